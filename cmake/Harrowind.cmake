@@ -1,0 +1,61 @@
+# Build helpers shared by every folder of the project.
+
+set(HARROWIND_WARNINGS -Wall -Wextra)
+
+if(HARROWIND_SANITIZE)
+  set(HARROWIND_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fno-omit-frame-pointer)
+  add_compile_options(${HARROWIND_SANITIZER_FLAGS})
+  add_link_options(${HARROWIND_SANITIZER_FLAGS})
+endif()
+
+# Adds each listed folder that has a CMakeLists.txt of its own.
+function(harrowind_add_folders)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# harrowind_library(<name> [DEPS <targets>...] [SOURCES <extra files>...])
+# One static library from every .cpp of the current folder (not its subfolders).
+# Headers are included from the project root: #include "core/AvString.h".
+function(harrowind_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(srcs OR ARG_SOURCES)
+    add_library(${name} STATIC ${srcs} ${hdrs} ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
+  else()
+    # Header-only folder.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# harrowind_test(<name> [DEPS <targets>...] [SOURCES <extra files>...] [ENVIRONMENT <VAR=value>...])
+# One GoogleTest executable from every .cpp of the current test folder, registered with CTest.
+# Every test runs with a private per-user data folder and without a real display or sound device.
+function(harrowind_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+      HARROWIND_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+      HARROWIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(work ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${work})
+  gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${work}
+      PROPERTIES ENVIRONMENT
+        "XDG_DATA_HOME=${work}/xdg;HOME=${work};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ARG_ENVIRONMENT}")
+endfunction()

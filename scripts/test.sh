@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds every target with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs all tests through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+build=${HARROWIND_TEST_BUILD:-build/test}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DHARROWIND_SANITIZE=ON \
+  -DHARROWIND_TESTS=ON
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 300

@@ -1,0 +1,14 @@
+#pragma once
+// The engine log: one text file in the per-user data folder, every line stamped with the local time of
+// day in milliseconds. Callable from any thread at any time; lines written before the file is opened
+// wait in a fixed early buffer and are written right after the file's first line.
+
+// Writes one line. Text that comes from outside the program (file names, script text, player names)
+// is always passed as an argument ("%s"), never as the format.
+void EngineLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens (or re-opens) the log file; the two texts appear in its first line "Start log: %s %s".
+void EngineLogOpen(const char* path, const char* firstText, const char* secondText, bool console);
+
+// Writes the last line and closes the file; does nothing when no file is open.
+void EngineLogClose();

@@ -12,3 +12,7 @@ void EngineLogOpen(const char* path, const char* firstText, const char* secondTe
 
 // Writes the last line and closes the file; does nothing when no file is open.
 void EngineLogClose();
+
+// Where the time of day for each line comes from; null restores the local clock. Lets tests pin times.
+using EngineLogClockFn = void (*)(int& hour, int& minute, int& second, int& millisecond);
+void EngineLogSetClock(EngineLogClockFn clock);

@@ -1,0 +1,159 @@
+#include "engine/EngineLog.h"
+
+#include "core/LogHook.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <sys/time.h>
+
+namespace {
+
+constexpr size_t kEarlyBufferSize = 8192;
+constexpr size_t kMessageSize = 2048; // 2047 characters and a terminator
+constexpr size_t kLineSize = 2060;    // 2059 characters and a terminator
+constexpr size_t kTimePrefixLength = 14;
+
+struct LogState {
+    FILE* file = nullptr;
+    bool console = false;
+    bool exitHandlerRegistered = false;
+    char early[kEarlyBufferSize];
+    size_t earlyUsed = 0;
+    char message[kMessageSize];
+    char line[kLineSize];
+    EngineLogClockFn clock = nullptr;
+};
+
+// Never destroyed: threads and exit handlers may still log while static objects are torn down.
+LogState& State()
+{
+    static LogState* state = new LogState();
+    return *state;
+}
+
+std::recursive_mutex& Lock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex();
+    return *lock;
+}
+
+void LocalTime(int& hour, int& minute, int& second, int& millisecond)
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    tm local{};
+    time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    hour = local.tm_hour;
+    minute = local.tm_min;
+    second = local.tm_sec;
+    millisecond = static_cast<int>(now.tv_usec / 1000);
+}
+
+void WriteLine(LogState& s, const char* message)
+{
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    (s.clock ? s.clock : LocalTime)(hour, minute, second, millisecond);
+
+    // The line always ends with its newline: a message too long for the line is cut short instead,
+    // so the next line never runs on into this one.
+    constexpr size_t kMaxMessageInLine = kLineSize - 1 - kTimePrefixLength - 1;
+    int length = std::snprintf(s.line, kLineSize, "%02d:%02d:%02d.%03d: %.*s\n", hour, minute, second,
+                               millisecond, static_cast<int>(kMaxMessageInLine), message);
+    if (length < 0)
+        return;
+    size_t lineLength = static_cast<size_t>(length) < kLineSize ? static_cast<size_t>(length) : kLineSize - 1;
+
+    if (s.file) {
+        std::fwrite(s.line, 1, lineLength, s.file);
+        std::fflush(s.file);
+    } else {
+        size_t room = kEarlyBufferSize - s.earlyUsed;
+        size_t taken = lineLength < room ? lineLength : room;
+        std::memcpy(s.early + s.earlyUsed, s.line, taken);
+        s.earlyUsed += taken;
+    }
+    if (s.console) {
+        std::fwrite(s.line, 1, lineLength, stderr);
+        std::fflush(stderr);
+    }
+}
+
+void HookLine(const char* line) { EngineLog("%s", line); }
+
+// Lower libraries (core, platform) reach this log through the core log hook.
+struct HookInstaller {
+    HookInstaller() { Sexy::SetLogHook(&HookLine); }
+} gHookInstaller;
+
+} // namespace
+
+void EngineLog(const char* format, ...)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    LogState& s = State();
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(s.message, kMessageSize, format, args);
+    va_end(args);
+    WriteLine(s, s.message);
+}
+
+void EngineLogOpen(const char* path, const char* firstText, const char* secondText, bool console)
+{
+    LogState& s = State();
+    if (s.file) {
+        EngineLog("End log");
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
+    s.console = console;
+    Sexy::SetLogHook(&HookLine);
+
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        s.file = file;
+    }
+    EngineLog("Start log: %s %s", firstText ? firstText : "", secondText ? secondText : "");
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (s.earlyUsed > 0) {
+            std::fwrite(s.early, 1, s.earlyUsed, s.file);
+            std::fflush(s.file);
+            if (s.console) {
+                std::fwrite(s.early, 1, s.earlyUsed, stderr);
+                std::fflush(stderr);
+            }
+            s.earlyUsed = 0;
+        }
+    }
+    if (!s.exitHandlerRegistered) {
+        s.exitHandlerRegistered = true;
+        std::atexit(&EngineLogClose);
+    }
+}
+
+void EngineLogClose()
+{
+    LogState& s = State();
+    if (!s.file)
+        return;
+    EngineLog("End log");
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::fclose(s.file);
+    s.file = nullptr;
+}
+
+void EngineLogSetClock(EngineLogClockFn clock)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    State().clock = clock;
+}

@@ -1,0 +1,143 @@
+#include "engine/EngineLog.h"
+
+#include "core/LogHook.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int gFakeSecond = 0;
+
+void FakeClock(int& hour, int& minute, int& second, int& millisecond)
+{
+    hour = 12;
+    minute = 34;
+    second = gFakeSecond;
+    millisecond = 7;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LogPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+
+} // namespace
+
+// Each test runs in its own process (CTest runs one test per invocation), so the log starts closed.
+
+TEST(EngineLog, EarlyLinesFollowTheFirstLineWithTheirOwnTimes)
+{
+    EngineLogSetClock(&FakeClock);
+    gFakeSecond = 1;
+    EngineLog("before %d", 1);
+    gFakeSecond = 2;
+    std::string path = LogPath("early.txt");
+    EngineLogOpen(path.c_str(), "Harrowind", "1.0", false);
+    gFakeSecond = 3;
+    EngineLog("after");
+    EngineLogClose();
+    EXPECT_EQ(ReadFile(path), "12:34:02.007: Start log: Harrowind 1.0\n"
+                              "12:34:01.007: before 1\n"
+                              "12:34:03.007: after\n"
+                              "12:34:03.007: End log\n");
+}
+
+TEST(EngineLog, EarlyBufferKeepsExactlyItsFirst8192Bytes)
+{
+    EngineLogSetClock(&FakeClock);
+    std::string message(86, 'x'); // 14 + 86 + 1 = 101 bytes a line
+    for (int i = 0; i < 100; ++i)
+        EngineLog("%s", message.c_str());
+    std::string path = LogPath("full.txt");
+    EngineLogOpen(path.c_str(), "a", "b", false);
+    EngineLog("after");
+    std::string text = ReadFile(path);
+    std::string first = "12:34:00.007: Start log: a b\n";
+    ASSERT_EQ(text.compare(0, first.size(), first), 0);
+    std::string early = text.substr(first.size(), 8192);
+    EXPECT_EQ(early.substr(0, 101), "12:34:00.007: " + message + "\n");
+    // 81 whole lines and the first 11 bytes of the 82nd, then the next line right after.
+    EXPECT_EQ(text.substr(first.size() + 8192), "12:34:00.007: after\n");
+    EXPECT_EQ(early.substr(81 * 101), "12:34:00.00");
+}
+
+TEST(EngineLog, OverlongMessageIsCutButKeepsItsNewline)
+{
+    EngineLogSetClock(&FakeClock);
+    std::string path = LogPath("long.txt");
+    EngineLogOpen(path.c_str(), "a", "b", false);
+    std::string message(3000, 'm');
+    EngineLog("%s", message.c_str());
+    EngineLog("next");
+    std::string text = ReadFile(path);
+    std::istringstream lines(text);
+    std::string start, longLine, next;
+    std::getline(lines, start);
+    std::getline(lines, longLine);
+    std::getline(lines, next);
+    EXPECT_EQ(longLine.size(), 2058u); // the 2059-character line limit includes its newline
+    EXPECT_EQ(next, "12:34:00.007: next");
+}
+
+TEST(EngineLog, ReopeningEndsTheFirstFile)
+{
+    EngineLogSetClock(&FakeClock);
+    std::string first = LogPath("first.txt");
+    std::string second = LogPath("second.txt");
+    EngineLogOpen(first.c_str(), "a", "b", false);
+    EngineLog("one");
+    EngineLogOpen(second.c_str(), "c", "d", false);
+    EngineLog("two");
+    EngineLogClose();
+    EngineLogClose(); // nothing open: writes nothing
+    EXPECT_EQ(ReadFile(first), "12:34:00.007: Start log: a b\n12:34:00.007: one\n12:34:00.007: End log\n");
+    EXPECT_EQ(ReadFile(second), "12:34:00.007: Start log: c d\n12:34:00.007: two\n12:34:00.007: End log\n");
+}
+
+TEST(EngineLog, LinesFromSeveralThreadsNeverMix)
+{
+    std::string path = LogPath("threads.txt");
+    EngineLogOpen(path.c_str(), "a", "b", false);
+    std::vector<std::thread> threads;
+    for (char c = 'a'; c < 'e'; ++c)
+        threads.emplace_back([c] {
+            std::string line(200, c);
+            for (int i = 0; i < 200; ++i)
+                EngineLog("%s", line.c_str());
+        });
+    for (auto& t : threads)
+        t.join();
+    EngineLogClose();
+    std::istringstream lines(ReadFile(path));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        std::string message = line.substr(14);
+        if (message.size() == 200) {
+            EXPECT_EQ(message, std::string(200, message[0]));
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 800);
+}
+
+TEST(EngineLog, LowerLibrariesReachTheLogThroughTheHook)
+{
+    EngineLogSetClock(&FakeClock);
+    std::string path = LogPath("hook.txt");
+    EngineLogOpen(path.c_str(), "a", "b", false);
+    Sexy::LogHookWrite("from below %s");
+    EngineLogClose();
+    EXPECT_NE(ReadFile(path).find("12:34:00.007: from below %s\n"), std::string::npos);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The saved-game stream that the level game hands to the profile manager: three blocks, each preceded
+// by its length as a little-endian uint32:
+//   object table (A) | script stream (S) | main stream (M)
+
+#include "core/AvArray.h"
+
+#include <cstddef>
+
+namespace Sexy {
+
+class SerializeContainer;
+
+// Appends the three blocks, with their lengths, to out.
+void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer& script,
+                       const SerializeContainer& main, AvArray<unsigned char>* out);
+
+// Switches the three containers to reading and fills each with its block. A length that runs past the
+// end, or bytes after the third block, raise SerializeError; the containers are then left empty.
+void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContainer* table,
+                    SerializeContainer* script, SerializeContainer* main);
+
+} // namespace Sexy

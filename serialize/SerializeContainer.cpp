@@ -1,0 +1,333 @@
+// The record side of SerializeContainer: tags, payloads, untagged forms and positions.
+// The object table and identity side are in SerializeContainerTable.cpp.
+
+#include "serialize/SerializeContainer.h"
+
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeTags.h"
+
+#include <cstring>
+
+namespace Sexy {
+
+namespace {
+
+unsigned int FloatBits(float value)
+{
+    unsigned int bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+float BitsToFloat(unsigned int bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+} // namespace
+
+SerializeContainer::SerializeContainer() = default;
+
+SerializeContainer::~SerializeContainer() = default;
+
+int SerializeContainer::ReadEnd() const
+{
+    return mBodyEnd >= 0 ? mBodyEnd : static_cast<int>(mBuffer.size());
+}
+
+void SerializeContainer::Need(int count) const
+{
+    if (count < 0 || count > GetBytesLeft())
+        ThrowSerializeError("Serialized data ends early (%d bytes needed at %d, %d left)", count, mReadPos,
+                            GetBytesLeft());
+}
+
+void SerializeContainer::ReadRaw(void* destination, int count)
+{
+    Need(count);
+    if (count > 0)
+        std::memcpy(destination, mBuffer.data() + mReadPos, static_cast<size_t>(count));
+    mReadPos += count;
+}
+
+unsigned int SerializeContainer::ReadUInt32()
+{
+    unsigned char bytes[4];
+    ReadRaw(bytes, 4);
+    return static_cast<unsigned int>(bytes[0]) | static_cast<unsigned int>(bytes[1]) << 8 |
+           static_cast<unsigned int>(bytes[2]) << 16 | static_cast<unsigned int>(bytes[3]) << 24;
+}
+
+void SerializeContainer::WriteUInt32(unsigned int value)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 24)};
+    mBuffer.insert(mBuffer.end(), bytes, bytes + 4);
+}
+
+void SerializeContainer::ExpectTag(unsigned char tag, const char* message)
+{
+    if (ReadByte() != tag)
+        throw SerializeError(message);
+}
+
+int SerializeContainer::ReadElementCount()
+{
+    const int count = ReadInt();
+    if (count < 0 || count > GetBytesLeft())
+        ThrowSerializeError("Serialized count %d does not fit the %d bytes left", count, GetBytesLeft());
+    return count;
+}
+
+// ---- two-way records ----
+
+void SerializeContainer::SerializeBool(bool* value)
+{
+    if (mWriting) {
+        WriteByte(*value ? kSerializeTagTrue : kSerializeTagFalse);
+        return;
+    }
+    const unsigned char tag = ReadByte();
+    if (tag != kSerializeTagTrue && tag != kSerializeTagFalse)
+        throw SerializeError("Serialized is not Boolean");
+    *value = tag == kSerializeTagTrue;
+}
+
+void SerializeContainer::SerializeInt(int* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagInt);
+        WriteInt(*value);
+        return;
+    }
+    ExpectTag(kSerializeTagInt, "Serialized is not Int");
+    *value = ReadInt();
+}
+
+void SerializeContainer::SerializeUInt(unsigned int* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagUInt);
+        WriteUInt32(*value);
+        return;
+    }
+    ExpectTag(kSerializeTagUInt, "Serialized is not UInt");
+    *value = ReadUInt32();
+}
+
+void SerializeContainer::SerializeFloat(float* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagFloat);
+        WriteUInt32(FloatBits(*value));
+        return;
+    }
+    ExpectTag(kSerializeTagFloat, "Serialized is not Float");
+    *value = BitsToFloat(ReadUInt32());
+}
+
+void SerializeContainer::SerializeStdString(std::string* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagString);
+        WriteStdStringRaw(*value);
+        return;
+    }
+    ExpectTag(kSerializeTagString, "Serialized is not String");
+    ReadStdStringRaw(value);
+}
+
+void SerializeContainer::SerializeString(AvString* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagString);
+        WriteStdStringRaw(*value);
+        return;
+    }
+    ExpectTag(kSerializeTagString, "Serialized is not String");
+    std::string text;
+    ReadStdStringRaw(&text);
+    static_cast<std::string&>(*value) = std::move(text);
+}
+
+// The record gives the column first; the cell keeps the row first.
+void SerializeContainer::SerializeCell(NCell* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagCell);
+        WriteInt(value->col);
+        WriteInt(value->row);
+        return;
+    }
+    ExpectTag(kSerializeTagCell, "Serialized is not Cell");
+    const int col = ReadInt();
+    const int row = ReadInt();
+    value->col = col;
+    value->row = row;
+}
+
+void SerializeContainer::SerializePoint(TPoint<int>* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagPoint);
+        WriteInt(value->x);
+        WriteInt(value->y);
+        return;
+    }
+    ExpectTag(kSerializeTagPoint, "Serialized is not Point");
+    const int x = ReadInt();
+    const int y = ReadInt();
+    value->x = x;
+    value->y = y;
+}
+
+void SerializeContainer::SerializePointF(TPoint<float>* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagPointF);
+        WriteUInt32(FloatBits(value->x));
+        WriteUInt32(FloatBits(value->y));
+        return;
+    }
+    ExpectTag(kSerializeTagPointF, "Serialized is not PointF");
+    const float x = BitsToFloat(ReadUInt32());
+    const float y = BitsToFloat(ReadUInt32());
+    value->x = x;
+    value->y = y;
+}
+
+void SerializeContainer::SerializeRect(TRect<int>* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagRect);
+        WriteInt(value->x);
+        WriteInt(value->y);
+        WriteInt(value->width);
+        WriteInt(value->height);
+        return;
+    }
+    ExpectTag(kSerializeTagRect, "Serialized is not Rect");
+    int fields[4];
+    for (int& field : fields)
+        field = ReadInt();
+    value->x = fields[0];
+    value->y = fields[1];
+    value->width = fields[2];
+    value->height = fields[3];
+}
+
+void SerializeContainer::SerializeIntArray(AvArray<int>* value)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagArray);
+        WriteInt(static_cast<int>(value->size()));
+        for (int element : *value)
+            WriteInt(element);
+        return;
+    }
+    ExpectTag(kSerializeTagArray, "Serialized is not Array");
+    const int count = ReadElementCount();
+    if (count > GetBytesLeft() / 4)
+        ThrowSerializeError("Serialized count %d does not fit the %d bytes left", count, GetBytesLeft());
+    const size_t first = value->size();
+    value->reserve(first + static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        value->push_back(ReadInt());
+}
+
+void SerializeContainer::SerializeArrayHeader(int* count)
+{
+    if (mWriting) {
+        WriteByte(kSerializeTagArray);
+        WriteInt(*count);
+        return;
+    }
+    ExpectTag(kSerializeTagArray, "Serialized is not Array");
+    *count = ReadElementCount();
+}
+
+// ---- untagged forms ----
+
+void SerializeContainer::WriteByte(unsigned char value)
+{
+    mBuffer.push_back(value);
+}
+
+void SerializeContainer::WriteInt(int value)
+{
+    WriteUInt32(static_cast<unsigned int>(value));
+}
+
+int SerializeContainer::ReadInt()
+{
+    return static_cast<int>(ReadUInt32());
+}
+
+void SerializeContainer::WriteBytes(const void* source, int count)
+{
+    if (count < 1)
+        return;
+    const unsigned char* bytes = static_cast<const unsigned char*>(source);
+    mBuffer.insert(mBuffer.end(), bytes, bytes + count);
+}
+
+void SerializeContainer::ReadBytes(void* destination, int count)
+{
+    if (count < 1)
+        return;
+    ReadRaw(destination, count);
+}
+
+void SerializeContainer::WriteStdStringRaw(const std::string& value)
+{
+    WriteInt(static_cast<int>(value.size()));
+    WriteBytes(value.data(), static_cast<int>(value.size()));
+}
+
+void SerializeContainer::ReadStdStringRaw(std::string* value)
+{
+    const int length = ReadInt();
+    if (length < 0 || length > GetBytesLeft())
+        ThrowSerializeError("Serialized string length %d does not fit the %d bytes left", length,
+                            GetBytesLeft());
+    value->assign(reinterpret_cast<const char*>(mBuffer.data()) + mReadPos, static_cast<size_t>(length));
+    mReadPos += length;
+}
+
+// ---- positions ----
+
+void SerializeContainer::SetReadPos(int position)
+{
+    if (position < 0 || position > ReadEnd())
+        ThrowSerializeError("Serialized read position %d is outside the %d bytes", position, ReadEnd());
+    mReadPos = position;
+}
+
+void SerializeContainer::MoveReadPos(int delta)
+{
+    if (delta < -mReadPos || delta > GetBytesLeft())
+        ThrowSerializeError("Serialized read position %d%+d is outside the %d bytes", mReadPos, delta,
+                            ReadEnd());
+    mReadPos += delta;
+}
+
+unsigned char SerializeContainer::ReadByte()
+{
+    Need(1);
+    return mBuffer[static_cast<size_t>(mReadPos++)];
+}
+
+void SerializeContainer::WriteIntAt(int position, int value)
+{
+    if (position < 0 || position > static_cast<int>(mBuffer.size()) - 4)
+        ThrowSerializeError("Serialized write position %d is outside the %d bytes", position,
+                            static_cast<int>(mBuffer.size()));
+    const unsigned int bits = static_cast<unsigned int>(value);
+    for (int i = 0; i < 4; ++i)
+        mBuffer[static_cast<size_t>(position + i)] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+} // namespace Sexy

@@ -1,0 +1,143 @@
+#pragma once
+// The two-way tagged byte stream of saved games and of the level scripts' data.
+//
+// One object is both writer and reader: a class lists its fields once, in its Serialize, and the same
+// calls append the fields while the container is writing and fill them in while it is reading. Every
+// record is a one-byte tag (serialize/SerializeTags.h) and a little-endian payload.
+//
+// The container also numbers the objects met while writing (ids from 1; 0 is a null pointer) and,
+// on reading, finds an object's body in the object table by its id.
+//
+// Reading is bounds-checked throughout: a wrong tag, a record that runs past the end of the bytes, a
+// negative length or a count larger than the bytes that follow raise SerializeError, and the value
+// being read is left as it was. Nothing ends the program.
+
+#include "core/AvArray.h"
+#include "core/AvDictionary.h"
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "core/NCell.h"
+#include "core/TPoint.h"
+#include "core/TRect.h"
+
+#include <string>
+
+namespace Sexy {
+
+class ISerializeItem;
+
+class SerializeContainer {
+public:
+    // Deepest nesting of object bodies read from the table (a body whose references lead to a body
+    // whose references lead ...). It keeps a crafted stream from exhausting the loading thread's stack.
+    static constexpr int kMaxBodyNesting = 1000;
+
+    SerializeContainer();
+    virtual ~SerializeContainer();
+    SerializeContainer(const SerializeContainer&) = delete;
+    SerializeContainer& operator=(const SerializeContainer&) = delete;
+
+    // Modes. A new container writes; to read, the owner sets reading on and writing off, then fills
+    // the buffer. The record operations write when writing is on and read otherwise.
+    bool IsWriting() const { return mWriting; }
+    bool IsReading() const { return mReading; }
+    void SetWriting(bool writing) { mWriting = writing; }
+    void SetReading(bool reading) { mReading = reading; }
+
+    // The stream's bytes: a saver takes them after writing, a loader copies one block into them.
+    AvArray<unsigned char>& GetBuffer() { return mBuffer; }
+    const AvArray<unsigned char>& GetBuffer() const { return mBuffer; }
+
+    // Two-way records.
+    void SerializeBool(bool* value);
+    void SerializeInt(int* value);
+    void SerializeUInt(unsigned int* value);
+    void SerializeFloat(float* value);
+    void SerializeStdString(std::string* value);
+    void SerializeString(AvString* value);
+    void SerializeCell(NCell* value);
+    void SerializePoint(TPoint<int>* value);
+    void SerializePointF(TPoint<float>* value);
+    void SerializeRect(TRect<int>* value);
+    // Tag 11, count, untagged int32 elements. Reading appends to what the array already holds.
+    void SerializeIntArray(AvArray<int>* value);
+    // Tag 11 and an untagged count, for owners that write the elements themselves.
+    void SerializeArrayHeader(int* count);
+
+    // Untagged forms.
+    void WriteByte(unsigned char value);
+    void WriteInt(int value);
+    int ReadInt();
+    void WriteBytes(const void* source, int count);
+    void ReadBytes(void* destination, int count);
+    void WriteStdStringRaw(const std::string& value);
+    void ReadStdStringRaw(std::string* value);
+
+    // Positions, for the level scripts' serializer.
+    int GetAppendPos() const { return static_cast<int>(mBuffer.size()); }
+    int GetReadPos() const { return mReadPos; }
+    void SetReadPos(int position);
+    void MoveReadPos(int delta);
+    unsigned char ReadByte();
+    void WriteIntAt(int position, int value);
+
+    // Bytes left between the read position and the end of what may be read (the end of the buffer, or
+    // of the object body being read).
+    int GetBytesLeft() const { return ReadEnd() - mReadPos; }
+
+    // Reads one tag byte and raises SerializeError with the message unless it is the expected one.
+    void ExpectTag(unsigned char tag, const char* message);
+    // Reads an untagged element count for a record whose elements take at least one byte each; a
+    // negative count or one larger than the bytes left raises SerializeError.
+    int ReadElementCount();
+
+    // Object identity, writing side. The key of an object is the address of its ISerializeItem part.
+    bool HasItem(ISerializeItem* key) const;
+    int GetItemIndex(ISerializeItem* key) const;
+    int GetOrAssignId(ISerializeItem* key);
+
+    // Builds the object table from this (main) container's numbered objects: every object reachable
+    // from them, its body written once. Afterwards this container numbers no new objects: a pointer
+    // record for an object the table does not hold raises SerializeError, so the save fails instead
+    // of storing an object without a body. The caller owns the returned table container.
+    SerializeContainer* BuildObjectTable();
+
+    // Object identity, reading side. Links this (main) container to the table container and indexes
+    // the table; a damaged table raises SerializeError.
+    void LinkObjectTable(SerializeContainer* table);
+    // Reads the body stored for the id into the object; false when the linked table has none. The
+    // body must end exactly where its stored length says.
+    bool ReadObjectBody(int id, ISerializeItem* object);
+    // Notes that a plain-pointer record resolved to the id (see CheckRawReferences).
+    void NoteRawReference(int id);
+    // Raises SerializeError when an object named by a plain-pointer record during this load is held by
+    // nothing but the load registry: clearing the registry would destroy it under those pointers.
+    // Called after the roots and the second pass have been read, before the registries are cleared.
+    void CheckRawReferences() const;
+
+private:
+    int ReadEnd() const;
+    void Need(int count) const;
+    void ReadRaw(void* destination, int count);
+    unsigned int ReadUInt32();
+    void WriteUInt32(unsigned int value);
+    void WriteObjectTablePasses(AvDictionary<ISerializeItem*, int> pending);
+
+    bool mWriting = true;
+    bool mRouting = false; // true only on a table container while it is built: new objects go to mNew
+    bool mReading = false;
+    AvArray<unsigned char> mBuffer;
+    int mReadPos = 0;
+    int mNextId = 1;
+    AvDictionary<ISerializeItem*, int> mKnown;
+    AvDictionary<ISerializeItem*, int> mNew;
+    SerializeContainer* mTableLink = nullptr;
+    AvHashDict<int, int> mBodyOffsets;
+
+    bool mTableBuilt = false; // main container after BuildObjectTable: no new ids
+    int mBodyEnd = -1;        // end of the body being read, or -1: the whole buffer
+    int mBodyNesting = 0;
+    AvHashDict<int, int> mRawReferences; // ids named by plain-pointer records (value unused)
+};
+
+} // namespace Sexy

@@ -1,0 +1,179 @@
+// The identity side of SerializeContainer: numbering objects while writing, the object table (every
+// object's body once, under its id) and finding bodies again while reading.
+//
+// Object table layout: int32 N, then N records of
+//   3 | 3, int32 id | 14 | int32 L | L bytes of body
+
+#include "serialize/SerializeContainer.h"
+
+#include "serialize/ISerializeItem.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeRegistries.h"
+#include "serialize/SerializeTags.h"
+
+#include <memory>
+
+namespace Sexy {
+
+namespace {
+
+// Bytes of a table record besides its body: lead byte, tag-3 id, separator, length.
+constexpr int kTableRecordOverhead = 1 + 5 + 1 + 4;
+
+// Restores a container's read window when a body read ends, also when it ends by an error.
+class BodyWindow {
+public:
+    BodyWindow(int& position, int& end, int& nesting) : mPosition(position), mEnd(end), mNesting(nesting),
+        mSavedPosition(position), mSavedEnd(end) { ++mNesting; }
+    ~BodyWindow()
+    {
+        mPosition = mSavedPosition;
+        mEnd = mSavedEnd;
+        --mNesting;
+    }
+    BodyWindow(const BodyWindow&) = delete;
+    BodyWindow& operator=(const BodyWindow&) = delete;
+
+private:
+    int& mPosition;
+    int& mEnd;
+    int& mNesting;
+    int mSavedPosition;
+    int mSavedEnd;
+};
+
+} // namespace
+
+bool SerializeContainer::HasItem(ISerializeItem* key) const
+{
+    return mKnown.find(key) != mKnown.end() || mNew.find(key) != mNew.end();
+}
+
+int SerializeContainer::GetItemIndex(ISerializeItem* key) const
+{
+    auto known = mKnown.find(key);
+    if (known != mKnown.end())
+        return known->second;
+    auto found = mNew.find(key);
+    return found != mNew.end() ? found->second : 0;
+}
+
+int SerializeContainer::GetOrAssignId(ISerializeItem* key)
+{
+    if (HasItem(key))
+        return GetItemIndex(key);
+    if (mTableBuilt)
+        throw SerializeError("Object written after the object table was built would have no body");
+    const int id = mNextId++;
+    (mRouting ? mNew : mKnown).Insert(key, id);
+    return id;
+}
+
+SerializeContainer* SerializeContainer::BuildObjectTable()
+{
+    std::unique_ptr<SerializeContainer> table(new SerializeContainer());
+    table->mRouting = true;
+    table->mKnown = mKnown;
+    table->mNextId = mNextId;
+    table->WriteInt(0); // placeholder of the record count
+    table->WriteObjectTablePasses(mKnown);
+    table->mWriting = false;
+    table->mRouting = false;
+    mTableBuilt = true;
+    return table.release();
+}
+
+// Writes one pass of records for the pending objects, then a pass for every object those bodies met
+// for the first time, until a pass meets nothing new.
+void SerializeContainer::WriteObjectTablePasses(AvDictionary<ISerializeItem*, int> pending)
+{
+    int total = 0;
+    while (!pending.empty()) {
+        total += static_cast<int>(pending.size());
+        for (const auto& entry : pending) {
+            WriteByte(kSerializeTagInt);
+            int id = entry.second;
+            SerializeInt(&id);
+            WriteByte(kSerializeTagSharedPtr);
+            const int lengthPos = GetAppendPos();
+            WriteInt(0);
+            entry.first->SerializeWrapper(this);
+            WriteIntAt(lengthPos, GetAppendPos() - lengthPos - 4);
+        }
+        pending = mNew;
+        mKnown.Merge(pending);
+        mNew.clear();
+    }
+    WriteIntAt(0, total);
+}
+
+void SerializeContainer::LinkObjectTable(SerializeContainer* table)
+{
+    mTableLink = table;
+    table->mTableLink = table;
+    SerializeContainer& t = *table;
+    t.mReadPos = 0;
+    const int count = t.ReadInt();
+    if (count < 0 || count > t.GetBytesLeft() / kTableRecordOverhead)
+        ThrowSerializeError("Serialized object table count %d does not fit the %d bytes left", count,
+                            t.GetBytesLeft());
+    for (int i = 0; i < count; ++i) {
+        t.ExpectTag(kSerializeTagInt, "NOT INT");
+        int id = 0;
+        t.SerializeInt(&id);
+        t.ExpectTag(kSerializeTagSharedPtr, "NOT SPTR");
+        const int length = t.ReadInt();
+        if (id <= 0)
+            ThrowSerializeError("Serialized object table holds the invalid id %d", id);
+        if (length < 0 || length > t.GetBytesLeft())
+            ThrowSerializeError("Serialized body length %d of object %d does not fit the %d bytes left", length,
+                                id, t.GetBytesLeft());
+        t.mBodyOffsets.Insert(id, t.mReadPos); // the first body of an id wins
+        t.mReadPos += length;
+    }
+    if (t.GetBytesLeft() != 0)
+        ThrowSerializeError("Serialized object table has %d bytes after its last record", t.GetBytesLeft());
+}
+
+bool SerializeContainer::ReadObjectBody(int id, ISerializeItem* object)
+{
+    SerializeContainer* table = mTableLink;
+    int offset = 0;
+    if (!table || !table->mBodyOffsets.TryGet(id, &offset))
+        return false;
+    if (table->mBodyNesting >= kMaxBodyNesting)
+        ThrowSerializeError("Serialized objects nest deeper than %d bodies", kMaxBodyNesting);
+    // The body's length is the int32 stored right before it; LinkObjectTable checked that it fits.
+    const unsigned char* lengthBytes = table->mBuffer.data() + offset - 4;
+    const int length = static_cast<int>(static_cast<unsigned int>(lengthBytes[0]) |
+                                        static_cast<unsigned int>(lengthBytes[1]) << 8 |
+                                        static_cast<unsigned int>(lengthBytes[2]) << 16 |
+                                        static_cast<unsigned int>(lengthBytes[3]) << 24);
+    BodyWindow window(table->mReadPos, table->mBodyEnd, table->mBodyNesting);
+    table->mReadPos = offset;
+    table->mBodyEnd = offset + length;
+    object->SerializeWrapper(table);
+    if (table->mReadPos != offset + length)
+        ThrowSerializeError("Serialized body of object %d is %d bytes long but %d were read", id, length,
+                            table->mReadPos - offset);
+    return true;
+}
+
+void SerializeContainer::NoteRawReference(int id)
+{
+    SerializeContainer* holder = mTableLink ? mTableLink : this;
+    holder->mRawReferences.Insert(id, 0);
+}
+
+void SerializeContainer::CheckRawReferences() const
+{
+    const SerializeContainer* holder = mTableLink ? mTableLink : this;
+    auto& shared = GetSerializeItemRegistry();
+    for (const auto& entry : holder->mRawReferences) {
+        yasper::ptr<ISerializeItem> item;
+        if (shared.TryGet(entry.first, &item) && item.GetCount() <= 2)
+            ThrowSerializeError("Serialized object %d is only held by plain pointers", entry.first);
+    }
+}
+
+} // namespace Sexy

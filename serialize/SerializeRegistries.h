@@ -1,0 +1,38 @@
+#pragma once
+// The load registries: while a saved game is read, every object made for an object id is entered
+// here, so that every later reference to that id ends at the same object. Each getter creates its
+// table on first use and enrols it once in the core's list of static dictionaries (gStaticDictionaries),
+// through which the level game's load empties all of them when it has finished.
+//
+// Between loads every table is empty. Saving never uses them.
+
+#include "core/AvHashDict.h"
+#include "platform/yasper.h"
+
+namespace Sexy {
+
+class ISerializeItem;
+class MapCell;
+class TreeShearModifier;
+class MainWidget;
+
+// One shared reference to each object made through the shared or raw form.
+AvHashDict<int, yasper::ptr<ISerializeItem>>& GetSerializeItemRegistry();
+// Every object made while reading, whatever its form (not owned).
+AvHashDict<int, ISerializeItem*>& GetSerializeItemRawRegistry();
+// The classes referred to by plain pointers into their own tables (not owned).
+AvHashDict<int, MapCell*>& GetMapCellRegistry();
+AvHashDict<int, TreeShearModifier*>& GetTreeShearModifierRegistry();
+AvHashDict<int, MainWidget*>& GetMainWidgetRegistry();
+
+// True for the id 0 and for ids the shared registry holds.
+bool IsRegisteredId(int id);
+
+// The shared registry's reference for the id; null for 0 and for ids it does not hold.
+yasper::ptr<ISerializeItem> GetSerializedItem(int id);
+
+// Empties every enrolled table, in enrolment order. Objects that only the shared registry held are
+// destroyed. The level game's load calls it at its end, whether the load succeeded or failed.
+void ClearSerializeRegistries();
+
+} // namespace Sexy

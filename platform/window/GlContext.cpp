@@ -1,0 +1,83 @@
+#include "platform/window/GlContext.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/window/GlApi.h"
+#include "platform/window/PlatformWindow.h"
+#include "platform/window/SdlVideo.h"
+
+namespace plat {
+
+namespace {
+std::string& errorText() {
+    static std::string text;
+    return text;
+}
+
+} // namespace
+
+const std::string& GlContext::lastError() { return errorText(); }
+
+GlContext* GlContext::create(WindowHandle window) {
+    if (!PlatformWindow::isWindow(window)) {
+        errorText() = "no window";
+        return nullptr;
+    }
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = SDL_GL_CreateContext(window->sdlWindow());
+    if (!context) {
+        errorText() = SDL_GetError();
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(window->sdlWindow(), context) != 0) {
+        errorText() = SDL_GetError();
+        SDL_GL_DeleteContext(context);
+        if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+        return nullptr;
+    }
+    if (!gl().loaded && !loadCurrentGlApi()) {
+        errorText() = "the OpenGL driver lacks a core function";
+        SDL_GL_MakeCurrent(previousWindow, previousContext);
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    SdlVideo::pinLoadedLibraries();
+    auto* result = new GlContext();
+    result->window_ = window;
+    result->context_ = context;
+    result->previousContext_ = previousContext;
+    result->previousWindow_ = previousWindow;
+    return result;
+}
+
+GlContext::~GlContext() {
+    if (!context_) return;
+    const bool current = isCurrent();
+    if (current) SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (current && previousContext_) {
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(previousWindow_), static_cast<SDL_GLContext>(previousContext_));
+    }
+}
+
+bool GlContext::makeCurrent() {
+    if (!PlatformWindow::isWindow(window_)) return false;
+    return SDL_GL_MakeCurrent(window_->sdlWindow(), static_cast<SDL_GLContext>(context_)) == 0;
+}
+
+bool GlContext::isCurrent() const { return SDL_GL_GetCurrentContext() == context_; }
+
+void GlContext::swapBuffers() {
+    if (PlatformWindow::isWindow(window_)) SDL_GL_SwapWindow(window_->sdlWindow());
+}
+
+bool GlContext::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+void GlContext::drawableSize(int* width, int* height) const {
+    *width = 0;
+    *height = 0;
+    if (PlatformWindow::isWindow(window_)) SDL_GL_GetDrawableSize(window_->sdlWindow(), width, height);
+}
+
+} // namespace plat

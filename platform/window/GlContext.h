@@ -1,0 +1,41 @@
+#pragma once
+// An OpenGL rendering context on a platform window (the part of WGL the back ends use): creation with
+// the window's pixel format, making it current, presenting (SwapBuffers) and the swap interval.
+
+#include <string>
+
+#include "platform/window/Win32Shapes.h"
+
+namespace plat {
+
+class GlContext {
+public:
+    // Makes a context on the window and makes it current (the GL table is loaded on first use);
+    // null with lastError when the driver cannot.
+    static GlContext* create(WindowHandle window);
+    static const std::string& lastError();
+
+    // Deletes the context; whatever was current before it was made becomes current again.
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    bool makeCurrent();
+    bool isCurrent() const;
+    void swapBuffers();
+    // 1 waits for the vertical blank, 0 does not; false when the driver refuses.
+    bool setSwapInterval(int interval);
+    // Size in pixels of the window's drawable.
+    void drawableSize(int* width, int* height) const;
+    WindowHandle window() const { return window_; }
+
+private:
+    GlContext() = default;
+
+    WindowHandle window_ = nullptr;
+    void* context_ = nullptr;
+    void* previousContext_ = nullptr;
+    void* previousWindow_ = nullptr;
+};
+
+} // namespace plat

@@ -1,0 +1,109 @@
+#pragma once
+// One top-level window over SDL, shaped like a Win32 window: it has a window procedure that receives
+// Win32-shaped messages (see MessageQueue), one pointer of user data, a framed or borderless style,
+// show/minimise/restore, foreground and focus, and a full-screen mode. Every window is made for OpenGL,
+// which both rendering back ends draw with.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window/Win32Shapes.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+struct WindowDesc {
+    std::u16string title;
+    std::uint32_t style = WS_WINDOWED_GAME;  // WS_POPUP for a borderless window
+    int x = 0;                               // outer top-left corner on the desktop
+    int y = 0;
+    int clientWidth = 640;
+    int clientHeight = 480;
+    bool doubleClicks = true;  // repeated clicks arrive as double-click messages (CS_DBLCLKS)
+    int glColorBits = 32;      // requested colour bits of the OpenGL surface
+    int glDepthBits = 0;       // depth-buffer bits; 0 for none
+};
+
+class PlatformWindow {
+public:
+    // Creates a hidden window; null (with lastError) when SDL cannot make it.
+    static PlatformWindow* create(const WindowDesc& desc, WindowProc proc);
+    static const std::string& lastError();
+
+    // Destroys the window (WM_DESTROY is sent first, as DestroyWindow does).
+    ~PlatformWindow();
+    PlatformWindow(const PlatformWindow&) = delete;
+    PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+    // Window lookup for message routing.
+    static PlatformWindow* fromSdlId(std::uint32_t id);
+    static PlatformWindow* first();
+    // True while the window was not destroyed.
+    static bool isWindow(PlatformWindow* window);
+
+    // Destroys the system window now; the object stays and answers as a destroyed window. Idempotent.
+    void destroy();
+    bool exists() const { return sdl_ != nullptr; }
+
+    WindowProc proc() const { return proc_; }
+    void setUserData(void* data) { userData_ = data; }
+    void* userData() const { return userData_; }
+    bool wantsDoubleClicks() const { return doubleClicks_; }
+
+    void setTitle(const char16_t* title);
+    void setStyle(std::uint32_t style);
+    std::uint32_t style() const { return style_; }
+    void setPosition(int x, int y);
+    void setClientSize(int width, int height);
+    void clientSize(int* width, int* height) const;
+    void clientOrigin(int* x, int* y) const;
+
+    void show();
+    void hide();
+    void minimize();
+    void restore();
+    bool isVisible() const { return visible_; }
+    bool isMinimized() const { return minimized_; }
+
+    // The window holds the keyboard focus (is the foreground window). Drivers without a window
+    // system give a shown window the focus, as a desktop without other windows would.
+    bool isForeground() const { return focused_; }
+    void setForeground();
+    void setFocus() { setForeground(); }
+
+    // Full screen at width x height (switches the display mode when it differs from the desktop);
+    // false when the mode cannot be set. Leaving restores the desktop mode.
+    bool setFullScreen(bool fullScreen, int width, int height);
+    bool isFullScreen() const { return fullScreen_; }
+
+    // Size of the framed outer rectangle around a client area, as AdjustWindowRect.
+    static Rect adjustWindowRect(const Rect& client, std::uint32_t style);
+
+    // Kept up to date by the message queue from the events it translates.
+    void noteFocus(bool focused) { focused_ = focused; }
+    void noteMinimized(bool minimized) { minimized_ = minimized; }
+
+    SDL_Window* sdlWindow() const { return sdl_; }
+    int glDepthBits() const { return glDepthBits_; }
+    int glColorBits() const { return glColorBits_; }
+
+private:
+    PlatformWindow() = default;
+
+    SDL_Window* sdl_ = nullptr;
+    WindowProc proc_ = nullptr;
+    void* userData_ = nullptr;
+    std::uint32_t style_ = 0;
+    bool doubleClicks_ = true;
+    bool visible_ = false;
+    bool minimized_ = false;
+    bool focused_ = false;
+    bool fullScreen_ = false;
+    int windowedWidth_ = 0;
+    int windowedHeight_ = 0;
+    int glDepthBits_ = 0;
+    int glColorBits_ = 32;
+};
+
+} // namespace plat

@@ -1,0 +1,56 @@
+#include "platform/window/SdlVideo.h"
+
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "core/LogHook.h"
+
+namespace plat {
+
+namespace {
+bool gRunning = false;
+bool gHeadless = false;
+} // namespace
+
+bool SdlVideo::ensure() {
+    if (gRunning) return true;
+    // Closing the game window must reach the window procedure as a close request, never end the
+    // event loop behind its back.
+    SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string line = "Platform: SDL video could not start: ";
+        line += SDL_GetError();
+        Sexy::LogHookWrite(line.c_str());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    gHeadless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    gRunning = true;
+    return true;
+}
+
+bool SdlVideo::running() { return gRunning; }
+
+bool SdlVideo::headless() { return gRunning && gHeadless; }
+
+} // namespace plat
+
+namespace plat {
+
+void SdlVideo::pinLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) {
+                if (void* handle = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace plat

@@ -1,0 +1,20 @@
+#pragma once
+// Starts SDL's video subsystem once for the process and answers questions about the video driver.
+
+namespace plat {
+
+class SdlVideo {
+public:
+    // Initialises SDL video on first use; false (with a log line) when no video driver can start.
+    static bool ensure();
+    // True once SDL video runs.
+    static bool running();
+    // True for drivers without a window system (offscreen, dummy): no focus, no real display modes.
+    static bool headless();
+    // Marks every library loaded so far as never to be unloaded. The OpenGL driver is otherwise unloaded
+    // when the video subsystem shuts down, and the leak checker can then no longer name (and filter) the
+    // driver's own allocations that it reports at exit. Called after windows and contexts are made.
+    static void pinLoadedLibraries();
+};
+
+} // namespace plat

@@ -1,0 +1,115 @@
+// Windows and OpenGL contexts on the offscreen driver.
+#include <gtest/gtest.h>
+
+#include "platform/window/Display.h"
+#include "platform/window/GlApi.h"
+#include "platform/window/GlContext.h"
+#include "platform/window/PlatformWindow.h"
+#include "platform/window/SdlVideo.h"
+
+using namespace plat;
+
+namespace {
+
+int destroyed = 0;
+
+LResult countingProc(WindowHandle, std::uint32_t message, WParam, LParam) {
+    if (message == WM_DESTROY) ++destroyed;
+    return 0;
+}
+
+TEST(PlatformWindowTest, ShownWindowHoldsFocusAndDestroySendsWmDestroy) {
+    WindowDesc desc;
+    desc.title = u"T\u00e9st";
+    PlatformWindow* window = PlatformWindow::create(desc, countingProc);
+    ASSERT_NE(window, nullptr) << PlatformWindow::lastError();
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+    if (SdlVideo::headless()) {
+        EXPECT_TRUE(window->isForeground());
+    }
+    int width = 0;
+    int height = 0;
+    window->clientSize(&width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    destroyed = 0;
+    window->destroy();
+    window->destroy();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(PlatformWindow::isWindow(window));
+    delete window;
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(PlatformWindowTest, FullScreenOnAStandInDesktopTakesTheModeSize) {
+    DisplayMode desk{1920, 1080, 32, 60};
+    Display::setDesktopOverride(&desk);
+    EXPECT_EQ(Display::desktopWidth(), 1920);
+    DisplayMode mode;
+    ASSERT_TRUE(Display::mode(0, &mode));
+    EXPECT_FALSE(Display::mode(1, &mode));
+    WindowDesc desc;
+    desc.clientWidth = 1024;
+    desc.clientHeight = 768;
+    PlatformWindow* window = PlatformWindow::create(desc, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->setFullScreen(true, 1920, 1080));
+    int width = 0;
+    int height = 0;
+    window->clientSize(&width, &height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    ASSERT_TRUE(window->setFullScreen(false, 1024, 768));
+    window->clientSize(&width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_FALSE(window->isFullScreen());
+    delete window;
+    Display::setDesktopOverride(nullptr);
+}
+
+TEST(PlatformWindowTest, FramedWindowsAreLargerThanTheirClientArea) {
+    Rect client{0, 0, 1024, 768};
+    Rect framed = PlatformWindow::adjustWindowRect(client, WS_WINDOWED_GAME);
+    EXPECT_LT(framed.left, 0);
+    EXPECT_LT(framed.top, 0);
+    EXPECT_GT(framed.right, 1024);
+    EXPECT_GT(framed.bottom, 768);
+    Rect popup = PlatformWindow::adjustWindowRect(client, WS_POPUP);
+    EXPECT_EQ(popup.right, 1024);
+    EXPECT_EQ(popup.top, 0);
+}
+
+TEST(GlContextTest, ContextLoadsTheTableAndDraws) {
+    WindowDesc desc;
+    desc.clientWidth = 64;
+    desc.clientHeight = 32;
+    desc.glDepthBits = 16;
+    PlatformWindow* window = PlatformWindow::create(desc, nullptr);
+    ASSERT_NE(window, nullptr);
+    GlContext* context = GlContext::create(window);
+    ASSERT_NE(context, nullptr) << GlContext::lastError();
+    EXPECT_TRUE(context->isCurrent());
+    const GlApi& api = gl();
+    ASSERT_TRUE(api.loaded);
+    EXPECT_TRUE(api.hasFramebuffers());
+    int width = 0;
+    int height = 0;
+    context->drawableSize(&width, &height);
+    EXPECT_EQ(width, 64);
+    api.ClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    api.Clear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    api.ReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    GLint depthBits = 0;
+    api.GetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 16);
+    context->swapBuffers();
+    delete context;
+    delete window;
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// A pool of equal-size blocks carved out of one large slab, for objects that the game creates and
+// destroys in large numbers. Freed blocks go on a stack and are handed out again first (the block
+// freed last is reused first). When the slab is used up a growable pool chains a further pool of the
+// same shape; a chained pool at the end of the chain is released as soon as all of its blocks are back.
+//
+// The level-loading thread and the main thread allocate objects of the same classes at once, so every
+// pool serialises Alloc and Free with its own mutex. The chain behind a pool is only ever reached
+// through the pool the class owns, so that one lock covers the whole chain.
+
+#include <cstdint>
+#include <mutex>
+
+class CPool {
+public:
+    // Allocates the slab and the free stack at once. blocksPerSlab and blockSize must be positive.
+    CPool(std::uint16_t blocksPerSlab, std::int32_t blockSize, bool growable);
+    virtual ~CPool();
+
+    CPool(const CPool&) = delete;
+    CPool& operator=(const CPool&) = delete;
+
+    // A block of the pool's size (not cleared), or null when the pool is full and may not grow.
+    // A request of any other size is served by the general heap.
+    void* Alloc(std::size_t size);
+
+    // Gives a block back to the pool of the chain whose slab holds it; blocks that no slab holds came
+    // from the general heap and go back there. Null is ignored.
+    void Free(void* block);
+
+    std::uint16_t BlocksPerSlab() const { return mBlocksPerSlab; }
+    std::int32_t BlockSize() const { return mBlockSize; }
+    bool IsGrowable() const { return mGrowable; }
+
+    // Inspection for tests and diagnostics (not locked; call them while no other thread uses the pool).
+    const CPool* NextPool() const { return mNext; }
+    std::uint16_t FreeCount() const { return mFreeCount; }
+    bool OwnsBlock(const void* block) const;
+
+private:
+    explicit CPool(CPool* previous); // chained pool following `previous`
+
+    void* AllocLocked(std::size_t size);
+    void FreeLocked(void* block);
+    bool AllBlocksFree() const;
+
+    CPool* mPrevious = nullptr;
+    CPool* mNext = nullptr;
+    std::uint16_t mBlocksPerSlab;
+    std::int32_t mBlockSize;
+    unsigned char* mBump = nullptr;
+    unsigned char* mSlabEnd = nullptr;
+    std::uint16_t mFreeCount = 0;
+    bool mGrowable;
+    unsigned char* mSlab = nullptr;
+    void** mFreeStack = nullptr;
+    std::mutex mLock; // used on the pool a class owns; chained pools are covered by it
+};
+
+namespace Sexy {
+
+// The pool of one class (or other owner, named by Tag): built on the first call, growable. It is never
+// destroyed, so objects and statics released while the process exits still find their pool.
+template <class Tag>
+CPool& StaticPool(std::uint16_t blocksPerSlab, std::int32_t blockSize)
+{
+    static CPool* pool = new CPool(blocksPerSlab, blockSize, true);
+    return *pool;
+}
+
+} // namespace Sexy

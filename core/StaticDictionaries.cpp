@@ -1,0 +1,7 @@
+#include "core/StaticDictionaries.h"
+
+namespace Sexy {
+
+AvArray<INFree*> gStaticDictionaries;
+
+} // namespace Sexy

@@ -1,0 +1,239 @@
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "core/INFree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Sexy::AvHashDict;
+using Sexy::AvString;
+
+namespace {
+
+template <class Dict>
+std::vector<typename Dict::key_type> Keys(const Dict& dict)
+{
+    std::vector<typename Dict::key_type> keys;
+    for (const auto& entry : dict)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+using IntDict = AvHashDict<int, int>;
+
+} // namespace
+
+TEST(AvHashDict, KeysHashAsSpecifiedForEveryKeyType)
+{
+    EXPECT_EQ(Sexy::AvHash<std::string>()("a"), 97u);
+    EXPECT_EQ(Sexy::AvHash<std::string>()("b"), 98u);
+    EXPECT_EQ(Sexy::AvHash<std::string>()("ab"), 5u * 97u + 98u);
+    EXPECT_EQ(Sexy::AvHash<std::string>()("\xE9"), static_cast<std::uint32_t>(-23));
+    EXPECT_EQ(Sexy::AvHash<std::string>()(""), 0u);
+    EXPECT_EQ(Sexy::AvHash<AvString>()(AvString("hello")), Sexy::AvHash<std::string>()("hello"));
+    EXPECT_EQ(Sexy::AvHash<int>()(-1), 0xFFFFFFFFu);
+    EXPECT_EQ(Sexy::AvHash<unsigned long long>()(0x500000007ull), 7u);
+
+    AvHashDict<AvString, int> byAvString;
+    AvHashDict<std::string, int> byString;
+    EXPECT_EQ(byAvString.bucket(AvString("stone")), byString.bucket("stone"));
+}
+
+TEST(AvHashDict, GrowsAlongThePrimeListWhenItWouldHoldMoreEntriesThanBuckets)
+{
+    IntDict d;
+    EXPECT_EQ(d.bucket_count(), 7u);
+    EXPECT_EQ(d.max_load_factor(), 1.0f);
+    for (int k = 0; k < 7; ++k)
+        d.Insert(k, k);
+    EXPECT_EQ(d.bucket_count(), 7u);
+    d[3] = 30; // present: get-or-insert does not grow
+    EXPECT_EQ(d.bucket_count(), 7u);
+    d.Insert(7, 7);
+    EXPECT_EQ(d.bucket_count(), 23u);
+    for (int k = 8; k < 24; ++k)
+        d[k] = k;
+    EXPECT_EQ(d.bucket_count(), 53u);
+    EXPECT_EQ(Sexy::AvHashNextBucketCount(54), 97u);
+    EXPECT_EQ(Sexy::AvHashNextBucketCount(5000000000ull), 4294967291u);
+}
+
+TEST(AvHashDict, InsertOfAPresentKeyKeepsTheValueButStillGrows)
+{
+    IntDict d;
+    for (int k = 0; k < 7; ++k)
+        d.Insert(k, k);
+    d.Insert(2, 99);
+    EXPECT_EQ(d.size(), 7u);
+    EXPECT_EQ(d[2], 2);
+    EXPECT_EQ(d.bucket_count(), 23u);
+}
+
+TEST(AvHashDict, VisitingOrderFollowsBucketsAndInsertionRules)
+{
+    IntDict d;
+    d.Insert(0, 0);
+    d.Insert(7, 0);
+    d.Insert(14, 0); // one bucket: A, B, C are visited A, C, B
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7}));
+    d.Insert(3, 0); // empty bucket above: after the lower buckets
+    d.Insert(1, 0); // empty bucket between
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7, 1, 3}));
+    d.Insert(21, 0); // right after the bucket's first entry
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 21, 14, 7, 1, 3}));
+    d.Remove(21);
+    d.Remove(0); // the bucket's first entry goes: the next one leads it
+    EXPECT_EQ(Keys(d), (std::vector<int>{14, 7, 1, 3}));
+    d.Insert(28, 0);
+    EXPECT_EQ(Keys(d), (std::vector<int>{14, 28, 7, 1, 3}));
+}
+
+TEST(AvHashDict, RebuildPutsEachEntryAtTheFrontOfItsNewBucket)
+{
+    IntDict d;
+    for (int k : {0, 23, 46, 1, 3, 5, 6})
+        d.Insert(k, k);
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 1, 23, 3, 46, 5, 6}));
+    d.Insert(100, 100); // 8th entry: 23 buckets; 0, 23 and 46 share bucket 0 in reverse order
+    EXPECT_EQ(d.bucket_count(), 23u);
+    EXPECT_EQ(Keys(d), (std::vector<int>{46, 23, 0, 1, 3, 5, 6, 100}));
+}
+
+TEST(AvHashDict, CopiesKeepTheOrderAssignRebuildsIt)
+{
+    IntDict source;
+    for (int k : {0, 7, 14})
+        source.Insert(k, k);
+    ASSERT_EQ(Keys(source), (std::vector<int>{0, 14, 7}));
+
+    IntDict copy(source);
+    EXPECT_EQ(Keys(copy), Keys(source));
+    IntDict assigned;
+    assigned = source;
+    EXPECT_EQ(Keys(assigned), Keys(source));
+
+    IntDict rebuilt;
+    rebuilt.Insert(5, 5);
+    rebuilt.Assign(source); // re-adds 0, 14, 7 in that order: 14 and then 7 go after 0
+    EXPECT_EQ(Keys(rebuilt), (std::vector<int>{0, 7, 14}));
+
+    rebuilt.Assign(rebuilt); // itself: nothing changes
+    EXPECT_EQ(Keys(rebuilt), (std::vector<int>{0, 7, 14}));
+    const IntDict& same = rebuilt;
+    rebuilt = same;
+    EXPECT_EQ(rebuilt.size(), 3u);
+
+    IntDict big;
+    for (int k = 0; k < 30; ++k)
+        big.Insert(k, k);
+    IntDict small;
+    small.Assign(big); // one growth step for all entries
+    EXPECT_EQ(small.bucket_count(), 53u);
+    EXPECT_EQ(small.size(), 30u);
+}
+
+TEST(AvHashDict, MergeTryGetRemoveAndClear)
+{
+    AvHashDict<std::string, int> here;
+    here.Insert("k", 1);
+    here.Insert("only here", 5);
+    AvHashDict<std::string, int> other;
+    other.Insert("k", 2);
+    other.Insert("new", 3);
+    here.Merge(other);
+    EXPECT_EQ(here["k"], 2);
+    EXPECT_EQ(here["new"], 3);
+    EXPECT_EQ(here["only here"], 5);
+    here.Merge(here);
+    EXPECT_EQ(here.size(), 3u);
+
+    int out = -7;
+    EXPECT_FALSE(here.TryGet("absent", &out));
+    EXPECT_EQ(out, -7);
+    EXPECT_TRUE(here.TryGet("new", &out));
+    EXPECT_EQ(out, 3);
+
+    here.Remove("absent");
+    EXPECT_EQ(here.size(), 3u);
+    here.Remove("new");
+    EXPECT_EQ(here.count("new"), 0u);
+
+    for (int i = 0; i < 20; ++i)
+        here.Insert(std::to_string(i), i);
+    ASSERT_EQ(here.bucket_count(), 23u);
+    Sexy::INFree& asFree = here;
+    asFree.Clear();
+    EXPECT_TRUE(here.empty());
+    EXPECT_EQ(here.bucket_count(), 23u);
+    EXPECT_EQ(here.begin(), here.end());
+}
+
+TEST(AvHashDict, SixtyFourBitKeysDifferingInTheHighHalfShareABucketButStayDistinct)
+{
+    AvHashDict<unsigned long long, void*> d;
+    d[0x100000001ull] = nullptr;
+    d[0x200000001ull] = &d;
+    EXPECT_EQ(d.size(), 2u);
+    EXPECT_EQ(d.bucket(0x100000001ull), d.bucket(0x200000001ull));
+    EXPECT_EQ(d[0x200000001ull], &d);
+}
+
+TEST(AvHashDict, EraseByIteratorWhileWalking)
+{
+    IntDict d;
+    for (int k = 0; k < 40; ++k)
+        d.Insert(k, k);
+    for (auto it = d.begin(); it != d.end();)
+        it = (it->first % 2) ? d.erase(it) : std::next(it);
+    EXPECT_EQ(d.size(), 20u);
+    for (const auto& entry : d)
+        EXPECT_EQ(entry.first % 2, 0);
+    EXPECT_EQ(d.find(3), d.end());
+    EXPECT_NE(d.find(4), d.end());
+}
+
+namespace {
+struct Counted {
+    static int live;
+    Counted() { ++live; }
+    Counted(const Counted&) { ++live; }
+    Counted& operator=(const Counted&) = default;
+    ~Counted() { --live; }
+};
+int Counted::live = 0;
+} // namespace
+
+TEST(AvHashDict, OwnsItsValuesButNotWhatRawPointersPointAt)
+{
+    {
+        AvHashDict<int, Counted> d;
+        d[1];
+        d[2];
+        EXPECT_EQ(Counted::live, 2);
+        d.Remove(1);
+        EXPECT_EQ(Counted::live, 1);
+    }
+    EXPECT_EQ(Counted::live, 0);
+
+    Counted outside;
+    {
+        AvHashDict<int, Counted*> d;
+        d[1] = &outside;
+        d.Clear();
+    }
+    EXPECT_EQ(Counted::live, 1);
+}
+
+TEST(AvHashDict, DictionariesMadeWithNewComeFromTheirClassPool)
+{
+    auto* d = new AvHashDict<std::string, std::string>();
+    (*d)["a"] = "b";
+    EXPECT_TRUE((AvHashDict<std::string, std::string>::GetPool().OwnsBlock(d)));
+    EXPECT_EQ((AvHashDict<std::string, std::string>::GetPool().BlocksPerSlab()), 512);
+    Sexy::INFree* asFree = d;
+    asFree->Clear();
+    delete d;
+}

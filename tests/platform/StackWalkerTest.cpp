@@ -1,0 +1,64 @@
+#include "platform/SexyStackWalkerPre.h"
+#include "platform/StackWalker.h"
+#include "platform/TPStackWalker.h"
+
+#include "core/LogHook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Recorder : public StackWalker {
+public:
+    std::vector<std::string> lines;
+
+protected:
+    void OnOutput(const char* line) override { lines.emplace_back(line); }
+};
+
+std::vector<std::string> gLog;
+void Collect(const char* line) { gLog.emplace_back(line); }
+
+} // namespace
+
+TEST(StackWalker, WritesOneNumberedLinePerFrame)
+{
+    Recorder walker;
+    EXPECT_EQ(walker.Options(), StackWalker::OptionsAll);
+    ASSERT_TRUE(walker.ShowCallstack());
+    ASSERT_GE(walker.lines.size(), 2u);
+    for (std::size_t i = 0; i < walker.lines.size(); ++i)
+        EXPECT_EQ(walker.lines[i].rfind("#" + std::to_string(i) + " ", 0), 0u) << walker.lines[i];
+}
+
+TEST(StackWalker, NamesLibraryFunctionsDemangled)
+{
+    // A frame inside the C++ runtime is always exported: its name comes back demangled.
+    void* address = reinterpret_cast<void*>(&Sexy::LogHookWrite);
+    const std::string line = StackWalker::DescribeFrame(3, static_cast<char*>(address) + 1);
+    EXPECT_EQ(line.rfind("#3 ", 0), 0u);
+    EXPECT_NE(line.find('['), std::string::npos);
+}
+
+TEST(StackWalker, ProgramWalkersWriteToTheLog)
+{
+    gLog.clear();
+    Sexy::SetLogHook(&Collect);
+    StackWalker::Prepare();
+    {
+        SexyStackWalkerPre walker;
+        walker.ShowCallstack();
+    }
+    const std::size_t first = gLog.size();
+    EXPECT_GT(first, 0u);
+    {
+        TPStackWalker walker;
+        void* frames[] = {reinterpret_cast<void*>(&Sexy::LogHookWrite)};
+        walker.ShowFrames(frames, 1);
+    }
+    Sexy::SetLogHook(nullptr);
+    EXPECT_EQ(gLog.size(), first + 1);
+}

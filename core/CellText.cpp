@@ -1,0 +1,65 @@
+#include "core/CellText.h"
+
+#include <cstdio>
+
+namespace Sexy {
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decimal, optionally led by '-', or hexadecimal after "0x"/"0X". Anything else gives 0. Values wrap
+// in 32 bits like the framework's integer reader.
+std::int32_t ReadInteger(const std::string& text)
+{
+    std::size_t i = 0;
+    std::uint32_t value = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (i = 2; i < text.size(); ++i) {
+            const int digit = HexDigit(text[i]);
+            if (digit < 0)
+                return 0;
+            value = value * 16u + std::uint32_t(digit);
+        }
+        return std::int32_t(value);
+    }
+    const bool negative = !text.empty() && text[0] == '-';
+    for (i = negative ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        value = value * 10u + std::uint32_t(text[i] - '0');
+    }
+    return std::int32_t(negative ? 0u - value : value);
+}
+
+} // namespace
+
+bool ParseCellText(const std::string& text, NCell& out)
+{
+    const std::size_t semicolon = text.find(';');
+    if (text.empty() || semicolon == std::string::npos) {
+        out = NCell();
+        return false;
+    }
+    out.col = ReadInteger(text.substr(0, semicolon));
+    out.row = ReadInteger(text.substr(semicolon + 1));
+    return true;
+}
+
+AvString FormatCellText(const NCell& cell)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%i;%i", cell.col, cell.row);
+    return AvString(buffer);
+}
+
+} // namespace Sexy

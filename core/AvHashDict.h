@@ -347,19 +347,38 @@ private:
     void Link(Node* n)
     {
         const std::size_t b = BucketOf(n);
-        if (Node* first = mBuckets[b]) {
+        if (Node* first = mBuckets[b])
             InsertAfter(n, first);
-        } else {
-            Node* higher = nullptr;
-            for (std::size_t j = b + 1; j < mBuckets.size() && !higher; ++j)
-                higher = mBuckets[j];
-            if (higher)
-                InsertBefore(n, higher);
-            else
-                Append(n);
-            mBuckets[b] = n;
-        }
+        else
+            LinkIntoEmptyBucket(n, b);
         ++mCount;
+    }
+
+    // An entry of an empty bucket goes between the entries of the nearest non-empty buckets below and
+    // above it. Both directions are searched together, so runs of neighbouring keys (ascending or
+    // descending ids) find a neighbour at once instead of crossing the empty part of the table.
+    void LinkIntoEmptyBucket(Node* n, std::size_t b)
+    {
+        mBuckets[b] = n;
+        const std::size_t buckets = mBuckets.size();
+        for (std::size_t d = 1; d < buckets; ++d) {
+            const bool upInRange = d < buckets - b;
+            const bool downInRange = d <= b;
+            if (!upInRange && !downInRange)
+                break;
+            if (upInRange && mBuckets[b + d]) {
+                InsertBefore(n, mBuckets[b + d]);
+                return;
+            }
+            if (downInRange && mBuckets[b - d]) {
+                Node* last = mBuckets[b - d];
+                while (last->next && BucketOf(last->next) == b - d)
+                    last = last->next;
+                InsertAfter(n, last);
+                return;
+            }
+        }
+        Append(n); // the only entry
     }
 
     void Unlink(Node* n)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -236,4 +237,90 @@ TEST(AvHashDict, DictionariesMadeWithNewComeFromTheirClassPool)
     Sexy::INFree* asFree = d;
     asFree->Clear();
     delete d;
+}
+
+namespace {
+
+// The visiting-order rules written as plainly as possible, to check the table against.
+class OrderModel {
+public:
+    void Insert(int key, bool growFirst)
+    {
+        if (growFirst)
+            Grow(keys.size() + 1);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            return;
+        if (!growFirst)
+            Grow(keys.size() + 1);
+        Place(key);
+    }
+    void Remove(int key) { keys.erase(std::find(keys.begin(), keys.end(), key)); }
+    std::vector<int> keys;
+    std::size_t buckets = 7;
+
+private:
+    std::size_t B(int key) const { return static_cast<std::uint32_t>(key) % buckets; }
+    void Place(int key)
+    {
+        const std::size_t b = B(key);
+        auto first = std::find_if(keys.begin(), keys.end(), [&](int k) { return B(k) == b; });
+        if (first != keys.end()) {
+            keys.insert(first + 1, key);
+            return;
+        }
+        auto higher = std::find_if(keys.begin(), keys.end(), [&](int k) { return B(k) > b; });
+        keys.insert(higher, key);
+    }
+    void Grow(std::size_t n)
+    {
+        if (n <= buckets)
+            return;
+        buckets = Sexy::AvHashNextBucketCount(n);
+        std::vector<std::vector<int>> chains(buckets);
+        for (int k : keys)
+            chains[B(k)].insert(chains[B(k)].begin(), k);
+        keys.clear();
+        for (const auto& chain : chains)
+            keys.insert(keys.end(), chain.begin(), chain.end());
+    }
+};
+
+} // namespace
+
+TEST(AvHashDict, RandomOperationsFollowTheOrderRules)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % 400;
+    };
+    IntDict d;
+    OrderModel model;
+    for (int step = 0; step < 3000; ++step) {
+        const int key = int(next()) - 100;
+        switch (next() % 4) {
+        case 0:
+            d.Insert(key, key);
+            model.Insert(key, true);
+            break;
+        case 1:
+            d[key] = key;
+            model.Insert(key, false);
+            break;
+        case 2:
+            if (d.count(key)) {
+                d.Remove(key);
+                model.Remove(key);
+            }
+            break;
+        default:
+            if (step % 500 == 0) {
+                d.Clear();
+                model.keys.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(d.bucket_count(), model.buckets) << "step " << step;
+        ASSERT_EQ(Keys(d), model.keys) << "step " << step;
+    }
 }

@@ -237,15 +237,15 @@ TEST(SerializeStream, BothModesOffStillReadsRecords)
 
 TEST(SerializeStream, WrapperRunsTheLoadHooksAroundTheBodyOnlyWhenReading)
 {
-    std::vector<const char*> calls;
+    std::vector<std::string> calls;
     Node node(3);
     node.calls = &calls;
     SerializeContainer c;
     node.SerializeWrapper(&c);
-    EXPECT_EQ(calls, (std::vector<const char*>{"Serialize"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Serialize"}));
 
     calls.clear();
     FillForReading(c, BytesOf(c));
     node.SerializeWrapper(&c);
-    EXPECT_EQ(calls, (std::vector<const char*>{"OnBeforeLoad", "Serialize", "OnAfterLoad"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"OnBeforeLoad", "Serialize", "OnAfterLoad"}));
 }

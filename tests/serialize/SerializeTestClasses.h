@@ -66,7 +66,7 @@ public:
     Node* peer = nullptr;
     int beforeLoads = 0;
     int afterLoads = 0;
-    std::vector<const char*>* calls = nullptr; // hook order, when a test wants it
+    std::vector<std::string>* calls = nullptr; // hook order, when a test wants it
 
     Node() { ++sLive; }
     explicit Node(int v) : value(v) { ++sLive; }
@@ -123,12 +123,13 @@ public:
     void Serialize(SerializeContainer* c) override { c->SerializeStdString(&name); }
 };
 
-// A root holding one field of every pointer kind and the pointer containers.
+// A root holding one field of every pointer kind and the pointer containers. An object is made as the
+// class of the first record read for it, so the concrete class comes first.
 class Holder : public ISerializeItem {
 public:
+    yasper::ptr<SpecialNode> special;
     yasper::ptr<Node> first;
     yasper::ptr<Node> second;
-    yasper::ptr<SpecialNode> special;
     Node* plain = nullptr;
     MapCell* cell = nullptr;
     AvArray<yasper::ptr<Node>> shared;
@@ -138,9 +139,9 @@ public:
 
     void Serialize(SerializeContainer* c) override
     {
+        SerializeSharedPtr(c, &special);
         SerializeSharedPtr(c, &first);
         SerializeSharedPtr(c, &second);
-        SerializeSharedPtr(c, &special);
         SerializeRawPtr(c, &plain);
         SerializeStaticPtr(c, &cell);
         SerializeArrayOfSharedPtr(*c, shared);

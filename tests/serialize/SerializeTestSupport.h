@@ -42,6 +42,7 @@ inline void FillForReading(SerializeContainer& c, const Bytes& bytes)
     c.SetWriting(false);
     c.SetReading(true);
     c.GetBuffer() = ToBuffer(bytes);
+    c.SetReadPos(0);
 }
 
 // The SerializeError message that the call raises, or "" when it raises none.

@@ -1,0 +1,392 @@
+#include "script/vm/TpCalls.h"
+
+#include "engine/EngineLog.h"
+#include "script/vm/TpAccess.h"
+#include "script/vm/TpInterpreter.h"
+#include "script/vm/TpList.h"
+#include "script/vm/TpMachine.h"
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpOperators.h"
+#include "script/vm/TpParams.h"
+#include "script/vm/TpString.h"
+#include "script/vm/TpVerify.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace tinypy {
+
+namespace {
+
+// What tp_throw throws: the value itself is in the machine's exception field.
+struct tp_raise_signal {
+};
+
+// Native functions calling native functions directly (no frame in between) are bounded here; frames bound
+// script recursion.
+constexpr int32_t kMaxNativeDepth = 512;
+
+void DefaultFatalHook(tp_machine*, const char* message)
+{
+    EngineLog("FATAL ERROR");
+    EngineLog("%s", message);
+    std::abort();
+}
+
+std::atomic<tp_fatal_hook> gFatalHook{&DefaultFatalHook};
+
+// The framework's debug output: standard error.
+void DebugTraceLine()
+{
+    std::fputs("\n", stderr);
+}
+
+class RunDepthGuard {
+public:
+    explicit RunDepthGuard(tp_machine* tp) : tp_(tp) { tp_->run_depth++; }
+    ~RunDepthGuard() { tp_->run_depth--; }
+
+private:
+    tp_machine* tp_;
+};
+
+// Keeps the arguments of a native call reachable while it runs: a native function takes them out of the
+// parameter list and then holds them only in locals.
+class NativeCallGuard {
+public:
+    NativeCallGuard(tp_machine* tp, const tp_obj& fn) : tp_(tp), mark_(tp->native_roots->len)
+    {
+        if (tp_->native_depth >= kMaxNativeDepth)
+            tp_raise(tp_, "(tp_call) RuntimeError: stack overflow");
+        tp_->native_depth++;
+        Keep(fn);
+        if (tp_->params.type == TP_LIST) {
+            const tp_list_block* params = tp_->params.list;
+            for (int32_t i = 0; i < params->len; i++)
+                Keep(params->items[i]);
+        }
+    }
+    ~NativeCallGuard()
+    {
+        tp_->native_depth--;
+        tp_->native_roots->len = mark_;
+    }
+
+private:
+    void Keep(const tp_obj& v)
+    {
+        if (v.type >= TP_STRING) {
+            tp_gc_list_append(tp_->native_roots, v);
+            tp_grey_value(tp_, v);
+        }
+    }
+
+    tp_machine* tp_;
+    int32_t mark_;
+};
+
+void InsertSelf(tp_machine* tp, const tp_obj& params, const tp_obj& self)
+{
+    if (params.type != TP_LIST)
+        tp_raise(tp, "(tp_call) TypeError: parameters must be a list");
+    _tp_list_insert_grey(tp, params.list, 0, self);
+}
+
+[[noreturn]] void NativeFunctionFailed(tp_machine* tp)
+{
+    EngineLog("---");
+    tp_fatal(tp, "_tp_tcall: FUNCTION IS REALLY BAD");
+}
+
+// The nearest frame, from the current one down, with a registered handler; -1 when there is none.
+int32_t FindHandler(tp_machine* tp)
+{
+    for (int32_t i = tp->cur; i > 0; i--) {
+        if (tp->frames[i].handler)
+            return i;
+    }
+    return -1;
+}
+
+// Resumes frame i at its handler. An exception that came back through a call the frame was waiting in
+// leaves none as that call's result, as if the call had returned none.
+void ResumeAtHandler(tp_machine* tp, int32_t i)
+{
+    tp_frame_record& f = tp->frames[i];
+    if (tp->cur > i && f.pending)
+        *f.pending = tp_None;
+    f.pending = nullptr;
+    f.pos = f.handler;
+    f.handler = nullptr;
+    tp->cur = i;
+}
+
+// No handler anywhere: the traceback ends the program (or, when the fatal hook returns, every run loop).
+[[noreturn]] void FatalTraceback(tp_machine* tp, int level)
+{
+    try {
+        tp_print_traceback(tp, true);
+    } catch (const tp_fatal_error&) {
+        tp->cur = level - 1;
+        throw;
+    }
+    throw tp_fatal_error();
+}
+
+tp_obj* RegisterStart(tp_machine* tp)
+{
+    if (tp->cur > 0) {
+        const tp_frame_record& f = tp->frames[tp->cur];
+        return f.regs + f.cregs;
+    }
+    return tp->reg_base;
+}
+
+// Pushes a frame for code that is already known to be valid.
+void PushFrame(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result)
+{
+    tp_obj* start = RegisterStart(tp);
+    if (start + TP_FRAME_ROOM >= tp->reg_base + TP_REGS || tp->cur >= TP_FRAMES - 1)
+        tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
+    start[0] = globals;
+    start[1] = code;
+    tp_grey_value(tp, globals);
+    tp_grey_value(tp, code);
+    const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
+    if (top > tp->reg_high)
+        tp->reg_high = top;
+
+    tp_frame_record& f = tp->frames[tp->cur + 1];
+    f.code = code;
+    f.pos = reinterpret_cast<const unsigned char*>(code.chars);
+    f.handler = nullptr;
+    f.regs = start + 2;
+    f.result = result;
+    f.fname = tp_make_string("?");
+    f.name = tp_make_string("?");
+    f.line = tp_make_string("");
+    f.globals = globals;
+    f.lineno = 0;
+    f.cregs = 0;
+    f.pending = nullptr;
+    tp->cur++;
+}
+
+} // namespace
+
+tp_fatal_hook tp_set_fatal_hook(tp_fatal_hook hook)
+{
+    return gFatalHook.exchange(hook ? hook : &DefaultFatalHook);
+}
+
+void tp_fatal(tp_machine* tp, const char* message)
+{
+    gFatalHook.load()(tp, message);
+    throw tp_fatal_error();
+}
+
+void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result)
+{
+    tp_verify_code(tp, code);
+    PushFrame(tp, globals, code, result);
+}
+
+void tp_return_from_frame(tp_machine* tp, tp_obj value)
+{
+    tp_frame_record& f = tp->frames[tp->cur];
+    if (f.result) {
+        *f.result = value;
+        tp_grey_value(tp, value);
+    }
+    tp->last_results[tp->cur] = value;
+    tp_grey_value(tp, value);
+    for (tp_obj* p = f.regs - 2; p < f.regs + f.cregs; p++)
+        *p = tp_None;
+    tp->cur--;
+}
+
+tp_obj tp_last_result(tp_machine* tp)
+{
+    if (!tp || tp->cur < 0) {
+        if (tp)
+            tp_print_traceback(tp, true);
+        tp_fatal(tp, "Exception was thrown in a script: see log-file for details");
+    }
+    return tp->last_results[tp->cur + 1];
+}
+
+void tp_run_loop(tp_machine* tp, int level)
+{
+    RunDepthGuard depth(tp);
+    for (;;) {
+        try {
+            while (tp->cur >= level)
+                tp_step(tp);
+            return;
+        } catch (const tp_raise_signal&) {
+            const int32_t i = FindHandler(tp);
+            if (i < 0)
+                FatalTraceback(tp, level);
+            if (i < level)
+                throw; // the handler belongs to an outer run loop: unwind the native code in between
+            ResumeAtHandler(tp, i);
+        } catch (const tp_fatal_error&) {
+            tp->cur = level - 1;
+            throw;
+        }
+    }
+}
+
+void tp_run_nested(tp_machine* tp, int level)
+{
+    tp_run_loop(tp, level);
+}
+
+tp_obj tp_call(tp_machine* tp, tp_obj fn, tp_obj params)
+{
+    tp->params = params;
+    tp_grey_value(tp, params);
+    if (fn.type == TP_DICT) {
+        tp_obj found;
+        if (fn.kind == TP_DICT_PLAIN && tp_find_meta(tp, fn, tp_make_string("__new__"), &found)) {
+            InsertSelf(tp, params, fn);
+            return tp_call(tp, found, params);
+        }
+        if (fn.kind == TP_DICT_OBJECT && tp_find_meta(tp, fn, tp_make_string("__call__"), &found))
+            return tp_call(tp, found, params);
+    }
+    if (fn.type == TP_FNC) {
+        if (!(fn.flags & TP_FNC_SCRIPT)) {
+            tp_obj r = _tp_tcall(tp, fn);
+            tp_grey_value(tp, r);
+            return r;
+        }
+        tp_obj r = tp_None;
+        const tp_func_block* f = fn.func;
+        PushFrame(tp, f->globals, f->code, &r);
+        tp->frames[tp->cur].regs[0] = params;
+        if (fn.flags & TP_FNC_BOUND)
+            InsertSelf(tp, params, f->self);
+        tp_run_nested(tp, tp->cur);
+        return r;
+    }
+    tp_params_from_args(tp, fn);
+    tp_log_params(tp);
+    tp_raise(tp, "(tp_call) TypeError: object is not callable");
+}
+
+tp_obj _tp_tcall(tp_machine* tp, tp_obj fn)
+{
+    NativeCallGuard guard(tp, fn);
+    if (fn.flags & TP_FNC_BOUND)
+        InsertSelf(tp, tp->params, fn.func->self);
+    try {
+        return fn.native(tp);
+    } catch (const tp_raise_signal&) {
+        throw;
+    } catch (const tp_fatal_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        EngineLog("_tp_tcall: native exception: %s", e.what());
+        NativeFunctionFailed(tp);
+    } catch (...) {
+        NativeFunctionFailed(tp);
+    }
+}
+
+tp_obj tp_exec(tp_machine* tp, tp_obj code, tp_obj globals)
+{
+    tp_obj r = tp_None;
+    TpRootGuard keep(tp, code);
+    tp_frame(tp, globals, code, &r);
+    tp_run_nested(tp, tp->cur);
+    return r;
+}
+
+void tp_throw(tp_machine* tp, tp_obj value)
+{
+    if (tp && tp->run_depth > 0) {
+        if (value.type != TP_NONE)
+            tp->exception = value;
+        tp_grey_value(tp, value);
+        throw tp_raise_signal();
+    }
+    EngineLog("\nTPE: Exception:");
+    if (!tp)
+        tp_fatal(nullptr, "Exception was thrown in a script: see log-file for details");
+    tp_log_value(tp, value);
+    EngineLog("\n");
+    if (value.type != TP_NONE)
+        tp->exception = value;
+    tp_print_traceback(tp, true);
+    throw tp_fatal_error(); // not reached: the fatal traceback does not return
+}
+
+void tp_raise(tp_machine* tp, const char* text)
+{
+    tp_throw(tp, tp_make_string(text));
+}
+
+void tp_raise_value(tp_machine* tp, const char* text, const tp_obj& value)
+{
+    char buffer[TP_TEXT_BUFFER];
+    const char* vtext = value.chars;
+    int32_t vlen = value.len;
+    if (value.type != TP_STRING) {
+        vlen = tp_text_of(value, buffer);
+        vtext = buffer;
+    }
+    const int32_t tlen = static_cast<int32_t>(std::strlen(text));
+    tp_obj message = tp_string_alloc(tp, int64_t(tlen) + vlen);
+    std::memcpy(tp_string_text(message), text, static_cast<size_t>(tlen));
+    std::memcpy(tp_string_text(message) + tlen, vtext, static_cast<size_t>(vlen));
+    tp_track(tp, message);
+    tp_throw(tp, message);
+}
+
+void tp_print_traceback(tp_machine* tp, bool fatal)
+{
+    for (int32_t i = 0; i <= tp->cur && i < TP_FRAMES; i++) {
+        const tp_frame_record& f = tp->frames[i];
+        if (f.lineno == 0)
+            continue;
+        const char* file = f.fname.type == TP_STRING ? f.fname.chars : "?";
+        const int fileLen = f.fname.type == TP_STRING ? f.fname.len : 1;
+        EngineLog("\nTPE: File \"%.*s\", line %d, in ", fileLen, file, f.lineno);
+        tp_log_value(tp, f.name);
+        tp_log_value(tp, f.line);
+    }
+    EngineLog("\nTPE: Exception:");
+    tp_log_value(tp, tp->exception);
+    EngineLog("\n");
+    if (fatal)
+        tp_fatal(tp, "Exception was thrown in a script: see log-file for details");
+}
+
+void tp_log_value(tp_machine* tp, tp_obj value)
+{
+    if (value.type == TP_STRING) {
+        EngineLog("%.*s", value.len, value.chars);
+        return;
+    }
+    char buffer[TP_TEXT_BUFFER];
+    const int n = tp_text_of(value, buffer);
+    (void)tp;
+    EngineLog("%.*s", n, buffer);
+}
+
+void tp_log_params(tp_machine* tp)
+{
+    if (tp->params.type != TP_LIST)
+        return;
+    const tp_list_block* params = tp->params.list;
+    for (int32_t i = 0; i < params->len; i++) {
+        tp_log_value(tp, params->items[i]);
+        DebugTraceLine();
+    }
+}
+
+} // namespace tinypy

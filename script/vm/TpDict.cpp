@@ -1,0 +1,278 @@
+#include "script/vm/TpDict.h"
+
+#include "engine/EngineLog.h"
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpHash.h"
+#include "script/vm/TpList.h"
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpOperators.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace tinypy {
+
+namespace {
+
+tp_obj DictValue(tp_dict_block* block, int32_t kind)
+{
+    tp_obj r{};
+    r.type = TP_DICT;
+    r.kind = kind;
+    r.dict = block;
+    return r;
+}
+
+// Identity hash: the low 32 bits of an address, hashed as four little-endian bytes.
+int32_t HashAddress(const void* p)
+{
+    const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    const unsigned char bytes[4] = {static_cast<unsigned char>(low), static_cast<unsigned char>(low >> 8),
+                                    static_cast<unsigned char>(low >> 16), static_cast<unsigned char>(low >> 24)};
+    return HashBytes(bytes, 4);
+}
+
+// The text of a value for the missing-key dump.
+struct KeyText {
+    const char* text;
+    int len;
+    char buffer[TP_TEXT_BUFFER];
+
+    explicit KeyText(const tp_obj& v)
+    {
+        if (v.type == TP_STRING) {
+            text = v.chars;
+            len = v.len;
+        } else {
+            len = tp_text_of(v, buffer);
+            text = buffer;
+        }
+    }
+};
+
+// Before a missing key is raised, the log gets the dict's address and, for a string key, every live entry.
+void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
+{
+    EngineLog("BAD_ERROR:   %llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(d)));
+    if (key.type != TP_STRING)
+        return;
+    EngineLog("  k=%.*s", key.len, key.chars);
+    if (!d)
+        return;
+    EngineLog("  self not null");
+    for (int32_t i = 0; i < d->len; i++) {
+        const tp_dict_slot& slot = d->slots[_tp_dict_next(tp, d)];
+        KeyText k(slot.key);
+        switch (slot.val.type) {
+        case TP_NUMBER:
+            EngineLog("\t    %.*s - %d", k.len, k.text, tp_int32(slot.val.num));
+            break;
+        case TP_STRING:
+            EngineLog("\t    %.*s - '%.*s'", k.len, k.text, slot.val.len, slot.val.chars);
+            break;
+        default:
+            EngineLog("\t    %.*s - type %d", k.len, k.text, slot.val.type);
+            break;
+        }
+    }
+}
+
+tp_dict_slot* NewSlots(tp_machine* tp, int32_t cap)
+{
+    return static_cast<tp_dict_slot*>(tp_malloc(tp, sizeof(tp_dict_slot) * static_cast<size_t>(cap)));
+}
+
+} // namespace
+
+tp_obj tp_make_dict(tp_machine* tp)
+{
+    void* block = tp ? tp_malloc(tp, sizeof(tp_dict_block)) : std::calloc(1, sizeof(tp_dict_block));
+    if (!block)
+        tp_fatal(nullptr, "tinypy: out of memory");
+    tp_obj r = DictValue(static_cast<tp_dict_block*>(block), TP_DICT_PLAIN);
+    if (tp)
+        tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs)
+{
+    tp_obj r = tp_make_dict(tp);
+    for (int32_t i = 0; i < n; i++)
+        _tp_dict_put_grey(tp, r.dict, pairs[2 * i], pairs[2 * i + 1]);
+    return r;
+}
+
+int32_t tp_hash(tp_machine* tp, const tp_obj& v)
+{
+    switch (v.type) {
+    case TP_NONE:
+        return 0;
+    case TP_NUMBER:
+        return HashBytes(&v.num, sizeof(double));
+    case TP_STRING:
+        return HashBytes(v.chars, v.len);
+    case TP_DICT:
+    case TP_FNC:
+        return HashAddress(v.block);
+    case TP_LIST: {
+        uint32_t h = static_cast<uint32_t>(v.list->len);
+        for (int32_t i = 0; i < v.list->len; i++) {
+            const tp_obj& item = v.list->items[i];
+            h += static_cast<uint32_t>(item.type == TP_LIST ? HashAddress(item.list) : tp_hash(tp, item));
+        }
+        return static_cast<int32_t>(h);
+    }
+    case TP_DATA:
+        return HashAddress(v.ptr);
+    default:
+        tp_raise(tp, "(tp_hash) TypeError: value unhashable");
+    }
+}
+
+int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key)
+{
+    if (d->cap == 0)
+        return -1;
+    const int32_t home = hash & d->mask;
+    for (int32_t i = home; i < home + d->cap; i++) {
+        const int32_t n = i & d->mask;
+        const tp_dict_slot& slot = d->slots[n];
+        if (slot.state == TP_SLOT_EMPTY)
+            return -1;
+        if (slot.state == TP_SLOT_DELETED || slot.hash != hash)
+            continue;
+        if (tp_equal(tp, key, slot.key))
+            return n;
+    }
+    return -1;
+}
+
+int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
+{
+    return _tp_dict_probe(tp, d, tp_hash(tp, key), key);
+}
+
+void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
+{
+    const int32_t home = hash & d->mask;
+    for (int32_t i = home; i < home + d->cap; i++) {
+        tp_dict_slot& slot = d->slots[i & d->mask];
+        if (slot.state == TP_SLOT_LIVE)
+            continue;
+        if (slot.state == TP_SLOT_EMPTY)
+            d->used++;
+        slot.state = TP_SLOT_LIVE;
+        slot.hash = hash;
+        slot.key = key;
+        slot.val = val;
+        d->len++;
+        return;
+    }
+    tp_raise(tp, "(_tp_dict_hash_set) RuntimeError: ?");
+}
+
+void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
+{
+    if (cap < 8)
+        cap = 8;
+    if (cap > (1 << 26))
+        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    tp_dict_slot* old = d->slots;
+    const int32_t oldCap = d->cap;
+    d->slots = NewSlots(tp, cap);
+    d->cap = cap;
+    d->mask = cap - 1;
+    d->len = 0;
+    d->used = 0;
+    for (int32_t i = 0; i < oldCap; i++) {
+        if (old[i].state == TP_SLOT_LIVE)
+            _tp_dict_hash_set(tp, d, old[i].hash, old[i].key, old[i].val);
+    }
+    std::free(old);
+}
+
+void _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
+{
+    const tp_obj k = key, v = val; // the arguments may point into the slots that a resize replaces
+    const int32_t hash = tp_hash(tp, k);
+    const int32_t n = _tp_dict_probe(tp, d, hash, k);
+    if (n != -1) {
+        d->slots[n].val = v;
+        return;
+    }
+    if (d->len >= d->cap / 2)
+        _tp_dict_resize(tp, d, d->cap * 2);
+    else if (d->used >= d->cap * 3 / 4)
+        _tp_dict_resize(tp, d, d->cap); // clears the deleted slots
+    _tp_dict_hash_set(tp, d, hash, k, v);
+}
+
+void _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
+{
+    const tp_obj k = key, v = val;
+    _tp_dict_put(tp, d, k, v);
+    tp_grey_value(tp, k);
+    tp_grey_value(tp, v);
+}
+
+tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
+{
+    const int32_t n = _tp_dict_slot_of(tp, d, key);
+    if (n != -1)
+        return d->slots[n].val;
+    LogMissingKey(tp, d, key);
+    tp_raise_value(tp, "(_tp_dict_get) KeyError: ", key);
+}
+
+void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
+{
+    const int32_t n = _tp_dict_slot_of(tp, d, key);
+    if (n == -1)
+        tp_raise_value(tp, "(_tp_dict_del) KeyError: ", key);
+    d->slots[n].state = TP_SLOT_DELETED;
+    d->len--;
+}
+
+int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)
+{
+    if (d->len <= 0)
+        tp_raise(tp, "(_tp_dict_next) RuntimeError");
+    do {
+        d->cursor = (d->cursor + 1) & d->mask;
+    } while (d->slots[d->cursor].state != TP_SLOT_LIVE);
+    return d->cursor;
+}
+
+tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
+{
+    const tp_dict_block* src = source.dict;
+    tp_dict_slot* slots = src->cap > 0 ? NewSlots(tp, src->cap) : nullptr;
+    tp_dict_block* block = nullptr;
+    try {
+        block = static_cast<tp_dict_block*>(tp_malloc(tp, sizeof(tp_dict_block)));
+    } catch (...) {
+        std::free(slots);
+        throw;
+    }
+    *block = *src;
+    block->reach = 0;
+    block->slots = slots;
+    if (slots)
+        std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
+    tp_obj r = DictValue(block, TP_DICT_PLAIN);
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_copy(tp_machine* tp, const tp_obj& v)
+{
+    if (v.type == TP_LIST)
+        return tp_list_clone(tp, v);
+    if (v.type == TP_DICT)
+        return tp_dict_clone(tp, v);
+    tp_raise(tp, "(tp_copy) TypeError: ?");
+}
+
+} // namespace tinypy

@@ -1,0 +1,42 @@
+#pragma once
+// Dicts: open-addressed hash tables from values to values with linear probing. Slot order is what a
+// for-loop over a dict visits, so the probing, growth and deletion rules here are part of what scripts see.
+
+#include "script/vm/TpValue.h"
+
+namespace tinypy {
+
+// A new empty dict of the plain kind (no slot array yet). Tracked when tp is given; with a null machine the
+// dict is untracked and never freed by any collector (it must not be stored into a machine).
+tp_obj tp_make_dict(tp_machine* tp);
+// A new dict filled from n pairs held in 2n consecutive values (key, value, key, value ...), set in order.
+tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs);
+
+// Signed 32-bit hash of a value; raises "(tp_hash) TypeError: value unhashable" for unknown types.
+int32_t tp_hash(tp_machine* tp, const tp_obj& v);
+
+// Slot holding the key, or -1.
+int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key);
+int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
+// Stores into the first slot from the hash's home that is not live.
+void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val);
+// Rebuilds the table with a new capacity (at least 8), re-storing live slots in old slot order.
+void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap);
+// Sets a key: replaces the value of a present key, otherwise grows or cleans the table first as needed.
+void _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val);
+// The same, then greys key and value.
+void _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val);
+// The value of a present key; a missing key writes a dump of the dict to the log and raises
+// "(_tp_dict_get) KeyError: " followed by the key's text.
+tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
+// Deletes a present key; a missing key raises "(_tp_dict_del) KeyError: " followed by its text.
+void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
+// Advances the dict's cursor to the next live slot and returns it; an empty dict raises.
+int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
+
+// A new plain dict with the same slots, counters, cursor and meta.
+tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
+// A clone of a list or a dict; anything else raises "(tp_copy) TypeError: ?".
+tp_obj tp_copy(tp_machine* tp, const tp_obj& v);
+
+} // namespace tinypy

@@ -1,0 +1,64 @@
+#include "script/vm/TpFunction.h"
+
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpVerify.h"
+
+namespace tinypy {
+
+tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self,
+                                  tp_obj globals)
+{
+    auto* block = static_cast<tp_func_block*>(tp_malloc(tp, sizeof(tp_func_block)));
+    block->self = self;
+    block->globals = globals;
+    block->code = code;
+    tp_obj r{};
+    r.type = TP_FNC;
+    r.flags = flags;
+    r.func = block;
+    r.native = native;
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_make_function(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self, tp_obj globals)
+{
+    if (flags & TP_FNC_SCRIPT)
+        tp_verify_code(tp, code);
+    return tp_make_function_unchecked(tp, flags, native, code, self, globals);
+}
+
+tp_obj tp_make_script_function(tp_machine* tp, tp_obj code, tp_obj globals)
+{
+    return tp_make_function(tp, TP_FNC_SCRIPT, nullptr, code, tp_None, globals);
+}
+
+tp_obj tp_make_native_function(tp_machine* tp, tp_native_fn native)
+{
+    return tp_make_function_unchecked(tp, 0, native, tp_None, tp_None, tp_None);
+}
+
+tp_obj tp_make_method(tp_machine* tp, tp_obj self, tp_native_fn native)
+{
+    return tp_make_function_unchecked(tp, TP_FNC_BOUND, native, tp_None, self, tp_None);
+}
+
+tp_obj tp_make_data(tp_machine* tp, int32_t magic, void* ptr)
+{
+    auto* block = static_cast<tp_data_block*>(tp_malloc(tp, sizeof(tp_data_block)));
+    tp_obj r{};
+    r.type = TP_DATA;
+    r.magic = magic;
+    r.dblock = block;
+    r.ptr = ptr;
+    tp_track(tp, r);
+    return r;
+}
+
+void tp_set_release(const tp_obj& data, tp_release_fn release)
+{
+    if (data.type == TP_DATA)
+        data.dblock->release = release;
+}
+
+} // namespace tinypy

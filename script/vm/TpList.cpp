@@ -1,0 +1,336 @@
+#include "script/vm/TpList.h"
+
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpOperators.h"
+#include "script/vm/TpParams.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace tinypy {
+
+namespace {
+
+tp_obj ListValue(tp_list_block* block)
+{
+    tp_obj r{};
+    r.type = TP_LIST;
+    r.list = block;
+    return r;
+}
+
+void Grow(tp_machine* tp, tp_list_block* list)
+{
+    if (list->cap >= INT32_MAX / 2)
+        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    int32_t cap = list->cap ? list->cap * 2 : 1;
+    list->items = static_cast<tp_obj*>(tp_realloc(tp, list->items, sizeof(tp_obj) * static_cast<size_t>(cap)));
+    list->cap = cap;
+}
+
+// Sorting must stay inside the array whatever the comparison answers (a NaN compares equal to everything),
+// so every scan is bounded by the range itself.
+class Sorter {
+public:
+    Sorter(tp_machine* tp, tp_obj* items) : tp_(tp), items_(items) {}
+
+    void Sort(int32_t lo, int32_t hi, int depth)
+    {
+        while (hi - lo > 16) {
+            if (depth-- == 0) {
+                HeapSort(lo, hi);
+                return;
+            }
+            int32_t i = lo, j = hi;
+            const tp_obj pivot = MedianOfThree(lo, lo + (hi - lo) / 2, hi);
+            while (i <= j) {
+                while (i <= hi && Less(items_[i], pivot))
+                    i++;
+                while (j >= lo && Less(pivot, items_[j]))
+                    j--;
+                if (i <= j)
+                    std::swap(items_[i++], items_[j--]);
+            }
+            // Recurse into the smaller part, loop over the larger one.
+            if (j - lo < hi - i) {
+                Sort(lo, j, depth);
+                lo = i;
+            } else {
+                Sort(i, hi, depth);
+                hi = j;
+            }
+        }
+        InsertionSort(lo, hi);
+    }
+
+private:
+    bool Less(const tp_obj& a, const tp_obj& b) { return tp_cmp(tp_, a, b) < 0; }
+
+    tp_obj MedianOfThree(int32_t a, int32_t b, int32_t c)
+    {
+        if (Less(items_[b], items_[a]))
+            std::swap(items_[a], items_[b]);
+        if (Less(items_[c], items_[b]))
+            std::swap(items_[b], items_[c]);
+        if (Less(items_[b], items_[a]))
+            std::swap(items_[a], items_[b]);
+        return items_[b];
+    }
+
+    void InsertionSort(int32_t lo, int32_t hi)
+    {
+        for (int32_t i = lo + 1; i <= hi; i++) {
+            tp_obj v = items_[i];
+            int32_t j = i;
+            while (j > lo && Less(v, items_[j - 1])) {
+                items_[j] = items_[j - 1];
+                j--;
+            }
+            items_[j] = v;
+        }
+    }
+
+    void SiftDown(tp_obj* base, int32_t root, int32_t n)
+    {
+        for (;;) {
+            int32_t child = 2 * root + 1;
+            if (child >= n)
+                return;
+            if (child + 1 < n && Less(base[child], base[child + 1]))
+                child++;
+            if (!Less(base[root], base[child]))
+                return;
+            std::swap(base[root], base[child]);
+            root = child;
+        }
+    }
+
+    void HeapSort(int32_t lo, int32_t hi)
+    {
+        tp_obj* base = items_ + lo;
+        int32_t n = hi - lo + 1;
+        for (int32_t i = n / 2 - 1; i >= 0; i--)
+            SiftDown(base, i, n);
+        for (int32_t end = n - 1; end > 0; end--) {
+            std::swap(base[0], base[end]);
+            SiftDown(base, 0, end);
+        }
+    }
+
+    tp_machine* tp_;
+    tp_obj* items_;
+};
+
+// An untracked list block with room for cap items (none when cap is 0).
+tp_list_block* NewBlock(tp_machine* tp, int32_t cap)
+{
+    tp_obj* items = cap > 0 ? static_cast<tp_obj*>(tp_malloc(tp, sizeof(tp_obj) * static_cast<size_t>(cap))) : nullptr;
+    tp_list_block* block = nullptr;
+    try {
+        block = static_cast<tp_list_block*>(tp_malloc(tp, sizeof(tp_list_block)));
+    } catch (...) {
+        std::free(items);
+        throw;
+    }
+    block->items = items;
+    block->cap = cap;
+    return block;
+}
+
+tp_list_block* SelfList(tp_machine* tp)
+{
+    return tp_next_param(tp, TP_LIST).list;
+}
+
+} // namespace
+
+tp_obj tp_make_list(tp_machine* tp)
+{
+    tp_obj r = ListValue(static_cast<tp_list_block*>(tp_malloc(tp, sizeof(tp_list_block))));
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values)
+{
+    if (n < 0)
+        n = 0;
+    const int32_t cap = n > 1 ? n : 1;
+    tp_list_block* block = NewBlock(tp, cap);
+    if (n > 0)
+        std::memcpy(static_cast<void*>(block->items), values, sizeof(tp_obj) * static_cast<size_t>(n));
+    block->len = n;
+    tp_obj r = ListValue(block);
+    tp_track(tp, r);
+    for (int32_t i = 0; i < n; i++)
+        tp_grey_value(tp, block->items[i]);
+    return r;
+}
+
+void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
+{
+    const tp_obj value = v; // v may point into the array that is about to move
+    if (pos < 0)
+        pos = 0;
+    if (pos > list->len)
+        pos = list->len;
+    if (list->len >= list->cap)
+        Grow(tp, list);
+    std::memmove(static_cast<void*>(list->items + pos + 1), list->items + pos,
+                 sizeof(tp_obj) * static_cast<size_t>(list->len - pos));
+    list->items[pos] = value;
+    list->len++;
+}
+
+void _tp_list_append_raw(tp_machine* tp, tp_list_block* list, const tp_obj& v)
+{
+    const tp_obj value = v;
+    if (list->len >= list->cap)
+        Grow(tp, list);
+    list->items[list->len++] = value;
+}
+
+void _tp_list_insert_grey(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
+{
+    _tp_list_insert_raw(tp, list, pos, v);
+    tp_grey_value(tp, v);
+}
+
+void _tp_list_append_grey(tp_machine* tp, tp_list_block* list, const tp_obj& v)
+{
+    const tp_obj value = v;
+    _tp_list_append_raw(tp, list, value);
+    tp_grey_value(tp, value);
+}
+
+tp_obj _tp_list_get(tp_machine* tp, tp_list_block* list, int32_t pos)
+{
+    if (pos < 0 || pos >= list->len)
+        tp_raise(tp, "(_tp_list_get) KeyError: index out of bounds");
+    return list->items[pos];
+}
+
+void _tp_list_set(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
+{
+    if (pos < 0 || pos >= list->len)
+        tp_raise(tp, "(_tp_list_set) KeyError");
+    list->items[pos] = v;
+    tp_grey_value(tp, v);
+}
+
+tp_obj _tp_list_pop(tp_machine* tp, tp_list_block* list, int32_t pos)
+{
+    if (pos < 0 || pos >= list->len)
+        tp_raise(tp, "(_tp_list_pop) KeyError: index out of bounds");
+    tp_obj r = list->items[pos];
+    std::memmove(static_cast<void*>(list->items + pos), list->items + pos + 1,
+                 sizeof(tp_obj) * static_cast<size_t>(list->len - pos - 1));
+    list->len--;
+    return r;
+}
+
+int32_t _tp_list_search(tp_machine* tp, tp_list_block* list, const tp_obj& v)
+{
+    for (int32_t i = 0; i < list->len; i++) {
+        if (tp_equal(tp, v, list->items[i]))
+            return i;
+    }
+    return -1;
+}
+
+tp_obj tp_list_clone(tp_machine* tp, const tp_obj& source)
+{
+    const tp_list_block* src = source.list;
+    tp_list_block* block = NewBlock(tp, src->len);
+    if (src->len > 0)
+        std::memcpy(static_cast<void*>(block->items), src->items, sizeof(tp_obj) * static_cast<size_t>(src->len));
+    block->len = src->len;
+    tp_obj r = ListValue(block);
+    tp_track(tp, r);
+    return r;
+}
+
+void tp_list_sort(tp_machine* tp, tp_list_block* list)
+{
+    if (list->len < 2)
+        return;
+    int depth = 0;
+    for (int32_t n = list->len; n > 1; n >>= 1)
+        depth += 2;
+    Sorter(tp, list->items).Sort(0, list->len - 1, depth);
+}
+
+void tp_list_extend(tp_machine* tp, tp_list_block* dst, tp_list_block* src)
+{
+    const int32_t n = src->len; // src may be dst, which grows meanwhile
+    for (int32_t i = 0; i < n; i++)
+        _tp_list_append_grey(tp, dst, src->items[i]);
+}
+
+tp_obj tp_list_append_method(tp_machine* tp)
+{
+    tp_list_block* self = SelfList(tp);
+    _tp_list_append_grey(tp, self, tp_next_param(tp));
+    return tp_None;
+}
+
+tp_obj tp_list_pop_method(tp_machine* tp)
+{
+    tp_list_block* self = SelfList(tp);
+    int32_t pos = self->len - 1;
+    if (tp_params_left(tp) > 0)
+        pos = tp_int32(tp_next_param(tp, TP_NUMBER).num);
+    return _tp_list_pop(tp, self, pos);
+}
+
+tp_obj tp_list_remove_method(tp_machine* tp)
+{
+    tp_list_block* self = SelfList(tp);
+    int32_t n = _tp_list_search(tp, self, tp_next_param(tp));
+    if (n >= 0)
+        _tp_list_pop(tp, self, n);
+    return tp_None;
+}
+
+tp_obj tp_list_index_method(tp_machine* tp)
+{
+    tp_list_block* self = SelfList(tp);
+    int32_t n = _tp_list_search(tp, self, tp_next_param(tp));
+    if (n < 0)
+        tp_raise(tp, "(tp_index) ValueError: list.index(x): x not in list");
+    return tp_number(n);
+}
+
+tp_obj tp_list_sort_method(tp_machine* tp)
+{
+    tp_list_sort(tp, SelfList(tp));
+    return tp_None;
+}
+
+tp_obj tp_list_extend_method(tp_machine* tp)
+{
+    tp_list_block* self = SelfList(tp);
+    tp_list_extend(tp, self, tp_next_param(tp, TP_LIST).list);
+    return tp_None;
+}
+
+tp_obj tp_list_insert_method(tp_machine* tp)
+{
+    tp_list_block* self = SelfList(tp);
+    int64_t pos = tp_int32(tp_next_param(tp, TP_NUMBER).num);
+    tp_obj v = tp_next_param(tp);
+    // Positions outside the list are taken as Python takes them: negative ones count from the end, then
+    // the position is clamped to 0 .. length.
+    if (pos < 0)
+        pos += self->len;
+    if (pos < 0)
+        pos = 0;
+    if (pos > self->len)
+        pos = self->len;
+    _tp_list_insert_grey(tp, self, static_cast<int32_t>(pos), v);
+    return tp_None;
+}
+
+} // namespace tinypy

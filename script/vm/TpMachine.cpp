@@ -1,0 +1,102 @@
+#include "script/vm/TpMachine.h"
+
+#include "script/vm/TpAccess.h"
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpDict.h"
+#include "script/vm/TpList.h"
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpString.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tinypy {
+
+namespace {
+
+tp_list_block* NewGcList()
+{
+    void* list = std::calloc(1, sizeof(tp_list_block));
+    if (!list)
+        tp_fatal(nullptr, "tinypy: out of memory");
+    return static_cast<tp_list_block*>(list);
+}
+
+void SetKey(tp_machine* tp, const tp_obj& dict, const char* key, const tp_obj& value)
+{
+    tp_set(tp, dict, tp_make_string(key), value);
+}
+
+bool StressRequested()
+{
+    const char* value = std::getenv("TINYPY_GC_STRESS");
+    return value && value[0] && std::strcmp(value, "0") != 0;
+}
+
+} // namespace
+
+tp_machine* tp_machine_init()
+{
+    auto* tp = static_cast<tp_machine*>(std::calloc(1, sizeof(tp_machine)));
+    if (!tp)
+        tp_fatal(nullptr, "tinypy: out of memory");
+    tp->cur = 0;
+    tp->run_depth = 0;
+    tp->exception = tp_None;
+
+    // The root is never on a collector list, so no sweep frees it.
+    tp->root.type = TP_LIST;
+    tp->root.list = NewGcList();
+    for (int i = 0; i < 256; i++)
+        tp->chars[i][0] = static_cast<char>(i);
+    tp->white = NewGcList();
+    tp->grey = NewGcList();
+    tp->black = NewGcList();
+    tp->native_roots = NewGcList();
+    tp->ticks = 0;
+
+    tp->regs_list = tp_make_list(tp);
+    for (int i = 0; i < TP_REGS; i++)
+        _tp_list_append_raw(tp, tp->regs_list.list, tp_None);
+
+    tp->builtins = tp_make_dict(tp);
+    tp->modules = tp_make_dict(tp);
+
+    tp->params_lists = tp_make_list(tp);
+    for (int i = 0; i < TP_FRAMES; i++)
+        _tp_list_append_grey(tp, tp->params_lists.list, tp_make_list(tp));
+    tp->params = tp->params_lists.list->items[0];
+
+    _tp_list_append_raw(tp, tp->root.list, tp->builtins);
+    _tp_list_append_raw(tp, tp->root.list, tp->modules);
+    _tp_list_append_raw(tp, tp->root.list, tp->regs_list);
+    _tp_list_append_raw(tp, tp->root.list, tp->params_lists);
+
+    SetKey(tp, tp->builtins, "MODULES", tp->modules);
+    SetKey(tp, tp->modules, "BUILTINS", tp->builtins);
+    SetKey(tp, tp->builtins, "BUILTINS", tp->builtins);
+    tp_obj sys = tp_make_dict(tp);
+    SetKey(tp, sys, "version", tp_make_string("tinypy 1.2+SVN"));
+    SetKey(tp, tp->modules, "sys", sys);
+
+    tp->reg_base = tp->regs_list.list->items;
+
+    tp_gc_full(tp);
+    tp->gc_stress = StressRequested();
+    return tp;
+}
+
+void tp_set_argv(tp_machine* tp, int argc, const char* const* argv)
+{
+    tp_obj list = tp_make_list(tp);
+    for (int i = 1; i < argc; i++)
+        _tp_list_append_grey(tp, list.list, tp_make_string(argv[i]));
+    SetKey(tp, tp->builtins, "ARGV", list);
+}
+
+void tp_set_gc_stress(tp_machine* tp, bool on)
+{
+    tp->gc_stress = on;
+}
+
+} // namespace tinypy

@@ -1,0 +1,72 @@
+#pragma once
+// The machine record: builtins, modules, the call frames and their shared register stack, the parameter
+// lists of the native-function protocol, the exception state and the collector's lists. One machine is used
+// by one thread at a time; nothing is shared between machines but block-less texts.
+
+#include "script/vm/TpValue.h"
+
+namespace tinypy {
+
+constexpr int TP_FRAMES = 256;         // frame records; index 0 never runs a frame
+constexpr int TP_REGS = 16384;         // registers shared by all frames as a stack
+constexpr int TP_FRAME_ROOM = 260;     // globals, code and 258 registers must fit above a new frame's start
+
+struct tp_frame_record {
+    tp_obj code;                   // string holding the running function's instruction words
+    const unsigned char* pos;      // next instruction word
+    const unsigned char* handler;  // registered exception handler, or null
+    tp_obj* regs;                  // register 0; the two values before it hold globals and code
+    tp_obj* result;                // receives the return value, or null
+    tp_obj fname;                  // set by FILE
+    tp_obj name;                   // set by NAME
+    tp_obj line;                   // source line text, set by POS
+    tp_obj globals;
+    int32_t lineno;                // set by POS; frames with 0 are left out of tracebacks
+    int32_t cregs;                 // register count, set by REGS
+    // While the frame waits in a CALL or GET that runs script code: the register that receives its result.
+    // An exception that comes back through that call and resumes this frame's handler leaves none there.
+    tp_obj* pending;
+};
+
+struct tp_machine {
+    tp_obj builtins;
+    tp_obj modules;
+    tp_frame_record frames[TP_FRAMES];
+    tp_obj params_lists;    // one parameter list per frame index
+    tp_obj params;          // parameter list of the call being made or served
+    tp_obj regs_list;       // exactly TP_REGS values
+    tp_obj* reg_base;       // first item of regs_list; the list never grows
+    tp_obj root;            // everything reachable from here survives collection
+    int32_t run_depth;      // nested run loops; 0 means a raised exception is fatal
+    tp_obj exception;       // last exception raised
+    char chars[256][2];     // one-character texts, entry i holding the byte i and a zero byte
+    int32_t cur;            // current frame index, 0 when no frame runs
+    tp_list_block* white;   // collector lists (not script values)
+    tp_list_block* grey;
+    tp_list_block* black;
+    int32_t ticks;          // tracked allocations since the last full collection
+    tp_obj last_results[TP_FRAMES + 1]; // value last returned by a frame at each index
+
+    // Values held by native code while it allocates (see TpRootGuard); visited with the root.
+    tp_list_block* native_roots;
+    int32_t reg_high;       // registers at and above this index have never been written
+    int32_t native_depth;   // native functions running inside each other
+    int32_t equal_depth;    // nesting of dict comparisons
+    bool gc_stress;         // run a full collection at every allocation
+    bool sweeping;          // a sweep runs (release callbacks must not start another collection)
+    int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
+    int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
+};
+
+// A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The
+// environment variable TINYPY_GC_STRESS=1 switches the collector's stress mode on for it.
+tp_machine* tp_machine_init();
+
+// Builtin "ARGV": a list of block-less strings over argv[1] .. argv[argc - 1] (not copied).
+void tp_set_argv(tp_machine* tp, int argc, const char* const* argv);
+
+// Stress mode: a full collection at every new block, so values that native code holds only in C++ locals
+// across an allocation are freed at once (and caught by the address sanitizer).
+void tp_set_gc_stress(tp_machine* tp, bool on);
+
+} // namespace tinypy

@@ -1,0 +1,269 @@
+#include "script/vm/TpMemory.h"
+
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpDict.h"
+#include "script/vm/TpMachine.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace tinypy {
+
+namespace {
+
+// Every step of a cycle grows toward a full collection at this many new blocks.
+constexpr int32_t kTicksPerCycle = 4096;
+
+bool AllocationRefused(tp_machine* tp, size_t size)
+{
+    if (size > TP_MAX_ALLOC)
+        return true;
+    if (tp && tp->fail_alloc_in > 0 && --tp->fail_alloc_in == 0)
+        return true;
+    return false;
+}
+
+[[noreturn]] void OutOfMemory(tp_machine* tp)
+{
+    if (tp)
+        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    tp_fatal(nullptr, "tinypy: out of memory");
+}
+
+void GreyAll(tp_machine* tp, const tp_obj* values, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        tp_grey_value(tp, values[i]);
+}
+
+// The start of a cycle: everything a script or a native caller can still reach is greyed.
+void VisitRoots(tp_machine* tp)
+{
+    tp_follow_children(tp, tp->root);
+    GreyAll(tp, tp->native_roots->items, tp->native_roots->len);
+    tp_grey_value(tp, tp->params);
+    tp_grey_value(tp, tp->exception);
+    GreyAll(tp, tp->last_results, TP_FRAMES + 1);
+    for (int32_t i = 1; i <= tp->cur && i < TP_FRAMES; i++) {
+        const tp_frame_record& f = tp->frames[i];
+        tp_grey_value(tp, f.code);
+        tp_grey_value(tp, f.globals);
+        tp_grey_value(tp, f.fname);
+        tp_grey_value(tp, f.name);
+        tp_grey_value(tp, f.line);
+    }
+}
+
+void FreeGcList(tp_list_block* list)
+{
+    std::free(list->items);
+    std::free(list);
+}
+
+} // namespace
+
+void* tp_malloc(tp_machine* tp, size_t size)
+{
+    void* p = AllocationRefused(tp, size) ? nullptr : std::calloc(1, size ? size : 1);
+    if (!p)
+        OutOfMemory(tp);
+    return p;
+}
+
+void* tp_realloc(tp_machine* tp, void* ptr, size_t size)
+{
+    void* p = AllocationRefused(tp, size) ? nullptr : std::realloc(ptr, size ? size : 1);
+    if (!p)
+        OutOfMemory(tp);
+    return p;
+}
+
+void tp_free(tp_machine*, void* ptr)
+{
+    std::free(ptr);
+}
+
+void tp_fail_allocation_after(tp_machine* tp, int n)
+{
+    tp->fail_alloc_in = n;
+}
+
+void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
+{
+    if (list->len >= list->cap) {
+        int32_t cap = list->cap ? list->cap * 2 : 1;
+        void* items = std::realloc(list->items, sizeof(tp_obj) * static_cast<size_t>(cap));
+        if (!items)
+            tp_fatal(nullptr, "tinypy: out of memory in the collector");
+        list->items = static_cast<tp_obj*>(items);
+        list->cap = cap;
+    }
+    list->items[list->len++] = v;
+}
+
+void tp_grey_block(tp_machine* tp, const tp_obj& v)
+{
+    static_cast<tp_block_head*>(v.block)->reach = 1;
+    if (v.type == TP_STRING || v.type == TP_DATA)
+        tp_gc_list_append(tp->black, v); // no children to visit
+    else
+        tp_gc_list_append(tp->grey, v);
+}
+
+void tp_follow_children(tp_machine* tp, const tp_obj& v)
+{
+    switch (v.type) {
+    case TP_LIST: {
+        tp_list_block* list = v.list;
+        int32_t n = list->len;
+        // Registers above the highest frame ever pushed were never written: all none.
+        if (list == tp->regs_list.list && n > tp->reg_high)
+            n = tp->reg_high;
+        GreyAll(tp, list->items, n);
+        break;
+    }
+    case TP_DICT: {
+        // Walks once around the live slots with the dict's own cursor, which leaves the order of the next
+        // iteration steps as it was.
+        tp_dict_block* d = v.dict;
+        for (int32_t i = 0; i < d->len; i++) {
+            int32_t n = _tp_dict_next(tp, d);
+            tp_grey_value(tp, d->slots[n].key);
+            tp_grey_value(tp, d->slots[n].val);
+        }
+        tp_grey_value(tp, d->meta);
+        break;
+    }
+    case TP_FNC:
+        tp_grey_value(tp, v.func->self);
+        tp_grey_value(tp, v.func->globals);
+        tp_grey_value(tp, v.func->code);
+        break;
+    default:
+        break;
+    }
+}
+
+void _tp_gcinc(tp_machine* tp)
+{
+    if (tp->grey->len == 0)
+        return;
+    tp_obj v = tp->grey->items[--tp->grey->len];
+    tp_follow_children(tp, v);
+    tp_gc_list_append(tp->black, v);
+}
+
+void tp_gc_tick(tp_machine* tp)
+{
+    if (tp->sweeping)
+        return;
+    if (tp->gc_stress) {
+        tp_gc_full(tp);
+        return;
+    }
+    tp->ticks++;
+    if (tp->ticks < kTicksPerCycle || tp->grey->len) {
+        _tp_gcinc(tp);
+        _tp_gcinc(tp);
+    }
+    if (tp->ticks >= kTicksPerCycle && tp->grey->len == 0) {
+        tp->ticks = 0;
+        tp_gc_full(tp);
+    }
+}
+
+void tp_gc_sweep(tp_machine* tp)
+{
+    tp->sweeping = true;
+    tp_list_block* white = tp->white;
+    for (int32_t i = 0; i < white->len; i++) {
+        tp_obj v = white->items[i];
+        if (static_cast<tp_block_head*>(v.block)->reach == 0)
+            tp_delete(tp, v);
+    }
+    white->len = 0;
+    tp_list_block* black = tp->black;
+    for (int32_t i = 0; i < black->len; i++)
+        static_cast<tp_block_head*>(black->items[i].block)->reach = 0;
+    std::swap(tp->white, tp->black);
+    tp->sweeping = false;
+}
+
+void tp_gc_full(tp_machine* tp)
+{
+    while (tp->grey->len)
+        _tp_gcinc(tp);
+    tp_gc_sweep(tp);
+    VisitRoots(tp);
+    tp->gc_full_count++;
+}
+
+void tp_delete(tp_machine* tp, const tp_obj& v)
+{
+    switch (v.type) {
+    case TP_LIST:
+        std::free(v.list->items);
+        break;
+    case TP_DICT:
+        std::free(v.dict->slots);
+        break;
+    case TP_DATA:
+        if (v.dblock->release)
+            v.dblock->release(tp, v);
+        break;
+    case TP_STRING:
+    case TP_FNC:
+        break;
+    default:
+        tp_raise(tp, "(tp_delete) TypeError: ?");
+    }
+    std::free(v.block);
+}
+
+void tp_track(tp_machine* tp, const tp_obj& v)
+{
+    tp_gc_tick(tp);
+    tp_grey_value(tp, v);
+}
+
+void tp_deinit(tp_machine* tp)
+{
+    tp->gc_stress = false;
+    tp->root.list->len = 0;
+    tp->native_roots->len = 0;
+    tp->params = tp_None;
+    tp->exception = tp_None;
+    for (tp_obj& v : tp->last_results)
+        v = tp_None;
+    tp->cur = 0;
+    // The first collection frees what was already unreached and leaves the rest white; the second frees
+    // the rest, so every release callback has run.
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    std::free(tp->root.list->items);
+    std::free(tp->root.list);
+    FreeGcList(tp->white);
+    FreeGcList(tp->grey);
+    FreeGcList(tp->black);
+    FreeGcList(tp->native_roots);
+    std::free(tp);
+}
+
+TpRootGuard::TpRootGuard(tp_machine* tp, const tp_obj& v) : tp_(tp), index_(tp->native_roots->len)
+{
+    tp_gc_list_append(tp->native_roots, v);
+    tp_grey_value(tp, v);
+}
+
+TpRootGuard::~TpRootGuard()
+{
+    tp_->native_roots->len = index_;
+}
+
+void TpRootGuard::Set(const tp_obj& v)
+{
+    tp_->native_roots->items[index_] = v;
+    tp_grey_value(tp_, v);
+}
+
+} // namespace tinypy

@@ -1,0 +1,70 @@
+#pragma once
+// Memory of a script machine: zero-filling allocation that raises a script MemoryError instead of failing
+// silently, and the incremental tri-colour collector that frees every collected block. There is no reference
+// counting; native objects wrapped in data values learn of their wrapper's death through the data block's
+// release callback.
+
+#include "script/vm/TpValue.h"
+
+#include <cstddef>
+
+namespace tinypy {
+
+// Single allocations above this size are refused with a MemoryError (a script asking for "a" * 2e9 must fail
+// cleanly, not exhaust the machine).
+constexpr size_t TP_MAX_ALLOC = size_t(1) << 30;
+
+// Zero-filled memory; raises "(tp_malloc) MemoryError: out of memory" when it cannot be had.
+void* tp_malloc(tp_machine* tp, size_t size);
+// Grows or shrinks memory from tp_malloc; the added part is not zeroed. Raises as tp_malloc.
+void* tp_realloc(tp_machine* tp, void* ptr, size_t size);
+void tp_free(tp_machine* tp, void* ptr);
+
+// Tests: make the n-th allocation from now fail (1 = the next one); 0 switches failures off.
+void tp_fail_allocation_after(tp_machine* tp, int n);
+
+// Records a value as reached (the write barrier every store of a value into a container goes through).
+void tp_grey_block(tp_machine* tp, const tp_obj& v);
+inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
+{
+    if (v.type >= TP_STRING && v.type <= TP_DATA && v.block && !static_cast<tp_block_head*>(v.block)->reach)
+        tp_grey_block(tp, v);
+}
+// Greys what a list, dict or function holds.
+void tp_follow_children(tp_machine* tp, const tp_obj& v);
+// One incremental step: visits the children of one grey value.
+void _tp_gcinc(tp_machine* tp);
+// Pacing, called once per new block.
+void tp_gc_tick(tp_machine* tp);
+// Frees the blocks left unreached and starts the next cycle's lists.
+void tp_gc_sweep(tp_machine* tp);
+// Finishes the current cycle and starts the next.
+void tp_gc_full(tp_machine* tp);
+// Frees one block (a data block's release callback runs first).
+void tp_delete(tp_machine* tp, const tp_obj& v);
+// Frees every value of the machine, then the machine itself. Every release callback runs.
+void tp_deinit(tp_machine* tp);
+
+// Tracks a new block: pacing first, then the new value is greyed so that it survives the current cycle.
+void tp_track(tp_machine* tp, const tp_obj& v);
+
+// Keeps a value reachable while native code holds it only in a local across calls that may allocate.
+// Guards nest and must be released in reverse order (which scope exit does).
+class TpRootGuard {
+public:
+    TpRootGuard(tp_machine* tp, const tp_obj& v);
+    ~TpRootGuard();
+    TpRootGuard(const TpRootGuard&) = delete;
+    TpRootGuard& operator=(const TpRootGuard&) = delete;
+    // Replaces the value kept reachable.
+    void Set(const tp_obj& v);
+
+private:
+    tp_machine* tp_;
+    int32_t index_;
+};
+
+// Lists without greying, for the collector's own lists and the native roots (they are not script values).
+void tp_gc_list_append(tp_list_block* list, const tp_obj& v);
+
+} // namespace tinypy

@@ -1,0 +1,292 @@
+#include "script/vm/TpString.h"
+
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpList.h"
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpOperators.h"
+#include "script/vm/TpParams.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace tinypy {
+
+const char tp_empty_text[1] = {0};
+
+namespace {
+
+tp_obj MakeShared(const tp_obj& source, int64_t start, int64_t n)
+{
+    tp_obj r{};
+    r.type = TP_STRING;
+    r.len = static_cast<int32_t>(n);
+    r.sblock = source.sblock;
+    r.chars = source.chars + start;
+    return r;
+}
+
+tp_obj Number(bool b)
+{
+    return tp_number(b ? 1 : 0);
+}
+
+// Texts of list items for "join": a string's own bytes, or the text form written into a buffer.
+struct ItemText {
+    const char* text;
+    int32_t len;
+    char buffer[TP_TEXT_BUFFER];
+
+    explicit ItemText(const tp_obj& v)
+    {
+        if (v.type == TP_STRING) {
+            text = v.chars;
+            len = v.len;
+        } else {
+            len = tp_text_of(v, buffer);
+            text = buffer;
+        }
+    }
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+tp_obj tp_make_string(const char* text)
+{
+    return tp_make_string_n(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+tp_obj tp_make_string_n(const char* text, int32_t n)
+{
+    tp_obj r{};
+    r.type = TP_STRING;
+    r.len = n;
+    r.chars = text;
+    return r;
+}
+
+tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
+{
+    if (n < 0 || n > INT32_MAX - 64)
+        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    auto* block = static_cast<tp_string_block*>(tp_malloc(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
+    block->len = static_cast<int32_t>(n);
+    tp_obj r{};
+    r.type = TP_STRING;
+    r.len = static_cast<int32_t>(n);
+    r.sblock = block;
+    r.chars = block->text();
+    return r;
+}
+
+tp_obj tp_make_string_copy(tp_machine* tp, const char* bytes, int32_t n)
+{
+    if (n <= 0)
+        return tp_make_string_n(tp_empty_text, 0);
+    tp_obj r = tp_string_alloc(tp, n);
+    std::memcpy(tp_string_text(r), bytes, static_cast<size_t>(n));
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_format_string(tp_machine* tp, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (n < 0)
+        n = 0;
+    tp_obj r = tp_string_alloc(tp, n);
+    std::vsnprintf(tp_string_text(r), static_cast<size_t>(n) + 1, format, args);
+    va_end(args);
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_substring(const tp_obj& s, int32_t a, int32_t b)
+{
+    const int64_t len = s.len;
+    int64_t start = a < 0 ? a + len : a;
+    int64_t end = b < 0 ? b + len : b;
+    if (start < 0)
+        start = 0;
+    if (end > len)
+        end = len;
+    if (end <= start)
+        return tp_make_string_n(tp_empty_text, 0);
+    return MakeShared(s, start, end - start);
+}
+
+int32_t _tp_str_find(const char* text, int32_t len, const char* pattern, int32_t plen)
+{
+    if (plen <= 0)
+        return 0;
+    if (plen > len)
+        return -1;
+    const void* hit = memmem(text, static_cast<size_t>(len), pattern, static_cast<size_t>(plen));
+    return hit ? static_cast<int32_t>(static_cast<const char*>(hit) - text) : -1;
+}
+
+void tp_cstr(tp_machine* tp, const tp_obj& s, char* buffer, size_t size)
+{
+    if (s.type != TP_STRING)
+        tp_raise(tp, "(tp_cstr) TypeError: value not a string");
+    if (static_cast<size_t>(s.len) >= size)
+        tp_raise(tp, "(tp_cstr) TypeError: value too long");
+    std::memset(buffer, 0, size);
+    std::memcpy(buffer, s.chars, static_cast<size_t>(s.len));
+}
+
+tp_obj tp_str_split(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    tp_obj sep = tp_next_param(tp, TP_STRING);
+    // An empty separator would be found at every position without advancing.
+    if (sep.len == 0)
+        tp_raise(tp, "(tp_split) ValueError: empty separator");
+    tp_obj r = tp_make_list(tp);
+    int32_t start = 0;
+    for (;;) {
+        int32_t i = _tp_str_find(self.chars + start, self.len - start, sep.chars, sep.len);
+        if (i < 0)
+            break;
+        _tp_list_append_grey(tp, r.list, MakeShared(self, start, i));
+        start += i + sep.len;
+    }
+    _tp_list_append_grey(tp, r.list, MakeShared(self, start, self.len - start));
+    return r;
+}
+
+tp_obj tp_str_join(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    tp_obj items = tp_next_param(tp, TP_LIST);
+    const tp_list_block* list = items.list;
+    int64_t total = 0;
+    for (int32_t i = 0; i < list->len; i++)
+        total += ItemText(list->items[i]).len;
+    if (list->len > 1)
+        total += int64_t(self.len) * (list->len - 1);
+    tp_obj r = tp_string_alloc(tp, total);
+    char* out = tp_string_text(r);
+    for (int32_t i = 0; i < list->len; i++) {
+        if (i > 0) {
+            std::memcpy(out, self.chars, static_cast<size_t>(self.len));
+            out += self.len;
+        }
+        ItemText item(list->items[i]);
+        std::memcpy(out, item.text, static_cast<size_t>(item.len));
+        out += item.len;
+    }
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_str_index(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    tp_obj pattern = tp_next_param(tp, TP_STRING);
+    int32_t i = _tp_str_find(self.chars, self.len, pattern.chars, pattern.len);
+    if (i < 0)
+        tp_raise(tp, "(tp_str_index) ValueError: substring not found");
+    return tp_number(i);
+}
+
+tp_obj tp_str_strip(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    if (self.len == 0) {
+        tp_obj r = tp_string_alloc(tp, 0);
+        tp_track(tp, r);
+        return r;
+    }
+    int32_t first = 0;
+    while (first < self.len && IsBlank(self.chars[first]))
+        first++;
+    if (first == self.len)
+        return tp_make_string_n(tp_empty_text, 0);
+    int32_t last = self.len - 1;
+    while (IsBlank(self.chars[last]))
+        last--;
+    return tp_make_string_copy(tp, self.chars + first, last - first + 1);
+}
+
+tp_obj tp_str_startswith(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    tp_obj prefix = tp_next_param(tp, TP_STRING);
+    if (prefix.len > self.len)
+        return Number(false);
+    return Number(std::memcmp(self.chars, prefix.chars, static_cast<size_t>(prefix.len)) == 0);
+}
+
+tp_obj tp_str_replace(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    tp_obj old = tp_next_param(tp, TP_STRING);
+    tp_obj with = tp_next_param(tp, TP_STRING);
+    if (old.len == 0) {
+        // An empty old text is found before every byte and at the end (as Python does), instead of at the
+        // same place for ever.
+        int64_t n = self.len;
+        tp_obj r = tp_string_alloc(tp, n + (n + 1) * with.len);
+        char* out = tp_string_text(r);
+        for (int32_t i = 0; i <= self.len; i++) {
+            std::memcpy(out, with.chars, static_cast<size_t>(with.len));
+            out += with.len;
+            if (i < self.len)
+                *out++ = self.chars[i];
+        }
+        tp_track(tp, r);
+        return r;
+    }
+    int64_t count = 0;
+    for (int32_t at = 0;;) {
+        int32_t i = _tp_str_find(self.chars + at, self.len - at, old.chars, old.len);
+        if (i < 0)
+            break;
+        count++;
+        at += i + old.len;
+    }
+    tp_obj r = tp_string_alloc(tp, self.len + count * (int64_t(with.len) - old.len));
+    char* out = tp_string_text(r);
+    int32_t at = 0;
+    for (;;) {
+        int32_t i = _tp_str_find(self.chars + at, self.len - at, old.chars, old.len);
+        if (i < 0)
+            break;
+        std::memcpy(out, self.chars + at, static_cast<size_t>(i));
+        out += i;
+        std::memcpy(out, with.chars, static_cast<size_t>(with.len));
+        out += with.len;
+        at += i + old.len;
+    }
+    std::memcpy(out, self.chars + at, static_cast<size_t>(self.len - at));
+    tp_track(tp, r);
+    return r;
+}
+
+tp_obj tp_str_replace_sym(tp_machine* tp)
+{
+    tp_obj self = tp_next_param(tp, TP_STRING);
+    tp_obj old = tp_next_param(tp, TP_STRING);
+    tp_obj with = tp_next_param(tp, TP_STRING);
+    const char from = old.len ? old.chars[0] : 0;
+    const char to = with.len ? with.chars[0] : 0;
+    tp_obj r = tp_string_alloc(tp, self.len);
+    char* out = tp_string_text(r);
+    for (int32_t i = 0; i < self.len; i++)
+        out[i] = self.chars[i] == from ? to : self.chars[i];
+    tp_track(tp, r);
+    return r;
+}
+
+} // namespace tinypy

@@ -1,0 +1,150 @@
+#pragma once
+// Script values: the tagged value every part of the script engine copies around, and the collected blocks
+// that strings, lists, dicts, functions and data values point at.
+
+#include <cstdint>
+
+namespace tinypy {
+
+// Type numbers of script values. Scripts see them through "istype"/"gettype" and error logs.
+enum : int32_t {
+    TP_NONE = 0,
+    TP_NUMBER = 1,
+    TP_STRING = 2,
+    TP_DICT = 3,
+    TP_LIST = 4,
+    TP_FNC = 5,
+    TP_DATA = 6,
+};
+
+// Dict kinds: a raw table ignores its meta; a plain dict or class falls back to its meta chain; an object
+// also routes reads and writes through "__get__"/"__set__" and binds the functions it finds.
+enum : int32_t {
+    TP_DICT_RAW = 0,
+    TP_DICT_PLAIN = 1,
+    TP_DICT_OBJECT = 2,
+};
+
+// Function kind flags.
+enum : int32_t {
+    TP_FNC_SCRIPT = 1, // compiled code with globals; clear for a native function
+    TP_FNC_BOUND = 2,  // the block's self goes in front of the arguments at each call
+};
+
+struct tp_machine;
+struct tp_obj;
+struct tp_string_block;
+struct tp_list_block;
+struct tp_dict_block;
+struct tp_func_block;
+struct tp_data_block;
+
+// A native function reads its arguments from the machine's current parameter list.
+using tp_native_fn = tp_obj (*)(tp_machine* tp);
+
+// The script value: 24 bytes, copied by value everywhere. A none value is all zero.
+struct tp_obj {
+    int32_t type;
+    union {
+        int32_t len;   // string: length in bytes
+        int32_t kind;  // dict: TP_DICT_RAW, TP_DICT_PLAIN or TP_DICT_OBJECT
+        int32_t flags; // function: TP_FNC_SCRIPT, TP_FNC_BOUND
+        int32_t magic; // data: chosen by whoever wraps the native pointer
+    };
+    union {
+        double num;              // number
+        tp_string_block* sblock; // string: its storage, or null for text the machine does not own
+        tp_list_block* list;     // list
+        tp_dict_block* dict;     // dict
+        tp_func_block* func;     // function
+        tp_data_block* dblock;   // data
+        void* block;             // any of the blocks above
+    };
+    union {
+        const char* chars;   // string: first byte of the text (not always followed by a zero byte)
+        tp_native_fn native; // function: the native function, null for script code
+        void* ptr;           // data: the native pointer
+    };
+};
+
+static_assert(sizeof(tp_obj) == 24, "script values are three machine words");
+
+// The shared none value.
+inline constexpr tp_obj tp_None = {};
+
+// Release callback of a data block: told once, when the collector frees the wrapper.
+using tp_release_fn = void (*)(tp_machine* tp, tp_obj value);
+
+// Every block starts with the reach flag the collector owns: 0 not yet reached this cycle, 1 reached.
+struct tp_block_head {
+    int32_t reach;
+};
+
+// Owned text: the header is followed by len bytes and a zero byte.
+struct tp_string_block {
+    int32_t reach;
+    int32_t len;
+    char* text() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct tp_list_block {
+    int32_t reach;
+    tp_obj* items;
+    int32_t len;
+    int32_t cap;
+};
+
+enum : int32_t {
+    TP_SLOT_DELETED = -1,
+    TP_SLOT_EMPTY = 0,
+    TP_SLOT_LIVE = 1,
+};
+
+struct tp_dict_slot {
+    int32_t state; // TP_SLOT_LIVE, TP_SLOT_EMPTY (never used) or TP_SLOT_DELETED
+    int32_t hash;
+    tp_obj key;
+    tp_obj val;
+};
+
+struct tp_dict_block {
+    int32_t reach;
+    tp_dict_slot* slots;
+    int32_t len;    // live keys
+    int32_t cap;    // slots: 0, or a power of two of at least 8
+    int32_t cursor; // slot where iteration stands
+    int32_t mask;   // cap - 1
+    int32_t used;   // live or deleted slots
+    tp_obj meta;    // none, or the dict lookups fall back to
+};
+
+struct tp_func_block {
+    int32_t reach;
+    tp_obj self;
+    tp_obj globals;
+    tp_obj code;
+};
+
+struct tp_data_block {
+    int32_t reach;
+    tp_release_fn release;
+};
+
+inline tp_obj tp_number(double value)
+{
+    tp_obj r{};
+    r.type = TP_NUMBER;
+    r.num = value;
+    return r;
+}
+
+// Truncates toward zero to a signed 32-bit integer; values outside that range (and NaN) give the most
+// negative one, as the machine's integer operators expect.
+inline int32_t tp_int32(double value)
+{
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int32_t>(value);
+    return INT32_MIN;
+}
+
+} // namespace tinypy

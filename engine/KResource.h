@@ -1,0 +1,54 @@
+#pragma once
+// All game data is read through this layer: a path is looked up in the registered archives, in the order
+// they were registered, then on disk. Either a whole file is loaded in one call, or a KResource object
+// opens one file and reads it piecewise. Lookups may come from several threads at once.
+//
+// Paths: '/' or '\\' separators; a leading data folder (the executable's folder) is dropped. Archive
+// names match without regard to case. On disk, only relative paths without ".." are opened (relative to
+// the current folder, which the application sets to the executable's folder): data text never reaches
+// files outside the data folder.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/KObjectBase.h"
+#include "engine/KResourceArchive.h"
+#include "engine/KResourceFile.h"
+
+// The one open mode of KResource::open.
+constexpr std::int32_t K_RES_MODE_READ = 1000;
+
+// addArchive flag: no log line when the archive is missing.
+constexpr std::int32_t K_RES_ARCHIVE_QUIET = 1;
+
+class KResource : public KObjectBase {
+public:
+    // Registers a zip archive (opened with the password, which may be null), or failing that a tar
+    // archive. K_RES_ARCHIVE_MISSING (and "Resource: missing archive '%s'" unless flags has
+    // K_RES_ARCHIVE_QUIET) when the file cannot be opened. The password is never logged.
+    static std::int32_t addArchive(const char* path, std::int32_t flags, const char* password);
+    // Creates the filesystem fallback (also made on first use).
+    static void createDirectArchive();
+    // Deletes every registered archive in registration order, then the filesystem fallback.
+    static void removeAllArchives();
+
+    // The whole file in a new array that the caller releases with delete[]; no terminator is added.
+    static bool loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size);
+    static bool loadFile(const char* path, std::vector<unsigned char>& data);
+    static bool getFileInfo(const char* path, KResourceFileInfo& info);
+
+    KResource() = default;
+    ~KResource() override;
+
+    // Closes any open file, then opens path: K_RES_OK, K_RES_NOT_FOUND, or K_RES_BAD_MODE for a mode
+    // other than K_RES_MODE_READ.
+    std::int32_t open(const char* path, std::int32_t mode = K_RES_MODE_READ);
+    // Forward to the open file; K_RES_NOT_OPEN when none is open.
+    std::int32_t read(void* buffer, std::uint32_t length);
+    std::int32_t seek(std::int32_t origin, std::int32_t offset);
+    std::int32_t tell(std::int32_t& position);
+    void close();
+
+private:
+    KResourceFile* file_ = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The engine's lock: recursive (the holding thread may take it again and must release it as often),
+// no time-out.
+
+#include <mutex>
+
+#include "engine/KObjectBase.h"
+
+class KSysLock : public KObjectBase {
+public:
+    KSysLock() = default;
+    // The lock must not be held when it is destroyed.
+    ~KSysLock() override = default;
+
+    void acquire();
+    void release();
+    // Takes the lock only when it is free (or held by this thread); true when taken.
+    bool tryAcquire();
+
+private:
+    std::recursive_mutex mutex_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The traditional PKWARE zip encryption ("ZipCrypto"), decryption side: three 32-bit keys initialised
+// from the password and updated with every plain byte. Each encrypted member starts with a 12-byte
+// header whose last plain byte must match the member's check byte (high byte of its CRC, or of its DOS
+// time when the CRC follows the data).
+
+#include <cstddef>
+#include <cstdint>
+
+class KZipCipher {
+public:
+    static constexpr std::size_t kHeaderSize = 12;
+
+    explicit KZipCipher(const char* password);
+
+    // Decrypts the 12-byte header; true when its last byte equals the check byte (a wrong password fails
+    // this test with a probability of 255 in 256; the CRC check after inflating catches the rest).
+    bool openHeader(const unsigned char* header, std::uint8_t checkByte);
+    // Decrypts data in place.
+    void decrypt(unsigned char* data, std::size_t size);
+
+private:
+    void updateKeys(std::uint8_t plain);
+    std::uint8_t keyStreamByte() const;
+
+    std::uint32_t keys_[3];
+};

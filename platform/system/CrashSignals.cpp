@@ -1,0 +1,107 @@
+#include "platform/system/CrashSignals.h"
+
+#include "platform/system/CallStack.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr std::size_t kAltStackSize = 64 * 1024;
+constexpr unsigned kReportSeconds = 10;
+
+std::atomic<CrashSignalHandler> gHandler{nullptr};
+thread_local void* tAltStack = nullptr;
+
+void readContext(void* context, CrashSignalInfo& info) {
+    auto* uc = static_cast<ucontext_t*>(context);
+    if (!uc) return;
+#if defined(__x86_64__)
+    info.instruction = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    info.framePointer = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+    info.stackPointer = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+    info.instruction = static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+    info.framePointer = static_cast<std::uintptr_t>(uc->uc_mcontext.regs[29]);
+    info.stackPointer = static_cast<std::uintptr_t>(uc->uc_mcontext.sp);
+#elif defined(__i386__)
+    info.instruction = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+    info.framePointer = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_EBP]);
+    info.stackPointer = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_ESP]);
+#endif
+}
+
+void onFatalSignal(int signal, siginfo_t* info, void* context) {
+    CrashSignalInfo crash;
+    crash.signal = signal;
+    crash.code = info ? info->si_code : 0;
+    crash.faultAddress = info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
+    readContext(context, crash);
+    CrashSignals::armWatchdog(kReportSeconds);
+    if (CrashSignalHandler handler = gHandler.load()) handler(crash);
+
+    // Let the default action end the process; the signal stays blocked until this handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+} // namespace
+
+void CrashSignals::prepareThread() {
+    if (tAltStack) return;
+    void* stack = std::malloc(kAltStackSize);
+    if (!stack) return;
+    stack_t alt{};
+    alt.ss_sp = stack;
+    alt.ss_size = kAltStackSize;
+    alt.ss_flags = 0;
+    if (sigaltstack(&alt, nullptr) != 0) {
+        std::free(stack);
+        return;
+    }
+    tAltStack = stack;
+}
+
+void CrashSignals::releaseThread() {
+    if (!tAltStack) return;
+    stack_t alt{};
+    alt.ss_flags = SS_DISABLE;
+    sigaltstack(&alt, nullptr);
+    std::free(tAltStack);
+    tAltStack = nullptr;
+}
+
+void CrashSignals::install(CrashSignalHandler handler) {
+    gHandler.store(handler);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    if (handler) {
+        CallStack::prepare();
+        prepareThread();
+        action.sa_sigaction = &onFatalSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    } else {
+        action.sa_handler = SIG_DFL;
+    }
+    for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
+}
+
+void CrashSignals::armWatchdog(unsigned seconds) {
+    signal(SIGALRM, SIG_DFL);
+    alarm(seconds);
+}
+
+void CrashSignals::endProcess(int status) {
+    _exit(status);
+}
+
+} // namespace plat

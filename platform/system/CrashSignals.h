@@ -1,0 +1,39 @@
+#pragma once
+// Fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP) handed to one handler that runs on an
+// alternate signal stack, so even a stack overflow can be reported. After the handler returns the
+// signal's default action is restored and the signal raised again: the process ends killed by it, with
+// no exit handlers run, and its exit status shows the crash.
+
+#include <cstdint>
+
+namespace plat {
+
+struct CrashSignalInfo {
+    int signal = 0;
+    int code = 0;                        // si_code
+    std::uintptr_t faultAddress = 0;     // si_addr: the data address for SIGSEGV and SIGBUS
+    std::uintptr_t instruction = 0;      // the interrupted instruction
+    std::uintptr_t framePointer = 0;     // the interrupted frame pointer
+    std::uintptr_t stackPointer = 0;     // the interrupted stack pointer
+};
+
+using CrashSignalHandler = void (*)(const CrashSignalInfo& info);
+
+class CrashSignals {
+public:
+    // Installs the handler for the fatal signals and gives the calling thread an alternate stack; null
+    // restores the default actions.
+    static void install(CrashSignalHandler handler);
+    // Gives the calling thread its own alternate signal stack (signal stacks are per thread).
+    static void prepareThread();
+    // Frees the calling thread's alternate stack; call before the thread ends.
+    static void releaseThread();
+    // Ends the process by SIGALRM after the given seconds, whatever else happens: a report that hangs on
+    // a lock the failed code holds must not keep a dead process around.
+    static void armWatchdog(unsigned seconds);
+    // Ends the process at once with the status, without exit handlers (they could wait on locks that
+    // the failed code holds).
+    [[noreturn]] static void endProcess(int status);
+};
+
+} // namespace plat

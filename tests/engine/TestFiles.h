@@ -1,0 +1,70 @@
+#pragma once
+// Small file helpers for the engine tests: scratch folders below the test's working folder, whole-file
+// reads and writes, shell commands for building archives, and a log file whose lines a test can read.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/EngineLog.h"
+
+namespace enginetest {
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// A fresh folder (relative to the working folder) removed again at the end of the test.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name) : path_(name + "-" + std::to_string(getpid())) {
+        run("rm -rf '" + path_ + "' && mkdir -p '" + path_ + "'");
+    }
+    ~ScratchFolder() { run("rm -rf '" + path_ + "'"); }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file, making its folders.
+    void write(const std::string& name, const std::string& text) const {
+        std::string full = *this / name;
+        run("mkdir -p \"$(dirname '" + full + "')\"");
+        writeText(full, text);
+    }
+
+private:
+    std::string path_;
+};
+
+// Opens the engine log in a file of its own for the test's lifetime; text() returns what was written.
+class LogCapture {
+public:
+    LogCapture() : path_("log-" + std::to_string(getpid()) + ".txt") {
+        EngineLogOpen(path_.c_str(), "Test", "1.0", false);
+    }
+    ~LogCapture() {
+        EngineLogClose();
+        std::remove(path_.c_str());
+    }
+    std::string text() const { return readText(path_); }
+    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+
+private:
+    std::string path_;
+};
+
+} // namespace enginetest

@@ -1,0 +1,38 @@
+#pragma once
+// A KRenderBackends that makes the recording fakes, so code that calls createWindow(), createGraphic()
+// and createBatch() can be tested without a device. Install it with setRenderBackends(&backends) and
+// remove it (setRenderBackends(nullptr), setRendererType(K_RENDERER_NONE)) at the end of the test.
+// Each made object is remembered (not owned) in the order made.
+
+#include <vector>
+
+#include "engine/KRenderFactory.h"
+#include "fakes/render/FakeBatch.h"
+#include "fakes/render/FakeGraphic.h"
+#include "fakes/render/FakeWindow.h"
+
+namespace fakes {
+
+class FakeRenderBackends : public KRenderBackends {
+public:
+    std::vector<FakeWindow*> windows;
+    std::vector<FakeGraphic*> graphics;
+    std::vector<FakeBatch*> batches;
+    std::vector<std::int32_t> windowArguments;
+
+    KWindow* makeWindow(std::int32_t, std::int32_t argument) override {
+        windows.push_back(new FakeWindow());
+        windowArguments.push_back(argument);
+        return windows.back();
+    }
+    KGraphic* makeGraphic(std::int32_t) override {
+        graphics.push_back(new FakeGraphic());
+        return graphics.back();
+    }
+    KBatch* makeBatch(std::int32_t) override {
+        batches.push_back(new FakeBatch());
+        return batches.back();
+    }
+};
+
+} // namespace fakes

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ ChildResult runChild(Body body, bool withCallback = true) {
     EXPECT_EQ(pipe(fds), 0);
     pid_t child = fork();
     if (child == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // the crash is expected: no core file
         close(fds[0]);
         gReportFd = fds[1];
         setCrashHandler(withCallback ? &reportToPipe : nullptr);

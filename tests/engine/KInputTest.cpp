@@ -102,7 +102,7 @@ TEST_F(InputTest, KeyIndexesAndStates) {
     };
     for (const Case& c : cases) EXPECT_EQ(inputGetKeyIndex(c.virtualKey), c.index) << c.virtualKey;
 
-    system_.keys['D'] = true;
+    system_.keys[0x44] = true;  // 'D'
     EXPECT_TRUE(inputIsKeyDown(28));
     EXPECT_FALSE(inputIsKeyDown(27));
     EXPECT_FALSE(inputIsKeyDown(101));

@@ -166,6 +166,29 @@ TEST_F(ResourceTest, TruncatedZipOpensAsAnEmptyTar) {
     EXPECT_EQ(load("res/big.bin"), "<missing>");
 }
 
+TEST_F(ResourceTest, RandomDamageNeverYieldsWrongData) {
+    ScratchFolder folder("random");
+    const std::string original = enginetest::readText(at("game.rfa"));
+    const std::string expected[] = {kGlobals, "print('hi')\n", pattern(300000)};
+    const char* names[] = {"res/xml/globals.xml", "res/scripts/main.py", "res/big.bin"};
+    unsigned seed = 12345;
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes = original;
+        for (int hit = 0; hit < 1 + round % 4; ++hit) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[(seed >> 8) % bytes.size()] ^= static_cast<char>(1 + (seed >> 24) % 255);
+        }
+        std::string path = folder / ("r" + std::to_string(round) + ".rfa");
+        enginetest::writeText(path, bytes);
+        KResource::addArchive(path.c_str(), K_RES_ARCHIVE_QUIET, kPassword);
+        for (int i = 0; i < 3; ++i) {
+            std::string got = load(names[i]);
+            EXPECT_TRUE(got == expected[i] || got == "<missing>") << "round " << round << " " << names[i];
+        }
+        KResource::removeAllArchives();
+    }
+}
+
 TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet) {
     LogCapture log;
     EXPECT_EQ(KResource::addArchive("no-such.rfa", K_RES_ARCHIVE_QUIET, kPassword), K_RES_ARCHIVE_MISSING);

@@ -65,7 +65,13 @@ namespace plat {
     X(Finish, glFinish)                                \
     X(GetError, glGetError)                            \
     X(ReadBuffer, glReadBuffer)                        \
-    X(DrawBuffer, glDrawBuffer)
+    X(DrawBuffer, glDrawBuffer)                        \
+    X(DepthRange, glDepthRange)                        \
+    X(ColorMaterial, glColorMaterial)                  \
+    X(TexEnvfv, glTexEnvfv)                            \
+    X(PointSize, glPointSize)                          \
+    X(LineWidth, glLineWidth)                          \
+    X(Normal3f, glNormal3f)
 
 // Later functions; null when the driver lacks them.
 #define PLAT_GL_EXTENDED_FUNCTIONS(X)                                                  \
@@ -79,6 +85,7 @@ namespace plat {
     X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)     \
     X(FramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer) \
     X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus) \
+    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                    \
     X(GenRenderbuffers, PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                 \
     X(DeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)        \
     X(BindRenderbuffer, PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                 \

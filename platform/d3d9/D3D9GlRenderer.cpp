@@ -1,0 +1,585 @@
+#include "platform/d3d9/D3D9GlRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <GL/glext.h>
+
+#include "platform/d3d9/D3D9Formats.h"
+#include "platform/d3d9/IDirect3DSurface9.h"
+#include "platform/d3d9/IDirect3DTexture9.h"
+#include "platform/window/GlApi.h"
+#include "platform/window/GlContext.h"
+
+namespace {
+
+GLenum glBlend(DWORD blend) {
+    switch (blend) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum glCompare(DWORD func) {
+    switch (func) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    case D3DCMP_ALWAYS: return GL_ALWAYS;
+    default: return GL_LEQUAL;
+    }
+}
+
+GLenum glPrimitive(D3DPRIMITIVETYPE type) {
+    switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+GLint glWrap(DWORD address) {
+    switch (address) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+// Source of a texture-stage argument and its operand.
+void stageArgument(DWORD argument, bool forAlpha, GLenum* source, GLenum* operand) {
+    switch (argument & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: *source = GL_PRIMARY_COLOR; break;
+    case D3DTA_TEXTURE: *source = GL_TEXTURE; break;
+    case D3DTA_TFACTOR: *source = GL_CONSTANT; break;
+    default: *source = GL_PREVIOUS; break;
+    }
+    const bool complement = (argument & D3DTA_COMPLEMENT) != 0;
+    if (forAlpha || (argument & D3DTA_ALPHAREPLICATE)) {
+        *operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    } else {
+        *operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+    }
+}
+
+// One half (colour or alpha) of a texture stage as an OpenGL combiner.
+void applyCombiner(const plat::GlApi& gl, bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
+    const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+    const GLenum source0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB;
+    const GLenum source1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
+    const GLenum operand0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB;
+    const GLenum operand1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
+    const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+    GLenum mode = GL_MODULATE;
+    GLint factor = 1;
+    DWORD first = arg1;
+    DWORD second = arg2;
+    switch (op) {
+    case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
+    case D3DTOP_SELECTARG2:
+        mode = GL_REPLACE;
+        first = arg2;
+        break;
+    case D3DTOP_MODULATE2X: factor = 2; break;
+    case D3DTOP_MODULATE4X: factor = 4; break;
+    case D3DTOP_ADD: mode = GL_ADD; break;
+    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
+    case D3DTOP_DISABLE:
+        // Alpha switched off while colour runs: the alpha passes through unchanged.
+        mode = GL_REPLACE;
+        first = D3DTA_CURRENT;
+        break;
+    default: break;
+    }
+    GLenum source = 0;
+    GLenum operand = 0;
+    gl.TexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+    stageArgument(first, alpha, &source, &operand);
+    gl.TexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(source));
+    gl.TexEnvi(GL_TEXTURE_ENV, operand0, static_cast<GLint>(operand));
+    stageArgument(second, alpha, &source, &operand);
+    gl.TexEnvi(GL_TEXTURE_ENV, source1, static_cast<GLint>(source));
+    gl.TexEnvi(GL_TEXTURE_ENV, operand1, static_cast<GLint>(operand));
+    gl.TexEnvi(GL_TEXTURE_ENV, scale, factor);
+}
+
+// Row-vector product out = a x b.
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX out{};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a.m[r][k] * b.m[k][c];
+            out.m[r][c] = sum;
+        }
+    }
+    return out;
+}
+
+void colorFloats(D3DCOLOR color, float out[4]) {
+    out[0] = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(color & 0xFF) / 255.0f;
+    out[3] = static_cast<float>((color >> 24) & 0xFF) / 255.0f;
+}
+
+} // namespace
+
+D3D9GlRenderer::D3D9GlRenderer() = default;
+
+UINT D3D9GlRenderer::vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
+    switch (type) {
+    case D3DPT_POINTLIST: return primitiveCount;
+    case D3DPT_LINELIST: return primitiveCount * 2;
+    case D3DPT_LINESTRIP: return primitiveCount + 1;
+    case D3DPT_TRIANGLELIST: return primitiveCount * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitiveCount + 2;
+    default: return 0;
+    }
+}
+
+void D3D9GlRenderer::invalidate() {
+    boundFramebuffer_ = ~0u;
+    attachedDepth_ = ~0u;
+    invalidateTextures();
+    blendCache_ = -1;
+    srcBlend_ = dstBlend_ = 0;
+    depthTest_ = depthWrite_ = -1;
+    depthFunc_ = 0;
+    cull_ = -1;
+    frontFace_ = 0;
+    lighting_ = -1;
+    lightingGeneration_ = ~0u;
+    GLint units = 2;
+    plat::gl().GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    units_ = std::clamp(static_cast<int>(units), 1, kD3DStageCount);
+}
+
+void D3D9GlRenderer::invalidateTextures() {
+    for (StageCache& stage : stages_) stage = StageCache{};
+    for (StageCache& stage : stages_) stage.colorOp = ~0u;
+    activeUnit_ = -1;
+}
+
+void D3D9GlRenderer::setCap(GLenum cap, bool on) {
+    if (on)
+        plat::gl().Enable(cap);
+    else
+        plat::gl().Disable(cap);
+}
+
+bool D3D9GlRenderer::bindTarget(const D3D9DeviceState& state) {
+    const plat::GlApi& gl = plat::gl();
+    IDirect3DSurface9* target = state.renderTarget;
+    if (!target || !target->texture()) return false;
+    IDirect3DTexture9* texture = target->texture();
+    const GLuint framebuffer = texture->framebuffer();
+    if (!framebuffer) return false;
+    if (framebuffer != boundFramebuffer_) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        boundFramebuffer_ = framebuffer;
+        attachedDepth_ = ~0u;
+    }
+    targetWidth_ = texture->width();
+    targetHeight_ = texture->height();
+    // A depth buffer smaller than the target cannot be used with it.
+    GLuint depth = 0;
+    if (state.depthStencil && state.depthStencil->width() >= targetWidth_ &&
+        state.depthStencil->height() >= targetHeight_) {
+        depth = state.depthStencil->renderbuffer();
+    }
+    if (depth != attachedDepth_) {
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        attachedDepth_ = depth;
+    }
+    return true;
+}
+
+void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
+                           D3DCOLOR color, float z) {
+    if (!bindTarget(state)) return;
+    const plat::GlApi& gl = plat::gl();
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        float c[4];
+        colorFloats(color, c);
+        gl.ClearColor(c[0], c[1], c[2], c[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) && attachedDepth_ != 0) {
+        gl.ClearDepth(z);
+        gl.DepthMask(GL_TRUE);
+        depthWrite_ = -1;
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (!mask) return;
+    const D3DVIEWPORT9& vp = state.viewport;
+    auto clearArea = [&](long x1, long y1, long x2, long y2) {
+        x1 = std::max<long>(x1, vp.X);
+        y1 = std::max<long>(y1, vp.Y);
+        x2 = std::min<long>(x2, static_cast<long>(vp.X + vp.Width));
+        y2 = std::min<long>(y2, static_cast<long>(vp.Y + vp.Height));
+        if (x2 <= x1 || y2 <= y1) return;
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(static_cast<GLint>(x1), static_cast<GLint>(y1), static_cast<GLsizei>(x2 - x1),
+                   static_cast<GLsizei>(y2 - y1));
+        gl.Clear(mask);
+    };
+    if (count == 0 || !rects) {
+        clearArea(vp.X, vp.Y, static_cast<long>(vp.X + vp.Width), static_cast<long>(vp.Y + vp.Height));
+    } else {
+        for (DWORD i = 0; i < count; ++i) clearArea(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+}
+
+void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bool pretransformed) {
+    const plat::GlApi& gl = plat::gl();
+    const D3DVIEWPORT9& vp = state.viewport;
+    // Direct3D clips every draw to the viewport.
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+               static_cast<GLsizei>(vp.Height));
+    gl.DepthRange(vp.MinZ, vp.MaxZ);
+    D3DMATRIX projection{};
+    D3DMATRIX modelView = D3D9DeviceState::identity();
+    if (pretransformed) {
+        // Screen pixels of the whole target, sampled at pixel centres, rows from the top.
+        const float w = static_cast<float>(std::max<UINT>(targetWidth_, 1));
+        const float h = static_cast<float>(std::max<UINT>(targetHeight_, 1));
+        gl.Viewport(0, 0, static_cast<GLsizei>(targetWidth_), static_cast<GLsizei>(targetHeight_));
+        projection.m[0][0] = 2.0f / w;
+        projection.m[1][1] = 2.0f / h;
+        projection.m[2][2] = 2.0f;
+        projection.m[3][0] = 1.0f / w - 1.0f;
+        projection.m[3][1] = 1.0f / h - 1.0f;
+        projection.m[3][2] = -1.0f;
+        projection.m[3][3] = 1.0f;
+    } else {
+        gl.Viewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                    static_cast<GLsizei>(vp.Height));
+        // After the device's projection: half a pixel right and down, y negated for top-down rows,
+        // z from 0..1 to -1..1.
+        D3DMATRIX adjust{};
+        adjust.m[0][0] = 1.0f;
+        adjust.m[3][0] = 1.0f / static_cast<float>(std::max<DWORD>(vp.Width, 1));
+        adjust.m[1][1] = -1.0f;
+        adjust.m[3][1] = 1.0f / static_cast<float>(std::max<DWORD>(vp.Height, 1));
+        adjust.m[2][2] = 2.0f;
+        adjust.m[3][2] = -1.0f;
+        adjust.m[3][3] = 1.0f;
+        projection = multiply(state.projection, adjust);
+        modelView = multiply(state.world, state.view);
+    }
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadMatrixf(&projection.m[0][0]);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadMatrixf(&modelView.m[0][0]);
+}
+
+void D3D9GlRenderer::applyRenderStates(const D3D9DeviceState& state, bool lit) {
+    const plat::GlApi& gl = plat::gl();
+    const DWORD* rs = state.renderStates;
+    const int blend = rs[D3DRS_ALPHABLENDENABLE] ? 1 : 0;
+    if (blend != blendCache_) {
+        setCap(GL_BLEND, blend != 0);
+        blendCache_ = blend;
+    }
+    if (blend) {
+        const GLenum src = glBlend(rs[D3DRS_SRCBLEND]);
+        const GLenum dst = glBlend(rs[D3DRS_DESTBLEND]);
+        if (src != srcBlend_ || dst != dstBlend_) {
+            gl.BlendFunc(src, dst);
+            srcBlend_ = src;
+            dstBlend_ = dst;
+        }
+    }
+    const int depthTest = (rs[D3DRS_ZENABLE] && attachedDepth_ != 0) ? 1 : 0;
+    if (depthTest != depthTest_) {
+        setCap(GL_DEPTH_TEST, depthTest != 0);
+        depthTest_ = depthTest;
+    }
+    const int depthWrite = rs[D3DRS_ZWRITEENABLE] ? 1 : 0;
+    if (depthWrite != depthWrite_) {
+        gl.DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+        depthWrite_ = depthWrite;
+    }
+    const GLenum func = glCompare(rs[D3DRS_ZFUNC]);
+    if (func != depthFunc_) {
+        gl.DepthFunc(func);
+        depthFunc_ = func;
+    }
+    // Direct3D names the winding it culls as seen on screen, y down. Window rows here run top-down too,
+    // and OpenGL counts windings with y up: what the screen shows clockwise, OpenGL calls
+    // counter-clockwise.
+    const DWORD cullMode = rs[D3DRS_CULLMODE];
+    const int cull = cullMode == D3DCULL_NONE ? 0 : 1;
+    if (cull != cull_) {
+        setCap(GL_CULL_FACE, cull != 0);
+        cull_ = cull;
+    }
+    if (cull) {
+        const GLenum front = cullMode == D3DCULL_CW ? GL_CW : GL_CCW;
+        if (front != frontFace_) {
+            gl.CullFace(GL_BACK);
+            gl.FrontFace(front);
+            frontFace_ = front;
+        }
+    }
+    const int lighting = lit ? 1 : 0;
+    if (lighting != lighting_) {
+        setCap(GL_LIGHTING, lit);
+        lighting_ = lighting;
+        lightingGeneration_ = ~0u;
+    }
+    if (lit) applyLighting(state);
+}
+
+void D3D9GlRenderer::applyLighting(const D3D9DeviceState& state) {
+    if (state.lightingGeneration == lightingGeneration_) return;
+    lightingGeneration_ = state.lightingGeneration;
+    const plat::GlApi& gl = plat::gl();
+    float ambient[4];
+    colorFloats(state.renderStates[D3DRS_AMBIENT], ambient);
+    gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    const D3DMATERIAL9& m = state.material;
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &m.Specular.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_SHININESS, &m.Power);
+    // Light positions are given in world space: OpenGL takes them through the modelview, so the view
+    // alone is loaded while they are sent.
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadMatrixf(&state.view.m[0][0]);
+    for (int i = 0; i < 8; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        setCap(light, state.lightEnabled[i]);
+        if (!state.lightEnabled[i]) continue;
+        const D3DLIGHT9& l = state.lights[i];
+        gl.Lightfv(light, GL_DIFFUSE, &l.Diffuse.r);
+        gl.Lightfv(light, GL_SPECULAR, &l.Specular.r);
+        gl.Lightfv(light, GL_AMBIENT, &l.Ambient.r);
+        if (l.Type == D3DLIGHT_DIRECTIONAL) {
+            const float towardLight[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
+            gl.Lightfv(light, GL_POSITION, towardLight);
+        } else {
+            const float position[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+            gl.Lightfv(light, GL_POSITION, position);
+        }
+        gl.Lightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+        gl.Lightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
+        gl.Lightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+    }
+}
+
+void D3D9GlRenderer::applySampler(const D3D9DeviceState& state, int stage) {
+    const plat::GlApi& gl = plat::gl();
+    IDirect3DTexture9* texture = state.textures[stage];
+    const DWORD* s = state.samplerStates[stage];
+    const bool linearMin = s[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR;
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (texture->GetLevelCount() > 1 && s[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) {
+        const bool linearMip = s[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR;
+        if (linearMin)
+            minFilter = linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+        else
+            minFilter = linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    }
+    const GLint magFilter = s[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    const GLint wrapS = glWrap(s[D3DSAMP_ADDRESSU]);
+    const GLint wrapT = glWrap(s[D3DSAMP_ADDRESSV]);
+    if (texture->sentMinFilter != minFilter) {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+        texture->sentMinFilter = minFilter;
+    }
+    if (texture->sentMagFilter != magFilter) {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+        texture->sentMagFilter = magFilter;
+    }
+    if (texture->sentWrapS != wrapS) {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+        texture->sentWrapS = wrapS;
+    }
+    if (texture->sentWrapT != wrapT) {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+        texture->sentWrapT = wrapT;
+    }
+}
+
+void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const std::uint8_t* vertices, UINT stride,
+                                 int texCoordSets, int texCoordOffset) {
+    const plat::GlApi& gl = plat::gl();
+    bool running = true;
+    for (int stage = 0; stage < units_; ++stage) {
+        const DWORD* s = state.stageStates[stage];
+        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) running = false;
+        IDirect3DTexture9* texture = running ? state.textures[stage] : nullptr;
+        const bool enabled = texture && texture->glName() != 0;
+        StageCache& cache = stages_[stage];
+        if (activeUnit_ != stage) {
+            gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
+            gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
+            activeUnit_ = stage;
+        }
+        if (!enabled) {
+            // A stage without a texture passes the colour on, as a white texture would.
+            if (cache.enabled || cache.colorOp == ~0u) {
+                gl.Disable(GL_TEXTURE_2D);
+                gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+                cache = StageCache{};
+            }
+            continue;
+        }
+        if (!cache.enabled) gl.Enable(GL_TEXTURE_2D);
+        if (!cache.enabled || cache.texture != texture->glName()) gl.BindTexture(GL_TEXTURE_2D, texture->glName());
+        cache.enabled = true;
+        cache.texture = texture->glName();
+        applySampler(state, stage);
+        if (cache.colorOp != s[D3DTSS_COLOROP] || cache.colorArg1 != s[D3DTSS_COLORARG1] ||
+            cache.colorArg2 != s[D3DTSS_COLORARG2] || cache.alphaOp != s[D3DTSS_ALPHAOP] ||
+            cache.alphaArg1 != s[D3DTSS_ALPHAARG1] || cache.alphaArg2 != s[D3DTSS_ALPHAARG2]) {
+            gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            applyCombiner(gl, false, s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2]);
+            applyCombiner(gl, true, s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2]);
+            float factor[4];
+            colorFloats(state.renderStates[D3DRS_TEXTUREFACTOR], factor);
+            gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            cache.colorOp = s[D3DTSS_COLOROP];
+            cache.colorArg1 = s[D3DTSS_COLORARG1];
+            cache.colorArg2 = s[D3DTSS_COLORARG2];
+            cache.alphaOp = s[D3DTSS_ALPHAOP];
+            cache.alphaArg1 = s[D3DTSS_ALPHAARG1];
+            cache.alphaArg2 = s[D3DTSS_ALPHAARG2];
+        }
+        const int set = static_cast<int>(s[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+        if (set < texCoordSets) {
+            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.TexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + texCoordOffset + set * 8);
+            cache.texCoordSet = set;
+        } else {
+            gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+            cache.texCoordSet = -1;
+        }
+    }
+}
+
+void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount,
+                          const std::uint8_t* vertices, UINT stride) {
+    if (vertexCount == 0 || !vertices || !bindTarget(state)) return;
+    const plat::GlApi& gl = plat::gl();
+    const DWORD fvf = state.fvf;
+    const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    int offset = pretransformed ? 16 : 12;
+    const int normalOffset = offset;
+    if (fvf & D3DFVF_NORMAL) offset += 12;
+    const int diffuseOffset = offset;
+    if (fvf & D3DFVF_DIFFUSE) offset += 4;
+    if (fvf & D3DFVF_SPECULAR) offset += 4;
+    const int texCoordSets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+
+    const bool lit = !pretransformed && state.renderStates[D3DRS_LIGHTING] != 0;
+    applyViewportAndTransforms(state, pretransformed);
+    applyRenderStates(state, lit);
+    if (lit) {
+        const bool vertexColour = state.renderStates[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE);
+        setCap(GL_COLOR_MATERIAL, vertexColour);
+        if (vertexColour) gl.ColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    }
+
+    // Positions: pre-transformed vertices with a perspective rhw go to OpenGL as homogeneous points
+    // (x/rhw, y/rhw, z/rhw, 1/rhw), which keeps texturing perspective-correct.
+    gl.EnableClientState(GL_VERTEX_ARRAY);
+    bool perspective = false;
+    if (pretransformed) {
+        for (UINT i = 0; i < vertexCount && !perspective; ++i) {
+            float rhw;
+            std::memcpy(&rhw, vertices + i * stride + 12, sizeof rhw);
+            perspective = rhw != 1.0f;
+        }
+    }
+    if (perspective) {
+        scratch_.resize(static_cast<size_t>(vertexCount) * 4);
+        for (UINT i = 0; i < vertexCount; ++i) {
+            float v[4];
+            std::memcpy(v, vertices + i * stride, sizeof v);
+            const float w = v[3] != 0.0f ? 1.0f / v[3] : 1.0f;
+            scratch_[i * 4 + 0] = v[0] * w;
+            scratch_[i * 4 + 1] = v[1] * w;
+            scratch_[i * 4 + 2] = v[2] * w;
+            scratch_[i * 4 + 3] = w;
+        }
+        gl.VertexPointer(4, GL_FLOAT, 0, scratch_.data());
+    } else {
+        gl.VertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), vertices);
+    }
+    if (fvf & D3DFVF_NORMAL) {
+        gl.EnableClientState(GL_NORMAL_ARRAY);
+        gl.NormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), vertices + normalOffset);
+    } else {
+        gl.DisableClientState(GL_NORMAL_ARRAY);
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        // D3DCOLOR in memory is blue, green, red, alpha.
+        gl.EnableClientState(GL_COLOR_ARRAY);
+        gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), vertices + diffuseOffset);
+    } else {
+        gl.DisableClientState(GL_COLOR_ARRAY);
+        gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    applyStages(state, vertices, stride, texCoordSets, offset);
+    gl.DrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(vertexCount));
+}
+
+bool D3D9GlRenderer::readPixels(IDirect3DSurface9* surface, std::uint8_t* out) {
+    if (!surface || !surface->texture()) return false;
+    IDirect3DTexture9* texture = surface->texture();
+    const GLuint framebuffer = texture->framebuffer();
+    const D3D9GlFormat format = D3D9Formats::glFormat(texture->format());
+    if (!framebuffer || format.compressed || !format.format) return false;
+    const plat::GlApi& gl = plat::gl();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    boundFramebuffer_ = framebuffer;
+    attachedDepth_ = ~0u;
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, static_cast<GLsizei>(texture->width()), static_cast<GLsizei>(texture->height()),
+                  format.format, format.type, out);
+    return true;
+}
+
+void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBuffer) {
+    if (!backBuffer || !backBuffer->texture()) return;
+    const plat::GlApi& gl = plat::gl();
+    IDirect3DTexture9* texture = backBuffer->texture();
+    int width = 0;
+    int height = 0;
+    context.drawableSize(&width, &height);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, texture->framebuffer());
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLint w = static_cast<GLint>(texture->width());
+    const GLint h = static_cast<GLint>(texture->height());
+    // Row 0 of the back buffer is its top row: it goes to the top of the window.
+    gl.BlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                       (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+    context.swapBuffers();
+    boundFramebuffer_ = ~0u;
+    attachedDepth_ = ~0u;
+}

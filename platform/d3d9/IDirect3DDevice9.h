@@ -1,0 +1,127 @@
+#pragma once
+// The Direct3D 9 shaped rendering device, implemented over an OpenGL context on a platform window. It
+// offers the calls the Direct3D 9 back end makes, with Direct3D 9's result codes and its rules: scenes
+// must be open to draw, default-pool resources and extra references to the back buffer must be released
+// before Reset, a lost device answers D3DERR_DEVICELOST until it can be reset. Loss and failures only
+// happen when tests ask for them (D3D9TestHooks).
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/D3D9DeviceState.h"
+#include "platform/d3d9/D3D9GlRenderer.h"
+#include "platform/d3d9/D3D9Unknown.h"
+#include "platform/window/Win32Shapes.h"
+
+class IDirect3D9;
+class D3D9Resource;
+class IDirect3DTexture9;
+class IDirect3DSurface9;
+class IDirect3DVertexBuffer9;
+class IDirect3DQuery9;
+class IDirect3DPixelShader9;
+
+namespace plat {
+class GlContext;
+}
+
+class IDirect3DDevice9 : public D3D9Unknown {
+public:
+    HRESULT TestCooperativeLevel();
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
+    HRESULT Present(const void* sourceRect, const void* destRect, void* overrideWindow, const void* dirtyRegion);
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+    HRESULT GetViewport(D3DVIEWPORT9* viewport);
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE kind, const D3DMATRIX* matrix);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE kind, D3DMATRIX* matrix);
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value);
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+    HRESULT SetTexture(DWORD stage, IDirect3DTexture9* texture);
+    HRESULT SetFVF(DWORD fvf);
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                               void* sharedHandle);
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride);
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light);
+    HRESULT LightEnable(DWORD index, BOOL enable);
+    HRESULT SetMaterial(const D3DMATERIAL9* material);
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, void* sharedHandle);
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      DWORD quality, BOOL discard, IDirect3DSurface9** surface, void* sharedHandle);
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface);
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface);
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface);
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination);
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query);
+    UINT GetAvailableTextureMem();
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters);
+    HRESULT GetDeviceCaps(D3DCAPS9* caps);
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader);
+    HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader);
+    HRESULT SetPixelShaderConstantF(UINT startRegister, const float* data, UINT count);
+
+    // For the resources and tests.
+    D3D9GlRenderer& renderer() { return renderer_; }
+    const D3D9DeviceState& state() const { return state_; }
+    bool inScene() const { return inScene_; }
+    IDirect3DPixelShader9* pixelShader() const { return pixelShader_; }
+    const float* pixelShaderConstants() const { return psConstants_.data(); }
+    // Default-pool resources made by the program that are still alive (they block Reset).
+    int liveDefaultPoolResources() const { return defaultPoolResources_; }
+    void noteDefaultPoolResource(int delta) { defaultPoolResources_ += delta; }
+    void noteTextureMemory(std::int64_t delta) { usedTextureMemory_ += delta; }
+    void forgetResource(D3D9Resource* resource);
+    bool canAllocateVideoMemory(std::uint64_t bytes) const;
+
+private:
+    friend class IDirect3D9;
+    IDirect3DDevice9(IDirect3D9* direct3d, plat::WindowHandle window, DWORD behaviour);
+    ~IDirect3DDevice9() override;
+
+    // Makes the context and the swap-chain surfaces; false when OpenGL cannot be used.
+    HRESULT initialise(D3DPRESENT_PARAMETERS* parameters);
+    HRESULT createSwapChain(D3DPRESENT_PARAMETERS* parameters);
+    void releaseSwapChain();
+    void applyPresentation(const D3DPRESENT_PARAMETERS& parameters);
+    void setTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
+    HRESULT drawChecked();
+    void updateLossState();
+
+    enum class Cooperation { Ok, Lost, NotReset };
+
+    IDirect3D9* direct3d_;
+    plat::WindowHandle window_;
+    DWORD behaviour_;
+    plat::GlContext* context_ = nullptr;
+    D3DPRESENT_PARAMETERS parameters_{};
+    Cooperation cooperation_ = Cooperation::Ok;
+    bool inScene_ = false;
+    D3D9DeviceState state_;
+    D3D9GlRenderer renderer_;
+    IDirect3DTexture9* backBufferTexture_ = nullptr;
+    IDirect3DSurface9* backBuffer_ = nullptr;
+    IDirect3DSurface9* autoDepth_ = nullptr;
+    IDirect3DVertexBuffer9* stream_ = nullptr;
+    UINT streamOffset_ = 0;
+    UINT streamStride_ = 0;
+    IDirect3DPixelShader9* pixelShader_ = nullptr;
+    std::vector<float> psConstants_;
+    int defaultPoolResources_ = 0;
+    std::int64_t usedTextureMemory_ = 0;
+    std::vector<D3D9Resource*> liveResources_;
+
+    friend class IDirect3DTexture9;
+    friend class IDirect3DSurface9;
+    friend class IDirect3DVertexBuffer9;
+    friend class IDirect3DQuery9;
+    void registerResource(D3D9Resource* resource) { liveResources_.push_back(resource); }
+};

@@ -1,0 +1,220 @@
+// Rules of the Direct3D 9 shaped device that the window and picture code must follow: scenes, the
+// reset protocol, device loss, video memory, failure injection, queries and shaders.
+#include "D3D9DeviceFixture.h"
+
+#include "platform/d3d9/IDirect3DPixelShader9.h"
+#include "platform/d3d9/IDirect3DQuery9.h"
+#include "platform/d3d9/IDirect3DVertexBuffer9.h"
+#include "platform/window/Display.h"
+
+namespace {
+
+using DeviceProtocol = D3D9DeviceFixture;
+
+TEST_F(DeviceProtocol, ScenesMustBeOpenToDrawAndClosedToPresent) {
+    set2DStates();
+    EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL) << "already in a scene";
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    const ScreenVertex point{1, 1, 0, 1, 0xFFFFFFFFu, 0, 0};
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3D9TestHooks::counters().drawsOutsideScene, 1);
+    EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(D3D9TestHooks::counters().presents, 1);
+    device->BeginScene();
+}
+
+TEST_F(DeviceProtocol, ResetNeedsDefaultPoolResourcesAndBackBufferReferencesReleased) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DTexture9* managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->EndScene();
+    EXPECT_EQ(device->Reset(&params), D3DERR_INVALIDCALL);
+    target->Release();
+    EXPECT_EQ(device->Reset(&params), D3DERR_INVALIDCALL) << "the back buffer is still held";
+    back->Release();
+    EXPECT_EQ(device->Reset(&params), D3D_OK) << "managed textures do not block a reset";
+    EXPECT_EQ(D3D9TestHooks::counters().resets, 1);
+    EXPECT_EQ(D3D9TestHooks::counters().failedResets, 2);
+    DWORD lighting = 0;
+    device->GetRenderState(D3DRS_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, 1u) << "a reset restores the default states";
+    managed->Release();
+    device->BeginScene();
+}
+
+TEST_F(DeviceProtocol, LostDeviceAnswersLostUntilItMayBeReset) {
+    D3D9TestHooks::loseDevice();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    device->EndScene();
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Reset(&params), D3DERR_DEVICELOST);
+    device->BeginScene();
+    set2DStates();
+    drawQuad(0, 0, 4, 4, 0xFFFFFFFFu);  // accepted, shows nothing
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, 0);
+    device->EndScene();
+    D3D9TestHooks::allowDeviceReset();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&params), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    device->BeginScene();
+}
+
+TEST_F(DeviceProtocol, VideoMemoryIsAccountedAndDefaultPoolCanRunOut) {
+    const UINT before = device->GetAvailableTextureMem();
+    IDirect3DTexture9* managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    EXPECT_EQ(before - device->GetAvailableTextureMem(), 64u * 64 * 4);
+    // Back buffer and texture use 32 KB of a 40 KB budget: no room for a 16 KB target.
+    D3D9TestHooks::settings().videoMemoryBytes = 40 * 1024;
+    IDirect3DTexture9* target = nullptr;
+    EXPECT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(target, nullptr);
+    managed->Release();
+    ASSERT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK)
+        << "freeing the managed texture made room";
+    EXPECT_EQ(device->GetAvailableTextureMem(), 40u * 1024 - 32u * 1024);
+    target->Release();
+}
+
+TEST_F(DeviceProtocol, PlannedFailuresAndCapabilityLimits) {
+    IDirect3DTexture9* texture = nullptr;
+    D3D9TestHooks::failCreateTexture(E_OUTOFMEMORY);
+    EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), E_OUTOFMEMORY);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    texture->Release();
+    D3D9TestHooks::settings().squareOnly = true;
+    EXPECT_EQ(device->CreateTexture(16, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY);
+    D3D9TestHooks::settings().formatSupported[D3D9DeviceSettings::slot(D3DFMT_A8R8G8B8)] = false;
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_R8G8B8),
+              D3DERR_NOTAVAILABLE)
+        << "24-bit textures are not offered";
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                     D3DFMT_D16),
+              D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                     D3DFMT_D15S1),
+              D3DERR_NOTAVAILABLE);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    D3D9TestHooks::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
+}
+
+TEST_F(DeviceProtocol, VertexBuffersDrawWhenUnlocked) {
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(6 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0x144,
+                                         D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->liveDefaultPoolResources(), 1);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    const ScreenVertex triangles[6] = {{1.5f, 1.5f, 0, 1, 0xFFFF0000u, 0, 0}, {9.5f, 1.5f, 0, 1, 0xFFFF0000u, 0, 0},
+                                       {1.5f, 9.5f, 0, 1, 0xFFFF0000u, 0, 0}, {9.5f, 1.5f, 0, 1, 0xFFFF0000u, 0, 0},
+                                       {9.5f, 9.5f, 0, 1, 0xFFFF0000u, 0, 0}, {1.5f, 9.5f, 0, 1, 0xFFFF0000u, 0, 0}};
+    std::memcpy(data, triangles, sizeof triangles);
+    set2DStates();
+    device->SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3DERR_INVALIDCALL) << "still locked";
+    buffer->Unlock();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 3, 2), D3DERR_INVALIDCALL) << "past the end";
+    auto pixels = readBackBuffer();
+    EXPECT_EQ(pixels[2 * kSize + 2], 0xFFFF0000u);
+    EXPECT_EQ(pixels[9 * kSize + 9], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 * kSize + 10], 0xFF000000u);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    buffer->Release();
+    EXPECT_EQ(device->liveDefaultPoolResources(), 0);
+}
+
+TEST_F(DeviceProtocol, EventQueryCompletesAndShadersNeedAVersionToken) {
+    EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK);
+    IDirect3DQuery9* query = nullptr;
+    ASSERT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
+    ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
+    BOOL done = 0;
+    HRESULT hr = S_FALSE;
+    for (int i = 0; i < 100000 && hr == S_FALSE; ++i) hr = query->GetData(&done, sizeof done, D3DGETDATA_FLUSH);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(done, 1);
+    query->Release();
+
+    const DWORD good[] = {0xFFFF0200u, 0x00000001u, 0x0000FFFFu};
+    const DWORD bad[] = {0xFFFE0200u, 0x0000FFFFu};
+    IDirect3DPixelShader9* shader = nullptr;
+    EXPECT_EQ(device->CreatePixelShader(bad, &shader), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->CreatePixelShader(good, &shader), D3D_OK);
+    EXPECT_EQ(shader->tokens().size(), 3u);
+    device->SetPixelShader(shader);
+    const float constant[4] = {1, 2, 3, 4};
+    EXPECT_EQ(device->SetPixelShaderConstantF(5, constant, 1), D3D_OK);
+    EXPECT_EQ(device->pixelShaderConstants()[5 * 4 + 2], 3.0f);
+    EXPECT_EQ(device->SetPixelShaderConstantF(224, constant, 1), D3DERR_INVALIDCALL);
+    device->SetPixelShader(nullptr);
+    shader->Release();
+}
+
+TEST_F(DeviceProtocol, FullScreenResetTakesTheModeAndBackBufferSize) {
+    plat::DisplayMode desk{1280, 1024, 32, 60};
+    plat::Display::setDesktopOverride(&desk);
+    device->EndScene();
+    D3DPRESENT_PARAMETERS full = params;
+    full.Windowed = 0;
+    full.BackBufferWidth = 1280;
+    full.BackBufferHeight = 1024;
+    ASSERT_EQ(device->Reset(&full), D3D_OK);
+    int width = 0;
+    int height = 0;
+    window->clientSize(&width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_TRUE(window->isFullScreen());
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc;
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Height, 1024u);
+    back->Release();
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    EXPECT_FALSE(window->isFullScreen());
+    plat::Display::setDesktopOverride(nullptr);
+    device->BeginScene();
+}
+
+TEST(Direct3DCreate, OnlyTheKnownSdkVersionAndRealWindows) {
+    EXPECT_EQ(Direct3DCreate9(31), nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p{};
+    p.Windowed = 1;
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3DERR_INVALIDCALL);
+    D3DADAPTER_IDENTIFIER9 id;
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_STRNE(id.Description, "");
+    D3DDISPLAYMODE mode;
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    d3d->Release();
+}
+
+} // namespace

@@ -212,11 +212,6 @@ std::int32_t inputGetKeyIndex(std::int32_t virtualKey) {
     return input().reverse[virtualKey];
 }
 
-std::int32_t inputGetVirtualKey(std::int32_t keyIndex) {
-    if (keyIndex < 0 || keyIndex > K_KEY_NONE) return 0;
-    return kKeyTable[keyIndex];
-}
-
 void inputSetWheelDelta(std::int16_t delta) {
     input().wheelDelta = delta;
 }

@@ -41,8 +41,6 @@ bool inputIsPointerHidden();
 bool inputIsKeyDown(std::int32_t keyIndex);
 // The engine key index of a Windows virtual-key code; K_KEY_NONE above 255 and for unmapped keys.
 std::int32_t inputGetKeyIndex(std::int32_t virtualKey);
-// The Windows virtual-key code of an engine key index (0 for none).
-std::int32_t inputGetVirtualKey(std::int32_t keyIndex);
 void inputSetWheelDelta(std::int16_t delta);
 std::int16_t inputGetWheelDelta();
 void inputSetPointerInjected(bool on);

@@ -8,7 +8,3 @@ void KSysLock::acquire() {
 void KSysLock::release() {
     mutex_.unlock();
 }
-
-bool KSysLock::tryAcquire() {
-    return mutex_.try_lock();
-}

@@ -14,8 +14,6 @@ public:
 
     void acquire();
     void release();
-    // Takes the lock only when it is free (or held by this thread); true when taken.
-    bool tryAcquire();
 
 private:
     std::recursive_mutex mutex_;

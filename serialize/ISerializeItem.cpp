@@ -23,4 +23,9 @@ void ISerializeItem::OnBeforeLoad() {}
 
 void ISerializeItem::OnAfterLoad() {}
 
+tinypy::tp_obj ISerializeItem::ToScriptValue(yasper::ptr<ISerializeItem>)
+{
+    return tinypy::tp_None;
+}
+
 } // namespace Sexy

@@ -7,6 +7,7 @@
 // counted pointer to this interface (the load registries hold such references).
 
 #include "platform/yasper.h"
+#include "script/vm/TpValue.h"
 
 namespace Sexy {
 
@@ -26,6 +27,9 @@ public:
     virtual void OnBeforeLoad();
     // Rebuilds state derived from the fields just read.
     virtual void OnAfterLoad();
+    // The script value that stands for the object (the loading scripts ask for it by object id). The
+    // default is the script None value; the reference to the object is released on return.
+    virtual tinypy::tp_obj ToScriptValue(yasper::ptr<ISerializeItem> self);
 };
 
 } // namespace Sexy

@@ -249,3 +249,15 @@ TEST(SerializeStream, WrapperRunsTheLoadHooksAroundTheBodyOnlyWhenReading)
     node.SerializeWrapper(&c);
     EXPECT_EQ(calls, (std::vector<std::string>{"OnBeforeLoad", "Serialize", "OnAfterLoad"}));
 }
+
+TEST(SerializeStream, DefaultScriptValueIsNoneAndDropsTheReference)
+{
+    const int liveBefore = Node::sLive;
+    yasper::ptr<Node> node(new Node(1));
+    Node* raw = node.get();
+    yasper::ptr<ISerializeItem> self = node;
+    node = yasper::ptr<Node>();
+    const tinypy::tp_obj value = raw->ToScriptValue(std::move(self));
+    EXPECT_EQ(value.type, tinypy::TP_NONE);
+    EXPECT_EQ(Node::sLive, liveBefore); // the last reference went with the call
+}

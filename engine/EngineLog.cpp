@@ -105,35 +105,30 @@ void EngineLog(const char* format, ...)
 
 void EngineLogOpen(const char* path, const char* firstText, const char* secondText, bool console)
 {
+    // Held across the whole open, so no other thread's line lands between the first line and the
+    // early lines that must follow it.
+    std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
     if (s.file) {
         EngineLog("End log");
-        std::lock_guard<std::recursive_mutex> guard(Lock());
         std::fclose(s.file);
         s.file = nullptr;
     }
     s.console = console;
     Sexy::SetLogHook(&HookLine);
 
-    FILE* file = std::fopen(path, "w");
-    if (!file)
+    s.file = std::fopen(path, "w");
+    if (!s.file)
         return;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        s.file = file;
-    }
     EngineLog("Start log: %s %s", firstText ? firstText : "", secondText ? secondText : "");
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        if (s.earlyUsed > 0) {
-            std::fwrite(s.early, 1, s.earlyUsed, s.file);
-            std::fflush(s.file);
-            if (s.console) {
-                std::fwrite(s.early, 1, s.earlyUsed, stderr);
-                std::fflush(stderr);
-            }
-            s.earlyUsed = 0;
+    if (s.earlyUsed > 0) {
+        std::fwrite(s.early, 1, s.earlyUsed, s.file);
+        std::fflush(s.file);
+        if (s.console) {
+            std::fwrite(s.early, 1, s.earlyUsed, stderr);
+            std::fflush(stderr);
         }
+        s.earlyUsed = 0;
     }
     if (!s.exitHandlerRegistered) {
         s.exitHandlerRegistered = true;
@@ -143,11 +138,11 @@ void EngineLogOpen(const char* path, const char* firstText, const char* secondTe
 
 void EngineLogClose()
 {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
     if (!s.file)
         return;
     EngineLog("End log");
-    std::lock_guard<std::recursive_mutex> guard(Lock());
     std::fclose(s.file);
     s.file = nullptr;
 }

@@ -1,0 +1,287 @@
+// Calls, frames and exceptions: handlers, nested native and script calls, callable values, overflow and
+// the fatal end of an uncaught exception.
+
+#include "VmFixture.h"
+
+#include <stdexcept>
+
+using namespace tinypy;
+using namespace tptest;
+
+TP_VM_SUITE(CallTest);
+
+namespace {
+
+std::vector<std::string> gTrail;
+
+// Appends its argument's text to the trail.
+tp_obj Note(tp_machine* tp)
+{
+    gTrail.push_back(Text(tp_next_param(tp)));
+    return tp_None;
+}
+
+tp_obj Fail(tp_machine* tp)
+{
+    gTrail.push_back("fail");
+    tp_raise(tp, "native failure");
+}
+
+// Calls its first argument (a function) with no parameters, then notes that it came back.
+tp_obj CallBack(tp_machine* tp)
+{
+    tp_obj fn = tp_next_param(tp);
+    tp_obj r = tp_call(tp, fn, tp_fresh_params(tp));
+    gTrail.push_back("native resumed");
+    return r;
+}
+
+tp_obj ThrowCpp(tp_machine*)
+{
+    throw std::runtime_error("broken native");
+}
+
+tp_obj FirstParam(tp_machine* tp)
+{
+    return tp_next_param(tp);
+}
+
+void Register(tp_machine* tp, const char* name, tp_native_fn fn)
+{
+    tp_set(tp, tp->builtins, tp_make_string(name), tp_make_native_function(tp, fn));
+}
+
+// r[dst] = builtin name; a call of it with the register run [first, first + n).
+void CallBuiltin(TpAsm& a, const char* name, int fnReg, int paramsReg, int first, int n, int result)
+{
+    a.String(fnReg, name).Op(TP_IGGET, fnReg, fnReg).Op(TP_IPARAMS, paramsReg, first, n)
+        .Op(TP_ICALL, result, fnReg, paramsReg);
+}
+
+void NoteText(TpAsm& a, const char* text)
+{
+    a.String(3, text);
+    CallBuiltin(a, "note", 1, 2, 3, 1, 2);
+}
+
+} // namespace
+
+
+TEST_P(CallTest, HandlerResumesOnceThenTheNextRaiseGoesDeeper)
+{
+    gTrail.clear();
+    Register(tp, "note", Note);
+    // inner(): handler H1 registered; raise "first" -> H1 notes, then raises "second" with no new SETJMP.
+    TpAsm inner;
+    int h1 = inner.NewLabel();
+    inner.Regs(4).Setjmp(h1).String(0, "first").Op(TP_IRAISE, 0);
+    inner.Mark(h1);
+    NoteText(inner, "inner handler");
+    inner.String(0, "second").Op(TP_IRAISE, 0);
+    // outer: handler H0; calls inner; H0 notes.
+    TpAsm a;
+    int h0 = a.NewLabel();
+    a.Regs(6).Setjmp(h0).Def(4, inner).Op(TP_IPARAMS, 5, 0, 0).Op(TP_ICALL, 5, 4, 5);
+    NoteText(a, "not reached");
+    a.Op(TP_IEOF);
+    a.Mark(h0);
+    NoteText(a, "outer handler");
+    a.Op(TP_IEOF);
+    Run(a);
+    EXPECT_EQ(gTrail, (std::vector<std::string>{"inner handler", "outer handler"}));
+    EXPECT_EQ(Text(tp->exception), "second");
+    EXPECT_EQ(tp->cur, 0);
+    EXPECT_EQ(tp->run_depth, 0);
+}
+
+TEST_P(CallTest, ExceptionCrossingNativeCodeUnwindsItToTheHandlersLoop)
+{
+    gTrail.clear();
+    Register(tp, "note", Note);
+    Register(tp, "fail", Fail);
+    Register(tp, "callback", CallBack);
+    // script(): fail()   -- no handler of its own
+    TpAsm script;
+    script.Regs(3);
+    CallBuiltin(script, "fail", 0, 1, 0, 0, 2);
+    script.Op(TP_IEOF);
+    // top: r6 = 7; try: r6 = callback(script) except: note(r6 is None)
+    TpAsm a;
+    int handler = a.NewLabel();
+    a.Regs(8).Number(6, 7).Setjmp(handler).Def(4, script);
+    CallBuiltin(a, "callback", 5, 7, 4, 1, 6);
+    NoteText(a, "not reached");
+    a.Op(TP_IEOF);
+    a.Mark(handler).Op(TP_IPARAMS, 7, 6, 1).String(5, "note").Op(TP_IGGET, 5, 5).Op(TP_ICALL, 7, 5, 7);
+    a.Op(TP_IEOF);
+    Run(a);
+    // The native between the raise and the handler does not go on running; the call it was serving
+    // leaves none in its result register.
+    EXPECT_EQ(gTrail, (std::vector<std::string>{"fail", "None"}));
+    EXPECT_EQ(Text(tp->exception), "native failure");
+    EXPECT_EQ(tp->native_depth, 0);
+    EXPECT_EQ(tp->native_roots->len, 0);
+}
+
+TEST_P(CallTest, HandlerInsideTheNestedScriptKeepsTheNativeRunning)
+{
+    gTrail.clear();
+    Register(tp, "note", Note);
+    Register(tp, "fail", Fail);
+    Register(tp, "callback", CallBack);
+    TpAsm script;
+    int handler = script.NewLabel();
+    script.Regs(4).Setjmp(handler);
+    CallBuiltin(script, "fail", 0, 1, 0, 0, 2);
+    script.Op(TP_IEOF).Mark(handler);
+    NoteText(script, "script handler");
+    script.Number(0, 5).Op(TP_IRETURN, 0);
+    TpAsm a;
+    a.Regs(8).Def(4, script);
+    CallBuiltin(a, "callback", 5, 7, 4, 1, 6);
+    a.Op(TP_IRETURN, 6);
+    EXPECT_EQ(Run(a).num, 5);
+    EXPECT_EQ(gTrail, (std::vector<std::string>{"fail", "script handler", "native resumed"}));
+}
+
+TEST_P(CallTest, NativeScriptNativeNestingReturnsThroughEveryLevel)
+{
+    gTrail.clear();
+    Register(tp, "callback", CallBack);
+    Register(tp, "first", FirstParam);
+    // deepest(): return 11;  middle(): return callback(deepest);  top: return callback(middle)
+    TpAsm deepest;
+    deepest.Regs(1).Number(0, 11).Op(TP_IRETURN, 0);
+    TpAsm middle;
+    middle.Regs(6).Def(4, deepest);
+    CallBuiltin(middle, "callback", 0, 1, 4, 1, 2);
+    middle.Op(TP_IRETURN, 2);
+    TpAsm a;
+    a.Regs(6).Def(4, middle);
+    CallBuiltin(a, "callback", 0, 1, 4, 1, 2);
+    a.Op(TP_IRETURN, 2);
+    EXPECT_EQ(Run(a).num, 11);
+    EXPECT_EQ(gTrail, (std::vector<std::string>{"native resumed", "native resumed"}));
+    EXPECT_EQ(tp->cur, 0);
+}
+
+TEST_P(CallTest, CallingANumberIsNotCallableAndLogsIt)
+{
+    size_t mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { tp_call(tp, Num(3), tp_fresh_params(tp)); }),
+              "(tp_call) TypeError: object is not callable");
+    EXPECT_NE(LogSince(mark).find(": 3\n"), std::string::npos);
+}
+
+TEST_P(CallTest, CallingAClassPassesTheClassToItsNew)
+{
+    tp_obj cls = Keep(tp_make_dict(tp));
+    tp_set(tp, cls, Str("__new__"), tp_make_native_function(tp, FirstParam));
+    tp_obj r = tp_call(tp, cls, tp_params_from_args(tp, Num(1)));
+    EXPECT_EQ(r.dict, cls.dict);
+}
+
+TEST_P(CallTest, CallingAnObjectRunsItsCallBoundToIt)
+{
+    tp_obj cls = Keep(tp_make_dict(tp));
+    tp_set(tp, cls, Str("__call__"), tp_make_native_function(tp, FirstParam));
+    tp_obj obj = Keep(tp_make_dict(tp));
+    obj.kind = TP_DICT_OBJECT;
+    obj.dict->meta = cls;
+    tp_obj r = tp_call(tp, obj, tp_params_from_args(tp, Num(1)));
+    EXPECT_EQ(r.dict, obj.dict); // self first
+}
+
+TEST_P(CallTest, BoundScriptFunctionGetsSelfFirst)
+{
+    // f(self, x): return [self, x]
+    TpAsm body;
+    body.Regs(4).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Op(TP_IGET, 2, 0, 3).Op(TP_ILIST, 1, 1, 2)
+        .Op(TP_IRETURN, 1);
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj code = Keep(Copy(body.Bytes()));
+    tp_obj f = Keep(tp_make_function(tp, TP_FNC_SCRIPT | TP_FNC_BOUND, nullptr, code, Str("me"), globals));
+    tp_obj r = tp_call(tp, f, tp_params_from_args(tp, Num(2)));
+    EXPECT_EQ(Text(r.list->items[0]), "me");
+    EXPECT_EQ(r.list->items[1].num, 2);
+    EXPECT_EQ(tp_last_result(tp).list, r.list);
+}
+
+TEST_P(CallTest, RecursionOverflowsTheFrameStackOrTheRegisters)
+{
+    // f(): return f()  -- with a small and with a large register count
+    for (int regs : {2, 200}) {
+        TpAsm body;
+        body.Regs(regs).String(0, "f").Op(TP_IGGET, 0, 0).Op(TP_IPARAMS, 1, 0, 0).Op(TP_ICALL, 1, 0, 1)
+            .Op(TP_IRETURN, 1);
+        TpAsm a;
+        int handler = a.NewLabel();
+        a.Regs(3).Def(0, body).String(1, "f").Op(TP_IGSET, 1, 0).Setjmp(handler);
+        a.Op(TP_IPARAMS, 2, 0, 0).Op(TP_ICALL, 2, 0, 2).Op(TP_IEOF);
+        a.Mark(handler).Number(0, 1).Op(TP_IRETURN, 0);
+        tp->exception = tp_None;
+        EXPECT_EQ(Run(a).num, 1) << regs;
+        EXPECT_EQ(Text(tp->exception), "(tp_frame) RuntimeError: stack overflow") << regs;
+        EXPECT_EQ(tp->cur, 0);
+    }
+}
+
+TEST_P(CallTest, UncaughtExceptionLogsTheTracebackAndEndsThroughTheHook)
+{
+    TpAsm inner;
+    inner.Regs(2).Pos(7, "raise 'boom'").String(0, "mod.py").Op(TP_IFILE, 0).String(1, "inner")
+        .Op(TP_INAME, 1).String(0, "boom").Op(TP_IRAISE, 0);
+    TpAsm a;
+    a.Regs(3).Pos(2, "inner()").String(0, "mod.py").Op(TP_IFILE, 0).String(0, "?").Op(TP_INAME, 0);
+    a.Def(1, inner).Op(TP_IPARAMS, 2, 0, 0).Op(TP_ICALL, 2, 1, 2).Op(TP_IEOF);
+    size_t mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { Run(a); }), "boom");
+    EXPECT_EQ(FatalRecord::Count(), 1);
+    std::string log = LogSince(mark);
+    const size_t outer = log.find("\nTPE: File \"mod.py\", line 2, in \n");
+    const size_t deeper = log.find("\nTPE: File \"mod.py\", line 7, in \n");
+    const size_t exception = log.find("\nTPE: Exception:\n");
+    ASSERT_NE(outer, std::string::npos) << log;
+    ASSERT_NE(deeper, std::string::npos) << log;
+    ASSERT_NE(exception, std::string::npos) << log;
+    EXPECT_LT(outer, deeper);
+    EXPECT_LT(deeper, exception);
+    EXPECT_NE(log.find(": inner\n", deeper), std::string::npos);
+    EXPECT_NE(log.find(": raise 'boom'", deeper), std::string::npos);
+    EXPECT_NE(log.find(": boom\n", exception), std::string::npos);
+    EXPECT_EQ(tp->run_depth, 0);
+    EXPECT_EQ(tp->cur, 0);
+}
+
+TEST_P(CallTest, RaiseOutsideAnyRunLoopIsFatal)
+{
+    size_t mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { tp_raise(tp, "outside"); }), "outside");
+    std::string log = LogSince(mark);
+    EXPECT_NE(log.find("\nTPE: Exception:\n"), std::string::npos);
+    EXPECT_NE(log.find(": outside\n"), std::string::npos);
+}
+
+TEST_P(CallTest, NativeExceptionIsFatalWithItsOwnMessage)
+{
+    Register(tp, "broken", ThrowCpp);
+    tp_obj fn = tp_get(tp, tp->builtins, Str("broken"));
+    size_t mark = LogMark();
+    EXPECT_THROW(tp_call(tp, fn, tp_fresh_params(tp)), tp_fatal_error);
+    EXPECT_EQ(FatalRecord::Message(), "_tp_tcall: FUNCTION IS REALLY BAD");
+    std::string log = LogSince(mark);
+    EXPECT_NE(log.find("broken native"), std::string::npos);
+    EXPECT_NE(log.find(": ---\n"), std::string::npos);
+    EXPECT_EQ(tp->native_depth, 0);
+}
+
+TEST_P(CallTest, ScriptFunctionCalledFromNativeCodeReturnsItsValue)
+{
+    TpAsm body;
+    body.Regs(2).OpV(TP_INONE, 1, 0).Op(TP_IGET, 0, 0, 1).Op(TP_IADD, 0, 0, 0).Op(TP_IRETURN, 0);
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj f = Keep(tp_make_script_function(tp, Keep(Copy(body.Bytes())), globals));
+    EXPECT_EQ(tp_call(tp, f, tp_params_from_args(tp, Num(21))).num, 42);
+    EXPECT_EQ(tp->cur, 0);
+    EXPECT_EQ(tp->run_depth, 0);
+}

@@ -1,0 +1,279 @@
+// Hand-assembled instruction streams for the interpreter loop.
+
+#include "VmFixture.h"
+
+using namespace tinypy;
+using namespace tptest;
+
+TP_VM_SUITE(InterpreterTest);
+
+namespace {
+
+std::vector<double> Numbers(tp_machine* tp, const tp_obj& list)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < tp_len_raw(tp, list); i++)
+        out.push_back(list.list->items[i].num);
+    return out;
+}
+
+int gSideEffects = 0;
+
+tp_obj PushModuleFrame(tp_machine* tp)
+{
+    // Like an import called from running code: the frame is left for the running loop.
+    tp_obj code = tp_next_param(tp, TP_STRING);
+    tp_obj globals = tp_next_param(tp, TP_DICT);
+    tp_frame(tp, globals, code, nullptr);
+    return globals;
+}
+
+tp_obj CountCall(tp_machine*)
+{
+    gSideEffects++;
+    return tp_None;
+}
+
+} // namespace
+
+TEST_P(InterpreterTest, ArithmeticIntoRegistersAndReturn)
+{
+    TpAsm a;
+    a.Regs(3).Number(0, 2.5).Number(1, 4).Op(TP_IMUL, 2, 0, 1).Op(TP_ISUB, 2, 2, 0).Op(TP_IRETURN, 2);
+    EXPECT_EQ(Run(a).num, 7.5);
+}
+
+TEST_P(InterpreterTest, EofReturnsNone)
+{
+    TpAsm a;
+    a.Regs(1).Number(0, 1).Op(TP_IEOF);
+    EXPECT_EQ(Run(a).type, TP_NONE);
+}
+
+TEST_P(InterpreterTest, StringPaddingSkipsWholeWords)
+{
+    // Three bytes take one word; four bytes take two (the text and a zero word). The NUMBER after each
+    // string is only read right when the skip is right.
+    for (const std::string text : {"abc", "abcd", "", "abcdefg"}) {
+        TpAsm a;
+        a.Regs(3).String(0, text).Number(1, 9).Op(TP_ILIST, 2, 0, 2).Op(TP_IRETURN, 2);
+        tp_obj r = Run(a);
+        ASSERT_EQ(tp_len_raw(tp, r), 2) << text;
+        EXPECT_EQ(Text(r.list->items[0]), text);
+        EXPECT_EQ(r.list->items[1].num, 9) << text;
+    }
+}
+
+TEST_P(InterpreterTest, StringConstantsShareTheCodeStorage)
+{
+    TpAsm a;
+    a.Regs(1).String(0, "shared").Op(TP_IRETURN, 0);
+    tp_obj code = Keep(Copy(a.Bytes()));
+    tp_obj r = tp_exec(tp, code, Keep(tp_make_dict(tp)));
+    EXPECT_EQ(r.sblock, code.sblock);
+    EXPECT_EQ(Text(r), "shared");
+}
+
+TEST_P(InterpreterTest, NegativeJumpLoopsBack)
+{
+    // r0 = 0; r1 = 0; while r1 < 10: r1 += 1; r0 += r1
+    TpAsm a;
+    int top = a.NewLabel(), end = a.NewLabel();
+    a.Regs(5).Number(0, 0).Number(1, 0).Number(2, 10).Number(3, 1);
+    a.Mark(top).Op(TP_ILT, 4, 1, 2).Op(TP_IIF, 4).Jump(end);
+    a.Op(TP_IADD, 1, 1, 3).Op(TP_IADD, 0, 0, 1).Jump(top);
+    a.Mark(end).Op(TP_IRETURN, 0);
+    EXPECT_EQ(Run(a).num, 55);
+}
+
+TEST_P(InterpreterTest, IfAndIfnSkipOneWord)
+{
+    // result = [IF taken?, IFN taken?] for a true and a false value
+    TpAsm a;
+    a.Regs(6).Number(0, 1).Op(TP_INONE, 1).Number(2, 0).Number(3, 0).Number(5, 1);
+    a.Op(TP_IIF, 0).Op(TP_IMOVE, 2, 5);  // skipped: r0 is true
+    a.Op(TP_IIFN, 1).Op(TP_IMOVE, 3, 5); // skipped: r1 is false
+    a.Op(TP_ILIST, 4, 2, 2).Op(TP_IRETURN, 4);
+    EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{0, 0}));
+}
+
+TEST_P(InterpreterTest, IterOverListYieldsItemsAndCountsUp)
+{
+    // for x in [10, 20, 30]: total += x; return [total, counter]
+    TpAsm a;
+    int top = a.NewLabel(), end = a.NewLabel();
+    a.Regs(8).Number(0, 10).Number(1, 20).Number(2, 30).Op(TP_ILIST, 3, 0, 3);
+    a.Number(4, 0).Number(5, 0); // counter, total
+    a.Mark(top).Op(TP_IITER, 6, 3, 4).Jump(end).Op(TP_IADD, 5, 5, 6).Jump(top);
+    a.Mark(end).Op(TP_ILIST, 7, 5, 1);
+    a.Op(TP_ILIST, 0, 4, 1).Op(TP_IADD, 7, 7, 0).Op(TP_IRETURN, 7);
+    EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{60, 3}));
+}
+
+TEST_P(InterpreterTest, IterOverDictFollowsSlotOrderAfterTheCursor)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    for (int i = 0; i < 5; i++)
+        tp_set(tp, d, Num(i), Num(i * 10));
+    // The order a native walk with the cursor gives, from the same starting cursor.
+    std::vector<double> expected;
+    const int32_t cursor = d.dict->cursor;
+    for (int i = 0; i < 5; i++)
+        expected.push_back(d.dict->slots[_tp_dict_next(tp, d.dict)].key.num);
+    d.dict->cursor = cursor;
+
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("d"), d);
+    TpAsm a;
+    int top = a.NewLabel(), end = a.NewLabel();
+    a.Regs(5).String(0, "d").Op(TP_IGGET, 1, 0).Number(2, 0).Op(TP_ILIST, 3, 0, 0);
+    a.Mark(top).Op(TP_IITER, 4, 1, 2).Jump(end).OpV(TP_INONE, 0, 0).Op(TP_ISET, 3, 0, 4).Jump(top);
+    a.Mark(end).Op(TP_IRETURN, 3);
+    EXPECT_EQ(Numbers(tp, Run(a, globals)), expected);
+}
+
+TEST_P(InterpreterTest, NewDictIteratesSlotZeroLast)
+{
+    // Find a key whose home slot in an 8-slot table is 0, and one whose home is 3.
+    tp_obj d = Keep(tp_make_dict(tp));
+    double slot0 = -1, slot3 = -1;
+    for (int i = 0; i < 1000 && (slot0 < 0 || slot3 < 0); i++) {
+        const int32_t home = tp_hash(tp, Num(i)) & 7;
+        if (home == 0 && slot0 < 0)
+            slot0 = i;
+        if (home == 3 && slot3 < 0)
+            slot3 = i;
+    }
+    tp_set(tp, d, Num(slot0), tp_None);
+    tp_set(tp, d, Num(slot3), tp_None);
+    ASSERT_EQ(d.dict->slots[0].state, TP_SLOT_LIVE);
+    EXPECT_EQ(tp_iter(tp, d, Num(0)).num, slot3);
+    EXPECT_EQ(tp_iter(tp, d, Num(1)).num, slot0);
+}
+
+TEST_P(InterpreterTest, DefAndCallRunAFunctionWithItsParameters)
+{
+    // def add(a, b): return a + b   -- then add(2, 3)
+    TpAsm body;
+    body.Regs(4).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Op(TP_IGET, 2, 0, 3).Op(TP_IADD, 1, 1, 2)
+        .Op(TP_IRETURN, 1);
+    TpAsm a;
+    a.Regs(5).Def(0, body).Number(1, 2).Number(2, 3).Op(TP_IPARAMS, 3, 1, 2).Op(TP_ICALL, 4, 0, 3)
+        .Op(TP_IRETURN, 4);
+    EXPECT_EQ(Run(a).num, 5);
+    EXPECT_EQ(tp->cur, 0);
+}
+
+TEST_P(InterpreterTest, GlobalsFallBackToBuiltins)
+{
+    tp_set(tp, tp->builtins, Str("answer"), Num(42));
+    TpAsm a;
+    a.Regs(3).String(0, "answer").Op(TP_IGGET, 1, 0).String(2, "mine").Op(TP_IGSET, 2, 1)
+        .Op(TP_IGGET, 1, 2).Op(TP_IRETURN, 1);
+    tp_obj globals = Keep(tp_make_dict(tp));
+    EXPECT_EQ(Run(a, globals).num, 42);
+    EXPECT_EQ(tp_get(tp, globals, Str("mine")).num, 42);
+}
+
+TEST_P(InterpreterTest, ComparisonInstructions)
+{
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj d1 = tp_make_dict(tp);
+    tp_set(tp, globals, Str("d1"), d1);
+    tp_set(tp, d1, Str("k"), Num(1));
+    tp_obj d2 = tp_make_dict(tp);
+    tp_set(tp, globals, Str("d2"), d2);
+    tp_set(tp, d2, Str("k"), Num(1));
+    // [d1 == d2, d1 != d2, d1 <= d2 (identity order), cmp(1, 2), not "", not fn]
+    TpAsm body;
+    body.Regs(1).Op(TP_IEOF);
+    TpAsm a;
+    a.Regs(12).String(0, "d1").Op(TP_IGGET, 0, 0).String(1, "d2").Op(TP_IGGET, 1, 1);
+    a.Op(TP_IEQ, 2, 0, 1).Op(TP_INE, 3, 0, 1).Op(TP_ILE, 4, 0, 1);
+    a.Number(9, 1).Number(10, 2).Op(TP_ICMP, 5, 9, 10);
+    a.String(9, "").Op(TP_INOT, 6, 9).Def(10, body).Op(TP_INOT, 7, 10);
+    a.Op(TP_ILIST, 11, 2, 6).Op(TP_IRETURN, 11);
+    const bool d1First = d1.dict < d2.dict;
+    EXPECT_EQ(Numbers(tp, Run(a, globals)), (std::vector<double>{1, 0, d1First ? 1.0 : 0.0, -1, 1, 0}));
+}
+
+TEST_P(InterpreterTest, ContainerInstructions)
+{
+    // d = {"a": 1}; l = [1, 2]; [len(l), "a" in d, 3 in l] after del l[0]; d["b"] = 2; return [..., d["b"]]
+    TpAsm a;
+    a.Regs(12).String(0, "a").Number(1, 1).Op(TP_IDICT, 2, 0, 2);
+    a.Number(3, 1).Number(4, 2).Op(TP_ILIST, 5, 3, 2);
+    a.Number(6, 0).Op(TP_IDEL, 5, 6);
+    a.Op(TP_ILEN, 6, 5).Op(TP_IHAS, 7, 2, 0).Number(8, 3).Op(TP_IHAS, 8, 5, 8);
+    a.String(9, "b").Op(TP_ISET, 2, 9, 4).Op(TP_IGET, 9, 2, 9);
+    a.Op(TP_ILIST, 10, 6, 4).Op(TP_IRETURN, 10);
+    EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{1, 1, 0, 2}));
+}
+
+TEST_P(InterpreterTest, IntegerInstructions)
+{
+    TpAsm a;
+    a.Regs(12).Number(0, 7).Number(1, -3).Op(TP_IMOD, 2, 0, 1);
+    a.Number(3, 1).Number(4, 33).Op(TP_ILSH, 5, 3, 4);
+    a.Number(6, -8).Op(TP_IRSH, 6, 6, 3);
+    a.Op(TP_IBITXOR, 7, 0, 3).Op(TP_IBITAND, 8, 0, 1).Op(TP_IBITOR, 9, 0, 4).Op(TP_IBITNOT, 10, 3);
+    a.Op(TP_ILIST, 11, 5, 6).Op(TP_IRETURN, 11);
+    // [1 << 33, -8 >> 1, 7 ^ 1, 7 & -3, 7 | 33, ~1]
+    EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{2, -4, 6, 5, 39, -2}));
+}
+
+TEST_P(InterpreterTest, IgetKeepsTheDefaultWhenNoArgumentIsLeft)
+{
+    // def f(a, b=5): return [a, b]  -- called with one and with two arguments
+    TpAsm body;
+    body.Regs(5).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Number(2, 5).Op(TP_IIGET, 2, 0, 3)
+        .Op(TP_ILIST, 4, 1, 2).Op(TP_IRETURN, 4);
+    TpAsm a;
+    a.Regs(8).Def(0, body).Number(1, 1).Op(TP_IPARAMS, 2, 1, 1).Op(TP_ICALL, 3, 0, 2);
+    a.Number(7, 9).Op(TP_IMOVE, 6, 1).Op(TP_IPARAMS, 2, 6, 2).Op(TP_ICALL, 4, 0, 2);
+    a.Op(TP_IADD, 3, 3, 4).Op(TP_IRETURN, 3);
+    EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{1, 5, 1, 9}));
+}
+
+TEST_P(InterpreterTest, DebugLogsItsLabelNumberAndRegister)
+{
+    size_t mark = LogMark();
+    TpAsm a;
+    a.Regs(1).String(0, "value").Op(TP_IDEBUG, 0).Op(TP_IEOF);
+    Run(a);
+    std::string log = LogSince(mark);
+    EXPECT_NE(log.find("_DEBUG:\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": value\n"), std::string::npos) << log;
+}
+
+TEST_P(InterpreterTest, CallThatLeavesAFrameLetsTheLoopRunItFirst)
+{
+    // The native pushes a module frame (which sets "ran" = 1) and returns; the caller then reads "ran".
+    tp_set(tp, tp->builtins, Str("push"), tp_make_native_function(tp, PushModuleFrame));
+    TpAsm module;
+    module.Regs(2).String(0, "ran").Number(1, 1).Op(TP_IGSET, 0, 1).Op(TP_IEOF);
+    tp_obj moduleCode = Keep(Copy(module.Bytes()));
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("code"), moduleCode);
+
+    tp_obj moduleGlobals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("g"), moduleGlobals);
+
+    TpAsm a;
+    a.Regs(6).String(0, "push").Op(TP_IGGET, 0, 0).String(1, "code").Op(TP_IGGET, 1, 1);
+    a.String(2, "g").Op(TP_IGGET, 2, 2).Op(TP_IPARAMS, 3, 1, 2).Op(TP_ICALL, 4, 0, 3);
+    a.String(5, "ran").Op(TP_IGET, 5, 4, 5).Op(TP_IRETURN, 5);
+    EXPECT_EQ(Run(a, globals).num, 1);
+}
+
+TEST_P(InterpreterTest, NativeCallsRunInPlace)
+{
+    gSideEffects = 0;
+    tp_set(tp, tp->builtins, Str("count"), tp_make_native_function(tp, CountCall));
+    TpAsm a;
+    a.Regs(3).String(0, "count").Op(TP_IGGET, 0, 0).Op(TP_IPARAMS, 1, 0, 0).Op(TP_ICALL, 2, 0, 1)
+        .Op(TP_ICALL, 2, 0, 1).Op(TP_IRETURN, 2);
+    EXPECT_EQ(Run(a).type, TP_NONE);
+    EXPECT_EQ(gSideEffects, 2);
+}

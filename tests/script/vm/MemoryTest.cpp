@@ -1,0 +1,219 @@
+// The collector: when unreachable blocks are freed, release callbacks exactly once, pacing, roots held by
+// native code, and allocation failure.
+
+#include "VmFixture.h"
+
+#include <cstdlib>
+
+using namespace tinypy;
+using namespace tptest;
+
+TP_VM_SUITE(MemoryTest);
+
+namespace {
+
+struct Released {
+    int count = 0;
+    void* ptr = nullptr;
+    int32_t magic = 0;
+};
+Released gReleased;
+
+void Release(tp_machine*, tp_obj value)
+{
+    gReleased.count++;
+    gReleased.ptr = value.ptr;
+    gReleased.magic = value.magic;
+}
+
+tp_obj NewData(tp_machine* tp, int32_t magic, void* ptr)
+{
+    tp_obj d = tp_make_data(tp, magic, ptr);
+    tp_set_release(d, Release);
+    return d;
+}
+
+// Takes a string argument, allocates a lot, then answers a copy of the argument's text.
+tp_obj ChurnThenEcho(tp_machine* tp)
+{
+    tp_obj s = tp_next_param(tp, TP_STRING);
+    for (int i = 0; i < 50; i++)
+        tp_format_string(tp, "garbage %d", i);
+    return tp_make_string_copy(tp, s.chars, s.len);
+}
+
+tp_obj AllocateList(tp_machine* tp)
+{
+    return tp_make_list(tp);
+}
+
+} // namespace
+
+TEST_P(MemoryTest, DroppedDataIsReleasedOnceBySecondFullCollection)
+{
+    gReleased = {};
+    int object = 0;
+    NewData(tp, 77, &object);
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 0) << "a block made during a cycle survives it";
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 1);
+    EXPECT_EQ(gReleased.ptr, &object);
+    EXPECT_EQ(gReleased.magic, 77);
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 1);
+}
+
+TEST_P(MemoryTest, DroppedListIsFreedWithWhatItHeld)
+{
+    gReleased = {};
+    int object = 0;
+    tp_obj list = tp_make_list(tp);
+    _tp_list_append_grey(tp, list.list, NewData(tp, 5, &object));
+    _tp_list_append_grey(tp, list.list, list); // a cycle does not keep it
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 0);
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 1);
+}
+
+TEST_P(MemoryTest, ReachableDataStaysUntilTheMachineIsDestroyed)
+{
+    gReleased = {};
+    int object = 0;
+    // Held from two places: still one release.
+    tp_obj holder = Keep(tp_make_list(tp));
+    tp_obj d = NewData(tp, 9, &object);
+    _tp_list_append_grey(tp, holder.list, d);
+    tp_set(tp, tp->builtins, Str("held"), d);
+    for (int i = 0; i < 5; i++)
+        tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 0);
+}
+
+TEST(MemoryLifetime, DestroyingAMachineReleasesEveryLiveDataValue)
+{
+    gReleased = {};
+    tp_machine* tp = tp_machine_init();
+    int objects[3] = {};
+    tp_obj list = tp_make_list(tp);
+    tp_set(tp, tp->builtins, tp_make_string("held"), list);
+    for (int& o : objects)
+        _tp_list_append_grey(tp, list.list, NewData(tp, 1, &o));
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 0);
+    tp_deinit(tp);
+    EXPECT_EQ(gReleased.count, 3);
+}
+
+TEST_P(MemoryTest, SubstringKeepsItsSourceTextAlive)
+{
+    tp_obj sub = tp_substring(Copy("hello world"), 6, 11);
+    tp_set(tp, tp->builtins, Str("sub"), sub);
+    for (int i = 0; i < 3; i++) {
+        tp_gc_full(tp);
+        Copy("filler that takes the freed memory");
+    }
+    EXPECT_EQ(Text(tp_get(tp, tp->builtins, Str("sub"))), "world");
+}
+
+TEST_P(MemoryTest, FullCollectionWaitsFor4096AllocationsAndAnEmptyGreyList)
+{
+    if (GetParam())
+        GTEST_SKIP() << "stress mode collects at every allocation";
+    tp_gc_full(tp);
+    tp->ticks = 0;
+    const int before = tp->gc_full_count;
+    for (int i = 0; i < 4095; i++)
+        tp_make_list(tp);
+    EXPECT_EQ(tp->gc_full_count, before);
+    tp_make_list(tp);
+    EXPECT_EQ(tp->gc_full_count, before + 1);
+    EXPECT_EQ(tp->ticks, 0);
+}
+
+TEST_P(MemoryTest, RootGuardKeepsANativeLocalAlive)
+{
+    gReleased = {};
+    int object = 0;
+    {
+        TpRootGuard guard(tp, NewData(tp, 3, &object));
+        for (int i = 0; i < 3; i++) {
+            tp_make_list(tp);
+            tp_gc_full(tp);
+        }
+        EXPECT_EQ(gReleased.count, 0);
+    }
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 1);
+}
+
+TEST_P(MemoryTest, NativeArgumentsStayAliveWhileTheNativeAllocates)
+{
+    tp_obj fn = Keep(tp_make_native_function(tp, ChurnThenEcho));
+    tp_obj r = tp_call(tp, fn, tp_params_from_args(tp, Copy("argument text")));
+    EXPECT_EQ(Text(r), "argument text");
+}
+
+TEST_P(MemoryTest, AllocationFailureRaisesAMemoryError)
+{
+    tp_fail_allocation_after(tp, 1);
+    EXPECT_EQ(Uncaught([&] { tp_make_list(tp); }), "(tp_malloc) MemoryError: out of memory");
+    // Only that one allocation failed.
+    EXPECT_EQ(tp_make_list(tp).type, TP_LIST);
+}
+
+TEST_P(MemoryTest, FailedGrowthLeavesTheDictAsItWas)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    for (int i = 0; i < 4; i++)
+        tp_set(tp, d, Num(i), Num(i));
+    ASSERT_EQ(d.dict->cap, 8);
+    tp_fail_allocation_after(tp, 1);
+    EXPECT_EQ(Uncaught([&] { tp_set(tp, d, Num(4), Num(4)); }), "(tp_malloc) MemoryError: out of memory");
+    EXPECT_EQ(d.dict->len, 4);
+    EXPECT_EQ(d.dict->cap, 8);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(tp_get(tp, d, Num(i)).num, i);
+    tp_set(tp, d, Num(4), Num(4));
+    EXPECT_EQ(d.dict->cap, 16);
+}
+
+TEST_P(MemoryTest, ScriptsCatchMemoryErrors)
+{
+    tp_set(tp, tp->builtins, Str("alloc"), tp_make_native_function(tp, AllocateList));
+    // try: alloc() (which fails) except: return 1
+    TpAsm a;
+    int handler = a.NewLabel();
+    a.Regs(3).Setjmp(handler).String(0, "alloc").Op(TP_IGGET, 0, 0).Op(TP_IPARAMS, 1, 0, 0);
+    a.Op(TP_ICALL, 2, 0, 1).Op(TP_IRETURN, 2);
+    a.Mark(handler).Number(0, 1).Op(TP_IRETURN, 0);
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj code = Keep(Copy(a.Bytes()));
+    // The code string and frame exist before the failure is armed; the native's list is the next block.
+    tp_fail_allocation_after(tp, 1);
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 1);
+    EXPECT_EQ(Text(tp->exception), "(tp_malloc) MemoryError: out of memory");
+}
+
+TEST_P(MemoryTest, HugeRequestsAreRefusedNotAttempted)
+{
+    tp_obj s = Keep(Copy("ab"));
+    EXPECT_EQ(Uncaught([&] { tp_mul(tp, s, Num(2e9)); }), "(tp_malloc) MemoryError: out of memory");
+    EXPECT_EQ(Uncaught([&] { tp_mul(tp, s, Num(600000000)); }), "(tp_malloc) MemoryError: out of memory");
+}
+
+TEST(MemoryStressSwitch, EnvironmentVariableTurnsStressModeOn)
+{
+    setenv("TINYPY_GC_STRESS", "1", 1);
+    tp_machine* tp = tp_machine_init();
+    unsetenv("TINYPY_GC_STRESS");
+    EXPECT_TRUE(tp->gc_stress);
+    const int before = tp->gc_full_count;
+    tp_make_list(tp);
+    EXPECT_EQ(tp->gc_full_count, before + 1);
+    tp_deinit(tp);
+}

@@ -1,0 +1,163 @@
+// Strings: sharing, cutting, copying out, and the string methods scripts call.
+
+#include "VmFixture.h"
+
+using namespace tinypy;
+using namespace tptest;
+
+TP_VM_SUITE(StringTest);
+
+namespace {
+
+std::vector<std::string> Texts(const tp_obj& list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.list->len; i++)
+        out.push_back(Text(list.list->items[i]));
+    return out;
+}
+
+} // namespace
+
+TEST_P(StringTest, SubstringClampsAndSharesStorage)
+{
+    struct Case {
+        int32_t a, b;
+        const char* expected;
+    };
+    const Case cases[] = {{-3, 100, "llo"}, {3, 1, ""}, {0, 5, "hello"}, {-100, 2, "he"}, {1, -1, "ell"},
+                          {5, 9, ""}};
+    tp_obj s = Keep(Copy("hello"));
+    for (const Case& c : cases) {
+        tp_obj sub = tp_substring(s, c.a, c.b);
+        EXPECT_EQ(Text(sub), c.expected) << c.a << ", " << c.b;
+        if (sub.len > 0) {
+            EXPECT_EQ(sub.sblock, s.sblock);
+        }
+    }
+}
+
+TEST_P(StringTest, FindIsAPlainByteSearch)
+{
+    EXPECT_EQ(_tp_str_find("abcabc", 6, "ca", 2), 2);
+    EXPECT_EQ(_tp_str_find("abc", 3, "", 0), 0);
+    EXPECT_EQ(_tp_str_find("ab", 2, "abc", 3), -1);
+    EXPECT_EQ(_tp_str_find("a\0b", 3, "\0b", 2), 1);
+}
+
+TEST_P(StringTest, SplitGivesSharedParts)
+{
+    struct Case {
+        const char* text;
+        const char* sep;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {{"a,b,", ",", {"a", "b", ""}}, {"abc", "x", {"abc"}}, {"", ",", {""}},
+                          {"a--b--", "--", {"a", "b", ""}}, {",", ",", {"", ""}}};
+    for (const Case& c : cases) {
+        tp_obj s = Keep(Copy(c.text));
+        tp_obj parts = CallMethod(s, "split", Str(c.sep));
+        EXPECT_EQ(Texts(parts), c.parts) << c.text;
+        for (int32_t i = 0; i < parts.list->len; i++) {
+            if (parts.list->items[i].len > 0) {
+                EXPECT_EQ(parts.list->items[i].sblock, s.sblock);
+            }
+        }
+    }
+}
+
+TEST_P(StringTest, JoinWritesTextFormsBetweenSeparators)
+{
+    tp_obj list = Keep(tp_make_list(tp));
+    _tp_list_append_grey(tp, list.list, Num(1));
+    _tp_list_append_grey(tp, list.list, Str("a"));
+    _tp_list_append_grey(tp, list.list, tp_None);
+    _tp_list_append_grey(tp, list.list, Num(2.5));
+    EXPECT_EQ(Text(CallMethod(Str(", "), "join", list)), "1, a, None, 2.500000");
+
+    tp_obj empty = Keep(tp_make_list(tp));
+    tp_obj joined = CallMethod(Str(","), "join", empty);
+    EXPECT_EQ(joined.len, 0);
+    EXPECT_NE(joined.sblock, nullptr) << "an owned empty string";
+}
+
+TEST_P(StringTest, StripRemovesBlanksAtBothEnds)
+{
+    tp_obj stripped = CallMethod(Keep(Copy(" \t x y \r\n")), "strip");
+    EXPECT_EQ(Text(stripped), "x y");
+    tp_obj blanks = CallMethod(Keep(Copy("   ")), "strip");
+    EXPECT_EQ(blanks.len, 0);
+    EXPECT_EQ(blanks.sblock, nullptr) << "all blanks give the shared empty text";
+    tp_obj empty = CallMethod(Keep(Copy("")), "strip");
+    EXPECT_EQ(empty.len, 0);
+    EXPECT_EQ(Text(CallMethod(Keep(Copy("abc")), "strip")), "abc");
+}
+
+TEST_P(StringTest, StartswithIndexReplaceAndReplaceSym)
+{
+    struct Case {
+        const char* text;
+        const char* method;
+        std::vector<const char*> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"abc", "startswith", {""}, "1"},
+        {"ab", "startswith", {"abc"}, "0"},
+        {"abc", "startswith", {"ab"}, "1"},
+        {"abc", "startswith", {"b"}, "0"},
+        {"hello", "index", {"ll"}, "2"},
+        {"hello", "index", {""}, "0"},
+        {"aaa", "replace", {"aa", "b"}, "ba"},
+        {"a.b", "replace", {".", ""}, "ab"},
+        {"xyz", "replace", {"q", "r"}, "xyz"},
+        {"abc", "replace", {"", "-"}, "-a-b-c-"},
+        {"a.b.c", "replace_sym", {".", "/"}, "a/b/c"},
+        {"a.b", "replace_sym", {".", ""}, std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        tp_obj s = Keep(Copy(c.text));
+        tp_obj r = c.args.size() == 1 ? CallMethod(s, c.method, Str(c.args[0]))
+                                      : CallMethod(s, c.method, Str(c.args[0]), Str(c.args[1]));
+        EXPECT_EQ(Text(r), c.expected) << c.text << " " << c.method;
+    }
+}
+
+TEST_P(StringTest, MethodErrors)
+{
+    tp_obj s = Keep(Copy("hello"));
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "index", Str("z")); }),
+              "(tp_str_index) ValueError: substring not found");
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "split", Str("")); }), "(tp_split) ValueError: empty separator");
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "upper"); }), "(tp_get) TypeError: ?upper");
+    // Arguments of the wrong kind raise the type error instead of being read as strings.
+    const char* typeError = "(tp_type) TypeError: unexpected type";
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "split", Num(1)); }), typeError);
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "join", Str("x")); }), typeError);
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "index", tp_None); }), typeError);
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "startswith", Num(0)); }), typeError);
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "replace", Str("l"), Num(2)); }), typeError);
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "replace_sym", Num(2), Str("l")); }), typeError);
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "replace", Str("l")); }), "(_tp_list_pop) KeyError: index out of bounds");
+}
+
+TEST_P(StringTest, CstrCopiesAtMostSizeMinusOneBytes)
+{
+    char buffer[8];
+    std::memset(buffer, 'z', sizeof buffer);
+    tp_cstr(tp, Str("1234567"), buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "1234567");
+    EXPECT_EQ(Uncaught([&] { tp_cstr(tp, Str("12345678"), buffer, sizeof buffer); }),
+              "(tp_cstr) TypeError: value too long");
+    EXPECT_EQ(Uncaught([&] { tp_cstr(tp, Num(1), buffer, sizeof buffer); }), "(tp_cstr) TypeError: value not a string");
+}
+
+TEST_P(StringTest, IndexingUsesTheOneCharacterTable)
+{
+    tp_obj s = Keep(Copy("abc"));
+    tp_obj last = tp_get(tp, s, Num(-1));
+    EXPECT_EQ(Text(last), "c");
+    EXPECT_EQ(last.sblock, nullptr);
+    EXPECT_EQ(last.chars, tp->chars['c']);
+    EXPECT_EQ(Uncaught([&] { tp_get(tp, s, Num(3)); }), "(tp_get) TypeError: ?3");
+}

@@ -1,0 +1,448 @@
+#include "engine/text/KTrueText.h"
+
+#include "engine/EngineLog.h"
+#include "engine/KRenderFactory.h"
+#include "engine/render/KGraphic.h"
+#include "engine/text/KGlyphPacker.h"
+#include "engine/text/KTextEncoding.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+constexpr uint32_t kByteOrderMark = 0xFEFF;
+constexpr uint32_t kSpace = 0x20;
+constexpr int kBlockSize = 2048;
+// Measuring and painting load glyphs with the same flags, so the painted bitmaps are the sizes that
+// were placed.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;
+
+struct CharacterSet {
+    std::vector<uint32_t> codes; // ascending
+    bool chosen = false;
+    int encoding = 0;
+};
+
+CharacterSet& Set()
+{
+    static CharacterSet set;
+    return set;
+}
+
+FT_Library gLibrary = nullptr;
+
+// Without a choice, faces prepare U+FFFD and U+0020..U+00FF in single-byte text.
+void ChooseDefaultSet()
+{
+    CharacterSet& s = Set();
+    if (s.chosen)
+        return;
+    s.codes.clear();
+    for (uint32_t c = 0x20; c <= 0xFF; c++)
+        s.codes.push_back(c);
+    s.codes.push_back(kReplacement);
+    s.encoding = 0;
+    s.chosen = true;
+}
+
+} // namespace
+
+bool KTrueText::setCharacterSet(int count, const void* const* strings, int encoding)
+{
+    CharacterSet& s = Set();
+    std::vector<bool> member(0x110000, false);
+    std::vector<uint32_t> codes;
+    codes.push_back(kReplacement);
+    member[kReplacement] = true;
+    for (uint32_t c = 0x20; c <= 0x7F; c++) {
+        codes.push_back(c);
+        member[c] = true;
+    }
+    bool allFit = true;
+    for (int i = 0; strings && i < count; i++) {
+        if (!strings[i])
+            continue;
+        int32_t at = 0;
+        uint32_t c;
+        while ((c = textDecodeChar(encoding, strings[i], at, true)) != 0) {
+            if (c < 32 || c > 0x10FFFF || c == kByteOrderMark || member[c])
+                continue;
+            member[c] = true; // a character that does not fit is reported once
+            if (codes.size() < size_t(kMaxCharacters))
+                codes.push_back(c);
+            else
+                allFit = false;
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    s.codes = codes;
+    s.encoding = encoding;
+    s.chosen = true;
+    return allFit;
+}
+
+const std::vector<uint32_t>& KTrueText::characterSet()
+{
+    ChooseDefaultSet();
+    return Set().codes;
+}
+
+void KTrueText::shutdown()
+{
+    if (gLibrary)
+        FT_Done_FreeType(gLibrary);
+    gLibrary = nullptr;
+}
+
+KTrueText::KTrueText(const char* path)
+{
+    makeSharedBatch();
+    if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) {
+        EngineLog("KTrueText: FreeType could not be initialized, ERROR");
+        gLibrary = nullptr;
+    }
+    mStream = new FT_StreamRec();
+    ChooseDefaultSet();
+    if (path)
+        loadFont(path);
+}
+
+KTrueText::~KTrueText()
+{
+    releasePages();
+    releaseFace();
+    delete mStream;
+}
+
+void KTrueText::releaseFace()
+{
+    if (mFace)
+        FT_Done_Face(mFace); // closes the stream, which closes the file
+    mFace = nullptr;
+    mFile.close();
+}
+
+void KTrueText::releasePages()
+{
+    for (KGraphic*& page : mPages) {
+        delete page;
+        page = nullptr;
+    }
+    mPageCount = 0;
+}
+
+unsigned long KTrueText::readStream(FT_StreamRec_* stream, unsigned long offset, unsigned char* buffer,
+                                    unsigned long count)
+{
+    KTrueText* self = static_cast<KTrueText*>(stream->descriptor.pointer);
+    const bool seekOnly = count == 0;
+    if (offset > self->mFileSize || self->mFile.seek(K_RES_SEEK_SET, int32_t(offset)) != K_RES_OK)
+        return seekOnly ? 1 : 0;
+    if (seekOnly)
+        return 0;
+    // Never ask the file for bytes past its end: what is there is all FreeType gets.
+    const unsigned long available = self->mFileSize - offset;
+    if (count > available)
+        count = available;
+    if (count == 0 || self->mFile.read(buffer, uint32_t(count)) != K_RES_OK)
+        return 0;
+    return count;
+}
+
+void KTrueText::closeStream(FT_StreamRec_* stream)
+{
+    KTrueText* self = static_cast<KTrueText*>(stream->descriptor.pointer);
+    self->mFile.close();
+}
+
+bool KTrueText::loadFont(const char* path)
+{
+    releasePages();
+    releaseFace();
+    mRecords.clear();
+    mNeedsBuild = true;
+    if (!path || !gLibrary)
+        return false;
+    int32_t size = 0;
+    if (mFile.open(path, K_RES_MODE_READ) != K_RES_OK || mFile.seek(K_RES_SEEK_END, 0) != K_RES_OK ||
+        mFile.tell(size) != K_RES_OK || mFile.seek(K_RES_SEEK_SET, 0) != K_RES_OK || size <= 0) {
+        mFile.close();
+        return false;
+    }
+    mFileSize = uint32_t(size);
+    std::memset(mStream, 0, sizeof(FT_StreamRec));
+    mStream->size = mFileSize;
+    mStream->pos = 0;
+    mStream->descriptor.pointer = this;
+    mStream->read = &KTrueText::readStream;
+    mStream->close = &KTrueText::closeStream;
+
+    FT_Open_Args args;
+    std::memset(&args, 0, sizeof(args));
+    args.flags = FT_OPEN_STREAM;
+    args.stream = mStream;
+    args.pathname = const_cast<char*>(path);
+    FT_Face face = nullptr;
+    if (FT_Open_Face(gLibrary, &args, 0, &face) != 0) {
+        if (face)
+            FT_Done_Face(face);
+        mFile.close();
+        return false;
+    }
+    mFace = face;
+    mFontName.assign(path, std::min<size_t>(std::strlen(path), 259));
+    return true;
+}
+
+int KTrueText::lineHeightWithoutExtra() const
+{
+    return mFace && mFace->size ? int(mFace->size->metrics.height / 64) : 0;
+}
+
+void KTrueText::setHeight(int points)
+{
+    if (!mFace || points <= 0)
+        return;
+    const bool built = !mNeedsBuild;
+    const int before = lineHeightWithoutExtra() + mExtraTop;
+    if (FT_Set_Char_Size(mFace, 0, FT_F26Dot6(points) * 64, 96, 96) != 0)
+        return;
+    mSizeSet = true;
+    // Pages not built yet are built at the new size on first use.
+    if (built && lineHeightWithoutExtra() + mExtraTop != before)
+        buildPages();
+}
+
+bool KTrueText::prepare()
+{
+    if (!mFace)
+        return false;
+    if (mNeedsBuild)
+        buildPages();
+    return !mRecords.empty();
+}
+
+void KTrueText::buildPages()
+{
+    mNeedsBuild = false;
+    releasePages();
+    mRecords.clear();
+    mBlockNumbers.clear();
+    mBlockTables.clear();
+    mReplacement = 0;
+    mExtraTop = 0;
+    if (!mFace)
+        return;
+    if (!mSizeSet)
+        FT_Set_Char_Size(mFace, 0, 12 * 64, 96, 96);
+    placeGlyphs();
+    paintPages();
+    indexGlyphs();
+}
+
+void KTrueText::placeGlyphs()
+{
+    const int ascender = int(mFace->size->metrics.ascender / 64);
+    KGlyphPacker packer(lineHeightWithoutExtra() < 20 ? 256 : 512);
+    for (uint32_t code : characterSet()) {
+        if (FT_Load_Char(mFace, code, kLoadFlags) != 0)
+            continue;
+        const FT_GlyphSlot slot = mFace->glyph;
+        const int w = int(slot->bitmap.width), h = int(slot->bitmap.rows);
+        KGlyphPacker::Place at;
+        if (!packer.place(w, h, at)) {
+            if (packer.full()) {
+                EngineLog("KTrueText: %s: maximum graphics per font reached, some characters will be missing, "
+                          "WARNING.",
+                          mFontName.c_str());
+                break;
+            }
+            continue; // a bitmap larger than a page is left out
+        }
+        GlyphRecord r;
+        r.code = code;
+        r.left = float(at.x);
+        r.top = float(at.y);
+        r.right = float(at.x + w);
+        r.bottom = float(at.y + h);
+        r.advance = float(slot->advance.x >> 6);
+        r.page = at.page;
+        r.bearing = float(slot->bitmap_left);
+        r.topOffset = float(ascender - slot->bitmap_top);
+        mRecords.push_back(r);
+        if (slot->bitmap_top - ascender > mExtraTop)
+            mExtraTop = slot->bitmap_top - ascender;
+    }
+    for (GlyphRecord& r : mRecords)
+        r.topOffset += float(mExtraTop);
+    mPageSide = packer.side();
+}
+
+void KTrueText::paintPages()
+{
+    if (mRecords.empty())
+        return;
+    const int side = mPageSide;
+    std::vector<uint32_t> pixels(size_t(side) * size_t(side), 0);
+    for (size_t i = 0; i < mRecords.size(); i++) {
+        const GlyphRecord& r = mRecords[i];
+        if (FT_Load_Char(mFace, r.code, kLoadFlags) == 0) {
+            const FT_Bitmap& bm = mFace->glyph->bitmap;
+            const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+            // Copy no more than was placed, and nothing outside the page.
+            const int w = std::min({int(bm.width), int(r.right - r.left), side - int(r.left)});
+            const int h = std::min({int(bm.rows), int(r.bottom - r.top), side - int(r.top)});
+            for (int y = 0; y < h; y++) {
+                const unsigned char* row =
+                    bm.buffer + size_t(bm.pitch < 0 ? int(bm.rows) - 1 - y : y) * size_t(pitch);
+                uint32_t* out = pixels.data() + size_t(int(r.top) + y) * size_t(side) + size_t(r.left);
+                for (int x = 0; x < w; x++) {
+                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                        const bool set = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                        out[x] = set ? 0xFFFFFFFFu : 0x00FFFFFFu;
+                    } else if (x < pitch) {
+                        out[x] = (uint32_t(row[x]) << 24) | 0xFFFFFFu;
+                    }
+                }
+            }
+        }
+        const bool lastOfPage = i + 1 == mRecords.size() || mRecords[i + 1].page != r.page;
+        if (!lastOfPage)
+            continue;
+        KGraphic* page = createGraphic();
+        if (page) {
+            page->makePictureFromArray(pixels.data(), side, side, true, true, false, nullptr);
+            page->setFiltering(true);
+            // A rebuilt page keeps the face's look.
+            page->setModulationColor(mColor[0], mColor[1], mColor[2], mColor[3]);
+            page->setBlendMode(mBlendMode);
+        }
+        if (mPageCount < kPages)
+            mPages[mPageCount++] = page;
+        else
+            delete page;
+        std::fill(pixels.begin(), pixels.end(), 0);
+    }
+}
+
+void KTrueText::indexGlyphs()
+{
+    std::vector<int32_t> blocks;
+    for (const GlyphRecord& r : mRecords)
+        blocks.push_back(int32_t(r.code >> 11));
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end()); // records are ascending
+    mBlockNumbers = blocks;
+    mBlockTables.assign(blocks.size(), std::vector<int32_t>(kBlockSize, 0));
+    for (size_t i = 0; i < mRecords.size(); i++) {
+        const uint32_t code = mRecords[i].code;
+        const size_t block =
+            size_t(std::lower_bound(blocks.begin(), blocks.end(), int32_t(code >> 11)) - blocks.begin());
+        mBlockTables[block][code & (kBlockSize - 1)] = int32_t(i) + 1;
+        if (code == kReplacement)
+            mReplacement = int(i);
+    }
+}
+
+int KTrueText::findGlyph(uint32_t codePoint)
+{
+    if (!prepare() || codePoint == kByteOrderMark)
+        return -1;
+    const int32_t block = int32_t(codePoint >> 11);
+    for (size_t b = 0; b < mBlockNumbers.size(); b++) {
+        if (mBlockNumbers[b] == block) {
+            const int32_t entry = mBlockTables[b][codePoint & (kBlockSize - 1)];
+            if (entry != 0)
+                return entry - 1;
+            break;
+        }
+    }
+    return mReplacement;
+}
+
+int KTrueText::getPageCount()
+{
+    prepare();
+    return mPageCount;
+}
+
+KGraphic* KTrueText::getPage(int page)
+{
+    prepare();
+    return page >= 0 && page < kPages ? mPages[page] : nullptr;
+}
+
+const std::vector<KTrueText::GlyphRecord>& KTrueText::glyphRecords()
+{
+    prepare();
+    return mRecords;
+}
+
+int KTrueText::getEncoding()
+{
+    ChooseDefaultSet();
+    return Set().encoding;
+}
+
+int KTrueText::getHeight()
+{
+    if (!prepare())
+        return 0;
+    return lineHeightWithoutExtra() + mExtraTop;
+}
+
+void KTrueText::setColor(float red, float green, float blue, float alpha)
+{
+    mColor[0] = red;
+    mColor[1] = green;
+    mColor[2] = blue;
+    mColor[3] = alpha;
+    for (KGraphic* page : mPages) {
+        if (page)
+            page->setModulationColor(red, green, blue, alpha);
+    }
+}
+
+void KTrueText::setBlendMode(int mode)
+{
+    mBlendMode = mode;
+    for (KGraphic* page : mPages) {
+        if (page)
+            page->setBlendMode(mode);
+    }
+}
+
+bool KTrueText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
+{
+    const int index = findGlyph(codePoint);
+    if (index < 0 || size_t(index) >= mRecords.size())
+        return false;
+    const GlyphRecord& r = mRecords[size_t(index)];
+    glyph.page = r.page;
+    glyph.srcLeft = r.left;
+    glyph.srcTop = r.top;
+    glyph.srcRight = r.right + 1.0f;
+    glyph.srcBottom = r.bottom + 1.0f;
+    glyph.bearing = r.bearing;
+    glyph.yOffset = r.topOffset;
+    glyph.advance = r.advance;
+    glyph.kerning = 0.0f;
+    return true;
+}
+
+KGraphic* KTrueText::pageGraphic(int page)
+{
+    return page >= 0 && page < kPages ? mPages[page] : nullptr;
+}
+
+float KTrueText::hitWidth(const KTextGlyph& glyph, uint32_t codePoint, float spacing)
+{
+    float width = glyph.advance + (spacing > 0.0f ? spacing : 0.0f);
+    if (codePoint == kSpace && mSpaceExtra > 0.0f)
+        width += mSpaceExtra;
+    return width;
+}

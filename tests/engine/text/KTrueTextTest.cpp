@@ -1,0 +1,226 @@
+// TrueType faces with DejaVu Sans, the glyph packer and the character set.
+
+#include "engine/EngineLog.h"
+#include "engine/text/KGlyphPacker.h"
+#include "engine/text/KTextEncoding.h"
+#include "engine/text/KTrueText.h"
+#include "engine/text/TextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using texttest::TextTest;
+
+namespace {
+
+class TrueTypeTest : public TextTest {
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        font = texttest::LocalFont();
+        if (font.empty())
+            GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+        // The character set start-up chooses: ASCII given as one UTF-16 string.
+        std::u16string ascii;
+        for (char16_t c = 0x20; c <= 0x7E; c++)
+            ascii += c;
+        const void* strings[] = {ascii.c_str()};
+        ASSERT_TRUE(KTrueText::setCharacterSet(1, strings, K_ENCODING_UTF16));
+    }
+
+    std::string font;
+};
+
+float MaxRight(KTrueText& face)
+{
+    float right = 0;
+    for (const auto& r : face.glyphRecords())
+        right = std::max(right, r.right);
+    return right;
+}
+
+} // namespace
+
+TEST(KGlyphPacker, RowHeightGrowsToTheTallestPlusFiveAndIsKept)
+{
+    KGlyphPacker packer(256);
+    KGlyphPacker::Place a, b, c;
+    ASSERT_TRUE(packer.place(10, 14, a));
+    ASSERT_TRUE(packer.place(10, 10, b));
+    EXPECT_EQ(packer.rowHeight(), 19);
+    EXPECT_EQ(b.x, a.x + 12);
+    ASSERT_TRUE(packer.place(240, 5, c)); // does not fit the row: next row, 19 + 2 lower
+    EXPECT_EQ(c.x, 2);
+    EXPECT_EQ(c.y, 2 + 19 + 2);
+    EXPECT_EQ(packer.rowHeight(), 19); // kept from the row above
+}
+
+TEST(KGlyphPacker, PagesAreSizedForTheLowestGlyphOfAnyPage)
+{
+    KGlyphPacker packer(64);
+    KGlyphPacker::Place where;
+    // A short row, then a tall glyph on the next row: it reaches below the page's limit.
+    ASSERT_TRUE(packer.place(50, 4, where));
+    ASSERT_TRUE(packer.place(50, 4, where));
+    ASSERT_TRUE(packer.place(50, 58, where));
+    EXPECT_EQ(where.y, 2 + 2 * (9 + 2));
+    // Fill more pages with small glyphs; the last page alone would need only a small side.
+    for (int i = 0; i < 10; i++)
+        packer.place(50, 4, where);
+    EXPECT_GT(packer.pageCount(), 1);
+    EXPECT_EQ(packer.side(), 128); // holds the tall glyph's bottom at 24 + 58
+    // Glyphs larger than a page are refused without filling the pages.
+    EXPECT_FALSE(packer.place(70, 4, where));
+    EXPECT_FALSE(packer.full());
+}
+
+TEST(KGlyphPacker, StopsAfterEightPages)
+{
+    KGlyphPacker packer(32);
+    KGlyphPacker::Place where;
+    int placed = 0;
+    while (packer.place(20, 20, where))
+        placed++;
+    EXPECT_TRUE(packer.full());
+    EXPECT_EQ(packer.pageCount(), 8);
+    EXPECT_EQ(placed, 8);
+}
+
+TEST(KTrueTextSet, SetHoldsAtMost2048SortedCodes)
+{
+    std::u16string many;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 2100; c++)
+        many += c;
+    many += u"\uFEFF\t\u00E9\u00E9";
+    const void* strings[] = {many.c_str(), nullptr};
+    EXPECT_FALSE(KTrueText::setCharacterSet(2, strings, K_ENCODING_UTF16));
+    const auto& set = KTrueText::characterSet();
+    EXPECT_EQ(set.size(), 2048u);
+    EXPECT_TRUE(std::is_sorted(set.begin(), set.end()));
+    EXPECT_TRUE(std::binary_search(set.begin(), set.end(), 0xFFFDu));
+    EXPECT_TRUE(std::binary_search(set.begin(), set.end(), 0x4E00u));
+    EXPECT_FALSE(std::binary_search(set.begin(), set.end(), 0xFEFFu));
+    EXPECT_FALSE(std::binary_search(set.begin(), set.end(), 0xE9u)); // came after the set was full
+    const void* ascii[] = {u"abc\u00E9"};
+    EXPECT_TRUE(KTrueText::setCharacterSet(1, ascii, K_ENCODING_UTF16));
+    EXPECT_EQ(KTrueText::characterSet().size(), 98u);
+}
+
+TEST_F(TrueTypeTest, RowsAre256PixelsBelowLineHeight20And512From20)
+{
+    KTrueText small(font.c_str());
+    small.setHeight(12);
+    ASSERT_EQ(small.getHeight(), 19 + 0); // DejaVu Sans rises no higher than its ascender here
+    EXPECT_LE(MaxRight(small), 254.0f);
+    KTrueText large(font.c_str());
+    large.setHeight(13);
+    ASSERT_EQ(large.getHeight(), 20);
+    EXPECT_GT(MaxRight(large), 256.0f);
+    EXPECT_LE(MaxRight(large), 510.0f);
+}
+
+TEST_F(TrueTypeTest, PagesHoldWhiteGlyphsWithCoverageAsAlpha)
+{
+    KTrueText face(font.c_str());
+    face.setHeight(20);
+    ASSERT_GE(face.getPageCount(), 1);
+    auto* page = static_cast<texttest::PageGraphic*>(face.getPage(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->filtering);
+    const int glyph = face.findGlyph('M');
+    const auto& r = face.glyphRecords()[size_t(glyph)];
+    ASSERT_LT(int(r.bottom), page->side + 1);
+    bool inked = false;
+    for (int y = int(r.top); y < int(r.bottom); y++)
+        for (int x = int(r.left); x < int(r.right); x++) {
+            const uint32_t p = page->pixels[size_t(y) * size_t(page->side) + size_t(x)];
+            EXPECT_EQ(p & 0xFFFFFFu, 0xFFFFFFu);
+            inked |= (p >> 24) == 255;
+        }
+    EXPECT_TRUE(inked);
+}
+
+TEST_F(TrueTypeTest, MissingCharactersUseTheReplacementGlyph)
+{
+    KTrueText face(font.c_str());
+    const int replacement = face.findGlyph(0xFFFD);
+    ASSERT_GE(replacement, 0);
+    EXPECT_EQ(face.glyphRecords()[size_t(replacement)].code, 0xFFFDu);
+    EXPECT_EQ(face.findGlyph(0x4E2D), replacement); // not in the set
+    EXPECT_EQ(face.findGlyph(0xFEFF), -1);
+    EXPECT_TRUE(face.hasChar(0x4E2D));
+    EXPECT_FALSE(face.hasChar(0xFEFF));
+    EXPECT_FLOAT_EQ(face.getStringWidth(u"a\uFEFFb"), face.getStringWidth(u"ab"));
+    face.drawString(u"\uFEFF", 0, 0);
+    EXPECT_TRUE(quads().empty());
+}
+
+TEST_F(TrueTypeTest, QuadsFollowTheGlyphRecords)
+{
+    KTrueText face(font.c_str());
+    face.setHeight(16);
+    backends.log.clear();
+    face.drawString(u"Hi", 10.4f, 20, 1.0f);
+    const auto q = quads();
+    ASSERT_EQ(q.size(), 2u);
+    const auto& h = face.glyphRecords()[size_t(face.findGlyph('H'))];
+    const auto& i = face.glyphRecords()[size_t(face.findGlyph('i'))];
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "addBlitScaled(%g,%g,%g,%g,%g,%g,1,1,%g,%g)", h.left, h.top, h.right + 1,
+                  h.bottom + 1, 10 + h.bearing, 20 + h.topOffset, -(h.right + 1 - h.left) / 2,
+                  -(h.bottom + 1 - h.top) / 2);
+    EXPECT_EQ(q[0], expected);
+    const float pen = 10.4f + h.advance + 1.0f;
+    std::snprintf(expected, sizeof expected, "addBlitScaled(%g,%g,%g,%g,%g,%g,1,1,%g,%g)", i.left, i.top, i.right + 1,
+                  i.bottom + 1, std::floor(pen + 0.5f) + i.bearing, 20 + i.topOffset, -(i.right + 1 - i.left) / 2,
+                  -(i.bottom + 1 - i.top) / 2);
+    EXPECT_EQ(q[1], expected);
+    EXPECT_FLOAT_EQ(face.getStringWidth(u"Hi", 1.0f), h.advance + i.advance + 2);
+}
+
+TEST_F(TrueTypeTest, RebuiltPagesKeepColourAndBlendMode)
+{
+    KTrueText face(font.c_str());
+    face.setHeight(12);
+    ASSERT_GE(face.getPageCount(), 1);
+    face.setColor(1.0f, 0.0f, 0.5f, 0.75f);
+    face.setBlendMode(2);
+    face.setHeight(18);
+    auto* page = static_cast<fakes::FakeGraphic*>(face.getPage(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FLOAT_EQ(page->color[0], 1.0f);
+    EXPECT_FLOAT_EQ(page->color[2], 0.5f);
+    EXPECT_FLOAT_EQ(page->color[3], 0.75f);
+    EXPECT_EQ(page->blendMode, 2);
+}
+
+TEST_F(TrueTypeTest, AFaceWithoutAFontMeasuresNothingAndDrawsNothing)
+{
+    KTrueText face("no-such-font.ttf");
+    EXPECT_EQ(face.getHeight(), 0);
+    EXPECT_FLOAT_EQ(face.getStringWidth(u"abc"), 0);
+    EXPECT_EQ(face.findGlyph('a'), -1);
+    EXPECT_FALSE(face.hasChar('a'));
+    face.drawString(u"abc", 0, 0);
+    face.drawMultiline(u"abc def", 0, 10, 0, 3);
+    EXPECT_TRUE(quads().empty());
+    EXPECT_FALSE(face.loadFont("../escape.ttf"));
+}
+
+TEST_F(TrueTypeTest, LaysOutAPageOfText)
+{
+    KTrueText face(font.c_str());
+    face.setHeight(14);
+    const char16_t* text = u"The quick brown fox jumps over the lazy dog.\nPack my box with five dozen liquor jugs.";
+    const int height = face.getMultilineHeight(text, 0, 200, 0, 3);
+    EXPECT_EQ(height % face.getHeight(), 0);
+    EXPECT_GE(height / face.getHeight(), 4);
+    EXPECT_LE(face.getMultilineWidth(text, 0, 200, 0, 0), 200);
+    backends.log.clear();
+    face.drawMultiline(text, 0, 200, 0, 3);
+    EXPECT_GT(quads().size(), 60u);
+}

@@ -109,6 +109,14 @@ using PairEncoding = std::conditional_t<kUntaggedPair<K, V>, UntaggedEncoding, T
 
 // ---- arrays ----
 
+// Room reserved before reading elements. A stored count is only bounded by the bytes left, and an
+// element in memory can be many times larger than its smallest encoding, so a crafted count could
+// otherwise reserve far more memory than the stream could ever fill.
+inline size_t ReserveFor(int count)
+{
+    return static_cast<size_t>(count < 1024 ? count : 1024);
+}
+
 // Writes the array record with one call per element.
 template <class Array, class WriteElement>
 void WriteArray(SerializeContainer& c, Array& array, WriteElement writeElement)
@@ -126,7 +134,7 @@ void ReadArrayAppending(SerializeContainer& c, AvArray<T>& array, ReadElement re
     c.ExpectTag(kSerializeTagArray, "Serialized is not Array");
     const int count = c.ReadElementCount();
     std::vector<T> read;
-    read.reserve(static_cast<size_t>(count));
+    read.reserve(ReserveFor(count));
     for (int i = 0; i < count; ++i)
         read.push_back(readElement());
     array.insert(array.end(), read.begin(), read.end());
@@ -199,7 +207,7 @@ void SerializeDictionary(SerializeContainer& c, Dict& dict)
     c.ExpectTag(kSerializeTagDict, "Serialized is not Dict");
     const int count = c.ReadElementCount();
     std::vector<std::pair<K, V>> read;
-    read.reserve(static_cast<size_t>(count));
+    read.reserve(ReserveFor(count));
     for (int i = 0; i < count; ++i) {
         std::pair<K, V> entry{};
         Encoding::Serialize(c, &entry.first);
@@ -258,7 +266,7 @@ void SerializeArrayOfPtr(SerializeContainer& c, AvArray<T*>& array)
     c.ExpectTag(kSerializeTagArray, "Serialized is not Array");
     const int count = c.ReadElementCount();
     std::vector<std::unique_ptr<T>> read;
-    read.reserve(static_cast<size_t>(count));
+    read.reserve(ReserveFor(count));
     for (int i = 0; i < count; ++i)
         read.push_back(ReadInlineElement<T>(c));
     array.reserve(array.size() + read.size());

@@ -11,6 +11,9 @@
 //
 // Each serializer writes when the container is writing and reads when it is reading; with both
 // modes off it does nothing.
+//
+// A failed load leaves partly read objects behind: a loader reads its roots into empty pointers and
+// puts them in place of the running game's objects only when the whole load has succeeded.
 
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeFactories.h"

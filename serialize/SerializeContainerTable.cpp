@@ -23,8 +23,11 @@ constexpr int kTableRecordOverhead = 1 + 5 + 1 + 4;
 // Restores a container's read window when a body read ends, also when it ends by an error.
 class BodyWindow {
 public:
-    BodyWindow(int& position, int& end, int& nesting) : mPosition(position), mEnd(end), mNesting(nesting),
-        mSavedPosition(position), mSavedEnd(end) { ++mNesting; }
+    BodyWindow(int& position, int& end, int& nesting)
+        : mPosition(position), mEnd(end), mNesting(nesting), mSavedPosition(position), mSavedEnd(end)
+    {
+        ++mNesting;
+    }
     ~BodyWindow()
     {
         mPosition = mSavedPosition;

@@ -1,0 +1,328 @@
+// Lists and dicts: storage growth, the exact hashing and probing that decide iteration order, deletion,
+// the missing-key dump, cloning and the list methods.
+
+#include "VmFixture.h"
+
+#include <cmath>
+
+using namespace tinypy;
+using namespace tptest;
+
+TP_VM_SUITE(ContainerTest);
+
+namespace {
+
+std::vector<double> Numbers(const tp_obj& list)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < list.list->len; i++)
+        out.push_back(list.list->items[i].num);
+    return out;
+}
+
+tp_obj NumberList(tp_machine* tp, std::initializer_list<double> values)
+{
+    tp_obj list = tp_make_list(tp);
+    for (double v : values)
+        _tp_list_append_grey(tp, list.list, tp_number(v));
+    return list;
+}
+
+// A key whose home slot in a table of the given capacity is the given slot.
+double KeyWithHome(tp_machine* tp, int32_t slot, int32_t cap, double from = 0)
+{
+    for (double k = from;; k++) {
+        if ((tp_hash(tp, tp_number(k)) & (cap - 1)) == slot)
+            return k;
+    }
+}
+
+} // namespace
+
+TEST(HashBytes, MatchesTheReferenceValues)
+{
+    struct Case {
+        std::string bytes;
+        int32_t hash;
+    };
+    std::string hundred;
+    for (int i = 0; i < 100; i++)
+        hundred.push_back(static_cast<char>(i));
+    const Case cases[] = {
+        {"", 0},
+        {"a", 128},
+        {"abc", 198887},
+        {"abcd", -409669156},
+        {"hello world", -1474809888},
+        {std::string(40, 'x'), 2010850300},
+        {hundred, 1086055738},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HashBytes(c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.hash) << c.bytes.size();
+}
+
+TEST_P(ContainerTest, HashOfEachValueType)
+{
+    const double numbers[] = {0.0, 1.0, 2.0, -1.5, 1e100};
+    const int32_t hashes[] = {-1866103174, -1588226669, 22519316, -1379010731, -884686707};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(tp_hash(tp, Num(numbers[i])), hashes[i]) << numbers[i];
+    EXPECT_EQ(tp_hash(tp, tp_None), 0);
+    EXPECT_EQ(tp_hash(tp, Str("abcd")), -409669156);
+    tp_obj d1 = Keep(tp_make_dict(tp));
+    tp_obj d2 = Keep(tp_make_dict(tp));
+    EXPECT_EQ(tp_hash(tp, d1), tp_hash(tp, d1));
+    EXPECT_NE(tp_hash(tp, d1), tp_hash(tp, d2)) << "identity";
+    // A list: its length plus its items' hashes, a nested list by identity.
+    tp_obj inner = Keep(NumberList(tp, {5}));
+    tp_obj list = Keep(NumberList(tp, {1, 2}));
+    EXPECT_EQ(tp_hash(tp, list), static_cast<int32_t>(2u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2)))));
+    _tp_list_append_grey(tp, list.list, inner);
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inner.list));
+    const unsigned char bytes[4] = {static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
+                                    static_cast<unsigned char>(address >> 16), static_cast<unsigned char>(address >> 24)};
+    EXPECT_EQ(tp_hash(tp, list), static_cast<int32_t>(3u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2))) +
+                                                      uint32_t(HashBytes(bytes, 4))));
+    tp_obj bad{};
+    bad.type = 9;
+    EXPECT_EQ(Uncaught([&] { tp_hash(tp, bad); }), "(tp_hash) TypeError: value unhashable");
+}
+
+TEST_P(ContainerTest, ListCapacityDoublesFromOne)
+{
+    tp_obj list = Keep(tp_make_list(tp));
+    EXPECT_EQ(list.list->cap, 0);
+    std::vector<int32_t> caps;
+    for (int i = 0; i < 9; i++) {
+        _tp_list_append_grey(tp, list.list, Num(i));
+        caps.push_back(list.list->cap);
+    }
+    EXPECT_EQ(caps, (std::vector<int32_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
+}
+
+TEST_P(ContainerTest, CloneHasNoSpareCapacityAndGrowsOnAppend)
+{
+    tp_obj list = Keep(NumberList(tp, {1, 2, 3}));
+    ASSERT_EQ(list.list->cap, 4);
+    tp_obj clone = Keep(tp_list_clone(tp, list));
+    EXPECT_EQ(clone.list->cap, 3);
+    _tp_list_append_grey(tp, clone.list, Num(4));
+    EXPECT_EQ(Numbers(clone), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3}));
+}
+
+TEST_P(ContainerTest, DictGrowsAtHalfFullAndStartsAtEight)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    EXPECT_EQ(d.dict->cap, 0);
+    std::vector<int32_t> caps;
+    for (int i = 0; i < 9; i++) {
+        tp_set(tp, d, Num(i), Num(i));
+        caps.push_back(d.dict->cap);
+    }
+    EXPECT_EQ(caps, (std::vector<int32_t>{8, 8, 8, 8, 16, 16, 16, 16, 32}));
+    EXPECT_EQ(d.dict->mask, 31);
+}
+
+TEST_P(ContainerTest, ProbingStartsAtTheHomeSlotAndSkipsForward)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    const double first = KeyWithHome(tp, 3, 8);
+    const double second = KeyWithHome(tp, 3, 8, first + 1);
+    tp_set(tp, d, Num(first), Str("a"));
+    tp_set(tp, d, Num(second), Str("b"));
+    EXPECT_EQ(d.dict->slots[3].key.num, first);
+    EXPECT_EQ(d.dict->slots[4].key.num, second);
+    EXPECT_EQ(_tp_dict_slot_of(tp, d.dict, Num(second)), 4);
+    // Replacing a value keeps the slot and the original key.
+    tp_set(tp, d, Num(second), Str("c"));
+    EXPECT_EQ(Text(d.dict->slots[4].val), "c");
+    EXPECT_EQ(d.dict->len, 2);
+}
+
+TEST_P(ContainerTest, DeletedSlotIsSkippedByProbesAndReusedByStores)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    const double a = KeyWithHome(tp, 2, 8);
+    const double b = KeyWithHome(tp, 2, 8, a + 1);
+    tp_set(tp, d, Num(a), Num(1));
+    tp_set(tp, d, Num(b), Num(2)); // slot 3
+    tp_del(tp, d, Num(a));
+    EXPECT_EQ(d.dict->slots[2].state, TP_SLOT_DELETED);
+    EXPECT_EQ(d.dict->used, 2);
+    EXPECT_EQ(tp_get(tp, d, Num(b)).num, 2) << "the probe walks past the deleted slot";
+    const double c = KeyWithHome(tp, 2, 8, b + 1);
+    tp_set(tp, d, Num(c), Num(3));
+    EXPECT_EQ(d.dict->slots[2].key.num, c) << "the deleted slot takes the new key";
+    EXPECT_EQ(d.dict->used, 2);
+
+}
+
+TEST_P(ContainerTest, SameCapacityRebuildWhenDeletedSlotsPileUp)
+{
+    // Keys homed in distinct slots: three live keys, three deleted ones -> used 6 = 8 * 3 / 4.
+    tp_obj d = Keep(tp_make_dict(tp));
+    std::vector<double> keys;
+    for (int32_t slot = 0; slot < 6; slot++)
+        keys.push_back(KeyWithHome(tp, slot, 8));
+    for (int i = 0; i < 3; i++)
+        tp_set(tp, d, Num(keys[static_cast<size_t>(i)]), Num(i));
+    for (int i = 0; i < 3; i++)
+        tp_del(tp, d, Num(keys[static_cast<size_t>(i)]));
+    for (int i = 3; i < 6; i++)
+        tp_set(tp, d, Num(keys[static_cast<size_t>(i)]), Num(i));
+    ASSERT_EQ(d.dict->cap, 8);
+    ASSERT_EQ(d.dict->used, 6);
+    ASSERT_EQ(d.dict->len, 3);
+    tp_set(tp, d, Str("new"), Num(7));
+    EXPECT_EQ(d.dict->cap, 8);
+    EXPECT_EQ(d.dict->len, 4);
+    EXPECT_EQ(d.dict->used, 4);
+    for (int i = 3; i < 6; i++)
+        EXPECT_EQ(tp_get(tp, d, Num(keys[static_cast<size_t>(i)])).num, i);
+}
+
+TEST_P(ContainerTest, ListKeysHashByContents)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    tp_obj key = NumberList(tp, {1, 2});
+    tp_set(tp, d, key, Num(5));
+    EXPECT_EQ(d.dict->slots[_tp_dict_slot_of(tp, d.dict, key)].hash,
+              static_cast<int32_t>(2u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2)))));
+    tp_obj equalKey = NumberList(tp, {1, 2});
+    EXPECT_EQ(tp_get(tp, d, equalKey).num, 5);
+    tp_obj dictKey = Keep(tp_make_dict(tp));
+    tp_set(tp, d, dictKey, Num(6));
+    EXPECT_EQ(tp_get(tp, d, dictKey).num, 6);
+}
+
+TEST_P(ContainerTest, MissingKeyDumpsTheDictBeforeTheKeyError)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    tp_set(tp, d, Str("n"), Num(3.7));
+    tp_set(tp, d, Str("s"), Str("text"));
+    tp_set(tp, d, Str("l"), tp_make_list(tp));
+    size_t mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { tp_get(tp, d, Str("missing")); }), "(_tp_dict_get) KeyError: missing");
+    std::string log = LogSince(mark);
+    EXPECT_NE(log.find("BAD_ERROR:   "), std::string::npos);
+    EXPECT_NE(log.find("  k=missing\n"), std::string::npos);
+    EXPECT_NE(log.find("  self not null\n"), std::string::npos);
+    EXPECT_NE(log.find("\t    n - 3\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t    s - 'text'\n"), std::string::npos);
+    EXPECT_NE(log.find("\t    l - type 4\n"), std::string::npos);
+    // A number key names only the dict.
+    mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { tp_get(tp, d, Num(2)); }), "(_tp_dict_get) KeyError: 2");
+    EXPECT_EQ(LogSince(mark).find("k="), std::string::npos);
+    EXPECT_EQ(Uncaught([&] { tp_del(tp, d, Str("gone")); }), "(_tp_dict_del) KeyError: gone");
+}
+
+TEST_P(ContainerTest, IterationCursorCountsRoundTheLiveSlots)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    EXPECT_EQ(Uncaught([&] { _tp_dict_next(tp, d.dict); }), "(_tp_dict_next) RuntimeError");
+    for (int i = 0; i < 3; i++)
+        tp_set(tp, d, Num(i), Num(i));
+    std::vector<int32_t> first, second;
+    for (int i = 0; i < 3; i++)
+        first.push_back(_tp_dict_next(tp, d.dict));
+    // A collection walks the dict with the same cursor but leaves the order of the next steps unchanged.
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    for (int i = 0; i < 3; i++)
+        second.push_back(_tp_dict_next(tp, d.dict));
+    EXPECT_EQ(first, second);
+}
+
+TEST_P(ContainerTest, CloneKeepsSlotsAndIsAlwaysPlain)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    tp_set(tp, d, Str("a"), Num(1));
+    tp_obj meta = Keep(tp_make_dict(tp));
+    d.dict->meta = meta;
+    tp_obj object = d;
+    object.kind = TP_DICT_OBJECT;
+    tp_obj clone = tp_copy(tp, object);
+    EXPECT_EQ(clone.kind, TP_DICT_PLAIN);
+    EXPECT_NE(clone.dict, d.dict);
+    EXPECT_EQ(clone.dict->meta.dict, meta.dict);
+    EXPECT_EQ(clone.dict->cap, d.dict->cap);
+    EXPECT_EQ(tp_get(tp, clone, Str("a")).num, 1);
+    EXPECT_EQ(Uncaught([&] { tp_copy(tp, Num(1)); }), "(tp_copy) TypeError: ?");
+}
+
+TEST_P(ContainerTest, ListAccessErrors)
+{
+    tp_obj list = Keep(NumberList(tp, {1}));
+    EXPECT_EQ(Uncaught([&] { _tp_list_get(tp, list.list, 1); }), "(_tp_list_get) KeyError: index out of bounds");
+    EXPECT_EQ(Uncaught([&] { _tp_list_set(tp, list.list, -1, Num(0)); }), "(_tp_list_set) KeyError");
+    EXPECT_EQ(Uncaught([&] { _tp_list_pop(tp, list.list, 1); }), "(_tp_list_pop) KeyError: index out of bounds");
+}
+
+TEST_P(ContainerTest, ListMethods)
+{
+    tp_obj list = Keep(NumberList(tp, {3, 1, 2}));
+    CallMethod(list, "sort");
+    EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3}));
+    CallMethod(list, "append", Num(4));
+    EXPECT_EQ(CallMethod(list, "pop").num, 4);
+    EXPECT_EQ(CallMethod(list, "pop", Num(0)).num, 1);
+    EXPECT_EQ(CallMethod(list, "index", Num(3)).num, 1);
+    CallMethod(list, "remove", Num(9)); // absent: nothing happens
+    CallMethod(list, "remove", Num(2));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{3}));
+    CallMethod(list, "extend", NumberList(tp, {5, 6}));
+    CallMethod(list, "extend", list); // with itself
+    EXPECT_EQ(Numbers(list), (std::vector<double>{3, 5, 6, 3, 5, 6}));
+    CallMethod(list, "insert", Num(1), Num(9));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{3, 9, 5, 6, 3, 5, 6}));
+
+    EXPECT_EQ(Uncaught([&] { CallMethod(list, "index", Num(42)); }),
+              "(tp_index) ValueError: list.index(x): x not in list");
+    tp_obj empty = Keep(tp_make_list(tp));
+    EXPECT_EQ(Uncaught([&] { CallMethod(empty, "pop"); }), "(_tp_list_pop) KeyError: index out of bounds");
+    EXPECT_EQ(Uncaught([&] { CallMethod(list, "pop", Str("x")); }), "(tp_type) TypeError: unexpected type");
+}
+
+TEST_P(ContainerTest, InsertOutsideTheListClampsAndExtendNeedsAList)
+{
+    tp_obj list = Keep(NumberList(tp, {1, 2}));
+    CallMethod(list, "insert", Num(100), Num(3));
+    CallMethod(list, "insert", Num(-100), Num(0));
+    CallMethod(list, "insert", Num(-1), Num(2.5));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{0, 1, 2, 2.5, 3}));
+    EXPECT_EQ(Uncaught([&] { CallMethod(list, "extend", Num(1)); }), "(tp_type) TypeError: unexpected type");
+    EXPECT_EQ(Uncaught([&] { CallMethod(list, "insert", Str("0"), Num(1)); }), "(tp_type) TypeError: unexpected type");
+    EXPECT_EQ(list.list->len, 5);
+}
+
+TEST_P(ContainerTest, SortOrdersMixedTypesAndSurvivesNaN)
+{
+    tp_obj list = Keep(tp_make_list(tp));
+    _tp_list_append_grey(tp, list.list, Str("b"));
+    _tp_list_append_grey(tp, list.list, Num(2));
+    _tp_list_append_grey(tp, list.list, tp_None);
+    _tp_list_append_grey(tp, list.list, Str("a"));
+    _tp_list_append_grey(tp, list.list, Num(-1));
+    CallMethod(list, "sort");
+    EXPECT_EQ(list.list->items[0].type, TP_NONE);
+    EXPECT_EQ(list.list->items[1].num, -1);
+    EXPECT_EQ(list.list->items[2].num, 2);
+    EXPECT_EQ(Text(list.list->items[3]), "a");
+    EXPECT_EQ(Text(list.list->items[4]), "b");
+
+    // NaN compares equal to everything: the order is unspecified, but the sort stays in bounds.
+    tp_obj big = Keep(tp_make_list(tp));
+    for (int i = 0; i < 2000; i++)
+        _tp_list_append_grey(tp, big.list, Num(i % 7 == 0 ? std::nan("") : (i * 7919) % 1000));
+    CallMethod(big, "sort");
+    EXPECT_EQ(big.list->len, 2000);
+
+    tp_obj sorted = Keep(tp_make_list(tp));
+    for (int i = 0; i < 3000; i++)
+        _tp_list_append_grey(tp, sorted.list, Num((i * 7919) % 3001));
+    CallMethod(sorted, "sort");
+    for (int i = 1; i < 3000; i++)
+        ASSERT_LE(sorted.list->items[i - 1].num, sorted.list->items[i].num);
+}

@@ -106,7 +106,8 @@ ScriptToken ScriptParser::Expression(int rbp)
     ScriptToken left = Prefix(*rule, std::move(t));
     while (rbp < LeftPower(Cur())) {
         ScriptToken op = Take();
-        left = Infix(*FindGrammarRule(op), std::move(op), std::move(left));
+        const ScriptGrammarRule* infix = FindGrammarRule(op);
+        left = Infix(*infix, std::move(op), std::move(left));
     }
     return left;
 }

@@ -1,0 +1,88 @@
+#pragma once
+// Coarse hit masks of pictures: one bit per cell of 4 x 4 pixels, set where the picture is solid. Every
+// mask comes from "res/xml/bitmatrixes.xml", loaded once into a process-wide registry from picture
+// identifier to the masks of its cels, in cel order.
+//
+// Bit layout: each row of cells takes a whole number of 32-bit words (the row stride is the width in
+// cells rounded up to 32 cells); cell (cx, cy) is bit cx % 32 of the little-endian word
+// (cy * stride + cx) / 32.
+//
+// File: root "root"; per picture a "bm" with "id", "w", "h" (pixels) and "size" (bytes of one mask);
+// inside it one "f" per cel whose text is base64 of a zlib stream that inflates to exactly "size" bytes.
+// The file is outside input: a mask whose data does not decode, inflate to "size" bytes or cover w x h
+// is dropped with a log line and that cel has no mask.
+
+#include "core/AvHashDict.h"
+#include "core/Pooled.h"
+#include "platform/yasper.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Sexy {
+
+class IPictureCelOffsets;
+
+class BitMatrix : public Pooled<BitMatrix, 512> {
+public:
+    using Bits = std::vector<std::uint32_t>;
+    // Identifier -> masks of the picture's cels; a null entry is a cel whose mask was dropped.
+    using Registry = AvHashDict<std::string, std::vector<yasper::ptr<BitMatrix>>>;
+
+    static constexpr const char* kFilePath = "res/xml/bitmatrixes.xml";
+    // Largest picture side accepted from the file.
+    static constexpr std::int32_t kMaxSide = 16384;
+
+    // A mask of width x height pixels with the given bits (whole words of the layout above).
+    BitMatrix(std::int32_t width, std::int32_t height, std::shared_ptr<const Bits> bits, bool shared);
+    virtual ~BitMatrix() = default;
+
+    // Reads kFilePath into the registry; logs "Bitmatrixes loaded." when the file was read.
+    static void LoadAll();
+    static void LoadAllFrom(const char* path);
+    // A copy of the registered mask for cel `index` of the picture (position chosen by the installed
+    // cel-offset rule), sharing its bits, with the centred flag from the request; null when the picture,
+    // the position or the mask does not exist.
+    static yasper::ptr<BitMatrix> Get(const std::string& id, int index, bool centred);
+    static Registry& GetRegistry();
+    // The picture layer's cel-offset rule (not owned; null: the index is the position).
+    static void SetCelOffsets(IPictureCelOffsets* celOffsets);
+
+    // Words per row of cells for a width in pixels, and bytes of a whole mask.
+    static std::int32_t StrideWords(std::int32_t width);
+    static std::int64_t MaskBytes(std::int32_t width, std::int32_t height);
+
+    // Whether the point (pixels, relative to the mask's origin) lies on a set cell. Points outside the
+    // bounds, or outside the stored cells, answer false.
+    bool IsSet(std::int32_t x, std::int32_t y) const;
+
+    std::int32_t GetWidth() const { return mWidth; }
+    std::int32_t GetHeight() const { return mHeight; }
+    std::int32_t GetCellsWide() const { return mCellsWide; }
+    std::int32_t GetCellsHigh() const { return mCellsHigh; }
+    const Bits* GetBits() const { return mBits.get(); }
+    bool IsShared() const { return mShared; }
+
+    bool centred = true;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    std::int32_t offsetX = 0;
+    std::int32_t offsetY = 0;
+
+private:
+    bool CellBit(std::int32_t cx, std::int32_t cy) const;
+
+    std::int32_t mWidth;
+    std::int32_t mHeight;
+    std::int32_t mCellsWide;
+    std::int32_t mCellsHigh;
+    // Shared by the registered mask and its copies, so a copy never outlives its bits.
+    std::shared_ptr<const Bits> mBits;
+    bool mShared;
+};
+
+} // namespace Sexy

@@ -1,0 +1,121 @@
+#include "script/services/NGlobals.h"
+
+#include "core/SuperFastHash.h"
+#include "core/Utf8.h"
+#include "engine/EngineLog.h"
+#include "script/services/XmlResource.h"
+
+#include <cstring>
+
+namespace Sexy {
+
+namespace {
+
+std::uint32_t IdHash(const std::string& id)
+{
+    return SuperFastHash(id.data(), static_cast<std::int32_t>(id.size()));
+}
+
+template <class Map>
+typename Map::mapped_type Lookup(const Map& map, const typename Map::key_type& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? typename Map::mapped_type() : it->second;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(const std::string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    const char* cursor = text.data();
+    const char* end = text.data() + text.size();
+    while (cursor < end) {
+        char16_t unit = 0;
+        if (DecodeUtf8Char(cursor, static_cast<int>(end - cursor), unit) == 0) {
+            unit = u'\xFFFD';
+            ++cursor;
+        }
+        out.push_back(unit);
+    }
+    return out;
+}
+
+void NGlobals::Clear()
+{
+    mStrings.clear();
+    mWStrings.clear();
+    mInts.clear();
+    mFloats.clear();
+    mBools.clear();
+}
+
+void NGlobals::Load(const std::string& path)
+{
+    Clear();
+    mPath = path;
+    pugi::xml_document doc;
+    if (!LoadXmlResource(path.c_str(), doc)) {
+        EngineLog("NGlobals: WARNING: cannot read '%s'; every global takes its default", path.c_str());
+        return;
+    }
+    for (pugi::xml_node node = doc.child("globals").first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        const char* type = node.name();
+        const std::string id = node.attribute("id").value();
+        const pugi::xml_attribute value = node.attribute("value");
+        if (std::strcmp(type, "Float") == 0) {
+            double number = 0.0;
+            ParseStrictDecimal(value.value(), number);
+            mFloats[id] = static_cast<float>(number);
+        } else if (std::strcmp(type, "String") == 0) {
+            mStrings[id] = value.value();
+        } else if (std::strcmp(type, "WString") == 0) {
+            mWStrings[id] = Utf8ToUtf16(value.value());
+        } else if (std::strcmp(type, "Integer") == 0) {
+            mInts[id] = ParseXmlInteger(value.value());
+        } else if (std::strcmp(type, "Boolean") == 0) {
+            mBools[IdHash(id)] = ParseXmlFlag(value.value());
+        }
+    }
+}
+
+void NGlobals::Reload()
+{
+    const std::string path = mPath;
+    Load(path);
+}
+
+std::string NGlobals::GetString(const std::string& id) const
+{
+    return Lookup(mStrings, id);
+}
+
+std::u16string NGlobals::GetWString(const std::string& id) const
+{
+    return Lookup(mWStrings, id);
+}
+
+std::int32_t NGlobals::GetInt(const std::string& id) const
+{
+    return Lookup(mInts, id);
+}
+
+float NGlobals::GetFloat(const std::string& id) const
+{
+    return Lookup(mFloats, id);
+}
+
+bool NGlobals::GetBool(const std::string& id) const
+{
+    return GetBoolByHash(IdHash(id));
+}
+
+bool NGlobals::GetBoolByHash(std::uint32_t hash) const
+{
+    return Lookup(mBools, hash);
+}
+
+} // namespace Sexy

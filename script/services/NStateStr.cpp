@@ -1,0 +1,56 @@
+#include "script/services/NStateStr.h"
+
+#include "script/services/FrameworkConstants.h"
+#include "serialize/SerializeContainer.h"
+
+namespace Sexy {
+
+void NStateStr::Set(const AvString& name_, std::int32_t time, bool paused_, bool entered_)
+{
+    name = name_;
+    timeLeft = time;
+    duration = time;
+    paused = paused_;
+    entered = entered_;
+    skipStep = false;
+    endless = false;
+    if (name == InactiveStateName())
+        entered = true;
+}
+
+void NStateStr::CopyFrom(const NStateStr& other)
+{
+    if (&other == this)
+        return;
+    name = other.name;
+    timeLeft = other.timeLeft;
+    duration = other.duration;
+    paused = other.paused;
+    entered = other.entered;
+    endless = other.endless;
+}
+
+void NStateStr::Step(std::int32_t dt)
+{
+    if (endless)
+        return;
+    if (skipStep) {
+        skipStep = false;
+        return;
+    }
+    const std::int64_t left = static_cast<std::int64_t>(timeLeft) - dt;
+    timeLeft = left < 0 ? 0 : static_cast<std::int32_t>(left);
+}
+
+void NStateStr::Serialize(SerializeContainer* container)
+{
+    container->SerializeString(&name);
+    container->SerializeInt(&timeLeft);
+    container->SerializeInt(&duration);
+    container->SerializeBool(&paused);
+    container->SerializeBool(&entered);
+    container->SerializeBool(&skipStep);
+    container->SerializeBool(&endless);
+}
+
+} // namespace Sexy

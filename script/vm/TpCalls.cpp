@@ -88,12 +88,6 @@ private:
     int32_t mark_;
 };
 
-void InsertSelf(tp_machine* tp, const tp_obj& params, const tp_obj& self)
-{
-    if (params.type != TP_LIST)
-        tp_raise(tp, "(tp_call) TypeError: parameters must be a list");
-    _tp_list_insert_grey(tp, params.list, 0, self);
-}
 
 [[noreturn]] void NativeFunctionFailed(tp_machine* tp)
 {
@@ -145,8 +139,12 @@ tp_obj* RegisterStart(tp_machine* tp)
     return tp->reg_base;
 }
 
-// Pushes a frame for code that is already known to be valid.
-void PushFrame(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result)
+const tp_obj kUnknownName = tp_make_string_n("?", 1);
+const tp_obj kNoLine = tp_make_string_n("", 0);
+
+} // namespace
+
+void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result)
 {
     tp_obj* start = RegisterStart(tp);
     if (start + TP_FRAME_ROOM >= tp->reg_base + TP_REGS || tp->cur >= TP_FRAMES - 1)
@@ -165,9 +163,9 @@ void PushFrame(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj
     f.handler = nullptr;
     f.regs = start + 2;
     f.result = result;
-    f.fname = tp_make_string("?");
-    f.name = tp_make_string("?");
-    f.line = tp_make_string("");
+    f.fname = kUnknownName;
+    f.name = kUnknownName;
+    f.line = kNoLine;
     f.globals = globals;
     f.lineno = 0;
     f.cregs = 0;
@@ -175,7 +173,12 @@ void PushFrame(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj
     tp->cur++;
 }
 
-} // namespace
+void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self)
+{
+    if (params.type != TP_LIST)
+        tp_raise(tp, "(tp_call) TypeError: parameters must be a list");
+    _tp_list_insert_grey(tp, params.list, 0, self);
+}
 
 tp_fatal_hook tp_set_fatal_hook(tp_fatal_hook hook)
 {
@@ -191,7 +194,7 @@ void tp_fatal(tp_machine* tp, const char* message)
 void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result)
 {
     tp_verify_code(tp, code);
-    PushFrame(tp, globals, code, result);
+    tp_frame_unchecked(tp, globals, code, result);
 }
 
 void tp_return_from_frame(tp_machine* tp, tp_obj value)
@@ -252,7 +255,7 @@ tp_obj tp_call(tp_machine* tp, tp_obj fn, tp_obj params)
     if (fn.type == TP_DICT) {
         tp_obj found;
         if (fn.kind == TP_DICT_PLAIN && tp_find_meta(tp, fn, tp_make_string("__new__"), &found)) {
-            InsertSelf(tp, params, fn);
+            tp_insert_self(tp, params, fn);
             return tp_call(tp, found, params);
         }
         if (fn.kind == TP_DICT_OBJECT && tp_find_meta(tp, fn, tp_make_string("__call__"), &found))
@@ -266,10 +269,10 @@ tp_obj tp_call(tp_machine* tp, tp_obj fn, tp_obj params)
         }
         tp_obj r = tp_None;
         const tp_func_block* f = fn.func;
-        PushFrame(tp, f->globals, f->code, &r);
+        tp_frame_unchecked(tp, f->globals, f->code, &r);
         tp->frames[tp->cur].regs[0] = params;
         if (fn.flags & TP_FNC_BOUND)
-            InsertSelf(tp, params, f->self);
+            tp_insert_self(tp, params, f->self);
         tp_run_nested(tp, tp->cur);
         return r;
     }
@@ -282,7 +285,7 @@ tp_obj _tp_tcall(tp_machine* tp, tp_obj fn)
 {
     NativeCallGuard guard(tp, fn);
     if (fn.flags & TP_FNC_BOUND)
-        InsertSelf(tp, tp->params, fn.func->self);
+        tp_insert_self(tp, tp->params, fn.func->self);
     try {
         return fn.native(tp);
     } catch (const tp_raise_signal&) {

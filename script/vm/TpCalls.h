@@ -15,6 +15,10 @@ namespace tinypy {
 // goes to *result when result is not null. The code is verified first (a bad code string raises a script
 // error). Raises "(tp_frame) RuntimeError: stack overflow" when the frame does not fit.
 void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result);
+// tp_frame for code already verified (as part of a larger code string, or of an existing function).
+void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result);
+// Puts a bound function's self in front of its parameters (which must be a list).
+void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self);
 // Finishes the current frame with a return value.
 void tp_return_from_frame(tp_machine* tp, tp_obj value);
 // The value most recently returned by a frame one level above the current one.

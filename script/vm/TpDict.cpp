@@ -151,7 +151,27 @@ int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_
 
 int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
+    if (key.type == TP_STRING)
+        return _tp_dict_slot_of_string(d, key);
     return _tp_dict_probe(tp, d, tp_hash(tp, key), key);
+}
+
+int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)
+{
+    if (d->cap == 0)
+        return -1;
+    const int32_t hash = HashBytes(key.chars, key.len);
+    const int32_t home = hash & d->mask;
+    for (int32_t i = home; i < home + d->cap; i++) {
+        const int32_t n = i & d->mask;
+        const tp_dict_slot& slot = d->slots[n];
+        if (slot.state == TP_SLOT_EMPTY)
+            return -1;
+        if (slot.state == TP_SLOT_LIVE && slot.hash == hash && slot.key.type == TP_STRING &&
+            slot.key.len == key.len && std::memcmp(slot.key.chars, key.chars, static_cast<size_t>(key.len)) == 0)
+            return n;
+    }
+    return -1;
 }
 
 void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)

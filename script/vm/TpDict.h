@@ -18,6 +18,8 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v);
 // Slot holding the key, or -1.
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key);
 int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
+// The same for a string key (the common case of globals and attributes), without the general comparison.
+int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key);
 // Stores into the first slot from the hash's home that is not live.
 void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val);
 // Rebuilds the table with a new capacity (at least 8), re-storing live slots in old slot order.

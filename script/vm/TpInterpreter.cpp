@@ -40,255 +40,367 @@ bool Truthy(tp_machine* tp, const tp_obj& v)
     return tp_truth(tp, v);
 }
 
+// Reads of a list item or a dict's own string key that need none of tp_get's special cases.
+bool FastGet(const tp_obj& container, const tp_obj& key, tp_obj* out)
+{
+    if (container.type == TP_LIST) {
+        tp_list_block* list = container.list;
+        if (key.type == TP_NUMBER) {
+            int64_t n = tp_int32(key.num);
+            if (n < 0)
+                n += list->len;
+            if (n < 0 || n >= list->len)
+                return false;
+            *out = list->items[n];
+            return true;
+        }
+        if (key.type == TP_NONE && list->len > 0) {
+            // Taking the next parameter: pop the front.
+            *out = list->items[0];
+            std::memmove(static_cast<void*>(list->items), list->items + 1,
+                         sizeof(tp_obj) * static_cast<size_t>(list->len - 1));
+            list->len--;
+            return true;
+        }
+        return false;
+    }
+    if (container.type == TP_DICT && container.kind != TP_DICT_OBJECT && key.type == TP_STRING) {
+        const int32_t n = _tp_dict_slot_of_string(container.dict, key);
+        if (n < 0)
+            return false;
+        *out = container.dict->slots[n].val;
+        return true;
+    }
+    return false;
+}
+
+bool FastGlobal(const tp_obj& dict, const tp_obj& key, tp_obj* out)
+{
+    if (dict.type != TP_DICT)
+        return false;
+    const int32_t n = _tp_dict_slot_of_string(dict.dict, key);
+    if (n < 0)
+        return false;
+    *out = dict.dict->slots[n].val;
+    return true;
+}
+
 } // namespace
 
+// Script-to-script calls do not nest native calls: CALL pushes the callee's frame and this loop goes on with
+// it, RETURN pops it and goes back to the caller. Only calls that go through native code (native functions,
+// classes, objects) nest a run loop. The loop dispatches through a table of labels.
 int tp_step(tp_machine* tp)
 {
-    const int32_t index = tp->cur;
-    tp_frame_record* f = &tp->frames[index];
-    const unsigned char* pos = f->pos;
-    tp_obj* const regs = f->regs;
+    static const void* const kHandlers[TP_ITOTAL] = {
+        &&L_EOF,    &&L_ADD,    &&L_SUB,    &&L_MUL,    &&L_DIV,    &&L_POW,    &&L_BITAND, &&L_BITOR,
+        &&L_CMP,    &&L_GET,    &&L_SET,    &&L_NUMBER, &&L_STRING, &&L_GGET,   &&L_GSET,   &&L_MOVE,
+        &&L_DEF,    &&L_PASS,   &&L_JUMP,   &&L_CALL,   &&L_RETURN, &&L_IF,     &&L_DEBUG,  &&L_EQ,
+        &&L_LE,     &&L_LT,     &&L_DICT,   &&L_LIST,   &&L_NONE,   &&L_LEN,    &&L_POS,    &&L_PARAMS,
+        &&L_IGET,   &&L_FILE,   &&L_NAME,   &&L_NE,     &&L_HAS,    &&L_RAISE,  &&L_SETJMP, &&L_MOD,
+        &&L_LSH,    &&L_RSH,    &&L_ITER,   &&L_DEL,    &&L_REGS,   &&L_BITXOR, &&L_IFN,    &&L_NOT,
+        &&L_BITNOT,
+    };
 
-    // Instruction words are read bytewise: code is only guaranteed to be 4-byte aligned when it comes from
-    // a block the machine allocated.
-    for (;;) {
-        const unsigned op = pos[0];
-        const unsigned a = pos[1];
-        const unsigned b = pos[2];
-        const unsigned c = pos[3];
-        const int32_t uvbc = static_cast<int32_t>((b << 8) | c);
-        const int32_t svbc = static_cast<int16_t>(static_cast<uint16_t>(uvbc));
-        tp_obj& RA = regs[a];
-        tp_obj& RB = regs[b];
-        tp_obj& RC = regs[c];
+    const int32_t level = tp->cur;
+    int32_t index;
+    tp_frame_record* f;
+    const unsigned char* pos;
+    tp_obj* regs;
 
-        switch (op) {
-        case TP_IEOF:
-            f->pos = pos;
-            tp_return_from_frame(tp, tp_None);
-            return 0;
-        case TP_IADD:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = tp_number(RB.num + RC.num);
-            else
-                RA = tp_add(tp, RB, RC);
-            break;
-        case TP_ISUB:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = tp_number(RB.num - RC.num);
-            else
-                RA = tp_sub(tp, RB, RC);
-            break;
-        case TP_IMUL:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = tp_number(RB.num * RC.num);
-            else
-                RA = tp_mul(tp, RB, RC);
-            break;
-        case TP_IDIV:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = tp_number(RB.num / RC.num);
-            else
-                RA = tp_div(tp, RB, RC);
-            break;
-        case TP_IPOW:
-            RA = tp_pow(tp, RB, RC);
-            break;
-        case TP_IBITAND:
-            RA = tp_bitwise_and(tp, RB, RC);
-            break;
-        case TP_IBITOR:
-            RA = tp_bitwise_or(tp, RB, RC);
-            break;
-        case TP_ICMP:
-            RA = tp_number(tp_cmp(tp, RB, RC));
-            break;
-        case TP_IGET: {
-            f->pending = &RA;
-            tp_obj r = tp_get(tp, RB, RC);
-            f->pending = nullptr;
-            RA = r;
-            tp_grey_value(tp, r);
-            break;
-        }
-        case TP_ISET:
-            tp_set(tp, RA, RB, RC);
-            break;
-        case TP_INUMBER: {
-            double v;
-            std::memcpy(&v, pos + 4, sizeof v);
-            RA = tp_number(v);
-            pos += 8;
-            break;
-        }
-        case TP_ISTRING:
-            RA = CodeText(f->code, pos + 4, uvbc);
-            pos += (uvbc / 4 + 1) * 4;
-            break;
-        case TP_IGGET: {
-            tp_obj r;
-            if (!tp_get_if_present(tp, &r, f->globals, RB)) {
-                r = tp_get(tp, tp->builtins, RB);
-                tp_grey_value(tp, r);
-            }
-            RA = r;
-            break;
-        }
-        case TP_IGSET:
-            tp_set(tp, f->globals, RA, RB);
-            break;
-        case TP_IMOVE:
-            RA = RB;
-            break;
-        case TP_IDEF: {
-            tp_obj body = CodeText(f->code, pos + 4, (svbc - 1) * 4);
-            RA = tp_make_function_unchecked(tp, TP_FNC_SCRIPT, nullptr, body, tp_None, f->globals);
-            pos += (svbc - 1) * 4;
-            break;
-        }
-        case TP_IPASS:
-            break;
-        case TP_IJUMP:
-            pos += svbc * 4;
-            continue;
-        case TP_ICALL: {
-            f->pos = pos + 4;
-            f->pending = &RA;
-            tp_obj r = tp_call(tp, RB, RC);
-            f->pending = nullptr;
-            RA = r;
-            tp_grey_value(tp, r);
-            if (tp->cur != index)
-                return 0; // a frame was left on top (an import): the run loop runs it first
-            break;
-        }
-        case TP_IRETURN:
-            f->pos = pos;
-            tp_return_from_frame(tp, RA);
-            return 0;
-        case TP_IIF:
-            if (Truthy(tp, RA))
-                pos += 4;
-            break;
-        case TP_IDEBUG: {
-            tp_obj label = tp_make_string("_DEBUG:");
-            tp_params_from_args(tp, label, tp_number(a), RA);
-            tp_log_params(tp);
-            break;
-        }
-        case TP_IEQ:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = Truth(RB.num == RC.num);
-            else
-                RA = Truth(tp_equal(tp, RB, RC));
-            break;
-        case TP_ILE:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = Truth(!(RB.num > RC.num));
-            else
-                RA = Truth(tp_cmp(tp, RB, RC) <= 0);
-            break;
-        case TP_ILT:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = Truth(RB.num < RC.num);
-            else
-                RA = Truth(tp_cmp(tp, RB, RC) < 0);
-            break;
-        case TP_IDICT:
-            RA = tp_make_dict_n(tp, static_cast<int32_t>(c / 2), &RB);
-            break;
-        case TP_ILIST:
-            RA = tp_make_list_n(tp, static_cast<int32_t>(c), &RB);
-            break;
-        case TP_INONE:
-            RA = tp_None;
-            break;
-        case TP_ILEN:
-            RA = tp_len(tp, RB);
-            break;
-        case TP_IPOS:
-            f->line = CodeText(f->code, pos + 4, static_cast<int32_t>(a) * 4 - 1);
-            f->lineno = uvbc;
-            pos += a * 4;
-            break;
-        case TP_IPARAMS:
-            RA = tp_params_from_array(tp, static_cast<int32_t>(c), &RB);
-            break;
-        case TP_IIGET: {
-            tp_obj r;
-            if (tp_get_if_present(tp, &r, RB, RC))
-                RA = r;
-            break;
-        }
-        case TP_IFILE:
-            f->fname = RA;
-            tp_grey_value(tp, RA);
-            break;
-        case TP_INAME:
-            f->name = RA;
-            tp_grey_value(tp, RA);
-            break;
-        case TP_INE:
-            if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)
-                RA = Truth(RB.num != RC.num);
-            else
-                RA = Truth(!tp_equal(tp, RB, RC));
-            break;
-        case TP_IHAS:
-            RA = tp_has(tp, RB, RC);
-            break;
-        case TP_IRAISE:
-            tp_throw(tp, RA);
-        case TP_ISETJMP:
-            f->handler = svbc ? pos + svbc * 4 : nullptr;
-            break;
-        case TP_IMOD:
-            RA = tp_mod(tp, RB, RC);
-            break;
-        case TP_ILSH:
-            RA = tp_lsh(tp, RB, RC);
-            break;
-        case TP_IRSH:
-            RA = tp_rsh(tp, RB, RC);
-            break;
-        case TP_IITER: {
-            if (RC.type != TP_NUMBER)
-                tp_raise(tp, "(tp_iter) TypeError: iteration over non-sequence");
-            const double n = RC.num;
-            if (n < tp_len_raw(tp, RB)) {
-                tp_obj r = tp_iter(tp, RB, RC);
-                RA = r;
-                tp_grey_value(tp, r);
-                if (RC.type == TP_NUMBER)
-                    RC.num = n + 1;
-                pos += 4;
-            }
-            break;
-        }
-        case TP_IDEL:
-            tp_del(tp, RA, RB);
-            break;
-        case TP_IREGS:
-            f->cregs = static_cast<int32_t>(a);
-            break;
-        case TP_IBITXOR:
-            RA = tp_bitwise_xor(tp, RB, RC);
-            break;
-        case TP_IIFN:
-            if (!Truthy(tp, RA))
-                pos += 4;
-            break;
-        case TP_INOT:
-            RA = Truth(!tp_truth(tp, RB));
-            break;
-        case TP_IBITNOT:
-            RA = tp_bitwise_not(tp, RB);
-            break;
-        default:
-            tp_raise(tp, "(tp_step) RuntimeError: invalid instruction");
-        }
-        pos += 4;
+// Operands of the instruction at pos. Instruction words are read bytewise: code is only 4-byte aligned
+// when it comes from a block the machine allocated.
+#define RA regs[pos[1]]
+#define RB regs[pos[2]]
+#define RC regs[pos[3]]
+#define VA (pos[1])
+#define VC (pos[3])
+#define UVBC (static_cast<int32_t>((pos[2] << 8) | pos[3]))
+#define SVBC (static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(UVBC))))
+#define DISPATCH()                                                                                           \
+    do {                                                                                                     \
+        if (pos[0] >= TP_ITOTAL)                                                                             \
+            goto L_INVALID;                                                                                  \
+        goto* kHandlers[pos[0]];                                                                             \
+    } while (0)
+#define NEXT(words)                                                                                          \
+    do {                                                                                                     \
+        pos += 4 * (words);                                                                                  \
+        DISPATCH();                                                                                          \
+    } while (0)
+#define LOAD_FRAME()                                                                                         \
+    do {                                                                                                     \
+        index = tp->cur;                                                                                     \
+        f = &tp->frames[index];                                                                              \
+        pos = f->pos;                                                                                        \
+        regs = f->regs;                                                                                      \
+    } while (0)
+#define BINARY(op, fn)                                                                                       \
+    do {                                                                                                     \
+        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)                                                    \
+            RA = tp_number(RB.num op RC.num);                                                                \
+        else                                                                                                 \
+            RA = fn(tp, RB, RC);                                                                             \
+        NEXT(1);                                                                                             \
+    } while (0)
+#define COMPARE(numeric, general)                                                                            \
+    do {                                                                                                     \
+        const tp_obj& b = RB;                                                                                \
+        const tp_obj& c = RC;                                                                                \
+        if (b.type == TP_NUMBER && c.type == TP_NUMBER)                                                      \
+            RA = Truth(numeric);                                                                             \
+        else                                                                                                 \
+            RA = Truth(general);                                                                             \
+        NEXT(1);                                                                                             \
+    } while (0)
+
+    LOAD_FRAME();
+    DISPATCH();
+
+L_EOF:
+    f->pos = pos;
+    tp_return_from_frame(tp, tp_None);
+    goto L_RETURNED;
+L_RETURN:
+    f->pos = pos;
+    tp_return_from_frame(tp, RA);
+L_RETURNED:
+    if (tp->cur < level)
+        return 0;
+    tp->frames[tp->cur].pending = nullptr;
+    LOAD_FRAME();
+    DISPATCH();
+L_ADD:
+    BINARY(+, tp_add);
+L_SUB:
+    BINARY(-, tp_sub);
+L_MUL:
+    BINARY(*, tp_mul);
+L_DIV:
+    BINARY(/, tp_div);
+L_POW:
+    RA = tp_pow(tp, RB, RC);
+    NEXT(1);
+L_BITAND:
+    RA = tp_bitwise_and(tp, RB, RC);
+    NEXT(1);
+L_BITOR:
+    RA = tp_bitwise_or(tp, RB, RC);
+    NEXT(1);
+L_BITXOR:
+    RA = tp_bitwise_xor(tp, RB, RC);
+    NEXT(1);
+L_BITNOT:
+    RA = tp_bitwise_not(tp, RB);
+    NEXT(1);
+L_MOD:
+    RA = tp_mod(tp, RB, RC);
+    NEXT(1);
+L_LSH:
+    RA = tp_lsh(tp, RB, RC);
+    NEXT(1);
+L_RSH:
+    RA = tp_rsh(tp, RB, RC);
+    NEXT(1);
+L_CMP:
+    RA = tp_number(tp_cmp(tp, RB, RC));
+    NEXT(1);
+L_EQ:
+    COMPARE(b.num == c.num, tp_equal(tp, b, c));
+L_NE:
+    COMPARE(b.num != c.num, !tp_equal(tp, b, c));
+L_LE:
+    COMPARE(!(b.num > c.num), tp_cmp(tp, b, c) <= 0);
+L_LT:
+    COMPARE(b.num < c.num, tp_cmp(tp, b, c) < 0);
+L_NOT:
+    RA = Truth(!tp_truth(tp, RB));
+    NEXT(1);
+L_GET: {
+    tp_obj r;
+    if (!FastGet(RB, RC, &r)) {
+        f->pending = &RA; // a "__get__" hook may run script code
+        r = tp_get(tp, RB, RC);
+        f->pending = nullptr;
     }
+    RA = r;
+    tp_grey_value(tp, r);
+    NEXT(1);
+}
+L_SET: {
+    tp_obj& container = RA;
+    if (container.type == TP_DICT && container.kind != TP_DICT_OBJECT)
+        _tp_dict_put_grey(tp, container.dict, RB, RC);
+    else
+        tp_set(tp, container, RB, RC);
+    NEXT(1);
+}
+L_NUMBER: {
+    double v;
+    std::memcpy(&v, pos + 4, sizeof v);
+    RA = tp_number(v);
+    NEXT(3);
+}
+L_STRING: {
+    const int32_t n = UVBC;
+    RA = CodeText(f->code, pos + 4, n);
+    NEXT(n / 4 + 2);
+}
+L_GGET: {
+    const tp_obj& key = RB;
+    tp_obj r;
+    if (key.type == TP_STRING && f->globals.type == TP_DICT &&
+        (FastGlobal(f->globals, key, &r) || FastGlobal(tp->builtins, key, &r))) {
+        RA = r;
+        tp_grey_value(tp, r);
+        NEXT(1);
+    }
+    if (!tp_get_if_present(tp, &r, f->globals, key)) {
+        r = tp_get(tp, tp->builtins, key);
+        tp_grey_value(tp, r);
+    }
+    RA = r;
+    NEXT(1);
+}
+L_GSET:
+    tp_set(tp, f->globals, RA, RB);
+    NEXT(1);
+L_MOVE:
+    RA = RB;
+    NEXT(1);
+L_DEF: {
+    const int32_t words = SVBC;
+    tp_obj body = CodeText(f->code, pos + 4, (words - 1) * 4);
+    RA = tp_make_function_unchecked(tp, TP_FNC_SCRIPT, nullptr, body, tp_None, f->globals);
+    NEXT(words);
+}
+L_PASS:
+    NEXT(1);
+L_JUMP:
+    NEXT(SVBC);
+L_CALL: {
+    const tp_obj fn = RB;
+    const tp_obj params = RC;
+    tp_obj* result = &RA;
+    f->pos = pos + 4;
+    if (fn.type == TP_FNC && (fn.flags & TP_FNC_SCRIPT)) {
+        tp->params = params;
+        tp_grey_value(tp, params);
+        const tp_func_block* callee = fn.func;
+        tp_frame_unchecked(tp, callee->globals, callee->code, result);
+        f->pending = result;
+        tp->frames[tp->cur].regs[0] = params;
+        if (fn.flags & TP_FNC_BOUND)
+            tp_insert_self(tp, params, callee->self);
+        LOAD_FRAME();
+        DISPATCH();
+    }
+    f->pending = result;
+    tp_obj r = tp_call(tp, fn, params);
+    f->pending = nullptr;
+    *result = r;
+    tp_grey_value(tp, r);
+    if (tp->cur != index) {
+        LOAD_FRAME(); // a frame was left on top (an import): it runs first
+        DISPATCH();
+    }
+    NEXT(1);
+}
+L_IF:
+    NEXT(Truthy(tp, RA) ? 2 : 1);
+L_IFN:
+    NEXT(Truthy(tp, RA) ? 1 : 2);
+L_DEBUG: {
+    tp_obj label = tp_make_string("_DEBUG:");
+    tp_params_from_args(tp, label, tp_number(VA), RA);
+    tp_log_params(tp);
+    NEXT(1);
+}
+L_DICT:
+    RA = tp_make_dict_n(tp, static_cast<int32_t>(VC / 2), &RB);
+    NEXT(1);
+L_LIST:
+    RA = tp_make_list_n(tp, static_cast<int32_t>(VC), &RB);
+    NEXT(1);
+L_NONE:
+    RA = tp_None;
+    NEXT(1);
+L_LEN:
+    RA = tp_len(tp, RB);
+    NEXT(1);
+L_POS: {
+    const int32_t words = VA;
+    f->line = CodeText(f->code, pos + 4, words * 4 - 1);
+    f->lineno = UVBC;
+    NEXT(words + 1);
+}
+L_PARAMS:
+    RA = tp_params_from_array(tp, static_cast<int32_t>(VC), &RB);
+    NEXT(1);
+L_IGET: {
+    tp_obj r;
+    if (tp_get_if_present(tp, &r, RB, RC))
+        RA = r;
+    NEXT(1);
+}
+L_FILE:
+    f->fname = RA;
+    tp_grey_value(tp, RA);
+    NEXT(1);
+L_NAME:
+    f->name = RA;
+    tp_grey_value(tp, RA);
+    NEXT(1);
+L_HAS:
+    RA = tp_has(tp, RB, RC);
+    NEXT(1);
+L_RAISE:
+    tp_throw(tp, RA);
+L_SETJMP: {
+    const int32_t distance = SVBC;
+    f->handler = distance ? pos + distance * 4 : nullptr;
+    NEXT(1);
+}
+L_ITER: {
+    tp_obj& counter = RC;
+    if (counter.type != TP_NUMBER)
+        tp_raise(tp, "(tp_iter) TypeError: iteration over non-sequence");
+    const double n = counter.num;
+    if (!(n < tp_len_raw(tp, RB)))
+        NEXT(1); // the loop's exit jump
+    tp_obj item;
+    const tp_obj& seq = RB;
+    if (seq.type == TP_LIST && n >= 0)
+        item = seq.list->items[static_cast<int32_t>(n)];
+    else
+        item = tp_iter(tp, seq, counter);
+    RA = item;
+    tp_grey_value(tp, item);
+    if (counter.type == TP_NUMBER)
+        counter.num = n + 1;
+    NEXT(2);
+}
+L_DEL:
+    tp_del(tp, RA, RB);
+    NEXT(1);
+L_REGS:
+    f->cregs = static_cast<int32_t>(VA);
+    NEXT(1);
+L_INVALID:
+    tp_raise(tp, "(tp_step) RuntimeError: invalid instruction");
+
+#undef RA
+#undef RB
+#undef RC
+#undef VA
+#undef VC
+#undef UVBC
+#undef SVBC
+#undef DISPATCH
+#undef NEXT
+#undef LOAD_FRAME
+#undef BINARY
+#undef COMPARE
 }
 
 } // namespace tinypy

@@ -60,8 +60,9 @@ enum tp_opcode : uint8_t {
     TP_ITOTAL // number of opcodes (49)
 };
 
-// Runs the current frame from its stored instruction position until it returns, or until a call leaves a new
-// frame on top for the run loop to execute. Every other way out is a raised exception. Returns 0.
+// Runs the current frame from its stored instruction position until it returns. Script functions it calls
+// run in the same loop (their frames are pushed and popped here, without native recursion); calls through
+// native code nest a run loop. Every other way out is a raised exception. Returns 0.
 int tp_step(tp_machine* tp);
 
 } // namespace tinypy

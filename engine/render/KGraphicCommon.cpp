@@ -1,0 +1,354 @@
+#include "engine/render/KGraphicCommon.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/EngineLog.h"
+#include "engine/KResource.h"
+
+KGraphicCommon::KGraphicCommon() = default;
+
+void KGraphicCommon::setColorKey(bool enable, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
+    colorKey_ = enable;
+    // c1 lands on the pixel's blue byte and c3 on its red byte.
+    colorKeyValue_ = enable ? (static_cast<std::uint32_t>(c1) << 16) | (static_cast<std::uint32_t>(c2) << 8) | c3 : 0;
+}
+
+void KGraphicCommon::blendModeFactors(std::int32_t mode, std::int32_t* source, std::int32_t* destination) {
+    static const std::int32_t kModes[6][2] = {{4, 1}, {4, 5}, {1, 5}, {0, 5}, {4, 1}, {0, 9}};
+    if (mode < 0 || mode > 5) {
+        *source = *destination = -1;
+        return;
+    }
+    *source = kModes[mode][0];
+    *destination = kModes[mode][1];
+}
+
+void KGraphicCommon::setBlendMode(std::int32_t mode) {
+    std::int32_t source = 0;
+    std::int32_t destination = 0;
+    blendModeFactors(mode, &source, &destination);
+    if (source < 0) return;
+    blendSource_ = source;
+    blendDestination_ = destination;
+}
+
+void KGraphicCommon::setBlendFactors(std::int32_t source, std::int32_t destination) {
+    blendSource_ = (source >= 0 && source <= 10) ? source : 4;
+    blendDestination_ = (destination >= 0 && destination <= 10) ? destination : 1;
+}
+
+void KGraphicCommon::setModulationColor(float red, float green, float blue, float alpha) {
+    const float values[4] = {red, green, blue, alpha};
+    for (int i = 0; i < 4; ++i) modulation_[i] = std::clamp(values[i], 0.0f, 1.0f);
+}
+
+void KGraphicCommon::emptyImages() {
+    image_.freePixels();
+    maskImage_.freePixels();
+}
+
+bool KGraphicCommon::decodeImage(KImage* image, const char* path, const unsigned char* data, std::uint32_t size) {
+    if (!data || size == 0) return false;
+    const int format = KImage::detectFormat(path ? path : "");
+    return image->decode(format, data, size);
+}
+
+bool KGraphicCommon::loadPicture(const char* path, bool highQuality, bool hasAlpha, bool split, std::int32_t mode,
+                                 const KPictureTile* tiles) {
+    if (mode == 2) return loadPictureFromPtr(path, nullptr, 0, highQuality, hasAlpha, split, mode, tiles);
+    if (mode != 0 && mode != 1) return false;
+    unsigned char* data = nullptr;
+    std::uint32_t size = 0;
+    if (!KResource::loadFile(path, data, size)) return false;
+    rememberSource(path, nullptr);
+    const bool loaded = loadPictureFromPtr(path, data, size, highQuality, hasAlpha, split, mode, tiles);
+    delete[] data;
+    return loaded;
+}
+
+bool KGraphicCommon::uploadDecoded(const char* operation, bool split, const KPictureTile* tiles) {
+    const bool withMask = maskImage_.GetPixels() != nullptr;
+    if (!image_.GetPixels()) return false;
+    if (!image_.hasAlpha() && !(withMask && maskImage_.hasAlpha()) && !colorKey_ && !withMask) hasAlpha_ = false;
+    if (!readyForUpload(operation)) return false;
+    const bool uploaded = uploadPixels(image_.GetPixels(), withMask ? maskImage_.GetPixels() : nullptr,
+                                       image_.getWidth(), image_.getHeight(), highQuality_, hasAlpha_, split, tiles,
+                                       image_.getCompressedFormat());
+    emptyImages();
+    return uploaded;
+}
+
+bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* data, std::uint32_t size,
+                                        bool highQuality, bool hasAlpha, bool split, std::int32_t mode,
+                                        const KPictureTile* tiles) {
+    if (mode < 0 || mode > 2) return false;
+    if (mode != 2) {
+        freePicture();
+        if (!decodeImage(&image_, path, data, size)) {
+            EngineLog("%sfailed to decode picture '%s'", logPrefix(), path ? path : "");
+            return false;
+        }
+        highQuality_ = highQuality;
+        hasAlpha_ = hasAlpha;
+        width_ = static_cast<float>(image_.getWidth());
+        height_ = static_cast<float>(image_.getHeight());
+        if (mode == 1) return true;
+    }
+    return uploadDecoded("loadPictureFromPtr", split, tiles);
+}
+
+bool KGraphicCommon::loadPictureWithMask(const char* path, const char* maskPath, bool highQuality, bool split,
+                                         std::int32_t mode, const KPictureTile* tiles) {
+    if (mode == 2)
+        return loadPictureWithMaskFromPtr(path, nullptr, 0, maskPath, nullptr, 0, highQuality, split, mode, tiles);
+    if (mode != 0 && mode != 1) return false;
+    unsigned char* data = nullptr;
+    std::uint32_t size = 0;
+    if (!KResource::loadFile(path, data, size)) return false;
+    unsigned char* maskData = nullptr;
+    std::uint32_t maskSize = 0;
+    if (!KResource::loadFile(maskPath, maskData, maskSize)) {
+        delete[] data;
+        return false;
+    }
+    rememberSource(path, maskPath);
+    const bool loaded =
+        loadPictureWithMaskFromPtr(path, data, size, maskPath, maskData, maskSize, highQuality, split, mode, tiles);
+    delete[] data;
+    delete[] maskData;
+    return loaded;
+}
+
+bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned char* data, std::uint32_t size,
+                                                const char* maskPath, const unsigned char* maskData,
+                                                std::uint32_t maskSize, bool highQuality, bool split,
+                                                std::int32_t mode, const KPictureTile* tiles) {
+    if (mode < 0 || mode > 2) return false;
+    if (mode != 2) {
+        freePicture();
+        if (!decodeImage(&image_, path, data, size)) {
+            EngineLog("%sfailed to decode picture '%s'", logPrefix(), path ? path : "");
+            return false;
+        }
+        if (!decodeImage(&maskImage_, maskPath, maskData, maskSize)) {
+            EngineLog("%sfailed to decode mask '%s'", logPrefix(), maskPath ? maskPath : "");
+            image_.freePixels();
+            return false;
+        }
+        // The mask is read pixel for pixel beside the colour image: a mask of another size (or a
+        // compressed one) would be read out of bounds.
+        if (maskImage_.getWidth() != image_.getWidth() || maskImage_.getHeight() != image_.getHeight() ||
+            maskImage_.getCompressedFormat() || image_.getCompressedFormat()) {
+            EngineLog("%smask '%s' does not match picture '%s', ERROR", logPrefix(), maskPath ? maskPath : "",
+                      path ? path : "");
+            emptyImages();
+            return false;
+        }
+        highQuality_ = highQuality;
+        hasAlpha_ = true;
+        width_ = static_cast<float>(image_.getWidth());
+        height_ = static_cast<float>(image_.getHeight());
+        if (mode == 1) return true;
+    }
+    return uploadDecoded("loadPictureWithMaskFromPtr", split, tiles);
+}
+
+bool KGraphicCommon::savePicture(const char* path, std::int32_t imageFormat) {
+    const std::int32_t width = static_cast<std::int32_t>(width_);
+    const std::int32_t height = static_cast<std::int32_t>(height_);
+    if (width <= 0 || height <= 0 || textureCount_ == 0) return false;
+    auto* pixels = new std::uint32_t[static_cast<std::size_t>(width) * height]();
+    std::vector<std::vector<std::uint32_t>> textures(static_cast<std::size_t>(textureCount_));
+    std::vector<std::int32_t> widths(textures.size());
+    std::vector<std::int32_t> heights(textures.size());
+    for (std::int32_t i = 0; i < textureCount_; ++i) {
+        if (!readTexture(i, &textures[i], &widths[i], &heights[i])) textures[i].clear();
+    }
+    auto copyRect = [&](std::int32_t texture, std::int32_t u, std::int32_t v, std::int32_t x1, std::int32_t y1,
+                        std::int32_t x2, std::int32_t y2) {
+        if (texture < 0 || texture >= textureCount_ || textures[texture].empty()) return;
+        x2 = std::min(x2, width);
+        y2 = std::min(y2, height);
+        for (std::int32_t y = std::max(y1, 0); y < y2; ++y) {
+            const std::int32_t ty = v + (y - y1);
+            if (ty < 0 || ty >= heights[texture]) continue;
+            for (std::int32_t x = std::max(x1, 0); x < x2; ++x) {
+                const std::int32_t tx = u + (x - x1);
+                if (tx < 0 || tx >= widths[texture]) continue;
+                pixels[static_cast<std::size_t>(y) * width + x] =
+                    textures[texture][static_cast<std::size_t>(ty) * widths[texture] + tx];
+            }
+        }
+    };
+    if (tileCount_ == 0) {
+        copyRect(0, 0, 0, 0, 0, std::min(width, widths.empty() ? 0 : widths[0]),
+                 std::min(height, heights.empty() ? 0 : heights[0]));
+    } else {
+        for (std::int32_t i = 0; i < tileCount_; ++i) {
+            const KPictureTile& t = tiles_[i];
+            copyRect(t.texture, static_cast<std::int32_t>(t.u), static_cast<std::int32_t>(t.v),
+                     static_cast<std::int32_t>(t.x1), static_cast<std::int32_t>(t.y1), static_cast<std::int32_t>(t.x2),
+                     static_cast<std::int32_t>(t.y2));
+        }
+    }
+    KImage image;
+    image.setPixels(width, height, true, pixels);
+    unsigned char* buffer = nullptr;
+    std::size_t size = 0;
+    if (!image.encode(imageFormat, &buffer, &size, 94) || !buffer) {
+        EngineLog("%sfailed to encode image in format %d for savePicture", logPrefix(), imageFormat);
+        return false;
+    }
+    // A file that cannot be written is reported as a failed save.
+    bool written = false;
+    if (FILE* file = std::fopen(path, "wb")) {
+        written = std::fwrite(buffer, 1, size, file) == size;
+        written = (std::fclose(file) == 0) && written;
+    }
+    delete[] buffer;
+    if (!written) EngineLog("%scould not write '%s' for savePicture, ERROR", logPrefix(), path ? path : "");
+    return written;
+}
+
+void KGraphicCommon::drawRegion(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
+                                bool flipY) {
+    drawRegionAt(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                 static_cast<float>(static_cast<std::int16_t>(y)), flipX, flipY);
+}
+
+void KGraphicCommon::drawRegionTransformed(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
+                                           float angle, float scale, bool flipX, bool flipY, float pivotX,
+                                           float pivotY) {
+    if (tileCount_) {
+        drawTilesTransformed(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                             static_cast<float>(static_cast<std::int16_t>(y)), angle, scale, flipX, flipY, pivotX,
+                             pivotY);
+        return;
+    }
+    drawTransformedUntiled(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                           static_cast<float>(static_cast<std::int16_t>(y)), angle, scale, 1.0f, flipX, flipY, pivotX,
+                           pivotY, false);
+}
+
+void KGraphicCommon::drawRegionBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
+                                       bool flipX, bool flipY) {
+    drawRegionBlendedAt(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                        static_cast<float>(static_cast<std::int16_t>(y)), flipX, flipY);
+}
+
+void KGraphicCommon::drawRegionTransformedBlended(float x1, float y1, float x2, float y2, std::int32_t x,
+                                                  std::int32_t y, float angle, float scale, float alpha, bool flipX,
+                                                  bool flipY, float pivotX, float pivotY) {
+    drawRegionTransformedBlendedAt(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                                   static_cast<float>(static_cast<std::int16_t>(y)), angle, scale, alpha, flipX, flipY,
+                                   pivotX, pivotY);
+}
+
+void KGraphicCommon::drawRegionAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY) {
+    if (tileCount_) {
+        drawTilesTransformed(x1, y1, x2, y2, x, y, 0.0f, 1.0f, flipX, flipY, 0.0f, 0.0f);
+        return;
+    }
+    drawQuadUntiled(x1, y1, x2, y2, x, y, flipX, flipY, false);
+}
+
+void KGraphicCommon::drawRegionTransformedAt(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                             float scale, bool flipX, bool flipY, float pivotX, float pivotY) {
+    if (scale <= 0.0f) return;
+    if (tileCount_) {
+        drawTilesTransformed(x1, y1, x2, y2, x, y, angle, scale, flipX, flipY, pivotX, pivotY);
+        return;
+    }
+    drawTransformedUntiled(x1, y1, x2, y2, x, y, angle, scale, 1.0f, flipX, flipY, pivotX, pivotY, false);
+}
+
+void KGraphicCommon::drawRegionBlendedAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX,
+                                         bool flipY) {
+    if (tileCount_) {
+        drawTilesTransformedBlended(x1, y1, x2, y2, x, y, 0.0f, 1.0f, 1.0f, flipX, flipY, 0.0f, 0.0f);
+        return;
+    }
+    drawQuadUntiled(x1, y1, x2, y2, x, y, flipX, flipY, true);
+}
+
+void KGraphicCommon::drawRegionTransformedBlendedAt(float x1, float y1, float x2, float y2, float x, float y,
+                                                    float angle, float scale, float alpha, bool flipX, bool flipY,
+                                                    float pivotX, float pivotY) {
+    if (scale <= 0.0f || alpha <= 0.0f) return;
+    if (tileCount_) {
+        drawTilesTransformedBlended(x1, y1, x2, y2, x, y, angle, scale, alpha, flipX, flipY, pivotX, pivotY);
+        return;
+    }
+    drawTransformedUntiled(x1, y1, x2, y2, x, y, angle, scale, alpha, flipX, flipY, pivotX, pivotY, true);
+}
+
+void KGraphicCommon::drawTilesTransformedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
+                                             float angle, float scale, bool flipX, bool flipY, float pivotX,
+                                             float pivotY) {
+    drawTilesTransformed(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                         static_cast<float>(static_cast<std::int16_t>(y)), angle, scale, flipX, flipY, pivotX, pivotY);
+}
+
+void KGraphicCommon::drawTilesTransformedBlendedInt(float x1, float y1, float x2, float y2, std::int32_t x,
+                                                    std::int32_t y, float angle, float scale, float alpha, bool flipX,
+                                                    bool flipY, float pivotX, float pivotY) {
+    drawTilesTransformedBlended(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),
+                                static_cast<float>(static_cast<std::int16_t>(y)), angle, scale, alpha, flipX, flipY,
+                                pivotX, pivotY);
+}
+
+namespace {
+
+// Walks the region's pieces; each is placed at its offset in the region, mirrored by the flips, relative
+// to the pivot (ox, oy) of the transform.
+template <class Draw>
+void walkRegion(std::int32_t tileCount, const KPictureTile* tiles, float x1, float y1, float x2, float y2, float ox,
+                float oy, bool flipX, bool flipY, Draw draw) {
+    // A region starting left of or above the picture is clamped; the pieces keep their places.
+    const float shiftX = x1 < 0 ? -x1 : 0.0f;
+    const float shiftY = y1 < 0 ? -y1 : 0.0f;
+    const float regionWidth = x2 - x1;
+    const float regionHeight = y2 - y1;
+    walkTilesOverRegion(tileCount, tiles, x1 + shiftX, y1 + shiftY, x2, y2, [&](const KPictureTile& piece) {
+        float left = piece.x1 - x1;
+        float top = piece.y1 - y1;
+        const float w = piece.x2 - piece.x1;
+        const float h = piece.y2 - piece.y1;
+        if (flipX) left = regionWidth - left - w;
+        if (flipY) top = regionHeight - top - h;
+        return draw(piece, -ox + left, oy - top, w, h);
+    });
+}
+
+} // namespace
+
+void KGraphicCommon::drawTilesTransformed(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                          float scale, bool flipX, bool flipY, float pivotX, float pivotY) {
+    if (!tileCount_ || scale <= 0.0f) return;
+    const float ox = (x2 - x1) / 2 + pivotX;
+    const float oy = (y2 - y1) / 2 + pivotY;
+    if (!beginTiles(x, y, angle, scale, 1.0f, ox, oy, false)) return;
+    walkRegion(tileCount_, tiles_, x1, y1, x2, y2, ox, oy, flipX, flipY,
+               [&](const KPictureTile& piece, float left, float top, float w, float h) {
+                   drawTilePiece(piece, left, top, left + w, top - h, flipX, flipY, false, 1.0f);
+                   return true;
+               });
+    endTiles();
+}
+
+void KGraphicCommon::drawTilesTransformedBlended(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                                 float scale, float alpha, bool flipX, bool flipY, float pivotX,
+                                                 float pivotY) {
+    if (!tileCount_ || scale <= 0.0f || alpha <= 0.0f) return;
+    const float ox = (x2 - x1) / 2 + pivotX;
+    const float oy = (y2 - y1) / 2 + pivotY;
+    if (!beginTiles(x, y, angle, scale, alpha, ox, oy, true)) return;
+    walkRegion(tileCount_, tiles_, x1, y1, x2, y2, ox, oy, flipX, flipY,
+               [&](const KPictureTile& piece, float left, float top, float w, float h) {
+                   drawTilePiece(piece, left, top, left + w, top - h, flipX, flipY, true, alpha);
+                   return true;
+               });
+    endTiles();
+}

@@ -1,0 +1,133 @@
+#pragma once
+// What the Direct3D 9 and OpenGL pictures share: the per-picture state, loading and decoding (files,
+// memory, colour plus mask), the choice between untiled and tiled drawing, and the assembly of a saved
+// picture from its textures. The back ends add textures, targets and drawing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/image/KImage.h"
+#include "engine/render/KGraphic.h"
+#include "engine/render/KPictureTiling.h"
+
+class KGraphicCommon : public KGraphic {
+public:
+    void setColorKey(bool enable, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) override;
+    void setOneBitAlpha(bool prefer) override { oneBitAlpha_ = prefer; }
+    bool loadPicture(const char* path, bool highQuality, bool hasAlpha, bool split, std::int32_t mode,
+                     const KPictureTile* tiles) override;
+    bool loadPictureFromPtr(const char* path, const unsigned char* data, std::uint32_t size, bool highQuality,
+                            bool hasAlpha, bool split, std::int32_t mode, const KPictureTile* tiles) override;
+    bool loadPictureWithMask(const char* path, const char* maskPath, bool highQuality, bool split, std::int32_t mode,
+                             const KPictureTile* tiles) override;
+    bool loadPictureWithMaskFromPtr(const char* path, const unsigned char* data, std::uint32_t size,
+                                    const char* maskPath, const unsigned char* maskData, std::uint32_t maskSize,
+                                    bool highQuality, bool split, std::int32_t mode, const KPictureTile* tiles) override;
+    float getPictureWidth() override { return width_; }
+    float getPictureHeight() override { return height_; }
+    void setBlendMode(std::int32_t mode) override;
+    void setBlendFactors(std::int32_t source, std::int32_t destination) override;
+    void setModulationColor(float red, float green, float blue, float alpha) override;
+    bool isTiled() override { return tileCount_ != 0; }
+    bool hasSeveralTiles() override { return tileCount_ > 1; }
+    bool savePicture(const char* path, std::int32_t imageFormat) override;
+
+    // Region drawing: tiled pictures go through the tile walk, untiled ones draw texture 0.
+    void drawRegion(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
+                    bool flipY) override;
+    void drawRegionTransformed(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, float angle,
+                               float scale, bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawRegionBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
+                           bool flipY) override;
+    void drawRegionTransformedBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
+                                      float angle, float scale, float alpha, bool flipX, bool flipY, float pivotX,
+                                      float pivotY) override;
+    void drawRegionAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY) override;
+    void drawRegionTransformedAt(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
+                                 bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawRegionBlendedAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX,
+                             bool flipY) override;
+    void drawRegionTransformedBlendedAt(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                        float scale, float alpha, bool flipX, bool flipY, float pivotX,
+                                        float pivotY) override;
+    void drawTilesTransformedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, float angle,
+                                 float scale, bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawTilesTransformedBlendedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
+                                        float angle, float scale, float alpha, bool flipX, bool flipY, float pivotX,
+                                        float pivotY) override;
+    void drawTilesTransformed(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
+                              bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawTilesTransformedBlended(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                     float scale, float alpha, bool flipX, bool flipY, float pivotX,
+                                     float pivotY) override;
+
+    // Read by the batches.
+    float modulationRed() const { return modulation_[0]; }
+    float modulationGreen() const { return modulation_[1]; }
+    float modulationBlue() const { return modulation_[2]; }
+    float modulationAlpha() const { return modulation_[3]; }
+    std::int32_t tileCount() const { return tileCount_; }
+    const KPictureTile* tiles() const { return tiles_; }
+    std::int32_t textureCount() const { return textureCount_; }
+
+    // Blend factor code of a blend mode's source and destination, -1 when the mode is unknown.
+    static void blendModeFactors(std::int32_t mode, std::int32_t* source, std::int32_t* destination);
+
+protected:
+    KGraphicCommon();
+
+    // Waits until the device can take uploads (Direct3D 9 after a device loss); false gives up.
+    virtual bool readyForUpload(const char* operation) = 0;
+    // The path last loaded from a file (Direct3D 9 keeps it to rebuild the picture).
+    virtual void rememberSource(const char* path, const char* maskPath) { (void)path, (void)maskPath; }
+    // Uploads pixels (and optional mask pixels) as the picture's textures and tiles.
+    virtual bool uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width,
+                              std::int32_t height, bool highQuality, bool hasAlpha, bool split,
+                              const KPictureTile* tiles, std::uint32_t compressedFormat) = 0;
+    // Texture index as engine pixels with its allocated size; false when it cannot be read.
+    virtual bool readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
+                             std::int32_t* height) = 0;
+    virtual const char* logPrefix() const = 0;
+
+    // Direct drawing of an untiled picture's texture 0.
+    virtual void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
+                                 bool blended) = 0;
+    virtual void drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                        float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
+                                        bool blended) = 0;
+    // Tiled drawing: the transform is set once, each piece drawn at its place in the region, then the
+    // transform is undone.
+    virtual bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy,
+                            bool blended) = 0;
+    virtual void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,
+                               bool flipX, bool flipY, bool blended, float alpha) = 0;
+    virtual void endTiles() = 0;
+
+    // Decodes one file image; false (with a log line) on failure.
+    static bool decodeImage(KImage* image, const char* path, const unsigned char* data, std::uint32_t size);
+    void emptyImages();
+
+    bool colorKey_ = false;
+    std::uint32_t colorKeyValue_ = 0;
+    bool oneBitAlpha_ = false;
+    bool mipmapping_ = false;
+    KImage image_;
+    KImage maskImage_;
+    const std::uint32_t* callerPixels_ = nullptr;
+    float width_ = 0.0f;
+    float height_ = 0.0f;
+    bool highQuality_ = false;
+    bool hasAlpha_ = false;
+    bool linearFilter_ = false;
+    std::int32_t blendSource_ = 4;       // factor codes: source alpha
+    std::int32_t blendDestination_ = 5;  // one minus source alpha
+    std::int32_t wrapMode_ = 0;
+    float modulation_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::int32_t textureCount_ = 0;
+    std::int32_t tileCount_ = 0;
+    KPictureTile tiles_[K_MAX_TILES] = {};
+
+private:
+    bool uploadDecoded(const char* operation, bool split, const KPictureTile* tiles);
+};

@@ -1,0 +1,148 @@
+#pragma once
+// A picture on the Direct3D 9 device: managed-pool textures (several for a tiled picture), render
+// targets in the default pool with an optional depth surface, drawing as small user-pointer primitives,
+// and survival of device loss (loads wait for the device, targets are rebuilt after a reset, pictures
+// loaded from files are flushed and reloaded when video memory runs out for a target). The module
+// functions are called by the Direct3D 9 window; the Direct3D 9 batches share the module's state.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/KList.h"
+#include "engine/render/KGraphicCommon.h"
+#include "platform/d3d9/D3D9Types.h"
+
+class IDirect3DDevice9;
+class IDirect3DTexture9;
+class IDirect3DSurface9;
+class KWindowD3D9;
+
+class KGraphicD3D9 : public KGraphicCommon {
+public:
+    KGraphicD3D9();
+    ~KGraphicD3D9() override;
+
+    void setMipmapping(bool enable) override { mipmapping_ = enable; }
+    bool makePictureFromArray(const std::uint32_t* pixels, std::int32_t width, std::int32_t height, bool highQuality,
+                              bool hasAlpha, bool split, const KPictureTile* tiles) override;
+    void refreshFromArray() override;
+    void freePicture() override;
+    bool makeRenderTarget(std::int32_t width, std::int32_t height, bool highQuality, bool hasAlpha,
+                          bool withDepth) override;
+    void requestTargetClear() override { clearPending_ = true; }
+    void beginRenderToTarget() override;
+    void endRenderToTarget() override;
+    bool isTargetContentLost() override;
+    bool captureBackBuffer(KPixelCallback pixelCallback, bool split, const KPictureTile* tiles) override;
+    float getTextureWidth() override { return textures_[0].width; }
+    float getTextureHeight() override { return textures_[0].height; }
+    void setFiltering(bool bilinear) override { linearFilter_ = bilinear; }
+    void setWrapMode(std::int32_t mode) override;
+    void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
+    void drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                         float alpha) override;
+    void fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                       float alpha) override;
+    void fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float red,
+                  float green, float blue, float alpha) override;
+    void drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
+                        float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4,
+                        float dy4) override;
+    void drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2,
+                              float alpha, float angle, bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture, float maskX1, float maskY1,
+                            float maskX2, float maskY2, float dx1, float dy1, float dx2, float dy2, bool flipX,
+                            bool flipY) override;
+    float getCoordWidth() override { return textures_[0].width; }
+    float getCoordHeight() override { return textures_[0].height; }
+
+    // Rebuilds a render target, or reloads the picture from its own pixels or its file.
+    void restorePicture();
+    bool isRenderTarget() const { return isRenderTarget_; }
+    bool hasSourcePath() const { return !sourcePath_.empty(); }
+    D3DFORMAT textureFormat(std::int32_t index) const { return textures_[index].format; }
+    IDirect3DTexture9* texture(std::int32_t index) const { return textures_[index].texture; }
+    // The blended bind of texture 0 that the batches use (texture, filter, address, blending on, factors).
+    void bindForBatch();
+
+    // Module operations, called by the Direct3D 9 window.
+    static KList<KGraphicD3D9>& registry();
+    static void bindPicturesToDevice(KWindowD3D9* window);
+    static void unbindDevice();
+    static void finishFrameTargets();
+    static void releasePicturesForReset(bool freeAll);
+    static void restoreRenderTargets();
+    static void fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                               float alpha);
+
+    // Module state the batches read.
+    static KWindowD3D9* window();
+    static IDirect3DDevice9* device();
+    static bool screenCorrectionEnabled();
+    static float screenCorrectionScale();
+    static float screenCorrectionOffsetX();
+    static float screenCorrectionOffsetY();
+    // A transformed draw left a non-identity world matrix: the next plain draw resets it.
+    static void resetWorldIfChanged();
+    // Every draw first checks that the device can draw; a lost device sets the window's resetting flag.
+    static bool deviceCanDraw();
+
+protected:
+    bool readyForUpload(const char* operation) override;
+    void rememberSource(const char* path, const char* maskPath) override;
+    bool uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width, std::int32_t height,
+                      bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
+                      std::uint32_t compressedFormat) override;
+    bool readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override;
+    const char* logPrefix() const override { return "D3D9: "; }
+    void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
+                         bool blended) override;
+    void drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
+                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
+                                bool blended) override;
+    bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy,
+                    bool blended) override;
+    void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
+                       bool flipY, bool blended, float alpha) override;
+    void endTiles() override {}
+
+private:
+    struct Texture {
+        IDirect3DTexture9* texture = nullptr;
+        D3DFORMAT format = static_cast<D3DFORMAT>(-1);
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+
+    bool waitForDevice(const char* operation);
+    D3DFORMAT chooseFormat(bool renderTarget) const;
+    bool createTextureSlot(std::int32_t index, std::int32_t width, std::int32_t height, bool renderTarget,
+                           std::int32_t levels, D3DFORMAT explicitFormat);
+    HRESULT createTargetFlushingOthers(std::int32_t width, std::int32_t height, D3DFORMAT format,
+                                       IDirect3DTexture9** texture);
+    bool makeTarget();
+    void releaseTexture(std::int32_t index);
+    bool preparePixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width, std::int32_t height,
+                       IDirect3DTexture9* texture, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                       std::int32_t u, std::int32_t v, std::int32_t level);
+    void bindTexture(std::int32_t index, bool blended);
+    void drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
+                          bool flipX, bool flipY, float alpha);
+    void drawUntextured(D3DPRIMITIVETYPE type, std::uint32_t primitives, const float* points, std::int32_t count,
+                        float red, float green, float blue, float alpha);
+
+    Texture textures_[K_MAX_TILES];
+    std::vector<std::uint32_t> ownCopy_;
+    bool isRenderTarget_ = false;
+    bool clearPending_ = false;
+    IDirect3DSurface9* targetSurface_ = nullptr;
+    IDirect3DSurface9* depthSurface_ = nullptr;
+    bool depthWanted_ = false;
+    bool contentsLost_ = false;
+    std::string sourcePath_;
+    std::string maskPath_;
+    std::int32_t targetWidth_ = 0;
+    std::int32_t targetHeight_ = 0;
+};

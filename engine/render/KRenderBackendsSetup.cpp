@@ -1,0 +1,31 @@
+#include "engine/render/KRenderBackendsSetup.h"
+
+#include "engine/KRenderFactory.h"
+#include "engine/render/KBatchD3D9.h"
+#include "engine/render/KGraphicD3D9.h"
+#include "engine/render/KWindowD3D9.h"
+
+namespace {
+
+class Backends : public KRenderBackends {
+public:
+    KWindow* makeWindow(std::int32_t type, std::int32_t argument) override {
+        if (type == K_RENDERER_D3D9) return new KWindowD3D9(argument);
+        return nullptr;
+    }
+    KGraphic* makeGraphic(std::int32_t type) override {
+        if (type == K_RENDERER_D3D9) return new KGraphicD3D9();
+        return nullptr;
+    }
+    KBatch* makeBatch(std::int32_t type) override {
+        if (type == K_RENDERER_D3D9) return new KBatchD3D9();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+void installRenderBackends() {
+    static Backends backends;
+    setRenderBackends(&backends);
+}

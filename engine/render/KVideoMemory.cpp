@@ -1,0 +1,3 @@
+#include "engine/render/KVideoMemory.h"
+
+std::uint32_t getAvailableVideoMemory() { return 0; }

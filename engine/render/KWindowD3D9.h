@@ -1,0 +1,101 @@
+#pragma once
+// The default game window (renderer type 3): a Direct3D 9 device on the platform window. It keeps a
+// scene open between frames, presents with or without vertical sync, survives device loss by resetting
+// the device and rebuilding the device objects of pictures, batches and shaders, switches between full
+// screen and a window by resetting the device, and reads the game area of the back buffer back.
+
+#include <cstdint>
+
+#include "engine/render/KWindowCommon.h"
+#include "platform/d3d9/D3D9Types.h"
+
+class IDirect3D9;
+class IDirect3DDevice9;
+class KImage;
+
+class KWindowD3D9 : public KWindowCommon {
+public:
+    explicit KWindowD3D9(std::int32_t depthBuffer);
+    ~KWindowD3D9() override;
+
+    bool createGameWindow(std::int32_t width, std::int32_t height, std::int32_t depth, bool windowed,
+                          const char* title, std::int32_t reserved) override;
+    bool toggleFullScreen(bool fullScreen) override;
+    bool hasFocus() override;
+    bool isAccelerated() override { return true; }
+    std::int32_t getVideoMemoryKb() override;
+    std::int32_t getFreeTextureMemoryKb() override;
+    bool getMaxTextureSize(std::int32_t& width, std::int32_t& height) override;
+    bool supportsNonSquareTextures() override { return nonSquareTextures_; }
+    void setMaxFrameRate(std::int32_t rate) override;
+    void setClearColor(float red, float green, float blue, float alpha) override;
+    void setWorldView(float x, float y, float angleDegrees, float zoom, bool clear) override;
+    void setWorldMatrix(const float matrix[16]) override;
+    void setClipRect(bool enable, float x1, float y1, float x2, float y2) override;
+    void begin3D(bool clearDepth, bool depthWrite, std::int32_t cullMode) override;
+    std::int32_t set3DTransform(std::int32_t kind, const float matrix[16]) override;
+    void setAmbientLight(float red, float green, float blue, float alpha) override;
+    void setLight(std::int32_t index, const KLight* light) override;
+    void setMaterialColor(float red, float green, float blue, float alpha) override;
+    void end3D() override;
+    void flipBackBuffer(bool waitWhileInactive) override;
+    bool saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) override;
+    void setPixelShader(KPixelShader* shader) override;
+    void setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) override;
+
+    // For the picture, batch and shader modules bound to this window.
+    IDirect3DDevice9* device() const { return device_; }
+    bool isResetting() const { return resetting_; }
+    void setResetting(bool resetting) { resetting_ = resetting; }
+    bool inScene() const { return inScene_; }
+    void setInScene(bool inScene) { inScene_ = inScene; }
+    D3DCOLOR clearColor() const { return clearColor_; }
+    void setClearColorValue(D3DCOLOR color) { clearColor_ = color; }
+    // Which of the probed formats (X1R5G5B5, R5G6B5, A1R5G5B5, A4R4G4B4, R8G8B8, X8R8G8B8, A8R8G8B8,
+    // DXT1, DXT3, DXT5) the device offers for textures and for render targets.
+    bool textureFormatSupported(D3DFORMAT format) const;
+    bool renderTargetFormatSupported(D3DFORMAT format) const;
+    // The game area of the back buffer as a picture of width x height (0: the requested size).
+    bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image);
+
+    // The probed formats in their log order.
+    static const D3DFORMAT kProbedFormats[10];
+
+protected:
+    bool handlesActivateApp() const override { return true; }
+    bool postsQuitMessage() const override { return false; }
+    plat::WindowHandle messageFilter() const override { return nullptr; }
+
+private:
+    bool fail(const char* line);
+    void cleanUpWindow();
+    void setDefaultRenderStates();
+    void chooseBackBufferFormat();
+    bool chooseDepthFormat();
+    void drawBlackFrames();
+    void setGameViewport();
+    void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    void releaseForModeChange();
+    void releaseForDeviceLoss();
+    void restoreAndBindModules(bool afterReset);
+    void bindModules();
+    void drawLetterboxAndBrightness();
+    void waitForGpu();
+    void waitWhileMinimised();
+    void applyCurrentViewWithCentring();
+    void sendMaterial(float red, float green, float blue, float alpha);
+    bool waitForDevice(const char* step);
+
+    IDirect3D9* direct3d_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
+    bool resetting_ = false;
+    bool inScene_ = false;
+    D3DCOLOR clearColor_ = 0;
+    std::uint32_t videoMemoryAtCreation_ = 0;
+    std::int32_t maxTextureWidth_ = 0;
+    std::int32_t maxTextureHeight_ = 0;
+    bool nonSquareTextures_ = false;
+    bool textureFormats_[10] = {};
+    bool renderTargetFormats_[10] = {};
+    bool waiting_ = false;
+};

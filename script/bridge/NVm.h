@@ -1,0 +1,49 @@
+#pragma once
+// The native owner of one script machine. Init builds the machine (builtins, compiler, the debug
+// functions and the "tools" module, the typed-globals class); LoadModule imports the game's script
+// modules in list order from the precompiler's stored code; the destructor frees the machine.
+//
+// The game makes two kinds: the user-interface machine (module list "UI_SCRIPTS") and one machine per
+// level board (module list "SCRIPTS"). A machine belongs to one thread at a time; nothing here locks.
+
+#include "core/AvArray.h"
+#include "core/AvString.h"
+#include "script/vm/TpValue.h"
+
+namespace Sexy {
+
+class NVm {
+public:
+    NVm() = default;
+    virtual ~NVm();
+    NVm(const NVm&) = delete;
+    NVm& operator=(const NVm&) = delete;
+
+    // Creates the machine: tp_setup_machine, then the builtins "mbox", "trace", "to_str" and "tools",
+    // then "Globals_class" and "Globals" (through the installed registrar). A second call does nothing.
+    void Init();
+    // Imports the modules of a ';'-separated list, in order, each from the code the application's
+    // precompiler stored under its name, logging "Module '%s' loading started >>>" and "Module '%s'
+    // loading complete <<<" around each. Each module's top-level code runs to its end before the next
+    // starts. Stops before the next module when the application shuts down. Empty names (as after a
+    // trailing ';') are skipped. A module without stored code fails with a fatal script exception.
+    void LoadModule(AvString names);
+    // Stores a native function, or any value, under the name in the machine's builtins.
+    void AddBuiltinFunction(const char* name, tinypy::tp_native_fn fn);
+    void SetBuiltin(const char* name, tinypy::tp_obj value);
+
+    bool IsStarted() const { return started_; }
+    tinypy::tp_machine* GetMachine() const { return tp_; }
+    // The names of the most recent LoadModule call, in list order.
+    const AvArray<AvString>& GetModuleNames() const { return moduleNames_; }
+
+private:
+    bool started_ = false;
+    AvArray<AvString> moduleNames_;
+    // A NUL-terminated copy of every module name ever loaded: the machine keeps the module names as texts
+    // it does not own, so these live until the machine is freed.
+    AvArray<char*> nameBuffers_;
+    tinypy::tp_machine* tp_ = nullptr;
+};
+
+} // namespace Sexy

@@ -1,0 +1,75 @@
+#pragma once
+// The sound facade: the one place through which the game plays sounds and music by name. It turns sound
+// resource names into sample ids (the application's quiet lookup), keeps the one chosen music track and
+// the one background ("Fon") sound, and restarts music when a track ends. The sample and stream work is
+// done by the framework's sound and music managers, reached through the application (IScriptHost).
+//
+// Music choice is a small state machine over three flags: menu, cave and game music. When the current
+// track ends, Update plays the menu track again, the cave track again, or the next game track (cycling
+// from the last game track back to the first). Every change of track fades the old one out and the new
+// one in at speed 0.6.
+
+#include "core/AvString.h"
+
+namespace Sexy {
+
+class NPlayer {
+public:
+    // The one instance, created on first use.
+    static NPlayer* Instance();
+    // Drops the global reference; the instance is deleted with it.
+    static void ReleaseInstance();
+
+    NPlayer() = default;
+    virtual ~NPlayer() = default;
+    NPlayer(const NPlayer&) = delete;
+    NPlayer& operator=(const NPlayer&) = delete;
+
+    // Track count (stream ids 0 .. count - 1), the range of game tracks, the menu and cave tracks.
+    void Init(int trackCount, int firstGameTrack, int lastGameTrack, int menuTrack, int caveTrack);
+
+    // Plays a sample by name: looping, count times (count > 0), or once. Returns the id; a negative id
+    // (unknown name) plays nothing.
+    int PlaySound(const AvString& name, bool loop = false, int count = 0);
+    void PlaySoundCycled(const AvString& name);
+    void StopSoundCycled(const AvString& name);
+    void StopSoundCycledFast(const AvString& name);
+    // The background sound: started looping, stopped, or changed unless the same one still plays.
+    void PlayFonSound(const AvString& name);
+    void StopFonSound();
+    void SetFonSound(const AvString& name);
+    void Mute(bool mute);
+    void StopAllSounds();
+
+    void PlayMusic(int track);
+    void PlayMenuMusic();
+    void PlayMenuMusicIfStopped();
+    void PlayCaveMusic();
+    void PlayNextMusic();
+    void StopMusic();
+    void StopAllMusicNow();
+    // Every update: restarts the chosen music when its track has ended (not while sound is suspended).
+    void Update();
+
+    int GetCurrentTrack() const { return currentTrack_; }
+    int GetFonSoundId() const { return fonId_; }
+    const AvString& GetFonSoundName() const { return fonName_; }
+
+private:
+    void StopLooped(const AvString& name, double speed, const char* what);
+
+    int trackCount_ = 0;
+    int currentTrack_ = -1;
+    int gameTrack_ = -1;
+    bool gameMusic_ = false;
+    bool menuMusic_ = false;
+    bool caveMusic_ = false;
+    AvString fonName_;
+    int fonId_ = -1;
+    int menuTrack_ = 0;
+    int caveTrack_ = 0;
+    int firstGameTrack_ = 0;
+    int lastGameTrack_ = 0;
+};
+
+} // namespace Sexy

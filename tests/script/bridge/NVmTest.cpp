@@ -1,0 +1,200 @@
+// The script machine object: what Init puts into a machine and in which order, the module loading order
+// and its log lines, trailing ';', empty lists, shutdown between modules, and modules without code.
+
+#include "engine/EngineLog.h"
+#include "script/bridge/IGlobalsClassRegistrar.h"
+#include "script/bridge/NVm.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/lib/ToolsFakeHost.h"
+#include "script/vm/Tinypy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Sexy;
+using namespace tinypy;
+
+namespace {
+
+void ReturnOnFatal(tp_machine*, const char*) {}
+
+bool Has(tp_machine* tp, const tp_obj& dict, const char* key)
+{
+    return tp_truth(tp, tp_has(tp, dict, tp_make_string(key)));
+}
+
+// Records the registration and what the machine already held at that moment.
+class RecordingRegistrar : public IGlobalsClassRegistrar {
+public:
+    void RegisterGlobalsClass(NVm* vm) override
+    {
+        calls++;
+        sawTools = Has(vm->GetMachine(), vm->GetMachine()->builtins, "tools");
+        sawCompiler = Has(vm->GetMachine(), vm->GetMachine()->builtins, "compile");
+        vm->SetBuiltin("Globals", tp_make_dict(vm->GetMachine()));
+    }
+    int calls = 0;
+    bool sawTools = false;
+    bool sawCompiler = false;
+};
+
+class NVmTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_ = "nvm-log-" + std::to_string(getpid()) + ".txt";
+        EngineLogOpen(log_.c_str(), "nvm", "tests", false);
+        previousHook_ = tp_set_fatal_hook(&ReturnOnFatal);
+        mkdir("res", 0700);
+        mkdir("res/scripts", 0700);
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : files_)
+            std::remove(f.c_str());
+        tp_set_fatal_hook(previousHook_);
+        EngineLogClose();
+        std::remove(log_.c_str());
+    }
+
+    void Script(const std::string& name, const std::string& text)
+    {
+        const std::string path = "res/scripts/" + name + ".py";
+        std::ofstream(path) << text;
+        files_.push_back(path);
+    }
+    void Precompile(const char* names)
+    {
+        precompiler_.AddScripts(names);
+        precompiler_.Run();
+        host_.precompiler = &precompiler_;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Positions of the texts in the log, in the order given; -1 for a missing one.
+    std::vector<long> Positions(std::initializer_list<const char*> texts) const
+    {
+        const std::string log = Log();
+        std::vector<long> at;
+        for (const char* t : texts) {
+            const size_t p = log.find(t);
+            at.push_back(p == std::string::npos ? -1 : static_cast<long>(p));
+        }
+        return at;
+    }
+
+    tptest::FakeScriptHost host_;
+    NPrecompileTP precompiler_;
+
+private:
+    std::string log_;
+    std::vector<std::string> files_;
+    tp_fatal_hook previousHook_ = nullptr;
+};
+
+TEST_F(NVmTest, InitBuildsTheMachineInOrder)
+{
+    RecordingRegistrar registrar;
+    IGlobalsClassRegistrar* previous = SetGlobalsClassRegistrar(&registrar);
+    {
+        NVm vm;
+        EXPECT_FALSE(vm.IsStarted());
+        vm.Init();
+        vm.Init(); // refused: one machine per object
+        tp_machine* tp = vm.GetMachine();
+        ASSERT_NE(tp, nullptr);
+        for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"})
+            EXPECT_TRUE(Has(tp, tp->modules, m)) << m;
+        for (const char* b : {"mbox", "trace", "to_str", "tools", "Globals", "compile", "import"})
+            EXPECT_TRUE(Has(tp, tp->builtins, b)) << b;
+        EXPECT_FALSE(Has(tp, tp->modules, "tools"));
+        EXPECT_EQ(tp_len_raw(tp, tp_get(tp, tp->builtins, tp_make_string("tools"))), 30);
+        EXPECT_EQ(tp_len_raw(tp, tp_get(tp, tp->builtins, tp_make_string("ARGV"))), 0);
+    }
+    EXPECT_EQ(registrar.calls, 1);
+    EXPECT_TRUE(registrar.sawTools);
+    EXPECT_TRUE(registrar.sawCompiler);
+    SetGlobalsClassRegistrar(previous);
+}
+
+TEST_F(NVmTest, ModulesLoadInListOrderWithTheirLogLines)
+{
+    Script("first_mod", "print('first runs')\nvalue = 41\n");
+    Script("second_mod", "import first_mod\nprint('second sees ' + str(first_mod.value + 1))\n");
+    Precompile("first_mod;second_mod");
+    NVm vm;
+    vm.Init();
+    vm.LoadModule("first_mod;second_mod");
+    const std::vector<long> at = Positions({"Module 'first_mod' loading started >>>", "first runs",
+        "Module 'first_mod' loading complete <<<", "Module 'second_mod' loading started >>>", "second sees 42",
+        "Module 'second_mod' loading complete <<<"});
+    for (size_t i = 0; i < at.size(); i++) {
+        ASSERT_GE(at[i], 0) << i << "\n" << Log();
+        if (i > 0) {
+            EXPECT_GT(at[i], at[i - 1]) << i;
+        }
+    }
+    tp_machine* tp = vm.GetMachine();
+    EXPECT_TRUE(Has(tp, tp->modules, "first_mod"));
+    EXPECT_TRUE(Has(tp, tp->modules, "second_mod"));
+    ASSERT_EQ(vm.GetModuleNames().size(), 2u);
+    EXPECT_EQ(vm.GetModuleNames()[1], "second_mod");
+}
+
+TEST_F(NVmTest, TrailingSemicolonAndEmptyListsLoadNothingExtra)
+{
+    Script("only_mod", "print('only runs')\n");
+    Precompile("only_mod;");
+    NVm vm;
+    vm.Init();
+    vm.LoadModule("");
+    EXPECT_EQ(Log().find("Module '"), std::string::npos);
+    vm.LoadModule("only_mod;");
+    EXPECT_NE(Log().find("Module 'only_mod' loading complete <<<"), std::string::npos);
+    EXPECT_EQ(Log().find("Module '' loading"), std::string::npos);
+    EXPECT_EQ(vm.GetModuleNames().size(), 1u);
+}
+
+TEST_F(NVmTest, ShutdownStopsBeforeTheNextModule)
+{
+    Script("quits", "tools.Exit()\nprint('quits ran to its end')\n");
+    Script("later", "print('later runs')\n");
+    Precompile("quits;later");
+    NVm vm;
+    vm.Init();
+    vm.LoadModule("quits;later");
+    EXPECT_TRUE(host_.shuttingDown);
+    const std::string log = Log();
+    EXPECT_NE(log.find("quits ran to its end"), std::string::npos);
+    EXPECT_NE(log.find("Module 'quits' loading complete <<<"), std::string::npos);
+    EXPECT_EQ(log.find("later runs"), std::string::npos);
+    EXPECT_EQ(log.find("Module 'later'"), std::string::npos);
+    EXPECT_FALSE(Has(vm.GetMachine(), vm.GetMachine()->modules, "later"));
+}
+
+TEST_F(NVmTest, ModuleWithoutStoredCodeIsFatal)
+{
+    Precompile("");
+    NVm vm;
+    vm.Init();
+    EXPECT_THROW(vm.LoadModule("never_compiled"), tp_fatal_error);
+    EXPECT_NE(Log().find("TPE: Exception:"), std::string::npos);
+}
+
+TEST_F(NVmTest, AnUnstartedObjectFreesNothingButItsArrays)
+{
+    NVm vm;
+    EXPECT_EQ(vm.GetMachine(), nullptr);
+}
+
+} // namespace

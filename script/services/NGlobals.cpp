@@ -5,11 +5,15 @@
 #include "engine/EngineLog.h"
 #include "script/services/XmlResource.h"
 
+#include <atomic>
+
 #include <cstring>
 
 namespace Sexy {
 
 namespace {
+
+std::atomic<const NGlobals*> gApplicationGlobals{nullptr};
 
 std::uint32_t IdHash(const std::string& id)
 {
@@ -116,6 +120,16 @@ bool NGlobals::GetBool(const std::string& id) const
 bool NGlobals::GetBoolByHash(std::uint32_t hash) const
 {
     return Lookup(mBools, hash);
+}
+
+void NGlobals::SetApplicationGlobals(const NGlobals* globals)
+{
+    gApplicationGlobals.store(globals);
+}
+
+const NGlobals* NGlobals::GetApplicationGlobals()
+{
+    return gApplicationGlobals.load();
 }
 
 } // namespace Sexy

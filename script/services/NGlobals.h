@@ -35,6 +35,12 @@ public:
 
     const std::string& GetPath() const { return mPath; }
 
+    // The application's instance, which the script class "Globals_class" reads. The application sets it
+    // when it creates its globals and clears it before destroying them; without one every script getter
+    // answers its default.
+    static void SetApplicationGlobals(const NGlobals* globals);
+    static const NGlobals* GetApplicationGlobals();
+
 private:
     void Clear();
 

@@ -19,6 +19,44 @@ namespace {
 
 constexpr int kMetaDepth = 8;
 
+// An object's reads and writes look for "__get__" and "__set__" along its meta chain first. Until some dict
+// has held such a key that search can only fail, so it is skipped, unless the chain is deep enough for the
+// search to end in the depth error, which it must still raise.
+bool MayFindHook(tp_machine* tp, const tp_obj& self)
+{
+    if (tp->object_hooks)
+        return true;
+    tp_obj d = self;
+    for (int depth = kMetaDepth; depth > 1; depth--) {
+        if (d.kind == TP_DICT_RAW || d.dict->meta.type != TP_DICT)
+            return false;
+        d = d.dict->meta;
+    }
+    return true;
+}
+
+bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t hash, tp_obj* out, int depth)
+{
+    const int32_t n = _tp_dict_probe(tp, self.dict, hash, key);
+    if (n != -1) {
+        *out = self.dict->slots[n].val;
+        return true;
+    }
+    if (depth <= 1)
+        tp_raise(tp, "(tp_lookup) RuntimeError: maximum lookup depth exceeded");
+    const tp_obj meta = self.dict->meta;
+    if (self.kind == TP_DICT_RAW || meta.type != TP_DICT)
+        return false;
+    if (!LookupHashed(tp, meta, key, hash, out, depth - 1))
+        return false;
+    if (self.kind == TP_DICT_OBJECT && out->type == TP_FNC) {
+        // A method found through an object's class is bound to the object, a new value on every lookup.
+        const tp_func_block* f = out->func;
+        *out = tp_make_function_unchecked(tp, out->flags | TP_FNC_BOUND, out->native, f->code, self, f->globals);
+    }
+    return true;
+}
+
 struct NamedMethod {
     const char* name;
     tp_native_fn fn;
@@ -173,7 +211,7 @@ tp_obj GetFromString(tp_machine* tp, const tp_obj& self, const tp_obj& key)
 
 tp_obj GetFromDict(tp_machine* tp, const tp_obj& self, const tp_obj& key)
 {
-    if (self.kind == TP_DICT_OBJECT) {
+    if (self.kind == TP_DICT_OBJECT && MayFindHook(tp, self)) {
         tp_obj hook;
         if (tp_find_meta(tp, self, tp_make_string("__get__"), &hook))
             return tp_call(tp, hook, tp_params_from_args(tp, key));
@@ -225,7 +263,7 @@ tp_obj tp_get(tp_machine* tp, tp_obj self, tp_obj key)
 void tp_set(tp_machine* tp, tp_obj self, tp_obj key, tp_obj value)
 {
     if (self.type == TP_DICT) {
-        if (self.kind == TP_DICT_OBJECT) {
+        if (self.kind == TP_DICT_OBJECT && MayFindHook(tp, self)) {
             tp_obj hook;
             if (tp_find_meta(tp, self, tp_make_string("__set__"), &hook)) {
                 tp_call(tp, hook, tp_params_from_args(tp, key, value));
@@ -295,24 +333,7 @@ void tp_del(tp_machine* tp, tp_obj self, tp_obj key)
 
 bool tp_lookup(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out, int depth)
 {
-    const int32_t n = _tp_dict_slot_of(tp, self.dict, key);
-    if (n != -1) {
-        *out = self.dict->slots[n].val;
-        return true;
-    }
-    if (depth <= 1)
-        tp_raise(tp, "(tp_lookup) RuntimeError: maximum lookup depth exceeded");
-    const tp_obj meta = self.dict->meta;
-    if (self.kind == TP_DICT_RAW || meta.type != TP_DICT)
-        return false;
-    if (!tp_lookup(tp, meta, key, out, depth - 1))
-        return false;
-    if (self.kind == TP_DICT_OBJECT && out->type == TP_FNC) {
-        // A method found through an object's class is bound to the object, a new value on every lookup.
-        const tp_func_block* f = out->func;
-        *out = tp_make_function_unchecked(tp, out->flags | TP_FNC_BOUND, out->native, f->code, self, f->globals);
-    }
-    return true;
+    return LookupHashed(tp, self, key, tp_hash(tp, key), out, depth);
 }
 
 bool tp_find_meta(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out)

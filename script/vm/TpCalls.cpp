@@ -200,14 +200,12 @@ void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result)
 void tp_return_from_frame(tp_machine* tp, tp_obj value)
 {
     tp_frame_record& f = tp->frames[tp->cur];
-    if (f.result) {
+    if (f.result)
         *f.result = value;
-        tp_grey_value(tp, value);
-    }
     tp->last_results[tp->cur] = value;
     tp_grey_value(tp, value);
-    for (tp_obj* p = f.regs - 2; p < f.regs + f.cregs; p++)
-        *p = tp_None;
+    // Globals, code and registers back to none (all-zero values).
+    std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
     tp->cur--;
 }
 

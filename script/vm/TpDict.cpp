@@ -4,6 +4,7 @@
 #include "script/vm/TpCalls.h"
 #include "script/vm/TpHash.h"
 #include "script/vm/TpList.h"
+#include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
 #include "script/vm/TpOperators.h"
 
@@ -131,10 +132,45 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v)
     }
 }
 
+namespace {
+
+// Byte equality of two texts of the same length; short keys (the usual names) without a library call.
+inline bool SameText(const char* a, const char* b, int32_t n)
+{
+    if (n > 16)
+        return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+int32_t ProbeString(const tp_dict_block* d, int32_t hash, const tp_obj& key)
+{
+    if (d->cap == 0)
+        return -1;
+    const int32_t home = hash & d->mask;
+    for (int32_t i = home; i < home + d->cap; i++) {
+        const int32_t n = i & d->mask;
+        const tp_dict_slot& slot = d->slots[n];
+        if (slot.state == TP_SLOT_EMPTY)
+            return -1;
+        if (slot.state == TP_SLOT_LIVE && slot.hash == hash && slot.key.type == TP_STRING &&
+            slot.key.len == key.len && SameText(slot.key.chars, key.chars, key.len))
+            return n;
+    }
+    return -1;
+}
+
+} // namespace
+
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key)
 {
     if (d->cap == 0)
         return -1;
+    if (key.type == TP_STRING)
+        return ProbeString(d, hash, key);
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
         const int32_t n = i & d->mask;
@@ -156,22 +192,12 @@ int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     return _tp_dict_probe(tp, d, tp_hash(tp, key), key);
 }
 
+
 int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)
 {
     if (d->cap == 0)
         return -1;
-    const int32_t hash = HashBytes(key.chars, key.len);
-    const int32_t home = hash & d->mask;
-    for (int32_t i = home; i < home + d->cap; i++) {
-        const int32_t n = i & d->mask;
-        const tp_dict_slot& slot = d->slots[n];
-        if (slot.state == TP_SLOT_EMPTY)
-            return -1;
-        if (slot.state == TP_SLOT_LIVE && slot.hash == hash && slot.key.type == TP_STRING &&
-            slot.key.len == key.len && std::memcmp(slot.key.chars, key.chars, static_cast<size_t>(key.len)) == 0)
-            return n;
-    }
-    return -1;
+    return ProbeString(d, HashBytes(key.chars, key.len), key);
 }
 
 void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
@@ -183,6 +209,9 @@ void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_
             continue;
         if (slot.state == TP_SLOT_EMPTY)
             d->used++;
+        if (key.type == TP_STRING && key.len == 7 && key.chars[0] == '_' &&
+            (std::memcmp(key.chars, "__get__", 7) == 0 || std::memcmp(key.chars, "__set__", 7) == 0))
+            tp->object_hooks = true;
         slot.state = TP_SLOT_LIVE;
         slot.hash = hash;
         slot.key = key;

@@ -17,20 +17,26 @@ namespace tinypy {
 
 namespace {
 
-tp_obj Truth(bool b)
+// Results are written field by field straight into the destination register: building a temporary and
+// copying it stalls on the partial stores.
+inline void SetNumber(tp_obj& r, double value)
 {
-    return tp_number(b ? 1 : 0);
+    r.type = TP_NUMBER;
+    r.num = value;
+}
+
+inline void SetTruth(tp_obj& r, bool b)
+{
+    SetNumber(r, b ? 1 : 0);
 }
 
 // Text sharing the code's storage: n bytes starting at the given byte of the code.
-tp_obj CodeText(const tp_obj& code, const unsigned char* start, int32_t n)
+inline void SetCodeText(tp_obj& r, const tp_obj& code, const unsigned char* start, int32_t n)
 {
-    tp_obj r{};
     r.type = TP_STRING;
     r.len = n > 0 ? n : 0;
     r.sblock = code.sblock;
     r.chars = reinterpret_cast<const char*>(start);
-    return r;
 }
 
 bool Truthy(tp_machine* tp, const tp_obj& v)
@@ -85,6 +91,14 @@ bool FastGlobal(const tp_obj& dict, const tp_obj& key, tp_obj* out)
     return true;
 }
 
+// After a frame returned: a caller that waited for it in an inline CALL has its result now.
+inline void ReturnedTo(tp_machine* tp, tp_obj* result)
+{
+    tp_frame_record& caller = tp->frames[tp->cur];
+    if (result && caller.pending == result)
+        caller.pending = nullptr;
+}
+
 } // namespace
 
 // Script-to-script calls do not nest native calls: CALL pushes the callee's frame and this loop goes on with
@@ -92,7 +106,11 @@ bool FastGlobal(const tp_obj& dict, const tp_obj& key, tp_obj* out)
 // classes, objects) nest a run loop. The loop dispatches through a table of labels.
 int tp_step(tp_machine* tp)
 {
-    static const void* const kHandlers[TP_ITOTAL] = {
+#define INVALID4 &&L_INVALID, &&L_INVALID, &&L_INVALID, &&L_INVALID
+#define INVALID16 INVALID4, INVALID4, INVALID4, INVALID4
+#define INVALID64 INVALID16, INVALID16, INVALID16, INVALID16
+    // Every byte value has an entry: 49 .. 255 raise the invalid-instruction error.
+    static const void* const kHandlers[] = {
         &&L_EOF,    &&L_ADD,    &&L_SUB,    &&L_MUL,    &&L_DIV,    &&L_POW,    &&L_BITAND, &&L_BITOR,
         &&L_CMP,    &&L_GET,    &&L_SET,    &&L_NUMBER, &&L_STRING, &&L_GGET,   &&L_GSET,   &&L_MOVE,
         &&L_DEF,    &&L_PASS,   &&L_JUMP,   &&L_CALL,   &&L_RETURN, &&L_IF,     &&L_DEBUG,  &&L_EQ,
@@ -100,7 +118,13 @@ int tp_step(tp_machine* tp)
         &&L_IGET,   &&L_FILE,   &&L_NAME,   &&L_NE,     &&L_HAS,    &&L_RAISE,  &&L_SETJMP, &&L_MOD,
         &&L_LSH,    &&L_RSH,    &&L_ITER,   &&L_DEL,    &&L_REGS,   &&L_BITXOR, &&L_IFN,    &&L_NOT,
         &&L_BITNOT,
+        INVALID64,  INVALID64,  INVALID64,  INVALID4,   INVALID4,   INVALID4,   &&L_INVALID, &&L_INVALID,
+        &&L_INVALID,
     };
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 256, "one handler per byte value");
+#undef INVALID4
+#undef INVALID16
+#undef INVALID64
 
     const int32_t level = tp->cur;
     int32_t index;
@@ -117,12 +141,7 @@ int tp_step(tp_machine* tp)
 #define VC (pos[3])
 #define UVBC (static_cast<int32_t>((pos[2] << 8) | pos[3]))
 #define SVBC (static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(UVBC))))
-#define DISPATCH()                                                                                           \
-    do {                                                                                                     \
-        if (pos[0] >= TP_ITOTAL)                                                                             \
-            goto L_INVALID;                                                                                  \
-        goto* kHandlers[pos[0]];                                                                             \
-    } while (0)
+#define DISPATCH() goto* kHandlers[pos[0]]
 #define NEXT(words)                                                                                          \
     do {                                                                                                     \
         pos += 4 * (words);                                                                                  \
@@ -138,7 +157,7 @@ int tp_step(tp_machine* tp)
 #define BINARY(op, fn)                                                                                       \
     do {                                                                                                     \
         if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)                                                    \
-            RA = tp_number(RB.num op RC.num);                                                                \
+            SetNumber(RA, RB.num op RC.num);                                                                 \
         else                                                                                                 \
             RA = fn(tp, RB, RC);                                                                             \
         NEXT(1);                                                                                             \
@@ -148,28 +167,35 @@ int tp_step(tp_machine* tp)
         const tp_obj& b = RB;                                                                                \
         const tp_obj& c = RC;                                                                                \
         if (b.type == TP_NUMBER && c.type == TP_NUMBER)                                                      \
-            RA = Truth(numeric);                                                                             \
+            SetTruth(RA, numeric);                                                                           \
         else                                                                                                 \
-            RA = Truth(general);                                                                             \
+            SetTruth(RA, general);                                                                           \
         NEXT(1);                                                                                             \
     } while (0)
 
     LOAD_FRAME();
     DISPATCH();
 
-L_EOF:
+L_EOF: {
+    tp_obj* result = f->result;
     f->pos = pos;
     tp_return_from_frame(tp, tp_None);
-    goto L_RETURNED;
-L_RETURN:
-    f->pos = pos;
-    tp_return_from_frame(tp, RA);
-L_RETURNED:
+    ReturnedTo(tp, result);
     if (tp->cur < level)
         return 0;
-    tp->frames[tp->cur].pending = nullptr;
     LOAD_FRAME();
     DISPATCH();
+}
+L_RETURN: {
+    tp_obj* result = f->result;
+    f->pos = pos;
+    tp_return_from_frame(tp, RA);
+    ReturnedTo(tp, result);
+    if (tp->cur < level)
+        return 0;
+    LOAD_FRAME();
+    DISPATCH();
+}
 L_ADD:
     BINARY(+, tp_add);
 L_SUB:
@@ -203,7 +229,7 @@ L_RSH:
     RA = tp_rsh(tp, RB, RC);
     NEXT(1);
 L_CMP:
-    RA = tp_number(tp_cmp(tp, RB, RC));
+    SetNumber(RA, tp_cmp(tp, RB, RC));
     NEXT(1);
 L_EQ:
     COMPARE(b.num == c.num, tp_equal(tp, b, c));
@@ -214,7 +240,7 @@ L_LE:
 L_LT:
     COMPARE(b.num < c.num, tp_cmp(tp, b, c) < 0);
 L_NOT:
-    RA = Truth(!tp_truth(tp, RB));
+    SetTruth(RA, !tp_truth(tp, RB));
     NEXT(1);
 L_GET: {
     tp_obj r;
@@ -238,12 +264,12 @@ L_SET: {
 L_NUMBER: {
     double v;
     std::memcpy(&v, pos + 4, sizeof v);
-    RA = tp_number(v);
+    SetNumber(RA, v);
     NEXT(3);
 }
 L_STRING: {
     const int32_t n = UVBC;
-    RA = CodeText(f->code, pos + 4, n);
+    SetCodeText(RA, f->code, pos + 4, n);
     NEXT(n / 4 + 2);
 }
 L_GGET: {
@@ -263,14 +289,18 @@ L_GGET: {
     NEXT(1);
 }
 L_GSET:
-    tp_set(tp, f->globals, RA, RB);
+    if (f->globals.type == TP_DICT && f->globals.kind != TP_DICT_OBJECT)
+        _tp_dict_put_grey(tp, f->globals.dict, RA, RB);
+    else
+        tp_set(tp, f->globals, RA, RB);
     NEXT(1);
 L_MOVE:
     RA = RB;
     NEXT(1);
 L_DEF: {
     const int32_t words = SVBC;
-    tp_obj body = CodeText(f->code, pos + 4, (words - 1) * 4);
+    tp_obj body;
+    SetCodeText(body, f->code, pos + 4, (words - 1) * 4);
     RA = tp_make_function_unchecked(tp, TP_FNC_SCRIPT, nullptr, body, tp_None, f->globals);
     NEXT(words);
 }
@@ -330,13 +360,28 @@ L_LEN:
     NEXT(1);
 L_POS: {
     const int32_t words = VA;
-    f->line = CodeText(f->code, pos + 4, words * 4 - 1);
+    SetCodeText(f->line, f->code, pos + 4, words * 4 - 1);
     f->lineno = UVBC;
     NEXT(words + 1);
 }
-L_PARAMS:
-    RA = tp_params_from_array(tp, static_cast<int32_t>(VC), &RB);
+L_PARAMS: {
+    const int32_t n = VC;
+    tp_obj params = tp->params_lists.list->items[tp->cur];
+    tp_list_block* list = params.list;
+    if (list->cap < n) {
+        RA = tp_params_from_array(tp, n, &RB);
+        NEXT(1);
+    }
+    tp->params = params;
+    const tp_obj* values = &RB;
+    for (int32_t i = 0; i < n; i++) {
+        list->items[i] = values[i];
+        tp_grey_value(tp, values[i]);
+    }
+    list->len = n;
+    RA = params;
     NEXT(1);
+}
 L_IGET: {
     tp_obj r;
     if (tp_get_if_present(tp, &r, RB, RC))

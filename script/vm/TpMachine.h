@@ -45,6 +45,7 @@ struct tp_machine {
     tp_list_block* grey;
     tp_list_block* black;
     int32_t ticks;          // tracked allocations since the last full collection
+    int32_t survivors;      // blocks that survived the last sweep (a cycle lasts at least as many ticks)
     tp_obj last_results[TP_FRAMES + 1]; // value last returned by a frame at each index
 
     // Values held by native code while it allocates (see TpRootGuard); visited with the root.
@@ -54,6 +55,7 @@ struct tp_machine {
     int32_t equal_depth;    // nesting of dict comparisons
     bool gc_stress;         // run a full collection at every allocation
     bool sweeping;          // a sweep runs (release callbacks must not start another collection)
+    bool object_hooks;      // some dict has held a "__get__" or "__set__" key
     int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
     int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
 };

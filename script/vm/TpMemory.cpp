@@ -11,8 +11,15 @@ namespace tinypy {
 
 namespace {
 
-// Every step of a cycle grows toward a full collection at this many new blocks.
+// A cycle lasts at least this many new blocks, and at least as many as survived the last sweep: a full
+// collection costs time in proportion to the live blocks, so a big heap is not traced again after every few
+// thousand allocations.
 constexpr int32_t kTicksPerCycle = 4096;
+
+int32_t CycleLength(const tp_machine* tp)
+{
+    return tp->survivors > kTicksPerCycle ? tp->survivors : kTicksPerCycle;
+}
 
 bool AllocationRefused(tp_machine* tp, size_t size)
 {
@@ -123,13 +130,19 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
         break;
     }
     case TP_DICT: {
-        // Walks once around the live slots with the dict's own cursor, which leaves the order of the next
-        // iteration steps as it was.
         tp_dict_block* d = v.dict;
-        for (int32_t i = 0; i < d->len; i++) {
-            int32_t n = _tp_dict_next(tp, d);
-            tp_grey_value(tp, d->slots[n].key);
-            tp_grey_value(tp, d->slots[n].val);
+        for (int32_t i = 0; i < d->cap; i++) {
+            const tp_dict_slot& slot = d->slots[i];
+            if (slot.state == TP_SLOT_LIVE) {
+                tp_grey_value(tp, slot.key);
+                tp_grey_value(tp, slot.val);
+            }
+        }
+        // The cursor ends where one walk around the live slots with it would leave it: on its own slot when
+        // that is live, otherwise on the last live slot before it. The next iteration step is unchanged.
+        if (d->len > 0) {
+            while (d->slots[d->cursor & d->mask].state != TP_SLOT_LIVE)
+                d->cursor = (d->cursor - 1) & d->mask;
         }
         tp_grey_value(tp, d->meta);
         break;
@@ -162,11 +175,12 @@ void tp_gc_tick(tp_machine* tp)
         return;
     }
     tp->ticks++;
-    if (tp->ticks < kTicksPerCycle || tp->grey->len) {
+    const int32_t cycle = CycleLength(tp);
+    if (tp->ticks < cycle || tp->grey->len) {
         _tp_gcinc(tp);
         _tp_gcinc(tp);
     }
-    if (tp->ticks >= kTicksPerCycle && tp->grey->len == 0) {
+    if (tp->ticks >= cycle && tp->grey->len == 0) {
         tp->ticks = 0;
         tp_gc_full(tp);
     }
@@ -186,6 +200,7 @@ void tp_gc_sweep(tp_machine* tp)
     for (int32_t i = 0; i < black->len; i++)
         static_cast<tp_block_head*>(black->items[i].block)->reach = 0;
     std::swap(tp->white, tp->black);
+    tp->survivors = tp->white->len;
     tp->sweeping = false;
 }
 

@@ -232,3 +232,25 @@ TEST_P(AccessTest, ObjectHooksSeeEveryReadAndWrite)
     EXPECT_EQ(gHookCalls, (std::vector<std::string>{"get own", "set x=5"}));
     EXPECT_EQ(tp_has(tp, obj, Str("x")).num, 0) << "__set__ stored nothing";
 }
+
+TEST_P(AccessTest, ObjectReadsThroughADeepChainStillEndInTheDepthError)
+{
+    // The object's own key is found only after the "__get__" search has walked the whole chain.
+    auto object = [&](int chain) {
+        tp_obj first = Keep(tp_make_dict(tp));
+        tp_set(tp, first, Str("own"), Num(1));
+        first.kind = TP_DICT_OBJECT;
+        tp_obj d = first;
+        for (int i = 1; i < chain; i++) {
+            tp_obj next = Keep(tp_make_dict(tp));
+            d.dict->meta = next;
+            d = next;
+        }
+        return first;
+    };
+    EXPECT_EQ(tp_get(tp, object(7), Str("own")).num, 1);
+    EXPECT_EQ(Uncaught([&] { tp_get(tp, object(8), Str("own")); }),
+              "(tp_lookup) RuntimeError: maximum lookup depth exceeded");
+    EXPECT_EQ(Uncaught([&] { tp_set(tp, object(8), Str("own"), Num(2)); }),
+              "(tp_lookup) RuntimeError: maximum lookup depth exceeded");
+}

@@ -285,3 +285,60 @@ TEST_P(CallTest, ScriptFunctionCalledFromNativeCodeReturnsItsValue)
     EXPECT_EQ(tp->cur, 0);
     EXPECT_EQ(tp->run_depth, 0);
 }
+
+TEST_P(CallTest, ResultOfACompletedCallSurvivesALaterCaughtException)
+{
+    // g() handles its own exception and returns 5 into r2. Later a "__set__" hook (script code) raises and
+    // the handler of this frame runs: r2 must still hold 5.
+    TpAsm raiser;
+    raiser.Regs(1).String(0, "from hook").Op(TP_IRAISE, 0);
+    tp_obj cls = Keep(tp_make_dict(tp));
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, cls, Str("__set__"), tp_make_script_function(tp, Keep(Copy(raiser.Bytes())), globals));
+    tp_obj obj = Keep(tp_make_dict(tp));
+    obj.kind = TP_DICT_OBJECT;
+    obj.dict->meta = cls;
+    tp_set(tp, globals, Str("obj"), obj);
+
+    TpAsm g;
+    int inner = g.NewLabel();
+    g.Regs(2).Setjmp(inner).String(0, "boom").Op(TP_IRAISE, 0).Mark(inner).Number(1, 5).Op(TP_IRETURN, 1);
+    TpAsm a;
+    int handler = a.NewLabel();
+    a.Regs(6).Setjmp(handler).Def(0, g).Op(TP_IPARAMS, 1, 0, 0).Op(TP_ICALL, 2, 0, 1);
+    a.String(3, "obj").Op(TP_IGGET, 3, 3).String(4, "k").Op(TP_ISET, 3, 4, 4).Op(TP_IEOF);
+    a.Mark(handler).Op(TP_IRETURN, 2);
+    tp_obj r = Run(a, globals);
+    EXPECT_EQ(r.type, TP_NUMBER);
+    EXPECT_EQ(r.num, 5);
+    EXPECT_EQ(Text(tp->exception), "from hook");
+}
+
+TEST_P(CallTest, NativeRecursionWithoutFramesIsBounded)
+{
+    // A bound native whose self is itself: each call calls its own value again.
+    struct Recurse {
+        static tp_obj Fn(tp_machine* tp)
+        {
+            tp_obj self = tp_next_param(tp);
+            return tp_call(tp, self, tp_fresh_params(tp));
+        }
+    };
+    tp_obj holder = Keep(tp_make_list(tp));
+    tp_obj fn = tp_make_native_function(tp, Recurse::Fn);
+    _tp_list_append_grey(tp, holder.list, fn);
+    tp_obj bound = tp_make_method(tp, tp_None, Recurse::Fn);
+    _tp_list_append_grey(tp, holder.list, bound);
+    bound.func->self = bound;
+    EXPECT_EQ(Uncaught([&] { tp_call(tp, bound, tp_fresh_params(tp)); }), "(tp_call) RuntimeError: stack overflow");
+    EXPECT_EQ(tp->native_depth, 0);
+}
+
+TEST_P(CallTest, TracebackWithoutTheFatalFlagOnlyLogs)
+{
+    tp->exception = Str("logged only");
+    size_t mark = LogMark();
+    tp_print_traceback(tp, false);
+    EXPECT_NE(LogSince(mark).find(": logged only\n"), std::string::npos);
+    EXPECT_EQ(FatalRecord::Count(), 0);
+}

@@ -1,6 +1,7 @@
 #include "script/services/FSMScriptClass.h"
 
 #include "script/services/AvFSM.h"
+#include "script/bridge/NVm.h"
 #include "script/services/ServiceScriptClass.h"
 #include "script/vm/Tinypy.h"
 
@@ -77,6 +78,11 @@ constexpr ServiceMethod kMethods[] = {
 void RegisterFSMClass(tp_machine* tp)
 {
     RegisterServiceClass(tp, "FSM_class", kMethods, static_cast<int>(std::size(kMethods)));
+}
+
+void RegisterFSMClass(NVm* vm)
+{
+    RegisterFSMClass(vm->GetMachine());
 }
 
 } // namespace Sexy

@@ -6,7 +6,10 @@
 
 namespace Sexy {
 
+class NVm;
+
 // Registers "FSM_class" in the machine's builtins.
 void RegisterFSMClass(tinypy::tp_machine* tp);
+void RegisterFSMClass(NVm* vm);
 
 } // namespace Sexy

@@ -2,6 +2,7 @@
 
 #include "core/CPool.h"
 #include "script/services/NGlobals.h"
+#include "script/bridge/NVm.h"
 #include "script/services/ServiceScriptClass.h"
 #include "script/vm/Tinypy.h"
 
@@ -86,6 +87,11 @@ void RegisterGlobalsClass(tp_machine* tp)
 {
     RegisterServiceClass(tp, "Globals_class", kMethods, static_cast<int>(std::size(kMethods)));
     CreateServiceInstanceField(tp, tp->builtins, "Globals", "Globals_class");
+}
+
+void RegisterGlobalsClass(NVm* vm)
+{
+    RegisterGlobalsClass(vm->GetMachine());
 }
 
 } // namespace Sexy

@@ -7,7 +7,10 @@
 
 namespace Sexy {
 
+class NVm;
+
 // Registers "Globals_class" and creates the builtin "Globals" as an instance of it.
 void RegisterGlobalsClass(tinypy::tp_machine* tp);
+void RegisterGlobalsClass(NVm* vm);
 
 } // namespace Sexy

@@ -1,6 +1,7 @@
 #include "script/services/SignalsScriptClass.h"
 
 #include "script/services/NSignalsSystem.h"
+#include "script/bridge/NVm.h"
 #include "script/services/ServiceScriptClass.h"
 #include "script/vm/Tinypy.h"
 
@@ -93,6 +94,11 @@ constexpr ServiceMethod kMethods[] = {
 void RegisterSignalsClass(tp_machine* tp)
 {
     RegisterServiceClass(tp, "Signals_class", kMethods, static_cast<int>(std::size(kMethods)));
+}
+
+void RegisterSignalsClass(NVm* vm)
+{
+    RegisterSignalsClass(vm->GetMachine());
 }
 
 } // namespace Sexy

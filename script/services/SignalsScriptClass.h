@@ -6,7 +6,10 @@
 
 namespace Sexy {
 
+class NVm;
+
 // Registers "Signals_class" in the machine's builtins.
 void RegisterSignalsClass(tinypy::tp_machine* tp);
+void RegisterSignalsClass(NVm* vm);
 
 } // namespace Sexy

@@ -1,6 +1,7 @@
 #include "script/services/StateMachineScriptClass.h"
 
 #include "script/services/NStateMachineStr.h"
+#include "script/bridge/NVm.h"
 #include "script/services/ServiceScriptClass.h"
 #include "script/vm/Tinypy.h"
 
@@ -66,6 +67,11 @@ constexpr ServiceMethod kMethods[] = {
 void RegisterStateMachineClass(tp_machine* tp)
 {
     RegisterServiceClass(tp, "StateMachine", kMethods, static_cast<int>(std::size(kMethods)));
+}
+
+void RegisterStateMachineClass(NVm* vm)
+{
+    RegisterStateMachineClass(vm->GetMachine());
 }
 
 } // namespace Sexy

@@ -7,7 +7,10 @@
 
 namespace Sexy {
 
+class NVm;
+
 // Registers "StateMachine" in the machine's builtins (the level's machine only).
 void RegisterStateMachineClass(tinypy::tp_machine* tp);
+void RegisterStateMachineClass(NVm* vm);
 
 } // namespace Sexy

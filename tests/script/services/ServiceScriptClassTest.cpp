@@ -10,7 +10,9 @@
 #include "script/lib/TpImport.h"
 #include "script/lib/TpMachineSetup.h"
 #include "script/services/AvFSM.h"
+#include "script/bridge/NVm.h"
 #include "script/services/FSMScriptClass.h"
+#include "script/services/GlobalsClassRegistrar.h"
 #include "script/services/GlobalsScriptClass.h"
 #include "script/services/NGlobals.h"
 #include "script/services/NMsgSystem.h"
@@ -246,6 +248,22 @@ TEST_P(ServiceScriptTest, CellsAreReleasedWithTheirInstances)
                     "    y = Globals_class()\n"));
     tp_gc_full(tp);
     tp_gc_full(tp); // the address sanitizer reports holders that were never given back
+}
+
+TEST(GlobalsRegistrar, EveryStartedMachineGetsGlobals)
+{
+    GlobalsClassRegistrar registrar;
+    IGlobalsClassRegistrar* previous = SetGlobalsClassRegistrar(&registrar);
+    NVm vm;
+    vm.Init();
+    SetGlobalsClassRegistrar(previous);
+    tp_machine* tp = vm.GetMachine();
+    EXPECT_TRUE(tp_has(tp, tp->builtins, tp_make_string("Globals_class")).num);
+    const tp_obj globals = tp_get(tp, tp->builtins, tp_make_string("Globals"));
+    ASSERT_EQ(globals.type, TP_DICT);
+    EXPECT_EQ(tp_get(tp, globals, tp_make_string("cdata")).magic, kGlobalsMagic);
+    RegisterSignalsClass(&vm);
+    EXPECT_TRUE(tp_has(tp, tp->builtins, tp_make_string("Signals_class")).num);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/EngineLog.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"
 #include "script/bridge/NVm.h"
+#include "script/lib/ModulePrivateFolder.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/lib/ToolsFakeHost.h"
 #include "script/vm/Tinypy.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,7 @@ class NVmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        folder_ = std::make_unique<tptest::PrivateFolder>();
         log_ = "nvm-log-" + std::to_string(getpid()) + ".txt";
         EngineLogOpen(log_.c_str(), "nvm", "tests", false);
         previousHook_ = tp_set_fatal_hook(&ReturnOnFatal);
@@ -60,6 +63,7 @@ protected:
         tp_set_fatal_hook(previousHook_);
         EngineLogClose();
         std::remove(log_.c_str());
+        folder_.reset();
     }
 
     void Script(const std::string& name, const std::string& text)
@@ -97,6 +101,7 @@ protected:
     NPrecompileTP precompiler_;
 
 private:
+    std::unique_ptr<tptest::PrivateFolder> folder_;
     std::string log_;
     std::vector<std::string> files_;
     tp_fatal_hook previousHook_ = nullptr;

@@ -3,6 +3,7 @@
 // collection at every allocation. A line "# uses: a, b" compiles those fixture modules to ".tpc" files
 // first, so the program's imports go through the compiler's file search.
 
+#include "ModulePrivateFolder.h"
 #include "engine/EngineLog.h"
 #include "script/lib/ScriptCompileError.h"
 #include "script/lib/ScriptCompiler.h"
@@ -15,6 +16,7 @@
 #include <dirent.h>
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,7 @@ class CompilerConformanceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        folder_ = std::make_unique<tptest::PrivateFolder>();
         EngineLogOpen("conformance-log.txt", "conformance", "tests", false);
         previous_ = tp_set_fatal_hook(&ReturnOnFatal);
     }
@@ -104,6 +107,7 @@ protected:
     {
         tp_set_fatal_hook(previous_);
         EngineLogClose();
+        folder_.reset();
     }
 
     // Runs one program; returns its output, or the log when it failed.
@@ -131,6 +135,7 @@ protected:
         return result;
     }
 
+    std::unique_ptr<tptest::PrivateFolder> folder_;
     tp_fatal_hook previous_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "script/vm/TpCalls.h"
 
 #include "engine/EngineLog.h"
+#include "platform/TPStackWalker.h"
 #include "script/vm/TpAccess.h"
 #include "script/vm/TpInterpreter.h"
 #include "script/vm/TpList.h"
@@ -89,8 +90,12 @@ private:
 };
 
 
+// A native exception escaping a bound function is a programming error: the stack goes to the log and the
+// program ends through the fatal hook.
 [[noreturn]] void NativeFunctionFailed(tp_machine* tp)
 {
+    TPStackWalker walker;
+    walker.ShowCallstack();
     EngineLog("---");
     tp_fatal(tp, "_tp_tcall: FUNCTION IS REALLY BAD");
 }

@@ -271,6 +271,7 @@ TEST_P(CallTest, NativeExceptionIsFatalWithItsOwnMessage)
     EXPECT_EQ(FatalRecord::Message(), "_tp_tcall: FUNCTION IS REALLY BAD");
     std::string log = LogSince(mark);
     EXPECT_NE(log.find("broken native"), std::string::npos);
+    EXPECT_NE(log.find(": #1 "), std::string::npos) << "the stack walk comes first";
     EXPECT_NE(log.find(": ---\n"), std::string::npos);
     EXPECT_EQ(tp->native_depth, 0);
 }

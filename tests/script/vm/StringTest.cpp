@@ -158,6 +158,6 @@ TEST_P(StringTest, IndexingUsesTheOneCharacterTable)
     tp_obj last = tp_get(tp, s, Num(-1));
     EXPECT_EQ(Text(last), "c");
     EXPECT_EQ(last.sblock, nullptr);
-    EXPECT_EQ(last.chars, tp->chars['c']);
+    EXPECT_EQ(last.chars, tp->chars[static_cast<unsigned char>('c')]);
     EXPECT_EQ(Uncaught([&] { tp_get(tp, s, Num(3)); }), "(tp_get) TypeError: ?3");
 }

@@ -2,8 +2,11 @@
 
 #include "engine/KRenderFactory.h"
 #include "engine/render/KBatchD3D9.h"
+#include "engine/render/KBatchGL.h"
 #include "engine/render/KGraphicD3D9.h"
+#include "engine/render/KGraphicGL.h"
 #include "engine/render/KWindowD3D9.h"
+#include "engine/render/KWindowGL.h"
 
 namespace {
 
@@ -11,14 +14,17 @@ class Backends : public KRenderBackends {
 public:
     KWindow* makeWindow(std::int32_t type, std::int32_t argument) override {
         if (type == K_RENDERER_D3D9) return new KWindowD3D9(argument);
+        if (type == K_RENDERER_GL) return new KWindowGL(argument);
         return nullptr;
     }
     KGraphic* makeGraphic(std::int32_t type) override {
         if (type == K_RENDERER_D3D9) return new KGraphicD3D9();
+        if (type == K_RENDERER_GL) return new KGraphicGL();
         return nullptr;
     }
     KBatch* makeBatch(std::int32_t type) override {
         if (type == K_RENDERER_D3D9) return new KBatchD3D9();
+        if (type == K_RENDERER_GL) return new KBatchGL();
         return nullptr;
     }
 };

@@ -1,0 +1,132 @@
+#pragma once
+// A picture drawn with OpenGL 1.x: 2D textures, or rectangle textures (addressed in texels) when the
+// driver has them and a texture's power-of-two sides differ; client-side vertex arrays; the mask draw on
+// two texture units; render targets as framebuffer objects whose colour attachment is the picture's
+// texture. Screen y runs down, OpenGL's up: a point (x, y) is drawn at (x, H - y) with H the height base
+// (the requested height on the back buffer, 0 inside a render target). The module state is shared with
+// the OpenGL batches.
+
+#include <cstdint>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "engine/KList.h"
+#include "engine/render/KGraphicCommon.h"
+
+class KWindowGL;
+class KBatchGL;
+
+class KGraphicGL : public KGraphicCommon {
+public:
+    KGraphicGL();
+    ~KGraphicGL() override;
+
+    void setMipmapping(bool enable) override;
+    bool makePictureFromArray(const std::uint32_t* pixels, std::int32_t width, std::int32_t height, bool highQuality,
+                              bool hasAlpha, bool split, const KPictureTile* tiles) override;
+    void refreshFromArray() override;
+    void freePicture() override;
+    bool makeRenderTarget(std::int32_t width, std::int32_t height, bool highQuality, bool hasAlpha,
+                          bool withDepth) override;
+    void requestTargetClear() override { clearPending_ = true; }
+    void beginRenderToTarget() override;
+    void endRenderToTarget() override;
+    bool isTargetContentLost() override { return false; }
+    bool captureBackBuffer(KPixelCallback pixelCallback, bool split, const KPictureTile* tiles) override;
+    float getTextureWidth() override { return textures_[0].width; }
+    float getTextureHeight() override { return textures_[0].height; }
+    void setFiltering(bool bilinear) override;
+    void setWrapMode(std::int32_t mode) override;
+    void setModulationColor(float red, float green, float blue, float alpha) override;
+    void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
+    void drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                         float alpha) override;
+    void fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                       float alpha) override;
+    void fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float red,
+                  float green, float blue, float alpha) override;
+    void drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
+                        float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4,
+                        float dy4) override;
+    void drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2,
+                              float alpha, float angle, bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture, float maskX1, float maskY1,
+                            float maskX2, float maskY2, float dx1, float dy1, float dx2, float dy2, bool flipX,
+                            bool flipY) override;
+    float getCoordWidth() override;
+    float getCoordHeight() override;
+
+    // For the batches and tests.
+    GLenum textureTarget(std::int32_t index) const { return textures_[index].target; }
+    GLint textureInternalFormat(std::int32_t index) const { return textures_[index].internalFormat; }
+    GLint currentFilter() const;
+    bool isModulating() const { return modulate_; }
+    // Binds texture 0 with filter, wrap, blending and colour for a batch (alpha factor 1).
+    void bindForBatch();
+
+    // Module operations, called by the OpenGL window.
+    static KList<KGraphicGL>& registry();
+    static void bindGraphicsToWindow(KWindowGL* window);
+    static void unbindWindow();
+    static void finishFrameTargets();
+    static void freeAllPictures();
+    static void fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                               float alpha);
+    // Module state shared with the batches.
+    static KWindowGL* window();
+    static float heightBase();
+    static void setHeightBase(float height);
+    static KBatchGL* arrayOwner();
+    static void setArrayOwner(KBatchGL* batch);
+    static void noteColourChanged();
+    static void clearTextureCache();
+
+protected:
+    bool readyForUpload(const char*) override { return window() != nullptr; }
+    bool uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width, std::int32_t height,
+                      bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
+                      std::uint32_t compressedFormat) override;
+    bool readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override;
+    const char* logPrefix() const override { return "OpenGL: "; }
+    void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
+                         bool blended) override;
+    void drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
+                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
+                                bool blended) override;
+    bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy,
+                    bool blended) override;
+    void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
+                       bool flipY, bool blended, float alpha) override;
+    void endTiles() override;
+
+private:
+    struct Texture {
+        GLint name = -1;
+        GLint internalFormat = -1;
+        float width = 1.0f;
+        float height = 1.0f;
+        GLenum target = GL_TEXTURE_2D;
+        bool filterDirty = false;
+        bool wrapDirty = false;
+    };
+
+    void releaseTexture(std::int32_t index);
+    bool fillTexture(std::int32_t index, GLenum target, GLint internalFormat, std::int32_t width,
+                     std::int32_t height, const std::uint32_t* texels, std::int32_t levels);
+    void bindTexture(std::int32_t index, bool blended, float alpha, bool takeArrays = true);
+    void drawQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
+                  bool flipX, bool flipY);
+    void drawUntextured(GLenum mode, const float* points, std::int32_t count, float red, float green, float blue,
+                        float alpha);
+    static void resetClientState();
+    static void takeSharedArrays();
+
+    Texture textures_[K_MAX_TILES];
+    bool modulate_ = false;
+    bool clearPending_ = false;
+    bool isRenderTarget_ = false;
+    GLuint framebuffer_ = 0;
+    GLuint depthBuffer_ = 0;
+};

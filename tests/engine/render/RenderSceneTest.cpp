@@ -1,0 +1,218 @@
+// Small scenes drawn through both back ends (Direct3D 9 shaped device and OpenGL), read back and
+// compared with expected pixels and with each other.
+#include "RenderFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr int kWidth = 128;
+constexpr int kHeight = 96;
+
+using Scene = std::function<void(KWindow*)>;
+
+std::unique_ptr<KGraphic> picture() { return std::unique_ptr<KGraphic>(createGraphic()); }
+
+// A solid picture of width x height engine pixels.
+std::unique_ptr<KGraphic> solid(int width, int height, std::uint32_t pixel, bool alpha = true) {
+    auto p = picture();
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height, pixel);
+    EXPECT_TRUE(p->makePictureFromArray(pixels.data(), width, height, true, alpha, false, nullptr));
+    return p;
+}
+
+void clear(KWindow* window, float r, float g, float b) {
+    window->setClearColor(r, g, b, 1);
+    window->setWorldView(0, 0, 0, 1, true);
+}
+
+class RenderScene : public ::testing::TestWithParam<int> {
+protected:
+    // Draws the scene in a fresh window of the back end and returns the game area.
+    std::vector<std::uint32_t> draw(const Scene& scene) {
+        RenderWindow w(GetParam(), kWidth, kHeight);
+        EXPECT_TRUE(w.created);
+        if (!w.created) return {};
+        scene(w.window.get());
+        auto pixels = w.read();
+        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        return pixels;
+    }
+    static std::uint32_t at(const std::vector<std::uint32_t>& p, int x, int y) { return p[y * kWidth + x]; }
+};
+
+void expectColour(std::uint32_t pixel, int r, int g, int b, int tolerance, const char* what) {
+    EXPECT_NEAR(red(pixel), r, tolerance) << what;
+    EXPECT_NEAR(green(pixel), g, tolerance) << what;
+    EXPECT_NEAR(blue(pixel), b, tolerance) << what;
+}
+
+TEST_P(RenderScene, FilledRectangleCoversExactlyItsPixels) {
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 0);
+        picture()->fillRectangle(10, 20, 30, 25, 1, 0, 0, 1);
+    });
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(at(pixels, 10, 20), rgb(255, 0, 0));
+    EXPECT_EQ(at(pixels, 29, 24), rgb(255, 0, 0));
+    EXPECT_EQ(at(pixels, 9, 22), rgb(0, 0, 0));
+    EXPECT_EQ(at(pixels, 30, 22), rgb(0, 0, 0));
+    EXPECT_EQ(at(pixels, 15, 19), rgb(0, 0, 0));
+    EXPECT_EQ(at(pixels, 15, 25), rgb(0, 0, 0));
+}
+
+TEST_P(RenderScene, PlainBlitCopiesTexelsOneToOne) {
+    std::vector<std::uint32_t> texels(16);
+    for (int i = 0; i < 16; ++i) texels[i] = KImagePixel(i * 16, 255 - i * 16, (i % 4) * 80, 255);
+    auto pixels = draw([&](KWindow* w) {
+        clear(w, 0, 0, 0);
+        auto p = picture();
+        ASSERT_TRUE(p->makePictureFromArray(texels.data(), 4, 4, true, false, false, nullptr));
+        p->drawRegion(0, 0, 4, 4, 40, 30, false, false);
+        p->drawRegion(0, 0, 4, 4, 50, 30, true, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(at(pixels, 40 + x, 30 + y), texels[y * 4 + x] | 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(at(pixels, 53 - x, 30 + y), texels[y * 4 + x] | 0xFF000000u) << "flipped " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(at(pixels, 39, 30), rgb(0, 0, 0));
+    EXPECT_EQ(at(pixels, 44, 30), rgb(0, 0, 0));
+}
+
+TEST_P(RenderScene, BlendedAndModulatedBlits) {
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 1);
+        auto half = solid(8, 8, KImagePixel(255, 0, 0, 128));
+        half->drawRegionBlended(0, 0, 8, 8, 4, 4, false, false);
+        auto white = solid(8, 8, KImagePixel(255, 255, 255, 255));
+        white->setModulationColor(1, 0.5f, 0, 1);
+        white->drawRegionBlended(0, 0, 8, 8, 20, 4, false, false);
+        auto additive = solid(8, 8, KImagePixel(0, 255, 0, 255));
+        additive->setBlendMode(0);
+        additive->drawRegionBlended(0, 0, 8, 8, 36, 4, false, false);
+        auto multiply = solid(8, 8, KImagePixel(128, 128, 128, 255));
+        multiply->setBlendMode(5);
+        multiply->drawRegionBlended(0, 0, 8, 8, 52, 4, false, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    expectColour(at(pixels, 6, 6), 128, 0, 127, 2, "half-transparent red over blue");
+    expectColour(at(pixels, 22, 6), 255, 128, 0, 2, "white modulated by (1, 0.5, 0)");
+    expectColour(at(pixels, 38, 6), 0, 255, 255, 0, "additive green on blue");
+    expectColour(at(pixels, 54, 6), 0, 0, 128, 2, "multiply by half grey");
+}
+
+TEST_P(RenderScene, MaskedBlitTakesAlphaFromTheMask) {
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 0);
+        auto colour = solid(8, 8, KImagePixel(0, 255, 0, 255));
+        std::vector<std::uint32_t> maskPixels(64);
+        for (int i = 0; i < 64; ++i) maskPixels[i] = KImagePixel(255, 255, 255, (i % 8) < 4 ? 255 : 0);
+        auto mask = picture();
+        ASSERT_TRUE(mask->makePictureFromArray(maskPixels.data(), 8, 8, true, true, false, nullptr));
+        colour->drawRegionWithMask(0, 0, 8, 8, mask.get(), 0, 0, 8, 8, 10, 10, 18, 18, false, false);
+        colour->drawRegionWithMask(0, 0, 8, 8, nullptr, 0, 0, 8, 8, 30, 10, 38, 18, false, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(at(pixels, 11, 12), rgb(0, 255, 0)) << "mask opaque";
+    EXPECT_EQ(at(pixels, 16, 12), rgb(0, 0, 0)) << "mask transparent";
+    EXPECT_EQ(at(pixels, 32, 12), rgb(0, 0, 0)) << "no mask picture: nothing drawn";
+}
+
+TEST_P(RenderScene, RenderTargetDrawnBackKeepsItsRowsTopDown) {
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 1);
+        auto target = picture();
+        ASSERT_TRUE(target->makeRenderTarget(32, 32, true, true, false));
+        target->beginRenderToTarget();
+        target->fillRectangle(0, 0, 32, 8, 1, 0, 0, 1);
+        target->fillRectangle(0, 24, 16, 32, 0, 1, 0, 1);
+        target->endRenderToTarget();
+        target->drawRegionBlended(0, 0, 32, 32, 60, 10, false, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(at(pixels, 62, 12), rgb(255, 0, 0)) << "the target's top rows land on top";
+    EXPECT_EQ(at(pixels, 62, 38), rgb(0, 255, 0)) << "its bottom-left block stays bottom left";
+    EXPECT_EQ(at(pixels, 85, 38), rgb(0, 0, 255)) << "cleared to transparent at its first begin";
+    EXPECT_EQ(at(pixels, 62, 25), rgb(0, 0, 255));
+}
+
+TEST_P(RenderScene, LinesAndTextBatches) {
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 0);
+        picture()->drawLineSegment(10, 60.5f, 40, 60.5f, 1, 1, 1, 1);
+        // A glyph page: an 8x8 opaque white square with a transparent border.
+        std::vector<std::uint32_t> page(16 * 16, 0);
+        for (int y = 4; y < 12; ++y)
+            for (int x = 4; x < 12; ++x) page[y * 16 + x] = KImagePixel(255, 255, 255, 255);
+        auto glyphs = picture();
+        ASSERT_TRUE(glyphs->makePictureFromArray(page.data(), 16, 16, true, true, false, nullptr));
+        glyphs->setModulationColor(1, 1, 0, 1);
+        std::unique_ptr<KBatch> batch(createBatch());
+        ASSERT_TRUE(batch->allocateQuads(200));
+        batch->beginBatch(glyphs.get());
+        for (int i = 0; i < 3; ++i) batch->addBlitScaled(4, 4, 12, 12, 60.0f + i * 10, 70, 1.0f, 1.0f, 0, 0);
+        batch->endBatch();
+    });
+    ASSERT_FALSE(pixels.empty());
+    int lit = 0;
+    for (int y = 59; y <= 61; ++y) lit += at(pixels, 25, y) == rgb(255, 255, 255);
+    EXPECT_EQ(lit, 1) << "a one-pixel line";
+    EXPECT_EQ(at(pixels, 5, 60), rgb(0, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(at(pixels, 60 + i * 10, 70), rgb(255, 255, 0)) << "glyph " << i;
+        EXPECT_EQ(at(pixels, 67 + i * 10, 77), rgb(255, 255, 0)) << "glyph " << i;
+        EXPECT_EQ(at(pixels, 68 + i * 10, 70), rgb(0, 0, 0)) << "glyph " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == K_RENDERER_D3D9 ? std::string("Direct3D9") : std::string("OpenGL");
+                         });
+
+// One scene with transformed, tiled and mapped pictures, drawn by both back ends: the results may differ
+// only by filtering and rounding.
+TEST(BackEndComparison, BothBackEndsDrawTheSameScene) {
+    std::vector<std::uint32_t> texels(64 * 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) texels[y * 64 + x] = KImagePixel(x * 4, y * 5, (x + y) * 2, 255);
+    auto scene = [&](KWindow* w) {
+        clear(w, 0.1f, 0.2f, 0.3f);
+        auto p = picture();
+        p->setFiltering(true);
+        ASSERT_TRUE(p->makePictureFromArray(texels.data(), 64, 48, true, true, false, nullptr));
+        p->drawRegion(0, 0, 64, 48, 2, 2, false, false);
+        p->drawRegionTransformedBlended(0, 0, 32, 32, 70, 10, 30, 1.5f, 0.8f, false, true, 0, 0);
+        p->drawMappedQuad(0, 0, 64, 0, 64, 48, 0, 48, 10, 60, 60, 55, 64, 90, 5, 94);
+        p->drawStretchedRotated(0, 0, 64, 48, 70, 60, 120, 90, 1.0f, 0, true, false, 0, 0);
+        picture()->fillQuad(100, 5, 120, 10, 125, 40, 95, 30, 0.2f, 0.9f, 0.4f, 0.7f);
+    };
+    std::map<int, std::vector<std::uint32_t>> results;
+    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
+        RenderWindow w(type, kWidth, kHeight);
+        ASSERT_TRUE(w.created);
+        scene(w.window.get());
+        results[type] = w.read();
+        ASSERT_EQ(results[type].size(), static_cast<size_t>(kWidth * kHeight));
+    }
+    const auto& a = results[K_RENDERER_D3D9];
+    const auto& b = results[K_RENDERER_GL];
+    int far = 0;
+    int maxDifference = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int d = std::max({std::abs(red(a[i]) - red(b[i])), std::abs(green(a[i]) - green(b[i])),
+                                std::abs(blue(a[i]) - blue(b[i]))});
+        maxDifference = std::max(maxDifference, d);
+        if (d > 8) ++far;
+    }
+    // Edges of rotated and mapped shapes may round to a neighbouring pixel.
+    EXPECT_LT(far, static_cast<int>(a.size() / 100)) << "largest difference " << maxDifference;
+}
+
+} // namespace

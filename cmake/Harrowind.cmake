@@ -53,9 +53,12 @@ function(harrowind_test name)
       HARROWIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(work ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${work})
+  # The environment goes through /usr/bin/env as the tests' launcher: gtest_discover_tests would split
+  # an ENVIRONMENT property's list at its semicolons and keep only the first entry.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+      /usr/bin/env XDG_DATA_HOME=${work}/xdg HOME=${work} SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+      ${ARG_ENVIRONMENT})
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${work}
-      PROPERTIES ENVIRONMENT
-        "XDG_DATA_HOME=${work}/xdg;HOME=${work};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ARG_ENVIRONMENT}")
+      WORKING_DIRECTORY ${work})
 endfunction()

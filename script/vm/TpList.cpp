@@ -66,7 +66,12 @@ public:
     }
 
 private:
-    bool Less(const tp_obj& a, const tp_obj& b) { return tp_cmp(tp_, a, b) < 0; }
+    bool Less(const tp_obj& a, const tp_obj& b)
+    {
+        if (a.type == TP_NUMBER && b.type == TP_NUMBER)
+            return a.num - b.num < 0; // tp_cmp's sign of the difference, without the call
+        return tp_cmp(tp_, a, b) < 0;
+    }
 
     tp_obj MedianOfThree(int32_t a, int32_t b, int32_t c)
     {

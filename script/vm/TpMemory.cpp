@@ -16,9 +16,18 @@ namespace {
 // thousand allocations.
 constexpr int32_t kTicksPerCycle = 4096;
 
-int32_t CycleLength(const tp_machine* tp)
+// Values greyed while tracing one cycle, per new block the next cycle waits for: tracing a few big containers
+// is paid for by as many allocations as it takes.
+constexpr int64_t kTraceWorkPerTick = 4;
+
+int64_t CycleLength(const tp_machine* tp)
 {
-    return tp->survivors > kTicksPerCycle ? tp->survivors : kTicksPerCycle;
+    int64_t cycle = kTicksPerCycle;
+    if (tp->survivors > cycle)
+        cycle = tp->survivors;
+    if (tp->last_trace_work / kTraceWorkPerTick > cycle)
+        cycle = tp->last_trace_work / kTraceWorkPerTick;
+    return cycle;
 }
 
 bool AllocationRefused(tp_machine* tp, size_t size)
@@ -127,6 +136,7 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
         if (list == tp->regs_list.list && n > tp->reg_high)
             n = tp->reg_high;
         GreyAll(tp, list->items, n);
+        tp->trace_work += n;
         break;
     }
     case TP_DICT: {
@@ -145,6 +155,7 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
                 d->cursor = (d->cursor - 1) & d->mask;
         }
         tp_grey_value(tp, d->meta);
+        tp->trace_work += d->cap;
         break;
     }
     case TP_FNC:
@@ -175,7 +186,7 @@ void tp_gc_tick(tp_machine* tp)
         return;
     }
     tp->ticks++;
-    const int32_t cycle = CycleLength(tp);
+    const int64_t cycle = CycleLength(tp);
     if (tp->ticks < cycle || tp->grey->len) {
         _tp_gcinc(tp);
         _tp_gcinc(tp);
@@ -201,6 +212,8 @@ void tp_gc_sweep(tp_machine* tp)
         static_cast<tp_block_head*>(black->items[i].block)->reach = 0;
     std::swap(tp->white, tp->black);
     tp->survivors = tp->white->len;
+    tp->last_trace_work = tp->trace_work;
+    tp->trace_work = 0;
     tp->sweeping = false;
 }
 

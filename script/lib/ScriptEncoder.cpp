@@ -781,18 +781,15 @@ void ScriptEncoder::Params(const ScriptToken& params)
         const int reg = Scope().Local(name.val);
         return reg >= 0 ? reg : NewLocal(name);
     };
-    for (const ScriptToken* p : plain) {
-        const int v = localOf(*p);
-        const int k = NoneConst();
-        Op(TP_IGET, v, 0, k);
-        Free(k);
-    }
+    // One register holds the None key of every GET and IGET below.
+    const bool needsNone = !plain.empty() || !defaults.empty() || doubleStar;
+    const int none = needsNone ? NoneConst() : -1;
+    for (const ScriptToken* p : plain)
+        Op(TP_IGET, localOf(*p), 0, none);
     for (const ScriptToken* p : defaults) {
         const int v = localOf(p->items[0]);
         Value(p->items[1], v);
-        const int k = NoneConst();
-        Op(TP_IIGET, v, 0, k);
-        Free(k);
+        Op(TP_IIGET, v, 0, none);
     }
     if (star) {
         const int v = localOf(*star);
@@ -803,10 +800,9 @@ void ScriptEncoder::Params(const ScriptToken& params)
     if (doubleStar) {
         const int v = localOf(*doubleStar);
         Op(TP_IDICT, v, 0, 0);
-        const int k = NoneConst();
-        Op(TP_IIGET, v, 0, k);
-        Free(k);
+        Op(TP_IIGET, v, 0, none);
     }
+    Free(none);
 }
 
 // class: a new dict stored as a global under the class name, setmeta(class, parent or object), then

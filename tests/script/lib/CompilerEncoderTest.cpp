@@ -143,8 +143,8 @@ TEST(CompilerEncoderTest, Statements)
 TEST(CompilerEncoderTest, FunctionsAndClasses)
 {
     EXPECT_EQ(Code("def f(a, b=2, *c, **d): pass"),
-        "REGS 2; DEF 0 +17; REGS 6; NONE 2; GET 1 0 2; NUMBER 2 2; NONE 3; IGET 2 0 3; STRING 4 '*'; "
-        "GET 3 0 4; DICT 4 0 0; NONE 5; IGET 4 0 5; PASS; EOF; STRING 1 'f'; GSET 1 0; EOF");
+        "REGS 2; DEF 0 +15; REGS 6; NONE 1; GET 2 0 1; NUMBER 3 2; IGET 3 0 1; STRING 5 '*'; "
+        "GET 4 0 5; DICT 5 0 0; IGET 5 0 1; PASS; EOF; STRING 1 'f'; GSET 1 0; EOF");
     EXPECT_EQ(Code("def f(): return 1", false),
         "REGS 2; POS 1 'def f(): return 1'; STRING 0 't.py'; FILE 0; STRING 0 '?'; NAME 0; DEF 0 +20; REGS 2; "
         "POS 1 'def f(): return 1'; STRING 1 't.py'; FILE 1; STRING 1 'f'; NAME 1; NUMBER 1 1; RETURN 1; EOF; "
@@ -152,7 +152,7 @@ TEST(CompilerEncoderTest, FunctionsAndClasses)
     EXPECT_EQ(Code("class A(B):\n    x = 1\n    def m(self): pass\n    print(2)\n"),
         "REGS 5; DICT 0 0 0; STRING 1 'A'; GSET 1 0; STRING 2 'B'; GGET 1 2; STRING 3 'setmeta'; GGET 2 3; "
         "MOVE 3 0; MOVE 4 1; PARAMS 3 3 2; CALL 3 2 3; NUMBER 1 1; STRING 2 'x'; SET 0 2 1; DEF 1 +6; "
-        "REGS 3; NONE 2; GET 1 0 2; PASS; EOF; STRING 2 'm'; SET 0 2 1; EOF");
+        "REGS 3; NONE 1; GET 2 0 1; PASS; EOF; STRING 2 'm'; SET 0 2 1; EOF");
 }
 
 TEST(CompilerEncoderTest, LineRecordsFollowTheSource)

@@ -89,7 +89,6 @@ private:
     int32_t mark_;
 };
 
-
 // A native exception escaping a bound function is a programming error: the stack goes to the log and the
 // program ends through the fatal hook.
 [[noreturn]] void NativeFunctionFailed(tp_machine* tp)

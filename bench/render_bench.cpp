@@ -1,0 +1,184 @@
+// Sprite throughput of both rendering back ends: a 1024x768 window draws N textured, alpha-blended 64x64
+// sprites per frame through the back end's vertex batch, for N = 1,000, 10,000 and 50,000, and prints
+// frames per second. With --screenshot <file.png> it instead draws one demonstration scene and saves the
+// back buffer (add --opengl for the OpenGL back end, --hold <ms> to keep showing the scene afterwards).
+// --sprites <n> measures one sprite count only.
+//
+// Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/KMiscTools.h"
+#include "engine/KRenderFactory.h"
+#include "engine/image/KImage.h"
+#include "engine/render/KBatch.h"
+#include "engine/render/KGraphic.h"
+#include "engine/render/KRenderBackendsSetup.h"
+#include "engine/render/KWindow.h"
+#include "platform/window/GlApi.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kSprite = 64;
+
+// A soft-edged coloured ball with alpha falling off to the rim.
+std::vector<std::uint32_t> spritePixels() {
+    std::vector<std::uint32_t> pixels(kSprite * kSprite);
+    for (int y = 0; y < kSprite; ++y) {
+        for (int x = 0; x < kSprite; ++x) {
+            const float dx = (x + 0.5f - kSprite / 2.0f) / (kSprite / 2.0f);
+            const float dy = (y + 0.5f - kSprite / 2.0f) / (kSprite / 2.0f);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = d >= 1.0f ? 0.0f : 1.0f - d * d;
+            pixels[y * kSprite + x] = KImagePixel(static_cast<std::uint32_t>(255 * (1 - dy) / 2),
+                                                  static_cast<std::uint32_t>(200 * (1 - d)),
+                                                  static_cast<std::uint32_t>(255 * (1 + dx) / 2),
+                                                  static_cast<std::uint32_t>(255 * a));
+        }
+    }
+    return pixels;
+}
+
+struct Window {
+    std::unique_ptr<KWindow> window;
+    explicit Window(int type) {
+        installRenderBackends();
+        window.reset(createWindow(type, 0));
+        if (window && !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind render benchmark", 0))
+            window.reset();
+        if (window) window->setMaxFrameRate(-1);  // no vertical sync: measure drawing
+    }
+};
+
+double measure(int type, int sprites) {
+    Window w(type);
+    if (!w.window) return -1;
+    const std::vector<std::uint32_t> pixels = spritePixels();
+    std::unique_ptr<KGraphic> picture(createGraphic());
+    picture->setFiltering(true);
+    picture->makePictureFromArray(pixels.data(), kSprite, kSprite, true, true, false, nullptr);
+    std::unique_ptr<KBatch> batch(createBatch());
+    batch->allocateQuads(4096);
+    std::mt19937 random(7);
+    std::vector<float> xs(sprites);
+    std::vector<float> ys(sprites);
+    for (int i = 0; i < sprites; ++i) {
+        xs[i] = static_cast<float>(random() % (kWidth - kSprite));
+        ys[i] = static_cast<float>(random() % (kHeight - kSprite));
+    }
+    auto frame = [&](int n) {
+        w.window->setClearColor(0.05f, 0.05f, 0.1f, 1);
+        w.window->setWorldView(0, 0, 0, 1, true);
+        batch->beginBatch(picture.get());
+        for (int i = 0; i < sprites; ++i) {
+            const float x = xs[i] + static_cast<float>((n + i) % 7);
+            batch->addBlit(0, 0, kSprite, kSprite, x, ys[i], false, false);
+        }
+        batch->endBatch();
+        w.window->flipBackBuffer(true);
+        // Both back ends draw through the same OpenGL driver, which may queue work: a frame counts once
+        // the driver has finished it.
+        plat::gl().Finish();
+    };
+    frame(0);  // warm-up
+    const std::int32_t start = KMiscTools::getMilliseconds();
+    int frames = 0;
+    while (frames < 3 || KMiscTools::getMilliseconds() - start < 2000) frame(++frames);
+    const double seconds = (KMiscTools::getMilliseconds() - start) / 1000.0;
+    return frames / seconds;
+}
+
+bool screenshot(int type, const char* path, int holdMs) {
+    Window w(type);
+    if (!w.window) return false;
+    const std::vector<std::uint32_t> pixels = spritePixels();
+    std::unique_ptr<KGraphic> sprite(createGraphic());
+    sprite->setFiltering(true);
+    sprite->makePictureFromArray(pixels.data(), kSprite, kSprite, true, true, false, nullptr);
+    std::unique_ptr<KGraphic> shapes(createGraphic());
+    std::unique_ptr<KGraphic> target(createGraphic());
+    target->makeRenderTarget(256, 128, true, true, false);
+    std::unique_ptr<KBatch> batch(createBatch());
+    batch->allocateQuads(500);
+    for (int f = 0; f < 3; ++f) {
+        w.window->setClearColor(0.08f, 0.1f, 0.18f, 1);
+        w.window->setWorldView(0, 0, 0, 1, true);
+        // A render target with stripes, drawn back twice (once turned).
+        target->beginRenderToTarget();
+        for (int i = 0; i < 8; ++i)
+            shapes->fillRectangle(i * 32.0f, 0, i * 32.0f + 16, 128, i / 8.0f, 1 - i / 8.0f, 0.5f, 0.9f);
+        target->endRenderToTarget();
+        target->drawRegionBlended(0, 0, 256, 128, 40, 40, false, false);
+        target->drawRegionTransformedBlended(0, 0, 256, 128, 360, 60, 15, 0.8f, 1, false, false, 0, 0);
+        // A ring of sprites through the batch.
+        batch->beginBatch(sprite.get());
+        for (int i = 0; i < 24; ++i) {
+            const float a = i * 6.2831853f / 24;
+            batch->addBlitRotated(0, 0, kSprite, kSprite, 512 + 220 * std::cos(a) - 32, 470 + 200 * std::sin(a) - 32,
+                                  i * 15.0f, 0.6f + 0.4f * (i % 3), 1, false, false, 0, 0);
+        }
+        batch->endBatch();
+        shapes->drawLineSegment(40, 700, 984, 700, 1, 1, 1, 1);
+        shapes->fillQuad(440, 400, 600, 420, 580, 540, 420, 520, 0.9f, 0.6f, 0.1f, 0.8f);
+        sprite->drawStretchedRotated(0, 0, 64, 64, 820, 560, 980, 720, 1, 30, false, false, 0, 0);
+        if (f == 2) break;
+        w.window->flipBackBuffer(true);
+    }
+    const bool saved = w.window->saveBackBuffer(path, K_IMAGE_PNG, 0, 0);
+    w.window->flipBackBuffer(true);
+    // Keeps the scene on the display for a while, so that it can be captured from outside.
+    const std::int32_t start = KMiscTools::getMilliseconds();
+    while (KMiscTools::getMilliseconds() - start < holdMs) {
+        w.window->setClearColor(0.08f, 0.1f, 0.18f, 1);
+        w.window->setWorldView(0, 0, 0, 1, true);
+        target->drawRegionBlended(0, 0, 256, 128, 40, 40, false, false);
+        batch->beginBatch(sprite.get());
+        for (int i = 0; i < 24; ++i) {
+            const float a = i * 6.2831853f / 24;
+            batch->addBlitRotated(0, 0, kSprite, kSprite, 512 + 220 * std::cos(a) - 32, 470 + 200 * std::sin(a) - 32,
+                                  i * 15.0f, 0.6f + 0.4f * (i % 3), 1, false, false, 0, 0);
+        }
+        batch->endBatch();
+        shapes->fillQuad(440, 400, 600, 420, 580, 540, 420, 520, 0.9f, 0.6f, 0.1f, 0.8f);
+        w.window->flipBackBuffer(true);
+    }
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool opengl = false;
+    const char* shot = nullptr;
+    int holdMs = 0;
+    std::vector<int> counts = {1000, 10000, 50000};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--opengl") == 0) opengl = true;
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
+        if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) holdMs = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--sprites") == 0 && i + 1 < argc) counts = {std::atoi(argv[++i])};
+    }
+    if (shot) {
+        const bool ok = screenshot(opengl ? K_RENDERER_GL : K_RENDERER_D3D9, shot, holdMs);
+        std::printf("%s %s\n", ok ? "saved" : "could not save", shot);
+        return ok ? 0 : 1;
+    }
+    std::printf("| back end | sprites per frame | frames per second |\n|---|---|---|\n");
+    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
+        for (int sprites : counts) {
+            const double fps = measure(type, sprites);
+            std::printf("| %s | %d | %.1f |\n", type == K_RENDERER_D3D9 ? "Direct3D 9" : "OpenGL", sprites, fps);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+// The tpscript command-line tool: compiling to ".tpc" and running it, running sources directly, the
+// script's print output on standard output, an uncaught exception's traceback and exit status, compile
+// errors, arguments, and usage errors.
+
+#include "script/lib/ModulePrivateFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScriptToolTest : public ::testing::Test {
+protected:
+    // Runs the tool with the arguments; returns its exit status, its output in out_ and err_.
+    int Tool(const std::string& args)
+    {
+        const char* tool = std::getenv("TPSCRIPT");
+        EXPECT_NE(tool, nullptr);
+        const std::string command = std::string(tool ? tool : "tpscript") + " " + args + " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        out_ = ReadFile("out.txt");
+        err_ = ReadFile("err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    tptest::PrivateFolder folder_;
+    std::string out_;
+    std::string err_;
+};
+
+TEST_F(ScriptToolTest, CompilesAndRunsCompiledFiles)
+{
+    Write("hello.py", "def twice(x):\n    return x * 2\nprint('hello', twice(21))\n");
+    ASSERT_EQ(Tool("compile hello.py hello.tpc"), 0) << err_;
+    EXPECT_GT(ReadFile("hello.tpc").size(), 0u);
+    EXPECT_EQ(Tool("run hello.tpc"), 0) << err_;
+    EXPECT_EQ(out_, "hello\n42\n");
+    EXPECT_EQ(Tool("run hello.py"), 0);
+    EXPECT_EQ(out_, "hello\n42\n");
+}
+
+TEST_F(ScriptToolTest, ImportsFindCompiledModulesInTheCurrentFolder)
+{
+    Write("helper.py", "value = 'from helper'\n");
+    ASSERT_EQ(Tool("compile helper.py helper.tpc"), 0);
+    Write("main.py", "import helper\nprint(helper.value)\n");
+    EXPECT_EQ(Tool("run main.py"), 0) << err_;
+    EXPECT_EQ(out_, "from helper\n");
+}
+
+TEST_F(ScriptToolTest, UncaughtExceptionShowsTheTracebackAndFails)
+{
+    Write("fails.py", "print('before')\ndef f():\n    raise 'it broke'\nf()\nprint('after')\n");
+    EXPECT_EQ(Tool("run fails.py"), 1);
+    EXPECT_EQ(out_, "before\n");
+    EXPECT_NE(err_.find("TPE: File \"fails.py\", line 3, in"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("it broke"), std::string::npos);
+}
+
+TEST_F(ScriptToolTest, CompileErrorsFail)
+{
+    Write("bad.py", "x = 1\ny y\n");
+    EXPECT_EQ(Tool("compile bad.py bad.tpc"), 1);
+    EXPECT_EQ(err_, "error: invalid statement\n   2: y y\n        ^\n");
+    EXPECT_EQ(Tool("run bad.py"), 1);
+    EXPECT_NE(err_.find("error: invalid statement"), std::string::npos);
+}
+
+TEST_F(ScriptToolTest, NoPosAndRecordedFileName)
+{
+    Write("named.py", "def f():\n    raise 'x'\nf()\n");
+    ASSERT_EQ(Tool("compile named.py with.tpc --name res/scripts/named.py"), 0);
+    ASSERT_EQ(Tool("compile named.py without.tpc --nopos"), 0);
+    EXPECT_LT(ReadFile("without.tpc").size(), ReadFile("with.tpc").size());
+    EXPECT_EQ(Tool("run with.tpc"), 1);
+    EXPECT_NE(err_.find("TPE: File \"res/scripts/named.py\", line 2"), std::string::npos) << err_;
+    EXPECT_EQ(Tool("run without.tpc"), 1);
+    EXPECT_EQ(err_.find("TPE: File"), std::string::npos);
+}
+
+TEST_F(ScriptToolTest, ArgumentsAndUsage)
+{
+    Write("args.py", "print(len(ARGV))\nprint(ARGV[0])\nprint(ARGV[2])\n");
+    EXPECT_EQ(Tool("run args.py one two"), 0);
+    EXPECT_EQ(out_, "3\nargs.py\ntwo\n");
+    EXPECT_EQ(Tool(""), 2);
+    EXPECT_EQ(Tool("frobnicate x"), 2);
+    EXPECT_EQ(Tool("run missing.py"), 2);
+    EXPECT_NE(err_.find("cannot read missing.py"), std::string::npos);
+}
+
+} // namespace

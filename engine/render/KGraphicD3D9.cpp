@@ -7,6 +7,7 @@
 #include "engine/EngineLog.h"
 #include "engine/KCrashHandler.h"
 #include "engine/KMiscTools.h"
+#include "engine/KSysThread.h"
 #include "engine/image/KImage.h"
 #include "engine/render/KMatrixBuilders.h"
 #include "engine/render/KPixelPreparation.h"
@@ -216,6 +217,7 @@ bool KGraphicD3D9::waitForDevice(const char* operation) {
         }
         m.window->flipBackBuffer(true);
         if (!m.device) return false;
+        KSysThread::sleep(10);  // a lost device answers at once: no busy loop
     }
     return true;
 }

@@ -171,6 +171,30 @@ TEST_P(RenderScene, LinesAndTextBatches) {
     }
 }
 
+TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
+    // An 800x600 picture goes into the fixed seven-tile list over two textures; every texel encodes its
+    // position, so any seam or walk error shows.
+    std::vector<std::uint32_t> texels(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) texels[y * 800 + x] = KImagePixel(x & 0xFF, y & 0xFF, (x >> 8) | ((y >> 8) << 4), 255);
+    auto pixels = draw([&](KWindow* w) {
+        clear(w, 0, 0, 0);
+        auto p = picture();
+        ASSERT_TRUE(p->makePictureFromArray(texels.data(), 800, 600, true, false, true, nullptr));
+        ASSERT_TRUE(p->isTiled());
+        ASSERT_TRUE(p->hasSeveralTiles());
+        p->drawRegion(460, 380, 588, 476, 0, 0, false, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (at(pixels, x, y) != (texels[(380 + y) * 800 + 460 + x] | 0xFF000000u)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == K_RENDERER_D3D9 ? std::string("Direct3D9") : std::string("OpenGL");

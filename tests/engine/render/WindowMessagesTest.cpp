@@ -1,0 +1,148 @@
+// Window messages through the game window's procedure: event records, double clicks, characters,
+// close requests, the Alt+Enter accelerator and handler refusal.
+#include "RenderFixture.h"
+
+#include <cstring>
+
+#include <SDL2/SDL.h>
+
+#include "platform/window/MessageQueue.h"
+#include "platform/window/PlatformWindow.h"
+#include "platform/window/VirtualKeys.h"
+
+namespace {
+
+std::vector<KWindowEvent>& events() {
+    static std::vector<KWindowEvent> list;
+    return list;
+}
+
+bool gAnswer = true;
+int gToggles = 0;
+
+bool recordEvent(KWindowEvent* event) {
+    events().push_back(*event);
+    return gAnswer;
+}
+
+// The application's hook: every message passes; Alt+Enter and command 1024 toggle the mode.
+bool applicationHook(KWindowHandle, std::uint32_t message, KWParam wParam, KLParam) {
+    if (message == plat::WM_SYSKEYDOWN && wParam == 13) ++gToggles;
+    if (message == plat::WM_COMMAND && plat::HiWord(wParam) == 1 && plat::LoWord(wParam) == 1024) ++gToggles;
+    return true;
+}
+
+class WindowMessages : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        events().clear();
+        gAnswer = true;
+        gToggles = 0;
+        plat::VirtualKeys::releaseAll();
+        w = std::make_unique<RenderWindow>(GetParam(), 64, 48);
+        ASSERT_TRUE(w->created);
+        w->window->processEvents();
+        w->window->setEventHandler(recordEvent);
+        w->window->setMessageHook(applicationHook);
+        handle = static_cast<plat::WindowHandle>(w->window->getWindowHandle());
+        events().clear();
+    }
+    void TearDown() override { w.reset(); }
+
+    Uint32 id() const { return SDL_GetWindowID(handle->sdlWindow()); }
+    void button(bool down, Uint8 clicks, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = id();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        plat::MessageQueue::inject(e);
+    }
+    void key(bool down, SDL_Scancode scancode, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = id();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = sym;
+        plat::MessageQueue::inject(e);
+    }
+    std::vector<std::int32_t> kinds() const {
+        std::vector<std::int32_t> k;
+        for (const KWindowEvent& e : events()) k.push_back(e.kind);
+        return k;
+    }
+
+    std::unique_ptr<RenderWindow> w;
+    plat::WindowHandle handle = nullptr;
+};
+
+TEST_P(WindowMessages, ClicksBecomeEventsInGameCoordinates) {
+    button(true, 1, 10, 20);
+    button(false, 1, 10, 20);
+    button(true, 2, 10, 20);
+    button(false, 2, 10, 20);
+    w->window->processEvents();
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{3, 2, 3, 8, 2})) << "a double click is preceded by a press";
+    ASSERT_EQ(events().size(), 5u);
+    EXPECT_EQ(events()[3].button, 1);
+    EXPECT_EQ(events()[3].x, 10);
+    EXPECT_EQ(events()[3].y, 20);
+    EXPECT_EQ(events()[3].message, static_cast<std::int32_t>(plat::WM_LBUTTONDBLCLK));
+    EXPECT_EQ(events()[0].keyIndex, 100);
+}
+
+TEST_P(WindowMessages, KeysAndCharacters) {
+    key(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    key(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id();
+    std::strcpy(text.text.text, "\xD0\x96");  // a Cyrillic letter: above 255
+    plat::MessageQueue::inject(text);
+    w->window->processEvents();
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{6, 5, 50, 7, 50}));
+    ASSERT_EQ(events().size(), 5u);
+    EXPECT_EQ(events()[0].virtualKey, 13);
+    EXPECT_EQ(events()[0].keyIndex, 7) << "Return";
+    EXPECT_EQ(events()[1].keyByte, 13);
+    EXPECT_EQ(events()[4].character, 0x416);
+}
+
+TEST_P(WindowMessages, AltEnterTogglesOnceAndCloseRequestsQuit) {
+    key(true, SDL_SCANCODE_LALT, SDLK_LALT);
+    key(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    key(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    key(false, SDL_SCANCODE_LALT, SDLK_LALT);
+    w->window->processEvents();
+    EXPECT_EQ(gToggles, 1) << "the accelerator consumed the key: only the command reached the hook";
+    EXPECT_FALSE(w->window->isQuitRequested());
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id();
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    plat::MessageQueue::inject(close);
+    w->window->processEvents();
+    EXPECT_TRUE(w->window->isQuitRequested());
+    EXPECT_TRUE(plat::PlatformWindow::isWindow(handle)) << "a close request leaves the window in place";
+}
+
+TEST_P(WindowMessages, HandlerRefusalEndsTheMessage) {
+    gAnswer = false;
+    EXPECT_EQ(KWindowCommon::windowProcedure(handle, plat::WM_RBUTTONUP, 0, 0), 0);
+    ASSERT_EQ(events().size(), 1u) << "no context menu: the default procedure was skipped";
+    gAnswer = true;
+    events().clear();
+    KWindowCommon::windowProcedure(handle, plat::WM_RBUTTONUP, 0, 0);
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{2, 12}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == K_RENDERER_D3D9 ? std::string("Direct3D9") : std::string("OpenGL");
+                         });
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "script/vm/TpCalls.h"
 #include "script/vm/TpDict.h"
 #include "script/vm/TpFunction.h"
+#include "script/vm/TpHash.h"
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
@@ -59,20 +60,21 @@ bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t
 
 struct NamedMethod {
     const char* name;
+    int32_t len;
     tp_native_fn fn;
 };
 
 // Looked up in this order.
 constexpr NamedMethod kListMethods[] = {
-    {"append", tp_list_append_method}, {"pop", tp_list_pop_method},       {"remove", tp_list_remove_method},
-    {"index", tp_list_index_method},   {"sort", tp_list_sort_method},     {"extend", tp_list_extend_method},
-    {"insert", tp_list_insert_method},
+    {"append", 6, tp_list_append_method}, {"pop", 3, tp_list_pop_method},   {"remove", 6, tp_list_remove_method},
+    {"index", 5, tp_list_index_method},   {"sort", 4, tp_list_sort_method}, {"extend", 6, tp_list_extend_method},
+    {"insert", 6, tp_list_insert_method},
 };
 
 constexpr NamedMethod kStringMethods[] = {
-    {"split", tp_str_split},           {"join", tp_str_join},       {"index", tp_str_index},
-    {"strip", tp_str_strip},           {"startswith", tp_str_startswith}, {"replace", tp_str_replace},
-    {"replace_sym", tp_str_replace_sym},
+    {"split", 5, tp_str_split},     {"join", 4, tp_str_join},       {"index", 5, tp_str_index},
+    {"strip", 5, tp_str_strip},     {"startswith", 10, tp_str_startswith}, {"replace", 7, tp_str_replace},
+    {"replace_sym", 11, tp_str_replace_sym},
 };
 
 bool KeyIs(const tp_obj& key, const char* text)
@@ -85,7 +87,7 @@ template <size_t N>
 tp_native_fn FindMethod(const NamedMethod (&table)[N], const tp_obj& key)
 {
     for (const NamedMethod& m : table) {
-        if (KeyIs(key, m.name))
+        if (key.len == m.len && std::memcmp(key.chars, m.name, static_cast<size_t>(m.len)) == 0)
             return m.fn;
     }
     return nullptr;
@@ -333,7 +335,8 @@ void tp_del(tp_machine* tp, tp_obj self, tp_obj key)
 
 bool tp_lookup(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out, int depth)
 {
-    return LookupHashed(tp, self, key, tp_hash(tp, key), out, depth);
+    const int32_t hash = key.type == TP_STRING ? HashBytes(key.chars, key.len) : tp_hash(tp, key);
+    return LookupHashed(tp, self, key, hash, out, depth);
 }
 
 bool tp_find_meta(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out)

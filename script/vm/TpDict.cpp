@@ -88,7 +88,7 @@ tp_dict_slot* NewSlots(tp_machine* tp, int32_t cap)
 
 tp_obj tp_make_dict(tp_machine* tp)
 {
-    void* block = tp ? tp_malloc(tp, sizeof(tp_dict_block)) : std::calloc(1, sizeof(tp_dict_block));
+    void* block = tp ? tp_alloc_block(tp, sizeof(tp_dict_block)) : std::calloc(1, sizeof(tp_dict_block));
     if (!block)
         tp_fatal(nullptr, "tinypy: out of memory");
     tp_obj r = DictValue(static_cast<tp_dict_block*>(block), TP_DICT_PLAIN);
@@ -245,7 +245,7 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
 void _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
 {
     const tp_obj k = key, v = val; // the arguments may point into the slots that a resize replaces
-    const int32_t hash = tp_hash(tp, k);
+    const int32_t hash = k.type == TP_STRING ? HashBytes(k.chars, k.len) : tp_hash(tp, k);
     const int32_t n = _tp_dict_probe(tp, d, hash, k);
     if (n != -1) {
         d->slots[n].val = v;
@@ -300,7 +300,7 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     tp_dict_slot* slots = src->cap > 0 ? NewSlots(tp, src->cap) : nullptr;
     tp_dict_block* block = nullptr;
     try {
-        block = static_cast<tp_dict_block*>(tp_malloc(tp, sizeof(tp_dict_block)));
+        block = static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block)));
     } catch (...) {
         std::free(slots);
         throw;

@@ -8,7 +8,7 @@ namespace tinypy {
 tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self,
                                   tp_obj globals)
 {
-    auto* block = static_cast<tp_func_block*>(tp_malloc(tp, sizeof(tp_func_block)));
+    auto* block = static_cast<tp_func_block*>(tp_alloc_block(tp, sizeof(tp_func_block)));
     block->self = self;
     block->globals = globals;
     block->code = code;
@@ -45,7 +45,7 @@ tp_obj tp_make_method(tp_machine* tp, tp_obj self, tp_native_fn native)
 
 tp_obj tp_make_data(tp_machine* tp, int32_t magic, void* ptr)
 {
-    auto* block = static_cast<tp_data_block*>(tp_malloc(tp, sizeof(tp_data_block)));
+    auto* block = static_cast<tp_data_block*>(tp_alloc_block(tp, sizeof(tp_data_block)));
     tp_obj r{};
     r.type = TP_DATA;
     r.magic = magic;

@@ -134,7 +134,7 @@ tp_list_block* NewBlock(tp_machine* tp, int32_t cap)
     tp_obj* items = cap > 0 ? static_cast<tp_obj*>(tp_malloc(tp, sizeof(tp_obj) * static_cast<size_t>(cap))) : nullptr;
     tp_list_block* block = nullptr;
     try {
-        block = static_cast<tp_list_block*>(tp_malloc(tp, sizeof(tp_list_block)));
+        block = static_cast<tp_list_block*>(tp_alloc_block(tp, sizeof(tp_list_block)));
     } catch (...) {
         std::free(items);
         throw;
@@ -153,7 +153,7 @@ tp_list_block* SelfList(tp_machine* tp)
 
 tp_obj tp_make_list(tp_machine* tp)
 {
-    tp_obj r = ListValue(static_cast<tp_list_block*>(tp_malloc(tp, sizeof(tp_list_block))));
+    tp_obj r = ListValue(static_cast<tp_list_block*>(tp_alloc_block(tp, sizeof(tp_list_block))));
     tp_track(tp, r);
     return r;
 }

@@ -60,6 +60,8 @@ struct tp_machine {
     bool object_hooks;      // some dict has held a "__get__" or "__set__" key
     int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
     int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
+    void* pool_free[8];     // free small blocks, by size class of 16 bytes
+    void* pool_slabs;       // the slabs they are carved from, chained through their first word
 };
 
 // A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The

@@ -5,7 +5,24 @@
 #include "script/vm/TpMachine.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TP_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TP_POOL_ASAN 1
+#endif
+#endif
+#ifdef TP_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#define TP_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TP_POISON(p, n) ((void)(p), (void)(n))
+#define TP_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace tinypy {
 
@@ -70,6 +87,52 @@ void VisitRoots(tp_machine* tp)
     }
 }
 
+// Small blocks come from per-machine pools: size classes of 16 bytes up to 128, carved from 64 KiB slabs and
+// kept on free lists. Blocks are made and dropped all the time; this spares the general allocator. A free
+// pooled block is poisoned for the address sanitizer, so a use after free is still caught.
+constexpr size_t kPoolGranule = 16;
+constexpr size_t kPoolClasses = 8;
+constexpr size_t kSlabSize = 64 * 1024;
+
+size_t PoolClass(size_t size)
+{
+    return (size - 1) / kPoolGranule;
+}
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+void RefillPool(tp_machine* tp, size_t cls)
+{
+    if (AllocationRefused(tp, kSlabSize))
+        OutOfMemory(tp);
+    char* slab = static_cast<char*>(std::malloc(kSlabSize));
+    if (!slab)
+        OutOfMemory(tp);
+    // The first granule links the slab into the machine's slab chain.
+    *reinterpret_cast<void**>(slab) = tp->pool_slabs;
+    tp->pool_slabs = slab;
+    const size_t blockSize = (cls + 1) * kPoolGranule;
+    for (size_t at = kPoolGranule; at + blockSize <= kSlabSize; at += blockSize) {
+        auto* block = reinterpret_cast<FreeBlock*>(slab + at);
+        block->next = static_cast<FreeBlock*>(tp->pool_free[cls]);
+        tp->pool_free[cls] = block;
+        TP_POISON(slab + at, blockSize);
+    }
+}
+
+void FreeSlabs(tp_machine* tp)
+{
+    void* slab = tp->pool_slabs;
+    while (slab) {
+        void* next = *static_cast<void**>(slab);
+        std::free(slab);
+        slab = next;
+    }
+    tp->pool_slabs = nullptr;
+}
+
 void FreeGcList(tp_list_block* list)
 {
     std::free(list->items);
@@ -99,22 +162,66 @@ void tp_free(tp_machine*, void* ptr)
     std::free(ptr);
 }
 
+void* tp_alloc_block(tp_machine* tp, size_t size)
+{
+    if (size > kPoolGranule * kPoolClasses)
+        return tp_malloc(tp, size);
+    if (AllocationRefused(tp, size))
+        OutOfMemory(tp);
+    const size_t cls = PoolClass(size);
+    if (!tp->pool_free[cls])
+        RefillPool(tp, cls);
+    auto* block = static_cast<FreeBlock*>(tp->pool_free[cls]);
+    TP_UNPOISON(block, (cls + 1) * kPoolGranule);
+    tp->pool_free[cls] = block->next;
+    std::memset(static_cast<void*>(block), 0, (cls + 1) * kPoolGranule);
+    return block;
+}
+
+void tp_free_block(tp_machine* tp, void* block, size_t size)
+{
+    if (size > kPoolGranule * kPoolClasses) {
+        std::free(block);
+        return;
+    }
+    const size_t cls = PoolClass(size);
+    auto* node = static_cast<FreeBlock*>(block);
+    node->next = static_cast<FreeBlock*>(tp->pool_free[cls]);
+    tp->pool_free[cls] = node;
+    TP_POISON(block, (cls + 1) * kPoolGranule);
+}
+
+size_t tp_block_size(const tp_obj& v)
+{
+    switch (v.type) {
+    case TP_STRING:
+        return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
+    case TP_LIST:
+        return sizeof(tp_list_block);
+    case TP_DICT:
+        return sizeof(tp_dict_block);
+    case TP_FNC:
+        return sizeof(tp_func_block);
+    case TP_DATA:
+        return sizeof(tp_data_block);
+    default:
+        return 0;
+    }
+}
+
 void tp_fail_allocation_after(tp_machine* tp, int n)
 {
     tp->fail_alloc_in = n;
 }
 
-void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
+void tp_gc_list_grow(tp_list_block* list)
 {
-    if (list->len >= list->cap) {
-        int32_t cap = list->cap ? list->cap * 2 : 1;
-        void* items = std::realloc(list->items, sizeof(tp_obj) * static_cast<size_t>(cap));
-        if (!items)
-            tp_fatal(nullptr, "tinypy: out of memory in the collector");
-        list->items = static_cast<tp_obj*>(items);
-        list->cap = cap;
-    }
-    list->items[list->len++] = v;
+    const int32_t cap = list->cap ? list->cap * 2 : 1;
+    void* items = std::realloc(list->items, sizeof(tp_obj) * static_cast<size_t>(cap));
+    if (!items)
+        tp_fatal(nullptr, "tinypy: out of memory in the collector");
+    list->items = static_cast<tp_obj*>(items);
+    list->cap = cap;
 }
 
 void tp_grey_block(tp_machine* tp, const tp_obj& v)
@@ -245,7 +352,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
     default:
         tp_raise(tp, "(tp_delete) TypeError: ?");
     }
-    std::free(v.block);
+    tp_free_block(tp, v.block, tp_block_size(v));
 }
 
 void tp_track(tp_machine* tp, const tp_obj& v)
@@ -274,6 +381,7 @@ void tp_deinit(tp_machine* tp)
     FreeGcList(tp->grey);
     FreeGcList(tp->black);
     FreeGcList(tp->native_roots);
+    FreeSlabs(tp);
     std::free(tp);
 }
 

@@ -19,6 +19,12 @@ void* tp_malloc(tp_machine* tp, size_t size);
 // Grows or shrinks memory from tp_malloc; the added part is not zeroed. Raises as tp_malloc.
 void* tp_realloc(tp_machine* tp, void* ptr, size_t size);
 void tp_free(tp_machine* tp, void* ptr);
+// Zero-filled memory for a collected block, from the machine's pools for small sizes. Raises as tp_malloc.
+void* tp_alloc_block(tp_machine* tp, size_t size);
+// Returns a block's memory (size as it was allocated).
+void tp_free_block(tp_machine* tp, void* block, size_t size);
+// The size a value's block was allocated with.
+size_t tp_block_size(const tp_obj& v);
 
 // Tests: make the n-th allocation from now fail (1 = the next one); 0 switches failures off.
 void tp_fail_allocation_after(tp_machine* tp, int n);
@@ -65,6 +71,12 @@ private:
 };
 
 // Lists without greying, for the collector's own lists and the native roots (they are not script values).
-void tp_gc_list_append(tp_list_block* list, const tp_obj& v);
+void tp_gc_list_grow(tp_list_block* list);
+inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
+{
+    if (list->len >= list->cap)
+        tp_gc_list_grow(list);
+    list->items[list->len++] = v;
+}
 
 } // namespace tinypy

@@ -356,6 +356,29 @@ tp_obj tp_len(tp_machine* tp, const tp_obj& v)
     return tp_number(tp_len_raw(tp, v));
 }
 
+namespace {
+
+// The decimal text of a 32-bit integer, as "%d" writes it.
+int IntegerText(int32_t value, char* buffer)
+{
+    char digits[12];
+    int n = 0;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int len = 0;
+    if (value < 0)
+        buffer[len++] = '-';
+    while (n)
+        buffer[len++] = digits[--n];
+    buffer[len] = 0;
+    return len;
+}
+
+} // namespace
+
 int tp_text_of(const tp_obj& v, char* buffer)
 {
     const size_t size = TP_TEXT_BUFFER;
@@ -364,7 +387,7 @@ int tp_text_of(const tp_obj& v, char* buffer)
     case TP_NUMBER: {
         const double x = v.num;
         if (std::fabs(x) - std::fabs(std::trunc(x)) < 0.000001)
-            n = std::snprintf(buffer, size, "%d", tp_int32(std::trunc(x)));
+            n = IntegerText(tp_int32(std::trunc(x)), buffer);
         else
             n = std::snprintf(buffer, size, "%f", x);
         break;

@@ -74,7 +74,7 @@ tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
 {
     if (n < 0 || n > INT32_MAX - 64)
         tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
-    auto* block = static_cast<tp_string_block*>(tp_malloc(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
+    auto* block = static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
     block->len = static_cast<int32_t>(n);
     tp_obj r{};
     r.type = TP_STRING;
@@ -131,8 +131,19 @@ int32_t _tp_str_find(const char* text, int32_t len, const char* pattern, int32_t
         return 0;
     if (plen > len)
         return -1;
-    const void* hit = memmem(text, static_cast<size_t>(len), pattern, static_cast<size_t>(plen));
-    return hit ? static_cast<int32_t>(static_cast<const char*>(hit) - text) : -1;
+    // Short patterns: find the first byte, then compare the rest (cheaper than a general search's set-up).
+    const char first = pattern[0];
+    const char* end = text + (len - plen) + 1;
+    for (const char* at = text; at < end;) {
+        const void* hit = std::memchr(at, first, static_cast<size_t>(end - at));
+        if (!hit)
+            return -1;
+        const char* candidate = static_cast<const char*>(hit);
+        if (std::memcmp(candidate + 1, pattern + 1, static_cast<size_t>(plen - 1)) == 0)
+            return static_cast<int32_t>(candidate - text);
+        at = candidate + 1;
+    }
+    return -1;
 }
 
 void tp_cstr(tp_machine* tp, const tp_obj& s, char* buffer, size_t size)

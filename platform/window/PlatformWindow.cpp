@@ -139,6 +139,15 @@ void PlatformWindow::setTitle(const char16_t* title) {
     if (sdl_) SDL_SetWindowTitle(sdl_, toUtf8(title).c_str());
 }
 
+void PlatformWindow::setIcon(const std::uint32_t* pixels, int width, int height) {
+    if (!sdl_ || !pixels || width <= 0 || height <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(sdl_, surface);
+    SDL_FreeSurface(surface);
+}
+
 void PlatformWindow::setStyle(std::uint32_t style) {
     style_ = style;
     if (!sdl_) return;

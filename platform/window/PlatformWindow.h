@@ -52,6 +52,8 @@ public:
     bool wantsDoubleClicks() const { return doubleClicks_; }
 
     void setTitle(const char16_t* title);
+    // The window's icon from engine pixels (bytes red, green, blue, alpha; rows top to bottom).
+    void setIcon(const std::uint32_t* pixels, int width, int height);
     void setStyle(std::uint32_t style);
     std::uint32_t style() const { return style_; }
     void setPosition(int x, int y);

@@ -113,3 +113,34 @@ TEST(GlContextTest, ContextLoadsTheTableAndDraws) {
 }
 
 } // namespace
+
+#include "platform/window/CursorShape.h"
+
+namespace {
+
+TEST(CursorShapeTest, WindowsMasksMapToSdlMasks) {
+    struct Case {
+        std::uint8_t andBit, xorBit, data, mask;
+    };
+    // transparent, black, white, inverted
+    for (const Case c : {Case{1, 0, 0, 0}, Case{0, 0, 1, 1}, Case{0, 1, 0, 1}, Case{1, 1, 1, 0}}) {
+        std::uint8_t data = 0;
+        std::uint8_t mask = 0;
+        plat::CursorShape::convertMaskByte(c.andBit ? 0x80 : 0, c.xorBit ? 0x80 : 0, &data, &mask);
+        EXPECT_EQ((data >> 7) & 1, c.data);
+        EXPECT_EQ((mask >> 7) & 1, c.mask);
+    }
+    std::uint8_t andMask[128];
+    std::uint8_t xorMask[128] = {};
+    for (auto& b : andMask) b = 0xFF;
+    plat::CursorShape* shape = plat::CursorShape::fromMasks(andMask, xorMask, 32, 32, 15, 10);
+    // The offscreen driver has no cursors at all.
+    if (!plat::SdlVideo::headless()) {
+        ASSERT_NE(shape, nullptr);
+        shape->makeCurrent();
+    }
+    delete shape;
+    EXPECT_EQ(plat::CursorShape::fromMasks(andMask, xorMask, 30, 32, 0, 0), nullptr) << "rows of whole bytes";
+}
+
+} // namespace

@@ -146,3 +146,35 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDE
                          });
 
 } // namespace
+
+#include "engine/KMiscTools.h"
+
+namespace {
+
+// A window in the background (OpenGL) or minimised (Direct3D 9) pauses the game at each flip, but never
+// longer than a bounded wait, so closing or a silent window system cannot hang it.
+TEST_P(WindowMessages, InactiveWaitsAreBounded) {
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.windowID = id();
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    plat::MessageQueue::inject(lost);
+    w->window->processEvents();
+    EXPECT_EQ(events().back().kind, K_EVENT_FOCUS_LOST);
+    if (GetParam() == K_RENDERER_D3D9) w->window->minimize();
+    std::int32_t start = KMiscTools::getMilliseconds();
+    w->window->flipBackBuffer(true);  // the focus was lost in a window: this flip does not wait
+    const std::int32_t first = KMiscTools::getMilliseconds() - start;
+    start = KMiscTools::getMilliseconds();
+    w->window->flipBackBuffer(true);
+    const std::int32_t second = KMiscTools::getMilliseconds() - start;
+    EXPECT_LT(first, 200);
+    EXPECT_GE(second, 200) << "the next flip waits for the window to come back";
+    EXPECT_LT(second, 2000) << "but not without limit";
+    w->window->setQuitRequested(true);
+    start = KMiscTools::getMilliseconds();
+    w->window->flipBackBuffer(true);
+    EXPECT_LT(KMiscTools::getMilliseconds() - start, 200) << "a quit request ends the wait";
+}
+
+} // namespace

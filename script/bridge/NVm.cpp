@@ -2,6 +2,8 @@
 
 #include "engine/EngineLog.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"
+#include "script/bridge/RichListWriter.h"
+#include "script/bridge/TpFields.h"
 #include "script/lib/IScriptHost.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/lib/ScriptTools.h"
@@ -39,6 +41,9 @@ IGlobalsClassRegistrar* GetGlobalsClassRegistrar()
 
 NVm::~NVm()
 {
+    // First every handle forgets this machine, so none is left pointing into it (the release callbacks
+    // of the machine's last collection may delete handles).
+    handles_.DetachAll();
     if (started_)
         tinypy::tp_deinit(tp_);
     for (char* buffer : nameBuffers_)
@@ -57,6 +62,7 @@ void NVm::Init()
     AddBuiltinFunction("trace", tinypy::tp_builtin_trace);
     AddBuiltinFunction("to_str", tinypy::tp_builtin_to_str);
     SetBuiltin("tools", tinypy::tp_make_tools_module(tp_));
+    InstallRichListWriter();
     if (IGlobalsClassRegistrar* registrar = gGlobalsRegistrar.load())
         registrar->RegisterGlobalsClass(this);
 }
@@ -101,6 +107,40 @@ void NVm::SetBuiltin(const char* name, tinypy::tp_obj value)
     tinypy::TpRootGuard keep(tp_, value);
     const tinypy::tp_obj key = tinypy::tp_make_string_copy(tp_, name, static_cast<int32_t>(std::strlen(name)));
     tinypy::tp_set(tp_, tp_->builtins, key, value);
+}
+
+void NVm::DumpTraceback(bool fatal)
+{
+    if (tp_)
+        tinypy::tp_print_traceback(tp_, fatal);
+}
+
+void NVm::CollectGarbage()
+{
+    if (tp_)
+        tinypy::tp_gc_full(tp_);
+}
+
+void NVm::CallWithArgs(const SignatureCall::Callee& callee, const char* signature, const CallArg* args, int count)
+{
+    if (!tp_) {
+        EngineLog("NVm::Call: '%s' called before the machine was started", callee.name);
+        return;
+    }
+    SignatureCall::Run(tp_, callee, signature, args, count);
+}
+
+void NVm::CallObjWithArgs(const tinypy::tp_obj* object, const char* method, const char* signature,
+                          const CallArg* args, int count)
+{
+    if (!tp_) {
+        EngineLog("NVm::CallObj: '%s' called before the machine was started", method);
+        return;
+    }
+    const tinypy::tp_obj self = object ? *object : tinypy::tp_None;
+    if (self.type == tinypy::TP_NONE)
+        ReportNoneParameter(tp_, "NVm::CallObj");
+    SignatureCall::Run(tp_, SignatureCall::Callee{&self, nullptr, method}, signature, args, count);
 }
 
 } // namespace Sexy

@@ -8,6 +8,8 @@
 
 #include "core/AvArray.h"
 #include "core/AvString.h"
+#include "script/bridge/NVmHandleTable.h"
+#include "script/bridge/SignatureCall.h"
 #include "script/vm/TpValue.h"
 
 namespace Sexy {
@@ -31,6 +33,34 @@ public:
     // Stores a native function, or any value, under the name in the machine's builtins.
     void AddBuiltinFunction(const char* name, tinypy::tp_native_fn fn);
     void SetBuiltin(const char* name, tinypy::tp_obj value);
+    // The same as SetBuiltin: a global of every module.
+    void SetGlobal(const char* name, tinypy::tp_obj value) { SetBuiltin(name, value); }
+
+    // Calls function `function` of the loaded module `module`, or method `method` of a script value the
+    // caller holds, with a signature string (see SignatureCall.h). Neither takes the application lock:
+    // they run on the thread that uses the machine. A missing module, function or method raises the
+    // machine's KeyError.
+    template <class... Args>
+    void Call(const char* module, const char* function, const char* signature, const Args&... args)
+    {
+        const CallArgs<Args...> list(args...);
+        CallWithArgs(SignatureCall::Callee{nullptr, module, function}, signature, list.list, list.Count());
+    }
+    template <class... Args>
+    void CallObj(const tinypy::tp_obj* object, const char* method, const char* signature, const Args&... args)
+    {
+        const CallArgs<Args...> list(args...);
+        CallObjWithArgs(object, method, signature, list.list, list.Count());
+    }
+
+    // Writes the running script frames (and the current exception) to the log; with fatal set, then ends
+    // the program as an uncaught script error does.
+    void DumpTraceback(bool fatal);
+    // One full collection of the machine.
+    void CollectGarbage();
+
+    // The handles (Sexy::NVmItem) attached to this machine.
+    NVmHandleTable& GetHandleTable() { return handles_; }
 
     bool IsStarted() const { return started_; }
     tinypy::tp_machine* GetMachine() const { return tp_; }
@@ -38,12 +68,17 @@ public:
     const AvArray<AvString>& GetModuleNames() const { return moduleNames_; }
 
 private:
+    void CallWithArgs(const SignatureCall::Callee& callee, const char* signature, const CallArg* args, int count);
+    void CallObjWithArgs(const tinypy::tp_obj* object, const char* method, const char* signature,
+                         const CallArg* args, int count);
+
     bool started_ = false;
     AvArray<AvString> moduleNames_;
     // A NUL-terminated copy of every module name ever loaded: the machine keeps the module names as texts
     // it does not own, so these live until the machine is freed.
     AvArray<char*> nameBuffers_;
     tinypy::tp_machine* tp_ = nullptr;
+    NVmHandleTable handles_;
 };
 
 } // namespace Sexy

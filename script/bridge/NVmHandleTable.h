@@ -1,0 +1,46 @@
+#pragma once
+// The handles attached to one machine, and the root slots that keep their twins reachable. The twins sit
+// in a list hung from the machine's root; a handle's slot is set when it is initialised and cleared when
+// it forgets its twin or dies (clearing writes none and allocates nothing, so it is safe inside the
+// collector's release callbacks). Before the machine is freed, DetachAll makes every attached handle
+// forget its twin and its machine, so no handle points into a freed machine.
+
+#include "script/vm/TpValue.h"
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace Sexy {
+
+class NVmItem;
+
+class NVmHandleTable {
+public:
+    NVmHandleTable() = default;
+    NVmHandleTable(const NVmHandleTable&) = delete;
+    NVmHandleTable& operator=(const NVmHandleTable&) = delete;
+
+    void Attach(NVmItem* item);
+    // Unroots the handle's twin and forgets the handle.
+    void Detach(NVmItem* item);
+    // Keeps the handle's twin reachable (in its slot, or a new one).
+    void Root(tinypy::tp_machine* tp, NVmItem* item);
+    void Unroot(NVmItem* item);
+    void DetachAll();
+
+    int AttachedCount() const;
+    int RootedCount() const;
+
+private:
+    void UnrootLocked(NVmItem* item);
+
+    mutable std::mutex mutex_;
+    std::unordered_set<NVmItem*> items_;
+    tinypy::tp_obj roots_{}; // a list in the machine's root list
+    std::vector<std::int32_t> freeSlots_;
+    int rooted_ = 0;
+};
+
+} // namespace Sexy

@@ -1,0 +1,77 @@
+#include "script/bridge/ScriptHolderLinks.h"
+
+#include "script/bridge/NativeHolder.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace Sexy {
+
+namespace {
+
+std::mutex& LinksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void ForgetLinksLocked(NativeHolder* holder)
+{
+    holder->links = nullptr;
+    holder->handle = nullptr;
+}
+
+NVmItem* UnlinkLocked(NativeHolder* holder, std::vector<NativeHolder*>* list)
+{
+    NVmItem* handle = holder->handle;
+    if (list)
+        list->erase(std::remove(list->begin(), list->end(), holder), list->end());
+    ForgetLinksLocked(holder);
+    return handle;
+}
+
+} // namespace
+
+ScriptHolderLinks::~ScriptHolderLinks()
+{
+    ClearAll();
+}
+
+void ScriptHolderLinks::Link(NativeHolder* holder, NVmItem* handle)
+{
+    if (!holder)
+        return;
+    std::lock_guard<std::mutex> lock(LinksMutex());
+    if (holder->links)
+        UnlinkLocked(holder, &holder->links->holders_);
+    holder->links = this;
+    holder->handle = handle;
+    holders_.push_back(holder);
+}
+
+NVmItem* ScriptHolderLinks::Unlink(NativeHolder* holder)
+{
+    std::lock_guard<std::mutex> lock(LinksMutex());
+    if (!holder->links)
+        return nullptr;
+    return UnlinkLocked(holder, &holder->links->holders_);
+}
+
+void ScriptHolderLinks::ClearAll()
+{
+    std::lock_guard<std::mutex> lock(LinksMutex());
+    for (NativeHolder* holder : holders_) {
+        if (holder->kind == NativeHolder::kRaw)
+            holder->object = nullptr;
+        ForgetLinksLocked(holder);
+    }
+    holders_.clear();
+}
+
+int ScriptHolderLinks::Count() const
+{
+    std::lock_guard<std::mutex> lock(LinksMutex());
+    return static_cast<int>(holders_.size());
+}
+
+} // namespace Sexy

@@ -1,0 +1,132 @@
+#include "script/bridge/TpDicts.h"
+
+#include "script/bridge/TpFields.h"
+#include "script/bridge/TpStrings.h"
+#include "script/bridge/TpVariant.h"
+#include "script/vm/Tinypy.h"
+
+namespace Sexy {
+
+using namespace tinypy;
+
+namespace {
+
+// Calls f(key, value) for every live slot of a dict, in slot order, without touching its cursor.
+template <class F>
+void ForEachEntry(const tp_obj& dict, F&& f)
+{
+    tp_dict_block* d = dict.dict;
+    for (int32_t i = 0; i < d->cap; i++) {
+        if (d->slots[i].state == TP_SLOT_LIVE)
+            f(d->slots[i].key, d->slots[i].val);
+    }
+}
+
+// Sets dict[key] = value for two new strings, keeping the key reachable while the value is made.
+void SetStringPair(tp_machine* tp, const tp_obj& dict, const std::string& key, const std::string& value)
+{
+    const tp_obj k = StdStringToTp(tp, key);
+    TpRootGuard keepKey(tp, k);
+    tp_set(tp, dict, k, StdStringToTp(tp, value));
+}
+
+template <class Dict>
+tp_obj StringDictToTp(tp_machine* tp, const Dict* dict)
+{
+    tp_obj result = tp_make_dict(tp);
+    TpRootGuard keep(tp, result);
+    if (dict) {
+        for (const auto& entry : *dict)
+            SetStringPair(tp, result, entry.first, entry.second);
+    }
+    return result;
+}
+
+template <class Dict, class Key>
+void TpDictToStringDict(tp_machine* tp, const tp_obj& value, Dict* out)
+{
+    if (value.type != TP_DICT || !out)
+        return;
+    ForEachEntry(value, [&](const tp_obj& key, const tp_obj& val) {
+        const std::string k = TpStringToStd(tp_type(tp, TP_STRING, key));
+        const std::string v = TpStringToStd(tp_type(tp, TP_STRING, val));
+        out->Insert(Key(k), v);
+    });
+}
+
+} // namespace
+
+tp_obj StrDictToTp(tp_machine* tp, const StrDict* dict)
+{
+    return StringDictToTp(tp, dict);
+}
+
+tp_obj AvStrDictToTp(tp_machine* tp, const AvStrDict* dict)
+{
+    return StringDictToTp(tp, dict);
+}
+
+tp_obj ArrayStrDictToTp(tp_machine* tp, const AvArray<StrDict>* array)
+{
+    tp_obj list = tp_make_list(tp);
+    TpRootGuard keepList(tp, list);
+    if (!array)
+        return list;
+    for (const StrDict& dict : *array) {
+        tp_obj item = tp_make_dict(tp);
+        TpRootGuard keepItem(tp, item);
+        for (const auto& entry : dict)
+            SetFieldC(tp, item, entry.first, StdStringToTp(tp, entry.second));
+        _tp_list_append_grey(tp, list.list, item);
+    }
+    return list;
+}
+
+tp_obj VariantDictToTp(tp_machine* tp, const VariantDict* dict)
+{
+    tp_obj result = tp_make_dict(tp);
+    TpRootGuard keep(tp, result);
+    if (!dict)
+        return result;
+    for (const auto& entry : *dict) {
+        const tp_obj key = StdStringToTp(tp, entry.first);
+        TpRootGuard keepKey(tp, key);
+        tp_set(tp, result, key, VariantToTp(tp, &entry.second));
+    }
+    return result;
+}
+
+void TpDictToStrDict(tp_machine* tp, const tp_obj& value, StrDict* out)
+{
+    TpDictToStringDict<StrDict, std::string>(tp, value, out);
+}
+
+void TpDictToAvStrDict(tp_machine* tp, const tp_obj& value, AvStrDict* out)
+{
+    TpDictToStringDict<AvStrDict, AvString>(tp, value, out);
+}
+
+void TpDictToVariantDict(tp_machine* tp, const tp_obj& value, VariantDict* out)
+{
+    if (value.type != TP_DICT || !out)
+        return;
+    ForEachEntry(value, [&](const tp_obj& key, const tp_obj& val) {
+        VariantType converted;
+        TpToVariant(tp, val, &converted);
+        out->Insert(TpToAvString(tp_type(tp, TP_STRING, key)), converted);
+    });
+}
+
+void TPToArrayStrDict(tp_machine* tp, const tp_obj& list, AvArray<StrDict>* out)
+{
+    tp_type(tp, TP_LIST, list);
+    const int32_t n = list.list->len;
+    for (int32_t i = 0; i < n; i++) {
+        StrDict dict;
+        TpDictToStrDict(tp, _tp_list_get(tp, list.list, i), &dict);
+        if (out)
+            out->Add(dict);
+    }
+}
+
+} // namespace Sexy

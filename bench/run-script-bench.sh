@@ -1,54 +1,67 @@
-#!/bin/sh
+#!/bin/bash
 # Runs each benchmark script of bench/scripts through our script tool (a Release build, not sanitized)
-# and through python3, several times each, checks that both print the same, and prints the median time
-# of each and the ratio ours/python3 per script (below 1 means ours is faster).
+# and through Python 3, several times each (alternating, so load on the machine hits both alike), checks
+# that both print the same, and prints per script the median wall-clock and CPU (user + system) times and
+# the ratios ours/python3 (below 1 means ours is faster).
 #
-# usage: bench/run-script-bench.sh [runs]      (default 5 runs; build folder build-bench-release)
+# "python3" is often a launcher (a pyenv shim costs about 0.3 s per start); the real interpreter it
+# resolves to is timed instead, and named in the output. PYTHON=<path> picks another interpreter.
+#
+# usage: bench/run-script-bench.sh [runs]      (default 5 runs)
+#        BUILD=<folder> selects the build folder (default build-bench-release; it is configured as Release)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build="$root/build-bench-release"
+build=${BUILD:-"$root/build-bench-release"}
 runs=${1:-5}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF >/dev/null
 cmake --build "$build" --target tpscript -j3 >/dev/null
 tool="$build/tools/tpscript"
 
-# Seconds (with fractions) one command takes; its output goes to the file given.
+python=${PYTHON:-$(python3 -c 'import sys; print(sys.executable)')}
+echo "ours:    $tool"
+echo "python3: $python ($("$python" -c 'import platform; print(platform.python_version())'))"
+echo
+
+# Appends "wall cpu" seconds of one run of the command to the times file; its output goes to the
+# output file.
 timed() {
-    out=$1
-    shift
-    start=$(date +%s.%N)
-    "$@" >"$out" 2>/dev/null
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
+    local times=$1 out=$2
+    shift 2
+    local TIMEFORMAT='%R %U %S'
+    { time "$@" >"$out" 2>/dev/null; } 2>>"$times.raw"
+    tail -n 1 "$times.raw" | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' >>"$times"
 }
 
+# Median of column $1 of the lines on standard input.
 median() {
-    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    awk -v col="$1" '{ print $col }' | sort -n |
+        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '%-16s %10s %10s %8s\n' script ours_s python3_s ratio
+printf '%-14s %9s %9s %7s   %9s %9s %7s\n' script ours_s py_s ratio ours_cpu py_cpu ratio
 cd "$here/scripts"
 for script in *.py; do
     : >"$work/ours"
     : >"$work/python"
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        timed "$work/out_ours" "$tool" run "$script" >>"$work/ours"
-        timed "$work/out_python" python3 "$script" >>"$work/python"
-        i=$((i + 1))
+    for ((i = 0; i < runs; i++)); do
+        timed "$work/ours" "$work/out_ours" "$tool" run "$script"
+        timed "$work/python" "$work/out_python" "$python" "$script"
+        if ! cmp -s "$work/out_ours" "$work/out_python"; then
+            echo "$script: outputs differ (ours: $(head -c 80 "$work/out_ours"), python3: $(head -c 80 "$work/out_python"))" >&2
+            exit 1
+        fi
     done
-    if ! cmp -s "$work/out_ours" "$work/out_python"; then
-        echo "$script: outputs differ" >&2
-        exit 1
-    fi
-    ours=$(median <"$work/ours")
-    python=$(median <"$work/python")
-    ratio=$(echo "scale=3; $ours / $python" | bc)
-    printf '%-16s %10.3f %10.3f %8s\n' "$script" "$ours" "$python" "$ratio"
+    ours=$(median 1 <"$work/ours")
+    py=$(median 1 <"$work/python")
+    ours_cpu=$(median 2 <"$work/ours")
+    py_cpu=$(median 2 <"$work/python")
+    awk -v s="$script" -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" 'BEGIN {
+        printf "%-14s %9.3f %9.3f %7.2f   %9.3f %9.3f %7.2f\n", s, a, b, (b > 0 ? a / b : 0), c, d, (d > 0 ? c / d : 0)
+    }'
 done

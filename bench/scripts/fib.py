@@ -6,6 +6,6 @@ def fib(n):
     return fib(n - 1) + fib(n - 2)
 
 def main():
-    print(fib(27))
+    print(fib(34))
 
 main()

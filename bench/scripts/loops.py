@@ -10,6 +10,6 @@ def work(n):
     return total
 
 def main():
-    print(work(6000))
+    print(work(40000))
 
 main()

@@ -30,6 +30,6 @@ def work(n):
     return total + w.steps
 
 def main():
-    print(work(300000))
+    print(work(1600000))
 
 main()

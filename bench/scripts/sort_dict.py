@@ -29,6 +29,6 @@ def work(rounds):
     return check
 
 def main():
-    print(work(8))
+    print(work(80))
 
 main()

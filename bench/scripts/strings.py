@@ -20,6 +20,6 @@ def work(rounds):
     return count
 
 def main():
-    print(work(60))
+    print(work(2400))
 
 main()

@@ -178,6 +178,26 @@ tp_obj ConvertInput(tp_machine* tp, char letter, const CallArg& a)
     }
 }
 
+// Keeps several values reachable for the length of a call (pushed onto the machine's native roots
+// like TpRootGuard, and popped together).
+class CallRoots {
+public:
+    explicit CallRoots(tp_machine* tp) : tp_(tp), mark_(tp->native_roots->len) {}
+    ~CallRoots() { tp_->native_roots->len = mark_; }
+    CallRoots(const CallRoots&) = delete;
+    CallRoots& operator=(const CallRoots&) = delete;
+
+    void Add(const tp_obj& v)
+    {
+        tp_gc_list_append(tp_->native_roots, v);
+        tp_grey_value(tp_, v);
+    }
+
+private:
+    tp_machine* tp_;
+    int32_t mark_;
+};
+
 tp_obj FindCallee(tp_machine* tp, const SignatureCall::Callee& callee)
 {
     const tp_obj name = tp_make_string(callee.name);
@@ -251,9 +271,17 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
         EngineLog("NVm::Call - '%s' was not called", callee.name);
         return;
     }
-    TpRootGuard keepObject(tp, callee.object ? *callee.object : tp_None);
+    // The object and every script value passed in ("t") are held only by the caller: they must survive
+    // the allocations of the conversions before them.
+    CallRoots roots(tp);
+    if (callee.object)
+        roots.Add(*callee.object);
+    for (int i = 0; i < count; i++) {
+        if (args[i].kind == CallArg::kValue)
+            roots.Add(*args[i].value);
+    }
     tp_obj list = tp_make_list(tp);
-    TpRootGuard keepArgs(tp, list);
+    roots.Add(list);
     int used = 0;
     const char* p = signature;
     for (; *p && *p != '>'; p++) {
@@ -263,7 +291,7 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
         _tp_list_append_grey(tp, list.list, v);
     }
     const tp_obj fn = FindCallee(tp, callee);
-    TpRootGuard keepFn(tp, fn);
+    roots.Add(fn);
     const tp_obj params = tp_params_from_array(tp, list.list->len, list.list->items);
     const tp_obj result = tp_call(tp, fn, params);
     if (*p == '>' && IsResultLetter(p[1]))

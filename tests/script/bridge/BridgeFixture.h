@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -69,7 +70,7 @@ inline std::string Text(const tinypy::tp_obj& v)
 }
 
 // A compact text of a value for comparisons: numbers as %g, strings quoted, lists and dicts nested
-// (dict entries in slot order).
+// (dict entries sorted by their text).
 inline std::string Dump(const tinypy::tp_obj& v)
 {
     using namespace tinypy;
@@ -90,14 +91,15 @@ inline std::string Dump(const tinypy::tp_obj& v)
         return s + "]";
     }
     case TP_DICT: {
-        std::string s = "{";
-        bool first = true;
+        std::vector<std::string> entries;
         for (int32_t i = 0; i < v.dict->cap; i++) {
-            if (v.dict->slots[i].state != TP_SLOT_LIVE)
-                continue;
-            s += (first ? "" : ",") + Dump(v.dict->slots[i].key) + ":" + Dump(v.dict->slots[i].val);
-            first = false;
+            if (v.dict->slots[i].state == TP_SLOT_LIVE)
+                entries.push_back(Dump(v.dict->slots[i].key) + ":" + Dump(v.dict->slots[i].val));
         }
+        std::sort(entries.begin(), entries.end());
+        std::string s = "{";
+        for (size_t i = 0; i < entries.size(); i++)
+            s += (i ? "," : "") + entries[i];
         return s + "}";
     }
     default:
@@ -124,7 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        if (GetParam()) {
+        if (vm && GetParam()) {
             EXPECT_GT(tp->gc_full_count, collectionsAtStart_) << "the collector's stress mode did not run";
         }
         vm.reset();

@@ -7,6 +7,7 @@
 
 #include "platform/window/Display.h"
 #include "platform/window/SdlVideo.h"
+#include "platform/window/Utf8Text.h"
 
 namespace plat {
 
@@ -20,34 +21,6 @@ std::vector<PlatformWindow*>& registry() {
 std::string& errorText() {
     static std::string text;
     return text;
-}
-
-std::string toUtf8(const char16_t* text) {
-    std::string out;
-    if (!text) return out;
-    for (const char16_t* p = text; *p; ++p) {
-        std::uint32_t code = *p;
-        if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Frame thickness of a captioned window: left, top (with the caption), right, bottom.
@@ -77,7 +50,7 @@ PlatformWindow* PlatformWindow::create(const WindowDesc& desc, WindowProc proc) 
     setGlAttributes(desc.glColorBits, desc.glDepthBits);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (desc.style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
-    const std::string title = toUtf8(desc.title.c_str());
+    const std::string title = Utf8Text::fromUtf16(desc.title.c_str());
     const Rect outer = adjustWindowRect(Rect{0, 0, desc.clientWidth, desc.clientHeight}, desc.style);
     SDL_Window* sdl = SDL_CreateWindow(title.c_str(), desc.x - outer.left, desc.y - outer.top, desc.clientWidth,
                                        desc.clientHeight, flags);
@@ -136,7 +109,7 @@ void PlatformWindow::destroy() {
 }
 
 void PlatformWindow::setTitle(const char16_t* title) {
-    if (sdl_) SDL_SetWindowTitle(sdl_, toUtf8(title).c_str());
+    if (sdl_) SDL_SetWindowTitle(sdl_, Utf8Text::fromUtf16(title).c_str());
 }
 
 void PlatformWindow::setIcon(const std::uint32_t* pixels, int width, int height) {

@@ -113,27 +113,6 @@ int KText::getHeight()
     return mTable && mTable[0].code != 0 ? mTable[0].height : 0;
 }
 
-void KText::setColor(float red, float green, float blue, float alpha)
-{
-    mColor[0] = red;
-    mColor[1] = green;
-    mColor[2] = blue;
-    mColor[3] = alpha;
-    for (KGraphic* page : mPages) {
-        if (page)
-            page->setModulationColor(red, green, blue, alpha);
-    }
-}
-
-void KText::setBlendMode(int mode)
-{
-    mBlendMode = mode;
-    for (KGraphic* page : mPages) {
-        if (page)
-            page->setBlendMode(mode);
-    }
-}
-
 bool KText::prepare()
 {
     return mTable != nullptr && mTable[0].code != 0;
@@ -158,11 +137,6 @@ bool KText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
     glyph.advance = float(r.advance) + mPageSpacing[page];
     glyph.kerning = gExtendedRecords ? float(r.kerning) : 0.0f;
     return true;
-}
-
-KGraphic* KText::pageGraphic(int page)
-{
-    return page >= 0 && page < kPages ? mPages[page] : nullptr;
 }
 
 float KText::hitWidth(const KTextGlyph&, uint32_t codePoint, float)

@@ -22,8 +22,6 @@ struct KTextGlyphRecord {
 
 class KText : public KTextFace {
 public:
-    static constexpr int kPages = 8;
-
     KText();
     ~KText() override;
 
@@ -46,13 +44,10 @@ public:
 
     int getEncoding() override;
     int getHeight() override;
-    void setColor(float red, float green, float blue, float alpha) override;
-    void setBlendMode(int mode) override;
 
 protected:
     bool prepare() override;
     bool findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph) override;
-    KGraphic* pageGraphic(int page) override;
     float hitWidth(const KTextGlyph& glyph, uint32_t codePoint, float spacing) override;
     bool widthCountsSpaceExtra() override { return true; }
     bool scalesGlyphs() override { return true; }
@@ -64,6 +59,5 @@ private:
     const KTextGlyphRecord* mTable = nullptr;
     std::vector<int32_t> mBlockNumbers;
     std::vector<std::vector<int32_t>> mBlockTables;
-    KGraphic* mPages[kPages] = {};
     float mPageSpacing[kPages] = {};
 };

@@ -125,6 +125,22 @@ void EncodeUtf16(uint16_t* out, int32_t& index, uint32_t c, bool swapped)
     }
 }
 
+// One character of a text whose characters are one unit each (single bytes, UTF-32): forwards stops at
+// the terminator, backwards at the start.
+template <typename Unit>
+uint32_t StepFixedWidth(const Unit* units, int32_t& index, bool forward)
+{
+    if (forward) {
+        uint32_t c = units[index];
+        if (c != 0)
+            index++;
+        return c;
+    }
+    if (index <= 0)
+        return 0;
+    return units[--index];
+}
+
 } // namespace
 
 uint32_t textDecodeChar(int encoding, const void* text, int32_t& index, bool forward)
@@ -132,18 +148,8 @@ uint32_t textDecodeChar(int encoding, const void* text, int32_t& index, bool for
     if (!text)
         return 0;
     switch (encoding) {
-    case K_ENCODING_SINGLEBYTE: {
-        const uint8_t* bytes = static_cast<const uint8_t*>(text);
-        if (forward) {
-            uint32_t c = bytes[index];
-            if (c != 0)
-                index++;
-            return c;
-        }
-        if (index <= 0)
-            return 0;
-        return bytes[--index];
-    }
+    case K_ENCODING_SINGLEBYTE:
+        return StepFixedWidth(static_cast<const uint8_t*>(text), index, forward);
     case K_ENCODING_UTF8: {
         const uint8_t* bytes = static_cast<const uint8_t*>(text);
         if (forward)
@@ -163,18 +169,8 @@ uint32_t textDecodeChar(int encoding, const void* text, int32_t& index, bool for
         return DecodeUtf16(static_cast<const uint16_t*>(text), index, forward, false);
     case K_ENCODING_UTF16BE:
         return DecodeUtf16(static_cast<const uint16_t*>(text), index, forward, true);
-    case K_ENCODING_UTF32: {
-        const uint32_t* units = static_cast<const uint32_t*>(text);
-        if (forward) {
-            uint32_t c = units[index];
-            if (c != 0)
-                index++;
-            return c;
-        }
-        if (index <= 0)
-            return 0;
-        return units[--index];
-    }
+    case K_ENCODING_UTF32:
+        return StepFixedWidth(static_cast<const uint32_t*>(text), index, forward);
     default:
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/KRenderFactory.h"
 #include "engine/render/KBatch.h"
+#include "engine/render/KGraphic.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTextLayout.h"
 
@@ -103,6 +104,32 @@ bool KTextFace::hasChar(uint32_t codePoint)
 void KTextFace::setBlend(float blend)
 {
     mBlend = blend;
+}
+
+void KTextFace::setColor(float red, float green, float blue, float alpha)
+{
+    mColor[0] = red;
+    mColor[1] = green;
+    mColor[2] = blue;
+    mColor[3] = alpha;
+    for (KGraphic* page : mPages) {
+        if (page)
+            page->setModulationColor(red, green, blue, alpha);
+    }
+}
+
+void KTextFace::setBlendMode(int mode)
+{
+    mBlendMode = mode;
+    for (KGraphic* page : mPages) {
+        if (page)
+            page->setBlendMode(mode);
+    }
+}
+
+KGraphic* KTextFace::pageGraphic(int page)
+{
+    return page >= 0 && page < kPages ? mPages[page] : nullptr;
 }
 
 float KTextFace::getLineSpacing()
@@ -238,56 +265,46 @@ void KTextFace::drawStringCenteredF(const void* text, float x1, float x2, float 
 // ---------------------------------------------------------------------------------------------------
 // Numbers
 
-void KTextFace::formatNumber(long number, uint32_t* buffer)
+KTextFace::NumberText KTextFace::formatNumber(long number)
 {
     char digits[32];
     std::snprintf(digits, sizeof(digits), "%ld", number);
-    std::memset(buffer, 0, 32 * sizeof(uint32_t));
+    NumberText text;
+    std::memset(text.units, 0, sizeof(text.units));
     int32_t index = 0;
     for (const char* p = digits; *p; p++)
-        textEncodeChar(getEncoding(), buffer, index, uint8_t(*p));
+        textEncodeChar(getEncoding(), text.units, index, uint8_t(*p));
+    return text;
 }
 
 void KTextFace::drawNumber(long number, float x, float y, float spacing)
 {
-    uint32_t text[32];
-    formatNumber(number, text);
-    drawString(text, x, y, spacing, getEncoding());
+    drawString(formatNumber(number).units, x, y, spacing, getEncoding());
 }
 
 void KTextFace::drawNumberRight(long number, int rightX, int y, float spacing)
 {
-    uint32_t text[32];
-    formatNumber(number, text);
-    drawStringRight(text, rightX, y, spacing);
+    drawStringRight(formatNumber(number).units, rightX, y, spacing);
 }
 
 void KTextFace::drawNumberCentered(long number, int x1, int x2, int y, float spacing)
 {
-    uint32_t text[32];
-    formatNumber(number, text);
-    drawStringCentered(text, x1, x2, y, spacing);
+    drawStringCentered(formatNumber(number).units, x1, x2, y, spacing);
 }
 
 void KTextFace::drawNumberScaled(long number, float x, float y, float spacing, float scale)
 {
-    uint32_t text[32];
-    formatNumber(number, text);
-    drawStringScaled(text, x, y, spacing, scale, getEncoding());
+    drawStringScaled(formatNumber(number).units, x, y, spacing, scale, getEncoding());
 }
 
 void KTextFace::drawNumberRightF(long number, float rightX, float y, float spacing)
 {
-    uint32_t text[32];
-    formatNumber(number, text);
-    drawStringRightF(text, rightX, y, spacing);
+    drawStringRightF(formatNumber(number).units, rightX, y, spacing);
 }
 
 void KTextFace::drawNumberCenteredF(long number, float x1, float x2, float y, float spacing)
 {
-    uint32_t text[32];
-    formatNumber(number, text);
-    drawStringCenteredF(text, x1, x2, y, spacing);
+    drawStringCenteredF(formatNumber(number).units, x1, x2, y, spacing);
 }
 
 // ---------------------------------------------------------------------------------------------------

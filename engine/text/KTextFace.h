@@ -38,6 +38,8 @@ struct KTextGlyph {
 
 class KTextFace : public KObjectBase {
 public:
+    static constexpr int kPages = 8;
+
     ~KTextFace() override = default;
 
     virtual int getEncoding() = 0;
@@ -46,9 +48,10 @@ public:
     virtual float getNCharsWidth(const void* text, int count, float spacing = 0.0f, float scale = 1.0f);
     virtual float getCharWidth(uint32_t codePoint, float spacing = 0.0f);
     virtual float getCharKerning(uint32_t codePoint);
-    virtual void setColor(float red, float green, float blue, float alpha) = 0;
+    // Colour and blend mode go to every glyph page the face has.
+    virtual void setColor(float red, float green, float blue, float alpha);
     virtual void setBlend(float blend);
-    virtual void setBlendMode(int mode) = 0;
+    virtual void setBlendMode(int mode);
 
     virtual void drawNumber(long number, float x, float y, float spacing = 0.0f);
     virtual void drawString(const void* text, float x, float y, float spacing = 0.0f, int encoding = -1);
@@ -113,7 +116,8 @@ protected:
     virtual bool prepare() = 0;
     // The glyph of a character; false when the face has none (the character is then skipped).
     virtual bool findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph) = 0;
-    virtual KGraphic* pageGraphic(int page) = 0;
+    // The picture of a glyph page, null for none.
+    virtual KGraphic* pageGraphic(int page);
     // Width a character occupies for hit testing.
     virtual float hitWidth(const KTextGlyph& glyph, uint32_t codePoint, float spacing) = 0;
     // Whether the string width counts the space extra after spaces (bitmap faces do).
@@ -130,13 +134,17 @@ protected:
     float mColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float mSpaceExtra = 0.0f;
     float mLineSpacing = 0.0f;
+    KGraphic* mPages[kPages] = {};
 
 private:
     friend class KTextLayout;
 
     int resolve(int encoding) { return encoding < 0 ? getEncoding() : encoding; }
     // The text of a number in the default encoding, in a buffer big enough for any encoding.
-    void formatNumber(long number, uint32_t* buffer);
+    struct NumberText {
+        uint32_t units[32];
+    };
+    NumberText formatNumber(long number);
     float measure(const void* text, int count, float spacing, float scale, int encoding, bool spaceExtra);
     void drawLeft(const void* text, float x, float y, float spacing, float scale, bool exact, int encoding);
     void drawRight(const void* text, float rightX, float y, float spacing, bool exact);

@@ -395,27 +395,6 @@ int KTrueText::getHeight()
     return lineHeightWithoutExtra() + mExtraTop;
 }
 
-void KTrueText::setColor(float red, float green, float blue, float alpha)
-{
-    mColor[0] = red;
-    mColor[1] = green;
-    mColor[2] = blue;
-    mColor[3] = alpha;
-    for (KGraphic* page : mPages) {
-        if (page)
-            page->setModulationColor(red, green, blue, alpha);
-    }
-}
-
-void KTrueText::setBlendMode(int mode)
-{
-    mBlendMode = mode;
-    for (KGraphic* page : mPages) {
-        if (page)
-            page->setBlendMode(mode);
-    }
-}
-
 bool KTrueText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
 {
     const int index = findGlyph(codePoint);
@@ -432,11 +411,6 @@ bool KTrueText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
     glyph.advance = r.advance;
     glyph.kerning = 0.0f;
     return true;
-}
-
-KGraphic* KTrueText::pageGraphic(int page)
-{
-    return page >= 0 && page < kPages ? mPages[page] : nullptr;
 }
 
 float KTrueText::hitWidth(const KTextGlyph& glyph, uint32_t codePoint, float spacing)

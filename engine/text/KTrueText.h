@@ -17,7 +17,6 @@ struct FT_StreamRec_;
 
 class KTrueText : public KTextFace {
 public:
-    static constexpr int kPages = 8;
     static constexpr int kMaxCharacters = 2048;
 
     // Loads the font when a path is given.
@@ -52,8 +51,6 @@ public:
 
     int getEncoding() override;
     int getHeight() override;
-    void setColor(float red, float green, float blue, float alpha) override;
-    void setBlendMode(int mode) override;
 
     // One placed glyph (exposed for tests and tools).
     struct GlyphRecord {
@@ -69,7 +66,6 @@ public:
 protected:
     bool prepare() override;
     bool findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph) override;
-    KGraphic* pageGraphic(int page) override;
     float hitWidth(const KTextGlyph& glyph, uint32_t codePoint, float spacing) override;
     bool widthCountsSpaceExtra() override { return false; }
     bool scalesGlyphs() override { return false; }
@@ -97,7 +93,6 @@ private:
     int mExtraTop = 0;
     int mPageCount = 0;
     int mPageSide = 0;
-    KGraphic* mPages[kPages] = {};
     std::vector<GlyphRecord> mRecords;
     int mReplacement = 0;
     std::vector<int32_t> mBlockNumbers;

@@ -109,8 +109,6 @@ void KBatchD3D9::createVertexBuffer() {
     }
 }
 
-bool KBatchD3D9::allocateQuads(std::int32_t count) { return allocateVertices(count * 6, 1); }
-
 bool KBatchD3D9::allocateVertices(std::int32_t count, std::int32_t kind) {
     freeBuffer();
     if (kind < 0 || kind > 2 || count < 0) return false;
@@ -225,9 +223,10 @@ void KBatchD3D9::vertexAt(std::int32_t index, float* xyzw, DWORD* color, float* 
     }
 }
 
-KBatchD3D9::Colour KBatchD3D9::pictureColour() const {
-    return Colour{picture_->modulationRed(), picture_->modulationGreen(), picture_->modulationBlue(),
-                  picture_->modulationAlpha()};
+const KGraphicCommon* KBatchD3D9::boundPicture() const { return picture_; }
+
+void KBatchD3D9::addCorners(const KBatchQuad& quad, const Colour& colour) {
+    addQuadCorners(quad, argb(colour.r, colour.g, colour.b, colour.a));
 }
 
 void KBatchD3D9::addQuadCorners(const KBatchQuad& quad, DWORD color) {
@@ -258,41 +257,7 @@ void KBatchD3D9::addRect(float x1, float y1, float x2, float y2, float red, floa
     addQuadCorners(KBatchGeometry::rect(x1, y1, x2, y2), argb(red, green, blue, alpha));
 }
 
-void KBatchD3D9::addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
-    if (!begun_) return;
-    const Colour c = pictureColour();
-    addQuadCorners(KBatchGeometry::blit(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, inverseWidth_, inverseHeight_),
-                   argb(c.r, c.g, c.b, c.a));
-}
-
-void KBatchD3D9::addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-    if (!begun_ || alpha <= 0.0f || scale <= 0.0f) return;
-    const Colour c = pictureColour();
-    addQuadCorners(KBatchGeometry::blitRotated(sx1, sy1, sx2, sy2, dx, dy, angle, scale, flipX, flipY, pivotX, pivotY,
-                                               inverseWidth_, inverseHeight_),
-                   argb(c.r, c.g, c.b, c.a * alpha));
-}
-
-void KBatchD3D9::addBlitScaled(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float scale,
-                               float alpha, float pivotX, float pivotY) {
-    if (!begun_ || alpha <= 0.0f || scale <= 0.0f) return;
-    const Colour c = pictureColour();
-    addQuadCorners(KBatchGeometry::blitScaled(sx1, sy1, sx2, sy2, dx, dy, scale, pivotX, pivotY, inverseWidth_,
-                                              inverseHeight_),
-                   argb(c.r, c.g, c.b, c.a * alpha));
-}
-
-void KBatchD3D9::addQuad(float su1, float sv1, float su2, float sv2, float su3, float sv3, float su4, float sv4,
-                         float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-    if (!begun_) return;
-    const float source[8] = {su1, sv1, su2, sv2, su3, sv3, su4, sv4};
-    const float destination[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    const Colour c = pictureColour();
-    addQuadCorners(KBatchGeometry::quad(source, destination, inverseWidth_, inverseHeight_), argb(c.r, c.g, c.b, c.a));
-}
-
-void KBatchD3D9::addPerspective(const float* uv, const float* xyzw, const Colour* colours) {
+void KBatchD3D9::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours) {
     if (kind_ != 0 || !makeRoom(3)) return;
     const std::int32_t base = ringStart_ + pending_;
     for (int i = 0; i < 3; ++i) {
@@ -302,43 +267,6 @@ void KBatchD3D9::addPerspective(const float* uv, const float* xyzw, const Colour
                     uv[i * 2] * inverseWidth_, uv[i * 2 + 1] * inverseHeight_);
     }
     pending_ += 3;
-}
-
-void KBatchD3D9::addTexturedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1,
-                                     float y1, float z1, float w1, float x2, float y2, float z2, float w2, float x3,
-                                     float y3, float z3, float w3) {
-    if (!begun_) return;
-    const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
-    const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
-    const Colour c = pictureColour();
-    const Colour colours[3] = {c, c, c};
-    addPerspective(uv, xyzw, colours);
-}
-
-void KBatchD3D9::addShadedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
-                                   float z1, float w1, float intensity1, float x2, float y2, float z2, float w2,
-                                   float intensity2, float x3, float y3, float z3, float w3, float intensity3) {
-    if (!begun_) return;
-    const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
-    const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
-    const Colour c = pictureColour();
-    const Colour colours[3] = {{c.r * intensity1, c.g * intensity1, c.b * intensity1, c.a},
-                               {c.r * intensity2, c.g * intensity2, c.b * intensity2, c.a},
-                               {c.r * intensity3, c.g * intensity3, c.b * intensity3, c.a}};
-    addPerspective(uv, xyzw, colours);
-}
-
-void KBatchD3D9::addColouredTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1,
-                                     float y1, float z1, float w1, float r1, float g1, float b1, float x2, float y2,
-                                     float z2, float w2, float r2, float g2, float b2, float x3, float y3, float z3,
-                                     float w3, float r3, float g3, float b3) {
-    if (!begun_) return;
-    const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
-    const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
-    const Colour c = pictureColour();
-    const Colour colours[3] = {
-        {c.r * r1, c.g * g1, c.b * b1, c.a}, {c.r * r2, c.g * g2, c.b * b2, c.a}, {c.r * r3, c.g * g3, c.b * b3, c.a}};
-    addPerspective(uv, xyzw, colours);
 }
 
 void KBatchD3D9::lockStatic() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/KList.h"
-#include "engine/render/KBatch.h"
+#include "engine/render/KBatchCommon.h"
 #include "platform/d3d9/D3D9Types.h"
 
 class IDirect3DVertexBuffer9;
@@ -16,12 +16,11 @@ class KGraphicD3D9;
 class KWindowD3D9;
 struct KBatchQuad;
 
-class KBatchD3D9 : public KBatch {
+class KBatchD3D9 : public KBatchCommon {
 public:
     KBatchD3D9();
     ~KBatchD3D9() override;
 
-    bool allocateQuads(std::int32_t count) override;
     bool allocateVertices(std::int32_t count, std::int32_t kind) override;
     void freeBuffer() override;
     void beginBatch(KGraphic* picture) override;
@@ -29,23 +28,6 @@ public:
     void addTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float red, float green, float blue,
                      float alpha) override;
     void addRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha) override;
-    void addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) override;
-    void addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float scale,
-                        float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
-    void addBlitScaled(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float scale, float alpha,
-                       float pivotX, float pivotY) override;
-    void addQuad(float su1, float sv1, float su2, float sv2, float su3, float sv3, float su4, float sv4, float x1,
-                 float y1, float x2, float y2, float x3, float y3, float x4, float y4) override;
-    void addTexturedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
-                             float z1, float w1, float x2, float y2, float z2, float w2, float x3, float y3, float z3,
-                             float w3) override;
-    void addShadedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
-                           float z1, float w1, float intensity1, float x2, float y2, float z2, float w2,
-                           float intensity2, float x3, float y3, float z3, float w3, float intensity3) override;
-    void addColouredTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
-                             float z1, float w1, float r1, float g1, float b1, float x2, float y2, float z2, float w2,
-                             float r2, float g2, float b2, float x3, float y3, float z3, float w3, float r3, float g3,
-                             float b3) override;
     void lockStatic() override;
     void setStaticVertex(std::int32_t index, float x, float y, float z, float nx, float ny, float nz, float u,
                          float v) override;
@@ -57,7 +39,6 @@ public:
     std::int32_t capacity() const { return capacity_; }
     std::int32_t pending() const { return pending_; }
     std::int32_t ringStart() const { return ringStart_; }
-    bool isBegun() const { return begun_; }
     bool hasVertexBuffer() const { return vertexBuffer_ != nullptr; }
     // Vertex i of the system copy as (x, y, z, rhw or 0, colour, u, v) for tests.
     void vertexAt(std::int32_t index, float* xyzw, DWORD* color, float* uv) const;
@@ -68,18 +49,17 @@ public:
     static void restoreAll();
     static void newFrame();
 
-private:
-    struct Colour {
-        float r, g, b, a;
-    };
+protected:
+    const KGraphicCommon* boundPicture() const override;
+    void addCorners(const KBatchQuad& quad, const Colour& colour) override;
+    void addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours) override;
 
+private:
     void createVertexBuffer();
     // Makes room for n vertices (flushing when full); false when the primitive is to be ignored.
     bool makeRoom(std::int32_t n);
     void writeVertex(std::int32_t index, float x, float y, float z, float rhw, DWORD color, float u, float v);
     void addQuadCorners(const KBatchQuad& quad, DWORD color);
-    void addPerspective(const float* uv, const float* xyzw, const Colour* colours);
-    Colour pictureColour() const;
     bool dynamic() const { return kind_ == 0 || kind_ == 1; }
 
     std::int32_t capacity_ = 0;
@@ -88,12 +68,9 @@ private:
     std::vector<std::uint8_t> transformedCopy_;  // kind 0: 28-byte vertices
     std::vector<std::uint8_t> plainCopy_;        // kind 1: 24-byte vertices
     std::uint8_t* locked_ = nullptr;
-    bool begun_ = false;
     KGraphicD3D9* picture_ = nullptr;
     float textureWidth_ = 1.0f;
     float textureHeight_ = 1.0f;
-    float inverseWidth_ = 1.0f;
-    float inverseHeight_ = 1.0f;
     std::int32_t ringStart_ = 0;
     std::int32_t pending_ = 0;
     bool staticLost_ = false;

@@ -35,8 +35,6 @@ void KBatchGL::releaseAll() {
     for (KBatchGL* b = registry().head; b; b = KList<KBatchGL>::after(b)) b->freeBuffer();
 }
 
-bool KBatchGL::allocateQuads(std::int32_t count) { return allocateVertices(count * 6, 1); }
-
 bool KBatchGL::allocateVertices(std::int32_t count, std::int32_t kind) {
     if (kind < 0 || kind > 2 || count < 0) return false;
     // Capacity times the vertex size must stay within 32 bits.
@@ -88,6 +86,8 @@ void KBatchGL::beginBatch(KGraphic* picture) {
     textureHeight_ = plain ? glPicture->getTextureHeight() : 1.0f;
     if (textureWidth_ <= 0) textureWidth_ = 1.0f;
     if (textureHeight_ <= 0) textureHeight_ = 1.0f;
+    inverseWidth_ = 1.0f / textureWidth_;
+    inverseHeight_ = 1.0f / textureHeight_;
     pendingQuads_ = pendingTriangles_ = 0;
     begun_ = true;
 }
@@ -124,11 +124,6 @@ void KBatchGL::flushFor(bool quad, std::int32_t n) {
     beginBatch(picture);
 }
 
-KBatchGL::Colour KBatchGL::pictureColour() const {
-    return Colour{picture_->modulationRed(), picture_->modulationGreen(), picture_->modulationBlue(),
-                  picture_->modulationAlpha()};
-}
-
 void KBatchGL::addCorners(const KBatchQuad& quad, const Colour& colour) {
     if (!begun_ || capacity_ < 4) return;
     flushFor(true, 4);
@@ -148,7 +143,9 @@ void KBatchGL::addCorners(const KBatchQuad& quad, const Colour& colour) {
     pendingQuads_ += 4;
 }
 
-void KBatchGL::addTriangleVertices(const float* xyzw, const float* uv, const Colour* colours) {
+const KGraphicCommon* KBatchGL::boundPicture() const { return picture_; }
+
+void KBatchGL::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours) {
     if (!begun_ || capacity_ < 3) return;
     flushFor(false, 3);
     if (!begun_) return;
@@ -177,84 +174,11 @@ void KBatchGL::addTriangle(float x1, float y1, float x2, float y2, float x3, flo
     const float uv[6] = {0, 0, 0, 0, 0, 0};
     const Colour c{red, green, blue, alpha};
     const Colour colours[3] = {c, c, c};
-    addTriangleVertices(xyzw, uv, colours);
+    addPerspectiveTriangle(uv, xyzw, colours);
 }
 
 void KBatchGL::addRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha) {
     addCorners(KBatchGeometry::rect(x1, y1, x2, y2), Colour{red, green, blue, alpha});
-}
-
-void KBatchGL::addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
-    if (!begun_) return;
-    addCorners(KBatchGeometry::blit(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, 1.0f / textureWidth_,
-                                    1.0f / textureHeight_),
-               pictureColour());
-}
-
-void KBatchGL::addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float scale,
-                              float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-    if (!begun_ || alpha <= 0.0f || scale <= 0.0f) return;
-    Colour c = pictureColour();
-    c.a *= alpha;
-    addCorners(KBatchGeometry::blitRotated(sx1, sy1, sx2, sy2, dx, dy, angle, scale, flipX, flipY, pivotX, pivotY,
-                                           1.0f / textureWidth_, 1.0f / textureHeight_),
-               c);
-}
-
-void KBatchGL::addBlitScaled(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float scale, float alpha,
-                             float pivotX, float pivotY) {
-    if (!begun_ || alpha <= 0.0f || scale <= 0.0f) return;
-    Colour c = pictureColour();
-    c.a *= alpha;
-    addCorners(KBatchGeometry::blitScaled(sx1, sy1, sx2, sy2, dx, dy, scale, pivotX, pivotY, 1.0f / textureWidth_,
-                                          1.0f / textureHeight_),
-               c);
-}
-
-void KBatchGL::addQuad(float su1, float sv1, float su2, float sv2, float su3, float sv3, float su4, float sv4,
-                       float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-    if (!begun_) return;
-    const float source[8] = {su1, sv1, su2, sv2, su3, sv3, su4, sv4};
-    const float destination[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    addCorners(KBatchGeometry::quad(source, destination, 1.0f / textureWidth_, 1.0f / textureHeight_),
-               pictureColour());
-}
-
-void KBatchGL::addTexturedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1,
-                                   float y1, float z1, float w1, float x2, float y2, float z2, float w2, float x3,
-                                   float y3, float z3, float w3) {
-    if (!begun_) return;
-    const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
-    const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
-    const Colour c = pictureColour();
-    const Colour colours[3] = {c, c, c};
-    addTriangleVertices(xyzw, uv, colours);
-}
-
-void KBatchGL::addShadedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
-                                 float z1, float w1, float intensity1, float x2, float y2, float z2, float w2,
-                                 float intensity2, float x3, float y3, float z3, float w3, float intensity3) {
-    if (!begun_) return;
-    const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
-    const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
-    const Colour c = pictureColour();
-    const Colour colours[3] = {{c.r * intensity1, c.g * intensity1, c.b * intensity1, c.a},
-                               {c.r * intensity2, c.g * intensity2, c.b * intensity2, c.a},
-                               {c.r * intensity3, c.g * intensity3, c.b * intensity3, c.a}};
-    addTriangleVertices(xyzw, uv, colours);
-}
-
-void KBatchGL::addColouredTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
-                                   float z1, float w1, float r1, float g1, float b1, float x2, float y2, float z2,
-                                   float w2, float r2, float g2, float b2, float x3, float y3, float z3, float w3,
-                                   float r3, float g3, float b3) {
-    if (!begun_) return;
-    const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
-    const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
-    const Colour c = pictureColour();
-    const Colour colours[3] = {
-        {c.r * r1, c.g * g1, c.b * b1, c.a}, {c.r * r2, c.g * g2, c.b * b2, c.a}, {c.r * r3, c.g * g3, c.b * b3, c.a}};
-    addTriangleVertices(xyzw, uv, colours);
 }
 
 void KBatchGL::lockStatic() {

@@ -86,7 +86,7 @@ private:
     // The owner is being destroyed (the handle table calls this).
     void OnMachineGone();
 
-    tinypy::tp_obj object_;
+    tinypy::tp_obj object_{}; // none until Init
     bool initialized_ = false;
     NVm* owner_ = nullptr;
     std::int32_t rootSlot_ = -1;

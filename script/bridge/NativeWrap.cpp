@@ -81,6 +81,10 @@ NativeHolder* FindHolder(tp_machine* tp, const tp_obj& object, std::int32_t magi
 
 NativeHolder* FindRawHolder(tp_machine* tp, const tp_obj& object)
 {
+    if (object.type == TP_NONE) {
+        ReportNoneParameter(tp, "SetNativeInScript");
+        tp_raise(tp, "(SetNativeInScript) TypeError: the value is not an object");
+    }
     NativeHolder* holder = GetCDataHolder(tp, object);
     if (holder->kind != NativeHolder::kRaw)
         tp_raise(tp, "(SetNativeInScript) TypeError: the object's native object is counted, not raw");

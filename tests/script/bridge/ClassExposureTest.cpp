@@ -260,10 +260,12 @@ TEST_P(ClassExposureTest, AccessorsRefuseWhatIsNotAskedFor)
         {"no cdata", [&] { GetNative<FakeBoard>(tp, Builtin("__res_none"), kBoardMagic); }, "KeyError"},
         {"not an object", [&] { GetNative<FakeBoard>(tp, tp_number(3), kBoardMagic); }, "not an object"},
         {"set into counted", [&] { SetNativeInScript(tp, &board, twin); }, "counted, not raw"},
+        {"set into none", [&] { SetNativeInScript(tp, &board, tp_None); }, "(SetNativeInScript) TypeError"},
     };
     vm->SetBuiltin("__res_none", tp_make_dict(tp));
     for (const auto& row : rows)
         EXPECT_NE(RaisedBy(row.call).find(row.error), std::string::npos) << row.name;
+    EXPECT_NE(Log().find("SetNativeInScript parameter is None"), std::string::npos);
 
     // The drawer's holder is cleared when the building (and with it its handle) dies.
     vm->Call("level_board", "forget_all", "");

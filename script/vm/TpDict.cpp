@@ -79,12 +79,23 @@ void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     }
 }
 
-tp_dict_slot* NewSlots(tp_machine* tp, int32_t cap)
+} // namespace
+
+tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
 {
-    return static_cast<tp_dict_slot*>(tp_malloc(tp, sizeof(tp_dict_slot) * static_cast<size_t>(cap)));
+    const size_t size = sizeof(tp_dict_slot) * static_cast<size_t>(cap);
+    return static_cast<tp_dict_slot*>(tp ? tp_alloc_block(tp, size) : tp_malloc(tp, size));
 }
 
-} // namespace
+void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap)
+{
+    if (!slots)
+        return;
+    if (tp)
+        tp_free_block(tp, slots, sizeof(tp_dict_slot) * static_cast<size_t>(cap));
+    else
+        std::free(slots);
+}
 
 tp_obj tp_make_dict(tp_machine* tp)
 {
@@ -230,7 +241,7 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
         tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     tp_dict_slot* old = d->slots;
     const int32_t oldCap = d->cap;
-    d->slots = NewSlots(tp, cap);
+    d->slots = tp_alloc_dict_slots(tp, cap);
     d->cap = cap;
     d->mask = cap - 1;
     d->len = 0;
@@ -239,7 +250,7 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
         if (old[i].state == TP_SLOT_LIVE)
             _tp_dict_hash_set(tp, d, old[i].hash, old[i].key, old[i].val);
     }
-    std::free(old);
+    tp_free_dict_slots(tp, old, oldCap);
 }
 
 void _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
@@ -297,12 +308,12 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
 {
     const tp_dict_block* src = source.dict;
-    tp_dict_slot* slots = src->cap > 0 ? NewSlots(tp, src->cap) : nullptr;
+    tp_dict_slot* slots = src->cap > 0 ? tp_alloc_dict_slots(tp, src->cap) : nullptr;
     tp_dict_block* block = nullptr;
     try {
         block = static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block)));
     } catch (...) {
-        std::free(slots);
+        tp_free_dict_slots(tp, slots, src->cap);
         throw;
     }
     *block = *src;

@@ -9,6 +9,10 @@ namespace tinypy {
 // A new empty dict of the plain kind (no slot array yet). Tracked when tp is given; with a null machine the
 // dict is untracked and never freed by any collector (it must not be stored into a machine).
 tp_obj tp_make_dict(tp_machine* tp);
+// A zero-filled slot array of cap slots, and its release (small arrays come from the machine's pools; with a
+// null machine, from the general allocator).
+tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap);
+void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap);
 // A new dict filled from n pairs held in 2n consecutive values (key, value, key, value ...), set in order.
 tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs);
 

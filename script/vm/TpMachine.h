@@ -3,6 +3,7 @@
 // lists of the native-function protocol, the exception state and the collector's lists. One machine is used
 // by one thread at a time; nothing is shared between machines but block-less texts.
 
+#include "script/vm/TpPool.h"
 #include "script/vm/TpValue.h"
 
 namespace tinypy {
@@ -60,8 +61,8 @@ struct tp_machine {
     bool object_hooks;      // some dict has held a "__get__" or "__set__" key
     int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
     int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
-    void* pool_free[8];     // free small blocks, by size class of 16 bytes
-    void* pool_slabs;       // the slabs they are carved from, chained through their first word
+    tp_pool pool;           // free small blocks and the slabs they are carved from
+    int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
 };
 
 // A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The

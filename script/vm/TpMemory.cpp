@@ -8,22 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TP_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TP_POOL_ASAN 1
-#endif
-#endif
-#ifdef TP_POOL_ASAN
-#include <sanitizer/asan_interface.h>
-#define TP_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define TP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define TP_POISON(p, n) ((void)(p), (void)(n))
-#define TP_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 namespace tinypy {
 
 namespace {
@@ -87,52 +71,6 @@ void VisitRoots(tp_machine* tp)
     }
 }
 
-// Small blocks come from per-machine pools: size classes of 16 bytes up to 128, carved from 64 KiB slabs and
-// kept on free lists. Blocks are made and dropped all the time; this spares the general allocator. A free
-// pooled block is poisoned for the address sanitizer, so a use after free is still caught.
-constexpr size_t kPoolGranule = 16;
-constexpr size_t kPoolClasses = 8;
-constexpr size_t kSlabSize = 64 * 1024;
-
-size_t PoolClass(size_t size)
-{
-    return (size - 1) / kPoolGranule;
-}
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-void RefillPool(tp_machine* tp, size_t cls)
-{
-    if (AllocationRefused(tp, kSlabSize))
-        OutOfMemory(tp);
-    char* slab = static_cast<char*>(std::malloc(kSlabSize));
-    if (!slab)
-        OutOfMemory(tp);
-    // The first granule links the slab into the machine's slab chain.
-    *reinterpret_cast<void**>(slab) = tp->pool_slabs;
-    tp->pool_slabs = slab;
-    const size_t blockSize = (cls + 1) * kPoolGranule;
-    for (size_t at = kPoolGranule; at + blockSize <= kSlabSize; at += blockSize) {
-        auto* block = reinterpret_cast<FreeBlock*>(slab + at);
-        block->next = static_cast<FreeBlock*>(tp->pool_free[cls]);
-        tp->pool_free[cls] = block;
-        TP_POISON(slab + at, blockSize);
-    }
-}
-
-void FreeSlabs(tp_machine* tp)
-{
-    void* slab = tp->pool_slabs;
-    while (slab) {
-        void* next = *static_cast<void**>(slab);
-        std::free(slab);
-        slab = next;
-    }
-    tp->pool_slabs = nullptr;
-}
-
 void FreeGcList(tp_list_block* list)
 {
     std::free(list->items);
@@ -162,33 +100,17 @@ void tp_free(tp_machine*, void* ptr)
     std::free(ptr);
 }
 
-void* tp_alloc_block(tp_machine* tp, size_t size)
+void* tp_alloc_block_slow(tp_machine* tp, size_t size)
 {
-    if (size > kPoolGranule * kPoolClasses)
+    const int cls = tp_pool_class(size);
+    if (cls < 0)
         return tp_malloc(tp, size);
     if (AllocationRefused(tp, size))
         OutOfMemory(tp);
-    const size_t cls = PoolClass(size);
-    if (!tp->pool_free[cls])
-        RefillPool(tp, cls);
-    auto* block = static_cast<FreeBlock*>(tp->pool_free[cls]);
-    TP_UNPOISON(block, (cls + 1) * kPoolGranule);
-    tp->pool_free[cls] = block->next;
-    std::memset(static_cast<void*>(block), 0, (cls + 1) * kPoolGranule);
+    void* block = tp_pool_take(&tp->pool, cls);
+    if (!block)
+        OutOfMemory(tp);
     return block;
-}
-
-void tp_free_block(tp_machine* tp, void* block, size_t size)
-{
-    if (size > kPoolGranule * kPoolClasses) {
-        std::free(block);
-        return;
-    }
-    const size_t cls = PoolClass(size);
-    auto* node = static_cast<FreeBlock*>(block);
-    node->next = static_cast<FreeBlock*>(tp->pool_free[cls]);
-    tp->pool_free[cls] = node;
-    TP_POISON(block, (cls + 1) * kPoolGranule);
 }
 
 size_t tp_block_size(const tp_obj& v)
@@ -227,10 +149,26 @@ void tp_gc_list_grow(tp_list_block* list)
 void tp_grey_block(tp_machine* tp, const tp_obj& v)
 {
     static_cast<tp_block_head*>(v.block)->reach = 1;
-    if (v.type == TP_STRING || v.type == TP_DATA)
-        tp_gc_list_append(tp->black, v); // no children to visit
-    else
+    switch (v.type) {
+    case TP_FNC:
+        // Three children: greyed at once, which spares the function a trip through the grey list (most
+        // functions reached this way are bound methods made a moment ago). A function bound to a function
+        // waits in the grey list, so a long chain of them cannot nest this call deeply.
+        if (v.func->self.type != TP_FNC) {
+            tp_follow_children(tp, v);
+            tp_gc_list_append(tp->black, v);
+            break;
+        }
         tp_gc_list_append(tp->grey, v);
+        break;
+    case TP_LIST:
+    case TP_DICT:
+        tp_gc_list_append(tp->grey, v);
+        break;
+    default:
+        tp_gc_list_append(tp->black, v); // no children to visit
+        break;
+    }
 }
 
 void tp_follow_children(tp_machine* tp, const tp_obj& v)
@@ -284,7 +222,7 @@ void _tp_gcinc(tp_machine* tp)
     tp_gc_list_append(tp->black, v);
 }
 
-void tp_gc_tick(tp_machine* tp)
+void tp_gc_tick_slow(tp_machine* tp)
 {
     if (tp->sweeping)
         return;
@@ -321,6 +259,8 @@ void tp_gc_sweep(tp_machine* tp)
     tp->survivors = tp->white->len;
     tp->last_trace_work = tp->trace_work;
     tp->trace_work = 0;
+    const int64_t cycle = CycleLength(tp);
+    tp->cycle_ticks = cycle < INT32_MAX ? static_cast<int32_t>(cycle) : INT32_MAX;
     tp->sweeping = false;
 }
 
@@ -340,7 +280,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         std::free(v.list->items);
         break;
     case TP_DICT:
-        std::free(v.dict->slots);
+        tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
         break;
     case TP_DATA:
         if (v.dblock->release)
@@ -353,12 +293,6 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         tp_raise(tp, "(tp_delete) TypeError: ?");
     }
     tp_free_block(tp, v.block, tp_block_size(v));
-}
-
-void tp_track(tp_machine* tp, const tp_obj& v)
-{
-    tp_gc_tick(tp);
-    tp_grey_value(tp, v);
 }
 
 void tp_deinit(tp_machine* tp)
@@ -381,7 +315,7 @@ void tp_deinit(tp_machine* tp)
     FreeGcList(tp->grey);
     FreeGcList(tp->black);
     FreeGcList(tp->native_roots);
-    FreeSlabs(tp);
+    tp_pool_release(&tp->pool);
     std::free(tp);
 }
 

@@ -4,6 +4,8 @@
 // counting; native objects wrapped in data values learn of their wrapper's death through the data block's
 // release callback.
 
+#include "script/vm/TpMachine.h"
+#include "script/vm/TpPool.h"
 #include "script/vm/TpValue.h"
 
 #include <cstddef>
@@ -19,10 +21,27 @@ void* tp_malloc(tp_machine* tp, size_t size);
 // Grows or shrinks memory from tp_malloc; the added part is not zeroed. Raises as tp_malloc.
 void* tp_realloc(tp_machine* tp, void* ptr, size_t size);
 void tp_free(tp_machine* tp, void* ptr);
-// Zero-filled memory for a collected block, from the machine's pools for small sizes. Raises as tp_malloc.
-void* tp_alloc_block(tp_machine* tp, size_t size);
-// Returns a block's memory (size as it was allocated).
-void tp_free_block(tp_machine* tp, void* block, size_t size);
+// Zero-filled memory for a collected block (or a dict's slot array), from the machine's pools for the sizes
+// they serve. Raises as tp_malloc.
+void* tp_alloc_block_slow(tp_machine* tp, size_t size);
+inline void* tp_alloc_block(tp_machine* tp, size_t size)
+{
+    const int cls = tp_pool_class(size);
+    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) {
+        // The common case: a pooled size with a free block at hand and no test failure armed.
+        return tp_pool_take(&tp->pool, cls);
+    }
+    return tp_alloc_block_slow(tp, size);
+}
+// Returns memory from tp_alloc_block (size as it was allocated).
+inline void tp_free_block(tp_machine* tp, void* block, size_t size)
+{
+    const int cls = tp_pool_class(size);
+    if (cls >= 0)
+        tp_pool_give(&tp->pool, cls, block);
+    else
+        tp_free(tp, block);
+}
 // The size a value's block was allocated with.
 size_t tp_block_size(const tp_obj& v);
 
@@ -40,8 +59,18 @@ inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
 void tp_follow_children(tp_machine* tp, const tp_obj& v);
 // One incremental step: visits the children of one grey value.
 void _tp_gcinc(tp_machine* tp);
-// Pacing, called once per new block.
-void tp_gc_tick(tp_machine* tp);
+// Pacing, called once per new block: two incremental steps, and a full collection once the cycle has lasted
+// long enough and nothing is left grey.
+void tp_gc_tick_slow(tp_machine* tp);
+inline void tp_gc_tick(tp_machine* tp)
+{
+    // With nothing grey and the cycle not yet long enough, a tick only counts.
+    if (tp->ticks + 1 < tp->cycle_ticks && tp->grey->len == 0 && !tp->gc_stress && !tp->sweeping) {
+        tp->ticks++;
+        return;
+    }
+    tp_gc_tick_slow(tp);
+}
 // Frees the blocks left unreached and starts the next cycle's lists.
 void tp_gc_sweep(tp_machine* tp);
 // Finishes the current cycle and starts the next.
@@ -52,7 +81,11 @@ void tp_delete(tp_machine* tp, const tp_obj& v);
 void tp_deinit(tp_machine* tp);
 
 // Tracks a new block: pacing first, then the new value is greyed so that it survives the current cycle.
-void tp_track(tp_machine* tp, const tp_obj& v);
+inline void tp_track(tp_machine* tp, const tp_obj& v)
+{
+    tp_gc_tick(tp);
+    tp_grey_value(tp, v);
+}
 
 // Keeps a value reachable while native code holds it only in a local across calls that may allocate.
 // Guards nest and must be released in reverse order (which scope exit does).

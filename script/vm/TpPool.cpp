@@ -1,0 +1,44 @@
+#include "script/vm/TpPool.h"
+
+#include <cstdlib>
+
+namespace tinypy {
+
+namespace {
+
+constexpr size_t kSlabSize = 64 * 1024;
+// The first 16 bytes of a slab link it into the slab chain (keeping the blocks 16-byte aligned).
+constexpr size_t kSlabHead = 16;
+
+} // namespace
+
+bool tp_pool_refill(tp_pool* pool, int cls)
+{
+    char* slab = static_cast<char*>(std::malloc(kSlabSize));
+    if (!slab)
+        return false;
+    *reinterpret_cast<void**>(slab) = pool->slabs;
+    pool->slabs = slab;
+    const size_t size = kTpPoolSizes[cls];
+    // Chained from the slab's end back to its start, so blocks are handed out in address order.
+    for (size_t at = kSlabHead + (kSlabSize - kSlabHead) / size * size; at > kSlabHead;) {
+        at -= size;
+        tp_pool_give(pool, cls, slab + at);
+    }
+    return true;
+}
+
+void tp_pool_release(tp_pool* pool)
+{
+    void* slab = pool->slabs;
+    while (slab) {
+        void* next = *static_cast<void**>(slab);
+        std::free(slab);
+        slab = next;
+    }
+    pool->slabs = nullptr;
+    for (void*& head : pool->free)
+        head = nullptr;
+}
+
+} // namespace tinypy

@@ -9,10 +9,11 @@ namespace Sexy {
 
 namespace {
 
+// Never destroyed: machines and native objects released while the process exits still find it.
 std::mutex& LinksMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 void ForgetLinksLocked(NativeHolder* holder)
@@ -66,12 +67,6 @@ void ScriptHolderLinks::ClearAll()
         ForgetLinksLocked(holder);
     }
     holders_.clear();
-}
-
-int ScriptHolderLinks::Count() const
-{
-    std::lock_guard<std::mutex> lock(LinksMutex());
-    return static_cast<int>(holders_.size());
 }
 
 } // namespace Sexy

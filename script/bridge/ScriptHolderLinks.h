@@ -32,8 +32,6 @@ public:
     // The native object dies: raw holders forget its address; every holder forgets these links.
     void ClearAll();
 
-    int Count() const;
-
 private:
     std::vector<NativeHolder*> holders_;
 };

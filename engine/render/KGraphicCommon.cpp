@@ -212,6 +212,67 @@ bool KGraphicCommon::savePicture(const char* path, std::int32_t imageFormat) {
     return written;
 }
 
+void KGraphicCommon::drawPoint(float x, float y, float red, float green, float blue, float alpha) {
+    const float points[2] = {x, y};
+    drawUntextured(UntexturedShape::Points, points, 1, red, green, blue, alpha);
+}
+
+void KGraphicCommon::drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                     float alpha) {
+    const float points[4] = {x1, y1, x2, y2};
+    drawUntextured(UntexturedShape::Lines, points, 2, red, green, blue, alpha);
+}
+
+void KGraphicCommon::fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                   float alpha) {
+    const float points[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
+    drawUntextured(UntexturedShape::TriangleStrip, points, 4, red, green, blue, alpha);
+}
+
+void KGraphicCommon::fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                              float red, float green, float blue, float alpha) {
+    // Corners in drawing order run round the quad; the strip takes them as 1, 2, 4, 3.
+    const float points[8] = {x1, y1, x2, y2, x4, y4, x3, y3};
+    drawUntextured(UntexturedShape::TriangleStrip, points, 4, red, green, blue, alpha);
+}
+
+void KGraphicCommon::drawMappedTiles(const float source[4][2], const float destination[4][2], int triangleCount) {
+    const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    KPictureTile pieces[256];
+    const std::int32_t pieceCount = coverPictureWithTiles(tileCount_, tiles_, static_cast<std::int32_t>(width_),
+                                                          static_cast<std::int32_t>(height_), pieces, 256);
+    for (std::int32_t p = 0; p < pieceCount; ++p) {
+        const KPictureTile& piece = pieces[p];
+        if (piece.x2 - piece.x1 <= 1 || piece.y2 - piece.y1 <= 1) continue;
+        if (!canDrawMappedPiece(piece)) continue;
+        for (int t = 0; t < triangleCount && t < 2; ++t) {
+            const int* triangle = triangles[t];
+            const float* p0 = source[triangle[0]];
+            const float* p1 = source[triangle[1]];
+            const float* p2 = source[triangle[2]];
+            const float determinant = triangleDeterminant(p0, p1, p2);
+            // A source triangle without area maps nowhere: it is skipped instead of dividing by zero.
+            if (determinant == 0.0f) continue;
+            float clipped[16 * 6];
+            const std::int32_t count = clipTexturedPolygon(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], piece.x1,
+                                                           piece.y1, piece.x2, piece.y2, clipped);
+            bindMappedTexture(piece.texture);
+            for (std::int32_t c = 0; c < count; ++c) {
+                KMappedCorner corners[3];
+                for (int corner = 0; corner < 3; ++corner) {
+                    const float* point = &clipped[c * 6 + corner * 2];
+                    KMappedCorner& out = corners[corner];
+                    mapPointBetweenTriangles(1.0f / determinant, p0, p1, p2, point, destination[triangle[0]],
+                                             destination[triangle[1]], destination[triangle[2]], &out.x, &out.y);
+                    out.u = point[0] - piece.x1 + piece.u;
+                    out.v = point[1] - piece.y1 + piece.v;
+                }
+                drawMappedTriangle(corners);
+            }
+        }
+    }
+}
+
 void KGraphicCommon::drawRegion(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
                                 bool flipY) {
     drawRegionAt(x1, y1, x2, y2, static_cast<float>(static_cast<std::int16_t>(x)),

@@ -11,6 +11,11 @@
 #include "engine/render/KGraphic.h"
 #include "engine/render/KPictureTiling.h"
 
+// A corner of a mapped-quad triangle: destination in screen pixels, source in texels of its texture.
+struct KMappedCorner {
+    float x, y, u, v;
+};
+
 class KGraphicCommon : public KGraphic {
 public:
     void setColorKey(bool enable, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) override;
@@ -32,6 +37,15 @@ public:
     bool isTiled() override { return tileCount_ != 0; }
     bool hasSeveralTiles() override { return tileCount_ > 1; }
     bool savePicture(const char* path, std::int32_t imageFormat) override;
+
+    // Untextured shapes: the corners in screen pixels go to the back end's untextured draw.
+    void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
+    void drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                         float alpha) override;
+    void fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                       float alpha) override;
+    void fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float red,
+                  float green, float blue, float alpha) override;
 
     // Region drawing: tiled pictures go through the tile walk, untiled ones draw texture 0.
     void drawRegion(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
@@ -90,6 +104,12 @@ protected:
                              std::int32_t* height) = 0;
     virtual const char* logPrefix() const = 0;
 
+    // How drawUntextured joins its points.
+    enum class UntexturedShape { Points, Lines, TriangleStrip };
+    // Draws points (x, y pairs in screen pixels) in one colour with the picture's blend factors.
+    virtual void drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red,
+                                float green, float blue, float alpha) = 0;
+
     // Direct drawing of an untiled picture's texture 0.
     virtual void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
                                  bool blended) = 0;
@@ -103,6 +123,15 @@ protected:
     virtual void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,
                                bool flipX, bool flipY, bool blended, float alpha) = 0;
     virtual void endTiles() = 0;
+
+    // Mapped quads on a tiled picture: each tile piece under the quad's source is cut into triangles,
+    // which are mapped to the destination and drawn with the piece's texture. The quad is the triangles
+    // (1, 2, 3) and (1, 3, 4); triangleCount 1 draws the first only.
+    void drawMappedTiles(const float source[4][2], const float destination[4][2], int triangleCount);
+    // Whether a tile piece can be drawn now (its texture exists, the device is there).
+    virtual bool canDrawMappedPiece(const KPictureTile& piece) = 0;
+    virtual void bindMappedTexture(std::int32_t texture) = 0;
+    virtual void drawMappedTriangle(const KMappedCorner corners[3]) = 0;
 
     // Decodes one file image; false (with a log line) on failure.
     static bool decodeImage(KImage* image, const char* path, const unsigned char* data, std::uint32_t size);

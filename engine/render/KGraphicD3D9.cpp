@@ -773,9 +773,15 @@ void KGraphicD3D9::drawTilePiece(const KPictureTile& piece, float left, float to
                      piece.v + (piece.y2 - piece.y1), flipX, flipY, alpha);
 }
 
-void KGraphicD3D9::drawUntextured(D3DPRIMITIVETYPE type, std::uint32_t primitives, const float* points,
-                                  std::int32_t count, float red, float green, float blue, float alpha) {
+void KGraphicD3D9::drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red,
+                                  float green, float blue, float alpha) {
     if (!deviceCanDraw()) return;
+    const D3DPRIMITIVETYPE type = shape == UntexturedShape::Points  ? D3DPT_POINTLIST
+                                  : shape == UntexturedShape::Lines ? D3DPT_LINELIST
+                                                                    : D3DPT_TRIANGLESTRIP;
+    const std::uint32_t primitives = static_cast<std::uint32_t>(shape == UntexturedShape::Points  ? count
+                                                                : shape == UntexturedShape::Lines ? count / 2
+                                                                                                  : count - 2);
     Module& m = module();
     unbindStage0();
     setBlending(true);
@@ -786,29 +792,6 @@ void KGraphicD3D9::drawUntextured(D3DPRIMITIVETYPE type, std::uint32_t primitive
     for (std::int32_t i = 0; i < count; ++i) vertices[i] = Vertex{points[i * 2], -points[i * 2 + 1], 0, color, 0, 0};
     m.device->SetFVF(kFvfTextured);
     m.device->DrawPrimitiveUP(type, primitives, vertices, sizeof(Vertex));
-}
-
-void KGraphicD3D9::drawPoint(float x, float y, float red, float green, float blue, float alpha) {
-    const float points[2] = {x, y};
-    drawUntextured(D3DPT_POINTLIST, 1, points, 1, red, green, blue, alpha);
-}
-
-void KGraphicD3D9::drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                                   float alpha) {
-    const float points[4] = {x1, y1, x2, y2};
-    drawUntextured(D3DPT_LINELIST, 1, points, 2, red, green, blue, alpha);
-}
-
-void KGraphicD3D9::fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                                 float alpha) {
-    const float points[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
-    drawUntextured(D3DPT_TRIANGLESTRIP, 2, points, 4, red, green, blue, alpha);
-}
-
-void KGraphicD3D9::fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float red,
-                            float green, float blue, float alpha) {
-    const float points[8] = {x1, y1, x2, y2, x4, y4, x3, y3};
-    drawUntextured(D3DPT_TRIANGLESTRIP, 2, points, 4, red, green, blue, alpha);
 }
 
 void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
@@ -835,44 +818,29 @@ void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, fl
     resetWorldIfChanged();
     const float s[4][2] = {{sx1, sy1}, {sx2, sy2}, {sx3, sy3}, {sx4, sy4}};
     const float d[4][2] = {{dx1, dy1}, {dx2, dy2}, {dx3, dy3}, {dx4, dy4}};
-    const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    const bool secondTriangle = !(sx3 == sx4 && sy3 == sy4);
+    // A quad whose last two source corners meet is one triangle.
+    drawMappedTiles(s, d, sx3 == sx4 && sy3 == sy4 ? 1 : 2);
+}
+
+bool KGraphicD3D9::canDrawMappedPiece(const KPictureTile& piece) {
+    // A device lost while drawing ends the quad.
+    const Module& m = module();
+    if (!m.window || m.window->isResetting()) return false;
+    return piece.texture >= 0 && piece.texture < textureCount_ && textures_[piece.texture].texture;
+}
+
+void KGraphicD3D9::bindMappedTexture(std::int32_t texture) { bindTexture(texture, true); }
+
+void KGraphicD3D9::drawMappedTriangle(const KMappedCorner corners[3]) {
+    Module& m = module();
     const D3DCOLOR color = argb(modulation_[0], modulation_[1], modulation_[2], modulation_[3]);
-    KPictureTile pieces[256];
-    const std::int32_t pieceCount = coverPictureWithTiles(tileCount_, tiles_, static_cast<std::int32_t>(width_),
-                                                          static_cast<std::int32_t>(height_), pieces, 256);
-    for (std::int32_t p = 0; p < pieceCount && !m.window->isResetting(); ++p) {
-        const KPictureTile& piece = pieces[p];
-        if (piece.x2 - piece.x1 <= 1 || piece.y2 - piece.y1 <= 1) continue;
-        if (piece.texture < 0 || piece.texture >= textureCount_ || !textures_[piece.texture].texture) continue;
-        for (int t = 0; t < (secondTriangle ? 2 : 1); ++t) {
-            const float* p0 = s[triangles[t][0]];
-            const float* p1 = s[triangles[t][1]];
-            const float* p2 = s[triangles[t][2]];
-            const float determinant = triangleDeterminant(p0, p1, p2);
-            // A source triangle without area maps nowhere: it is skipped instead of dividing by zero.
-            if (determinant == 0.0f) continue;
-            float clipped[16 * 6];
-            const std::int32_t count = clipTexturedPolygon(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], piece.x1, piece.y1,
-                                                           piece.x2, piece.y2, clipped);
-            bindTexture(piece.texture, true);
-            for (std::int32_t c = 0; c < count; ++c) {
-                Vertex vertices[3];
-                for (int corner = 0; corner < 3; ++corner) {
-                    const float* point = &clipped[c * 6 + corner * 2];
-                    float x = 0;
-                    float y = 0;
-                    mapPointBetweenTriangles(1.0f / determinant, p0, p1, p2, point, d[triangles[t][0]],
-                                             d[triangles[t][1]], d[triangles[t][2]], &x, &y);
-                    vertices[corner] = Vertex{x - 0.5f, 0.5f - y, 0, color,
-                                              (point[0] - piece.x1 + piece.u) / m.boundWidth,
-                                              (point[1] - piece.y1 + piece.v) / m.boundHeight};
-                }
-                m.device->SetFVF(kFvfTextured);
-                m.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(Vertex));
-            }
-        }
+    Vertex vertices[3];
+    for (int i = 0; i < 3; ++i) {
+        const KMappedCorner& c = corners[i];
+        vertices[i] = Vertex{c.x - 0.5f, 0.5f - c.y, 0, color, c.u / m.boundWidth, c.v / m.boundHeight};
     }
+    m.device->SetFVF(kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(Vertex));
 }
 
 void KGraphicD3D9::drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2,

@@ -39,13 +39,6 @@ public:
     float getTextureHeight() override { return textures_[0].height; }
     void setFiltering(bool bilinear) override { linearFilter_ = bilinear; }
     void setWrapMode(std::int32_t mode) override;
-    void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
-    void drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                         float alpha) override;
-    void fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                       float alpha) override;
-    void fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float red,
-                  float green, float blue, float alpha) override;
     void drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
                         float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4,
                         float dy4) override;
@@ -107,6 +100,11 @@ protected:
     void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
                        bool flipY, bool blended, float alpha) override;
     void endTiles() override {}
+    bool canDrawMappedPiece(const KPictureTile& piece) override;
+    void bindMappedTexture(std::int32_t texture) override;
+    void drawMappedTriangle(const KMappedCorner corners[3]) override;
+    void drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red, float green,
+                        float blue, float alpha) override;
 
 private:
     struct Texture {
@@ -130,8 +128,6 @@ private:
     void bindTexture(std::int32_t index, bool blended);
     void drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
                           bool flipX, bool flipY, float alpha);
-    void drawUntextured(D3DPRIMITIVETYPE type, std::uint32_t primitives, const float* points, std::int32_t count,
-                        float red, float green, float blue, float alpha);
 
     Texture textures_[K_MAX_TILES];
     std::vector<std::uint32_t> ownCopy_;

@@ -615,10 +615,13 @@ void KGraphicGL::drawTilePiece(const KPictureTile& piece, float left, float top,
 
 void KGraphicGL::endTiles() { gl().PopMatrix(); }
 
-void KGraphicGL::drawUntextured(GLenum mode, const float* points, std::int32_t count, float red, float green,
-                                float blue, float alpha) {
+void KGraphicGL::drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red,
+                                float green, float blue, float alpha) {
     Module& m = module();
     if (alpha <= 0.0f || !m.window) return;
+    const GLenum mode = shape == UntexturedShape::Points  ? GL_POINTS
+                        : shape == UntexturedShape::Lines ? GL_LINES
+                                                          : GL_TRIANGLE_STRIP;
     takeSharedArrays();
     clearTextureCache();
     gl().Enable(GL_BLEND);
@@ -630,29 +633,6 @@ void KGraphicGL::drawUntextured(GLenum mode, const float* points, std::int32_t c
         m.positions[i * 2 + 1] = m.heightBase - points[i * 2 + 1];
     }
     gl().DrawArrays(mode, 0, count);
-}
-
-void KGraphicGL::drawPoint(float x, float y, float red, float green, float blue, float alpha) {
-    const float points[2] = {x, y};
-    drawUntextured(GL_POINTS, points, 1, red, green, blue, alpha);
-}
-
-void KGraphicGL::drawLineSegment(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                                 float alpha) {
-    const float points[4] = {x1, y1, x2, y2};
-    drawUntextured(GL_LINES, points, 2, red, green, blue, alpha);
-}
-
-void KGraphicGL::fillRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                               float alpha) {
-    const float points[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
-    drawUntextured(GL_TRIANGLE_STRIP, points, 4, red, green, blue, alpha);
-}
-
-void KGraphicGL::fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float red,
-                          float green, float blue, float alpha) {
-    const float points[8] = {x1, y1, x2, y2, x4, y4, x3, y3};
-    drawUntextured(GL_TRIANGLE_STRIP, points, 4, red, green, blue, alpha);
 }
 
 void KGraphicGL::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
@@ -674,41 +654,24 @@ void KGraphicGL::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, floa
     }
     const float s[4][2] = {{sx1, sy1}, {sx2, sy2}, {sx3, sy3}, {sx4, sy4}};
     const float d[4][2] = {{dx1, dy1}, {dx2, dy2}, {dx3, dy3}, {dx4, dy4}};
-    const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    KPictureTile pieces[256];
-    const std::int32_t pieceCount = coverPictureWithTiles(tileCount_, tiles_, static_cast<std::int32_t>(width_),
-                                                          static_cast<std::int32_t>(height_), pieces, 256);
-    for (std::int32_t p = 0; p < pieceCount; ++p) {
-        const KPictureTile& piece = pieces[p];
-        if (piece.x2 - piece.x1 <= 1 || piece.y2 - piece.y1 <= 1) continue;
-        if (piece.texture < 0 || piece.texture >= textureCount_ || textures_[piece.texture].name == -1) continue;
-        for (const auto& triangle : triangles) {
-            const float* p0 = s[triangle[0]];
-            const float* p1 = s[triangle[1]];
-            const float* p2 = s[triangle[2]];
-            const float determinant = triangleDeterminant(p0, p1, p2);
-            // A source triangle without area maps nowhere: it is skipped instead of dividing by zero.
-            if (determinant == 0.0f) continue;
-            float clipped[16 * 6];
-            const std::int32_t count = clipTexturedPolygon(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], piece.x1,
-                                                           piece.y1, piece.x2, piece.y2, clipped);
-            bindTexture(piece.texture, true, 1.0f);
-            for (std::int32_t c = 0; c < count; ++c) {
-                for (int corner = 0; corner < 3; ++corner) {
-                    const float* point = &clipped[c * 6 + corner * 2];
-                    float x = 0;
-                    float y = 0;
-                    mapPointBetweenTriangles(1.0f / determinant, p0, p1, p2, point, d[triangle[0]], d[triangle[1]],
-                                             d[triangle[2]], &x, &y);
-                    m.positions[corner * 2] = x;
-                    m.positions[corner * 2 + 1] = h - y;
-                    m.texCoords[corner * 2] = (point[0] - piece.x1 + piece.u) / m.divisorWidth;
-                    m.texCoords[corner * 2 + 1] = (point[1] - piece.y1 + piece.v) / m.divisorHeight;
-                }
-                gl().DrawArrays(GL_TRIANGLES, 0, 3);
-            }
-        }
+    drawMappedTiles(s, d, 2);
+}
+
+bool KGraphicGL::canDrawMappedPiece(const KPictureTile& piece) {
+    return piece.texture >= 0 && piece.texture < textureCount_ && textures_[piece.texture].name != -1;
+}
+
+void KGraphicGL::bindMappedTexture(std::int32_t texture) { bindTexture(texture, true, 1.0f); }
+
+void KGraphicGL::drawMappedTriangle(const KMappedCorner corners[3]) {
+    Module& m = module();
+    for (int i = 0; i < 3; ++i) {
+        m.positions[i * 2] = corners[i].x;
+        m.positions[i * 2 + 1] = m.heightBase - corners[i].y;
+        m.texCoords[i * 2] = corners[i].u / m.divisorWidth;
+        m.texCoords[i * 2 + 1] = corners[i].v / m.divisorHeight;
     }
+    gl().DrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 void KGraphicGL::drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2,

@@ -195,6 +195,29 @@ TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams) {
+    // The same seven-tile picture as a mapped quad whose destination is its source region moved to the
+    // origin: both triangles of the quad are cut at every seam, and each piece must keep its texels.
+    std::vector<std::uint32_t> texels(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) texels[y * 800 + x] = KImagePixel(x & 0xFF, y & 0xFF, (x >> 8) | ((y >> 8) << 4), 255);
+    auto pixels = draw([&](KWindow* w) {
+        clear(w, 0, 0, 0);
+        auto p = picture();
+        ASSERT_TRUE(p->makePictureFromArray(texels.data(), 800, 600, true, false, true, nullptr));
+        ASSERT_TRUE(p->hasSeveralTiles());
+        p->drawMappedQuad(460, 380, 588, 380, 588, 476, 460, 476, 0, 0, kWidth, 0, kWidth, kHeight, 0, kHeight);
+    });
+    ASSERT_FALSE(pixels.empty());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (at(pixels, x, y) != (texels[(380 + y) * 800 + 460 + x] | 0xFF000000u)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == K_RENDERER_D3D9 ? std::string("Direct3D9") : std::string("OpenGL");

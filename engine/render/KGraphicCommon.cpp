@@ -1,11 +1,11 @@
 #include "engine/render/KGraphicCommon.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/EngineLog.h"
 #include "engine/KResource.h"
+#include "engine/render/KImageFile.h"
 
 KGraphicCommon::KGraphicCommon() = default;
 
@@ -195,21 +195,7 @@ bool KGraphicCommon::savePicture(const char* path, std::int32_t imageFormat) {
     }
     KImage image;
     image.setPixels(width, height, true, pixels);
-    unsigned char* buffer = nullptr;
-    std::size_t size = 0;
-    if (!image.encode(imageFormat, &buffer, &size, 94) || !buffer) {
-        EngineLog("%sfailed to encode image in format %d for savePicture", logPrefix(), imageFormat);
-        return false;
-    }
-    // A file that cannot be written is reported as a failed save.
-    bool written = false;
-    if (FILE* file = std::fopen(path, "wb")) {
-        written = std::fwrite(buffer, 1, size, file) == size;
-        written = (std::fclose(file) == 0) && written;
-    }
-    delete[] buffer;
-    if (!written) EngineLog("%scould not write '%s' for savePicture, ERROR", logPrefix(), path ? path : "");
-    return written;
+    return KImageFile::save(&image, imageFormat, path, logPrefix(), "savePicture");
 }
 
 void KGraphicCommon::drawPoint(float x, float y, float red, float green, float blue, float alpha) {

@@ -7,7 +7,9 @@
 #include "engine/KInput.h"
 #include "engine/KMiscTools.h"
 #include "engine/KSysThread.h"
+#include "engine/image/KImage.h"
 #include "engine/render/KDesktopLayout.h"
+#include "engine/render/KImageFile.h"
 #include "engine/render/KPointerEvents.h"
 #include "engine/render/KWindowMessageTranslator.h"
 #include "platform/window/Cursor.h"
@@ -281,10 +283,99 @@ void KWindowCommon::clipCursorForFullScreen() {
     if (changed) inputMovePointer(pointerX, pointerY);
 }
 
-void KWindowCommon::centredPosition(std::int32_t outerWidth, std::int32_t outerHeight, std::int32_t* x,
-                                    std::int32_t* y) const {
-    *x = (plat::Display::desktopWidth() - outerWidth) / 2;
-    *y = (plat::Display::desktopHeight() - outerHeight) / 2;
+void KWindowCommon::centredPosition(const plat::Rect& outer, std::int32_t* x, std::int32_t* y) const {
+    *x = (plat::Display::desktopWidth() - (outer.right - outer.left)) / 2 - outer.left;
+    *y = (plat::Display::desktopHeight() - (outer.bottom - outer.top)) / 2 - outer.top;
+}
+
+void KWindowCommon::startGeometry(std::int32_t width, std::int32_t height, bool windowed, std::int32_t* modeWidth,
+                                  std::int32_t* modeHeight) {
+    requestedWidth_ = actualWidth_ = width;
+    requestedHeight_ = actualHeight_ = height;
+    offsetX_ = offsetY_ = 0;
+    letterboxed_ = widescreen_ = false;
+    scale_ = 1.0f;
+    fullScreen_ = !windowed;
+    returnToFullScreen_ = focusLostInWindow_ = false;
+    *modeWidth = width;
+    *modeHeight = height;
+    classifyDesktop(windowed, modeWidth, modeHeight);
+}
+
+plat::WindowDesc KWindowCommon::describeGameWindow(const char* title) {
+    const std::uint32_t style = fullScreen_ ? plat::WS_POPUP : plat::WS_WINDOWED_GAME;
+    const plat::Rect outer =
+        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, actualWidth_, actualHeight_}, style);
+    storeTitle(title);
+    plat::WindowDesc desc;
+    desc.title = title_;
+    desc.style = style;
+    centredPosition(outer, &desc.x, &desc.y);
+    desc.clientWidth = actualWidth_;
+    desc.clientHeight = actualHeight_;
+    return desc;
+}
+
+void KWindowCommon::returnToCentredWindow(std::uint32_t style) {
+    actualWidth_ = requestedWidth_;
+    actualHeight_ = requestedHeight_;
+    offsetX_ = offsetY_ = 0;
+    letterboxed_ = false;
+    scale_ = 1.0f;
+    window_->setStyle(style);
+    window_->setClientSize(requestedWidth_, requestedHeight_);
+    const plat::Rect outer =
+        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, requestedWidth_, requestedHeight_}, style);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    centredPosition(outer, &x, &y);
+    window_->setPosition(x, y);
+    window_->setForeground();
+    window_->show();
+    window_->setFocus();
+}
+
+void KWindowCommon::hideSystemCursorAgain() {
+    if (!systemCursorShown_) return;
+    if (inputIsPointerHidden()) hideSystemCursorUntilHidden();
+    systemCursorShown_ = false;
+}
+
+void KWindowCommon::drawLetterboxEdges(ScreenFill fill) const {
+    if (!letterboxed_) return;
+    const float w = static_cast<float>(requestedWidth_);
+    const float h = static_cast<float>(requestedHeight_);
+    fill(w - 0.5f, -1.0f, w + 2.0f, h + 1.0f, 0, 0, 0, 1);
+    fill(-1.0f, h - 0.5f, w + 1.0f, h + 2.0f, 0, 0, 0, 1);
+}
+
+bool KWindowCommon::drawCentringBars(ScreenFill fill) const {
+    const float ox = static_cast<float>(offsetX_);
+    const float oy = static_cast<float>(offsetY_);
+    const float aw = static_cast<float>(actualWidth_);
+    const float ah = static_cast<float>(actualHeight_);
+    if (offsetX_ > 0) {
+        fill(-1.0f, -1.0f, ox, ah + 1.0f, 0, 0, 0, 1);
+        fill(ox + aw, -1.0f, aw + 2.0f * ox + 1.0f, ah + 1.0f, 0, 0, 0, 1);
+        return true;
+    }
+    fill(-1.0f, -1.0f, aw + 1.0f, oy, 0, 0, 0, 1);
+    fill(-1.0f, oy + ah, aw + 1.0f, ah + 2.0f * oy + 1.0f, 0, 0, 0, 1);
+    return false;
+}
+
+void KWindowCommon::drawBrightness(ScreenFill fill) const {
+    if (!(brightness_ < 1.0f)) return;
+    const float w = static_cast<float>(requestedWidth_);
+    const float h = static_cast<float>(requestedHeight_);
+    fill(-1.0f, -1.0f, w + 1.0f, h + 1.0f, 0, 0, 0, 1.0f - brightness_);
+}
+
+bool KWindowCommon::saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width,
+                                   std::int32_t height) {
+    KImage image;
+    if (!getBackBufferAsImage(width, height, &image)) return false;
+    return KImageFile::save(&image, imageFormat, path, logPrefix_, "saveBackBuffer");
 }
 
 void KWindowCommon::paceFrame() {

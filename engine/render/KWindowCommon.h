@@ -10,7 +10,10 @@
 #include "engine/render/KFramePacer.h"
 #include "engine/render/KWindow.h"
 #include "platform/window/AcceleratorTable.h"
+#include "platform/window/PlatformWindow.h"
 #include "platform/window/Win32Shapes.h"
+
+class KImage;
 
 class KWindowCommon : public KWindow {
 public:
@@ -62,6 +65,10 @@ public:
     void setPointerInjection(bool enable) override;
     void leaveFullScreenTemporarily() override;
     float getScaleFactor() override { return 1.0f; }
+    bool saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) override;
+
+    // The game area of the back buffer as a picture of width x height (0: the requested size).
+    virtual bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) = 0;
 
     // Read and written by the picture back ends while they render into targets.
     std::int32_t offsetX() const { return offsetX_; }
@@ -102,8 +109,27 @@ protected:
     // Confines the cursor in full screen and maps the pointer to the (letterboxed) game area; the pointer
     // keeps its game position when the mapping changes.
     void clipCursorForFullScreen();
-    // The centred window position for an outer size.
-    void centredPosition(std::int32_t outerWidth, std::int32_t outerHeight, std::int32_t* x, std::int32_t* y) const;
+    // Starts a new game window of the requested size: the geometry is reset and classified against the
+    // desktop; returns the display mode full screen needs.
+    void startGeometry(std::int32_t width, std::int32_t height, bool windowed, std::int32_t* modeWidth,
+                       std::int32_t* modeHeight);
+    // The platform window of the current geometry and the title: popup in full screen, centred on the
+    // desktop, with the game area as its client size.
+    plat::WindowDesc describeGameWindow(const char* title);
+    // Turns a full-screen window back into a centred window of the requested size in front of the others.
+    void returnToCentredWindow(std::uint32_t style);
+    // Where a window of this outer rectangle stands centred on the desktop.
+    void centredPosition(const plat::Rect& outer, std::int32_t* x, std::int32_t* y) const;
+    // The system cursor shown over the frame is hidden again after a mode change when the game hides it.
+    void hideSystemCursorAgain();
+    // The black edges and bars around a letterboxed or centred game area, and the darkening of a
+    // brightness below 1, through the picture back end's screen fill.
+    using ScreenFill = void (*)(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                float alpha);
+    void drawLetterboxEdges(ScreenFill fill) const;
+    // In back-buffer pixels; true for bars beside the game area, false for bars above and below it.
+    bool drawCentringBars(ScreenFill fill) const;
+    void drawBrightness(ScreenFill fill) const;
     // Copies the title with its terminator forced, as setTitle does.
     void storeTitle(const char* title);
     // Frame pacing at the end of a flip (with the delayed pointer release).

@@ -117,34 +117,19 @@ bool KWindowD3D9::createGameWindow(std::int32_t width, std::int32_t height, std:
     direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     if (!direct3d_) return fail("D3D9: failed to initialize Direct3D9 interface, ERROR");
 
-    requestedWidth_ = actualWidth_ = width;
-    requestedHeight_ = actualHeight_ = height;
-    offsetX_ = offsetY_ = 0;
-    letterboxed_ = widescreen_ = false;
-    scale_ = 1.0f;
-    fullScreen_ = !windowed;
-    returnToFullScreen_ = focusLostInWindow_ = false;
+    std::int32_t modeWidth = 0;
+    std::int32_t modeHeight = 0;
+    startGeometry(width, height, windowed, &modeWidth, &modeHeight);
     colorDepth_ = depth;
-    std::int32_t modeWidth = width;
-    std::int32_t modeHeight = height;
-    classifyDesktop(windowed, &modeWidth, &modeHeight);
     displayFrequency_ = plat::Display::desktop().refreshRate;
-
-    const std::uint32_t style = fullScreen_ ? plat::WS_POPUP : plat::WS_WINDOWED_GAME;
-    const plat::Rect outer =
-        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, actualWidth_, actualHeight_}, style);
     accelerators_ = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
         {static_cast<std::uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024}});
 
-    storeTitle(title);
-    plat::WindowDesc desc;
-    desc.title = title_;
-    desc.style = style;
-    centredPosition(outer.right - outer.left, outer.bottom - outer.top, &desc.x, &desc.y);
-    desc.x -= outer.left;
-    desc.y -= outer.top;
-    desc.clientWidth = fullScreen_ ? modeWidth : actualWidth_;
-    desc.clientHeight = fullScreen_ ? modeHeight : actualHeight_;
+    plat::WindowDesc desc = describeGameWindow(title);
+    if (fullScreen_) {
+        desc.clientWidth = modeWidth;
+        desc.clientHeight = modeHeight;
+    }
     desc.glDepthBits = 0;  // the device keeps its own depth buffer
     window_ = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
     if (!window_) return fail("D3D9: CreateWindowEx ERROR");
@@ -445,8 +430,6 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
     if (fullScreen == fullScreen_) return true;
     if (!device_ || !window_) return false;
     const std::uint32_t style = fullScreen ? plat::WS_POPUP : (plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
-    const plat::Rect outer = plat::PlatformWindow::adjustWindowRect(
-        plat::Rect{0, 0, requestedWidth_, requestedHeight_}, style);
     fullScreen_ = fullScreen;
     const std::int32_t pointerX = static_cast<std::int16_t>(inputGetPointerX());
     const std::int32_t pointerY = static_cast<std::int16_t>(inputGetPointerY());
@@ -505,20 +488,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
         window_->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
         window_->show();
     } else {
-        actualWidth_ = requestedWidth_;
-        actualHeight_ = requestedHeight_;
-        offsetX_ = offsetY_ = 0;
-        letterboxed_ = false;
-        scale_ = 1.0f;
-        window_->setStyle(style);
-        window_->setClientSize(requestedWidth_, requestedHeight_);
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        centredPosition(outer.right - outer.left, outer.bottom - outer.top, &x, &y);
-        window_->setPosition(x - outer.left, y - outer.top);
-        window_->setForeground();
-        window_->show();
-        window_->setFocus();
+        returnToCentredWindow(style);
     }
     renderWidth_ = savedRenderWidth_ = requestedWidth_;
     renderHeight_ = savedRenderHeight_ = requestedHeight_;
@@ -536,13 +506,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
                                  static_cast<float>(requestedHeight_) / static_cast<float>(actualHeight_));
     }
     inputMovePointer(pointerX, pointerY);
-    if (systemCursorShown_) {
-        if (inputIsPointerHidden()) {
-            for (int i = 0; i < 1000 && plat::Cursor::show(false) >= 0; ++i) {
-            }
-        }
-        systemCursorShown_ = false;
-    }
+    hideSystemCursorAgain();
     resetFrameTiming();
     processEvents();
     if (SUCCEEDED(device_->BeginScene())) inScene_ = true;
@@ -790,12 +754,7 @@ void KWindowD3D9::end3D() {
 }
 
 void KWindowD3D9::drawLetterboxAndBrightness() {
-    const float w = static_cast<float>(requestedWidth_);
-    const float h = static_cast<float>(requestedHeight_);
-    if (letterboxed_) {
-        KGraphicD3D9::fillScreenRect(w - 0.5f, -1.0f, w + 2.0f, h + 1.0f, 0, 0, 0, 1);
-        KGraphicD3D9::fillScreenRect(-1.0f, h - 0.5f, w + 1.0f, h + 2.0f, 0, 0, 0, 1);
-    }
+    drawLetterboxEdges(KGraphicD3D9::fillScreenRect);
     if (offsetX_ > 0 || offsetY_ > 0) {
         const std::int32_t bbWidth = static_cast<std::int32_t>(gPresent.BackBufferWidth);
         const std::int32_t bbHeight = static_cast<std::int32_t>(gPresent.BackBufferHeight);
@@ -810,26 +769,15 @@ void KWindowD3D9::drawLetterboxAndBrightness() {
         device_->SetTransform(D3DTS_VIEW, asMatrix(matrix));
         matrixSetIdentity(matrix);
         device_->SetTransform(D3DTS_WORLD, asMatrix(matrix));
-        const float ox = static_cast<float>(offsetX_);
-        const float oy = static_cast<float>(offsetY_);
-        const float aw = static_cast<float>(actualWidth_);
-        const float ah = static_cast<float>(actualHeight_);
-        if (offsetX_ > 0) {
-            KGraphicD3D9::fillScreenRect(-1.0f, -1.0f, ox, ah + 1.0f, 0, 0, 0, 1);
-            KGraphicD3D9::fillScreenRect(ox + aw, -1.0f, aw + 2.0f * ox + 1.0f, ah + 1.0f, 0, 0, 0, 1);
-            if (letterboxCallback_) letterboxCallback_(0, 0, bbWidth, bbHeight, actualWidth_, actualHeight_);
-        } else {
-            KGraphicD3D9::fillScreenRect(-1.0f, -1.0f, aw + 1.0f, oy, 0, 0, 0, 1);
-            KGraphicD3D9::fillScreenRect(-1.0f, oy + ah, aw + 1.0f, ah + 2.0f * oy + 1.0f, 0, 0, 0, 1);
-            if (letterboxCallback_) letterboxCallback_(1, 0, bbWidth, bbHeight, actualWidth_, actualHeight_);
-        }
+        const bool sideBars = drawCentringBars(KGraphicD3D9::fillScreenRect);
+        if (letterboxCallback_) letterboxCallback_(sideBars ? 0 : 1, 0, bbWidth, bbHeight, actualWidth_, actualHeight_);
         device_->EndScene();
         setViewport(offsetX_, offsetY_, actualWidth_, actualHeight_);
         device_->BeginScene();
         inScene_ = true;
         resetWorldView();
     }
-    if (brightness_ < 1.0f) KGraphicD3D9::fillScreenRect(-1.0f, -1.0f, w + 1.0f, h + 1.0f, 0, 0, 0, 1.0f - brightness_);
+    drawBrightness(KGraphicD3D9::fillScreenRect);
 }
 
 void KWindowD3D9::waitForGpu() {
@@ -979,27 +927,6 @@ bool KWindowD3D9::getBackBufferAsImage(std::int32_t width, std::int32_t height, 
     image->setPixels(actualWidth_, actualHeight_, false, pixels);
     image->resample(width > 0 ? width : requestedWidth_, height > 0 ? height : requestedHeight_);
     return true;
-}
-
-bool KWindowD3D9::saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) {
-    KImage image;
-    if (!getBackBufferAsImage(width, height, &image)) return false;
-    unsigned char* buffer = nullptr;
-    std::size_t size = 0;
-    if (!image.encode(imageFormat, &buffer, &size, 94) || !buffer) {
-        EngineLog("D3D9: failed to encode image in format %d for saveBackBuffer", imageFormat);
-        return false;
-    }
-    image.freePixels();
-    // A file that cannot be written is a failed save, not a silent success.
-    bool written = false;
-    if (FILE* file = std::fopen(path, "wb")) {
-        written = std::fwrite(buffer, 1, size, file) == size;
-        written = (std::fclose(file) == 0) && written;
-    }
-    delete[] buffer;
-    if (!written) EngineLog("D3D9: could not write '%s' for saveBackBuffer, ERROR", path);
-    return written;
 }
 
 void KWindowD3D9::setPixelShader(KPixelShader* shader) {

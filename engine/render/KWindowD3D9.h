@@ -39,7 +39,6 @@ public:
     void setMaterialColor(float red, float green, float blue, float alpha) override;
     void end3D() override;
     void flipBackBuffer(bool waitWhileInactive) override;
-    bool saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) override;
     void setPixelShader(KPixelShader* shader) override;
     void setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) override;
 
@@ -55,8 +54,7 @@ public:
     // DXT1, DXT3, DXT5) the device offers for textures and for render targets.
     bool textureFormatSupported(D3DFORMAT format) const;
     bool renderTargetFormatSupported(D3DFORMAT format) const;
-    // The game area of the back buffer as a picture of width x height (0: the requested size).
-    bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image);
+    bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) override;
 
     // The probed formats in their log order.
     static const D3DFORMAT kProbedFormats[10];

@@ -94,36 +94,20 @@ bool KWindowGL::createGameWindow(std::int32_t width, std::int32_t height, std::i
     cleanUpWindow();
     if (!testMode_)
         EngineLog("OpenGL: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
-    requestedWidth_ = actualWidth_ = backBufferWidth_ = width;
-    requestedHeight_ = actualHeight_ = backBufferHeight_ = height;
-    offsetX_ = offsetY_ = 0;
-    letterboxed_ = widescreen_ = false;
-    scale_ = 1.0f;
-    fullScreen_ = !windowed;
-    returnToFullScreen_ = focusLostInWindow_ = false;
-    std::int32_t modeWidth = width;
-    std::int32_t modeHeight = height;
-    classifyDesktop(windowed, &modeWidth, &modeHeight);
+    backBufferWidth_ = width;
+    backBufferHeight_ = height;
+    std::int32_t modeWidth = 0;
+    std::int32_t modeHeight = 0;
+    startGeometry(width, height, windowed, &modeWidth, &modeHeight);
     const plat::DisplayMode desktop = plat::Display::desktop();
     if (depth == -1) depth = desktop.bitsPerPixel;
     colorDepth_ = depth;
     displayFrequency_ = desktop.refreshRate;
 
-    const std::uint32_t style = fullScreen_ ? plat::WS_POPUP : plat::WS_WINDOWED_GAME;
-    const plat::Rect outer =
-        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, actualWidth_, actualHeight_}, style);
     accelerators_ = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
         {static_cast<std::uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024},
         {plat::FVIRTKEY, plat::VK_F10, 1024}});
-    storeTitle(title);
-    plat::WindowDesc desc;
-    desc.title = title_;
-    desc.style = style;
-    centredPosition(outer.right - outer.left, outer.bottom - outer.top, &desc.x, &desc.y);
-    desc.x -= outer.left;
-    desc.y -= outer.top;
-    desc.clientWidth = actualWidth_;
-    desc.clientHeight = actualHeight_;
+    plat::WindowDesc desc = describeGameWindow(title);
     desc.glColorBits = depth;
     desc.glDepthBits = depthBuffer_ ? 16 : 0;
     window_ = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
@@ -280,8 +264,6 @@ bool KWindowGL::toggleFullScreen(bool fullScreen) {
     if (fullScreen == fullScreen_) return true;
     if (!window_ || !context_) return false;
     const std::uint32_t style = fullScreen ? plat::WS_POPUP : (plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
-    const plat::Rect outer = plat::PlatformWindow::adjustWindowRect(
-        plat::Rect{0, 0, requestedWidth_, requestedHeight_}, style);
     fullScreen_ = fullScreen;
     const std::int32_t pointerX = inputGetPointerX();
     const std::int32_t pointerY = inputGetPointerY();
@@ -316,21 +298,10 @@ bool KWindowGL::toggleFullScreen(bool fullScreen) {
     } else {
         log("%s", "OpenGL: toggling to windowed mode");
         window_->setFullScreen(false, requestedWidth_, requestedHeight_);
-        actualWidth_ = backBufferWidth_ = requestedWidth_;
-        actualHeight_ = backBufferHeight_ = requestedHeight_;
-        offsetX_ = offsetY_ = 0;
-        letterboxed_ = false;
-        scale_ = 1.0f;
+        backBufferWidth_ = requestedWidth_;
+        backBufferHeight_ = requestedHeight_;
         colorDepth_ = desktop.bitsPerPixel;
-        window_->setStyle(style);
-        window_->setClientSize(requestedWidth_, requestedHeight_);
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        centredPosition(outer.right - outer.left, outer.bottom - outer.top, &x, &y);
-        window_->setPosition(x - outer.left, y - outer.top);
-        window_->setForeground();
-        window_->show();
-        window_->setFocus();
+        returnToCentredWindow(style);
         setGameViewport();
     }
     renderWidth_ = requestedWidth_;
@@ -351,13 +322,7 @@ bool KWindowGL::toggleFullScreen(bool fullScreen) {
         gl().Scissor(offsetX_, offsetY_, actualWidth_, actualHeight_);
         gl().Enable(GL_SCISSOR_TEST);
     }
-    if (systemCursorShown_) {
-        if (inputIsPointerHidden()) {
-            for (int i = 0; i < 1000 && plat::Cursor::show(false) >= 0; ++i) {
-            }
-        }
-        systemCursorShown_ = false;
-    }
+    hideSystemCursorAgain();
     applySwapInterval();
     resetFrameTiming();
     processEvents();
@@ -535,12 +500,7 @@ void KWindowGL::end3D() {
 }
 
 void KWindowGL::drawLetterboxAndBrightness() {
-    const float w = static_cast<float>(requestedWidth_);
-    const float h = static_cast<float>(requestedHeight_);
-    if (letterboxed_) {
-        KGraphicGL::fillScreenRect(w - 0.5f, -1.0f, w + 2.0f, h + 1.0f, 0, 0, 0, 1);
-        KGraphicGL::fillScreenRect(-1.0f, h - 0.5f, w + 1.0f, h + 2.0f, 0, 0, 0, 1);
-    }
+    drawLetterboxEdges(KGraphicGL::fillScreenRect);
     if (offsetX_ > 0 || offsetY_ > 0) {
         gl().Viewport(0, 0, backBufferWidth_, backBufferHeight_);
         gl().Disable(GL_SCISSOR_TEST);
@@ -550,24 +510,14 @@ void KWindowGL::drawLetterboxAndBrightness() {
         gl().MatrixMode(GL_MODELVIEW);
         gl().LoadIdentity();
         KGraphicGL::setHeightBase(static_cast<float>(backBufferHeight_));
-        const float ox = static_cast<float>(offsetX_);
-        const float oy = static_cast<float>(offsetY_);
-        const float aw = static_cast<float>(actualWidth_);
-        const float ah = static_cast<float>(actualHeight_);
-        if (offsetX_ > 0) {
-            KGraphicGL::fillScreenRect(-1.0f, -1.0f, ox, ah + 1.0f, 0, 0, 0, 1);
-            KGraphicGL::fillScreenRect(ox + aw, -1.0f, aw + 2.0f * ox + 1.0f, ah + 1.0f, 0, 0, 0, 1);
-        } else {
-            KGraphicGL::fillScreenRect(-1.0f, -1.0f, aw + 1.0f, oy, 0, 0, 0, 1);
-            KGraphicGL::fillScreenRect(-1.0f, oy + ah, aw + 1.0f, ah + 2.0f * oy + 1.0f, 0, 0, 0, 1);
-        }
+        drawCentringBars(KGraphicGL::fillScreenRect);
         setGameViewport();
         gl().Scissor(offsetX_, offsetY_, actualWidth_, actualHeight_);
         gl().Enable(GL_SCISSOR_TEST);
         resetWorldView();
         KGraphicGL::setHeightBase(static_cast<float>(requestedHeight_));
     }
-    if (brightness_ < 1.0f) KGraphicGL::fillScreenRect(-1.0f, -1.0f, w + 1.0f, h + 1.0f, 0, 0, 0, 1.0f - brightness_);
+    drawBrightness(KGraphicGL::fillScreenRect);
 }
 
 void KWindowGL::waitWhileBehind() {
@@ -622,27 +572,6 @@ bool KWindowGL::getBackBufferAsImage(std::int32_t width, std::int32_t height, KI
     image->setPixels(actualWidth_, actualHeight_, false, pixels);
     image->resample(width > 0 ? width : requestedWidth_, height > 0 ? height : requestedHeight_);
     return true;
-}
-
-bool KWindowGL::saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) {
-    KImage image;
-    if (!getBackBufferAsImage(width, height, &image)) return false;
-    unsigned char* buffer = nullptr;
-    std::size_t size = 0;
-    if (!image.encode(imageFormat, &buffer, &size, 94) || !buffer) {
-        EngineLog("OpenGL: failed to encode image in format %d for saveBackBuffer", imageFormat);
-        return false;
-    }
-    image.freePixels();
-    // A file that cannot be written is a failed save, not a silent success.
-    bool written = false;
-    if (FILE* file = std::fopen(path, "wb")) {
-        written = std::fwrite(buffer, 1, size, file) == size;
-        written = (std::fclose(file) == 0) && written;
-    }
-    delete[] buffer;
-    if (!written) EngineLog("OpenGL: could not write '%s' for saveBackBuffer, ERROR", path);
-    return written;
 }
 
 void KWindowGL::setPixelShader(KPixelShader* shader) {

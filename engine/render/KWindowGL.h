@@ -41,7 +41,6 @@ public:
     void setMaterialColor(float red, float green, float blue, float alpha) override;
     void end3D() override;
     void flipBackBuffer(bool waitWhileInactive) override;
-    bool saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) override;
     void setPixelShader(KPixelShader* shader) override;
     void setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) override;
 
@@ -52,8 +51,7 @@ public:
     bool supportsVertexBufferObjects() const { return caps_.vertexBufferObjects; }
     bool supportsPixelShaders() const { return caps_.pixelShaders; }
     void clearColor(float out[4]) const;
-    // The game area of the back buffer as a picture of width x height (0: the requested size).
-    bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image);
+    bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) override;
 
 protected:
     bool handlesActivateApp() const override { return false; }

@@ -48,6 +48,26 @@ std::vector<std::uint32_t> spritePixels() {
     return pixels;
 }
 
+// The sprite picture, bilinear filtered.
+std::unique_ptr<KGraphic> makeSprite() {
+    const std::vector<std::uint32_t> pixels = spritePixels();
+    std::unique_ptr<KGraphic> sprite(createGraphic());
+    sprite->setFiltering(true);
+    sprite->makePictureFromArray(pixels.data(), kSprite, kSprite, true, true, false, nullptr);
+    return sprite;
+}
+
+// A ring of turned and scaled sprites through the batch.
+void drawSpriteRing(KBatch* batch, KGraphic* sprite) {
+    batch->beginBatch(sprite);
+    for (int i = 0; i < 24; ++i) {
+        const float a = i * 6.2831853f / 24;
+        batch->addBlitRotated(0, 0, kSprite, kSprite, 512 + 220 * std::cos(a) - 32, 470 + 200 * std::sin(a) - 32,
+                              i * 15.0f, 0.6f + 0.4f * (i % 3), 1, false, false, 0, 0);
+    }
+    batch->endBatch();
+}
+
 struct Window {
     std::unique_ptr<KWindow> window;
     explicit Window(int type) {
@@ -62,10 +82,7 @@ struct Window {
 double measure(int type, int sprites) {
     Window w(type);
     if (!w.window) return -1;
-    const std::vector<std::uint32_t> pixels = spritePixels();
-    std::unique_ptr<KGraphic> picture(createGraphic());
-    picture->setFiltering(true);
-    picture->makePictureFromArray(pixels.data(), kSprite, kSprite, true, true, false, nullptr);
+    const std::unique_ptr<KGraphic> picture = makeSprite();
     std::unique_ptr<KBatch> batch(createBatch());
     batch->allocateQuads(4096);
     std::mt19937 random(7);
@@ -100,10 +117,7 @@ double measure(int type, int sprites) {
 bool screenshot(int type, const char* path, int holdMs) {
     Window w(type);
     if (!w.window) return false;
-    const std::vector<std::uint32_t> pixels = spritePixels();
-    std::unique_ptr<KGraphic> sprite(createGraphic());
-    sprite->setFiltering(true);
-    sprite->makePictureFromArray(pixels.data(), kSprite, kSprite, true, true, false, nullptr);
+    const std::unique_ptr<KGraphic> sprite = makeSprite();
     std::unique_ptr<KGraphic> shapes(createGraphic());
     std::unique_ptr<KGraphic> target(createGraphic());
     target->makeRenderTarget(256, 128, true, true, false);
@@ -119,14 +133,7 @@ bool screenshot(int type, const char* path, int holdMs) {
         target->endRenderToTarget();
         target->drawRegionBlended(0, 0, 256, 128, 40, 40, false, false);
         target->drawRegionTransformedBlended(0, 0, 256, 128, 360, 60, 15, 0.8f, 1, false, false, 0, 0);
-        // A ring of sprites through the batch.
-        batch->beginBatch(sprite.get());
-        for (int i = 0; i < 24; ++i) {
-            const float a = i * 6.2831853f / 24;
-            batch->addBlitRotated(0, 0, kSprite, kSprite, 512 + 220 * std::cos(a) - 32, 470 + 200 * std::sin(a) - 32,
-                                  i * 15.0f, 0.6f + 0.4f * (i % 3), 1, false, false, 0, 0);
-        }
-        batch->endBatch();
+        drawSpriteRing(batch.get(), sprite.get());
         shapes->drawLineSegment(40, 700, 984, 700, 1, 1, 1, 1);
         shapes->fillQuad(440, 400, 600, 420, 580, 540, 420, 520, 0.9f, 0.6f, 0.1f, 0.8f);
         sprite->drawStretchedRotated(0, 0, 64, 64, 820, 560, 980, 720, 1, 30, false, false, 0, 0);
@@ -141,13 +148,7 @@ bool screenshot(int type, const char* path, int holdMs) {
         w.window->setClearColor(0.08f, 0.1f, 0.18f, 1);
         w.window->setWorldView(0, 0, 0, 1, true);
         target->drawRegionBlended(0, 0, 256, 128, 40, 40, false, false);
-        batch->beginBatch(sprite.get());
-        for (int i = 0; i < 24; ++i) {
-            const float a = i * 6.2831853f / 24;
-            batch->addBlitRotated(0, 0, kSprite, kSprite, 512 + 220 * std::cos(a) - 32, 470 + 200 * std::sin(a) - 32,
-                                  i * 15.0f, 0.6f + 0.4f * (i % 3), 1, false, false, 0, 0);
-        }
-        batch->endBatch();
+        drawSpriteRing(batch.get(), sprite.get());
         shapes->fillQuad(440, 400, 600, 420, 580, 540, 420, 520, 0.9f, 0.6f, 0.1f, 0.8f);
         w.window->flipBackBuffer(true);
     }

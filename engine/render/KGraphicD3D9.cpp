@@ -745,24 +745,23 @@ void KGraphicD3D9::drawTransformedUntiled(float x1, float y1, float x2, float y2
     bindTexture(0, blended);
     const float ox = (x2 - x1) / 2 + pivotX;
     const float oy = (y2 - y1) / 2 + pivotY;
-    float world[16];
-    float step[16];
-    matrixScalingD3D9(world, scale, scale, 1.0f);
-    matrixMultiplyD3D9(world, world, matrixRotationZD3D9(step, angle * kDegrees));
-    matrixMultiplyD3D9(world, world, matrixTranslationD3D9(step, x + ox - 0.5f, 0.5f - (y + oy), 0.0f));
-    setWorld(world);
+    setTurnedWorld(x, y, angle, scale, ox, oy);
     drawTexturedQuad(-ox, oy, -ox + (x2 - x1), oy - (y2 - y1), x1, y1, x2, y2, flipX, flipY, alpha);
 }
 
 bool KGraphicD3D9::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool) {
     if (textureCount_ == 0 || !deviceCanDraw()) return false;
+    setTurnedWorld(x, y, angle, scale, ox, oy);
+    return true;
+}
+
+void KGraphicD3D9::setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy) {
     float world[16];
     float step[16];
     matrixScalingD3D9(world, scale, scale, 1.0f);
     matrixMultiplyD3D9(world, world, matrixRotationZD3D9(step, angle * kDegrees));
     matrixMultiplyD3D9(world, world, matrixTranslationD3D9(step, x + ox - 0.5f, 0.5f - (y + oy), 0.0f));
     setWorld(world);
-    return true;
 }
 
 void KGraphicD3D9::drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,

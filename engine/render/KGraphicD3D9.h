@@ -126,6 +126,8 @@ private:
                        IDirect3DTexture9* texture, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                        std::int32_t u, std::int32_t v, std::int32_t level);
     void bindTexture(std::int32_t index, bool blended);
+    // World transform of a turned and scaled draw: about the origin, then to (x, y) plus the centre offset.
+    void setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy);
     void drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
                           bool flipX, bool flipY, float alpha);
 

@@ -588,21 +588,22 @@ void KGraphicGL::drawTransformedUntiled(float x1, float y1, float x2, float y2, 
     bindTexture(0, blended, alpha);
     const float ox = (x2 - x1) / 2 + pivotX;
     const float oy = (y2 - y1) / 2 + pivotY;
-    gl().PushMatrix();
-    gl().Translatef(x + ox, heightBase() - y - oy, 0);
-    gl().Rotatef(angle, 0, 0, 1);
-    gl().Scalef(scale, scale, 1);
+    pushTurnedMatrix(x, y, angle, scale, ox, oy);
     drawQuad(-ox, oy, -ox + (x2 - x1), oy - (y2 - y1), x1, y1, x2, y2, flipX, flipY);
     gl().PopMatrix();
 }
 
 bool KGraphicGL::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool) {
     if (textureCount_ == 0 || !module().window) return false;
+    pushTurnedMatrix(x, y, angle, scale, ox, oy);
+    return true;
+}
+
+void KGraphicGL::pushTurnedMatrix(float x, float y, float angle, float scale, float ox, float oy) {
     gl().PushMatrix();
     gl().Translatef(x + ox, heightBase() - y - oy, 0);
     gl().Rotatef(angle, 0, 0, 1);
     gl().Scalef(scale, scale, 1);
-    return true;
 }
 
 void KGraphicGL::drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,

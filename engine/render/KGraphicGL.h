@@ -114,6 +114,9 @@ private:
     bool fillTexture(std::int32_t index, GLenum target, GLint internalFormat, std::int32_t width,
                      std::int32_t height, const std::uint32_t* texels, std::int32_t levels);
     void bindTexture(std::int32_t index, bool blended, float alpha, bool takeArrays = true);
+    // Pushes the model-view matrix of a turned and scaled draw: about the origin, then to (x, y) plus the
+    // centre offset; the caller pops it.
+    void pushTurnedMatrix(float x, float y, float angle, float scale, float ox, float oy);
     void drawQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
                   bool flipX, bool flipY);
     static void resetClientState();

@@ -392,6 +392,17 @@ void KWindowD3D9::restoreAndBindModules(bool afterReset) {
     bindModules();
 }
 
+void KWindowD3D9::resumeAfterReset() {
+    setDefaultRenderStates();
+    setViewport(0, 0, static_cast<std::int32_t>(gPresent.BackBufferWidth),
+                static_cast<std::int32_t>(gPresent.BackBufferHeight));
+    drawBlackFrames();
+    setGameViewport();
+    resetting_ = false;
+    resetWorldView();
+    restoreAndBindModules(true);
+}
+
 void KWindowD3D9::releaseForModeChange() {
     KPixelShaderD3D9::releaseAll();
     KBatchD3D9::releaseAll();
@@ -494,13 +505,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
     renderHeight_ = savedRenderHeight_ = requestedHeight_;
     renderToTarget_ = false;
     resetting_ = false;
-    setDefaultRenderStates();
-    setViewport(0, 0, static_cast<std::int32_t>(gPresent.BackBufferWidth),
-                static_cast<std::int32_t>(gPresent.BackBufferHeight));
-    drawBlackFrames();
-    setGameViewport();
-    resetWorldView();
-    restoreAndBindModules(true);
+    resumeAfterReset();
     if (!(letterboxed_ && fullScreen_)) {
         inputSetPointerTransform(offsetX_, offsetY_,
                                  static_cast<float>(requestedHeight_) / static_cast<float>(actualHeight_));
@@ -526,14 +531,7 @@ void KWindowD3D9::setMaxFrameRate(std::int32_t rate) {
     releaseForModeChange();
     const HRESULT hr = device_->Reset(&gPresent);
     if (FAILED(hr)) EngineLog("D3D9: Reset returned 0x%X for setMaxFrameRate, ERROR", static_cast<unsigned>(hr));
-    setDefaultRenderStates();
-    setViewport(0, 0, static_cast<std::int32_t>(gPresent.BackBufferWidth),
-                static_cast<std::int32_t>(gPresent.BackBufferHeight));
-    drawBlackFrames();
-    setGameViewport();
-    resetting_ = false;
-    resetWorldView();
-    restoreAndBindModules(true);
+    resumeAfterReset();
     if (SUCCEEDED(device_->BeginScene())) inScene_ = true;
 }
 
@@ -830,13 +828,7 @@ void KWindowD3D9::flipBackBuffer(bool waitWhileInactive) {
                 EngineLog("D3D9: Reset returned 0x%X for flipBackBuffer, ERROR", static_cast<unsigned>(hr));
             } else {
                 resetting_ = false;
-                setDefaultRenderStates();
-                setViewport(0, 0, static_cast<std::int32_t>(gPresent.BackBufferWidth),
-                            static_cast<std::int32_t>(gPresent.BackBufferHeight));
-                drawBlackFrames();
-                setGameViewport();
-                resetWorldView();
-                restoreAndBindModules(true);
+                resumeAfterReset();
             }
         }
     } else {

@@ -73,6 +73,9 @@ private:
     void drawBlackFrames();
     void setGameViewport();
     void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // After a successful device reset: default states, two black frames, the game viewport and view,
+    // and the device objects of the modules rebuilt.
+    void resumeAfterReset();
     void releaseForModeChange();
     void releaseForDeviceLoss();
     void restoreAndBindModules(bool afterReset);

@@ -171,12 +171,29 @@ TEST_P(RenderScene, LinesAndTextBatches) {
     }
 }
 
-TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
-    // An 800x600 picture goes into the fixed seven-tile list over two textures; every texel encodes its
-    // position, so any seam or walk error shows.
+// An 800x600 picture whose every texel encodes its position, so any seam or walk error shows.
+std::vector<std::uint32_t> positionTexels() {
     std::vector<std::uint32_t> texels(800 * 600);
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) texels[y * 800 + x] = KImagePixel(x & 0xFF, y & 0xFF, (x >> 8) | ((y >> 8) << 4), 255);
+    return texels;
+}
+
+// Pixels of the game area that differ from the picture's region starting at (left, top).
+int pixelsOffRegion(const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& texels, int left,
+                    int top) {
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (pixels[y * kWidth + x] != (texels[(top + y) * 800 + left + x] | 0xFF000000u)) ++wrong;
+        }
+    }
+    return wrong;
+}
+
+TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
+    // An 800x600 picture goes into the fixed seven-tile list over two textures.
+    const std::vector<std::uint32_t> texels = positionTexels();
     auto pixels = draw([&](KWindow* w) {
         clear(w, 0, 0, 0);
         auto p = picture();
@@ -186,21 +203,13 @@ TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
         p->drawRegion(460, 380, 588, 476, 0, 0, false, false);
     });
     ASSERT_FALSE(pixels.empty());
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (at(pixels, x, y) != (texels[(380 + y) * 800 + 460 + x] | 0xFF000000u)) ++wrong;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixelsOffRegion(pixels, texels, 460, 380), 0);
 }
 
 TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams) {
     // The same seven-tile picture as a mapped quad whose destination is its source region moved to the
     // origin: both triangles of the quad are cut at every seam, and each piece must keep its texels.
-    std::vector<std::uint32_t> texels(800 * 600);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) texels[y * 800 + x] = KImagePixel(x & 0xFF, y & 0xFF, (x >> 8) | ((y >> 8) << 4), 255);
+    const std::vector<std::uint32_t> texels = positionTexels();
     auto pixels = draw([&](KWindow* w) {
         clear(w, 0, 0, 0);
         auto p = picture();
@@ -209,13 +218,7 @@ TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams) {
         p->drawMappedQuad(460, 380, 588, 380, 588, 476, 460, 476, 0, 0, kWidth, 0, kWidth, kHeight, 0, kHeight);
     });
     ASSERT_FALSE(pixels.empty());
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (at(pixels, x, y) != (texels[(380 + y) * 800 + 460 + x] | 0xFF000000u)) ++wrong;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixelsOffRegion(pixels, texels, 460, 380), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),

@@ -571,23 +571,27 @@ void KVideo::decodeStep(int frameSlot, int audioSlot)
         }
     }
     mLock.acquire();
-    if (audioSlot >= 0 && !audioDone) {
-        AudioSlot& a = mAudio[audioSlot];
-        if (audioFilled > 0 && !rewound) {
-            a.length = audioFilled * 2;
-            a.unread = a.length;
-            a.generation = mDecodeGeneration;
-            mReadyAudio.push_back(audioSlot);
-            mSoundtrackBytes += a.length;
-        } else {
-            mFreeAudio.push_back(audioSlot);
-        }
-    }
+    if (audioSlot >= 0 && !audioDone)
+        finishAudioSlot(audioSlot, audioFilled, audioFilled > 0 && !rewound);
     if (frameSlot >= 0 && !frameDone)
         mFreeFrames.push_back(frameSlot);
     c.threadFrameSlot = -1;
     c.threadAudioSlot = -1;
     mLock.release();
+}
+
+void KVideo::finishAudioSlot(int slotIndex, int32_t filled, bool keep)
+{
+    if (!keep) {
+        mFreeAudio.push_back(slotIndex);
+        return;
+    }
+    AudioSlot& slot = mAudio[slotIndex];
+    slot.length = filled * 2;
+    slot.unread = slot.length;
+    slot.generation = mDecodeGeneration;
+    mReadyAudio.push_back(slotIndex);
+    mSoundtrackBytes += slot.length;
 }
 
 bool KVideo::decodeAudio(AudioSlot& slot, int32_t& filled)
@@ -618,15 +622,7 @@ bool KVideo::decodeAudio(AudioSlot& slot, int32_t& filled)
             filled += count * channels;
             if (filled + channels > mAudioBufferSize) {
                 mLock.acquire();
-                if (mStepSerial == mRewindSerial) {
-                    slot.length = filled * 2;
-                    slot.unread = slot.length;
-                    slot.generation = mDecodeGeneration;
-                    mReadyAudio.push_back(slotIndex);
-                    mSoundtrackBytes += slot.length;
-                } else {
-                    mFreeAudio.push_back(slotIndex);
-                }
+                finishAudioSlot(slotIndex, filled, mStepSerial == mRewindSerial);
                 mLock.release();
                 filled = 0;
                 return true;

@@ -105,6 +105,8 @@ private:
     void queuePage(void* page);
     void decodeStep(int frameSlot, int audioSlot);
     bool decodeAudio(AudioSlot& slot, int32_t& filled);
+    // Hands a slot of `filled` samples to the player (keep) or back to the free list; mLock is held.
+    void finishAudioSlot(int slotIndex, int32_t filled, bool keep);
     bool decodeVideo(int frameSlot);
     bool convertFrame(FrameSlot& slot);
     double clockLocked();

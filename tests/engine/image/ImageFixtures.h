@@ -2,6 +2,8 @@
 // Builders of small image files for the codec tests (and seeds for the fuzz targets): every fixture
 // is made in memory, byte by byte, so each test shows exactly what the file holds.
 
+#include "engine/FixtureBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,19 +12,9 @@
 
 namespace fixtures {
 
-using Bytes = std::vector<uint8_t>;
-
-inline void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-inline void Put32(Bytes& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using fixturebytes::Bytes;
+using fixturebytes::Put16;
+using fixturebytes::Put32;
 
 inline void Set32(Bytes& b, size_t at, uint32_t v)
 {

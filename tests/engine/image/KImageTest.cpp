@@ -1,5 +1,6 @@
 // The picture object and its library-backed formats: PNG, JPEG and PGF.
 
+#include "engine/image/ImageRoundTrip.h"
 #include "engine/image/KImage.h"
 #include "engine/image/LogCapture.h"
 
@@ -219,12 +220,8 @@ TEST(PngEncode, RoundTripWithAndWithoutAlphaAndNoTruncation)
         KImage source;
         uint32_t* pixels = Gradient(33, 20, alpha);
         source.setPixels(33, 20, alpha, pixels);
-        unsigned char* file = nullptr;
-        size_t size = 0;
-        ASSERT_TRUE(source.encode(K_IMAGE_PNG, &file, &size, 0));
         KImage back;
-        ASSERT_TRUE(back.decode(K_IMAGE_PNG, file, size));
-        delete[] file;
+        ASSERT_TRUE(RoundTrip(source, K_IMAGE_PNG, 0, back));
         EXPECT_EQ(back.hasAlpha(), alpha);
         EXPECT_EQ(std::memcmp(back.GetPixels(), pixels, 33 * 20 * 4), 0);
     }
@@ -239,13 +236,10 @@ TEST(PngEncode, RoundTripWithAndWithoutAlphaAndNoTruncation)
         p[i] = seed;
     }
     noise.setPixels(64, 64, true, p);
-    unsigned char* file = nullptr;
     size_t size = 0;
-    ASSERT_TRUE(noise.encode(K_IMAGE_PNG, &file, &size, 0));
-    EXPECT_GT(size, 64u * 64u * 4u);
     KImage back;
-    ASSERT_TRUE(back.decode(K_IMAGE_PNG, file, size));
-    delete[] file;
+    ASSERT_TRUE(RoundTrip(noise, K_IMAGE_PNG, 0, back, &size));
+    EXPECT_GT(size, 64u * 64u * 4u);
     EXPECT_EQ(std::memcmp(back.GetPixels(), p, 64 * 64 * 4), 0);
 }
 
@@ -254,12 +248,8 @@ TEST(Jpeg, RoundTripStaysCloseAndIsOpaque)
     KImage source;
     uint32_t* pixels = Gradient(64, 48, true);
     source.setPixels(64, 48, true, pixels);
-    unsigned char* file = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(source.encode(K_IMAGE_JPG, &file, &size, 94));
     KImage back;
-    ASSERT_TRUE(back.decode(K_IMAGE_JPG, file, size));
-    delete[] file;
+    ASSERT_TRUE(RoundTrip(source, K_IMAGE_JPG, 94, back));
     ASSERT_EQ(back.getWidth(), 64);
     EXPECT_FALSE(back.hasAlpha());
     int worst = 0;

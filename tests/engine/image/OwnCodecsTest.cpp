@@ -1,6 +1,7 @@
 // The engine's own readers and writers: BMP, TGA, GIF and DDS.
 
 #include "engine/image/ImageFixtures.h"
+#include "engine/image/ImageRoundTrip.h"
 #include "engine/image/KImage.h"
 #include "engine/image/LogCapture.h"
 
@@ -246,8 +247,9 @@ TEST(BmpDecode, RefusalsAreLogged)
         KImage image;
         EXPECT_FALSE(Decode(image, K_IMAGE_BMP, c.file));
         EXPECT_EQ(image.GetPixels(), nullptr);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(log.contains(c.message)) << log.text();
+        }
     }
 }
 
@@ -260,13 +262,10 @@ TEST(BmpEncode, SizesAndRoundTrip)
         for (int i = 0; i < 6; i++)
             pixels[i] = Px(uint32_t(i * 40), uint32_t(i * 7), 200, alpha ? uint32_t(i * 30) : 255);
         source.setPixels(3, 2, alpha, pixels);
-        unsigned char* file = nullptr;
         size_t size = 0;
-        ASSERT_TRUE(source.encode(K_IMAGE_BMP, &file, &size, 0));
-        EXPECT_EQ(size, alpha ? 54u + 4 * 3 * 2 : 54u + 12 * 2);
         KImage back;
-        ASSERT_TRUE(back.decode(K_IMAGE_BMP, file, size));
-        delete[] file;
+        ASSERT_TRUE(RoundTrip(source, K_IMAGE_BMP, 0, back, &size));
+        EXPECT_EQ(size, alpha ? 54u + 4 * 3 * 2 : 54u + 12 * 2);
         EXPECT_EQ(back.hasAlpha(), alpha);
         for (int i = 0; i < 6; i++)
             EXPECT_EQ(back.GetPixels()[i], pixels[i]);
@@ -389,13 +388,10 @@ TEST(TgaEncode, SizesAndRoundTrip)
         for (int i = 0; i < 6; i++)
             pixels[i] = Px(uint32_t(i), uint32_t(i * 2), uint32_t(i * 3), alpha ? uint32_t(i * 4) : 255);
         source.setPixels(2, 3, alpha, pixels);
-        unsigned char* file = nullptr;
         size_t size = 0;
-        ASSERT_TRUE(source.encode(K_IMAGE_TGA, &file, &size, 0));
-        EXPECT_EQ(size, 18u + (alpha ? 4u : 3u) * 6);
         KImage back;
-        ASSERT_TRUE(back.decode(K_IMAGE_TGA, file, size));
-        delete[] file;
+        ASSERT_TRUE(RoundTrip(source, K_IMAGE_TGA, 0, back, &size));
+        EXPECT_EQ(size, 18u + (alpha ? 4u : 3u) * 6);
         EXPECT_EQ(back.hasAlpha(), alpha);
         for (int i = 0; i < 6; i++)
             EXPECT_EQ(back.GetPixels()[i], pixels[i]);

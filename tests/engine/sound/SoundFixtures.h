@@ -1,6 +1,8 @@
 #pragma once
 // Sound files made at test time: WAV files byte by byte and Ogg Vorbis files with libvorbisenc.
 
+#include "engine/FixtureBytes.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -12,24 +14,14 @@
 
 namespace soundfixtures {
 
-using Bytes = std::vector<uint8_t>;
+using fixturebytes::Bytes;
+using fixturebytes::Put16;
+using fixturebytes::Put32;
 
 inline Bytes operator+(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-inline void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-inline void Put32(Bytes& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
 }
 
 inline void Chunk(Bytes& b, const char* id, const Bytes& body, bool pad = true)

@@ -34,3 +34,18 @@ inline unsigned char* FuzzCopy(const uint8_t* data, size_t size)
         copy[i] = data[i];
     return copy;
 }
+
+// Loads a copy of the input as a whole sample, plays it for `frames` mixed frames and frees it.
+inline void FuzzPlaySample(const uint8_t* data, size_t size, int type, int volume, bool loop, int16_t instances,
+                           int frames)
+{
+    KSound& sound = FuzzSound();
+    unsigned char* copy = FuzzCopy(data, size);
+    if (!sound.loadSampleFromMemory(copy, uint32_t(size), type, volume, loop, instances)) {
+        delete[] copy;
+        return;
+    }
+    sound.playSample();
+    FuzzMix(frames);
+    sound.freeSound();
+}

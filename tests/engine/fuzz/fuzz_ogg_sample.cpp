@@ -7,14 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    KSound& sound = FuzzSound();
-    unsigned char* copy = FuzzCopy(data, size);
-    if (!sound.loadSampleFromMemory(copy, uint32_t(size), KSound::kTypeOgg, 100, false, 1)) {
-        delete[] copy;
-        return 0;
-    }
-    sound.playSample();
-    FuzzMix(512);
-    sound.freeSound();
+    FuzzPlaySample(data, size, KSound::kTypeOgg, 100, false, 1, 512);
     return 0;
 }

@@ -12,14 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> pcm;
     if (!KWavParser::parse(data, size, format, pcm))
         return 0;
-    KSound& sound = FuzzSound();
-    unsigned char* copy = FuzzCopy(data, size);
-    if (!sound.loadSampleFromMemory(copy, uint32_t(size), KSound::kTypeWav, 80, (size & 1) != 0, 2)) {
-        delete[] copy;
-        return 0;
-    }
-    sound.playSample();
-    FuzzMix(256);
-    sound.freeSound();
+    FuzzPlaySample(data, size, KSound::kTypeWav, 80, (size & 1) != 0, 2, 256);
     return 0;
 }

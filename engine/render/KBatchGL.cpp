@@ -124,6 +124,15 @@ void KBatchGL::flushFor(bool quad, std::int32_t n) {
     beginBatch(picture);
 }
 
+void KBatchGL::putTexelAndColour(std::size_t vertex, float u, float v, const Colour& colour) {
+    texCoords_[vertex * 2] = u;
+    texCoords_[vertex * 2 + 1] = v;
+    colours_[vertex * 4] = colour.r;
+    colours_[vertex * 4 + 1] = colour.g;
+    colours_[vertex * 4 + 2] = colour.b;
+    colours_[vertex * 4 + 3] = colour.a;
+}
+
 void KBatchGL::addCorners(const KBatchQuad& quad, const Colour& colour) {
     if (!begun_ || capacity_ < 4) return;
     flushFor(true, 4);
@@ -133,12 +142,7 @@ void KBatchGL::addCorners(const KBatchQuad& quad, const Colour& colour) {
         const std::size_t v = static_cast<std::size_t>(pendingQuads_ + i);
         positions_[v * 2] = quad.p[i].x;
         positions_[v * 2 + 1] = h - quad.p[i].y;
-        texCoords_[v * 2] = quad.p[i].u;
-        texCoords_[v * 2 + 1] = quad.p[i].v;
-        colours_[v * 4] = colour.r;
-        colours_[v * 4 + 1] = colour.g;
-        colours_[v * 4 + 2] = colour.b;
-        colours_[v * 4 + 3] = colour.a;
+        putTexelAndColour(v, quad.p[i].u, quad.p[i].v, colour);
     }
     pendingQuads_ += 4;
 }
@@ -158,12 +162,7 @@ void KBatchGL::addPerspectiveTriangle(const float* uv, const float* xyzw, const 
         positions_[v * 4 + 1] = (h - p[1]) * w;
         positions_[v * 4 + 2] = (1.0f - p[2]) * w;
         positions_[v * 4 + 3] = w;
-        texCoords_[v * 2] = uv[i * 2] / textureWidth_;
-        texCoords_[v * 2 + 1] = uv[i * 2 + 1] / textureHeight_;
-        colours_[v * 4] = colours[i].r;
-        colours_[v * 4 + 1] = colours[i].g;
-        colours_[v * 4 + 2] = colours[i].b;
-        colours_[v * 4 + 3] = colours[i].a;
+        putTexelAndColour(v, uv[i * 2] / textureWidth_, uv[i * 2 + 1] / textureHeight_, colours[i]);
     }
     pendingTriangles_ += 3;
 }

@@ -4,6 +4,7 @@
 // together), y turned to OpenGL's direction with the picture module's height base. The static kind keeps
 // 32-byte vertices with normals, uploaded to a buffer object when the driver has them.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,8 @@ protected:
 
 private:
     void flushFor(bool quad, std::int32_t n);
+    // Texture coordinates and colour of a pending vertex.
+    void putTexelAndColour(std::size_t vertex, float u, float v, const Colour& colour);
 
     std::int32_t capacity_ = 0;
     std::vector<float> positions_;

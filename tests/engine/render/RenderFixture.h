@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/KRenderFactory.h"
@@ -25,6 +26,11 @@ inline int blue(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 inline std::uint32_t rgb(int r, int g, int b) {
     return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16) |
            0xFF000000u;
+}
+
+// Test names of the back ends for suites instantiated over both.
+inline std::string backEndName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == K_RENDERER_D3D9 ? "Direct3D9" : "OpenGL";
 }
 
 class RenderWindow {

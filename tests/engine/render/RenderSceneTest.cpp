@@ -222,9 +222,7 @@ TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == K_RENDERER_D3D9 ? std::string("Direct3D9") : std::string("OpenGL");
-                         });
+                         backEndName);
 
 // One scene with transformed, tiled and mapped pictures, drawn by both back ends: the results may differ
 // only by filtering and rounding.

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "engine/KMiscTools.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/VirtualKeys.h"
@@ -50,6 +51,13 @@ protected:
     void TearDown() override { w.reset(); }
 
     Uint32 id() const { return SDL_GetWindowID(handle->sdlWindow()); }
+    void windowEvent(Uint8 kind) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id();
+        e.window.event = kind;
+        plat::MessageQueue::inject(e);
+    }
     void button(bool down, Uint8 clicks, int x, int y) {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -120,11 +128,7 @@ TEST_P(WindowMessages, AltEnterTogglesOnceAndCloseRequestsQuit) {
     w->window->processEvents();
     EXPECT_EQ(gToggles, 1) << "the accelerator consumed the key: only the command reached the hook";
     EXPECT_FALSE(w->window->isQuitRequested());
-    SDL_Event close{};
-    close.type = SDL_WINDOWEVENT;
-    close.window.windowID = id();
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    plat::MessageQueue::inject(close);
+    windowEvent(SDL_WINDOWEVENT_CLOSE);
     w->window->processEvents();
     EXPECT_TRUE(w->window->isQuitRequested());
     EXPECT_TRUE(plat::PlatformWindow::isWindow(handle)) << "a close request leaves the window in place";
@@ -140,25 +144,10 @@ TEST_P(WindowMessages, HandlerRefusalEndsTheMessage) {
     EXPECT_EQ(kinds(), (std::vector<std::int32_t>{2, 12}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == K_RENDERER_D3D9 ? std::string("Direct3D9") : std::string("OpenGL");
-                         });
-
-} // namespace
-
-#include "engine/KMiscTools.h"
-
-namespace {
-
 // A window in the background (OpenGL) or minimised (Direct3D 9) pauses the game at each flip, but never
 // longer than a bounded wait, so closing or a silent window system cannot hang it.
 TEST_P(WindowMessages, InactiveWaitsAreBounded) {
-    SDL_Event lost{};
-    lost.type = SDL_WINDOWEVENT;
-    lost.window.windowID = id();
-    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    plat::MessageQueue::inject(lost);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     w->window->processEvents();
     EXPECT_EQ(events().back().kind, K_EVENT_FOCUS_LOST);
     if (GetParam() == K_RENDERER_D3D9) w->window->minimize();
@@ -176,5 +165,8 @@ TEST_P(WindowMessages, InactiveWaitsAreBounded) {
     w->window->flipBackBuffer(true);
     EXPECT_LT(KMiscTools::getMilliseconds() - start, 200) << "a quit request ends the wait";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
+                         backEndName);
 
 } // namespace

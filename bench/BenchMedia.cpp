@@ -9,6 +9,7 @@
 #include "engine/sound/KSound.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTrueText.h"
+#include "engine/sound/SoundFixtures.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "platform/sound/SoundDevice.h"
 
@@ -16,7 +17,6 @@
 #include FT_FREETYPE_H
 #include <jpeglib.h>
 #include <png.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -83,14 +83,20 @@ std::vector<uint8_t> Encode(int format, int quality)
     return out;
 }
 
+// Best time of the engine decoding the file, in milliseconds.
+double BestEngineDecode(int runs, int format, const std::vector<uint8_t>& file)
+{
+    return Best(runs, [&] {
+        KImage image;
+        image.decode(format, file.data(), file.size());
+    });
+}
+
 void BenchPng()
 {
     const auto file = Encode(K_IMAGE_PNG, 0);
     std::vector<uint8_t> pixels(1024 * 768 * 4);
-    const double ours = Best(15, [&] {
-        KImage image;
-        image.decode(K_IMAGE_PNG, file.data(), file.size());
-    });
+    const double ours = BestEngineDecode(15, K_IMAGE_PNG, file);
     const double bare = Best(15, [&] {
         png_image image;
         std::memset(&image, 0, sizeof(image));
@@ -106,10 +112,7 @@ void BenchJpeg()
 {
     const auto file = Encode(K_IMAGE_JPG, 90);
     std::vector<uint8_t> pixels(1024 * 768 * 4);
-    const double ours = Best(25, [&] {
-        KImage image;
-        image.decode(K_IMAGE_JPG, file.data(), file.size());
-    });
+    const double ours = BestEngineDecode(25, K_IMAGE_JPG, file);
     const double bare = Best(25, [&] {
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
@@ -129,67 +132,19 @@ void BenchJpeg()
     Report("JPEG 1024x768 decode", ours, bare);
 }
 
+// Five seconds of stereo music-like tones at 44.1 kHz, encoded at quality 0.4.
 std::vector<uint8_t> FiveSecondsOfVorbis()
 {
-    std::vector<uint8_t> out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 2, 44100, 0.4f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_stream_packetin(&os, &h3);
-    ogg_page page;
-    auto write = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    while (ogg_stream_flush(&os, &page))
-        write();
     const int frames = 44100 * 5;
-    for (int at = 0; at <= frames; at += 1024) {
-        const int chunk = std::min(1024, frames - at);
-        if (chunk <= 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&vd, chunk);
-            for (int i = 0; i < chunk; i++) {
-                const double t = double(at + i) / 44100.0;
-                buffer[0][i] = float(0.3 * std::sin(2 * M_PI * 440 * t) + 0.1 * std::sin(2 * M_PI * 1230 * t));
-                buffer[1][i] = float(0.3 * std::sin(2 * M_PI * 330 * t));
-            }
-            vorbis_analysis_wrote(&vd, chunk);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page))
-                    write();
-            }
-        }
-        if (chunk <= 0)
-            break;
+    std::vector<int16_t> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; i++) {
+        const double t = double(i) / 44100.0;
+        const double left = 0.3 * std::sin(2 * M_PI * 440 * t) + 0.1 * std::sin(2 * M_PI * 1230 * t);
+        const double right = 0.3 * std::sin(2 * M_PI * 330 * t);
+        samples[size_t(i) * 2] = int16_t(32767 * left);
+        samples[size_t(i) * 2 + 1] = int16_t(32767 * right);
     }
-    while (ogg_stream_flush(&os, &page))
-        write();
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return soundfixtures::Vorbis(2, 44100, samples, 0.4f);
 }
 
 struct Memory {

@@ -17,7 +17,8 @@ struct AccessorTexts {
     const char* wrongMagic;
     const char* wrongKind;
     const char* wrongType;
-    const char* gone;
+    const char* unbound; // a raw holder that was never filled
+    const char* gone;    // a holder whose native object has died
 };
 
 const AccessorTexts kGetNativeTexts = {
@@ -27,6 +28,7 @@ const AccessorTexts kGetNativeTexts = {
     "(GetNative) TypeError: the object's cdata is of another kind of native object",
     "(GetNative) TypeError: the object's native object is counted, not raw",
     "(GetNative) TypeError: the object's native object is of another type",
+    "(GetNative) TypeError: no native object is bound to this instance",
     "(GetNative) TypeError: the object's native object is gone",
 };
 
@@ -37,6 +39,7 @@ const AccessorTexts kGetNativePtrTexts = {
     "(GetNativePtr) TypeError: the object's cdata is of another kind of native object",
     "(GetNativePtr) TypeError: the object's native object is raw, not counted",
     "(GetNativePtr) TypeError: the object's native object is of another type",
+    "(GetNativePtr) TypeError: no native object is bound to this instance",
     "(GetNativePtr) TypeError: the object's native object is gone",
 };
 
@@ -72,8 +75,9 @@ NativeHolder* FindHolder(tp_machine* tp, const tp_obj& object, std::int32_t magi
     const NativeHolder::Kind kind = accessor == Accessor::kGetNative ? NativeHolder::kRaw : NativeHolder::kCounted;
     if (holder->kind != kind)
         tp_raise(tp, texts.wrongKind);
+    // A holder keeps its type when its object dies, so an empty one without a type was never filled.
     if (!holder->object)
-        tp_raise(tp, texts.gone);
+        tp_raise(tp, holder->type ? texts.gone : texts.unbound);
     if (!holder->type || *holder->type != type)
         tp_raise(tp, texts.wrongType);
     return holder;

@@ -13,7 +13,8 @@
 // Every accessor checks what it reads and raises a script TypeError rather than hand native code a wrong
 // object: the value must carry a holder of the bridge, of the magic asked for, of the right kind (raw for
 // GetNative, counted for GetNativePtr), filled with the static type asked for (wrap and read with the
-// same type), and not cleared by its native object's death. A none object is fatal, as the machine's
+// same type), and neither still empty (never filled) nor cleared by its native object's death; the two
+// are told apart in the error text. A none object is fatal, as the machine's
 // uncaught errors are: "GetNative parameter is None" (or "GetNativePtr ...") and the script traceback.
 
 #include "platform/yasper.h"

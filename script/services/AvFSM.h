@@ -6,11 +6,16 @@
 // For each event e processed in state c the receiver hears, in order: OnHandle(c, e); OnCanExit(c, e)
 // (false drops the event); the transition lookup (none drops it); OnCanEnter(t, e) (false drops it);
 // OnExit(c, t); the change; OnEnter(t, e); OnStateChanged().
+//
+// An "FSM_class" instance is bound to a machine with
+// SetNativeInScript(tp, &fsm, instance, &fsm.GetHolderLinks()), so that its holder is cleared when the
+// machine dies.
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
 #include "platform/yasper.h"
+#include "script/bridge/ScriptHolderLinks.h"
 #include "script/services/IFSMReceiver.h"
 #include "serialize/ISerializeItem.h"
 
@@ -47,6 +52,8 @@ public:
     bool IsActive() const { return mActive; }
     const AvArray<AvString>& GetEvents() const { return mEvents; }
     const TransitionTable& GetTransitions() const { return mTransitions; }
+    // The script holders bound to this machine; cleared when it dies.
+    ScriptHolderLinks& GetHolderLinks() { return mHolderLinks; }
 
     // active, the three state names, the queued events, then the transitions (count, and per source
     // state its name and its event table).
@@ -63,6 +70,7 @@ private:
     AvArray<AvString> mEvents;
     TransitionTable mTransitions;
     IFSMReceiver* mReceiver = nullptr; // not owned
+    ScriptHolderLinks mHolderLinks;
 };
 
 } // namespace Sexy

@@ -1,11 +1,12 @@
 #include "script/services/FSMScriptClass.h"
 
-#include "script/services/AvFSM.h"
 #include "script/bridge/NVm.h"
-#include "script/services/ServiceScriptClass.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
+#include "script/services/AvFSM.h"
 #include "script/vm/Tinypy.h"
-
-#include <iterator>
 
 namespace Sexy {
 
@@ -15,18 +16,12 @@ namespace {
 
 AvFSM* TakeFsm(tp_machine* tp)
 {
-    return TakeServiceSelf<AvFSM>(tp, kFSMMagic);
+    return GetNative<AvFSM>(tp, tp_next_param(tp), kFSMMagic);
 }
 
 AvString TakeName(tp_machine* tp)
 {
-    const tp_obj name = tp_next_param(tp, TP_STRING);
-    return AvString(name.chars, static_cast<size_t>(name.len));
-}
-
-tp_obj FsmInit(tp_machine* tp)
-{
-    return InitServiceCData(tp, kFSMMagic);
+    return TpToAvString(tp_next_param(tp, TP_STRING));
 }
 
 tp_obj FsmStart(tp_machine* tp)
@@ -60,24 +55,21 @@ tp_obj FsmHandleEvent(tp_machine* tp)
 
 tp_obj FsmGetCurrentStateID(tp_machine* tp)
 {
-    const AvString state = TakeFsm(tp)->GetCurrentState();
-    return tp_make_string_copy(tp, state.data(), static_cast<std::int32_t>(state.size()));
+    return StdStringToTp(tp, TakeFsm(tp)->GetCurrentState());
 }
-
-constexpr ServiceMethod kMethods[] = {
-    {"__init__", FsmInit},
-    {"Init", FsmStart},
-    {"AddTransition", FsmAddTransition},
-    {"HandleEvent", FsmHandleEvent},
-    {"GetCurrentStateID", FsmGetCurrentStateID},
-    {"GetStateID", FsmGetCurrentStateID},
-};
 
 } // namespace
 
 void RegisterFSMClass(tp_machine* tp)
 {
-    RegisterServiceClass(tp, "FSM_class", kMethods, static_cast<int>(std::size(kMethods)));
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kFSMMagic>);
+    TpSetFunc(tp, cls, "Init", FsmStart);
+    TpSetFunc(tp, cls, "AddTransition", FsmAddTransition);
+    TpSetFunc(tp, cls, "HandleEvent", FsmHandleEvent);
+    TpSetFunc(tp, cls, "GetCurrentStateID", FsmGetCurrentStateID);
+    TpSetFunc(tp, cls, "GetStateID", FsmGetCurrentStateID);
+    TpRegisterClass(tp, "FSM_class", cls);
 }
 
 void RegisterFSMClass(NVm* vm)

@@ -5,11 +5,16 @@
 //
 // Lookups by name go through an index from the name's SuperFastHash to a timer, and the timer found is
 // checked to carry that very name: two names with one hash never answer for each other.
+//
+// A "Signals_class" instance is bound to a system with
+// SetNativeInScript(tp, &system, instance, &system.GetHolderLinks()): its holder is then cleared when the
+// system dies, and a later script call raises a TypeError instead of reaching freed memory.
 
 #include "core/AvArray.h"
 #include "core/AvDictionary.h"
 #include "core/AvString.h"
 #include "core/Pooled.h"
+#include "script/bridge/ScriptHolderLinks.h"
 #include "serialize/ISerializeItem.h"
 
 #include <cstdint>
@@ -68,6 +73,9 @@ public:
     // The timers only: tag 11, count, each timer. Reading appends and rebuilds the index.
     void Serialize(SerializeContainer* container) override;
 
+    // The script holders bound to this system; cleared when it dies.
+    ScriptHolderLinks& GetHolderLinks() { return mHolderLinks; }
+
     int GetSignalCount() const { return mSignals.Count(); }
     const sSignal* GetSignal(int index) const { return mSignals[static_cast<size_t>(index)]; }
 
@@ -83,6 +91,7 @@ private:
     AvArray<sSignal*> mSignals;
     NMsgSystem* mMsgSystem = nullptr;
     AvDictionary<unsigned int, sSignal*> mIndex;
+    ScriptHolderLinks mHolderLinks;
 };
 
 // SuperFastHash of a name's bytes, the key of the signal index.

@@ -6,8 +6,13 @@
 //
 // A state that runs out is left for "inactive", which has no time: a machine resting there reports
 // "exit" and "enter" of "inactive" on every update.
+//
+// A "StateMachine" instance is bound to a machine with
+// SetNativeInScript(tp, &machine, instance, &machine.GetHolderLinks()), so that its holder is cleared
+// when the machine dies.
 
 #include "core/AvString.h"
+#include "script/bridge/ScriptHolderLinks.h"
 #include "script/services/IStatesReceiverStr.h"
 #include "script/services/NStateStr.h"
 #include "serialize/ISerializeItem.h"
@@ -37,6 +42,8 @@ public:
     void Update(std::int32_t dt);
 
     const AvString& GetCurrentState() const { return current.name; }
+    // The script holders bound to this machine; cleared when it dies.
+    ScriptHolderLinks& GetHolderLinks() { return mHolderLinks; }
 
     // resetPending, current, requested, spareFlag; receiver and queue stay.
     void Serialize(SerializeContainer* container) override;
@@ -51,6 +58,8 @@ public:
 private:
     void Post(const AvString& kind, const AvString& stateName);
     void EnterState(const AvString& stateName);
+
+    ScriptHolderLinks mHolderLinks;
 };
 
 } // namespace Sexy

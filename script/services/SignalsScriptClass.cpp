@@ -1,11 +1,12 @@
 #include "script/services/SignalsScriptClass.h"
 
-#include "script/services/NSignalsSystem.h"
 #include "script/bridge/NVm.h"
-#include "script/services/ServiceScriptClass.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
+#include "script/services/NSignalsSystem.h"
 #include "script/vm/Tinypy.h"
-
-#include <iterator>
 
 namespace Sexy {
 
@@ -13,10 +14,14 @@ using namespace tinypy;
 
 namespace {
 
+NSignalsSystem* TakeSignals(tp_machine* tp)
+{
+    return GetNative<NSignalsSystem>(tp, tp_next_param(tp), kSignalsMagic);
+}
+
 AvString TakeName(tp_machine* tp)
 {
-    const tp_obj name = tp_next_param(tp, TP_STRING);
-    return AvString(name.chars, static_cast<size_t>(name.len));
+    return TpToAvString(tp_next_param(tp, TP_STRING));
 }
 
 std::int32_t TakeTime(tp_machine* tp)
@@ -24,14 +29,9 @@ std::int32_t TakeTime(tp_machine* tp)
     return tp_int32(tp_next_param(tp, TP_NUMBER).num);
 }
 
-tp_obj SignalsInit(tp_machine* tp)
-{
-    return InitServiceCData(tp, kSignalsMagic);
-}
-
 tp_obj SignalsAdd(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     const AvString name = TakeName(tp);
     signals->AddSignal(name, TakeTime(tp));
     return tp_None;
@@ -39,14 +39,14 @@ tp_obj SignalsAdd(tp_machine* tp)
 
 tp_obj SignalsCancel(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     signals->RemoveSignal(TakeName(tp));
     return tp_None;
 }
 
 tp_obj SignalsRestart(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     const AvString name = TakeName(tp);
     signals->RestartSignal(name, TakeTime(tp));
     return tp_None;
@@ -54,46 +54,44 @@ tp_obj SignalsRestart(tp_machine* tp)
 
 tp_obj SignalsGetProgress(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     return tp_number(signals->GetProgress(TakeName(tp)));
 }
 
 tp_obj SignalsGetTimeLeft(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     return tp_number(signals->GetTimeLeft(TakeName(tp)));
 }
 
 tp_obj SignalsHas(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     return tp_number(signals->HasSignal(TakeName(tp)) ? 1 : 0);
 }
 
 tp_obj SignalsSetTimeMul(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeServiceSelf<NSignalsSystem>(tp, kSignalsMagic);
+    NSignalsSystem* signals = TakeSignals(tp);
     const AvString name = TakeName(tp);
     signals->SetTimeMul(name, static_cast<float>(tp_next_param(tp, TP_NUMBER).num));
     return tp_None;
 }
 
-constexpr ServiceMethod kMethods[] = {
-    {"__init__", SignalsInit},
-    {"Add", SignalsAdd},
-    {"Cancel", SignalsCancel},
-    {"Restart", SignalsRestart},
-    {"GetProgress", SignalsGetProgress},
-    {"GetTimeLeft", SignalsGetTimeLeft},
-    {"Has", SignalsHas},
-    {"SetTimeMul", SignalsSetTimeMul},
-};
-
 } // namespace
 
 void RegisterSignalsClass(tp_machine* tp)
 {
-    RegisterServiceClass(tp, "Signals_class", kMethods, static_cast<int>(std::size(kMethods)));
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kSignalsMagic>);
+    TpSetFunc(tp, cls, "Add", SignalsAdd);
+    TpSetFunc(tp, cls, "Cancel", SignalsCancel);
+    TpSetFunc(tp, cls, "Restart", SignalsRestart);
+    TpSetFunc(tp, cls, "GetProgress", SignalsGetProgress);
+    TpSetFunc(tp, cls, "GetTimeLeft", SignalsGetTimeLeft);
+    TpSetFunc(tp, cls, "Has", SignalsHas);
+    TpSetFunc(tp, cls, "SetTimeMul", SignalsSetTimeMul);
+    TpRegisterClass(tp, "Signals_class", cls);
 }
 
 void RegisterSignalsClass(NVm* vm)

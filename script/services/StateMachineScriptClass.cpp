@@ -1,11 +1,12 @@
 #include "script/services/StateMachineScriptClass.h"
 
-#include "script/services/NStateMachineStr.h"
 #include "script/bridge/NVm.h"
-#include "script/services/ServiceScriptClass.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
+#include "script/services/NStateMachineStr.h"
 #include "script/vm/Tinypy.h"
-
-#include <iterator>
 
 namespace Sexy {
 
@@ -15,18 +16,12 @@ namespace {
 
 NStateMachineStr* TakeMachine(tp_machine* tp)
 {
-    return TakeServiceSelf<NStateMachineStr>(tp, kStateMachineMagic);
+    return GetNative<NStateMachineStr>(tp, tp_next_param(tp), kStateMachineMagic);
 }
 
 AvString TakeName(tp_machine* tp)
 {
-    const tp_obj name = tp_next_param(tp, TP_STRING);
-    return AvString(name.chars, static_cast<size_t>(name.len));
-}
-
-tp_obj StateMachineInit(tp_machine* tp)
-{
-    return InitServiceCData(tp, kStateMachineMagic);
+    return TpToAvString(tp_next_param(tp, TP_STRING));
 }
 
 tp_obj StateMachineSetState(tp_machine* tp)
@@ -50,23 +45,20 @@ tp_obj StateMachineSetStateNow(tp_machine* tp)
 
 tp_obj StateMachineGetCurrentState(tp_machine* tp)
 {
-    const AvString& name = TakeMachine(tp)->GetCurrentState();
-    return tp_make_string_copy(tp, name.data(), static_cast<std::int32_t>(name.size()));
+    return StdStringToTp(tp, TakeMachine(tp)->GetCurrentState());
 }
-
-constexpr ServiceMethod kMethods[] = {
-    {"__init__", StateMachineInit},
-    {"SetState", StateMachineSetState},
-    {"SetStateNow", StateMachineSetStateNow},
-    {"GetCurrentState", StateMachineGetCurrentState},
-    {"GetState", StateMachineGetCurrentState},
-};
 
 } // namespace
 
 void RegisterStateMachineClass(tp_machine* tp)
 {
-    RegisterServiceClass(tp, "StateMachine", kMethods, static_cast<int>(std::size(kMethods)));
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kStateMachineMagic>);
+    TpSetFunc(tp, cls, "SetState", StateMachineSetState);
+    TpSetFunc(tp, cls, "SetStateNow", StateMachineSetStateNow);
+    TpSetFunc(tp, cls, "GetCurrentState", StateMachineGetCurrentState);
+    TpSetFunc(tp, cls, "GetState", StateMachineGetCurrentState);
+    TpRegisterClass(tp, "StateMachine", cls);
 }
 
 void RegisterStateMachineClass(NVm* vm)

@@ -1,13 +1,18 @@
 #pragma once
-// The script class "StateMachine": scripts set and read the state of the string state machine bound
-// to the instance's "cdata" cell (magic 10). "__init__" leaves the cell empty; a method called on an
-// instance without a machine raises a script TypeError.
+// The script class "StateMachine": scripts set and read the state of the string state machine held in
+// the instance's "cdata" (a raw holder, magic kStateMachineMagic). "__init__" leaves the holder empty;
+// the owner fills it with SetNativeInScript(tp, &machine, instance, &machine.GetHolderLinks()). A
+// method called on an instance without a machine, or whose machine has died, raises a script TypeError.
 
 #include "script/vm/TpValue.h"
+
+#include <cstdint>
 
 namespace Sexy {
 
 class NVm;
+
+constexpr std::int32_t kStateMachineMagic = 10;
 
 // Registers "StateMachine" in the machine's builtins (the level's machine only).
 void RegisterStateMachineClass(tinypy::tp_machine* tp);

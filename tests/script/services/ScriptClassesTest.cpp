@@ -1,6 +1,6 @@
-// The services' script classes driven by real scripts: registration, the "cdata" cells, argument checks,
-// and each method against its native service. Every case runs with the normal collector and with a full
-// collection at every allocation.
+// The services' script classes driven by real scripts: registration, the "cdata" holders, argument
+// checks, each method against its native service, and services that die before their script instances.
+// Every case runs with the normal collector and with a full collection at every allocation.
 
 #include "DataFiles.h"
 #include "ServiceTestSupport.h"
@@ -9,8 +9,10 @@
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
 #include "script/lib/TpMachineSetup.h"
-#include "script/services/AvFSM.h"
 #include "script/bridge/NVm.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/services/AvFSM.h"
 #include "script/services/FSMScriptClass.h"
 #include "script/services/GlobalsClassRegistrar.h"
 #include "script/services/GlobalsScriptClass.h"
@@ -18,7 +20,6 @@
 #include "script/services/NMsgSystem.h"
 #include "script/services/NSignalsSystem.h"
 #include "script/services/NStateMachineStr.h"
-#include "script/services/ServiceScriptClass.h"
 #include "script/services/SignalsScriptClass.h"
 #include "script/services/StateMachineScriptClass.h"
 #include "script/vm/Tinypy.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Sexy;
 using namespace tinypy;
@@ -76,9 +78,9 @@ protected:
         RegisterFSMClass(tp);
         RegisterGlobalsClass(tp);
         signals.SetMsgSystem(&queue);
-        Bind("SIG", "Signals_class", kSignalsMagic, &signals);
-        Bind("SM", "StateMachine", kStateMachineMagic, &machine);
-        Bind("FSM", "FSM_class", kFSMMagic, &fsm);
+        Bind("SIG", "Signals_class", &signals);
+        Bind("SM", "StateMachine", &machine);
+        Bind("FSM", "FSM_class", &fsm);
     }
     void TearDown() override
     {
@@ -87,10 +89,13 @@ protected:
         NGlobals::SetApplicationGlobals(nullptr);
     }
 
-    void Bind(const char* builtin, const char* className, std::int32_t magic, void* service)
+    // What an owner does when it completes its script object: a field instance of the class, filled
+    // with the service and linked to it.
+    template <class Service>
+    void Bind(const char* builtin, const char* className, Service* service)
     {
-        const tp_obj instance = CreateServiceInstanceField(tp, tp->builtins, builtin, className);
-        BindServiceObject(tp, instance, magic, service);
+        const tp_obj instance = CreateTPInstanceField(tp, tp->builtins, builtin, className);
+        SetNativeInScript(tp, service, instance, &service->GetHolderLinks());
     }
 
     // Runs the source as a module; false when it ended in an uncaught script error.
@@ -183,6 +188,62 @@ TEST_P(ServiceScriptTest, MethodsOnAnUnboundOrForeignInstanceRaise)
     EXPECT_TRUE(fsm.GetCurrentState().empty());
     EXPECT_FALSE(Run("StateMachine().GetState()\n"));
     EXPECT_EQ(ExceptionText(), "(GetNative) TypeError: no native object is bound to this instance");
+}
+
+TEST_P(ServiceScriptTest, EachClassGivesItsInstancesAnEmptyHolderOfItsMagic)
+{
+    const struct {
+        const char* className;
+        std::int32_t magic;
+    } rows[] = {{"Signals_class", 104}, {"StateMachine", 10}, {"FSM_class", 113}, {"Globals_class", 11}};
+    for (const auto& row : rows) {
+        const tp_obj instance = CreateTPInstanceField(tp, tp->builtins, "__fresh", row.className);
+        EXPECT_EQ(tp_get(tp, instance, tp_make_string("cdata")).magic, row.magic) << row.className;
+        const NativeHolder* holder = GetCDataHolder(tp, instance);
+        EXPECT_EQ(holder->kind, NativeHolder::kRaw) << row.className;
+        EXPECT_EQ(holder->object, nullptr) << row.className;
+    }
+    EXPECT_EQ(kSignalsMagic, 104);
+    EXPECT_EQ(kStateMachineMagic, 10);
+    EXPECT_EQ(kFSMMagic, 113);
+    EXPECT_EQ(kGlobalsMagic, 11);
+}
+
+TEST_P(ServiceScriptTest, ServicesThatDieFirstLeaveTheirInstancesRefusing)
+{
+    auto lateSignals = std::make_unique<NSignalsSystem>();
+    auto lateMachine = std::make_unique<NStateMachineStr>();
+    auto lateFsm = std::make_unique<AvFSM>();
+    lateSignals->SetMsgSystem(&queue);
+    Bind("S2", "Signals_class", lateSignals.get());
+    Bind("M2", "StateMachine", lateMachine.get());
+    Bind("F2", "FSM_class", lateFsm.get());
+    ASSERT_TRUE(Run("S2.Add('t', 10)\n"
+                    "M2.SetState('s')\n"
+                    "F2.Init('a')\n"
+                    "print(S2.Has('t'), M2.GetState(), F2.GetStateID())\n"));
+    EXPECT_EQ(Printed(), Strings({"1 s a"}));
+
+    lateSignals.reset();
+    lateMachine.reset();
+    lateFsm.reset();
+    // The address sanitizer would report any call that still reached a dead service.
+    for (const char* call : {"S2.Has('t')\n", "M2.GetState()\n", "F2.HandleEvent('e', 1)\n"}) {
+        EXPECT_FALSE(Run(call)) << call;
+        EXPECT_EQ(ExceptionText(), "(GetNative) TypeError: the object's native object is gone") << call;
+    }
+    EXPECT_TRUE(Run("print(SIG.Has('t'))\n")) << "instances of living services are untouched";
+}
+
+TEST_P(ServiceScriptTest, InstancesCollectedBeforeTheirServiceAreForgotten)
+{
+    auto lateSignals = std::make_unique<NSignalsSystem>();
+    for (int i = 0; i < 3; ++i)
+        Bind("S2", "Signals_class", lateSignals.get()); // each replaces the last; the old ones go
+    tp_set(tp, tp->builtins, tp_make_string("S2"), tp_None);
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    lateSignals.reset(); // clears no holder that was already freed (the address sanitizer would tell)
 }
 
 TEST_P(ServiceScriptTest, StateMachineMethods)

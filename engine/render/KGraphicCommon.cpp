@@ -68,6 +68,20 @@ bool KGraphicCommon::loadPicture(const char* path, bool highQuality, bool hasAlp
     return loaded;
 }
 
+bool KGraphicCommon::decodePicture(const char* path, const unsigned char* data, std::uint32_t size) {
+    freePicture();
+    if (decodeImage(&image_, path, data, size)) return true;
+    EngineLog("%sfailed to decode picture '%s'", logPrefix(), path ? path : "");
+    return false;
+}
+
+void KGraphicCommon::adoptDecoded(bool highQuality, bool hasAlpha) {
+    highQuality_ = highQuality;
+    hasAlpha_ = hasAlpha;
+    width_ = static_cast<float>(image_.getWidth());
+    height_ = static_cast<float>(image_.getHeight());
+}
+
 bool KGraphicCommon::uploadDecoded(const char* operation, bool split, const KPictureTile* tiles) {
     const bool withMask = maskImage_.GetPixels() != nullptr;
     if (!image_.GetPixels()) return false;
@@ -85,15 +99,8 @@ bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* d
                                         const KPictureTile* tiles) {
     if (mode < 0 || mode > 2) return false;
     if (mode != 2) {
-        freePicture();
-        if (!decodeImage(&image_, path, data, size)) {
-            EngineLog("%sfailed to decode picture '%s'", logPrefix(), path ? path : "");
-            return false;
-        }
-        highQuality_ = highQuality;
-        hasAlpha_ = hasAlpha;
-        width_ = static_cast<float>(image_.getWidth());
-        height_ = static_cast<float>(image_.getHeight());
+        if (!decodePicture(path, data, size)) return false;
+        adoptDecoded(highQuality, hasAlpha);
         if (mode == 1) return true;
     }
     return uploadDecoded("loadPictureFromPtr", split, tiles);
@@ -127,11 +134,7 @@ bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned
                                                 std::int32_t mode, const KPictureTile* tiles) {
     if (mode < 0 || mode > 2) return false;
     if (mode != 2) {
-        freePicture();
-        if (!decodeImage(&image_, path, data, size)) {
-            EngineLog("%sfailed to decode picture '%s'", logPrefix(), path ? path : "");
-            return false;
-        }
+        if (!decodePicture(path, data, size)) return false;
         if (!decodeImage(&maskImage_, maskPath, maskData, maskSize)) {
             EngineLog("%sfailed to decode mask '%s'", logPrefix(), maskPath ? maskPath : "");
             image_.freePixels();
@@ -146,10 +149,7 @@ bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned
             emptyImages();
             return false;
         }
-        highQuality_ = highQuality;
-        hasAlpha_ = true;
-        width_ = static_cast<float>(image_.getWidth());
-        height_ = static_cast<float>(image_.getHeight());
+        adoptDecoded(highQuality, true);
         if (mode == 1) return true;
     }
     return uploadDecoded("loadPictureWithMaskFromPtr", split, tiles);

@@ -158,5 +158,9 @@ protected:
     KPictureTile tiles_[K_MAX_TILES] = {};
 
 private:
+    // Frees the picture and decodes a file image into it; false (with a log line) on failure.
+    bool decodePicture(const char* path, const unsigned char* data, std::uint32_t size);
+    // Takes the decoded image's size and the load's quality and alpha choice.
+    void adoptDecoded(bool highQuality, bool hasAlpha);
     bool uploadDecoded(const char* operation, bool split, const KPictureTile* tiles);
 };

@@ -1,6 +1,7 @@
 #include "script/services/InfoLoader.h"
 
 #include "core/CellText.h"
+#include "core/XmlAttr.h"
 #include "script/services/XmlResource.h"
 
 #include <pugixml.hpp>
@@ -13,20 +14,13 @@ namespace Sexy {
 
 namespace {
 
-float ReadFloat(const char* text)
-{
-    double value = 0.0;
-    ParseStrictDecimal(text, value);
-    return static_cast<float>(value);
-}
-
 // "x;y": each side by the strict number parser; (0, 0) without ';'.
 TPoint<float> ReadPoint(const std::string& text)
 {
     const size_t split = text.find(';');
     if (split == std::string::npos)
         return TPoint<float>(0.0f, 0.0f);
-    return TPoint<float>(ReadFloat(text.substr(0, split).c_str()), ReadFloat(text.substr(split + 1).c_str()));
+    return TPoint<float>(ParseXmlFloat(text.substr(0, split).c_str()), ParseXmlFloat(text.substr(split + 1).c_str()));
 }
 
 // False for element names that are not a value type.
@@ -40,7 +34,7 @@ bool ReadValue(const pugi::xml_node& node, VariantType& out)
         out = VariantType(ParseXmlInteger(text));
     } else if (std::strcmp(type, "Float") == 0) {
         out.type = VariantType::Float;
-        out.scalar.floatValue = ReadFloat(text);
+        out.scalar.floatValue = ParseXmlFloat(text);
     } else if (std::strcmp(type, "String") == 0) {
         out.type = VariantType::String;
         out.str = text;
@@ -76,7 +70,7 @@ void InfoLoader::Load(const AvString& path, const AvString& rootName)
          groupNode = groupNode.next_sibling()) {
         if (groupNode.type() != pugi::node_element)
             continue;
-        const AvString name(groupNode.attribute("name").value());
+        const AvString name = ReadXmlAttrString(groupNode, "name");
         if (mGroups.count(name) != 0)
             continue; // the first group of a name wins; nothing is built for the repeat
         std::unique_ptr<Group> group(new Group());
@@ -84,7 +78,7 @@ void InfoLoader::Load(const AvString& path, const AvString& rootName)
             VariantType value;
             if (valueNode.type() != pugi::node_element || !ReadValue(valueNode, value))
                 continue;
-            (*group)[AvString(valueNode.attribute("id").value())] = value;
+            (*group)[ReadXmlAttrString(valueNode, "id")] = value;
         }
         mGroups[name] = group.release();
     }

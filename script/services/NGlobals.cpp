@@ -71,9 +71,7 @@ void NGlobals::Load(const std::string& path)
         const std::string id = node.attribute("id").value();
         const pugi::xml_attribute value = node.attribute("value");
         if (std::strcmp(type, "Float") == 0) {
-            double number = 0.0;
-            ParseStrictDecimal(value.value(), number);
-            mFloats[id] = static_cast<float>(number);
+            mFloats[id] = ParseXmlFloat(value.value());
         } else if (std::strcmp(type, "String") == 0) {
             mStrings[id] = value.value();
         } else if (std::strcmp(type, "WString") == 0) {

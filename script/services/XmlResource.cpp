@@ -64,6 +64,13 @@ bool ParseStrictDecimal(const char* text, double& out)
     return true;
 }
 
+float ParseXmlFloat(const char* text)
+{
+    double value = 0.0;
+    ParseStrictDecimal(text, value);
+    return static_cast<float>(value);
+}
+
 bool ParseXmlFlag(const char* text)
 {
     if (!text)

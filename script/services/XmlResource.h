@@ -21,6 +21,8 @@ std::int32_t ParseXmlInteger(const char* text);
 // A strict decimal number: an optional '-', digits, optionally '.' and digits, nothing else (no blanks,
 // no '+', no exponent). Anything else, or an empty text, gives false and 0.
 bool ParseStrictDecimal(const char* text, double& out);
+// A "Float" value: ParseStrictDecimal narrowed to a float; 0 for a text it refuses.
+float ParseXmlFloat(const char* text);
 
 // A flag: true when the first character is '1', 't', 'T', 'y' or 'Y'.
 bool ParseXmlFlag(const char* text);

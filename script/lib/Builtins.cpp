@@ -78,7 +78,7 @@ void tp_builtins(tp_machine* tp)
     tp_obj object = tp_make_dict(tp);
     tp_set(tp, tp->builtins, tp_make_string("object"), object);
     tp_set(tp, object, tp_make_string("__call__"), tp_make_native_function(tp, tp_builtin_object_call));
-    tp_set(tp, object, tp_make_string("__new__"), tp_make_native_function(tp, tp_builtin_object_new));
+    tp_set(tp, object, tp_make_string("__new__"), tp_make_native_function(tp, tp_object_new));
 }
 
 tp_obj tp_make_object(tp_machine* tp)

@@ -271,17 +271,4 @@ tp_obj tp_builtin_object_call(tp_machine* tp)
     return d;
 }
 
-tp_obj tp_builtin_object_new(tp_machine* tp)
-{
-    tp_obj cls = tp_next_param(tp, TP_DICT);
-    tp_obj obj = tp_make_dict(tp);
-    obj.kind = TP_DICT_OBJECT;
-    obj.dict->meta = cls;
-    TpRootGuard keep(tp, obj);
-    tp_obj init;
-    if (tp_find_meta(tp, obj, tp_make_string("__init__"), &init))
-        tp_call(tp, init, tp->params); // the further arguments of this call
-    return obj;
-}
-
 } // namespace tinypy

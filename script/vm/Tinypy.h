@@ -1,6 +1,6 @@
 #pragma once
 // The script machine's public interface in one include: values, memory, strings, lists and dicts,
-// operators, item access, calls and exceptions, the interpreter and the verifier.
+// operators, item access, objects, calls and exceptions, the interpreter and the verifier.
 
 #include "script/vm/TpAccess.h"
 #include "script/vm/TpCalls.h"
@@ -11,6 +11,7 @@
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
+#include "script/vm/TpObject.h"
 #include "script/vm/TpOperators.h"
 #include "script/vm/TpParams.h"
 #include "script/vm/TpString.h"

@@ -10,6 +10,7 @@
 #include "script/vm/TpMemory.h"
 #include "script/vm/TpOperators.h"
 #include "script/vm/TpParams.h"
+#include "script/vm/TpSiteCache.h"
 #include "script/vm/TpString.h"
 
 #include <cstring>
@@ -19,22 +20,6 @@ namespace tinypy {
 namespace {
 
 constexpr int kMetaDepth = 8;
-
-// An object's reads and writes look for "__get__" and "__set__" along its meta chain first. Until some dict
-// has held such a key that search can only fail, so it is skipped, unless the chain is deep enough for the
-// search to end in the depth error, which it must still raise.
-bool MayFindHook(tp_machine* tp, const tp_obj& self)
-{
-    if (tp->object_hooks)
-        return true;
-    tp_obj d = self;
-    for (int depth = kMetaDepth; depth > 1; depth--) {
-        if (d.kind == TP_DICT_RAW || d.dict->meta.type != TP_DICT)
-            return false;
-        d = d.dict->meta;
-    }
-    return true;
-}
 
 bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t hash, tp_obj* out, int depth)
 {
@@ -213,7 +198,7 @@ tp_obj GetFromString(tp_machine* tp, const tp_obj& self, const tp_obj& key)
 
 tp_obj GetFromDict(tp_machine* tp, const tp_obj& self, const tp_obj& key)
 {
-    if (self.kind == TP_DICT_OBJECT && MayFindHook(tp, self)) {
+    if (self.kind == TP_DICT_OBJECT && _tp_object_hooks_possible(tp, self)) {
         tp_obj hook;
         if (tp_find_meta(tp, self, tp_make_string("__get__"), &hook))
             return tp_call(tp, hook, tp_params_from_args(tp, key));
@@ -265,7 +250,7 @@ tp_obj tp_get(tp_machine* tp, tp_obj self, tp_obj key)
 void tp_set(tp_machine* tp, tp_obj self, tp_obj key, tp_obj value)
 {
     if (self.type == TP_DICT) {
-        if (self.kind == TP_DICT_OBJECT && MayFindHook(tp, self)) {
+        if (self.kind == TP_DICT_OBJECT && _tp_object_hooks_possible(tp, self)) {
             tp_obj hook;
             if (tp_find_meta(tp, self, tp_make_string("__set__"), &hook)) {
                 tp_call(tp, hook, tp_params_from_args(tp, key, value));
@@ -331,6 +316,43 @@ void tp_del(tp_machine* tp, tp_obj self, tp_obj key)
         }
     }
     tp_raise(tp, "(tp_del) TypeError: object does not support item deletion");
+}
+
+// An object's reads and writes look for "__get__" and "__set__" along its meta chain first. Until some dict
+// has held such a key that search can only fail, so it is skipped, unless the chain is deep enough for the
+// search to end in the depth error, which it must still raise.
+bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& self)
+{
+    if (tp->object_hooks)
+        return true;
+    tp_obj d = self;
+    for (int depth = kMetaDepth; depth > 1; depth--) {
+        if (d.kind == TP_DICT_RAW || d.dict->meta.type != TP_DICT)
+            return false;
+        d = d.dict->meta;
+    }
+    return true;
+}
+
+// tp_get's reading of an object's attribute, without its recursion and through the instruction's site: the
+// object's own table, then the tables of its meta chain; a function found there comes back bound to the
+// object. The unusual cases (a hook, an object in the chain, a missing key, the depth error) go the general
+// way.
+bool _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key, tp_obj* out)
+{
+    if (_tp_object_hooks_possible(tp, self))
+        return false;
+    tp_obj found;
+    const int level = tp_site_find_in_chain(tp, site, self, key, kMetaDepth, &found);
+    if (level < 0)
+        return false;
+    if (level == 0 || found.type != TP_FNC) {
+        *out = found;
+        return true;
+    }
+    const tp_func_block* f = found.func;
+    *out = tp_make_function_unchecked(tp, found.flags | TP_FNC_BOUND, found.native, f->code, self, f->globals);
+    return true;
 }
 
 bool tp_lookup(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out, int depth)

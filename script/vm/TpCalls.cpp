@@ -174,6 +174,7 @@ void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& cod
     f.lineno = 0;
     f.cregs = 0;
     f.pending = nullptr;
+    f.instance = tp_None;
     tp->cur++;
 }
 
@@ -204,8 +205,10 @@ void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result)
 void tp_return_from_frame(tp_machine* tp, tp_obj value)
 {
     tp_frame_record& f = tp->frames[tp->cur];
-    if (f.result)
-        *f.result = value;
+    if (f.result) {
+        *f.result = f.instance.type == TP_NONE ? value : f.instance;
+        tp_grey_value(tp, *f.result);
+    }
     tp->last_results[tp->cur] = value;
     tp_grey_value(tp, value);
     // Globals, code and registers back to none (all-zero values).

@@ -143,45 +143,12 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v)
     }
 }
 
-namespace {
-
-// Byte equality of two texts of the same length; short keys (the usual names) without a library call.
-inline bool SameText(const char* a, const char* b, int32_t n)
-{
-    if (n > 16)
-        return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
-    for (int32_t i = 0; i < n; i++) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
-int32_t ProbeString(const tp_dict_block* d, int32_t hash, const tp_obj& key)
-{
-    if (d->cap == 0)
-        return -1;
-    const int32_t home = hash & d->mask;
-    for (int32_t i = home; i < home + d->cap; i++) {
-        const int32_t n = i & d->mask;
-        const tp_dict_slot& slot = d->slots[n];
-        if (slot.state == TP_SLOT_EMPTY)
-            return -1;
-        if (slot.state == TP_SLOT_LIVE && slot.hash == hash && slot.key.type == TP_STRING &&
-            slot.key.len == key.len && SameText(slot.key.chars, key.chars, key.len))
-            return n;
-    }
-    return -1;
-}
-
-} // namespace
-
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key)
 {
     if (d->cap == 0)
         return -1;
     if (key.type == TP_STRING)
-        return ProbeString(d, hash, key);
+        return _tp_dict_probe_string(d, hash, key);
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
         const int32_t n = i & d->mask;
@@ -204,14 +171,8 @@ int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 }
 
 
-int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)
-{
-    if (d->cap == 0)
-        return -1;
-    return ProbeString(d, HashBytes(key.chars, key.len), key);
-}
 
-void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
+int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
 {
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
@@ -228,7 +189,7 @@ void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_
         slot.key = key;
         slot.val = val;
         d->len++;
-        return;
+        return i & d->mask;
     }
     tp_raise(tp, "(_tp_dict_hash_set) RuntimeError: ?");
 }
@@ -253,28 +214,29 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
     tp_free_dict_slots(tp, old, oldCap);
 }
 
-void _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
+int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
 {
     const tp_obj k = key, v = val; // the arguments may point into the slots that a resize replaces
     const int32_t hash = k.type == TP_STRING ? HashBytes(k.chars, k.len) : tp_hash(tp, k);
     const int32_t n = _tp_dict_probe(tp, d, hash, k);
     if (n != -1) {
         d->slots[n].val = v;
-        return;
+        return n;
     }
     if (d->len >= d->cap / 2)
         _tp_dict_resize(tp, d, d->cap * 2);
     else if (d->used >= d->cap * 3 / 4)
         _tp_dict_resize(tp, d, d->cap); // clears the deleted slots
-    _tp_dict_hash_set(tp, d, hash, k, v);
+    return _tp_dict_hash_set(tp, d, hash, k, v);
 }
 
-void _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
+int32_t _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
 {
     const tp_obj k = key, v = val;
-    _tp_dict_put(tp, d, k, v);
+    const int32_t n = _tp_dict_put(tp, d, k, v);
     tp_grey_value(tp, k);
     tp_grey_value(tp, v);
+    return n;
 }
 
 tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key)

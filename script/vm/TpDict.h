@@ -2,6 +2,7 @@
 // Dicts: open-addressed hash tables from values to values with linear probing. Slot order is what a
 // for-loop over a dict visits, so the probing, growth and deletion rules here are part of what scripts see.
 
+#include "script/vm/TpHash.h"
 #include "script/vm/TpValue.h"
 
 namespace tinypy {
@@ -23,15 +24,18 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v);
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key);
 int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
 // The same for a string key (the common case of globals and attributes), without the general comparison.
-int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key);
-// Stores into the first slot from the hash's home that is not live.
-void _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val);
+inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key);
+// _tp_dict_probe for a string key with its hash.
+inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key);
+// Stores into the first slot from the hash's home that is not live; returns that slot.
+int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val);
 // Rebuilds the table with a new capacity (at least 8), re-storing live slots in old slot order.
 void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap);
 // Sets a key: replaces the value of a present key, otherwise grows or cleans the table first as needed.
-void _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val);
+// Returns the key's slot.
+int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val);
 // The same, then greys key and value.
-void _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val);
+int32_t _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val);
 // The value of a present key; a missing key writes a dump of the dict to the log and raises
 // "(_tp_dict_get) KeyError: " followed by the key's text.
 tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
@@ -44,5 +48,44 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
 // A clone of a list or a dict; anything else raises "(tp_copy) TypeError: ?".
 tp_obj tp_copy(tp_machine* tp, const tp_obj& v);
+
+// Inline definitions.
+
+// Equal texts of the same length: the same bytes, or (often, for names from the same code) the same pointer.
+inline bool _tp_same_text(const char* a, const char* b, int32_t n)
+{
+    if (a == b)
+        return true;
+    for (int32_t i = 0; i < n; i++) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key)
+{
+    if (d->cap == 0)
+        return -1;
+    const uint32_t mask = static_cast<uint32_t>(d->mask);
+    const tp_dict_slot* slots = d->slots;
+    uint32_t i = static_cast<uint32_t>(hash);
+    for (int32_t left = d->cap; left > 0; left--, i++) {
+        const tp_dict_slot& slot = slots[i & mask];
+        if (slot.state == TP_SLOT_EMPTY)
+            return -1;
+        if (slot.hash == hash && slot.state == TP_SLOT_LIVE && slot.key.type == TP_STRING &&
+            slot.key.len == key.len && _tp_same_text(slot.key.chars, key.chars, key.len))
+            return static_cast<int32_t>(i & mask);
+    }
+    return -1;
+}
+
+inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)
+{
+    if (d->cap == 0)
+        return -1;
+    return _tp_dict_probe_string(d, HashBytes(key.chars, key.len), key);
+}
 
 } // namespace tinypy

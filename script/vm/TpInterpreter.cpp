@@ -7,6 +7,7 @@
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
+#include "script/vm/TpObject.h"
 #include "script/vm/TpOperators.h"
 #include "script/vm/TpParams.h"
 #include "script/vm/TpString.h"
@@ -46,48 +47,56 @@ bool Truthy(tp_machine* tp, const tp_obj& v)
     return tp_truth(tp, v);
 }
 
-// Reads of a list item or a dict's own string key that need none of tp_get's special cases.
-bool FastGet(const tp_obj& container, const tp_obj& key, tp_obj* out)
+// Reads that need none of tp_get's special cases: a list item, the next parameter, a dict's own string key
+// or an object's attribute (found through the instruction's lookup site).
+bool FastGet(tp_machine* tp, const unsigned char* pos, const tp_obj& container, const tp_obj& key, tp_obj* out)
 {
-    if (container.type == TP_LIST) {
-        tp_list_block* list = container.list;
-        if (key.type == TP_NUMBER) {
-            int64_t n = tp_int32(key.num);
-            if (n < 0)
-                n += list->len;
-            if (n < 0 || n >= list->len)
-                return false;
-            *out = list->items[n];
-            return true;
-        }
-        if (key.type == TP_NONE && list->len > 0) {
-            // Taking the next parameter: pop the front.
-            *out = list->items[0];
-            std::memmove(static_cast<void*>(list->items), list->items + 1,
-                         sizeof(tp_obj) * static_cast<size_t>(list->len - 1));
-            list->len--;
-            return true;
-        }
-        return false;
-    }
-    if (container.type == TP_DICT && container.kind != TP_DICT_OBJECT && key.type == TP_STRING) {
-        const int32_t n = _tp_dict_slot_of_string(container.dict, key);
+    if (container.type == TP_DICT) {
+        if (key.type != TP_STRING)
+            return false;
+        tp_site* site = tp_site_of(tp, pos);
+        if (container.kind == TP_DICT_OBJECT)
+            return _tp_object_get(tp, site, container, key, out);
+        const int32_t n = tp_site_find_own(site, container.dict, key);
         if (n < 0)
             return false;
         *out = container.dict->slots[n].val;
         return true;
     }
+    if (container.type != TP_LIST)
+        return false;
+    tp_list_block* list = container.list;
+    if (key.type == TP_NUMBER) {
+        int64_t n = tp_int32(key.num);
+        if (n < 0)
+            n += list->len;
+        if (n < 0 || n >= list->len)
+            return false;
+        *out = list->items[n];
+        return true;
+    }
+    if (key.type == TP_NONE && list->len > 0) {
+        // Taking the next parameter: pop the front.
+        *out = list->items[0];
+        std::memmove(static_cast<void*>(list->items), list->items + 1,
+                     sizeof(tp_obj) * static_cast<size_t>(list->len - 1));
+        list->len--;
+        return true;
+    }
     return false;
 }
 
-bool FastGlobal(const tp_obj& dict, const tp_obj& key, tp_obj* out)
+// Stores a dict's string key whose slot the instruction's site still knows; false when the key must be put.
+bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const tp_obj& key, const tp_obj& value)
 {
-    if (dict.type != TP_DICT)
+    if (key.type != TP_STRING)
         return false;
-    const int32_t n = _tp_dict_slot_of_string(dict.dict, key);
+    const int32_t n = tp_site_check_own(tp_site_of(tp, pos), d, key);
     if (n < 0)
         return false;
-    *out = dict.dict->slots[n].val;
+    d->slots[n].val = value;
+    tp_grey_value(tp, key);
+    tp_grey_value(tp, value);
     return true;
 }
 
@@ -244,9 +253,11 @@ L_NOT:
     NEXT(1);
 L_GET: {
     tp_obj r;
-    if (!FastGet(RB, RC, &r)) {
+    const tp_obj& container = RB;
+    const tp_obj& key = RC;
+    if (!FastGet(tp, pos, container, key, &r)) {
         f->pending = &RA; // a "__get__" hook may run script code
-        r = tp_get(tp, RB, RC);
+        r = tp_get(tp, container, key);
         f->pending = nullptr;
     }
     RA = r;
@@ -255,10 +266,15 @@ L_GET: {
 }
 L_SET: {
     tp_obj& container = RA;
-    if (container.type == TP_DICT && container.kind != TP_DICT_OBJECT)
-        _tp_dict_put_grey(tp, container.dict, RB, RC);
-    else
+    if (container.type == TP_DICT &&
+        (container.kind != TP_DICT_OBJECT || !_tp_object_hooks_possible(tp, container))) {
+        if (!FastSet(tp, pos, container.dict, RB, RC)) {
+            const int32_t n = _tp_dict_put_grey(tp, container.dict, RB, RC);
+            tp_site_remember_own(tp_site_of(tp, pos), n);
+        }
+    } else {
         tp_set(tp, container, RB, RC);
+    }
     NEXT(1);
 }
 L_NUMBER: {
@@ -276,7 +292,7 @@ L_GGET: {
     const tp_obj& key = RB;
     tp_obj r;
     if (key.type == TP_STRING && f->globals.type == TP_DICT &&
-        (FastGlobal(f->globals, key, &r) || FastGlobal(tp->builtins, key, &r))) {
+        tp_site_find_global(tp, tp_site_of(tp, pos), f->globals.dict, key, &r)) {
         RA = r;
         tp_grey_value(tp, r);
         NEXT(1);
@@ -326,6 +342,21 @@ L_CALL: {
         DISPATCH();
     }
     f->pending = result;
+    if (fn.type == TP_DICT && fn.kind == TP_DICT_PLAIN && params.type == TP_LIST) {
+        const tp_class_call how = _tp_call_class(tp, fn, params, result);
+        if (how == TP_CLASS_CALL_FRAME) {
+            LOAD_FRAME(); // the "__init__" frame
+            DISPATCH();
+        }
+        if (how == TP_CLASS_CALL_DONE) {
+            f->pending = nullptr;
+            if (tp->cur != index) {
+                LOAD_FRAME();
+                DISPATCH();
+            }
+            NEXT(1);
+        }
+    }
     tp_obj r = tp_call(tp, fn, params);
     f->pending = nullptr;
     *result = r;

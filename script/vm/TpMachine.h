@@ -4,6 +4,7 @@
 // by one thread at a time; nothing is shared between machines but block-less texts.
 
 #include "script/vm/TpPool.h"
+#include "script/vm/TpSiteCache.h"
 #include "script/vm/TpValue.h"
 
 namespace tinypy {
@@ -27,6 +28,9 @@ struct tp_frame_record {
     // While the frame waits in a CALL or GET that runs script code: the register that receives its result.
     // An exception that comes back through that call and resumes this frame's handler leaves none there.
     tp_obj* pending;
+    // The "__init__" frame of a class call made by CALL: the new instance, which the result place receives
+    // when the frame returns (none for every other frame).
+    tp_obj instance;
 };
 
 struct tp_machine {
@@ -63,6 +67,7 @@ struct tp_machine {
     int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
     tp_pool pool;           // free small blocks and the slabs they are carved from
     int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
+    tp_site sites[TP_SITES]; // where instructions last found the keys they look up
 };
 
 // A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The

@@ -68,6 +68,7 @@ void VisitRoots(tp_machine* tp)
         tp_grey_value(tp, f.fname);
         tp_grey_value(tp, f.name);
         tp_grey_value(tp, f.line);
+        tp_grey_value(tp, f.instance);
     }
 }
 

@@ -1,0 +1,91 @@
+#include "script/vm/TpObject.h"
+
+#include "script/vm/TpAccess.h"
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpDict.h"
+#include "script/vm/TpFunction.h"
+#include "script/vm/TpMachine.h"
+#include "script/vm/TpMemory.h"
+#include "script/vm/TpParams.h"
+#include "script/vm/TpString.h"
+
+namespace tinypy {
+
+namespace {
+
+const tp_obj kNew = tp_make_string_n("__new__", 7);
+const tp_obj kInit = tp_make_string_n("__init__", 8);
+
+// The depth tp_find_meta starts an instance's lookup with; the instance's class is one level below.
+constexpr int kClassDepth = 7;
+
+tp_obj NewInstance(tp_machine* tp, const tp_obj& cls)
+{
+    tp_obj obj = tp_make_dict(tp);
+    obj.kind = TP_DICT_OBJECT;
+    obj.dict->meta = cls;
+    return obj;
+}
+
+// "__init__" as tp_find_meta finds it for a new instance, before binding: the instance's own table is
+// empty, so the search starts at the class, one level down.
+bool FindInit(tp_machine* tp, const tp_obj& cls, tp_obj* init)
+{
+    return cls.type == TP_DICT && tp_lookup(tp, cls, kInit, init, kClassDepth);
+}
+
+tp_obj BindTo(tp_machine* tp, const tp_obj& fn, const tp_obj& self)
+{
+    if (fn.type != TP_FNC)
+        return fn;
+    const tp_func_block* f = fn.func;
+    return tp_make_function_unchecked(tp, fn.flags | TP_FNC_BOUND, fn.native, f->code, self, f->globals);
+}
+
+} // namespace
+
+tp_obj tp_object_new(tp_machine* tp)
+{
+    tp_obj cls = tp_next_param(tp, TP_DICT);
+    tp_obj obj = NewInstance(tp, cls);
+    TpRootGuard keep(tp, obj);
+    tp_obj init;
+    if (FindInit(tp, cls, &init))
+        tp_call(tp, BindTo(tp, init, obj), tp->params); // the further arguments of this call
+    return obj;
+}
+
+tp_class_call _tp_call_class(tp_machine* tp, const tp_obj& cls, const tp_obj& params, tp_obj* result)
+{
+    tp_obj found;
+    if (!tp_find_meta(tp, cls, kNew, &found))
+        return TP_CLASS_CALL_GENERAL;
+    if (found.type != TP_FNC || found.native != tp_object_new || (found.flags & (TP_FNC_SCRIPT | TP_FNC_BOUND)))
+        return TP_CLASS_CALL_GENERAL;
+    tp->params = params;
+    tp_grey_value(tp, params);
+    const tp_obj obj = NewInstance(tp, cls);
+    tp_obj init;
+    {
+        TpRootGuard keep(tp, obj);
+        if (!FindInit(tp, cls, &init)) {
+            *result = obj;
+            return TP_CLASS_CALL_DONE;
+        }
+        if (init.type != TP_FNC || !(init.flags & TP_FNC_SCRIPT)) {
+            tp_call(tp, BindTo(tp, init, obj), params);
+            *result = obj;
+            tp_grey_value(tp, obj);
+            return TP_CLASS_CALL_DONE;
+        }
+    }
+    const tp_func_block* f = init.func;
+    tp_frame_unchecked(tp, f->globals, f->code, result);
+    tp_frame_record& frame = tp->frames[tp->cur];
+    frame.instance = obj;
+    frame.regs[0] = params;
+    tp_insert_self(tp, params, obj);
+    return TP_CLASS_CALL_FRAME;
+}
+
+} // namespace tinypy

@@ -1,0 +1,28 @@
+#pragma once
+// Instances of classes. A class is a plain dict whose meta chain reaches the object base; calling it runs the
+// "__new__" found there. The object base's "__new__" makes an instance (a dict of the object kind whose meta
+// is the class) and runs the class's "__init__" on it with the rest of the call's arguments.
+
+#include "script/vm/TpValue.h"
+
+namespace tinypy {
+
+// The object base's "__new__" (a native function): its parameters are the class, then the arguments for
+// "__init__". Returns the new instance.
+tp_obj tp_object_new(tp_machine* tp);
+
+// How _tp_call_class handled a call.
+enum tp_class_call {
+    TP_CLASS_CALL_GENERAL, // not handled: the call must go through tp_call
+    TP_CLASS_CALL_DONE,    // the instance is in the result place
+    TP_CLASS_CALL_FRAME,   // the frame of the class's script "__init__" was pushed; it delivers the instance
+};
+
+// For the CALL instruction: calling a class (a plain dict) with a parameter list, when its "__new__" is the
+// object base's, without a native call and a nested run loop in between. A script "__init__" is not bound
+// to the instance (nothing but the call itself could see the bound value): its frame is pushed with the
+// instance in front of the parameters and the result place given, which receives the instance (not what
+// "__init__" returns) when the frame returns. Raises what tp_call would raise on the way.
+tp_class_call _tp_call_class(tp_machine* tp, const tp_obj& cls, const tp_obj& params, tp_obj* result);
+
+} // namespace tinypy

@@ -1,0 +1,140 @@
+#include "script/vm/TpSiteCache.h"
+
+#include "script/vm/TpDict.h"
+#include "script/vm/TpHash.h"
+#include "script/vm/TpMachine.h"
+
+namespace tinypy {
+
+namespace {
+
+// Chains longer than this are looked up without a site.
+constexpr int kMaxLevel = 8;
+
+// The slot holds the key (a live string key of the same text).
+inline bool SlotHolds(const tp_dict_block* d, int32_t slot, const tp_obj& key)
+{
+    if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(d->cap))
+        return false;
+    const tp_dict_slot& s = d->slots[slot];
+    return s.state == TP_SLOT_LIVE && s.key.type == TP_STRING && s.key.len == key.len &&
+           _tp_same_text(s.key.chars, key.chars, key.len);
+}
+
+// The dict one step down the chain from v, or null where tp_lookup would stop (a raw table, no dict meta)
+// or where a site must not go (a dict of the object kind binds what is found in it).
+inline const tp_obj* NextInChain(const tp_obj& v)
+{
+    if (v.kind == TP_DICT_RAW)
+        return nullptr;
+    const tp_obj& meta = v.dict->meta;
+    if (meta.type != TP_DICT || meta.kind == TP_DICT_OBJECT)
+        return nullptr;
+    return &meta;
+}
+
+// The remembered place, verified: the level's dict holds the key at the slot, and no dict before it does.
+bool FindAtSite(const tp_site* site, const tp_obj& start, const tp_obj& key, int depth, tp_obj* out)
+{
+    const int level = site->level;
+    if (level < 0 || level >= depth || level >= kMaxLevel)
+        return false;
+    const tp_dict_block* chain[kMaxLevel];
+    const tp_obj* v = &start;
+    chain[0] = start.dict;
+    for (int i = 1; i <= level; i++) {
+        v = NextInChain(*v);
+        if (!v)
+            return false;
+        chain[i] = v->dict;
+    }
+    const tp_dict_block* holder = chain[level];
+    if (!SlotHolds(holder, site->slot, key))
+        return false;
+    const int32_t hash = holder->slots[site->slot].hash;
+    for (int i = 0; i < level; i++) {
+        if (_tp_dict_probe_string(chain[i], hash, key) >= 0)
+            return false;
+    }
+    *out = holder->slots[site->slot].val;
+    return true;
+}
+
+} // namespace
+
+tp_site* tp_site_of(tp_machine* tp, const void* pos, int tag)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pos) >> 2;
+    return &tp->sites[(at + static_cast<uintptr_t>(tag) * 977) & (TP_SITES - 1)];
+}
+
+int tp_site_find_in_chain(tp_machine*, tp_site* site, const tp_obj& start, const tp_obj& key, int depth, tp_obj* out)
+{
+    if (FindAtSite(site, start, key, depth, out))
+        return site->level;
+    const int32_t hash = HashBytes(key.chars, key.len);
+    const tp_obj* v = &start;
+    for (int level = 0; level < kMaxLevel; level++) {
+        const int32_t n = _tp_dict_probe_string(v->dict, hash, key);
+        if (n >= 0) {
+            site->slot = n;
+            site->level = level;
+            *out = v->dict->slots[n].val;
+            return level;
+        }
+        if (depth - level <= 1)
+            return -1; // the depth error
+        v = NextInChain(*v);
+        if (!v)
+            return -1;
+    }
+    return -1;
+}
+
+int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& key)
+{
+    if (site->level == 0 && SlotHolds(d, site->slot, key))
+        return site->slot;
+    const int32_t n = _tp_dict_slot_of_string(d, key);
+    if (n >= 0) {
+        site->slot = n;
+        site->level = 0;
+    }
+    return n;
+}
+
+int32_t tp_site_check_own(const tp_site* site, const tp_dict_block* d, const tp_obj& key)
+{
+    return site->level == 0 && SlotHolds(d, site->slot, key) ? site->slot : -1;
+}
+
+bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key, tp_obj* out)
+{
+    const tp_dict_block* builtins = tp->builtins.dict;
+    if (site->level == 0 && SlotHolds(globals, site->slot, key)) {
+        *out = globals->slots[site->slot].val;
+        return true;
+    }
+    if (site->level == 1 && SlotHolds(builtins, site->slot, key) &&
+        _tp_dict_probe_string(globals, builtins->slots[site->slot].hash, key) < 0) {
+        *out = builtins->slots[site->slot].val;
+        return true;
+    }
+    const int32_t hash = HashBytes(key.chars, key.len);
+    int32_t n = _tp_dict_probe_string(globals, hash, key);
+    if (n >= 0) {
+        site->slot = n;
+        site->level = 0;
+        *out = globals->slots[n].val;
+        return true;
+    }
+    n = _tp_dict_probe_string(builtins, hash, key);
+    if (n < 0)
+        return false;
+    site->slot = n;
+    site->level = 1;
+    *out = builtins->slots[n].val;
+    return true;
+}
+
+} // namespace tinypy

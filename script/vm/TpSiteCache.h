@@ -1,0 +1,49 @@
+#pragma once
+// Per-instruction lookup caches. Reading an attribute, a global or a method looks a string key up in a dict
+// and possibly along its meta chain; the same instruction nearly always finds it in the same place (the same
+// slot of dicts built alike). A site remembers that place for the instruction, and the next lookup only
+// verifies it: the remembered slot must hold the key (compared by its text, so the site is right whatever
+// dict, code or key it was filled for), and every dict before it in the chain must lack the key (probed with
+// the hash stored in that slot). A failed check just means the full lookup, which refills the site. So a site
+// can never give an answer the full lookup would not give, and nothing needs to be invalidated.
+
+#include "script/vm/TpValue.h"
+
+#include <cstdint>
+
+namespace tinypy {
+
+constexpr int TP_SITES = 2048; // a power of two
+
+struct tp_site {
+    int32_t slot;  // the slot where the key was found
+    int32_t level; // in the start dict (0) or that many steps down its meta chain
+};
+
+// The site of an instruction (a position in its code); tag tells apart several sites of one instruction.
+tp_site* tp_site_of(tp_machine* tp, const void* pos, int tag = 0);
+
+// Looks a string key up in a dict and along its meta chain as tp_lookup does with the given depth, without
+// binding and without raising: the level where it was found (its value in *out), or -1 when the general
+// lookup must decide (the key is missing, the chain ends in the depth error, or a dict of the object kind
+// further down the chain would bind what it finds).
+int tp_site_find_in_chain(tp_machine* tp, tp_site* site, const tp_obj& dict, const tp_obj& key, int depth,
+                          tp_obj* out);
+
+// The slot of a string key in the dict's own table, or -1 when it is not there.
+int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& key);
+// The slot of a string key in the dict's own table when the site knows it, else -1 (without a search).
+int32_t tp_site_check_own(const tp_site* site, const tp_dict_block* d, const tp_obj& key);
+// Remembers the slot where the instruction just stored its key.
+inline void tp_site_remember_own(tp_site* site, int32_t slot)
+{
+    site->slot = slot;
+    site->level = 0;
+}
+
+// A global as GGET reads it when the key is a string: the globals dict's own table, then the builtins' own
+// table. False when the general path must decide (missing from both).
+bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key,
+                         tp_obj* out);
+
+} // namespace tinypy

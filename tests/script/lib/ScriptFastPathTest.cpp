@@ -1,0 +1,274 @@
+// Scripts that run through the machine's fast paths: lookup sites remembered per instruction (they must see
+// every change of the dicts they looked in), class calls made without a nested run, and the object hooks.
+// Each program is compiled and run in a fresh machine, with the normal collector and in stress mode; its
+// printed output must match what the general paths give.
+
+#include "ModulePrivateFolder.h"
+#include "engine/EngineLog.h"
+#include "script/lib/ScriptCompiler.h"
+#include "script/lib/TpImport.h"
+#include "script/lib/TpMachineSetup.h"
+#include "script/vm/Tinypy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tinypy;
+
+namespace {
+
+std::string& Output()
+{
+    static std::string out;
+    return out;
+}
+
+tp_obj CapturePrint(tp_machine* tp)
+{
+    while (tp_params_left(tp) > 0) {
+        const tp_obj text = tp_to_string(tp, tp_next_param(tp));
+        Output().append(text.chars, static_cast<size_t>(text.len));
+        Output() += '\n';
+    }
+    return tp_None;
+}
+
+void ReturnOnFatal(tp_machine*, const char*) {}
+
+class ScriptFastPathTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        EngineLogOpen("fastpath-log.txt", "fastpath", "tests", false);
+        previous_ = tp_set_fatal_hook(&ReturnOnFatal);
+    }
+    void TearDown() override
+    {
+        tp_set_fatal_hook(previous_);
+        EngineLogClose();
+    }
+
+    // Compiles and runs a program as "__main__"; returns what it printed, or a failure note.
+    std::string Run(const std::string& source)
+    {
+        std::vector<std::string> warnings;
+        const std::string code = ScriptCompiler::Compile(source, "fastpath.py", false, &warnings);
+        Output().clear();
+        tp_machine* tp = tp_setup_machine(0, nullptr);
+        tp_set_gc_stress(tp, GetParam());
+        tp_set(tp, tp->builtins, tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
+        std::string result;
+        try {
+            tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
+            result = Output();
+        } catch (const tp_fatal_error&) {
+            result = "FAILED (see fastpath-log.txt): " + Output();
+        }
+        tp_deinit(tp);
+        return result;
+    }
+
+    tptest::PrivateFolder folder_;
+    tp_fatal_hook previous_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Collector, ScriptFastPathTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Stress" : "Normal"; });
+
+} // namespace
+
+// One instruction reads o.f: through the class, after the class attribute is replaced, while the object
+// shadows it with an attribute of its own, after that is deleted, and on another instance.
+TEST_P(ScriptFastPathTest, MethodSiteSeesClassAndOwnChanges)
+{
+    const char* program = R"py(class A:
+    def __init__(self):
+        self.k = 1
+    def f(self):
+        return "A.f"
+
+def g(self):
+    return "g"
+
+def h():
+    return "own h"
+
+def call(o):
+    return o.f()
+
+def main():
+    a = A()
+    out = [call(a)]
+    A.f = g
+    out.append(call(a))
+    a.f = h
+    out.append(call(a))
+    del a.f
+    out.append(call(a))
+    b = A()
+    out.append(call(b))
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "A.f,g,own h,g,g\n");
+}
+
+// The same read and write instructions meet objects whose tables have different sizes (the keys sit in
+// other slots) and a plain dict.
+TEST_P(ScriptFastPathTest, AttributeSitesServeObjectsOfOtherLayouts)
+{
+    const char* program = R"py(class P:
+    def __init__(self, wide):
+        if wide:
+            for name in ["c", "d", "e", "f", "g", "h", "i", "j", "k", "l"]:
+                setattr_(self, name)
+        self.a = 1
+        self.b = 2
+
+def setattr_(o, name):
+    o[name] = name
+
+def get(o):
+    return o.a * 10 + o.b
+
+def put(o, v):
+    o.a = v
+
+def main():
+    small = P(False)
+    wide = P(True)
+    out = []
+    for o in [small, wide, small, wide]:
+        out.append(get(o))
+        put(o, get(o))
+    out.append(small.a)
+    out.append(wide.a)
+    d = {"a": 5}
+    put(d, 6)
+    out.append(d["a"])
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "12,12,122,122,122,122,6\n");
+}
+
+// A global read that found a builtin, then a global of the same name defined later.
+TEST_P(ScriptFastPathTest, GlobalSiteSeesAGlobalShadowingABuiltin)
+{
+    const char* program = R"py(def n(x):
+    return len(x)
+
+def main():
+    out = [n([1, 2])]
+    global len
+    out.append(n([1, 2, 3]))
+    return out
+
+first = main()
+
+def len(x):
+    return 99
+
+second = n([1])
+print(first[0])
+print(first[1])
+print(second)
+)py";
+    EXPECT_EQ(Run(program), "2\n3\n99\n");
+}
+
+// Class calls: an inherited "__init__" that returns a value (the call still gives the instance), no
+// "__init__", a raising one (the assignment never happens), an own "__new__", a changed meta, and
+// instances made inside "__init__".
+TEST_P(ScriptFastPathTest, ClassCallsMakeInstancesOnEveryPath)
+{
+    const char* program = R"py(class Base:
+    def __init__(self, v):
+        self.v = v
+        return 5
+    def who(self):
+        return "base"
+
+class Derived(Base):
+    def who(self):
+        return "derived " + str(self.v)
+
+class Empty:
+    pass
+
+class Bad:
+    def __init__(self):
+        raise "bad init"
+
+class Twice:
+    def __new__(cls, v):
+        return v * 2
+
+class Other:
+    def who(self):
+        return "other"
+
+class Nest:
+    def __init__(self, depth):
+        self.child = None
+        if depth > 0:
+            self.child = Nest(depth - 1)
+        self.depth = depth
+
+def main():
+    d = Derived(4)
+    out = [d.v, d.who(), gettype(Empty()), Twice(21)]
+    x = 1
+    try:
+        x = Bad()
+    except:
+        out.append("caught")
+    out.append(x)
+    setmeta(d, Other)
+    out.append(d.who())
+    n = Nest(3)
+    total = 0
+    while n != None:
+        total = total + n.depth
+        n = n.child
+    out.append(total)
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "4,derived 4,object,42,caught,1,other,6\n");
+}
+
+// Reads through a site before and after the class gets a "__get__" hook.
+TEST_P(ScriptFastPathTest, HookDefinedLaterTakesOverCachedReads)
+{
+    const char* program = R"py(class H:
+    def __init__(self):
+        self.a = 1
+
+def read(o):
+    return o.a
+
+def write(o, v):
+    o.a = v
+
+def get_hook(self, k):
+    return "hooked " + k
+
+def main():
+    h = H()
+    out = [read(h)]
+    write(h, 2)
+    out.append(read(h))
+    H.__get__ = get_hook
+    out.append(read(h))
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "1,2,hooked a\n");
+}

@@ -108,9 +108,12 @@ tp_obj tp_builtin_range(tp_machine* tp)
         count = (a - b - c - 1) / -c;
     if (count > INT32_MAX / 2)
         tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
-    tp_obj r = tp_make_list(tp);
+    // Numbers straight into a list made with room for them all (no growth, nothing to grey).
+    tp_obj r = tp_make_list_room(tp, static_cast<int32_t>(count));
+    tp_list_block* list = r.list;
     for (int64_t i = 0; i < count; i++)
-        _tp_list_append_raw(tp, r.list, tp_number(static_cast<double>(a + i * c)));
+        list->items[i] = tp_number(static_cast<double>(a + i * c));
+    list->len = static_cast<int32_t>(count);
     return r;
 }
 

@@ -19,7 +19,6 @@ namespace tinypy {
 
 namespace {
 
-constexpr int kMetaDepth = 8;
 
 bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t hash, tp_obj* out, int depth)
 {
@@ -318,41 +317,24 @@ void tp_del(tp_machine* tp, tp_obj self, tp_obj key)
     tp_raise(tp, "(tp_del) TypeError: object does not support item deletion");
 }
 
-// An object's reads and writes look for "__get__" and "__set__" along its meta chain first. Until some dict
-// has held such a key that search can only fail, so it is skipped, unless the chain is deep enough for the
-// search to end in the depth error, which it must still raise.
-bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& self)
+bool _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key, tp_obj* out)
 {
-    if (tp->object_hooks)
-        return true;
-    tp_obj d = self;
-    for (int depth = kMetaDepth; depth > 1; depth--) {
-        if (d.kind == TP_DICT_RAW || d.dict->meta.type != TP_DICT)
-            return false;
-        d = d.dict->meta;
-    }
-    return true;
-}
-
-// tp_get's reading of an object's attribute, without its recursion and through the instruction's site: the
-// object's own table, then the tables of its meta chain; a function found there comes back bound to the
-// object. The unusual cases (a hook, an object in the chain, a missing key, the depth error) go the general
-// way.
-bool _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key, tp_obj* out)
-{
-    if (_tp_object_hooks_possible(tp, self))
-        return false;
     tp_obj found;
-    const int level = tp_site_find_in_chain(tp, site, self, key, kMetaDepth, &found);
+    const int level = tp_site_find_in_chain(tp, site, self, key, TP_META_DEPTH, &found);
     if (level < 0)
         return false;
     if (level == 0 || found.type != TP_FNC) {
         *out = found;
         return true;
     }
-    const tp_func_block* f = found.func;
-    *out = tp_make_function_unchecked(tp, found.flags | TP_FNC_BOUND, found.native, f->code, self, f->globals);
+    *out = _tp_bind(tp, found, self);
     return true;
+}
+
+tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self)
+{
+    const tp_func_block* f = fn.func;
+    return tp_make_function_unchecked(tp, fn.flags | TP_FNC_BOUND, fn.native, f->code, self, f->globals);
 }
 
 bool tp_lookup(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out, int depth)
@@ -363,7 +345,7 @@ bool tp_lookup(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* ou
 
 bool tp_find_meta(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out)
 {
-    return tp_lookup(tp, self, key, out, kMetaDepth);
+    return tp_lookup(tp, self, key, out, TP_META_DEPTH);
 }
 
 } // namespace tinypy

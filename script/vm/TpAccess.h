@@ -3,6 +3,8 @@
 // Dicts of the object kind route reads and writes through the "__get__"/"__set__" hooks of their class;
 // lists and strings answer method names with bound methods and take slices (a list key).
 
+#include "script/vm/TpDict.h"
+#include "script/vm/TpMachine.h"
 #include "script/vm/TpSiteCache.h"
 #include "script/vm/TpValue.h"
 
@@ -20,11 +22,57 @@ bool tp_lookup(tp_machine* tp, const tp_obj& dict, const tp_obj& key, tp_obj* ou
 // tp_lookup with depth 8.
 bool tp_find_meta(tp_machine* tp, const tp_obj& dict, const tp_obj& key, tp_obj* out);
 
-// For the interpreter's fast paths. Whether reads and writes of an object (a dict of the object kind) must
-// look for the "__get__"/"__set__" hooks.
-bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object);
-// tp_get of a string key of an object, for the common case, through the instruction's lookup site; false
-// (nothing done) when tp_get must decide.
-bool _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key, tp_obj* out);
+// The depth tp_find_meta starts a lookup with.
+constexpr int TP_META_DEPTH = 8;
+
+// A method found through an object's class, bound to the object (a new value).
+tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self);
+
+// For the interpreter's fast paths.
+
+// Whether reads and writes of an object (a dict of the object kind) must look for the "__get__"/"__set__"
+// hooks along its meta chain. Until some dict has held such a key that search can only fail, so it is
+// skipped, unless the chain is deep enough for the search to end in the depth error, which it must still
+// raise.
+inline bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object)
+{
+    if (tp->object_hooks)
+        return true;
+    const tp_obj* d = &object;
+    for (int depth = TP_META_DEPTH; depth > 1; depth--) {
+        if (d->kind == TP_DICT_RAW || d->dict->meta.type != TP_DICT)
+            return false;
+        d = &d->dict->meta;
+    }
+    return true;
+}
+
+// tp_get of a string key of an object along its meta chain through the instruction's lookup site (no hook
+// check); false (nothing done) when tp_get must decide.
+bool _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key, tp_obj* out);
+
+// tp_get of a string key of an object, for the common case: no hook can exist, and the site knows the key
+// is in the object's own table or in its class's (a method, which comes back bound to the object). The
+// other cases take _tp_object_get_chain, or report false (nothing done) when tp_get must decide.
+inline bool _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key, tp_obj* out)
+{
+    if (_tp_object_hooks_possible(tp, object))
+        return false;
+    const tp_dict_block* own = object.dict;
+    if (site->level == 0 && _tp_dict_slot_holds(own, site->slot, key)) {
+        *out = own->slots[site->slot].val;
+        return true;
+    }
+    const tp_obj& cls = own->meta;
+    if (site->level == 1 && cls.type == TP_DICT && cls.kind != TP_DICT_OBJECT &&
+        _tp_dict_slot_holds(cls.dict, site->slot, key)) {
+        const tp_dict_slot& slot = cls.dict->slots[site->slot];
+        if (_tp_dict_probe_string(own, slot.hash, key) < 0) {
+            *out = slot.val.type == TP_FNC ? _tp_bind(tp, slot.val, object) : slot.val;
+            return true;
+        }
+    }
+    return _tp_object_get_chain(tp, site, object, key, out);
+}
 
 } // namespace tinypy

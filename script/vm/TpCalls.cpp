@@ -3,6 +3,7 @@
 #include "engine/EngineLog.h"
 #include "platform/TPStackWalker.h"
 #include "script/vm/TpAccess.h"
+#include "script/vm/TpFrame.h"
 #include "script/vm/TpInterpreter.h"
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
@@ -134,48 +135,11 @@ void ResumeAtHandler(tp_machine* tp, int32_t i)
     throw tp_fatal_error();
 }
 
-tp_obj* RegisterStart(tp_machine* tp)
-{
-    if (tp->cur > 0) {
-        const tp_frame_record& f = tp->frames[tp->cur];
-        return f.regs + f.cregs;
-    }
-    return tp->reg_base;
-}
-
-const tp_obj kUnknownName = tp_make_string_n("?", 1);
-const tp_obj kNoLine = tp_make_string_n("", 0);
-
 } // namespace
 
 void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result)
 {
-    tp_obj* start = RegisterStart(tp);
-    if (start + TP_FRAME_ROOM >= tp->reg_base + TP_REGS || tp->cur >= TP_FRAMES - 1)
-        tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
-    start[0] = globals;
-    start[1] = code;
-    tp_grey_value(tp, globals);
-    tp_grey_value(tp, code);
-    const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
-    if (top > tp->reg_high)
-        tp->reg_high = top;
-
-    tp_frame_record& f = tp->frames[tp->cur + 1];
-    f.code = code;
-    f.pos = reinterpret_cast<const unsigned char*>(code.chars);
-    f.handler = nullptr;
-    f.regs = start + 2;
-    f.result = result;
-    f.fname = kUnknownName;
-    f.name = kUnknownName;
-    f.line = kNoLine;
-    f.globals = globals;
-    f.lineno = 0;
-    f.cregs = 0;
-    f.pending = nullptr;
-    f.instance = tp_None;
-    tp->cur++;
+    tp_push_frame(tp, tp_next_frame_start(tp), globals, code, result);
 }
 
 void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self)
@@ -204,16 +168,7 @@ void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result)
 
 void tp_return_from_frame(tp_machine* tp, tp_obj value)
 {
-    tp_frame_record& f = tp->frames[tp->cur];
-    if (f.result) {
-        *f.result = f.instance.type == TP_NONE ? value : f.instance;
-        tp_grey_value(tp, *f.result);
-    }
-    tp->last_results[tp->cur] = value;
-    tp_grey_value(tp, value);
-    // Globals, code and registers back to none (all-zero values).
-    std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
-    tp->cur--;
+    tp_pop_frame(tp, value);
 }
 
 tp_obj tp_last_result(tp_machine* tp)
@@ -359,13 +314,15 @@ void tp_print_traceback(tp_machine* tp, bool fatal)
 {
     for (int32_t i = 0; i <= tp->cur && i < TP_FRAMES; i++) {
         const tp_frame_record& f = tp->frames[i];
-        if (f.lineno == 0)
+        const int32_t lineno = tp_frame_lineno(f);
+        if (lineno == 0)
             continue;
-        const char* file = f.fname.type == TP_STRING ? f.fname.chars : "?";
-        const int fileLen = f.fname.type == TP_STRING ? f.fname.len : 1;
-        EngineLog("\nTPE: File \"%.*s\", line %d, in ", fileLen, file, f.lineno);
-        tp_log_value(tp, f.name);
-        tp_log_value(tp, f.line);
+        const tp_obj fname = tp_frame_file(f);
+        const char* file = fname.type == TP_STRING ? fname.chars : "?";
+        const int fileLen = fname.type == TP_STRING ? fname.len : 1;
+        EngineLog("\nTPE: File \"%.*s\", line %d, in ", fileLen, file, lineno);
+        tp_log_value(tp, tp_frame_name(f));
+        tp_log_value(tp, tp_frame_line(f));
     }
     EngineLog("\nTPE: Exception:");
     tp_log_value(tp, tp->exception);

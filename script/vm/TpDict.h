@@ -5,6 +5,8 @@
 #include "script/vm/TpHash.h"
 #include "script/vm/TpValue.h"
 
+#include <cstring>
+
 namespace tinypy {
 
 // A new empty dict of the plain kind (no slot array yet). Tracked when tp is given; with a null machine the
@@ -51,16 +53,34 @@ tp_obj tp_copy(tp_machine* tp, const tp_obj& v);
 
 // Inline definitions.
 
-// Equal texts of the same length: the same bytes, or (often, for names from the same code) the same pointer.
+// Equal texts of the same length: the same pointer (often, for names from the same code), or the same bytes,
+// compared a word at a time without reading past either text.
 inline bool _tp_same_text(const char* a, const char* b, int32_t n)
 {
     if (a == b)
         return true;
-    for (int32_t i = 0; i < n; i++) {
-        if (a[i] != b[i])
-            return false;
+    if (n >= 8) {
+        uint64_t x, y;
+        for (int32_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
     }
-    return true;
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    // Up to three bytes: the first, the middle and the last cover them all.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
 inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key)
@@ -79,6 +99,16 @@ inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const
             return static_cast<int32_t>(i & mask);
     }
     return -1;
+}
+
+// The slot holds the string key (a live string key of the same text).
+inline bool _tp_dict_slot_holds(const tp_dict_block* d, int32_t slot, const tp_obj& key)
+{
+    if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(d->cap))
+        return false;
+    const tp_dict_slot& s = d->slots[slot];
+    return s.state == TP_SLOT_LIVE && s.key.type == TP_STRING && s.key.len == key.len &&
+           _tp_same_text(s.key.chars, key.chars, key.len);
 }
 
 inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)

@@ -3,6 +3,7 @@
 #include "script/vm/TpAccess.h"
 #include "script/vm/TpCalls.h"
 #include "script/vm/TpDict.h"
+#include "script/vm/TpFrame.h"
 #include "script/vm/TpFunction.h"
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
@@ -54,7 +55,7 @@ bool FastGet(tp_machine* tp, const unsigned char* pos, const tp_obj& container, 
     if (container.type == TP_DICT) {
         if (key.type != TP_STRING)
             return false;
-        tp_site* site = tp_site_of(tp, pos);
+        tp_site* site = tp_site_of(tp->sites, pos);
         if (container.kind == TP_DICT_OBJECT)
             return _tp_object_get(tp, site, container, key, out);
         const int32_t n = tp_site_find_own(site, container.dict, key);
@@ -76,11 +77,7 @@ bool FastGet(tp_machine* tp, const unsigned char* pos, const tp_obj& container, 
         return true;
     }
     if (key.type == TP_NONE && list->len > 0) {
-        // Taking the next parameter: pop the front.
-        *out = list->items[0];
-        std::memmove(static_cast<void*>(list->items), list->items + 1,
-                     sizeof(tp_obj) * static_cast<size_t>(list->len - 1));
-        list->len--;
+        *out = _tp_list_take_front(list); // the next parameter
         return true;
     }
     return false;
@@ -91,7 +88,7 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
 {
     if (key.type != TP_STRING)
         return false;
-    const int32_t n = tp_site_check_own(tp_site_of(tp, pos), d, key);
+    const int32_t n = tp_site_check_own(tp_site_of(tp->sites, pos), d, key);
     if (n < 0)
         return false;
     d->slots[n].val = value;
@@ -146,6 +143,8 @@ int tp_step(tp_machine* tp)
 #define RA regs[pos[1]]
 #define RB regs[pos[2]]
 #define RC regs[pos[3]]
+#define CODE regs[-1]    // the frame's code and globals sit before its register 0
+#define GLOBALS regs[-2]
 #define VA (pos[1])
 #define VC (pos[3])
 #define UVBC (static_cast<int32_t>((pos[2] << 8) | pos[3]))
@@ -188,7 +187,7 @@ int tp_step(tp_machine* tp)
 L_EOF: {
     tp_obj* result = f->result;
     f->pos = pos;
-    tp_return_from_frame(tp, tp_None);
+    tp_pop_frame(tp, tp_None);
     ReturnedTo(tp, result);
     if (tp->cur < level)
         return 0;
@@ -198,7 +197,7 @@ L_EOF: {
 L_RETURN: {
     tp_obj* result = f->result;
     f->pos = pos;
-    tp_return_from_frame(tp, RA);
+    tp_pop_frame(tp, RA);
     ReturnedTo(tp, result);
     if (tp->cur < level)
         return 0;
@@ -270,7 +269,7 @@ L_SET: {
         (container.kind != TP_DICT_OBJECT || !_tp_object_hooks_possible(tp, container))) {
         if (!FastSet(tp, pos, container.dict, RB, RC)) {
             const int32_t n = _tp_dict_put_grey(tp, container.dict, RB, RC);
-            tp_site_remember_own(tp_site_of(tp, pos), n);
+            tp_site_remember_own(tp_site_of(tp->sites, pos), n);
         }
     } else {
         tp_set(tp, container, RB, RC);
@@ -285,19 +284,19 @@ L_NUMBER: {
 }
 L_STRING: {
     const int32_t n = UVBC;
-    SetCodeText(RA, f->code, pos + 4, n);
+    SetCodeText(RA, CODE, pos + 4, n);
     NEXT(n / 4 + 2);
 }
 L_GGET: {
     const tp_obj& key = RB;
     tp_obj r;
-    if (key.type == TP_STRING && f->globals.type == TP_DICT &&
-        tp_site_find_global(tp, tp_site_of(tp, pos), f->globals.dict, key, &r)) {
+    if (key.type == TP_STRING && GLOBALS.type == TP_DICT &&
+        tp_site_find_global(tp, tp_site_of(tp->sites, pos), GLOBALS.dict, key, &r)) {
         RA = r;
         tp_grey_value(tp, r);
         NEXT(1);
     }
-    if (!tp_get_if_present(tp, &r, f->globals, key)) {
+    if (!tp_get_if_present(tp, &r, GLOBALS, key)) {
         r = tp_get(tp, tp->builtins, key);
         tp_grey_value(tp, r);
     }
@@ -305,10 +304,10 @@ L_GGET: {
     NEXT(1);
 }
 L_GSET:
-    if (f->globals.type == TP_DICT && f->globals.kind != TP_DICT_OBJECT)
-        _tp_dict_put_grey(tp, f->globals.dict, RA, RB);
+    if (GLOBALS.type == TP_DICT && GLOBALS.kind != TP_DICT_OBJECT)
+        _tp_dict_put_grey(tp, GLOBALS.dict, RA, RB);
     else
-        tp_set(tp, f->globals, RA, RB);
+        tp_set(tp, GLOBALS, RA, RB);
     NEXT(1);
 L_MOVE:
     RA = RB;
@@ -316,8 +315,8 @@ L_MOVE:
 L_DEF: {
     const int32_t words = SVBC;
     tp_obj body;
-    SetCodeText(body, f->code, pos + 4, (words - 1) * 4);
-    RA = tp_make_function_unchecked(tp, TP_FNC_SCRIPT, nullptr, body, tp_None, f->globals);
+    SetCodeText(body, CODE, pos + 4, (words - 1) * 4);
+    RA = tp_make_function_unchecked(tp, TP_FNC_SCRIPT, nullptr, body, tp_None, GLOBALS);
     NEXT(words);
 }
 L_PASS:
@@ -333,17 +332,20 @@ L_CALL: {
         tp->params = params;
         tp_grey_value(tp, params);
         const tp_func_block* callee = fn.func;
-        tp_frame_unchecked(tp, callee->globals, callee->code, result);
+        tp_frame_record* next = tp_push_frame(tp, regs + f->cregs, callee->globals, callee->code, result);
         f->pending = result;
-        tp->frames[tp->cur].regs[0] = params;
+        next->regs[0] = params;
         if (fn.flags & TP_FNC_BOUND)
             tp_insert_self(tp, params, callee->self);
-        LOAD_FRAME();
+        index = tp->cur;
+        f = next;
+        pos = f->pos;
+        regs = f->regs;
         DISPATCH();
     }
     f->pending = result;
     if (fn.type == TP_DICT && fn.kind == TP_DICT_PLAIN && params.type == TP_LIST) {
-        const tp_class_call how = _tp_call_class(tp, fn, params, result);
+        const tp_class_call how = _tp_call_class(tp, pos, fn, params, result);
         if (how == TP_CLASS_CALL_FRAME) {
             LOAD_FRAME(); // the "__init__" frame
             DISPATCH();
@@ -389,25 +391,25 @@ L_NONE:
 L_LEN:
     RA = tp_len(tp, RB);
     NEXT(1);
-L_POS: {
-    const int32_t words = VA;
-    SetCodeText(f->line, f->code, pos + 4, words * 4 - 1);
-    f->lineno = UVBC;
-    NEXT(words + 1);
-}
+L_POS:
+    f->line_at = pos; // the line number and text stay in the instruction
+    NEXT(VA + 1);
 L_PARAMS: {
     const int32_t n = VC;
     tp_obj params = tp->params_lists.list->items[tp->cur];
     tp_list_block* list = params.list;
-    if (list->cap < n) {
-        RA = tp_params_from_array(tp, n, &RB);
-        NEXT(1);
-    }
+    if (list->cap + list->front < n + 1)
+        _tp_list_prepare_params(tp, list, n);
+    else
+        _tp_list_clear_for_params(list);
     tp->params = params;
     const tp_obj* values = &RB;
     for (int32_t i = 0; i < n; i++) {
         list->items[i] = values[i];
-        tp_grey_value(tp, values[i]);
+        if (tp_refers_to_block(values[i])) {
+            list->holds_blocks = 1;
+            tp_grey_value(tp, values[i]);
+        }
     }
     list->len = n;
     RA = params;
@@ -421,10 +423,12 @@ L_IGET: {
 }
 L_FILE:
     f->fname = RA;
+    f->noted |= TP_NOTED_FILE;
     tp_grey_value(tp, RA);
     NEXT(1);
 L_NAME:
     f->name = RA;
+    f->noted |= TP_NOTED_NAME;
     tp_grey_value(tp, RA);
     NEXT(1);
 L_HAS:
@@ -468,6 +472,8 @@ L_INVALID:
 #undef RA
 #undef RB
 #undef RC
+#undef CODE
+#undef GLOBALS
 #undef VA
 #undef VC
 #undef UVBC

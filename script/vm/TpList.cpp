@@ -21,8 +21,23 @@ tp_obj ListValue(tp_list_block* block)
     return r;
 }
 
+// Moves the items back to the start of the allocation, which gives the free places before them to the end.
+void Rebase(tp_list_block* list)
+{
+    tp_obj* base = _tp_list_allocation(list);
+    std::memmove(static_cast<void*>(base), list->items, sizeof(tp_obj) * static_cast<size_t>(list->len));
+    list->items = base;
+    list->cap += list->front;
+    list->front = 0;
+}
+
 void Grow(tp_machine* tp, tp_list_block* list)
 {
+    if (list->front > 0) {
+        Rebase(list);
+        if (list->len < list->cap)
+            return;
+    }
     if (list->cap >= INT32_MAX / 2)
         tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     int32_t cap = list->cap ? list->cap * 2 : 1;
@@ -158,6 +173,13 @@ tp_obj tp_make_list(tp_machine* tp)
     return r;
 }
 
+tp_obj tp_make_list_room(tp_machine* tp, int32_t cap)
+{
+    tp_obj r = ListValue(NewBlock(tp, cap > 0 ? cap : 0));
+    tp_track(tp, r);
+    return r;
+}
+
 tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values)
 {
     if (n < 0)
@@ -169,18 +191,47 @@ tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values)
     block->len = n;
     tp_obj r = ListValue(block);
     tp_track(tp, r);
-    for (int32_t i = 0; i < n; i++)
+    for (int32_t i = 0; i < n; i++) {
+        if (tp_refers_to_block(block->items[i]))
+            block->holds_blocks = 1;
         tp_grey_value(tp, block->items[i]);
+    }
     return r;
+}
+
+void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n)
+{
+    list->len = 0;
+    if (list->cap + list->front < n + 1) {
+        int32_t room = 4;
+        while (room < n + 1)
+            room *= 2;
+        list->items = static_cast<tp_obj*>(
+            tp_realloc(tp, _tp_list_allocation(list), sizeof(tp_obj) * static_cast<size_t>(room)));
+        list->front = 0;
+        list->cap = room;
+    }
+    _tp_list_clear_for_params(list);
 }
 
 void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
 {
     const tp_obj value = v; // v may point into the array that is about to move
+    if (tp_refers_to_block(value))
+        list->holds_blocks = 1;
     if (pos < 0)
         pos = 0;
     if (pos > list->len)
         pos = list->len;
+    if (pos == 0 && list->front > 0) {
+        // A free place in front: no item moves.
+        list->items--;
+        list->front--;
+        list->cap++;
+        list->items[0] = value;
+        list->len++;
+        return;
+    }
     if (list->len >= list->cap)
         Grow(tp, list);
     std::memmove(static_cast<void*>(list->items + pos + 1), list->items + pos,
@@ -192,6 +243,8 @@ void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const
 void _tp_list_append_raw(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 {
     const tp_obj value = v;
+    if (tp_refers_to_block(value))
+        list->holds_blocks = 1;
     if (list->len >= list->cap)
         Grow(tp, list);
     list->items[list->len++] = value;
@@ -221,6 +274,8 @@ void _tp_list_set(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj
 {
     if (pos < 0 || pos >= list->len)
         tp_raise(tp, "(_tp_list_set) KeyError");
+    if (tp_refers_to_block(v))
+        list->holds_blocks = 1;
     list->items[pos] = v;
     tp_grey_value(tp, v);
 }
@@ -229,6 +284,8 @@ tp_obj _tp_list_pop(tp_machine* tp, tp_list_block* list, int32_t pos)
 {
     if (pos < 0 || pos >= list->len)
         tp_raise(tp, "(_tp_list_pop) KeyError: index out of bounds");
+    if (pos == 0)
+        return _tp_list_take_front(list);
     tp_obj r = list->items[pos];
     std::memmove(static_cast<void*>(list->items + pos), list->items + pos + 1,
                  sizeof(tp_obj) * static_cast<size_t>(list->len - pos - 1));
@@ -252,6 +309,7 @@ tp_obj tp_list_clone(tp_machine* tp, const tp_obj& source)
     if (src->len > 0)
         std::memcpy(static_cast<void*>(block->items), src->items, sizeof(tp_obj) * static_cast<size_t>(src->len));
     block->len = src->len;
+    block->holds_blocks = src->holds_blocks;
     tp_obj r = ListValue(block);
     tp_track(tp, r);
     return r;

@@ -8,6 +8,9 @@ namespace tinypy {
 
 // A new empty list (no item array yet). Tracked.
 tp_obj tp_make_list(tp_machine* tp);
+// A new empty list with room for cap items (its capacity), for a caller that knows how many it will add.
+// Tracked.
+tp_obj tp_make_list_room(tp_machine* tp, int32_t cap);
 // A new list holding copies of the n values, capacity max(n, 1). Tracked; every item greyed.
 tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values);
 
@@ -40,5 +43,36 @@ tp_obj tp_list_insert_method(tp_machine* tp);
 
 // Appends every item of src to dst (greyed); src may be dst itself.
 void tp_list_extend(tp_machine* tp, tp_list_block* dst, tp_list_block* src);
+
+// The item array as allocated (the free places before the first item included), for freeing it.
+inline tp_obj* _tp_list_allocation(const tp_list_block* list)
+{
+    return list->items - list->front;
+}
+// Empties a list and leaves one free place before its first item (when it has room at all), so that a
+// parameter list can take a bound method's self in front of its arguments without moving them.
+inline void _tp_list_clear_for_params(tp_list_block* list)
+{
+    const int32_t room = list->cap + list->front;
+    list->len = 0;
+    if (room < 2)
+        return;
+    list->items = _tp_list_allocation(list) + 1;
+    list->front = 1;
+    list->cap = room - 1;
+}
+// Empties a parameter list as _tp_list_clear_for_params does, with room for n arguments after the free
+// place (grown when needed).
+void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n);
+// Takes the first item of a non-empty list without moving the others.
+inline tp_obj _tp_list_take_front(tp_list_block* list)
+{
+    const tp_obj r = list->items[0];
+    list->items++;
+    list->front++;
+    list->cap--;
+    list->len--;
+    return r;
+}
 
 } // namespace tinypy

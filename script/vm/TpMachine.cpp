@@ -27,6 +27,8 @@ void SetKey(tp_machine* tp, const tp_obj& dict, const char* key, const tp_obj& v
     tp_set(tp, dict, tp_make_string(key), value);
 }
 
+const tp_obj kUnknownName = tp_make_string_n("?", 1);
+
 bool StressRequested()
 {
     const char* value = std::getenv("TINYPY_GC_STRESS");
@@ -56,6 +58,7 @@ tp_machine* tp_machine_init()
     tp->ticks = 0;
 
     tp->regs_list = tp_make_list(tp);
+    tp->regs_list.list->holds_blocks = 1; // registers are written directly
     for (int i = 0; i < TP_REGS; i++)
         _tp_list_append_raw(tp, tp->regs_list.list, tp_None);
 
@@ -92,6 +95,31 @@ void tp_set_argv(tp_machine* tp, int argc, const char* const* argv)
     for (int i = 1; i < argc; i++)
         _tp_list_append_grey(tp, list.list, tp_make_string(argv[i]));
     SetKey(tp, tp->builtins, "ARGV", list);
+}
+
+tp_obj tp_frame_file(const tp_frame_record& f)
+{
+    return f.noted & TP_NOTED_FILE ? f.fname : kUnknownName;
+}
+
+tp_obj tp_frame_name(const tp_frame_record& f)
+{
+    return f.noted & TP_NOTED_NAME ? f.name : kUnknownName;
+}
+
+int32_t tp_frame_lineno(const tp_frame_record& f)
+{
+    return f.line_at ? (f.line_at[2] << 8) | f.line_at[3] : 0;
+}
+
+tp_obj tp_frame_line(const tp_frame_record& f)
+{
+    if (!f.line_at)
+        return tp_make_string_n(tp_empty_text, 0);
+    // The text sits in the VA words after the instruction, VA * 4 - 1 bytes of it, inside the frame's code.
+    tp_obj r = tp_make_string_n(reinterpret_cast<const char*>(f.line_at + 4), f.line_at[1] * 4 - 1);
+    r.sblock = tp_frame_code(f).sblock;
+    return r;
 }
 
 void tp_set_gc_stress(tp_machine* tp, bool on)

@@ -13,18 +13,20 @@ constexpr int TP_FRAMES = 256;         // frame records; index 0 never runs a fr
 constexpr int TP_REGS = 16384;         // registers shared by all frames as a stack
 constexpr int TP_FRAME_ROOM = 260;     // globals, code and 258 registers must fit above a new frame's start
 
+// A running frame. Its globals and code (the string holding its instruction words) sit in the two registers
+// before its register 0 (read them with tp_frame_globals and tp_frame_code).
 struct tp_frame_record {
-    tp_obj code;                   // string holding the running function's instruction words
     const unsigned char* pos;      // next instruction word
     const unsigned char* handler;  // registered exception handler, or null
     tp_obj* regs;                  // register 0; the two values before it hold globals and code
     tp_obj* result;                // receives the return value, or null
-    tp_obj fname;                  // set by FILE
-    tp_obj name;                   // set by NAME
-    tp_obj line;                   // source line text, set by POS
-    tp_obj globals;
-    int32_t lineno;                // set by POS; frames with 0 are left out of tracebacks
+    tp_obj fname;                  // set by FILE (read it with tp_frame_file)
+    tp_obj name;                   // set by NAME (read it with tp_frame_name)
+    // The POS instruction that ran last, or null: it holds the line number and the source line's text
+    // (read them with tp_frame_lineno and tp_frame_line).
+    const unsigned char* line_at;
     int32_t cregs;                 // register count, set by REGS
+    int32_t noted;                 // which of fname and name this frame has set (TP_NOTED_FILE, TP_NOTED_NAME)
     // While the frame waits in a CALL or GET that runs script code: the register that receives its result.
     // An exception that comes back through that call and resumes this frame's handler leaves none there.
     tp_obj* pending;
@@ -32,6 +34,27 @@ struct tp_frame_record {
     // when the frame returns (none for every other frame).
     tp_obj instance;
 };
+
+enum : int32_t {
+    TP_NOTED_FILE = 1,
+    TP_NOTED_NAME = 2,
+};
+
+inline const tp_obj& tp_frame_globals(const tp_frame_record& f)
+{
+    return f.regs[-2];
+}
+inline const tp_obj& tp_frame_code(const tp_frame_record& f)
+{
+    return f.regs[-1];
+}
+
+// Where a frame stands, for tracebacks: its file and function names ("?" until FILE and NAME ran), its line
+// number (0 until the first POS; frames with 0 are left out of tracebacks) and the source line's text.
+tp_obj tp_frame_file(const tp_frame_record& f);
+tp_obj tp_frame_name(const tp_frame_record& f);
+int32_t tp_frame_lineno(const tp_frame_record& f);
+tp_obj tp_frame_line(const tp_frame_record& f);
 
 struct tp_machine {
     tp_obj builtins;
@@ -50,7 +73,7 @@ struct tp_machine {
     tp_list_block* grey;
     tp_list_block* black;
     int32_t ticks;          // tracked allocations since the last full collection
-    int32_t survivors;      // blocks that survived the last sweep (a cycle lasts at least as many ticks)
+    int32_t survivors;      // blocks made before the last cycle that survived its sweep (a cycle lasts at least as many ticks)
     int64_t trace_work;     // values greyed by the tracing of the current cycle
     int64_t last_trace_work; // the same for the previous cycle
     tp_obj last_results[TP_FRAMES + 1]; // value last returned by a frame at each index
@@ -67,6 +90,7 @@ struct tp_machine {
     int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
     tp_pool pool;           // free small blocks and the slabs they are carved from
     int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
+    int32_t made;           // blocks tracked since the last sweep
     tp_site sites[TP_SITES]; // where instructions last found the keys they look up
 };
 

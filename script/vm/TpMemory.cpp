@@ -2,6 +2,7 @@
 
 #include "script/vm/TpCalls.h"
 #include "script/vm/TpDict.h"
+#include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ constexpr int32_t kTicksPerCycle = 4096;
 
 // Values greyed while tracing one cycle, per new block the next cycle waits for: tracing a few big containers
 // is paid for by as many allocations as it takes.
-constexpr int64_t kTraceWorkPerTick = 4;
+constexpr int64_t kTraceWorkPerTick = 16;
 
 int64_t CycleLength(const tp_machine* tp)
 {
@@ -61,13 +62,13 @@ void VisitRoots(tp_machine* tp)
     tp_grey_value(tp, tp->params);
     tp_grey_value(tp, tp->exception);
     GreyAll(tp, tp->last_results, TP_FRAMES + 1);
+    // A frame's globals and code are in the registers (the root's registers list).
     for (int32_t i = 1; i <= tp->cur && i < TP_FRAMES; i++) {
         const tp_frame_record& f = tp->frames[i];
-        tp_grey_value(tp, f.code);
-        tp_grey_value(tp, f.globals);
-        tp_grey_value(tp, f.fname);
-        tp_grey_value(tp, f.name);
-        tp_grey_value(tp, f.line);
+        if (f.noted & TP_NOTED_FILE)
+            tp_grey_value(tp, f.fname);
+        if (f.noted & TP_NOTED_NAME)
+            tp_grey_value(tp, f.name);
         tp_grey_value(tp, f.instance);
     }
 }
@@ -177,11 +178,28 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
     switch (v.type) {
     case TP_LIST: {
         tp_list_block* list = v.list;
+        if (!list->holds_blocks)
+            break; // nothing in it to reach
         int32_t n = list->len;
-        // Registers above the highest frame ever pushed were never written: all none.
-        if (list == tp->regs_list.list && n > tp->reg_high)
-            n = tp->reg_high;
-        GreyAll(tp, list->items, n);
+        if (list == tp->regs_list.list) {
+            // Registers are written directly, never through the list functions: always traced. Those above
+            // the highest frame ever pushed were never written: all none.
+            if (n > tp->reg_high)
+                n = tp->reg_high;
+            GreyAll(tp, list->items, n);
+            tp->trace_work += n;
+            break;
+        }
+        bool blocks = false;
+        for (int32_t i = 0; i < n; i++) {
+            const tp_obj& item = list->items[i];
+            if (tp_refers_to_block(item)) {
+                blocks = true;
+                tp_grey_value(tp, item);
+            }
+        }
+        // A list found without blocks (numbers, say) is skipped from now on, until a block is stored into it.
+        list->holds_blocks = blocks;
         tp->trace_work += n;
         break;
     }
@@ -232,6 +250,7 @@ void tp_gc_tick_slow(tp_machine* tp)
         return;
     }
     tp->ticks++;
+    tp->made++;
     const int64_t cycle = CycleLength(tp);
     if (tp->ticks < cycle || tp->grey->len) {
         _tp_gcinc(tp);
@@ -257,7 +276,10 @@ void tp_gc_sweep(tp_machine* tp)
     for (int32_t i = 0; i < black->len; i++)
         static_cast<tp_block_head*>(black->items[i].block)->reach = 0;
     std::swap(tp->white, tp->black);
-    tp->survivors = tp->white->len;
+    // Every block made during the cycle survives it (it was greyed when made): only the older ones that
+    // survived measure the live heap.
+    tp->survivors = tp->white->len > tp->made ? tp->white->len - tp->made : 0;
+    tp->made = 0;
     tp->last_trace_work = tp->trace_work;
     tp->trace_work = 0;
     const int64_t cycle = CycleLength(tp);
@@ -278,7 +300,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
 {
     switch (v.type) {
     case TP_LIST:
-        std::free(v.list->items);
+        std::free(_tp_list_allocation(v.list));
         break;
     case TP_DICT:
         tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);

@@ -67,6 +67,7 @@ inline void tp_gc_tick(tp_machine* tp)
     // With nothing grey and the cycle not yet long enough, a tick only counts.
     if (tp->ticks + 1 < tp->cycle_ticks && tp->grey->len == 0 && !tp->gc_stress && !tp->sweeping) {
         tp->ticks++;
+        tp->made++;
         return;
     }
     tp_gc_tick_slow(tp);

@@ -7,6 +7,7 @@
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
 #include "script/vm/TpParams.h"
+#include "script/vm/TpSiteCache.h"
 #include "script/vm/TpString.h"
 
 namespace tinypy {
@@ -16,7 +17,7 @@ namespace {
 const tp_obj kNew = tp_make_string_n("__new__", 7);
 const tp_obj kInit = tp_make_string_n("__init__", 8);
 
-// The depth tp_find_meta starts an instance's lookup with; the instance's class is one level below.
+// The depth tp_find_meta starts a lookup with; for an instance's lookup its class is one level below.
 constexpr int kClassDepth = 7;
 
 tp_obj NewInstance(tp_machine* tp, const tp_obj& cls)
@@ -55,10 +56,12 @@ tp_obj tp_object_new(tp_machine* tp)
     return obj;
 }
 
-tp_class_call _tp_call_class(tp_machine* tp, const tp_obj& cls, const tp_obj& params, tp_obj* result)
+tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params,
+                             tp_obj* result)
 {
     tp_obj found;
-    if (!tp_find_meta(tp, cls, kNew, &found))
+    if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, pos, 1), cls, kNew, TP_META_DEPTH, &found) < 0 &&
+        !tp_find_meta(tp, cls, kNew, &found))
         return TP_CLASS_CALL_GENERAL;
     if (found.type != TP_FNC || found.native != tp_object_new || (found.flags & (TP_FNC_SCRIPT | TP_FNC_BOUND)))
         return TP_CLASS_CALL_GENERAL;
@@ -68,7 +71,8 @@ tp_class_call _tp_call_class(tp_machine* tp, const tp_obj& cls, const tp_obj& pa
     tp_obj init;
     {
         TpRootGuard keep(tp, obj);
-        if (!FindInit(tp, cls, &init)) {
+        if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, pos, 2), cls, kInit, kClassDepth, &init) < 0 &&
+            !FindInit(tp, cls, &init)) {
             *result = obj;
             return TP_CLASS_CALL_DONE;
         }

@@ -22,7 +22,9 @@ enum tp_class_call {
 // object base's, without a native call and a nested run loop in between. A script "__init__" is not bound
 // to the instance (nothing but the call itself could see the bound value): its frame is pushed with the
 // instance in front of the parameters and the result place given, which receives the instance (not what
-// "__init__" returns) when the frame returns. Raises what tp_call would raise on the way.
-tp_class_call _tp_call_class(tp_machine* tp, const tp_obj& cls, const tp_obj& params, tp_obj* result);
+// "__init__" returns) when the frame returns. Raises what tp_call would raise on the way. pos is the CALL
+// instruction, whose lookup sites remember where "__new__" and "__init__" were found.
+tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params,
+                             tp_obj* result);
 
 } // namespace tinypy

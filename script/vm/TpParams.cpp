@@ -37,7 +37,7 @@ tp_obj tp_fresh_params(tp_machine* tp)
 {
     tp_obj r = tp->params_lists.list->items[tp->cur];
     tp->params = r;
-    r.list->len = 0;
+    _tp_list_clear_for_params(r.list);
     return r;
 }
 

@@ -11,16 +11,6 @@ namespace {
 // Chains longer than this are looked up without a site.
 constexpr int kMaxLevel = 8;
 
-// The slot holds the key (a live string key of the same text).
-inline bool SlotHolds(const tp_dict_block* d, int32_t slot, const tp_obj& key)
-{
-    if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(d->cap))
-        return false;
-    const tp_dict_slot& s = d->slots[slot];
-    return s.state == TP_SLOT_LIVE && s.key.type == TP_STRING && s.key.len == key.len &&
-           _tp_same_text(s.key.chars, key.chars, key.len);
-}
-
 // The dict one step down the chain from v, or null where tp_lookup would stop (a raw table, no dict meta)
 // or where a site must not go (a dict of the object kind binds what is found in it).
 inline const tp_obj* NextInChain(const tp_obj& v)
@@ -49,7 +39,7 @@ bool FindAtSite(const tp_site* site, const tp_obj& start, const tp_obj& key, int
         chain[i] = v->dict;
     }
     const tp_dict_block* holder = chain[level];
-    if (!SlotHolds(holder, site->slot, key))
+    if (!_tp_dict_slot_holds(holder, site->slot, key))
         return false;
     const int32_t hash = holder->slots[site->slot].hash;
     for (int i = 0; i < level; i++) {
@@ -61,12 +51,6 @@ bool FindAtSite(const tp_site* site, const tp_obj& start, const tp_obj& key, int
 }
 
 } // namespace
-
-tp_site* tp_site_of(tp_machine* tp, const void* pos, int tag)
-{
-    const uintptr_t at = reinterpret_cast<uintptr_t>(pos) >> 2;
-    return &tp->sites[(at + static_cast<uintptr_t>(tag) * 977) & (TP_SITES - 1)];
-}
 
 int tp_site_find_in_chain(tp_machine*, tp_site* site, const tp_obj& start, const tp_obj& key, int depth, tp_obj* out)
 {
@@ -93,7 +77,7 @@ int tp_site_find_in_chain(tp_machine*, tp_site* site, const tp_obj& start, const
 
 int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& key)
 {
-    if (site->level == 0 && SlotHolds(d, site->slot, key))
+    if (site->level == 0 && _tp_dict_slot_holds(d, site->slot, key))
         return site->slot;
     const int32_t n = _tp_dict_slot_of_string(d, key);
     if (n >= 0) {
@@ -105,17 +89,17 @@ int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& ke
 
 int32_t tp_site_check_own(const tp_site* site, const tp_dict_block* d, const tp_obj& key)
 {
-    return site->level == 0 && SlotHolds(d, site->slot, key) ? site->slot : -1;
+    return site->level == 0 && _tp_dict_slot_holds(d, site->slot, key) ? site->slot : -1;
 }
 
 bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key, tp_obj* out)
 {
     const tp_dict_block* builtins = tp->builtins.dict;
-    if (site->level == 0 && SlotHolds(globals, site->slot, key)) {
+    if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
         *out = globals->slots[site->slot].val;
         return true;
     }
-    if (site->level == 1 && SlotHolds(builtins, site->slot, key) &&
+    if (site->level == 1 && _tp_dict_slot_holds(builtins, site->slot, key) &&
         _tp_dict_probe_string(globals, builtins->slots[site->slot].hash, key) < 0) {
         *out = builtins->slots[site->slot].val;
         return true;

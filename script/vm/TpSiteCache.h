@@ -21,7 +21,11 @@ struct tp_site {
 };
 
 // The site of an instruction (a position in its code); tag tells apart several sites of one instruction.
-tp_site* tp_site_of(tp_machine* tp, const void* pos, int tag = 0);
+inline tp_site* tp_site_of(tp_site* sites, const void* pos, int tag = 0)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pos) >> 2;
+    return &sites[(at + static_cast<uintptr_t>(tag) * 977) & (TP_SITES - 1)];
+}
 
 // Looks a string key up in a dict and along its meta chain as tp_lookup does with the given depth, without
 // binding and without raising: the level where it was found (its value in *out), or -1 when the general

@@ -89,10 +89,23 @@ struct tp_string_block {
 
 struct tp_list_block {
     int32_t reach;
-    tp_obj* items;
+    tp_obj* items; // the first item
     int32_t len;
-    int32_t cap;
+    int32_t cap;   // room for items from the first one on
+    // Free places before the first item, left by taking items from the front (a parameter list gives up its
+    // arguments one by one from the front): the allocation starts at items - front.
+    int32_t front;
+    // 0 while no item refers to a collected block, so the collector need not look at the items (a long list
+    // of numbers costs nothing to trace); set by every store of such a value. Items are stored through the
+    // list functions, which keep this (storing none or a number directly is harmless).
+    int32_t holds_blocks;
 };
+
+// The value refers to a collected block (what the collector has to reach).
+inline bool tp_refers_to_block(const tp_obj& v)
+{
+    return v.type >= TP_STRING && v.type <= TP_DATA && v.block;
+}
 
 enum : int32_t {
     TP_SLOT_DELETED = -1,

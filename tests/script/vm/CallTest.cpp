@@ -253,6 +253,26 @@ TEST_P(CallTest, UncaughtExceptionLogsTheTracebackAndEndsThroughTheHook)
     EXPECT_EQ(tp->cur, 0);
 }
 
+TEST_P(CallTest, TracebackNamesAreUnknownUntilTheFrameSetsThem)
+{
+    // The first function sets its names and returns; the second runs in the same frame record without
+    // FILE and NAME, so its traceback line must not show the first one's.
+    TpAsm named;
+    named.Regs(2).String(0, "named.py").Op(TP_IFILE, 0).String(1, "named").Op(TP_INAME, 1).Pos(3, "pass")
+        .Op(TP_IEOF);
+    TpAsm anonymous;
+    anonymous.Regs(1).Pos(9, "raise 'late'").String(0, "late").Op(TP_IRAISE, 0);
+    TpAsm a;
+    a.Regs(4).Def(1, named).Def(2, anonymous).Op(TP_IPARAMS, 3, 0, 0).Op(TP_ICALL, 0, 1, 3);
+    a.Op(TP_IPARAMS, 3, 0, 0).Op(TP_ICALL, 0, 2, 3).Op(TP_IEOF);
+    size_t mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { Run(a); }), "late");
+    std::string log = LogSince(mark);
+    EXPECT_NE(log.find("\nTPE: File \"?\", line 9, in \n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("named"), std::string::npos) << log;
+    EXPECT_NE(log.find(": raise 'late'"), std::string::npos) << log;
+}
+
 TEST_P(CallTest, RaiseOutsideAnyRunLoopIsFatal)
 {
     size_t mark = LogMark();

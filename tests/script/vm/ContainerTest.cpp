@@ -111,6 +111,26 @@ TEST_P(ContainerTest, CloneHasNoSpareCapacityAndGrowsOnAppend)
     EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3}));
 }
 
+TEST_P(ContainerTest, TakingFromTheFrontLeavesRoomThatInsertsAndAppendsReuse)
+{
+    tp_obj list = Keep(NumberList(tp, {0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(_tp_list_pop(tp, list.list, 0).num, 0);
+    EXPECT_EQ(tp_get(tp, list, tp_None).num, 1); // a none key takes the front too
+    EXPECT_EQ(list.list->cap, 6);                // counted from the first item: two places are in front
+    _tp_list_insert_grey(tp, list.list, 0, Num(9));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{9, 2, 3, 4, 5}));
+    for (double v : {10, 11, 12, 13})
+        _tp_list_append_grey(tp, list.list, Num(v));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{9, 2, 3, 4, 5, 10, 11, 12, 13}));
+    EXPECT_EQ(Numbers(tp_list_clone(tp, list)), Numbers(list));
+    tp_list_sort(tp, list.list);
+    EXPECT_EQ(Numbers(list), (std::vector<double>{2, 3, 4, 5, 9, 10, 11, 12, 13}));
+    while (list.list->len > 0)
+        _tp_list_pop(tp, list.list, 0);
+    _tp_list_append_grey(tp, list.list, Num(7));
+    EXPECT_EQ(Numbers(list), (std::vector<double>{7}));
+}
+
 TEST_P(ContainerTest, DictGrowsAtHalfFullAndStartsAtEight)
 {
     tp_obj d = Keep(tp_make_dict(tp));

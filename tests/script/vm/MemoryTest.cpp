@@ -4,6 +4,9 @@
 #include "VmFixture.h"
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace tinypy;
 using namespace tptest;
@@ -106,6 +109,56 @@ TEST(MemoryLifetime, DestroyingAMachineReleasesEveryLiveDataValue)
     EXPECT_EQ(gReleased.count, 0);
     tp_deinit(tp);
     EXPECT_EQ(gReleased.count, 3);
+}
+
+// A list traced while it held only numbers is skipped by later tracing until a block is stored into it; every
+// way of storing one must bring it back.
+TEST_P(MemoryTest, ValuesStoredIntoANumberListSurviveThroughEveryStorePath)
+{
+    using Store = std::function<void(const tp_obj& list, const tp_obj& value)>;
+    const std::vector<std::pair<const char*, Store>> paths = {
+        {"append", [&](const tp_obj& l, const tp_obj& v) { _tp_list_append_grey(tp, l.list, v); }},
+        {"insert", [&](const tp_obj& l, const tp_obj& v) { _tp_list_insert_grey(tp, l.list, 1, v); }},
+        {"insert at front", [&](const tp_obj& l, const tp_obj& v) {
+             _tp_list_pop(tp, l.list, 0);
+             _tp_list_insert_grey(tp, l.list, 0, v);
+         }},
+        {"set item", [&](const tp_obj& l, const tp_obj& v) { tp_set(tp, l, Num(0), v); }},
+        {"set none key", [&](const tp_obj& l, const tp_obj& v) { tp_set(tp, l, tp_None, v); }},
+        {"extend", [&](const tp_obj& l, const tp_obj& v) {
+             tp_obj other = tp_make_list_n(tp, 1, &v);
+             tp_list_extend(tp, l.list, other.list);
+         }},
+        {"method", [&](const tp_obj& l, const tp_obj& v) { CallMethod(l, "append", v); }},
+    };
+    for (const auto& [name, store] : paths) {
+        gReleased = {};
+        int object = 0;
+        tp_obj list = Keep(tp_make_list(tp));
+        for (int i = 0; i < 3; i++)
+            _tp_list_append_grey(tp, list.list, Num(i));
+        tp_gc_full(tp);
+        tp_gc_full(tp); // traced with numbers only
+        {
+            const tp_obj value = NewData(tp, 4, &object);
+            TpRootGuard keep(tp, value);
+            store(list, value);
+        }
+        for (int i = 0; i < 4; i++)
+            tp_gc_full(tp);
+        EXPECT_EQ(gReleased.count, 0) << name;
+        // A clone of the list holds the value as well.
+        tp_obj clone = Keep(tp_list_clone(tp, list));
+        _tp_list_set(tp, list.list, 0, Num(0));
+        list.list->len = 0;
+        for (int i = 0; i < 4; i++)
+            tp_gc_full(tp);
+        EXPECT_EQ(gReleased.count, 0) << name << " (clone)";
+        clone.list->len = 0;
+        for (int i = 0; i < 4; i++)
+            tp_gc_full(tp);
+        EXPECT_EQ(gReleased.count, 1) << name << " (dropped)";
+    }
 }
 
 TEST_P(MemoryTest, SubstringKeepsItsSourceTextAlive)

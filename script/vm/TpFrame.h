@@ -1,0 +1,68 @@
+#pragma once
+// Pushing and popping call frames, inline for the interpreter's script-to-script calls (tp_frame_unchecked
+// and tp_return_from_frame are the same operations for everyone else).
+
+#include "script/vm/TpCalls.h"
+#include "script/vm/TpMachine.h"
+#include "script/vm/TpMemory.h"
+
+#include <cstring>
+
+namespace tinypy {
+
+// Where the next frame's area starts: after the current frame's registers, or at the register base.
+inline tp_obj* tp_next_frame_start(tp_machine* tp)
+{
+    if (tp->cur > 0) {
+        const tp_frame_record& f = tp->frames[tp->cur];
+        return f.regs + f.cregs;
+    }
+    return tp->reg_base;
+}
+
+// Pushes a frame for verified code whose area starts at start (see tp_next_frame_start). Raises
+// "(tp_frame) RuntimeError: stack overflow", changing nothing, when it does not fit.
+inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
+                                      tp_obj* result)
+{
+    if (start + TP_FRAME_ROOM >= tp->reg_base + TP_REGS || tp->cur >= TP_FRAMES - 1)
+        tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
+    start[0] = globals;
+    start[1] = code;
+    tp_grey_value(tp, globals);
+    tp_grey_value(tp, code);
+    const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
+    if (top > tp->reg_high)
+        tp->reg_high = top;
+
+    tp_frame_record& f = tp->frames[++tp->cur];
+    f.pos = reinterpret_cast<const unsigned char*>(code.chars);
+    f.handler = nullptr;
+    f.regs = start + 2;
+    f.result = result;
+    f.line_at = nullptr;
+    f.cregs = 0;
+    f.noted = 0;
+    f.pending = nullptr;
+    f.instance.type = TP_NONE;
+    return &f;
+}
+
+// Finishes the current frame with a return value: the result place receives it (or the instance of a class
+// call's "__init__" frame), the index keeps it as its last result, and the frame's globals, code and
+// registers go back to none.
+inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
+{
+    tp_frame_record& f = tp->frames[tp->cur];
+    const tp_obj v = value; // value may be one of the registers cleared below
+    if (f.result) {
+        *f.result = f.instance.type == TP_NONE ? v : f.instance;
+        tp_grey_value(tp, *f.result);
+    }
+    tp->last_results[tp->cur] = v;
+    tp_grey_value(tp, v);
+    std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
+    tp->cur--;
+}
+
+} // namespace tinypy

@@ -359,7 +359,15 @@ L_CALL: {
             NEXT(1);
         }
     }
-    tp_obj r = tp_call(tp, fn, params);
+    tp_obj r;
+    if (fn.type == TP_FNC) {
+        // A native function (script functions went above): what tp_call does for it, without the dispatch.
+        tp->params = params;
+        tp_grey_value(tp, params);
+        r = _tp_tcall(tp, fn);
+    } else {
+        r = tp_call(tp, fn, params);
+    }
     f->pending = nullptr;
     *result = r;
     tp_grey_value(tp, r);

@@ -21,6 +21,18 @@ tp_obj ListValue(tp_list_block* block)
     return r;
 }
 
+// Item arrays come from the machine's pools.
+tp_obj* AllocItems(tp_machine* tp, int32_t n)
+{
+    return static_cast<tp_obj*>(tp_alloc_block(tp, sizeof(tp_obj) * static_cast<size_t>(n)));
+}
+
+void FreeItems(tp_machine* tp, tp_obj* allocation, int32_t n)
+{
+    if (allocation)
+        tp_free_block(tp, allocation, sizeof(tp_obj) * static_cast<size_t>(n));
+}
+
 // Moves the items back to the start of the allocation, which gives the free places before them to the end.
 void Rebase(tp_list_block* list)
 {
@@ -40,8 +52,12 @@ void Grow(tp_machine* tp, tp_list_block* list)
     }
     if (list->cap >= INT32_MAX / 2)
         tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
-    int32_t cap = list->cap ? list->cap * 2 : 1;
-    list->items = static_cast<tp_obj*>(tp_realloc(tp, list->items, sizeof(tp_obj) * static_cast<size_t>(cap)));
+    const int32_t cap = list->cap ? list->cap * 2 : 1;
+    tp_obj* items = AllocItems(tp, cap); // raises with the list unchanged
+    if (list->len > 0)
+        std::memcpy(static_cast<void*>(items), list->items, sizeof(tp_obj) * static_cast<size_t>(list->len));
+    FreeItems(tp, list->items, list->cap);
+    list->items = items;
     list->cap = cap;
 }
 
@@ -146,12 +162,12 @@ private:
 // An untracked list block with room for cap items (none when cap is 0).
 tp_list_block* NewBlock(tp_machine* tp, int32_t cap)
 {
-    tp_obj* items = cap > 0 ? static_cast<tp_obj*>(tp_malloc(tp, sizeof(tp_obj) * static_cast<size_t>(cap))) : nullptr;
+    tp_obj* items = cap > 0 ? AllocItems(tp, cap) : nullptr;
     tp_list_block* block = nullptr;
     try {
         block = static_cast<tp_list_block*>(tp_alloc_block(tp, sizeof(tp_list_block)));
     } catch (...) {
-        std::free(items);
+        FreeItems(tp, items, cap);
         throw;
     }
     block->items = items;
@@ -199,6 +215,13 @@ tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values)
     return r;
 }
 
+void _tp_list_free_items(tp_machine* tp, tp_list_block* list)
+{
+    FreeItems(tp, _tp_list_allocation(list), list->cap + list->front);
+    list->items = nullptr;
+    list->len = list->cap = list->front = 0;
+}
+
 void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n)
 {
     list->len = 0;
@@ -206,8 +229,9 @@ void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n)
         int32_t room = 4;
         while (room < n + 1)
             room *= 2;
-        list->items = static_cast<tp_obj*>(
-            tp_realloc(tp, _tp_list_allocation(list), sizeof(tp_obj) * static_cast<size_t>(room)));
+        tp_obj* items = AllocItems(tp, room);
+        FreeItems(tp, _tp_list_allocation(list), list->cap + list->front);
+        list->items = items;
         list->front = 0;
         list->cap = room;
     }

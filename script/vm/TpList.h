@@ -44,7 +44,9 @@ tp_obj tp_list_insert_method(tp_machine* tp);
 // Appends every item of src to dst (greyed); src may be dst itself.
 void tp_list_extend(tp_machine* tp, tp_list_block* dst, tp_list_block* src);
 
-// The item array as allocated (the free places before the first item included), for freeing it.
+// Frees a list's item array (the list is left empty, without one).
+void _tp_list_free_items(tp_machine* tp, tp_list_block* list);
+// The item array as allocated (the free places before the first item included).
 inline tp_obj* _tp_list_allocation(const tp_list_block* list)
 {
     return list->items - list->front;

@@ -109,7 +109,7 @@ void* tp_alloc_block_slow(tp_machine* tp, size_t size)
         return tp_malloc(tp, size);
     if (AllocationRefused(tp, size))
         OutOfMemory(tp);
-    void* block = tp_pool_take(&tp->pool, cls);
+    void* block = tp_pool_take(&tp->pool, cls, size);
     if (!block)
         OutOfMemory(tp);
     return block;
@@ -300,7 +300,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
 {
     switch (v.type) {
     case TP_LIST:
-        std::free(_tp_list_allocation(v.list));
+        _tp_list_free_items(tp, v.list);
         break;
     case TP_DICT:
         tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
@@ -332,7 +332,7 @@ void tp_deinit(tp_machine* tp)
     // the rest, so every release callback has run.
     tp_gc_full(tp);
     tp_gc_full(tp);
-    std::free(tp->root.list->items);
+    _tp_list_free_items(tp, tp->root.list);
     std::free(tp->root.list);
     FreeGcList(tp->white);
     FreeGcList(tp->grey);

@@ -21,15 +21,15 @@ void* tp_malloc(tp_machine* tp, size_t size);
 // Grows or shrinks memory from tp_malloc; the added part is not zeroed. Raises as tp_malloc.
 void* tp_realloc(tp_machine* tp, void* ptr, size_t size);
 void tp_free(tp_machine* tp, void* ptr);
-// Zero-filled memory for a collected block (or a dict's slot array), from the machine's pools for the sizes
-// they serve. Raises as tp_malloc.
+// Zero-filled memory for a collected block, a list's item array or a dict's slot array, from the machine's
+// pools for the sizes they serve. Raises as tp_malloc.
 void* tp_alloc_block_slow(tp_machine* tp, size_t size);
 inline void* tp_alloc_block(tp_machine* tp, size_t size)
 {
     const int cls = tp_pool_class(size);
     if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) {
         // The common case: a pooled size with a free block at hand and no test failure armed.
-        return tp_pool_take(&tp->pool, cls);
+        return tp_pool_take(&tp->pool, cls, size);
     }
     return tp_alloc_block_slow(tp, size);
 }

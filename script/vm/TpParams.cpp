@@ -18,14 +18,9 @@ tp_obj tp_type(tp_machine* tp, int32_t type, tp_obj value)
     return value;
 }
 
-tp_obj tp_next_param(tp_machine* tp)
+tp_obj tp_next_param_slow(tp_machine* tp)
 {
     return tp_get(tp, tp->params, tp_None);
-}
-
-tp_obj tp_next_param(tp_machine* tp, int32_t type)
-{
-    return tp_type(tp, type, tp_get(tp, tp->params, tp_None));
 }
 
 int32_t tp_params_left(tp_machine* tp)

@@ -5,6 +5,8 @@
 // reused by every call made from that level, so a native function must take all its arguments before it
 // calls anything that may run script code.
 
+#include "script/vm/TpList.h"
+#include "script/vm/TpMachine.h"
 #include "script/vm/TpValue.h"
 
 namespace tinypy {
@@ -14,9 +16,20 @@ namespace tinypy {
 tp_obj tp_type(tp_machine* tp, int32_t type, tp_obj value);
 // The next argument (removed from the front of the current parameters); raises
 // "(_tp_list_pop) KeyError: index out of bounds" when none is left.
-tp_obj tp_next_param(tp_machine* tp);
+tp_obj tp_next_param_slow(tp_machine* tp);
+inline tp_obj tp_next_param(tp_machine* tp)
+{
+    const tp_obj& params = tp->params;
+    if (params.type == TP_LIST && params.list->len > 0)
+        return _tp_list_take_front(params.list);
+    return tp_next_param_slow(tp);
+}
 // The next argument, checked with tp_type.
-tp_obj tp_next_param(tp_machine* tp, int32_t type);
+inline tp_obj tp_next_param(tp_machine* tp, int32_t type)
+{
+    const tp_obj v = tp_next_param(tp);
+    return v.type == type ? v : tp_type(tp, type, v);
+}
 // Arguments not yet taken.
 int32_t tp_params_left(tp_machine* tp);
 

@@ -19,7 +19,7 @@ bool tp_pool_refill(tp_pool* pool, int cls)
         return false;
     *reinterpret_cast<void**>(slab) = pool->slabs;
     pool->slabs = slab;
-    const size_t size = kTpPoolSizes[cls];
+    const size_t size = tp_pool_size(cls);
     // Chained from the slab's end back to its start, so blocks are handed out in address order.
     for (size_t at = kSlabHead + (kSlabSize - kSlabHead) / size * size; at > kSlabHead;) {
         at -= size;
@@ -28,8 +28,28 @@ bool tp_pool_refill(tp_pool* pool, int cls)
     return true;
 }
 
+void* tp_pool_new_large(int cls)
+{
+    return std::calloc(1, tp_pool_size(cls));
+}
+
+void tp_pool_drop_large(void* block)
+{
+    std::free(block);
+}
+
 void tp_pool_release(tp_pool* pool)
 {
+    for (int cls = TP_POOL_SMALL; cls < TP_POOL_CLASSES; cls++) {
+        void* block = pool->free[cls];
+        while (block) {
+            TP_UNPOISON(block, tp_pool_size(cls));
+            void* next = static_cast<tp_pool_free_block*>(block)->next;
+            std::free(block);
+            block = next;
+        }
+    }
+    pool->kept = 0;
     void* slab = pool->slabs;
     while (slab) {
         void* next = *static_cast<void**>(slab);

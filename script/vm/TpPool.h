@@ -1,9 +1,11 @@
 #pragma once
-// Per-machine pools for the blocks a script machine makes and drops all the time: size classes of 16 bytes
-// up to 128 (strings, lists, dicts, functions, data), plus the two sizes of small dict slot arrays (8 and 16
-// slots). Blocks are carved from 64 KiB slabs and kept on free lists; the slabs go back to the system when
-// the machine is destroyed. A free pooled block is poisoned for the address sanitizer, so a use after free
-// is still caught.
+// Per-machine pools for the memory a script machine takes and gives back all the time. Small classes (16
+// bytes apart up to 128, and the two sizes of small dict slot arrays, 8 and 16 slots) are carved from 64 KiB
+// slabs. Large classes (powers of two from 256 bytes to 1 MiB: item arrays, slot arrays, long texts) are
+// single allocations kept for reuse when given back, up to a bound: the collector frees in bursts, and
+// handing such bursts to the system allocator makes it return the heap's top to the system and fault the
+// pages in again moments later. Everything goes back to the system when the machine is destroyed. A free
+// pooled block is poisoned for the address sanitizer, so a use after free is still caught.
 
 #include <cstddef>
 #include <cstring>
@@ -26,15 +28,23 @@
 
 namespace tinypy {
 
-constexpr int TP_POOL_CLASSES = 10;
+constexpr int TP_POOL_SMALL = 10;                  // slab classes
+constexpr int TP_POOL_LARGE = 13;                  // 256 bytes .. 1 MiB
+constexpr int TP_POOL_CLASSES = TP_POOL_SMALL + TP_POOL_LARGE;
+constexpr size_t TP_POOL_KEPT = size_t(32) << 20;  // bytes of free large blocks kept at most
 
 struct tp_pool {
     void* free[TP_POOL_CLASSES]; // free blocks of each class, chained through their first word
     void* slabs;                 // the slabs, chained through their first word
+    size_t kept;                 // bytes in the free lists of the large classes
 };
 
-// The block size of each class.
-constexpr size_t kTpPoolSizes[TP_POOL_CLASSES] = {16, 32, 48, 64, 80, 96, 112, 128, 448, 896};
+// The block size of a class.
+inline size_t tp_pool_size(int cls)
+{
+    constexpr size_t kSmall[TP_POOL_SMALL] = {16, 32, 48, 64, 80, 96, 112, 128, 448, 896};
+    return cls < TP_POOL_SMALL ? kSmall[cls] : size_t(256) << (cls - TP_POOL_SMALL);
+}
 
 // The class serving blocks of this size, or -1 for sizes the general allocator serves.
 inline int tp_pool_class(size_t size)
@@ -45,37 +55,61 @@ inline int tp_pool_class(size_t size)
         return 8;
     if (size == 896)
         return 9;
-    return -1;
+    if (size == 0 || size > (size_t(1) << 20))
+        return -1;
+    // The smallest power of two from 256 on that holds size.
+    int cls = TP_POOL_SMALL;
+    for (size_t room = 256; room < size; room <<= 1)
+        cls++;
+    return cls;
 }
 
-// Fills an empty class from a new slab; false when no memory is left.
+// Fills an empty small class from a new slab; false when no memory is left.
 bool tp_pool_refill(tp_pool* pool, int cls);
-// Returns every slab to the system.
+// A new zero-filled large block from the system, or null.
+void* tp_pool_new_large(int cls);
+// A large block the pool does not keep goes back to the system.
+void tp_pool_drop_large(void* block);
+// Returns every slab and every kept block to the system.
 void tp_pool_release(tp_pool* pool);
 
 struct tp_pool_free_block {
     tp_pool_free_block* next;
 };
 
-// A zero-filled block of the class, or null when no memory is left.
-inline void* tp_pool_take(tp_pool* pool, int cls)
+// A block of the class whose first used bytes are zero, or null when no memory is left.
+inline void* tp_pool_take(tp_pool* pool, int cls, size_t used)
 {
-    if (!pool->free[cls] && !tp_pool_refill(pool, cls))
-        return nullptr;
+    if (!pool->free[cls]) {
+        if (cls >= TP_POOL_SMALL)
+            return tp_pool_new_large(cls);
+        if (!tp_pool_refill(pool, cls))
+            return nullptr;
+    }
     auto* block = static_cast<tp_pool_free_block*>(pool->free[cls]);
-    const size_t size = kTpPoolSizes[cls];
+    const size_t size = tp_pool_size(cls);
     TP_UNPOISON(block, size);
     pool->free[cls] = block->next;
-    std::memset(static_cast<void*>(block), 0, size);
+    if (cls >= TP_POOL_SMALL)
+        pool->kept -= size;
+    std::memset(static_cast<void*>(block), 0, cls >= TP_POOL_SMALL ? used : size);
     return block;
 }
 
 inline void tp_pool_give(tp_pool* pool, int cls, void* block)
 {
+    const size_t size = tp_pool_size(cls);
+    if (cls >= TP_POOL_SMALL) {
+        if (pool->kept + size > TP_POOL_KEPT) {
+            tp_pool_drop_large(block);
+            return;
+        }
+        pool->kept += size;
+    }
     auto* node = static_cast<tp_pool_free_block*>(block);
     node->next = static_cast<tp_pool_free_block*>(pool->free[cls]);
     pool->free[cls] = node;
-    TP_POISON(block, kTpPoolSizes[cls]);
+    TP_POISON(block, size);
 }
 
 } // namespace tinypy

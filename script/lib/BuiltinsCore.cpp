@@ -229,9 +229,8 @@ tp_obj tp_builtin_merge(tp_machine* tp)
 
 tp_obj tp_builtin_getraw(tp_machine* tp)
 {
-    tp_obj d = tp_next_param(tp, TP_DICT);
-    d.kind = TP_DICT_RAW;
-    return d;
+    const tp_obj d = tp_next_param(tp, TP_DICT);
+    return tp_value(TP_DICT, TP_DICT_RAW, d.dict, nullptr);
 }
 
 tp_obj tp_builtin_setmeta(tp_machine* tp)
@@ -264,14 +263,8 @@ tp_obj tp_builtin_limit_value(tp_machine* tp)
 
 tp_obj tp_builtin_object_call(tp_machine* tp)
 {
-    if (tp_params_left(tp) == 0) {
-        tp_obj r = tp_make_dict(tp);
-        r.kind = TP_DICT_OBJECT;
-        return r;
-    }
-    tp_obj d = tp_next_param(tp, TP_DICT);
-    d.kind = TP_DICT_OBJECT;
-    return d;
+    const tp_obj d = tp_params_left(tp) == 0 ? tp_make_dict(tp) : tp_next_param(tp, TP_DICT);
+    return tp_value(TP_DICT, TP_DICT_OBJECT, d.dict, nullptr);
 }
 
 } // namespace tinypy

@@ -140,6 +140,8 @@ void ResumeAtHandler(tp_machine* tp, int32_t i)
 void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result)
 {
     tp_push_frame(tp, tp_next_frame_start(tp), globals, code, result);
+    tp_grey_value(tp, globals);
+    tp_grey_value(tp, code);
 }
 
 void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self)

@@ -18,11 +18,7 @@ namespace {
 
 tp_obj DictValue(tp_dict_block* block, int32_t kind)
 {
-    tp_obj r{};
-    r.type = TP_DICT;
-    r.kind = kind;
-    r.dict = block;
-    return r;
+    return tp_value(TP_DICT, kind, block, nullptr);
 }
 
 // Identity hash: the low 32 bits of an address, hashed as four little-endian bytes.

@@ -21,7 +21,9 @@ inline tp_obj* tp_next_frame_start(tp_machine* tp)
 }
 
 // Pushes a frame for verified code whose area starts at start (see tp_next_frame_start). Raises
-// "(tp_frame) RuntimeError: stack overflow", changing nothing, when it does not fit.
+// "(tp_frame) RuntimeError: stack overflow", changing nothing, when it does not fit. Globals and code go into
+// registers without greying: the caller greys them unless they are a reached function's own (then tracing
+// the function reaches them).
 inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
                                       tp_obj* result)
 {
@@ -29,8 +31,6 @@ inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_ob
         tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
     start[0] = globals;
     start[1] = code;
-    tp_grey_value(tp, globals);
-    tp_grey_value(tp, code);
     const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
     if (top > tp->reg_high)
         tp->reg_high = top;
@@ -54,13 +54,15 @@ inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_ob
 inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
 {
     tp_frame_record& f = tp->frames[tp->cur];
-    const tp_obj v = value; // value may be one of the registers cleared below
+    // value may be one of the registers cleared below: it is copied out first. (The result place is a
+    // register of the caller, or outside the registers.)
+    tp_obj& last = tp->last_results[tp->cur];
+    last = value;
+    tp_grey_value(tp, last);
     if (f.result) {
-        *f.result = f.instance.type == TP_NONE ? v : f.instance;
+        *f.result = f.instance.type == TP_NONE ? last : f.instance;
         tp_grey_value(tp, *f.result);
     }
-    tp->last_results[tp->cur] = v;
-    tp_grey_value(tp, v);
     std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
     tp->cur--;
 }

@@ -12,11 +12,7 @@ tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_native_fn na
     block->self = self;
     block->globals = globals;
     block->code = code;
-    tp_obj r{};
-    r.type = TP_FNC;
-    r.flags = flags;
-    r.func = block;
-    r.native = native;
+    const tp_obj r = tp_value(TP_FNC, flags, block, reinterpret_cast<const void*>(native));
     tp_track(tp, r);
     return r;
 }
@@ -46,11 +42,7 @@ tp_obj tp_make_method(tp_machine* tp, tp_obj self, tp_native_fn native)
 tp_obj tp_make_data(tp_machine* tp, int32_t magic, void* ptr)
 {
     auto* block = static_cast<tp_data_block*>(tp_alloc_block(tp, sizeof(tp_data_block)));
-    tp_obj r{};
-    r.type = TP_DATA;
-    r.magic = magic;
-    r.dblock = block;
-    r.ptr = ptr;
+    const tp_obj r = tp_value(TP_DATA, magic, block, ptr);
     tp_track(tp, r);
     return r;
 }

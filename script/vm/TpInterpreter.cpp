@@ -19,12 +19,11 @@ namespace tinypy {
 
 namespace {
 
-// Results are written field by field straight into the destination register: building a temporary and
-// copying it stalls on the partial stores.
+// Results are written straight into the destination register, its first 16 bytes with one store (see
+// tp_write_head).
 inline void SetNumber(tp_obj& r, double value)
 {
-    r.type = TP_NUMBER;
-    r.num = value;
+    tp_write_number(r, value);
 }
 
 inline void SetTruth(tp_obj& r, bool b)
@@ -35,9 +34,7 @@ inline void SetTruth(tp_obj& r, bool b)
 // Text sharing the code's storage: n bytes starting at the given byte of the code.
 inline void SetCodeText(tp_obj& r, const tp_obj& code, const unsigned char* start, int32_t n)
 {
-    r.type = TP_STRING;
-    r.len = n > 0 ? n : 0;
-    r.sblock = code.sblock;
+    tp_write_head(r, TP_STRING, n > 0 ? n : 0, reinterpret_cast<uintptr_t>(code.sblock));
     r.chars = reinterpret_cast<const char*>(start);
 }
 
@@ -81,6 +78,18 @@ bool FastGet(tp_machine* tp, const unsigned char* pos, const tp_obj& container, 
         return true;
     }
     return false;
+}
+
+// A global read by a string key: the common case (the site knows its slot in the globals) inline.
+inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_block* globals, const tp_obj& key,
+                       tp_obj* out)
+{
+    tp_site* site = tp_site_of(tp->sites, pos);
+    if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
+        *out = globals->slots[site->slot].val;
+        return true;
+    }
+    return tp_site_find_global(tp, site, globals, key, out);
 }
 
 // Stores a dict's string key whose slot the instruction's site still knows; false when the key must be put.
@@ -284,14 +293,29 @@ L_NUMBER: {
 }
 L_STRING: {
     const int32_t n = UVBC;
-    SetCodeText(RA, CODE, pos + 4, n);
-    NEXT(n / 4 + 2);
+    tp_obj& text = RA;
+    SetCodeText(text, CODE, pos + 4, n);
+    const unsigned char* next = pos + 4 * (n / 4 + 2);
+    // A function's code starts with its file and function names, each a STRING read at once by FILE or NAME:
+    // such a pair runs here, without a dispatch in between.
+    if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {
+        if (next[0] == TP_IFILE) {
+            f->fname = text;
+            f->noted |= TP_NOTED_FILE;
+        } else {
+            f->name = text;
+            f->noted |= TP_NOTED_NAME;
+        }
+        tp_grey_value(tp, text);
+        next += 4;
+    }
+    pos = next;
+    DISPATCH();
 }
 L_GGET: {
     const tp_obj& key = RB;
     tp_obj r;
-    if (key.type == TP_STRING && GLOBALS.type == TP_DICT &&
-        tp_site_find_global(tp, tp_site_of(tp->sites, pos), GLOBALS.dict, key, &r)) {
+    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &r)) {
         RA = r;
         tp_grey_value(tp, r);
         NEXT(1);
@@ -473,7 +497,13 @@ L_DEL:
     NEXT(1);
 L_REGS:
     f->cregs = static_cast<int32_t>(VA);
-    NEXT(1);
+    pos += 4;
+    if (pos[0] == TP_IPOS) {
+        // The line of the function's header follows at once.
+        f->line_at = pos;
+        NEXT(VA + 1);
+    }
+    DISPATCH();
 L_INVALID:
     tp_raise(tp, "(tp_step) RuntimeError: invalid instruction");
 

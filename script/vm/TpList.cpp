@@ -15,10 +15,7 @@ namespace {
 
 tp_obj ListValue(tp_list_block* block)
 {
-    tp_obj r{};
-    r.type = TP_LIST;
-    r.list = block;
-    return r;
+    return tp_value(TP_LIST, 0, block, nullptr);
 }
 
 // Item arrays come from the machine's pools.

@@ -22,10 +22,9 @@ constexpr int kClassDepth = 7;
 
 tp_obj NewInstance(tp_machine* tp, const tp_obj& cls)
 {
-    tp_obj obj = tp_make_dict(tp);
-    obj.kind = TP_DICT_OBJECT;
-    obj.dict->meta = cls;
-    return obj;
+    const tp_obj dict = tp_make_dict(tp);
+    dict.dict->meta = cls;
+    return tp_value(TP_DICT, TP_DICT_OBJECT, dict.dict, nullptr);
 }
 
 // "__init__" as tp_find_meta finds it for a new instance, before binding: the instance's own table is

@@ -18,12 +18,7 @@ namespace {
 
 tp_obj MakeShared(const tp_obj& source, int64_t start, int64_t n)
 {
-    tp_obj r{};
-    r.type = TP_STRING;
-    r.len = static_cast<int32_t>(n);
-    r.sblock = source.sblock;
-    r.chars = source.chars + start;
-    return r;
+    return tp_value(TP_STRING, static_cast<int32_t>(n), source.sblock, source.chars + start);
 }
 
 tp_obj Number(bool b)
@@ -63,11 +58,7 @@ tp_obj tp_make_string(const char* text)
 
 tp_obj tp_make_string_n(const char* text, int32_t n)
 {
-    tp_obj r{};
-    r.type = TP_STRING;
-    r.len = n;
-    r.chars = text;
-    return r;
+    return tp_value(TP_STRING, n, nullptr, text);
 }
 
 tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
@@ -76,12 +67,7 @@ tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
         tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     auto* block = static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
     block->len = static_cast<int32_t>(n);
-    tp_obj r{};
-    r.type = TP_STRING;
-    r.len = static_cast<int32_t>(n);
-    r.sblock = block;
-    r.chars = block->text();
-    return r;
+    return tp_value(TP_STRING, static_cast<int32_t>(n), block, block->text());
 }
 
 tp_obj tp_make_string_copy(tp_machine* tp, const char* bytes, int32_t n)

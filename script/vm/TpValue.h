@@ -3,6 +3,7 @@
 // that strings, lists, dicts, functions and data values point at.
 
 #include <cstdint>
+#include <cstring>
 
 namespace tinypy {
 
@@ -143,11 +144,40 @@ struct tp_data_block {
     tp_release_fn release;
 };
 
+// Writes the first 16 bytes of a value (type, the 32-bit field after it, the first payload word) with one
+// store. A value is mostly copied 16 bytes and then 8 at a time; a copy that follows narrower stores of the
+// same bytes cannot take them from the store buffer and waits until they reach the cache, which costs
+// more than the rest of a simple instruction.
+inline void tp_write_head(tp_obj& r, int32_t type, int32_t field, uint64_t payload)
+{
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    const Pair pair = {uint64_t(uint32_t(type)) | uint64_t(uint32_t(field)) << 32, payload};
+    std::memcpy(static_cast<void*>(&r), &pair, sizeof pair);
+}
+
+// A value from its parts: type, the 32-bit field after it, the block (or first payload word) and the last
+// word, written as tp_write_head describes.
+inline tp_obj tp_value(int32_t type, int32_t field, const void* block, const void* last)
+{
+    tp_obj r;
+    tp_write_head(r, type, field, reinterpret_cast<uintptr_t>(block));
+    r.ptr = const_cast<void*>(last);
+    return r;
+}
+
+// Writes a number value (the last word is left as it was: numbers do not use it).
+inline void tp_write_number(tp_obj& r, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    tp_write_head(r, TP_NUMBER, 0, bits);
+}
+
 inline tp_obj tp_number(double value)
 {
-    tp_obj r{};
-    r.type = TP_NUMBER;
-    r.num = value;
+    tp_obj r;
+    tp_write_number(r, value);
+    r.chars = nullptr;
     return r;
 }
 

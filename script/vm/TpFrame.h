@@ -56,13 +56,12 @@ inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
     tp_frame_record& f = tp->frames[tp->cur];
     // value may be one of the registers cleared below: it is copied out first. (The result place is a
     // register of the caller, or outside the registers.)
+    // Both places hold reached values: the value greyed here, the instance of a class call is a root.
     tp_obj& last = tp->last_results[tp->cur];
     last = value;
     tp_grey_value(tp, last);
-    if (f.result) {
+    if (f.result)
         *f.result = f.instance.type == TP_NONE ? last : f.instance;
-        tp_grey_value(tp, *f.result);
-    }
     std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
     tp->cur--;
 }

@@ -74,7 +74,12 @@ bool FastGet(tp_machine* tp, const unsigned char* pos, const tp_obj& container, 
         return true;
     }
     if (key.type == TP_NONE && list->len > 0) {
-        *out = _tp_list_take_front(list); // the next parameter
+        // The next parameter: copied straight out, then taken from the front.
+        *out = list->items[0];
+        list->items++;
+        list->front++;
+        list->cap--;
+        list->len--;
         return true;
     }
     return false;
@@ -179,6 +184,19 @@ int tp_step(tp_machine* tp)
             RA = fn(tp, RB, RC);                                                                             \
         NEXT(1);                                                                                             \
     } while (0)
+// The integer operators on numbers (x and y, truncated), otherwise the operator function (its errors).
+#define INTEGER(expr, fn)                                                                                    \
+    do {                                                                                                     \
+        const tp_obj& b = RB;                                                                                \
+        const tp_obj& c = RC;                                                                                \
+        if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                    \
+            const int32_t x = tp_int32(b.num), y = tp_int32(c.num);                                          \
+            SetNumber(RA, expr);                                                                             \
+        } else {                                                                                             \
+            RA = fn(tp, b, c);                                                                               \
+        }                                                                                                    \
+        NEXT(1);                                                                                             \
+    } while (0)
 #define COMPARE(numeric, general)                                                                            \
     do {                                                                                                     \
         const tp_obj& b = RB;                                                                                \
@@ -225,26 +243,32 @@ L_POW:
     RA = tp_pow(tp, RB, RC);
     NEXT(1);
 L_BITAND:
-    RA = tp_bitwise_and(tp, RB, RC);
-    NEXT(1);
+    INTEGER(x & y, tp_bitwise_and);
 L_BITOR:
-    RA = tp_bitwise_or(tp, RB, RC);
-    NEXT(1);
+    INTEGER(x | y, tp_bitwise_or);
 L_BITXOR:
-    RA = tp_bitwise_xor(tp, RB, RC);
-    NEXT(1);
+    INTEGER(x ^ y, tp_bitwise_xor);
 L_BITNOT:
     RA = tp_bitwise_not(tp, RB);
     NEXT(1);
-L_MOD:
-    RA = tp_mod(tp, RB, RC);
+L_MOD: {
+    const tp_obj& b = RB;
+    const tp_obj& c = RC;
+    if (b.type == TP_NUMBER && c.type == TP_NUMBER) {
+        const int32_t x = tp_int32(b.num), y = tp_int32(c.num);
+        // Zero and the most negative integer by -1 trap the processor: tp_mod raises for them.
+        if (y != 0 && (y != -1 || x != INT32_MIN)) {
+            SetNumber(RA, x % y);
+            NEXT(1);
+        }
+    }
+    RA = tp_mod(tp, b, c);
     NEXT(1);
+}
 L_LSH:
-    RA = tp_lsh(tp, RB, RC);
-    NEXT(1);
+    INTEGER(static_cast<int32_t>(static_cast<uint32_t>(x) << (y & 31)), tp_lsh);
 L_RSH:
-    RA = tp_rsh(tp, RB, RC);
-    NEXT(1);
+    INTEGER(x >> (y & 31), tp_rsh);
 L_CMP:
     SetNumber(RA, tp_cmp(tp, RB, RC));
     NEXT(1);
@@ -260,16 +284,15 @@ L_NOT:
     SetTruth(RA, !tp_truth(tp, RB));
     NEXT(1);
 L_GET: {
-    tp_obj r;
-    const tp_obj& container = RB;
-    const tp_obj& key = RC;
-    if (!FastGet(tp, pos, container, key, &r)) {
-        f->pending = &RA; // a "__get__" hook may run script code
-        r = tp_get(tp, container, key);
+    // The fast paths read container and key completely before they write the result (which may be either).
+    tp_obj& out = RA;
+    if (!FastGet(tp, pos, RB, RC, &out)) {
+        f->pending = &out; // a "__get__" hook may run script code
+        const tp_obj r = tp_get(tp, RB, RC);
         f->pending = nullptr;
+        out = r;
     }
-    RA = r;
-    tp_grey_value(tp, r);
+    tp_grey_value(tp, out);
     NEXT(1);
 }
 L_SET: {
@@ -293,20 +316,20 @@ L_NUMBER: {
 }
 L_STRING: {
     const int32_t n = UVBC;
-    tp_obj& text = RA;
-    SetCodeText(text, CODE, pos + 4, n);
+    const tp_obj& code = CODE;
+    SetCodeText(RA, code, pos + 4, n);
     const unsigned char* next = pos + 4 * (n / 4 + 2);
     // A function's code starts with its file and function names, each a STRING read at once by FILE or NAME:
-    // such a pair runs here, without a dispatch in between.
+    // such a pair runs here, without a dispatch in between. (The text shares the code's block, which the
+    // frame keeps reached.)
     if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {
         if (next[0] == TP_IFILE) {
-            f->fname = text;
+            SetCodeText(f->fname, code, pos + 4, n);
             f->noted |= TP_NOTED_FILE;
         } else {
-            f->name = text;
+            SetCodeText(f->name, code, pos + 4, n);
             f->noted |= TP_NOTED_NAME;
         }
-        tp_grey_value(tp, text);
         next += 4;
     }
     pos = next;
@@ -314,12 +337,11 @@ L_STRING: {
 }
 L_GGET: {
     const tp_obj& key = RB;
-    tp_obj r;
-    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &r)) {
-        RA = r;
-        tp_grey_value(tp, r);
+    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &RA)) {
+        tp_grey_value(tp, RA);
         NEXT(1);
     }
+    tp_obj r;
     if (!tp_get_if_present(tp, &r, GLOBALS, key)) {
         r = tp_get(tp, tp->builtins, key);
         tp_grey_value(tp, r);
@@ -520,6 +542,7 @@ L_INVALID:
 #undef NEXT
 #undef LOAD_FRAME
 #undef BINARY
+#undef INTEGER
 #undef COMPARE
 }
 

@@ -222,6 +222,48 @@ TEST_P(InterpreterTest, IntegerInstructions)
     EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{2, -4, 6, 5, 39, -2}));
 }
 
+// The integer instructions on numbers run inline; the edges must give what the operator functions give.
+TEST_P(InterpreterTest, IntegerInstructionsAtTheEdges)
+{
+    struct Row {
+        uint8_t op;
+        double a, b;
+        bool aIsText;
+        const char* result; // the number's text, or the error raised
+    };
+    const Row rows[] = {
+        {TP_IMOD, 7.9, 3, false, "1"},
+        {TP_IMOD, -7, 3, false, "-1"},
+        {TP_IMOD, 3e10, 7, false, "-2"}, // out of range: the most negative integer
+        {TP_IMOD, 5, 0.5, false, "(tp_mod) ZeroDivisionError: integer modulo by zero"},
+        {TP_IMOD, -2147483648.0, -1, false, "(tp_mod) OverflowError: integer modulo overflow"},
+        {TP_IMOD, 0, 2, true, "(tp_mod) TypeError: unsupported operand type(s)"},
+        {TP_ILSH, 1, 31, false, "-2147483648"},
+        {TP_ILSH, 0, 1, true, "(tp_lsh) TypeError: unsupported operand type(s)"},
+        {TP_IRSH, -1, 40, false, "-1"},
+        {TP_IRSH, 0, 1, true, "(tp_rsh) TypeError: unsupported operand type(s)"},
+        {TP_IBITAND, -1.5, 3, false, "3"}, // -1 & 3
+        {TP_IBITAND, 0, 1, true, "(tp_bitwise_and) TypeError: unsupported operand type(s)"},
+        {TP_IBITOR, 4, 1.9, false, "5"},
+        {TP_IBITOR, 0, 1, true, "(tp_bitwise_or) TypeError: unsupported operand type(s)"},
+        {TP_IBITXOR, 6, 3, false, "5"},
+        {TP_IBITXOR, 0, 1, true, "(tp_bitwise_xor) TypeError: unsupported operand type(s)"},
+    };
+    for (const Row& row : rows) {
+        TpAsm a;
+        a.Regs(3);
+        if (row.aIsText)
+            a.String(0, "a");
+        else
+            a.Number(0, row.a);
+        a.Number(1, row.b).Op(row.op, 2, 0, 1).Op(TP_IRETURN, 2);
+        if (row.result[0] == '(')
+            EXPECT_EQ(Uncaught([&] { Run(a); }), row.result) << int(row.op) << " " << row.a;
+        else
+            EXPECT_EQ(Text(Run(a)), row.result) << int(row.op) << " " << row.a;
+    }
+}
+
 TEST_P(InterpreterTest, IgetKeepsTheDefaultWhenNoArgumentIsLeft)
 {
     // def f(a, b=5): return [a, b]  -- called with one and with two arguments

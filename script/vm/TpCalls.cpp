@@ -144,7 +144,7 @@ void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& cod
     tp_grey_value(tp, code);
 }
 
-void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self)
+void tp_insert_self_slow(tp_machine* tp, const tp_obj& params, const tp_obj& self)
 {
     if (params.type != TP_LIST)
         tp_raise(tp, "(tp_call) TypeError: parameters must be a list");

@@ -7,6 +7,7 @@
 // must let exceptions it does not know pass: no catch (...) without rethrow). With no handler on the whole
 // stack the traceback goes to the engine log and the fatal hook ends the program.
 
+#include "script/vm/TpMemory.h"
 #include "script/vm/TpValue.h"
 
 namespace tinypy {
@@ -18,7 +19,25 @@ void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result);
 // tp_frame for code already verified (as part of a larger code string, or of an existing function).
 void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result);
 // Puts a bound function's self in front of its parameters (which must be a list).
-void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self);
+void tp_insert_self_slow(tp_machine* tp, const tp_obj& params, const tp_obj& self);
+inline void tp_insert_self(tp_machine* tp, const tp_obj& params, const tp_obj& self)
+{
+    if (params.type == TP_LIST && params.list->front > 0) {
+        // The free place a parameter list keeps in front.
+        tp_list_block* list = params.list;
+        list->items--;
+        list->front--;
+        list->cap++;
+        list->len++;
+        list->items[0] = self;
+        if (tp_refers_to_block(self)) {
+            list->holds_blocks = 1;
+            tp_grey_value(tp, self);
+        }
+        return;
+    }
+    tp_insert_self_slow(tp, params, self);
+}
 // Finishes the current frame with a return value.
 void tp_return_from_frame(tp_machine* tp, tp_obj value);
 // The value most recently returned by a frame one level above the current one.

@@ -55,7 +55,7 @@ tp_obj tp_copy(tp_machine* tp, const tp_obj& v);
 
 // Equal texts of the same length: the same pointer (often, for names from the same code), or the same bytes,
 // compared a word at a time without reading past either text.
-inline bool _tp_same_text(const char* a, const char* b, int32_t n)
+__attribute__((always_inline)) inline bool _tp_same_text(const char* a, const char* b, int32_t n)
 {
     if (a == b)
         return true;

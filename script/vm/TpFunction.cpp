@@ -5,18 +5,6 @@
 
 namespace tinypy {
 
-tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self,
-                                  tp_obj globals)
-{
-    auto* block = static_cast<tp_func_block*>(tp_alloc_block(tp, sizeof(tp_func_block)));
-    block->self = self;
-    block->globals = globals;
-    block->code = code;
-    const tp_obj r = tp_value(TP_FNC, flags, block, reinterpret_cast<const void*>(native));
-    tp_track(tp, r);
-    return r;
-}
-
 tp_obj tp_make_function(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self, tp_obj globals)
 {
     if (flags & TP_FNC_SCRIPT)

@@ -2,6 +2,7 @@
 // Function and data values: script functions (compiled code with the globals of their module), native
 // functions, bound methods, and data values that wrap a native pointer for native code.
 
+#include "script/vm/TpMemory.h"
 #include "script/vm/TpValue.h"
 
 namespace tinypy {
@@ -21,8 +22,17 @@ tp_obj tp_make_data(tp_machine* tp, int32_t magic, void* ptr);
 void tp_set_release(const tp_obj& data, tp_release_fn release);
 
 // A function value without verifying its code: for code already verified as part of a larger code string
-// (DEF bodies, copies of existing functions).
-tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self,
-                                  tp_obj globals);
+// (DEF bodies, copies of existing functions, bound methods).
+inline tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_native_fn native, const tp_obj& code,
+                                         const tp_obj& self, const tp_obj& globals)
+{
+    auto* block = static_cast<tp_func_block*>(tp_alloc_block(tp, sizeof(tp_func_block)));
+    block->self = self;
+    block->globals = globals;
+    block->code = code;
+    const tp_obj r = tp_value(TP_FNC, flags, block, reinterpret_cast<const void*>(native));
+    tp_track(tp, r);
+    return r;
+}
 
 } // namespace tinypy

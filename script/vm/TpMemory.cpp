@@ -251,10 +251,15 @@ void tp_gc_tick_slow(tp_machine* tp)
     }
     tp->ticks++;
     tp->made++;
-    const int64_t cycle = CycleLength(tp);
+    // The cycle's length is known from the last sweep (before the first one it is computed).
+    const int64_t cycle = tp->cycle_ticks > 0 ? tp->cycle_ticks : CycleLength(tp);
     if (tp->ticks < cycle || tp->grey->len) {
-        _tp_gcinc(tp);
-        _tp_gcinc(tp);
+        tp_list_block* grey = tp->grey;
+        for (int step = 0; step < 2 && grey->len; step++) {
+            const tp_obj v = grey->items[--grey->len];
+            tp_follow_children(tp, v);
+            tp_gc_list_append(tp->black, v);
+        }
     }
     if (tp->ticks >= cycle && tp->grey->len == 0) {
         tp->ticks = 0;
@@ -266,10 +271,9 @@ void tp_gc_sweep(tp_machine* tp)
 {
     tp->sweeping = true;
     tp_list_block* white = tp->white;
-    for (int32_t i = 0; i < white->len; i++) {
-        tp_obj v = white->items[i];
-        if (static_cast<tp_block_head*>(v.block)->reach == 0)
-            tp_delete(tp, v);
+    for (const tp_obj *v = white->items, *end = white->items + white->len; v < end; v++) {
+        if (static_cast<tp_block_head*>(v->block)->reach == 0)
+            tp_delete(tp, *v);
     }
     white->len = 0;
     tp_list_block* black = tp->black;
@@ -301,21 +305,26 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
     switch (v.type) {
     case TP_LIST:
         _tp_list_free_items(tp, v.list);
+        tp_free_block(tp, v.block, sizeof(tp_list_block));
         break;
     case TP_DICT:
         tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
+        tp_free_block(tp, v.block, sizeof(tp_dict_block));
         break;
     case TP_DATA:
         if (v.dblock->release)
             v.dblock->release(tp, v);
+        tp_free_block(tp, v.block, sizeof(tp_data_block));
         break;
     case TP_STRING:
+        tp_free_block(tp, v.block, tp_block_size(v));
+        break;
     case TP_FNC:
+        tp_free_block(tp, v.block, sizeof(tp_func_block));
         break;
     default:
         tp_raise(tp, "(tp_delete) TypeError: ?");
     }
-    tp_free_block(tp, v.block, tp_block_size(v));
 }
 
 void tp_deinit(tp_machine* tp)

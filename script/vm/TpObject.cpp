@@ -3,6 +3,7 @@
 #include "script/vm/TpAccess.h"
 #include "script/vm/TpCalls.h"
 #include "script/vm/TpDict.h"
+#include "script/vm/TpFrame.h"
 #include "script/vm/TpFunction.h"
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
@@ -68,10 +69,11 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
     tp_grey_value(tp, params);
     const tp_obj obj = NewInstance(tp, cls);
     tp_obj init;
-    {
+    // The site's lookup allocates nothing; the general one may (binding), so the instance is kept for it.
+    const bool known = tp_site_find_in_chain(tp, tp_site_of(tp->sites, pos, 2), cls, kInit, kClassDepth, &init) >= 0;
+    if (!known || init.type != TP_FNC || !(init.flags & TP_FNC_SCRIPT)) {
         TpRootGuard keep(tp, obj);
-        if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, pos, 2), cls, kInit, kClassDepth, &init) < 0 &&
-            !FindInit(tp, cls, &init)) {
+        if (!known && !FindInit(tp, cls, &init)) {
             *result = obj;
             return TP_CLASS_CALL_DONE;
         }
@@ -83,10 +85,11 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
         }
     }
     const tp_func_block* f = init.func;
-    tp_frame_unchecked(tp, f->globals, f->code, result);
-    tp_frame_record& frame = tp->frames[tp->cur];
-    frame.instance = obj;
-    frame.regs[0] = params;
+    tp_frame_record* frame = tp_push_frame(tp, tp_next_frame_start(tp), f->globals, f->code, result);
+    tp_grey_value(tp, frame->regs[-2]); // the globals and code of a function found in a dict: greyed
+    tp_grey_value(tp, frame->regs[-1]);
+    frame->instance = obj;
+    frame->regs[0] = params;
     tp_insert_self(tp, params, obj);
     return TP_CLASS_CALL_FRAME;
 }

@@ -7,6 +7,7 @@
 // the hash stored in that slot). A failed check just means the full lookup, which refills the site. So a site
 // can never give an answer the full lookup would not give, and nothing needs to be invalidated.
 
+#include "script/vm/TpDict.h"
 #include "script/vm/TpValue.h"
 
 #include <cstdint>
@@ -31,8 +32,28 @@ inline tp_site* tp_site_of(tp_site* sites, const void* pos, int tag = 0)
 // binding and without raising: the level where it was found (its value in *out), or -1 when the general
 // lookup must decide (the key is missing, the chain ends in the depth error, or a dict of the object kind
 // further down the chain would bind what it finds).
-int tp_site_find_in_chain(tp_machine* tp, tp_site* site, const tp_obj& dict, const tp_obj& key, int depth,
-                          tp_obj* out);
+int tp_site_find_in_chain_slow(tp_machine* tp, tp_site* site, const tp_obj& dict, const tp_obj& key, int depth,
+                               tp_obj* out);
+inline int tp_site_find_in_chain(tp_machine* tp, tp_site* site, const tp_obj& dict, const tp_obj& key, int depth,
+                                 tp_obj* out)
+{
+    // The site knows the key is in the dict itself or one step down (a class's method, the object base's
+    // "__new__"): checked here; every other case, and any doubt, takes the general way.
+    const tp_dict_block* own = dict.dict;
+    if (site->level == 0 && _tp_dict_slot_holds(own, site->slot, key)) {
+        *out = own->slots[site->slot].val;
+        return 0;
+    }
+    if (site->level == 1 && depth > 1 && dict.kind != TP_DICT_RAW) {
+        const tp_obj& meta = own->meta;
+        if (meta.type == TP_DICT && meta.kind != TP_DICT_OBJECT && _tp_dict_slot_holds(meta.dict, site->slot, key) &&
+            _tp_dict_probe_string(own, meta.dict->slots[site->slot].hash, key) < 0) {
+            *out = meta.dict->slots[site->slot].val;
+            return 1;
+        }
+    }
+    return tp_site_find_in_chain_slow(tp, site, dict, key, depth, out);
+}
 
 // The slot of a string key in the dict's own table, or -1 when it is not there.
 int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& key);

@@ -80,7 +80,13 @@ void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
 {
     const size_t size = sizeof(tp_dict_slot) * static_cast<size_t>(cap);
-    return static_cast<tp_dict_slot*>(tp ? tp_alloc_block(tp, size) : tp_malloc(tp, size));
+    if (!tp)
+        return static_cast<tp_dict_slot*>(tp_malloc(tp, size));
+    // Only the states need zeroing: the other fields of a slot are read only while it is live.
+    auto* slots = static_cast<tp_dict_slot*>(tp_alloc_array(tp, size));
+    for (int32_t i = 0; i < cap; i++)
+        slots[i].state = TP_SLOT_EMPTY;
+    return slots;
 }
 
 void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap)

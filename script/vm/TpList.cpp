@@ -21,7 +21,8 @@ tp_obj ListValue(tp_list_block* block)
 // Item arrays come from the machine's pools.
 tp_obj* AllocItems(tp_machine* tp, int32_t n)
 {
-    return static_cast<tp_obj*>(tp_alloc_block(tp, sizeof(tp_obj) * static_cast<size_t>(n)));
+    // Not zero-filled: items are written before the length covers them.
+    return static_cast<tp_obj*>(tp_alloc_array(tp, sizeof(tp_obj) * static_cast<size_t>(n)));
 }
 
 void FreeItems(tp_machine* tp, tp_obj* allocation, int32_t n)

@@ -102,14 +102,14 @@ void tp_free(tp_machine*, void* ptr)
     std::free(ptr);
 }
 
-void* tp_alloc_block_slow(tp_machine* tp, size_t size)
+void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed)
 {
     const int cls = tp_pool_class(size);
     if (cls < 0)
         return tp_malloc(tp, size);
     if (AllocationRefused(tp, size))
         OutOfMemory(tp);
-    void* block = tp_pool_take(&tp->pool, cls, size);
+    void* block = tp_pool_take(&tp->pool, cls, zeroed ? size : 0);
     if (!block)
         OutOfMemory(tp);
     return block;

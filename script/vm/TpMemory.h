@@ -23,7 +23,7 @@ void* tp_realloc(tp_machine* tp, void* ptr, size_t size);
 void tp_free(tp_machine* tp, void* ptr);
 // Zero-filled memory for a collected block, a list's item array or a dict's slot array, from the machine's
 // pools for the sizes they serve. Raises as tp_malloc.
-void* tp_alloc_block_slow(tp_machine* tp, size_t size);
+void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed);
 inline void* tp_alloc_block(tp_machine* tp, size_t size)
 {
     const int cls = tp_pool_class(size);
@@ -31,7 +31,15 @@ inline void* tp_alloc_block(tp_machine* tp, size_t size)
         // The common case: a pooled size with a free block at hand and no test failure armed.
         return tp_pool_take(&tp->pool, cls, size);
     }
-    return tp_alloc_block_slow(tp, size);
+    return tp_alloc_block_slow(tp, size, true);
+}
+// The same memory not zero-filled, for arrays whose users write what they read (list items, dict slots).
+inline void* tp_alloc_array(tp_machine* tp, size_t size)
+{
+    const int cls = tp_pool_class(size);
+    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls])
+        return tp_pool_take(&tp->pool, cls, 0);
+    return tp_alloc_block_slow(tp, size, false);
 }
 // Returns memory from tp_alloc_block (size as it was allocated).
 inline void tp_free_block(tp_machine* tp, void* block, size_t size)

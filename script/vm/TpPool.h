@@ -77,8 +77,8 @@ struct tp_pool_free_block {
     tp_pool_free_block* next;
 };
 
-// A block of the class whose first used bytes are zero, or null when no memory is left.
-inline void* tp_pool_take(tp_pool* pool, int cls, size_t used)
+// A block of the class whose first `zeroed` bytes are zero, or null when no memory is left.
+inline void* tp_pool_take(tp_pool* pool, int cls, size_t zeroed)
 {
     if (!pool->free[cls]) {
         if (cls >= TP_POOL_SMALL)
@@ -92,7 +92,7 @@ inline void* tp_pool_take(tp_pool* pool, int cls, size_t used)
     pool->free[cls] = block->next;
     if (cls >= TP_POOL_SMALL)
         pool->kept -= size;
-    std::memset(static_cast<void*>(block), 0, cls >= TP_POOL_SMALL ? used : size);
+    std::memset(static_cast<void*>(block), 0, zeroed);
     return block;
 }
 

@@ -317,18 +317,19 @@ void tp_del(tp_machine* tp, tp_obj self, tp_obj key)
     tp_raise(tp, "(tp_del) TypeError: object does not support item deletion");
 }
 
-bool _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key, tp_obj* out)
+tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key,
+                                    tp_obj* out, tp_obj* method)
 {
     tp_obj found;
     const int level = tp_site_find_in_chain(tp, site, self, key, TP_META_DEPTH, &found);
     if (level < 0)
-        return false;
-    if (level == 0 || found.type != TP_FNC) {
-        *out = found;
-        return true;
+        return TP_OBJECT_READ_GENERAL;
+    if (level > 0 && found.type == TP_FNC) {
+        *method = found;
+        return TP_OBJECT_READ_METHOD;
     }
-    *out = _tp_bind(tp, found, self);
-    return true;
+    *out = found;
+    return TP_OBJECT_READ_VALUE;
 }
 
 tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self)

@@ -47,32 +47,46 @@ inline bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object)
     return true;
 }
 
+// What an object read found.
+enum tp_object_read {
+    TP_OBJECT_READ_GENERAL, // nothing done: tp_get must decide
+    TP_OBJECT_READ_VALUE,   // the value read
+    TP_OBJECT_READ_METHOD,  // a function found through the object's class: it must be bound to the object
+};
+
 // tp_get of a string key of an object along its meta chain through the instruction's lookup site (no hook
-// check); false (nothing done) when tp_get must decide.
-bool _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key, tp_obj* out);
+// check). A method is left in *method.
+tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key,
+                                    tp_obj* out, tp_obj* method);
 
 // tp_get of a string key of an object, for the common case: no hook can exist, and the site knows the key
-// is in the object's own table or in its class's (a method, which comes back bound to the object). The
-// other cases take _tp_object_get_chain, or report false (nothing done) when tp_get must decide.
-inline bool _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key, tp_obj* out)
+// is in the object's own table or in its class's. The other cases take _tp_object_get_chain. A value goes to
+// *out (after object and key were read: out may be either); a method is left unbound in *method, for the
+// caller to bind (or to call bound), and *out is not written.
+inline tp_object_read _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key,
+                                     tp_obj* out, tp_obj* method)
 {
     if (_tp_object_hooks_possible(tp, object))
-        return false;
+        return TP_OBJECT_READ_GENERAL;
     const tp_dict_block* own = object.dict;
     if (site->level == 0 && _tp_dict_slot_holds(own, site->slot, key)) {
         *out = own->slots[site->slot].val;
-        return true;
+        return TP_OBJECT_READ_VALUE;
     }
     const tp_obj& cls = own->meta;
     if (site->level == 1 && cls.type == TP_DICT && cls.kind != TP_DICT_OBJECT &&
         _tp_dict_slot_holds(cls.dict, site->slot, key)) {
         const tp_dict_slot& slot = cls.dict->slots[site->slot];
         if (_tp_dict_probe_string(own, slot.hash, key) < 0) {
-            *out = slot.val.type == TP_FNC ? _tp_bind(tp, slot.val, object) : slot.val;
-            return true;
+            if (slot.val.type == TP_FNC) {
+                *method = slot.val;
+                return TP_OBJECT_READ_METHOD;
+            }
+            *out = slot.val;
+            return TP_OBJECT_READ_VALUE;
         }
     }
-    return _tp_object_get_chain(tp, site, object, key, out);
+    return _tp_object_get_chain(tp, site, object, key, out, method);
 }
 
 } // namespace tinypy

@@ -114,6 +114,15 @@ int32_t FindHandler(tp_machine* tp)
 // leaves none as that call's result, as if the call had returned none.
 void ResumeAtHandler(tp_machine* tp, int32_t i)
 {
+    // The frames above are abandoned as they are, but a method in waiting must not outlive its frame: later
+    // frames reuse these registers.
+    if (tp->cur > i) {
+        const tp_frame_record& top = tp->frames[tp->cur];
+        for (tp_obj *r = tp->frames[i].regs + tp->frames[i].cregs, *end = top.regs + top.cregs; r < end; r++) {
+            if (r->type == TP_FNC && (r->flags & TP_FNC_WAITING))
+                *r = tp_None;
+        }
+    }
     tp_frame_record& f = tp->frames[i];
     if (tp->cur > i && f.pending)
         *f.pending = tp_None;
@@ -165,6 +174,12 @@ void tp_fatal(tp_machine* tp, const char* message)
 void tp_frame(tp_machine* tp, tp_obj globals, tp_obj code, tp_obj* result)
 {
     tp_verify_code(tp, code);
+    if (code.type == TP_STRING && !code.sblock) {
+        // Code in memory the machine does not own is copied into a block of its own: its functions and
+        // constants then live as long as they are used, and its method-call tables (TpMethodCalls.h) go
+        // with the block.
+        code = tp_make_string_copy(tp, code.chars, code.len);
+    }
     tp_frame_unchecked(tp, globals, code, result);
 }
 

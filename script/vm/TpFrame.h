@@ -44,7 +44,8 @@ inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_ob
     f.cregs = 0;
     f.noted = 0;
     f.pending = nullptr;
-    f.instance.type = TP_NONE;
+    f.instance = nullptr;
+    f.calls = nullptr;
     return &f;
 }
 
@@ -61,7 +62,7 @@ inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
     last = value;
     tp_grey_value(tp, last);
     if (f.result)
-        *f.result = f.instance.type == TP_NONE ? last : f.instance;
+        *f.result = f.instance ? tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr) : last;
     std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
     tp->cur--;
 }

@@ -8,6 +8,7 @@
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMemory.h"
+#include "script/vm/TpMethodCalls.h"
 #include "script/vm/TpObject.h"
 #include "script/vm/TpOperators.h"
 #include "script/vm/TpParams.h"
@@ -45,16 +46,42 @@ bool Truthy(tp_machine* tp, const tp_obj& v)
     return tp_truth(tp, v);
 }
 
+// Whether the GET at pos (in frame f) may leave a method in waiting instead of a bound method.
+bool MayWait(tp_machine* tp, tp_frame_record* f, const unsigned char* pos)
+{
+    const tp_obj& code = f->regs[-1];
+    if (!f->calls)
+        f->calls = tp_method_calls_of(tp, code);
+    return tp_method_call_at(*f->calls, static_cast<int32_t>((pos - reinterpret_cast<const unsigned char*>(code.chars)) / 4));
+}
+
+// An object's attribute through the instruction's lookup site; a method found through its class is bound to
+// it, or waits for its call.
+bool ObjectGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, tp_site* site, const tp_obj& object,
+               const tp_obj& key, tp_obj* out)
+{
+    tp_obj method; // out may be the object's register, which the binding still needs: written last
+    const tp_object_read read = _tp_object_get(tp, site, object, key, out, &method);
+    if (read != TP_OBJECT_READ_METHOD)
+        return read == TP_OBJECT_READ_VALUE;
+    if ((method.flags & TP_FNC_SCRIPT) && MayWait(tp, f, pos))
+        *out = tp_method_waiting(method, object);
+    else
+        *out = _tp_bind(tp, method, object);
+    return true;
+}
+
 // Reads that need none of tp_get's special cases: a list item, the next parameter, a dict's own string key
 // or an object's attribute (found through the instruction's lookup site).
-bool FastGet(tp_machine* tp, const unsigned char* pos, const tp_obj& container, const tp_obj& key, tp_obj* out)
+bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const tp_obj& container,
+             const tp_obj& key, tp_obj* out)
 {
     if (container.type == TP_DICT) {
         if (key.type != TP_STRING)
             return false;
         tp_site* site = tp_site_of(tp->sites, pos);
         if (container.kind == TP_DICT_OBJECT)
-            return _tp_object_get(tp, site, container, key, out);
+            return ObjectGet(tp, f, pos, site, container, key, out);
         const int32_t n = tp_site_find_own(site, container.dict, key);
         if (n < 0)
             return false;
@@ -286,7 +313,7 @@ L_NOT:
 L_GET: {
     // The fast paths read container and key completely before they write the result (which may be either).
     tp_obj& out = RA;
-    if (!FastGet(tp, pos, RB, RC, &out)) {
+    if (!FastGet(tp, f, pos, RB, RC, &out)) {
         f->pending = &out; // a "__get__" hook may run script code
         const tp_obj r = tp_get(tp, RB, RC);
         f->pending = nullptr;
@@ -382,7 +409,7 @@ L_CALL: {
         f->pending = result;
         next->regs[0] = params;
         if (fn.flags & TP_FNC_BOUND)
-            tp_insert_self(tp, params, callee->self);
+            tp_insert_self(tp, params, fn.flags & TP_FNC_WAITING ? tp_method_waiting_self(fn) : callee->self);
         index = tp->cur;
         f = next;
         pos = f->pos;

@@ -3,6 +3,7 @@
 // lists of the native-function protocol, the exception state and the collector's lists. One machine is used
 // by one thread at a time; nothing is shared between machines but block-less texts.
 
+#include "script/vm/TpMethodCalls.h"
 #include "script/vm/TpPool.h"
 #include "script/vm/TpSiteCache.h"
 #include "script/vm/TpValue.h"
@@ -30,9 +31,11 @@ struct tp_frame_record {
     // While the frame waits in a CALL or GET that runs script code: the register that receives its result.
     // An exception that comes back through that call and resumes this frame's handler leaves none there.
     tp_obj* pending;
-    // The "__init__" frame of a class call made by CALL: the new instance, which the result place receives
-    // when the frame returns (none for every other frame).
-    tp_obj instance;
+    // The "__init__" frame of a class call made by CALL: the new instance (a dict of the object kind), which
+    // the result place receives when the frame returns (null for every other frame).
+    tp_dict_block* instance;
+    // Which GETs of the frame's code may leave a method in waiting; null until first needed.
+    const tp_method_calls* calls;
 };
 
 enum : int32_t {
@@ -92,6 +95,7 @@ struct tp_machine {
     int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
     int32_t made;           // blocks tracked since the last sweep
     tp_site sites[TP_SITES]; // where instructions last found the keys they look up
+    void* method_calls;     // the method-call tables of function bodies (TpMethodCalls.cpp)
 };
 
 // A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The

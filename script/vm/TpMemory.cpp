@@ -4,6 +4,7 @@
 #include "script/vm/TpDict.h"
 #include "script/vm/TpList.h"
 #include "script/vm/TpMachine.h"
+#include "script/vm/TpMethodCalls.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,8 @@ void VisitRoots(tp_machine* tp)
             tp_grey_value(tp, f.fname);
         if (f.noted & TP_NOTED_NAME)
             tp_grey_value(tp, f.name);
-        tp_grey_value(tp, f.instance);
+        if (f.instance)
+            tp_grey_value(tp, tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr));
     }
 }
 
@@ -150,7 +152,7 @@ void tp_gc_list_grow(tp_list_block* list)
 
 void tp_grey_block(tp_machine* tp, const tp_obj& v)
 {
-    static_cast<tp_block_head*>(v.block)->reach = 1;
+    static_cast<tp_block_head*>(v.block)->reach |= TP_REACHED;
     switch (v.type) {
     case TP_FNC:
         // Three children: greyed at once, which spares the function a trip through the grey list (most
@@ -186,7 +188,12 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
             // the highest frame ever pushed were never written: all none.
             if (n > tp->reg_high)
                 n = tp->reg_high;
-            GreyAll(tp, list->items, n);
+            for (int32_t i = 0; i < n; i++) {
+                const tp_obj& v = list->items[i];
+                tp_grey_value(tp, v);
+                if (v.type == TP_FNC && (v.flags & TP_FNC_WAITING))
+                    tp_grey_value(tp, tp_method_waiting_self(v)); // the object beside a method in waiting
+            }
             tp->trace_work += n;
             break;
         }
@@ -272,13 +279,13 @@ void tp_gc_sweep(tp_machine* tp)
     tp->sweeping = true;
     tp_list_block* white = tp->white;
     for (const tp_obj *v = white->items, *end = white->items + white->len; v < end; v++) {
-        if (static_cast<tp_block_head*>(v->block)->reach == 0)
+        if (!(static_cast<tp_block_head*>(v->block)->reach & TP_REACHED))
             tp_delete(tp, *v);
     }
     white->len = 0;
     tp_list_block* black = tp->black;
     for (int32_t i = 0; i < black->len; i++)
-        static_cast<tp_block_head*>(black->items[i].block)->reach = 0;
+        static_cast<tp_block_head*>(black->items[i].block)->reach &= ~TP_REACHED;
     std::swap(tp->white, tp->black);
     // Every block made during the cycle survives it (it was greyed when made): only the older ones that
     // survived measure the live heap.
@@ -317,6 +324,8 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         tp_free_block(tp, v.block, sizeof(tp_data_block));
         break;
     case TP_STRING:
+        if (v.sblock->reach & TP_HAS_METHOD_CALLS)
+            tp_method_calls_forget(tp, v.block);
         tp_free_block(tp, v.block, tp_block_size(v));
         break;
     case TP_FNC:
@@ -347,6 +356,7 @@ void tp_deinit(tp_machine* tp)
     FreeGcList(tp->grey);
     FreeGcList(tp->black);
     FreeGcList(tp->native_roots);
+    tp_method_calls_clear(tp);
     tp_pool_release(&tp->pool);
     std::free(tp);
 }

@@ -60,7 +60,7 @@ void tp_fail_allocation_after(tp_machine* tp, int n);
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
 inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
 {
-    if (v.type >= TP_STRING && v.type <= TP_DATA && v.block && !static_cast<tp_block_head*>(v.block)->reach)
+    if (v.type >= TP_STRING && v.type <= TP_DATA && v.block && !(static_cast<tp_block_head*>(v.block)->reach & TP_REACHED))
         tp_grey_block(tp, v);
 }
 // Greys what a list, dict or function holds.

@@ -88,7 +88,7 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
     tp_frame_record* frame = tp_push_frame(tp, tp_next_frame_start(tp), f->globals, f->code, result);
     tp_grey_value(tp, frame->regs[-2]); // the globals and code of a function found in a dict: greyed
     tp_grey_value(tp, frame->regs[-1]);
-    frame->instance = obj;
+    frame->instance = obj.dict;
     frame->regs[0] = params;
     tp_insert_self(tp, params, obj);
     return TP_CLASS_CALL_FRAME;

@@ -76,9 +76,16 @@ inline constexpr tp_obj tp_None = {};
 // Release callback of a data block: told once, when the collector frees the wrapper.
 using tp_release_fn = void (*)(tp_machine* tp, tp_obj value);
 
-// Every block starts with the reach flag the collector owns: 0 not yet reached this cycle, 1 reached.
+// Every block starts with the reach flag the collector owns: bit 0 clear while the block is not yet reached
+// this cycle, set once it is. Bit 1 marks a code string whose function bodies have method-call tables
+// (TpMethodCalls.h), which go when the block is freed.
 struct tp_block_head {
     int32_t reach;
+};
+
+enum : int32_t {
+    TP_REACHED = 1,
+    TP_HAS_METHOD_CALLS = 2,
 };
 
 // Owned text: the header is followed by len bytes and a zero byte.

@@ -1,0 +1,60 @@
+#pragma once
+// Method calls without bound-method values. "obj.method(args)" compiles to a GET of the method into a
+// register, the evaluation of the arguments, and a CALL of that register. Reading a method through an
+// object makes a new bound method every time (a block for the collector), although nothing but that one
+// CALL ever sees it. Where the code shows that nothing else can see it (the register is read by no other
+// instruction on any path, exception handlers included), the GET leaves a method-in-waiting in the
+// register instead: the class's function with the object beside it, which the CALL calls as the bound
+// method. It never leaves the register: the collector traces it there, and registers left by an exception
+// drop it.
+//
+// Which GETs qualify is worked out once per function body and kept per machine, keyed by the body's text
+// position; the sweep forgets the bodies of a code string it frees.
+
+#include "script/vm/TpValue.h"
+
+#include <cstdint>
+
+namespace tinypy {
+
+// Flag of a function value that is a method in waiting: its block is the class's function, its native
+// pointer field holds the object's dict block (the object is a dict of the object kind).
+constexpr int32_t TP_FNC_WAITING = 0x100;
+
+// The GETs of a function body whose result only a CALL reads: one bit per instruction word.
+struct tp_method_calls {
+    const uint64_t* bits;
+    int32_t words; // bits held (the body's length in words)
+};
+
+// The table of the frame's code (a verified function body); computed at the first request. Code without a
+// block of its own gets an empty table. The table stays where it is while its code lives.
+const tp_method_calls* tp_method_calls_of(tp_machine* tp, const tp_obj& code);
+
+// Whether the GET at word `word` of a body may leave a method in waiting.
+inline bool tp_method_call_at(const tp_method_calls& calls, int32_t word)
+{
+    return word < calls.words && (calls.bits[word >> 6] >> (word & 63) & 1);
+}
+
+// A method in waiting for the register: the function found in the object's class (a script function).
+inline tp_obj tp_method_waiting(const tp_obj& fn, const tp_obj& object)
+{
+    return tp_value(TP_FNC, fn.flags | TP_FNC_BOUND | TP_FNC_WAITING, fn.func, object.dict);
+}
+
+// The object of a method in waiting.
+inline tp_obj tp_method_waiting_self(const tp_obj& waiting)
+{
+    return tp_value(TP_DICT, TP_DICT_OBJECT, waiting.ptr, nullptr);
+}
+
+// The sweep frees a code string: the tables of its bodies go.
+void tp_method_calls_forget(tp_machine* tp, const void* code_block);
+// Frees every table (the machine is destroyed).
+void tp_method_calls_clear(tp_machine* tp);
+
+// Analysis alone (for tests): the words of a verified body whose GET qualifies.
+bool tp_method_call_qualifies(const unsigned char* code, int32_t words, int32_t word);
+
+} // namespace tinypy

@@ -1,0 +1,249 @@
+// Method calls whose GET leaves a method in waiting instead of a bound method: which GETs qualify, and that
+// the call, the collector and exceptions treat the waiting method right.
+
+#include "VmFixture.h"
+
+#include <vector>
+
+using namespace tinypy;
+using namespace tptest;
+
+TP_VM_SUITE(MethodCallTest);
+
+namespace {
+
+// The word of the first instruction with this opcode in a body.
+int32_t WordOf(const std::string& body, uint8_t op)
+{
+    for (size_t w = 0; w * 4 < body.size(); w++) {
+        if (static_cast<uint8_t>(body[w * 4]) == op)
+            return static_cast<int32_t>(w);
+    }
+    return -1;
+}
+
+bool Qualifies(const TpAsm& a)
+{
+    const std::string body = a.Bytes();
+    return tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(body.data()),
+                                    static_cast<int32_t>(body.size() / 4), WordOf(body, TP_IGET));
+}
+
+// def get(self): return self.v
+TpAsm GetterBody()
+{
+    TpAsm body;
+    body.Regs(3).Op(TP_INONE, 2).Op(TP_IGET, 1, 0, 2).String(2, "v").Op(TP_IGET, 1, 1, 2).Op(TP_IRETURN, 1);
+    return body;
+}
+
+int gReleases = 0;
+
+void CountRelease(tp_machine*, tp_obj)
+{
+    gReleases++;
+}
+
+// make(): a new object of the class in the globals' "cls", whose "v" is a data value.
+tp_obj MakeObject(tp_machine* tp)
+{
+    tp_obj cls = tp_get(tp, tp_next_param(tp, TP_DICT), tp_make_string("cls"));
+    tp_obj obj = tp_value(TP_DICT, TP_DICT_OBJECT, tp_make_dict(tp).dict, nullptr);
+    obj.dict->meta = cls;
+    TpRootGuard keep(tp, obj);
+    tp_obj data = tp_make_data(tp, 5, nullptr);
+    tp_set_release(data, CountRelease);
+    tp_set(tp, obj, tp_make_string("v"), data);
+    return obj;
+}
+
+tp_obj Fail(tp_machine* tp)
+{
+    tp_raise(tp, "failed");
+}
+
+tp_obj Churn(tp_machine* tp)
+{
+    for (int i = 0; i < 200; i++)
+        tp_make_list(tp);
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    return tp_None;
+}
+
+} // namespace
+
+TEST(MethodCallAnalysis, OnlyARegisterThatOneCallReadsQualifies)
+{
+    struct Row {
+        const char* what;
+        TpAsm code;
+        bool qualifies;
+    };
+    std::vector<Row> rows;
+    auto start = [] {
+        TpAsm a;
+        a.Regs(8).String(2, "m").Op(TP_IGET, 1, 0, 2); // r1 = r0.m
+        return a;
+    };
+    {
+        TpAsm a = start();
+        a.Number(3, 1).Op(TP_IPARAMS, 4, 3, 1).Op(TP_ICALL, 4, 1, 4).Op(TP_INONE, 1).Op(TP_IRETURN, 4);
+        rows.push_back({"read by its call alone", a, true});
+    }
+    {
+        TpAsm a = start();
+        a.Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 1, 1, 4).Op(TP_IRETURN, 1);
+        rows.push_back({"the call's result replaces it", a, true});
+    }
+    {
+        TpAsm a = start();
+        a.Op(TP_IMOVE, 5, 1).Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 1, 4).Op(TP_IRETURN, 5);
+        rows.push_back({"copied before the call", a, false});
+    }
+    {
+        TpAsm a = start();
+        a.Op(TP_ICALL, 4, 1, 1).Op(TP_IRETURN, 4);
+        rows.push_back({"also the call's parameters", a, false});
+    }
+    {
+        TpAsm a = start();
+        a.Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 1, 4).Op(TP_IRETURN, 1);
+        rows.push_back({"read after the call", a, false});
+    }
+    {
+        TpAsm a = start();
+        const int over = a.NewLabel();
+        a.Jump(over).Mark(over).Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 1, 4).Op(TP_IRETURN, 4);
+        rows.push_back({"a jump before the call", a, false});
+    }
+    {
+        TpAsm a;
+        const int handler = a.NewLabel();
+        a.Regs(8).Setjmp(handler).String(2, "m").Op(TP_IGET, 1, 0, 2).Op(TP_IPARAMS, 4, 0, 0)
+            .Op(TP_ICALL, 4, 1, 4).Op(TP_IRETURN, 4);
+        a.Mark(handler).Op(TP_IRETURN, 1);
+        rows.push_back({"read by an exception handler", a, false});
+    }
+    {
+        TpAsm a;
+        const int top = a.NewLabel();
+        a.Regs(8).Op(TP_INONE, 1).Mark(top).Op(TP_IMOVE, 6, 1).String(2, "m").Op(TP_IGET, 1, 0, 2)
+            .Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 1, 4).Jump(top);
+        rows.push_back({"read again round a loop", a, false});
+    }
+    for (const Row& row : rows)
+        EXPECT_EQ(Qualifies(row.code), row.qualifies) << row.what;
+}
+
+TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
+{
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj cls = tp_make_dict(tp);
+    tp_set(tp, globals, Str("cls"), cls);
+    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
+    tp_set(tp, globals, Str("churn"), tp_make_native_function(tp, Churn));
+    // cls.get = def get(self): return self.v
+    // return make(globals).get(churn())   -- the object is only in the waiting method while churn collects
+    TpAsm a;
+    a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
+    a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+        .Op(TP_ICALL, 4, 3, 4);
+    const int get = a.Here() + 2; // after the two words of STRING "get"
+    a.String(5, "get").Op(TP_IGET, 5, 4, 5); // r5 = obj.get (the object is in r4 only until churn)
+    a.String(4, "churn").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 4, 6);
+    a.Op(TP_IPARAMS, 6, 6, 1).Op(TP_ICALL, 6, 5, 6).Op(TP_INONE, 5).Op(TP_IRETURN, 6);
+    const std::string bytes = a.Bytes();
+    ASSERT_EQ(bytes[static_cast<size_t>(get) * 4], char(TP_IGET));
+    EXPECT_TRUE(tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<int32_t>(bytes.size() / 4), get));
+    tp_set(tp, globals, Str("globals"), globals);
+    gReleases = 0;
+    const tp_obj r = Run(a, globals);
+    EXPECT_EQ(r.type, TP_DATA);
+    EXPECT_EQ(r.magic, 5);
+    EXPECT_EQ(gReleases, 0) << "the object's value was freed while its method waited";
+}
+
+TEST_P(MethodCallTest, MethodReadForLaterIsABoundMethod)
+{
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj cls = tp_make_dict(tp);
+    tp_set(tp, globals, Str("cls"), cls);
+    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
+    tp_set(tp, globals, Str("globals"), globals);
+    // m = make(globals).get; m(); return m   -- m is read after its call: a real bound method
+    TpAsm a;
+    a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
+    a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+        .Op(TP_ICALL, 4, 3, 4);
+    a.String(5, "get").Op(TP_IGET, 5, 4, 5).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6).Op(TP_IRETURN, 5);
+    const tp_obj m = Run(a, globals);
+    ASSERT_EQ(m.type, TP_FNC);
+    EXPECT_EQ(m.flags, TP_FNC_SCRIPT | TP_FNC_BOUND);
+    EXPECT_EQ(m.func->self.type, TP_DICT);
+    EXPECT_EQ(tp_call(tp, m, tp_params_from_args(tp)).magic, 5);
+}
+
+TEST_P(MethodCallTest, RegistersOfAFrameLeftByAnExceptionHoldNoWaitingMethod)
+{
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj cls = tp_make_dict(tp);
+    tp_set(tp, globals, Str("cls"), cls);
+    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
+    tp_set(tp, globals, Str("globals"), globals);
+    tp_set(tp, globals, Str("fail"), tp_make_native_function(tp, Fail));
+    // inner(): make(globals).get(fail())   -- the exception leaves inner with the method waiting in r5
+    TpAsm inner;
+    inner.Regs(8).String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4)
+        .Op(TP_IPARAMS, 4, 4, 1).Op(TP_ICALL, 4, 3, 4);
+    const int get = inner.Here() + 2;
+    inner.String(5, "get").Op(TP_IGET, 5, 4, 5).String(6, "fail").Op(TP_IGGET, 6, 6).Op(TP_IPARAMS, 7, 0, 0)
+        .Op(TP_ICALL, 7, 6, 7).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6).Op(TP_IRETURN, 6);
+    const std::string bytes = inner.Bytes();
+    ASSERT_TRUE(tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<int32_t>(bytes.size() / 4), get));
+    // peek(): returns its register 5 unwritten (the same place as inner's r5)
+    TpAsm peek;
+    peek.Regs(8).Op(TP_IRETURN, 5);
+    TpAsm a;
+    const int handler = a.NewLabel();
+    a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
+    a.Def(1, inner).Def(2, peek).Setjmp(handler).Op(TP_IPARAMS, 3, 0, 0).Op(TP_ICALL, 3, 1, 3);
+    a.Mark(handler).Op(TP_IPARAMS, 3, 0, 0).Op(TP_ICALL, 3, 2, 3).Op(TP_IRETURN, 3);
+    const tp_obj r = Run(a, globals);
+    EXPECT_FALSE(r.type == TP_FNC && (r.flags & TP_FNC_WAITING));
+    EXPECT_EQ(r.type, TP_NONE);
+}
+
+TEST_P(MethodCallTest, CodeFreedAndMadeAgainGetsFreshTables)
+{
+    // Code strings come and go (modules reloaded, "exec"): each run must use the table of its own code,
+    // whatever address a freed code string's memory comes back at.
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj cls = tp_make_dict(tp);
+    tp_set(tp, globals, Str("cls"), cls);
+    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
+    tp_set(tp, globals, Str("globals"), globals);
+    for (int round = 0; round < 40; round++) {
+        // Even rounds: make(globals).get() with the method waiting; odd rounds: the method read is kept
+        // (and returned), so it must be a bound method.
+        TpAsm a;
+        a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
+        for (int pad = 0; pad < round % 5; pad++)
+            a.Op(TP_IPASS);
+        a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+            .Op(TP_ICALL, 4, 3, 4);
+        a.String(5, "get").Op(TP_IGET, 5, 4, 5).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6);
+        a.Op(TP_IRETURN, round % 2 ? 5 : 6);
+        const tp_obj r = tp_exec(tp, Copy(a.Bytes()), globals);
+        if (round % 2) {
+            ASSERT_EQ(r.type, TP_FNC) << round;
+            EXPECT_EQ(r.flags, TP_FNC_SCRIPT | TP_FNC_BOUND) << round;
+        } else {
+            EXPECT_EQ(r.type, TP_DATA) << round;
+        }
+        tp_gc_full(tp);
+        tp_gc_full(tp);
+    }
+}

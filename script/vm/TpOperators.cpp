@@ -421,6 +421,30 @@ int tp_text_of(const tp_obj& v, char* buffer)
     return n;
 }
 
+namespace {
+
+// The texts of the integers 0 .. 1023, made once: converting such a number to text (str(i), join, print)
+// hands out one of them without allocating (a block-less string over constant text).
+struct SmallIntegerTexts {
+    static constexpr int kCount = 1024;
+    char text[kCount][5];
+    int8_t len[kCount];
+
+    SmallIntegerTexts()
+    {
+        for (int i = 0; i < kCount; i++)
+            len[i] = static_cast<int8_t>(IntegerText(i, text[i]));
+    }
+};
+
+const SmallIntegerTexts& SmallIntegers()
+{
+    static const SmallIntegerTexts texts;
+    return texts;
+}
+
+} // namespace
+
 tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
 {
     switch (v.type) {
@@ -429,6 +453,12 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
     case TP_NONE:
         return tp_make_string("None");
     case TP_NUMBER:
+        if (v.num >= 0 && v.num < SmallIntegerTexts::kCount && v.num == static_cast<int32_t>(v.num)) {
+            const SmallIntegerTexts& small = SmallIntegers();
+            const int32_t i = static_cast<int32_t>(v.num);
+            return tp_make_string_n(small.text[i], small.len[i]);
+        }
+        [[fallthrough]];
     case TP_DICT:
     case TP_LIST:
     case TP_DATA:

@@ -199,7 +199,10 @@ TEST_P(OperatorTest, TextForms)
     };
     const Case cases[] = {{3, "3"},           {-3.0, "-3"},          {2.5, "2.500000"},
                           {-2.5, "-2.500000"}, {1.0000001, "1"},      {1e-7, "0"},
-                          {123456.5, "123456.500000"}, {1e10, "-2147483648"}, {-0.0, "0"}};
+                          {123456.5, "123456.500000"}, {1e10, "-2147483648"}, {-0.0, "0"},
+                          // around the small integers whose texts are shared
+                          {0, "0"}, {1023, "1023"}, {1024, "1024"}, {-1, "-1"}, {1023.0000001, "1023"},
+                          {5.0000001, "5"}, {512.5, "512.500000"}};
     for (const Case& c : cases)
         EXPECT_EQ(Text(tp_to_string(tp, Num(c.value))), c.text) << c.value;
     EXPECT_EQ(Text(tp_to_string(tp, tp_None)), "None");

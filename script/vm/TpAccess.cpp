@@ -332,6 +332,11 @@ tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj&
     return TP_OBJECT_READ_VALUE;
 }
 
+tp_native_fn _tp_list_method(const tp_obj& name)
+{
+    return FindMethod(kListMethods, name);
+}
+
 tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self)
 {
     const tp_func_block* f = fn.func;

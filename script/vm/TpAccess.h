@@ -22,6 +22,9 @@ bool tp_lookup(tp_machine* tp, const tp_obj& dict, const tp_obj& key, tp_obj* ou
 // tp_lookup with depth 8.
 bool tp_find_meta(tp_machine* tp, const tp_obj& dict, const tp_obj& key, tp_obj* out);
 
+// The list method of that name ("append", "pop", ...), or null.
+tp_native_fn _tp_list_method(const tp_obj& name);
+
 // The depth tp_find_meta starts a lookup with.
 constexpr int TP_META_DEPTH = 8;
 

@@ -100,6 +100,23 @@ private:
     tp_fatal(tp, "_tp_tcall: FUNCTION IS REALLY BAD");
 }
 
+// Runs a native function; a native exception escaping it ends the program (see NativeFunctionFailed).
+tp_obj CallNative(tp_machine* tp, tp_native_fn native)
+{
+    try {
+        return native(tp);
+    } catch (const tp_raise_signal&) {
+        throw;
+    } catch (const tp_fatal_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        EngineLog("_tp_tcall: native exception: %s", e.what());
+        NativeFunctionFailed(tp);
+    } catch (...) {
+        NativeFunctionFailed(tp);
+    }
+}
+
 // The nearest frame, from the current one down, with a registered handler; -1 when there is none.
 int32_t FindHandler(tp_machine* tp)
 {
@@ -263,18 +280,14 @@ tp_obj _tp_tcall(tp_machine* tp, tp_obj fn)
     NativeCallGuard guard(tp, fn);
     if (fn.flags & TP_FNC_BOUND)
         tp_insert_self(tp, tp->params, fn.func->self);
-    try {
-        return fn.native(tp);
-    } catch (const tp_raise_signal&) {
-        throw;
-    } catch (const tp_fatal_error&) {
-        throw;
-    } catch (const std::exception& e) {
-        EngineLog("_tp_tcall: native exception: %s", e.what());
-        NativeFunctionFailed(tp);
-    } catch (...) {
-        NativeFunctionFailed(tp);
-    }
+    return CallNative(tp, fn.native);
+}
+
+tp_obj _tp_tcall_bound(tp_machine* tp, tp_native_fn native, const tp_obj& self)
+{
+    NativeCallGuard guard(tp, self);
+    tp_insert_self(tp, tp->params, self);
+    return CallNative(tp, native);
 }
 
 tp_obj tp_exec(tp_machine* tp, tp_obj code, tp_obj globals)

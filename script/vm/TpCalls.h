@@ -51,6 +51,8 @@ void tp_run_nested(tp_machine* tp, int level);
 tp_obj tp_call(tp_machine* tp, tp_obj fn, tp_obj params);
 // Calls a native function value with the current parameters.
 tp_obj _tp_tcall(tp_machine* tp, tp_obj fn);
+// Calls a native function with self put in front of the current parameters (a bound method's call).
+tp_obj _tp_tcall_bound(tp_machine* tp, tp_native_fn native, const tp_obj& self);
 // Runs compiled code with the given globals to its end in a nested run loop; returns what it returned.
 tp_obj tp_exec(tp_machine* tp, tp_obj code, tp_obj globals);
 

@@ -100,6 +100,14 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
         *out = list->items[n];
         return true;
     }
+    if (key.type == TP_STRING) {
+        // A list method: it waits for its call where the code allows it (the general read binds it).
+        const tp_native_fn method = _tp_list_method(key);
+        if (!method || !MayWait(tp, f, pos))
+            return false;
+        *out = tp_list_method_waiting(method, container);
+        return true;
+    }
     if (key.type == TP_NONE && list->len > 0) {
         // The next parameter: copied straight out, then taken from the front.
         *out = list->items[0];
@@ -437,7 +445,10 @@ L_CALL: {
         // A native function (script functions went above): what tp_call does for it, without the dispatch.
         tp->params = params;
         tp_grey_value(tp, params);
-        r = _tp_tcall(tp, fn);
+        if (fn.flags & TP_FNC_WAITING_NATIVE)
+            r = _tp_tcall_bound(tp, tp_list_method_waiting_method(fn), tp_list_method_waiting_self(fn));
+        else
+            r = _tp_tcall(tp, fn);
     } else {
         r = tp_call(tp, fn, params);
     }

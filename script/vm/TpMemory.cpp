@@ -155,6 +155,11 @@ void tp_grey_block(tp_machine* tp, const tp_obj& v)
     static_cast<tp_block_head*>(v.block)->reach |= TP_REACHED;
     switch (v.type) {
     case TP_FNC:
+        if (v.flags & TP_FNC_WAITING_NATIVE) {
+            // A list method in waiting: its block is the list.
+            tp_gc_list_append(tp->grey, tp_list_method_waiting_self(v));
+            break;
+        }
         // Three children: greyed at once, which spares the function a trip through the grey list (most
         // functions reached this way are bound methods made a moment ago). A function bound to a function
         // waits in the grey list, so a long chain of them cannot nest this call deeply.
@@ -191,7 +196,7 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
             for (int32_t i = 0; i < n; i++) {
                 const tp_obj& v = list->items[i];
                 tp_grey_value(tp, v);
-                if (v.type == TP_FNC && (v.flags & TP_FNC_WAITING))
+                if (v.type == TP_FNC && (v.flags & TP_FNC_WAITING) && !(v.flags & TP_FNC_WAITING_NATIVE))
                     tp_grey_value(tp, tp_method_waiting_self(v)); // the object beside a method in waiting
             }
             tp->trace_work += n;

@@ -20,6 +20,9 @@ namespace tinypy {
 // Flag of a function value that is a method in waiting: its block is the class's function, its native
 // pointer field holds the object's dict block (the object is a dict of the object kind).
 constexpr int32_t TP_FNC_WAITING = 0x100;
+// With TP_FNC_WAITING: a list method in waiting. Its block is the list itself (so the collector, treating
+// it as a block, reaches the list), its native pointer field the list method.
+constexpr int32_t TP_FNC_WAITING_NATIVE = 0x200;
 
 // The GETs of a function body whose result only a CALL reads: one bit per instruction word.
 struct tp_method_calls {
@@ -47,6 +50,23 @@ inline tp_obj tp_method_waiting(const tp_obj& fn, const tp_obj& object)
 inline tp_obj tp_method_waiting_self(const tp_obj& waiting)
 {
     return tp_value(TP_DICT, TP_DICT_OBJECT, waiting.ptr, nullptr);
+}
+
+// A list method in waiting for the register.
+inline tp_obj tp_list_method_waiting(tp_native_fn method, const tp_obj& list)
+{
+    return tp_value(TP_FNC, TP_FNC_BOUND | TP_FNC_WAITING | TP_FNC_WAITING_NATIVE, list.list,
+                    reinterpret_cast<const void*>(method));
+}
+
+// The list and the method of a list method in waiting.
+inline tp_obj tp_list_method_waiting_self(const tp_obj& waiting)
+{
+    return tp_value(TP_LIST, 0, waiting.block, nullptr);
+}
+inline tp_native_fn tp_list_method_waiting_method(const tp_obj& waiting)
+{
+    return waiting.native;
 }
 
 // The sweep frees a code string: the tables of its bodies go.

@@ -247,3 +247,35 @@ TEST_P(MethodCallTest, CodeFreedAndMadeAgainGetsFreshTables)
         tp_gc_full(tp);
     }
 }
+
+TEST_P(MethodCallTest, ListMethodWaitsForItsCallToo)
+{
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("churn"), tp_make_native_function(tp, Churn));
+    tp_set(tp, globals, Str("cls"), tp_make_dict(tp));
+    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
+    tp_set(tp, globals, Str("globals"), globals);
+    // x = [1]; x.append(churn()); x.append(2); x.append([make(globals)].pop(churn())); return x
+    // (the one-item list is only in the waiting method while churn collects)
+    TpAsm a;
+    a.Regs(8).Number(1, 1).Op(TP_ILIST, 0, 1, 1);
+    a.String(2, "append").Op(TP_IGET, 2, 0, 2).String(3, "churn").Op(TP_IGGET, 3, 3).Op(TP_IPARAMS, 4, 0, 0)
+        .Op(TP_ICALL, 4, 3, 4).Op(TP_IPARAMS, 4, 4, 1).Op(TP_ICALL, 4, 2, 4);
+    a.String(2, "append").Op(TP_IGET, 2, 0, 2).Number(3, 2).Op(TP_IPARAMS, 4, 3, 1).Op(TP_ICALL, 4, 2, 4);
+    a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+        .Op(TP_ICALL, 1, 3, 4);
+    a.Op(TP_ILIST, 5, 1, 1).Op(TP_INONE, 1).String(2, "pop").Op(TP_IGET, 5, 5, 2).String(3, "churn")
+        .Op(TP_IGGET, 3, 3).Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 3, 4).Op(TP_IPARAMS, 4, 0, 0)
+        .Op(TP_ICALL, 6, 5, 4);
+    a.Op(TP_INONE, 5).Op(TP_IPARAMS, 4, 0, 0).Op(TP_IMOVE, 7, 0).String(2, "append").Op(TP_IGET, 2, 7, 2)
+        .Op(TP_IPARAMS, 4, 6, 1).Op(TP_ICALL, 4, 2, 4).Op(TP_INONE, 2).Op(TP_IRETURN, 0);
+    gReleases = 0;
+    const tp_obj r = Run(a, globals);
+    ASSERT_EQ(r.type, TP_LIST);
+    ASSERT_EQ(r.list->len, 4);
+    EXPECT_EQ(r.list->items[0].num, 1);
+    EXPECT_EQ(r.list->items[1].type, TP_NONE);
+    EXPECT_EQ(r.list->items[2].num, 2);
+    EXPECT_EQ(r.list->items[3].type, TP_DICT);
+    EXPECT_EQ(gReleases, 0) << "the list's item was freed while the list's method waited";
+}

@@ -80,7 +80,8 @@ __attribute__((always_inline)) inline bool _tp_same_text(const char* a, const ch
         return x0 == y0 && x1 == y1;
     }
     // Up to three bytes: the first, the middle and the last cover them all.
-    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+    const int32_t mid = n >> 1;
+    return n == 0 || (a[0] == b[0] && a[mid] == b[mid] && a[n - 1] == b[n - 1]);
 }
 
 inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key)

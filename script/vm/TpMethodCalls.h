@@ -1,12 +1,12 @@
 #pragma once
 // Method calls without bound-method values. "obj.method(args)" compiles to a GET of the method into a
 // register, the evaluation of the arguments, and a CALL of that register. Reading a method through an
-// object makes a new bound method every time (a block for the collector), although nothing but that one
-// CALL ever sees it. Where the code shows that nothing else can see it (the register is read by no other
-// instruction on any path, exception handlers included), the GET leaves a method-in-waiting in the
-// register instead: the class's function with the object beside it, which the CALL calls as the bound
-// method. It never leaves the register: the collector traces it there, and registers left by an exception
-// drop it.
+// object (or a list method through a list) makes a new bound method every time (a block for the
+// collector), although nothing but that one CALL ever sees it. Where the code shows that nothing else can
+// see it (the register is read by no other instruction on any path, exception handlers included), the GET
+// leaves a method in waiting in the register instead: the class's function with the object beside it (or
+// the list method with the list), which the CALL calls as the bound method. It never leaves the register:
+// the collector traces it there, and registers left by an exception drop it.
 //
 // Which GETs qualify is worked out once per function body and kept per machine, keyed by the body's text
 // position; the sweep forgets the bodies of a code string it frees.

@@ -91,6 +91,16 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     if (container.type != TP_LIST)
         return false;
     tp_list_block* list = container.list;
+    if (key.type == TP_NONE && list->len > 0) {
+        // The next parameter (the most frequent read of a list): copied straight out, then taken from the
+        // front.
+        *out = list->items[0];
+        list->items++;
+        list->front++;
+        list->cap--;
+        list->len--;
+        return true;
+    }
     if (key.type == TP_NUMBER) {
         int64_t n = tp_int32(key.num);
         if (n < 0)
@@ -106,15 +116,6 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
         if (!method || !MayWait(tp, f, pos))
             return false;
         *out = tp_list_method_waiting(method, container);
-        return true;
-    }
-    if (key.type == TP_NONE && list->len > 0) {
-        // The next parameter: copied straight out, then taken from the front.
-        *out = list->items[0];
-        list->items++;
-        list->front++;
-        list->cap--;
-        list->len--;
         return true;
     }
     return false;
@@ -487,8 +488,9 @@ L_POS:
     f->line_at = pos; // the line number and text stay in the instruction
     NEXT(VA + 1);
 L_PARAMS: {
+    // The level's parameter list, made the current parameters and filled for the call that follows.
     const int32_t n = VC;
-    tp_obj params = tp->params_lists.list->items[tp->cur];
+    const tp_obj& params = tp->params_lists.list->items[index];
     tp_list_block* list = params.list;
     if (list->cap + list->front < n + 1)
         _tp_list_prepare_params(tp, list, n);

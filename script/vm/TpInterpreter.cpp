@@ -52,7 +52,8 @@ bool MayWait(tp_machine* tp, tp_frame_record* f, const unsigned char* pos)
     const tp_obj& code = f->regs[-1];
     if (!f->calls)
         f->calls = tp_method_calls_of(tp, code);
-    return tp_method_call_at(*f->calls, static_cast<int32_t>((pos - reinterpret_cast<const unsigned char*>(code.chars)) / 4));
+    const auto* first = reinterpret_cast<const unsigned char*>(code.chars);
+    return tp_method_call_at(*f->calls, static_cast<int32_t>((pos - first) / 4));
 }
 
 // An object's attribute through the instruction's lookup site; a method found through its class is bound to

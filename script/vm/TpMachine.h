@@ -76,7 +76,8 @@ struct tp_machine {
     tp_list_block* grey;
     tp_list_block* black;
     int32_t ticks;          // tracked allocations since the last full collection
-    int32_t survivors;      // blocks made before the last cycle that survived its sweep (a cycle lasts at least as many ticks)
+    int32_t survivors;      // blocks made before the last cycle that survived its sweep (a cycle lasts at
+                            // least as many ticks)
     int64_t trace_work;     // values greyed by the tracing of the current cycle
     int64_t last_trace_work; // the same for the previous cycle
     tp_obj last_results[TP_FRAMES + 1]; // value last returned by a frame at each index

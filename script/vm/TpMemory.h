@@ -21,9 +21,11 @@ void* tp_malloc(tp_machine* tp, size_t size);
 // Grows or shrinks memory from tp_malloc; the added part is not zeroed. Raises as tp_malloc.
 void* tp_realloc(tp_machine* tp, void* ptr, size_t size);
 void tp_free(tp_machine* tp, void* ptr);
-// Zero-filled memory for a collected block, a list's item array or a dict's slot array, from the machine's
-// pools for the sizes they serve. Raises as tp_malloc.
+// The way of tp_alloc_block and tp_alloc_array when their pool has no block at hand, the pools do not serve
+// the size, or a test failure is armed; zero-filled when asked. Raises as tp_malloc.
 void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed);
+// Zero-filled memory for a collected block, from the machine's pools for the sizes they serve. Raises as
+// tp_malloc.
 inline void* tp_alloc_block(tp_machine* tp, size_t size)
 {
     const int cls = tp_pool_class(size);
@@ -41,7 +43,7 @@ inline void* tp_alloc_array(tp_machine* tp, size_t size)
         return tp_pool_take(&tp->pool, cls, 0);
     return tp_alloc_block_slow(tp, size, false);
 }
-// Returns memory from tp_alloc_block (size as it was allocated).
+// Returns memory from tp_alloc_block or tp_alloc_array (size as it was asked for).
 inline void tp_free_block(tp_machine* tp, void* block, size_t size)
 {
     const int cls = tp_pool_class(size);
@@ -60,7 +62,7 @@ void tp_fail_allocation_after(tp_machine* tp, int n);
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
 inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
 {
-    if (v.type >= TP_STRING && v.type <= TP_DATA && v.block && !(static_cast<tp_block_head*>(v.block)->reach & TP_REACHED))
+    if (tp_refers_to_block(v) && !(static_cast<tp_block_head*>(v.block)->reach & TP_REACHED))
         tp_grey_block(tp, v);
 }
 // Greys what a list, dict or function holds.

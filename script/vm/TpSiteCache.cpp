@@ -52,7 +52,8 @@ bool FindAtSite(const tp_site* site, const tp_obj& start, const tp_obj& key, int
 
 } // namespace
 
-int tp_site_find_in_chain_slow(tp_machine*, tp_site* site, const tp_obj& start, const tp_obj& key, int depth, tp_obj* out)
+int tp_site_find_in_chain_slow(tp_machine*, tp_site* site, const tp_obj& start, const tp_obj& key, int depth,
+                               tp_obj* out)
 {
     if (FindAtSite(site, start, key, depth, out))
         return site->level;

@@ -30,24 +30,6 @@ int32_t HashAddress(const void* p)
     return HashBytes(bytes, 4);
 }
 
-// The text of a value for the missing-key dump.
-struct KeyText {
-    const char* text;
-    int len;
-    char buffer[TP_TEXT_BUFFER];
-
-    explicit KeyText(const tp_obj& v)
-    {
-        if (v.type == TP_STRING) {
-            text = v.chars;
-            len = v.len;
-        } else {
-            len = tp_text_of(v, buffer);
-            text = buffer;
-        }
-    }
-};
-
 // Before a missing key is raised, the log gets the dict's address and, for a string key, every live entry.
 void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
@@ -60,7 +42,7 @@ void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     EngineLog("  self not null");
     for (int32_t i = 0; i < d->len; i++) {
         const tp_dict_slot& slot = d->slots[_tp_dict_next(tp, d)];
-        KeyText k(slot.key);
+        tp_value_text k(slot.key);
         switch (slot.val.type) {
         case TP_NUMBER:
             EngineLog("\t    %.*s - %d", k.len, k.text, tp_int32(slot.val.num));

@@ -36,6 +36,23 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v);
 // without allocating; returns its length.
 constexpr size_t TP_TEXT_BUFFER = 64;
 int tp_text_of(const tp_obj& v, char* buffer);
+// The text of any value without allocating: a string's own bytes, or the text form written into buffer.
+struct tp_value_text {
+    const char* text;
+    int32_t len;
+    char buffer[TP_TEXT_BUFFER];
+
+    explicit tp_value_text(const tp_obj& v)
+    {
+        if (v.type == TP_STRING) {
+            text = v.chars;
+            len = v.len;
+        } else {
+            len = tp_text_of(v, buffer);
+            text = buffer;
+        }
+    }
+};
 // The counter-th element of a for-loop over a list, string or dict.
 tp_obj tp_iter(tp_machine* tp, const tp_obj& seq, const tp_obj& counter);
 // Optional read for the GGET and IGET instructions: dicts without meta lookup; an empty list finds nothing.

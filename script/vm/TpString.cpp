@@ -26,24 +26,6 @@ tp_obj Number(bool b)
     return tp_number(b ? 1 : 0);
 }
 
-// Texts of list items for "join": a string's own bytes, or the text form written into a buffer.
-struct ItemText {
-    const char* text;
-    int32_t len;
-    char buffer[TP_TEXT_BUFFER];
-
-    explicit ItemText(const tp_obj& v)
-    {
-        if (v.type == TP_STRING) {
-            text = v.chars;
-            len = v.len;
-        } else {
-            len = tp_text_of(v, buffer);
-            text = buffer;
-        }
-    }
-};
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -169,7 +151,7 @@ tp_obj tp_str_join(tp_machine* tp)
     const tp_list_block* list = items.list;
     int64_t total = 0;
     for (int32_t i = 0; i < list->len; i++)
-        total += ItemText(list->items[i]).len;
+        total += tp_value_text(list->items[i]).len;
     if (list->len > 1)
         total += int64_t(self.len) * (list->len - 1);
     tp_obj r = tp_string_alloc(tp, total);
@@ -179,7 +161,7 @@ tp_obj tp_str_join(tp_machine* tp)
             std::memcpy(out, self.chars, static_cast<size_t>(self.len));
             out += self.len;
         }
-        ItemText item(list->items[i]);
+        tp_value_text item(list->items[i]);
         std::memcpy(out, item.text, static_cast<size_t>(item.len));
         out += item.len;
     }

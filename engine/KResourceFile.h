@@ -30,3 +30,17 @@ public:
     virtual std::int32_t tell(std::int32_t& position) = 0;
     virtual std::int32_t read(void* buffer, std::uint32_t length) = 0;
 };
+
+// An archive member of a known size: seeking moves a position that may lie outside the member; each
+// kind of member says what a read there does.
+class KResourceFileMember : public KResourceFile {
+public:
+    explicit KResourceFileMember(std::uint32_t size) : size_(size) {}
+
+    std::int32_t seek(std::int32_t origin, std::int32_t offset) override;
+    std::int32_t tell(std::int32_t& position) override;
+
+protected:
+    std::uint32_t size_;
+    std::int64_t position_ = 0;
+};

@@ -6,22 +6,7 @@
 #include <sys/types.h>
 
 KResourceFileTar::KResourceFileTar(std::shared_ptr<KTarFileHandle> handle, std::uint64_t start, std::uint32_t size)
-    : handle_(std::move(handle)), start_(start), size_(size) {}
-
-std::int32_t KResourceFileTar::seek(std::int32_t origin, std::int32_t offset) {
-    switch (origin) {
-    case K_RES_SEEK_SET: position_ = offset; break;
-    case K_RES_SEEK_CUR: position_ += offset; break;
-    case K_RES_SEEK_END: position_ = static_cast<std::int64_t>(size_) + offset; break;
-    default: break;
-    }
-    return K_RES_OK;
-}
-
-std::int32_t KResourceFileTar::tell(std::int32_t& position) {
-    position = static_cast<std::int32_t>(position_);
-    return K_RES_OK;
-}
+    : KResourceFileMember(size), handle_(std::move(handle)), start_(start) {}
 
 std::int32_t KResourceFileTar::read(void* buffer, std::uint32_t length) {
     std::lock_guard<std::mutex> guard(handle_->mutex);

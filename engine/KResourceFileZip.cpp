@@ -4,22 +4,7 @@
 #include <cstring>
 
 KResourceFileZip::KResourceFileZip(std::unique_ptr<unsigned char[]> data, std::uint32_t size)
-    : data_(std::move(data)), size_(size) {}
-
-std::int32_t KResourceFileZip::seek(std::int32_t origin, std::int32_t offset) {
-    switch (origin) {
-    case K_RES_SEEK_SET: position_ = offset; break;
-    case K_RES_SEEK_CUR: position_ += offset; break;
-    case K_RES_SEEK_END: position_ = static_cast<std::int64_t>(size_) + offset; break;
-    default: break;
-    }
-    return K_RES_OK;
-}
-
-std::int32_t KResourceFileZip::tell(std::int32_t& position) {
-    position = static_cast<std::int32_t>(position_);
-    return K_RES_OK;
-}
+    : KResourceFileMember(size), data_(std::move(data)) {}
 
 std::int32_t KResourceFileZip::read(void* buffer, std::uint32_t length) {
     auto* out = static_cast<unsigned char*>(buffer);

@@ -6,13 +6,11 @@
 
 #include "engine/KResourceFile.h"
 
-class KResourceFileZip : public KResourceFile {
+class KResourceFileZip : public KResourceFileMember {
 public:
     // Takes ownership of the bytes.
     KResourceFileZip(std::unique_ptr<unsigned char[]> data, std::uint32_t size);
 
-    std::int32_t seek(std::int32_t origin, std::int32_t offset) override;
-    std::int32_t tell(std::int32_t& position) override;
     // Before the start: zeros for the part before it. At or after the end: zeros and K_RES_IO_ERROR (0 for
     // a zero length). Running past the end: the rest is zeros, result 0. The position always advances by
     // the full length.
@@ -20,6 +18,4 @@ public:
 
 private:
     std::unique_ptr<unsigned char[]> data_;
-    std::uint32_t size_;
-    std::int64_t position_ = 0;
 };

@@ -1,21 +1,11 @@
 #include "core/CellText.h"
+#include "core/AvString.h"
 
 #include <cstdio>
 
 namespace Sexy {
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decimal, optionally led by '-', or hexadecimal after "0x"/"0X". Anything else gives 0. Values wrap
 // in 32 bits like the framework's integer reader.
@@ -25,7 +15,7 @@ std::int32_t ReadInteger(const std::string& text)
     std::uint32_t value = 0;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         for (i = 2; i < text.size(); ++i) {
-            const int digit = HexDigit(text[i]);
+            const int digit = HexDigitValue(text[i]);
             if (digit < 0)
                 return 0;
             value = value * 16u + std::uint32_t(digit);

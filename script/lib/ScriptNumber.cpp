@@ -1,21 +1,12 @@
 #include "script/lib/ScriptNumber.h"
 
+#include "core/AvString.h"
+
 #include <charconv>
 
 namespace tinypy {
 
 namespace {
-
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
 
 bool ParseInBase(const std::string& digits, int base, double* value)
 {
@@ -23,8 +14,8 @@ bool ParseInBase(const std::string& digits, int base, double* value)
         return false;
     double v = 0;
     for (char c : digits) {
-        const int d = DigitValue(c);
-        if (d >= base)
+        const int d = Sexy::HexDigitValue(c);
+        if (d < 0 || d >= base)
             return false;
         v = v * base + d;
     }

@@ -6,8 +6,10 @@
 #include "script/vm/TpMachine.h"
 #include "script/vm/TpMethodCalls.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <utility>
 
 namespace tinypy {
@@ -81,6 +83,26 @@ void FreeGcList(tp_list_block* list)
     std::free(list);
 }
 
+// Blocks of several megabytes (long lists made at once, as by "range", or grown) are usually filled right
+// after: asking for huge pages saves hundreds of page faults per megabyte where the system gives them on
+// request. Only a hint: nothing changes where it does not.
+void AdviseHugePages(void* block, size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr size_t kLarge = size_t(4) << 20;
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (size < kLarge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 void* tp_malloc(tp_machine* tp, size_t size)
@@ -88,6 +110,7 @@ void* tp_malloc(tp_machine* tp, size_t size)
     void* p = AllocationRefused(tp, size) ? nullptr : std::calloc(1, size ? size : 1);
     if (!p)
         OutOfMemory(tp);
+    AdviseHugePages(p, size);
     return p;
 }
 
@@ -96,6 +119,7 @@ void* tp_realloc(tp_machine* tp, void* ptr, size_t size)
     void* p = AllocationRefused(tp, size) ? nullptr : std::realloc(ptr, size ? size : 1);
     if (!p)
         OutOfMemory(tp);
+    AdviseHugePages(p, size);
     return p;
 }
 

@@ -4,6 +4,7 @@
 // first, so the program's imports go through the compiler's file search.
 
 #include "ModulePrivateFolder.h"
+#include "PrintCapture.h"
 #include "engine/EngineLog.h"
 #include "script/lib/ScriptCompileError.h"
 #include "script/lib/ScriptCompiler.h"
@@ -53,23 +54,8 @@ std::vector<std::string> Programs()
     return names;
 }
 
-std::string& Output()
-{
-    static std::string out;
-    return out;
-}
-
-tp_obj CapturePrint(tp_machine* tp)
-{
-    while (tp_params_left(tp) > 0) {
-        const tp_obj text = tp_to_string(tp, tp_next_param(tp));
-        Output().append(text.chars, static_cast<size_t>(text.len));
-        Output() += '\n';
-    }
-    return tp_None;
-}
-
-void ReturnOnFatal(tp_machine*, const char*) {}
+using tptest::CapturePrint;
+using tptest::ReturnOnFatal;
 
 std::vector<std::string> UsedModules(const std::string& source)
 {
@@ -119,14 +105,14 @@ protected:
             out << Compile(ReadFile(kDir + used + ".py"), used + ".py");
         }
         const std::string code = Compile(source, name + ".py");
-        Output().clear();
+        tptest::PrintedOutput().clear();
         tp_machine* tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
         tp_set(tp, tp->builtins, tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
         std::string result;
         try {
             tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
-            result = Output();
+            result = tptest::PrintedOutput();
         } catch (const tp_fatal_error&) {
             EngineLogClose();
             result = "FAILED:\n" + ReadFile("conformance-log.txt");

@@ -4,6 +4,7 @@
 // printed output must match what the general paths give.
 
 #include "ModulePrivateFolder.h"
+#include "PrintCapture.h"
 #include "engine/EngineLog.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
@@ -19,23 +20,8 @@ using namespace tinypy;
 
 namespace {
 
-std::string& Output()
-{
-    static std::string out;
-    return out;
-}
-
-tp_obj CapturePrint(tp_machine* tp)
-{
-    while (tp_params_left(tp) > 0) {
-        const tp_obj text = tp_to_string(tp, tp_next_param(tp));
-        Output().append(text.chars, static_cast<size_t>(text.len));
-        Output() += '\n';
-    }
-    return tp_None;
-}
-
-void ReturnOnFatal(tp_machine*, const char*) {}
+using tptest::CapturePrint;
+using tptest::ReturnOnFatal;
 
 class ScriptFastPathTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -55,16 +41,16 @@ protected:
     {
         std::vector<std::string> warnings;
         const std::string code = ScriptCompiler::Compile(source, "fastpath.py", false, &warnings);
-        Output().clear();
+        tptest::PrintedOutput().clear();
         tp_machine* tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
         tp_set(tp, tp->builtins, tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
         std::string result;
         try {
             tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
-            result = Output();
+            result = tptest::PrintedOutput();
         } catch (const tp_fatal_error&) {
-            result = "FAILED (see fastpath-log.txt): " + Output();
+            result = "FAILED (see fastpath-log.txt): " + tptest::PrintedOutput();
         }
         tp_deinit(tp);
         return result;

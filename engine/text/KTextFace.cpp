@@ -422,6 +422,30 @@ int KTextFace::drawStringClippedF(const void* text, float x1, float y1, float x2
 // ---------------------------------------------------------------------------------------------------
 // Character positions
 
+template <class StopAt>
+bool KTextFace::walkPen(const void* text, float spacing, int encoding, float& pen, int& number, StopAt stopAt)
+{
+    int32_t at = 0;
+    bool first = true;
+    number = 0;
+    uint32_t c;
+    while ((c = textDecodeChar(encoding, text, at, true)) != 0) {
+        KTextGlyph g;
+        if (findGlyphMetrics(c, g)) {
+            if (!first)
+                pen += g.kerning;
+            if (stopAt(g, c, pen))
+                return true;
+            pen += g.advance + spacing;
+            if (c == kSpace)
+                pen += mSpaceExtra;
+        }
+        first = false;
+        number++;
+    }
+    return false;
+}
+
 bool KTextFace::charExtent(const void* text, float x, float xOffset, float spacing, int index, float& left,
                            float& right, int encoding)
 {
@@ -429,26 +453,16 @@ bool KTextFace::charExtent(const void* text, float x, float xOffset, float spaci
     if (!text || !prepare() || index < 0)
         return false;
     float pen = x + xOffset;
-    int32_t at = 0;
-    bool first = true;
     int number = 0;
-    uint32_t c;
-    while ((c = textDecodeChar(encoding, text, at, true)) != 0) {
-        KTextGlyph g;
-        if (findGlyphMetrics(c, g)) {
-            if (!first)
-                pen += g.kerning;
-            if (number == index) {
-                left = pen;
-                right = pen + g.advance;
-                return true;
-            }
-            pen += g.advance + spacing;
-            if (c == kSpace)
-                pen += mSpaceExtra;
-        }
-        first = false;
-        number++;
+    float advance = 0.0f;
+    const auto isIndex = [&](const KTextGlyph& g, uint32_t, float) {
+        advance = g.advance;
+        return number == index;
+    };
+    if (walkPen(text, spacing, encoding, pen, number, isIndex)) {
+        left = pen;
+        right = pen + advance;
+        return true;
     }
     KTextGlyph space;
     if (index == number) {
@@ -496,25 +510,12 @@ int KTextFace::charIndexAt(const void* text, float x, float xOffset, float spaci
     float pen = x + xOffset;
     if (clamp && queryX < pen)
         return 0;
-    int32_t at = 0;
-    bool first = true;
     int number = 0;
-    uint32_t c;
-    while ((c = textDecodeChar(encoding, text, at, true)) != 0) {
-        KTextGlyph g;
-        if (findGlyphMetrics(c, g)) {
-            if (!first)
-                pen += g.kerning;
-            const float hit = hitWidth(g, c, spacing);
-            if (pen <= queryX && queryX < pen + hit)
-                return number;
-            pen += g.advance + spacing;
-            if (c == kSpace)
-                pen += mSpaceExtra;
-        }
-        first = false;
-        number++;
-    }
+    const auto isHit = [&](const KTextGlyph& g, uint32_t c, float left) {
+        return left <= queryX && queryX < left + hitWidth(g, c, spacing);
+    };
+    if (walkPen(text, spacing, encoding, pen, number, isHit))
+        return number;
     KTextGlyph space;
     if (findGlyphMetrics(kSpace, space) && pen <= queryX && queryX < pen + space.advance)
         return number;

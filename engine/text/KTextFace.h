@@ -154,6 +154,12 @@ private:
     bool charExtent(const void* text, float x, float xOffset, float spacing, int index, float& left, float& right,
                     int encoding);
     int charIndexAt(const void* text, float x, float xOffset, float spacing, float queryX, bool clamp, int encoding);
+    // Walks the characters from the pen position. For each one the face has a glyph for, `stopAt(glyph,
+    // codePoint, pen)` is asked, with the pen at the glyph's left edge (kerning applied), whether the walk ends
+    // there. Returns true when it did; `number` is then that character's index, else the number of characters,
+    // and `pen` stands after the last.
+    template <class StopAt>
+    bool walkPen(const void* text, float spacing, int encoding, float& pen, int& number, StopAt stopAt);
 
     // Draws one quad through the shared batch, switching its page when needed.
     void emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, float sy1, float sx2, float sy2, float x,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -80,13 +81,20 @@ protected:
 
 // Copies the DejaVu Sans font from the system into the test's working folder: the resource layer
 // only opens relative paths. Returns the relative path, or "" when the font is not installed.
+// CTest runs the tests of one executable in parallel in one folder, so the copy is made under a
+// name of this process's own and renamed into place: no test ever sees a half-written font.
 inline std::string LocalFont()
 {
     const char* installed = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const char* local = "DejaVuSans.ttf";
     std::error_code error;
-    if (!std::filesystem::exists(local))
-        std::filesystem::copy_file(installed, local, error);
+    if (!std::filesystem::exists(local)) {
+        const std::string partial = std::string(local) + "." + std::to_string(::getpid()) + ".part";
+        if (std::filesystem::copy_file(installed, partial, std::filesystem::copy_options::overwrite_existing,
+                                       error))
+            std::filesystem::rename(partial, local, error);
+        std::filesystem::remove(partial, error);
+    }
     return std::filesystem::exists(local) ? local : "";
 }
 

@@ -7,9 +7,9 @@
 #include "engine/KRenderFactory.h"
 #include "engine/image/KImage.h"
 #include "engine/sound/KSound.h"
+#include "engine/sound/SoundFixtures.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTrueText.h"
-#include "engine/sound/SoundFixtures.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "platform/sound/SoundDevice.h"
 
@@ -64,8 +64,8 @@ uint32_t* TestPicture()
             const int r = int(128 + 100 * std::sin(x * 0.01)) + noise;
             const int g = int(128 + 100 * std::cos(y * 0.013)) + noise;
             const int b = (x ^ y) & 0xFF;
-            p[y * 1024 + x] = KImagePixel(uint32_t(std::clamp(r, 0, 255)), uint32_t(std::clamp(g, 0, 255)),
-                                          uint32_t(b), 255);
+            p[y * 1024 + x] =
+                KImagePixel(uint32_t(std::clamp(r, 0, 255)), uint32_t(std::clamp(g, 0, 255)), uint32_t(b), 255);
         }
     }
     return p;
@@ -164,8 +164,8 @@ size_t MemoryRead(void* out, size_t size, size_t count, void* source)
 int MemorySeek(void* source, ogg_int64_t offset, int origin)
 {
     Memory* m = static_cast<Memory*>(source);
-    const ogg_int64_t base = origin == SEEK_SET ? 0 : (origin == SEEK_CUR ? ogg_int64_t(m->position)
-                                                                           : ogg_int64_t(m->data->size()));
+    const ogg_int64_t base =
+        origin == SEEK_SET ? 0 : (origin == SEEK_CUR ? ogg_int64_t(m->position) : ogg_int64_t(m->data->size()));
     m->position = size_t(std::clamp<ogg_int64_t>(base + offset, 0, ogg_int64_t(m->data->size())));
     return 0;
 }
@@ -183,8 +183,7 @@ void BenchVorbis()
     const double ours = Best(8, [&] {
         unsigned char* copy = new unsigned char[file.size()];
         std::memcpy(copy, file.data(), file.size());
-        if (!sound.loadSampleFromMemory(copy, uint32_t(file.size()), KSound::kTypeOgg, 100, false, 1))
-            delete[] copy;
+        if (!sound.loadSampleFromMemory(copy, uint32_t(file.size()), KSound::kTypeOgg, 100, false, 1)) delete[] copy;
         sound.freeSound();
     });
     std::vector<char> pcm(32768);
@@ -215,7 +214,7 @@ public:
 
 class CountingBackends : public fakes::FakeRenderBackends {
 public:
-    KBatch* makeBatch(std::int32_t) override
+    KBatch* makeBatch(int32_t) override
     {
         batches.push_back(new CountingBatch());
         return batches.back();
@@ -224,8 +223,8 @@ public:
 
 std::u16string PageOfText()
 {
-    const char16_t* words[] = {u"river", u"granary", u"builder", u"stone", u"harvest", u"market", u"the",
-                               u"a", u"workers", u"carry", u"boards", u"to", u"build", u"north", u"of"};
+    const char16_t* words[] = {u"river",   u"granary", u"builder", u"stone", u"harvest", u"market", u"the", u"a",
+                               u"workers", u"carry",   u"boards",  u"to",    u"build",   u"north",  u"of"};
     std::u16string text;
     uint32_t seed = 99;
     while (text.size() < 2400) {
@@ -245,15 +244,14 @@ void BenchText(const std::string& fontPath)
     std::error_code error;
     std::filesystem::copy_file(fontPath, "bench-font.ttf", std::filesystem::copy_options::overwrite_existing, error);
     std::u16string ascii;
-    for (char16_t c = 0x20; c <= 0x7E; c++)
-        ascii += c;
+    for (char16_t c = 0x20; c <= 0x7E; c++) ascii += c;
     const void* strings[] = {ascii.c_str()};
     KTrueText::setCharacterSet(1, strings, K_ENCODING_UTF16);
     const std::u16string text = PageOfText();
 
     KTrueText face("bench-font.ttf");
     face.setHeight(14);
-    face.getHeight(); // builds the glyph pages once
+    face.getHeight();  // builds the glyph pages once
     const double ours = Best(30, [&] { face.drawMultiline(text.c_str(), 0, 900, 0, 3); });
     const double build = Best(5, [&] {
         KTrueText fresh("bench-font.ttf");
@@ -274,16 +272,13 @@ void BenchText(const std::string& fontPath)
             if (c == u'\n' || penX > 900) {
                 penX = 0;
                 penY = (penY + 22) % 1000;
-                if (c == u'\n')
-                    continue;
+                if (c == u'\n') continue;
             }
-            if (FT_Load_Char(ftFace, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
-                continue;
+            if (FT_Load_Char(ftFace, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) continue;
             const FT_Bitmap& bm = ftFace->glyph->bitmap;
             for (unsigned y = 0; y < bm.rows; y++) {
                 const int cy = penY - ftFace->glyph->bitmap_top + int(y);
-                if (cy < 0 || cy >= 1024)
-                    continue;
+                if (cy < 0 || cy >= 1024) continue;
                 for (unsigned x = 0; x < bm.width; x++) {
                     const int cx = penX + ftFace->glyph->bitmap_left + int(x);
                     if (cx >= 0 && cx < 1024)
@@ -303,7 +298,7 @@ void BenchText(const std::string& fontPath)
     std::filesystem::remove("bench-font.ttf", error);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

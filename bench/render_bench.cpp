@@ -31,26 +31,27 @@ constexpr int kHeight = 768;
 constexpr int kSprite = 64;
 
 // A soft-edged coloured ball with alpha falling off to the rim.
-std::vector<std::uint32_t> spritePixels() {
-    std::vector<std::uint32_t> pixels(kSprite * kSprite);
+std::vector<uint32_t> spritePixels()
+{
+    std::vector<uint32_t> pixels(kSprite * kSprite);
     for (int y = 0; y < kSprite; ++y) {
         for (int x = 0; x < kSprite; ++x) {
             const float dx = (x + 0.5f - kSprite / 2.0f) / (kSprite / 2.0f);
             const float dy = (y + 0.5f - kSprite / 2.0f) / (kSprite / 2.0f);
             const float d = std::sqrt(dx * dx + dy * dy);
             const float a = d >= 1.0f ? 0.0f : 1.0f - d * d;
-            pixels[y * kSprite + x] = KImagePixel(static_cast<std::uint32_t>(255 * (1 - dy) / 2),
-                                                  static_cast<std::uint32_t>(200 * (1 - d)),
-                                                  static_cast<std::uint32_t>(255 * (1 + dx) / 2),
-                                                  static_cast<std::uint32_t>(255 * a));
+            pixels[y * kSprite + x] =
+                KImagePixel(static_cast<uint32_t>(255 * (1 - dy) / 2), static_cast<uint32_t>(200 * (1 - d)),
+                            static_cast<uint32_t>(255 * (1 + dx) / 2), static_cast<uint32_t>(255 * a));
         }
     }
     return pixels;
 }
 
 // The sprite picture, bilinear filtered.
-std::unique_ptr<KGraphic> makeSprite() {
-    const std::vector<std::uint32_t> pixels = spritePixels();
+std::unique_ptr<KGraphic> makeSprite()
+{
+    const std::vector<uint32_t> pixels = spritePixels();
     std::unique_ptr<KGraphic> sprite(createGraphic());
     sprite->setFiltering(true);
     sprite->makePictureFromArray(pixels.data(), kSprite, kSprite, true, true, false, nullptr);
@@ -58,7 +59,8 @@ std::unique_ptr<KGraphic> makeSprite() {
 }
 
 // A ring of turned and scaled sprites through the batch.
-void drawSpriteRing(KBatch* batch, KGraphic* sprite) {
+void drawSpriteRing(KBatch* batch, KGraphic* sprite)
+{
     batch->beginBatch(sprite);
     for (int i = 0; i < 24; ++i) {
         const float a = i * 6.2831853f / 24;
@@ -70,7 +72,8 @@ void drawSpriteRing(KBatch* batch, KGraphic* sprite) {
 
 struct Window {
     std::unique_ptr<KWindow> window;
-    explicit Window(int type) {
+    explicit Window(int type)
+    {
         installRenderBackends();
         window.reset(createWindow(type, 0));
         if (window && !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind render benchmark", 0))
@@ -79,7 +82,8 @@ struct Window {
     }
 };
 
-double measure(int type, int sprites) {
+double measure(int type, int sprites)
+{
     Window w(type);
     if (!w.window) return -1;
     const std::unique_ptr<KGraphic> picture = makeSprite();
@@ -107,14 +111,15 @@ double measure(int type, int sprites) {
         plat::gl().Finish();
     };
     frame(0);  // warm-up
-    const std::int32_t start = KMiscTools::getMilliseconds();
+    const int32_t start = KMiscTools::getMilliseconds();
     int frames = 0;
     while (frames < 3 || KMiscTools::getMilliseconds() - start < 2000) frame(++frames);
     const double seconds = (KMiscTools::getMilliseconds() - start) / 1000.0;
     return frames / seconds;
 }
 
-bool screenshot(int type, const char* path, int holdMs) {
+bool screenshot(int type, const char* path, int holdMs)
+{
     Window w(type);
     if (!w.window) return false;
     const std::unique_ptr<KGraphic> sprite = makeSprite();
@@ -143,7 +148,7 @@ bool screenshot(int type, const char* path, int holdMs) {
     const bool saved = w.window->saveBackBuffer(path, K_IMAGE_PNG, 0, 0);
     w.window->flipBackBuffer(true);
     // Keeps the scene on the display for a while, so that it can be captured from outside.
-    const std::int32_t start = KMiscTools::getMilliseconds();
+    const int32_t start = KMiscTools::getMilliseconds();
     while (KMiscTools::getMilliseconds() - start < holdMs) {
         w.window->setClearColor(0.08f, 0.1f, 0.18f, 1);
         w.window->setWorldView(0, 0, 0, 1, true);
@@ -155,9 +160,10 @@ bool screenshot(int type, const char* path, int holdMs) {
     return saved;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool opengl = false;
     const char* shot = nullptr;
     int holdMs = 0;

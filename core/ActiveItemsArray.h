@@ -10,16 +10,15 @@ template <class T>
 class ActiveItemsArray : public std::vector<T*> {
 public:
     ActiveItemsArray() = default;
-    ActiveItemsArray(const ActiveItemsArray&) = delete; // two owners would delete twice
+    ActiveItemsArray(const ActiveItemsArray&) = delete;  // two owners would delete twice
     ActiveItemsArray& operator=(const ActiveItemsArray&) = delete;
 
     virtual ~ActiveItemsArray()
     {
-        for (T* item : *this)
-            delete item;
+        for (T* item : *this) delete item;
         this->clear();
         this->shrink_to_fit();
     }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

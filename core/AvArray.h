@@ -26,12 +26,10 @@ public:
     AvArray& operator=(AvArray&&) noexcept = default;
 
     // count copies of value.
-    AvArray(std::int32_t count, const T& value)
+    AvArray(int32_t count, const T& value)
     {
-        if (count > 0)
-            Base::reserve(std::size_t(count));
-        for (std::int32_t i = 0; i < count; ++i)
-            Base::push_back(value);
+        if (count > 0) Base::reserve(std::size_t(count));
+        for (int32_t i = 0; i < count; ++i) Base::push_back(value);
     }
 
     explicit AvArray(const Base& items) : Base(items) {}
@@ -39,7 +37,7 @@ public:
     virtual ~AvArray() = default;
 
     // The array becomes a copy of the `count` elements at `data` (which may point into this array).
-    virtual void Assign(const T* data, std::int32_t count)
+    virtual void Assign(const T* data, int32_t count)
     {
         if (count <= 0 || !data) {
             Base::clear();
@@ -56,21 +54,19 @@ public:
     // The array becomes a copy of `other`; assigning an array to itself changes nothing.
     virtual void AssignArray(const AvArray& other)
     {
-        if (&other != this)
-            Base::assign(other.begin(), other.end());
+        if (&other != this) Base::assign(other.begin(), other.end());
     }
 
     virtual void AssignVector(const Base& items)
     {
-        if (&items != static_cast<const Base*>(this))
-            Base::assign(items.begin(), items.end());
+        if (&items != static_cast<const Base*>(this)) Base::assign(items.begin(), items.end());
     }
 
     virtual void CopyFrom(const AvArray& other) { AssignArray(other); }
 
     // The array becomes the `count` elements of `source` from index `start`. A range that does not lie
     // inside `source` throws std::out_of_range and leaves the array unchanged.
-    virtual void AssignRange(const AvArray& source, std::int32_t start, std::int32_t count)
+    virtual void AssignRange(const AvArray& source, int32_t start, int32_t count)
     {
         if (start < 0 || count < 0 || std::size_t(start) + std::size_t(count) > source.size())
             throw std::out_of_range("vector");
@@ -96,42 +92,37 @@ public:
     // Sets every existing element to `value`; the size stays.
     virtual void Fill(T value)
     {
-        for (T& item : *this)
-            item = value;
+        for (T& item : *this) item = value;
     }
 
-    virtual void SetAt(std::uint32_t index, const T& value)
+    virtual void SetAt(uint32_t index, const T& value)
     {
-        if (index >= Base::size())
-            throw std::out_of_range("vector");
+        if (index >= Base::size()) throw std::out_of_range("vector");
         (*this)[index] = value;
     }
 
     // Removes the element at `index`, keeping the order of the rest; an index outside the array is
     // ignored.
-    virtual void EraseAt(std::int32_t index)
+    virtual void EraseAt(int32_t index)
     {
-        if (index < 0 || std::size_t(index) >= Base::size())
-            return;
+        if (index < 0 || std::size_t(index) >= Base::size()) return;
         Base::erase(Base::begin() + index);
     }
 
     // Removes the element at `index` by moving the last element into its place (order is not kept).
     // An index outside the array changes nothing. Returns the new size.
-    virtual std::int32_t RemoveFast(std::int32_t index)
+    virtual int32_t RemoveFast(int32_t index)
     {
-        const std::int32_t count = Count();
-        if (index < 0 || index >= count)
-            return count;
-        if (index != count - 1)
-            (*this)[std::size_t(index)] = Base::back();
+        const int32_t count = Count();
+        if (index < 0 || index >= count) return count;
+        if (index != count - 1) (*this)[std::size_t(index)] = Base::back();
         Base::pop_back();
         return count - 1;
     }
 
     void Add(const T& value) { Base::push_back(value); }
     void Clear() { Base::clear(); }
-    std::int32_t Count() const { return static_cast<std::int32_t>(Base::size()); }
+    int32_t Count() const { return static_cast<int32_t>(Base::size()); }
 
 private:
     bool PointsInside(const T* p) const
@@ -142,4 +133,4 @@ private:
     }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

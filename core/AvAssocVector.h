@@ -22,18 +22,15 @@ public:
     // changes nothing.
     virtual void Assign(const AvAssocVector& other)
     {
-        if (&other == this)
-            return;
+        if (&other == this) return;
         Base::clear();
-        for (const auto& entry : other)
-            Base::insert(Base::end(), entry);
+        for (const auto& entry : other) Base::insert(Base::end(), entry);
     }
 
     // Overwrites the values of keys present here and adds the others, in `other`'s key order.
     virtual void Merge(const AvAssocVector& other)
     {
-        if (&other == this)
-            return;
+        if (&other == this) return;
         for (const auto& entry : other) {
             const auto it = LowerBound(entry.first);
             if (it != Base::end() && !Base::key_comp()(entry.first, it->first))
@@ -46,8 +43,7 @@ public:
     virtual bool TryGet(const K& key, V* out) const
     {
         const auto it = Base::find(key);
-        if (it == Base::end())
-            return false;
+        if (it == Base::end()) return false;
         *out = it->second;
         return true;
     }
@@ -66,4 +62,4 @@ private:
     typename Base::iterator LowerBound(const K& key) { return Base::lower_bound(key); }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -25,24 +25,20 @@ public:
     // Empties the dictionary, then copies every entry of `other`; assigning it to itself changes nothing.
     virtual void Assign(const AvDictionary& other)
     {
-        if (&other != this)
-            Base::operator=(other);
+        if (&other != this) Base::operator=(other);
     }
 
     // Overwrites the values of keys present here and adds the others, in `other`'s key order.
     virtual void Merge(const AvDictionary& other)
     {
-        if (&other == this)
-            return;
-        for (const auto& entry : other)
-            Base::insert_or_assign(entry.first, entry.second);
+        if (&other == this) return;
+        for (const auto& entry : other) Base::insert_or_assign(entry.first, entry.second);
     }
 
     virtual bool TryGet(const K& key, V* out) const
     {
         const auto it = Base::find(key);
-        if (it == Base::end())
-            return false;
+        if (it == Base::end()) return false;
         *out = it->second;
         return true;
     }
@@ -55,8 +51,7 @@ public:
     // See AvHashDict::AssignDeep: `dst` becomes a table of fresh copies of the objects `src` points to.
     static void AssignDeep(AvDictionary& dst, const AvDictionary& src)
     {
-        if (&dst == &src)
-            return;
+        if (&dst == &src) return;
         dst.clear();
         for (const auto& entry : src) {
             using Object = typename V::element_type;
@@ -66,4 +61,4 @@ public:
     }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -10,58 +10,54 @@
 namespace Sexy {
 
 template <class K>
-struct AvHash; // integers, 64-bit integers, pointers and strings below
+struct AvHash;  // integers, 64-bit integers, pointers and strings below
 
 template <>
 struct AvHash<int> {
-    std::uint32_t operator()(int key) const { return static_cast<std::uint32_t>(key); }
+    uint32_t operator()(int key) const { return static_cast<uint32_t>(key); }
 };
 
 template <>
 struct AvHash<unsigned int> {
-    std::uint32_t operator()(unsigned int key) const { return key; }
+    uint32_t operator()(unsigned int key) const { return key; }
 };
 
 // 64-bit keys hash to their low half.
 template <>
 struct AvHash<unsigned long> {
-    std::uint32_t operator()(unsigned long key) const { return static_cast<std::uint32_t>(key); }
+    uint32_t operator()(unsigned long key) const { return static_cast<uint32_t>(key); }
 };
 
 template <>
 struct AvHash<unsigned long long> {
-    std::uint32_t operator()(unsigned long long key) const { return static_cast<std::uint32_t>(key); }
+    uint32_t operator()(unsigned long long key) const { return static_cast<uint32_t>(key); }
 };
 
 // Pointers hash to their address (its low 32 bits).
 template <class T>
 struct AvHash<T*> {
-    std::uint32_t operator()(const T* key) const
-    {
-        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
-    }
+    uint32_t operator()(const T* key) const { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(key)); }
 };
 
 // h = 5h + c over every byte, each byte taken as a signed 8-bit value.
-inline std::uint32_t AvHashText(const std::string& text)
+inline uint32_t AvHashText(const std::string& text)
 {
-    std::uint32_t h = 0;
-    for (char c : text)
-        h = 5u * h + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+    uint32_t h = 0;
+    for (char c : text) h = 5u * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
     return h;
 }
 
 template <>
 struct AvHash<std::string> {
-    std::uint32_t operator()(const std::string& key) const { return AvHashText(key); }
+    uint32_t operator()(const std::string& key) const { return AvHashText(key); }
 };
 
 template <>
 struct AvHash<AvString> {
-    std::uint32_t operator()(const AvString& key) const { return AvHashText(key); }
+    uint32_t operator()(const AvString& key) const { return AvHashText(key); }
 };
 
 // The smallest listed prime that is not below n; the last prime for anything larger.
-std::uint32_t AvHashNextBucketCount(std::uint64_t n);
+uint32_t AvHashNextBucketCount(uint64_t n);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -36,12 +36,11 @@ template <class K, class V, class Hash = AvHash<K>, class Equal = std::equal_to<
 class AvHashDict : public INFree, public Pooled<AvHashDict<K, V, Hash, Equal>, 512> {
     struct Node {
         template <class... Args>
-        Node(std::uint32_t hash_, Args&&... args) : hash(hash_), value(std::forward<Args>(args)...)
-        {
-        }
+        Node(uint32_t mHash, Args&&... args) : hash(mHash), value(std::forward<Args>(args)...)
+        {}
         Node* prev = nullptr;
         Node* next = nullptr;
-        std::uint32_t hash;
+        uint32_t hash;
         std::pair<const K, V> value;
     };
 
@@ -57,8 +56,7 @@ class AvHashDict : public INFree, public Pooled<AvHashDict<K, V, Hash, Equal>, 5
         Iter() = default;
         template <bool C = Const, class = std::enable_if_t<C>>
         Iter(const Iter<false>& other) : mNode(other.mNode)
-        {
-        }
+        {}
 
         reference operator*() const { return mNode->value; }
         pointer operator->() const { return &mNode->value; }
@@ -130,12 +128,10 @@ public:
     // in the source's visiting order. Assigning a dictionary to itself changes nothing.
     virtual void Assign(const AvHashDict& other)
     {
-        if (&other == this)
-            return;
+        if (&other == this) return;
         Clear();
         Grow(other.mCount);
-        for (const Node* n = other.mHead; n; n = n->next)
-            Link(new Node(n->hash, n->value));
+        for (const Node* n = other.mHead; n; n = n->next) Link(new Node(n->hash, n->value));
     }
 
     // For every entry of `other`, in its visiting order: overwrites the value of a key present here, adds
@@ -144,8 +140,7 @@ public:
     {
         for (const Node* n = other.mHead; n; n = n->next) {
             Node* found = FindNode(n->value.first, n->hash);
-            if (found == n)
-                continue;
+            if (found == n) continue;
             if (found)
                 found->value.second = n->value.second;
             else
@@ -158,16 +153,14 @@ public:
     virtual bool TryGet(const K& key, V* out) const
     {
         const Node* n = FindNode(key, Hash()(key));
-        if (!n)
-            return false;
+        if (!n) return false;
         *out = n->value.second;
         return true;
     }
 
     virtual void Remove(const K& key)
     {
-        if (Node* n = FindNode(key, Hash()(key)))
-            Unlink(n);
+        if (Node* n = FindNode(key, Hash()(key))) Unlink(n);
     }
 
     // Adds the entry when the key is absent; a present key keeps its value. The table grows first, for
@@ -179,9 +172,8 @@ public:
     // The value of `key`, added as a default value when absent (the table grows only then).
     V& operator[](const K& key)
     {
-        const std::uint32_t hash = Hash()(key);
-        if (Node* n = FindNode(key, hash))
-            return n->value.second;
+        const uint32_t hash = Hash()(key);
+        if (Node* n = FindNode(key, hash)) return n->value.second;
         Grow(mCount + 1);
         Node* n = new Node(hash, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
         Link(n);
@@ -191,8 +183,7 @@ public:
     V& at(const K& key)
     {
         Node* n = FindNode(key, Hash()(key));
-        if (!n)
-            throw std::out_of_range("AvHashDict::at");
+        if (!n) throw std::out_of_range("AvHashDict::at");
         return n->value.second;
     }
     const V& at(const K& key) const { return const_cast<AvHashDict*>(this)->at(key); }
@@ -213,8 +204,7 @@ public:
     size_type erase(const K& key)
     {
         Node* n = FindNode(key, Hash()(key));
-        if (!n)
-            return 0;
+        if (!n) return 0;
         Unlink(n);
         return 1;
     }
@@ -242,8 +232,7 @@ public:
     // null value. V is a counted pointer type with an `element_type`.
     static void AssignDeep(AvHashDict& dst, const AvHashDict& src)
     {
-        if (&dst == &src)
-            return;
+        if (&dst == &src) return;
         dst.Clear();
         for (const Node* n = src.mHead; n; n = n->next) {
             using Object = typename V::element_type;
@@ -257,21 +246,19 @@ private:
 
     std::size_t BucketOf(const Node* n) const { return n->hash % mBuckets.size(); }
 
-    Node* FindNode(const K& key, std::uint32_t hash) const
+    Node* FindNode(const K& key, uint32_t hash) const
     {
         const std::size_t b = hash % mBuckets.size();
         for (Node* n = mBuckets[b]; n && BucketOf(n) == b; n = n->next)
-            if (n->hash == hash && Equal()(n->value.first, key))
-                return n;
+            if (n->hash == hash && Equal()(n->value.first, key)) return n;
         return nullptr;
     }
 
     std::pair<iterator, bool> InsertNode(const K& key, const V& value)
     {
         Grow(mCount + 1);
-        const std::uint32_t hash = Hash()(key);
-        if (Node* n = FindNode(key, hash))
-            return {iterator(n), false};
+        const uint32_t hash = Hash()(key);
+        if (Node* n = FindNode(key, hash)) return {iterator(n), false};
         Node* n = new Node(hash, key, value);
         Link(n);
         return {iterator(n), true};
@@ -280,17 +267,15 @@ private:
     // Rebuilds the table when it must hold more than one entry per bucket afterwards.
     void Grow(std::size_t entries)
     {
-        const auto hint = static_cast<std::uint64_t>(static_cast<float>(entries) / kMaxLoadFactor);
-        if (hint > mBuckets.size())
-            Rehash(AvHashNextBucketCount(hint));
+        const auto hint = static_cast<uint64_t>(static_cast<float>(entries) / kMaxLoadFactor);
+        if (hint > mBuckets.size()) Rehash(AvHashNextBucketCount(hint));
     }
 
     void Rehash(std::size_t newCount)
     {
-        if (newCount == mBuckets.size())
-            return;
+        if (newCount == mBuckets.size()) return;
         std::vector<Node*> fronts(newCount, nullptr);
-        std::vector<Node*> chains(newCount, nullptr); // per bucket, built by pushing at the front
+        std::vector<Node*> chains(newCount, nullptr);  // per bucket, built by pushing at the front
         for (Node* n = mHead; n;) {
             Node* next = n->next;
             const std::size_t b = n->hash % newCount;
@@ -364,28 +349,25 @@ private:
         for (std::size_t d = 1; d < buckets; ++d) {
             const bool upInRange = d < buckets - b;
             const bool downInRange = d <= b;
-            if (!upInRange && !downInRange)
-                break;
+            if (!upInRange && !downInRange) break;
             if (upInRange && mBuckets[b + d]) {
                 InsertBefore(n, mBuckets[b + d]);
                 return;
             }
             if (downInRange && mBuckets[b - d]) {
                 Node* last = mBuckets[b - d];
-                while (last->next && BucketOf(last->next) == b - d)
-                    last = last->next;
+                while (last->next && BucketOf(last->next) == b - d) last = last->next;
                 InsertAfter(n, last);
                 return;
             }
         }
-        Append(n); // the only entry
+        Append(n);  // the only entry
     }
 
     void Unlink(Node* n)
     {
         const std::size_t b = BucketOf(n);
-        if (mBuckets[b] == n)
-            mBuckets[b] = (n->next && BucketOf(n->next) == b) ? n->next : nullptr;
+        if (mBuckets[b] == n) mBuckets[b] = (n->next && BucketOf(n->next) == b) ? n->next : nullptr;
         if (n->prev)
             n->prev->next = n->next;
         else
@@ -405,8 +387,7 @@ private:
                 Node* n = new Node(src->hash, src->value);
                 Append(n);
                 const std::size_t b = BucketOf(n);
-                if (!mBuckets[b])
-                    mBuckets[b] = n;
+                if (!mBuckets[b]) mBuckets[b] = n;
                 ++mCount;
             }
         } catch (...) {
@@ -437,10 +418,10 @@ private:
         std::swap(mCount, other.mCount);
     }
 
-    std::vector<Node*> mBuckets; // first entry of each bucket, or null
+    std::vector<Node*> mBuckets;  // first entry of each bucket, or null
     Node* mHead = nullptr;
     Node* mTail = nullptr;
     std::size_t mCount = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -22,9 +22,9 @@ public:
 
     virtual void Clear() { Base::clear(); }
 
-    virtual std::int32_t Count() const { return static_cast<std::int32_t>(Base::size()); }
+    virtual int32_t Count() const { return static_cast<int32_t>(Base::size()); }
 
-    virtual std::int32_t GetCount() const { return Count(); }
+    virtual int32_t GetCount() const { return Count(); }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -6,27 +6,24 @@ namespace Sexy {
 
 void AvString::Split(char separator, AvArray<AvString>& out) const
 {
-    if (empty())
-        return;
+    if (empty()) return;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = find(separator, start);
         if (end == npos) {
-            if (start < size())
-                out.Add(AvString(substr(start)));
+            if (start < size()) out.Add(AvString(substr(start)));
             break;
         }
         out.Add(AvString(substr(start, end - start)));
         start = end + 1;
     }
-    if (back() == separator)
-        out.Add(AvString());
+    if (back() == separator) out.Add(AvString());
 }
 
-std::int32_t AvString::Find(const AvString& needle) const
+int32_t AvString::Find(const AvString& needle) const
 {
     const std::size_t at = find(static_cast<const std::string&>(needle));
-    return at == npos ? -1 : static_cast<std::int32_t>(at);
+    return at == npos ? -1 : static_cast<int32_t>(at);
 }
 
 AvString& AvString::Trim()
@@ -42,4 +39,4 @@ AvString& AvString::Trim()
     return *this;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

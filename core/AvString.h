@@ -8,7 +8,8 @@
 
 namespace Sexy {
 
-template <class T> class AvArray;
+template <class T>
+class AvArray;
 
 class AvString : public std::string {
 public:
@@ -39,7 +40,7 @@ public:
     void Split(char separator, AvArray<AvString>& out) const;
 
     // Position of the first occurrence of `needle` (0 for an empty needle), -1 when absent.
-    std::int32_t Find(const AvString& needle) const;
+    int32_t Find(const AvString& needle) const;
     bool Contains(const AvString& needle) const { return Find(needle) != -1; }
 
     // Removes spaces and tabs (only those) at both ends, in place.
@@ -49,13 +50,10 @@ public:
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 inline int HexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -13,9 +13,9 @@ bool InRange(const void* p, const unsigned char* begin, const unsigned char* end
     return le(begin, p) && lt(p, end);
 }
 
-} // namespace
+}  // namespace
 
-CPool::CPool(std::uint16_t blocksPerSlab, std::int32_t blockSize, bool growable)
+CPool::CPool(uint16_t blocksPerSlab, int32_t blockSize, bool growable)
     : mBlocksPerSlab(blocksPerSlab), mBlockSize(blockSize), mGrowable(growable)
 {
     if (blocksPerSlab == 0 || blockSize <= 0)
@@ -46,33 +46,28 @@ CPool::~CPool()
 
 void* CPool::Alloc(std::size_t size)
 {
-    if (size != std::size_t(mBlockSize))
-        return ::operator new(size);
+    if (size != std::size_t(mBlockSize)) return ::operator new(size);
     std::lock_guard<std::mutex> guard(mLock);
     return AllocLocked(size);
 }
 
 void* CPool::AllocLocked(std::size_t size)
 {
-    if (mFreeCount != 0)
-        return mFreeStack[--mFreeCount];
+    if (mFreeCount != 0) return mFreeStack[--mFreeCount];
     if (mBump < mSlabEnd) {
         void* block = mBump;
         mBump += mBlockSize;
         return block;
     }
-    if (mNext)
-        return mNext->AllocLocked(size);
-    if (!mGrowable)
-        return nullptr;
+    if (mNext) return mNext->AllocLocked(size);
+    if (!mGrowable) return nullptr;
     mNext = new CPool(this);
     return mNext->AllocLocked(size);
 }
 
 void CPool::Free(void* block)
 {
-    if (!block)
-        return;
+    if (!block) return;
     std::lock_guard<std::mutex> guard(mLock);
     FreeLocked(block);
 }
@@ -80,15 +75,13 @@ void CPool::Free(void* block)
 void CPool::FreeLocked(void* block)
 {
     CPool* owner = this;
-    while (owner && !owner->OwnsBlock(block))
-        owner = owner->mNext;
+    while (owner && !owner->OwnsBlock(block)) owner = owner->mNext;
     if (!owner) {
         ::operator delete(block);
         return;
     }
     // A block freed twice would overrun the free stack; drop the extra Free instead.
-    if (std::ptrdiff_t(owner->mFreeCount) * owner->mBlockSize >= owner->mBump - owner->mSlab)
-        return;
+    if (std::ptrdiff_t(owner->mFreeCount) * owner->mBlockSize >= owner->mBump - owner->mSlab) return;
     owner->mFreeStack[owner->mFreeCount++] = block;
     // Only the last pool of a chain is released, and only by the Free that empties it.
     if (owner->mPrevious && !owner->mNext && owner->AllBlocksFree()) {
@@ -97,7 +90,10 @@ void CPool::FreeLocked(void* block)
     }
 }
 
-bool CPool::OwnsBlock(const void* block) const { return InRange(block, mSlab, mSlabEnd); }
+bool CPool::OwnsBlock(const void* block) const
+{
+    return InRange(block, mSlab, mSlabEnd);
+}
 
 bool CPool::AllBlocksFree() const
 {

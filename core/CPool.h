@@ -14,7 +14,7 @@
 class CPool {
 public:
     // Allocates the slab and the free stack at once. blocksPerSlab and blockSize must be positive.
-    CPool(std::uint16_t blocksPerSlab, std::int32_t blockSize, bool growable);
+    CPool(uint16_t blocksPerSlab, int32_t blockSize, bool growable);
     virtual ~CPool();
 
     CPool(const CPool&) = delete;
@@ -28,17 +28,17 @@ public:
     // from the general heap and go back there. Null is ignored.
     void Free(void* block);
 
-    std::uint16_t BlocksPerSlab() const { return mBlocksPerSlab; }
-    std::int32_t BlockSize() const { return mBlockSize; }
+    uint16_t BlocksPerSlab() const { return mBlocksPerSlab; }
+    int32_t BlockSize() const { return mBlockSize; }
     bool IsGrowable() const { return mGrowable; }
 
     // Inspection for tests and diagnostics (not locked; call them while no other thread uses the pool).
     const CPool* NextPool() const { return mNext; }
-    std::uint16_t FreeCount() const { return mFreeCount; }
+    uint16_t FreeCount() const { return mFreeCount; }
     bool OwnsBlock(const void* block) const;
 
 private:
-    explicit CPool(CPool* previous); // chained pool following `previous`
+    explicit CPool(CPool* previous);  // chained pool following `previous`
 
     void* AllocLocked(std::size_t size);
     void FreeLocked(void* block);
@@ -46,15 +46,15 @@ private:
 
     CPool* mPrevious = nullptr;
     CPool* mNext = nullptr;
-    std::uint16_t mBlocksPerSlab;
-    std::int32_t mBlockSize;
+    uint16_t mBlocksPerSlab;
+    int32_t mBlockSize;
     unsigned char* mBump = nullptr;
     unsigned char* mSlabEnd = nullptr;
-    std::uint16_t mFreeCount = 0;
+    uint16_t mFreeCount = 0;
     bool mGrowable;
     unsigned char* mSlab = nullptr;
     void** mFreeStack = nullptr;
-    std::mutex mLock; // used on the pool a class owns; chained pools are covered by it
+    std::mutex mLock;  // used on the pool a class owns; chained pools are covered by it
 };
 
 namespace Sexy {
@@ -62,10 +62,10 @@ namespace Sexy {
 // The pool of one class (or other owner, named by Tag): built on the first call, growable. It is never
 // destroyed, so objects and statics released while the process exits still find their pool.
 template <class Tag>
-CPool& StaticPool(std::uint16_t blocksPerSlab, std::int32_t blockSize)
+CPool& StaticPool(uint16_t blocksPerSlab, int32_t blockSize)
 {
     static CPool* pool = new CPool(blocksPerSlab, blockSize, true);
     return *pool;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

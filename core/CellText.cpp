@@ -9,29 +9,27 @@ namespace {
 
 // Decimal, optionally led by '-', or hexadecimal after "0x"/"0X". Anything else gives 0. Values wrap
 // in 32 bits like the framework's integer reader.
-std::int32_t ReadInteger(const std::string& text)
+int32_t ReadInteger(const std::string& text)
 {
     std::size_t i = 0;
-    std::uint32_t value = 0;
+    uint32_t value = 0;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         for (i = 2; i < text.size(); ++i) {
             const int digit = HexDigitValue(text[i]);
-            if (digit < 0)
-                return 0;
-            value = value * 16u + std::uint32_t(digit);
+            if (digit < 0) return 0;
+            value = value * 16u + uint32_t(digit);
         }
-        return std::int32_t(value);
+        return int32_t(value);
     }
     const bool negative = !text.empty() && text[0] == '-';
     for (i = negative ? 1 : 0; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return 0;
-        value = value * 10u + std::uint32_t(text[i] - '0');
+        if (text[i] < '0' || text[i] > '9') return 0;
+        value = value * 10u + uint32_t(text[i] - '0');
     }
-    return std::int32_t(negative ? 0u - value : value);
+    return int32_t(negative ? 0u - value : value);
 }
 
-} // namespace
+}  // namespace
 
 bool ParseCellText(const std::string& text, NCell& out)
 {
@@ -52,4 +50,4 @@ AvString FormatCellText(const NCell& cell)
     return AvString(buffer);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -14,4 +14,4 @@ bool ParseCellText(const std::string& text, NCell& out);
 
 AvString FormatCellText(const NCell& cell);
 
-} // namespace Sexy
+}  // namespace Sexy

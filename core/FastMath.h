@@ -16,4 +16,4 @@ float FastDistance(const TPoint<float>& a, const TPoint<float>& b);
 // an infinite or NaN angle gives 0.
 float FastSin(float x);
 
-} // namespace Sexy
+}  // namespace Sexy

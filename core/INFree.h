@@ -12,4 +12,4 @@ protected:
     ~INFree() = default;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -9,7 +9,10 @@ namespace {
 std::atomic<LogHookFn> gLogHook{nullptr};
 }
 
-void SetLogHook(LogHookFn fn) { gLogHook.store(fn); }
+void SetLogHook(LogHookFn fn)
+{
+    gLogHook.store(fn);
+}
 
 void LogHookWrite(const char* line)
 {
@@ -19,4 +22,4 @@ void LogHookWrite(const char* line)
         std::fprintf(stderr, "%s\n", line);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

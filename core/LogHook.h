@@ -13,4 +13,4 @@ void SetLogHook(LogHookFn fn);
 // Writes one line (without a trailing newline) through the installed hook.
 void LogHookWrite(const char* line);
 
-} // namespace Sexy
+}  // namespace Sexy

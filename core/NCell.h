@@ -6,18 +6,15 @@
 namespace Sexy {
 
 struct NCell {
-    std::int32_t row = 0;
-    std::int32_t col = 0;
+    int32_t row = 0;
+    int32_t col = 0;
 
     NCell() = default;
-    NCell(std::int32_t row_, std::int32_t col_) : row(row_), col(col_) {}
+    NCell(int32_t mRow, int32_t mCol) : row(mRow), col(mCol) {}
 
     bool operator==(const NCell& other) const { return row == other.row && col == other.col; }
     bool operator!=(const NCell& other) const { return !(*this == other); }
-    bool operator<(const NCell& other) const
-    {
-        return row != other.row ? row < other.row : col < other.col;
-    }
+    bool operator<(const NCell& other) const { return row != other.row ? row < other.row : col < other.col; }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -10,15 +10,14 @@
 
 namespace Sexy {
 
-template <class Derived, std::uint16_t BlocksPerSlab>
+template <class Derived, uint16_t BlocksPerSlab>
 class Pooled {
 public:
     static CPool& GetPool() { return StaticPool<Derived>(BlocksPerSlab, sizeof(Derived)); }
 
     static void* operator new(std::size_t size)
     {
-        if (void* block = GetPool().Alloc(size))
-            return block;
+        if (void* block = GetPool().Alloc(size)) return block;
         throw std::bad_alloc();
     }
     static void operator delete(void* block) { GetPool().Free(block); }
@@ -28,4 +27,4 @@ public:
     static void operator delete(void*, void*) noexcept {}
 };
 
-} // namespace Sexy
+}  // namespace Sexy

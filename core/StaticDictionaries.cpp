@@ -4,4 +4,4 @@ namespace Sexy {
 
 AvArray<INFree*> gStaticDictionaries;
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -9,4 +9,4 @@ namespace Sexy {
 
 extern AvArray<INFree*> gStaticDictionaries;
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -4,24 +4,29 @@ namespace Sexy {
 
 namespace {
 
-std::uint32_t Get16Bits(const unsigned char* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
+uint32_t Get16Bits(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
 
 // The reference takes single trailing bytes as signed characters.
-std::uint32_t SignedByte(unsigned char b) { return std::uint32_t(std::int32_t(static_cast<signed char>(b))); }
-
-} // namespace
-
-std::uint32_t SuperFastHash(const void* data, std::int32_t length)
+uint32_t SignedByte(unsigned char b)
 {
-    if (!data || length <= 0)
-        return 0;
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    std::uint32_t hash = std::uint32_t(length);
-    const std::int32_t remainder = length & 3;
+    return uint32_t(int32_t(static_cast<signed char>(b)));
+}
 
-    for (std::int32_t rounds = length >> 2; rounds > 0; --rounds) {
+}  // namespace
+
+uint32_t SuperFastHash(const void* data, int32_t length)
+{
+    if (!data || length <= 0) return 0;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    uint32_t hash = uint32_t(length);
+    const int32_t remainder = length & 3;
+
+    for (int32_t rounds = length >> 2; rounds > 0; --rounds) {
         hash += Get16Bits(p);
-        const std::uint32_t tmp = (Get16Bits(p + 2) << 11) ^ hash;
+        const uint32_t tmp = (Get16Bits(p + 2) << 11) ^ hash;
         hash = (hash << 16) ^ tmp;
         p += 4;
         hash += hash >> 11;
@@ -56,4 +61,4 @@ std::uint32_t SuperFastHash(const void* data, std::int32_t length)
     return hash;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

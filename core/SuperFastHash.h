@@ -8,6 +8,6 @@
 namespace Sexy {
 
 // 0 for null data or a length of zero or less.
-std::uint32_t SuperFastHash(const void* data, std::int32_t length);
+uint32_t SuperFastHash(const void* data, int32_t length);
 
-} // namespace Sexy
+}  // namespace Sexy

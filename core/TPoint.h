@@ -9,10 +9,10 @@ struct TPoint {
     T y = T();
 
     TPoint() = default;
-    TPoint(T x_, T y_) : x(x_), y(y_) {}
+    TPoint(T mX, T mY) : x(mX), y(mY) {}
 
     bool operator==(const TPoint& other) const { return x == other.x && y == other.y; }
     bool operator!=(const TPoint& other) const { return !(*this == other); }
 };
 
-} // namespace Sexy
+}  // namespace Sexy

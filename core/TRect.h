@@ -16,18 +16,15 @@ struct TRect {
     T height = T();
 
     TRect() = default;
-    TRect(T x_, T y_, T width_, T height_) : x(x_), y(y_), width(width_), height(height_) {}
+    TRect(T mX, T mY, T mWidth, T mHeight) : x(mX), y(mY), width(mWidth), height(mHeight) {}
 
     bool Intersects(const TRect& other) const
     {
-        return W(x) < W(other.x) + other.width && W(other.x) < W(x) + width &&
-               W(y) < W(other.y) + other.height && W(other.y) < W(y) + height;
+        return W(x) < W(other.x) + other.width && W(other.x) < W(x) + width && W(y) < W(other.y) + other.height &&
+               W(other.y) < W(y) + height;
     }
 
-    bool Contains(T px, T py) const
-    {
-        return x <= px && W(px) < W(x) + width && y <= py && W(py) < W(y) + height;
-    }
+    bool Contains(T px, T py) const { return x <= px && W(px) < W(x) + width && y <= py && W(py) < W(y) + height; }
 
     // Grows the rectangle on every side by (dx, dy) and returns the result.
     TRect Inflate(T dx, T dy)
@@ -49,4 +46,4 @@ private:
     using W = std::conditional_t<std::is_integral_v<T>, long long, T>;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -12,22 +12,20 @@ unsigned Digit(char c)
     return byte < 'A' ? static_cast<unsigned char>(byte - '0') : static_cast<unsigned char>(byte - 55);
 }
 
-} // namespace
+}  // namespace
 
-void DecodeRleTiles(std::int32_t start, AvArray<int>& tiles, const AvString& code)
+void DecodeRleTiles(int32_t start, AvArray<int>& tiles, const AvString& code)
 {
-    std::int64_t index = start;
-    const std::int64_t size = static_cast<std::int64_t>(tiles.size());
+    int64_t index = start;
+    const int64_t size = static_cast<int64_t>(tiles.size());
     for (std::size_t pos = 0; pos < code.size(); pos += 2) {
         const int value = int(Digit(code[pos]));
         const unsigned count = pos + 1 < code.size() ? Digit(code[pos + 1]) + 1 : 1;
         for (unsigned n = 0; n < count; ++n, ++index) {
-            if (index >= size)
-                return;
-            if (index >= 0)
-                tiles[std::size_t(index)] = value;
+            if (index >= size) return;
+            if (index >= 0) tiles[std::size_t(index)] = value;
         }
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -12,6 +12,6 @@ namespace Sexy {
 // Writes the decoded values into `tiles` from index `start` on. The array's size never changes:
 // decoding stops at its end, and positions before 0 are skipped. A final value without a count
 // character is written once.
-void DecodeRleTiles(std::int32_t start, AvArray<int>& tiles, const AvString& code);
+void DecodeRleTiles(int32_t start, AvArray<int>& tiles, const AvString& code);
 
-} // namespace Sexy
+}  // namespace Sexy

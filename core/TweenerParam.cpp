@@ -4,16 +4,14 @@
 
 namespace tween {
 
-TweenerParam::TweenerParam(float time_, std::int16_t transition_, std::int16_t equation_, float delay_)
-    : time(time_), transition(transition_), equation(equation_), delay(delay_), delayFinished(!(delay_ > 0.0f))
-{
-}
+TweenerParam::TweenerParam(float mTime, int16_t mTransition, int16_t mEquation, float mDelay)
+    : time(mTime), transition(mTransition), equation(mEquation), delay(mDelay), delayFinished(!(mDelay > 0.0f))
+{}
 
-TweenerParam::TweenerParam(std::string name_, float time_, std::int16_t transition_, std::int16_t equation_,
-                           float delay_)
-    : TweenerParam(time_, transition_, equation_, delay_)
+TweenerParam::TweenerParam(std::string mName, float mTime, int16_t mTransition, int16_t mEquation, float mDelay)
+    : TweenerParam(mTime, mTransition, mEquation, mDelay)
 {
-    name = std::move(name_);
+    name = std::move(mName);
 }
 
 TweenerParam::~TweenerParam() = default;
@@ -21,13 +19,13 @@ TweenerParam::~TweenerParam() = default;
 void TweenerParam::AddTweenedValue(float* target, float finalValue)
 {
     properties.push_back(TweenerProperty{target, finalValue, *target});
-    propertyCount = static_cast<std::int32_t>(properties.size());
+    propertyCount = static_cast<int32_t>(properties.size());
 }
 
 bool TweenerParam::operator==(const TweenerParam& other) const
 {
-    if (!(time == other.time) || transition != other.transition || equation != other.equation ||
-        name != other.name || properties.size() != other.properties.size())
+    if (!(time == other.time) || transition != other.transition || equation != other.equation || name != other.name ||
+        properties.size() != other.properties.size())
         return false;
     for (std::size_t i = 0; i < properties.size(); ++i) {
         if (!(properties[i].initialValue == other.properties[i].initialValue) ||
@@ -37,4 +35,4 @@ bool TweenerParam::operator==(const TweenerParam& other) const
     return true;
 }
 
-} // namespace tween
+}  // namespace tween

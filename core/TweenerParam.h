@@ -13,15 +13,15 @@
 namespace tween {
 
 struct TweenerProperty {
-    float* target = nullptr;   // the animated float
-    float finalValue = 0.0f;   // value at the end of the tween
-    float initialValue = 0.0f; // value at the start, read from the target
+    float* target = nullptr;    // the animated float
+    float finalValue = 0.0f;    // value at the end of the tween
+    float initialValue = 0.0f;  // value at the start, read from the target
 };
 
 class TweenerParam : public Sexy::Pooled<TweenerParam, 1024> {
 public:
-    TweenerParam(float time, std::int16_t transition, std::int16_t equation, float delay);
-    TweenerParam(std::string name, float time, std::int16_t transition, std::int16_t equation, float delay);
+    TweenerParam(float time, int16_t transition, int16_t equation, float delay);
+    TweenerParam(std::string name, float time, int16_t transition, int16_t equation, float delay);
     TweenerParam(const TweenerParam&) = default;
     TweenerParam& operator=(const TweenerParam&) = default;
     virtual ~TweenerParam();
@@ -37,16 +37,16 @@ public:
     bool operator!=(const TweenerParam& other) const { return !(*this == other); }
 
     std::vector<TweenerProperty> properties;
-    float time;                // duration, milliseconds
-    std::int16_t transition;   // easing equation: linear 0 ... back 10
-    std::int16_t equation;     // ease type: in 0, out 1, in-out 2
-    float delay;               // milliseconds before the tween starts
-    float elapsed = 0.0f;      // the kit's running time
-    std::int32_t propertyCount = 0;
-    bool timeBased = true;     // kept by the kit: steps add elapsed milliseconds
-    bool started = false;      // kept by the kit: the start notice has been given
-    bool delayFinished;        // true from the start when there is no positive delay
+    float time;            // duration, milliseconds
+    int16_t transition;    // easing equation: linear 0 ... back 10
+    int16_t equation;      // ease type: in 0, out 1, in-out 2
+    float delay;           // milliseconds before the tween starts
+    float elapsed = 0.0f;  // the kit's running time
+    int32_t propertyCount = 0;
+    bool timeBased = true;  // kept by the kit: steps add elapsed milliseconds
+    bool started = false;   // kept by the kit: the start notice has been given
+    bool delayFinished;     // true from the start when there is no positive delay
     std::string name;
 };
 
-} // namespace tween
+}  // namespace tween

@@ -12,4 +12,4 @@ namespace Sexy {
 int DecodeUtf8Char(const unsigned char*& cursor, int available, char16_t& out);
 int DecodeUtf8Char(const char*& cursor, int available, char16_t& out);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -15,7 +15,7 @@ VariantType::VariantType(bool value) : VariantType()
     type = Bool;
 }
 
-VariantType::VariantType(std::int32_t value) : VariantType()
+VariantType::VariantType(int32_t value) : VariantType()
 {
     scalar.intValue = value;
     type = Int;
@@ -28,8 +28,7 @@ VariantType::VariantType(const VariantType& other) : VariantType()
 
 VariantType& VariantType::operator=(const VariantType& other)
 {
-    if (&other == this)
-        return *this;
+    if (&other == this) return *this;
     VariantType copy(other);
     std::swap(type, copy.type);
     std::swap(scalar, copy.scalar);
@@ -55,11 +54,10 @@ void VariantType::CopyTaggedField(const VariantType& other)
     case Cell: cell = other.cell; break;
     case List:
         list.Clear();
-        for (const VariantType& child : other.list)
-            list.PushBack(child);
+        for (const VariantType& child : other.list) list.PushBack(child);
         break;
     default: break;
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -14,7 +14,7 @@ namespace Sexy {
 
 class VariantType {
 public:
-    enum Type : std::int32_t {
+    enum Type : int32_t {
         None = 0,
         Bool = 1,
         Int = 2,
@@ -28,18 +28,18 @@ public:
     // One 32-bit word read according to the tag.
     union Scalar {
         bool boolValue;
-        std::int32_t intValue;
+        int32_t intValue;
         float floatValue;
     };
 
     VariantType();
     explicit VariantType(bool value);
-    explicit VariantType(std::int32_t value);
+    explicit VariantType(int32_t value);
     VariantType(const VariantType& other);
     VariantType& operator=(const VariantType& other);
     ~VariantType();
 
-    std::int32_t type;
+    int32_t type;
     Scalar scalar;
     AvString str;
     TPoint<float> point;
@@ -50,4 +50,4 @@ private:
     void CopyTaggedField(const VariantType& other);
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -7,4 +7,4 @@ AvString ReadXmlAttrString(const pugi::xml_node& node, const char* name)
     return AvString(node.attribute(name).value());
 }
 
-} // namespace Sexy
+}  // namespace Sexy

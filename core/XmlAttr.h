@@ -10,4 +10,4 @@ namespace Sexy {
 // The value of the first attribute of that exact name, or the empty string when there is none.
 AvString ReadXmlAttrString(const pugi::xml_node& node, const char* name);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr size_t kEarlyBufferSize = 8192;
-constexpr size_t kMessageSize = 2048; // 2047 characters and a terminator
-constexpr size_t kLineSize = 2060;    // 2059 characters and a terminator
+constexpr size_t kMessageSize = 2048;  // 2047 characters and a terminator
+constexpr size_t kLineSize = 2060;     // 2059 characters and a terminator
 constexpr size_t kTimePrefixLength = 14;
 
 struct LogState {
@@ -62,10 +62,9 @@ void WriteLine(LogState& s, const char* message)
     // The line always ends with its newline: a message too long for the line is cut short instead,
     // so the next line never runs on into this one.
     constexpr size_t kMaxMessageInLine = kLineSize - 1 - kTimePrefixLength - 1;
-    int length = std::snprintf(s.line, kLineSize, "%02d:%02d:%02d.%03d: %.*s\n", hour, minute, second,
-                               millisecond, static_cast<int>(kMaxMessageInLine), message);
-    if (length < 0)
-        return;
+    int length = std::snprintf(s.line, kLineSize, "%02d:%02d:%02d.%03d: %.*s\n", hour, minute, second, millisecond,
+                               static_cast<int>(kMaxMessageInLine), message);
+    if (length < 0) return;
     size_t lineLength = static_cast<size_t>(length) < kLineSize ? static_cast<size_t>(length) : kLineSize - 1;
 
     if (s.file) {
@@ -83,14 +82,17 @@ void WriteLine(LogState& s, const char* message)
     }
 }
 
-void HookLine(const char* line) { EngineLog("%s", line); }
+void HookLine(const char* line)
+{
+    EngineLog("%s", line);
+}
 
 // Lower libraries (core, platform) reach this log through the core log hook.
 struct HookInstaller {
     HookInstaller() { Sexy::SetLogHook(&HookLine); }
 } gHookInstaller;
 
-} // namespace
+}  // namespace
 
 void EngineLog(const char* format, ...)
 {
@@ -118,8 +120,7 @@ void EngineLogOpen(const char* path, const char* firstText, const char* secondTe
     Sexy::SetLogHook(&HookLine);
 
     s.file = std::fopen(path, "w");
-    if (!s.file)
-        return;
+    if (!s.file) return;
     EngineLog("Start log: %s %s", firstText ? firstText : "", secondText ? secondText : "");
     if (s.earlyUsed > 0) {
         std::fwrite(s.early, 1, s.earlyUsed, s.file);
@@ -140,8 +141,7 @@ void EngineLogClose()
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
-    if (!s.file)
-        return;
+    if (!s.file) return;
     EngineLog("End log");
     std::fclose(s.file);
     s.file = nullptr;

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr std::uint32_t kAccessViolation = 0xC0000005u;
-constexpr std::uint32_t kStackOverflow = 0xC00000FDu;
+constexpr uint32_t kAccessViolation = 0xC0000005u;
+constexpr uint32_t kStackOverflow = 0xC00000FDu;
 // A fault this close to the interrupted stack pointer is taken as running off the end of the stack.
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
 struct ExceptionName {
-    std::uint32_t code;
+    uint32_t code;
     const char* name;
 };
 
@@ -46,7 +46,8 @@ constexpr ExceptionName kExceptionNames[] = {
 std::atomic<KCrashCallback> gCallback{nullptr};
 
 // Taken by the first fatal event and never released. Never destroyed, so it also works during exit.
-KSysLock& crashLock() {
+KSysLock& crashLock()
+{
     static KSysLock* lock = new KSysLock();
     return *lock;
 }
@@ -59,35 +60,39 @@ struct Report {
 };
 Report gReport;
 
-std::int32_t collectReport(std::uintptr_t start, std::uintptr_t framePointer, std::int32_t skip) {
-    std::int32_t count = collectCallStack(start, framePointer, skip, gReport.frames, gReport.names);
+int32_t collectReport(std::uintptr_t start, std::uintptr_t framePointer, int32_t skip)
+{
+    int32_t count = collectCallStack(start, framePointer, skip, gReport.frames, gReport.names);
     for (int i = 0; i < K_CRASH_MAX_FRAMES; ++i) gReport.namePointers[i] = gReport.names[i];
     return count;
 }
 
-void onCrashSignal(const plat::CrashSignalInfo& info) {
+void onCrashSignal(const plat::CrashSignalInfo& info)
+{
     bool overflow = info.signal == SIGSEGV && info.stackPointer != 0 &&
                     info.faultAddress + kStackOverflowReach >= info.stackPointer &&
                     info.faultAddress <= info.stackPointer + kStackOverflowReach;
-    std::uint32_t code = crashCodeForSignal(info.signal, info.code, overflow);
+    uint32_t code = crashCodeForSignal(info.signal, info.code, overflow);
     bool accessViolation = code == kAccessViolation;
     crashLock().acquire();
-    std::int32_t count = collectReport(info.instruction, info.framePointer, 0);
+    int32_t count = collectReport(info.instruction, info.framePointer, 0);
     if (KCrashCallback callback = gCallback.load())
         callback(K_CRASH_EXCEPTION, code, crashExceptionName(code), accessViolation ? 1 : 0,
                  accessViolation ? info.faultAddress : 0, nullptr, 0, count, gReport.frames, gReport.namePointers);
     // Returning lets the signal's default action end the process, with the signal in its exit status.
 }
 
-} // namespace
+}  // namespace
 
-const char* crashExceptionName(std::uint32_t code) {
+const char* crashExceptionName(uint32_t code)
+{
     for (const ExceptionName& entry : kExceptionNames)
         if (entry.code == code) return entry.name;
     return "UNKNOWN";
 }
 
-std::uint32_t crashCodeForSignal(int signal, int signalCode, bool stackOverflow) {
+uint32_t crashCodeForSignal(int signal, int signalCode, bool stackOverflow)
+{
     switch (signal) {
     case SIGSEGV: return stackOverflow ? kStackOverflow : kAccessViolation;
     case SIGBUS: return signalCode == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
@@ -108,25 +113,27 @@ std::uint32_t crashCodeForSignal(int signal, int signalCode, bool stackOverflow)
     }
 }
 
-std::int32_t collectCallStack(std::uintptr_t startAddress, std::uintptr_t, std::int32_t skip,
-                              std::uintptr_t* addresses, char (*names)[K_CRASH_MODULE_NAME]) {
+int32_t collectCallStack(std::uintptr_t startAddress, std::uintptr_t, int32_t skip, std::uintptr_t* addresses,
+                         char (*names)[K_CRASH_MODULE_NAME])
+{
     int count = plat::CallStack::collect(startAddress, skip, addresses, K_CRASH_MAX_FRAMES);
     for (int i = 0; i < count; ++i)
-        if (!plat::CallStack::moduleName(addresses[i], names[i], K_CRASH_MODULE_NAME))
-            std::strcpy(names[i], "????");
+        if (!plat::CallStack::moduleName(addresses[i], names[i], K_CRASH_MODULE_NAME)) std::strcpy(names[i], "????");
     return count;
 }
 
-void setCrashHandler(KCrashCallback callback) {
+void setCrashHandler(KCrashCallback callback)
+{
     gCallback.store(callback);
     crashLock();  // made now, not inside a crashed process
     plat::CrashSignals::install(callback ? &onCrashSignal : nullptr);
 }
 
-void engineFatalError(const char* sourcePath, std::int32_t line) {
+void engineFatalError(const char* sourcePath, int32_t line)
+{
     crashLock().acquire();
     plat::CrashSignals::armWatchdog(10);
-    std::int32_t count = collectReport(0, 0, 1);
+    int32_t count = collectReport(0, 0, 1);
     const char* file = sourcePath;
     if (file) {
         const char* slash = std::strrchr(file, '/');

@@ -11,8 +11,8 @@ constexpr int K_CRASH_MAX_FRAMES = 40;
 constexpr int K_CRASH_MODULE_NAME = 260;
 
 // Event kinds.
-constexpr std::int32_t K_CRASH_EXCEPTION = 0;
-constexpr std::int32_t K_CRASH_ASSERTION = 1;
+constexpr int32_t K_CRASH_EXCEPTION = 0;
+constexpr int32_t K_CRASH_ASSERTION = 1;
 
 // Exit status of the assertion path (the crash path ends killed by its signal).
 constexpr int K_CRASH_EXIT_STATUS = 3;
@@ -20,22 +20,22 @@ constexpr int K_CRASH_EXIT_STATUS = 3;
 // (kind, exception code, exception name or null, access-violation flag, inaccessible data address,
 //  source file name or null, source line, frame count, K_CRASH_MAX_FRAMES frame addresses,
 //  K_CRASH_MAX_FRAMES module names)
-using KCrashCallback = void (*)(std::int32_t kind, std::uint32_t code, const char* name, std::int32_t accessViolation,
-                                std::uintptr_t address, const char* file, std::int32_t line, std::int32_t frameCount,
+using KCrashCallback = void (*)(int32_t kind, uint32_t code, const char* name, int32_t accessViolation,
+                                std::uintptr_t address, const char* file, int32_t line, int32_t frameCount,
                                 const std::uintptr_t* frames, const char* const* modules);
 
 // With a callback: stores it and installs the fatal-signal handlers. With null: removes both.
 void setCrashHandler(KCrashCallback callback);
 // The assertion stop: reports the file-name part of sourcePath and the line, then ends the process.
-[[noreturn]] void engineFatalError(const char* sourcePath, std::int32_t line);
+[[noreturn]] void engineFatalError(const char* sourcePath, int32_t line);
 
 // Collects up to K_CRASH_MAX_FRAMES frames from startAddress (0: from the caller), skipping `skip`, with
 // each frame's module file name ("????" when unknown). Returns the count.
-std::int32_t collectCallStack(std::uintptr_t startAddress, std::uintptr_t framePointer, std::int32_t skip,
-                              std::uintptr_t* addresses, char (*names)[K_CRASH_MODULE_NAME]);
+int32_t collectCallStack(std::uintptr_t startAddress, std::uintptr_t framePointer, int32_t skip,
+                         std::uintptr_t* addresses, char (*names)[K_CRASH_MODULE_NAME]);
 
 // The name of an exception code ("EXCEPTION_ACCESS_VIOLATION" ...), "UNKNOWN" for unlisted codes.
-const char* crashExceptionName(std::uint32_t code);
+const char* crashExceptionName(uint32_t code);
 // The exception code that stands for a fatal signal (si_code refines it); stackOverflow picks the stack
 // overflow code for a SIGSEGV.
-std::uint32_t crashCodeForSignal(int signal, int signalCode, bool stackOverflow);
+uint32_t crashCodeForSignal(int signal, int signalCode, bool stackOverflow);

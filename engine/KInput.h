@@ -10,7 +10,7 @@ class KWindow;
 class KSystemInput;
 
 // Engine key indexes (0..99; 100 = none).
-constexpr std::int32_t K_KEY_NONE = 100;
+constexpr int32_t K_KEY_NONE = 100;
 
 // Binds the window: resets the transform to offset (0, 0) and scale 1, clears the wheel delta and makes
 // the software pointer picture anew.
@@ -21,15 +21,15 @@ void inputShutdown();
 void inputSetSystemInput(KSystemInput* system);
 
 // Stores the client-to-game transform; true when any of the three values changed.
-bool inputSetPointerTransform(std::int32_t offsetX, std::int32_t offsetY, float scale);
+bool inputSetPointerTransform(int32_t offsetX, int32_t offsetY, float scale);
 // The pointer in game coordinates (the injected position while injection is on); 0 without a window.
-std::int32_t inputGetPointerX();
-std::int32_t inputGetPointerY();
+int32_t inputGetPointerX();
+int32_t inputGetPointerY();
 // Always the system pointer: (client + 0.5 - offset) * scale, truncated; 0 without a window.
-std::int32_t inputGetSystemPointerX();
-std::int32_t inputGetSystemPointerY();
+int32_t inputGetSystemPointerX();
+int32_t inputGetSystemPointerY();
 // Moves the system pointer to a point in game coordinates; nothing without a window.
-void inputMovePointer(std::int32_t x, std::int32_t y);
+void inputMovePointer(int32_t x, int32_t y);
 bool inputIsLeftButtonDown();
 // Always false while injection is on.
 bool inputIsRightButtonDown();
@@ -38,14 +38,14 @@ void inputShowPointer();
 void inputHidePointer();
 bool inputIsPointerHidden();
 // False for indexes outside 0..99.
-bool inputIsKeyDown(std::int32_t keyIndex);
+bool inputIsKeyDown(int32_t keyIndex);
 // The engine key index of a Windows virtual-key code; K_KEY_NONE above 255 and for unmapped keys.
-std::int32_t inputGetKeyIndex(std::int32_t virtualKey);
-void inputSetWheelDelta(std::int16_t delta);
-std::int16_t inputGetWheelDelta();
+int32_t inputGetKeyIndex(int32_t virtualKey);
+void inputSetWheelDelta(int16_t delta);
+int16_t inputGetWheelDelta();
 void inputSetPointerInjected(bool on);
 // state 0 presses the injected button, 2 releases it, other states leave it.
-void inputSetInjectedPointer(std::int32_t x, std::int32_t y, std::int32_t state);
+void inputSetInjectedPointer(int32_t x, int32_t y, int32_t state);
 // Resets the window's world view and draws the pointer picture with its top-left corner one pixel up
 // and left of the system pointer.
 void inputDrawPointer();

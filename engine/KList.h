@@ -9,12 +9,13 @@
 template <class T>
 class KList : public KObjectListable {
 public:
-    std::int32_t count = 0;
+    int32_t count = 0;
     T* head = nullptr;
     T* tail = nullptr;
 
     // Appends the node at the tail.
-    void append(T* node) {
+    void append(T* node)
+    {
         node->next = nullptr;
         node->previous = tail;
         if (tail) tail->next = node;
@@ -24,7 +25,8 @@ public:
     }
 
     // Unlinks a node that is in this list; its own links are left as they were.
-    void unlink(T* node) {
+    void unlink(T* node)
+    {
         if (node->previous) node->previous->next = node->next;
         if (node->next) node->next->previous = node->previous;
         if (head == node) head = static_cast<T*>(node->next);
@@ -36,7 +38,8 @@ public:
     static T* after(T* node) { return static_cast<T*>(node->next); }
 
     // Unlinks the head and deletes it until the list is empty; for registries that own their nodes.
-    void deleteAll() {
+    void deleteAll()
+    {
         while (head) {
             T* node = head;
             unlink(node);

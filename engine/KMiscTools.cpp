@@ -30,17 +30,19 @@ struct ToolsState {
     std::atomic<KWindow*> window{nullptr};
 };
 
-ToolsState& state() {
+ToolsState& state()
+{
     static ToolsState* instance = new ToolsState();
     return *instance;
 }
 
-std::string toUtf8(const char16_t* text) {
+std::string toUtf8(const char16_t* text)
+{
     std::string out;
     for (const char16_t* p = text; p && *p; ++p) {
-        std::uint32_t c = *p;
+        uint32_t c = *p;
         if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(p[1]) - 0xDC00);
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(p[1]) - 0xDC00);
             ++p;
         }
         if (c < 0x80) {
@@ -62,7 +64,8 @@ std::string toUtf8(const char16_t* text) {
     return out;
 }
 
-int base64Value(char c) {
+int base64Value(char c)
+{
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -71,9 +74,10 @@ int base64Value(char c) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-KMiscTools::KMiscTools() {
+KMiscTools::KMiscTools()
+{
     startUp();
 }
 
@@ -81,13 +85,15 @@ KMiscTools::~KMiscTools() = default;
 
 namespace {
 
-void removeArchivesAtExit() {
+void removeArchivesAtExit()
+{
     KResource::removeAllArchives();
 }
 
-} // namespace
+}  // namespace
 
-void KMiscTools::startUp() {
+void KMiscTools::startUp()
+{
     ToolsState& s = state();
     std::call_once(s.started, [&s] {
         s.description = plat::SystemInfo::description();
@@ -105,16 +111,18 @@ void KMiscTools::startUp() {
     });
 }
 
-std::int32_t KMiscTools::getMilliseconds() {
+int32_t KMiscTools::getMilliseconds()
+{
     startUp();
     auto elapsed = std::chrono::steady_clock::now() - state().clockBase;
-    return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void KMiscTools::pause(std::int32_t milliseconds, bool pumpEvents) {
-    std::int32_t start = getMilliseconds();
+void KMiscTools::pause(int32_t milliseconds, bool pumpEvents)
+{
+    int32_t start = getMilliseconds();
     for (;;) {
-        std::int32_t elapsed = getMilliseconds() - start;
+        int32_t elapsed = getMilliseconds() - start;
         if (elapsed < 0) return;
         if (pumpEvents) {
             if (KWindow* window = getWindow()) window->processEvents();
@@ -126,41 +134,48 @@ void KMiscTools::pause(std::int32_t milliseconds, bool pumpEvents) {
     }
 }
 
-std::int32_t KMiscTools::messageBox(const char* caption, const char* text) {
+int32_t KMiscTools::messageBox(const char* caption, const char* text)
+{
     bool wasHidden = inputIsPointerHidden();
     if (wasHidden) inputShowPointer();
     if (KWindow* window = getWindow()) window->leaveFullScreenTemporarily();
     if (!plat::SystemMessageBox::canShowWindow())
         EngineLog("Message box: %s: %s", caption ? caption : "", text ? text : "");
-    std::int32_t answer = plat::SystemMessageBox::show(caption, text);
+    int32_t answer = plat::SystemMessageBox::show(caption, text);
     if (wasHidden) inputHidePointer();
     return answer;
 }
 
-void KMiscTools::setWindow(KWindow* window) {
+void KMiscTools::setWindow(KWindow* window)
+{
     state().window.store(window);
 }
 
-KWindow* KMiscTools::getWindow() {
+KWindow* KMiscTools::getWindow()
+{
     return state().window.load();
 }
 
-bool KMiscTools::createFolder(const char16_t* path) {
+bool KMiscTools::createFolder(const char16_t* path)
+{
     std::string utf8 = toUtf8(path);
     return !utf8.empty() && mkdir(utf8.c_str(), 0700) == 0;
 }
 
-bool KMiscTools::fileExists(const char* path) {
+bool KMiscTools::fileExists(const char* path)
+{
     struct stat status {};
     return path && stat(path, &status) == 0;
 }
 
-bool KMiscTools::fileExistsW(const char16_t* path) {
+bool KMiscTools::fileExistsW(const char16_t* path)
+{
     std::string utf8 = toUtf8(path);
     return fileExists(utf8.c_str());
 }
 
-void KMiscTools::enumerateFolder(const char* folder, KFolderCallback callback, void* userData) {
+void KMiscTools::enumerateFolder(const char* folder, KFolderCallback callback, void* userData)
+{
     if (!folder || !callback) return;
     DIR* dir = opendir(folder);
     if (!dir) return;
@@ -176,17 +191,20 @@ void KMiscTools::enumerateFolder(const char* folder, KFolderCallback callback, v
     closedir(dir);
 }
 
-const char* KMiscTools::getDataPath() {
+const char* KMiscTools::getDataPath()
+{
     startUp();
     return state().dataPath.c_str();
 }
 
-const char* KMiscTools::getSystemDescription() {
+const char* KMiscTools::getSystemDescription()
+{
     startUp();
     return state().description.c_str();
 }
 
-std::string KMiscTools::makeAbsolutePath(const char* path) {
+std::string KMiscTools::makeAbsolutePath(const char* path)
+{
     std::string text = path ? path : "";
     if (!text.empty() && (text[0] == '/' || text[0] == ':' || text[0] == '\\')) text.erase(0, 1);
     std::string result = (text.size() >= 2 && text[1] == ':') ? text : std::string(getDataPath()) + "/" + text;
@@ -196,15 +214,17 @@ std::string KMiscTools::makeAbsolutePath(const char* path) {
     return result;
 }
 
-std::int32_t KMiscTools::toBackslashes(char* path) {
+int32_t KMiscTools::toBackslashes(char* path)
+{
     if (!path) return 0;
-    std::int32_t length = 0;
+    int32_t length = 0;
     for (; path[length]; ++length)
         if (path[length] == '/') path[length] = '\\';
     return length;
 }
 
-std::uint16_t KMiscTools::fromLittleEndian16(std::uint16_t value) {
+uint16_t KMiscTools::fromLittleEndian16(uint16_t value)
+{
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return __builtin_bswap16(value);
 #else
@@ -212,7 +232,8 @@ std::uint16_t KMiscTools::fromLittleEndian16(std::uint16_t value) {
 #endif
 }
 
-std::uint32_t KMiscTools::fromLittleEndian32(std::uint32_t value) {
+uint32_t KMiscTools::fromLittleEndian32(uint32_t value)
+{
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return __builtin_bswap32(value);
 #else
@@ -220,12 +241,14 @@ std::uint32_t KMiscTools::fromLittleEndian32(std::uint32_t value) {
 #endif
 }
 
-std::int32_t KMiscTools::compressBound(std::int32_t size) {
+int32_t KMiscTools::compressBound(int32_t size)
+{
     return LZ4_compressBound(size);
 }
 
-std::int32_t KMiscTools::compress(const unsigned char* source, unsigned char* destination, std::int32_t size,
-                                  bool highCompression) {
+int32_t KMiscTools::compress(const unsigned char* source, unsigned char* destination, int32_t size,
+                             bool highCompression)
+{
     if (!source || !destination || size < 0) return 0;
     const char* in = reinterpret_cast<const char*>(source);
     char* out = reinterpret_cast<char*>(destination);
@@ -234,40 +257,43 @@ std::int32_t KMiscTools::compress(const unsigned char* source, unsigned char* de
                            : LZ4_compress_default(in, out, size, capacity);
 }
 
-std::int32_t KMiscTools::decompress(const unsigned char* source, std::int32_t sourceSize, unsigned char* destination,
-                                    std::int32_t uncompressedSize) {
+int32_t KMiscTools::decompress(const unsigned char* source, int32_t sourceSize, unsigned char* destination,
+                               int32_t uncompressedSize)
+{
     if (!source || !destination || sourceSize <= 0 || uncompressedSize < 0) return -1;
     int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(source), reinterpret_cast<char*>(destination),
                                        sourceSize, uncompressedSize);
     return produced == uncompressedSize ? sourceSize : -1;
 }
 
-bool KMiscTools::decompressToVector(const unsigned char* source, std::uint32_t sourceSize, std::uint32_t claimedSize,
-                                    std::vector<unsigned char>& out) {
+bool KMiscTools::decompressToVector(const unsigned char* source, uint32_t sourceSize, uint32_t claimedSize,
+                                    std::vector<unsigned char>& out)
+{
     // One LZ4 input byte expands to at most 255 output bytes.
-    std::uint64_t possible = static_cast<std::uint64_t>(sourceSize) * 255u + 16u;
+    uint64_t possible = static_cast<uint64_t>(sourceSize) * 255u + 16u;
     if (claimedSize > kMaxDecompressedSize || claimedSize > possible || sourceSize > 0x7FFFFFFFu) return false;
     out.assign(claimedSize, 0);
-    if (decompress(source, static_cast<std::int32_t>(sourceSize), out.data(), static_cast<std::int32_t>(claimedSize)) <
-        0) {
+    if (decompress(source, static_cast<int32_t>(sourceSize), out.data(), static_cast<int32_t>(claimedSize)) < 0) {
         out.clear();
         return false;
     }
     return true;
 }
 
-std::int32_t KMiscTools::uncompressZlib(const unsigned char* source, std::uint32_t sourceLength,
-                                        unsigned char* destination, std::uint32_t destinationCapacity) {
+int32_t KMiscTools::uncompressZlib(const unsigned char* source, uint32_t sourceLength, unsigned char* destination,
+                                   uint32_t destinationCapacity)
+{
     uLongf length = destinationCapacity;
     return uncompress(destination, &length, source, sourceLength);
 }
 
-std::int32_t KMiscTools::decodeBase64(const char* source, std::int32_t sourceLength, unsigned char* destination,
-                                      std::int32_t destinationCapacity) {
-    std::int32_t written = 0;
+int32_t KMiscTools::decodeBase64(const char* source, int32_t sourceLength, unsigned char* destination,
+                                 int32_t destinationCapacity)
+{
+    int32_t written = 0;
     int group[4];
     int count = 0;
-    for (std::int32_t i = 0; i < sourceLength && source[i] != '='; ++i) {
+    for (int32_t i = 0; i < sourceLength && source[i] != '='; ++i) {
         group[count++] = base64Value(source[i]);
         if (count < 4) continue;
         if (destinationCapacity - written < 3) return -1;

@@ -19,7 +19,7 @@ using KFolderCallback = bool (*)(const char* name, bool isFolder, void* userData
 class KMiscTools : public KObjectBase {
 public:
     // The largest block decompress() accepts, whatever a header claims.
-    static constexpr std::uint32_t kMaxDecompressedSize = 256u << 20;
+    static constexpr uint32_t kMaxDecompressedSize = 256u << 20;
 
     // Constructing one runs the start-up (it runs once whatever the count).
     KMiscTools();
@@ -30,13 +30,13 @@ public:
     static void startUp();
 
     // Milliseconds since the clock was set up (monotonic).
-    static std::int32_t getMilliseconds();
+    static int32_t getMilliseconds();
     // Waits the given milliseconds, sleeping between polls of the clock; with pumpEvents the current
     // window processes its messages on every turn.
-    static void pause(std::int32_t milliseconds, bool pumpEvents);
+    static void pause(int32_t milliseconds, bool pumpEvents);
     // A modal box with an OK button (the text also goes to the log when no display can show it). Shows
     // the pointer and leaves full screen for the time of the box. Returns 1 (OK).
-    static std::int32_t messageBox(const char* caption, const char* text);
+    static int32_t messageBox(const char* caption, const char* text);
     static void setWindow(KWindow* window);
     static KWindow* getWindow();
 
@@ -54,29 +54,29 @@ public:
     static std::string makeAbsolutePath(const char* path);
     static std::string resolvePath(const char* path) { return makeAbsolutePath(path); }
     // Turns every '/' of the text into '\\' in place; returns its length.
-    static std::int32_t toBackslashes(char* path);
+    static int32_t toBackslashes(char* path);
 
-    static std::uint16_t fromLittleEndian16(std::uint16_t value);
-    static std::uint32_t fromLittleEndian32(std::uint32_t value);
+    static uint16_t fromLittleEndian16(uint16_t value);
+    static uint32_t fromLittleEndian32(uint32_t value);
 
     // One LZ4 block (no frame): the high-compression coder when highCompression is set. The destination
     // must hold compressBound(size) bytes. Returns the compressed size (0 on failure).
-    static std::int32_t compress(const unsigned char* source, unsigned char* destination, std::int32_t size,
-                                 bool highCompression);
-    static std::int32_t compressBound(std::int32_t size);
+    static int32_t compress(const unsigned char* source, unsigned char* destination, int32_t size,
+                            bool highCompression);
+    static int32_t compressBound(int32_t size);
     // Decodes one LZ4 block of exactly sourceSize bytes into exactly uncompressedSize bytes, never reading
     // or writing outside either. Returns the source bytes consumed, negative for malformed input.
-    static std::int32_t decompress(const unsigned char* source, std::int32_t sourceSize, unsigned char* destination,
-                                   std::int32_t uncompressedSize);
+    static int32_t decompress(const unsigned char* source, int32_t sourceSize, unsigned char* destination,
+                              int32_t uncompressedSize);
     // decompress() for outside data: the claimed size is checked against kMaxDecompressedSize and against
     // what sourceSize bytes can possibly expand to before anything is allocated.
-    static bool decompressToVector(const unsigned char* source, std::uint32_t sourceSize,
-                                   std::uint32_t claimedSize, std::vector<unsigned char>& out);
+    static bool decompressToVector(const unsigned char* source, uint32_t sourceSize, uint32_t claimedSize,
+                                   std::vector<unsigned char>& out);
     // zlib's uncompress; returns its result code (0 success).
-    static std::int32_t uncompressZlib(const unsigned char* source, std::uint32_t sourceLength,
-                                       unsigned char* destination, std::uint32_t destinationCapacity);
+    static int32_t uncompressZlib(const unsigned char* source, uint32_t sourceLength, unsigned char* destination,
+                                  uint32_t destinationCapacity);
     // Standard base64 up to the first '='. Bytes written; -1 when a full group did not fit, 0 when the
     // final partial group did not fit. Characters outside the alphabet count as 'A'.
-    static std::int32_t decodeBase64(const char* source, std::int32_t sourceLength, unsigned char* destination,
-                                     std::int32_t destinationCapacity);
+    static int32_t decodeBase64(const char* source, int32_t sourceLength, unsigned char* destination,
+                                int32_t destinationCapacity);
 };

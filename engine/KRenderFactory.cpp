@@ -6,19 +6,22 @@ namespace {
 
 std::atomic<KRenderBackends*> gBackends{nullptr};
 // Read by the resource-loading threads that make pictures.
-std::atomic<std::int32_t> gRendererType{K_RENDERER_NONE};
+std::atomic<int32_t> gRendererType{K_RENDERER_NONE};
 
-bool isKnownType(std::int32_t type) {
+bool isKnownType(int32_t type)
+{
     return type == K_RENDERER_D3D8 || type == K_RENDERER_GL || type == K_RENDERER_D3D9;
 }
 
-} // namespace
+}  // namespace
 
-void setRenderBackends(KRenderBackends* backends) {
+void setRenderBackends(KRenderBackends* backends)
+{
     gBackends.store(backends);
 }
 
-KWindow* createWindow(std::int32_t type, std::int32_t argument) {
+KWindow* createWindow(int32_t type, int32_t argument)
+{
     KRenderBackends* backends = gBackends.load();
     if (!isKnownType(type) || !backends) return nullptr;
     KWindow* window = backends->makeWindow(type, argument);
@@ -26,22 +29,26 @@ KWindow* createWindow(std::int32_t type, std::int32_t argument) {
     return window;
 }
 
-KGraphic* createGraphic() {
-    std::int32_t type = gRendererType.load();
+KGraphic* createGraphic()
+{
+    int32_t type = gRendererType.load();
     KRenderBackends* backends = gBackends.load();
     return isKnownType(type) && backends ? backends->makeGraphic(type) : nullptr;
 }
 
-KBatch* createBatch() {
-    std::int32_t type = gRendererType.load();
+KBatch* createBatch()
+{
+    int32_t type = gRendererType.load();
     KRenderBackends* backends = gBackends.load();
     return isKnownType(type) && backends ? backends->makeBatch(type) : nullptr;
 }
 
-std::int32_t getRendererType() {
+int32_t getRendererType()
+{
     return gRendererType.load();
 }
 
-void setRendererType(std::int32_t type) {
+void setRendererType(int32_t type)
+{
     gRendererType.store(type);
 }

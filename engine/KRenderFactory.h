@@ -11,19 +11,19 @@ class KGraphic;
 class KBatch;
 
 // Renderer types.
-constexpr std::int32_t K_RENDERER_NONE = -1;
-constexpr std::int32_t K_RENDERER_D3D8 = 0;
-constexpr std::int32_t K_RENDERER_GL = 1;
-constexpr std::int32_t K_RENDERER_D3D9 = 3;
+constexpr int32_t K_RENDERER_NONE = -1;
+constexpr int32_t K_RENDERER_D3D8 = 0;
+constexpr int32_t K_RENDERER_GL = 1;
+constexpr int32_t K_RENDERER_D3D9 = 3;
 
 // Constructs the back-end objects (KWindowD3D / KWindowGL / KWindowD3D9 and their pictures and batches)
 // for a renderer type; null for a type it does not build.
 class KRenderBackends {
 public:
     virtual ~KRenderBackends() = default;
-    virtual KWindow* makeWindow(std::int32_t type, std::int32_t argument) = 0;
-    virtual KGraphic* makeGraphic(std::int32_t type) = 0;
-    virtual KBatch* makeBatch(std::int32_t type) = 0;
+    virtual KWindow* makeWindow(int32_t type, int32_t argument) = 0;
+    virtual KGraphic* makeGraphic(int32_t type) = 0;
+    virtual KBatch* makeBatch(int32_t type) = 0;
 };
 
 // Installs the back-end maker (null removes it).
@@ -32,12 +32,12 @@ void setRenderBackends(KRenderBackends* backends);
 // A new window of renderer type 0, 1 or 3, constructed with the argument as it is (the depth-buffer
 // flag); the type becomes the renderer type. Null for any other type (the renderer type then stays),
 // and when the back end cannot be made.
-KWindow* createWindow(std::int32_t type, std::int32_t argument);
+KWindow* createWindow(int32_t type, int32_t argument);
 // A new picture / batch of the current renderer type; null before any window was made. Owned by the
 // caller.
 KGraphic* createGraphic();
 KBatch* createBatch();
 
-std::int32_t getRendererType();
+int32_t getRendererType();
 // Sets the renderer type directly (tests start over with K_RENDERER_NONE).
-void setRendererType(std::int32_t type);
+void setRendererType(int32_t type);

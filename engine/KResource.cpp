@@ -23,14 +23,16 @@ struct Registry {
     std::unique_ptr<KResourceArchiveDirect> direct;
 };
 
-Registry& registry() {
+Registry& registry()
+{
     static Registry* instance = new Registry();
     return *instance;
 }
 
 // Asks the archives, then the disk, with the operation `ask`(archive, name); true on the first answer.
 template <class Ask>
-bool lookUp(const char* path, Ask ask) {
+bool lookUp(const char* path, Ask ask)
+{
     if (!path) return false;
     Registry& r = registry();
     std::string dataPath = KMiscTools::getDataPath();
@@ -52,9 +54,10 @@ bool lookUp(const char* path, Ask ask) {
     return r.direct && ask(*r.direct, diskPath.c_str());
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t KResource::addArchive(const char* path, std::int32_t flags, const char* password) {
+int32_t KResource::addArchive(const char* path, int32_t flags, const char* password)
+{
     KMiscTools::startUp();  // its lines come first in the log
     std::unique_ptr<KResourceArchive> archive(new KResourceArchiveZip());
     if (archive->open(path, flags, password) != K_RES_OK) {
@@ -70,7 +73,8 @@ std::int32_t KResource::addArchive(const char* path, std::int32_t flags, const c
     return K_RES_OK;
 }
 
-void KResource::createDirectArchive() {
+void KResource::createDirectArchive()
+{
     Registry& r = registry();
     {
         std::shared_lock<std::shared_mutex> guard(r.lock);
@@ -80,57 +84,67 @@ void KResource::createDirectArchive() {
     if (!r.direct) r.direct.reset(new KResourceArchiveDirect());
 }
 
-void KResource::removeAllArchives() {
+void KResource::removeAllArchives()
+{
     Registry& r = registry();
     std::unique_lock<std::shared_mutex> guard(r.lock);
     r.archives.deleteAll();
     r.direct.reset();
 }
 
-bool KResource::loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) {
+bool KResource::loadFile(const char* path, unsigned char*& buffer, uint32_t& size)
+{
     return lookUp(path, [&](KResourceArchive& a, const char* name) { return a.loadFile(name, buffer, size); });
 }
 
-bool KResource::loadFile(const char* path, std::vector<unsigned char>& data) {
+bool KResource::loadFile(const char* path, std::vector<unsigned char>& data)
+{
     unsigned char* buffer = nullptr;
-    std::uint32_t size = 0;
+    uint32_t size = 0;
     if (!loadFile(path, buffer, size)) return false;
     data.assign(buffer, buffer + size);
     delete[] buffer;
     return true;
 }
 
-bool KResource::getFileInfo(const char* path, KResourceFileInfo& info) {
+bool KResource::getFileInfo(const char* path, KResourceFileInfo& info)
+{
     return lookUp(path, [&](KResourceArchive& a, const char* name) { return a.getFileInfo(name, info); });
 }
 
-KResource::~KResource() {
+KResource::~KResource()
+{
     close();
 }
 
-std::int32_t KResource::open(const char* path, std::int32_t mode) {
+int32_t KResource::open(const char* path, int32_t mode)
+{
     close();
     if (mode != K_RES_MODE_READ) return K_RES_BAD_MODE;
     lookUp(path, [&](KResourceArchive& a, const char* name) {
-        file_ = a.openFile(name);
-        return file_ != nullptr;
+        mFile = a.openFile(name);
+        return mFile != nullptr;
     });
-    return file_ ? K_RES_OK : K_RES_NOT_FOUND;
+    return mFile ? K_RES_OK : K_RES_NOT_FOUND;
 }
 
-std::int32_t KResource::read(void* buffer, std::uint32_t length) {
-    return file_ ? file_->read(buffer, length) : K_RES_NOT_OPEN;
+int32_t KResource::read(void* buffer, uint32_t length)
+{
+    return mFile ? mFile->read(buffer, length) : K_RES_NOT_OPEN;
 }
 
-std::int32_t KResource::seek(std::int32_t origin, std::int32_t offset) {
-    return file_ ? file_->seek(origin, offset) : K_RES_NOT_OPEN;
+int32_t KResource::seek(int32_t origin, int32_t offset)
+{
+    return mFile ? mFile->seek(origin, offset) : K_RES_NOT_OPEN;
 }
 
-std::int32_t KResource::tell(std::int32_t& position) {
-    return file_ ? file_->tell(position) : K_RES_NOT_OPEN;
+int32_t KResource::tell(int32_t& position)
+{
+    return mFile ? mFile->tell(position) : K_RES_NOT_OPEN;
 }
 
-void KResource::close() {
-    delete file_;
-    file_ = nullptr;
+void KResource::close()
+{
+    delete mFile;
+    mFile = nullptr;
 }

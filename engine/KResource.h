@@ -16,24 +16,24 @@
 #include "engine/KResourceFile.h"
 
 // The one open mode of KResource::open.
-constexpr std::int32_t K_RES_MODE_READ = 1000;
+constexpr int32_t K_RES_MODE_READ = 1000;
 
 // addArchive flag: no log line when the archive is missing.
-constexpr std::int32_t K_RES_ARCHIVE_QUIET = 1;
+constexpr int32_t K_RES_ARCHIVE_QUIET = 1;
 
 class KResource : public KObjectBase {
 public:
     // Registers a zip archive (opened with the password, which may be null), or failing that a tar
     // archive. K_RES_ARCHIVE_MISSING (and "Resource: missing archive '%s'" unless flags has
     // K_RES_ARCHIVE_QUIET) when the file cannot be opened. The password is never logged.
-    static std::int32_t addArchive(const char* path, std::int32_t flags, const char* password);
+    static int32_t addArchive(const char* path, int32_t flags, const char* password);
     // Creates the filesystem fallback (also made on first use).
     static void createDirectArchive();
     // Deletes every registered archive in registration order, then the filesystem fallback.
     static void removeAllArchives();
 
     // The whole file in a new array that the caller releases with delete[]; no terminator is added.
-    static bool loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size);
+    static bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size);
     static bool loadFile(const char* path, std::vector<unsigned char>& data);
     static bool getFileInfo(const char* path, KResourceFileInfo& info);
 
@@ -42,13 +42,13 @@ public:
 
     // Closes any open file, then opens path: K_RES_OK, K_RES_NOT_FOUND, or K_RES_BAD_MODE for a mode
     // other than K_RES_MODE_READ.
-    std::int32_t open(const char* path, std::int32_t mode = K_RES_MODE_READ);
+    int32_t open(const char* path, int32_t mode = K_RES_MODE_READ);
     // Forward to the open file; K_RES_NOT_OPEN when none is open.
-    std::int32_t read(void* buffer, std::uint32_t length);
-    std::int32_t seek(std::int32_t origin, std::int32_t offset);
-    std::int32_t tell(std::int32_t& position);
+    int32_t read(void* buffer, uint32_t length);
+    int32_t seek(int32_t origin, int32_t offset);
+    int32_t tell(int32_t& position);
     void close();
 
 private:
-    KResourceFile* file_ = nullptr;
+    KResourceFile* mFile = nullptr;
 };

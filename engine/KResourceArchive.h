@@ -10,8 +10,8 @@
 struct KResourceFileInfo {
     bool isFolder = false;
     bool inArchive = false;
-    std::int64_t modificationTime = 0;  // seconds since 1970
-    std::uint32_t size = 0;
+    int64_t modificationTime = 0;  // seconds since 1970
+    uint32_t size = 0;
 };
 
 // Called for each child of an enumerated folder; false stops the enumeration.
@@ -22,12 +22,12 @@ public:
     ~KResourceArchive() override = default;
 
     // Reads the archive's directory. The password may be null; it is never written to the log.
-    virtual std::int32_t open(const char* archivePath, std::int32_t flags, const char* password) = 0;
+    virtual int32_t open(const char* archivePath, int32_t flags, const char* password) = 0;
     // Reports each direct child of the folder; false when the callback stopped it.
     virtual bool enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) = 0;
     virtual bool getFileInfo(const char* path, KResourceFileInfo& info) = 0;
     // A new open file, or null when the path is unknown or unreadable.
     virtual KResourceFile* openFile(const char* path) = 0;
     // The whole file in a new array (release with delete[]); false when unknown or unreadable.
-    virtual bool loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) = 0;
+    virtual bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) = 0;
 };

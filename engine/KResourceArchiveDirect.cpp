@@ -9,7 +9,8 @@
 namespace {
 
 // Opens a regular file for binary reading (a folder also opens as a stream on Linux, but reads fail).
-std::FILE* openRegular(const char* path, std::uint64_t& size) {
+std::FILE* openRegular(const char* path, uint64_t& size)
+{
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return nullptr;
     struct stat status {};
@@ -17,38 +18,43 @@ std::FILE* openRegular(const char* path, std::uint64_t& size) {
         std::fclose(file);
         return nullptr;
     }
-    size = static_cast<std::uint64_t>(status.st_size);
+    size = static_cast<uint64_t>(status.st_size);
     return file;
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t KResourceArchiveDirect::open(const char*, std::int32_t, const char*) {
+int32_t KResourceArchiveDirect::open(const char*, int32_t, const char*)
+{
     return K_RES_NOT_OPEN;
 }
 
-bool KResourceArchiveDirect::enumerate(const char*, KResourceEnumerateCallback, void*) {
+bool KResourceArchiveDirect::enumerate(const char*, KResourceEnumerateCallback, void*)
+{
     return true;
 }
 
-bool KResourceArchiveDirect::getFileInfo(const char* path, KResourceFileInfo& info) {
+bool KResourceArchiveDirect::getFileInfo(const char* path, KResourceFileInfo& info)
+{
     struct stat status {};
     if (!path || stat(path, &status) != 0) return false;
     info.isFolder = S_ISDIR(status.st_mode);
     info.inArchive = false;
-    info.size = static_cast<std::uint32_t>(status.st_size);
-    info.modificationTime = static_cast<std::int64_t>(status.st_mtime);
+    info.size = static_cast<uint32_t>(status.st_size);
+    info.modificationTime = static_cast<int64_t>(status.st_mtime);
     return true;
 }
 
-KResourceFile* KResourceArchiveDirect::openFile(const char* path) {
-    std::uint64_t size = 0;
+KResourceFile* KResourceArchiveDirect::openFile(const char* path)
+{
+    uint64_t size = 0;
     std::FILE* file = openRegular(path, size);
     return file ? new KResourceFileDirect(file) : nullptr;
 }
 
-bool KResourceArchiveDirect::loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) {
-    std::uint64_t length = 0;
+bool KResourceArchiveDirect::loadFile(const char* path, unsigned char*& buffer, uint32_t& size)
+{
+    uint64_t length = 0;
     std::FILE* file = openRegular(path, length);
     if (!file) return false;
     if (length > 0xFFFFFFFFull) {
@@ -60,6 +66,6 @@ bool KResourceArchiveDirect::loadFile(const char* path, unsigned char*& buffer, 
     std::fclose(file);
     if (!complete) return false;
     buffer = data.release();
-    size = static_cast<std::uint32_t>(length);
+    size = static_cast<uint32_t>(length);
     return true;
 }

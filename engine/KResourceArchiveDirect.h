@@ -7,11 +7,11 @@
 class KResourceArchiveDirect : public KResourceArchive {
 public:
     // Nothing to open: K_RES_NOT_OPEN.
-    std::int32_t open(const char* archivePath, std::int32_t flags, const char* password) override;
+    int32_t open(const char* archivePath, int32_t flags, const char* password) override;
     // Lists nothing.
     bool enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) override;
     bool getFileInfo(const char* path, KResourceFileInfo& info) override;
     KResourceFile* openFile(const char* path) override;
     // Regular files only.
-    bool loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) override;
+    bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) override;
 };

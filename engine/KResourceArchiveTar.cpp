@@ -21,65 +21,72 @@ constexpr char kLongLinkName[] = "././@LongLink";
 
 // An octal number field: leading blanks, octal digits, ended by a blank, NUL or the field's end.
 // Negative when the field does not hold one (for example GNU's base-256 form for huge sizes).
-std::int64_t parseOctal(const unsigned char* field) {
+int64_t parseOctal(const unsigned char* field)
+{
     std::size_t i = 0;
     while (i < kNumberSize && field[i] == ' ') ++i;
     if (i < kNumberSize && (field[i] & 0x80)) return -1;
-    std::int64_t value = 0;
+    int64_t value = 0;
     for (; i < kNumberSize && field[i] >= '0' && field[i] <= '7'; ++i) {
         value = value * 8 + (field[i] - '0');
-        if (value > (std::int64_t{1} << 40)) return -1;
+        if (value > (int64_t{1} << 40)) return -1;
     }
     if (i < kNumberSize && field[i] != ' ' && field[i] != '\0') return -1;
     return value;
 }
 
-bool allZero(const unsigned char* block) {
+bool allZero(const unsigned char* block)
+{
     for (std::size_t i = 0; i < kBlock; ++i)
         if (block[i]) return false;
     return true;
 }
 
-std::string fieldText(const unsigned char* field, std::size_t size) {
+std::string fieldText(const unsigned char* field, std::size_t size)
+{
     std::size_t length = strnlen(reinterpret_cast<const char*>(field), size);
     return std::string(reinterpret_cast<const char*>(field), length);
 }
 
-} // namespace
+}  // namespace
 
-KResourceArchiveTar::~KResourceArchiveTar() {
+KResourceArchiveTar::~KResourceArchiveTar()
+{
     close();
 }
 
-void KResourceArchiveTar::close() {
-    entries_.deleteAll();
-    if (!handle_) return;
-    std::lock_guard<std::mutex> guard(handle_->mutex);
-    if (handle_->file) std::fclose(handle_->file);
-    handle_->file = nullptr;
+void KResourceArchiveTar::close()
+{
+    mEntries.deleteAll();
+    if (!mHandle) return;
+    std::lock_guard<std::mutex> guard(mHandle->mutex);
+    if (mHandle->file) std::fclose(mHandle->file);
+    mHandle->file = nullptr;
 }
 
-std::int32_t KResourceArchiveTar::open(const char* archivePath, std::int32_t, const char*) {
+int32_t KResourceArchiveTar::open(const char* archivePath, int32_t, const char*)
+{
     close();
-    path_ = archivePath ? archivePath : "";
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    mPath = archivePath ? archivePath : "";
+    std::FILE* file = std::fopen(mPath.c_str(), "rb");
     if (!file) return K_RES_NOT_FOUND;
-    handle_ = std::make_shared<KTarFileHandle>();
-    handle_->file = file;
-    std::uint64_t length = 0;
+    mHandle = std::make_shared<KTarFileHandle>();
+    mHandle->file = file;
+    uint64_t length = 0;
     if (fseeko(file, 0, SEEK_END) == 0) {
         off_t end = ftello(file);
-        length = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+        length = end > 0 ? static_cast<uint64_t>(end) : 0;
     }
     readDirectory(length);
-    EngineLog("Resource: added archive '%s' with %d %s", path_.c_str(), entries_.count,
-              entries_.count == 1 ? "entry" : "entries");
+    EngineLog("Resource: added archive '%s' with %d %s", mPath.c_str(), mEntries.count,
+              mEntries.count == 1 ? "entry" : "entries");
     return K_RES_OK;
 }
 
-void KResourceArchiveTar::readDirectory(std::uint64_t fileLength) {
-    std::FILE* file = handle_->file;
-    std::uint64_t offset = 0;
+void KResourceArchiveTar::readDirectory(uint64_t fileLength)
+{
+    std::FILE* file = mHandle->file;
+    uint64_t offset = 0;
     int zeroBlocks = 0;
     std::string longName;
     bool longNamePending = false;
@@ -98,18 +105,18 @@ void KResourceArchiveTar::readDirectory(std::uint64_t fileLength) {
 
         block[kNameOffset + kNameSize - 1] = '\0';
         std::string name = fieldText(block + kNameOffset, kNameSize);
-        std::int64_t size = parseOctal(block + kSizeOffset);
-        std::uint64_t dataOffset = offset + kBlock;
+        int64_t size = parseOctal(block + kSizeOffset);
+        uint64_t dataOffset = offset + kBlock;
         // A size that is unreadable or runs past the end of the file ends the walk: nothing claimed by
         // a header is trusted beyond what the file really holds.
-        if (size < 0 || dataOffset + static_cast<std::uint64_t>(size) > fileLength || size > 0xFFFFFFFFll) {
-            EngineLog("Resource: archive '%s' seems to be invalid, WARNING", path_.c_str());
+        if (size < 0 || dataOffset + static_cast<uint64_t>(size) > fileLength || size > 0xFFFFFFFFll) {
+            EngineLog("Resource: archive '%s' seems to be invalid, WARNING", mPath.c_str());
             break;
         }
 
         bool setsLongName = name == kLongLinkName;
         if (setsLongName) {
-            std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, KResourcePath::kMaxPath));
+            std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(size, KResourcePath::kMaxPath));
             char text[KResourcePath::kMaxPath + 1] = {};
             longName.clear();
             if (std::fread(text, 1, wanted, file) == wanted) longName.assign(text, strnlen(text, wanted));
@@ -120,8 +127,8 @@ void KResourceArchiveTar::readDirectory(std::uint64_t fileLength) {
                 auto* entry = new KTarEntry();
                 entry->isFolder = type == '5';
                 entry->dataOffset = entry->isFolder ? 0 : dataOffset;
-                entry->size = entry->isFolder ? 0 : static_cast<std::uint32_t>(size);
-                std::int64_t mtime = parseOctal(block + kMtimeOffset);
+                entry->size = entry->isFolder ? 0 : static_cast<uint32_t>(size);
+                int64_t mtime = parseOctal(block + kMtimeOffset);
                 entry->modificationTime = mtime > 0 ? mtime : 0;
                 bool ustar = std::memcmp(block + kMagicOffset, "ustar", 6) == 0;
                 std::string prefix = fieldText(block + kPrefixOffset, kPrefixSize);
@@ -132,19 +139,20 @@ void KResourceArchiveTar::readDirectory(std::uint64_t fileLength) {
                 else
                     entry->name = name;
                 if (entry->name.size() > KResourcePath::kMaxPath) entry->name.resize(KResourcePath::kMaxPath);
-                entries_.append(entry);
+                mEntries.append(entry);
             }
             longNamePending = false;  // a long name belongs to exactly one following header
             longName.clear();
         }
-        offset = dataOffset + (static_cast<std::uint64_t>(size) + kBlock - 1) / kBlock * kBlock;
+        offset = dataOffset + (static_cast<uint64_t>(size) + kBlock - 1) / kBlock * kBlock;
     }
 }
 
-KTarEntry* KResourceArchiveTar::find(const char* path, bool filesOnly) {
+KTarEntry* KResourceArchiveTar::find(const char* path, bool filesOnly)
+{
     if (!path) return nullptr;
     std::size_t length = std::strlen(path);
-    for (KTarEntry* e = entries_.head; e; e = KList<KTarEntry>::after(e)) {
+    for (KTarEntry* e = mEntries.head; e; e = KList<KTarEntry>::after(e)) {
         if (filesOnly && e->isFolder) continue;
         std::size_t n = std::min<std::size_t>(256, std::max(length, e->name.size()) + 1);
         if (KResourcePath::equalNoCase(e->name.c_str(), path, n)) return e;
@@ -152,10 +160,11 @@ KTarEntry* KResourceArchiveTar::find(const char* path, bool filesOnly) {
     return nullptr;
 }
 
-bool KResourceArchiveTar::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) {
+bool KResourceArchiveTar::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)
+{
     if (!callback) return true;
     std::string base = folder ? folder : "";
-    for (KTarEntry* e = entries_.head; e; e = KList<KTarEntry>::after(e)) {
+    for (KTarEntry* e = mEntries.head; e; e = KList<KTarEntry>::after(e)) {
         std::string child;
         if (KResourcePath::directChild(base, e->name, child) && !callback(child.c_str(), e->isFolder, userData))
             return false;
@@ -163,7 +172,8 @@ bool KResourceArchiveTar::enumerate(const char* folder, KResourceEnumerateCallba
     return true;
 }
 
-bool KResourceArchiveTar::getFileInfo(const char* path, KResourceFileInfo& info) {
+bool KResourceArchiveTar::getFileInfo(const char* path, KResourceFileInfo& info)
+{
     KTarEntry* entry = find(path, false);
     if (!entry) return false;
     info.isFolder = entry->isFolder;
@@ -173,20 +183,22 @@ bool KResourceArchiveTar::getFileInfo(const char* path, KResourceFileInfo& info)
     return true;
 }
 
-KResourceFile* KResourceArchiveTar::openFile(const char* path) {
+KResourceFile* KResourceArchiveTar::openFile(const char* path)
+{
     KTarEntry* entry = find(path, true);
-    if (!entry || !handle_) return nullptr;
-    return new KResourceFileTar(handle_, entry->dataOffset, entry->size);
+    if (!entry || !mHandle) return nullptr;
+    return new KResourceFileTar(mHandle, entry->dataOffset, entry->size);
 }
 
-bool KResourceArchiveTar::loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) {
+bool KResourceArchiveTar::loadFile(const char* path, unsigned char*& buffer, uint32_t& size)
+{
     KTarEntry* entry = find(path, true);
-    if (!entry || !handle_) return false;
+    if (!entry || !mHandle) return false;
     std::unique_ptr<unsigned char[]> data(new unsigned char[entry->size ? entry->size : 1]);
     {
-        std::lock_guard<std::mutex> guard(handle_->mutex);
-        if (!handle_->file || fseeko(handle_->file, static_cast<off_t>(entry->dataOffset), SEEK_SET) != 0 ||
-            std::fread(data.get(), 1, entry->size, handle_->file) != entry->size)
+        std::lock_guard<std::mutex> guard(mHandle->mutex);
+        if (!mHandle->file || fseeko(mHandle->file, static_cast<off_t>(entry->dataOffset), SEEK_SET) != 0 ||
+            std::fread(data.get(), 1, entry->size, mHandle->file) != entry->size)
             return false;
     }
     buffer = data.release();

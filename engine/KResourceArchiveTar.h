@@ -13,9 +13,9 @@
 
 struct KTarEntry : KObjectListable {
     std::string name;
-    std::uint64_t dataOffset = 0;
-    std::uint32_t size = 0;
-    std::int64_t modificationTime = 0;
+    uint64_t dataOffset = 0;
+    uint32_t size = 0;
+    int64_t modificationTime = 0;
     bool isFolder = false;
 };
 
@@ -29,20 +29,20 @@ class KResourceArchiveTar : public KResourceArchive {
 public:
     ~KResourceArchiveTar() override;
 
-    std::int32_t open(const char* archivePath, std::int32_t flags, const char* password) override;
+    int32_t open(const char* archivePath, int32_t flags, const char* password) override;
     bool enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) override;
     bool getFileInfo(const char* path, KResourceFileInfo& info) override;
     KResourceFile* openFile(const char* path) override;
-    bool loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) override;
+    bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) override;
 
-    std::int32_t entryCount() const { return entries_.count; }
+    int32_t entryCount() const { return mEntries.count; }
 
 private:
     KTarEntry* find(const char* path, bool filesOnly);
-    void readDirectory(std::uint64_t fileLength);
+    void readDirectory(uint64_t fileLength);
     void close();
 
-    std::string path_;
-    std::shared_ptr<KTarFileHandle> handle_;
-    KList<KTarEntry> entries_;
+    std::string mPath;
+    std::shared_ptr<KTarFileHandle> mHandle;
+    KList<KTarEntry> mEntries;
 };

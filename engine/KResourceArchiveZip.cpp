@@ -15,18 +15,19 @@
 
 namespace {
 
-constexpr std::uint32_t kFlagEncrypted = 1u << 0;
-constexpr std::uint32_t kFlagDataDescriptor = 1u << 3;
-constexpr std::uint32_t kFlagStrongEncryption = 1u << 6;
-constexpr std::uint32_t kMethodStored = 0;
-constexpr std::uint32_t kMethodDeflated = 8;
+constexpr uint32_t kFlagEncrypted = 1u << 0;
+constexpr uint32_t kFlagDataDescriptor = 1u << 3;
+constexpr uint32_t kFlagStrongEncryption = 1u << 6;
+constexpr uint32_t kMethodStored = 0;
+constexpr uint32_t kMethodDeflated = 8;
 // Deflate cannot expand data by more than about 1032 to 1.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr std::size_t kMaxPassword = 255;
 
-std::int64_t dosTimeToSeconds(std::uint32_t dosDate) {
-    std::uint32_t date = dosDate >> 16;
-    std::uint32_t time = dosDate & 0xFFFFu;
+int64_t dosTimeToSeconds(uint32_t dosDate)
+{
+    uint32_t date = dosDate >> 16;
+    uint32_t time = dosDate & 0xFFFFu;
     std::tm local{};
     local.tm_sec = static_cast<int>(2 * (time & 0x1F));
     local.tm_min = static_cast<int>((time >> 5) & 0x3F);
@@ -35,10 +36,11 @@ std::int64_t dosTimeToSeconds(std::uint32_t dosDate) {
     local.tm_mon = static_cast<int>(((date >> 5) & 0x0F)) - 1;
     local.tm_year = static_cast<int>(date >> 9) + 80;
     local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
+    return static_cast<int64_t>(std::mktime(&local));
 }
 
-bool inflateRaw(const unsigned char* in, std::uint64_t inSize, unsigned char* out, std::uint64_t outSize) {
+bool inflateRaw(const unsigned char* in, uint64_t inSize, unsigned char* out, uint64_t outSize)
+{
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     stream.next_in = const_cast<unsigned char*>(in);
@@ -51,44 +53,48 @@ bool inflateRaw(const unsigned char* in, std::uint64_t inSize, unsigned char* ou
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-KResourceArchiveZip::~KResourceArchiveZip() {
+KResourceArchiveZip::~KResourceArchiveZip()
+{
     close();
 }
 
-void KResourceArchiveZip::close() {
-    entries_.deleteAll();
-    byName_.clear();
-    if (handle_) unzClose(static_cast<unzFile>(handle_));
-    handle_ = nullptr;
+void KResourceArchiveZip::close()
+{
+    mEntries.deleteAll();
+    mByName.clear();
+    if (mHandle) unzClose(static_cast<unzFile>(mHandle));
+    mHandle = nullptr;
     // The password should not linger in freed memory.
-    std::fill(password_.begin(), password_.end(), '\0');
-    password_.clear();
+    std::fill(mPassword.begin(), mPassword.end(), '\0');
+    mPassword.clear();
 }
 
-std::int32_t KResourceArchiveZip::open(const char* archivePath, std::int32_t, const char* password) {
+int32_t KResourceArchiveZip::open(const char* archivePath, int32_t, const char* password)
+{
     close();
-    path_ = archivePath ? archivePath : "";
-    unzFile file = unzOpen64(path_.c_str());
+    mPath = archivePath ? archivePath : "";
+    unzFile file = unzOpen64(mPath.c_str());
     if (!file) return K_RES_ARCHIVE_MISSING;
-    handle_ = file;
+    mHandle = file;
     struct stat status {};
-    archiveSize_ = stat(path_.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-    if (password && password[0]) password_.assign(password, strnlen(password, kMaxPassword));
+    mArchiveSize = stat(mPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    if (password && password[0]) mPassword.assign(password, strnlen(password, kMaxPassword));
 
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(file, &global) == UNZ_OK)
-        EngineLog("Resource: added archive '%s' with %d %s", path_.c_str(), static_cast<int>(global.number_entry),
+        EngineLog("Resource: added archive '%s' with %d %s", mPath.c_str(), static_cast<int>(global.number_entry),
                   global.number_entry == 1 ? "entry" : "entries");
     else
-        EngineLog("Resource: added archive '%s'", path_.c_str());
+        EngineLog("Resource: added archive '%s'", mPath.c_str());
     readDirectory();
     return K_RES_OK;
 }
 
-void KResourceArchiveZip::readDirectory() {
-    unzFile file = static_cast<unzFile>(handle_);
+void KResourceArchiveZip::readDirectory()
+{
+    unzFile file = static_cast<unzFile>(mHandle);
     if (unzGoToFirstFile(file) != UNZ_OK) return;
     do {
         unz_file_info64 info{};
@@ -102,37 +108,39 @@ void KResourceArchiveZip::readDirectory() {
             auto* entry = new KResourceArchiveZipEntry();
             entry->name = name;
             entry->isFolder = !entry->name.empty() && entry->name.back() == '/';
-            entry->crc = static_cast<std::uint32_t>(info.crc);
+            entry->crc = static_cast<uint32_t>(info.crc);
             entry->compressedSize = info.compressed_size;
             entry->uncompressedSize = info.uncompressed_size;
-            entry->flags = static_cast<std::uint32_t>(info.flag);
-            entry->method = static_cast<std::uint32_t>(info.compression_method);
-            entry->dosDate = static_cast<std::uint32_t>(info.dosDate);
+            entry->flags = static_cast<uint32_t>(info.flag);
+            entry->method = static_cast<uint32_t>(info.compression_method);
+            entry->dosDate = static_cast<uint32_t>(info.dosDate);
             entry->directoryOffset = position.pos_in_zip_directory;
             entry->fileNumber = position.num_of_file;
-            entries_.append(entry);
-            byName_.emplace(KResourcePath::lowerCase(entry->name), entry);
+            mEntries.append(entry);
+            mByName.emplace(KResourcePath::lowerCase(entry->name), entry);
         }
         if (!positionKnown) break;
     } while (unzGoToNextFile(file) == UNZ_OK);
 }
 
-const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly) {
+const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly)
+{
     if (!path) return nullptr;
-    auto it = byName_.find(KResourcePath::lowerCase(path));
-    if (it != byName_.end() && !(filesOnly && it->second->isFolder)) return it->second;
+    auto it = mByName.find(KResourcePath::lowerCase(path));
+    if (it != mByName.end() && !(filesOnly && it->second->isFolder)) return it->second;
     if (!filesOnly) return nullptr;
     // A folder entry may hide a file of the same name further on.
     std::string wanted = KResourcePath::lowerCase(path);
-    for (KResourceArchiveZipEntry* e = entries_.head; e; e = KList<KResourceArchiveZipEntry>::after(e))
+    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e))
         if (!e->isFolder && KResourcePath::lowerCase(e->name) == wanted) return e;
     return nullptr;
 }
 
-bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) {
+bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)
+{
     if (!callback) return true;
     std::string base = folder ? folder : "";
-    for (KResourceArchiveZipEntry* e = entries_.head; e; e = KList<KResourceArchiveZipEntry>::after(e)) {
+    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e)) {
         std::string child;
         if (KResourcePath::directChild(base, e->name, child) && !callback(child.c_str(), e->isFolder, userData))
             return false;
@@ -140,20 +148,22 @@ bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallba
     return true;
 }
 
-bool KResourceArchiveZip::getFileInfo(const char* path, KResourceFileInfo& info) {
+bool KResourceArchiveZip::getFileInfo(const char* path, KResourceFileInfo& info)
+{
     const KResourceArchiveZipEntry* entry = find(path, false);
     if (!entry) return false;
     info.isFolder = false;
     info.inArchive = true;
-    info.size = static_cast<std::uint32_t>(entry->uncompressedSize);
+    info.size = static_cast<uint32_t>(entry->uncompressedSize);
     info.modificationTime = dosTimeToSeconds(entry->dosDate);
     return true;
 }
 
 bool KResourceArchiveZip::readRaw(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& raw,
-                                  std::string& why) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    unzFile file = static_cast<unzFile>(handle_);
+                                  std::string& why)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    unzFile file = static_cast<unzFile>(mHandle);
     if (!file) return false;
     unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
     if (unzGoToFilePos64(file, &position) != UNZ_OK) {
@@ -166,12 +176,12 @@ bool KResourceArchiveZip::readRaw(const KResourceArchiveZipEntry& entry, std::un
         return false;
     }
     raw.reset(new unsigned char[entry.compressedSize ? entry.compressedSize : 1]);
-    std::uint64_t got = 0;
+    uint64_t got = 0;
     while (got < entry.compressedSize) {
-        std::uint64_t chunk = std::min<std::uint64_t>(entry.compressedSize - got, 1u << 30);
+        uint64_t chunk = std::min<uint64_t>(entry.compressedSize - got, 1u << 30);
         int read = unzReadCurrentFile(file, raw.get() + got, static_cast<unsigned>(chunk));
         if (read <= 0) break;
-        got += static_cast<std::uint64_t>(read);
+        got += static_cast<uint64_t>(read);
     }
     unzCloseCurrentFile(file);
     if (got != entry.compressedSize) {
@@ -181,10 +191,11 @@ bool KResourceArchiveZip::readRaw(const KResourceArchiveZipEntry& entry, std::un
     return true;
 }
 
-bool KResourceArchiveZip::decode(const KResourceArchiveZipEntry& entry, unsigned char* raw, std::uint64_t rawSize,
-                                 std::unique_ptr<unsigned char[]>& data, std::string& why) const {
+bool KResourceArchiveZip::decode(const KResourceArchiveZipEntry& entry, unsigned char* raw, uint64_t rawSize,
+                                 std::unique_ptr<unsigned char[]>& data, std::string& why) const
+{
     if (entry.flags & kFlagEncrypted) {
-        if (password_.empty()) {
+        if (mPassword.empty()) {
             why = "password needed";
             return false;
         }
@@ -192,9 +203,9 @@ bool KResourceArchiveZip::decode(const KResourceArchiveZipEntry& entry, unsigned
             why = "truncated data";
             return false;
         }
-        KZipCipher cipher(password_.c_str());
-        std::uint8_t check = (entry.flags & kFlagDataDescriptor) ? static_cast<std::uint8_t>(entry.dosDate >> 8)
-                                                                 : static_cast<std::uint8_t>(entry.crc >> 24);
+        KZipCipher cipher(mPassword.c_str());
+        uint8_t check = (entry.flags & kFlagDataDescriptor) ? static_cast<uint8_t>(entry.dosDate >> 8)
+                                                            : static_cast<uint8_t>(entry.crc >> 24);
         if (!cipher.openHeader(raw, check)) {
             why = "wrong password";
             return false;
@@ -221,12 +232,13 @@ bool KResourceArchiveZip::decode(const KResourceArchiveZipEntry& entry, unsigned
     return true;
 }
 
-bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& data) {
+bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& data)
+{
     std::string why;
-    bool sizesSane = entry.uncompressedSize <= kMaxMemberSize && entry.compressedSize <= archiveSize_ &&
-                     entry.compressedSize <= 2 * kMaxMemberSize &&
-                     (entry.method != kMethodDeflated ||
-                      entry.uncompressedSize <= entry.compressedSize * kMaxDeflateRatio + 1024);
+    bool sizesSane =
+        entry.uncompressedSize <= kMaxMemberSize && entry.compressedSize <= mArchiveSize &&
+        entry.compressedSize <= 2 * kMaxMemberSize &&
+        (entry.method != kMethodDeflated || entry.uncompressedSize <= entry.compressedSize * kMaxDeflateRatio + 1024);
     bool methodKnown = entry.method == kMethodStored || entry.method == kMethodDeflated;
     std::unique_ptr<unsigned char[]> raw;
     if (!sizesSane) {
@@ -238,23 +250,25 @@ bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std:
     }
     data.reset();
     if (!why.empty())
-        EngineLog("Resource: '%s' in archive '%s' is unreadable (%s), ERROR", entry.name.c_str(), path_.c_str(),
+        EngineLog("Resource: '%s' in archive '%s' is unreadable (%s), ERROR", entry.name.c_str(), mPath.c_str(),
                   why.c_str());
     return false;
 }
 
-KResourceFile* KResourceArchiveZip::openFile(const char* path) {
+KResourceFile* KResourceArchiveZip::openFile(const char* path)
+{
     const KResourceArchiveZipEntry* entry = find(path, true);
     std::unique_ptr<unsigned char[]> data;
     if (!entry || !readMember(*entry, data)) return nullptr;
-    return new KResourceFileZip(std::move(data), static_cast<std::uint32_t>(entry->uncompressedSize));
+    return new KResourceFileZip(std::move(data), static_cast<uint32_t>(entry->uncompressedSize));
 }
 
-bool KResourceArchiveZip::loadFile(const char* path, unsigned char*& buffer, std::uint32_t& size) {
+bool KResourceArchiveZip::loadFile(const char* path, unsigned char*& buffer, uint32_t& size)
+{
     const KResourceArchiveZipEntry* entry = find(path, true);
     std::unique_ptr<unsigned char[]> data;
     if (!entry || !readMember(*entry, data)) return false;
     buffer = data.release();
-    size = static_cast<std::uint32_t>(entry->uncompressedSize);
+    size = static_cast<uint32_t>(entry->uncompressedSize);
     return true;
 }

@@ -1,16 +1,18 @@
 #include "engine/KResourceFile.h"
 
-std::int32_t KResourceFileMember::seek(std::int32_t origin, std::int32_t offset) {
+int32_t KResourceFileMember::seek(int32_t origin, int32_t offset)
+{
     switch (origin) {
-    case K_RES_SEEK_SET: position_ = offset; break;
-    case K_RES_SEEK_CUR: position_ += offset; break;
-    case K_RES_SEEK_END: position_ = static_cast<std::int64_t>(size_) + offset; break;
+    case K_RES_SEEK_SET: mPosition = offset; break;
+    case K_RES_SEEK_CUR: mPosition += offset; break;
+    case K_RES_SEEK_END: mPosition = static_cast<int64_t>(mSize) + offset; break;
     default: break;
     }
     return K_RES_OK;
 }
 
-std::int32_t KResourceFileMember::tell(std::int32_t& position) {
-    position = static_cast<std::int32_t>(position_);
+int32_t KResourceFileMember::tell(int32_t& position)
+{
+    position = static_cast<int32_t>(mPosition);
     return K_RES_OK;
 }

@@ -7,17 +7,17 @@
 #include "engine/KObjectListable.h"
 
 // Result codes of the resource layer (0 = success).
-enum KResourceError : std::int32_t {
+enum KResourceError : int32_t {
     K_RES_OK = 0,
-    K_RES_NOT_OPEN = 1000,          // no file open (or a tar file whose archive has closed)
-    K_RES_BAD_MODE = 1001,          // KResource::open with a mode other than K_RES_MODE_READ
-    K_RES_IO_ERROR = 1002,          // short read, failed seek or tell, read past the end of a zip member
-    K_RES_NOT_FOUND = 1003,         // file not found; tar archive file cannot be opened
-    K_RES_ARCHIVE_MISSING = 1004,   // zip archive cannot be opened; addArchive found no usable archive
+    K_RES_NOT_OPEN = 1000,         // no file open (or a tar file whose archive has closed)
+    K_RES_BAD_MODE = 1001,         // KResource::open with a mode other than K_RES_MODE_READ
+    K_RES_IO_ERROR = 1002,         // short read, failed seek or tell, read past the end of a zip member
+    K_RES_NOT_FOUND = 1003,        // file not found; tar archive file cannot be opened
+    K_RES_ARCHIVE_MISSING = 1004,  // zip archive cannot be opened; addArchive found no usable archive
 };
 
 // Seek origins.
-enum KResourceSeekOrigin : std::int32_t {
+enum KResourceSeekOrigin : int32_t {
     K_RES_SEEK_SET = 0,
     K_RES_SEEK_CUR = 1,
     K_RES_SEEK_END = 2,
@@ -26,21 +26,21 @@ enum KResourceSeekOrigin : std::int32_t {
 class KResourceFile : public KObjectListable {
 public:
     ~KResourceFile() override = default;
-    virtual std::int32_t seek(std::int32_t origin, std::int32_t offset) = 0;
-    virtual std::int32_t tell(std::int32_t& position) = 0;
-    virtual std::int32_t read(void* buffer, std::uint32_t length) = 0;
+    virtual int32_t seek(int32_t origin, int32_t offset) = 0;
+    virtual int32_t tell(int32_t& position) = 0;
+    virtual int32_t read(void* buffer, uint32_t length) = 0;
 };
 
 // An archive member of a known size: seeking moves a position that may lie outside the member; each
 // kind of member says what a read there does.
 class KResourceFileMember : public KResourceFile {
 public:
-    explicit KResourceFileMember(std::uint32_t size) : size_(size) {}
+    explicit KResourceFileMember(uint32_t size) : mSize(size) {}
 
-    std::int32_t seek(std::int32_t origin, std::int32_t offset) override;
-    std::int32_t tell(std::int32_t& position) override;
+    int32_t seek(int32_t origin, int32_t offset) override;
+    int32_t tell(int32_t& position) override;
 
 protected:
-    std::uint32_t size_;
-    std::int64_t position_ = 0;
+    uint32_t mSize;
+    int64_t mPosition = 0;
 };

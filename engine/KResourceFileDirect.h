@@ -11,11 +11,11 @@ public:
     explicit KResourceFileDirect(std::FILE* file);
     ~KResourceFileDirect() override;
 
-    std::int32_t seek(std::int32_t origin, std::int32_t offset) override;
-    std::int32_t tell(std::int32_t& position) override;
+    int32_t seek(int32_t origin, int32_t offset) override;
+    int32_t tell(int32_t& position) override;
     // 0 when the full length was read, K_RES_IO_ERROR otherwise.
-    std::int32_t read(void* buffer, std::uint32_t length) override;
+    int32_t read(void* buffer, uint32_t length) override;
 
 private:
-    std::FILE* file_;
+    std::FILE* mFile;
 };

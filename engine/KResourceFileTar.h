@@ -8,13 +8,13 @@
 
 class KResourceFileTar : public KResourceFileMember {
 public:
-    KResourceFileTar(std::shared_ptr<KTarFileHandle> handle, std::uint64_t start, std::uint32_t size);
+    KResourceFileTar(std::shared_ptr<KTarFileHandle> handle, uint64_t start, uint32_t size);
 
     // K_RES_NOT_OPEN once the archive has closed. Before the start: zeros for that part. At or after the
     // end: nothing read, result 0. Otherwise 0 when the full length was read, K_RES_IO_ERROR when not.
-    std::int32_t read(void* buffer, std::uint32_t length) override;
+    int32_t read(void* buffer, uint32_t length) override;
 
 private:
-    std::shared_ptr<KTarFileHandle> handle_;
-    std::uint64_t start_;
+    std::shared_ptr<KTarFileHandle> mHandle;
+    uint64_t mStart;
 };

@@ -3,28 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
-KResourceFileZip::KResourceFileZip(std::unique_ptr<unsigned char[]> data, std::uint32_t size)
-    : KResourceFileMember(size), data_(std::move(data)) {}
+KResourceFileZip::KResourceFileZip(std::unique_ptr<unsigned char[]> data, uint32_t size)
+    : KResourceFileMember(size), mData(std::move(data))
+{}
 
-std::int32_t KResourceFileZip::read(void* buffer, std::uint32_t length) {
+int32_t KResourceFileZip::read(void* buffer, uint32_t length)
+{
     auto* out = static_cast<unsigned char*>(buffer);
-    std::uint64_t remaining = length;
-    if (position_ < 0) {
-        std::uint64_t before = std::min<std::uint64_t>(remaining, static_cast<std::uint64_t>(-position_));
+    uint64_t remaining = length;
+    if (mPosition < 0) {
+        uint64_t before = std::min<uint64_t>(remaining, static_cast<uint64_t>(-mPosition));
         std::memset(out, 0, before);
         out += before;
         remaining -= before;
-        position_ += static_cast<std::int64_t>(before);
+        mPosition += static_cast<int64_t>(before);
     }
-    if (position_ >= static_cast<std::int64_t>(size_)) {
+    if (mPosition >= static_cast<int64_t>(mSize)) {
         std::memset(out, 0, remaining);
-        position_ += static_cast<std::int64_t>(remaining);
+        mPosition += static_cast<int64_t>(remaining);
         return length != 0 && remaining != 0 ? K_RES_IO_ERROR : K_RES_OK;
     }
-    std::uint64_t available = static_cast<std::uint64_t>(size_) - static_cast<std::uint64_t>(position_);
-    std::uint64_t copied = std::min(available, remaining);
-    std::memcpy(out, data_.get() + position_, copied);
+    uint64_t available = static_cast<uint64_t>(mSize) - static_cast<uint64_t>(mPosition);
+    uint64_t copied = std::min(available, remaining);
+    std::memcpy(out, mData.get() + mPosition, copied);
     std::memset(out + copied, 0, remaining - copied);
-    position_ += static_cast<std::int64_t>(remaining);
+    mPosition += static_cast<int64_t>(remaining);
     return K_RES_OK;
 }

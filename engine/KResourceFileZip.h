@@ -9,13 +9,13 @@
 class KResourceFileZip : public KResourceFileMember {
 public:
     // Takes ownership of the bytes.
-    KResourceFileZip(std::unique_ptr<unsigned char[]> data, std::uint32_t size);
+    KResourceFileZip(std::unique_ptr<unsigned char[]> data, uint32_t size);
 
     // Before the start: zeros for the part before it. At or after the end: zeros and K_RES_IO_ERROR (0 for
     // a zero length). Running past the end: the rest is zeros, result 0. The position always advances by
     // the full length.
-    std::int32_t read(void* buffer, std::uint32_t length) override;
+    int32_t read(void* buffer, uint32_t length) override;
 
 private:
-    std::unique_ptr<unsigned char[]> data_;
+    std::unique_ptr<unsigned char[]> mData;
 };

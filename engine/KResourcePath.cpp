@@ -5,13 +5,15 @@
 
 namespace {
 
-char lower(char c) {
+char lower(char c)
+{
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 // Drops the data folder prefix (and one separator after it) and keeps at most 259 characters, with '/'
 // as the only separator.
-std::string stripAndLimit(const char* path, const std::string& dataPath) {
+std::string stripAndLimit(const char* path, const std::string& dataPath)
+{
     std::string text = path ? path : "";
     if (!dataPath.empty() && KResourcePath::startsWithNoCase(text, dataPath)) {
         text.erase(0, dataPath.size());
@@ -23,13 +25,15 @@ std::string stripAndLimit(const char* path, const std::string& dataPath) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
-std::string KResourcePath::archiveName(const char* path, const std::string& dataPath) {
+std::string KResourcePath::archiveName(const char* path, const std::string& dataPath)
+{
     return stripAndLimit(path, dataPath);
 }
 
-std::string KResourcePath::diskPath(const char* path, const std::string& dataPath) {
+std::string KResourcePath::diskPath(const char* path, const std::string& dataPath)
+{
     std::string text = stripAndLimit(path, dataPath);
     if (text.empty() || text[0] == '/') return std::string();
     if (text.size() >= 2 && text[1] == ':') return std::string();  // a drive letter
@@ -43,7 +47,8 @@ std::string KResourcePath::diskPath(const char* path, const std::string& dataPat
     return text;
 }
 
-bool KResourcePath::equalNoCase(const char* a, const char* b, std::size_t n) {
+bool KResourcePath::equalNoCase(const char* a, const char* b, std::size_t n)
+{
     for (std::size_t i = 0; i < n; ++i) {
         if (lower(a[i]) != lower(b[i])) return false;
         if (a[i] == '\0') return true;
@@ -51,11 +56,13 @@ bool KResourcePath::equalNoCase(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
-bool KResourcePath::startsWithNoCase(const std::string& text, const std::string& prefix) {
+bool KResourcePath::startsWithNoCase(const std::string& text, const std::string& prefix)
+{
     return text.size() >= prefix.size() && equalNoCase(text.c_str(), prefix.c_str(), prefix.size());
 }
 
-bool KResourcePath::directChild(const std::string& folder, const std::string& name, std::string& child) {
+bool KResourcePath::directChild(const std::string& folder, const std::string& name, std::string& child)
+{
     if (!startsWithNoCase(name, folder)) return false;
     std::size_t start = folder.size();
     while (start < name.size() && name[start] == '/') ++start;
@@ -67,7 +74,8 @@ bool KResourcePath::directChild(const std::string& folder, const std::string& na
     return true;
 }
 
-std::string KResourcePath::lowerCase(std::string text) {
+std::string KResourcePath::lowerCase(std::string text)
+{
     for (char& c : text) c = lower(c);
     return text;
 }

@@ -16,5 +16,5 @@ public:
     void release();
 
 private:
-    std::recursive_mutex mutex_;
+    std::recursive_mutex mMutex;
 };

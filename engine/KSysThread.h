@@ -8,37 +8,37 @@
 
 #include "engine/KObjectBase.h"
 
-using KSysThreadFunction = void (*)(void* userData, std::int32_t parameter);
+using KSysThreadFunction = void (*)(void* userData, int32_t parameter);
 
 class KSysThread : public KObjectBase {
 public:
     // Starts the thread at once. When the system refuses a new thread, the function never runs, the
     // object has no handle and every operation does nothing.
-    KSysThread(KSysThreadFunction function, void* userData, std::int32_t parameter);
+    KSysThread(KSysThreadFunction function, void* userData, int32_t parameter);
     // Waits without time-out for the function to return.
     ~KSysThread() override;
 
     // -1 lowest, 0 normal, 1 highest priority, best effort; other levels change nothing.
-    void setPriority(std::int32_t level);
+    void setPriority(int32_t level);
     // Waits without time-out until the function has returned; at once when there is no thread.
     void waitForCompletion();
     // True once the function has returned; safe to poll from any thread.
-    bool isFinished() const { return finished_.load(std::memory_order_acquire); }
+    bool isFinished() const { return mFinished.load(std::memory_order_acquire); }
     // True when the thread was created.
-    bool hasHandle() const { return started_; }
+    bool hasHandle() const { return mStarted; }
 
-    static void sleep(std::uint32_t milliseconds);
+    static void sleep(uint32_t milliseconds);
 
 private:
     void run();
 
-    std::thread thread_;
-    KSysThreadFunction function_;
-    void* userData_;
-    std::int32_t parameter_;
-    bool started_ = false;
-    std::atomic<bool> finished_{false};
-    std::atomic<long> threadId_{0};
+    std::thread mThread;
+    KSysThreadFunction mFunction;
+    void* mUserData;
+    int32_t mParameter;
+    bool mStarted = false;
+    std::atomic<bool> mFinished{false};
+    std::atomic<long> mThreadId{0};
     // A priority asked for before the new thread knew its own id; it applies it when it starts.
-    std::atomic<std::int32_t> pendingPriority_{2};
+    std::atomic<int32_t> mPendingPriority{2};
 };

@@ -10,17 +10,21 @@ namespace {
 
 constexpr std::size_t kMaxClassName = 255;
 
-std::u16string& className() {
+std::u16string& className()
+{
     static std::u16string* name = new std::u16string(u"__vizid_default_wclass_");
     return *name;
 }
 
 // The lock file's name: the class name in UTF-8 with path separators made harmless.
-std::string lockFileName(const std::u16string& name) {
+std::string lockFileName(const std::u16string& name)
+{
     std::string file;
     for (char16_t c : name) {
-        if (c == u'/' || c == u'\\' || c == 0) file += '_';
-        else if (c < 0x80) file += static_cast<char>(c);
+        if (c == u'/' || c == u'\\' || c == 0)
+            file += '_';
+        else if (c < 0x80)
+            file += static_cast<char>(c);
         else if (c < 0x800) {
             file += static_cast<char>(0xC0 | (c >> 6));
             file += static_cast<char>(0x80 | (c & 0x3F));
@@ -33,11 +37,13 @@ std::string lockFileName(const std::u16string& name) {
     return file + ".lock";
 }
 
-} // namespace
+}  // namespace
 
-bool checkSingleInstance(const char* text) {
+bool checkSingleInstance(const char* text)
+{
     std::u16string name = u"__vizid_wclass_";
-    for (const char* p = text; p && *p && p - text < 255; ++p) name += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    for (const char* p = text; p && *p && p - text < 255; ++p)
+        name += static_cast<char16_t>(static_cast<unsigned char>(*p));
     name += u"__";
     if (name.size() > kMaxClassName) name.resize(kMaxClassName);
     className() = name;
@@ -52,12 +58,12 @@ bool checkSingleInstance(const char* text) {
     case plat::SingleInstanceLock::Result::Unavailable:
         EngineLog("System: cannot open the instance lock %s, WARNING", path.c_str());
         return false;
-    case plat::SingleInstanceLock::Result::Acquired:
-        break;
+    case plat::SingleInstanceLock::Result::Acquired: break;
     }
     return false;
 }
 
-const char16_t* getWindowClassName() {
+const char16_t* getWindowClassName()
+{
     return className().c_str();
 }

@@ -15,13 +15,13 @@ public:
 
     // Decrypts the 12-byte header; true when its last byte equals the check byte (a wrong password fails
     // this test with a probability of 255 in 256; the CRC check after inflating catches the rest).
-    bool openHeader(const unsigned char* header, std::uint8_t checkByte);
+    bool openHeader(const unsigned char* header, uint8_t checkByte);
     // Decrypts data in place.
     void decrypt(unsigned char* data, std::size_t size);
 
 private:
-    void updateKeys(std::uint8_t plain);
-    std::uint8_t keyStreamByte() const;
+    void updateKeys(uint8_t plain);
+    uint8_t keyStreamByte() const;
 
-    std::uint32_t keys_[3];
+    uint32_t mKeys[3];
 };

@@ -30,4 +30,4 @@ enum Equation : short {
 // transition eases linearly; an unknown ease type eases in. A duration of 0 or less gives the end.
 float Ease(short transition, short equation, float t, float begin, float change, float d);
 
-} // namespace tween
+}  // namespace tween

@@ -2,4 +2,7 @@
 
 #include "core/LogHook.h"
 
-void SexyStackWalkerPre::OnOutput(const char* line) { Sexy::LogHookWrite(line); }
+void SexyStackWalkerPre::OnOutput(const char* line)
+{
+    Sexy::LogHookWrite(line);
+}

@@ -22,7 +22,7 @@ std::string Demangle(const char* name)
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
-} // namespace
+}  // namespace
 
 StackWalker::StackWalker(int options) : mOptions(options) {}
 
@@ -78,21 +78,20 @@ __attribute__((noinline)) bool StackWalker::ShowCallstack(int skipFrames)
     // is found by the address this function returns to.
     void* const caller = __builtin_return_address(0);
     int first = 0;
-    while (first < count && frames[first] != caller)
-        ++first;
-    if (first == count)
-        first = 0;
+    while (first < count && frames[first] != caller) ++first;
+    if (first == count) first = 0;
     first += skipFrames > 0 ? skipFrames : 0;
-    if (count <= first)
-        return false;
+    if (count <= first) return false;
     ShowFrames(frames + first, count - first);
     return true;
 }
 
 void StackWalker::ShowFrames(void* const* frames, int count)
 {
-    for (int i = 0; i < count; ++i)
-        OnOutput(DescribeFrame(i, frames[i]).c_str());
+    for (int i = 0; i < count; ++i) OnOutput(DescribeFrame(i, frames[i]).c_str());
 }
 
-void StackWalker::OnOutput(const char* line) { Sexy::LogHookWrite(line); }
+void StackWalker::OnOutput(const char* line)
+{
+    Sexy::LogHookWrite(line);
+}

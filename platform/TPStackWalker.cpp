@@ -2,4 +2,7 @@
 
 #include "core/LogHook.h"
 
-void TPStackWalker::OnOutput(const char* line) { Sexy::LogHookWrite(line); }
+void TPStackWalker::OnOutput(const char* line)
+{
+    Sexy::LogHookWrite(line);
+}

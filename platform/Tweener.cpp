@@ -13,7 +13,10 @@ void TweenerListener::OnTweenComplete(TweenerParam&) {}
 
 Tweener::Tweener() : mAlive(std::make_shared<bool>(true)) {}
 
-Tweener::~Tweener() { *mAlive = false; }
+Tweener::~Tweener()
+{
+    *mAlive = false;
+}
 
 void Tweener::addListener(TweenerListener* listener)
 {
@@ -31,9 +34,8 @@ void Tweener::addTween(const TweenerParam& param)
     mTweens.push_back(Entry{mNextId++, param});
     TweenerParam& added = mTweens.back().param;
     for (TweenerProperty& property : added.properties)
-        if (property.target)
-            property.initialValue = *property.target;
-    added.propertyCount = static_cast<std::int32_t>(added.properties.size());
+        if (property.target) property.initialValue = *property.target;
+    added.propertyCount = static_cast<int32_t>(added.properties.size());
 }
 
 void Tweener::removeTween(const TweenerParam& param)
@@ -41,32 +43,35 @@ void Tweener::removeTween(const TweenerParam& param)
     mTweens.remove_if([&param](const Entry& entry) { return entry.param == param; });
 }
 
-void Tweener::removeAllTweens() { mTweens.clear(); }
+void Tweener::removeAllTweens()
+{
+    mTweens.clear();
+}
 
-std::int32_t Tweener::getTweenCount() const { return static_cast<std::int32_t>(mTweens.size()); }
+int32_t Tweener::getTweenCount() const
+{
+    return static_cast<int32_t>(mTweens.size());
+}
 
-std::list<Tweener::Entry>::iterator Tweener::FindEntry(std::uint64_t id)
+std::list<Tweener::Entry>::iterator Tweener::FindEntry(uint64_t id)
 {
     return std::find_if(mTweens.begin(), mTweens.end(), [id](const Entry& entry) { return entry.id == id; });
 }
 
-void Tweener::step(std::int32_t milliseconds)
+void Tweener::step(int32_t milliseconds)
 {
     // Listeners can change the tween list (or destroy this tweener) from their callbacks, so the step
     // walks a snapshot of ids and finds each tween again before touching it.
-    std::vector<std::uint64_t> ids;
+    std::vector<uint64_t> ids;
     ids.reserve(mTweens.size());
-    for (const Entry& entry : mTweens)
-        ids.push_back(entry.id);
+    for (const Entry& entry : mTweens) ids.push_back(entry.id);
 
     const std::shared_ptr<bool> alive = mAlive;
-    for (std::uint64_t id : ids) {
+    for (uint64_t id : ids) {
         auto entry = FindEntry(id);
-        if (entry == mTweens.end())
-            continue;
+        if (entry == mTweens.end()) continue;
         StepOne(entry, float(milliseconds));
-        if (!*alive)
-            return; // a listener destroyed the tweener
+        if (!*alive) return;  // a listener destroyed the tweener
     }
 }
 
@@ -77,12 +82,11 @@ bool Tweener::IsListening(const TweenerListener* listener) const
 
 void Tweener::StepOne(std::list<Entry>::iterator entry, float milliseconds)
 {
-    const std::uint64_t id = entry->id;
+    const uint64_t id = entry->id;
     TweenerParam& param = entry->param;
     param.elapsed += milliseconds;
     if (!param.delayFinished) {
-        if (param.elapsed < param.delay)
-            return;
+        if (param.elapsed < param.delay) return;
         param.delayFinished = true;
         param.elapsed -= param.delay;
     }
@@ -92,44 +96,35 @@ void Tweener::StepOne(std::list<Entry>::iterator entry, float milliseconds)
     if (!param.started) {
         param.started = true;
         for (TweenerListener* listener : listeners) {
-            if (!IsListening(listener))
-                continue;
+            if (!IsListening(listener)) continue;
             listener->OnTweenStart(entry->param);
-            if (!*alive || (entry = FindEntry(id)) == mTweens.end())
-                return;
+            if (!*alive || (entry = FindEntry(id)) == mTweens.end()) return;
         }
     }
 
     TweenerParam& current = entry->param;
     const bool finished = !(current.elapsed < current.time);
     for (TweenerProperty& property : current.properties) {
-        if (!property.target)
-            continue;
+        if (!property.target) continue;
         *property.target = finished ? property.finalValue
-                                    : Ease(current.transition, current.equation, current.elapsed,
-                                           property.initialValue, property.finalValue - property.initialValue,
-                                           current.time);
+                                    : Ease(current.transition, current.equation, current.elapsed, property.initialValue,
+                                           property.finalValue - property.initialValue, current.time);
     }
 
     for (TweenerListener* listener : listeners) {
-        if (!IsListening(listener))
-            continue;
+        if (!IsListening(listener)) continue;
         listener->OnTweenStep(entry->param);
-        if (!*alive || (entry = FindEntry(id)) == mTweens.end())
-            return;
+        if (!*alive || (entry = FindEntry(id)) == mTweens.end()) return;
     }
 
-    if (!finished)
-        return;
+    if (!finished) return;
     TweenerParam done = entry->param;
     mTweens.erase(entry);
     for (TweenerListener* listener : listeners) {
-        if (!IsListening(listener))
-            continue;
+        if (!IsListening(listener)) continue;
         listener->OnTweenComplete(done);
-        if (!*alive)
-            return;
+        if (!*alive) return;
     }
 }
 
-} // namespace tween
+}  // namespace tween

@@ -36,25 +36,25 @@ public:
     void removeTween(const TweenerParam& param);
     void removeAllTweens();
 
-    void step(std::int32_t milliseconds);
+    void step(int32_t milliseconds);
 
-    std::int32_t getTweenCount() const;
+    int32_t getTweenCount() const;
 
 private:
     struct Entry {
-        std::uint64_t id;
+        uint64_t id;
         TweenerParam param;
     };
 
     void StepOne(std::list<Entry>::iterator entry, float milliseconds);
-    std::list<Entry>::iterator FindEntry(std::uint64_t id);
+    std::list<Entry>::iterator FindEntry(uint64_t id);
     bool IsListening(const TweenerListener* listener) const;
 
     std::list<Entry> mTweens;
     std::vector<TweenerListener*> mListeners;
-    std::uint64_t mNextId = 1;
+    uint64_t mNextId = 1;
     // Cleared by the destructor, so a step whose listener destroyed the tweener stops at once.
     std::shared_ptr<bool> mAlive;
 };
 
-} // namespace tween
+}  // namespace tween

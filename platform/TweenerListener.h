@@ -16,4 +16,4 @@ public:
     virtual void OnTweenComplete(TweenerParam& param);
 };
 
-} // namespace tween
+}  // namespace tween

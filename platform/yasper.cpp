@@ -22,16 +22,18 @@ const char* NullPointerException::what() const noexcept
     return "[Yasper Exception] Attempted to dereference null pointer";
 }
 
-void SetNullGuardDumpHook(NullGuardDumpFn fn) { gDumpHook.store(fn); }
+void SetNullGuardDumpHook(NullGuardDumpFn fn)
+{
+    gDumpHook.store(fn);
+}
 
 void ThrowNullPointerException()
 {
     {
         SexyStackWalkerPre walker;
-        walker.ShowCallstack(1); // from the caller of the guard on
+        walker.ShowCallstack(1);  // from the caller of the guard on
     }
-    if (NullGuardDumpFn dump = gDumpHook.load())
-        dump();
+    if (NullGuardDumpFn dump = gDumpHook.load()) dump();
     throw NullPointerException();
 }
 
@@ -49,6 +51,6 @@ void FreeCounter(Counter* count)
     GetPtrCounterPool().Free(count);
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace yasper
+}  // namespace yasper

@@ -28,7 +28,7 @@ CPool& GetPtrCounterPool();
 
 namespace yasper {
 
-using Counter = std::atomic<std::int32_t>;
+using Counter = std::atomic<int32_t>;
 
 class NullPointerException : public std::exception {
 public:
@@ -44,9 +44,9 @@ using NullGuardDumpFn = void (*)();
 void SetNullGuardDumpHook(NullGuardDumpFn fn);
 
 namespace detail {
-Counter* NewCounter();            // a count of 1 from the counter pool, or null when the pool has none
-void FreeCounter(Counter* count); // back to the counter pool
-} // namespace detail
+Counter* NewCounter();             // a count of 1 from the counter pool, or null when the pool has none
+void FreeCounter(Counter* count);  // back to the counter pool
+}  // namespace detail
 
 template <class T>
 class ptr {
@@ -101,8 +101,7 @@ public:
     template <class X, class = std::enable_if_t<std::is_convertible<X*, T*>::value>>
     ptr& operator=(const ptr<X>& other)
     {
-        if (other.mCount == mCount && other.mObject == mObject)
-            return *this;
+        if (other.mCount == mCount && other.mObject == mObject) return *this;
         release();
         mCount = other.mCount;
         Retain();
@@ -140,8 +139,7 @@ public:
     // Guarded access: the object, or the null guard when there is none.
     T* GetRawPointer() const
     {
-        if (!mObject)
-            ThrowNullPointerException();
+        if (!mObject) ThrowNullPointerException();
         return mObject;
     }
     T* operator->() const { return GetRawPointer(); }
@@ -151,7 +149,7 @@ public:
     T* get() const noexcept { return mObject; }
 
     // Number of pointers sharing this pointer's count; 0 when it has none.
-    std::int32_t GetCount() const noexcept { return mCount ? mCount->load(std::memory_order_relaxed) : 0; }
+    int32_t GetCount() const noexcept { return mCount ? mCount->load(std::memory_order_relaxed) : 0; }
 
     void swap(ptr& other) noexcept { Swap(other); }
 
@@ -182,8 +180,7 @@ private:
 
     void Retain() noexcept
     {
-        if (mCount)
-            mCount->fetch_add(1, std::memory_order_relaxed);
+        if (mCount) mCount->fetch_add(1, std::memory_order_relaxed);
     }
 
     void Swap(ptr& other) noexcept
@@ -212,4 +209,4 @@ ptr<To> dynamic_pointer_cast(const ptr<From>& from) noexcept
     return object ? ptr<To>(object, from.mCount) : ptr<To>();
 }
 
-} // namespace yasper
+}  // namespace yasper

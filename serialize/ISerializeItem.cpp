@@ -28,4 +28,4 @@ tinypy::tp_obj ISerializeItem::ToScriptValue(yasper::ptr<ISerializeItem>)
     return tinypy::tp_None;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -32,4 +32,4 @@ public:
     virtual tinypy::tp_obj ToScriptValue(yasper::ptr<ISerializeItem> self);
 };
 
-} // namespace Sexy
+}  // namespace Sexy

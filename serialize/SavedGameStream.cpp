@@ -12,9 +12,8 @@ namespace {
 void AppendBlock(const SerializeContainer& block, AvArray<unsigned char>* out)
 {
     const AvArray<unsigned char>& bytes = block.GetBuffer();
-    const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<unsigned char>(length >> (8 * i)));
+    const uint32_t length = static_cast<uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>(length >> (8 * i)));
     out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
@@ -22,12 +21,10 @@ void AppendBlock(const SerializeContainer& block, AvArray<unsigned char>* out)
 void TakeBlock(const unsigned char* data, std::size_t size, std::size_t* offset, SerializeContainer* block,
                const char* name)
 {
-    if (size - *offset < 4)
-        ThrowSerializeError("Saved game ends before the length of its %s", name);
+    if (size - *offset < 4) ThrowSerializeError("Saved game ends before the length of its %s", name);
     const unsigned char* at = data + *offset;
-    const std::uint32_t length = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                 static_cast<std::uint32_t>(at[2]) << 16 |
-                                 static_cast<std::uint32_t>(at[3]) << 24;
+    const uint32_t length = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                            static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
     *offset += 4;
     if (length > size - *offset || length > 0x7fffffffu)
         ThrowSerializeError("Saved game's %s of %u bytes runs past its end", name, length);
@@ -43,7 +40,7 @@ void StartReading(SerializeContainer* block)
     block->SetReadPos(0);
 }
 
-} // namespace
+}  // namespace
 
 void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer& script,
                        const SerializeContainer& main, AvArray<unsigned char>* out)
@@ -53,24 +50,21 @@ void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer
     AppendBlock(main, out);
 }
 
-void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContainer* table,
-                    SerializeContainer* script, SerializeContainer* main)
+void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContainer* table, SerializeContainer* script,
+                    SerializeContainer* main)
 {
     SerializeContainer* blocks[3] = {table, script, main};
-    for (SerializeContainer* block : blocks)
-        StartReading(block);
+    for (SerializeContainer* block : blocks) StartReading(block);
     try {
         std::size_t offset = 0;
         TakeBlock(data, size, &offset, table, "object table");
         TakeBlock(data, size, &offset, script, "script stream");
         TakeBlock(data, size, &offset, main, "main stream");
-        if (offset != size)
-            ThrowSerializeError("Saved game has %zu bytes after its last block", size - offset);
+        if (offset != size) ThrowSerializeError("Saved game has %zu bytes after its last block", size - offset);
     } catch (...) {
-        for (SerializeContainer* block : blocks)
-            block->GetBuffer().clear();
+        for (SerializeContainer* block : blocks) block->GetBuffer().clear();
         throw;
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -17,7 +17,7 @@ void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer
 
 // Switches the three containers to reading and fills each with its block. A length that runs past the
 // end, or bytes after the third block, raise SerializeError; the containers are then left empty.
-void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContainer* table,
-                    SerializeContainer* script, SerializeContainer* main);
+void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContainer* table, SerializeContainer* script,
+                    SerializeContainer* main);
 
-} // namespace Sexy
+}  // namespace Sexy

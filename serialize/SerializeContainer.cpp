@@ -26,7 +26,7 @@ float BitsToFloat(unsigned int bits)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 SerializeContainer::SerializeContainer() = default;
 
@@ -47,8 +47,7 @@ void SerializeContainer::Need(int count) const
 void SerializeContainer::ReadRaw(void* destination, int count)
 {
     Need(count);
-    if (count > 0)
-        std::memcpy(destination, mBuffer.data() + mReadPos, static_cast<size_t>(count));
+    if (count > 0) std::memcpy(destination, mBuffer.data() + mReadPos, static_cast<size_t>(count));
     mReadPos += count;
 }
 
@@ -63,15 +62,13 @@ unsigned int SerializeContainer::ReadUInt32()
 void SerializeContainer::WriteUInt32(unsigned int value)
 {
     const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16),
-                                    static_cast<unsigned char>(value >> 24)};
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     mBuffer.insert(mBuffer.end(), bytes, bytes + 4);
 }
 
 void SerializeContainer::ExpectTag(unsigned char tag, const char* message)
 {
-    if (ReadByte() != tag)
-        throw SerializeError(message);
+    if (ReadByte() != tag) throw SerializeError(message);
 }
 
 int SerializeContainer::ReadElementCount()
@@ -91,8 +88,7 @@ void SerializeContainer::SerializeBool(bool* value)
         return;
     }
     const unsigned char tag = ReadByte();
-    if (tag != kSerializeTagTrue && tag != kSerializeTagFalse)
-        throw SerializeError("Serialized is not Boolean");
+    if (tag != kSerializeTagTrue && tag != kSerializeTagFalse) throw SerializeError("Serialized is not Boolean");
     *value = tag == kSerializeTagTrue;
 }
 
@@ -211,8 +207,7 @@ void SerializeContainer::SerializeRect(TRect<int>* value)
     }
     ExpectTag(kSerializeTagRect, "Serialized is not Rect");
     int fields[4];
-    for (int& field : fields)
-        field = ReadInt();
+    for (int& field : fields) field = ReadInt();
     value->x = fields[0];
     value->y = fields[1];
     value->width = fields[2];
@@ -224,8 +219,7 @@ void SerializeContainer::SerializeIntArray(AvArray<int>* value)
     if (mWriting) {
         WriteByte(kSerializeTagArray);
         WriteInt(static_cast<int>(value->size()));
-        for (int element : *value)
-            WriteInt(element);
+        for (int element : *value) WriteInt(element);
         return;
     }
     ExpectTag(kSerializeTagArray, "Serialized is not Array");
@@ -234,8 +228,7 @@ void SerializeContainer::SerializeIntArray(AvArray<int>* value)
         ThrowSerializeError("Serialized count %d does not fit the %d bytes left", count, GetBytesLeft());
     const size_t first = value->size();
     value->reserve(first + static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        value->push_back(ReadInt());
+    for (int i = 0; i < count; ++i) value->push_back(ReadInt());
 }
 
 void SerializeContainer::SerializeArrayHeader(int* count)
@@ -268,16 +261,14 @@ int SerializeContainer::ReadInt()
 
 void SerializeContainer::WriteBytes(const void* source, int count)
 {
-    if (count < 1)
-        return;
+    if (count < 1) return;
     const unsigned char* bytes = static_cast<const unsigned char*>(source);
     mBuffer.insert(mBuffer.end(), bytes, bytes + count);
 }
 
 void SerializeContainer::ReadBytes(void* destination, int count)
 {
-    if (count < 1)
-        return;
+    if (count < 1) return;
     ReadRaw(destination, count);
 }
 
@@ -291,8 +282,7 @@ void SerializeContainer::ReadStdStringRaw(std::string* value)
 {
     const int length = ReadInt();
     if (length < 0 || length > GetBytesLeft())
-        ThrowSerializeError("Serialized string length %d does not fit the %d bytes left", length,
-                            GetBytesLeft());
+        ThrowSerializeError("Serialized string length %d does not fit the %d bytes left", length, GetBytesLeft());
     value->assign(reinterpret_cast<const char*>(mBuffer.data()) + mReadPos, static_cast<size_t>(length));
     mReadPos += length;
 }
@@ -309,8 +299,7 @@ void SerializeContainer::SetReadPos(int position)
 void SerializeContainer::MoveReadPos(int delta)
 {
     if (delta < -mReadPos || delta > GetBytesLeft())
-        ThrowSerializeError("Serialized read position %d%+d is outside the %d bytes", mReadPos, delta,
-                            ReadEnd());
+        ThrowSerializeError("Serialized read position %d%+d is outside the %d bytes", mReadPos, delta, ReadEnd());
     mReadPos += delta;
 }
 
@@ -330,4 +319,4 @@ void SerializeContainer::WriteIntAt(int position, int value)
         mBuffer[static_cast<size_t>(position + i)] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -124,7 +124,7 @@ private:
     void WriteObjectTablePasses(AvDictionary<ISerializeItem*, int> pending);
 
     bool mWriting = true;
-    bool mRouting = false; // true only on a table container while it is built: new objects go to mNew
+    bool mRouting = false;  // true only on a table container while it is built: new objects go to mNew
     bool mReading = false;
     AvArray<unsigned char> mBuffer;
     int mReadPos = 0;
@@ -134,10 +134,10 @@ private:
     SerializeContainer* mTableLink = nullptr;
     AvHashDict<int, int> mBodyOffsets;
 
-    bool mTableBuilt = false; // main container after BuildObjectTable: no new ids
-    int mBodyEnd = -1;        // end of the body being read, or -1: the whole buffer
+    bool mTableBuilt = false;  // main container after BuildObjectTable: no new ids
+    int mBodyEnd = -1;         // end of the body being read, or -1: the whole buffer
     int mBodyNesting = 0;
-    AvHashDict<int, int> mRawReferences; // ids named by plain-pointer records (value unused)
+    AvHashDict<int, int> mRawReferences;  // ids named by plain-pointer records (value unused)
 };
 
-} // namespace Sexy
+}  // namespace Sexy

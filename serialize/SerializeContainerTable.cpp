@@ -45,7 +45,7 @@ private:
     int mSavedEnd;
 };
 
-} // namespace
+}  // namespace
 
 bool SerializeContainer::HasItem(ISerializeItem* key) const
 {
@@ -55,18 +55,15 @@ bool SerializeContainer::HasItem(ISerializeItem* key) const
 int SerializeContainer::GetItemIndex(ISerializeItem* key) const
 {
     auto known = mKnown.find(key);
-    if (known != mKnown.end())
-        return known->second;
+    if (known != mKnown.end()) return known->second;
     auto found = mNew.find(key);
     return found != mNew.end() ? found->second : 0;
 }
 
 int SerializeContainer::GetOrAssignId(ISerializeItem* key)
 {
-    if (HasItem(key))
-        return GetItemIndex(key);
-    if (mTableBuilt)
-        throw SerializeError("Object written after the object table was built would have no body");
+    if (HasItem(key)) return GetItemIndex(key);
+    if (mTableBuilt) throw SerializeError("Object written after the object table was built would have no body");
     const int id = mNextId++;
     (mRouting ? mNew : mKnown).Insert(key, id);
     return id;
@@ -78,7 +75,7 @@ SerializeContainer* SerializeContainer::BuildObjectTable()
     table->mRouting = true;
     table->mKnown = mKnown;
     table->mNextId = mNextId;
-    table->WriteInt(0); // placeholder of the record count
+    table->WriteInt(0);  // placeholder of the record count
     table->WriteObjectTablePasses(mKnown);
     table->mWriting = false;
     table->mRouting = false;
@@ -118,20 +115,18 @@ void SerializeContainer::LinkObjectTable(SerializeContainer* table)
     t.mReadPos = 0;
     const int count = t.ReadInt();
     if (count < 0 || count > t.GetBytesLeft() / kTableRecordOverhead)
-        ThrowSerializeError("Serialized object table count %d does not fit the %d bytes left", count,
-                            t.GetBytesLeft());
+        ThrowSerializeError("Serialized object table count %d does not fit the %d bytes left", count, t.GetBytesLeft());
     for (int i = 0; i < count; ++i) {
         t.ExpectTag(kSerializeTagInt, "NOT INT");
         int id = 0;
         t.SerializeInt(&id);
         t.ExpectTag(kSerializeTagSharedPtr, "NOT SPTR");
         const int length = t.ReadInt();
-        if (id <= 0)
-            ThrowSerializeError("Serialized object table holds the invalid id %d", id);
+        if (id <= 0) ThrowSerializeError("Serialized object table holds the invalid id %d", id);
         if (length < 0 || length > t.GetBytesLeft())
-            ThrowSerializeError("Serialized body length %d of object %d does not fit the %d bytes left", length,
-                                id, t.GetBytesLeft());
-        t.mBodyOffsets.Insert(id, t.mReadPos); // the first body of an id wins
+            ThrowSerializeError("Serialized body length %d of object %d does not fit the %d bytes left", length, id,
+                                t.GetBytesLeft());
+        t.mBodyOffsets.Insert(id, t.mReadPos);  // the first body of an id wins
         t.mReadPos += length;
     }
     if (t.GetBytesLeft() != 0)
@@ -142,16 +137,14 @@ bool SerializeContainer::ReadObjectBody(int id, ISerializeItem* object)
 {
     SerializeContainer* table = mTableLink;
     int offset = 0;
-    if (!table || !table->mBodyOffsets.TryGet(id, &offset))
-        return false;
+    if (!table || !table->mBodyOffsets.TryGet(id, &offset)) return false;
     if (table->mBodyNesting >= kMaxBodyNesting)
         ThrowSerializeError("Serialized objects nest deeper than %d bodies", kMaxBodyNesting);
     // The body's length is the int32 stored right before it; LinkObjectTable checked that it fits.
     const unsigned char* lengthBytes = table->mBuffer.data() + offset - 4;
-    const int length = static_cast<int>(static_cast<unsigned int>(lengthBytes[0]) |
-                                        static_cast<unsigned int>(lengthBytes[1]) << 8 |
-                                        static_cast<unsigned int>(lengthBytes[2]) << 16 |
-                                        static_cast<unsigned int>(lengthBytes[3]) << 24);
+    const int length = static_cast<int>(
+        static_cast<unsigned int>(lengthBytes[0]) | static_cast<unsigned int>(lengthBytes[1]) << 8 |
+        static_cast<unsigned int>(lengthBytes[2]) << 16 | static_cast<unsigned int>(lengthBytes[3]) << 24);
     BodyWindow window(table->mReadPos, table->mBodyEnd, table->mBodyNesting);
     table->mReadPos = offset;
     table->mBodyEnd = offset + length;
@@ -179,4 +172,4 @@ void SerializeContainer::CheckRawReferences() const
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

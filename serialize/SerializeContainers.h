@@ -47,14 +47,38 @@ namespace SerializeDetail {
 
 // ---- tagged element encodings ----
 
-inline void SerializeTagged(SerializeContainer& c, int* value) { c.SerializeInt(value); }
-inline void SerializeTagged(SerializeContainer& c, unsigned int* value) { c.SerializeUInt(value); }
-inline void SerializeTagged(SerializeContainer& c, bool* value) { c.SerializeBool(value); }
-inline void SerializeTagged(SerializeContainer& c, std::string* value) { c.SerializeStdString(value); }
-inline void SerializeTagged(SerializeContainer& c, AvString* value) { c.SerializeString(value); }
-inline void SerializeTagged(SerializeContainer& c, NCell* value) { c.SerializeCell(value); }
-inline void SerializeTagged(SerializeContainer& c, TPoint<int>* value) { c.SerializePoint(value); }
-inline void SerializeTagged(SerializeContainer& c, TRect<int>* value) { c.SerializeRect(value); }
+inline void SerializeTagged(SerializeContainer& c, int* value)
+{
+    c.SerializeInt(value);
+}
+inline void SerializeTagged(SerializeContainer& c, unsigned int* value)
+{
+    c.SerializeUInt(value);
+}
+inline void SerializeTagged(SerializeContainer& c, bool* value)
+{
+    c.SerializeBool(value);
+}
+inline void SerializeTagged(SerializeContainer& c, std::string* value)
+{
+    c.SerializeStdString(value);
+}
+inline void SerializeTagged(SerializeContainer& c, AvString* value)
+{
+    c.SerializeString(value);
+}
+inline void SerializeTagged(SerializeContainer& c, NCell* value)
+{
+    c.SerializeCell(value);
+}
+inline void SerializeTagged(SerializeContainer& c, TPoint<int>* value)
+{
+    c.SerializePoint(value);
+}
+inline void SerializeTagged(SerializeContainer& c, TRect<int>* value)
+{
+    c.SerializeRect(value);
+}
 
 template <class T>
 void SerializeTagged(SerializeContainer& c, yasper::ptr<T>* value)
@@ -88,12 +112,18 @@ inline void SerializeUntagged(SerializeContainer& c, AvString* value)
 // Encoding choices of the instances.
 struct TaggedEncoding {
     template <class T>
-    static void Serialize(SerializeContainer& c, T* value) { SerializeTagged(c, value); }
+    static void Serialize(SerializeContainer& c, T* value)
+    {
+        SerializeTagged(c, value);
+    }
 };
 
 struct UntaggedEncoding {
     template <class T>
-    static void Serialize(SerializeContainer& c, T* value) { SerializeUntagged(c, value); }
+    static void Serialize(SerializeContainer& c, T* value)
+    {
+        SerializeUntagged(c, value);
+    }
 };
 
 template <class T>
@@ -123,8 +153,7 @@ void WriteArray(SerializeContainer& c, Array& array, WriteElement writeElement)
 {
     c.WriteByte(kSerializeTagArray);
     c.WriteInt(static_cast<int>(array.size()));
-    for (auto& element : array)
-        writeElement(element);
+    for (auto& element : array) writeElement(element);
 }
 
 // Reads the array record: every element into a temporary, appended once all have been read.
@@ -135,8 +164,7 @@ void ReadArrayAppending(SerializeContainer& c, AvArray<T>& array, ReadElement re
     const int count = c.ReadElementCount();
     std::vector<T> read;
     read.reserve(ReserveFor(count));
-    for (int i = 0; i < count; ++i)
-        read.push_back(readElement());
+    for (int i = 0; i < count; ++i) read.push_back(readElement());
     array.insert(array.end(), read.begin(), read.end());
 }
 
@@ -158,12 +186,10 @@ void SerializeValueArray(SerializeContainer& c, AvArray<T>& array)
 // by the bytes that follow.
 inline void WriteInlineBody(SerializeContainer& c, ISerializeItem* element)
 {
-    if (!element)
-        throw SerializeError("Inline array holds a null element");
+    if (!element) throw SerializeError("Inline array holds a null element");
     const int start = c.GetAppendPos();
     element->SerializeWrapper(&c);
-    if (c.GetAppendPos() == start)
-        throw SerializeError("Inline array element wrote no bytes");
+    if (c.GetAppendPos() == start) throw SerializeError("Inline array element wrote no bytes");
 }
 
 template <class T>
@@ -185,7 +211,7 @@ void ClearDictionary(Dict& dict)
 template <class K, class V>
 void ClearDictionary(AvHashDict<K, V>& dict)
 {
-    dict.Clear(); // keeps the bucket count
+    dict.Clear();  // keeps the bucket count
 }
 
 template <class K, class V, class Dict>
@@ -202,8 +228,7 @@ void SerializeDictionary(SerializeContainer& c, Dict& dict)
         }
         return;
     }
-    if (!c.IsReading())
-        return;
+    if (!c.IsReading()) return;
     c.ExpectTag(kSerializeTagDict, "Serialized is not Dict");
     const int count = c.ReadElementCount();
     std::vector<std::pair<K, V>> read;
@@ -215,11 +240,10 @@ void SerializeDictionary(SerializeContainer& c, Dict& dict)
         read.push_back(std::move(entry));
     }
     ClearDictionary(dict);
-    for (const auto& entry : read)
-        dict.Insert(entry.first, entry.second); // a key stored twice keeps its first value
+    for (const auto& entry : read) dict.Insert(entry.first, entry.second);  // a key stored twice keeps its first value
 }
 
-} // namespace SerializeDetail
+}  // namespace SerializeDetail
 
 // ---- arrays ----
 
@@ -261,17 +285,14 @@ void SerializeArrayOfPtr(SerializeContainer& c, AvArray<T*>& array)
         WriteArray(c, array, [&c](T* element) { WriteInlineBody(c, element); });
         return;
     }
-    if (!c.IsReading())
-        return;
+    if (!c.IsReading()) return;
     c.ExpectTag(kSerializeTagArray, "Serialized is not Array");
     const int count = c.ReadElementCount();
     std::vector<std::unique_ptr<T>> read;
     read.reserve(ReserveFor(count));
-    for (int i = 0; i < count; ++i)
-        read.push_back(ReadInlineElement<T>(c));
+    for (int i = 0; i < count; ++i) read.push_back(ReadInlineElement<T>(c));
     array.reserve(array.size() + read.size());
-    for (auto& element : read)
-        array.push_back(element.release()); // the owner class frees them
+    for (auto& element : read) array.push_back(element.release());  // the owner class frees them
 }
 
 template <class T>
@@ -328,14 +349,12 @@ void SerializeFixedArray(SerializeContainer& c, AvArray<T>& array)
         WriteArray(c, array, [&c](T& element) { element.SerializeWrapper(&c); });
         return;
     }
-    if (!c.IsReading())
-        return;
+    if (!c.IsReading()) return;
     c.ExpectTag(kSerializeTagArray, "Serialized is not Array");
     const int count = c.ReadInt();
     if (count < 0 || static_cast<size_t>(count) != array.size())
         throw SerializeError("Serialized Array has another size");
-    for (T& element : array)
-        element.SerializeWrapper(&c);
+    for (T& element : array) element.SerializeWrapper(&c);
 }
 
 // ---- dictionaries ----
@@ -368,4 +387,4 @@ inline void SerializeRectDict(SerializeContainer& c, AvHashDict<std::string, TRe
     SerializeDict(c, dict);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -17,4 +17,4 @@ void ThrowSerializeError(const char* format, ...)
     throw SerializeError(text);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -17,4 +17,4 @@ public:
 // Throws a SerializeError with the text built from a printf-style format.
 [[noreturn]] void ThrowSerializeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -61,8 +61,7 @@ template <class T>
 T* CheckedCast(ISerializeItem* item, int id)
 {
     T* object = dynamic_cast<T*>(item);
-    if (!object)
-        ThrowWrongClass(id);
+    if (!object) ThrowWrongClass(id);
     return object;
 }
 
@@ -74,21 +73,18 @@ inline void CheckUnregistered(int id)
         ThrowSerializeError("Serialized object %d is referred to with different classes", id);
 }
 
-} // namespace SerializeDetail
+}  // namespace SerializeDetail
 
 // Shared form lookup. Id 0: true, the reference left as it was. An id in the shared registry: the
 // reference shares the registered object (checked to be a T) and the result is true. Otherwise false.
 template <class T>
 bool FindSerializedObject(int id, yasper::ptr<T>* reference)
 {
-    if (id == 0)
-        return true;
+    if (id == 0) return true;
     yasper::ptr<ISerializeItem> item;
-    if (!GetSerializeItemRegistry().TryGet(id, &item))
-        return false;
+    if (!GetSerializeItemRegistry().TryGet(id, &item)) return false;
     yasper::ptr<T> object = yasper::dynamic_pointer_cast<T>(item);
-    if (!object)
-        SerializeDetail::ThrowWrongClass(id);
+    if (!object) SerializeDetail::ThrowWrongClass(id);
     *reference = object;
     return true;
 }
@@ -98,8 +94,7 @@ bool FindSerializedObject(int id, yasper::ptr<T>* reference)
 template <class T>
 T* GetSerializedObject(int id)
 {
-    if (id == 0)
-        return nullptr;
+    if (id == 0) return nullptr;
     yasper::ptr<ISerializeItem> item;
     if (!GetSerializeItemRegistry().TryGet(id, &item))
         ThrowSerializeError("Serialized object %d is not registered", id);
@@ -111,8 +106,7 @@ T* GetSerializedObject(int id)
 template <class T>
 yasper::ptr<T> CreateSerializedObject(int id)
 {
-    if (id == 0)
-        return yasper::ptr<T>();
+    if (id == 0) return yasper::ptr<T>();
     SerializeDetail::CheckUnregistered(id);
     yasper::ptr<T> object(NewBlankSerializedObject<T>());
     ISerializeItem* item = object.GetRawPointer();
@@ -134,8 +128,7 @@ T* CreateSerializedRawObject(int id)
 template <class T>
 T* CreateSerializedStaticObject(int id)
 {
-    if (id == 0)
-        return nullptr;
+    if (id == 0) return nullptr;
     SerializeDetail::CheckUnregistered(id);
     T* object = NewBlankSerializedObject<T>();
     SerializeStaticTable<T>::Get().Insert(id, object);
@@ -143,4 +136,4 @@ T* CreateSerializedStaticObject(int id)
     return object;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -44,7 +44,7 @@ inline void ReadNewObjectBody(SerializeContainer* container, int id, ISerializeI
         ThrowSerializeError("Serialized object %d has no body in the object table", id);
 }
 
-} // namespace SerializeDetail
+}  // namespace SerializeDetail
 
 // Counted pointer. Reading id 0 leaves the pointer as it was (null in a blank object).
 template <class T>
@@ -55,11 +55,9 @@ void SerializeSharedPtr(SerializeContainer* container, yasper::ptr<T>* pointer)
         SerializeDetail::WritePointerRecord(container, kSerializeTagSharedPtr, object);
         return;
     }
-    if (!container->IsReading())
-        return;
+    if (!container->IsReading()) return;
     const int id = SerializeDetail::ReadPointerRecord(container, kSerializeTagSharedPtr, "NOT SPTR 1");
-    if (FindSerializedObject<T>(id, pointer))
-        return;
+    if (FindSerializedObject<T>(id, pointer)) return;
     *pointer = CreateSerializedObject<T>(id);
     SerializeDetail::ReadNewObjectBody(container, id, pointer->GetRawPointer());
 }
@@ -72,8 +70,7 @@ void SerializeRawPtr(SerializeContainer* container, T** pointer)
         SerializeDetail::WritePointerRecord(container, kSerializeTagRawPtr, *pointer);
         return;
     }
-    if (!container->IsReading())
-        return;
+    if (!container->IsReading()) return;
     const int id = SerializeDetail::ReadPointerRecord(container, kSerializeTagRawPtr, "NOT SPTR 2");
     if (id == 0) {
         *pointer = nullptr;
@@ -97,8 +94,7 @@ void SerializeStaticPtr(SerializeContainer* container, T** pointer)
         SerializeDetail::WritePointerRecord(container, kSerializeTagRawPtr, *pointer);
         return;
     }
-    if (!container->IsReading())
-        return;
+    if (!container->IsReading()) return;
     const int id = SerializeDetail::ReadPointerRecord(container, kSerializeTagRawPtr, "NOT SPTR 3");
     if (id == 0) {
         *pointer = nullptr;
@@ -113,4 +109,4 @@ void SerializeStaticPtr(SerializeContainer* container, T** pointer)
     SerializeDetail::ReadNewObjectBody(container, id, *pointer);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

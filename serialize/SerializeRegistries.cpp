@@ -18,7 +18,7 @@ Table& EnrolledTable(Table& table, bool& enrolled)
     return table;
 }
 
-} // namespace
+}  // namespace
 
 AvHashDict<int, yasper::ptr<ISerializeItem>>& GetSerializeItemRegistry()
 {
@@ -57,8 +57,7 @@ AvHashDict<int, MainWidget*>& GetMainWidgetRegistry()
 
 bool IsRegisteredId(int id)
 {
-    if (id == 0)
-        return true;
+    if (id == 0) return true;
     auto& shared = GetSerializeItemRegistry();
     return shared.find(id) != shared.end();
 }
@@ -66,15 +65,13 @@ bool IsRegisteredId(int id)
 yasper::ptr<ISerializeItem> GetSerializedItem(int id)
 {
     yasper::ptr<ISerializeItem> item;
-    if (id != 0)
-        GetSerializeItemRegistry().TryGet(id, &item);
+    if (id != 0) GetSerializeItemRegistry().TryGet(id, &item);
     return item;
 }
 
 void ClearSerializeRegistries()
 {
-    for (INFree* table : gStaticDictionaries)
-        table->Clear();
+    for (INFree* table : gStaticDictionaries) table->Clear();
 }
 
-} // namespace Sexy
+}  // namespace Sexy

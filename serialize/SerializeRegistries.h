@@ -35,4 +35,4 @@ yasper::ptr<ISerializeItem> GetSerializedItem(int id);
 // destroyed. The level game's load calls it at its end, whether the load succeeded or failed.
 void ClearSerializeRegistries();
 
-} // namespace Sexy
+}  // namespace Sexy

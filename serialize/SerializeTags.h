@@ -17,11 +17,11 @@ enum SerializeTag : unsigned char {
     kSerializeTagRect = 10,
     kSerializeTagArray = 11,
     kSerializeTagDict = 12,
-    kSerializeTagRawPtr = 13,    // plain pointer, raw and static kinds
-    kSerializeTagSharedPtr = 14, // counted pointer
+    kSerializeTagRawPtr = 13,     // plain pointer, raw and static kinds
+    kSerializeTagSharedPtr = 14,  // counted pointer
     kSerializeTagScriptObject = 15,
     kSerializeTagRes = 16,
     kSerializeTagNone = 18,
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -23,16 +23,14 @@ int ReadIntAttribute(const pugi::xml_node& node, const char* name, int fallback)
 std::string WithForwardSlashes(std::string path)
 {
     for (char& c : path) {
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
     }
     return path;
 }
 
 std::string WithoutTrailingSlash(std::string text)
 {
-    if (!text.empty() && (text.back() == '/' || text.back() == '\\'))
-        text.pop_back();
+    if (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.pop_back();
     return text;
 }
 
@@ -42,22 +40,19 @@ std::string BaseName(const std::string& path)
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
+    if (dot != std::string::npos) name.erase(dot);
     return name;
 }
 
 bool HasPngExtension(const std::string& path)
 {
-    if (path.size() < 4)
-        return false;
+    if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".png";
 }
 
-} // namespace
+}  // namespace
 
 bool ReadPngAlpha(const std::string& path, AlphaImage& out, std::string& error)
 {
@@ -69,7 +64,7 @@ bool ReadPngAlpha(const std::string& path, AlphaImage& out, std::string& error)
         return false;
     }
     image.format = PNG_FORMAT_GA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         error = "cannot decode '" + path + "': " + image.message;
         png_image_free(&image);
@@ -78,47 +73,44 @@ bool ReadPngAlpha(const std::string& path, AlphaImage& out, std::string& error)
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     out.alpha.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-    for (size_t i = 0; i < out.alpha.size(); ++i)
-        out.alpha[i] = pixels[i * 2 + 1];
+    for (size_t i = 0; i < out.alpha.size(); ++i) out.alpha[i] = pixels[i * 2 + 1];
     return true;
 }
 
-std::vector<std::uint8_t> BuildMaskBytes(const AlphaImage& image, int x0, int y0, int width, int height)
+std::vector<uint8_t> BuildMaskBytes(const AlphaImage& image, int x0, int y0, int width, int height)
 {
     const int cellsWide = (width + 3) / 4;
     const int cellsHigh = (height + 3) / 4;
     const int strideWords = (cellsWide + 31) / 32;
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(strideWords) * static_cast<size_t>(cellsHigh) * 4, 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(strideWords) * static_cast<size_t>(cellsHigh) * 4, 0);
     for (int y = 0; y < height; ++y) {
         const int py = y0 + y;
-        if (py < 0 || py >= image.height)
-            continue;
+        if (py < 0 || py >= image.height) continue;
         for (int x = 0; x < width; ++x) {
             const int px = x0 + x;
-            if (px < 0 || px >= image.width)
-                continue;
+            if (px < 0 || px >= image.width) continue;
             if (image.alpha[static_cast<size_t>(py) * static_cast<size_t>(image.width) + static_cast<size_t>(px)] <
                 kSolidAlpha)
                 continue;
             const int cx = x / 4;
             const int cy = y / 4;
-            const size_t word = (static_cast<size_t>(cy) * static_cast<size_t>(strideWords) * 32 +
-                                 static_cast<size_t>(cx)) / 32;
+            const size_t word =
+                (static_cast<size_t>(cy) * static_cast<size_t>(strideWords) * 32 + static_cast<size_t>(cx)) / 32;
             const int bit = cx % 32;
-            bytes[word * 4 + static_cast<size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
+            bytes[word * 4 + static_cast<size_t>(bit / 8)] |= static_cast<uint8_t>(1u << (bit % 8));
         }
     }
     return bytes;
 }
 
-std::string EncodeBase64(const std::vector<std::uint8_t>& bytes)
+std::string EncodeBase64(const std::vector<uint8_t>& bytes)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        const uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
         out += kAlphabet[(group >> 18) & 63];
         out += kAlphabet[(group >> 12) & 63];
         out += kAlphabet[(group >> 6) & 63];
@@ -126,7 +118,7 @@ std::string EncodeBase64(const std::vector<std::uint8_t>& bytes)
     }
     const size_t rest = bytes.size() - i;
     if (rest > 0) {
-        const std::uint32_t group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
+        const uint32_t group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
         out += kAlphabet[(group >> 18) & 63];
         out += kAlphabet[(group >> 12) & 63];
         out += rest == 2 ? kAlphabet[(group >> 6) & 63] : '=';
@@ -135,10 +127,10 @@ std::string EncodeBase64(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
-std::string EncodeMask(const std::vector<std::uint8_t>& bytes)
+std::string EncodeMask(const std::vector<uint8_t>& bytes)
 {
     uLongf packedLength = compressBound(static_cast<uLong>(bytes.size()));
-    std::vector<std::uint8_t> packed(packedLength);
+    std::vector<uint8_t> packed(packedLength);
     if (compress2(packed.data(), &packedLength, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) !=
         Z_OK)
         return std::string();
@@ -171,8 +163,7 @@ bool ReadManifest(const std::string& manifestPath, const std::string& dataRoot, 
                 std::strcmp(node.attribute("hitmask").value(), "1") != 0)
                 continue;
             const std::string written = node.attribute("path").value();
-            if (written.empty() || written[0] == '!')
-                continue;
+            if (written.empty() || written[0] == '!') continue;
             MaskPicture picture;
             const std::string path = WithForwardSlashes(defaultPath + written);
             const std::string id = node.attribute("id").value();
@@ -191,26 +182,21 @@ bool ReadManifest(const std::string& manifestPath, const std::string& dataRoot, 
 bool ParsePictureArgument(const std::string& argument, MaskPicture& out)
 {
     const size_t equals = argument.find('=');
-    if (equals == std::string::npos || equals == 0)
-        return false;
+    if (equals == std::string::npos || equals == 0) return false;
     out = MaskPicture();
     out.id = argument.substr(0, equals);
     std::string rest = argument.substr(equals + 1);
     const size_t colon = rest.find(':');
     out.pngPath = rest.substr(0, colon);
-    if (out.pngPath.empty())
-        return false;
-    if (colon == std::string::npos)
-        return true;
+    if (out.pngPath.empty()) return false;
+    if (colon == std::string::npos) return true;
     const std::string grid = rest.substr(colon + 1);
     char separator = 0;
     std::istringstream in(grid);
-    if (!(in >> out.cols >> separator >> out.rows) || separator != 'x')
-        return false;
+    if (!(in >> out.cols >> separator >> out.rows) || separator != 'x') return false;
     if (in.peek() == ':') {
         in.get();
-        if (!(in >> out.total))
-            return false;
+        if (!(in >> out.total)) return false;
     }
     return in.eof() || in.peek() == std::char_traits<char>::eof();
 }
@@ -221,8 +207,7 @@ bool WriteBitMatrixFile(const std::vector<MaskPicture>& pictures, const std::str
     pugi::xml_node root = doc.append_child("root");
     for (const MaskPicture& picture : pictures) {
         AlphaImage image;
-        if (!ReadPngAlpha(picture.pngPath, image, error))
-            return false;
+        if (!ReadPngAlpha(picture.pngPath, image, error)) return false;
         if (picture.rows <= 0 || picture.cols <= 0 || image.width < picture.cols || image.height < picture.rows) {
             error = "picture '" + picture.id + "': its grid does not fit " + std::to_string(image.width) + " x " +
                     std::to_string(image.height);
@@ -242,9 +227,8 @@ bool WriteBitMatrixFile(const std::vector<MaskPicture>& pictures, const std::str
         for (int cel = 0; cel < cels; ++cel) {
             const int x0 = (cel % picture.cols) * celWidth;
             const int y0 = (cel / picture.cols) * celHeight;
-            const std::vector<std::uint8_t> bytes = BuildMaskBytes(image, x0, y0, celWidth, celHeight);
-            if (cel == 0)
-                bm.append_attribute("size") = static_cast<unsigned>(bytes.size());
+            const std::vector<uint8_t> bytes = BuildMaskBytes(image, x0, y0, celWidth, celHeight);
+            if (cel == 0) bm.append_attribute("size") = static_cast<unsigned>(bytes.size());
             const std::string encoded = EncodeMask(bytes);
             if (encoded.empty()) {
                 error = "picture '" + picture.id + "': compression failed";
@@ -260,4 +244,4 @@ bool WriteBitMatrixFile(const std::vector<MaskPicture>& pictures, const std::str
     return true;
 }
 
-} // namespace bitmatrix_maker
+}  // namespace bitmatrix_maker

@@ -16,13 +16,12 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: mkbitmatrix -o OUT.xml [--root DIR] [--manifest MANIFEST.xml] "
-                 "[ID=FILE.png[:COLSxROWS[:TOTAL]]]...\n");
+    std::fprintf(stderr, "usage: mkbitmatrix -o OUT.xml [--root DIR] [--manifest MANIFEST.xml] "
+                         "[ID=FILE.png[:COLSxROWS[:TOTAL]]]...\n");
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,8 +44,7 @@ int main(int argc, char** argv)
         }
         pictures.push_back(picture);
     }
-    if (outPath.empty())
-        return Usage();
+    if (outPath.empty()) return Usage();
     std::string error;
     if (!manifest.empty()) {
         std::vector<MaskPicture> fromManifest;

@@ -73,8 +73,7 @@ void ReturnOnFatal(tp_machine*, const char*) {}
 
 int Compile(int argc, char** argv)
 {
-    if (argc < 4)
-        return Usage();
+    if (argc < 4) return Usage();
     std::string name = argv[2];
     bool noPos = false;
     for (int i = 4; i < argc; i++) {
@@ -86,8 +85,7 @@ int Compile(int argc, char** argv)
             return Usage();
     }
     std::string source;
-    if (!ReadFile(argv[2], &source))
-        return 2;
+    if (!ReadFile(argv[2], &source)) return 2;
     std::string code;
     std::vector<std::string> warnings;
     try {
@@ -96,8 +94,7 @@ int Compile(int argc, char** argv)
         std::fputs(e.what(), stderr);
         return 1;
     }
-    for (const std::string& w : warnings)
-        std::fputs(w.c_str(), stderr);
+    for (const std::string& w : warnings) std::fputs(w.c_str(), stderr);
     std::ofstream out(argv[3], std::ios::binary);
     out.write(code.data(), static_cast<std::streamsize>(code.size()));
     out.close();
@@ -110,12 +107,10 @@ int Compile(int argc, char** argv)
 
 int Run(int argc, char** argv)
 {
-    if (argc < 3)
-        return Usage();
+    if (argc < 3) return Usage();
     const std::string path = argv[2];
     std::string file;
-    if (!ReadFile(path, &file))
-        return 2;
+    if (!ReadFile(path, &file)) return 2;
     EngineLogOpen("/dev/null", "tpscript", "", true);
     tp_set_fatal_hook(&ReturnOnFatal);
     // ARGV: the file and the arguments after it.
@@ -144,15 +139,12 @@ int Run(int argc, char** argv)
     return status;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    if (std::strcmp(argv[1], "compile") == 0)
-        return Compile(argc, argv);
-    if (std::strcmp(argv[1], "run") == 0)
-        return Run(argc, argv);
+    if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "compile") == 0) return Compile(argc, argv);
+    if (std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
     return Usage();
 }

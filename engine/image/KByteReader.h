@@ -18,25 +18,21 @@ public:
 
     uint8_t u8(size_t offset) const
     {
-        if (!has(offset, 1))
-            return overrun();
+        if (!has(offset, 1)) return overrun();
         return mData[offset];
     }
 
     uint16_t le16(size_t offset) const
     {
-        if (!has(offset, 2))
-            return overrun();
+        if (!has(offset, 2)) return overrun();
         return static_cast<uint16_t>(mData[offset] | (mData[offset + 1] << 8));
     }
 
     uint32_t le32(size_t offset) const
     {
-        if (!has(offset, 4))
-            return overrun();
+        if (!has(offset, 4)) return overrun();
         return static_cast<uint32_t>(mData[offset]) | (static_cast<uint32_t>(mData[offset + 1]) << 8) |
-               (static_cast<uint32_t>(mData[offset + 2]) << 16) |
-               (static_cast<uint32_t>(mData[offset + 3]) << 24);
+               (static_cast<uint32_t>(mData[offset + 2]) << 16) | (static_cast<uint32_t>(mData[offset + 3]) << 24);
     }
 
     bool overran() const { return mOverran; }

@@ -37,10 +37,8 @@ public:
     unsigned char* release(size_t* outSize) const
     {
         unsigned char* out = new unsigned char[mBytes.empty() ? 1 : mBytes.size()];
-        if (!mBytes.empty())
-            std::memcpy(out, mBytes.data(), mBytes.size());
-        if (outSize)
-            *outSize = mBytes.size();
+        if (!mBytes.empty()) std::memcpy(out, mBytes.data(), mBytes.size());
+        if (outSize) *outSize = mBytes.size();
         return out;
     }
 

@@ -23,14 +23,11 @@ KImage::~KImage()
 
 int KImage::detectFormat(const char* path)
 {
-    if (!path)
-        return -1;
+    if (!path) return -1;
     std::string lower(path);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     size_t dot = lower.rfind('.');
-    if (dot == std::string::npos)
-        return -1;
+    if (dot == std::string::npos) return -1;
     static const struct {
         const char* extension;
         int format;
@@ -40,8 +37,7 @@ int KImage::detectFormat(const char* path)
     };
     const std::string extension = lower.substr(dot);
     for (const auto& entry : kFormats) {
-        if (extension == entry.extension)
-            return entry.format;
+        if (extension == entry.extension) return entry.format;
     }
     return -1;
 }
@@ -54,22 +50,14 @@ bool KImage::isAcceptableSize(int64_t width, int64_t height)
 KImageHandler* KImage::createHandler(int format)
 {
     switch (format) {
-    case K_IMAGE_BMP:
-        return new KImageHandlerBmp();
-    case K_IMAGE_JPG:
-        return new KImageHandlerJpg();
-    case K_IMAGE_TGA:
-        return new KImageHandlerTga();
-    case K_IMAGE_PNG:
-        return new KImageHandlerPng();
-    case K_IMAGE_GIF:
-        return new KImageHandlerGif();
-    case K_IMAGE_PGF:
-        return new KImageHandlerPgf();
-    case K_IMAGE_DDS:
-        return new KImageHandlerDDS();
-    default:
-        return nullptr;
+    case K_IMAGE_BMP: return new KImageHandlerBmp();
+    case K_IMAGE_JPG: return new KImageHandlerJpg();
+    case K_IMAGE_TGA: return new KImageHandlerTga();
+    case K_IMAGE_PNG: return new KImageHandlerPng();
+    case K_IMAGE_GIF: return new KImageHandlerGif();
+    case K_IMAGE_PGF: return new KImageHandlerPgf();
+    case K_IMAGE_DDS: return new KImageHandlerDDS();
+    default: return nullptr;
     }
 }
 
@@ -77,30 +65,24 @@ bool KImage::decode(int format, const unsigned char* data, size_t size)
 {
     mEncodedSize = size;
     std::unique_ptr<KImageHandler> handler(createHandler(format));
-    if (!handler || !data)
-        return false;
+    if (!handler || !data) return false;
     return handler->decode(data, size, this);
 }
 
 bool KImage::encode(int format, unsigned char** outBuffer, size_t* outSize, int quality)
 {
-    if (outBuffer)
-        *outBuffer = nullptr;
-    if (outSize)
-        *outSize = 0;
-    if (format == K_IMAGE_DDS || !outBuffer || !outSize)
-        return false;
+    if (outBuffer) *outBuffer = nullptr;
+    if (outSize) *outSize = 0;
+    if (format == K_IMAGE_DDS || !outBuffer || !outSize) return false;
     std::unique_ptr<KImageHandler> handler(createHandler(format));
-    if (!handler)
-        return false;
+    if (!handler) return false;
     return handler->encode(outBuffer, outSize, this, quality);
 }
 
 void KImage::setPixels(int32_t width, int32_t height, bool hasAlpha, uint32_t* pixels)
 {
     // A null array is the detach idiom: the caller already holds the array through GetPixels.
-    if (pixels && mPixels && pixels != mPixels)
-        delete[] mPixels;
+    if (pixels && mPixels && pixels != mPixels) delete[] mPixels;
     mWidth = width;
     mHeight = height;
     mHasAlpha = hasAlpha;
@@ -134,13 +116,10 @@ void KImage::freePixels()
 
 void KImage::resample(int32_t newWidth, int32_t newHeight)
 {
-    if (!mPixels || mWidth <= 0 || mHeight <= 0 || newWidth <= 0 || newHeight <= 0)
-        return;
-    if (newWidth == mWidth && newHeight == mHeight)
-        return;
+    if (!mPixels || mWidth <= 0 || mHeight <= 0 || newWidth <= 0 || newHeight <= 0) return;
+    if (newWidth == mWidth && newHeight == mHeight) return;
     // Compressed blocks cannot be resampled, and an absurd size would only exhaust memory.
-    if (mCompressedFormat != 0 || !isAcceptableSize(newWidth, newHeight))
-        return;
+    if (mCompressedFormat != 0 || !isAcceptableSize(newWidth, newHeight)) return;
 
     const int64_t dx = int64_t(mWidth) * 65536 / newWidth;
     const int64_t dy = int64_t(mHeight) * 65536 / newHeight;
@@ -169,8 +148,7 @@ void KImage::resample(int32_t newWidth, int32_t newHeight)
             uint32_t result = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 uint32_t sum = 0;
-                for (uint32_t v : p)
-                    sum += (v >> shift) & 0xFF;
+                for (uint32_t v : p) sum += (v >> shift) & 0xFF;
                 result |= (sum / 4) << shift;
             }
             out[size_t(i) * size_t(newWidth) + size_t(j)] = result;

@@ -30,8 +30,7 @@ struct BmpFile {
 
     void put(int64_t x, int64_t stored, uint32_t pixel)
     {
-        if (x < 0 || x >= width || stored < 0 || stored >= height)
-            return;
+        if (x < 0 || x >= width || stored < 0 || stored >= height) return;
         pixels[size_t(imageRow(stored)) * size_t(width) + size_t(x)] = pixel;
     }
 };
@@ -45,29 +44,23 @@ uint32_t Expand5(uint32_t value)
 // 5-5-5 and 5-6-5 pixels always were), wider fields keep their top 8 bits.
 uint32_t MaskedChannel(uint32_t pixel, uint32_t mask)
 {
-    if (mask == 0)
-        return 0;
+    if (mask == 0) return 0;
     int shift = 0;
-    while (!((mask >> shift) & 1))
-        shift++;
+    while (!((mask >> shift) & 1)) shift++;
     int width = 0;
-    while (shift + width < 32 && ((mask >> (shift + width)) & 1))
-        width++;
+    while (shift + width < 32 && ((mask >> (shift + width)) & 1)) width++;
     uint32_t value = (pixel & mask) >> shift;
     return width <= 8 ? value << (8 - width) : value >> (width - 8);
 }
 
 void ReadPalette(BmpFile& f, size_t start, size_t entrySize)
 {
-    for (int i = 0; i < 256; i++)
-        f.palette[i] = KImagePixel(0, 0, 0, 255);
-    if (f.bits > 8)
-        return;
+    for (int i = 0; i < 256; i++) f.palette[i] = KImagePixel(0, 0, 0, 255);
+    if (f.bits > 8) return;
     const int count = 1 << f.bits;
     for (int i = 0; i < count; i++) {
         const size_t at = start + size_t(i) * entrySize;
-        if (!f.in.has(at, 3))
-            break; // entries missing from a short file stay black
+        if (!f.in.has(at, 3)) break;  // entries missing from a short file stay black
         f.palette[i] = KImagePixel(f.in.u8(at + 2), f.in.u8(at + 1), f.in.u8(at), 255);
     }
 }
@@ -88,15 +81,9 @@ bool DecodeUncompressed(BmpFile& f)
         for (int32_t x = 0; x < f.width; x++) {
             uint32_t pixel;
             switch (f.bits) {
-            case 1:
-                pixel = f.palette[(f.in.u8(row + size_t(x) / 8) >> (7 - x % 8)) & 1];
-                break;
-            case 4:
-                pixel = f.palette[(f.in.u8(row + size_t(x) / 2) >> (x % 2 ? 0 : 4)) & 0x0F];
-                break;
-            case 8:
-                pixel = f.palette[f.in.u8(row + size_t(x))];
-                break;
+            case 1: pixel = f.palette[(f.in.u8(row + size_t(x) / 8) >> (7 - x % 8)) & 1]; break;
+            case 4: pixel = f.palette[(f.in.u8(row + size_t(x) / 2) >> (x % 2 ? 0 : 4)) & 0x0F]; break;
+            case 8: pixel = f.palette[f.in.u8(row + size_t(x))]; break;
             case 16: {
                 uint32_t v = f.in.le16(row + size_t(x) * 2);
                 pixel = KImagePixel(Expand5(v >> 10), Expand5(v >> 5), Expand5(v), 255);
@@ -164,8 +151,7 @@ bool DecodeRle(BmpFile& f, bool rle4)
         return false;
     }
     const size_t count = size_t(f.width) * size_t(f.height);
-    for (size_t i = 0; i < count; i++)
-        f.pixels[i] = f.palette[0];
+    for (size_t i = 0; i < count; i++) f.pixels[i] = f.palette[0];
 
     int64_t x = 0, s = 0;
     size_t at = f.dataOffset;
@@ -180,8 +166,7 @@ bool DecodeRle(BmpFile& f, bool rle4)
         const uint8_t first = f.in.u8(at), second = f.in.u8(at + 1);
         at += 2;
         if (first > 0) {
-            for (int i = 0; i < first && s < f.height; i++)
-                emit(rle4 ? (i % 2 ? second & 0x0F : second >> 4) : second);
+            for (int i = 0; i < first && s < f.height; i++) emit(rle4 ? (i % 2 ? second & 0x0F : second >> 4) : second);
             continue;
         }
         if (second == 0) {
@@ -190,8 +175,7 @@ bool DecodeRle(BmpFile& f, bool rle4)
         } else if (second == 1) {
             break;
         } else if (second == 2) {
-            if (!f.in.has(at, 2))
-                break;
+            if (!f.in.has(at, 2)) break;
             x += f.in.u8(at);
             s += f.in.u8(at + 1);
             at += 2;
@@ -199,8 +183,7 @@ bool DecodeRle(BmpFile& f, bool rle4)
             const size_t bytes = rle4 ? (size_t(second) + 1) / 2 : second;
             for (int i = 0; i < second && s < f.height; i++) {
                 const size_t byteAt = at + (rle4 ? size_t(i) / 2 : size_t(i));
-                if (!f.in.has(byteAt, 1))
-                    break;
+                if (!f.in.has(byteAt, 1)) break;
                 const uint8_t b = f.in.u8(byteAt);
                 emit(rle4 ? (i % 2 ? b & 0x0F : b >> 4) : b);
             }
@@ -232,8 +215,7 @@ bool ReadHeader(BmpFile& f, size_t& paletteStart, size_t& entrySize)
         paletteStart = 26;
         entrySize = 3;
     } else {
-        if (headerSize < 40 || !in.has(14, 40))
-            return false;
+        if (headerSize < 40 || !in.has(14, 40)) return false;
         width = int32_t(in.le32(18));
         height = int32_t(in.le32(22));
         f.bits = in.le16(28);
@@ -242,8 +224,7 @@ bool ReadHeader(BmpFile& f, size_t& paletteStart, size_t& entrySize)
         entrySize = 4;
     }
     f.topDown = height < 0;
-    if (height < 0)
-        height = -height;
+    if (height < 0) height = -height;
     if (!KImage::isAcceptableSize(width, height)) {
         EngineLog("BMP: unsupported image size %lldx%lld", static_cast<long long>(width),
                   static_cast<long long>(height));
@@ -254,39 +235,29 @@ bool ReadHeader(BmpFile& f, size_t& paletteStart, size_t& entrySize)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool KImageHandlerBmp::decode(const unsigned char* data, size_t size, KImage* image)
 {
     KByteReader in(data, size);
     BmpFile f(in);
     size_t paletteStart = 0, entrySize = 0;
-    if (!ReadHeader(f, paletteStart, entrySize))
-        return false;
+    if (!ReadHeader(f, paletteStart, entrySize)) return false;
     ReadPalette(f, paletteStart, entrySize);
     f.pixels.reset(new uint32_t[size_t(f.width) * size_t(f.height)]());
 
     bool ok;
     switch (f.compression) {
-    case 0:
-        ok = DecodeUncompressed(f);
-        break;
-    case 1:
-        ok = DecodeRle(f, false);
-        break;
-    case 2:
-        ok = DecodeRle(f, true);
-        break;
-    case 3:
-        ok = DecodeBitFields(f);
-        break;
+    case 0: ok = DecodeUncompressed(f); break;
+    case 1: ok = DecodeRle(f, false); break;
+    case 2: ok = DecodeRle(f, true); break;
+    case 3: ok = DecodeBitFields(f); break;
     default:
         EngineLog("BMP: unsupported compression method %d", static_cast<int>(f.compression));
         ok = false;
         break;
     }
-    if (!ok)
-        return false;
+    if (!ok) return false;
     image->setPixels(f.width, f.height, f.hasAlpha, f.pixels.release());
     return true;
 }
@@ -295,8 +266,7 @@ bool KImageHandlerBmp::encode(unsigned char** outBuffer, size_t* outSize, KImage
 {
     const uint32_t* pixels = image->GetPixels();
     const int32_t width = image->getWidth(), height = image->getHeight();
-    if (!pixels || width <= 0 || height <= 0 || image->getCompressedFormat() != 0)
-        return false;
+    if (!pixels || width <= 0 || height <= 0 || image->getCompressedFormat() != 0) return false;
     const bool alpha = image->hasAlpha();
     const size_t rowBytes = size_t(width) * (alpha ? 4 : 3);
     const size_t stride = (rowBytes + 3) / 4 * 4;
@@ -314,8 +284,8 @@ bool KImageHandlerBmp::encode(unsigned char** outBuffer, size_t* outSize, KImage
     out.le32(uint32_t(height));
     out.le16(1);
     out.le16(alpha ? 32 : 24);
-    out.le32(0); // no compression
-    out.le32(0); // image size
+    out.le32(0);  // no compression
+    out.le32(0);  // image size
     out.le32(2835);
     out.le32(2835);
     out.le32(0);
@@ -327,11 +297,9 @@ bool KImageHandlerBmp::encode(unsigned char** outBuffer, size_t* outSize, KImage
             out.u8(uint8_t(p >> 16));
             out.u8(uint8_t(p >> 8));
             out.u8(uint8_t(p));
-            if (alpha)
-                out.u8(uint8_t(p >> 24));
+            if (alpha) out.u8(uint8_t(p >> 24));
         }
-        for (size_t pad = rowBytes; pad < stride; pad++)
-            out.u8(0);
+        for (size_t pad = rowBytes; pad < stride; pad++) out.u8(0);
     }
     *outBuffer = out.release(outSize);
     return true;

@@ -17,15 +17,13 @@ uint32_t FourCC(char a, char b, char c, char d)
            (uint32_t(uint8_t(d)) << 24);
 }
 
-} // namespace
+}  // namespace
 
 bool KImageHandlerDDS::decode(const unsigned char* data, size_t size, KImage* image)
 {
     KByteReader in(data, size);
-    if (!in.has(0, kHeaderSize) || in.le32(0) != FourCC('D', 'D', 'S', ' '))
-        return false;
-    if (!(in.le32(80) & kFourCCFlag))
-        return false;
+    if (!in.has(0, kHeaderSize) || in.le32(0) != FourCC('D', 'D', 'S', ' ')) return false;
+    if (!(in.le32(80) & kFourCCFlag)) return false;
     const uint32_t code = in.le32(84);
     size_t blockSize;
     if (code == FourCC('D', 'X', 'T', '1'))

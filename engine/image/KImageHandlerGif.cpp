@@ -22,12 +22,10 @@ public:
         while (mBitCount < size) {
             if (mBlockLeft == 0) {
                 // A zero-length sub-block ends the image data.
-                if (!mIn.has(mAt, 1) || mIn.u8(mAt) == 0)
-                    return false;
+                if (!mIn.has(mAt, 1) || mIn.u8(mAt) == 0) return false;
                 mBlockLeft = mIn.u8(mAt++);
             }
-            if (!mIn.has(mAt, 1))
-                return false;
+            if (!mIn.has(mAt, 1)) return false;
             mBits |= uint32_t(mIn.u8(mAt++)) << mBitCount;
             mBitCount += 8;
             mBlockLeft--;
@@ -76,10 +74,8 @@ struct GifFrame {
 
     void emit(uint8_t index)
     {
-        if (full())
-            return;
-        if (row < height)
-            canvas[size_t(top + row) * size_t(canvasWidth) + size_t(left + column)] = palette[index];
+        if (full()) return;
+        if (row < height) canvas[size_t(top + row) * size_t(canvasWidth) + size_t(left + column)] = palette[index];
         written++;
         if (++column >= width) {
             column = 0;
@@ -90,8 +86,7 @@ struct GifFrame {
 
 bool DecodeLzw(const KByteReader& in, size_t at, GifFrame& frame)
 {
-    if (!in.has(at, 1))
-        return true; // no data: the frame keeps the background
+    if (!in.has(at, 1)) return true;  // no data: the frame keeps the background
     const int minSize = in.u8(at++);
     if (minSize < 1 || minSize > 11) {
         EngineLog("GIF: invalid LZW code size %d", minSize);
@@ -121,8 +116,7 @@ bool DecodeLzw(const KByteReader& in, size_t at, GifFrame& frame)
             previous = -1;
             continue;
         }
-        if (code == endCode)
-            break;
+        if (code == endCode) break;
         if (previous < 0) {
             // The first code after a clear stands for itself.
             if (code >= clearCode) {
@@ -155,15 +149,13 @@ bool DecodeLzw(const KByteReader& in, size_t at, GifFrame& frame)
         }
         stack[depth++] = uint8_t(walk);
         firstChar = uint8_t(walk);
-        while (depth > 0)
-            frame.emit(stack[--depth]);
+        while (depth > 0) frame.emit(stack[--depth]);
 
         if (nextFree < kMaxCodes) {
             prefix[nextFree] = uint16_t(previous);
             suffix[nextFree] = firstChar;
             nextFree++;
-            if (nextFree > (1 << codeSize) - 1 && codeSize < 12)
-                codeSize++;
+            if (nextFree > (1 << codeSize) - 1 && codeSize < 12) codeSize++;
         }
         previous = code;
     }
@@ -174,8 +166,7 @@ bool DecodeLzw(const KByteReader& in, size_t at, GifFrame& frame)
 bool ReadColourTable(const KByteReader& in, size_t& at, uint8_t flags, uint32_t* palette)
 {
     const int entries = 1 << ((flags & 7) + 1);
-    if (!in.has(at, size_t(entries) * 3))
-        return false;
+    if (!in.has(at, size_t(entries) * 3)) return false;
     for (int i = 0; i < entries; i++) {
         const size_t e = at + size_t(i) * 3;
         palette[i] = KImagePixel(in.u8(e), in.u8(e + 1), in.u8(e + 2), 255);
@@ -189,14 +180,13 @@ bool SkipSubBlocks(const KByteReader& in, size_t& at)
 {
     while (in.has(at, 1)) {
         const uint8_t length = in.u8(at++);
-        if (length == 0)
-            return true;
+        if (length == 0) return true;
         at += length;
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool KImageHandlerGif::decode(const unsigned char* data, size_t size, KImage* image)
 {
@@ -211,8 +201,7 @@ bool KImageHandlerGif::decode(const unsigned char* data, size_t size, KImage* im
     const uint8_t background = in.u8(11);
 
     uint32_t palette[256];
-    for (int i = 0; i < 256; i++)
-        palette[i] = KImagePixel(i, i, i, 255);
+    for (int i = 0; i < 256; i++) palette[i] = KImagePixel(i, i, i, 255);
     size_t at = 13;
     if (screenFlags & 0x80) {
         const size_t entries = size_t(1) << ((screenFlags & 7) + 1);
@@ -229,13 +218,12 @@ bool KImageHandlerGif::decode(const unsigned char* data, size_t size, KImage* im
             return false;
         }
         const uint8_t block = in.u8(at++);
-        if (block == 0x2C)
-            break;
+        if (block == 0x2C) break;
         if (block != 0x21 || !in.has(at, 1)) {
             EngineLog("GIF: no image found");
             return false;
         }
-        at++; // the extension's label; graphic control blocks are skipped like any other
+        at++;  // the extension's label; graphic control blocks are skipped like any other
         if (!SkipSubBlocks(in, at)) {
             EngineLog("GIF: file is too short");
             return false;
@@ -268,14 +256,12 @@ bool KImageHandlerGif::decode(const unsigned char* data, size_t size, KImage* im
     }
     const size_t count = size_t(canvasWidth) * size_t(canvasHeight);
     std::unique_ptr<uint32_t[]> canvas(new uint32_t[count]);
-    for (size_t i = 0; i < count; i++)
-        canvas[i] = palette[background];
+    for (size_t i = 0; i < count; i++) canvas[i] = palette[background];
 
     frame.canvasWidth = int32_t(canvasWidth);
     frame.canvas = canvas.get();
     frame.palette = palette;
-    if (frame.width > 0 && frame.height > 0 && !DecodeLzw(in, at, frame))
-        return false;
+    if (frame.width > 0 && frame.height > 0 && !DecodeLzw(in, at, frame)) return false;
     image->setPixels(int32_t(canvasWidth), int32_t(canvasHeight), false, canvas.release());
     return true;
 }

@@ -58,8 +58,7 @@ boolean SourceFill(j_decompress_ptr cinfo)
 void SourceSkip(j_decompress_ptr cinfo, long count)
 {
     jpeg_source_mgr* src = cinfo->src;
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     while (size_t(count) > src->bytes_in_buffer) {
         count -= long(src->bytes_in_buffer);
         SourceFill(cinfo);
@@ -104,8 +103,7 @@ boolean DestinationGrow(j_compress_ptr cinfo)
     GrowingDestination* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
     const size_t used = dest->capacity;
     JOCTET* bigger = static_cast<JOCTET*>(std::realloc(dest->buffer, dest->capacity * 2));
-    if (!bigger)
-        ERREXIT(cinfo, JERR_BUFFER_SIZE);
+    if (!bigger) ERREXIT(cinfo, JERR_BUFFER_SIZE);
     dest->buffer = bigger;
     dest->capacity *= 2;
     dest->base.next_output_byte = bigger + used;
@@ -123,7 +121,7 @@ void jpeg_memory_dest(j_compress_ptr cinfo, GrowingDestination* dest)
     cinfo->dest = &dest->base;
 }
 
-} // namespace
+}  // namespace
 
 bool KImageHandlerJpg::decode(const unsigned char* data, size_t size, KImage* image)
 {
@@ -167,8 +165,7 @@ bool KImageHandlerJpg::decode(const unsigned char* data, size_t size, KImage* im
     }
     pixels = new uint32_t[size_t(width) * size_t(height)];
     rows = new JSAMPROW[height];
-    for (JDIMENSION y = 0; y < height; y++)
-        rows[y] = reinterpret_cast<JSAMPROW>(pixels + size_t(y) * width);
+    for (JDIMENSION y = 0; y < height; y++) rows[y] = reinterpret_cast<JSAMPROW>(pixels + size_t(y) * width);
     while (cinfo.output_scanline < height)
         jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline, height - cinfo.output_scanline);
     jpeg_finish_decompress(&cinfo);
@@ -211,13 +208,13 @@ bool KImageHandlerJpg::encode(unsigned char** outBuffer, size_t* outSize, KImage
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
     cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_RGBX; // red, green, blue from each pixel; the fourth byte is skipped
+    cinfo.in_color_space = JCS_EXT_RGBX;  // red, green, blue from each pixel; the fourth byte is skipped
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality < 0 ? 0 : (quality > 100 ? 100 : quality), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(
-            const_cast<uint32_t*>(pixels + size_t(cinfo.next_scanline) * size_t(width)));
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(pixels + size_t(cinfo.next_scanline) * size_t(width)));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

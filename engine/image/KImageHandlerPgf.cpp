@@ -18,8 +18,7 @@ bool KImageHandlerPgf::decode(const unsigned char* data, size_t size, KImage* im
         CPGFMemoryStream stream(const_cast<UINT8*>(data), size);
         CPGFImage pgf;
         pgf.Open(&stream);
-        if (pgf.Mode() == ImageModeBitmap || pgf.Mode() == ImageModeIndexedColor)
-            return false;
+        if (pgf.Mode() == ImageModeBitmap || pgf.Mode() == ImageModeIndexedColor) return false;
         if (!KImage::isAcceptableSize(pgf.Width(), pgf.Height())) {
             EngineLog("Error: Opening and reading PGF image failed");
             return false;
@@ -31,8 +30,7 @@ bool KImageHandlerPgf::decode(const unsigned char* data, size_t size, KImage* im
         const size_t count = size_t(width) * size_t(height);
         pixels.reset(new uint32_t[count]);
         // Opaque unless the picture brings a fourth channel.
-        for (size_t i = 0; i < count; i++)
-            pixels[i] = 0xFF000000u;
+        for (size_t i = 0; i < count; i++) pixels[i] = 0xFF000000u;
         int channelMap[4] = {2, 1, 0, 3};
         pgf.GetBitmap(width * 4, reinterpret_cast<UINT8*>(pixels.get()), 32, channelMap);
     } catch (...) {

@@ -33,8 +33,7 @@ void OnWarning(png_structp, png_const_charp message)
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
 {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (count > source->size - source->position)
-        png_error(png, "unexpected end of data");
+    if (count > source->size - source->position) png_error(png, "unexpected end of data");
     std::memcpy(out, source->data + source->position, count);
     source->position += count;
 }
@@ -46,7 +45,7 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t count)
 
 void FlushNothing(png_structp) {}
 
-} // namespace
+}  // namespace
 
 bool KImageHandlerPng::decode(const unsigned char* data, size_t size, KImage* image)
 {
@@ -91,20 +90,14 @@ bool KImageHandlerPng::decode(const unsigned char* data, size_t size, KImage* im
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY)
-        png_set_gray_to_rgb(png);
-    if (transparency)
-        png_set_tRNS_to_alpha(png);
-    if (bitDepth == 16)
-        png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY) png_set_gray_to_rgb(png);
+    if (transparency) png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16) png_set_strip_16(png);
     const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
     // Three-channel results get an opaque fourth byte so rows land straight in the pixel array.
-    if (!hasAlpha)
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -123,8 +116,7 @@ bool KImageHandlerPng::decode(const unsigned char* data, size_t size, KImage* im
 
     pixels = new uint32_t[size_t(width) * size_t(height)];
     rows = new png_bytep[height];
-    for (png_uint_32 y = 0; y < height; y++)
-        rows[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
+    for (png_uint_32 y = 0; y < height; y++) rows[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -137,8 +129,7 @@ bool KImageHandlerPng::encode(unsigned char** outBuffer, size_t* outSize, KImage
 {
     const uint32_t* pixels = image->GetPixels();
     const int32_t width = image->getWidth(), height = image->getHeight();
-    if (!pixels || width <= 0 || height <= 0 || image->getCompressedFormat() != 0)
-        return false;
+    if (!pixels || width <= 0 || height <= 0 || image->getCompressedFormat() != 0) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!png) {
         EngineLog("PNG: k_png_create_write_struct failed to initialize for encoding");
@@ -164,8 +155,7 @@ bool KImageHandlerPng::encode(unsigned char** outBuffer, size_t* outSize, KImage
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    if (!alpha)
-        png_set_filler(png, 0, PNG_FILLER_AFTER); // drops each pixel's fourth byte
+    if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops each pixel's fourth byte
     rows = new png_bytep[size_t(height)];
     for (int32_t y = 0; y < height; y++)
         rows[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + size_t(y) * size_t(width)));

@@ -19,7 +19,7 @@ struct TgaFile {
     bool rle = false;
     bool topDown = false;
     bool rightToLeft = false;
-    size_t at = 0; // read position in the pixel data
+    size_t at = 0;  // read position in the pixel data
     uint32_t palette[256];
     std::unique_ptr<uint32_t[]> pixels;
 
@@ -30,21 +30,15 @@ struct TgaFile {
     {
         uint32_t pixel;
         switch (depth) {
-        case 8:
-            pixel = palette[in.u8(at)];
-            break;
+        case 8: pixel = palette[in.u8(at)]; break;
         case 15:
         case 16: {
             const uint32_t v = in.le16(at);
             pixel = KImagePixel(((v >> 10) & 0x1F) << 3, ((v >> 5) & 0x1F) << 3, (v & 0x1F) << 3, 255);
             break;
         }
-        case 24:
-            pixel = KImagePixel(in.u8(at + 2), in.u8(at + 1), in.u8(at), 255);
-            break;
-        default:
-            pixel = KImagePixel(in.u8(at + 2), in.u8(at + 1), in.u8(at), in.u8(at + 3));
-            break;
+        case 24: pixel = KImagePixel(in.u8(at + 2), in.u8(at + 1), in.u8(at), 255); break;
+        default: pixel = KImagePixel(in.u8(at + 2), in.u8(at + 1), in.u8(at), in.u8(at + 3)); break;
         }
         at += bytesPerPixel();
         return pixel;
@@ -66,8 +60,7 @@ bool DecodeRaw(TgaFile& f)
         return false;
     }
     for (int32_t s = 0; s < f.height; s++) {
-        for (int32_t x = 0; x < f.width; x++)
-            f.put(x, s, f.readPixel());
+        for (int32_t x = 0; x < f.width; x++) f.put(x, s, f.readPixel());
     }
     return true;
 }
@@ -85,8 +78,7 @@ bool DecodeRle(TgaFile& f)
             const uint8_t head = f.in.u8(f.at++);
             const int32_t n = (head & 127) + 1;
             if (x + n > f.width) {
-                EngineLog("TGA: decompressing past the end of the current scanline at %d,%d; length was %d", x, s,
-                          n);
+                EngineLog("TGA: decompressing past the end of the current scanline at %d,%d; length was %d", x, s, n);
                 return false;
             }
             const bool repeat = (head & 128) != 0;
@@ -96,18 +88,16 @@ bool DecodeRle(TgaFile& f)
             }
             if (repeat) {
                 const uint32_t pixel = f.readPixel();
-                for (int32_t i = 0; i < n; i++)
-                    f.put(x++, s, pixel);
+                for (int32_t i = 0; i < n; i++) f.put(x++, s, pixel);
             } else {
-                for (int32_t i = 0; i < n; i++)
-                    f.put(x++, s, f.readPixel());
+                for (int32_t i = 0; i < n; i++) f.put(x++, s, f.readPixel());
             }
         }
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool KImageHandlerTga::decode(const unsigned char* data, size_t size, KImage* image)
 {
@@ -131,8 +121,7 @@ bool KImageHandlerTga::decode(const unsigned char* data, size_t size, KImage* im
     f.at = 18 + size_t(in.u8(0));
 
     // An 8-bit picture without a colour map is a grey picture; map entries replace the ramp.
-    for (int i = 0; i < 256; i++)
-        f.palette[i] = KImagePixel(i, i, i, 255);
+    for (int i = 0; i < 256; i++) f.palette[i] = KImagePixel(i, i, i, 255);
     if (mapType != 0) {
         if (mapEntrySize != 24) {
             EngineLog("TGA: unsupported color map entry size of %d bits", mapEntrySize);
@@ -159,8 +148,7 @@ bool KImageHandlerTga::decode(const unsigned char* data, size_t size, KImage* im
     f.width = width;
     f.height = height;
     f.pixels.reset(new uint32_t[size_t(width) * size_t(height)]());
-    if (!(f.rle ? DecodeRle(f) : DecodeRaw(f)))
-        return false;
+    if (!(f.rle ? DecodeRle(f) : DecodeRaw(f))) return false;
     image->setPixels(width, height, f.depth == 32, f.pixels.release());
     return true;
 }
@@ -170,8 +158,7 @@ bool KImageHandlerTga::encode(unsigned char** outBuffer, size_t* outSize, KImage
     const uint32_t* pixels = image->GetPixels();
     const int32_t width = image->getWidth(), height = image->getHeight();
     // The header holds 16-bit sides.
-    if (!pixels || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF ||
-        image->getCompressedFormat() != 0)
+    if (!pixels || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || image->getCompressedFormat() != 0)
         return false;
     const bool alpha = image->hasAlpha();
     KByteWriter out(18 + size_t(width) * size_t(height) * (alpha ? 4 : 3));
@@ -186,7 +173,7 @@ bool KImageHandlerTga::encode(unsigned char** outBuffer, size_t* outSize, KImage
     out.le16(uint16_t(width));
     out.le16(uint16_t(height));
     out.u8(alpha ? 32 : 24);
-    out.u8(0);    // bottom-up, left to right
+    out.u8(0);  // bottom-up, left to right
     for (int32_t y = height - 1; y >= 0; y--) {
         const uint32_t* row = pixels + size_t(y) * size_t(width);
         for (int32_t x = 0; x < width; x++) {
@@ -194,8 +181,7 @@ bool KImageHandlerTga::encode(unsigned char** outBuffer, size_t* outSize, KImage
             out.u8(uint8_t(p >> 16));
             out.u8(uint8_t(p >> 8));
             out.u8(uint8_t(p));
-            if (alpha)
-                out.u8(uint8_t(p >> 24));
+            if (alpha) out.u8(uint8_t(p >> 24));
         }
     }
     *outBuffer = out.release(outSize);

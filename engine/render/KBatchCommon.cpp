@@ -3,50 +3,56 @@
 #include "engine/render/KBatchGeometry.h"
 #include "engine/render/KGraphicCommon.h"
 
-KBatchCommon::Colour KBatchCommon::pictureColour() const {
+KBatchCommon::Colour KBatchCommon::pictureColour() const
+{
     const KGraphicCommon* picture = boundPicture();
     return Colour{picture->modulationRed(), picture->modulationGreen(), picture->modulationBlue(),
                   picture->modulationAlpha()};
 }
 
-void KBatchCommon::addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
-    if (!begun_) return;
-    addCorners(KBatchGeometry::blit(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, inverseWidth_, inverseHeight_),
+void KBatchCommon::addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY)
+{
+    if (!mBegun) return;
+    addCorners(KBatchGeometry::blit(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, mInverseWidth, mInverseHeight),
                pictureColour());
 }
 
 void KBatchCommon::addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                  float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-    if (!begun_ || alpha <= 0.0f || scale <= 0.0f) return;
+                                  float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY)
+{
+    if (!mBegun || alpha <= 0.0f || scale <= 0.0f) return;
     Colour c = pictureColour();
     c.a *= alpha;
     addCorners(KBatchGeometry::blitRotated(sx1, sy1, sx2, sy2, dx, dy, angle, scale, flipX, flipY, pivotX, pivotY,
-                                           inverseWidth_, inverseHeight_),
+                                           mInverseWidth, mInverseHeight),
                c);
 }
 
 void KBatchCommon::addBlitScaled(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float scale,
-                                 float alpha, float pivotX, float pivotY) {
-    if (!begun_ || alpha <= 0.0f || scale <= 0.0f) return;
+                                 float alpha, float pivotX, float pivotY)
+{
+    if (!mBegun || alpha <= 0.0f || scale <= 0.0f) return;
     Colour c = pictureColour();
     c.a *= alpha;
     addCorners(
-        KBatchGeometry::blitScaled(sx1, sy1, sx2, sy2, dx, dy, scale, pivotX, pivotY, inverseWidth_, inverseHeight_),
+        KBatchGeometry::blitScaled(sx1, sy1, sx2, sy2, dx, dy, scale, pivotX, pivotY, mInverseWidth, mInverseHeight),
         c);
 }
 
 void KBatchCommon::addQuad(float su1, float sv1, float su2, float sv2, float su3, float sv3, float su4, float sv4,
-                           float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-    if (!begun_) return;
+                           float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+{
+    if (!mBegun) return;
     const float source[8] = {su1, sv1, su2, sv2, su3, sv3, su4, sv4};
     const float destination[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    addCorners(KBatchGeometry::quad(source, destination, inverseWidth_, inverseHeight_), pictureColour());
+    addCorners(KBatchGeometry::quad(source, destination, mInverseWidth, mInverseHeight), pictureColour());
 }
 
 void KBatchCommon::addTexturedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1,
                                        float y1, float z1, float w1, float x2, float y2, float z2, float w2, float x3,
-                                       float y3, float z3, float w3) {
-    if (!begun_) return;
+                                       float y3, float z3, float w3)
+{
+    if (!mBegun) return;
     const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
     const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
     const Colour c = pictureColour();
@@ -57,8 +63,9 @@ void KBatchCommon::addTexturedTriangle(float su1, float sv1, float su2, float sv
 void KBatchCommon::addShadedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1,
                                      float y1, float z1, float w1, float intensity1, float x2, float y2, float z2,
                                      float w2, float intensity2, float x3, float y3, float z3, float w3,
-                                     float intensity3) {
-    if (!begun_) return;
+                                     float intensity3)
+{
+    if (!mBegun) return;
     const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
     const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
     const Colour c = pictureColour();
@@ -71,8 +78,9 @@ void KBatchCommon::addShadedTriangle(float su1, float sv1, float su2, float sv2,
 void KBatchCommon::addColouredTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1,
                                        float y1, float z1, float w1, float r1, float g1, float b1, float x2, float y2,
                                        float z2, float w2, float r2, float g2, float b2, float x3, float y3, float z3,
-                                       float w3, float r3, float g3, float b3) {
-    if (!begun_) return;
+                                       float w3, float r3, float g3, float b3)
+{
+    if (!mBegun) return;
     const float uv[6] = {su1, sv1, su2, sv2, su3, sv3};
     const float xyzw[12] = {x1, y1, z1, w1, x2, y2, z2, w2, x3, y3, z3, w3};
     const Colour c = pictureColour();

@@ -12,7 +12,7 @@ struct KBatchQuad;
 
 class KBatchCommon : public KBatch {
 public:
-    bool allocateQuads(std::int32_t count) override { return allocateVertices(count * 6, 1); }
+    bool allocateQuads(int32_t count) override { return allocateVertices(count * 6, 1); }
     void addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) override;
     void addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float scale,
                         float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
@@ -32,7 +32,7 @@ public:
                              float b3) override;
 
     // For tests.
-    bool isBegun() const { return begun_; }
+    bool isBegun() const { return mBegun; }
 
 protected:
     struct Colour {
@@ -49,8 +49,8 @@ protected:
     // The bound picture's modulation colour.
     Colour pictureColour() const;
 
-    bool begun_ = false;
+    bool mBegun = false;
     // Reciprocal size of the bound texture, turning texels into texture coordinates.
-    float inverseWidth_ = 1.0f;
-    float inverseHeight_ = 1.0f;
+    float mInverseWidth = 1.0f;
+    float mInverseHeight = 1.0f;
 };

@@ -21,7 +21,7 @@ public:
     KBatchD3D9();
     ~KBatchD3D9() override;
 
-    bool allocateVertices(std::int32_t count, std::int32_t kind) override;
+    bool allocateVertices(int32_t count, int32_t kind) override;
     void freeBuffer() override;
     void beginBatch(KGraphic* picture) override;
     void endBatch() override;
@@ -29,19 +29,19 @@ public:
                      float alpha) override;
     void addRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha) override;
     void lockStatic() override;
-    void setStaticVertex(std::int32_t index, float x, float y, float z, float nx, float ny, float nz, float u,
+    void setStaticVertex(int32_t index, float x, float y, float z, float nx, float ny, float nz, float u,
                          float v) override;
     void unlockStatic() override;
-    void drawStatic(std::int32_t first, std::int32_t count, KGraphic* picture) override;
+    void drawStatic(int32_t first, int32_t count, KGraphic* picture) override;
     bool takeStaticLost() override;
 
     // For tests: state of the ring.
-    std::int32_t capacity() const { return capacity_; }
-    std::int32_t pending() const { return pending_; }
-    std::int32_t ringStart() const { return ringStart_; }
-    bool hasVertexBuffer() const { return vertexBuffer_ != nullptr; }
+    int32_t capacity() const { return mCapacity; }
+    int32_t pending() const { return mPending; }
+    int32_t ringStart() const { return mRingStart; }
+    bool hasVertexBuffer() const { return mVertexBuffer != nullptr; }
     // Vertex i of the system copy as (x, y, z, rhw or 0, colour, u, v) for tests.
-    void vertexAt(std::int32_t index, float* xyzw, DWORD* color, float* uv) const;
+    void vertexAt(int32_t index, float* xyzw, DWORD* color, float* uv) const;
 
     static KList<KBatchD3D9>& registry();
     static void setDevice(KWindowD3D9* window);
@@ -57,21 +57,21 @@ protected:
 private:
     void createVertexBuffer();
     // Makes room for n vertices (flushing when full); false when the primitive is to be ignored.
-    bool makeRoom(std::int32_t n);
-    void writeVertex(std::int32_t index, float x, float y, float z, float rhw, DWORD color, float u, float v);
+    bool makeRoom(int32_t n);
+    void writeVertex(int32_t index, float x, float y, float z, float rhw, DWORD color, float u, float v);
     void addQuadCorners(const KBatchQuad& quad, DWORD color);
-    bool dynamic() const { return kind_ == 0 || kind_ == 1; }
+    bool dynamic() const { return mKind == 0 || mKind == 1; }
 
-    std::int32_t capacity_ = 0;
-    std::int32_t kind_ = -1;
-    IDirect3DVertexBuffer9* vertexBuffer_ = nullptr;
-    std::vector<std::uint8_t> transformedCopy_;  // kind 0: 28-byte vertices
-    std::vector<std::uint8_t> plainCopy_;        // kind 1: 24-byte vertices
-    std::uint8_t* locked_ = nullptr;
-    KGraphicD3D9* picture_ = nullptr;
-    float textureWidth_ = 1.0f;
-    float textureHeight_ = 1.0f;
-    std::int32_t ringStart_ = 0;
-    std::int32_t pending_ = 0;
-    bool staticLost_ = false;
+    int32_t mCapacity = 0;
+    int32_t mKind = -1;
+    IDirect3DVertexBuffer9* mVertexBuffer = nullptr;
+    std::vector<uint8_t> mTransformedCopy;  // kind 0: 28-byte vertices
+    std::vector<uint8_t> mPlainCopy;        // kind 1: 24-byte vertices
+    uint8_t* mLocked = nullptr;
+    KGraphicD3D9* mPicture = nullptr;
+    float mTextureWidth = 1.0f;
+    float mTextureHeight = 1.0f;
+    int32_t mRingStart = 0;
+    int32_t mPending = 0;
+    bool mStaticLost = false;
 };

@@ -19,7 +19,7 @@ public:
     KBatchGL();
     ~KBatchGL() override;
 
-    bool allocateVertices(std::int32_t count, std::int32_t kind) override;
+    bool allocateVertices(int32_t count, int32_t kind) override;
     void freeBuffer() override;
     void beginBatch(KGraphic* picture) override;
     void endBatch() override;
@@ -27,17 +27,17 @@ public:
                      float alpha) override;
     void addRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha) override;
     void lockStatic() override;
-    void setStaticVertex(std::int32_t index, float x, float y, float z, float nx, float ny, float nz, float u,
+    void setStaticVertex(int32_t index, float x, float y, float z, float nx, float ny, float nz, float u,
                          float v) override;
     void unlockStatic() override;
-    void drawStatic(std::int32_t first, std::int32_t count, KGraphic* picture) override;
+    void drawStatic(int32_t first, int32_t count, KGraphic* picture) override;
     bool takeStaticLost() override;
 
     // For tests.
-    std::int32_t capacity() const { return capacity_; }
-    std::int32_t pendingQuadVertices() const { return pendingQuads_; }
-    std::int32_t pendingTriangleVertices() const { return pendingTriangles_; }
-    const float* positions() const { return positions_.data(); }
+    int32_t capacity() const { return mCapacity; }
+    int32_t pendingQuadVertices() const { return mPendingQuads; }
+    int32_t pendingTriangleVertices() const { return mPendingTriangles; }
+    const float* positions() const { return mPositions.data(); }
 
     static KList<KBatchGL>& registry();
     // Frees every batch's storage (the OpenGL window is going away).
@@ -49,20 +49,20 @@ protected:
     void addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours) override;
 
 private:
-    void flushFor(bool quad, std::int32_t n);
+    void flushFor(bool quad, int32_t n);
     // Texture coordinates and colour of a pending vertex.
     void putTexelAndColour(std::size_t vertex, float u, float v, const Colour& colour);
 
-    std::int32_t capacity_ = 0;
-    std::vector<float> positions_;
-    std::vector<float> texCoords_;
-    std::vector<float> colours_;
-    std::vector<std::uint8_t> staticVertices_;
-    bool staticLocked_ = false;
-    std::int32_t bufferObject_ = -1;
-    KGraphicGL* picture_ = nullptr;
-    float textureWidth_ = 1.0f;
-    float textureHeight_ = 1.0f;
-    std::int32_t pendingQuads_ = 0;
-    std::int32_t pendingTriangles_ = 0;
+    int32_t mCapacity = 0;
+    std::vector<float> mPositions;
+    std::vector<float> mTexCoords;
+    std::vector<float> mColours;
+    std::vector<uint8_t> mStaticVertices;
+    bool mStaticLocked = false;
+    int32_t mBufferObject = -1;
+    KGraphicGL* mPicture = nullptr;
+    float mTextureWidth = 1.0f;
+    float mTextureHeight = 1.0f;
+    int32_t mPendingQuads = 0;
+    int32_t mPendingTriangles = 0;
 };

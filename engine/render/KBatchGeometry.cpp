@@ -5,20 +5,24 @@
 
 namespace {
 
-KBatchQuad box(float left, float top, float right, float bottom, float uLeft, float vTop, float uRight,
-               float vBottom) {
+KBatchQuad box(float left, float top, float right, float bottom, float uLeft, float vTop, float uRight, float vBottom)
+{
     return KBatchQuad{{{left, top, uLeft, vTop},
                        {right, top, uRight, vTop},
                        {right, bottom, uRight, vBottom},
                        {left, bottom, uLeft, vBottom}}};
 }
 
-} // namespace
+}  // namespace
 
-KBatchQuad KBatchGeometry::rect(float x1, float y1, float x2, float y2) { return box(x1, y1, x2, y2, 0, 0, 0, 0); }
+KBatchQuad KBatchGeometry::rect(float x1, float y1, float x2, float y2)
+{
+    return box(x1, y1, x2, y2, 0, 0, 0, 0);
+}
 
 KBatchQuad KBatchGeometry::blit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY,
-                                float invWidth, float invHeight) {
+                                float invWidth, float invHeight)
+{
     float uLeft = sx1 * invWidth;
     float uRight = sx2 * invWidth;
     float vTop = sy1 * invHeight;
@@ -29,7 +33,8 @@ KBatchQuad KBatchGeometry::blit(float sx1, float sy1, float sx2, float sy2, floa
 }
 
 KBatchQuad KBatchGeometry::blitScaled(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float scale,
-                                      float pivotX, float pivotY, float invWidth, float invHeight) {
+                                      float pivotX, float pivotY, float invWidth, float invHeight)
+{
     const float w = sx2 - sx1;
     const float h = sy2 - sy1;
     const float px = w / 2 + pivotX;
@@ -42,7 +47,8 @@ KBatchQuad KBatchGeometry::blitScaled(float sx1, float sy1, float sx2, float sy2
 
 KBatchQuad KBatchGeometry::blitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
                                        float scale, bool flipX, bool flipY, float pivotX, float pivotY, float invWidth,
-                                       float invHeight) {
+                                       float invHeight)
+{
     KBatchQuad q = blitScaled(sx1, sy1, sx2, sy2, dx, dy, scale, pivotX, pivotY, invWidth, invHeight);
     if (flipX) {
         std::swap(q.p[0].u, q.p[1].u);
@@ -68,7 +74,8 @@ KBatchQuad KBatchGeometry::blitRotated(float sx1, float sy1, float sx2, float sy
     return q;
 }
 
-KBatchQuad KBatchGeometry::quad(const float source[8], const float destination[8], float invWidth, float invHeight) {
+KBatchQuad KBatchGeometry::quad(const float source[8], const float destination[8], float invWidth, float invHeight)
+{
     KBatchQuad q;
     for (int i = 0; i < 4; ++i)
         q.p[i] = KBatchCorner{destination[i * 2], destination[i * 2 + 1], source[i * 2] * invWidth,

@@ -5,17 +5,19 @@
 
 namespace {
 
-std::string format(const char* prefix, const char* text, int a, int b) {
+std::string format(const char* prefix, const char* text, int a, int b)
+{
     char line[160];
     std::snprintf(line, sizeof line, text, a, b);
     return std::string(prefix) + line;
 }
 
-} // namespace
+}  // namespace
 
-KDesktopLayout KDesktopLayout::classify(std::int32_t desktopWidth, std::int32_t desktopHeight,
-                                        std::int32_t requestedWidth, std::int32_t requestedHeight, bool windowed,
-                                        bool aspectCorrection, const char* logPrefix) {
+KDesktopLayout KDesktopLayout::classify(int32_t desktopWidth, int32_t desktopHeight, int32_t requestedWidth,
+                                        int32_t requestedHeight, bool windowed, bool aspectCorrection,
+                                        const char* logPrefix)
+{
     KDesktopLayout layout;
     layout.actualWidth = layout.modeWidth = requestedWidth;
     layout.actualHeight = layout.modeHeight = requestedHeight;
@@ -32,15 +34,16 @@ KDesktopLayout KDesktopLayout::classify(std::int32_t desktopWidth, std::int32_t 
             format(logPrefix, "desktop dimensions are %dx%d: widescreen", desktopWidth, desktopHeight));
         layout.widescreen = layout.letterboxed = true;
         layout.scale = static_cast<float>(desktopHeight) / static_cast<float>(requestedHeight);
-        layout.actualWidth = static_cast<std::int32_t>(std::floor(requestedWidth * layout.scale));
-        layout.actualHeight = static_cast<std::int32_t>(std::floor(requestedHeight * layout.scale));
+        layout.actualWidth = static_cast<int32_t>(std::floor(requestedWidth * layout.scale));
+        layout.actualHeight = static_cast<int32_t>(std::floor(requestedHeight * layout.scale));
         layout.offsetX = (desktopWidth - layout.actualWidth) / 2;
     } else if (d < g - 0.01f && d > 1.0f) {
-        layout.logLines.push_back(format(logPrefix, "desktop dimensions are %dx%d: narrow", desktopWidth, desktopHeight));
+        layout.logLines.push_back(
+            format(logPrefix, "desktop dimensions are %dx%d: narrow", desktopWidth, desktopHeight));
         layout.letterboxed = true;
         layout.scale = static_cast<float>(desktopWidth) / static_cast<float>(requestedWidth);
-        layout.actualWidth = static_cast<std::int32_t>(std::floor(requestedWidth * layout.scale));
-        layout.actualHeight = static_cast<std::int32_t>(std::floor(requestedHeight * layout.scale));
+        layout.actualWidth = static_cast<int32_t>(std::floor(requestedWidth * layout.scale));
+        layout.actualHeight = static_cast<int32_t>(std::floor(requestedHeight * layout.scale));
         layout.offsetY = (desktopHeight - layout.actualHeight) / 2;
     } else {
         layout.logLines.push_back(

@@ -8,20 +8,20 @@
 #include <vector>
 
 struct KDesktopLayout {
-    std::int32_t actualWidth = 0;
-    std::int32_t actualHeight = 0;
-    std::int32_t offsetX = 0;
-    std::int32_t offsetY = 0;
+    int32_t actualWidth = 0;
+    int32_t actualHeight = 0;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
     bool widescreen = false;
     bool letterboxed = false;
     float scale = 1.0f;
     // The display mode full screen needs (the desktop size when corrected).
-    std::int32_t modeWidth = 0;
-    std::int32_t modeHeight = 0;
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
     // Log lines the classification writes, already prefixed ("D3D9: ", "OpenGL: ").
     std::vector<std::string> logLines;
 
-    static KDesktopLayout classify(std::int32_t desktopWidth, std::int32_t desktopHeight, std::int32_t requestedWidth,
-                                   std::int32_t requestedHeight, bool windowed, bool aspectCorrection,
+    static KDesktopLayout classify(int32_t desktopWidth, int32_t desktopHeight, int32_t requestedWidth,
+                                   int32_t requestedHeight, bool windowed, bool aspectCorrection,
                                    const char* logPrefix);
 };

@@ -8,10 +8,10 @@
 
 class KFramePacer {
 public:
-    using Clock = std::function<std::int32_t()>;
-    using Sleeper = std::function<void(std::int32_t)>;
+    using Clock = std::function<int32_t()>;
+    using Sleeper = std::function<void(int32_t)>;
 
-    KFramePacer(Clock clock, Sleeper sleep) : clock_(std::move(clock)), sleep_(std::move(sleep)) {}
+    KFramePacer(Clock clock, Sleeper sleep) : mClock(std::move(clock)), mSleep(std::move(sleep)) {}
 
     // No last flip, no history.
     void reset();
@@ -19,15 +19,15 @@ public:
     double frameTime() const;
     // Runs the limiter for a maximum frame rate (only above 0) and records the frame. Before the limiter
     // sleeps, beforeLimiter (when given) gets the milliseconds since the previous flip.
-    void endFrame(std::int32_t maxFrameRate, const std::function<void(std::int32_t)>& beforeLimiter = nullptr);
-    std::int32_t lastFlipTime() const { return lastFlip_; }
+    void endFrame(int32_t maxFrameRate, const std::function<void(int32_t)>& beforeLimiter = nullptr);
+    int32_t lastFlipTime() const { return mLastFlip; }
 
 private:
-    Clock clock_;
-    Sleeper sleep_;
-    std::int32_t lastFlip_ = -1;
-    float carry_ = 0.0f;
-    double history_[8] = {};
-    std::int32_t count_ = 0;
-    double average_ = 0.0;
+    Clock mClock;
+    Sleeper mSleep;
+    int32_t mLastFlip = -1;
+    float mCarry = 0.0f;
+    double mHistory[8] = {};
+    int32_t mCount = 0;
+    double mAverage = 0.0;
 };

@@ -7,7 +7,8 @@
 
 namespace {
 
-bool has(const char* extensions, const char* name) {
+bool has(const char* extensions, const char* name)
+{
     if (!extensions) return false;
     const std::size_t length = std::strlen(name);
     for (const char* p = std::strstr(extensions, name); p; p = std::strstr(p + 1, name)) {
@@ -18,22 +19,25 @@ bool has(const char* extensions, const char* name) {
     return false;
 }
 
-std::string lower(const char* text) {
+std::string lower(const char* text)
+{
     std::string out(text ? text : "");
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 
-} // namespace
+}  // namespace
 
-KGLExtensions& glExtensions() {
+KGLExtensions& glExtensions()
+{
     static KGLExtensions extensions;
     return extensions;
 }
 
 KGLCapabilities KGLCapabilities::probe(const char* version, const char* renderer, const char* vendor,
                                        const char* extensions, int driverMaxTextureSize, bool swapControl,
-                                       const std::function<void*(const char*)>& lookup) {
+                                       const std::function<void*(const char*)>& lookup)
+{
     KGLCapabilities caps;
     caps.version = version ? std::strtod(version, nullptr) : 1.0;
     if (caps.version <= 0.0) caps.version = 1.0;

@@ -41,8 +41,8 @@ struct KGLCapabilities {
     // Probes the strings (null for a missing string) and looks entry points up with lookup.
     // driverMaxTextureSize is GL_MAX_TEXTURE_SIZE (0 counts as 1024); swapControl is whether the context
     // accepts a swap interval.
-    static KGLCapabilities probe(const char* version, const char* renderer, const char* vendor,
-                                 const char* extensions, int driverMaxTextureSize, bool swapControl,
+    static KGLCapabilities probe(const char* version, const char* renderer, const char* vendor, const char* extensions,
+                                 int driverMaxTextureSize, bool swapControl,
                                  const std::function<void*(const char*)>& lookup);
 };
 

@@ -18,25 +18,25 @@ struct KMappedCorner {
 
 class KGraphicCommon : public KGraphic {
 public:
-    void setColorKey(bool enable, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) override;
-    void setOneBitAlpha(bool prefer) override { oneBitAlpha_ = prefer; }
-    bool loadPicture(const char* path, bool highQuality, bool hasAlpha, bool split, std::int32_t mode,
+    void setColorKey(bool enable, uint8_t c1, uint8_t c2, uint8_t c3) override;
+    void setOneBitAlpha(bool prefer) override { mOneBitAlpha = prefer; }
+    bool loadPicture(const char* path, bool highQuality, bool hasAlpha, bool split, int32_t mode,
                      const KPictureTile* tiles) override;
-    bool loadPictureFromPtr(const char* path, const unsigned char* data, std::uint32_t size, bool highQuality,
-                            bool hasAlpha, bool split, std::int32_t mode, const KPictureTile* tiles) override;
-    bool loadPictureWithMask(const char* path, const char* maskPath, bool highQuality, bool split, std::int32_t mode,
+    bool loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool highQuality, bool hasAlpha,
+                            bool split, int32_t mode, const KPictureTile* tiles) override;
+    bool loadPictureWithMask(const char* path, const char* maskPath, bool highQuality, bool split, int32_t mode,
                              const KPictureTile* tiles) override;
-    bool loadPictureWithMaskFromPtr(const char* path, const unsigned char* data, std::uint32_t size,
-                                    const char* maskPath, const unsigned char* maskData, std::uint32_t maskSize,
-                                    bool highQuality, bool split, std::int32_t mode, const KPictureTile* tiles) override;
-    float getPictureWidth() override { return width_; }
-    float getPictureHeight() override { return height_; }
-    void setBlendMode(std::int32_t mode) override;
-    void setBlendFactors(std::int32_t source, std::int32_t destination) override;
+    bool loadPictureWithMaskFromPtr(const char* path, const unsigned char* data, uint32_t size, const char* maskPath,
+                                    const unsigned char* maskData, uint32_t maskSize, bool highQuality, bool split,
+                                    int32_t mode, const KPictureTile* tiles) override;
+    float getPictureWidth() override { return mWidth; }
+    float getPictureHeight() override { return mHeight; }
+    void setBlendMode(int32_t mode) override;
+    void setBlendFactors(int32_t source, int32_t destination) override;
     void setModulationColor(float red, float green, float blue, float alpha) override;
-    bool isTiled() override { return tileCount_ != 0; }
-    bool hasSeveralTiles() override { return tileCount_ > 1; }
-    bool savePicture(const char* path, std::int32_t imageFormat) override;
+    bool isTiled() override { return mTileCount != 0; }
+    bool hasSeveralTiles() override { return mTileCount > 1; }
+    bool savePicture(const char* path, int32_t imageFormat) override;
 
     // Untextured shapes: the corners in screen pixels go to the back end's untextured draw.
     void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
@@ -48,45 +48,42 @@ public:
                   float green, float blue, float alpha) override;
 
     // Region drawing: tiled pictures go through the tile walk, untiled ones draw texture 0.
-    void drawRegion(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
-                    bool flipY) override;
-    void drawRegionTransformed(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, float angle,
-                               float scale, bool flipX, bool flipY, float pivotX, float pivotY) override;
-    void drawRegionBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool flipX,
+    void drawRegion(float x1, float y1, float x2, float y2, int32_t x, int32_t y, bool flipX, bool flipY) override;
+    void drawRegionTransformed(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle, float scale,
+                               bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawRegionBlended(float x1, float y1, float x2, float y2, int32_t x, int32_t y, bool flipX,
                            bool flipY) override;
-    void drawRegionTransformedBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
-                                      float angle, float scale, float alpha, bool flipX, bool flipY, float pivotX,
+    void drawRegionTransformedBlended(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle,
+                                      float scale, float alpha, bool flipX, bool flipY, float pivotX,
                                       float pivotY) override;
     void drawRegionAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY) override;
     void drawRegionTransformedAt(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
                                  bool flipX, bool flipY, float pivotX, float pivotY) override;
-    void drawRegionBlendedAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX,
-                             bool flipY) override;
+    void drawRegionBlendedAt(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY) override;
     void drawRegionTransformedBlendedAt(float x1, float y1, float x2, float y2, float x, float y, float angle,
                                         float scale, float alpha, bool flipX, bool flipY, float pivotX,
                                         float pivotY) override;
-    void drawTilesTransformedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, float angle,
-                                 float scale, bool flipX, bool flipY, float pivotX, float pivotY) override;
-    void drawTilesTransformedBlendedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
-                                        float angle, float scale, float alpha, bool flipX, bool flipY, float pivotX,
+    void drawTilesTransformedInt(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle, float scale,
+                                 bool flipX, bool flipY, float pivotX, float pivotY) override;
+    void drawTilesTransformedBlendedInt(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle,
+                                        float scale, float alpha, bool flipX, bool flipY, float pivotX,
                                         float pivotY) override;
     void drawTilesTransformed(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
                               bool flipX, bool flipY, float pivotX, float pivotY) override;
-    void drawTilesTransformedBlended(float x1, float y1, float x2, float y2, float x, float y, float angle,
-                                     float scale, float alpha, bool flipX, bool flipY, float pivotX,
-                                     float pivotY) override;
+    void drawTilesTransformedBlended(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
+                                     float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
 
     // Read by the batches.
-    float modulationRed() const { return modulation_[0]; }
-    float modulationGreen() const { return modulation_[1]; }
-    float modulationBlue() const { return modulation_[2]; }
-    float modulationAlpha() const { return modulation_[3]; }
-    std::int32_t tileCount() const { return tileCount_; }
-    const KPictureTile* tiles() const { return tiles_; }
-    std::int32_t textureCount() const { return textureCount_; }
+    float modulationRed() const { return mModulation[0]; }
+    float modulationGreen() const { return mModulation[1]; }
+    float modulationBlue() const { return mModulation[2]; }
+    float modulationAlpha() const { return mModulation[3]; }
+    int32_t tileCount() const { return mTileCount; }
+    const KPictureTile* tiles() const { return mTiles; }
+    int32_t textureCount() const { return mTextureCount; }
 
     // Blend factor code of a blend mode's source and destination, -1 when the mode is unknown.
-    static void blendModeFactors(std::int32_t mode, std::int32_t* source, std::int32_t* destination);
+    static void blendModeFactors(int32_t mode, int32_t* source, int32_t* destination);
 
 protected:
     KGraphicCommon();
@@ -96,19 +93,18 @@ protected:
     // The path last loaded from a file (Direct3D 9 keeps it to rebuild the picture).
     virtual void rememberSource(const char* path, const char* maskPath) { (void)path, (void)maskPath; }
     // Uploads pixels (and optional mask pixels) as the picture's textures and tiles.
-    virtual bool uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width,
-                              std::int32_t height, bool highQuality, bool hasAlpha, bool split,
-                              const KPictureTile* tiles, std::uint32_t compressedFormat) = 0;
+    virtual bool uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                              bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
+                              uint32_t compressedFormat) = 0;
     // Texture index as engine pixels with its allocated size; false when it cannot be read.
-    virtual bool readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
-                             std::int32_t* height) = 0;
+    virtual bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) = 0;
     virtual const char* logPrefix() const = 0;
 
     // How drawUntextured joins its points.
     enum class UntexturedShape { Points, Lines, TriangleStrip };
     // Draws points (x, y pairs in screen pixels) in one colour with the picture's blend factors.
-    virtual void drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red,
-                                float green, float blue, float alpha) = 0;
+    virtual void drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red, float green,
+                                float blue, float alpha) = 0;
 
     // Direct drawing of an untiled picture's texture 0.
     virtual void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
@@ -120,8 +116,8 @@ protected:
     // transform is undone.
     virtual bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy,
                             bool blended) = 0;
-    virtual void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,
-                               bool flipX, bool flipY, bool blended, float alpha) = 0;
+    virtual void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
+                               bool flipY, bool blended, float alpha) = 0;
     virtual void endTiles() = 0;
 
     // Mapped quads on a tiled picture: each tile piece under the quad's source is cut into triangles,
@@ -130,36 +126,36 @@ protected:
     void drawMappedTiles(const float source[4][2], const float destination[4][2], int triangleCount);
     // Whether a tile piece can be drawn now (its texture exists, the device is there).
     virtual bool canDrawMappedPiece(const KPictureTile& piece) = 0;
-    virtual void bindMappedTexture(std::int32_t texture) = 0;
+    virtual void bindMappedTexture(int32_t texture) = 0;
     virtual void drawMappedTriangle(const KMappedCorner corners[3]) = 0;
 
     // Decodes one file image; false (with a log line) on failure.
-    static bool decodeImage(KImage* image, const char* path, const unsigned char* data, std::uint32_t size);
+    static bool decodeImage(KImage* image, const char* path, const unsigned char* data, uint32_t size);
     void emptyImages();
 
-    bool colorKey_ = false;
-    std::uint32_t colorKeyValue_ = 0;
-    bool oneBitAlpha_ = false;
-    bool mipmapping_ = false;
-    KImage image_;
-    KImage maskImage_;
-    const std::uint32_t* callerPixels_ = nullptr;
-    float width_ = 0.0f;
-    float height_ = 0.0f;
-    bool highQuality_ = false;
-    bool hasAlpha_ = false;
-    bool linearFilter_ = false;
-    std::int32_t blendSource_ = 4;       // factor codes: source alpha
-    std::int32_t blendDestination_ = 5;  // one minus source alpha
-    std::int32_t wrapMode_ = 0;
-    float modulation_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    std::int32_t textureCount_ = 0;
-    std::int32_t tileCount_ = 0;
-    KPictureTile tiles_[K_MAX_TILES] = {};
+    bool mColorKey = false;
+    uint32_t mColorKeyValue = 0;
+    bool mOneBitAlpha = false;
+    bool mMipmapping = false;
+    KImage mImage;
+    KImage mMaskImage;
+    const uint32_t* mCallerPixels = nullptr;
+    float mWidth = 0.0f;
+    float mHeight = 0.0f;
+    bool mHighQuality = false;
+    bool mHasAlpha = false;
+    bool mLinearFilter = false;
+    int32_t mBlendSource = 4;       // factor codes: source alpha
+    int32_t mBlendDestination = 5;  // one minus source alpha
+    int32_t mWrapMode = 0;
+    float mModulation[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t mTextureCount = 0;
+    int32_t mTileCount = 0;
+    KPictureTile mTiles[K_MAX_TILES] = {};
 
 private:
     // Frees the picture and decodes a file image into it; false (with a log line) on failure.
-    bool decodePicture(const char* path, const unsigned char* data, std::uint32_t size);
+    bool decodePicture(const char* path, const unsigned char* data, uint32_t size);
     // Takes the decoded image's size and the load's quality and alpha choice.
     void adoptDecoded(bool highQuality, bool hasAlpha);
     bool uploadDecoded(const char* operation, bool split, const KPictureTile* tiles);

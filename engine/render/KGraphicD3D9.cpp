@@ -23,7 +23,7 @@ constexpr float kDegrees = 0.017453292f;
 constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x142
 constexpr DWORD kFvfMasked = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;    // 0x242
 // How long a load or make waits for a lost device before it fails.
-constexpr std::int32_t kDeviceWaitLimitMs = 5000;
+constexpr int32_t kDeviceWaitLimitMs = 5000;
 
 struct Vertex {
     float x, y, z;
@@ -47,10 +47,10 @@ struct Module {
     IDirect3DTexture9* boundTexture = nullptr;
     float boundWidth = 1.0f;
     float boundHeight = 1.0f;
-    std::int32_t filter = -1;
-    std::int32_t address = -1;
-    std::int32_t sourceBlend = -1;
-    std::int32_t destinationBlend = -1;
+    int32_t filter = -1;
+    int32_t address = -1;
+    int32_t sourceBlend = -1;
+    int32_t destinationBlend = -1;
     bool blending = false;
     bool worldChanged = false;
     bool correction = false;
@@ -59,27 +59,31 @@ struct Module {
     float correctionY = 0.0f;
 };
 
-Module& module() {
+Module& module()
+{
     static Module m;
     return m;
 }
 
-const D3DBLEND kBlendCodes[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,         D3DBLEND_DESTCOLOR,
-                                  D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCALPHA,
+const D3DBLEND kBlendCodes[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,          D3DBLEND_DESTCOLOR,
+                                  D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,     D3DBLEND_INVSRCALPHA,
                                   D3DBLEND_DESTALPHA,    D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT,
                                   D3DBLEND_SRCCOLOR,     D3DBLEND_INVSRCCOLOR};
 
-D3DCOLOR argb(float red, float green, float blue, float alpha) {
-    auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<std::int32_t>(v * 255.0f) & 0xFF); };
+D3DCOLOR argb(float red, float green, float blue, float alpha)
+{
+    auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<int32_t>(v * 255.0f) & 0xFF); };
     return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
 }
 
-void releaseSurface(IDirect3DSurface9*& surface) {
+void releaseSurface(IDirect3DSurface9*& surface)
+{
     if (surface) surface->Release();
     surface = nullptr;
 }
 
-void resetCache() {
+void resetCache()
+{
     Module& m = module();
     m.boundTexture = nullptr;
     m.boundWidth = m.boundHeight = 1.0f;
@@ -93,7 +97,8 @@ void resetCache() {
     m.device->SetTransform(D3DTS_WORLD, &identity);
 }
 
-void unbindStage0() {
+void unbindStage0()
+{
     Module& m = module();
     if (m.boundTexture) {
         m.device->SetTexture(0, nullptr);
@@ -102,7 +107,8 @@ void unbindStage0() {
     }
 }
 
-void setBlending(bool on) {
+void setBlending(bool on)
+{
     Module& m = module();
     if (m.blending != on) {
         m.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
@@ -110,7 +116,8 @@ void setBlending(bool on) {
     }
 }
 
-void sendBlendFactors(std::int32_t source, std::int32_t destination) {
+void sendBlendFactors(int32_t source, int32_t destination)
+{
     Module& m = module();
     if (m.sourceBlend != source) {
         m.device->SetRenderState(D3DRS_SRCBLEND, kBlendCodes[source]);
@@ -122,29 +129,34 @@ void sendBlendFactors(std::int32_t source, std::int32_t destination) {
     }
 }
 
-void setWorld(const float* matrix) {
+void setWorld(const float* matrix)
+{
     module().device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(matrix));
     module().worldChanged = true;
 }
 
 // The scene stays as the window left it: target switches inside a flip open no scene.
-void endSceneIfOpen() {
+void endSceneIfOpen()
+{
     Module& m = module();
     if (m.window->inScene()) m.device->EndScene();
 }
 
-void beginSceneIfOpen() {
+void beginSceneIfOpen()
+{
     Module& m = module();
     if (m.window->inScene()) m.device->BeginScene();
 }
 
-void pushTarget(KGraphicD3D9* picture) {
+void pushTarget(KGraphicD3D9* picture)
+{
     Module& m = module();
     for (int i = 3; i > 0; --i) m.targets[i] = m.targets[i - 1];  // the oldest of five falls off
     m.targets[0] = picture;
 }
 
-KGraphicD3D9* popTarget() {
+KGraphicD3D9* popTarget()
+{
     Module& m = module();
     KGraphicD3D9* top = m.targets[0];
     for (int i = 0; i < 3; ++i) m.targets[i] = m.targets[i + 1];
@@ -152,21 +164,41 @@ KGraphicD3D9* popTarget() {
     return top;
 }
 
-} // namespace
+}  // namespace
 
-KList<KGraphicD3D9>& KGraphicD3D9::registry() {
+KList<KGraphicD3D9>& KGraphicD3D9::registry()
+{
     static KList<KGraphicD3D9> list;
     return list;
 }
 
-KWindowD3D9* KGraphicD3D9::window() { return module().window; }
-IDirect3DDevice9* KGraphicD3D9::device() { return module().device; }
-bool KGraphicD3D9::screenCorrectionEnabled() { return module().correction; }
-float KGraphicD3D9::screenCorrectionScale() { return module().correctionScale; }
-float KGraphicD3D9::screenCorrectionOffsetX() { return module().correctionX; }
-float KGraphicD3D9::screenCorrectionOffsetY() { return module().correctionY; }
+KWindowD3D9* KGraphicD3D9::window()
+{
+    return module().window;
+}
+IDirect3DDevice9* KGraphicD3D9::device()
+{
+    return module().device;
+}
+bool KGraphicD3D9::screenCorrectionEnabled()
+{
+    return module().correction;
+}
+float KGraphicD3D9::screenCorrectionScale()
+{
+    return module().correctionScale;
+}
+float KGraphicD3D9::screenCorrectionOffsetX()
+{
+    return module().correctionX;
+}
+float KGraphicD3D9::screenCorrectionOffsetY()
+{
+    return module().correctionY;
+}
 
-void KGraphicD3D9::resetWorldIfChanged() {
+void KGraphicD3D9::resetWorldIfChanged()
+{
     Module& m = module();
     if (!m.worldChanged || !m.device) return;
     const D3DMATRIX identity = D3D9DeviceState::identity();
@@ -174,7 +206,8 @@ void KGraphicD3D9::resetWorldIfChanged() {
     m.worldChanged = false;
 }
 
-bool KGraphicD3D9::deviceCanDraw() {
+bool KGraphicD3D9::deviceCanDraw()
+{
     Module& m = module();
     if (!m.device || !m.window) return false;
     if (m.window->isResetting() || m.device->TestCooperativeLevel() != D3D_OK) {
@@ -184,9 +217,13 @@ bool KGraphicD3D9::deviceCanDraw() {
     return true;
 }
 
-KGraphicD3D9::KGraphicD3D9() { registry().append(this); }
+KGraphicD3D9::KGraphicD3D9()
+{
+    registry().append(this);
+}
 
-KGraphicD3D9::~KGraphicD3D9() {
+KGraphicD3D9::~KGraphicD3D9()
+{
     freePicture();
     Module& m = module();
     for (auto*& target : m.targets) {
@@ -195,19 +232,22 @@ KGraphicD3D9::~KGraphicD3D9() {
     registry().unlink(this);
 }
 
-void KGraphicD3D9::setWrapMode(std::int32_t mode) {
-    if (mode >= 0 && mode <= 2) wrapMode_ = mode;
+void KGraphicD3D9::setWrapMode(int32_t mode)
+{
+    if (mode >= 0 && mode <= 2) mWrapMode = mode;
 }
 
-void KGraphicD3D9::rememberSource(const char* path, const char* maskPath) {
-    sourcePath_ = std::string(path ? path : "").substr(0, 259);
-    maskPath_ = std::string(maskPath ? maskPath : "").substr(0, 259);
+void KGraphicD3D9::rememberSource(const char* path, const char* maskPath)
+{
+    mSourcePath = std::string(path ? path : "").substr(0, 259);
+    mMaskPath = std::string(maskPath ? maskPath : "").substr(0, 259);
 }
 
-bool KGraphicD3D9::waitForDevice(const char* operation) {
+bool KGraphicD3D9::waitForDevice(const char* operation)
+{
     Module& m = module();
     if (!m.device || !m.window) return false;
-    const std::int32_t start = KMiscTools::getMilliseconds();
+    const int32_t start = KMiscTools::getMilliseconds();
     while (m.window->isResetting() || m.device->TestCooperativeLevel() != D3D_OK) {
         EngineLog("D3D9: device lost, waiting for reset (%s)", operation);
         // A device that never comes back must not hang the game: the operation fails instead.
@@ -222,10 +262,14 @@ bool KGraphicD3D9::waitForDevice(const char* operation) {
     return true;
 }
 
-bool KGraphicD3D9::readyForUpload(const char* operation) { return waitForDevice(operation); }
+bool KGraphicD3D9::readyForUpload(const char* operation)
+{
+    return waitForDevice(operation);
+}
 
-void KGraphicD3D9::releaseTexture(std::int32_t index) {
-    Texture& t = textures_[index];
+void KGraphicD3D9::releaseTexture(int32_t index)
+{
+    Texture& t = mTextures[index];
     if (t.texture) {
         Module& m = module();
         if (m.boundTexture == t.texture) unbindStage0();
@@ -234,46 +278,49 @@ void KGraphicD3D9::releaseTexture(std::int32_t index) {
     t = Texture();
 }
 
-void KGraphicD3D9::freePicture() {
-    if (targetSurface_) {
-        releaseSurface(depthSurface_);
-        contentsLost_ = true;
-        releaseSurface(targetSurface_);
+void KGraphicD3D9::freePicture()
+{
+    if (mTargetSurface) {
+        releaseSurface(mDepthSurface);
+        mContentsLost = true;
+        releaseSurface(mTargetSurface);
     }
-    for (std::int32_t i = 0; i < K_MAX_TILES; ++i) releaseTexture(i);
-    textureCount_ = 0;
-    tileCount_ = 0;
+    for (int32_t i = 0; i < K_MAX_TILES; ++i) releaseTexture(i);
+    mTextureCount = 0;
+    mTileCount = 0;
     emptyImages();
 }
 
-D3DFORMAT KGraphicD3D9::chooseFormat(bool renderTarget) const {
+D3DFORMAT KGraphicD3D9::chooseFormat(bool renderTarget) const
+{
     KWindowD3D9* w = module().window;
     auto supported = [&](D3DFORMAT format) {
         return renderTarget ? w->renderTargetFormatSupported(format) : w->textureFormatSupported(format);
     };
-    if (highQuality_ && !hasAlpha_) {
+    if (mHighQuality && !mHasAlpha) {
         if (supported(D3DFMT_R8G8B8)) return D3DFMT_R8G8B8;
         if (supported(D3DFMT_X8R8G8B8)) return D3DFMT_X8R8G8B8;
         if (supported(D3DFMT_R5G6B5)) return D3DFMT_R5G6B5;
         return D3DFMT_X1R5G5B5;
     }
-    if (hasAlpha_) {
-        if (highQuality_ && supported(D3DFMT_A8R8G8B8)) return D3DFMT_A8R8G8B8;
-        if (supported(D3DFMT_A1R5G5B5) && oneBitAlpha_) return D3DFMT_A1R5G5B5;
+    if (mHasAlpha) {
+        if (mHighQuality && supported(D3DFMT_A8R8G8B8)) return D3DFMT_A8R8G8B8;
+        if (supported(D3DFMT_A1R5G5B5) && mOneBitAlpha) return D3DFMT_A1R5G5B5;
         return D3DFMT_A4R4G4B4;
     }
     if (supported(D3DFMT_R5G6B5)) return D3DFMT_R5G6B5;
     return D3DFMT_X1R5G5B5;
 }
 
-HRESULT KGraphicD3D9::createTargetFlushingOthers(std::int32_t width, std::int32_t height, D3DFORMAT format,
-                                                 IDirect3DTexture9** texture) {
+HRESULT KGraphicD3D9::createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format,
+                                                 IDirect3DTexture9** texture)
+{
     IDirect3DDevice9* device = module().device;
     EngineLog("D3D9: out of VRAM for render target, size %dx%d, pixel format %d, flushing", width, height, format);
     HRESULT hr = D3DERR_OUTOFVIDEOMEMORY;
     int flushed = 0;
     for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
-        if (p->isRenderTarget_ || !p->hasSourcePath()) continue;
+        if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
         p->freePicture();
         ++flushed;
         hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, D3DUSAGE_RENDERTARGET,
@@ -283,7 +330,7 @@ HRESULT KGraphicD3D9::createTargetFlushingOthers(std::int32_t width, std::int32_
     // The flushed pictures come back from their files (they now have to share the smaller room).
     int restored = 0;
     for (KGraphicD3D9* p = registry().head; p && restored < flushed; p = KList<KGraphicD3D9>::after(p)) {
-        if (p->isRenderTarget_ || !p->hasSourcePath()) continue;
+        if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
         p->restorePicture();
         ++restored;
     }
@@ -297,12 +344,13 @@ HRESULT KGraphicD3D9::createTargetFlushingOthers(std::int32_t width, std::int32_
     return hr;
 }
 
-bool KGraphicD3D9::createTextureSlot(std::int32_t index, std::int32_t width, std::int32_t height, bool renderTarget,
-                                     std::int32_t levels, D3DFORMAT explicitFormat) {
+bool KGraphicD3D9::createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
+                                     D3DFORMAT explicitFormat)
+{
     IDirect3DDevice9* device = module().device;
     if (!device) return false;
     const D3DFORMAT format = explicitFormat != 0 ? explicitFormat : chooseFormat(renderTarget);
-    Texture& slot = textures_[index];
+    Texture& slot = mTextures[index];
     if (!renderTarget && slot.texture && slot.format == format && slot.width == static_cast<float>(width) &&
         slot.height == static_cast<float>(height) && slot.texture->GetLevelCount() == static_cast<DWORD>(levels)) {
         return true;
@@ -337,10 +385,10 @@ bool KGraphicD3D9::createTextureSlot(std::int32_t index, std::int32_t width, std
     return slot.texture != nullptr;
 }
 
-bool KGraphicD3D9::preparePixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width,
-                                 std::int32_t height, IDirect3DTexture9* texture, std::int32_t x1, std::int32_t y1,
-                                 std::int32_t x2, std::int32_t y2, std::int32_t u, std::int32_t v,
-                                 std::int32_t level) {
+bool KGraphicD3D9::preparePixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                                 IDirect3DTexture9* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u,
+                                 int32_t v, int32_t level)
+{
     const char* name = mask ? "preparePixelsWithMask" : "preparePixels";
     if (!texture) {
         // The texture could not be made: its rectangles are skipped, the picture stays usable.
@@ -357,22 +405,22 @@ bool KGraphicD3D9::preparePixels(const std::uint32_t* pixels, const std::uint32_
     // Rectangles from a caller's tile list are kept inside the picture and the texture.
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
-    x2 = std::min({x2, width, x1 + static_cast<std::int32_t>(desc.Width) - u});
-    y2 = std::min({y2, height, y1 + static_cast<std::int32_t>(desc.Height) - v});
+    x2 = std::min({x2, width, x1 + static_cast<int32_t>(desc.Width) - u});
+    y2 = std::min({y2, height, y1 + static_cast<int32_t>(desc.Height) - v});
     D3DLOCKED_RECT locked{};
     hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, 0);
     if (FAILED(hr)) {
         EngineLog("D3D9: LockRect returned 0x%X for %s, ERROR", static_cast<unsigned>(hr), name);
         return false;
     }
-    const std::int32_t format = desc.Format;
+    const int32_t format = desc.Format;
     bool ok = true;
     if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5) {
-        const std::int32_t rowBytes = width * (format == D3DFMT_DXT1 ? 8 : 16) / 4;
-        const auto* source = reinterpret_cast<const std::uint8_t*>(pixels);
-        const std::int32_t copy = std::min(rowBytes, locked.Pitch);
-        for (std::int32_t row = 0; row < height / 4; ++row) {
-            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch,
+        const int32_t rowBytes = width * (format == D3DFMT_DXT1 ? 8 : 16) / 4;
+        const auto* source = reinterpret_cast<const uint8_t*>(pixels);
+        const int32_t copy = std::min(rowBytes, locked.Pitch);
+        for (int32_t row = 0; row < height / 4; ++row) {
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch,
                         source + static_cast<std::ptrdiff_t>(row) * rowBytes, static_cast<std::size_t>(copy));
         }
     } else if (x2 > x1 && y2 > y1) {
@@ -381,9 +429,9 @@ bool KGraphicD3D9::preparePixels(const std::uint32_t* pixels, const std::uint32_
         source.mask = mask;
         source.width = width;
         source.height = height;
-        source.colorKey = colorKey_;
-        source.key = colorKeyValue_;
-        ok = KPixelPreparation::prepareRect(source, format, x1, y1, x2, y2, static_cast<std::uint8_t*>(locked.pBits),
+        source.colorKey = mColorKey;
+        source.key = mColorKeyValue;
+        ok = KPixelPreparation::prepareRect(source, format, x1, y1, x2, y2, static_cast<uint8_t*>(locked.pBits),
                                             locked.Pitch, u, v);
         if (!ok) EngineLog("D3D9: unsupported texture format %d for %s, ERROR", format, name);
     }
@@ -391,41 +439,43 @@ bool KGraphicD3D9::preparePixels(const std::uint32_t* pixels, const std::uint32_
     return ok;
 }
 
-bool KGraphicD3D9::uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width,
-                                std::int32_t height, bool highQuality, bool hasAlpha, bool split,
-                                const KPictureTile* tiles, std::uint32_t compressedFormat) {
+bool KGraphicD3D9::uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                                bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
+                                uint32_t compressedFormat)
+{
     KWindowD3D9* w = module().window;
     if (!w || !pixels || width <= 0 || height <= 0) return false;
-    highQuality_ = highQuality;
-    hasAlpha_ = hasAlpha;
+    mHighQuality = highQuality;
+    mHasAlpha = hasAlpha;
     const bool withMask = mask && hasAlpha;
     if (compressedFormat) {
-        for (std::int32_t i = 1; i < K_MAX_TILES; ++i) releaseTexture(i);
-        textureCount_ = 1;
-        tileCount_ = 0;
+        for (int32_t i = 1; i < K_MAX_TILES; ++i) releaseTexture(i);
+        mTextureCount = 1;
+        mTileCount = 0;
         if (!createTextureSlot(0, width, height, false, 1, static_cast<D3DFORMAT>(compressedFormat))) return false;
-        preparePixels(pixels, nullptr, width, height, textures_[0].texture, 0, 0, width, height, 0, 0, 0);
+        preparePixels(pixels, nullptr, width, height, mTextures[0].texture, 0, 0, width, height, 0, 0, 0);
         unbindStage0();
         return true;
     }
-    const KUploadPlan plan = KUploadPlan::make(width, height, split, tiles, w->supportsNonSquareTextures(), mipmapping_);
-    for (std::int32_t i = plan.textureCount; i < K_MAX_TILES; ++i) releaseTexture(i);
-    textureCount_ = plan.textureCount;
-    tileCount_ = plan.tileCount;
-    std::copy(plan.tiles, plan.tiles + plan.tileCount, tiles_);
+    const KUploadPlan plan =
+        KUploadPlan::make(width, height, split, tiles, w->supportsNonSquareTextures(), mMipmapping);
+    for (int32_t i = plan.textureCount; i < K_MAX_TILES; ++i) releaseTexture(i);
+    mTextureCount = plan.textureCount;
+    mTileCount = plan.tileCount;
+    std::copy(plan.tiles, plan.tiles + plan.tileCount, mTiles);
     if (plan.tileCount == 0) {
-        std::int32_t levels = 1;
-        if (mipmapping_) {
-            for (std::int32_t side = plan.textureWidth[0]; side > 64; side /= 2) ++levels;
+        int32_t levels = 1;
+        if (mMipmapping) {
+            for (int32_t side = plan.textureWidth[0]; side > 64; side /= 2) ++levels;
         }
-        const bool made = createTextureSlot(0, plan.textureWidth[0], plan.textureHeight[0], false, levels,
-                                            static_cast<D3DFORMAT>(0));
-        IDirect3DTexture9* texture = made ? textures_[0].texture : nullptr;
+        const bool made =
+            createTextureSlot(0, plan.textureWidth[0], plan.textureHeight[0], false, levels, static_cast<D3DFORMAT>(0));
+        IDirect3DTexture9* texture = made ? mTextures[0].texture : nullptr;
         preparePixels(pixels, withMask ? mask : nullptr, width, height, texture, 0, 0, width, height, 0, 0, 0);
         // Each further level is the picture halved once more.
         KImage level;
         KImage levelMask;
-        for (std::int32_t n = 1; n < levels && texture; ++n) {
+        for (int32_t n = 1; n < levels && texture; ++n) {
             level.copyPixels(width, height, true, pixels);
             level.resample(std::max(width >> n, 1), std::max(height >> n, 1));
             if (withMask) {
@@ -436,77 +486,80 @@ bool KGraphicD3D9::uploadPixels(const std::uint32_t* pixels, const std::uint32_t
                           level.getHeight(), texture, 0, 0, level.getWidth(), level.getHeight(), 0, 0, n);
         }
     } else {
-        for (std::int32_t i = 0; i < plan.textureCount; ++i) {
-            const bool made = createTextureSlot(i, plan.textureWidth[i], plan.textureHeight[i], false, 1,
-                                                static_cast<D3DFORMAT>(0));
-            for (std::int32_t t = 0; t < plan.tileCount; ++t) {
+        for (int32_t i = 0; i < plan.textureCount; ++i) {
+            const bool made =
+                createTextureSlot(i, plan.textureWidth[i], plan.textureHeight[i], false, 1, static_cast<D3DFORMAT>(0));
+            for (int32_t t = 0; t < plan.tileCount; ++t) {
                 const KPictureTile& tile = plan.tiles[t];
                 if (tile.texture != i) continue;
-                preparePixels(pixels, withMask ? mask : nullptr, width, height, made ? textures_[i].texture : nullptr,
-                              static_cast<std::int32_t>(tile.x1), static_cast<std::int32_t>(tile.y1),
-                              static_cast<std::int32_t>(tile.x2), static_cast<std::int32_t>(tile.y2),
-                              static_cast<std::int32_t>(tile.u), static_cast<std::int32_t>(tile.v), 0);
+                preparePixels(pixels, withMask ? mask : nullptr, width, height, made ? mTextures[i].texture : nullptr,
+                              static_cast<int32_t>(tile.x1), static_cast<int32_t>(tile.y1),
+                              static_cast<int32_t>(tile.x2), static_cast<int32_t>(tile.y2),
+                              static_cast<int32_t>(tile.u), static_cast<int32_t>(tile.v), 0);
             }
         }
     }
     unbindStage0();
-    return textures_[0].texture != nullptr;
+    return mTextures[0].texture != nullptr;
 }
 
-bool KGraphicD3D9::makePictureFromArray(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                                        bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles) {
+bool KGraphicD3D9::makePictureFromArray(const uint32_t* pixels, int32_t width, int32_t height, bool highQuality,
+                                        bool hasAlpha, bool split, const KPictureTile* tiles)
+{
     if (!pixels || width <= 0 || height <= 0) return false;
-    if (!ownCopy_.empty() && (width != static_cast<std::int32_t>(width_) || height != static_cast<std::int32_t>(height_)))
-        ownCopy_.clear();
-    ownCopy_.resize(static_cast<std::size_t>(width) * height);
-    std::memcpy(ownCopy_.data(), pixels, ownCopy_.size() * sizeof(std::uint32_t));
+    if (!mOwnCopy.empty() && (width != static_cast<int32_t>(mWidth) || height != static_cast<int32_t>(mHeight)))
+        mOwnCopy.clear();
+    mOwnCopy.resize(static_cast<std::size_t>(width) * height);
+    std::memcpy(mOwnCopy.data(), pixels, mOwnCopy.size() * sizeof(uint32_t));
     if (!waitForDevice("makePictureFromArray")) return false;
-    highQuality_ = highQuality;
-    hasAlpha_ = hasAlpha;
-    width_ = static_cast<float>(width);
-    height_ = static_cast<float>(height);
-    if (!uploadPixels(ownCopy_.data(), nullptr, width, height, highQuality, hasAlpha, split, tiles, 0)) return false;
-    callerPixels_ = pixels;
+    mHighQuality = highQuality;
+    mHasAlpha = hasAlpha;
+    mWidth = static_cast<float>(width);
+    mHeight = static_cast<float>(height);
+    if (!uploadPixels(mOwnCopy.data(), nullptr, width, height, highQuality, hasAlpha, split, tiles, 0)) return false;
+    mCallerPixels = pixels;
     return true;
 }
 
-void KGraphicD3D9::refreshFromArray() {
-    if (!callerPixels_ || ownCopy_.empty()) return;
-    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    std::memcpy(ownCopy_.data(), callerPixels_, std::min(count, ownCopy_.size()) * sizeof(std::uint32_t));
+void KGraphicD3D9::refreshFromArray()
+{
+    if (!mCallerPixels || mOwnCopy.empty()) return;
+    const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
+    std::memcpy(mOwnCopy.data(), mCallerPixels, std::min(count, mOwnCopy.size()) * sizeof(uint32_t));
     KPictureTile tiles[K_MAX_TILES + 1] = {};
-    std::copy(tiles_, tiles_ + tileCount_, tiles);
-    uploadPixels(ownCopy_.data(), nullptr, static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_),
-                 highQuality_, hasAlpha_, tileCount_ != 0, tileCount_ ? tiles : nullptr, 0);
+    std::copy(mTiles, mTiles + mTileCount, tiles);
+    uploadPixels(mOwnCopy.data(), nullptr, static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight), mHighQuality,
+                 mHasAlpha, mTileCount != 0, mTileCount ? tiles : nullptr, 0);
 }
 
-bool KGraphicD3D9::makeRenderTarget(std::int32_t width, std::int32_t height, bool highQuality, bool hasAlpha,
-                                    bool withDepth) {
+bool KGraphicD3D9::makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth)
+{
     if (!waitForDevice("makeRenderTarget")) return false;
     freePicture();
-    highQuality_ = highQuality;
-    hasAlpha_ = hasAlpha;
-    depthWanted_ = withDepth;
-    targetWidth_ = width;
-    targetHeight_ = height;
+    mHighQuality = highQuality;
+    mHasAlpha = hasAlpha;
+    mDepthWanted = withDepth;
+    mTargetWidth = width;
+    mTargetHeight = height;
     return makeTarget();
 }
 
-bool KGraphicD3D9::makeTarget() {
+bool KGraphicD3D9::makeTarget()
+{
     Module& m = module();
-    if (!m.window || targetWidth_ <= 0 || targetHeight_ <= 0) return false;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    renderTargetTextureSize(targetWidth_, targetHeight_, m.window->supportsNonSquareTextures(), &width, &height);
+    if (!m.window || mTargetWidth <= 0 || mTargetHeight <= 0) return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    renderTargetTextureSize(mTargetWidth, mTargetHeight, m.window->supportsNonSquareTextures(), &width, &height);
     if (!createTextureSlot(0, width, height, true, 1, static_cast<D3DFORMAT>(0))) return false;
-    textureCount_ = 1;
-    textures_[0].texture->GetSurfaceLevel(0, &targetSurface_);
-    if (depthWanted_ && m.window->hasDepthBuffer()) {
+    mTextureCount = 1;
+    mTextures[0].texture->GetSurfaceLevel(0, &mTargetSurface);
+    if (mDepthWanted && m.window->hasDepthBuffer()) {
         const D3DFORMAT formats[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X4S4};
         HRESULT hr = D3DERR_NOTAVAILABLE;
         for (D3DFORMAT format : formats) {
             hr = m.device->CreateDepthStencilSurface(static_cast<UINT>(width), static_cast<UINT>(height), format,
-                                                     D3DMULTISAMPLE_NONE, 0, 1, &depthSurface_, nullptr);
+                                                     D3DMULTISAMPLE_NONE, 0, 1, &mDepthSurface, nullptr);
             if (SUCCEEDED(hr)) break;
         }
         if (FAILED(hr)) {
@@ -516,48 +569,52 @@ bool KGraphicD3D9::makeTarget() {
             return false;
         }
     }
-    width_ = static_cast<float>(targetWidth_);
-    height_ = static_cast<float>(targetHeight_);
-    tileCount_ = 0;
-    isRenderTarget_ = true;
-    clearPending_ = true;
+    mWidth = static_cast<float>(mTargetWidth);
+    mHeight = static_cast<float>(mTargetHeight);
+    mTileCount = 0;
+    mIsRenderTarget = true;
+    mClearPending = true;
     return true;
 }
 
-void KGraphicD3D9::beginRenderToTarget() {
+void KGraphicD3D9::beginRenderToTarget()
+{
     Module& m = module();
-    if (!isRenderTarget_ || !targetSurface_ || !m.device) return;
+    if (!mIsRenderTarget || !mTargetSurface || !m.device) return;
     pushTarget(this);
     endSceneIfOpen();
-    m.device->SetRenderTarget(0, targetSurface_);
-    if (depthSurface_) m.device->SetDepthStencilSurface(depthSurface_);
-    D3DVIEWPORT9 viewport{0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0.0f, 1.0f};
+    m.device->SetRenderTarget(0, mTargetSurface);
+    if (mDepthSurface) m.device->SetDepthStencilSurface(mDepthSurface);
+    D3DVIEWPORT9 viewport{0, 0, static_cast<DWORD>(mWidth), static_cast<DWORD>(mHeight), 0.0f, 1.0f};
     m.device->SetViewport(&viewport);
     beginSceneIfOpen();
     m.correction = false;
     m.correctionScale = 1.0f;
     m.correctionX = m.correctionY = 0.0f;
-    m.window->setRenderSize(static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_));
-    m.window->setSavedRenderSize(static_cast<std::int32_t>(textures_[0].width),
-                                 static_cast<std::int32_t>(textures_[0].height));
+    m.window->setRenderSize(static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight));
+    m.window->setSavedRenderSize(static_cast<int32_t>(mTextures[0].width), static_cast<int32_t>(mTextures[0].height));
     m.window->setRenderingToTarget(true);
     const D3DCOLOR clearColor = m.window->clearColor();
     m.window->setClearColorValue(0);
-    m.window->setWorldView(0, 0, 0, 1, clearPending_);
-    clearPending_ = false;
+    m.window->setWorldView(0, 0, 0, 1, mClearPending);
+    mClearPending = false;
     m.window->setClearColorValue(clearColor);
     resetCache();
 }
 
-void KGraphicD3D9::endRenderToTarget() {
+void KGraphicD3D9::endRenderToTarget()
+{
     Module& m = module();
-    if (!isRenderTarget_ || !m.device) return;
+    if (!mIsRenderTarget || !m.device) return;
     endSceneIfOpen();
     if (m.backBuffer) m.device->SetRenderTarget(0, m.backBuffer);
     if (m.mainDepth) m.device->SetDepthStencilSurface(m.mainDepth);
-    D3DVIEWPORT9 viewport{static_cast<DWORD>(m.window->offsetX()), static_cast<DWORD>(m.window->offsetY()),
+    D3DVIEWPORT9 viewport{static_cast<DWORD>(m.window->offsetX()),
+                          static_cast<DWORD>(m.window->offsetY()),
                           static_cast<DWORD>(m.window->getActualWidth()),
-                          static_cast<DWORD>(m.window->getActualHeight()), 0.0f, 1.0f};
+                          static_cast<DWORD>(m.window->getActualHeight()),
+                          0.0f,
+                          1.0f};
     m.device->SetViewport(&viewport);
     beginSceneIfOpen();
     resetCache();
@@ -573,57 +630,61 @@ void KGraphicD3D9::endRenderToTarget() {
     if (m.targets[0]) popTarget()->beginRenderToTarget();
 }
 
-bool KGraphicD3D9::isTargetContentLost() {
-    if (!isRenderTarget_) return false;
-    const bool lost = contentsLost_;
-    contentsLost_ = false;
+bool KGraphicD3D9::isTargetContentLost()
+{
+    if (!mIsRenderTarget) return false;
+    const bool lost = mContentsLost;
+    mContentsLost = false;
     return lost;
 }
 
-bool KGraphicD3D9::captureBackBuffer(KPixelCallback, bool split, const KPictureTile* tiles) {
+bool KGraphicD3D9::captureBackBuffer(KPixelCallback, bool split, const KPictureTile* tiles)
+{
     Module& m = module();
     if (!m.window) return false;
     KImage image;
     if (!m.window->getBackBufferAsImage(m.window->getWidth(), m.window->getHeight(), &image)) return false;
-    width_ = static_cast<float>(image.getWidth());
-    height_ = static_cast<float>(image.getHeight());
-    highQuality_ = true;
-    hasAlpha_ = false;
-    ownCopy_.assign(image.GetPixels(), image.GetPixels() + static_cast<std::size_t>(image.getWidth()) * image.getHeight());
-    return uploadPixels(ownCopy_.data(), nullptr, image.getWidth(), image.getHeight(), true, false, split, tiles, 0);
+    mWidth = static_cast<float>(image.getWidth());
+    mHeight = static_cast<float>(image.getHeight());
+    mHighQuality = true;
+    mHasAlpha = false;
+    mOwnCopy.assign(image.GetPixels(),
+                    image.GetPixels() + static_cast<std::size_t>(image.getWidth()) * image.getHeight());
+    return uploadPixels(mOwnCopy.data(), nullptr, image.getWidth(), image.getHeight(), true, false, split, tiles, 0);
 }
 
-void KGraphicD3D9::restorePicture() {
-    tileCount_ = std::min(tileCount_, K_MAX_TILES);
-    if (isRenderTarget_) {
+void KGraphicD3D9::restorePicture()
+{
+    mTileCount = std::min(mTileCount, K_MAX_TILES);
+    if (mIsRenderTarget) {
         freePicture();
         makeTarget();
-    } else if (!ownCopy_.empty()) {
+    } else if (!mOwnCopy.empty()) {
         KPictureTile tiles[K_MAX_TILES + 1] = {};
-        std::copy(tiles_, tiles_ + tileCount_, tiles);
-        const bool split = tileCount_ != 0;
+        std::copy(mTiles, mTiles + mTileCount, tiles);
+        const bool split = mTileCount != 0;
         freePicture();
-        uploadPixels(ownCopy_.data(), nullptr, static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_),
-                     highQuality_, hasAlpha_, split, split ? tiles : nullptr, 0);
-    } else if (!sourcePath_.empty()) {
+        uploadPixels(mOwnCopy.data(), nullptr, static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight),
+                     mHighQuality, mHasAlpha, split, split ? tiles : nullptr, 0);
+    } else if (!mSourcePath.empty()) {
         KPictureTile tiles[K_MAX_TILES + 1] = {};
-        std::copy(tiles_, tiles_ + tileCount_, tiles);
-        const bool split = tileCount_ != 0;
-        const std::string path = sourcePath_;
-        const std::string mask = maskPath_;
+        std::copy(mTiles, mTiles + mTileCount, tiles);
+        const bool split = mTileCount != 0;
+        const std::string path = mSourcePath;
+        const std::string mask = mMaskPath;
         freePicture();
         if (mask.empty())
-            loadPicture(path.c_str(), highQuality_, hasAlpha_, split, 0, split ? tiles : nullptr);
+            loadPicture(path.c_str(), mHighQuality, mHasAlpha, split, 0, split ? tiles : nullptr);
         else
-            loadPictureWithMask(path.c_str(), mask.c_str(), highQuality_, split, 0, split ? tiles : nullptr);
+            loadPictureWithMask(path.c_str(), mask.c_str(), mHighQuality, split, 0, split ? tiles : nullptr);
     }
     if (module().device) unbindStage0();
 }
 
-bool KGraphicD3D9::readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
-                               std::int32_t* height) {
+bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
+{
     IDirect3DDevice9* device = module().device;
-    IDirect3DTexture9* texture = textures_[index].texture;
+    IDirect3DTexture9* texture = mTextures[index].texture;
     if (!device || !texture) return false;
     D3DSURFACE_DESC desc{};
     HRESULT hr = texture->GetLevelDesc(0, &desc);
@@ -661,17 +722,17 @@ bool KGraphicD3D9::readTexture(std::int32_t index, std::vector<std::uint32_t>* p
         if (copy) copy->Release();
         return false;
     }
-    const std::int32_t format = desc.Format;
+    const int32_t format = desc.Format;
     bool ok = format >= 20 && format <= 25;
     if (!ok) {
         EngineLog("D3D9: unsupported texture format 0x%X in getPixels, ERROR", static_cast<unsigned>(format));
     } else {
         const int bytes = format <= 22 ? 4 : 2;
-        *width = static_cast<std::int32_t>(desc.Width);
-        *height = static_cast<std::int32_t>(desc.Height);
+        *width = static_cast<int32_t>(desc.Width);
+        *height = static_cast<int32_t>(desc.Height);
         pixels->assign(static_cast<std::size_t>(desc.Width) * desc.Height, 0);
         for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
+            const auto* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
             for (UINT x = 0; x < desc.Width; ++x)
                 KPixelPreparation::unpackTexel(format, row + x * bytes, &(*pixels)[y * desc.Width + x]);
         }
@@ -681,41 +742,46 @@ bool KGraphicD3D9::readTexture(std::int32_t index, std::vector<std::uint32_t>* p
     return ok;
 }
 
-void KGraphicD3D9::bindTexture(std::int32_t index, bool blended) {
+void KGraphicD3D9::bindTexture(int32_t index, bool blended)
+{
     Module& m = module();
-    IDirect3DTexture9* texture = textures_[index].texture;
+    IDirect3DTexture9* texture = mTextures[index].texture;
     if (texture != m.boundTexture) {
         m.device->SetTexture(0, texture);
         m.boundTexture = texture;
-        m.boundWidth = texture ? textures_[index].width : 1.0f;
-        m.boundHeight = texture ? textures_[index].height : 1.0f;
+        m.boundWidth = texture ? mTextures[index].width : 1.0f;
+        m.boundHeight = texture ? mTextures[index].height : 1.0f;
     }
-    const std::int32_t filter = linearFilter_ ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    const int32_t filter = mLinearFilter ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     if (filter != m.filter) {
         m.device->SetSamplerState(0, D3DSAMP_MAGFILTER, static_cast<DWORD>(filter));
         m.device->SetSamplerState(0, D3DSAMP_MINFILTER, static_cast<DWORD>(filter));
         m.device->SetSamplerState(0, D3DSAMP_MIPFILTER, static_cast<DWORD>(filter));
         m.filter = filter;
     }
-    static const std::int32_t kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
-    const std::int32_t address = kAddress[wrapMode_];
+    static const int32_t kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
+    const int32_t address = kAddress[mWrapMode];
     if (address != m.address) {
         m.device->SetSamplerState(0, D3DSAMP_ADDRESSU, static_cast<DWORD>(address));
         m.device->SetSamplerState(0, D3DSAMP_ADDRESSV, static_cast<DWORD>(address));
         m.address = address;
     }
     setBlending(blended);
-    if (blended) sendBlendFactors(blendSource_, blendDestination_);
+    if (blended) sendBlendFactors(mBlendSource, mBlendDestination);
 }
 
-void KGraphicD3D9::bindForBatch() { bindTexture(0, true); }
+void KGraphicD3D9::bindForBatch()
+{
+    bindTexture(0, true);
+}
 
 void KGraphicD3D9::drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2,
-                                    float v2, bool flipX, bool flipY, float alpha) {
+                                    float v2, bool flipX, bool flipY, float alpha)
+{
     Module& m = module();
     if (flipX) std::swap(left, right);
     if (flipY) std::swap(top, bottom);
-    const D3DCOLOR color = argb(modulation_[0], modulation_[1], modulation_[2], modulation_[3] * alpha);
+    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3] * alpha);
     const float su1 = u1 / m.boundWidth;
     const float sv1 = v1 / m.boundHeight;
     const float su2 = u2 / m.boundWidth;
@@ -729,8 +795,9 @@ void KGraphicD3D9::drawTexturedQuad(float left, float top, float right, float bo
 }
 
 void KGraphicD3D9::drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
-                                   bool blended) {
-    if (!textures_[0].texture || !deviceCanDraw()) return;
+                                   bool blended)
+{
+    if (!mTextures[0].texture || !deviceCanDraw()) return;
     bindTexture(0, blended);
     resetWorldIfChanged();
     const float left = x - 0.5f;
@@ -740,8 +807,9 @@ void KGraphicD3D9::drawQuadUntiled(float x1, float y1, float x2, float y2, float
 
 void KGraphicD3D9::drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle,
                                           float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                                          bool blended) {
-    if (!textures_[0].texture || !deviceCanDraw()) return;
+                                          bool blended)
+{
+    if (!mTextures[0].texture || !deviceCanDraw()) return;
     bindTexture(0, blended);
     const float ox = (x2 - x1) / 2 + pivotX;
     const float oy = (y2 - y1) / 2 + pivotY;
@@ -749,13 +817,15 @@ void KGraphicD3D9::drawTransformedUntiled(float x1, float y1, float x2, float y2
     drawTexturedQuad(-ox, oy, -ox + (x2 - x1), oy - (y2 - y1), x1, y1, x2, y2, flipX, flipY, alpha);
 }
 
-bool KGraphicD3D9::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool) {
-    if (textureCount_ == 0 || !deviceCanDraw()) return false;
+bool KGraphicD3D9::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool)
+{
+    if (mTextureCount == 0 || !deviceCanDraw()) return false;
     setTurnedWorld(x, y, angle, scale, ox, oy);
     return true;
 }
 
-void KGraphicD3D9::setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy) {
+void KGraphicD3D9::setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy)
+{
     float world[16];
     float step[16];
     matrixScalingD3D9(world, scale, scale, 1.0f);
@@ -765,44 +835,47 @@ void KGraphicD3D9::setTurnedWorld(float x, float y, float angle, float scale, fl
 }
 
 void KGraphicD3D9::drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,
-                                 bool flipX, bool flipY, bool blended, float alpha) {
-    if (piece.texture < 0 || piece.texture >= textureCount_ || !textures_[piece.texture].texture) return;
+                                 bool flipX, bool flipY, bool blended, float alpha)
+{
+    if (piece.texture < 0 || piece.texture >= mTextureCount || !mTextures[piece.texture].texture) return;
     bindTexture(piece.texture, blended);
     drawTexturedQuad(left, top, right, bottom, piece.u, piece.v, piece.u + (piece.x2 - piece.x1),
                      piece.v + (piece.y2 - piece.y1), flipX, flipY, alpha);
 }
 
-void KGraphicD3D9::drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red,
-                                  float green, float blue, float alpha) {
+void KGraphicD3D9::drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red, float green,
+                                  float blue, float alpha)
+{
     if (!deviceCanDraw()) return;
     const D3DPRIMITIVETYPE type = shape == UntexturedShape::Points  ? D3DPT_POINTLIST
                                   : shape == UntexturedShape::Lines ? D3DPT_LINELIST
                                                                     : D3DPT_TRIANGLESTRIP;
-    const std::uint32_t primitives = static_cast<std::uint32_t>(shape == UntexturedShape::Points  ? count
-                                                                : shape == UntexturedShape::Lines ? count / 2
-                                                                                                  : count - 2);
+    const uint32_t primitives = static_cast<uint32_t>(shape == UntexturedShape::Points  ? count
+                                                      : shape == UntexturedShape::Lines ? count / 2
+                                                                                        : count - 2);
     Module& m = module();
     unbindStage0();
     setBlending(true);
-    sendBlendFactors(blendSource_, blendDestination_);
+    sendBlendFactors(mBlendSource, mBlendDestination);
     resetWorldIfChanged();
     const D3DCOLOR color = argb(red, green, blue, alpha);
     Vertex vertices[4];
-    for (std::int32_t i = 0; i < count; ++i) vertices[i] = Vertex{points[i * 2], -points[i * 2 + 1], 0, color, 0, 0};
+    for (int32_t i = 0; i < count; ++i) vertices[i] = Vertex{points[i * 2], -points[i * 2 + 1], 0, color, 0, 0};
     m.device->SetFVF(kFvfTextured);
     m.device->DrawPrimitiveUP(type, primitives, vertices, sizeof(Vertex));
 }
 
 void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
                                   float sy4, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3,
-                                  float dx4, float dy4) {
-    if (textureCount_ == 0 || !textures_[0].texture) return;
+                                  float dx4, float dy4)
+{
+    if (mTextureCount == 0 || !mTextures[0].texture) return;
     Module& m = module();
-    if (tileCount_ == 0) {
+    if (mTileCount == 0) {
         if (!deviceCanDraw()) return;
         bindTexture(0, true);
         resetWorldIfChanged();
-        const D3DCOLOR color = argb(modulation_[0], modulation_[1], modulation_[2], modulation_[3]);
+        const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
         const float w = m.boundWidth;
         const float h = m.boundHeight;
         const Vertex strip[4] = {{dx1 - 0.5f, 0.5f - dy1, 0, color, sx1 / w, sy1 / h},
@@ -821,18 +894,23 @@ void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, fl
     drawMappedTiles(s, d, sx3 == sx4 && sy3 == sy4 ? 1 : 2);
 }
 
-bool KGraphicD3D9::canDrawMappedPiece(const KPictureTile& piece) {
+bool KGraphicD3D9::canDrawMappedPiece(const KPictureTile& piece)
+{
     // A device lost while drawing ends the quad.
     const Module& m = module();
     if (!m.window || m.window->isResetting()) return false;
-    return piece.texture >= 0 && piece.texture < textureCount_ && textures_[piece.texture].texture;
+    return piece.texture >= 0 && piece.texture < mTextureCount && mTextures[piece.texture].texture;
 }
 
-void KGraphicD3D9::bindMappedTexture(std::int32_t texture) { bindTexture(texture, true); }
+void KGraphicD3D9::bindMappedTexture(int32_t texture)
+{
+    bindTexture(texture, true);
+}
 
-void KGraphicD3D9::drawMappedTriangle(const KMappedCorner corners[3]) {
+void KGraphicD3D9::drawMappedTriangle(const KMappedCorner corners[3])
+{
     Module& m = module();
-    const D3DCOLOR color = argb(modulation_[0], modulation_[1], modulation_[2], modulation_[3]);
+    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
     Vertex vertices[3];
     for (int i = 0; i < 3; ++i) {
         const KMappedCorner& c = corners[i];
@@ -844,8 +922,9 @@ void KGraphicD3D9::drawMappedTriangle(const KMappedCorner corners[3]) {
 
 void KGraphicD3D9::drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2,
                                         float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
-                                        float pivotY) {
-    if (!textures_[0].texture || !deviceCanDraw()) return;
+                                        float pivotY)
+{
+    if (!mTextures[0].texture || !deviceCanDraw()) return;
     bindTexture(0, true);
     const float cx = (dx2 - dx1) / 2 + pivotX;
     const float cy = (dy2 - dy1) / 2 + pivotY;
@@ -859,19 +938,20 @@ void KGraphicD3D9::drawStretchedRotated(float x1, float y1, float x2, float y2, 
 
 void KGraphicD3D9::drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture, float maskX1,
                                       float maskY1, float maskX2, float maskY2, float dx1, float dy1, float dx2,
-                                      float dy2, bool flipX, bool flipY) {
+                                      float dy2, bool flipX, bool flipY)
+{
     auto* mask = dynamic_cast<KGraphicD3D9*>(maskPicture);
-    if (!mask || !textures_[0].texture || !mask->textures_[0].texture || !deviceCanDraw()) return;
+    if (!mask || !mTextures[0].texture || !mask->mTextures[0].texture || !deviceCanDraw()) return;
     Module& m = module();
     bindTexture(0, true);
     resetWorldIfChanged();
-    m.device->SetTexture(1, mask->textures_[0].texture);
-    const DWORD filter = mask->linearFilter_ ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    m.device->SetTexture(1, mask->mTextures[0].texture);
+    const DWORD filter = mask->mLinearFilter ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     m.device->SetSamplerState(1, D3DSAMP_MAGFILTER, filter);
     m.device->SetSamplerState(1, D3DSAMP_MINFILTER, filter);
     static const DWORD kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
-    m.device->SetSamplerState(1, D3DSAMP_ADDRESSU, kAddress[mask->wrapMode_]);
-    m.device->SetSamplerState(1, D3DSAMP_ADDRESSV, kAddress[mask->wrapMode_]);
+    m.device->SetSamplerState(1, D3DSAMP_ADDRESSU, kAddress[mask->mWrapMode]);
+    m.device->SetSamplerState(1, D3DSAMP_ADDRESSV, kAddress[mask->mWrapMode]);
     m.device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
     m.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     m.device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -885,9 +965,9 @@ void KGraphicD3D9::drawRegionWithMask(float x1, float y1, float x2, float y2, KG
     if (flipY) std::swap(top, bottom);
     const float w = m.boundWidth;
     const float h = m.boundHeight;
-    const float mw = mask->textures_[0].width;
-    const float mh = mask->textures_[0].height;
-    const D3DCOLOR color = argb(modulation_[0], modulation_[1], modulation_[2], modulation_[3]);
+    const float mw = mask->mTextures[0].width;
+    const float mh = mask->mTextures[0].height;
+    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
     const MaskVertex strip[4] = {
         {left, top, 0, color, x1 / w, y1 / h, maskX1 / mw, maskY1 / mh},
         {right, top, 0, color, x2 / w, y1 / h, maskX2 / mw, maskY1 / mh},
@@ -901,7 +981,8 @@ void KGraphicD3D9::drawRegionWithMask(float x1, float y1, float x2, float y2, KG
     m.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
-void KGraphicD3D9::bindPicturesToDevice(KWindowD3D9* window) {
+void KGraphicD3D9::bindPicturesToDevice(KWindowD3D9* window)
+{
     Module& m = module();
     m.window = window;
     m.device = window->device();
@@ -927,7 +1008,8 @@ void KGraphicD3D9::bindPicturesToDevice(KWindowD3D9* window) {
     }
 }
 
-void KGraphicD3D9::unbindDevice() {
+void KGraphicD3D9::unbindDevice()
+{
     Module& m = module();
     releaseSurface(m.backBuffer);
     releaseSurface(m.mainDepth);
@@ -937,7 +1019,8 @@ void KGraphicD3D9::unbindDevice() {
     m.device = nullptr;
 }
 
-void KGraphicD3D9::finishFrameTargets() {
+void KGraphicD3D9::finishFrameTargets()
+{
     Module& m = module();
     if (!m.device) return;
     while (m.targets[0]) {
@@ -947,24 +1030,27 @@ void KGraphicD3D9::finishFrameTargets() {
     resetCache();
 }
 
-void KGraphicD3D9::releasePicturesForReset(bool freeAll) {
+void KGraphicD3D9::releasePicturesForReset(bool freeAll)
+{
     Module& m = module();
     releaseSurface(m.mainDepth);
     releaseSurface(m.backBuffer);
     for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
-        if (freeAll || p->isRenderTarget_) p->freePicture();
+        if (freeAll || p->mIsRenderTarget) p->freePicture();
     }
     m.boundTexture = nullptr;
 }
 
-void KGraphicD3D9::restoreRenderTargets() {
+void KGraphicD3D9::restoreRenderTargets()
+{
     for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
-        if (p->isRenderTarget_) p->restorePicture();
+        if (p->mIsRenderTarget) p->restorePicture();
     }
 }
 
 void KGraphicD3D9::fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                                  float alpha) {
+                                  float alpha)
+{
     Module& m = module();
     if (alpha <= 0.0f || !m.device) return;
     unbindStage0();

@@ -23,22 +23,21 @@ public:
     KGraphicD3D9();
     ~KGraphicD3D9() override;
 
-    void setMipmapping(bool enable) override { mipmapping_ = enable; }
-    bool makePictureFromArray(const std::uint32_t* pixels, std::int32_t width, std::int32_t height, bool highQuality,
-                              bool hasAlpha, bool split, const KPictureTile* tiles) override;
+    void setMipmapping(bool enable) override { mMipmapping = enable; }
+    bool makePictureFromArray(const uint32_t* pixels, int32_t width, int32_t height, bool highQuality, bool hasAlpha,
+                              bool split, const KPictureTile* tiles) override;
     void refreshFromArray() override;
     void freePicture() override;
-    bool makeRenderTarget(std::int32_t width, std::int32_t height, bool highQuality, bool hasAlpha,
-                          bool withDepth) override;
-    void requestTargetClear() override { clearPending_ = true; }
+    bool makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth) override;
+    void requestTargetClear() override { mClearPending = true; }
     void beginRenderToTarget() override;
     void endRenderToTarget() override;
     bool isTargetContentLost() override;
     bool captureBackBuffer(KPixelCallback pixelCallback, bool split, const KPictureTile* tiles) override;
-    float getTextureWidth() override { return textures_[0].width; }
-    float getTextureHeight() override { return textures_[0].height; }
-    void setFiltering(bool bilinear) override { linearFilter_ = bilinear; }
-    void setWrapMode(std::int32_t mode) override;
+    float getTextureWidth() override { return mTextures[0].width; }
+    float getTextureHeight() override { return mTextures[0].height; }
+    void setFiltering(bool bilinear) override { mLinearFilter = bilinear; }
+    void setWrapMode(int32_t mode) override;
     void drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
                         float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4,
                         float dy4) override;
@@ -47,15 +46,15 @@ public:
     void drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture, float maskX1, float maskY1,
                             float maskX2, float maskY2, float dx1, float dy1, float dx2, float dy2, bool flipX,
                             bool flipY) override;
-    float getCoordWidth() override { return textures_[0].width; }
-    float getCoordHeight() override { return textures_[0].height; }
+    float getCoordWidth() override { return mTextures[0].width; }
+    float getCoordHeight() override { return mTextures[0].height; }
 
     // Rebuilds a render target, or reloads the picture from its own pixels or its file.
     void restorePicture();
-    bool isRenderTarget() const { return isRenderTarget_; }
-    bool hasSourcePath() const { return !sourcePath_.empty(); }
-    D3DFORMAT textureFormat(std::int32_t index) const { return textures_[index].format; }
-    IDirect3DTexture9* texture(std::int32_t index) const { return textures_[index].texture; }
+    bool isRenderTarget() const { return mIsRenderTarget; }
+    bool hasSourcePath() const { return !mSourcePath.empty(); }
+    D3DFORMAT textureFormat(int32_t index) const { return mTextures[index].format; }
+    IDirect3DTexture9* texture(int32_t index) const { return mTextures[index].texture; }
     // The blended bind of texture 0 that the batches use (texture, filter, address, blending on, factors).
     void bindForBatch();
 
@@ -66,8 +65,7 @@ public:
     static void finishFrameTargets();
     static void releasePicturesForReset(bool freeAll);
     static void restoreRenderTargets();
-    static void fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                               float alpha);
+    static void fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha);
 
     // Module state the batches read.
     static KWindowD3D9* window();
@@ -84,27 +82,23 @@ public:
 protected:
     bool readyForUpload(const char* operation) override;
     void rememberSource(const char* path, const char* maskPath) override;
-    bool uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width, std::int32_t height,
-                      bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
-                      std::uint32_t compressedFormat) override;
-    bool readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
-                     std::int32_t* height) override;
+    bool uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height, bool highQuality,
+                      bool hasAlpha, bool split, const KPictureTile* tiles, uint32_t compressedFormat) override;
+    bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) override;
     const char* logPrefix() const override { return "D3D9: "; }
     void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
                          bool blended) override;
     void drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
-                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                                bool blended) override;
-    bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy,
-                    bool blended) override;
+                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool blended) override;
+    bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy, bool blended) override;
     void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
                        bool flipY, bool blended, float alpha) override;
     void endTiles() override {}
     bool canDrawMappedPiece(const KPictureTile& piece) override;
-    void bindMappedTexture(std::int32_t texture) override;
+    void bindMappedTexture(int32_t texture) override;
     void drawMappedTriangle(const KMappedCorner corners[3]) override;
-    void drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red, float green,
-                        float blue, float alpha) override;
+    void drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red, float green, float blue,
+                        float alpha) override;
 
 private:
     struct Texture {
@@ -116,31 +110,30 @@ private:
 
     bool waitForDevice(const char* operation);
     D3DFORMAT chooseFormat(bool renderTarget) const;
-    bool createTextureSlot(std::int32_t index, std::int32_t width, std::int32_t height, bool renderTarget,
-                           std::int32_t levels, D3DFORMAT explicitFormat);
-    HRESULT createTargetFlushingOthers(std::int32_t width, std::int32_t height, D3DFORMAT format,
-                                       IDirect3DTexture9** texture);
+    bool createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
+                           D3DFORMAT explicitFormat);
+    HRESULT createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format, IDirect3DTexture9** texture);
     bool makeTarget();
-    void releaseTexture(std::int32_t index);
-    bool preparePixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width, std::int32_t height,
-                       IDirect3DTexture9* texture, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                       std::int32_t u, std::int32_t v, std::int32_t level);
-    void bindTexture(std::int32_t index, bool blended);
+    void releaseTexture(int32_t index);
+    bool preparePixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                       IDirect3DTexture9* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u, int32_t v,
+                       int32_t level);
+    void bindTexture(int32_t index, bool blended);
     // World transform of a turned and scaled draw: about the origin, then to (x, y) plus the centre offset.
     void setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy);
     void drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
                           bool flipX, bool flipY, float alpha);
 
-    Texture textures_[K_MAX_TILES];
-    std::vector<std::uint32_t> ownCopy_;
-    bool isRenderTarget_ = false;
-    bool clearPending_ = false;
-    IDirect3DSurface9* targetSurface_ = nullptr;
-    IDirect3DSurface9* depthSurface_ = nullptr;
-    bool depthWanted_ = false;
-    bool contentsLost_ = false;
-    std::string sourcePath_;
-    std::string maskPath_;
-    std::int32_t targetWidth_ = 0;
-    std::int32_t targetHeight_ = 0;
+    Texture mTextures[K_MAX_TILES];
+    std::vector<uint32_t> mOwnCopy;
+    bool mIsRenderTarget = false;
+    bool mClearPending = false;
+    IDirect3DSurface9* mTargetSurface = nullptr;
+    IDirect3DSurface9* mDepthSurface = nullptr;
+    bool mDepthWanted = false;
+    bool mContentsLost = false;
+    std::string mSourcePath;
+    std::string mMaskPath;
+    int32_t mTargetWidth = 0;
+    int32_t mTargetHeight = 0;
 };

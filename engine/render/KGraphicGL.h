@@ -23,21 +23,20 @@ public:
     ~KGraphicGL() override;
 
     void setMipmapping(bool enable) override;
-    bool makePictureFromArray(const std::uint32_t* pixels, std::int32_t width, std::int32_t height, bool highQuality,
-                              bool hasAlpha, bool split, const KPictureTile* tiles) override;
+    bool makePictureFromArray(const uint32_t* pixels, int32_t width, int32_t height, bool highQuality, bool hasAlpha,
+                              bool split, const KPictureTile* tiles) override;
     void refreshFromArray() override;
     void freePicture() override;
-    bool makeRenderTarget(std::int32_t width, std::int32_t height, bool highQuality, bool hasAlpha,
-                          bool withDepth) override;
-    void requestTargetClear() override { clearPending_ = true; }
+    bool makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth) override;
+    void requestTargetClear() override { mClearPending = true; }
     void beginRenderToTarget() override;
     void endRenderToTarget() override;
     bool isTargetContentLost() override { return false; }
     bool captureBackBuffer(KPixelCallback pixelCallback, bool split, const KPictureTile* tiles) override;
-    float getTextureWidth() override { return textures_[0].width; }
-    float getTextureHeight() override { return textures_[0].height; }
+    float getTextureWidth() override { return mTextures[0].width; }
+    float getTextureHeight() override { return mTextures[0].height; }
     void setFiltering(bool bilinear) override;
-    void setWrapMode(std::int32_t mode) override;
+    void setWrapMode(int32_t mode) override;
     void setModulationColor(float red, float green, float blue, float alpha) override;
     void drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
                         float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4,
@@ -51,10 +50,10 @@ public:
     float getCoordHeight() override;
 
     // For the batches and tests.
-    GLenum textureTarget(std::int32_t index) const { return textures_[index].target; }
-    GLint textureInternalFormat(std::int32_t index) const { return textures_[index].internalFormat; }
+    GLenum textureTarget(int32_t index) const { return mTextures[index].target; }
+    GLint textureInternalFormat(int32_t index) const { return mTextures[index].internalFormat; }
     GLint currentFilter() const;
-    bool isModulating() const { return modulate_; }
+    bool isModulating() const { return mModulate; }
     // Binds texture 0 with filter, wrap, blending and colour for a batch (alpha factor 1).
     void bindForBatch();
 
@@ -64,8 +63,7 @@ public:
     static void unbindWindow();
     static void finishFrameTargets();
     static void freeAllPictures();
-    static void fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                               float alpha);
+    static void fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha);
     // Module state shared with the batches.
     static KWindowGL* window();
     static float heightBase();
@@ -77,27 +75,23 @@ public:
 
 protected:
     bool readyForUpload(const char*) override { return window() != nullptr; }
-    bool uploadPixels(const std::uint32_t* pixels, const std::uint32_t* mask, std::int32_t width, std::int32_t height,
-                      bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
-                      std::uint32_t compressedFormat) override;
-    bool readTexture(std::int32_t index, std::vector<std::uint32_t>* pixels, std::int32_t* width,
-                     std::int32_t* height) override;
+    bool uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height, bool highQuality,
+                      bool hasAlpha, bool split, const KPictureTile* tiles, uint32_t compressedFormat) override;
+    bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) override;
     const char* logPrefix() const override { return "OpenGL: "; }
     void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
                          bool blended) override;
     void drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
-                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                                bool blended) override;
-    bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy,
-                    bool blended) override;
+                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool blended) override;
+    bool beginTiles(float x, float y, float angle, float scale, float alpha, float ox, float oy, bool blended) override;
     void drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
                        bool flipY, bool blended, float alpha) override;
     void endTiles() override;
     bool canDrawMappedPiece(const KPictureTile& piece) override;
-    void bindMappedTexture(std::int32_t texture) override;
+    void bindMappedTexture(int32_t texture) override;
     void drawMappedTriangle(const KMappedCorner corners[3]) override;
-    void drawUntextured(UntexturedShape shape, const float* points, std::int32_t count, float red, float green,
-                        float blue, float alpha) override;
+    void drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red, float green, float blue,
+                        float alpha) override;
 
 private:
     struct Texture {
@@ -110,22 +104,22 @@ private:
         bool wrapDirty = false;
     };
 
-    void releaseTexture(std::int32_t index);
-    bool fillTexture(std::int32_t index, GLenum target, GLint internalFormat, std::int32_t width,
-                     std::int32_t height, const std::uint32_t* texels, std::int32_t levels);
-    void bindTexture(std::int32_t index, bool blended, float alpha, bool takeArrays = true);
+    void releaseTexture(int32_t index);
+    bool fillTexture(int32_t index, GLenum target, GLint internalFormat, int32_t width, int32_t height,
+                     const uint32_t* texels, int32_t levels);
+    void bindTexture(int32_t index, bool blended, float alpha, bool takeArrays = true);
     // Pushes the model-view matrix of a turned and scaled draw: about the origin, then to (x, y) plus the
     // centre offset; the caller pops it.
     void pushTurnedMatrix(float x, float y, float angle, float scale, float ox, float oy);
-    void drawQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
-                  bool flipX, bool flipY);
+    void drawQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2, bool flipX,
+                  bool flipY);
     static void resetClientState();
     static void takeSharedArrays();
 
-    Texture textures_[K_MAX_TILES];
-    bool modulate_ = false;
-    bool clearPending_ = false;
-    bool isRenderTarget_ = false;
-    GLuint framebuffer_ = 0;
-    GLuint depthBuffer_ = 0;
+    Texture mTextures[K_MAX_TILES];
+    bool mModulate = false;
+    bool mClearPending = false;
+    bool mIsRenderTarget = false;
+    GLuint mFramebuffer = 0;
+    GLuint mDepthBuffer = 0;
 };

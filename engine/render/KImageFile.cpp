@@ -5,8 +5,9 @@
 #include "engine/EngineLog.h"
 #include "engine/image/KImage.h"
 
-bool KImageFile::save(KImage* image, std::int32_t imageFormat, const char* path, const char* logPrefix,
-                      const char* operation) {
+bool KImageFile::save(KImage* image, int32_t imageFormat, const char* path, const char* logPrefix,
+                      const char* operation)
+{
     unsigned char* buffer = nullptr;
     std::size_t size = 0;
     if (!image->encode(imageFormat, &buffer, &size, 94) || !buffer) {

@@ -10,6 +10,6 @@ public:
     // Encodes the image (its pixels are freed once encoded) and writes it to path. A failure is logged
     // with the back end's prefix and the operation's name; a file that cannot be written is a failed
     // save, not a silent success.
-    static bool save(KImage* image, std::int32_t imageFormat, const char* path, const char* logPrefix,
+    static bool save(KImage* image, int32_t imageFormat, const char* path, const char* logPrefix,
                      const char* operation);
 };

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-void matrixSetIdentity(float* m) {
+void matrixSetIdentity(float* m)
+{
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-void matrixSetOrtho(float* m, float width, float height, float zNear, float zFar) {
+void matrixSetOrtho(float* m, float width, float height, float zNear, float zFar)
+{
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = 2.0f / width;
     m[5] = 2.0f / height;
@@ -17,14 +19,16 @@ void matrixSetOrtho(float* m, float width, float height, float zNear, float zFar
     m[15] = 1.0f;
 }
 
-void matrixSetTranslation(float* m, float x, float y, float z) {
+void matrixSetTranslation(float* m, float x, float y, float z)
+{
     matrixSetIdentity(m);
     m[12] = x;
     m[13] = y;
     m[14] = z;
 }
 
-void matrixSetScaling(float* m, float x, float y, float z) {
+void matrixSetScaling(float* m, float x, float y, float z)
+{
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = x;
     m[5] = y;
@@ -32,7 +36,8 @@ void matrixSetScaling(float* m, float x, float y, float z) {
     m[15] = 1.0f;
 }
 
-void matrixSetRotationZ(float* m, float angleRadians) {
+void matrixSetRotationZ(float* m, float angleRadians)
+{
     std::memset(m, 0, 16 * sizeof(float));
     const float c = std::cos(angleRadians);
     const float s = std::sin(angleRadians);
@@ -44,7 +49,8 @@ void matrixSetRotationZ(float* m, float angleRadians) {
     m[15] = 1.0f;
 }
 
-void matrixMultiply(float* out, const float* a, const float* b) {
+void matrixMultiply(float* out, const float* a, const float* b)
+{
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             float sum = 0.0f;
@@ -54,27 +60,32 @@ void matrixMultiply(float* out, const float* a, const float* b) {
     }
 }
 
-float* matrixScalingD3D9(float* out, float x, float y, float z) {
+float* matrixScalingD3D9(float* out, float x, float y, float z)
+{
     matrixSetScaling(out, x, y, z);
     return out;
 }
 
-float* matrixTranslationD3D9(float* out, float x, float y, float z) {
+float* matrixTranslationD3D9(float* out, float x, float y, float z)
+{
     matrixSetTranslation(out, x, y, z);
     return out;
 }
 
-float* matrixRotationZD3D9(float* out, float angleRadians) {
+float* matrixRotationZD3D9(float* out, float angleRadians)
+{
     matrixSetRotationZ(out, angleRadians);
     return out;
 }
 
-float* matrixOrthoD3D9(float* out, float width, float height, float zNear, float zFar) {
+float* matrixOrthoD3D9(float* out, float width, float height, float zNear, float zFar)
+{
     matrixSetOrtho(out, width, height, zNear, zFar);
     return out;
 }
 
-float* matrixMultiplyD3D9(float* out, const float* a, const float* b) {
+float* matrixMultiplyD3D9(float* out, const float* a, const float* b)
+{
     float copy[16];
     if (out == a && out == b) {
         std::memcpy(copy, b, sizeof copy);
@@ -94,8 +105,8 @@ float* matrixMultiplyD3D9(float* out, const float* a, const float* b) {
     for (int c = 0; c < 4; ++c) {
         const float column[4] = {b[c], b[4 + c], b[8 + c], b[12 + c]};
         for (int r = 0; r < 4; ++r)
-            out[r * 4 + c] = a[r * 4] * column[0] + a[r * 4 + 1] * column[1] + a[r * 4 + 2] * column[2] +
-                             a[r * 4 + 3] * column[3];
+            out[r * 4 + c] =
+                a[r * 4] * column[0] + a[r * 4 + 1] * column[1] + a[r * 4 + 2] * column[2] + a[r * 4 + 3] * column[3];
     }
     return out;
 }

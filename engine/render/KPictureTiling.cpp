@@ -8,8 +8,8 @@ namespace {
 // The fixed list of an 800x600 picture: two textures, neighbours overlapping by one row or column, and
 // one-row copies of the first rows of records 4 and 6 just above them.
 const KPictureTile k800x600[7] = {
-    {0, 0, 512, 512, 0, 0, 0},         {0, 511, 512, 600, 1, 0, 0},       {511, 0, 800, 422, 1, 0, 90},
-    {511, 421, 733, 600, 1, 290, 91},  {511, 421, 733, 422, 1, 290, 90},  {732, 421, 800, 600, 1, 290, 272},
+    {0, 0, 512, 512, 0, 0, 0},         {0, 511, 512, 600, 1, 0, 0},      {511, 0, 800, 422, 1, 0, 90},
+    {511, 421, 733, 600, 1, 290, 91},  {511, 421, 733, 422, 1, 290, 90}, {732, 421, 800, 600, 1, 290, 272},
     {732, 421, 800, 422, 1, 290, 271},
 };
 
@@ -57,14 +57,16 @@ struct Packer {
     int outputCount = 0;
     const char* lastError = nullptr;
 
-    void clear() {
+    void clear()
+    {
         for (Piece& p : pieces) p = Piece();
         for (Area& a : areas) a = Area();
         for (Page& p : pages) p = Page();
         pieceCount = areaCount = pageCount = outputCount = 0;
     }
 
-    void startPieces(int width, int height) {
+    void startPieces(int width, int height)
+    {
         Piece& root = pieces[0];
         root.x1 = 0;
         root.y1 = 0;
@@ -74,7 +76,8 @@ struct Packer {
         pieceCount = 1;
     }
 
-    bool addPage() {
+    bool addPage()
+    {
         if (pageCount >= kMaxPages || areaCount >= kMaxAreas) {
             lastError = "Out of Textures";
             return false;
@@ -91,7 +94,8 @@ struct Packer {
         return true;
     }
 
-    int findLargestFreeArea() const {
+    int findLargestFreeArea() const
+    {
         int best = -1;
         int bestWidth = 0;
         int bestHeight = 0;
@@ -107,7 +111,8 @@ struct Packer {
         return best;
     }
 
-    bool splitPiece(int index, int aw, int ah) {
+    bool splitPiece(int index, int aw, int ah)
+    {
         if (index < 0 || index >= pieceCount || pieces[index].split) {
             lastError = "NULL Node Pointer";
             return false;
@@ -143,7 +148,8 @@ struct Packer {
         return true;
     }
 
-    bool splitArea(int index, int w, int h) {
+    bool splitArea(int index, int w, int h)
+    {
         if (index < 0 || index >= areaCount || areas[index].split) {
             lastError = "NULL Node Pointer";
             return false;
@@ -173,7 +179,8 @@ struct Packer {
         return true;
     }
 
-    bool emitRecord(float x1, float y1, float x2, float y2, int page, float u, float v) {
+    bool emitRecord(float x1, float y1, float x2, float y2, int page, float u, float v)
+    {
         if (outputCount >= K_MAX_TILES) {
             lastError = "Out of Splices.";
             return false;
@@ -183,16 +190,15 @@ struct Packer {
     }
 
     // The piece's record and the seam rows and columns that repeat its edges next to it.
-    bool emit(const Piece& p, const Area& a) {
+    bool emit(const Piece& p, const Area& a)
+    {
         const int du = (p.padLeft && a.x1 > 0) ? 1 : 0;
         const int dv = (p.padTop && a.y1 > 0) ? 1 : 0;
         const auto f = [](int value) { return static_cast<float>(value); };
         if (!emitRecord(f(p.x1), f(p.y1), f(p.x2), f(p.y2), a.page, f(a.x1 + du), f(a.y1 + dv))) return false;
-        if (p.padLeft && a.x1 > 0 &&
-            !emitRecord(f(p.x1), f(p.y1), f(p.x1 + 1), f(p.y2), a.page, f(a.x1), f(a.y1 + dv)))
+        if (p.padLeft && a.x1 > 0 && !emitRecord(f(p.x1), f(p.y1), f(p.x1 + 1), f(p.y2), a.page, f(a.x1), f(a.y1 + dv)))
             return false;
-        if (p.padTop && a.y1 > 0 &&
-            !emitRecord(f(p.x1), f(p.y1), f(p.x2), f(p.y1 + 1), a.page, f(a.x1 + du), f(a.y1)))
+        if (p.padTop && a.y1 > 0 && !emitRecord(f(p.x1), f(p.y1), f(p.x2), f(p.y1 + 1), a.page, f(a.x1 + du), f(a.y1)))
             return false;
         if (p.padBottom && a.y2 < K_TILE_PAGE_SIZE &&
             !emitRecord(f(p.x1), f(p.y2 - 1), f(p.x2), f(p.y2), a.page, f(a.x1 + du), f(a.y2 - 1)))
@@ -203,7 +209,8 @@ struct Packer {
         return true;
     }
 
-    int firstOpenPiece() const {
+    int firstOpenPiece() const
+    {
         for (int i = 0; i < pieceCount; ++i) {
             if (!pieces[i].split && !pieces[i].placed) return i;
         }
@@ -211,7 +218,8 @@ struct Packer {
     }
 
     // Adds a page when the unplaced pieces need more room than the free areas have.
-    void addPageWhenShort() {
+    void addPageWhenShort()
+    {
         if (areaCount == 0) return;
         double needed = 0;
         double free = 0;
@@ -228,7 +236,8 @@ struct Packer {
 
     // Places one piece (and the pieces it is split into); false when the attempt must restart, with
     // fatal set when the packer must give up.
-    bool placeFrom(int piece, bool* fatal) {
+    bool placeFrom(int piece, bool* fatal)
+    {
         addPageWhenShort();
         int area = findLargestFreeArea();
         if (area < 0) {
@@ -263,7 +272,8 @@ struct Packer {
         return true;
     }
 
-    bool pack(int width, int height) {
+    bool pack(int width, int height)
+    {
         lastError = nullptr;
         clear();
         startPieces(width, height);
@@ -286,19 +296,33 @@ struct Packer {
     }
 };
 
-Packer& packer() {
+Packer& packer()
+{
     static Packer p;
     return p;
 }
 
-} // namespace
+}  // namespace
 
-bool packPictureTiles(std::int32_t width, std::int32_t height) { return packer().pack(width, height); }
-std::int32_t packedTileCount() { return packer().outputCount; }
-const KPictureTile* packedTiles() { return packer().output; }
-const char* packerLastError() { return packer().lastError; }
+bool packPictureTiles(int32_t width, int32_t height)
+{
+    return packer().pack(width, height);
+}
+int32_t packedTileCount()
+{
+    return packer().outputCount;
+}
+const KPictureTile* packedTiles()
+{
+    return packer().output;
+}
+const char* packerLastError()
+{
+    return packer().lastError;
+}
 
-std::int32_t splitPictureIntoTiles(std::int32_t width, std::int32_t height, KPictureTile* out) {
+int32_t splitPictureIntoTiles(int32_t width, int32_t height, KPictureTile* out)
+{
     if (width == 800 && height == 600) {
         std::copy(std::begin(k800x600), std::end(k800x600), out);
         return 7;
@@ -315,8 +339,9 @@ std::int32_t splitPictureIntoTiles(std::int32_t width, std::int32_t height, KPic
     return 1;
 }
 
-void walkTilesOverRegion(std::int32_t tileCount, const KPictureTile* tiles, float x1, float y1, float x2, float y2,
-                         const std::function<bool(const KPictureTile& piece)>& visit) {
+void walkTilesOverRegion(int32_t tileCount, const KPictureTile* tiles, float x1, float y1, float x2, float y2,
+                         const std::function<bool(const KPictureTile& piece)>& visit)
+{
     if (y2 <= y1 || tileCount <= 0) return;
     float coveredTo[K_MAX_TILES] = {};
     tileCount = std::min(tileCount, K_MAX_TILES);
@@ -352,9 +377,10 @@ void walkTilesOverRegion(std::int32_t tileCount, const KPictureTile* tiles, floa
     }
 }
 
-std::int32_t coverPictureWithTiles(std::int32_t tileCount, const KPictureTile* tiles, std::int32_t width,
-                                   std::int32_t height, KPictureTile* out, std::int32_t maxOut) {
-    std::int32_t count = 0;
+int32_t coverPictureWithTiles(int32_t tileCount, const KPictureTile* tiles, int32_t width, int32_t height,
+                              KPictureTile* out, int32_t maxOut)
+{
+    int32_t count = 0;
     walkTilesOverRegion(tileCount, tiles, 0, 0, static_cast<float>(width), static_cast<float>(height),
                         [&](const KPictureTile& piece) {
                             if (count >= maxOut) return false;
@@ -375,7 +401,8 @@ struct Triangle {
 
 // One clipping stage: keeps what lies on the inside of the line (inside(p) >= 0 means inside).
 template <class Inside, class Cross>
-int clipStage(const Triangle* in, int count, Triangle* out, Inside inside, Cross cross) {
+int clipStage(const Triangle* in, int count, Triangle* out, Inside inside, Cross cross)
+{
     int produced = 0;
     for (int t = 0; t < count; ++t) {
         const Triangle& tri = in[t];
@@ -411,31 +438,37 @@ int clipStage(const Triangle* in, int count, Triangle* out, Inside inside, Cross
 
 // Where the segment a-b crosses the line value(p) = limit.
 template <class Value>
-Point crossing(const Point& a, const Point& b, Value value, float limit) {
+Point crossing(const Point& a, const Point& b, Value value, float limit)
+{
     const float va = value(a);
     const float vb = value(b);
     const float t = (vb == va) ? 0.0f : (limit - va) / (vb - va);
     return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t clipTexturedPolygon(float ax, float ay, float bx, float by, float cx, float cy, float left, float top,
-                                 float right, float bottom, float* out) {
+int32_t clipTexturedPolygon(float ax, float ay, float bx, float by, float cx, float cy, float left, float top,
+                            float right, float bottom, float* out)
+{
     Triangle bufferA[16];
     Triangle bufferB[16];
     bufferA[0] = Triangle{{{ax, ay}, {bx, by}, {cx, cy}}};
     int count = 1;
     auto getX = [](const Point& p) { return p.x; };
     auto getY = [](const Point& p) { return p.y; };
-    count = clipStage(bufferA, count, bufferB, [&](const Point& p) { return p.y >= top; },
-                      [&](const Point& a, const Point& b) { return crossing(a, b, getY, top); });
-    count = clipStage(bufferB, count, bufferA, [&](const Point& p) { return p.y <= bottom; },
-                      [&](const Point& a, const Point& b) { return crossing(a, b, getY, bottom); });
-    count = clipStage(bufferA, count, bufferB, [&](const Point& p) { return p.x >= left; },
-                      [&](const Point& a, const Point& b) { return crossing(a, b, getX, left); });
-    count = clipStage(bufferB, count, bufferA, [&](const Point& p) { return p.x <= right; },
-                      [&](const Point& a, const Point& b) { return crossing(a, b, getX, right); });
+    count = clipStage(
+        bufferA, count, bufferB, [&](const Point& p) { return p.y >= top; },
+        [&](const Point& a, const Point& b) { return crossing(a, b, getY, top); });
+    count = clipStage(
+        bufferB, count, bufferA, [&](const Point& p) { return p.y <= bottom; },
+        [&](const Point& a, const Point& b) { return crossing(a, b, getY, bottom); });
+    count = clipStage(
+        bufferA, count, bufferB, [&](const Point& p) { return p.x >= left; },
+        [&](const Point& a, const Point& b) { return crossing(a, b, getX, left); });
+    count = clipStage(
+        bufferB, count, bufferA, [&](const Point& p) { return p.x <= right; },
+        [&](const Point& a, const Point& b) { return crossing(a, b, getX, right); });
     for (int t = 0; t < count; ++t) {
         for (int i = 0; i < 3; ++i) {
             out[t * 6 + i * 2] = bufferA[t].p[i].x;
@@ -445,13 +478,15 @@ std::int32_t clipTexturedPolygon(float ax, float ay, float bx, float by, float c
     return count;
 }
 
-float triangleDeterminant(const float* p0, const float* p1, const float* p2) {
+float triangleDeterminant(const float* p0, const float* p1, const float* p2)
+{
     return p0[0] * p1[1] - p0[0] * p2[1] - p0[1] * p1[0] + p1[0] * p2[1] + p0[1] * p2[0] - p1[1] * p2[0];
 }
 
 void mapPointBetweenTriangles(float inverseDeterminant, const float* p0, const float* p1, const float* p2,
                               const float* point, const float* q0, const float* q1, const float* q2, float* outX,
-                              float* outY) {
+                              float* outY)
+{
     const float x = point[0];
     const float y = point[1];
     const float w0 = ((p1[1] - p2[1]) * x + (p2[0] - p1[0]) * y + p1[0] * p2[1] - p2[0] * p1[1]) * inverseDeterminant;

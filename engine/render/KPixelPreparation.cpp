@@ -7,34 +7,38 @@ namespace {
 // Offsets of the neighbours in the order they are tried.
 constexpr int kNeighbours[8][2] = {{0, 1}, {0, -1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
 
-void store16(std::uint8_t* out, std::uint32_t value) {
-    const auto v = static_cast<std::uint16_t>(value);
+void store16(uint8_t* out, uint32_t value)
+{
+    const auto v = static_cast<uint16_t>(value);
     std::memcpy(out, &v, 2);
 }
 
-std::uint16_t load16(const std::uint8_t* in) {
-    std::uint16_t v;
+uint16_t load16(const uint8_t* in)
+{
+    uint16_t v;
     std::memcpy(&v, in, 2);
     return v;
 }
 
-} // namespace
+}  // namespace
 
-std::uint32_t KPixelPreparation::alphaAt(const KPixelSource& source, std::int32_t x, std::int32_t y) {
+uint32_t KPixelPreparation::alphaAt(const KPixelSource& source, int32_t x, int32_t y)
+{
     const std::size_t index = static_cast<std::size_t>(y) * source.width + x;
-    const std::uint32_t pixel = source.pixels[index];
+    const uint32_t pixel = source.pixels[index];
     if (source.colorKey && (pixel & 0xFFFFFFu) == source.key) return 0;
     if (source.mask) return (source.mask[index] >> 8) & 0xFFu;
     return pixel >> 24;
 }
 
-std::uint32_t KPixelPreparation::texelAt(const KPixelSource& source, std::int32_t x, std::int32_t y, bool bleed) {
-    const std::uint32_t alpha = alphaAt(source, x, y);
-    std::uint32_t colour = source.pixels[static_cast<std::size_t>(y) * source.width + x] & 0xFFFFFFu;
+uint32_t KPixelPreparation::texelAt(const KPixelSource& source, int32_t x, int32_t y, bool bleed)
+{
+    const uint32_t alpha = alphaAt(source, x, y);
+    uint32_t colour = source.pixels[static_cast<std::size_t>(y) * source.width + x] & 0xFFFFFFu;
     if (alpha == 0 && bleed) {
         for (const auto& offset : kNeighbours) {
-            const std::int32_t nx = x + offset[0];
-            const std::int32_t ny = y + offset[1];
+            const int32_t nx = x + offset[0];
+            const int32_t ny = y + offset[1];
             if (nx < 0 || ny < 0 || nx >= source.width || ny >= source.height) continue;
             if (alphaAt(source, nx, ny) == 0) continue;
             colour = source.pixels[static_cast<std::size_t>(ny) * source.width + nx] & 0xFFFFFFu;
@@ -44,33 +48,40 @@ std::uint32_t KPixelPreparation::texelAt(const KPixelSource& source, std::int32_
     return colour | (alpha << 24);
 }
 
-bool KPixelPreparation::isSupportedFormat(std::int32_t format, bool withMask) {
+bool KPixelPreparation::isSupportedFormat(int32_t format, bool withMask)
+{
     if (withMask) return format == 20 || format == 21 || format == 22 || format == 24 || format == 25 || format == 26;
     return format >= 20 && format <= 26;
 }
 
-int KPixelPreparation::bytesPerTexel(std::int32_t format) { return (format >= 20 && format <= 22) ? 4 : 2; }
+int KPixelPreparation::bytesPerTexel(int32_t format)
+{
+    return (format >= 20 && format <= 22) ? 4 : 2;
+}
 
-bool KPixelPreparation::formatBleeds(std::int32_t format, bool withMask) {
+bool KPixelPreparation::formatBleeds(int32_t format, bool withMask)
+{
     if (withMask) return true;
     return format == 21 || format == 25 || format == 26;
 }
 
-bool KPixelPreparation::formatUsesColorKey(std::int32_t format, bool withMask) {
+bool KPixelPreparation::formatUsesColorKey(int32_t format, bool withMask)
+{
     if (withMask) return true;
     return format == 20 || format == 21 || format == 22 || format == 25 || format == 26;
 }
 
-void KPixelPreparation::packTexel(std::int32_t format, std::uint32_t pixel, std::uint8_t* out) {
-    const std::uint32_t r = pixel & 0xFF;
-    const std::uint32_t g = (pixel >> 8) & 0xFF;
-    const std::uint32_t b = (pixel >> 16) & 0xFF;
-    const std::uint32_t a = pixel >> 24;
+void KPixelPreparation::packTexel(int32_t format, uint32_t pixel, uint8_t* out)
+{
+    const uint32_t r = pixel & 0xFF;
+    const uint32_t g = (pixel >> 8) & 0xFF;
+    const uint32_t b = (pixel >> 16) & 0xFF;
+    const uint32_t a = pixel >> 24;
     switch (format) {
     case 20:
     case 21:
     case 22: {
-        const std::uint32_t texel = swapRedBlue(pixel);
+        const uint32_t texel = swapRedBlue(pixel);
         std::memcpy(out, &texel, 4);
         break;
     }
@@ -82,29 +93,30 @@ void KPixelPreparation::packTexel(std::int32_t format, std::uint32_t pixel, std:
     }
 }
 
-bool KPixelPreparation::unpackTexel(std::int32_t format, const std::uint8_t* texel, std::uint32_t* out) {
+bool KPixelPreparation::unpackTexel(int32_t format, const uint8_t* texel, uint32_t* out)
+{
     switch (format) {
     case 20:
     case 22: {
-        std::uint32_t p;
+        uint32_t p;
         std::memcpy(&p, texel, 4);
         *out = (swapRedBlue(p) & 0x00FFFFFFu) | 0xFF000000u;
         return true;
     }
     case 21: {
-        std::uint32_t p;
+        uint32_t p;
         std::memcpy(&p, texel, 4);
         *out = swapRedBlue(p);
         return true;
     }
     case 23: {
-        const std::uint32_t p = load16(texel);
+        const uint32_t p = load16(texel);
         *out = ((p >> 8) & 0xF8) | (((p >> 3) & 0xFC) << 8) | (((p << 3) & 0xF8) << 16) | 0xFF000000u;
         return true;
     }
     case 24:
     case 25: {
-        const std::uint32_t p = load16(texel);
+        const uint32_t p = load16(texel);
         *out = ((p >> 7) & 0xF8) | (((p >> 2) & 0xF8) << 8) | (((p << 3) & 0xF8) << 16) | 0xFF000000u;
         return true;
     }
@@ -112,34 +124,35 @@ bool KPixelPreparation::unpackTexel(std::int32_t format, const std::uint8_t* tex
     }
 }
 
-bool KPixelPreparation::prepareRect(const KPixelSource& source, std::int32_t format, std::int32_t x1,
-                                    std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint8_t* destination,
-                                    std::int32_t pitch, std::int32_t u, std::int32_t v) {
+bool KPixelPreparation::prepareRect(const KPixelSource& source, int32_t format, int32_t x1, int32_t y1, int32_t x2,
+                                    int32_t y2, uint8_t* destination, int32_t pitch, int32_t u, int32_t v)
+{
     const bool withMask = source.mask != nullptr;
     if (!isSupportedFormat(format, withMask)) return false;
     KPixelSource resolved = source;
     resolved.colorKey = source.colorKey && formatUsesColorKey(format, withMask);
     const bool bleed = formatBleeds(format, withMask);
     const int bytes = bytesPerTexel(format);
-    for (std::int32_t y = y1; y < y2; ++y) {
-        std::uint8_t* row = destination + static_cast<std::ptrdiff_t>(v + y - y1) * pitch + (u * bytes);
-        for (std::int32_t x = x1; x < x2; ++x) {
+    for (int32_t y = y1; y < y2; ++y) {
+        uint8_t* row = destination + static_cast<std::ptrdiff_t>(v + y - y1) * pitch + (u * bytes);
+        for (int32_t x = x1; x < x2; ++x) {
             packTexel(format, texelAt(resolved, x, y, bleed), row + (x - x1) * bytes);
         }
     }
     return true;
 }
 
-void KPixelPreparation::prepareRectRgba(const KPixelSource& source, bool hasAlpha, std::int32_t x1, std::int32_t y1,
-                                        std::int32_t x2, std::int32_t y2, std::uint32_t* destination,
-                                        std::int32_t destinationWidth, std::int32_t u, std::int32_t v) {
-    for (std::int32_t y = y1; y < y2; ++y) {
-        std::uint32_t* row = destination + static_cast<std::ptrdiff_t>(v + y - y1) * destinationWidth + u;
+void KPixelPreparation::prepareRectRgba(const KPixelSource& source, bool hasAlpha, int32_t x1, int32_t y1, int32_t x2,
+                                        int32_t y2, uint32_t* destination, int32_t destinationWidth, int32_t u,
+                                        int32_t v)
+{
+    for (int32_t y = y1; y < y2; ++y) {
+        uint32_t* row = destination + static_cast<std::ptrdiff_t>(v + y - y1) * destinationWidth + u;
         if (!hasAlpha) {
             std::memcpy(row, source.pixels + static_cast<std::size_t>(y) * source.width + x1,
                         static_cast<std::size_t>(x2 - x1) * 4);
             continue;
         }
-        for (std::int32_t x = x1; x < x2; ++x) row[x - x1] = texelAt(source, x, y, true);
+        for (int32_t x = x1; x < x2; ++x) row[x - x1] = texelAt(source, x, y, true);
     }
 }

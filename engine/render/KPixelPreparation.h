@@ -9,46 +9,45 @@
 #include <cstdint>
 
 struct KPixelSource {
-    const std::uint32_t* pixels = nullptr;
-    const std::uint32_t* mask = nullptr;  // null: the pixel's own alpha counts
-    std::int32_t width = 0;               // row length of pixels and mask
-    std::int32_t height = 0;
+    const uint32_t* pixels = nullptr;
+    const uint32_t* mask = nullptr;  // null: the pixel's own alpha counts
+    int32_t width = 0;               // row length of pixels and mask
+    int32_t height = 0;
     bool colorKey = false;
-    std::uint32_t key = 0;  // compared with the pixel's low 24 bits
+    uint32_t key = 0;  // compared with the pixel's low 24 bits
 };
 
 class KPixelPreparation {
 public:
     // The alpha a source pixel ends up with (mask green, colour key applied).
-    static std::uint32_t alphaAt(const KPixelSource& source, std::int32_t x, std::int32_t y);
+    static uint32_t alphaAt(const KPixelSource& source, int32_t x, int32_t y);
     // The engine pixel at (x, y) with its resolved alpha; with bleed, a transparent pixel's colour comes
     // from its first opaque neighbour (kept when it has none).
-    static std::uint32_t texelAt(const KPixelSource& source, std::int32_t x, std::int32_t y, bool bleed);
+    static uint32_t texelAt(const KPixelSource& source, int32_t x, int32_t y, bool bleed);
 
     // Direct3D 9 texel formats (20 R8G8B8 and 22 X8R8G8B8 are written as 32-bit words).
-    static bool isSupportedFormat(std::int32_t format, bool withMask);
-    static int bytesPerTexel(std::int32_t format);
+    static bool isSupportedFormat(int32_t format, bool withMask);
+    static int bytesPerTexel(int32_t format);
     // Whether the format keeps alpha and so is prepared with the colour key and bleeding.
-    static bool formatBleeds(std::int32_t format, bool withMask);
-    static bool formatUsesColorKey(std::int32_t format, bool withMask);
+    static bool formatBleeds(int32_t format, bool withMask);
+    static bool formatUsesColorKey(int32_t format, bool withMask);
     // Packs a resolved engine pixel into a texel of the format (bytes as the texture stores them).
-    static void packTexel(std::int32_t format, std::uint32_t pixel, std::uint8_t* out);
+    static void packTexel(int32_t format, uint32_t pixel, uint8_t* out);
     // Reads a texel back into an engine pixel (formats 20 to 25); false for other formats.
-    static bool unpackTexel(std::int32_t format, const std::uint8_t* texel, std::uint32_t* out);
+    static bool unpackTexel(int32_t format, const uint8_t* texel, uint32_t* out);
 
     // Prepares the picture rectangle (x1, y1)-(x2, y2) into texels of the format starting at texel
     // (u, v) of a destination with the given pitch. False when the format is not supported.
-    static bool prepareRect(const KPixelSource& source, std::int32_t format, std::int32_t x1, std::int32_t y1,
-                            std::int32_t x2, std::int32_t y2, std::uint8_t* destination, std::int32_t pitch,
-                            std::int32_t u, std::int32_t v);
+    static bool prepareRect(const KPixelSource& source, int32_t format, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            uint8_t* destination, int32_t pitch, int32_t u, int32_t v);
     // The same into engine pixels (bytes red, green, blue, alpha) for OpenGL textures; without hasAlpha
     // the pixels are copied unchanged.
-    static void prepareRectRgba(const KPixelSource& source, bool hasAlpha, std::int32_t x1, std::int32_t y1,
-                                std::int32_t x2, std::int32_t y2, std::uint32_t* destination,
-                                std::int32_t destinationWidth, std::int32_t u, std::int32_t v);
+    static void prepareRectRgba(const KPixelSource& source, bool hasAlpha, int32_t x1, int32_t y1, int32_t x2,
+                                int32_t y2, uint32_t* destination, int32_t destinationWidth, int32_t u, int32_t v);
 
     // Red and blue bytes swapped.
-    static std::uint32_t swapRedBlue(std::uint32_t pixel) {
+    static uint32_t swapRedBlue(uint32_t pixel)
+    {
         return (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu);
     }
 };

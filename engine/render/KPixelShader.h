@@ -12,5 +12,5 @@ public:
     // Makes the shader current for the following drawing (nothing when it has no device shader).
     virtual void bind() = 0;
     // One four-float constant register.
-    virtual void setConstant(std::int32_t registerIndex, const float values[4]) = 0;
+    virtual void setConstant(int32_t registerIndex, const float values[4]) = 0;
 };

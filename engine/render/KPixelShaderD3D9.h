@@ -20,8 +20,8 @@ public:
     ~KPixelShaderD3D9() override;
 
     void bind() override;
-    void setConstant(std::int32_t registerIndex, const float values[4]) override;
-    bool hasDeviceShader() const { return shader_ != nullptr; }
+    void setConstant(int32_t registerIndex, const float values[4]) override;
+    bool hasDeviceShader() const { return mShader != nullptr; }
 
     static KList<KPixelShaderD3D9>& registry();
     static void setDevice(KWindowD3D9* window);
@@ -32,6 +32,6 @@ public:
 private:
     void create();
 
-    IDirect3DPixelShader9* shader_ = nullptr;
-    std::vector<DWORD> function_;
+    IDirect3DPixelShader9* mShader = nullptr;
+    std::vector<DWORD> mFunction;
 };

@@ -17,14 +17,14 @@ public:
 
     void bind() override;
     // glProgramLocalParameter4fARB on the fragment program.
-    void setConstant(std::int32_t registerIndex, const float values[4]) override;
-    std::int32_t programName() const { return program_; }
+    void setConstant(int32_t registerIndex, const float values[4]) override;
+    int32_t programName() const { return mProgram; }
 
     static KList<KPixelShaderGL>& registry();
     static void setDevice(KWindowGL* window);
     static void unbind();
 
 private:
-    std::int32_t program_ = -1;
-    std::string text_;
+    int32_t mProgram = -1;
+    std::string mText;
 };

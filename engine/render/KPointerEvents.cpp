@@ -2,27 +2,29 @@
 
 namespace {
 
-constexpr std::int32_t kDoubleTapMs = 500;
-constexpr std::int32_t kReleaseDelayMs = 20;
-constexpr std::int32_t kGone = -1000;
+constexpr int32_t kDoubleTapMs = 500;
+constexpr int32_t kReleaseDelayMs = 20;
+constexpr int32_t kGone = -1000;
 
 struct PointerState {
     bool pressed = false;
-    std::int32_t lastX = -1;
-    std::int32_t lastY = -1;
-    std::int32_t lastPressTime = -1;
-    std::int32_t releaseCountdown = -1;
-    std::int32_t releaseX = 0;
-    std::int32_t releaseY = 0;
-    std::int32_t pendingDoubleClicks = 0;
+    int32_t lastX = -1;
+    int32_t lastY = -1;
+    int32_t lastPressTime = -1;
+    int32_t releaseCountdown = -1;
+    int32_t releaseX = 0;
+    int32_t releaseY = 0;
+    int32_t pendingDoubleClicks = 0;
 };
 
-PointerState& state() {
+PointerState& state()
+{
     static PointerState s;
     return s;
 }
 
-void send(KWindowEventHandler handler, std::int32_t kind, std::int32_t x, std::int32_t y, std::int32_t button) {
+void send(KWindowEventHandler handler, int32_t kind, int32_t x, int32_t y, int32_t button)
+{
     if (!handler) return;
     KWindowEvent event;
     event.kind = kind;
@@ -32,14 +34,15 @@ void send(KWindowEventHandler handler, std::int32_t kind, std::int32_t x, std::i
     handler(&event);
 }
 
-void sendDelayedRelease(KWindowEventHandler handler) {
+void sendDelayedRelease(KWindowEventHandler handler)
+{
     PointerState& s = state();
     send(handler, K_EVENT_MOUSE_UP, s.releaseX, s.releaseY, 1);
     send(handler, K_EVENT_MOUSE_MOVE, kGone, kGone, 1);
 }
 
-void makePointer(KWindowEvent* event, std::int32_t pointerState, std::int32_t x, std::int32_t y, std::int32_t prevX,
-                 std::int32_t prevY) {
+void makePointer(KWindowEvent* event, int32_t pointerState, int32_t x, int32_t y, int32_t prevX, int32_t prevY)
+{
     event->kind = K_EVENT_POINTER;
     event->pointerState = pointerState;
     event->pointerX = x;
@@ -50,11 +53,15 @@ void makePointer(KWindowEvent* event, std::int32_t pointerState, std::int32_t x,
     event->y = 0;
 }
 
-} // namespace
+}  // namespace
 
-void resetPointerEvents() { state() = PointerState(); }
+void resetPointerEvents()
+{
+    state() = PointerState();
+}
 
-void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, std::int32_t nowMs) {
+void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, int32_t nowMs)
+{
     PointerState& s = state();
     if (event->kind == K_EVENT_MOUSE_DOWN || event->kind == K_EVENT_MOUSE_DOUBLECLICK) {
         if (event->button != 1) {
@@ -68,8 +75,8 @@ void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, st
             s.lastX = s.lastY = -1;
             sendDelayedRelease(handler);
         }
-        const std::int32_t x = event->x;
-        const std::int32_t y = event->y;
+        const int32_t x = event->x;
+        const int32_t y = event->y;
         makePointer(event, 0, x, y, -1, -1);
         s.pressed = true;
         s.lastX = x;
@@ -94,8 +101,8 @@ void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, st
             event->kind = K_EVENT_NONE;  // hovering makes no pointer events
             return;
         }
-        const std::int32_t x = event->x;
-        const std::int32_t y = event->y;
+        const int32_t x = event->x;
+        const int32_t y = event->y;
         makePointer(event, 1, x, y, s.lastX, s.lastY);
         s.lastX = x;
         s.lastY = y;
@@ -111,7 +118,8 @@ void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, st
     if (event->kind == K_EVENT_MOUSE_UP) event->kind = K_EVENT_NONE;
 }
 
-void translatePointerMove(const KWindowEvent* event, KWindowEventHandler handler) {
+void translatePointerMove(const KWindowEvent* event, KWindowEventHandler handler)
+{
     if (!handler) return;
     PointerState& s = state();
     if (event->kind == K_EVENT_POINTER) {
@@ -135,7 +143,8 @@ void translatePointerMove(const KWindowEvent* event, KWindowEventHandler handler
     }
 }
 
-void tickPointerEvents(std::int32_t elapsedMs, KWindowEventHandler handler) {
+void tickPointerEvents(int32_t elapsedMs, KWindowEventHandler handler)
+{
     PointerState& s = state();
     if (s.releaseCountdown == -1) return;
     if (s.releaseCountdown > elapsedMs) {

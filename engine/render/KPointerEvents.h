@@ -10,10 +10,10 @@
 
 // Rewrites the event in place before the window delivers it (kind 0 means: drop it). nowMs is the
 // engine clock.
-void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, std::int32_t nowMs);
+void translatePointerButton(KWindowEvent* event, KWindowEventHandler handler, int32_t nowMs);
 // Runs after the window delivered an event that the handler accepted.
 void translatePointerMove(const KWindowEvent* event, KWindowEventHandler handler);
 // Advances the delayed release by the milliseconds since the previous flip.
-void tickPointerEvents(std::int32_t elapsedMs, KWindowEventHandler handler);
+void tickPointerEvents(int32_t elapsedMs, KWindowEventHandler handler);
 // Back to the initial state (tests, a new window).
 void resetPointerEvents();

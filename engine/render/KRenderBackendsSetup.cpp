@@ -12,26 +12,30 @@ namespace {
 
 class Backends : public KRenderBackends {
 public:
-    KWindow* makeWindow(std::int32_t type, std::int32_t argument) override {
+    KWindow* makeWindow(int32_t type, int32_t argument) override
+    {
         if (type == K_RENDERER_D3D9) return new KWindowD3D9(argument);
         if (type == K_RENDERER_GL) return new KWindowGL(argument);
         return nullptr;
     }
-    KGraphic* makeGraphic(std::int32_t type) override {
+    KGraphic* makeGraphic(int32_t type) override
+    {
         if (type == K_RENDERER_D3D9) return new KGraphicD3D9();
         if (type == K_RENDERER_GL) return new KGraphicGL();
         return nullptr;
     }
-    KBatch* makeBatch(std::int32_t type) override {
+    KBatch* makeBatch(int32_t type) override
+    {
         if (type == K_RENDERER_D3D9) return new KBatchD3D9();
         if (type == K_RENDERER_GL) return new KBatchGL();
         return nullptr;
     }
 };
 
-} // namespace
+}  // namespace
 
-void installRenderBackends() {
+void installRenderBackends()
+{
     static Backends backends;
     setRenderBackends(&backends);
 }

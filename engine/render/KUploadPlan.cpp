@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-std::int32_t nextPowerOfTwo(std::int32_t value) {
-    std::int32_t result = 1;
+int32_t nextPowerOfTwo(int32_t value)
+{
+    int32_t result = 1;
     while (result < value && result < (1 << 30)) result <<= 1;
     return result;
 }
 
-void renderTargetTextureSize(std::int32_t width, std::int32_t height, bool nonSquareTextures, std::int32_t* outWidth,
-                             std::int32_t* outHeight) {
+void renderTargetTextureSize(int32_t width, int32_t height, bool nonSquareTextures, int32_t* outWidth,
+                             int32_t* outHeight)
+{
     if (nonSquareTextures) {
         *outWidth = std::max(nextPowerOfTwo(width), 64);
         *outHeight = std::max(nextPowerOfTwo(height), 64);
@@ -18,8 +20,9 @@ void renderTargetTextureSize(std::int32_t width, std::int32_t height, bool nonSq
     }
 }
 
-std::int32_t KUploadPlan::copyTileList(const KPictureTile* tiles, KPictureTile* out) {
-    std::int32_t count = 0;
+int32_t KUploadPlan::copyTileList(const KPictureTile* tiles, KPictureTile* out)
+{
+    int32_t count = 0;
     while (count < K_MAX_TILES && tiles[count].x2 > tiles[count].x1) {
         out[count] = tiles[count];
         ++count;
@@ -27,8 +30,9 @@ std::int32_t KUploadPlan::copyTileList(const KPictureTile* tiles, KPictureTile* 
     return count;
 }
 
-KUploadPlan KUploadPlan::make(std::int32_t width, std::int32_t height, bool split, const KPictureTile* callerTiles,
-                              bool nonSquareTextures, bool mipmapping) {
+KUploadPlan KUploadPlan::make(int32_t width, int32_t height, bool split, const KPictureTile* callerTiles,
+                              bool nonSquareTextures, bool mipmapping)
+{
     KUploadPlan plan;
     if (split) {
         if (callerTiles) {
@@ -48,17 +52,17 @@ KUploadPlan KUploadPlan::make(std::int32_t width, std::int32_t height, bool spli
         }
         return plan;
     }
-    std::int32_t needWidth[K_MAX_TILES] = {};
-    std::int32_t needHeight[K_MAX_TILES] = {};
-    for (std::int32_t i = 0; i < plan.tileCount; ++i) {
+    int32_t needWidth[K_MAX_TILES] = {};
+    int32_t needHeight[K_MAX_TILES] = {};
+    for (int32_t i = 0; i < plan.tileCount; ++i) {
         const KPictureTile& t = plan.tiles[i];
-        const std::int32_t texture = std::clamp(t.texture, 0, K_MAX_TILES - 1);
+        const int32_t texture = std::clamp(t.texture, 0, K_MAX_TILES - 1);
         plan.tiles[i].texture = texture;
         plan.textureCount = std::max(plan.textureCount, texture + 1);
-        needWidth[texture] = std::max(needWidth[texture], static_cast<std::int32_t>(t.x2 - t.x1 + t.u));
-        needHeight[texture] = std::max(needHeight[texture], static_cast<std::int32_t>(t.y2 - t.y1 + t.v));
+        needWidth[texture] = std::max(needWidth[texture], static_cast<int32_t>(t.x2 - t.x1 + t.u));
+        needHeight[texture] = std::max(needHeight[texture], static_cast<int32_t>(t.y2 - t.y1 + t.v));
     }
-    for (std::int32_t i = 0; i < plan.textureCount; ++i) {
+    for (int32_t i = 0; i < plan.textureCount; ++i) {
         if (nonSquareTextures) {
             plan.textureWidth[i] = std::max(nextPowerOfTwo(needWidth[i]), 64);
             plan.textureHeight[i] = std::max(nextPowerOfTwo(needHeight[i]), 64);

@@ -8,22 +8,22 @@
 #include "engine/render/KPictureTiling.h"
 
 struct KUploadPlan {
-    std::int32_t tileCount = 0;  // 0: untiled
+    int32_t tileCount = 0;  // 0: untiled
     KPictureTile tiles[K_MAX_TILES] = {};
-    std::int32_t textureCount = 0;
-    std::int32_t textureWidth[K_MAX_TILES] = {};
-    std::int32_t textureHeight[K_MAX_TILES] = {};
+    int32_t textureCount = 0;
+    int32_t textureWidth[K_MAX_TILES] = {};
+    int32_t textureHeight[K_MAX_TILES] = {};
 
-    static KUploadPlan make(std::int32_t width, std::int32_t height, bool split, const KPictureTile* callerTiles,
+    static KUploadPlan make(int32_t width, int32_t height, bool split, const KPictureTile* callerTiles,
                             bool nonSquareTextures, bool mipmapping);
     // Copies a caller's tile list up to its end record (x2 not greater than x1), at most 32 records.
-    static std::int32_t copyTileList(const KPictureTile* tiles, KPictureTile* out);
+    static int32_t copyTileList(const KPictureTile* tiles, KPictureTile* out);
 };
 
 // The smallest power of two at or above value (1 for values below 1).
-std::int32_t nextPowerOfTwo(std::int32_t value);
+int32_t nextPowerOfTwo(int32_t value);
 
 // Texture size of a render target: powers of two at or above each side (a square of the larger one when
 // the device has no non-square textures), at least 64.
-void renderTargetTextureSize(std::int32_t width, std::int32_t height, bool nonSquareTextures, std::int32_t* outWidth,
-                             std::int32_t* outHeight);
+void renderTargetTextureSize(int32_t width, int32_t height, bool nonSquareTextures, int32_t* outWidth,
+                             int32_t* outHeight);

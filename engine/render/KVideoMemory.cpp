@@ -1,3 +1,6 @@
 #include "engine/render/KVideoMemory.h"
 
-std::uint32_t getAvailableVideoMemory() { return 0; }
+uint32_t getAvailableVideoMemory()
+{
+    return 0;
+}

@@ -5,4 +5,4 @@
 
 #include <cstdint>
 
-std::uint32_t getAvailableVideoMemory();
+uint32_t getAvailableVideoMemory();

@@ -16,7 +16,7 @@ using KWParam = std::uintptr_t;
 using KLParam = std::intptr_t;
 
 // Event kinds of KWindowEvent::kind.
-enum KWindowEventKind : std::int32_t {
+enum KWindowEventKind : int32_t {
     K_EVENT_NONE = 0,
     K_EVENT_MOUSE_MOVE = 1,
     K_EVENT_MOUSE_UP = 2,
@@ -36,50 +36,49 @@ enum KWindowEventKind : std::int32_t {
 
 // The input event record. Zero-filled before use with keyIndex 100, so fields a kind does not name are 0.
 struct KWindowEvent {
-    std::int32_t kind = 0;
-    std::int32_t x = 0;           // pointer x in game coordinates, cut to 16 bits
-    std::int32_t y = 0;           // pointer y in game coordinates, cut to 16 bits
-    std::int32_t button = 0;      // 1 left, 2 right, 3 middle, 0 none
-    std::int16_t wheelDelta = 0;  // multiples of 120
-    std::uint8_t keyByte = 0;     // scan code (down), low byte of the virtual key (up), character (pre-event)
-    std::int32_t virtualKey = 0;
-    std::int32_t message = 0;     // the window message number
-    std::int32_t keyIndex = 100;  // engine key index; 100 = none
-    std::int32_t lParam = 0;
-    std::int32_t character = 0;
-    std::int32_t pointerState = 0;  // pointer events: 0 pressed, 1 moved, 2 released
-    std::int32_t pointerX = 0;
-    std::int32_t pointerY = 0;
-    std::int32_t pointerPrevX = 0;  // -1 on a press
-    std::int32_t pointerPrevY = 0;
+    int32_t kind = 0;
+    int32_t x = 0;           // pointer x in game coordinates, cut to 16 bits
+    int32_t y = 0;           // pointer y in game coordinates, cut to 16 bits
+    int32_t button = 0;      // 1 left, 2 right, 3 middle, 0 none
+    int16_t wheelDelta = 0;  // multiples of 120
+    uint8_t keyByte = 0;     // scan code (down), low byte of the virtual key (up), character (pre-event)
+    int32_t virtualKey = 0;
+    int32_t message = 0;     // the window message number
+    int32_t keyIndex = 100;  // engine key index; 100 = none
+    int32_t lParam = 0;
+    int32_t character = 0;
+    int32_t pointerState = 0;  // pointer events: 0 pressed, 1 moved, 2 released
+    int32_t pointerX = 0;
+    int32_t pointerY = 0;
+    int32_t pointerPrevX = 0;  // -1 on a press
+    int32_t pointerPrevY = 0;
 };
 
 // A light for setLight: type 1 directional, anything else a point light.
 struct KLight {
-    std::int32_t type = 1;
+    int32_t type = 1;
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // red, green, blue, alpha
     float position[3] = {0.0f, 0.0f, 0.0f};
-    float direction[3] = {0.0f, 0.0f, 1.0f};     // from the scene toward the light
-    float attenuation[3] = {1.0f, 0.0f, 0.0f};   // constant, linear, quadratic
+    float direction[3] = {0.0f, 0.0f, 1.0f};    // from the scene toward the light
+    float attenuation[3] = {1.0f, 0.0f, 0.0f};  // constant, linear, quadratic
 };
 
 // One display mode as passed to the enumerateDisplayModes callback.
 struct KDisplayMode {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t bitsPerPixel = 0;
-    std::int32_t refreshRate = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+    int32_t refreshRate = 0;
 };
 
 // Called first with every raw message; false skips the window's own event handling of that message.
-using KWindowMessageHook = bool (*)(KWindowHandle window, std::uint32_t message, KWParam wParam, KLParam lParam);
+using KWindowMessageHook = bool (*)(KWindowHandle window, uint32_t message, KWParam wParam, KLParam lParam);
 // Receives every event record whose kind is not 0; false stops the message's processing at once.
 using KWindowEventHandler = bool (*)(KWindowEvent* event);
 using KWindowFocusCallback = void (*)();
 // (orientation: 1 bars above and below, 0 left and right; 0; back-buffer width, height; actual width, height)
-using KWindowLetterboxCallback = void (*)(std::int32_t orientation, std::int32_t zero, std::int32_t backBufferWidth,
-                                          std::int32_t backBufferHeight, std::int32_t actualWidth,
-                                          std::int32_t actualHeight);
+using KWindowLetterboxCallback = void (*)(int32_t orientation, int32_t zero, int32_t backBufferWidth,
+                                          int32_t backBufferHeight, int32_t actualWidth, int32_t actualHeight);
 // False stops the enumeration.
 using KDisplayModeCallback = bool (*)(KDisplayMode* mode);
 
@@ -89,23 +88,22 @@ public:
     ~KWindow() override = default;
 
     virtual void setAspectCorrection(bool enable) = 0;
-    virtual void setRequirements(std::int32_t minTextureSize, std::uint32_t minVideoMemoryBytes,
-                                 std::int32_t flags) = 0;
-    virtual std::int32_t getDesktopWidth() = 0;
-    virtual std::int32_t getDesktopHeight() = 0;
-    virtual std::int32_t getDisplayFrequency() = 0;
+    virtual void setRequirements(int32_t minTextureSize, uint32_t minVideoMemoryBytes, int32_t flags) = 0;
+    virtual int32_t getDesktopWidth() = 0;
+    virtual int32_t getDesktopHeight() = 0;
+    virtual int32_t getDisplayFrequency() = 0;
     // True when a windowed frame around a width x height client area fits the desktop.
-    virtual bool fitsDesktop(std::int32_t width, std::int32_t height) = 0;
+    virtual bool fitsDesktop(int32_t width, int32_t height) = 0;
     // Creates the platform window and the device; depth -1 means the desktop's depth.
-    virtual bool createGameWindow(std::int32_t width, std::int32_t height, std::int32_t depth, bool windowed,
-                                  const char* title, std::int32_t reserved) = 0;
+    virtual bool createGameWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title,
+                                  int32_t reserved) = 0;
     virtual bool toggleFullScreen(bool fullScreen) = 0;
     virtual void setTitleW(const char16_t* title) = 0;
     virtual void setTitle(const char* title) = 0;
     virtual void setBrightness(float brightness) = 0;
     // Three operations that take one 32-bit value and do nothing in every back end.
-    virtual void reservedOption1(std::int32_t value) = 0;
-    virtual void reservedOption2(std::int32_t value) = 0;
+    virtual void reservedOption1(int32_t value) = 0;
+    virtual void reservedOption2(int32_t value) = 0;
     virtual bool isQuitRequested() = 0;
     virtual void setQuitRequested(bool quit) = 0;
     virtual void terminate() = 0;
@@ -115,20 +113,20 @@ public:
     virtual bool isWidescreen() = 0;
     virtual void minimize() = 0;
     virtual void restore() = 0;
-    virtual std::int32_t getWidth() = 0;
-    virtual std::int32_t getHeight() = 0;
-    virtual std::int32_t getActualWidth() = 0;
-    virtual std::int32_t getActualHeight() = 0;
-    virtual std::int32_t getDepth() = 0;
-    virtual std::int32_t getVideoMemoryKb() = 0;
-    virtual std::int32_t getFreeTextureMemoryKb() = 0;
+    virtual int32_t getWidth() = 0;
+    virtual int32_t getHeight() = 0;
+    virtual int32_t getActualWidth() = 0;
+    virtual int32_t getActualHeight() = 0;
+    virtual int32_t getDepth() = 0;
+    virtual int32_t getVideoMemoryKb() = 0;
+    virtual int32_t getFreeTextureMemoryKb() = 0;
     // Copies at most length characters and always terminates at buffer[length - 1].
-    virtual void getAdapterName(char* buffer, std::int32_t length) = 0;
-    virtual bool getMaxTextureSize(std::int32_t& width, std::int32_t& height) = 0;
+    virtual void getAdapterName(char* buffer, int32_t length) = 0;
+    virtual bool getMaxTextureSize(int32_t& width, int32_t& height) = 0;
     virtual bool supportsNonSquareTextures() = 0;
-    virtual void reservedOption3(std::int32_t value) = 0;
+    virtual void reservedOption3(int32_t value) = 0;
     // Negative: no vertical sync; 0: vertical sync; above 0: vertical sync and a frame limiter.
-    virtual void setMaxFrameRate(std::int32_t rate) = 0;
+    virtual void setMaxFrameRate(int32_t rate) = 0;
     virtual void resetFrameTiming() = 0;
     // Average frame time in ms; 1000/60 before any frame was measured.
     virtual double getFrameTime() = 0;
@@ -137,16 +135,16 @@ public:
     virtual void resetWorldView() = 0;
     virtual void setWorldMatrix(const float matrix[16]) = 0;
     virtual void setClipRect(bool enable, float x1, float y1, float x2, float y2) = 0;
-    virtual void begin3D(bool clearDepth, bool depthWrite, std::int32_t cullMode) = 0;
+    virtual void begin3D(bool clearDepth, bool depthWrite, int32_t cullMode) = 0;
     // kind 0 projection, 1 view, 2 world; other kinds are refused with a non-zero result.
-    virtual std::int32_t set3DTransform(std::int32_t kind, const float matrix[16]) = 0;
+    virtual int32_t set3DTransform(int32_t kind, const float matrix[16]) = 0;
     virtual void setAmbientLight(float red, float green, float blue, float alpha) = 0;
     // Light 0..7 from the record, or that light off when the record is null.
-    virtual void setLight(std::int32_t index, const KLight* light) = 0;
+    virtual void setLight(int32_t index, const KLight* light) = 0;
     virtual void setMaterialColor(float red, float green, float blue, float alpha) = 0;
     virtual void end3D() = 0;
     // Drains the pending window messages; returns 0.
-    virtual std::int32_t processEvents() = 0;
+    virtual int32_t processEvents() = 0;
     virtual void flipBackBuffer(bool waitWhileInactive) = 0;
     virtual void setMessageHook(KWindowMessageHook hook) = 0;
     virtual void setEventHandler(KWindowEventHandler handler) = 0;
@@ -155,10 +153,9 @@ public:
     virtual void setDrawPointer(bool draw) = 0;
     virtual bool shouldDrawPointer() = 0;
     // Writes the game area to an image file; width and height 0 mean the requested size.
-    virtual bool saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width,
-                                std::int32_t height) = 0;
+    virtual bool saveBackBuffer(const char* path, int32_t imageFormat, int32_t width, int32_t height) = 0;
     virtual void setPixelShader(KPixelShader* shader) = 0;
-    virtual void setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) = 0;
+    virtual void setPixelShaderConstant(int32_t registerIndex, const float values[4]) = 0;
     virtual bool enumerateDisplayModes(KDisplayModeCallback callback) = 0;
     virtual bool isPointerInjection() = 0;
     virtual void setPointerInjection(bool enable) = 0;

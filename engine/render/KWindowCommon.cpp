@@ -22,109 +22,115 @@ namespace {
 // The cursor's display counter is driven to its threshold; the bound only guards a broken counter.
 constexpr int kMaxCursorSteps = 1000;
 
-void showSystemCursorUntilVisible() {
-    for (int i = 0; i < kMaxCursorSteps && plat::Cursor::show(true) < 0; ++i) {
-    }
+void showSystemCursorUntilVisible()
+{
+    for (int i = 0; i < kMaxCursorSteps && plat::Cursor::show(true) < 0; ++i) {}
 }
 
-void hideSystemCursorUntilHidden() {
-    for (int i = 0; i < kMaxCursorSteps && plat::Cursor::show(false) >= 0; ++i) {
-    }
+void hideSystemCursorUntilHidden()
+{
+    for (int i = 0; i < kMaxCursorSteps && plat::Cursor::show(false) >= 0; ++i) {}
 }
 
-} // namespace
+}  // namespace
 
-KWindowCommon::KWindowCommon(std::int32_t depthBuffer, const char* logPrefix)
-    : depthBuffer_(depthBuffer),
-      pacer_([] { return KMiscTools::getMilliseconds(); },
-             [](std::int32_t ms) { KSysThread::sleep(static_cast<std::uint32_t>(ms)); }),
-      logPrefix_(logPrefix) {}
+KWindowCommon::KWindowCommon(int32_t depthBuffer, const char* logPrefix)
+    : mDepthBuffer(depthBuffer),
+      mPacer([] { return KMiscTools::getMilliseconds(); },
+             [](int32_t ms) { KSysThread::sleep(static_cast<uint32_t>(ms)); }),
+      mLogPrefix(logPrefix)
+{}
 
-KWindowCommon::~KWindowCommon() { destroyPlatformWindow(); }
-
-void KWindowCommon::destroyPlatformWindow() {
-    if (!window_) return;
-    window_->setUserData(nullptr);
-    delete window_;
-    window_ = nullptr;
+KWindowCommon::~KWindowCommon()
+{
+    destroyPlatformWindow();
 }
 
-plat::LResult KWindowCommon::windowProcedure(plat::WindowHandle window, std::uint32_t message, plat::WParam wParam,
-                                             plat::LParam lParam) {
+void KWindowCommon::destroyPlatformWindow()
+{
+    if (!mWindow) return;
+    mWindow->setUserData(nullptr);
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+plat::LResult KWindowCommon::windowProcedure(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                             plat::LParam lParam)
+{
     auto* self = static_cast<KWindowCommon*>(window->userData());
     if (!self) return plat::MessageQueue::defaultProc(window, message, wParam, lParam);
     return self->handleMessage(window, message, wParam, lParam);
 }
 
-plat::LResult KWindowCommon::handleMessage(plat::WindowHandle window, std::uint32_t message, plat::WParam wParam,
-                                           plat::LParam lParam) {
-    const bool events = !messageHook_ || messageHook_(window, message, wParam, lParam);
+plat::LResult KWindowCommon::handleMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                           plat::LParam lParam)
+{
+    const bool events = !mMessageHook || mMessageHook(window, message, wParam, lParam);
     if (events) {
         KTranslatedMessage translated =
-            KWindowMessageTranslator::translate(message, wParam, lParam, handlesActivateApp(), fullScreen_);
-        if (translated.hasCharPre && eventHandler_) eventHandler_(&translated.charPre);
+            KWindowMessageTranslator::translate(message, wParam, lParam, handlesActivateApp(), mFullScreen);
+        if (translated.hasCharPre && mEventHandler) mEventHandler(&translated.charPre);
         KWindowEvent& event = translated.event;
         if (message == plat::WM_MOUSEWHEEL) inputSetWheelDelta(event.wheelDelta);
         if (event.kind == K_EVENT_FOCUS_GAINED) {
-            if (fullScreen_) {
-                window_->show();
-                window_->setFocus();
+            if (mFullScreen) {
+                mWindow->show();
+                mWindow->setFocus();
             } else if (inputIsPointerHidden()) {
                 hideSystemCursorUntilHidden();
             }
         } else if (message == plat::WM_ACTIVATE && event.kind == K_EVENT_FOCUS_LOST) {
-            plat::Cursor::clip(window_, nullptr);
-            if (!fullScreen_) {
+            plat::Cursor::clip(mWindow, nullptr);
+            if (!mFullScreen) {
                 if (inputIsPointerHidden()) showSystemCursorUntilVisible();
-                focusLostInWindow_ = true;
+                mFocusLostInWindow = true;
             }
         } else if (message == plat::WM_ACTIVATEAPP && event.kind == K_EVENT_FOCUS_LOST) {
-            plat::Cursor::clip(window_, nullptr);
+            plat::Cursor::clip(mWindow, nullptr);
         }
-        event.message = static_cast<std::int32_t>(message);
-        event.lParam = static_cast<std::int32_t>(lParam);
-        event.x = static_cast<std::int16_t>(inputGetSystemPointerX());
-        event.y = static_cast<std::int16_t>(inputGetSystemPointerY());
-        if (eventHandler_) {
-            if (pointerInjection_) {
-                translatePointerButton(&event, eventHandler_, KMiscTools::getMilliseconds());
+        event.message = static_cast<int32_t>(message);
+        event.lParam = static_cast<int32_t>(lParam);
+        event.x = static_cast<int16_t>(inputGetSystemPointerX());
+        event.y = static_cast<int16_t>(inputGetSystemPointerY());
+        if (mEventHandler) {
+            if (mPointerInjection) {
+                translatePointerButton(&event, mEventHandler, KMiscTools::getMilliseconds());
                 if (event.kind == K_EVENT_POINTER)
                     inputSetInjectedPointer(event.pointerX, event.pointerY, event.pointerState);
             }
             if (event.kind == K_EVENT_MOUSE_DOUBLECLICK) {
                 KWindowEvent press = event;
                 press.kind = K_EVENT_MOUSE_DOWN;
-                eventHandler_(&press);
+                mEventHandler(&press);
             }
             if (event.kind != K_EVENT_NONE) {
-                if (!eventHandler_(&event)) return 0;
-                if (pointerInjection_) translatePointerMove(&event, eventHandler_);
+                if (!mEventHandler(&event)) return 0;
+                if (mPointerInjection) translatePointerMove(&event, mEventHandler);
             }
         }
     }
     switch (message) {
     case plat::WM_CLOSE:
     case plat::WM_DESTROY:
-        quitRequested_ = true;
+        mQuitRequested = true;
         if (postsQuitMessage()) plat::MessageQueue::postQuit(0);
         return 1;
     case plat::WM_NCMOUSEMOVE:
-        if (!fullScreen_ && !systemCursorShown_) {
+        if (!mFullScreen && !mSystemCursorShown) {
             if (inputIsPointerHidden()) showSystemCursorUntilVisible();
-            systemCursorShown_ = true;
+            mSystemCursorShown = true;
         }
         break;
     case plat::WM_MOUSEMOVE:
-        if (!fullScreen_ && systemCursorShown_ && hasFocus()) {
+        if (!mFullScreen && mSystemCursorShown && hasFocus()) {
             if (inputIsPointerHidden()) hideSystemCursorUntilHidden();
-            systemCursorShown_ = false;
+            mSystemCursorShown = false;
         }
         break;
     case plat::WM_SYSCOMMAND: {
         // The menu key, the screen saver and monitor power-off are suppressed.
         const plat::WParam command = wParam & 0xFFF0;
-        if (command == plat::SC_KEYMENU || command == plat::SC_SCREENSAVE || command == plat::SC_MONITORPOWER)
-            return 0;
+        if (command == plat::SC_KEYMENU || command == plat::SC_SCREENSAVE || command == plat::SC_MONITORPOWER) return 0;
         break;
     }
     default: break;
@@ -132,99 +138,121 @@ plat::LResult KWindowCommon::handleMessage(plat::WindowHandle window, std::uint3
     return plat::MessageQueue::defaultProc(window, message, wParam, lParam);
 }
 
-void KWindowCommon::dispatchPumped(const plat::Message& message) {
-    if (accelerators_ && window_ && accelerators_->translate(window_, message)) return;
+void KWindowCommon::dispatchPumped(const plat::Message& message)
+{
+    if (mAccelerators && mWindow && mAccelerators->translate(mWindow, message)) return;
     plat::MessageQueue::translate(message);
     plat::MessageQueue::dispatch(message);
 }
 
-std::int32_t KWindowCommon::processEvents() {
+int32_t KWindowCommon::processEvents()
+{
     plat::Message message;
-    while (window_ && plat::PlatformWindow::isWindow(window_) &&
+    while (mWindow && plat::PlatformWindow::isWindow(mWindow) &&
            plat::MessageQueue::peek(&message, messageFilter(), true)) {
         dispatchPumped(message);
     }
     return 0;
 }
 
-bool KWindowCommon::waitAndDispatchOneMessage(std::int32_t timeoutMs) {
+bool KWindowCommon::waitAndDispatchOneMessage(int32_t timeoutMs)
+{
     plat::Message message;
     if (plat::MessageQueue::get(&message, nullptr, timeoutMs) != plat::GetResult::Message) return false;
     dispatchPumped(message);
     return true;
 }
 
-void KWindowCommon::setRequirements(std::int32_t minTextureSize, std::uint32_t minVideoMemoryBytes,
-                                    std::int32_t flags) {
-    minTextureSize_ = minTextureSize;
-    minVideoMemory_ = minVideoMemoryBytes;
-    requirementFlags_ = flags;
+void KWindowCommon::setRequirements(int32_t minTextureSize, uint32_t minVideoMemoryBytes, int32_t flags)
+{
+    mMinTextureSize = minTextureSize;
+    mMinVideoMemory = minVideoMemoryBytes;
+    mRequirementFlags = flags;
 }
 
-std::int32_t KWindowCommon::getDesktopWidth() { return plat::Display::desktopWidth(); }
+int32_t KWindowCommon::getDesktopWidth()
+{
+    return plat::Display::desktopWidth();
+}
 
-std::int32_t KWindowCommon::getDesktopHeight() { return plat::Display::desktopHeight(); }
+int32_t KWindowCommon::getDesktopHeight()
+{
+    return plat::Display::desktopHeight();
+}
 
-std::int32_t KWindowCommon::getDisplayFrequency() {
-    if (fullScreen_) return displayFrequency_;
+int32_t KWindowCommon::getDisplayFrequency()
+{
+    if (mFullScreen) return mDisplayFrequency;
     return plat::Display::desktop().refreshRate;
 }
 
-bool KWindowCommon::fitsDesktop(std::int32_t width, std::int32_t height) {
-    const plat::Rect outer = plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, width, height},
-                                                                    plat::WS_WINDOWED_GAME);
+bool KWindowCommon::fitsDesktop(int32_t width, int32_t height)
+{
+    const plat::Rect outer =
+        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, width, height}, plat::WS_WINDOWED_GAME);
     return outer.right - outer.left <= getDesktopWidth() && outer.bottom - outer.top <= getDesktopHeight();
 }
 
-void KWindowCommon::setTitleW(const char16_t* title) {
-    if (window_) window_->setTitle(title);
+void KWindowCommon::setTitleW(const char16_t* title)
+{
+    if (mWindow) mWindow->setTitle(title);
 }
 
-void KWindowCommon::storeTitle(const char* title) {
+void KWindowCommon::storeTitle(const char* title)
+{
     // Narrow texts of this program are UTF-8: they are decoded rather than widened byte by byte, which
     // would garble every character outside ASCII.
     std::size_t out = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(title ? title : "");
     while (*p && out < 255) {
-        std::uint32_t code = *p++;
+        uint32_t code = *p++;
         int extra = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
         if (extra) code &= (0x3Fu >> extra);
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) code = (code << 6) | (*p++ & 0x3F);
         if (extra > 0 || code > 0xFFFF) code = 0xFFFD;
-        title_[out++] = static_cast<char16_t>(code);
+        mTitle[out++] = static_cast<char16_t>(code);
     }
-    title_[out] = 0;
-    title_[255] = 0;
+    mTitle[out] = 0;
+    mTitle[255] = 0;
 }
 
-void KWindowCommon::setTitle(const char* title) {
-    if (!window_) return;
+void KWindowCommon::setTitle(const char* title)
+{
+    if (!mWindow) return;
     storeTitle(title);
-    window_->setTitle(title_);
+    mWindow->setTitle(mTitle);
 }
 
-void KWindowCommon::terminate() {
+void KWindowCommon::terminate()
+{
     setQuitRequested(true);
     if (postsQuitMessage()) plat::MessageQueue::postQuit(0);
 }
 
-bool KWindowCommon::hasFocus() { return window_ && plat::PlatformWindow::isWindow(window_) && window_->isForeground(); }
-
-void KWindowCommon::minimize() {
-    if (window_) window_->minimize();
+bool KWindowCommon::hasFocus()
+{
+    return mWindow && plat::PlatformWindow::isWindow(mWindow) && mWindow->isForeground();
 }
 
-void KWindowCommon::restore() {
-    if (window_) window_->restore();
+void KWindowCommon::minimize()
+{
+    if (mWindow) mWindow->minimize();
 }
 
-void KWindowCommon::getAdapterName(char* buffer, std::int32_t length) {
+void KWindowCommon::restore()
+{
+    if (mWindow) mWindow->restore();
+}
+
+void KWindowCommon::getAdapterName(char* buffer, int32_t length)
+{
     if (!buffer || length <= 0) return;
-    std::strncpy(buffer, adapterName_, static_cast<std::size_t>(length));
+    std::strncpy(buffer, mAdapterName, static_cast<std::size_t>(length));
     buffer[length - 1] = 0;
 }
 
-bool KWindowCommon::enumerateDisplayModes(KDisplayModeCallback callback) {
+bool KWindowCommon::enumerateDisplayModes(KDisplayModeCallback callback)
+{
     if (!callback) return false;
     plat::DisplayMode mode;
     for (int index = 0; plat::Display::mode(index, &mode); ++index) {
@@ -239,122 +267,131 @@ bool KWindowCommon::enumerateDisplayModes(KDisplayModeCallback callback) {
     return false;
 }
 
-void KWindowCommon::setPointerInjection(bool enable) {
-    pointerInjection_ = enable;
+void KWindowCommon::setPointerInjection(bool enable)
+{
+    mPointerInjection = enable;
     inputSetPointerInjected(enable);
 }
 
-void KWindowCommon::leaveFullScreenTemporarily() {
-    if (!fullScreen_) return;
+void KWindowCommon::leaveFullScreenTemporarily()
+{
+    if (!mFullScreen) return;
     toggleFullScreen(false);
-    returnToFullScreen_ = true;
+    mReturnToFullScreen = true;
 }
 
-void KWindowCommon::classifyDesktop(bool windowed, std::int32_t* modeWidth, std::int32_t* modeHeight) {
-    const KDesktopLayout layout =
-        KDesktopLayout::classify(getDesktopWidth(), getDesktopHeight(), requestedWidth_, requestedHeight_, windowed,
-                                 aspectCorrection_, logPrefix_);
+void KWindowCommon::classifyDesktop(bool windowed, int32_t* modeWidth, int32_t* modeHeight)
+{
+    const KDesktopLayout layout = KDesktopLayout::classify(getDesktopWidth(), getDesktopHeight(), mRequestedWidth,
+                                                           mRequestedHeight, windowed, mAspectCorrection, mLogPrefix);
     for (const std::string& line : layout.logLines) EngineLog("%s", line.c_str());
-    actualWidth_ = layout.actualWidth;
-    actualHeight_ = layout.actualHeight;
-    offsetX_ = layout.offsetX;
-    offsetY_ = layout.offsetY;
-    widescreen_ = layout.widescreen;
-    letterboxed_ = layout.letterboxed;
-    scale_ = layout.scale;
+    mActualWidth = layout.actualWidth;
+    mActualHeight = layout.actualHeight;
+    mOffsetX = layout.offsetX;
+    mOffsetY = layout.offsetY;
+    mWidescreen = layout.widescreen;
+    mLetterboxed = layout.letterboxed;
+    mScale = layout.scale;
     *modeWidth = layout.modeWidth;
     *modeHeight = layout.modeHeight;
 }
 
-void KWindowCommon::clipCursorForFullScreen() {
-    const std::int32_t pointerX = inputGetPointerX();
-    const std::int32_t pointerY = inputGetPointerY();
+void KWindowCommon::clipCursorForFullScreen()
+{
+    const int32_t pointerX = inputGetPointerX();
+    const int32_t pointerY = inputGetPointerY();
     bool changed = false;
-    if (letterboxed_ && !(inputIsPointerHidden() && actualHeight_ >= requestedHeight_)) {
-        const plat::Rect area{offsetX_, offsetY_, offsetX_ + actualWidth_, offsetY_ + actualHeight_};
-        plat::Cursor::clip(window_, &area);
-        changed = inputSetPointerTransform(offsetX_, offsetY_,
-                                           static_cast<float>(requestedHeight_) / static_cast<float>(actualHeight_));
+    if (mLetterboxed && !(inputIsPointerHidden() && mActualHeight >= mRequestedHeight)) {
+        const plat::Rect area{mOffsetX, mOffsetY, mOffsetX + mActualWidth, mOffsetY + mActualHeight};
+        plat::Cursor::clip(mWindow, &area);
+        changed = inputSetPointerTransform(mOffsetX, mOffsetY,
+                                           static_cast<float>(mRequestedHeight) / static_cast<float>(mActualHeight));
     } else {
-        const plat::Rect area{0, 0, requestedWidth_, requestedHeight_};
-        plat::Cursor::clip(window_, &area);
+        const plat::Rect area{0, 0, mRequestedWidth, mRequestedHeight};
+        plat::Cursor::clip(mWindow, &area);
         changed = inputSetPointerTransform(0, 0, 1.0f);
     }
     if (changed) inputMovePointer(pointerX, pointerY);
 }
 
-void KWindowCommon::centredPosition(const plat::Rect& outer, std::int32_t* x, std::int32_t* y) const {
+void KWindowCommon::centredPosition(const plat::Rect& outer, int32_t* x, int32_t* y) const
+{
     *x = (plat::Display::desktopWidth() - (outer.right - outer.left)) / 2 - outer.left;
     *y = (plat::Display::desktopHeight() - (outer.bottom - outer.top)) / 2 - outer.top;
 }
 
-void KWindowCommon::startGeometry(std::int32_t width, std::int32_t height, bool windowed, std::int32_t* modeWidth,
-                                  std::int32_t* modeHeight) {
-    requestedWidth_ = actualWidth_ = width;
-    requestedHeight_ = actualHeight_ = height;
-    offsetX_ = offsetY_ = 0;
-    letterboxed_ = widescreen_ = false;
-    scale_ = 1.0f;
-    fullScreen_ = !windowed;
-    returnToFullScreen_ = focusLostInWindow_ = false;
+void KWindowCommon::startGeometry(int32_t width, int32_t height, bool windowed, int32_t* modeWidth, int32_t* modeHeight)
+{
+    mRequestedWidth = mActualWidth = width;
+    mRequestedHeight = mActualHeight = height;
+    mOffsetX = mOffsetY = 0;
+    mLetterboxed = mWidescreen = false;
+    mScale = 1.0f;
+    mFullScreen = !windowed;
+    mReturnToFullScreen = mFocusLostInWindow = false;
     *modeWidth = width;
     *modeHeight = height;
     classifyDesktop(windowed, modeWidth, modeHeight);
 }
 
-plat::WindowDesc KWindowCommon::describeGameWindow(const char* title) {
-    const std::uint32_t style = fullScreen_ ? plat::WS_POPUP : plat::WS_WINDOWED_GAME;
+plat::WindowDesc KWindowCommon::describeGameWindow(const char* title)
+{
+    const uint32_t style = mFullScreen ? plat::WS_POPUP : plat::WS_WINDOWED_GAME;
     const plat::Rect outer =
-        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, actualWidth_, actualHeight_}, style);
+        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, mActualWidth, mActualHeight}, style);
     storeTitle(title);
     plat::WindowDesc desc;
-    desc.title = title_;
+    desc.title = mTitle;
     desc.style = style;
     centredPosition(outer, &desc.x, &desc.y);
-    desc.clientWidth = actualWidth_;
-    desc.clientHeight = actualHeight_;
+    desc.clientWidth = mActualWidth;
+    desc.clientHeight = mActualHeight;
     return desc;
 }
 
-void KWindowCommon::returnToCentredWindow(std::uint32_t style) {
-    actualWidth_ = requestedWidth_;
-    actualHeight_ = requestedHeight_;
-    offsetX_ = offsetY_ = 0;
-    letterboxed_ = false;
-    scale_ = 1.0f;
-    window_->setStyle(style);
-    window_->setClientSize(requestedWidth_, requestedHeight_);
+void KWindowCommon::returnToCentredWindow(uint32_t style)
+{
+    mActualWidth = mRequestedWidth;
+    mActualHeight = mRequestedHeight;
+    mOffsetX = mOffsetY = 0;
+    mLetterboxed = false;
+    mScale = 1.0f;
+    mWindow->setStyle(style);
+    mWindow->setClientSize(mRequestedWidth, mRequestedHeight);
     const plat::Rect outer =
-        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, requestedWidth_, requestedHeight_}, style);
-    std::int32_t x = 0;
-    std::int32_t y = 0;
+        plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, mRequestedWidth, mRequestedHeight}, style);
+    int32_t x = 0;
+    int32_t y = 0;
     centredPosition(outer, &x, &y);
-    window_->setPosition(x, y);
-    window_->setForeground();
-    window_->show();
-    window_->setFocus();
+    mWindow->setPosition(x, y);
+    mWindow->setForeground();
+    mWindow->show();
+    mWindow->setFocus();
 }
 
-void KWindowCommon::hideSystemCursorAgain() {
-    if (!systemCursorShown_) return;
+void KWindowCommon::hideSystemCursorAgain()
+{
+    if (!mSystemCursorShown) return;
     if (inputIsPointerHidden()) hideSystemCursorUntilHidden();
-    systemCursorShown_ = false;
+    mSystemCursorShown = false;
 }
 
-void KWindowCommon::drawLetterboxEdges(ScreenFill fill) const {
-    if (!letterboxed_) return;
-    const float w = static_cast<float>(requestedWidth_);
-    const float h = static_cast<float>(requestedHeight_);
+void KWindowCommon::drawLetterboxEdges(ScreenFill fill) const
+{
+    if (!mLetterboxed) return;
+    const float w = static_cast<float>(mRequestedWidth);
+    const float h = static_cast<float>(mRequestedHeight);
     fill(w - 0.5f, -1.0f, w + 2.0f, h + 1.0f, 0, 0, 0, 1);
     fill(-1.0f, h - 0.5f, w + 1.0f, h + 2.0f, 0, 0, 0, 1);
 }
 
-bool KWindowCommon::drawCentringBars(ScreenFill fill) const {
-    const float ox = static_cast<float>(offsetX_);
-    const float oy = static_cast<float>(offsetY_);
-    const float aw = static_cast<float>(actualWidth_);
-    const float ah = static_cast<float>(actualHeight_);
-    if (offsetX_ > 0) {
+bool KWindowCommon::drawCentringBars(ScreenFill fill) const
+{
+    const float ox = static_cast<float>(mOffsetX);
+    const float oy = static_cast<float>(mOffsetY);
+    const float aw = static_cast<float>(mActualWidth);
+    const float ah = static_cast<float>(mActualHeight);
+    if (mOffsetX > 0) {
         fill(-1.0f, -1.0f, ox, ah + 1.0f, 0, 0, 0, 1);
         fill(ox + aw, -1.0f, aw + 2.0f * ox + 1.0f, ah + 1.0f, 0, 0, 0, 1);
         return true;
@@ -364,24 +401,26 @@ bool KWindowCommon::drawCentringBars(ScreenFill fill) const {
     return false;
 }
 
-void KWindowCommon::drawBrightness(ScreenFill fill) const {
-    if (!(brightness_ < 1.0f)) return;
-    const float w = static_cast<float>(requestedWidth_);
-    const float h = static_cast<float>(requestedHeight_);
-    fill(-1.0f, -1.0f, w + 1.0f, h + 1.0f, 0, 0, 0, 1.0f - brightness_);
+void KWindowCommon::drawBrightness(ScreenFill fill) const
+{
+    if (!(mBrightness < 1.0f)) return;
+    const float w = static_cast<float>(mRequestedWidth);
+    const float h = static_cast<float>(mRequestedHeight);
+    fill(-1.0f, -1.0f, w + 1.0f, h + 1.0f, 0, 0, 0, 1.0f - mBrightness);
 }
 
-bool KWindowCommon::saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width,
-                                   std::int32_t height) {
+bool KWindowCommon::saveBackBuffer(const char* path, int32_t imageFormat, int32_t width, int32_t height)
+{
     KImage image;
     if (!getBackBufferAsImage(width, height, &image)) return false;
-    return KImageFile::save(&image, imageFormat, path, logPrefix_, "saveBackBuffer");
+    return KImageFile::save(&image, imageFormat, path, mLogPrefix, "saveBackBuffer");
 }
 
-void KWindowCommon::paceFrame() {
-    KWindowEventHandler handler = eventHandler_;
-    const bool injection = pointerInjection_;
-    pacer_.endFrame(maxFrameRate_, [handler, injection](std::int32_t elapsed) {
+void KWindowCommon::paceFrame()
+{
+    KWindowEventHandler handler = mEventHandler;
+    const bool injection = mPointerInjection;
+    mPacer.endFrame(mMaxFrameRate, [handler, injection](int32_t elapsed) {
         if (injection && handler) tickPointerEvents(elapsed, handler);
     });
 }

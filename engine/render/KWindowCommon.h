@@ -20,80 +20,81 @@ public:
     ~KWindowCommon() override;
 
     // The window procedure of every game window; the object is the platform window's user data.
-    static plat::LResult windowProcedure(plat::WindowHandle window, std::uint32_t message, plat::WParam wParam,
+    static plat::LResult windowProcedure(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                                          plat::LParam lParam);
 
-    void setAspectCorrection(bool enable) override { aspectCorrection_ = enable; }
-    void setRequirements(std::int32_t minTextureSize, std::uint32_t minVideoMemoryBytes,
-                         std::int32_t flags) override;
-    std::int32_t getDesktopWidth() override;
-    std::int32_t getDesktopHeight() override;
-    std::int32_t getDisplayFrequency() override;
-    bool fitsDesktop(std::int32_t width, std::int32_t height) override;
+    void setAspectCorrection(bool enable) override { mAspectCorrection = enable; }
+    void setRequirements(int32_t minTextureSize, uint32_t minVideoMemoryBytes, int32_t flags) override;
+    int32_t getDesktopWidth() override;
+    int32_t getDesktopHeight() override;
+    int32_t getDisplayFrequency() override;
+    bool fitsDesktop(int32_t width, int32_t height) override;
     void setTitleW(const char16_t* title) override;
     void setTitle(const char* title) override;
-    void setBrightness(float brightness) override { brightness_ = brightness; }
-    void reservedOption1(std::int32_t) override {}
-    void reservedOption2(std::int32_t) override {}
-    bool isQuitRequested() override { return quitRequested_; }
-    void setQuitRequested(bool quit) override { quitRequested_ = quit; }
+    void setBrightness(float brightness) override { mBrightness = brightness; }
+    void reservedOption1(int32_t) override {}
+    void reservedOption2(int32_t) override {}
+    bool isQuitRequested() override { return mQuitRequested; }
+    void setQuitRequested(bool quit) override { mQuitRequested = quit; }
     void terminate() override;
     bool hasFocus() override;
-    KWindowHandle getWindowHandle() override { return window_; }
-    bool isWidescreen() override { return widescreen_; }
+    KWindowHandle getWindowHandle() override { return mWindow; }
+    bool isWidescreen() override { return mWidescreen; }
     void minimize() override;
     void restore() override;
-    std::int32_t getWidth() override { return requestedWidth_; }
-    std::int32_t getHeight() override { return requestedHeight_; }
-    std::int32_t getActualWidth() override { return actualWidth_; }
-    std::int32_t getActualHeight() override { return actualHeight_; }
-    std::int32_t getDepth() override { return colorDepth_; }
-    void getAdapterName(char* buffer, std::int32_t length) override;
-    void reservedOption3(std::int32_t) override {}
-    void resetFrameTiming() override { pacer_.reset(); }
-    double getFrameTime() override { return pacer_.frameTime(); }
+    int32_t getWidth() override { return mRequestedWidth; }
+    int32_t getHeight() override { return mRequestedHeight; }
+    int32_t getActualWidth() override { return mActualWidth; }
+    int32_t getActualHeight() override { return mActualHeight; }
+    int32_t getDepth() override { return mColorDepth; }
+    void getAdapterName(char* buffer, int32_t length) override;
+    void reservedOption3(int32_t) override {}
+    void resetFrameTiming() override { mPacer.reset(); }
+    double getFrameTime() override { return mPacer.frameTime(); }
     void resetWorldView() override { setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false); }
-    std::int32_t processEvents() override;
-    void setMessageHook(KWindowMessageHook hook) override { messageHook_ = hook; }
-    void setEventHandler(KWindowEventHandler handler) override { eventHandler_ = handler; }
-    void setFocusCallback(KWindowFocusCallback callback) override { focusCallback_ = callback; }
-    void setLetterboxCallback(KWindowLetterboxCallback callback) override { letterboxCallback_ = callback; }
-    void setDrawPointer(bool draw) override { drawPointer_ = draw; }
-    bool shouldDrawPointer() override { return !systemCursorShown_ && hasFocus(); }
+    int32_t processEvents() override;
+    void setMessageHook(KWindowMessageHook hook) override { mMessageHook = hook; }
+    void setEventHandler(KWindowEventHandler handler) override { mEventHandler = handler; }
+    void setFocusCallback(KWindowFocusCallback callback) override { mFocusCallback = callback; }
+    void setLetterboxCallback(KWindowLetterboxCallback callback) override { mLetterboxCallback = callback; }
+    void setDrawPointer(bool draw) override { mDrawPointer = draw; }
+    bool shouldDrawPointer() override { return !mSystemCursorShown && hasFocus(); }
     bool enumerateDisplayModes(KDisplayModeCallback callback) override;
-    bool isPointerInjection() override { return pointerInjection_; }
+    bool isPointerInjection() override { return mPointerInjection; }
     void setPointerInjection(bool enable) override;
     void leaveFullScreenTemporarily() override;
     float getScaleFactor() override { return 1.0f; }
-    bool saveBackBuffer(const char* path, std::int32_t imageFormat, std::int32_t width, std::int32_t height) override;
+    bool saveBackBuffer(const char* path, int32_t imageFormat, int32_t width, int32_t height) override;
 
     // The game area of the back buffer as a picture of width x height (0: the requested size).
-    virtual bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) = 0;
+    virtual bool getBackBufferAsImage(int32_t width, int32_t height, KImage* image) = 0;
 
     // Read and written by the picture back ends while they render into targets.
-    std::int32_t offsetX() const { return offsetX_; }
-    std::int32_t offsetY() const { return offsetY_; }
-    bool isLetterboxed() const { return letterboxed_; }
-    float scale() const { return scale_; }
-    bool isFullScreen() const { return fullScreen_; }
-    bool hasDepthBuffer() const { return depthBuffer_ != 0; }
-    std::int32_t renderWidth() const { return renderWidth_; }
-    std::int32_t renderHeight() const { return renderHeight_; }
-    void setRenderSize(std::int32_t width, std::int32_t height) {
-        renderWidth_ = width;
-        renderHeight_ = height;
+    int32_t offsetX() const { return mOffsetX; }
+    int32_t offsetY() const { return mOffsetY; }
+    bool isLetterboxed() const { return mLetterboxed; }
+    float scale() const { return mScale; }
+    bool isFullScreen() const { return mFullScreen; }
+    bool hasDepthBuffer() const { return mDepthBuffer != 0; }
+    int32_t renderWidth() const { return mRenderWidth; }
+    int32_t renderHeight() const { return mRenderHeight; }
+    void setRenderSize(int32_t width, int32_t height)
+    {
+        mRenderWidth = width;
+        mRenderHeight = height;
     }
-    void setSavedRenderSize(std::int32_t width, std::int32_t height) {
-        savedRenderWidth_ = width;
-        savedRenderHeight_ = height;
+    void setSavedRenderSize(int32_t width, int32_t height)
+    {
+        mSavedRenderWidth = width;
+        mSavedRenderHeight = height;
     }
-    void setRenderingToTarget(bool rendering) { renderToTarget_ = rendering; }
-    bool isRenderingToTarget() const { return renderToTarget_; }
-    plat::WindowHandle platformWindow() const { return window_; }
-    const char* logPrefix() const { return logPrefix_; }
+    void setRenderingToTarget(bool rendering) { mRenderToTarget = rendering; }
+    bool isRenderingToTarget() const { return mRenderToTarget; }
+    plat::WindowHandle platformWindow() const { return mWindow; }
+    const char* logPrefix() const { return mLogPrefix; }
 
 protected:
-    KWindowCommon(std::int32_t depthBuffer, const char* logPrefix);
+    KWindowCommon(int32_t depthBuffer, const char* logPrefix);
 
     // Back-end differences of the window procedure and the pump.
     virtual bool handlesActivateApp() const = 0;
@@ -101,25 +102,23 @@ protected:
     // Messages of this window only (OpenGL), or of every window of the thread (null, Direct3D 9).
     virtual plat::WindowHandle messageFilter() const = 0;
 
-    plat::LResult handleMessage(plat::WindowHandle window, std::uint32_t message, plat::WParam wParam,
-                                plat::LParam lParam);
+    plat::LResult handleMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
     // Runs the desktop classification for the current mode and stores its result; returns the display
     // mode full screen needs.
-    void classifyDesktop(bool windowed, std::int32_t* modeWidth, std::int32_t* modeHeight);
+    void classifyDesktop(bool windowed, int32_t* modeWidth, int32_t* modeHeight);
     // Confines the cursor in full screen and maps the pointer to the (letterboxed) game area; the pointer
     // keeps its game position when the mapping changes.
     void clipCursorForFullScreen();
     // Starts a new game window of the requested size: the geometry is reset and classified against the
     // desktop; returns the display mode full screen needs.
-    void startGeometry(std::int32_t width, std::int32_t height, bool windowed, std::int32_t* modeWidth,
-                       std::int32_t* modeHeight);
+    void startGeometry(int32_t width, int32_t height, bool windowed, int32_t* modeWidth, int32_t* modeHeight);
     // The platform window of the current geometry and the title: popup in full screen, centred on the
     // desktop, with the game area as its client size.
     plat::WindowDesc describeGameWindow(const char* title);
     // Turns a full-screen window back into a centred window of the requested size in front of the others.
-    void returnToCentredWindow(std::uint32_t style);
+    void returnToCentredWindow(uint32_t style);
     // Where a window of this outer rectangle stands centred on the desktop.
-    void centredPosition(const plat::Rect& outer, std::int32_t* x, std::int32_t* y) const;
+    void centredPosition(const plat::Rect& outer, int32_t* x, int32_t* y) const;
     // The system cursor shown over the frame is hidden again after a mode change when the game hides it.
     void hideSystemCursorAgain();
     // The black edges and bars around a letterboxed or centred game area, and the darkening of a
@@ -135,54 +134,54 @@ protected:
     // Frame pacing at the end of a flip (with the delayed pointer release).
     void paceFrame();
     // One blocking wait for a message (with a time limit), dispatched unless an accelerator takes it.
-    bool waitAndDispatchOneMessage(std::int32_t timeoutMs);
+    bool waitAndDispatchOneMessage(int32_t timeoutMs);
     void dispatchPumped(const plat::Message& message);
     void destroyPlatformWindow();
 
     // Longest time one inactive wait of flipBackBuffer blocks before the game loop runs again.
-    static constexpr std::int32_t kInactiveWaitLimitMs = 250;
+    static constexpr int32_t kInactiveWaitLimitMs = 250;
 
-    std::int32_t depthBuffer_ = 0;
-    bool aspectCorrection_ = false;
-    std::int32_t minTextureSize_ = 512;
-    std::uint32_t minVideoMemory_ = 4194304;
-    std::int32_t requirementFlags_ = 0;
-    plat::WindowHandle window_ = nullptr;
-    std::unique_ptr<plat::AcceleratorTable> accelerators_;
-    std::int32_t requestedWidth_ = 0;
-    std::int32_t requestedHeight_ = 0;
-    std::int32_t actualWidth_ = 0;
-    std::int32_t actualHeight_ = 0;
-    std::int32_t offsetX_ = 0;
-    std::int32_t offsetY_ = 0;
-    std::int32_t renderWidth_ = 0;
-    std::int32_t renderHeight_ = 0;
-    std::int32_t savedRenderWidth_ = 0;
-    std::int32_t savedRenderHeight_ = 0;
-    std::int32_t colorDepth_ = 32;
-    std::int32_t displayFrequency_ = 60;
-    bool widescreen_ = false;
-    bool letterboxed_ = false;
-    float scale_ = 1.0f;
-    bool fullScreen_ = false;
-    bool returnToFullScreen_ = false;
-    bool focusLostInWindow_ = false;
-    std::int32_t maxFrameRate_ = 0;
-    KFramePacer pacer_;
-    bool renderToTarget_ = false;
-    bool quitRequested_ = false;
-    float brightness_ = 1.0f;
-    bool clipActive_ = false;
-    float clip_[4] = {0, 0, 0, 0};
-    KWindowMessageHook messageHook_ = nullptr;
-    KWindowEventHandler eventHandler_ = nullptr;
-    KWindowFocusCallback focusCallback_ = nullptr;
-    KWindowLetterboxCallback letterboxCallback_ = nullptr;
-    char16_t title_[256] = {};
-    char adapterName_[256] = {};
-    bool drawPointer_ = false;
-    bool systemCursorShown_ = false;
-    KPixelShader* pixelShader_ = nullptr;
-    bool pointerInjection_ = false;
-    const char* logPrefix_;
+    int32_t mDepthBuffer = 0;
+    bool mAspectCorrection = false;
+    int32_t mMinTextureSize = 512;
+    uint32_t mMinVideoMemory = 4194304;
+    int32_t mRequirementFlags = 0;
+    plat::WindowHandle mWindow = nullptr;
+    std::unique_ptr<plat::AcceleratorTable> mAccelerators;
+    int32_t mRequestedWidth = 0;
+    int32_t mRequestedHeight = 0;
+    int32_t mActualWidth = 0;
+    int32_t mActualHeight = 0;
+    int32_t mOffsetX = 0;
+    int32_t mOffsetY = 0;
+    int32_t mRenderWidth = 0;
+    int32_t mRenderHeight = 0;
+    int32_t mSavedRenderWidth = 0;
+    int32_t mSavedRenderHeight = 0;
+    int32_t mColorDepth = 32;
+    int32_t mDisplayFrequency = 60;
+    bool mWidescreen = false;
+    bool mLetterboxed = false;
+    float mScale = 1.0f;
+    bool mFullScreen = false;
+    bool mReturnToFullScreen = false;
+    bool mFocusLostInWindow = false;
+    int32_t mMaxFrameRate = 0;
+    KFramePacer mPacer;
+    bool mRenderToTarget = false;
+    bool mQuitRequested = false;
+    float mBrightness = 1.0f;
+    bool mClipActive = false;
+    float mClip[4] = {0, 0, 0, 0};
+    KWindowMessageHook mMessageHook = nullptr;
+    KWindowEventHandler mEventHandler = nullptr;
+    KWindowFocusCallback mFocusCallback = nullptr;
+    KWindowLetterboxCallback mLetterboxCallback = nullptr;
+    char16_t mTitle[256] = {};
+    char mAdapterName[256] = {};
+    bool mDrawPointer = false;
+    bool mSystemCursorShown = false;
+    KPixelShader* mPixelShader = nullptr;
+    bool mPointerInjection = false;
+    const char* mLogPrefix;
 };

@@ -35,8 +35,8 @@ const D3DFORMAT KWindowD3D9::kProbedFormats[10] = {D3DFMT_X1R5G5B5, D3DFMT_R5G6B
 
 namespace {
 
-const char* const kFormatNames[10] = {"X1R5G5B5", "R5G6B5", "A1R5G5B5", "A4R4G4B4", "R8G8B8",
-                                      "X8R8G8B8", "A8R8G8B8", "DXT1",   "DXT3",     "DXT5"};
+const char* const kFormatNames[10] = {"X1R5G5B5", "R5G6B5",   "A1R5G5B5", "A4R4G4B4", "R8G8B8",
+                                      "X8R8G8B8", "A8R8G8B8", "DXT1",     "DXT3",     "DXT5"};
 
 // Process-wide values of the Direct3D 9 back end (one window at a time).
 D3DPRESENT_PARAMETERS gPresent{};
@@ -44,50 +44,59 @@ D3DFORMAT gDesktopFormat = D3DFMT_X8R8G8B8;
 float gCurrentView[16];
 
 // How long a mode switch may wait for the device before it gives up.
-constexpr std::int32_t kDeviceWaitLimitMs = 5000;
+constexpr int32_t kDeviceWaitLimitMs = 5000;
 // How long the CPU waits for the GPU to finish a frame.
-constexpr std::int32_t kGpuWaitLimitMs = 2000;
+constexpr int32_t kGpuWaitLimitMs = 2000;
 
 constexpr float kDegrees = 0.017453292f;
 
-D3DCOLOR packColor(float red, float green, float blue, float alpha) {
-    auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<std::int32_t>(v * 255.0f) & 0xFF); };
+D3DCOLOR packColor(float red, float green, float blue, float alpha)
+{
+    auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<int32_t>(v * 255.0f) & 0xFF); };
     return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
 }
 
-const D3DMATRIX* asMatrix(const float* m) { return reinterpret_cast<const D3DMATRIX*>(m); }
+const D3DMATRIX* asMatrix(const float* m)
+{
+    return reinterpret_cast<const D3DMATRIX*>(m);
+}
 
-int formatSlot(D3DFORMAT format) {
+int formatSlot(D3DFORMAT format)
+{
     for (int i = 0; i < 10; ++i) {
         if (KWindowD3D9::kProbedFormats[i] == format) return i;
     }
     return -1;
 }
 
-} // namespace
+}  // namespace
 
-KWindowD3D9::KWindowD3D9(std::int32_t depthBuffer) : KWindowCommon(depthBuffer, "D3D9: ") {
+KWindowD3D9::KWindowD3D9(int32_t depthBuffer) : KWindowCommon(depthBuffer, "D3D9: ")
+{
     matrixSetIdentity(gCurrentView);
 }
 
-KWindowD3D9::~KWindowD3D9() {
-    eventHandler_ = nullptr;
-    messageHook_ = nullptr;
+KWindowD3D9::~KWindowD3D9()
+{
+    mEventHandler = nullptr;
+    mMessageHook = nullptr;
     cleanUpWindow();
     if (KMiscTools::getWindow() == this) KMiscTools::setWindow(nullptr);
 }
 
-bool KWindowD3D9::fail(const char* line) {
+bool KWindowD3D9::fail(const char* line)
+{
     EngineLog("%s", line);
     cleanUpWindow();
     return false;
 }
 
-void KWindowD3D9::cleanUpWindow() {
-    plat::Cursor::clip(window_, nullptr);
+void KWindowD3D9::cleanUpWindow()
+{
+    plat::Cursor::clip(mWindow, nullptr);
     KText::releaseSharedBatch();
     inputShutdown();
-    if (device_) {
+    if (mDevice) {
         KPixelShaderD3D9::releaseAll();
         KBatchD3D9::releaseAll();
         KGraphicD3D9::releasePicturesForReset(true);
@@ -95,48 +104,49 @@ void KWindowD3D9::cleanUpWindow() {
     KPixelShaderD3D9::setDevice(nullptr);
     KBatchD3D9::setDevice(nullptr);
     KGraphicD3D9::unbindDevice();
-    if (device_) device_->Release();
-    device_ = nullptr;
-    if (direct3d_) direct3d_->Release();
-    direct3d_ = nullptr;
-    inScene_ = false;
-    resetting_ = false;
-    accelerators_.reset();
-    if (window_) {
+    if (mDevice) mDevice->Release();
+    mDevice = nullptr;
+    if (mDirect3d) mDirect3d->Release();
+    mDirect3d = nullptr;
+    mInScene = false;
+    mResetting = false;
+    mAccelerators.reset();
+    if (mWindow) {
         destroyPlatformWindow();
         EngineLog("D3D9: cleaned up");
     }
 }
 
-bool KWindowD3D9::createGameWindow(std::int32_t width, std::int32_t height, std::int32_t depth, bool windowed,
-                                   const char* title, std::int32_t) {
-    const std::uint32_t directDrawMemory = getAvailableVideoMemory();
+bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title,
+                                   int32_t)
+{
+    const uint32_t directDrawMemory = getAvailableVideoMemory();
     cleanUpWindow();
     EngineLog("D3D9: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
 
-    direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!direct3d_) return fail("D3D9: failed to initialize Direct3D9 interface, ERROR");
+    mDirect3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!mDirect3d) return fail("D3D9: failed to initialize Direct3D9 interface, ERROR");
 
-    std::int32_t modeWidth = 0;
-    std::int32_t modeHeight = 0;
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
     startGeometry(width, height, windowed, &modeWidth, &modeHeight);
-    colorDepth_ = depth;
-    displayFrequency_ = plat::Display::desktop().refreshRate;
-    accelerators_ = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
-        {static_cast<std::uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024}});
+    mColorDepth = depth;
+    mDisplayFrequency = plat::Display::desktop().refreshRate;
+    mAccelerators = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
+        {static_cast<uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024}});
 
     plat::WindowDesc desc = describeGameWindow(title);
-    if (fullScreen_) {
+    if (mFullScreen) {
         desc.clientWidth = modeWidth;
         desc.clientHeight = modeHeight;
     }
     desc.glDepthBits = 0;  // the device keeps its own depth buffer
-    window_ = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
-    if (!window_) return fail("D3D9: CreateWindowEx ERROR");
-    window_->setUserData(this);
+    mWindow = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
+    if (!mWindow) return fail("D3D9: CreateWindowEx ERROR");
+    mWindow->setUserData(this);
 
     D3DDISPLAYMODE desktopMode{};
-    direct3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktopMode);
+    mDirect3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktopMode);
     gDesktopFormat = desktopMode.Format;
     gPresent = D3DPRESENT_PARAMETERS{};
     gPresent.BackBufferWidth = static_cast<UINT>(modeWidth);
@@ -145,22 +155,22 @@ bool KWindowD3D9::createGameWindow(std::int32_t width, std::int32_t height, std:
     gPresent.BackBufferCount = 1;
     gPresent.SwapEffect = D3DSWAPEFFECT_DISCARD;
     gPresent.Windowed = windowed ? 1 : 0;
-    gPresent.PresentationInterval = maxFrameRate_ < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+    gPresent.PresentationInterval = mMaxFrameRate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 
-    adapterName_[0] = 0;
+    mAdapterName[0] = 0;
     D3DADAPTER_IDENTIFIER9 identifier{};
-    if (SUCCEEDED(direct3d_->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier))) {
+    if (SUCCEEDED(mDirect3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier))) {
         EngineLog("D3D9: display adapter is '%s': vendor 0x%04X, device 0x%04X, subsystem 0x%08X, driver version: "
                   "0x%08X ",
                   identifier.Description, identifier.VendorId, identifier.DeviceId, identifier.SubSysId,
                   static_cast<unsigned>(identifier.DriverVersion & 0xFFFFFFFF));
-        std::strncpy(adapterName_, identifier.Description, 255);
-        adapterName_[255] = 0;
+        std::strncpy(mAdapterName, identifier.Description, 255);
+        mAdapterName[255] = 0;
         EngineLog("D3D9: display driver is '%s'", identifier.Driver);
     }
 
-    if (fullScreen_) chooseBackBufferFormat();
-    if (depthBuffer_ && !chooseDepthFormat()) {
+    if (mFullScreen) chooseBackBufferFormat();
+    if (mDepthBuffer && !chooseDepthFormat()) {
         char line[128];
         std::snprintf(line, sizeof line,
                       "D3D9: couldn't find suitable depth buffer format for backbuffer format 0x%X, ERROR",
@@ -169,124 +179,128 @@ bool KWindowD3D9::createGameWindow(std::int32_t width, std::int32_t height, std:
     }
 
     D3DCAPS9 caps{};
-    HRESULT hr = direct3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
+    HRESULT hr = mDirect3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
     if (FAILED(hr)) {
         char line[96];
         std::snprintf(line, sizeof line, "D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(hr));
         return fail(line);
     }
     bool hardware = caps.VertexProcessingCaps != 0;
-    if (std::strstr(adapterName_, "Mobile Intel(R) 965")) hardware = false;
+    if (std::strstr(mAdapterName, "Mobile Intel(R) 965")) hardware = false;
     DWORD flags = (hardware ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING) |
                   D3DCREATE_MULTITHREADED;
-    hr = direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, flags, &gPresent, &device_);
+    hr = mDirect3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, flags, &gPresent, &mDevice);
     if (FAILED(hr) && hardware) {
         flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
-        hr = direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, flags, &gPresent, &device_);
+        hr = mDirect3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, flags, &gPresent, &mDevice);
     }
     if (FAILED(hr)) {
-        device_ = nullptr;
+        mDevice = nullptr;
         char line[96];
         std::snprintf(line, sizeof line, "D3D9: CreateDevice returned 0x%08X, ERROR", static_cast<unsigned>(hr));
         return fail(line);
     }
     EngineLog("D3D9: device created successfully");
-    colorDepth_ = (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
-    if (fullScreen_) {
+    mColorDepth =
+        (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
+    if (mFullScreen) {
         EngineLog("D3D9: switched to fullscreen mode, %dx%dx%d", gPresent.BackBufferWidth, gPresent.BackBufferHeight,
-                  colorDepth_);
+                  mColorDepth);
     }
     if (gPresent.EnableAutoDepthStencil) {
-        const int bits = gPresent.AutoDepthStencilFormat == D3DFMT_D16 ? 16
-                         : gPresent.AutoDepthStencilFormat == D3DFMT_D32 ? 32
+        const int bits = gPresent.AutoDepthStencilFormat == D3DFMT_D16     ? 16
+                         : gPresent.AutoDepthStencilFormat == D3DFMT_D32   ? 32
                          : gPresent.AutoDepthStencilFormat == D3DFMT_D15S1 ? 15
-                                                                            : 24;
+                                                                           : 24;
         EngineLog("D3D9: created %d bits depth buffer", bits);
     }
     D3DDEVICE_CREATION_PARAMETERS creation{};
-    if (SUCCEEDED(device_->GetCreationParameters(&creation))) {
+    if (SUCCEEDED(mDevice->GetCreationParameters(&creation))) {
         if (creation.BehaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING)
             EngineLog("D3D9: display adapter uses hardware vertex processing");
         if (creation.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING)
             EngineLog("D3D9: display adapter uses software vertex processing");
     }
 
-    hr = device_->GetDeviceCaps(&caps);
+    hr = mDevice->GetDeviceCaps(&caps);
     if (FAILED(hr)) {
         char line[96];
         std::snprintf(line, sizeof line, "D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(hr));
         return fail(line);
     }
-    nonSquareTextures_ = !(caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY);
-    maxTextureWidth_ = static_cast<std::int32_t>(caps.MaxTextureWidth);
-    maxTextureHeight_ = static_cast<std::int32_t>(caps.MaxTextureHeight);
-    EngineLog("D3D9: non-square textures are %s", nonSquareTextures_ ? "supported" : "NOT supported");
-    EngineLog("D3D9: display adapter supports %dx%d textures", maxTextureWidth_, maxTextureHeight_);
+    mNonSquareTextures = !(caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY);
+    mMaxTextureWidth = static_cast<int32_t>(caps.MaxTextureWidth);
+    mMaxTextureHeight = static_cast<int32_t>(caps.MaxTextureHeight);
+    EngineLog("D3D9: non-square textures are %s", mNonSquareTextures ? "supported" : "NOT supported");
+    EngineLog("D3D9: display adapter supports %dx%d textures", mMaxTextureWidth, mMaxTextureHeight);
     EngineLog("D3D9: NPOT textures are %s", !(caps.TextureCaps & D3DPTEXTURECAPS_POW2) ? "supported"
                                             : (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL)
                                                 ? "conditional supported"
                                                 : "NOT supported");
 
-    videoMemoryAtCreation_ = device_->GetAvailableTextureMem();
-    const std::uint32_t judged = directDrawMemory != 0 ? directDrawMemory : videoMemoryAtCreation_;
+    mVideoMemoryAtCreation = mDevice->GetAvailableTextureMem();
+    const uint32_t judged = directDrawMemory != 0 ? directDrawMemory : mVideoMemoryAtCreation;
     EngineLog("D3D9: %u bytes (%u MB) of VRAM available", judged, (judged + 0xFFFFFu) >> 20);
 
     for (int i = 0; i < 10; ++i) {
-        textureFormats_[i] = SUCCEEDED(direct3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                                                                    gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE,
-                                                                    kProbedFormats[i]));
-        EngineLog("D3D9: %s textures are %s", kFormatNames[i], textureFormats_[i] ? "supported" : "NOT supported");
+        mTextureFormats[i] = SUCCEEDED(mDirect3d->CheckDeviceFormat(
+            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE, kProbedFormats[i]));
+        EngineLog("D3D9: %s textures are %s", kFormatNames[i], mTextureFormats[i] ? "supported" : "NOT supported");
     }
     for (int i = 0; i < 10; ++i) {
-        renderTargetFormats_[i] = SUCCEEDED(direct3d_->CheckDeviceFormat(
+        mRenderTargetFormats[i] = SUCCEEDED(mDirect3d->CheckDeviceFormat(
             D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE, kProbedFormats[i]));
         EngineLog("D3D9: %s render targets are %s", kFormatNames[i],
-                  renderTargetFormats_[i] ? "supported" : "NOT supported");
+                  mRenderTargetFormats[i] ? "supported" : "NOT supported");
     }
 
-    if (fullScreen_) {
-        window_->setPosition(0, 0);
-        window_->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
+    if (mFullScreen) {
+        mWindow->setPosition(0, 0);
+        mWindow->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
     }
-    window_->show();
-    window_->setFocus();
+    mWindow->show();
+    mWindow->setFocus();
 
     setDefaultRenderStates();
-    renderWidth_ = savedRenderWidth_ = requestedWidth_;
-    renderHeight_ = savedRenderHeight_ = requestedHeight_;
-    renderToTarget_ = false;
+    mRenderWidth = mSavedRenderWidth = mRequestedWidth;
+    mRenderHeight = mSavedRenderHeight = mRequestedHeight;
+    mRenderToTarget = false;
     drawBlackFrames();
 
-    D3DVIEWPORT9 viewport{static_cast<DWORD>(offsetX_), static_cast<DWORD>(offsetY_),
-                          static_cast<DWORD>(actualWidth_), static_cast<DWORD>(actualHeight_), 0.0f, 1.0f};
-    hr = device_->SetViewport(&viewport);
+    D3DVIEWPORT9 viewport{static_cast<DWORD>(mOffsetX),
+                          static_cast<DWORD>(mOffsetY),
+                          static_cast<DWORD>(mActualWidth),
+                          static_cast<DWORD>(mActualHeight),
+                          0.0f,
+                          1.0f};
+    hr = mDevice->SetViewport(&viewport);
     if (FAILED(hr)) {
         char line[96];
         std::snprintf(line, sizeof line, "D3D9: SetViewport returned 0x%X, ERROR", static_cast<unsigned>(hr));
         return fail(line);
     }
     resetWorldView();
-    plat::Cursor::clip(window_, nullptr);
+    plat::Cursor::clip(mWindow, nullptr);
     bindModules();
     inputSetSystemInput(&KPlatformInput::instance());
     inputInit(this);
-    if (fullScreen_) clipCursorForFullScreen();
+    if (mFullScreen) clipCursorForFullScreen();
     KMiscTools::setWindow(this);
 
-    if (maxTextureWidth_ > 0 && maxTextureHeight_ > 0 &&
-        (maxTextureWidth_ < minTextureSize_ || maxTextureHeight_ < minTextureSize_)) {
+    if (mMaxTextureWidth > 0 && mMaxTextureHeight > 0 &&
+        (mMaxTextureWidth < mMinTextureSize || mMaxTextureHeight < mMinTextureSize)) {
         char line[128];
-        std::snprintf(line, sizeof line, "D3D9: minimum requirement of %dx%d textures not met, ERROR", minTextureSize_,
-                      minTextureSize_);
+        std::snprintf(line, sizeof line, "D3D9: minimum requirement of %dx%d textures not met, ERROR", mMinTextureSize,
+                      mMinTextureSize);
         return fail(line);
     }
-    if (judged != 0 && judged < minVideoMemory_) {
+    if (judged != 0 && judged < mMinVideoMemory) {
         char line[128];
         std::snprintf(line, sizeof line, "D3D9: minimum requirement of %d MB of VRAM not met, ERROR",
-                      static_cast<int>((minVideoMemory_ + 0xFFFFFu) >> 20));
+                      static_cast<int>((mMinVideoMemory + 0xFFFFFu) >> 20));
         return fail(line);
     }
-    if (requirementFlags_ & 1) {
+    if (mRequirementFlags & 1) {
         auto* test = new KGraphicD3D9();
         const bool made = test->makeRenderTarget(256, 256, true, true, false);
         delete test;
@@ -294,21 +308,22 @@ bool KWindowD3D9::createGameWindow(std::int32_t width, std::int32_t height, std:
         if (!made) return fail("D3D9: minimum requirement of render targets support not met, ERROR");
     }
 
-    EngineLog("D3D9: game window successfully created, actual size is %dx%d", actualWidth_, actualHeight_);
+    EngineLog("D3D9: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
     resetFrameTiming();
     processEvents();
-    if (device_ && SUCCEEDED(device_->BeginScene())) inScene_ = true;
-    return device_ != nullptr;
+    if (mDevice && SUCCEEDED(mDevice->BeginScene())) mInScene = true;
+    return mDevice != nullptr;
 }
 
-void KWindowD3D9::chooseBackBufferFormat() {
+void KWindowD3D9::chooseBackBufferFormat()
+{
     auto usable = [&](D3DFORMAT format) {
-        return SUCCEEDED(direct3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, 0, D3DRTYPE_SURFACE,
-                                                      format));
+        return SUCCEEDED(
+            mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, 0, D3DRTYPE_SURFACE, format));
     };
-    if ((colorDepth_ == 24 || colorDepth_ == 32) && usable(D3DFMT_X8R8G8B8)) {
+    if ((mColorDepth == 24 || mColorDepth == 32) && usable(D3DFMT_X8R8G8B8)) {
         gPresent.BackBufferFormat = D3DFMT_X8R8G8B8;
-    } else if ((colorDepth_ == 24 || colorDepth_ == 32) && usable(D3DFMT_R8G8B8)) {
+    } else if ((mColorDepth == 24 || mColorDepth == 32) && usable(D3DFMT_R8G8B8)) {
         gPresent.BackBufferFormat = D3DFMT_R8G8B8;
     } else if (usable(D3DFMT_R5G6B5)) {
         gPresent.BackBufferFormat = D3DFMT_R5G6B5;
@@ -317,13 +332,14 @@ void KWindowD3D9::chooseBackBufferFormat() {
     }
 }
 
-bool KWindowD3D9::chooseDepthFormat() {
+bool KWindowD3D9::chooseDepthFormat()
+{
     if (gPresent.EnableAutoDepthStencil) return true;  // a mode switch keeps the format chosen at creation
     const D3DFORMAT candidates[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X4S4};
     for (D3DFORMAT candidate : candidates) {
-        if (SUCCEEDED(direct3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat,
+        if (SUCCEEDED(mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat,
                                                    D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, candidate)) &&
-            SUCCEEDED(direct3d_->CheckDepthStencilMatch(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat,
+            SUCCEEDED(mDirect3d->CheckDepthStencilMatch(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat,
                                                         gPresent.BackBufferFormat, candidate))) {
             gPresent.EnableAutoDepthStencil = 1;
             gPresent.AutoDepthStencilFormat = candidate;
@@ -333,57 +349,67 @@ bool KWindowD3D9::chooseDepthFormat() {
     return false;
 }
 
-void KWindowD3D9::setDefaultRenderStates() {
-    if (!device_) return;
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    device_->SetRenderState(D3DRS_DITHERENABLE, 0);
-    device_->SetRenderState(D3DRS_SPECULARENABLE, 0);
-    device_->SetRenderState(D3DRS_LIGHTING, 0);
-    device_->SetRenderState(D3DRS_COLORVERTEX, 1);
-    device_->SetRenderState(D3DRS_ZENABLE, 0);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-    device_->SetPixelShader(nullptr);
+void KWindowD3D9::setDefaultRenderStates()
+{
+    if (!mDevice) return;
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    mDevice->SetRenderState(D3DRS_DITHERENABLE, 0);
+    mDevice->SetRenderState(D3DRS_SPECULARENABLE, 0);
+    mDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    mDevice->SetRenderState(D3DRS_COLORVERTEX, 1);
+    mDevice->SetRenderState(D3DRS_ZENABLE, 0);
+    mDevice->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    mDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    mDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    mDevice->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    mDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    mDevice->SetPixelShader(nullptr);
 }
 
-void KWindowD3D9::drawBlackFrames() {
+void KWindowD3D9::drawBlackFrames()
+{
     for (int i = 0; i < 2; ++i) {
-        device_->BeginScene();
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET | (gPresent.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0u),
+        mDevice->BeginScene();
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | (gPresent.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0u),
                        0xFF000000u, 1.0f, 0);
-        device_->EndScene();
-        device_->Present(nullptr, nullptr, nullptr, nullptr);
+        mDevice->EndScene();
+        mDevice->Present(nullptr, nullptr, nullptr, nullptr);
     }
 }
 
-void KWindowD3D9::setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
-    if (!device_) return;
-    D3DVIEWPORT9 viewport{static_cast<DWORD>(std::max(x, 0)), static_cast<DWORD>(std::max(y, 0)),
-                          static_cast<DWORD>(std::max(width, 0)), static_cast<DWORD>(std::max(height, 0)), 0.0f, 1.0f};
-    device_->SetViewport(&viewport);
+void KWindowD3D9::setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!mDevice) return;
+    D3DVIEWPORT9 viewport{static_cast<DWORD>(std::max(x, 0)),
+                          static_cast<DWORD>(std::max(y, 0)),
+                          static_cast<DWORD>(std::max(width, 0)),
+                          static_cast<DWORD>(std::max(height, 0)),
+                          0.0f,
+                          1.0f};
+    mDevice->SetViewport(&viewport);
 }
 
-void KWindowD3D9::setGameViewport() {
-    if (renderToTarget_)
-        setViewport(0, 0, actualWidth_, actualHeight_);
+void KWindowD3D9::setGameViewport()
+{
+    if (mRenderToTarget)
+        setViewport(0, 0, mActualWidth, mActualHeight);
     else
-        setViewport(offsetX_, offsetY_, actualWidth_, actualHeight_);
+        setViewport(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
 }
 
-void KWindowD3D9::bindModules() {
+void KWindowD3D9::bindModules()
+{
     KGraphicD3D9::bindPicturesToDevice(this);
     KBatchD3D9::setDevice(this);
     KPixelShaderD3D9::setDevice(this);
 }
 
-void KWindowD3D9::restoreAndBindModules(bool afterReset) {
+void KWindowD3D9::restoreAndBindModules(bool afterReset)
+{
     if (afterReset) {
         KGraphicD3D9::restoreRenderTargets();
         KBatchD3D9::restoreAll();
@@ -392,36 +418,39 @@ void KWindowD3D9::restoreAndBindModules(bool afterReset) {
     bindModules();
 }
 
-void KWindowD3D9::resumeAfterReset() {
+void KWindowD3D9::resumeAfterReset()
+{
     setDefaultRenderStates();
-    setViewport(0, 0, static_cast<std::int32_t>(gPresent.BackBufferWidth),
-                static_cast<std::int32_t>(gPresent.BackBufferHeight));
+    setViewport(0, 0, static_cast<int32_t>(gPresent.BackBufferWidth), static_cast<int32_t>(gPresent.BackBufferHeight));
     drawBlackFrames();
     setGameViewport();
-    resetting_ = false;
+    mResetting = false;
     resetWorldView();
     restoreAndBindModules(true);
 }
 
-void KWindowD3D9::releaseForModeChange() {
+void KWindowD3D9::releaseForModeChange()
+{
     KPixelShaderD3D9::releaseAll();
     KBatchD3D9::releaseAll();
     KGraphicD3D9::releasePicturesForReset(false);
 }
 
-void KWindowD3D9::releaseForDeviceLoss() {
+void KWindowD3D9::releaseForDeviceLoss()
+{
     KGraphicD3D9::releasePicturesForReset(false);
     KBatchD3D9::releaseAll();
     KPixelShaderD3D9::releaseAll();
 }
 
-bool KWindowD3D9::waitForDevice(const char* step) {
+bool KWindowD3D9::waitForDevice(const char* step)
+{
     // Direct3D answers "not yet" while another program owns the display; the wait is bounded so that a
     // device that never comes back cannot hang the game.
     bool logged = false;
-    const std::int32_t start = KMiscTools::getMilliseconds();
+    const int32_t start = KMiscTools::getMilliseconds();
     for (;;) {
-        const HRESULT hr = device_->TestCooperativeLevel();
+        const HRESULT hr = mDevice->TestCooperativeLevel();
         if (SUCCEEDED(hr) || hr == D3DERR_DEVICENOTRESET) return true;
         if (!logged) {
             EngineLog("D3D9: waiting for device in %s, TestCooperativeLevel returned 0x%X", step,
@@ -437,48 +466,50 @@ bool KWindowD3D9::waitForDevice(const char* step) {
     }
 }
 
-bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
-    if (fullScreen == fullScreen_) return true;
-    if (!device_ || !window_) return false;
-    const std::uint32_t style = fullScreen ? plat::WS_POPUP : (plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
-    fullScreen_ = fullScreen;
-    const std::int32_t pointerX = static_cast<std::int16_t>(inputGetPointerX());
-    const std::int32_t pointerY = static_cast<std::int16_t>(inputGetPointerY());
-    plat::Cursor::clip(window_, nullptr);
+bool KWindowD3D9::toggleFullScreen(bool fullScreen)
+{
+    if (fullScreen == mFullScreen) return true;
+    if (!mDevice || !mWindow) return false;
+    const uint32_t style = fullScreen ? plat::WS_POPUP : (plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
+    mFullScreen = fullScreen;
+    const int32_t pointerX = static_cast<int16_t>(inputGetPointerX());
+    const int32_t pointerY = static_cast<int16_t>(inputGetPointerY());
+    plat::Cursor::clip(mWindow, nullptr);
 
-    std::int32_t modeWidth = requestedWidth_;
-    std::int32_t modeHeight = requestedHeight_;
+    int32_t modeWidth = mRequestedWidth;
+    int32_t modeHeight = mRequestedHeight;
     if (fullScreen) {
         classifyDesktop(false, &modeWidth, &modeHeight);
-        displayFrequency_ = plat::Display::desktop().refreshRate;
+        mDisplayFrequency = plat::Display::desktop().refreshRate;
     }
     gPresent.BackBufferWidth = static_cast<UINT>(modeWidth);
     gPresent.BackBufferHeight = static_cast<UINT>(modeHeight);
     gPresent.Windowed = fullScreen ? 0 : 1;
-    gPresent.PresentationInterval = maxFrameRate_ < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+    gPresent.PresentationInterval = mMaxFrameRate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
     if (fullScreen)
         chooseBackBufferFormat();
     else
         gPresent.BackBufferFormat = gDesktopFormat;
     chooseDepthFormat();
 
-    resetting_ = true;
-    if (inScene_) {
-        device_->EndScene();
-        inScene_ = false;
+    mResetting = true;
+    if (mInScene) {
+        mDevice->EndScene();
+        mInScene = false;
     }
     releaseForModeChange();
     if (!waitForDevice("toggleFullScreen")) {
-        fullScreen_ = !fullScreen;
-        resetting_ = false;
+        mFullScreen = !fullScreen;
+        mResetting = false;
         return false;
     }
-    colorDepth_ = (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
-    EngineLog("D3D9: toggling display mode to %s, depth %d", fullScreen ? "fullscreen" : "windowed", colorDepth_);
+    mColorDepth =
+        (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
+    EngineLog("D3D9: toggling display mode to %s, depth %d", fullScreen ? "fullscreen" : "windowed", mColorDepth);
     bool logged = false;
-    const std::int32_t start = KMiscTools::getMilliseconds();
+    const int32_t start = KMiscTools::getMilliseconds();
     for (;;) {
-        const HRESULT hr = device_->Reset(&gPresent);
+        const HRESULT hr = mDevice->Reset(&gPresent);
         if (SUCCEEDED(hr)) break;
         if (!logged) {
             EngineLog("D3D9: waiting for device in toggleFullScreen, Reset returned 0x%X", static_cast<unsigned>(hr));
@@ -486,7 +517,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
         }
         if (KMiscTools::getMilliseconds() - start > kDeviceWaitLimitMs) {
             EngineLog("D3D9: Reset did not succeed in toggleFullScreen, giving up, ERROR");
-            fullScreen_ = !fullScreen;
+            mFullScreen = !fullScreen;
             return false;
         }
         processEvents();
@@ -494,230 +525,249 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen) {
     }
     if (fullScreen) {
         EngineLog("D3D9: toggled to fullscreen mode, %dx%d", gPresent.BackBufferWidth, gPresent.BackBufferHeight);
-        window_->setStyle(style);
-        window_->setPosition(0, 0);
-        window_->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
-        window_->show();
+        mWindow->setStyle(style);
+        mWindow->setPosition(0, 0);
+        mWindow->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
+        mWindow->show();
     } else {
         returnToCentredWindow(style);
     }
-    renderWidth_ = savedRenderWidth_ = requestedWidth_;
-    renderHeight_ = savedRenderHeight_ = requestedHeight_;
-    renderToTarget_ = false;
-    resetting_ = false;
+    mRenderWidth = mSavedRenderWidth = mRequestedWidth;
+    mRenderHeight = mSavedRenderHeight = mRequestedHeight;
+    mRenderToTarget = false;
+    mResetting = false;
     resumeAfterReset();
-    if (!(letterboxed_ && fullScreen_)) {
-        inputSetPointerTransform(offsetX_, offsetY_,
-                                 static_cast<float>(requestedHeight_) / static_cast<float>(actualHeight_));
+    if (!(mLetterboxed && mFullScreen)) {
+        inputSetPointerTransform(mOffsetX, mOffsetY,
+                                 static_cast<float>(mRequestedHeight) / static_cast<float>(mActualHeight));
     }
     inputMovePointer(pointerX, pointerY);
     hideSystemCursorAgain();
     resetFrameTiming();
     processEvents();
-    if (SUCCEEDED(device_->BeginScene())) inScene_ = true;
+    if (SUCCEEDED(mDevice->BeginScene())) mInScene = true;
     return true;
 }
 
-void KWindowD3D9::setMaxFrameRate(std::int32_t rate) {
-    const std::int32_t old = maxFrameRate_;
-    maxFrameRate_ = rate;
-    if ((old < 0) == (rate < 0) || !device_) return;
+void KWindowD3D9::setMaxFrameRate(int32_t rate)
+{
+    const int32_t old = mMaxFrameRate;
+    mMaxFrameRate = rate;
+    if ((old < 0) == (rate < 0) || !mDevice) return;
     gPresent.PresentationInterval = rate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
-    resetting_ = true;
-    if (inScene_) {
-        device_->EndScene();
-        inScene_ = false;
+    mResetting = true;
+    if (mInScene) {
+        mDevice->EndScene();
+        mInScene = false;
     }
     releaseForModeChange();
-    const HRESULT hr = device_->Reset(&gPresent);
+    const HRESULT hr = mDevice->Reset(&gPresent);
     if (FAILED(hr)) EngineLog("D3D9: Reset returned 0x%X for setMaxFrameRate, ERROR", static_cast<unsigned>(hr));
     resumeAfterReset();
-    if (SUCCEEDED(device_->BeginScene())) inScene_ = true;
+    if (SUCCEEDED(mDevice->BeginScene())) mInScene = true;
 }
 
-bool KWindowD3D9::hasFocus() { return KWindowCommon::hasFocus() && !waiting_; }
-
-std::int32_t KWindowD3D9::getVideoMemoryKb() {
-    return static_cast<std::int32_t>((videoMemoryAtCreation_ + 1023u) / 1024u);
+bool KWindowD3D9::hasFocus()
+{
+    return KWindowCommon::hasFocus() && !mWaiting;
 }
 
-std::int32_t KWindowD3D9::getFreeTextureMemoryKb() {
-    if (!device_) return 0;
-    return static_cast<std::int32_t>((device_->GetAvailableTextureMem() + 1023u) / 1024u);
+int32_t KWindowD3D9::getVideoMemoryKb()
+{
+    return static_cast<int32_t>((mVideoMemoryAtCreation + 1023u) / 1024u);
 }
 
-bool KWindowD3D9::getMaxTextureSize(std::int32_t& width, std::int32_t& height) {
-    width = maxTextureWidth_;
-    height = maxTextureHeight_;
+int32_t KWindowD3D9::getFreeTextureMemoryKb()
+{
+    if (!mDevice) return 0;
+    return static_cast<int32_t>((mDevice->GetAvailableTextureMem() + 1023u) / 1024u);
+}
+
+bool KWindowD3D9::getMaxTextureSize(int32_t& width, int32_t& height)
+{
+    width = mMaxTextureWidth;
+    height = mMaxTextureHeight;
     return true;
 }
 
-bool KWindowD3D9::textureFormatSupported(D3DFORMAT format) const {
+bool KWindowD3D9::textureFormatSupported(D3DFORMAT format) const
+{
     const int slot = formatSlot(format);
-    return slot >= 0 && textureFormats_[slot];
+    return slot >= 0 && mTextureFormats[slot];
 }
 
-bool KWindowD3D9::renderTargetFormatSupported(D3DFORMAT format) const {
+bool KWindowD3D9::renderTargetFormatSupported(D3DFORMAT format) const
+{
     const int slot = formatSlot(format);
-    return slot >= 0 && renderTargetFormats_[slot];
+    return slot >= 0 && mRenderTargetFormats[slot];
 }
 
-void KWindowD3D9::setClearColor(float red, float green, float blue, float alpha) {
-    clearColor_ = packColor(red, green, blue, alpha);
+void KWindowD3D9::setClearColor(float red, float green, float blue, float alpha)
+{
+    mClearColor = packColor(red, green, blue, alpha);
 }
 
-void KWindowD3D9::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear) {
-    if (!device_) return;
-    if (clipActive_) {
-        if (inScene_) device_->EndScene();
+void KWindowD3D9::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
+{
+    if (!mDevice) return;
+    if (mClipActive) {
+        if (mInScene) mDevice->EndScene();
         setGameViewport();
-        if (inScene_) device_->BeginScene();
-        clipActive_ = false;
+        if (mInScene) mDevice->BeginScene();
+        mClipActive = false;
     }
     float projection[16];
-    matrixOrthoD3D9(projection, static_cast<float>(renderWidth_), static_cast<float>(renderHeight_), 0.0f, 1.0f);
+    matrixOrthoD3D9(projection, static_cast<float>(mRenderWidth), static_cast<float>(mRenderHeight), 0.0f, 1.0f);
     float step[16];
     float view[16];
-    matrixTranslationD3D9(view, -static_cast<float>(requestedWidth_ / 2), static_cast<float>(requestedHeight_ / 2),
+    matrixTranslationD3D9(view, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
                           0.0f);
     matrixMultiplyD3D9(view, view, matrixRotationZD3D9(step, angleDegrees * kDegrees));
     matrixMultiplyD3D9(view, view, matrixScalingD3D9(step, zoom, zoom, 1.0f));
     matrixMultiplyD3D9(view, view, matrixTranslationD3D9(step, x, y, 0.0f));
     std::memcpy(gCurrentView, view, sizeof view);
-    matrixTranslationD3D9(step, static_cast<float>(requestedWidth_ / 2 - renderWidth_ / 2),
-                          static_cast<float>(renderHeight_ / 2 - requestedHeight_ / 2), 0.0f);
+    matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2 - mRenderWidth / 2),
+                          static_cast<float>(mRenderHeight / 2 - mRequestedHeight / 2), 0.0f);
     matrixMultiplyD3D9(view, view, step);
     float world[16];
     matrixSetIdentity(world);
-    device_->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
-    device_->SetTransform(D3DTS_VIEW, asMatrix(view));
-    device_->SetTransform(D3DTS_WORLD, asMatrix(world));
-    if (clear) device_->Clear(0, nullptr, D3DCLEAR_TARGET, clearColor_, 1.0f, 0);
+    mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
+    mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
+    mDevice->SetTransform(D3DTS_WORLD, asMatrix(world));
+    if (clear) mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, mClearColor, 1.0f, 0);
 }
 
-void KWindowD3D9::applyCurrentViewWithCentring() {
+void KWindowD3D9::applyCurrentViewWithCentring()
+{
     float view[16];
     float step[16];
     std::memcpy(view, gCurrentView, sizeof view);
-    matrixTranslationD3D9(step, static_cast<float>(requestedWidth_ / 2 - renderWidth_ / 2),
-                          static_cast<float>(renderHeight_ / 2 - requestedHeight_ / 2), 0.0f);
+    matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2 - mRenderWidth / 2),
+                          static_cast<float>(mRenderHeight / 2 - mRequestedHeight / 2), 0.0f);
     matrixMultiplyD3D9(view, view, step);
-    device_->SetTransform(D3DTS_VIEW, asMatrix(view));
+    mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
 }
 
-void KWindowD3D9::setWorldMatrix(const float matrix[16]) {
-    if (!device_) return;
+void KWindowD3D9::setWorldMatrix(const float matrix[16])
+{
+    if (!mDevice) return;
     float step[16];
-    matrixTranslationD3D9(step, -static_cast<float>(requestedWidth_ / 2), static_cast<float>(requestedHeight_ / 2),
+    matrixTranslationD3D9(step, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
                           0.0f);
     matrixMultiplyD3D9(gCurrentView, matrix, step);
     float view[16];
     std::memcpy(view, gCurrentView, sizeof view);
-    if (clipActive_) {
-        matrixTranslationD3D9(step, (static_cast<float>(renderWidth_) - clip_[2]) * 0.5f - clip_[0] * 0.5f,
-                              clip_[1] * 0.5f - (static_cast<float>(renderHeight_) - clip_[3]) * 0.5f, 0.0f);
+    if (mClipActive) {
+        matrixTranslationD3D9(step, (static_cast<float>(mRenderWidth) - mClip[2]) * 0.5f - mClip[0] * 0.5f,
+                              mClip[1] * 0.5f - (static_cast<float>(mRenderHeight) - mClip[3]) * 0.5f, 0.0f);
         matrixMultiplyD3D9(view, view, step);
     }
-    matrixTranslationD3D9(step, static_cast<float>(requestedWidth_ / 2 - renderWidth_ / 2),
-                          static_cast<float>(renderHeight_ / 2 - requestedHeight_ / 2), 0.0f);
+    matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2 - mRenderWidth / 2),
+                          static_cast<float>(mRenderHeight / 2 - mRequestedHeight / 2), 0.0f);
     matrixMultiplyD3D9(view, view, step);
-    device_->SetTransform(D3DTS_VIEW, asMatrix(view));
+    mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
 }
 
-void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y2) {
-    if (!device_ || resetting_) return;
+void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y2)
+{
+    if (!mDevice || mResetting) return;
     if (enable) {
-        const float w = static_cast<float>(renderWidth_);
-        const float h = static_cast<float>(renderHeight_);
+        const float w = static_cast<float>(mRenderWidth);
+        const float h = static_cast<float>(mRenderHeight);
         x1 = std::clamp(x1, 0.0f, w);
         x2 = std::clamp(x2, 0.0f, w);
         y1 = std::clamp(y1, 0.0f, h);
         y2 = std::clamp(y2, 0.0f, h);
-        std::int32_t px1 = static_cast<std::int32_t>(x1);
-        std::int32_t py1 = static_cast<std::int32_t>(y1);
-        std::int32_t px2 = static_cast<std::int32_t>(x2);
-        std::int32_t py2 = static_cast<std::int32_t>(y2);
-        if (!renderToTarget_ && renderWidth_ > 0 && renderHeight_ > 0) {
-            px1 = actualWidth_ * px1 / renderWidth_ + offsetX_;
-            px2 = actualWidth_ * px2 / renderWidth_ + offsetX_;
-            py1 = actualHeight_ * py1 / renderHeight_ + offsetY_;
-            py2 = actualHeight_ * py2 / renderHeight_ + offsetY_;
+        int32_t px1 = static_cast<int32_t>(x1);
+        int32_t py1 = static_cast<int32_t>(y1);
+        int32_t px2 = static_cast<int32_t>(x2);
+        int32_t py2 = static_cast<int32_t>(y2);
+        if (!mRenderToTarget && mRenderWidth > 0 && mRenderHeight > 0) {
+            px1 = mActualWidth * px1 / mRenderWidth + mOffsetX;
+            px2 = mActualWidth * px2 / mRenderWidth + mOffsetX;
+            py1 = mActualHeight * py1 / mRenderHeight + mOffsetY;
+            py2 = mActualHeight * py2 / mRenderHeight + mOffsetY;
         }
-        if (inScene_) device_->EndScene();
+        if (mInScene) mDevice->EndScene();
         if (px2 - px1 != 0 && py2 - py1 != 0) setViewport(px1, py1, px2 - px1, py2 - py1);
-        if (inScene_) device_->BeginScene();
-        clip_[0] = x1;
-        clip_[1] = y1;
-        clip_[2] = x2;
-        clip_[3] = y2;
+        if (mInScene) mDevice->BeginScene();
+        mClip[0] = x1;
+        mClip[1] = y1;
+        mClip[2] = x2;
+        mClip[3] = y2;
         float projection[16];
         matrixOrthoD3D9(projection, x2 - x1, y2 - y1, 0.0f, 1.0f);
-        device_->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
+        mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
         float view[16];
         float step[16];
         std::memcpy(view, gCurrentView, sizeof view);
         matrixMultiplyD3D9(view, view, matrixTranslationD3D9(step, -x1, y1, 0.0f));
         matrixMultiplyD3D9(view, view,
-                           matrixTranslationD3D9(step, static_cast<float>(requestedWidth_ / 2) - (x2 - x1) * 0.5f,
-                                                 (y2 - y1) * 0.5f - static_cast<float>(requestedHeight_ / 2), 0.0f));
-        device_->SetTransform(D3DTS_VIEW, asMatrix(view));
-        clipActive_ = true;
-    } else if (clipActive_) {
-        if (inScene_) device_->EndScene();
+                           matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2) - (x2 - x1) * 0.5f,
+                                                 (y2 - y1) * 0.5f - static_cast<float>(mRequestedHeight / 2), 0.0f));
+        mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
+        mClipActive = true;
+    } else if (mClipActive) {
+        if (mInScene) mDevice->EndScene();
         setGameViewport();
-        if (inScene_) device_->BeginScene();
+        if (mInScene) mDevice->BeginScene();
         float projection[16];
-        matrixOrthoD3D9(projection, static_cast<float>(renderWidth_), static_cast<float>(renderHeight_), 0.0f, 1.0f);
-        device_->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
+        matrixOrthoD3D9(projection, static_cast<float>(mRenderWidth), static_cast<float>(mRenderHeight), 0.0f, 1.0f);
+        mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
         applyCurrentViewWithCentring();
-        clipActive_ = false;
+        mClipActive = false;
     }
 }
 
-std::int32_t KWindowD3D9::set3DTransform(std::int32_t kind, const float matrix[16]) {
-    if (!device_) return -1;
+int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
+{
+    if (!mDevice) return -1;
     switch (kind) {
     case 0: {
         float shifted[16];
         float step[16];
         matrixMultiplyD3D9(shifted, matrixTranslationD3D9(step, -0.5f, 0.5f, 0.0f), matrix);
-        return device_->SetTransform(D3DTS_PROJECTION, asMatrix(shifted));
+        return mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(shifted));
     }
-    case 1: return device_->SetTransform(D3DTS_VIEW, asMatrix(matrix));
-    case 2: return device_->SetTransform(D3DTS_WORLD, asMatrix(matrix));
+    case 1: return mDevice->SetTransform(D3DTS_VIEW, asMatrix(matrix));
+    case 2: return mDevice->SetTransform(D3DTS_WORLD, asMatrix(matrix));
     default: return kind - 2;
     }
 }
 
-void KWindowD3D9::begin3D(bool clearDepth, bool depthWrite, std::int32_t cullMode) {
-    if (!device_) return;
-    device_->SetRenderState(D3DRS_ZENABLE, 1);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);
-    device_->SetRenderState(D3DRS_CULLMODE, cullMode == 1 ? D3DCULL_CW : cullMode == 2 ? D3DCULL_CCW : D3DCULL_NONE);
-    if (clearDepth) device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+void KWindowD3D9::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
+{
+    if (!mDevice) return;
+    mDevice->SetRenderState(D3DRS_ZENABLE, 1);
+    mDevice->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);
+    mDevice->SetRenderState(D3DRS_CULLMODE, cullMode == 1 ? D3DCULL_CW : cullMode == 2 ? D3DCULL_CCW : D3DCULL_NONE);
+    if (clearDepth) mDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
-void KWindowD3D9::sendMaterial(float red, float green, float blue, float alpha) {
+void KWindowD3D9::sendMaterial(float red, float green, float blue, float alpha)
+{
     D3DMATERIAL9 material{};
     material.Diffuse = D3DCOLORVALUE{red, green, blue, alpha};
     material.Ambient = D3DCOLORVALUE{1, 1, 1, 1};
     material.Specular = D3DCOLORVALUE{1, 1, 1, 1};
     material.Emissive = D3DCOLORVALUE{0, 0, 0, 0};
     material.Power = 0.0f;
-    device_->SetMaterial(&material);
+    mDevice->SetMaterial(&material);
 }
 
-void KWindowD3D9::setAmbientLight(float red, float green, float blue, float alpha) {
-    if (!device_) return;
-    device_->SetRenderState(D3DRS_LIGHTING, 1);
-    device_->SetRenderState(D3DRS_AMBIENT, packColor(red, green, blue, alpha));
+void KWindowD3D9::setAmbientLight(float red, float green, float blue, float alpha)
+{
+    if (!mDevice) return;
+    mDevice->SetRenderState(D3DRS_LIGHTING, 1);
+    mDevice->SetRenderState(D3DRS_AMBIENT, packColor(red, green, blue, alpha));
     sendMaterial(1, 1, 1, 1);
 }
 
-void KWindowD3D9::setLight(std::int32_t index, const KLight* light) {
-    if (!device_ || index < 0 || index > 7) return;
+void KWindowD3D9::setLight(int32_t index, const KLight* light)
+{
+    if (!mDevice || index < 0 || index > 7) return;
     if (!light) {
-        device_->LightEnable(static_cast<DWORD>(index), 0);
+        mDevice->LightEnable(static_cast<DWORD>(index), 0);
         return;
     }
     D3DLIGHT9 d{};
@@ -732,133 +782,140 @@ void KWindowD3D9::setLight(std::int32_t index, const KLight* light) {
     d.Attenuation0 = light->attenuation[0];
     d.Attenuation1 = light->attenuation[1];
     d.Attenuation2 = light->attenuation[2];
-    device_->SetLight(static_cast<DWORD>(index), &d);
-    device_->LightEnable(static_cast<DWORD>(index), 1);
-    device_->SetRenderState(D3DRS_LIGHTING, 1);
+    mDevice->SetLight(static_cast<DWORD>(index), &d);
+    mDevice->LightEnable(static_cast<DWORD>(index), 1);
+    mDevice->SetRenderState(D3DRS_LIGHTING, 1);
 }
 
-void KWindowD3D9::setMaterialColor(float red, float green, float blue, float alpha) {
-    if (device_) sendMaterial(red, green, blue, alpha);
+void KWindowD3D9::setMaterialColor(float red, float green, float blue, float alpha)
+{
+    if (mDevice) sendMaterial(red, green, blue, alpha);
 }
 
-void KWindowD3D9::end3D() {
-    if (!device_) return;
-    device_->SetRenderState(D3DRS_ZENABLE, 0);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->SetRenderState(D3DRS_LIGHTING, 0);
-    device_->SetRenderState(D3DRS_AMBIENT, 0);
+void KWindowD3D9::end3D()
+{
+    if (!mDevice) return;
+    mDevice->SetRenderState(D3DRS_ZENABLE, 0);
+    mDevice->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    mDevice->SetRenderState(D3DRS_AMBIENT, 0);
     sendMaterial(1, 1, 1, 1);
 }
 
-void KWindowD3D9::drawLetterboxAndBrightness() {
+void KWindowD3D9::drawLetterboxAndBrightness()
+{
     drawLetterboxEdges(KGraphicD3D9::fillScreenRect);
-    if (offsetX_ > 0 || offsetY_ > 0) {
-        const std::int32_t bbWidth = static_cast<std::int32_t>(gPresent.BackBufferWidth);
-        const std::int32_t bbHeight = static_cast<std::int32_t>(gPresent.BackBufferHeight);
-        if (inScene_) device_->EndScene();
+    if (mOffsetX > 0 || mOffsetY > 0) {
+        const int32_t bbWidth = static_cast<int32_t>(gPresent.BackBufferWidth);
+        const int32_t bbHeight = static_cast<int32_t>(gPresent.BackBufferHeight);
+        if (mInScene) mDevice->EndScene();
         setViewport(0, 0, bbWidth, bbHeight);
-        device_->BeginScene();
+        mDevice->BeginScene();
         float matrix[16];
         matrixOrthoD3D9(matrix, static_cast<float>(bbWidth), static_cast<float>(bbHeight), 0.0f, 1.0f);
-        device_->SetTransform(D3DTS_PROJECTION, asMatrix(matrix));
+        mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(matrix));
         matrixTranslationD3D9(matrix, -static_cast<float>(gPresent.BackBufferWidth / 2),
                               static_cast<float>(gPresent.BackBufferHeight / 2), 0.0f);
-        device_->SetTransform(D3DTS_VIEW, asMatrix(matrix));
+        mDevice->SetTransform(D3DTS_VIEW, asMatrix(matrix));
         matrixSetIdentity(matrix);
-        device_->SetTransform(D3DTS_WORLD, asMatrix(matrix));
+        mDevice->SetTransform(D3DTS_WORLD, asMatrix(matrix));
         const bool sideBars = drawCentringBars(KGraphicD3D9::fillScreenRect);
-        if (letterboxCallback_) letterboxCallback_(sideBars ? 0 : 1, 0, bbWidth, bbHeight, actualWidth_, actualHeight_);
-        device_->EndScene();
-        setViewport(offsetX_, offsetY_, actualWidth_, actualHeight_);
-        device_->BeginScene();
-        inScene_ = true;
+        if (mLetterboxCallback) mLetterboxCallback(sideBars ? 0 : 1, 0, bbWidth, bbHeight, mActualWidth, mActualHeight);
+        mDevice->EndScene();
+        setViewport(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
+        mDevice->BeginScene();
+        mInScene = true;
         resetWorldView();
     }
     drawBrightness(KGraphicD3D9::fillScreenRect);
 }
 
-void KWindowD3D9::waitForGpu() {
+void KWindowD3D9::waitForGpu()
+{
     IDirect3DQuery9* query = nullptr;
-    if (FAILED(device_->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query) return;
+    if (FAILED(mDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query) return;
     query->Issue(D3DISSUE_END);
-    const std::int32_t start = KMiscTools::getMilliseconds();
+    const int32_t start = KMiscTools::getMilliseconds();
     while (query->GetData(nullptr, 4, D3DGETDATA_FLUSH) == S_FALSE) {
         if (KMiscTools::getMilliseconds() - start > kGpuWaitLimitMs) break;
     }
     query->Release();
 }
 
-void KWindowD3D9::waitWhileMinimised() {
-    waiting_ = false;
-    const std::int32_t start = KMiscTools::getMilliseconds();
-    while (window_ && plat::PlatformWindow::isWindow(window_) &&
-           (window_->isMinimized() || !window_->isVisible()) && !window_->isForeground() && !quitRequested_) {
-        waiting_ = true;
-        if (focusCallback_) focusCallback_();
-        const std::int32_t left = kInactiveWaitLimitMs - (KMiscTools::getMilliseconds() - start);
+void KWindowD3D9::waitWhileMinimised()
+{
+    mWaiting = false;
+    const int32_t start = KMiscTools::getMilliseconds();
+    while (mWindow && plat::PlatformWindow::isWindow(mWindow) && (mWindow->isMinimized() || !mWindow->isVisible()) &&
+           !mWindow->isForeground() && !mQuitRequested) {
+        mWaiting = true;
+        if (mFocusCallback) mFocusCallback();
+        const int32_t left = kInactiveWaitLimitMs - (KMiscTools::getMilliseconds() - start);
         if (left <= 0) break;
         waitAndDispatchOneMessage(left);
         resetFrameTiming();
     }
-    waiting_ = false;
+    mWaiting = false;
 }
 
-void KWindowD3D9::flipBackBuffer(bool waitWhileInactive) {
-    if (!device_) return;
-    if (clipActive_) setClipRect(false, 0, 0, 0, 0);
-    if (drawPointer_ && shouldDrawPointer()) inputDrawPointer();
+void KWindowD3D9::flipBackBuffer(bool waitWhileInactive)
+{
+    if (!mDevice) return;
+    if (mClipActive) setClipRect(false, 0, 0, 0, 0);
+    if (mDrawPointer && shouldDrawPointer()) inputDrawPointer();
     resetWorldView();
     drawLetterboxAndBrightness();
-    if (inScene_) {
-        device_->EndScene();
-        inScene_ = false;
+    if (mInScene) {
+        mDevice->EndScene();
+        mInScene = false;
     }
     KGraphicD3D9::finishFrameTargets();
     KBatchD3D9::newFrame();
 
-    const HRESULT cooperation = device_->TestCooperativeLevel();
+    const HRESULT cooperation = mDevice->TestCooperativeLevel();
     if (FAILED(cooperation)) {
-        resetting_ = true;
+        mResetting = true;
         if (cooperation == D3DERR_DEVICENOTRESET) {
             EngineLog("D3D9: device lost, resetting");
             releaseForDeviceLoss();
-            const HRESULT hr = device_->Reset(&gPresent);
+            const HRESULT hr = mDevice->Reset(&gPresent);
             if (FAILED(hr)) {
                 EngineLog("D3D9: Reset returned 0x%X for flipBackBuffer, ERROR", static_cast<unsigned>(hr));
             } else {
-                resetting_ = false;
+                mResetting = false;
                 resumeAfterReset();
             }
         }
     } else {
-        device_->Present(nullptr, nullptr, nullptr, nullptr);
-        if (maxFrameRate_ >= 0 && fullScreen_) waitForGpu();
+        mDevice->Present(nullptr, nullptr, nullptr, nullptr);
+        if (mMaxFrameRate >= 0 && mFullScreen) waitForGpu();
     }
     processEvents();
     if (waitWhileInactive) {
-        if (focusLostInWindow_)
-            focusLostInWindow_ = false;
+        if (mFocusLostInWindow)
+            mFocusLostInWindow = false;
         else
             waitWhileMinimised();
     }
-    waiting_ = false;
-    if (resetting_ || !device_ || device_->TestCooperativeLevel() != D3D_OK) return;
-    if (fullScreen_) clipCursorForFullScreen();
+    mWaiting = false;
+    if (mResetting || !mDevice || mDevice->TestCooperativeLevel() != D3D_OK) return;
+    if (mFullScreen) clipCursorForFullScreen();
     paceFrame();
     setGameViewport();
-    if (FAILED(device_->BeginScene())) return;
-    inScene_ = true;
-    if (returnToFullScreen_) {
+    if (FAILED(mDevice->BeginScene())) return;
+    mInScene = true;
+    if (mReturnToFullScreen) {
         toggleFullScreen(true);
-        returnToFullScreen_ = false;
+        mReturnToFullScreen = false;
     }
 }
 
-bool KWindowD3D9::getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) {
-    if (!device_ || !image) return false;
+bool KWindowD3D9::getBackBufferAsImage(int32_t width, int32_t height, KImage* image)
+{
+    if (!mDevice || !image) return false;
     IDirect3DSurface9* back = nullptr;
-    HRESULT hr = device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    HRESULT hr = mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     if (FAILED(hr) || !back) {
         EngineLog("D3D9: GetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
         return false;
@@ -871,7 +928,7 @@ bool KWindowD3D9::getBackBufferAsImage(std::int32_t width, std::int32_t height, 
         return false;
     }
     IDirect3DTexture9* copy = nullptr;
-    hr = device_->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    hr = mDevice->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
     if (FAILED(hr)) {
         EngineLog("D3D9: CreateTexture returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
         back->Release();
@@ -879,12 +936,11 @@ bool KWindowD3D9::getBackBufferAsImage(std::int32_t width, std::int32_t height, 
     }
     IDirect3DSurface9* level = nullptr;
     copy->GetSurfaceLevel(0, &level);
-    hr = device_->GetRenderTargetData(back, level);
+    hr = mDevice->GetRenderTargetData(back, level);
     level->Release();
     back->Release();
     if (FAILED(hr)) {
-        EngineLog("D3D9: GetRenderTargetData returned 0x%X for getBackBufferAsImage, ERROR",
-                  static_cast<unsigned>(hr));
+        EngineLog("D3D9: GetRenderTargetData returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
         copy->Release();
         return false;
     }
@@ -904,32 +960,34 @@ bool KWindowD3D9::getBackBufferAsImage(std::int32_t width, std::int32_t height, 
         return false;
     }
     const int bytes = format <= 22 ? 4 : 2;
-    auto* pixels = new std::uint32_t[static_cast<std::size_t>(actualWidth_) * actualHeight_];
-    for (std::int32_t y = 0; y < actualHeight_; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) +
-                          static_cast<std::ptrdiff_t>(offsetY_ + y) * locked.Pitch + offsetX_ * bytes;
-        for (std::int32_t x = 0; x < actualWidth_; ++x) {
-            std::uint32_t pixel = 0;
+    auto* pixels = new uint32_t[static_cast<std::size_t>(mActualWidth) * mActualHeight];
+    for (int32_t y = 0; y < mActualHeight; ++y) {
+        const auto* row = static_cast<const uint8_t*>(locked.pBits) +
+                          static_cast<std::ptrdiff_t>(mOffsetY + y) * locked.Pitch + mOffsetX * bytes;
+        for (int32_t x = 0; x < mActualWidth; ++x) {
+            uint32_t pixel = 0;
             KPixelPreparation::unpackTexel(format, row + x * bytes, &pixel);
-            pixels[static_cast<std::size_t>(y) * actualWidth_ + x] = pixel | 0xFF000000u;
+            pixels[static_cast<std::size_t>(y) * mActualWidth + x] = pixel | 0xFF000000u;
         }
     }
     copy->UnlockRect(0);
     copy->Release();
-    image->setPixels(actualWidth_, actualHeight_, false, pixels);
-    image->resample(width > 0 ? width : requestedWidth_, height > 0 ? height : requestedHeight_);
+    image->setPixels(mActualWidth, mActualHeight, false, pixels);
+    image->resample(width > 0 ? width : mRequestedWidth, height > 0 ? height : mRequestedHeight);
     return true;
 }
 
-void KWindowD3D9::setPixelShader(KPixelShader* shader) {
-    pixelShader_ = shader;
+void KWindowD3D9::setPixelShader(KPixelShader* shader)
+{
+    mPixelShader = shader;
     if (shader)
         shader->bind();
     else
         KPixelShaderD3D9::unbind();
 }
 
-void KWindowD3D9::setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) {
-    if (device_ && registerIndex >= 0 && values)
-        device_->SetPixelShaderConstantF(static_cast<UINT>(registerIndex), values, 1);
+void KWindowD3D9::setPixelShaderConstant(int32_t registerIndex, const float values[4])
+{
+    if (mDevice && registerIndex >= 0 && values)
+        mDevice->SetPixelShaderConstantF(static_cast<UINT>(registerIndex), values, 1);
 }

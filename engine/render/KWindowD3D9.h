@@ -15,46 +15,46 @@ class KImage;
 
 class KWindowD3D9 : public KWindowCommon {
 public:
-    explicit KWindowD3D9(std::int32_t depthBuffer);
+    explicit KWindowD3D9(int32_t depthBuffer);
     ~KWindowD3D9() override;
 
-    bool createGameWindow(std::int32_t width, std::int32_t height, std::int32_t depth, bool windowed,
-                          const char* title, std::int32_t reserved) override;
+    bool createGameWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title,
+                          int32_t reserved) override;
     bool toggleFullScreen(bool fullScreen) override;
     bool hasFocus() override;
     bool isAccelerated() override { return true; }
-    std::int32_t getVideoMemoryKb() override;
-    std::int32_t getFreeTextureMemoryKb() override;
-    bool getMaxTextureSize(std::int32_t& width, std::int32_t& height) override;
-    bool supportsNonSquareTextures() override { return nonSquareTextures_; }
-    void setMaxFrameRate(std::int32_t rate) override;
+    int32_t getVideoMemoryKb() override;
+    int32_t getFreeTextureMemoryKb() override;
+    bool getMaxTextureSize(int32_t& width, int32_t& height) override;
+    bool supportsNonSquareTextures() override { return mNonSquareTextures; }
+    void setMaxFrameRate(int32_t rate) override;
     void setClearColor(float red, float green, float blue, float alpha) override;
     void setWorldView(float x, float y, float angleDegrees, float zoom, bool clear) override;
     void setWorldMatrix(const float matrix[16]) override;
     void setClipRect(bool enable, float x1, float y1, float x2, float y2) override;
-    void begin3D(bool clearDepth, bool depthWrite, std::int32_t cullMode) override;
-    std::int32_t set3DTransform(std::int32_t kind, const float matrix[16]) override;
+    void begin3D(bool clearDepth, bool depthWrite, int32_t cullMode) override;
+    int32_t set3DTransform(int32_t kind, const float matrix[16]) override;
     void setAmbientLight(float red, float green, float blue, float alpha) override;
-    void setLight(std::int32_t index, const KLight* light) override;
+    void setLight(int32_t index, const KLight* light) override;
     void setMaterialColor(float red, float green, float blue, float alpha) override;
     void end3D() override;
     void flipBackBuffer(bool waitWhileInactive) override;
     void setPixelShader(KPixelShader* shader) override;
-    void setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) override;
+    void setPixelShaderConstant(int32_t registerIndex, const float values[4]) override;
 
     // For the picture, batch and shader modules bound to this window.
-    IDirect3DDevice9* device() const { return device_; }
-    bool isResetting() const { return resetting_; }
-    void setResetting(bool resetting) { resetting_ = resetting; }
-    bool inScene() const { return inScene_; }
-    void setInScene(bool inScene) { inScene_ = inScene; }
-    D3DCOLOR clearColor() const { return clearColor_; }
-    void setClearColorValue(D3DCOLOR color) { clearColor_ = color; }
+    IDirect3DDevice9* device() const { return mDevice; }
+    bool isResetting() const { return mResetting; }
+    void setResetting(bool resetting) { mResetting = resetting; }
+    bool inScene() const { return mInScene; }
+    void setInScene(bool inScene) { mInScene = inScene; }
+    D3DCOLOR clearColor() const { return mClearColor; }
+    void setClearColorValue(D3DCOLOR color) { mClearColor = color; }
     // Which of the probed formats (X1R5G5B5, R5G6B5, A1R5G5B5, A4R4G4B4, R8G8B8, X8R8G8B8, A8R8G8B8,
     // DXT1, DXT3, DXT5) the device offers for textures and for render targets.
     bool textureFormatSupported(D3DFORMAT format) const;
     bool renderTargetFormatSupported(D3DFORMAT format) const;
-    bool getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) override;
+    bool getBackBufferAsImage(int32_t width, int32_t height, KImage* image) override;
 
     // The probed formats in their log order.
     static const D3DFORMAT kProbedFormats[10];
@@ -72,7 +72,7 @@ private:
     bool chooseDepthFormat();
     void drawBlackFrames();
     void setGameViewport();
-    void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     // After a successful device reset: default states, two black frames, the game viewport and view,
     // and the device objects of the modules rebuilt.
     void resumeAfterReset();
@@ -87,16 +87,16 @@ private:
     void sendMaterial(float red, float green, float blue, float alpha);
     bool waitForDevice(const char* step);
 
-    IDirect3D9* direct3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    bool resetting_ = false;
-    bool inScene_ = false;
-    D3DCOLOR clearColor_ = 0;
-    std::uint32_t videoMemoryAtCreation_ = 0;
-    std::int32_t maxTextureWidth_ = 0;
-    std::int32_t maxTextureHeight_ = 0;
-    bool nonSquareTextures_ = false;
-    bool textureFormats_[10] = {};
-    bool renderTargetFormats_[10] = {};
-    bool waiting_ = false;
+    IDirect3D9* mDirect3d = nullptr;
+    IDirect3DDevice9* mDevice = nullptr;
+    bool mResetting = false;
+    bool mInScene = false;
+    D3DCOLOR mClearColor = 0;
+    uint32_t mVideoMemoryAtCreation = 0;
+    int32_t mMaxTextureWidth = 0;
+    int32_t mMaxTextureHeight = 0;
+    bool mNonSquareTextures = false;
+    bool mTextureFormats[10] = {};
+    bool mRenderTargetFormats[10] = {};
+    bool mWaiting = false;
 };

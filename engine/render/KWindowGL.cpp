@@ -24,30 +24,38 @@ namespace {
 
 constexpr GLenum kFragmentProgram = 0x8804;  // GL_FRAGMENT_PROGRAM_ARB
 
-const plat::GlApi& gl() { return plat::gl(); }
+const plat::GlApi& gl()
+{
+    return plat::gl();
+}
 
-const char* supported(bool yes) { return yes ? "supported" : "NOT supported"; }
+const char* supported(bool yes)
+{
+    return yes ? "supported" : "NOT supported";
+}
 
-void loadIdentity(float* m) {
+void loadIdentity(float* m)
+{
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-} // namespace
+}  // namespace
 
-KWindowGL::KWindowGL(std::int32_t depthBuffer, bool testMode)
-    : KWindowCommon(depthBuffer, "OpenGL: "), testMode_(testMode) {
-    loadIdentity(projection_);
-    loadIdentity(view_);
+KWindowGL::KWindowGL(int32_t depthBuffer, bool testMode) : KWindowCommon(depthBuffer, "OpenGL: "), mTestMode(testMode)
+{
+    loadIdentity(mProjection);
+    loadIdentity(mView);
 }
 
-KWindowGL::~KWindowGL() {
-    eventHandler_ = nullptr;
-    messageHook_ = nullptr;
-    if (!testMode_) {
-        plat::Cursor::clip(window_, nullptr);
-        if (context_) {
-            context_->makeCurrent();
+KWindowGL::~KWindowGL()
+{
+    mEventHandler = nullptr;
+    mMessageHook = nullptr;
+    if (!mTestMode) {
+        plat::Cursor::clip(mWindow, nullptr);
+        if (mContext) {
+            mContext->makeCurrent();
             KText::releaseSharedBatch();
             inputShutdown();
             KBatchGL::releaseAll();
@@ -60,86 +68,93 @@ KWindowGL::~KWindowGL() {
     cleanUpWindow();
 }
 
-void KWindowGL::log(const char* format, const char* text) {
-    if (!testMode_) EngineLog(format, text);
+void KWindowGL::log(const char* format, const char* text)
+{
+    if (!mTestMode) EngineLog(format, text);
 }
 
-bool KWindowGL::fail(const char* line) {
-    if (!testMode_) EngineLog("%s", line);
+bool KWindowGL::fail(const char* line)
+{
+    if (!mTestMode) EngineLog("%s", line);
     cleanUpWindow();
     return false;
 }
 
-void KWindowGL::cleanUpWindow() {
-    plat::Cursor::clip(window_, nullptr);
-    if (context_) {
-        delete context_;
-        context_ = nullptr;
+void KWindowGL::cleanUpWindow()
+{
+    plat::Cursor::clip(mWindow, nullptr);
+    if (mContext) {
+        delete mContext;
+        mContext = nullptr;
     }
-    if (window_ && fullScreen_) {
-        window_->setFullScreen(false, requestedWidth_, requestedHeight_);
+    if (mWindow && mFullScreen) {
+        mWindow->setFullScreen(false, mRequestedWidth, mRequestedHeight);
         log("%s", "OpenGL: switched back to windowed mode");
     }
-    accelerators_.reset();
-    if (window_) {
+    mAccelerators.reset();
+    if (mWindow) {
         destroyPlatformWindow();
         log("%s", "OpenGL: cleaned up");
     }
 }
 
-void KWindowGL::setGameViewport() { gl().Viewport(offsetX_, offsetY_, actualWidth_, actualHeight_); }
+void KWindowGL::setGameViewport()
+{
+    gl().Viewport(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
+}
 
-bool KWindowGL::createGameWindow(std::int32_t width, std::int32_t height, std::int32_t depth, bool windowed,
-                                 const char* title, std::int32_t) {
+bool KWindowGL::createGameWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title,
+                                 int32_t)
+{
     cleanUpWindow();
-    if (!testMode_)
+    if (!mTestMode)
         EngineLog("OpenGL: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
-    backBufferWidth_ = width;
-    backBufferHeight_ = height;
-    std::int32_t modeWidth = 0;
-    std::int32_t modeHeight = 0;
+    mBackBufferWidth = width;
+    mBackBufferHeight = height;
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
     startGeometry(width, height, windowed, &modeWidth, &modeHeight);
     const plat::DisplayMode desktop = plat::Display::desktop();
     if (depth == -1) depth = desktop.bitsPerPixel;
-    colorDepth_ = depth;
-    displayFrequency_ = desktop.refreshRate;
+    mColorDepth = depth;
+    mDisplayFrequency = desktop.refreshRate;
 
-    accelerators_ = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
-        {static_cast<std::uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024},
+    mAccelerators = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
+        {static_cast<uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024},
         {plat::FVIRTKEY, plat::VK_F10, 1024}});
     plat::WindowDesc desc = describeGameWindow(title);
     desc.glColorBits = depth;
-    desc.glDepthBits = depthBuffer_ ? 16 : 0;
-    window_ = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
-    if (!window_) return fail("OpenGL: CreateWindowEx ERROR");
-    if (!testMode_) window_->setUserData(this);
+    desc.glDepthBits = mDepthBuffer ? 16 : 0;
+    mWindow = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
+    if (!mWindow) return fail("OpenGL: CreateWindowEx ERROR");
+    if (!mTestMode) mWindow->setUserData(this);
 
-    if (fullScreen_) {
-        if (window_->setFullScreen(true, modeWidth, modeHeight)) {
-            backBufferWidth_ = modeWidth;
-            backBufferHeight_ = modeHeight;
-            if (!testMode_)
-                EngineLog("OpenGL: switched to fullscreen mode, %dx%dx%d", modeWidth, modeHeight, colorDepth_);
+    if (mFullScreen) {
+        if (mWindow->setFullScreen(true, modeWidth, modeHeight)) {
+            mBackBufferWidth = modeWidth;
+            mBackBufferHeight = modeHeight;
+            if (!mTestMode)
+                EngineLog("OpenGL: switched to fullscreen mode, %dx%dx%d", modeWidth, modeHeight, mColorDepth);
         } else {
             log("%s", "OpenGL: failed to switch to fullscreen, continuing in windowed mode");
-            fullScreen_ = letterboxed_ = widescreen_ = false;
-            scale_ = 1.0f;
-            actualWidth_ = backBufferWidth_ = width;
-            actualHeight_ = backBufferHeight_ = height;
-            offsetX_ = offsetY_ = 0;
-            window_->setStyle(plat::WS_WINDOWED_GAME);
-            window_->setClientSize(width, height);
+            mFullScreen = mLetterboxed = mWidescreen = false;
+            mScale = 1.0f;
+            mActualWidth = mBackBufferWidth = width;
+            mActualHeight = mBackBufferHeight = height;
+            mOffsetX = mOffsetY = 0;
+            mWindow->setStyle(plat::WS_WINDOWED_GAME);
+            mWindow->setClientSize(width, height);
         }
     }
-    if (!testMode_) {
-        window_->show();
-        window_->setFocus();
+    if (!mTestMode) {
+        mWindow->show();
+        mWindow->setFocus();
     }
 
-    context_ = plat::GlContext::create(window_);
-    if (!context_) return fail("OpenGL: wglCreateContext ERROR");
+    mContext = plat::GlContext::create(mWindow);
+    if (!mContext) return fail("OpenGL: wglCreateContext ERROR");
 
-    if (!testMode_) {
+    if (!mTestMode) {
         gl().ShadeModel(GL_SMOOTH);
         gl().Disable(GL_DEPTH_TEST);
         gl().Disable(GL_CULL_FACE);
@@ -147,7 +162,7 @@ bool KWindowGL::createGameWindow(std::int32_t width, std::int32_t height, std::i
         gl().Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
         gl().MatrixMode(GL_PROJECTION);
         gl().LoadIdentity();
-        gl().Ortho(0, requestedWidth_, 0, requestedHeight_, -100, 100);
+        gl().Ortho(0, mRequestedWidth, 0, mRequestedHeight, -100, 100);
         gl().MatrixMode(GL_MODELVIEW);
         gl().LoadIdentity();
         setGameViewport();
@@ -157,7 +172,7 @@ bool KWindowGL::createGameWindow(std::int32_t width, std::int32_t height, std::i
             gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             flipBackBuffer(true);
         }
-        EngineLog("OpenGL: game window successfully created, actual size is %dx%d", actualWidth_, actualHeight_);
+        EngineLog("OpenGL: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
     }
 
     const char* version = reinterpret_cast<const char*>(gl().GetString(GL_VERSION));
@@ -167,49 +182,49 @@ bool KWindowGL::createGameWindow(std::int32_t width, std::int32_t height, std::i
     GLint maxTexture = 0;
     gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     // Swap control exists when the context takes a swap interval (the window system's extension).
-    const bool swapControl = context_->setSwapInterval(maxFrameRate_ >= 0 ? 1 : 0);
-    caps_ = KGLCapabilities::probe(version, renderer, vendor, extensions, maxTexture, swapControl,
+    const bool swapControl = mContext->setSwapInterval(mMaxFrameRate >= 0 ? 1 : 0);
+    mCaps = KGLCapabilities::probe(version, renderer, vendor, extensions, maxTexture, swapControl,
                                    [](const char* name) { return plat::glProcAddress(name); });
-    if (!testMode_) {
-        EngineLog("OpenGL: system supports version %g", caps_.version);
+    if (!mTestMode) {
+        EngineLog("OpenGL: system supports version %g", mCaps.version);
         EngineLog("OpenGL: display adapter is '%s' '%s'", vendor ? vendor : "", renderer ? renderer : "");
     }
-    std::strncpy(adapterName_, renderer ? renderer : "", 255);
-    adapterName_[255] = 0;
-    accelerated_ = caps_.accelerated;
-    if (caps_.softwareRenderingNoted) log("%s", "OpenGL: driver seems to do software rendering");
-    if (!testMode_) {
-        EngineLog("OpenGL: display adapter supports %dx%d textures", caps_.maxTextureSize, caps_.maxTextureSize);
-        EngineLog("OpenGL: non-square textures are %s", supported(caps_.textureRectangles));
-        EngineLog("OpenGL: wait for vertical blank is %s", supported(caps_.swapControl));
-        EngineLog("OpenGL: multitexturing is %s", supported(caps_.multitexture));
-        EngineLog("OpenGL: clamp to edge is %s", supported(caps_.clampToEdge != 0));
-        EngineLog("OpenGL: render targets are %s", supported(caps_.renderTargets));
-        EngineLog("OpenGL: VBOs are %s", supported(caps_.vertexBufferObjects));
-        EngineLog("OpenGL: pixel shaders are %s", supported(caps_.pixelShaders));
+    std::strncpy(mAdapterName, renderer ? renderer : "", 255);
+    mAdapterName[255] = 0;
+    mAccelerated = mCaps.accelerated;
+    if (mCaps.softwareRenderingNoted) log("%s", "OpenGL: driver seems to do software rendering");
+    if (!mTestMode) {
+        EngineLog("OpenGL: display adapter supports %dx%d textures", mCaps.maxTextureSize, mCaps.maxTextureSize);
+        EngineLog("OpenGL: non-square textures are %s", supported(mCaps.textureRectangles));
+        EngineLog("OpenGL: wait for vertical blank is %s", supported(mCaps.swapControl));
+        EngineLog("OpenGL: multitexturing is %s", supported(mCaps.multitexture));
+        EngineLog("OpenGL: clamp to edge is %s", supported(mCaps.clampToEdge != 0));
+        EngineLog("OpenGL: render targets are %s", supported(mCaps.renderTargets));
+        EngineLog("OpenGL: VBOs are %s", supported(mCaps.vertexBufferObjects));
+        EngineLog("OpenGL: pixel shaders are %s", supported(mCaps.pixelShaders));
     }
-    if (testMode_) return true;
-    glExtensions() = caps_.entryPoints;
+    if (mTestMode) return true;
+    glExtensions() = mCaps.entryPoints;
 
-    if (caps_.pixelShaders) gl().Disable(kFragmentProgram);
-    plat::Cursor::clip(window_, nullptr);
-    renderWidth_ = requestedWidth_;
-    renderHeight_ = requestedHeight_;
-    renderToTarget_ = false;
+    if (mCaps.pixelShaders) gl().Disable(kFragmentProgram);
+    plat::Cursor::clip(mWindow, nullptr);
+    mRenderWidth = mRequestedWidth;
+    mRenderHeight = mRequestedHeight;
+    mRenderToTarget = false;
 
     KGraphicGL::bindGraphicsToWindow(this);
     KPixelShaderGL::setDevice(this);
     inputSetSystemInput(&KPlatformInput::instance());
     inputInit(this);
-    if (fullScreen_) clipCursorForFullScreen();
+    if (mFullScreen) clipCursorForFullScreen();
     KMiscTools::setWindow(this);
-    if (caps_.maxTextureSize > 0 && caps_.maxTextureSize < minTextureSize_) {
+    if (mCaps.maxTextureSize > 0 && mCaps.maxTextureSize < mMinTextureSize) {
         char line[128];
         std::snprintf(line, sizeof line, "OpenGL: minimum requirement of %dx%d textures not met, ERROR",
-                      minTextureSize_, minTextureSize_);
+                      mMinTextureSize, mMinTextureSize);
         return fail(line);
     }
-    if (requirementFlags_ & 1) {
+    if (mRequirementFlags & 1) {
         auto* test = new KGraphicGL();
         const bool made = test->makeRenderTarget(256, 256, true, true, false);
         delete test;
@@ -225,92 +240,102 @@ bool KWindowGL::createGameWindow(std::int32_t width, std::int32_t height, std::i
     return true;
 }
 
-bool KWindowGL::isAccelerated() {
-    if (acceleratedTested_) return accelerated_;
+bool KWindowGL::isAccelerated()
+{
+    if (mAcceleratedTested) return mAccelerated;
     auto* test = new KWindowGL(0, true);
     const bool created = test->createGameWindow(800, 600, -1, true, "_vizid_test_opengl_acceleration", 0);
-    const bool answer = created && test->accelerated_;
+    const bool answer = created && test->mAccelerated;
     delete test;
-    if (context_) context_->makeCurrent();
-    acceleratedTested_ = true;
-    accelerated_ = answer;
+    if (mContext) mContext->makeCurrent();
+    mAcceleratedTested = true;
+    mAccelerated = answer;
     return answer;
 }
 
-bool KWindowGL::getMaxTextureSize(std::int32_t& width, std::int32_t& height) {
-    width = height = caps_.maxTextureSize;
+bool KWindowGL::getMaxTextureSize(int32_t& width, int32_t& height)
+{
+    width = height = mCaps.maxTextureSize;
     return true;
 }
 
-void KWindowGL::applySwapInterval() {
-    if (caps_.swapControl && context_) context_->setSwapInterval(maxFrameRate_ >= 0 ? 1 : 0);
+void KWindowGL::applySwapInterval()
+{
+    if (mCaps.swapControl && mContext) mContext->setSwapInterval(mMaxFrameRate >= 0 ? 1 : 0);
 }
 
-void KWindowGL::setMaxFrameRate(std::int32_t rate) {
-    maxFrameRate_ = rate;
+void KWindowGL::setMaxFrameRate(int32_t rate)
+{
+    mMaxFrameRate = rate;
     applySwapInterval();
 }
 
-void KWindowGL::setClearColor(float red, float green, float blue, float alpha) {
-    clearColor_[0] = red;
-    clearColor_[1] = green;
-    clearColor_[2] = blue;
-    clearColor_[3] = alpha;
+void KWindowGL::setClearColor(float red, float green, float blue, float alpha)
+{
+    mClearColor[0] = red;
+    mClearColor[1] = green;
+    mClearColor[2] = blue;
+    mClearColor[3] = alpha;
 }
 
-void KWindowGL::clearColor(float out[4]) const { std::memcpy(out, clearColor_, sizeof clearColor_); }
+void KWindowGL::clearColor(float out[4]) const
+{
+    std::memcpy(out, mClearColor, sizeof mClearColor);
+}
 
-bool KWindowGL::toggleFullScreen(bool fullScreen) {
-    if (fullScreen == fullScreen_) return true;
-    if (!window_ || !context_) return false;
-    const std::uint32_t style = fullScreen ? plat::WS_POPUP : (plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
-    fullScreen_ = fullScreen;
-    const std::int32_t pointerX = inputGetPointerX();
-    const std::int32_t pointerY = inputGetPointerY();
-    plat::Cursor::clip(window_, nullptr);
+bool KWindowGL::toggleFullScreen(bool fullScreen)
+{
+    if (fullScreen == mFullScreen) return true;
+    if (!mWindow || !mContext) return false;
+    const uint32_t style = fullScreen ? plat::WS_POPUP : (plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
+    mFullScreen = fullScreen;
+    const int32_t pointerX = inputGetPointerX();
+    const int32_t pointerY = inputGetPointerY();
+    plat::Cursor::clip(mWindow, nullptr);
     bool switched = true;
     const plat::DisplayMode desktop = plat::Display::desktop();
     if (fullScreen) {
-        std::int32_t modeWidth = requestedWidth_;
-        std::int32_t modeHeight = requestedHeight_;
+        int32_t modeWidth = mRequestedWidth;
+        int32_t modeHeight = mRequestedHeight;
         classifyDesktop(false, &modeWidth, &modeHeight);
-        backBufferWidth_ = modeWidth;
-        backBufferHeight_ = modeHeight;
-        colorDepth_ = desktop.bitsPerPixel;
-        displayFrequency_ = desktop.refreshRate;
+        mBackBufferWidth = modeWidth;
+        mBackBufferHeight = modeHeight;
+        mColorDepth = desktop.bitsPerPixel;
+        mDisplayFrequency = desktop.refreshRate;
         log("%s", "OpenGL: toggling display mode to fullscreen");
-        if (!window_->setFullScreen(true, modeWidth, modeHeight)) {
+        if (!mWindow->setFullScreen(true, modeWidth, modeHeight)) {
             log("%s", "OpenGL: failed to switch to fullscreen, continuing in windowed mode");
-            fullScreen_ = false;
-            letterboxed_ = widescreen_ = false;
-            scale_ = 1.0f;
-            actualWidth_ = backBufferWidth_ = requestedWidth_;
-            actualHeight_ = backBufferHeight_ = requestedHeight_;
-            offsetX_ = offsetY_ = 0;
+            mFullScreen = false;
+            mLetterboxed = mWidescreen = false;
+            mScale = 1.0f;
+            mActualWidth = mBackBufferWidth = mRequestedWidth;
+            mActualHeight = mBackBufferHeight = mRequestedHeight;
+            mOffsetX = mOffsetY = 0;
             switched = false;
         } else {
-            if (!testMode_) EngineLog("OpenGL: toggled to fullscreen mode, %dx%dx%d", modeWidth, modeHeight, colorDepth_);
-            window_->setStyle(style);
-            window_->show();
+            if (!mTestMode)
+                EngineLog("OpenGL: toggled to fullscreen mode, %dx%dx%d", modeWidth, modeHeight, mColorDepth);
+            mWindow->setStyle(style);
+            mWindow->show();
             setGameViewport();
             clipCursorForFullScreen();
         }
     } else {
         log("%s", "OpenGL: toggling to windowed mode");
-        window_->setFullScreen(false, requestedWidth_, requestedHeight_);
-        backBufferWidth_ = requestedWidth_;
-        backBufferHeight_ = requestedHeight_;
-        colorDepth_ = desktop.bitsPerPixel;
+        mWindow->setFullScreen(false, mRequestedWidth, mRequestedHeight);
+        mBackBufferWidth = mRequestedWidth;
+        mBackBufferHeight = mRequestedHeight;
+        mColorDepth = desktop.bitsPerPixel;
         returnToCentredWindow(style);
         setGameViewport();
     }
-    renderWidth_ = requestedWidth_;
-    renderHeight_ = requestedHeight_;
-    renderToTarget_ = false;
+    mRenderWidth = mRequestedWidth;
+    mRenderHeight = mRequestedHeight;
+    mRenderToTarget = false;
     KGraphicGL::bindGraphicsToWindow(this);
     KPixelShaderGL::setDevice(this);
     inputInit(this);
-    if (letterboxed_ && fullScreen_) clipCursorForFullScreen();
+    if (mLetterboxed && mFullScreen) clipCursorForFullScreen();
     inputMovePointer(pointerX, pointerY);
     KMiscTools::setWindow(this);
     gl().Disable(GL_SCISSOR_TEST);
@@ -318,8 +343,8 @@ bool KWindowGL::toggleFullScreen(bool fullScreen) {
     gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     flipBackBuffer(true);
     gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (letterboxed_) {
-        gl().Scissor(offsetX_, offsetY_, actualWidth_, actualHeight_);
+    if (mLetterboxed) {
+        gl().Scissor(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
         gl().Enable(GL_SCISSOR_TEST);
     }
     hideSystemCursorAgain();
@@ -329,109 +354,114 @@ bool KWindowGL::toggleFullScreen(bool fullScreen) {
     return switched;
 }
 
-void KWindowGL::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear) {
-    if (!context_) return;
-    if (clipActive_) setClipRect(false, 0, 0, 0, 0);
-    const float rw = static_cast<float>(renderWidth_);
-    const float rh = static_cast<float>(renderHeight_);
+void KWindowGL::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
+{
+    if (!mContext) return;
+    if (mClipActive) setClipRect(false, 0, 0, 0, 0);
+    const float rw = static_cast<float>(mRenderWidth);
+    const float rh = static_cast<float>(mRenderHeight);
     gl().MatrixMode(GL_PROJECTION);
     gl().LoadIdentity();
-    if (!renderToTarget_) {
+    if (!mRenderToTarget) {
         gl().Ortho(0, rw, 0, rh, -100, 100);
         if (clear) {
-            gl().ClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
+            gl().ClearColor(mClearColor[0], mClearColor[1], mClearColor[2], mClearColor[3]);
             gl().Clear(GL_COLOR_BUFFER_BIT);
         }
         gl().MatrixMode(GL_MODELVIEW);
         gl().LoadIdentity();
-        gl().Translatef(static_cast<float>(renderWidth_ / 2) + x, static_cast<float>(renderHeight_ / 2) + y, 0);
+        gl().Translatef(static_cast<float>(mRenderWidth / 2) + x, static_cast<float>(mRenderHeight / 2) + y, 0);
         gl().Rotatef(angleDegrees, 0, 0, 1);
         gl().Scalef(zoom, zoom, 1);
-        gl().Translatef(-static_cast<float>(renderWidth_ / 2), -static_cast<float>(renderHeight_ / 2), 0);
+        gl().Translatef(-static_cast<float>(mRenderWidth / 2), -static_cast<float>(mRenderHeight / 2), 0);
         return;
     }
     gl().Ortho(0, rw, rh, 0, -100, 100);
     if (clear) {
-        gl().ClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
+        gl().ClearColor(mClearColor[0], mClearColor[1], mClearColor[2], mClearColor[3]);
         gl().Clear(GL_COLOR_BUFFER_BIT);
     }
-    const float halfWidth = static_cast<float>(requestedWidth_ / 2);
-    const float halfHeight = static_cast<float>(requestedHeight_ / 2);
+    const float halfWidth = static_cast<float>(mRequestedWidth / 2);
+    const float halfHeight = static_cast<float>(mRequestedHeight / 2);
     gl().MatrixMode(GL_MODELVIEW);
     gl().LoadIdentity();
-    gl().Translatef(0, rh - static_cast<float>(requestedHeight_), 0);
+    gl().Translatef(0, rh - static_cast<float>(mRequestedHeight), 0);
     gl().Translatef(x, y, 0);
     gl().Translatef(halfWidth, halfHeight, 0);
     gl().Rotatef(angleDegrees, 0, 0, 1);
     gl().Scalef(zoom, zoom, 1);
     gl().Translatef(-halfWidth, -halfHeight, 0);
-    gl().Translatef(0, static_cast<float>(requestedHeight_), 0);
+    gl().Translatef(0, static_cast<float>(mRequestedHeight), 0);
 }
 
-void KWindowGL::setWorldMatrix(const float matrix[16]) {
-    if (!context_) return;
+void KWindowGL::setWorldMatrix(const float matrix[16])
+{
+    if (!mContext) return;
     const float flipHeight = KGraphicGL::heightBase();
     gl().MatrixMode(GL_MODELVIEW);
     gl().LoadIdentity();
-    if (renderToTarget_) gl().Translatef(0, static_cast<float>(renderHeight_), 0);
+    if (mRenderToTarget) gl().Translatef(0, static_cast<float>(mRenderHeight), 0);
     gl().Translatef(0, flipHeight, 0);
     gl().MultMatrixf(matrix);
     gl().Translatef(0, -flipHeight, 0);
 }
 
-void KWindowGL::setClipRect(bool enable, float x1, float y1, float x2, float y2) {
-    if (!context_) return;
+void KWindowGL::setClipRect(bool enable, float x1, float y1, float x2, float y2)
+{
+    if (!mContext) return;
     if (enable) {
-        const float w = static_cast<float>(renderWidth_);
-        const float h = static_cast<float>(renderHeight_);
-        const std::int32_t ix1 = static_cast<std::int32_t>(std::clamp(x1, 0.0f, w));
-        const std::int32_t ix2 = static_cast<std::int32_t>(std::clamp(x2, 0.0f, w));
-        const std::int32_t iy1 = static_cast<std::int32_t>(std::clamp(y1, 0.0f, h));
-        const std::int32_t iy2 = static_cast<std::int32_t>(std::clamp(y2, 0.0f, h));
-        if (renderToTarget_) {
+        const float w = static_cast<float>(mRenderWidth);
+        const float h = static_cast<float>(mRenderHeight);
+        const int32_t ix1 = static_cast<int32_t>(std::clamp(x1, 0.0f, w));
+        const int32_t ix2 = static_cast<int32_t>(std::clamp(x2, 0.0f, w));
+        const int32_t iy1 = static_cast<int32_t>(std::clamp(y1, 0.0f, h));
+        const int32_t iy2 = static_cast<int32_t>(std::clamp(y2, 0.0f, h));
+        if (mRenderToTarget) {
             gl().Scissor(ix1, iy1, ix2 - ix1, iy2 - iy1);
-        } else if (renderWidth_ > 0 && renderHeight_ > 0) {
-            const std::int32_t left = actualWidth_ * ix1 / renderWidth_ + offsetX_;
-            const std::int32_t right = actualWidth_ * ix2 / renderWidth_ + offsetX_;
-            const std::int32_t bottom = offsetY_ + actualHeight_ - actualHeight_ * iy2 / renderHeight_;
-            const std::int32_t top = offsetY_ + actualHeight_ - actualHeight_ * iy1 / renderHeight_;
+        } else if (mRenderWidth > 0 && mRenderHeight > 0) {
+            const int32_t left = mActualWidth * ix1 / mRenderWidth + mOffsetX;
+            const int32_t right = mActualWidth * ix2 / mRenderWidth + mOffsetX;
+            const int32_t bottom = mOffsetY + mActualHeight - mActualHeight * iy2 / mRenderHeight;
+            const int32_t top = mOffsetY + mActualHeight - mActualHeight * iy1 / mRenderHeight;
             gl().Scissor(left, bottom, right - left, top - bottom);
         }
         gl().Enable(GL_SCISSOR_TEST);
-        clip_[0] = static_cast<float>(ix1);
-        clip_[1] = static_cast<float>(iy1);
-        clip_[2] = static_cast<float>(ix2);
-        clip_[3] = static_cast<float>(iy2);
-        clipActive_ = true;
-    } else if (clipActive_) {
-        if (letterboxed_) {
-            gl().Scissor(offsetX_, offsetY_, actualWidth_, actualHeight_);
+        mClip[0] = static_cast<float>(ix1);
+        mClip[1] = static_cast<float>(iy1);
+        mClip[2] = static_cast<float>(ix2);
+        mClip[3] = static_cast<float>(iy2);
+        mClipActive = true;
+    } else if (mClipActive) {
+        if (mLetterboxed) {
+            gl().Scissor(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
             gl().Enable(GL_SCISSOR_TEST);
         } else {
             gl().Disable(GL_SCISSOR_TEST);
         }
-        clipActive_ = false;
+        mClipActive = false;
     }
 }
 
-std::int32_t KWindowGL::set3DTransform(std::int32_t kind, const float matrix[16]) {
+int32_t KWindowGL::set3DTransform(int32_t kind, const float matrix[16])
+{
     if (kind < 0 || kind > 2) return 1;
-    if (!context_) return 0;
+    if (!mContext) return 0;
     if (kind == 2) {
         gl().MatrixMode(GL_MODELVIEW);
         gl().LoadMatrixf(matrix);
         return 0;
     }
-    std::memcpy(kind == 0 ? projection_ : view_, matrix, sizeof projection_);
+    std::memcpy(kind == 0 ? mProjection : mView, matrix, sizeof mProjection);
     gl().MatrixMode(GL_PROJECTION);
-    gl().LoadMatrixf(projection_);
-    gl().MultMatrixf(view_);
+    gl().LoadMatrixf(mProjection);
+    gl().MultMatrixf(mView);
     gl().MatrixMode(GL_MODELVIEW);
     return 0;
 }
 
-void KWindowGL::begin3D(bool clearDepth, bool depthWrite, std::int32_t cullMode) {
-    if (!context_) return;
+void KWindowGL::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
+{
+    if (!mContext) return;
     gl().Enable(GL_DEPTH_TEST);
     gl().DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
     if (cullMode == 0) {
@@ -446,14 +476,16 @@ void KWindowGL::begin3D(bool clearDepth, bool depthWrite, std::int32_t cullMode)
     gl().Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 }
 
-void KWindowGL::setAmbientLight(float red, float green, float blue, float alpha) {
-    if (!context_) return;
+void KWindowGL::setAmbientLight(float red, float green, float blue, float alpha)
+{
+    if (!mContext) return;
     const float ambient[4] = {red, green, blue, alpha};
     gl().LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
-void KWindowGL::setLight(std::int32_t index, const KLight* light) {
-    if (!context_ || index < 0 || index > 7) return;
+void KWindowGL::setLight(int32_t index, const KLight* light)
+{
+    if (!mContext || index < 0 || index > 7) return;
     const GLenum id = static_cast<GLenum>(GL_LIGHT0 + index);
     if (!light) {
         gl().Disable(id);
@@ -482,14 +514,16 @@ void KWindowGL::setLight(std::int32_t index, const KLight* light) {
     gl().PopMatrix();
 }
 
-void KWindowGL::setMaterialColor(float red, float green, float blue, float alpha) {
-    if (!context_) return;
+void KWindowGL::setMaterialColor(float red, float green, float blue, float alpha)
+{
+    if (!mContext) return;
     const float diffuse[4] = {red, green, blue, alpha};
     gl().Materialfv(GL_FRONT, GL_DIFFUSE, diffuse);
 }
 
-void KWindowGL::end3D() {
-    if (!context_) return;
+void KWindowGL::end3D()
+{
+    if (!mContext) return;
     gl().Disable(GL_LIGHTING);
     gl().Disable(GL_COLOR_MATERIAL);
     gl().Disable(GL_DEPTH_TEST);
@@ -499,89 +533,95 @@ void KWindowGL::end3D() {
     gl().LightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
 }
 
-void KWindowGL::drawLetterboxAndBrightness() {
+void KWindowGL::drawLetterboxAndBrightness()
+{
     drawLetterboxEdges(KGraphicGL::fillScreenRect);
-    if (offsetX_ > 0 || offsetY_ > 0) {
-        gl().Viewport(0, 0, backBufferWidth_, backBufferHeight_);
+    if (mOffsetX > 0 || mOffsetY > 0) {
+        gl().Viewport(0, 0, mBackBufferWidth, mBackBufferHeight);
         gl().Disable(GL_SCISSOR_TEST);
         gl().MatrixMode(GL_PROJECTION);
         gl().LoadIdentity();
-        gl().Ortho(0, backBufferWidth_, 0, backBufferHeight_, -100, 100);
+        gl().Ortho(0, mBackBufferWidth, 0, mBackBufferHeight, -100, 100);
         gl().MatrixMode(GL_MODELVIEW);
         gl().LoadIdentity();
-        KGraphicGL::setHeightBase(static_cast<float>(backBufferHeight_));
+        KGraphicGL::setHeightBase(static_cast<float>(mBackBufferHeight));
         drawCentringBars(KGraphicGL::fillScreenRect);
         setGameViewport();
-        gl().Scissor(offsetX_, offsetY_, actualWidth_, actualHeight_);
+        gl().Scissor(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
         gl().Enable(GL_SCISSOR_TEST);
         resetWorldView();
-        KGraphicGL::setHeightBase(static_cast<float>(requestedHeight_));
+        KGraphicGL::setHeightBase(static_cast<float>(mRequestedHeight));
     }
     drawBrightness(KGraphicGL::fillScreenRect);
 }
 
-void KWindowGL::waitWhileBehind() {
+void KWindowGL::waitWhileBehind()
+{
     // The game pauses while its window is behind another one; each wait is bounded so that closing the
     // game or a window system without focus events cannot hang it.
-    const std::int32_t start = KMiscTools::getMilliseconds();
-    while (window_ && plat::PlatformWindow::isWindow(window_) && !window_->isForeground() && !quitRequested_) {
-        const std::int32_t left = kInactiveWaitLimitMs - (KMiscTools::getMilliseconds() - start);
+    const int32_t start = KMiscTools::getMilliseconds();
+    while (mWindow && plat::PlatformWindow::isWindow(mWindow) && !mWindow->isForeground() && !mQuitRequested) {
+        const int32_t left = kInactiveWaitLimitMs - (KMiscTools::getMilliseconds() - start);
         if (left <= 0) break;
         waitAndDispatchOneMessage(left);
         resetFrameTiming();
     }
 }
 
-void KWindowGL::flipBackBuffer(bool waitWhileInactive) {
-    if (!context_) return;
-    if (fullScreen_) clipCursorForFullScreen();
-    if (clipActive_) setClipRect(false, 0, 0, 0, 0);
-    if (drawPointer_ && !systemCursorShown_ && hasFocus()) inputDrawPointer();
+void KWindowGL::flipBackBuffer(bool waitWhileInactive)
+{
+    if (!mContext) return;
+    if (mFullScreen) clipCursorForFullScreen();
+    if (mClipActive) setClipRect(false, 0, 0, 0, 0);
+    if (mDrawPointer && !mSystemCursorShown && hasFocus()) inputDrawPointer();
     resetWorldView();
     drawLetterboxAndBrightness();
-    context_->swapBuffers();
+    mContext->swapBuffers();
     KGraphicGL::finishFrameTargets();
     processEvents();
     if (waitWhileInactive) {
-        if (focusLostInWindow_)
-            focusLostInWindow_ = false;
+        if (mFocusLostInWindow)
+            mFocusLostInWindow = false;
         else
             waitWhileBehind();
     }
     paceFrame();
-    if (returnToFullScreen_) {
+    if (mReturnToFullScreen) {
         toggleFullScreen(true);
-        returnToFullScreen_ = false;
+        mReturnToFullScreen = false;
     }
 }
 
-bool KWindowGL::getBackBufferAsImage(std::int32_t width, std::int32_t height, KImage* image) {
-    if (!context_ || !image || actualWidth_ <= 0 || actualHeight_ <= 0) return false;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(actualWidth_) * actualHeight_ * 3);
+bool KWindowGL::getBackBufferAsImage(int32_t width, int32_t height, KImage* image)
+{
+    if (!mContext || !image || mActualWidth <= 0 || mActualHeight <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(mActualWidth) * mActualHeight * 3);
     gl().ReadBuffer(GL_BACK);
     gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl().ReadPixels(offsetX_, offsetY_, actualWidth_, actualHeight_, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    auto* pixels = new std::uint32_t[static_cast<std::size_t>(actualWidth_) * actualHeight_];
-    for (std::int32_t y = 0; y < actualHeight_; ++y) {
+    gl().ReadPixels(mOffsetX, mOffsetY, mActualWidth, mActualHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    auto* pixels = new uint32_t[static_cast<std::size_t>(mActualWidth) * mActualHeight];
+    for (int32_t y = 0; y < mActualHeight; ++y) {
         // The last row read is the top of the picture.
-        const std::uint8_t* row = rgb.data() + static_cast<std::size_t>(actualHeight_ - 1 - y) * actualWidth_ * 3;
-        for (std::int32_t x = 0; x < actualWidth_; ++x)
-            pixels[static_cast<std::size_t>(y) * actualWidth_ + x] =
+        const uint8_t* row = rgb.data() + static_cast<std::size_t>(mActualHeight - 1 - y) * mActualWidth * 3;
+        for (int32_t x = 0; x < mActualWidth; ++x)
+            pixels[static_cast<std::size_t>(y) * mActualWidth + x] =
                 KImagePixel(row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255);
     }
-    image->setPixels(actualWidth_, actualHeight_, false, pixels);
-    image->resample(width > 0 ? width : requestedWidth_, height > 0 ? height : requestedHeight_);
+    image->setPixels(mActualWidth, mActualHeight, false, pixels);
+    image->resample(width > 0 ? width : mRequestedWidth, height > 0 ? height : mRequestedHeight);
     return true;
 }
 
-void KWindowGL::setPixelShader(KPixelShader* shader) {
-    pixelShader_ = shader;
+void KWindowGL::setPixelShader(KPixelShader* shader)
+{
+    mPixelShader = shader;
     if (shader)
         shader->bind();
     else
         KPixelShaderGL::unbind();
 }
 
-void KWindowGL::setPixelShaderConstant(std::int32_t registerIndex, const float values[4]) {
-    if (pixelShader_) pixelShader_->setConstant(registerIndex, values);
+void KWindowGL::setPixelShaderConstant(int32_t registerIndex, const float values[4])
+{
+    if (mPixelShader) mPixelShader->setConstant(registerIndex, values);
 }

@@ -8,14 +8,14 @@
 #include "engine/render/KWindow.h"
 
 struct KTranslatedMessage {
-    KWindowEvent event;        // kind 0 when the message makes no event
-    bool hasCharPre = false;   // WM_CHAR below 256 first sends charPre (kind 5) to the handler
+    KWindowEvent event;       // kind 0 when the message makes no event
+    bool hasCharPre = false;  // WM_CHAR below 256 first sends charPre (kind 5) to the handler
     KWindowEvent charPre;
 };
 
 class KWindowMessageTranslator {
 public:
     // activateApp: the back end turns WM_ACTIVATEAPP (deactivated) in full screen into focus lost.
-    static KTranslatedMessage translate(std::uint32_t message, KWParam wParam, KLParam lParam, bool activateApp,
+    static KTranslatedMessage translate(uint32_t message, KWParam wParam, KLParam lParam, bool activateApp,
                                         bool fullScreen);
 };

@@ -33,7 +33,7 @@ constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 // Decoded samples larger than this are refused: a small file must not grow into gigabytes of PCM.
 constexpr size_t kMaxSampleBytes = 64u << 20;
 
-} // namespace
+}  // namespace
 
 // The process-wide part of the sound module.
 struct KSoundModule {
@@ -86,10 +86,9 @@ struct KSoundModule {
 
     void stopThread()
     {
-        if (!thread)
-            return;
+        if (!thread) return;
         quit = true;
-        delete thread; // joins
+        delete thread;  // joins
         thread = nullptr;
         quit = false;
     }
@@ -112,7 +111,7 @@ public:
     SoundLock& operator=(const SoundLock&) = delete;
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Module
@@ -122,8 +121,7 @@ void KSound::initModule()
     KSoundModule& m = Module();
     std::lock_guard<std::mutex> guard(m.initLock);
     if (m.initialised) {
-        if (!m.thread)
-            m.startThread();
+        if (!m.thread) m.startThread();
         return;
     }
     int32_t r = SoundDevice::create(&m.device);
@@ -162,10 +160,8 @@ void KSound::streamThread(void*, int32_t)
     KSoundModule& m = Module();
     while (!m.quit) {
         KSysThread::sleep(20);
-        if (m.quit)
-            break;
-        if (!m.manual)
-            refillStreams();
+        if (m.quit) break;
+        if (!m.manual) refillStreams();
     }
 }
 
@@ -174,7 +170,7 @@ void KSound::refillStreams()
     KSoundModule& m = Module();
     SoundLock lock;
     for (KSound* s = m.playing.head; s;) {
-        KSound* next = KList<KSound>::after(s); // a refill may move s to the idle list
+        KSound* next = KList<KSound>::after(s);  // a refill may move s to the idle list
         s->refillStream();
         s = next;
     }
@@ -191,12 +187,9 @@ void KSound::shutdown()
     m.stopThread();
     std::lock_guard<std::mutex> guard(m.initLock);
     SoundLock lock;
-    if (!m.initialised || m.playing.count != 0 || m.idle.count != 0)
-        return;
-    if (m.primary)
-        m.primary->release();
-    if (m.device)
-        m.device->release();
+    if (!m.initialised || m.playing.count != 0 || m.idle.count != 0) return;
+    if (m.primary) m.primary->release();
+    if (m.device) m.device->release();
     m.primary = nullptr;
     m.device = nullptr;
     m.initialised = false;
@@ -256,18 +249,13 @@ void KSound::moveToList(KList<KSound>& from, KList<KSound>& to)
 
 int KSound::getTypeFromPath(const char* path)
 {
-    if (!path)
-        return kTypeNone;
+    if (!path) return kTypeNone;
     const char* dot = std::strrchr(path, '.');
-    if (!dot)
-        return kTypeNone;
+    if (!dot) return kTypeNone;
     std::string extension(dot);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".wav")
-        return kTypeWav;
-    if (extension == ".ogg")
-        return kTypeOgg;
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".wav") return kTypeWav;
+    if (extension == ".ogg") return kTypeOgg;
     return kTypeNone;
 }
 
@@ -281,8 +269,7 @@ plat::SoundBuffer* KSound::getBuffer(int slot) const
 
 void KSound::releaseBuffer(int slot)
 {
-    if (!mBuffers[slot])
-        return;
+    if (!mBuffers[slot]) return;
     mBuffers[slot]->stop();
     mBuffers[slot]->release();
     mBuffers[slot] = nullptr;
@@ -291,8 +278,7 @@ void KSound::releaseBuffer(int slot)
 bool KSound::createSecondaryBuffer(uint32_t bytes, int slot)
 {
     SoundDevice* dev = device();
-    if (!dev)
-        return false;
+    if (!dev) return false;
     releaseBuffer(slot);
     SoundBufferDesc desc;
     desc.flags = kBufferFlags;
@@ -306,8 +292,7 @@ bool KSound::createSecondaryBuffer(uint32_t bytes, int slot)
     }
     void* first = nullptr;
     uint32_t firstBytes = 0;
-    const int32_t locked =
-        mBuffers[slot]->lock(0, bytes, &first, &firstBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
+    const int32_t locked = mBuffers[slot]->lock(0, bytes, &first, &firstBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
     if (locked != DS_OK) {
         EngineLog("Sound: Lock (create secondary) returned 0x%X, ERROR", unsigned(locked));
         return true;
@@ -319,8 +304,7 @@ bool KSound::createSecondaryBuffer(uint32_t bytes, int slot)
 
 void KSound::createStreamBuffer()
 {
-    if (mScratch.empty())
-        mScratch.assign(size_t(mHalfSize), 0);
+    if (mScratch.empty()) mScratch.assign(size_t(mHalfSize), 0);
     if (!createSecondaryBuffer(uint32_t(mHalfSize) * 2, 0)) {
         mScratch.clear();
         mScratch.shrink_to_fit();
@@ -334,8 +318,7 @@ void KSound::createStreamBuffer()
 
 void KSound::setBufferVolume(int slot)
 {
-    if (!mBuffers[slot])
-        return;
+    if (!mBuffers[slot]) return;
     const KSoundModule& m = Module();
     const int global = mStream ? m.streamGlobal : m.sampleGlobal;
     mBuffers[slot]->setVolume(volumeTableEntry(mVolume * global / 100));
@@ -343,17 +326,14 @@ void KSound::setBufferVolume(int slot)
 
 void KSound::setBufferPan(int slot)
 {
-    if (mBuffers[slot])
-        mBuffers[slot]->setPan(panTableEntry(mPan));
+    if (mBuffers[slot]) mBuffers[slot]->setPan(panTableEntry(mPan));
 }
 
 void KSound::setVolume(int percent)
 {
     mVolume = percent;
-    if (!mLoaded || Module().suspended)
-        return;
-    for (int i = 0; i < mInstances; i++)
-        setBufferVolume(i);
+    if (!mLoaded || Module().suspended) return;
+    for (int i = 0; i < mInstances; i++) setBufferVolume(i);
 }
 
 void KSound::setGlobalVolumes(int streamPercent, int samplePercent)
@@ -363,12 +343,9 @@ void KSound::setGlobalVolumes(int streamPercent, int samplePercent)
     m.streamGlobal = streamPercent;
     m.sampleGlobal = samplePercent;
     // While suspended the values are kept; every sound gets them when it plays or resumes.
-    if (m.suspended)
-        return;
-    for (KSound* s = m.playing.head; s; s = KList<KSound>::after(s))
-        s->setVolume(s->mVolume);
-    for (KSound* s = m.idle.head; s; s = KList<KSound>::after(s))
-        s->setVolume(s->mVolume);
+    if (m.suspended) return;
+    for (KSound* s = m.playing.head; s; s = KList<KSound>::after(s)) s->setVolume(s->mVolume);
+    for (KSound* s = m.idle.head; s; s = KList<KSound>::after(s)) s->setVolume(s->mVolume);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -377,8 +354,7 @@ void KSound::setGlobalVolumes(int streamPercent, int samplePercent)
 size_t KSound::readOgg(void* destination, size_t itemSize, size_t count, void* source)
 {
     KSound* s = static_cast<KSound*>(source);
-    if (!s->mData || s->mReadPosition >= s->mDataSize)
-        return 0;
+    if (!s->mData || s->mReadPosition >= s->mDataSize) return 0;
     const size_t wanted = itemSize * count;
     const size_t left = s->mDataSize - s->mReadPosition;
     const size_t n = wanted < left ? wanted : left;
@@ -390,8 +366,7 @@ size_t KSound::readOgg(void* destination, size_t itemSize, size_t count, void* s
 int KSound::seekOgg(void* source, int64_t offset, int origin)
 {
     KSound* s = static_cast<KSound*>(source);
-    if (!s->mData)
-        return 0;
+    if (!s->mData) return 0;
     int64_t position = s->mReadPosition;
     if (origin == SEEK_SET)
         position = offset;
@@ -401,10 +376,8 @@ int KSound::seekOgg(void* source, int64_t offset, int origin)
         position = s->mDataSize;
     else
         return 0;
-    if (position < 0)
-        position = 0;
-    if (position > int64_t(s->mDataSize))
-        position = s->mDataSize;
+    if (position < 0) position = 0;
+    if (position > int64_t(s->mDataSize)) position = s->mDataSize;
     s->mReadPosition = uint32_t(position);
     return 0;
 }
@@ -451,8 +424,7 @@ bool KSound::openOggFromMemory()
 
 void KSound::closeOgg()
 {
-    if (mDecoderOpen)
-        ov_clear(&mDecoder->file);
+    if (mDecoderOpen) ov_clear(&mDecoder->file);
     std::memset(&mDecoder->file, 0, sizeof(mDecoder->file));
     mDecoderOpen = false;
 }
@@ -462,8 +434,7 @@ bool KSound::decodeOgg(std::vector<uint8_t>& pcm)
     std::vector<unsigned char> block(static_cast<size_t>(mHalfSize));
     for (;;) {
         const int32_t n = readSource(block.data(), int32_t(block.size()));
-        if (n == 0)
-            return true;
+        if (n == 0) return true;
         if (n < 0) {
             closeOgg();
             return false;
@@ -484,8 +455,7 @@ bool KSound::loadSample(const char* path, int volume, bool looping, int16_t inst
 {
     unsigned char* data = nullptr;
     uint32_t size = 0;
-    if (!KResource::loadFile(path, data, size))
-        return false;
+    if (!KResource::loadFile(path, data, size)) return false;
     if (!loadSampleFromMemory(data, size, getTypeFromPath(path), volume, looping, instances)) {
         delete[] data;
         return false;
@@ -496,8 +466,7 @@ bool KSound::loadSample(const char* path, int volume, bool looping, int16_t inst
 bool KSound::loadSampleFromMemory(unsigned char* data, uint32_t size, int type, int volume, bool looping,
                                   int16_t instances)
 {
-    if (!device())
-        return false;
+    if (!device()) return false;
     freeSound();
     mLoadLooping = looping;
     mLoadInstances = instances;
@@ -523,13 +492,11 @@ bool KSound::loadSampleFromMemory(unsigned char* data, uint32_t size, int type, 
         freeSound();
         return false;
     };
-    if (!decoded)
-        return fail();
+    if (!decoded) return fail();
 
     mInstances = instances < 0 ? 0 : (instances > kMaxInstances ? kMaxInstances : instances);
     const uint32_t bytes = uint32_t(pcm.size());
-    if (mInstances > 0 && !createSecondaryBuffer(bytes, 0))
-        return fail();
+    if (mInstances > 0 && !createSecondaryBuffer(bytes, 0)) return fail();
     for (int i = 1; i < mInstances; i++) {
         if (device()->duplicateSoundBuffer(mBuffers[0], &mBuffers[i]) == DS_OK) {
             // Touching the volume makes a duplicate take its own volume (a DirectSound quirk that
@@ -541,8 +508,7 @@ bool KSound::loadSampleFromMemory(unsigned char* data, uint32_t size, int type, 
         } else {
             createSecondaryBuffer(bytes, i);
         }
-        if (!mBuffers[i])
-            return fail();
+        if (!mBuffers[i]) return fail();
     }
     mLoaded = true;
     for (int i = 0; i < mInstances; i++) {
@@ -570,8 +536,7 @@ bool KSound::rebuildSample()
     const uint32_t size = mDataSize;
     mData = nullptr;
     mDataSize = 0;
-    if (loadSampleFromMemory(data, size, mType, mVolume, mLoadLooping, mLoadInstances))
-        return true;
+    if (loadSampleFromMemory(data, size, mType, mVolume, mLoadLooping, mLoadInstances)) return true;
     delete[] data;
     return false;
 }
@@ -586,8 +551,7 @@ bool KSound::playBuffer(int slot, bool looping, uint32_t position)
 
 void KSound::playSample()
 {
-    if (!mLoaded || mPaused || Module().suspended || mStream)
-        return;
+    if (!mLoaded || mPaused || Module().suspended || mStream) return;
     const int i = mNextIndex;
     if (i < mInstances && mBuffers[i]) {
         setBufferVolume(i);
@@ -603,33 +567,27 @@ void KSound::playSample()
                 r = mBuffers[i]->play(0, 0, mLoopingSample ? DSBPLAY_LOOPING : 0);
             }
         }
-        if (r != DS_OK)
-            EngineLog("Sound: Play returned 0x%X for sample when playing, WARNING", unsigned(r));
+        if (r != DS_OK) EngineLog("Sound: Play returned 0x%X for sample when playing, WARNING", unsigned(r));
     }
     mNextIndex = i + 1 >= mInstances ? 0 : i + 1;
 }
 
 void KSound::stopSample()
 {
-    if (!mLoaded || Module().suspended)
-        return;
+    if (!mLoaded || Module().suspended) return;
     for (int i = 0; i < mInstances; i++) {
-        if (mBuffers[i])
-            mBuffers[i]->stop();
+        if (mBuffers[i]) mBuffers[i]->stop();
     }
     mPaused = false;
 }
 
 bool KSound::isPlaying()
 {
-    if (!mLoaded || mPaused || Module().suspended)
-        return false;
-    if (mStream)
-        return mStreamPlaying;
+    if (!mLoaded || mPaused || Module().suspended) return false;
+    if (mStream) return mStreamPlaying;
     for (int i = 0; i < mInstances; i++) {
         uint32_t status = 0;
-        if (mBuffers[i] && mBuffers[i]->getStatus(&status) == DS_OK && (status & kSoundingStatus))
-            return true;
+        if (mBuffers[i] && mBuffers[i]->getStatus(&status) == DS_OK && (status & kSoundingStatus)) return true;
     }
     return false;
 }
@@ -651,8 +609,7 @@ void KSound::freeSound()
         mStream = false;
     }
     closeOgg();
-    for (int i = 0; i < kMaxInstances; i++)
-        releaseBuffer(i);
+    for (int i = 0; i < kMaxInstances; i++) releaseBuffer(i);
     mLoaded = false;
     mPaused = false;
     mScratch.clear();
@@ -674,8 +631,7 @@ bool KSound::loadStream(const char* path)
 {
     unsigned char* data = nullptr;
     uint32_t size = 0;
-    if (!KResource::loadFile(path, data, size))
-        return false;
+    if (!KResource::loadFile(path, data, size)) return false;
     if (!openStreamFromMemory(data, size)) {
         delete[] data;
         return false;
@@ -704,8 +660,7 @@ void KSound::loadCallbackStream(int channels, int bitsPerSample, int samplesPerS
                                 ReadCallback read, void* user, int32_t halfSize)
 {
     freeSound();
-    if (!read || halfSize <= 0)
-        return;
+    if (!read || halfSize <= 0) return;
     mFormat = SoundFormat();
     mFormat.formatTag = WAVE_FORMAT_PCM;
     mFormat.channels = uint16_t(channels);
@@ -715,10 +670,8 @@ void KSound::loadCallbackStream(int channels, int bitsPerSample, int samplesPerS
     mFormat.avgBytesPerSec = mFormat.samplesPerSec * mFormat.blockAlign;
     mFormat.extraSize = 18;
     // Halves hold whole frames, so the play cursor never splits one.
-    if (mFormat.blockAlign > 0)
-        halfSize -= halfSize % mFormat.blockAlign;
-    if (halfSize <= 0)
-        return;
+    if (mFormat.blockAlign > 0) halfSize -= halfSize % mFormat.blockAlign;
+    if (halfSize <= 0) return;
     mHalfSize = halfSize;
     mRewind = rewind;
     mRead = read;
@@ -733,8 +686,7 @@ int32_t KSound::readSource(unsigned char* destination, int32_t bytes)
         const int32_t n = mRead(mUser, destination, bytes);
         return n > bytes ? bytes : n;
     }
-    if (!mDecoderOpen)
-        return 0;
+    if (!mDecoderOpen) return 0;
     int bitstream = 0;
     const long n = ov_read(&mDecoder->file, reinterpret_cast<char*>(destination), bytes, 0, 2, 1, &bitstream);
     if (n > 0 && bitstream != mDecoder->bitstream) {
@@ -758,8 +710,7 @@ void KSound::rewindSource()
 
 int32_t KSound::fillStreamHalf(int half)
 {
-    if (mScratch.empty() || !mBuffers[0])
-        return -1;
+    if (mScratch.empty() || !mBuffers[0]) return -1;
     int32_t collected = 0;
     while (collected < mHalfSize) {
         int32_t r = readSource(mScratch.data() + collected, mHalfSize - collected);
@@ -768,16 +719,14 @@ int32_t KSound::fillStreamHalf(int half)
             rewindSource();
             r = readSource(mScratch.data() + collected, mHalfSize - collected);
         }
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
+        if (r < 0) return -1;
+        if (r == 0) break;
         collected += r;
     }
     void* first = nullptr;
     uint32_t firstBytes = 0;
-    const int32_t r = mBuffers[0]->lock(uint32_t(half * mHalfSize), uint32_t(mHalfSize), &first, &firstBytes,
-                                        nullptr, nullptr, 0);
+    const int32_t r =
+        mBuffers[0]->lock(uint32_t(half * mHalfSize), uint32_t(mHalfSize), &first, &firstBytes, nullptr, nullptr, 0);
     if (r != DS_OK) {
         EngineLog("Sound: Lock (stream) returned 0x%X, FAILED", unsigned(r));
         return collected;
@@ -800,8 +749,7 @@ void KSound::beginDrain(int half, int32_t collected)
 
 void KSound::refillStream()
 {
-    if (!mBuffers[0] || mPaused)
-        return;
+    if (!mBuffers[0] || mPaused) return;
     uint32_t cursor = 0;
     mBuffers[0]->getCurrentPosition(&cursor, nullptr);
     const uint32_t half = uint32_t(mHalfSize);
@@ -824,8 +772,7 @@ void KSound::refillStream()
         return;
     }
     auto filled = [this](int h, int32_t collected) {
-        if (collected < 0 || (!mStreamLooping && collected < mHalfSize))
-            beginDrain(h, collected);
+        if (collected < 0 || (!mStreamLooping && collected < mHalfSize)) beginDrain(h, collected);
     };
     if (mNextIndex == 0 && cursor >= half) {
         filled(0, fillStreamHalf(0));
@@ -840,21 +787,18 @@ void KSound::refillStream()
 void KSound::playStream(bool looping)
 {
     KSoundModule& m = Module();
-    if (mPaused && !m.suspended)
-        return;
+    if (mPaused && !m.suspended) return;
     stopStream();
-    if (!mLoaded || mInstances == 0 || !mStream || !mBuffers[0])
-        return;
+    if (!mLoaded || mInstances == 0 || !mStream || !mBuffers[0]) return;
     mNextIndex = 0;
     mDraining = false;
     // A looping stream loops from its first fill, so one shorter than a half repeats seamlessly.
     mStreamLooping = looping;
-    if (mRewind)
-        mRewind(mUser);
+    if (mRewind) mRewind(mUser);
     const int32_t first = fillStreamHalf(0);
     if (first <= 0) {
         mStreamLooping = false;
-        return; // nothing to play
+        return;  // nothing to play
     }
     const int32_t second = fillStreamHalf(1);
     if (!looping && first < mHalfSize)
@@ -880,14 +824,12 @@ void KSound::playStream(bool looping)
             setBufferVolume(0);
             r = mBuffers[0]->play(0, 0, DSBPLAY_LOOPING);
         }
-        if (r != DS_OK)
-            EngineLog("Sound: Play returned 0x%X for stream, WARNING", unsigned(r));
+        if (r != DS_OK) EngineLog("Sound: Play returned 0x%X for stream, WARNING", unsigned(r));
     } else if (r != DS_OK) {
         EngineLog("Sound: Play returned 0x%X for stream, WARNING", unsigned(r));
     }
     SoundLock lock;
-    if (!mStreamPlaying)
-        moveToList(m.idle, m.playing);
+    if (!mStreamPlaying) moveToList(m.idle, m.playing);
     mStreamPlaying = true;
     mStreamLooping = looping;
 }
@@ -895,16 +837,12 @@ void KSound::playStream(bool looping)
 void KSound::stopStream()
 {
     KSoundModule& m = Module();
-    if (m.suspended)
-        return;
+    if (m.suspended) return;
     SoundLock lock;
-    if (mStreamPlaying)
-        moveToList(m.playing, m.idle);
+    if (mStreamPlaying) moveToList(m.playing, m.idle);
     if (mLoaded && mInstances > 0 && mStream) {
-        if (mBuffers[0])
-            mBuffers[0]->stop();
-        if (!mRead && mDecoderOpen)
-            ov_time_seek(&mDecoder->file, 0.0);
+        if (mBuffers[0]) mBuffers[0]->stop();
+        if (!mRead && mDecoderOpen) ov_time_seek(&mDecoder->file, 0.0);
     }
     mPaused = false;
     mStreamPlaying = false;
@@ -918,8 +856,7 @@ void KSound::stopStream()
 
 void KSound::pause(bool paused)
 {
-    if (!mLoaded || Module().suspended)
-        return;
+    if (!mLoaded || Module().suspended) return;
     if (paused && !mPaused)
         pauseNow();
     else if (!paused && mPaused)
@@ -930,8 +867,7 @@ void KSound::pauseNow()
 {
     if (mStream) {
         SoundLock lock;
-        if (!mStreamPlaying)
-            return;
+        if (!mStreamPlaying) return;
         mSavedPositions[0] = 0;
         if (mBuffers[0]) {
             uint32_t cursor = 0;
@@ -943,7 +879,7 @@ void KSound::pauseNow()
         return;
     }
     if (!mLoopingSample) {
-        stopSample(); // a one-shot sample is stopped, not paused
+        stopSample();  // a one-shot sample is stopped, not paused
         return;
     }
     mPaused = true;
@@ -964,15 +900,14 @@ void KSound::resumeNow()
 {
     if (mStream) {
         SoundLock lock;
-        if (!mStreamPlaying || !mBuffers[0])
-            return;
+        if (!mStreamPlaying || !mBuffers[0]) return;
         setBufferVolume(0);
         setBufferPan(0);
         mBuffers[0]->setCurrentPosition(mSavedPositions[0] == kNoPosition ? 0 : mSavedPositions[0]);
         int32_t r = mBuffers[0]->play(0, 0, DSBPLAY_LOOPING);
         if (r == DSERR_BUFFERLOST) {
             EngineLog("Sound: buffer lost, re-creating for stream");
-            createSecondaryBuffer(uint32_t(mHalfSize) * 2, 0); // silent until the next refills
+            createSecondaryBuffer(uint32_t(mHalfSize) * 2, 0);  // silent until the next refills
             mSavedPositions[0] = 0;
             if (mBuffers[0]) {
                 setBufferVolume(0);
@@ -993,22 +928,19 @@ void KSound::resumeNow()
     std::memcpy(saved, mSavedPositions, sizeof(saved));
     auto playSaved = [&]() -> int32_t {
         for (int i = 0; i < mInstances; i++) {
-            if (!mBuffers[i] || saved[i] == kNoPosition)
-                continue;
+            if (!mBuffers[i] || saved[i] == kNoPosition) continue;
             setBufferVolume(i);
             setBufferPan(i);
             mBuffers[i]->setCurrentPosition(saved[i]);
             const int32_t r = mBuffers[i]->play(0, 0, DSBPLAY_LOOPING);
-            if (r != DS_OK)
-                return r;
+            if (r != DS_OK) return r;
         }
         return DS_OK;
     };
     int32_t r = playSaved();
     if (r == DSERR_BUFFERLOST) {
         EngineLog("Sound: buffer lost, reloading sample before resuming");
-        if (rebuildSample())
-            r = playSaved();
+        if (rebuildSample()) r = playSaved();
     }
     if (r != DS_OK) {
         EngineLog("Sound: Play returned 0x%X for sample when resuming, WARNING", unsigned(r));
@@ -1026,16 +958,13 @@ void KSound::suspendAll()
         auto suspend = [](KSound* s) {
             s->mPausedBySuspension = false;
             s->pause(true);
-            if (s->mPaused)
-                s->mPausedBySuspension = true;
+            if (s->mPaused) s->mPausedBySuspension = true;
         };
         for (KSound* s = m.playing.head; s; s = KList<KSound>::after(s)) {
-            if (!s->mPaused)
-                suspend(s);
+            if (!s->mPaused) suspend(s);
         }
         for (KSound* s = m.idle.head; s; s = KList<KSound>::after(s)) {
-            if (!s->mPaused && s->isPlaying())
-                suspend(s);
+            if (!s->mPaused && s->isPlaying()) suspend(s);
         }
         m.suspended = true;
         EngineLog("=== suspend ===");

@@ -24,7 +24,7 @@
 namespace plat {
 class SoundBuffer;
 class SoundDevice;
-} // namespace plat
+}  // namespace plat
 
 class KSoundBase : public KObjectListable {};
 

@@ -26,8 +26,7 @@ bool ReadFormat(const unsigned char* body, uint64_t bodySize, plat::SoundFormat&
     }
     uint16_t tag = Le16(body);
     // The extensible header names its real format in the first two bytes of its sub-format.
-    if (tag == kFormatExtensible && bodySize >= 40 && Le16(body + 16) >= 22)
-        tag = Le16(body + 24);
+    if (tag == kFormatExtensible && bodySize >= 40 && Le16(body + 16) >= 22) tag = Le16(body + 24);
     const uint16_t channels = Le16(body + 2);
     const uint32_t rate = Le32(body + 4);
     const uint16_t bits = Le16(body + 14);
@@ -51,7 +50,7 @@ bool ReadFormat(const unsigned char* body, uint64_t bodySize, plat::SoundFormat&
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool KWavParser::parse(const unsigned char* data, size_t size, plat::SoundFormat& format, std::vector<uint8_t>& pcm)
 {
@@ -71,8 +70,7 @@ bool KWavParser::parse(const unsigned char* data, size_t size, plat::SoundFormat
         const uint64_t available = end - bodyStart;
         const uint64_t bodySize = chunkSize < available ? chunkSize : available;
         if (std::memcmp(header, "fmt ", 4) == 0) {
-            if (!ReadFormat(data + bodyStart, bodySize, format))
-                return false;
+            if (!ReadFormat(data + bodyStart, bodySize, format)) return false;
             haveFormat = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             pcm.insert(pcm.end(), data + bodyStart, data + bodyStart + bodySize);

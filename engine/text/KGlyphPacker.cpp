@@ -2,11 +2,9 @@
 
 bool KGlyphPacker::place(int w, int h, Place& where)
 {
-    if (mFull || w < 0 || h < 0 || w + 4 > mLimit || h + 4 > mLimit)
-        return false;
+    if (mFull || w < 0 || h < 0 || w + 4 > mLimit || h + 4 > mLimit) return false;
     if (mX + w + 2 > mLimit) {
-        if (mX > mWidestRow)
-            mWidestRow = mX;
+        if (mX > mWidestRow) mWidestRow = mX;
         mY += mRowHeight + 2;
         mX = 2;
     }
@@ -22,10 +20,8 @@ bool KGlyphPacker::place(int w, int h, Place& where)
     }
     where = {mPage, mX, mY};
     // A bitmap taller than the row may reach below the row's old bottom; the page side must hold it.
-    if (mY + h > mLowestEdge)
-        mLowestEdge = mY + h;
-    if (h > mRowHeight)
-        mRowHeight = h + 5;
+    if (mY + h > mLowestEdge) mLowestEdge = mY + h;
+    if (h > mRowHeight) mRowHeight = h + 5;
     mX += w + 2;
     return true;
 }
@@ -33,12 +29,9 @@ bool KGlyphPacker::place(int w, int h, Place& where)
 int KGlyphPacker::side() const
 {
     int needed = mWidestRow > mX ? mWidestRow : mX;
-    if (mY + mRowHeight > needed)
-        needed = mY + mRowHeight;
-    if (mLowestEdge > needed)
-        needed = mLowestEdge;
+    if (mY + mRowHeight > needed) needed = mY + mRowHeight;
+    if (mLowestEdge > needed) needed = mLowestEdge;
     int side = 4;
-    while (side < needed)
-        side *= 2;
+    while (side < needed) side *= 2;
     return side;
 }

@@ -11,11 +11,11 @@ bool gExtendedRecords = false;
 
 constexpr int kBlockSize = 2048;
 
-} // namespace
+}  // namespace
 
 KText::KText() = default;
 
-KText::~KText() = default; // the table and the page pictures are the caller's
+KText::~KText() = default;  // the table and the page pictures are the caller's
 
 void KText::setDefaultEncoding(int encoding)
 {
@@ -48,15 +48,12 @@ void KText::setCharacterTable(const KTextGlyphRecord* table)
 {
     clearIndex();
     mTable = table;
-    if (!table)
-        return;
+    if (!table) return;
     int count = 0;
-    while (table[count].code != 0)
-        count++;
+    while (table[count].code != 0) count++;
     std::vector<int32_t> blocks;
     for (int i = 0; i < count; i++) {
-        if (table[i].code > 0)
-            blocks.push_back(table[i].code >> 11);
+        if (table[i].code > 0) blocks.push_back(table[i].code >> 11);
     }
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
@@ -65,8 +62,7 @@ void KText::setCharacterTable(const KTextGlyphRecord* table)
     // Walking from the last record to the first leaves the first of several records for one code.
     for (int i = count - 1; i >= 0; i--) {
         const int32_t code = table[i].code;
-        if (code <= 0)
-            continue;
+        if (code <= 0) continue;
         const size_t block = size_t(std::lower_bound(blocks.begin(), blocks.end(), code >> 11) - blocks.begin());
         mBlockTables[block][size_t(code & (kBlockSize - 1))] = i + 1;
     }
@@ -74,20 +70,17 @@ void KText::setCharacterTable(const KTextGlyphRecord* table)
 
 int KText::findGlyph(uint32_t codePoint) const
 {
-    if (!mTable || codePoint > 0x7FFFFFFF)
-        return -1;
+    if (!mTable || codePoint > 0x7FFFFFFF) return -1;
     const int32_t block = int32_t(codePoint >> 11);
     for (size_t b = 0; b < mBlockNumbers.size(); b++) {
-        if (mBlockNumbers[b] == block)
-            return mBlockTables[b][codePoint & (kBlockSize - 1)] - 1;
+        if (mBlockNumbers[b] == block) return mBlockTables[b][codePoint & (kBlockSize - 1)] - 1;
     }
     return -1;
 }
 
 void KText::setPageGraphic(KGraphic* graphic, int page)
 {
-    if (page < 0 || page >= kPages)
-        return;
+    if (page < 0 || page >= kPages) return;
     mPages[page] = graphic;
     if (graphic) {
         graphic->setModulationColor(mColor[0], mColor[1], mColor[2], mColor[3]);
@@ -98,8 +91,7 @@ void KText::setPageGraphic(KGraphic* graphic, int page)
 
 void KText::setPageSpacing(int page, float spacing)
 {
-    if (page < 0 || page >= kPages)
-        return;
+    if (page < 0 || page >= kPages) return;
     mPageSpacing[page] = spacing;
 }
 
@@ -121,12 +113,10 @@ bool KText::prepare()
 bool KText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
 {
     const int index = findGlyph(codePoint);
-    if (index < 0)
-        return false;
+    if (index < 0) return false;
     const KTextGlyphRecord& r = mTable[index];
     const int page = gExtendedRecords ? r.page : 0;
-    if (page < 0 || page >= kPages)
-        return false; // a record pointing at no page cannot be drawn
+    if (page < 0 || page >= kPages) return false;  // a record pointing at no page cannot be drawn
     glyph.page = page;
     glyph.srcLeft = r.left;
     glyph.srcTop = r.top;

@@ -12,12 +12,12 @@
 // are read only once extended records are switched on (KText::setDefaultEncoding).
 struct KTextGlyphRecord {
     int32_t code;
-    int16_t left, top, right, bottom; // rectangle in the page picture, right and bottom inclusive
-    int16_t advance;                  // pen advance in pixels
-    int16_t height;                   // line height; the face's height is the first record's
-    int32_t page;                     // page 0..7
-    int32_t kerning;                  // added to the pen before the character, except a string's first
-    int32_t yOffset;                  // added to y for this glyph
+    int16_t left, top, right, bottom;  // rectangle in the page picture, right and bottom inclusive
+    int16_t advance;                   // pen advance in pixels
+    int16_t height;                    // line height; the face's height is the first record's
+    int32_t page;                      // page 0..7
+    int32_t kerning;                   // added to the pen before the character, except a string's first
+    int32_t yOffset;                   // added to y for this glyph
 };
 
 class KText : public KTextFace {

@@ -28,13 +28,11 @@ uint32_t JoinSurrogates(uint32_t high, uint32_t low)
 uint32_t DecodeUtf8Forward(const uint8_t* text, int32_t& index)
 {
     uint32_t lead = text[index];
-    if (lead == 0)
-        return 0;
+    if (lead == 0) return 0;
     index++;
     int extra;
     uint32_t value;
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
     if ((lead & 0xE0) == 0xC0) {
         extra = 1;
         value = lead & 0x1F;
@@ -45,12 +43,11 @@ uint32_t DecodeUtf8Forward(const uint8_t* text, int32_t& index)
         extra = 3;
         value = lead & 0x07;
     } else {
-        return lead; // stray continuation byte or 0xF8..0xFF
+        return lead;  // stray continuation byte or 0xF8..0xFF
     }
     for (int i = 0; i < extra; i++) {
         uint32_t next = text[index];
-        if (next == 0)
-            return 0; // the index stays on the terminator
+        if (next == 0) return 0;  // the index stays on the terminator
         index++;
         value = (value << 6) | (next & 0x3F);
     }
@@ -62,8 +59,7 @@ uint32_t DecodeUtf16(const uint16_t* text, int32_t& index, bool forward, bool sw
     auto unitAt = [&](int32_t at) -> uint32_t { return swapped ? Swap16(text[at]) : text[at]; };
     if (forward) {
         uint32_t unit = unitAt(index);
-        if (unit == 0)
-            return 0;
+        if (unit == 0) return 0;
         index++;
         if (IsHighSurrogate(unit)) {
             uint32_t next = unitAt(index);
@@ -74,8 +70,7 @@ uint32_t DecodeUtf16(const uint16_t* text, int32_t& index, bool forward, bool sw
         }
         return unit;
     }
-    if (index <= 0)
-        return 0;
+    if (index <= 0) return 0;
     index--;
     uint32_t unit = unitAt(index);
     if (IsLowSurrogate(unit) && index > 0) {
@@ -132,73 +127,52 @@ uint32_t StepFixedWidth(const Unit* units, int32_t& index, bool forward)
 {
     if (forward) {
         uint32_t c = units[index];
-        if (c != 0)
-            index++;
+        if (c != 0) index++;
         return c;
     }
-    if (index <= 0)
-        return 0;
+    if (index <= 0) return 0;
     return units[--index];
 }
 
-} // namespace
+}  // namespace
 
 uint32_t textDecodeChar(int encoding, const void* text, int32_t& index, bool forward)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     switch (encoding) {
-    case K_ENCODING_SINGLEBYTE:
-        return StepFixedWidth(static_cast<const uint8_t*>(text), index, forward);
+    case K_ENCODING_SINGLEBYTE: return StepFixedWidth(static_cast<const uint8_t*>(text), index, forward);
     case K_ENCODING_UTF8: {
         const uint8_t* bytes = static_cast<const uint8_t*>(text);
-        if (forward)
-            return DecodeUtf8Forward(bytes, index);
-        if (index <= 0)
-            return 0;
+        if (forward) return DecodeUtf8Forward(bytes, index);
+        if (index <= 0) return 0;
         index--;
-        while (index > 0 && (bytes[index] & 0xC0) == 0x80)
-            index--;
+        while (index > 0 && (bytes[index] & 0xC0) == 0x80) index--;
         int32_t start = index;
         uint32_t c = DecodeUtf8Forward(bytes, index);
         index = start;
         return c;
     }
     case K_ENCODING_UTF16:
-    case K_ENCODING_UTF16LE:
-        return DecodeUtf16(static_cast<const uint16_t*>(text), index, forward, false);
-    case K_ENCODING_UTF16BE:
-        return DecodeUtf16(static_cast<const uint16_t*>(text), index, forward, true);
-    case K_ENCODING_UTF32:
-        return StepFixedWidth(static_cast<const uint32_t*>(text), index, forward);
-    default:
-        return 0;
+    case K_ENCODING_UTF16LE: return DecodeUtf16(static_cast<const uint16_t*>(text), index, forward, false);
+    case K_ENCODING_UTF16BE: return DecodeUtf16(static_cast<const uint16_t*>(text), index, forward, true);
+    case K_ENCODING_UTF32: return StepFixedWidth(static_cast<const uint32_t*>(text), index, forward);
+    default: return 0;
     }
 }
 
 void textEncodeChar(int encoding, void* buffer, int32_t& index, uint32_t codePoint)
 {
-    if (!buffer)
-        return;
+    if (!buffer) return;
     switch (encoding) {
     case K_ENCODING_SINGLEBYTE:
         static_cast<uint8_t*>(buffer)[index++] = static_cast<uint8_t>(codePoint > 255 ? '?' : codePoint);
         break;
-    case K_ENCODING_UTF8:
-        EncodeUtf8(static_cast<uint8_t*>(buffer), index, codePoint);
-        break;
+    case K_ENCODING_UTF8: EncodeUtf8(static_cast<uint8_t*>(buffer), index, codePoint); break;
     case K_ENCODING_UTF16:
-    case K_ENCODING_UTF16LE:
-        EncodeUtf16(static_cast<uint16_t*>(buffer), index, codePoint, false);
-        break;
-    case K_ENCODING_UTF16BE:
-        EncodeUtf16(static_cast<uint16_t*>(buffer), index, codePoint, true);
-        break;
-    case K_ENCODING_UTF32:
-        static_cast<uint32_t*>(buffer)[index++] = codePoint;
-        break;
-    default:
-        break;
+    case K_ENCODING_UTF16LE: EncodeUtf16(static_cast<uint16_t*>(buffer), index, codePoint, false); break;
+    case K_ENCODING_UTF16BE: EncodeUtf16(static_cast<uint16_t*>(buffer), index, codePoint, true); break;
+    case K_ENCODING_UTF32: static_cast<uint32_t*>(buffer)[index++] = codePoint; break;
+    default: break;
     }
 }
 
@@ -206,15 +180,11 @@ int textEncodingUnitSize(int encoding)
 {
     switch (encoding) {
     case K_ENCODING_SINGLEBYTE:
-    case K_ENCODING_UTF8:
-        return 1;
+    case K_ENCODING_UTF8: return 1;
     case K_ENCODING_UTF16:
     case K_ENCODING_UTF16LE:
-    case K_ENCODING_UTF16BE:
-        return 2;
-    case K_ENCODING_UTF32:
-        return 4;
-    default:
-        return 0;
+    case K_ENCODING_UTF16BE: return 2;
+    case K_ENCODING_UTF32: return 4;
+    default: return 0;
     }
 }

@@ -22,22 +22,19 @@ float RoundHalfUp(float value)
     return std::floor(value + 0.5f);
 }
 
-} // namespace
+}  // namespace
 
 KBatch* KTextFace::sharedBatch()
 {
-    if (!sBatch)
-        makeSharedBatch();
+    if (!sBatch) makeSharedBatch();
     return sBatch;
 }
 
 void KTextFace::makeSharedBatch()
 {
-    if (sBatch)
-        return;
+    if (sBatch) return;
     sBatch = createBatch();
-    if (sBatch)
-        sBatch->allocateQuads(200);
+    if (sBatch) sBatch->allocateQuads(200);
 }
 
 void KTextFace::releaseSharedBatch()
@@ -51,8 +48,7 @@ void KTextFace::releaseSharedBatch()
 
 float KTextFace::measure(const void* text, int count, float spacing, float scale, int encoding, bool spaceExtra)
 {
-    if (!text || !prepare())
-        return 0.0f;
+    if (!text || !prepare()) return 0.0f;
     float width = 0.0f;
     int32_t index = 0;
     bool first = true;
@@ -61,8 +57,7 @@ float KTextFace::measure(const void* text, int count, float spacing, float scale
         KTextGlyph glyph;
         if (findGlyphMetrics(c, glyph)) {
             width += (first ? 0.0f : glyph.kerning) + glyph.advance + spacing;
-            if (spaceExtra && c == kSpace)
-                width += mSpaceExtra;
+            if (spaceExtra && c == kSpace) width += mSpaceExtra;
         }
         first = false;
     }
@@ -82,16 +77,14 @@ float KTextFace::getNCharsWidth(const void* text, int count, float spacing, floa
 float KTextFace::getCharWidth(uint32_t codePoint, float spacing)
 {
     KTextGlyph glyph;
-    if (codePoint == 0 || !prepare() || !findGlyphMetrics(codePoint, glyph))
-        return 0.0f;
+    if (codePoint == 0 || !prepare() || !findGlyphMetrics(codePoint, glyph)) return 0.0f;
     return glyph.advance + glyph.kerning + spacing;
 }
 
 float KTextFace::getCharKerning(uint32_t codePoint)
 {
     KTextGlyph glyph;
-    if (codePoint == 0 || !prepare() || !findGlyphMetrics(codePoint, glyph))
-        return 0.0f;
+    if (codePoint == 0 || !prepare() || !findGlyphMetrics(codePoint, glyph)) return 0.0f;
     return glyph.kerning;
 }
 
@@ -113,8 +106,7 @@ void KTextFace::setColor(float red, float green, float blue, float alpha)
     mColor[2] = blue;
     mColor[3] = alpha;
     for (KGraphic* page : mPages) {
-        if (page)
-            page->setModulationColor(red, green, blue, alpha);
+        if (page) page->setModulationColor(red, green, blue, alpha);
     }
 }
 
@@ -122,8 +114,7 @@ void KTextFace::setBlendMode(int mode)
 {
     mBlendMode = mode;
     for (KGraphic* page : mPages) {
-        if (page)
-            page->setBlendMode(mode);
+        if (page) page->setBlendMode(mode);
     }
 }
 
@@ -150,16 +141,14 @@ void KTextFace::setSpaceExtra(float extra)
 // ---------------------------------------------------------------------------------------------------
 // Quads
 
-void KTextFace::emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, float sy1, float sx2, float sy2,
-                         float x, float y, float zoom)
+void KTextFace::emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, float sy1, float sx2, float sy2, float x,
+                         float y, float zoom)
 {
     KBatch* batch = sharedBatch();
     KGraphic* page = pageGraphic(glyph.page);
-    if (!batch || !page)
-        return;
+    if (!batch || !page) return;
     if (glyph.page != currentPage) {
-        if (currentPage != kNoPage)
-            batch->endBatch();
+        if (currentPage != kNoPage) batch->endBatch();
         batch->beginBatch(page);
         currentPage = glyph.page;
     }
@@ -169,8 +158,7 @@ void KTextFace::emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, f
 
 void KTextFace::endQuads(int& currentPage)
 {
-    if (currentPage != kNoPage && sBatch)
-        sBatch->endBatch();
+    if (currentPage != kNoPage && sBatch) sBatch->endBatch();
     currentPage = kNoPage;
 }
 
@@ -179,8 +167,7 @@ void KTextFace::endQuads(int& currentPage)
 
 void KTextFace::drawLeft(const void* text, float x, float y, float spacing, float scale, bool exact, int encoding)
 {
-    if (!text || !prepare())
-        return;
+    if (!text || !prepare()) return;
     const bool scaleGlyph = scalesGlyphs();
     float pen = x;
     int page = kNoPage;
@@ -190,15 +177,13 @@ void KTextFace::drawLeft(const void* text, float x, float y, float spacing, floa
     while ((c = textDecodeChar(encoding, text, index, true)) != 0) {
         KTextGlyph g;
         if (findGlyphMetrics(c, g)) {
-            if (!first)
-                pen += g.kerning * scale;
+            if (!first) pen += g.kerning * scale;
             const float X = exact ? pen : RoundHalfUp(pen);
             const float glyphScale = scaleGlyph ? scale : 1.0f;
             emitQuad(page, g, g.srcLeft, g.srcTop, g.srcRight, g.srcBottom, X + g.bearing * glyphScale,
                      y + g.yOffset * glyphScale, glyphScale);
             pen += (g.advance + spacing) * scale;
-            if (c == kSpace)
-                pen += mSpaceExtra * scale;
+            if (c == kSpace) pen += mSpaceExtra * scale;
         }
         first = false;
     }
@@ -207,25 +192,21 @@ void KTextFace::drawLeft(const void* text, float x, float y, float spacing, floa
 
 void KTextFace::drawRight(const void* text, float rightX, float y, float spacing, bool exact)
 {
-    if (!text || !prepare())
-        return;
+    if (!text || !prepare()) return;
     const int encoding = getEncoding();
     int32_t end = 0;
-    while (textDecodeChar(encoding, text, end, true) != 0) {
-    }
+    while (textDecodeChar(encoding, text, end, true) != 0) {}
     float pen = rightX;
     int page = kNoPage;
     int32_t index = end;
     while (index > 0) {
         const uint32_t c = textDecodeChar(encoding, text, index, false);
         KTextGlyph g;
-        if (!findGlyphMetrics(c, g))
-            continue;
+        if (!findGlyphMetrics(c, g)) continue;
         pen -= g.advance + spacing;
         const float X = exact ? pen : std::floor(pen);
         emitQuad(page, g, g.srcLeft, g.srcTop, g.srcRight, g.srcBottom, X + g.bearing, y + g.yOffset, 1.0f);
-        if (index > 0)
-            pen -= g.kerning; // a string's first character carries no kerning
+        if (index > 0) pen -= g.kerning;  // a string's first character carries no kerning
     }
     endQuads(page);
 }
@@ -272,8 +253,7 @@ KTextFace::NumberText KTextFace::formatNumber(long number)
     NumberText text;
     std::memset(text.units, 0, sizeof(text.units));
     int32_t index = 0;
-    for (const char* p = digits; *p; p++)
-        textEncodeChar(getEncoding(), text.units, index, uint8_t(*p));
+    for (const char* p = digits; *p; p++) textEncodeChar(getEncoding(), text.units, index, uint8_t(*p));
     return text;
 }
 
@@ -314,12 +294,9 @@ int KTextFace::drawClipped(const void* text, float x1, float y1, float x2, float
                            float spacing, int cursorIndex, KTextCursorCallback callback, void* callbackValue,
                            bool exact, int encoding)
 {
-    if (!text || !prepare())
-        return 0;
-    if (x2 < x1)
-        x2 = x1;
-    if (y2 < y1)
-        y2 = y1;
+    if (!text || !prepare()) return 0;
+    if (x2 < x1) x2 = x1;
+    if (y2 < y1) y2 = y1;
     const float lineTop = y1 + yOffset;
     const float height = float(getHeight());
     float pen = x1 + xOffset;
@@ -337,13 +314,10 @@ int KTextFace::drawClipped(const void* text, float x1, float y1, float x2, float
         KTextGlyph g;
         const bool found = findGlyphMetrics(atEnd ? kSpace : c, g);
         if (found) {
-            if (!first)
-                pen += g.kerning;
+            if (!first) pen += g.kerning;
             float X = pen + g.bearing;
-            if (!exact)
-                X = RoundHalfUp(X);
-            if (X >= x2)
-                break;
+            if (!exact) X = RoundHalfUp(X);
+            if (X >= x2) break;
             float top = lineTop + g.yOffset;
             float sx1 = g.srcLeft, sy1 = g.srcTop, sx2 = g.srcRight, sy2 = g.srcBottom;
             float cutLeft = 0.0f;
@@ -351,15 +325,13 @@ int KTextFace::drawClipped(const void* text, float x1, float y1, float x2, float
                 sy1 += y1 - top;
                 top = y1;
             }
-            if (top + (sy2 - sy1) > y2)
-                sy2 = sy1 + (y2 - top);
+            if (top + (sy2 - sy1) > y2) sy2 = sy1 + (y2 - top);
             if (X < x1) {
                 cutLeft = x1 - X;
                 sx1 += cutLeft;
                 X = x1;
             }
-            if (X + (sx2 - sx1) > x2)
-                sx2 = sx1 + (x2 - X);
+            if (X + (sx2 - sx1) > x2) sx2 = sx1 + (x2 - X);
             const bool visible = sx2 > sx1 && sy2 > sy1;
             const bool isCursor = number == cursorIndex && callback;
             if (isCursor) {
@@ -372,15 +344,13 @@ int KTextFace::drawClipped(const void* text, float x1, float y1, float x2, float
                 cursorMet = true;
                 result = callback(this, callbackValue, 0, cursorRect[0], cursorRect[1], cursorRect[2], cursorRect[3]);
             }
-            if (visible && !atEnd)
-                emitQuad(page, g, sx1, sy1, sx2, sy2, X, top, 1.0f);
+            if (visible && !atEnd) emitQuad(page, g, sx1, sy1, sx2, sy2, X, top, 1.0f);
             if (isCursor) {
                 endQuads(page);
                 result = callback(this, callbackValue, 1, cursorRect[0], cursorRect[1], cursorRect[2], cursorRect[3]);
             }
             pen += g.advance + spacing;
-            if (c == kSpace)
-                pen += mSpaceExtra;
+            if (c == kSpace) pen += mSpaceExtra;
         } else if (number == cursorIndex && callback) {
             // A character the face cannot draw still takes the cursor, with no width.
             endQuads(page);
@@ -394,12 +364,10 @@ int KTextFace::drawClipped(const void* text, float x1, float y1, float x2, float
             result = callback(this, callbackValue, 1, cursorRect[0], cursorRect[1], cursorRect[2], cursorRect[3]);
         }
         first = false;
-        if (atEnd)
-            break;
+        if (atEnd) break;
     }
     endQuads(page);
-    if (cursorMet)
-        return callback(this, callbackValue, 2, cursorRect[0], cursorRect[1], cursorRect[2], cursorRect[3]);
+    if (cursorMet) return callback(this, callbackValue, 2, cursorRect[0], cursorRect[1], cursorRect[2], cursorRect[3]);
     return result;
 }
 
@@ -432,13 +400,10 @@ bool KTextFace::walkPen(const void* text, float spacing, int encoding, float& pe
     while ((c = textDecodeChar(encoding, text, at, true)) != 0) {
         KTextGlyph g;
         if (findGlyphMetrics(c, g)) {
-            if (!first)
-                pen += g.kerning;
-            if (stopAt(g, c, pen))
-                return true;
+            if (!first) pen += g.kerning;
+            if (stopAt(g, c, pen)) return true;
             pen += g.advance + spacing;
-            if (c == kSpace)
-                pen += mSpaceExtra;
+            if (c == kSpace) pen += mSpaceExtra;
         }
         first = false;
         number++;
@@ -450,8 +415,7 @@ bool KTextFace::charExtent(const void* text, float x, float xOffset, float spaci
                            float& right, int encoding)
 {
     left = right = x;
-    if (!text || !prepare() || index < 0)
-        return false;
+    if (!text || !prepare() || index < 0) return false;
     float pen = x + xOffset;
     int number = 0;
     float advance = 0.0f;
@@ -483,42 +447,34 @@ bool KTextFace::getCharExtent(const void* text, int x, int, int xOffset, float s
         r = RoundHalfUp(l) + (r - l);
         l = RoundHalfUp(l);
     }
-    if (left)
-        *left = int(l);
-    if (right)
-        *right = int(r);
+    if (left) *left = int(l);
+    if (right) *right = int(r);
     return found;
 }
 
-bool KTextFace::getCharExtentF(const void* text, float x, float, float xOffset, float spacing, int index,
-                               float* left, float* right, int encoding)
+bool KTextFace::getCharExtentF(const void* text, float x, float, float xOffset, float spacing, int index, float* left,
+                               float* right, int encoding)
 {
     float l, r;
     const bool found = charExtent(text, x, xOffset, spacing, index, l, r, resolve(encoding));
-    if (left)
-        *left = l;
-    if (right)
-        *right = r;
+    if (left) *left = l;
+    if (right) *right = r;
     return found;
 }
 
 int KTextFace::charIndexAt(const void* text, float x, float xOffset, float spacing, float queryX, bool clamp,
                            int encoding)
 {
-    if (!text || !prepare())
-        return clamp ? 0 : -1;
+    if (!text || !prepare()) return clamp ? 0 : -1;
     float pen = x + xOffset;
-    if (clamp && queryX < pen)
-        return 0;
+    if (clamp && queryX < pen) return 0;
     int number = 0;
     const auto isHit = [&](const KTextGlyph& g, uint32_t c, float left) {
         return left <= queryX && queryX < left + hitWidth(g, c, spacing);
     };
-    if (walkPen(text, spacing, encoding, pen, number, isHit))
-        return number;
+    if (walkPen(text, spacing, encoding, pen, number, isHit)) return number;
     KTextGlyph space;
-    if (findGlyphMetrics(kSpace, space) && pen <= queryX && queryX < pen + space.advance)
-        return number;
+    if (findGlyphMetrics(kSpace, space) && pen <= queryX && queryX < pen + space.advance) return number;
     return clamp ? number : -1;
 }
 
@@ -528,8 +484,8 @@ int KTextFace::getCharIndexAt(const void* text, int x, int, int xOffset, float s
     return charIndexAt(text, float(x), float(xOffset), spacing, float(queryX), clamp, resolve(encoding));
 }
 
-int KTextFace::getCharIndexAtF(const void* text, float x, float, float xOffset, float spacing, float queryX,
-                               bool clamp, int encoding)
+int KTextFace::getCharIndexAtF(const void* text, float x, float, float xOffset, float spacing, float queryX, bool clamp,
+                               int encoding)
 {
     return charIndexAt(text, x, xOffset, spacing, queryX, clamp, resolve(encoding));
 }
@@ -543,15 +499,13 @@ void KTextFace::drawMultiline(const void* text, int x1, int x2, int y, int align
     layout.run(text, x1, y, x2, y, alignment, 0, 0, spacing, lineHeight);
 }
 
-int KTextFace::getMultilineWidth(const void* text, int x1, int x2, int y, int alignment, float spacing,
-                                 int lineHeight)
+int KTextFace::getMultilineWidth(const void* text, int x1, int x2, int y, int alignment, float spacing, int lineHeight)
 {
     KTextLayout layout(*this, KTextLayout::Measure);
     return int(layout.run(text, x1, y, x2, y, alignment, 0, 0, spacing, lineHeight));
 }
 
-int KTextFace::getMultilineHeight(const void* text, int x1, int x2, int y, int alignment, float spacing,
-                                  int lineHeight)
+int KTextFace::getMultilineHeight(const void* text, int x1, int x2, int y, int alignment, float spacing, int lineHeight)
 {
     KTextLayout layout(*this, KTextLayout::None);
     return int(layout.run(text, x1, y, x2, y, alignment, 0, 0, spacing, lineHeight)) - y;
@@ -576,14 +530,10 @@ bool KTextFace::getMultilineCursor(const void* text, int x1, int y1, int x2, int
     layout.cursorIndex = cursorIndex;
     layout.run(text, x1, y1, x2, y2, alignment, xScroll, yScroll, spacing, lineHeight);
     if (layout.cursorFound) {
-        if (left)
-            *left = int(layout.cursorLeft);
-        if (top)
-            *top = int(layout.cursorTop);
-        if (right)
-            *right = int(layout.cursorRight);
-        if (bottom)
-            *bottom = int(layout.cursorBottom);
+        if (left) *left = int(layout.cursorLeft);
+        if (top) *top = int(layout.cursorTop);
+        if (right) *right = int(layout.cursorRight);
+        if (bottom) *bottom = int(layout.cursorBottom);
     }
     return layout.cursorFound;
 }

@@ -25,15 +25,15 @@ using KTextCursorCallback = int (*)(KTextFace* face, void* value, int phase, flo
 
 // Everything the shared algorithms need to know about one character of a face.
 struct KTextGlyph {
-    int page = 0;            // glyph page 0..7
-    float srcLeft = 0.0f;    // source rectangle in the page; right and bottom exclusive
+    int page = 0;          // glyph page 0..7
+    float srcLeft = 0.0f;  // source rectangle in the page; right and bottom exclusive
     float srcTop = 0.0f;
     float srcRight = 0.0f;
     float srcBottom = 0.0f;
-    float bearing = 0.0f;    // quad x relative to the pen
-    float yOffset = 0.0f;    // quad y relative to the line's top
-    float advance = 0.0f;    // pen advance (without spacing)
-    float kerning = 0.0f;    // added to the pen before the character, except a string's first
+    float bearing = 0.0f;  // quad x relative to the pen
+    float yOffset = 0.0f;  // quad y relative to the line's top
+    float advance = 0.0f;  // pen advance (without spacing)
+    float kerning = 0.0f;  // added to the pen before the character, except a string's first
 };
 
 class KTextFace : public KObjectBase {

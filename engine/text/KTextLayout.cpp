@@ -21,7 +21,7 @@ float RoundHalfUp(float value)
     return std::floor(value + 0.5f);
 }
 
-} // namespace
+}  // namespace
 
 float KTextLayout::run(const void* text, int x1, int y1, int x2, int y2, int alignment, int xScroll, int yScroll,
                        float spacing, int lineHeight)
@@ -46,13 +46,11 @@ float KTextLayout::run(const void* text, int x1, int y1, int x2, int y2, int ali
             readParagraph(text, at, number, textEnded);
             // The paragraph ends at its line feed (or the text's end): a cursor there is at its end.
             const int paragraphEnd = textEnded ? number : number - 1;
-            if (!layOutParagraph(paragraphStart, paragraphEnd))
-                break;
+            if (!layOutParagraph(paragraphStart, paragraphEnd)) break;
         }
     }
     mFace.setSpaceExtra(0.0f);
-    if (mMode == Measure)
-        return mWidest;
+    if (mMode == Measure) return mWidest;
     return mLineTop - mFace.getLineSpacing();
 }
 
@@ -68,8 +66,7 @@ void KTextLayout::readParagraph(const void* text, int32_t& at, int& number, bool
             return;
         }
         const int thisNumber = number++;
-        if (c == kLineFeed)
-            return;
+        if (c == kLineFeed) return;
         // Tabs, carriage returns and other control characters are dropped, but keep their numbers.
         if (c >= 32 && c != kByteOrderMark && int(mChars.size()) < kMaxParagraph) {
             mChars.push_back(c);
@@ -83,34 +80,25 @@ KTextLayout::Line KTextLayout::breakLine(int start, bool& breakAnywhere)
     const int n = int(mChars.size());
     const float boxWidth = float(mX2 - mX1);
     Line line{start, start, start, true, 0.0f, mSpacing};
-    if (n == 0)
-        return line;
+    if (n == 0) return line;
     float width = -mFace.getCharKerning(mChars[size_t(start)]);
     int breakAt = -1;
     int i = start;
     for (; i < n; i++) {
-        if (width > boxWidth)
-            break;
+        if (width > boxWidth) break;
         const uint32_t c = mChars[size_t(i)];
-        if (c == kSpace || breakAnywhere)
-            breakAt = i;
+        if (c == kSpace || breakAnywhere) breakAt = i;
         width += mFace.getCharWidth(c, mSpacing);
-        if (StartsBreakAnywhere(c))
-            breakAnywhere = true;
+        if (StartsBreakAnywhere(c)) breakAnywhere = true;
     }
-    if (i >= n && width <= boxWidth)
-        breakAt = n;
-    if (breakAt < 0)
-        breakAt = n; // one word wider than the box: the line takes the rest of the paragraph
-    if (breakAt <= start)
-        breakAt = start + 1; // a line always holds at least one character
+    if (i >= n && width <= boxWidth) breakAt = n;
+    if (breakAt < 0) breakAt = n;               // one word wider than the box: the line takes the rest of the paragraph
+    if (breakAt <= start) breakAt = start + 1;  // a line always holds at least one character
     line.end = breakAt;
     line.next = breakAt;
     if (mAlignment != 5) {
-        while (line.end > start && mChars[size_t(line.end - 1)] == kSpace)
-            line.end--;
-        while (line.next < n && mChars[size_t(line.next)] == kSpace)
-            line.next++;
+        while (line.end > start && mChars[size_t(line.end - 1)] == kSpace) line.end--;
+        while (line.next < n && mChars[size_t(line.next)] == kSpace) line.next++;
     }
     line.endsParagraph = line.next >= n;
     return line;
@@ -139,8 +127,7 @@ bool KTextLayout::layOutParagraph(int paragraphStart, int paragraphEnd)
         if (justified) {
             const int count = line.end - line.start;
             int spaces = 0;
-            for (int k = line.start; k < line.end; k++)
-                spaces += mChars[size_t(k)] == kSpace;
+            for (int k = line.start; k < line.end; k++) spaces += mChars[size_t(k)] == kSpace;
             if (breakAnywhere && count >= 2)
                 line.spacing += (boxWidth - line.width) / float(count - 1);
             else if (spaces > 0)
@@ -152,10 +139,8 @@ bool KTextLayout::layOutParagraph(int paragraphStart, int paragraphEnd)
         else if (mAlignment == 2)
             x = float(mX1) + (boxWidth - line.width) * 0.5f;
         x = RoundHalfUp(x);
-        if (line.width > mWidest)
-            mWidest = line.width;
-        if (!handleLine(line, x, paragraphStart, paragraphEnd))
-            return false;
+        if (line.width > mWidest) mWidest = line.width;
+        if (!handleLine(line, x, paragraphStart, paragraphEnd)) return false;
         mLineTop += mLineHeight + mFace.getLineSpacing();
         start = line.next;
     } while (start < n);
@@ -172,15 +157,12 @@ bool KTextLayout::handleLine(const Line& line, float x, int paragraphStart, int 
     const bool cursorOnLine =
         cursorIndex >= rangeStart && (cursorIndex < rangeEnd || (line.endsParagraph && cursorIndex == rangeEnd));
     int relativeCursor = 0;
-    for (int k = line.start; k < line.end && mNumbers[size_t(k)] < cursorIndex; k++)
-        relativeCursor++;
+    for (int k = line.start; k < line.end && mNumbers[size_t(k)] < cursorIndex; k++) relativeCursor++;
     const float boxX = x + float(mXScroll - mX1);
     const float boxY = mLineTop + float(mYScroll - mY1);
 
     switch (mMode) {
-    case Draw:
-        mFace.drawString(lineText(line), x, mLineTop, line.spacing, K_ENCODING_UTF32);
-        return true;
+    case Draw: mFace.drawString(lineText(line), x, mLineTop, line.spacing, K_ENCODING_UTF32); return true;
     case Edit:
         if (float(mY1) <= mLineTop + float(mYScroll) + mLineHeight && float(mY2) > mLineTop + float(mYScroll)) {
             mFace.drawStringClipped(lineText(line), mX1, mY1, mX2, mY2, int(boxX), int(boxY), line.spacing,
@@ -203,8 +185,8 @@ bool KTextLayout::handleLine(const Line& line, float x, int paragraphStart, int 
         return true;
     case HitTest:
         if (queryY >= boxY && queryY < boxY + mLineHeight + mFace.getLineSpacing()) {
-            const int r = mFace.getCharIndexAtF(lineText(line), 0.0f, 0.0f, boxX, line.spacing, queryX, true,
-                                                K_ENCODING_UTF32);
+            const int r =
+                mFace.getCharIndexAtF(lineText(line), 0.0f, 0.0f, boxX, line.spacing, queryX, true, K_ENCODING_UTF32);
             if (r < 0)
                 hitIndex = -1;
             else if (r < line.end - line.start)
@@ -214,7 +196,6 @@ bool KTextLayout::handleLine(const Line& line, float x, int paragraphStart, int 
             return false;
         }
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }

@@ -29,8 +29,8 @@ public:
 
     // Lays the text out in the box. Returns the widest line for Measure, else the top of the line
     // after the last one minus the face's line spacing.
-    float run(const void* text, int x1, int y1, int x2, int y2, int alignment, int xScroll, int yScroll,
-              float spacing, int lineHeight);
+    float run(const void* text, int x1, int y1, int x2, int y2, int alignment, int xScroll, int yScroll, float spacing,
+              int lineHeight);
 
     // Edit and Cursor: the cursor's character number and the callback of Edit.
     int cursorIndex = -1;
@@ -45,7 +45,7 @@ public:
 
 private:
     struct Line {
-        int start, end, next;   // characters [start, end) are drawn; the next line starts at next
+        int start, end, next;  // characters [start, end) are drawn; the next line starts at next
         bool endsParagraph;
         float width;
         float spacing;

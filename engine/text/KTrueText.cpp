@@ -23,7 +23,7 @@ constexpr int kBlockSize = 2048;
 constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;
 
 struct CharacterSet {
-    std::vector<uint32_t> codes; // ascending
+    std::vector<uint32_t> codes;  // ascending
     bool chosen = false;
     int encoding = 0;
 };
@@ -40,17 +40,15 @@ FT_Library gLibrary = nullptr;
 void ChooseDefaultSet()
 {
     CharacterSet& s = Set();
-    if (s.chosen)
-        return;
+    if (s.chosen) return;
     s.codes.clear();
-    for (uint32_t c = 0x20; c <= 0xFF; c++)
-        s.codes.push_back(c);
+    for (uint32_t c = 0x20; c <= 0xFF; c++) s.codes.push_back(c);
     s.codes.push_back(kReplacement);
     s.encoding = 0;
     s.chosen = true;
 }
 
-} // namespace
+}  // namespace
 
 bool KTrueText::setCharacterSet(int count, const void* const* strings, int encoding)
 {
@@ -65,14 +63,12 @@ bool KTrueText::setCharacterSet(int count, const void* const* strings, int encod
     }
     bool allFit = true;
     for (int i = 0; strings && i < count; i++) {
-        if (!strings[i])
-            continue;
+        if (!strings[i]) continue;
         int32_t at = 0;
         uint32_t c;
         while ((c = textDecodeChar(encoding, strings[i], at, true)) != 0) {
-            if (c < 32 || c > 0x10FFFF || c == kByteOrderMark || member[c])
-                continue;
-            member[c] = true; // a character that does not fit is reported once
+            if (c < 32 || c > 0x10FFFF || c == kByteOrderMark || member[c]) continue;
+            member[c] = true;  // a character that does not fit is reported once
             if (codes.size() < size_t(kMaxCharacters))
                 codes.push_back(c);
             else
@@ -94,8 +90,7 @@ const std::vector<uint32_t>& KTrueText::characterSet()
 
 void KTrueText::shutdown()
 {
-    if (gLibrary)
-        FT_Done_FreeType(gLibrary);
+    if (gLibrary) FT_Done_FreeType(gLibrary);
     gLibrary = nullptr;
 }
 
@@ -108,8 +103,7 @@ KTrueText::KTrueText(const char* path)
     }
     mStream = new FT_StreamRec();
     ChooseDefaultSet();
-    if (path)
-        loadFont(path);
+    if (path) loadFont(path);
 }
 
 KTrueText::~KTrueText()
@@ -121,8 +115,7 @@ KTrueText::~KTrueText()
 
 void KTrueText::releaseFace()
 {
-    if (mFace)
-        FT_Done_Face(mFace); // closes the stream, which closes the file
+    if (mFace) FT_Done_Face(mFace);  // closes the stream, which closes the file
     mFace = nullptr;
     mFile.close();
 }
@@ -143,14 +136,11 @@ unsigned long KTrueText::readStream(FT_StreamRec_* stream, unsigned long offset,
     const bool seekOnly = count == 0;
     if (offset > self->mFileSize || self->mFile.seek(K_RES_SEEK_SET, int32_t(offset)) != K_RES_OK)
         return seekOnly ? 1 : 0;
-    if (seekOnly)
-        return 0;
+    if (seekOnly) return 0;
     // Never ask the file for bytes past its end: what is there is all FreeType gets.
     const unsigned long available = self->mFileSize - offset;
-    if (count > available)
-        count = available;
-    if (count == 0 || self->mFile.read(buffer, uint32_t(count)) != K_RES_OK)
-        return 0;
+    if (count > available) count = available;
+    if (count == 0 || self->mFile.read(buffer, uint32_t(count)) != K_RES_OK) return 0;
     return count;
 }
 
@@ -166,8 +156,7 @@ bool KTrueText::loadFont(const char* path)
     releaseFace();
     mRecords.clear();
     mNeedsBuild = true;
-    if (!path || !gLibrary)
-        return false;
+    if (!path || !gLibrary) return false;
     int32_t size = 0;
     if (mFile.open(path, K_RES_MODE_READ) != K_RES_OK || mFile.seek(K_RES_SEEK_END, 0) != K_RES_OK ||
         mFile.tell(size) != K_RES_OK || mFile.seek(K_RES_SEEK_SET, 0) != K_RES_OK || size <= 0) {
@@ -189,8 +178,7 @@ bool KTrueText::loadFont(const char* path)
     args.pathname = const_cast<char*>(path);
     FT_Face face = nullptr;
     if (FT_Open_Face(gLibrary, &args, 0, &face) != 0) {
-        if (face)
-            FT_Done_Face(face);
+        if (face) FT_Done_Face(face);
         mFile.close();
         return false;
     }
@@ -206,24 +194,19 @@ int KTrueText::lineHeightWithoutExtra() const
 
 void KTrueText::setHeight(int points)
 {
-    if (!mFace || points <= 0)
-        return;
+    if (!mFace || points <= 0) return;
     const bool built = !mNeedsBuild;
     const int before = lineHeightWithoutExtra() + mExtraTop;
-    if (FT_Set_Char_Size(mFace, 0, FT_F26Dot6(points) * 64, 96, 96) != 0)
-        return;
+    if (FT_Set_Char_Size(mFace, 0, FT_F26Dot6(points) * 64, 96, 96) != 0) return;
     mSizeSet = true;
     // Pages not built yet are built at the new size on first use.
-    if (built && lineHeightWithoutExtra() + mExtraTop != before)
-        buildPages();
+    if (built && lineHeightWithoutExtra() + mExtraTop != before) buildPages();
 }
 
 bool KTrueText::prepare()
 {
-    if (!mFace)
-        return false;
-    if (mNeedsBuild)
-        buildPages();
+    if (!mFace) return false;
+    if (mNeedsBuild) buildPages();
     return !mRecords.empty();
 }
 
@@ -236,10 +219,8 @@ void KTrueText::buildPages()
     mBlockTables.clear();
     mReplacement = 0;
     mExtraTop = 0;
-    if (!mFace)
-        return;
-    if (!mSizeSet)
-        FT_Set_Char_Size(mFace, 0, 12 * 64, 96, 96);
+    if (!mFace) return;
+    if (!mSizeSet) FT_Set_Char_Size(mFace, 0, 12 * 64, 96, 96);
     placeGlyphs();
     paintPages();
     indexGlyphs();
@@ -250,8 +231,7 @@ void KTrueText::placeGlyphs()
     const int ascender = int(mFace->size->metrics.ascender / 64);
     KGlyphPacker packer(lineHeightWithoutExtra() < 20 ? 256 : 512);
     for (uint32_t code : characterSet()) {
-        if (FT_Load_Char(mFace, code, kLoadFlags) != 0)
-            continue;
+        if (FT_Load_Char(mFace, code, kLoadFlags) != 0) continue;
         const FT_GlyphSlot slot = mFace->glyph;
         const int w = int(slot->bitmap.width), h = int(slot->bitmap.rows);
         KGlyphPacker::Place at;
@@ -262,7 +242,7 @@ void KTrueText::placeGlyphs()
                           mFontName.c_str());
                 break;
             }
-            continue; // a bitmap larger than a page is left out
+            continue;  // a bitmap larger than a page is left out
         }
         GlyphRecord r;
         r.code = code;
@@ -275,18 +255,15 @@ void KTrueText::placeGlyphs()
         r.bearing = float(slot->bitmap_left);
         r.topOffset = float(ascender - slot->bitmap_top);
         mRecords.push_back(r);
-        if (slot->bitmap_top - ascender > mExtraTop)
-            mExtraTop = slot->bitmap_top - ascender;
+        if (slot->bitmap_top - ascender > mExtraTop) mExtraTop = slot->bitmap_top - ascender;
     }
-    for (GlyphRecord& r : mRecords)
-        r.topOffset += float(mExtraTop);
+    for (GlyphRecord& r : mRecords) r.topOffset += float(mExtraTop);
     mPageSide = packer.side();
 }
 
 void KTrueText::paintPages()
 {
-    if (mRecords.empty())
-        return;
+    if (mRecords.empty()) return;
     const int side = mPageSide;
     std::vector<uint32_t> pixels(size_t(side) * size_t(side), 0);
     for (size_t i = 0; i < mRecords.size(); i++) {
@@ -298,8 +275,7 @@ void KTrueText::paintPages()
             const int w = std::min({int(bm.width), int(r.right - r.left), side - int(r.left)});
             const int h = std::min({int(bm.rows), int(r.bottom - r.top), side - int(r.top)});
             for (int y = 0; y < h; y++) {
-                const unsigned char* row =
-                    bm.buffer + size_t(bm.pitch < 0 ? int(bm.rows) - 1 - y : y) * size_t(pitch);
+                const unsigned char* row = bm.buffer + size_t(bm.pitch < 0 ? int(bm.rows) - 1 - y : y) * size_t(pitch);
                 uint32_t* out = pixels.data() + size_t(int(r.top) + y) * size_t(side) + size_t(r.left);
                 for (int x = 0; x < w; x++) {
                     if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
@@ -312,8 +288,7 @@ void KTrueText::paintPages()
             }
         }
         const bool lastOfPage = i + 1 == mRecords.size() || mRecords[i + 1].page != r.page;
-        if (!lastOfPage)
-            continue;
+        if (!lastOfPage) continue;
         KGraphic* page = createGraphic();
         if (page) {
             page->makePictureFromArray(pixels.data(), side, side, true, true, false, nullptr);
@@ -333,9 +308,8 @@ void KTrueText::paintPages()
 void KTrueText::indexGlyphs()
 {
     std::vector<int32_t> blocks;
-    for (const GlyphRecord& r : mRecords)
-        blocks.push_back(int32_t(r.code >> 11));
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end()); // records are ascending
+    for (const GlyphRecord& r : mRecords) blocks.push_back(int32_t(r.code >> 11));
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());  // records are ascending
     mBlockNumbers = blocks;
     mBlockTables.assign(blocks.size(), std::vector<int32_t>(kBlockSize, 0));
     for (size_t i = 0; i < mRecords.size(); i++) {
@@ -343,21 +317,18 @@ void KTrueText::indexGlyphs()
         const size_t block =
             size_t(std::lower_bound(blocks.begin(), blocks.end(), int32_t(code >> 11)) - blocks.begin());
         mBlockTables[block][code & (kBlockSize - 1)] = int32_t(i) + 1;
-        if (code == kReplacement)
-            mReplacement = int(i);
+        if (code == kReplacement) mReplacement = int(i);
     }
 }
 
 int KTrueText::findGlyph(uint32_t codePoint)
 {
-    if (!prepare() || codePoint == kByteOrderMark)
-        return -1;
+    if (!prepare() || codePoint == kByteOrderMark) return -1;
     const int32_t block = int32_t(codePoint >> 11);
     for (size_t b = 0; b < mBlockNumbers.size(); b++) {
         if (mBlockNumbers[b] == block) {
             const int32_t entry = mBlockTables[b][codePoint & (kBlockSize - 1)];
-            if (entry != 0)
-                return entry - 1;
+            if (entry != 0) return entry - 1;
             break;
         }
     }
@@ -390,16 +361,14 @@ int KTrueText::getEncoding()
 
 int KTrueText::getHeight()
 {
-    if (!prepare())
-        return 0;
+    if (!prepare()) return 0;
     return lineHeightWithoutExtra() + mExtraTop;
 }
 
 bool KTrueText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
 {
     const int index = findGlyph(codePoint);
-    if (index < 0 || size_t(index) >= mRecords.size())
-        return false;
+    if (index < 0 || size_t(index) >= mRecords.size()) return false;
     const GlyphRecord& r = mRecords[size_t(index)];
     glyph.page = r.page;
     glyph.srcLeft = r.left;
@@ -416,7 +385,6 @@ bool KTrueText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
 float KTrueText::hitWidth(const KTextGlyph& glyph, uint32_t codePoint, float spacing)
 {
     float width = glyph.advance + (spacing > 0.0f ? spacing : 0.0f);
-    if (codePoint == kSpace && mSpaceExtra > 0.0f)
-        width += mSpaceExtra;
+    if (codePoint == kSpace && mSpaceExtra > 0.0f) width += mSpaceExtra;
     return width;
 }

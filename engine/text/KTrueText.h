@@ -55,11 +55,11 @@ public:
     // One placed glyph (exposed for tests and tools).
     struct GlyphRecord {
         uint32_t code;
-        float left, top, right, bottom; // right = left + bitmap width, bottom = top + bitmap rows
+        float left, top, right, bottom;  // right = left + bitmap width, bottom = top + bitmap rows
         float advance;
         int page;
         float bearing;
-        float topOffset; // where the bitmap's first row lies below the line's top
+        float topOffset;  // where the bitmap's first row lies below the line's top
     };
     const std::vector<GlyphRecord>& glyphRecords();
 

@@ -36,7 +36,7 @@ struct KVideo::Codec {
     vorbis_block vorbisBlock;
     int theoraHeaders = 0;
     int vorbisHeaders = 0;
-    bool started = false;      // sync state and info records initialised
+    bool started = false;  // sync state and info records initialised
     bool vorbisDecoding = false;
     bool soundGiven = false;
     bool restartPending = false;
@@ -51,11 +51,9 @@ bool gThreadless = false;
 bool HasVideoExtension(const char* path)
 {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
-    if (!dot)
-        return false;
+    if (!dot) return false;
     std::string extension(dot);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".ogv" || extension == ".ogg";
 }
 
@@ -65,7 +63,7 @@ uint8_t Clamp255(float value)
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-} // namespace
+}  // namespace
 
 KList<KVideo>& KVideo::list()
 {
@@ -149,8 +147,7 @@ double KVideo::videoTimeLocked()
 bool KVideo::openVideo(const char* path, bool preload, KVideo* companion, KSound* sound, bool loop, bool)
 {
     closeVideo();
-    if (!HasVideoExtension(path))
-        return false;
+    if (!HasVideoExtension(path)) return false;
     Codec& c = *mCodec;
     if (companion) {
         // Contrast 1 and brightness 0: the companion's red becomes alpha unchanged.
@@ -162,8 +159,7 @@ bool KVideo::openVideo(const char* path, bool preload, KVideo* companion, KSound
     }
     mPath = path;
     int32_t size = 0;
-    if (mFile.open(path, K_RES_MODE_READ) != K_RES_OK)
-        return false;
+    if (mFile.open(path, K_RES_MODE_READ) != K_RES_OK) return false;
     if (mFile.seek(K_RES_SEEK_END, 0) != K_RES_OK || mFile.tell(size) != K_RES_OK || size < 0 ||
         mFile.seek(K_RES_SEEK_SET, 0) != K_RES_OK) {
         mFile.close();
@@ -214,21 +210,17 @@ bool KVideo::openVideo(const char* path, bool preload, KVideo* companion, KSound
             releaseEverything();
             return false;
         }
-        for (FrameSlot& f : mFrames)
-            f.pixels.assign(size_t(mWidth) * size_t(mHeight), 0);
+        for (FrameSlot& f : mFrames) f.pixels.assign(size_t(mWidth) * size_t(mHeight), 0);
         mPicture = createGraphic();
-        if (mPicture)
-            mPicture->setFiltering(true);
+        if (mPicture) mPicture->setFiltering(true);
     }
     if (c.vorbisHeaders) {
         const int channels = c.vorbisInfo.channels;
         long size = 16384;
-        if (c.theoraHeaders)
-            size = long(double(c.vorbisInfo.rate) * channels * 4 / mFps);
+        if (c.theoraHeaders) size = long(double(c.vorbisInfo.rate) * channels * 4 / mFps);
         size = std::clamp(size, 512L, 1L << 20);
         mAudioBufferSize = int32_t(size - size % channels);
-        for (AudioSlot& a : mAudio)
-            a.samples.assign(size_t(mAudioBufferSize), 0);
+        for (AudioSlot& a : mAudio) a.samples.assign(size_t(mAudioBufferSize), 0);
     }
     resetSlots();
     mUseSystemClock = !(c.theoraHeaders && c.vorbisHeaders);
@@ -241,8 +233,8 @@ bool KVideo::openVideo(const char* path, bool preload, KVideo* companion, KSound
         mThread->setPriority(-1);
     }
     if (mSound)
-        mSound->loadCallbackStream(c.vorbisInfo.channels, 16, int(c.vorbisInfo.rate), nullptr, &KVideo::readAudio,
-                                   this, mAudioBufferSize * 2);
+        mSound->loadCallbackStream(c.vorbisInfo.channels, 16, int(c.vorbisInfo.rate), nullptr, &KVideo::readAudio, this,
+                                   mAudioBufferSize * 2);
     return true;
 }
 
@@ -264,8 +256,7 @@ bool KVideo::readHeaders()
             ogg_stream_init(&test, ogg_page_serialno(&page));
             ogg_stream_pagein(&test, &page);
             const bool got = ogg_stream_packetout(&test, &packet) == 1;
-            if (got && !c.theoraHeaders &&
-                th_decode_headerin(&c.theoraInfo, &c.theoraComment, &c.setup, &packet) > 0) {
+            if (got && !c.theoraHeaders && th_decode_headerin(&c.theoraInfo, &c.theoraComment, &c.setup, &packet) > 0) {
                 std::memcpy(&c.theoraStream, &test, sizeof(test));
                 c.theoraHeaders = 1;
             } else if (got && c.soundGiven && !c.vorbisHeaders &&
@@ -294,8 +285,7 @@ bool KVideo::readHeaders()
             }
             c.vorbisHeaders++;
         }
-        if (!((c.theoraHeaders && c.theoraHeaders < 3) || (c.vorbisHeaders && c.vorbisHeaders < 3)))
-            break;
+        if (!((c.theoraHeaders && c.theoraHeaders < 3) || (c.vorbisHeaders && c.vorbisHeaders < 3))) break;
         if (ogg_sync_pageout(&c.sync, &page) > 0) {
             queuePage(&page);
         } else if (readData() == 0) {
@@ -326,8 +316,7 @@ bool KVideo::setUpDecoders()
             EngineLog("KVideo: %s: encoder specified unknown colorspace (%d), WARNING", mPath.c_str(),
                       int(ti.colorspace));
         mFps = ti.fps_denominator ? double(ti.fps_numerator) / double(ti.fps_denominator) : 0.0;
-        if (!(mFps > 0.0))
-            mFps = 25.0;
+        if (!(mFps > 0.0)) mFps = 25.0;
         th_decode_ctl(c.theora, TH_DECCTL_GET_PPLEVEL_MAX, &mPpMax, sizeof(mPpMax));
         mPpLevel = mPpMax;
         th_decode_ctl(c.theora, TH_DECCTL_SET_PPLEVEL, &mPpLevel, sizeof(mPpLevel));
@@ -335,7 +324,8 @@ bool KVideo::setUpDecoders()
         EngineLog("KVideo: %s: no video stream found, WARNING", mPath.c_str());
     }
     if (c.vorbisHeaders) {
-        if (c.vorbisInfo.channels < 1 || c.vorbisInfo.rate < 1 || vorbis_synthesis_init(&c.vorbisDsp, &c.vorbisInfo) != 0) {
+        if (c.vorbisInfo.channels < 1 || c.vorbisInfo.rate < 1 ||
+            vorbis_synthesis_init(&c.vorbisDsp, &c.vorbisInfo) != 0) {
             EngineLog("KVideo: %s: error parsing Vorbis stream headers; corrupt stream?", mPath.c_str());
             return false;
         }
@@ -348,18 +338,14 @@ bool KVideo::setUpDecoders()
 void KVideo::releaseEverything()
 {
     Codec& c = *mCodec;
-    if (c.theora)
-        th_decode_free(c.theora);
-    if (c.setup)
-        th_setup_free(c.setup);
+    if (c.theora) th_decode_free(c.theora);
+    if (c.setup) th_setup_free(c.setup);
     if (c.vorbisDecoding) {
         vorbis_block_clear(&c.vorbisBlock);
         vorbis_dsp_clear(&c.vorbisDsp);
     }
-    if (c.theoraHeaders)
-        ogg_stream_clear(&c.theoraStream);
-    if (c.vorbisHeaders)
-        ogg_stream_clear(&c.vorbisStream);
+    if (c.theoraHeaders) ogg_stream_clear(&c.theoraStream);
+    if (c.vorbisHeaders) ogg_stream_clear(&c.vorbisStream);
     if (c.started) {
         th_comment_clear(&c.theoraComment);
         th_info_clear(&c.theoraInfo);
@@ -370,10 +356,8 @@ void KVideo::releaseEverything()
     mCodec.reset(new Codec());
     delete mPicture;
     mPicture = nullptr;
-    for (FrameSlot& f : mFrames)
-        f = FrameSlot();
-    for (AudioSlot& a : mAudio)
-        a = AudioSlot();
+    for (FrameSlot& f : mFrames) f = FrameSlot();
+    for (AudioSlot& a : mAudio) a = AudioSlot();
     mFreeFrames.clear();
     mReadyFrames.clear();
     mFreeAudio.clear();
@@ -394,7 +378,7 @@ void KVideo::closeVideo()
 {
     if (mThread) {
         mQuit = true;
-        delete mThread; // joins
+        delete mThread;  // joins
         mThread = nullptr;
         mQuit = false;
     }
@@ -417,14 +401,12 @@ int32_t KVideo::readData()
     int32_t count = 0;
     if (mPreloaded) {
         count = int32_t(std::min<size_t>(kBlockSize, mPreload.size() - mPreloadPosition));
-        if (count > 0)
-            std::memcpy(buffer, mPreload.data() + mPreloadPosition, size_t(count));
+        if (count > 0) std::memcpy(buffer, mPreload.data() + mPreloadPosition, size_t(count));
         mPreloadPosition += size_t(count);
     } else {
         // The last block of the file is usually partial: read exactly what is left.
         count = int32_t(std::min<uint32_t>(kBlockSize, mFileSize - mFilePosition));
-        if (count > 0 && mFile.read(buffer, uint32_t(count)) != K_RES_OK)
-            count = 0;
+        if (count > 0 && mFile.read(buffer, uint32_t(count)) != K_RES_OK) count = 0;
         mFilePosition += uint32_t(count);
     }
     ogg_sync_wrote(&c.sync, count);
@@ -435,10 +417,8 @@ void KVideo::queuePage(void* pagePointer)
 {
     Codec& c = *mCodec;
     ogg_page* page = static_cast<ogg_page*>(pagePointer);
-    if (c.theoraHeaders && ogg_stream_pagein(&c.theoraStream, page) == 0)
-        mVideoEnded = false;
-    if (c.vorbisHeaders && ogg_stream_pagein(&c.vorbisStream, page) == 0)
-        mAudioEnded = false;
+    if (c.theoraHeaders && ogg_stream_pagein(&c.theoraStream, page) == 0) mVideoEnded = false;
+    if (c.vorbisHeaders && ogg_stream_pagein(&c.vorbisStream, page) == 0) mAudioEnded = false;
 }
 
 void KVideo::restartData()
@@ -454,16 +434,12 @@ void KVideo::restartData()
         // A fresh decoder numbers the frames of the new pass from the first one again.
         th_decode_free(c.theora);
         c.theora = th_decode_alloc(&c.theoraInfo, c.setup);
-        if (c.theora)
-            th_decode_ctl(c.theora, TH_DECCTL_SET_PPLEVEL, &mPpLevel, sizeof(mPpLevel));
+        if (c.theora) th_decode_ctl(c.theora, TH_DECCTL_SET_PPLEVEL, &mPpLevel, sizeof(mPpLevel));
     }
     ogg_sync_reset(&c.sync);
-    if (c.theoraHeaders)
-        ogg_stream_reset(&c.theoraStream);
-    if (c.vorbisHeaders)
-        ogg_stream_reset(&c.vorbisStream);
-    if (c.vorbisDecoding)
-        vorbis_synthesis_restart(&c.vorbisDsp);
+    if (c.theoraHeaders) ogg_stream_reset(&c.theoraStream);
+    if (c.vorbisHeaders) ogg_stream_reset(&c.vorbisStream);
+    if (c.vorbisDecoding) vorbis_synthesis_restart(&c.vorbisDsp);
     mSamplePosition = 0;
     mVideoEnded = false;
     mAudioEnded = false;
@@ -503,10 +479,8 @@ void KVideo::pumpDecoder()
     c.threadFrameSlot = frameSlot;
     c.threadAudioSlot = audioSlot;
     mLock.release();
-    if (restart)
-        restartData();
-    if (frameSlot >= 0 || audioSlot >= 0)
-        decodeStep(frameSlot, audioSlot);
+    if (restart) restartData();
+    if (frameSlot >= 0 || audioSlot >= 0) decodeStep(frameSlot, audioSlot);
 }
 
 int KVideo::readyFrameCount()
@@ -530,15 +504,12 @@ void KVideo::decodeStep(int frameSlot, int audioSlot)
     int restarts = 0;
     bool rewound = false;
     while (!(frameDone && audioDone)) {
-        if (!audioDone)
-            audioDone = decodeAudio(mAudio[audioSlot], audioFilled);
-        if (!frameDone)
-            frameDone = decodeVideo(frameSlot);
+        if (!audioDone) audioDone = decodeAudio(mAudio[audioSlot], audioFilled);
+        if (!frameDone) frameDone = decodeVideo(frameSlot);
         mLock.acquire();
         rewound = serial != mRewindSerial;
         mLock.release();
-        if (rewound || (frameDone && audioDone))
-            break;
+        if (rewound || (frameDone && audioDone)) break;
         // Pages already in the sync buffer come first; a block of the file only when none is left.
         ogg_page page;
         bool pages = false;
@@ -546,13 +517,11 @@ void KVideo::decodeStep(int frameSlot, int audioSlot)
             queuePage(&page);
             pages = true;
         }
-        if (pages)
-            continue;
+        if (pages) continue;
         if (readData() == 0) {
             const bool videoOver = !c.theoraHeaders || mVideoEnded;
             const bool audioOver = !c.vorbisHeaders || mAudioEnded;
-            if (!videoOver || !audioOver)
-                break; // the other stream waits for its slot to be taken; try again later
+            if (!videoOver || !audioOver) break;  // the other stream waits for its slot to be taken; try again later
             mLock.acquire();
             if (mLooping && restarts == 0) {
                 restarts++;
@@ -564,17 +533,14 @@ void KVideo::decodeStep(int frameSlot, int audioSlot)
             }
             // The end of the data (or a looping file that holds no frame at all).
             mDataEnded = true;
-            if (c.vorbisHeaders)
-                mUseSystemClock = true; // no soundtrack left to follow
+            if (c.vorbisHeaders) mUseSystemClock = true;  // no soundtrack left to follow
             mLock.release();
             break;
         }
     }
     mLock.acquire();
-    if (audioSlot >= 0 && !audioDone)
-        finishAudioSlot(audioSlot, audioFilled, audioFilled > 0 && !rewound);
-    if (frameSlot >= 0 && !frameDone)
-        mFreeFrames.push_back(frameSlot);
+    if (audioSlot >= 0 && !audioDone) finishAudioSlot(audioSlot, audioFilled, audioFilled > 0 && !rewound);
+    if (frameSlot >= 0 && !frameDone) mFreeFrames.push_back(frameSlot);
     c.threadFrameSlot = -1;
     c.threadAudioSlot = -1;
     mLock.release();
@@ -605,8 +571,7 @@ bool KVideo::decodeAudio(AudioSlot& slot, int32_t& filled)
         if (available > 0) {
             const int room = (mAudioBufferSize - filled) / channels;
             const int count = std::min(available, room);
-            if (filled == 0)
-                slot.startSample = mSamplePosition;
+            if (filled == 0) slot.startSample = mSamplePosition;
             int16_t* out = slot.samples.data() + filled;
             for (int i = 0; i < count; i++) {
                 for (int ch = 0; ch < channels; ch++) {
@@ -631,8 +596,7 @@ bool KVideo::decodeAudio(AudioSlot& slot, int32_t& filled)
         }
         ogg_packet packet;
         if (ogg_stream_packetout(&c.vorbisStream, &packet) > 0) {
-            if (vorbis_synthesis(&c.vorbisBlock, &packet) == 0)
-                vorbis_synthesis_blockin(&c.vorbisDsp, &c.vorbisBlock);
+            if (vorbis_synthesis(&c.vorbisBlock, &packet) == 0) vorbis_synthesis_blockin(&c.vorbisDsp, &c.vorbisBlock);
             continue;
         }
         mAudioEnded = true;
@@ -650,8 +614,7 @@ bool KVideo::decodeVideo(int frameSlot)
             return false;
         }
         // After a loop the stream starts over with its header packets: they carry no frame.
-        if (packet.bytes > 0 && (packet.packet[0] & 0x80))
-            continue;
+        if (packet.bytes > 0 && (packet.packet[0] & 0x80)) continue;
         if (mPpChange) {
             mPpLevel += mPpChange;
             mPpChange = 0;
@@ -660,26 +623,22 @@ bool KVideo::decodeVideo(int frameSlot)
         if (packet.granulepos >= 0)
             th_decode_ctl(c.theora, TH_DECCTL_SET_GRANPOS, &packet.granulepos, sizeof(packet.granulepos));
         ogg_int64_t granule = -1;
-        if (th_decode_packetin(c.theora, &packet, &granule) < 0)
-            continue;
+        if (th_decode_packetin(c.theora, &packet, &granule) < 0) continue;
         const double t = th_granule_time(c.theora, granule);
         mFramesDecoded++;
         mLock.acquire();
-        if (t > mLength)
-            mLength = t;
+        if (t > mLength) mLength = t;
         const bool due = t >= mCurrentTime || mDecodeGeneration != mDisplayGeneration;
         const int generation = mDecodeGeneration;
         mLock.release();
         if (!due) {
             // Already late: dropped unconverted, and the decoder is asked for less work.
             mFramesDropped++;
-            if (mPpLevel > 0)
-                mPpChange = -1;
+            if (mPpLevel > 0) mPpChange = -1;
             continue;
         }
         FrameSlot& f = mFrames[frameSlot];
-        if (!convertFrame(f))
-            continue;
+        if (!convertFrame(f)) continue;
         mLock.acquire();
         if (mStepSerial == mRewindSerial) {
             f.time = t - 1.0 / mFps;
@@ -687,7 +646,7 @@ bool KVideo::decodeVideo(int frameSlot)
             f.frame = th_granule_frame(c.theora, granule);
             mReadyFrames.push_back(frameSlot);
         } else {
-            mFreeFrames.push_back(frameSlot); // rewound meanwhile: this frame belongs to the old pass
+            mFreeFrames.push_back(frameSlot);  // rewound meanwhile: this frame belongs to the old pass
         }
         mLock.release();
         return true;
@@ -698,8 +657,7 @@ bool KVideo::convertFrame(FrameSlot& slot)
 {
     Codec& c = *mCodec;
     th_ycbcr_buffer image;
-    if (th_decode_ycbcr_out(c.theora, image) != 0)
-        return false;
+    if (th_decode_ycbcr_out(c.theora, image) != 0) return false;
     const th_info& ti = c.theoraInfo;
     // Chroma planes are subsampled by the stream's own format: 4:2:0 in both directions, 4:2:2
     // across only, 4:4:4 not at all.
@@ -753,8 +711,7 @@ int32_t KVideo::readAudio(void* user, void* destination, int32_t bytes)
             if (a.generation == v->mDisplayGeneration && channels > 0 && rate > 0) {
                 // The soundtrack's position (one buffer of latency behind) sets the video time.
                 const int64_t consumed = (a.length - a.unread) / 2 / channels;
-                const double time =
-                    double(a.startSample + consumed - v->mAudioBufferSize / channels) / double(rate);
+                const double time = double(a.startSample + consumed - v->mAudioBufferSize / channels) / double(rate);
                 v->mUseSystemClock = true;
                 v->mClockOffset = time - v->clockLocked();
             }
@@ -782,8 +739,7 @@ int32_t KVideo::readAudio(void* user, void* destination, int32_t bytes)
 
 void KVideo::update()
 {
-    if (!mOpen)
-        return;
+    if (!mOpen) return;
     Codec& c = *mCodec;
     mLock.acquire();
     mCurrentTime = videoTimeLocked();
@@ -818,16 +774,15 @@ void KVideo::update()
                         FrameSlot& alpha = other->mFrames[otherIndex];
                         if (otherTime >= alpha.time) {
                             other->mReadyFrames.pop_front();
-                            for (size_t i = 0; i < f.pixels.size(); i++)
-                                f.pixels[i] |= alpha.pixels[i];
+                            for (size_t i = 0; i < f.pixels.size(); i++) f.pixels[i] |= alpha.pixels[i];
                             other->mFreeFrames.push_back(otherIndex);
                         }
                     }
                     other->mLock.release();
                 }
                 if (mPicture)
-                    mPicture->makePictureFromArray(f.pixels.data(), mWidth, mHeight, true, mCompanion != nullptr,
-                                                   false, nullptr);
+                    mPicture->makePictureFromArray(f.pixels.data(), mWidth, mHeight, true, mCompanion != nullptr, false,
+                                                   nullptr);
                 mFrameReady = true;
                 mLock.acquire();
                 mFreeFrames.push_back(index);
@@ -856,22 +811,18 @@ void KVideo::resetSlots()
         mAudio[i].generation = 0;
         mAudio[i].startSample = 0;
         // Slots the decoding thread holds come back through it.
-        if (!mFrames[i].pixels.empty() && i != c.threadFrameSlot)
-            mFreeFrames.push_back(i);
-        if (!mAudio[i].samples.empty() && i != c.threadAudioSlot)
-            mFreeAudio.push_back(i);
+        if (!mFrames[i].pixels.empty() && i != c.threadFrameSlot) mFreeFrames.push_back(i);
+        if (!mAudio[i].samples.empty() && i != c.threadAudioSlot) mFreeAudio.push_back(i);
     }
 }
 
 void KVideo::rewind()
 {
-    if (!mOpen)
-        return;
-    if (mCompanion)
-        mCompanion->rewind();
+    if (!mOpen) return;
+    if (mCompanion) mCompanion->rewind();
     Codec& c = *mCodec;
     mLock.acquire();
-    c.restartPending = true; // the decoding thread restarts the data on its next turn
+    c.restartPending = true;  // the decoding thread restarts the data on its next turn
     mRewindSerial++;
     mDecodeGeneration = 0;
     mDisplayGeneration = 0;

@@ -165,7 +165,7 @@ private:
     std::deque<int> mFreeFrames, mReadyFrames;
     AudioSlot mAudio[kSlots];
     std::deque<int> mFreeAudio, mReadyAudio;
-    int32_t mAudioBufferSize = 0; // 16-bit samples per soundtrack buffer
+    int32_t mAudioBufferSize = 0;  // 16-bit samples per soundtrack buffer
     // Counts rewinds; a decoding step that started before one queues nothing of the old pass.
     int mRewindSerial = 0;
     int mStepSerial = 0;

@@ -28,14 +28,16 @@ struct D3D9DeviceState {
     // Bumped whenever lights, material or the ambient colour change, so the renderer resends them.
     unsigned lightingGeneration = 0;
 
-    static D3DMATRIX identity() {
+    static D3DMATRIX identity()
+    {
         D3DMATRIX m{};
         m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
         return m;
     }
 
     // The states a freshly created or reset Direct3D 9 device starts with.
-    void setDefaults(bool autoDepth) {
+    void setDefaults(bool autoDepth)
+    {
         std::memset(renderStates, 0, sizeof(renderStates));
         renderStates[D3DRS_ZENABLE] = autoDepth ? 1 : 0;
         renderStates[D3DRS_FILLMODE] = 3;   // solid

@@ -2,9 +2,13 @@
 
 #include <GL/glext.h>
 
-bool D3D9Formats::isColor(D3DFORMAT format) { return bytesPerTexel(format) > 0 || isCompressed(format); }
+bool D3D9Formats::isColor(D3DFORMAT format)
+{
+    return bytesPerTexel(format) > 0 || isCompressed(format);
+}
 
-bool D3D9Formats::isDepth(D3DFORMAT format) {
+bool D3D9Formats::isDepth(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_D16:
     case D3DFMT_D15S1:
@@ -16,11 +20,13 @@ bool D3D9Formats::isDepth(D3DFORMAT format) {
     }
 }
 
-bool D3D9Formats::isCompressed(D3DFORMAT format) {
+bool D3D9Formats::isCompressed(D3DFORMAT format)
+{
     return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
 }
 
-int D3D9Formats::bytesPerTexel(D3DFORMAT format) {
+int D3D9Formats::bytesPerTexel(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8: return 4;
@@ -33,14 +39,19 @@ int D3D9Formats::bytesPerTexel(D3DFORMAT format) {
     }
 }
 
-UINT D3D9Formats::pitch(D3DFORMAT format, UINT width) {
+UINT D3D9Formats::pitch(D3DFORMAT format, UINT width)
+{
     if (isCompressed(format)) return ((width + 3) / 4) * (format == D3DFMT_DXT1 ? 8u : 16u);
     return width * static_cast<UINT>(bytesPerTexel(format));
 }
 
-UINT D3D9Formats::rows(D3DFORMAT format, UINT height) { return isCompressed(format) ? (height + 3) / 4 : height; }
+UINT D3D9Formats::rows(D3DFORMAT format, UINT height)
+{
+    return isCompressed(format) ? (height + 3) / 4 : height;
+}
 
-D3D9GlFormat D3D9Formats::glFormat(D3DFORMAT format) {
+D3D9GlFormat D3D9Formats::glFormat(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
     // The unused byte of X8R8G8B8 must read as opaque: the texture keeps no alpha.
@@ -57,7 +68,8 @@ D3D9GlFormat D3D9Formats::glFormat(D3DFORMAT format) {
     }
 }
 
-GLenum D3D9Formats::glDepthFormat(D3DFORMAT format) {
+GLenum D3D9Formats::glDepthFormat(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_D16:
     case D3DFMT_D15S1: return GL_DEPTH_COMPONENT16;
@@ -68,7 +80,8 @@ GLenum D3D9Formats::glDepthFormat(D3DFORMAT format) {
     }
 }
 
-const char* D3D9Formats::name(D3DFORMAT format) {
+const char* D3D9Formats::name(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_R8G8B8: return "R8G8B8";
     case D3DFMT_A8R8G8B8: return "A8R8G8B8";

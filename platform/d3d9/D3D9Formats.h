@@ -24,7 +24,10 @@ public:
     static UINT pitch(D3DFORMAT format, UINT width);
     // Rows of a level in memory (rows of blocks for compressed formats).
     static UINT rows(D3DFORMAT format, UINT height);
-    static UINT levelBytes(D3DFORMAT format, UINT width, UINT height) { return pitch(format, width) * rows(format, height); }
+    static UINT levelBytes(D3DFORMAT format, UINT width, UINT height)
+    {
+        return pitch(format, width) * rows(format, height);
+    }
     static D3D9GlFormat glFormat(D3DFORMAT format);
     // Internal format of a depth renderbuffer.
     static GLenum glDepthFormat(D3DFORMAT format);

@@ -13,7 +13,8 @@
 
 namespace {
 
-GLenum glBlend(DWORD blend) {
+GLenum glBlend(DWORD blend)
+{
     switch (blend) {
     case D3DBLEND_ZERO: return GL_ZERO;
     case D3DBLEND_ONE: return GL_ONE;
@@ -30,7 +31,8 @@ GLenum glBlend(DWORD blend) {
     }
 }
 
-GLenum glCompare(DWORD func) {
+GLenum glCompare(DWORD func)
+{
     switch (func) {
     case D3DCMP_NEVER: return GL_NEVER;
     case D3DCMP_LESS: return GL_LESS;
@@ -43,7 +45,8 @@ GLenum glCompare(DWORD func) {
     }
 }
 
-GLenum glPrimitive(D3DPRIMITIVETYPE type) {
+GLenum glPrimitive(D3DPRIMITIVETYPE type)
+{
     switch (type) {
     case D3DPT_POINTLIST: return GL_POINTS;
     case D3DPT_LINELIST: return GL_LINES;
@@ -54,7 +57,8 @@ GLenum glPrimitive(D3DPRIMITIVETYPE type) {
     }
 }
 
-GLint glWrap(DWORD address) {
+GLint glWrap(DWORD address)
+{
     switch (address) {
     case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
@@ -64,7 +68,8 @@ GLint glWrap(DWORD address) {
 }
 
 // Source of a texture-stage argument and its operand.
-void stageArgument(DWORD argument, bool forAlpha, GLenum* source, GLenum* operand) {
+void stageArgument(DWORD argument, bool forAlpha, GLenum* source, GLenum* operand)
+{
     switch (argument & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: *source = GL_PRIMARY_COLOR; break;
     case D3DTA_TEXTURE: *source = GL_TEXTURE; break;
@@ -80,7 +85,8 @@ void stageArgument(DWORD argument, bool forAlpha, GLenum* source, GLenum* operan
 }
 
 // One half (colour or alpha) of a texture stage as an OpenGL combiner.
-void applyCombiner(const plat::GlApi& gl, bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
+void applyCombiner(const plat::GlApi& gl, bool alpha, DWORD op, DWORD arg1, DWORD arg2)
+{
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum source0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB;
     const GLenum source1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
@@ -121,7 +127,8 @@ void applyCombiner(const plat::GlApi& gl, bool alpha, DWORD op, DWORD arg1, DWOR
 }
 
 // Row-vector product out = a x b.
-D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
+{
     D3DMATRIX out{};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -133,18 +140,20 @@ D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return out;
 }
 
-void colorFloats(D3DCOLOR color, float out[4]) {
+void colorFloats(D3DCOLOR color, float out[4])
+{
     out[0] = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
     out[1] = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
     out[2] = static_cast<float>(color & 0xFF) / 255.0f;
     out[3] = static_cast<float>((color >> 24) & 0xFF) / 255.0f;
 }
 
-} // namespace
+}  // namespace
 
 D3D9GlRenderer::D3D9GlRenderer() = default;
 
-UINT D3D9GlRenderer::vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
+UINT D3D9GlRenderer::vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount)
+{
     switch (type) {
     case D3DPT_POINTLIST: return primitiveCount;
     case D3DPT_LINELIST: return primitiveCount * 2;
@@ -156,65 +165,70 @@ UINT D3D9GlRenderer::vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
     }
 }
 
-void D3D9GlRenderer::invalidate() {
-    boundFramebuffer_ = ~0u;
-    attachedDepth_ = ~0u;
+void D3D9GlRenderer::invalidate()
+{
+    mBoundFramebuffer = ~0u;
+    mAttachedDepth = ~0u;
     invalidateTextures();
-    blendCache_ = -1;
-    srcBlend_ = dstBlend_ = 0;
-    depthTest_ = depthWrite_ = -1;
-    depthFunc_ = 0;
-    cull_ = -1;
-    frontFace_ = 0;
-    lighting_ = -1;
-    lightingGeneration_ = ~0u;
+    mBlendCache = -1;
+    mSrcBlend = mDstBlend = 0;
+    mDepthTest = mDepthWrite = -1;
+    mDepthFunc = 0;
+    mCull = -1;
+    mFrontFace = 0;
+    mLighting = -1;
+    mLightingGeneration = ~0u;
     GLint units = 2;
     plat::gl().GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    units_ = std::clamp(static_cast<int>(units), 1, kD3DStageCount);
+    mUnits = std::clamp(static_cast<int>(units), 1, kD3DStageCount);
 }
 
-void D3D9GlRenderer::invalidateTextures() {
-    for (StageCache& stage : stages_) stage = StageCache{};
-    for (StageCache& stage : stages_) stage.colorOp = ~0u;
-    activeUnit_ = -1;
+void D3D9GlRenderer::invalidateTextures()
+{
+    for (StageCache& stage : mStages) stage = StageCache{};
+    for (StageCache& stage : mStages) stage.colorOp = ~0u;
+    mActiveUnit = -1;
 }
 
-void D3D9GlRenderer::setCap(GLenum cap, bool on) {
+void D3D9GlRenderer::setCap(GLenum cap, bool on)
+{
     if (on)
         plat::gl().Enable(cap);
     else
         plat::gl().Disable(cap);
 }
 
-bool D3D9GlRenderer::bindTarget(const D3D9DeviceState& state) {
+bool D3D9GlRenderer::bindTarget(const D3D9DeviceState& state)
+{
     const plat::GlApi& gl = plat::gl();
     IDirect3DSurface9* target = state.renderTarget;
     if (!target || !target->texture()) return false;
     IDirect3DTexture9* texture = target->texture();
     const GLuint framebuffer = texture->framebuffer();
     if (!framebuffer) return false;
-    if (framebuffer != boundFramebuffer_) {
+    if (framebuffer != mBoundFramebuffer) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        boundFramebuffer_ = framebuffer;
-        attachedDepth_ = ~0u;
+        mBoundFramebuffer = framebuffer;
+        mAttachedDepth = ~0u;
     }
-    targetWidth_ = texture->width();
-    targetHeight_ = texture->height();
+    mTargetWidth = texture->width();
+    mTargetHeight = texture->height();
     // A depth buffer smaller than the target cannot be used with it.
     GLuint depth = 0;
-    if (state.depthStencil && state.depthStencil->width() >= targetWidth_ &&
-        state.depthStencil->height() >= targetHeight_) {
+    if (state.depthStencil && state.depthStencil->width() >= mTargetWidth &&
+        state.depthStencil->height() >= mTargetHeight) {
         depth = state.depthStencil->renderbuffer();
     }
-    if (depth != attachedDepth_) {
+    if (depth != mAttachedDepth) {
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        attachedDepth_ = depth;
+        mAttachedDepth = depth;
     }
     return true;
 }
 
-void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
-                           D3DCOLOR color, float z) {
+void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                           float z)
+{
     if (!bindTarget(state)) return;
     const plat::GlApi& gl = plat::gl();
     GLbitfield mask = 0;
@@ -224,10 +238,10 @@ void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DR
         gl.ClearColor(c[0], c[1], c[2], c[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & D3DCLEAR_ZBUFFER) && attachedDepth_ != 0) {
+    if ((flags & D3DCLEAR_ZBUFFER) && mAttachedDepth != 0) {
         gl.ClearDepth(z);
         gl.DepthMask(GL_TRUE);
-        depthWrite_ = -1;
+        mDepthWrite = -1;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (!mask) return;
@@ -250,7 +264,8 @@ void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DR
     }
 }
 
-void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bool pretransformed) {
+void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bool pretransformed)
+{
     const plat::GlApi& gl = plat::gl();
     const D3DVIEWPORT9& vp = state.viewport;
     // Direct3D clips every draw to the viewport.
@@ -262,9 +277,9 @@ void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bo
     D3DMATRIX modelView = D3D9DeviceState::identity();
     if (pretransformed) {
         // Screen pixels of the whole target, sampled at pixel centres, rows from the top.
-        const float w = static_cast<float>(std::max<UINT>(targetWidth_, 1));
-        const float h = static_cast<float>(std::max<UINT>(targetHeight_, 1));
-        gl.Viewport(0, 0, static_cast<GLsizei>(targetWidth_), static_cast<GLsizei>(targetHeight_));
+        const float w = static_cast<float>(std::max<UINT>(mTargetWidth, 1));
+        const float h = static_cast<float>(std::max<UINT>(mTargetHeight, 1));
+        gl.Viewport(0, 0, static_cast<GLsizei>(mTargetWidth), static_cast<GLsizei>(mTargetHeight));
         projection.m[0][0] = 2.0f / w;
         projection.m[1][1] = 2.0f / h;
         projection.m[2][2] = 2.0f;
@@ -294,67 +309,69 @@ void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bo
     gl.LoadMatrixf(&modelView.m[0][0]);
 }
 
-void D3D9GlRenderer::applyRenderStates(const D3D9DeviceState& state, bool lit) {
+void D3D9GlRenderer::applyRenderStates(const D3D9DeviceState& state, bool lit)
+{
     const plat::GlApi& gl = plat::gl();
     const DWORD* rs = state.renderStates;
     const int blend = rs[D3DRS_ALPHABLENDENABLE] ? 1 : 0;
-    if (blend != blendCache_) {
+    if (blend != mBlendCache) {
         setCap(GL_BLEND, blend != 0);
-        blendCache_ = blend;
+        mBlendCache = blend;
     }
     if (blend) {
         const GLenum src = glBlend(rs[D3DRS_SRCBLEND]);
         const GLenum dst = glBlend(rs[D3DRS_DESTBLEND]);
-        if (src != srcBlend_ || dst != dstBlend_) {
+        if (src != mSrcBlend || dst != mDstBlend) {
             gl.BlendFunc(src, dst);
-            srcBlend_ = src;
-            dstBlend_ = dst;
+            mSrcBlend = src;
+            mDstBlend = dst;
         }
     }
-    const int depthTest = (rs[D3DRS_ZENABLE] && attachedDepth_ != 0) ? 1 : 0;
-    if (depthTest != depthTest_) {
+    const int depthTest = (rs[D3DRS_ZENABLE] && mAttachedDepth != 0) ? 1 : 0;
+    if (depthTest != mDepthTest) {
         setCap(GL_DEPTH_TEST, depthTest != 0);
-        depthTest_ = depthTest;
+        mDepthTest = depthTest;
     }
     const int depthWrite = rs[D3DRS_ZWRITEENABLE] ? 1 : 0;
-    if (depthWrite != depthWrite_) {
+    if (depthWrite != mDepthWrite) {
         gl.DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
-        depthWrite_ = depthWrite;
+        mDepthWrite = depthWrite;
     }
     const GLenum func = glCompare(rs[D3DRS_ZFUNC]);
-    if (func != depthFunc_) {
+    if (func != mDepthFunc) {
         gl.DepthFunc(func);
-        depthFunc_ = func;
+        mDepthFunc = func;
     }
     // Direct3D names the winding it culls as seen on screen, y down. Window rows here run top-down too,
     // and OpenGL counts windings with y up: what the screen shows clockwise, OpenGL calls
     // counter-clockwise.
     const DWORD cullMode = rs[D3DRS_CULLMODE];
     const int cull = cullMode == D3DCULL_NONE ? 0 : 1;
-    if (cull != cull_) {
+    if (cull != mCull) {
         setCap(GL_CULL_FACE, cull != 0);
-        cull_ = cull;
+        mCull = cull;
     }
     if (cull) {
         const GLenum front = cullMode == D3DCULL_CW ? GL_CW : GL_CCW;
-        if (front != frontFace_) {
+        if (front != mFrontFace) {
             gl.CullFace(GL_BACK);
             gl.FrontFace(front);
-            frontFace_ = front;
+            mFrontFace = front;
         }
     }
     const int lighting = lit ? 1 : 0;
-    if (lighting != lighting_) {
+    if (lighting != mLighting) {
         setCap(GL_LIGHTING, lit);
-        lighting_ = lighting;
-        lightingGeneration_ = ~0u;
+        mLighting = lighting;
+        mLightingGeneration = ~0u;
     }
     if (lit) applyLighting(state);
 }
 
-void D3D9GlRenderer::applyLighting(const D3D9DeviceState& state) {
-    if (state.lightingGeneration == lightingGeneration_) return;
-    lightingGeneration_ = state.lightingGeneration;
+void D3D9GlRenderer::applyLighting(const D3D9DeviceState& state)
+{
+    if (state.lightingGeneration == mLightingGeneration) return;
+    mLightingGeneration = state.lightingGeneration;
     const plat::GlApi& gl = plat::gl();
     float ambient[4];
     colorFloats(state.renderStates[D3DRS_AMBIENT], ambient);
@@ -390,7 +407,8 @@ void D3D9GlRenderer::applyLighting(const D3D9DeviceState& state) {
     }
 }
 
-void D3D9GlRenderer::applySampler(const D3D9DeviceState& state, int stage) {
+void D3D9GlRenderer::applySampler(const D3D9DeviceState& state, int stage)
+{
     const plat::GlApi& gl = plat::gl();
     IDirect3DTexture9* texture = state.textures[stage];
     const DWORD* s = state.samplerStates[stage];
@@ -424,20 +442,21 @@ void D3D9GlRenderer::applySampler(const D3D9DeviceState& state, int stage) {
     }
 }
 
-void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const std::uint8_t* vertices, UINT stride,
-                                 int texCoordSets, int texCoordOffset) {
+void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const uint8_t* vertices, UINT stride, int texCoordSets,
+                                 int texCoordOffset)
+{
     const plat::GlApi& gl = plat::gl();
     bool running = true;
-    for (int stage = 0; stage < units_; ++stage) {
+    for (int stage = 0; stage < mUnits; ++stage) {
         const DWORD* s = state.stageStates[stage];
         if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) running = false;
         IDirect3DTexture9* texture = running ? state.textures[stage] : nullptr;
         const bool enabled = texture && texture->glName() != 0;
-        StageCache& cache = stages_[stage];
-        if (activeUnit_ != stage) {
+        StageCache& cache = mStages[stage];
+        if (mActiveUnit != stage) {
             gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
             gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
-            activeUnit_ = stage;
+            mActiveUnit = stage;
         }
         if (!enabled) {
             // A stage without a texture passes the colour on, as a white texture would.
@@ -482,7 +501,8 @@ void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const std::uint8_
 }
 
 void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount,
-                          const std::uint8_t* vertices, UINT stride) {
+                          const uint8_t* vertices, UINT stride)
+{
     if (vertexCount == 0 || !vertices || !bindTarget(state)) return;
     const plat::GlApi& gl = plat::gl();
     const DWORD fvf = state.fvf;
@@ -516,17 +536,17 @@ void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, U
         }
     }
     if (perspective) {
-        scratch_.resize(static_cast<size_t>(vertexCount) * 4);
+        mScratch.resize(static_cast<size_t>(vertexCount) * 4);
         for (UINT i = 0; i < vertexCount; ++i) {
             float v[4];
             std::memcpy(v, vertices + i * stride, sizeof v);
             const float w = v[3] != 0.0f ? 1.0f / v[3] : 1.0f;
-            scratch_[i * 4 + 0] = v[0] * w;
-            scratch_[i * 4 + 1] = v[1] * w;
-            scratch_[i * 4 + 2] = v[2] * w;
-            scratch_[i * 4 + 3] = w;
+            mScratch[i * 4 + 0] = v[0] * w;
+            mScratch[i * 4 + 1] = v[1] * w;
+            mScratch[i * 4 + 2] = v[2] * w;
+            mScratch[i * 4 + 3] = w;
         }
-        gl.VertexPointer(4, GL_FLOAT, 0, scratch_.data());
+        gl.VertexPointer(4, GL_FLOAT, 0, mScratch.data());
     } else {
         gl.VertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), vertices);
     }
@@ -548,7 +568,8 @@ void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, U
     gl.DrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(vertexCount));
 }
 
-bool D3D9GlRenderer::readPixels(IDirect3DSurface9* surface, std::uint8_t* out) {
+bool D3D9GlRenderer::readPixels(IDirect3DSurface9* surface, uint8_t* out)
+{
     if (!surface || !surface->texture()) return false;
     IDirect3DTexture9* texture = surface->texture();
     const GLuint framebuffer = texture->framebuffer();
@@ -556,15 +577,16 @@ bool D3D9GlRenderer::readPixels(IDirect3DSurface9* surface, std::uint8_t* out) {
     if (!framebuffer || format.compressed || !format.format) return false;
     const plat::GlApi& gl = plat::gl();
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    boundFramebuffer_ = framebuffer;
-    attachedDepth_ = ~0u;
+    mBoundFramebuffer = framebuffer;
+    mAttachedDepth = ~0u;
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, static_cast<GLsizei>(texture->width()), static_cast<GLsizei>(texture->height()),
-                  format.format, format.type, out);
+    gl.ReadPixels(0, 0, static_cast<GLsizei>(texture->width()), static_cast<GLsizei>(texture->height()), format.format,
+                  format.type, out);
     return true;
 }
 
-void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBuffer) {
+void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBuffer)
+{
     if (!backBuffer || !backBuffer->texture()) return;
     const plat::GlApi& gl = plat::gl();
     IDirect3DTexture9* texture = backBuffer->texture();
@@ -580,6 +602,6 @@ void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBu
     gl.BlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                        (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
     context.swapBuffers();
-    boundFramebuffer_ = ~0u;
-    attachedDepth_ = ~0u;
+    mBoundFramebuffer = ~0u;
+    mAttachedDepth = ~0u;
 }

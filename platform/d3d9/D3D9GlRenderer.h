@@ -33,12 +33,11 @@ public:
     // Texture bindings changed behind the renderer's back (uploads).
     void invalidateTextures();
 
-    void clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-               float z);
-    void draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount, const std::uint8_t* vertices,
+    void clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
+    void draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount, const uint8_t* vertices,
               UINT stride);
     // Copies a colour target into memory in its own format, rows top to bottom, tightly packed.
-    bool readPixels(IDirect3DSurface9* surface, std::uint8_t* out);
+    bool readPixels(IDirect3DSurface9* surface, uint8_t* out);
     // Shows the back buffer in the window (stretched to its drawable) and swaps.
     void present(plat::GlContext& context, IDirect3DSurface9* backBuffer);
 
@@ -58,29 +57,29 @@ private:
     void applyViewportAndTransforms(const D3D9DeviceState& state, bool pretransformed);
     void applyRenderStates(const D3D9DeviceState& state, bool lit);
     void applyLighting(const D3D9DeviceState& state);
-    void applyStages(const D3D9DeviceState& state, const std::uint8_t* vertices, UINT stride, int texCoordSets,
+    void applyStages(const D3D9DeviceState& state, const uint8_t* vertices, UINT stride, int texCoordSets,
                      int texCoordOffset);
     void applySampler(const D3D9DeviceState& state, int stage);
     void setCap(GLenum cap, bool on);
 
     // Target currently bound and its size.
-    GLuint boundFramebuffer_ = ~0u;
-    GLuint attachedDepth_ = ~0u;
-    UINT targetWidth_ = 0;
-    UINT targetHeight_ = 0;
+    GLuint mBoundFramebuffer = ~0u;
+    GLuint mAttachedDepth = ~0u;
+    UINT mTargetWidth = 0;
+    UINT mTargetHeight = 0;
 
-    int units_ = 2;
-    StageCache stages_[kD3DStageCount];
-    int activeUnit_ = -1;
-    int blendCache_ = -1;
-    GLenum srcBlend_ = 0;
-    GLenum dstBlend_ = 0;
-    int depthTest_ = -1;
-    int depthWrite_ = -1;
-    GLenum depthFunc_ = 0;
-    int cull_ = -1;
-    GLenum frontFace_ = 0;
-    int lighting_ = -1;
-    unsigned lightingGeneration_ = ~0u;
-    std::vector<float> scratch_;
+    int mUnits = 2;
+    StageCache mStages[kD3DStageCount];
+    int mActiveUnit = -1;
+    int mBlendCache = -1;
+    GLenum mSrcBlend = 0;
+    GLenum mDstBlend = 0;
+    int mDepthTest = -1;
+    int mDepthWrite = -1;
+    GLenum mDepthFunc = 0;
+    int mCull = -1;
+    GLenum mFrontFace = 0;
+    int mLighting = -1;
+    unsigned mLightingGeneration = ~0u;
+    std::vector<float> mScratch;
 };

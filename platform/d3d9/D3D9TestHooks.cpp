@@ -6,7 +6,8 @@ struct PlannedFailure {
     HRESULT result = D3D_OK;
     int count = 0;
 
-    HRESULT take() {
+    HRESULT take()
+    {
         if (count <= 0) return D3D_OK;
         --count;
         return result;
@@ -24,14 +25,16 @@ struct HookState {
     bool resetAllowed = false;
 };
 
-HookState& state() {
+HookState& state()
+{
     static HookState s;
     return s;
 }
 
-} // namespace
+}  // namespace
 
-int D3D9DeviceSettings::slot(D3DFORMAT format) {
+int D3D9DeviceSettings::slot(D3DFORMAT format)
+{
     switch (format) {
     case D3DFMT_X1R5G5B5: return 0;
     case D3DFMT_R5G6B5: return 1;
@@ -47,35 +50,74 @@ int D3D9DeviceSettings::slot(D3DFORMAT format) {
     }
 }
 
-D3D9DeviceSettings& D3D9TestHooks::settings() { return state().settings; }
-D3D9DeviceCounters& D3D9TestHooks::counters() { return state().counters; }
+D3D9DeviceSettings& D3D9TestHooks::settings()
+{
+    return state().settings;
+}
+D3D9DeviceCounters& D3D9TestHooks::counters()
+{
+    return state().counters;
+}
 
-void D3D9TestHooks::loseDevice() {
+void D3D9TestHooks::loseDevice()
+{
     state().lossRequested = true;
     state().resetAllowed = false;
 }
 
-void D3D9TestHooks::allowDeviceReset() { state().resetAllowed = true; }
+void D3D9TestHooks::allowDeviceReset()
+{
+    state().resetAllowed = true;
+}
 
-void D3D9TestHooks::failCreateTexture(HRESULT result, int count) { state().createTexture = {result, count}; }
-void D3D9TestHooks::failCreateVertexBuffer(HRESULT result, int count) { state().createVertexBuffer = {result, count}; }
-void D3D9TestHooks::failCreateDevice(HRESULT result, int count) { state().createDevice = {result, count}; }
-void D3D9TestHooks::failReset(HRESULT result, int count) { state().reset = {result, count}; }
+void D3D9TestHooks::failCreateTexture(HRESULT result, int count)
+{
+    state().createTexture = {result, count};
+}
+void D3D9TestHooks::failCreateVertexBuffer(HRESULT result, int count)
+{
+    state().createVertexBuffer = {result, count};
+}
+void D3D9TestHooks::failCreateDevice(HRESULT result, int count)
+{
+    state().createDevice = {result, count};
+}
+void D3D9TestHooks::failReset(HRESULT result, int count)
+{
+    state().reset = {result, count};
+}
 
-void D3D9TestHooks::restoreDefaults() { state() = HookState(); }
+void D3D9TestHooks::restoreDefaults()
+{
+    state() = HookState();
+}
 
-HRESULT D3D9TestHooks::takeCreateTextureFailure() { return state().createTexture.take(); }
-HRESULT D3D9TestHooks::takeCreateVertexBufferFailure() { return state().createVertexBuffer.take(); }
-HRESULT D3D9TestHooks::takeCreateDeviceFailure() { return state().createDevice.take(); }
-HRESULT D3D9TestHooks::takeResetFailure() { return state().reset.take(); }
+HRESULT D3D9TestHooks::takeCreateTextureFailure()
+{
+    return state().createTexture.take();
+}
+HRESULT D3D9TestHooks::takeCreateVertexBufferFailure()
+{
+    return state().createVertexBuffer.take();
+}
+HRESULT D3D9TestHooks::takeCreateDeviceFailure()
+{
+    return state().createDevice.take();
+}
+HRESULT D3D9TestHooks::takeResetFailure()
+{
+    return state().reset.take();
+}
 
-bool D3D9TestHooks::takeLossRequest() {
+bool D3D9TestHooks::takeLossRequest()
+{
     const bool requested = state().lossRequested;
     state().lossRequested = false;
     return requested;
 }
 
-bool D3D9TestHooks::takeResetAllowance() {
+bool D3D9TestHooks::takeResetAllowance()
+{
     const bool allowed = state().resetAllowed;
     state().resetAllowed = false;
     return allowed;

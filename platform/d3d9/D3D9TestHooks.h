@@ -9,11 +9,11 @@
 #include "platform/d3d9/D3D9Types.h"
 
 struct D3D9DeviceSettings {
-    std::uint64_t videoMemoryBytes = 512ull * 1024 * 1024;  // what GetAvailableTextureMem starts from
-    DWORD maxTextureSize = 8192;                            // capped by the OpenGL driver's limit
-    bool squareOnly = false;                                // D3DPTEXTURECAPS_SQUAREONLY
-    bool pow2Only = false;                                  // D3DPTEXTURECAPS_POW2
-    DWORD vertexProcessingCaps = 0x1FF;                     // 0: no hardware vertex processing
+    uint64_t videoMemoryBytes = 512ull * 1024 * 1024;  // what GetAvailableTextureMem starts from
+    DWORD maxTextureSize = 8192;                       // capped by the OpenGL driver's limit
+    bool squareOnly = false;                           // D3DPTEXTURECAPS_SQUAREONLY
+    bool pow2Only = false;                             // D3DPTEXTURECAPS_POW2
+    DWORD vertexProcessingCaps = 0x1FF;                // 0: no hardware vertex processing
     const char* adapterDescription = "Harrowind OpenGL adapter";
     // Per probed format: usable as texture (and render target). Indexed by D3D9DeviceSettings::slot.
     bool formatSupported[10] = {true, true, true, true, false, true, true, true, true, true};
@@ -24,11 +24,11 @@ struct D3D9DeviceSettings {
 };
 
 struct D3D9DeviceCounters {
-    int resets = 0;            // successful Reset calls
-    int failedResets = 0;      // Reset calls that answered an error
-    int presents = 0;          // Present calls that showed a frame
-    int drawCalls = 0;         // DrawPrimitive and DrawPrimitiveUP calls that drew
-    int drawsOutsideScene = 0; // draw calls refused because no scene was open
+    int resets = 0;             // successful Reset calls
+    int failedResets = 0;       // Reset calls that answered an error
+    int presents = 0;           // Present calls that showed a frame
+    int drawCalls = 0;          // DrawPrimitive and DrawPrimitiveUP calls that drew
+    int drawsOutsideScene = 0;  // draw calls refused because no scene was open
     int clears = 0;
 };
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-using HRESULT = std::int32_t;
-using DWORD = std::uint32_t;
-using UINT = std::uint32_t;
-using BOOL = std::int32_t;
-using D3DCOLOR = std::uint32_t;  // 0xAARRGGBB
+using HRESULT = int32_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using BOOL = int32_t;
+using D3DCOLOR = uint32_t;  // 0xAARRGGBB
 
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT S_OK = 0;
@@ -24,16 +24,22 @@ constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x88760866u);
 
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+inline bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 constexpr UINT D3D_SDK_VERSION = 32;
 constexpr UINT D3DADAPTER_DEFAULT = 0;
 
-enum D3DDEVTYPE : std::int32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2 };
+enum D3DDEVTYPE : int32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2 };
 
 // Formats (four-character codes for the compressed ones).
-enum D3DFORMAT : std::int32_t {
+enum D3DFORMAT : int32_t {
     D3DFMT_UNKNOWN = 0,
     D3DFMT_R8G8B8 = 20,
     D3DFMT_A8R8G8B8 = 21,
@@ -53,9 +59,9 @@ enum D3DFORMAT : std::int32_t {
     D3DFMT_DXT5 = 0x35545844,  // 'DXT5'
 };
 
-enum D3DPOOL : std::int32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
+enum D3DPOOL : int32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
 
-enum D3DRESOURCETYPE : std::int32_t { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3, D3DRTYPE_VERTEXBUFFER = 6 };
+enum D3DRESOURCETYPE : int32_t { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3, D3DRTYPE_VERTEXBUFFER = 6 };
 
 constexpr DWORD D3DUSAGE_RENDERTARGET = 0x00000001;
 constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x00000002;
@@ -75,9 +81,9 @@ constexpr DWORD D3DCLEAR_TARGET = 0x1;
 constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 constexpr DWORD D3DCLEAR_STENCIL = 0x4;
 
-enum D3DSWAPEFFECT : std::int32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
-enum D3DMULTISAMPLE_TYPE : std::int32_t { D3DMULTISAMPLE_NONE = 0 };
-enum D3DBACKBUFFER_TYPE : std::int32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
+enum D3DSWAPEFFECT : int32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
+enum D3DMULTISAMPLE_TYPE : int32_t { D3DMULTISAMPLE_NONE = 0 };
+enum D3DBACKBUFFER_TYPE : int32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
 
 constexpr UINT D3DPRESENT_INTERVAL_DEFAULT = 0x00000000;
 constexpr UINT D3DPRESENT_INTERVAL_ONE = 0x00000001;
@@ -88,7 +94,7 @@ constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x00000002;
 constexpr DWORD D3DPTEXTURECAPS_SQUAREONLY = 0x00000020;
 constexpr DWORD D3DPTEXTURECAPS_NONPOW2CONDITIONAL = 0x00000100;
 
-enum D3DPRIMITIVETYPE : std::int32_t {
+enum D3DPRIMITIVETYPE : int32_t {
     D3DPT_POINTLIST = 1,
     D3DPT_LINELIST = 2,
     D3DPT_LINESTRIP = 3,
@@ -97,9 +103,9 @@ enum D3DPRIMITIVETYPE : std::int32_t {
     D3DPT_TRIANGLEFAN = 6,
 };
 
-enum D3DTRANSFORMSTATETYPE : std::int32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
+enum D3DTRANSFORMSTATETYPE : int32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
 
-enum D3DRENDERSTATETYPE : std::int32_t {
+enum D3DRENDERSTATETYPE : int32_t {
     D3DRS_ZENABLE = 7,
     D3DRS_FILLMODE = 8,
     D3DRS_SHADEMODE = 9,
@@ -121,7 +127,7 @@ enum D3DRENDERSTATETYPE : std::int32_t {
 };
 constexpr int kD3DRenderStateCount = 210;
 
-enum D3DBLEND : std::int32_t {
+enum D3DBLEND : int32_t {
     D3DBLEND_ZERO = 1,
     D3DBLEND_ONE = 2,
     D3DBLEND_SRCCOLOR = 3,
@@ -135,8 +141,8 @@ enum D3DBLEND : std::int32_t {
     D3DBLEND_SRCALPHASAT = 11,
 };
 
-enum D3DCULL : std::int32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
-enum D3DCMPFUNC : std::int32_t {
+enum D3DCULL : int32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
+enum D3DCMPFUNC : int32_t {
     D3DCMP_NEVER = 1,
     D3DCMP_LESS = 2,
     D3DCMP_EQUAL = 3,
@@ -147,7 +153,7 @@ enum D3DCMPFUNC : std::int32_t {
     D3DCMP_ALWAYS = 8,
 };
 
-enum D3DTEXTURESTAGESTATETYPE : std::int32_t {
+enum D3DTEXTURESTAGESTATETYPE : int32_t {
     D3DTSS_COLOROP = 1,
     D3DTSS_COLORARG1 = 2,
     D3DTSS_COLORARG2 = 3,
@@ -159,7 +165,7 @@ enum D3DTEXTURESTAGESTATETYPE : std::int32_t {
 constexpr int kD3DTextureStageStateCount = 33;
 constexpr int kD3DStageCount = 8;
 
-enum D3DTEXTUREOP : std::int32_t {
+enum D3DTEXTUREOP : int32_t {
     D3DTOP_DISABLE = 1,
     D3DTOP_SELECTARG1 = 2,
     D3DTOP_SELECTARG2 = 3,
@@ -178,7 +184,7 @@ constexpr DWORD D3DTA_TFACTOR = 0x00000003;
 constexpr DWORD D3DTA_COMPLEMENT = 0x00000010;
 constexpr DWORD D3DTA_ALPHAREPLICATE = 0x00000020;
 
-enum D3DSAMPLERSTATETYPE : std::int32_t {
+enum D3DSAMPLERSTATETYPE : int32_t {
     D3DSAMP_ADDRESSU = 1,
     D3DSAMP_ADDRESSV = 2,
     D3DSAMP_MAGFILTER = 5,
@@ -187,8 +193,8 @@ enum D3DSAMPLERSTATETYPE : std::int32_t {
 };
 constexpr int kD3DSamplerStateCount = 14;
 
-enum D3DTEXTUREFILTERTYPE : std::int32_t { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2 };
-enum D3DTEXTUREADDRESS : std::int32_t {
+enum D3DTEXTUREFILTERTYPE : int32_t { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2 };
+enum D3DTEXTUREADDRESS : int32_t {
     D3DTADDRESS_WRAP = 1,
     D3DTADDRESS_MIRROR = 2,
     D3DTADDRESS_CLAMP = 3,
@@ -207,9 +213,9 @@ constexpr DWORD D3DFVF_TEXCOUNT_SHIFT = 8;
 constexpr DWORD D3DFVF_TEX1 = 0x100;
 constexpr DWORD D3DFVF_TEX2 = 0x200;
 
-enum D3DLIGHTTYPE : std::int32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+enum D3DLIGHTTYPE : int32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
 
-enum D3DQUERYTYPE : std::int32_t { D3DQUERYTYPE_EVENT = 8 };
+enum D3DQUERYTYPE : int32_t { D3DQUERYTYPE_EVENT = 8 };
 constexpr DWORD D3DISSUE_END = 1u << 0;
 constexpr DWORD D3DGETDATA_FLUSH = 1u << 0;
 
@@ -259,11 +265,11 @@ struct D3DVIEWPORT9 {
 };
 
 struct D3DRECT {
-    std::int32_t x1, y1, x2, y2;
+    int32_t x1, y1, x2, y2;
 };
 
 struct D3DLOCKED_RECT {
-    std::int32_t Pitch;
+    int32_t Pitch;
     void* pBits;
 };
 
@@ -306,7 +312,7 @@ struct D3DADAPTER_IDENTIFIER9 {
     char Driver[512];
     char Description[512];
     char DeviceName[32];
-    std::int64_t DriverVersion;
+    int64_t DriverVersion;
     DWORD VendorId;
     DWORD DeviceId;
     DWORD SubSysId;

@@ -6,13 +6,14 @@
 
 class D3D9Unknown {
 public:
-    DWORD AddRef() { return ++references_; }
-    DWORD Release() {
-        const DWORD left = --references_;
+    DWORD AddRef() { return ++mReferences; }
+    DWORD Release()
+    {
+        const DWORD left = --mReferences;
         if (left == 0) delete this;
         return left;
     }
-    DWORD referenceCount() const { return references_; }
+    DWORD referenceCount() const { return mReferences; }
 
     D3D9Unknown(const D3D9Unknown&) = delete;
     D3D9Unknown& operator=(const D3D9Unknown&) = delete;
@@ -22,5 +23,5 @@ protected:
     virtual ~D3D9Unknown() = default;
 
 private:
-    DWORD references_ = 1;
+    DWORD mReferences = 1;
 };

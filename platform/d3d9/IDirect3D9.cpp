@@ -8,12 +8,14 @@
 #include "platform/window/Display.h"
 #include "platform/window/PlatformWindow.h"
 
-IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+IDirect3D9* Direct3DCreate9(UINT sdkVersion)
+{
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     return new IDirect3D9();
 }
 
-HRESULT IDirect3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+HRESULT IDirect3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+{
     if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
     const plat::DisplayMode desktop = plat::Display::desktop();
     mode->Width = static_cast<UINT>(desktop.width);
@@ -23,7 +25,8 @@ HRESULT IDirect3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
     return D3D_OK;
 }
 
-HRESULT IDirect3D9::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) {
+HRESULT IDirect3D9::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier)
+{
     if (adapter != D3DADAPTER_DEFAULT || !identifier) return D3DERR_INVALIDCALL;
     std::memset(identifier, 0, sizeof *identifier);
     std::strncpy(identifier->Driver, "OpenGL through SDL", sizeof identifier->Driver - 1);
@@ -34,7 +37,8 @@ HRESULT IDirect3D9::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIF
 }
 
 HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE resourceType,
-                                      D3DFORMAT checkFormat) {
+                                      D3DFORMAT checkFormat)
+{
     if (adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
     if (usage & D3DUSAGE_DEPTHSTENCIL) {
         // Depth formats OpenGL renderbuffers hold as asked; the others are reported missing.
@@ -63,17 +67,19 @@ HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD
 }
 
 HRESULT IDirect3D9::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT,
-                                           D3DFORMAT depthFormat) {
+                                           D3DFORMAT depthFormat)
+{
     return CheckDeviceFormat(adapter, type, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depthFormat);
 }
 
-HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE, D3DCAPS9* caps) {
+HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE, D3DCAPS9* caps)
+{
     if (adapter != D3DADAPTER_DEFAULT || !caps) return D3DERR_INVALIDCALL;
     const D3D9DeviceSettings& settings = D3D9TestHooks::settings();
     std::memset(caps, 0, sizeof *caps);
     caps->DeviceType = D3DDEVTYPE_HAL;
-    caps->TextureCaps = (settings.squareOnly ? D3DPTEXTURECAPS_SQUAREONLY : 0u) |
-                        (settings.pow2Only ? D3DPTEXTURECAPS_POW2 : 0u);
+    caps->TextureCaps =
+        (settings.squareOnly ? D3DPTEXTURECAPS_SQUAREONLY : 0u) | (settings.pow2Only ? D3DPTEXTURECAPS_POW2 : 0u);
     caps->MaxTextureWidth = settings.maxTextureSize;
     caps->MaxTextureHeight = settings.maxTextureSize;
     caps->VertexProcessingCaps = settings.vertexProcessingCaps;
@@ -85,11 +91,12 @@ HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE, D3DCAPS9* caps) {
 }
 
 HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, void* focusWindow, DWORD behaviour,
-                                 D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
+                                 D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)
+{
     if (!device) return D3DERR_INVALIDCALL;
     *device = nullptr;
     auto* window = static_cast<plat::WindowHandle>(parameters && parameters->hDeviceWindow ? parameters->hDeviceWindow
-                                                                                          : focusWindow);
+                                                                                           : focusWindow);
     if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || !parameters ||
         !plat::PlatformWindow::isWindow(window)) {
         return D3DERR_INVALIDCALL;

@@ -70,17 +70,17 @@ public:
     HRESULT SetPixelShaderConstantF(UINT startRegister, const float* data, UINT count);
 
     // For the resources and tests.
-    D3D9GlRenderer& renderer() { return renderer_; }
-    const D3D9DeviceState& state() const { return state_; }
-    bool inScene() const { return inScene_; }
-    IDirect3DPixelShader9* pixelShader() const { return pixelShader_; }
-    const float* pixelShaderConstants() const { return psConstants_.data(); }
+    D3D9GlRenderer& renderer() { return mRenderer; }
+    const D3D9DeviceState& state() const { return mState; }
+    bool inScene() const { return mInScene; }
+    IDirect3DPixelShader9* pixelShader() const { return mPixelShader; }
+    const float* pixelShaderConstants() const { return mPsConstants.data(); }
     // Default-pool resources made by the program that are still alive (they block Reset).
-    int liveDefaultPoolResources() const { return defaultPoolResources_; }
-    void noteDefaultPoolResource(int delta) { defaultPoolResources_ += delta; }
-    void noteTextureMemory(std::int64_t delta) { usedTextureMemory_ += delta; }
+    int liveDefaultPoolResources() const { return mDefaultPoolResources; }
+    void noteDefaultPoolResource(int delta) { mDefaultPoolResources += delta; }
+    void noteTextureMemory(int64_t delta) { mUsedTextureMemory += delta; }
     void forgetResource(D3D9Resource* resource);
-    bool canAllocateVideoMemory(std::uint64_t bytes) const;
+    bool canAllocateVideoMemory(uint64_t bytes) const;
 
 private:
     friend class IDirect3D9;
@@ -98,30 +98,30 @@ private:
 
     enum class Cooperation { Ok, Lost, NotReset };
 
-    IDirect3D9* direct3d_;
-    plat::WindowHandle window_;
-    DWORD behaviour_;
-    plat::GlContext* context_ = nullptr;
-    D3DPRESENT_PARAMETERS parameters_{};
-    Cooperation cooperation_ = Cooperation::Ok;
-    bool inScene_ = false;
-    D3D9DeviceState state_;
-    D3D9GlRenderer renderer_;
-    IDirect3DTexture9* backBufferTexture_ = nullptr;
-    IDirect3DSurface9* backBuffer_ = nullptr;
-    IDirect3DSurface9* autoDepth_ = nullptr;
-    IDirect3DVertexBuffer9* stream_ = nullptr;
-    UINT streamOffset_ = 0;
-    UINT streamStride_ = 0;
-    IDirect3DPixelShader9* pixelShader_ = nullptr;
-    std::vector<float> psConstants_;
-    int defaultPoolResources_ = 0;
-    std::int64_t usedTextureMemory_ = 0;
-    std::vector<D3D9Resource*> liveResources_;
+    IDirect3D9* mDirect3d;
+    plat::WindowHandle mWindow;
+    DWORD mBehaviour;
+    plat::GlContext* mContext = nullptr;
+    D3DPRESENT_PARAMETERS mParameters{};
+    Cooperation mCooperation = Cooperation::Ok;
+    bool mInScene = false;
+    D3D9DeviceState mState;
+    D3D9GlRenderer mRenderer;
+    IDirect3DTexture9* mBackBufferTexture = nullptr;
+    IDirect3DSurface9* mBackBuffer = nullptr;
+    IDirect3DSurface9* mAutoDepth = nullptr;
+    IDirect3DVertexBuffer9* mStream = nullptr;
+    UINT mStreamOffset = 0;
+    UINT mStreamStride = 0;
+    IDirect3DPixelShader9* mPixelShader = nullptr;
+    std::vector<float> mPsConstants;
+    int mDefaultPoolResources = 0;
+    int64_t mUsedTextureMemory = 0;
+    std::vector<D3D9Resource*> mLiveResources;
 
     friend class IDirect3DTexture9;
     friend class IDirect3DSurface9;
     friend class IDirect3DVertexBuffer9;
     friend class IDirect3DQuery9;
-    void registerResource(D3D9Resource* resource) { liveResources_.push_back(resource); }
+    void registerResource(D3D9Resource* resource) { mLiveResources.push_back(resource); }
 };

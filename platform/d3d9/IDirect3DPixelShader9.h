@@ -9,11 +9,11 @@
 
 class IDirect3DPixelShader9 : public D3D9Unknown {
 public:
-    const std::vector<DWORD>& tokens() const { return tokens_; }
+    const std::vector<DWORD>& tokens() const { return mTokens; }
 
 private:
     friend class IDirect3DDevice9;
-    explicit IDirect3DPixelShader9(std::vector<DWORD> tokens) : tokens_(std::move(tokens)) {}
+    explicit IDirect3DPixelShader9(std::vector<DWORD> tokens) : mTokens(std::move(tokens)) {}
 
-    std::vector<DWORD> tokens_;
+    std::vector<DWORD> mTokens;
 };

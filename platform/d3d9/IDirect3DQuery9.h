@@ -17,10 +17,10 @@ public:
 
 private:
     friend class IDirect3DDevice9;
-    explicit IDirect3DQuery9(IDirect3DDevice9* device) : device_(device) {}
+    explicit IDirect3DQuery9(IDirect3DDevice9* device) : mDevice(device) {}
     ~IDirect3DQuery9() override;
 
-    IDirect3DDevice9* device_;
-    GLsync fence_ = nullptr;
-    bool issued_ = false;
+    IDirect3DDevice9* mDevice;
+    GLsync mFence = nullptr;
+    bool mIssued = false;
 };

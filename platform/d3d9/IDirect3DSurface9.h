@@ -16,11 +16,11 @@ public:
     HRESULT UnlockRect();
 
     // For the device.
-    IDirect3DTexture9* texture() const { return texture_; }
-    UINT level() const { return level_; }
-    bool isDepth() const { return texture_ == nullptr; }
-    GLuint renderbuffer() const { return renderbuffer_; }
-    D3DFORMAT depthFormat() const { return format_; }
+    IDirect3DTexture9* texture() const { return mTexture; }
+    UINT level() const { return mLevel; }
+    bool isDepth() const { return mTexture == nullptr; }
+    GLuint renderbuffer() const { return mRenderbuffer; }
+    D3DFORMAT depthFormat() const { return mFormat; }
     UINT width() const;
     UINT height() const;
     void detachFromDevice() override;
@@ -34,12 +34,12 @@ private:
     IDirect3DSurface9(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format, bool counted);
     ~IDirect3DSurface9() override;
 
-    IDirect3DDevice9* device_ = nullptr;
-    IDirect3DTexture9* texture_ = nullptr;
-    UINT level_ = 0;
-    UINT width_ = 0;
-    UINT height_ = 0;
-    D3DFORMAT format_ = D3DFMT_UNKNOWN;
-    GLuint renderbuffer_ = 0;
-    bool counted_ = false;  // a default-pool resource that blocks Reset while it lives
+    IDirect3DDevice9* mDevice = nullptr;
+    IDirect3DTexture9* mTexture = nullptr;
+    UINT mLevel = 0;
+    UINT mWidth = 0;
+    UINT mHeight = 0;
+    D3DFORMAT mFormat = D3DFMT_UNKNOWN;
+    GLuint mRenderbuffer = 0;
+    bool mCounted = false;  // a default-pool resource that blocks Reset while it lives
 };

@@ -11,7 +11,8 @@
 
 IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                                      D3DFORMAT format, D3DPOOL pool)
-    : device_(device), format_(format), pool_(pool), usage_(usage) {
+    : mDevice(device), mFormat(format), mPool(pool), mUsage(usage)
+{
     UINT w = width;
     UINT h = height;
     for (UINT i = 0; i < levels; ++i) {
@@ -20,55 +21,58 @@ IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT 
         level.height = h;
         // Only memory-backed pools keep a copy; render targets live in OpenGL alone.
         if (pool != D3DPOOL_DEFAULT) level.shadow.assign(D3D9Formats::levelBytes(format, w, h), 0);
-        memoryBytes_ += D3D9Formats::levelBytes(format, w, h);
-        levels_.push_back(std::move(level));
+        mMemoryBytes += D3D9Formats::levelBytes(format, w, h);
+        mLevels.push_back(std::move(level));
         w = std::max<UINT>(w / 2, 1);
         h = std::max<UINT>(h / 2, 1);
     }
-    if (pool_ == D3DPOOL_SYSTEMMEM) memoryBytes_ = 0;
-    if (device_) {
-        device_->registerResource(this);
-        device_->noteTextureMemory(static_cast<std::int64_t>(memoryBytes_));
+    if (mPool == D3DPOOL_SYSTEMMEM) mMemoryBytes = 0;
+    if (mDevice) {
+        mDevice->registerResource(this);
+        mDevice->noteTextureMemory(static_cast<int64_t>(mMemoryBytes));
     }
 }
 
-IDirect3DTexture9::~IDirect3DTexture9() {
-    if (!device_) return;
-    device_->noteTextureMemory(-static_cast<std::int64_t>(memoryBytes_));
-    if (counted_) device_->noteDefaultPoolResource(-1);
+IDirect3DTexture9::~IDirect3DTexture9()
+{
+    if (!mDevice) return;
+    mDevice->noteTextureMemory(-static_cast<int64_t>(mMemoryBytes));
+    if (mCounted) mDevice->noteDefaultPoolResource(-1);
     detachFromDevice();
 }
 
-void IDirect3DTexture9::detachFromDevice() {
-    if (!device_) return;
+void IDirect3DTexture9::detachFromDevice()
+{
+    if (!mDevice) return;
     const plat::GlApi& gl = plat::gl();
-    if (framebuffer_) gl.DeleteFramebuffers(1, &framebuffer_);
-    if (glName_) gl.DeleteTextures(1, &glName_);
-    if (framebuffer_ || glName_) device_->renderer().invalidate();
-    framebuffer_ = 0;
-    glName_ = 0;
-    device_->forgetResource(this);
-    device_ = nullptr;
+    if (mFramebuffer) gl.DeleteFramebuffers(1, &mFramebuffer);
+    if (mGlName) gl.DeleteTextures(1, &mGlName);
+    if (mFramebuffer || mGlName) mDevice->renderer().invalidate();
+    mFramebuffer = 0;
+    mGlName = 0;
+    mDevice->forgetResource(this);
+    mDevice = nullptr;
 }
 
-bool IDirect3DTexture9::createGl() {
-    if (pool_ == D3DPOOL_SYSTEMMEM) return true;
+bool IDirect3DTexture9::createGl()
+{
+    if (mPool == D3DPOOL_SYSTEMMEM) return true;
     const plat::GlApi& gl = plat::gl();
-    const D3D9GlFormat format = D3D9Formats::glFormat(format_);
+    const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.GetError();
-    gl.GenTextures(1, &glName_);
-    gl.BindTexture(GL_TEXTURE_2D, glName_);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_.size()) - 1);
+    gl.GenTextures(1, &mGlName);
+    gl.BindTexture(GL_TEXTURE_2D, mGlName);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mLevels.size()) - 1);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (UINT i = 0; i < levels_.size(); ++i) {
-        const Level& level = levels_[i];
+    for (UINT i = 0; i < mLevels.size(); ++i) {
+        const Level& level = mLevels[i];
         const GLsizei w = static_cast<GLsizei>(level.width);
         const GLsizei h = static_cast<GLsizei>(level.height);
         if (format.compressed) {
             // Compressed levels are given whole; a new texture starts as zeroed blocks.
-            const std::vector<std::uint8_t> zero(D3D9Formats::levelBytes(format_, level.width, level.height), 0);
-            gl.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLenum>(format.internalFormat),
-                                    w, h, 0, static_cast<GLsizei>(zero.size()),
+            const std::vector<uint8_t> zero(D3D9Formats::levelBytes(mFormat, level.width, level.height), 0);
+            gl.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLenum>(format.internalFormat), w,
+                                    h, 0, static_cast<GLsizei>(zero.size()),
                                     level.shadow.empty() ? zero.data() : level.shadow.data());
         } else {
             gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), format.internalFormat, w, h, 0, format.format,
@@ -82,63 +86,68 @@ bool IDirect3DTexture9::createGl() {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     sentMinFilter = sentMagFilter = GL_NEAREST;
     sentWrapS = sentWrapT = GL_REPEAT;
-    if (device_) device_->renderer().invalidateTextures();
+    if (mDevice) mDevice->renderer().invalidateTextures();
     return gl.GetError() == GL_NO_ERROR;
 }
 
-GLuint IDirect3DTexture9::framebuffer() {
-    if (framebuffer_ || !isRenderTarget() || !glName_) return framebuffer_;
+GLuint IDirect3DTexture9::framebuffer()
+{
+    if (mFramebuffer || !isRenderTarget() || !mGlName) return mFramebuffer;
     const plat::GlApi& gl = plat::gl();
-    gl.GenFramebuffers(1, &framebuffer_);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glName_, 0);
+    gl.GenFramebuffers(1, &mFramebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mGlName, 0);
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        gl.DeleteFramebuffers(1, &framebuffer_);
-        framebuffer_ = 0;
+        gl.DeleteFramebuffers(1, &mFramebuffer);
+        mFramebuffer = 0;
     }
-    if (device_) device_->renderer().invalidate();
-    return framebuffer_;
+    if (mDevice) mDevice->renderer().invalidate();
+    return mFramebuffer;
 }
 
-HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-    if (level >= levels_.size() || !desc) return D3DERR_INVALIDCALL;
-    desc->Format = format_;
+HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
+    if (level >= mLevels.size() || !desc) return D3DERR_INVALIDCALL;
+    desc->Format = mFormat;
     desc->Type = D3DRTYPE_SURFACE;
-    desc->Usage = usage_;
-    desc->Pool = pool_;
+    desc->Usage = mUsage;
+    desc->Pool = mPool;
     desc->MultiSampleType = D3DMULTISAMPLE_NONE;
     desc->MultiSampleQuality = 0;
-    desc->Width = levels_[level].width;
-    desc->Height = levels_[level].height;
+    desc->Width = mLevels[level].width;
+    desc->Height = mLevels[level].height;
     return D3D_OK;
 }
 
-HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags) {
-    if (level >= levels_.size() || !locked || rect) return D3DERR_INVALIDCALL;
-    Level& l = levels_[level];
+HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags)
+{
+    if (level >= mLevels.size() || !locked || rect) return D3DERR_INVALIDCALL;
+    Level& l = mLevels[level];
     // Default-pool textures (render targets) have no memory copy and cannot be locked.
-    if (pool_ == D3DPOOL_DEFAULT || l.locked) return D3DERR_INVALIDCALL;
+    if (mPool == D3DPOOL_DEFAULT || l.locked) return D3DERR_INVALIDCALL;
     l.locked = true;
     l.lockFlags = flags;
-    locked->Pitch = static_cast<std::int32_t>(D3D9Formats::pitch(format_, l.width));
+    locked->Pitch = static_cast<int32_t>(D3D9Formats::pitch(mFormat, l.width));
     locked->pBits = l.shadow.data();
     return D3D_OK;
 }
 
-HRESULT IDirect3DTexture9::UnlockRect(UINT level) {
-    if (level >= levels_.size() || !levels_[level].locked) return D3DERR_INVALIDCALL;
-    Level& l = levels_[level];
+HRESULT IDirect3DTexture9::UnlockRect(UINT level)
+{
+    if (level >= mLevels.size() || !mLevels[level].locked) return D3DERR_INVALIDCALL;
+    Level& l = mLevels[level];
     l.locked = false;
     if (!(l.lockFlags & D3DLOCK_READONLY)) uploadLevel(level);
     return D3D_OK;
 }
 
-void IDirect3DTexture9::uploadLevel(UINT level) {
-    if (!glName_ || !device_) return;
+void IDirect3DTexture9::uploadLevel(UINT level)
+{
+    if (!mGlName || !mDevice) return;
     const plat::GlApi& gl = plat::gl();
-    const Level& l = levels_[level];
-    const D3D9GlFormat format = D3D9Formats::glFormat(format_);
-    gl.BindTexture(GL_TEXTURE_2D, glName_);
+    const Level& l = mLevels[level];
+    const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
+    gl.BindTexture(GL_TEXTURE_2D, mGlName);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (format.compressed) {
         gl.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLenum>(format.internalFormat),
@@ -148,11 +157,12 @@ void IDirect3DTexture9::uploadLevel(UINT level) {
         gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                          static_cast<GLsizei>(l.height), format.format, format.type, l.shadow.data());
     }
-    device_->renderer().invalidateTextures();
+    mDevice->renderer().invalidateTextures();
 }
 
-HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
-    if (level >= levels_.size() || !surface) return D3DERR_INVALIDCALL;
+HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
+{
+    if (level >= mLevels.size() || !surface) return D3DERR_INVALIDCALL;
     *surface = new IDirect3DSurface9(this, level);
     return D3D_OK;
 }

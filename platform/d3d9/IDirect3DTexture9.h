@@ -22,18 +22,18 @@ public:
     HRESULT UnlockRect(UINT level);
     // A surface for one level; the surface keeps the texture alive.
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface);
-    DWORD GetLevelCount() const { return static_cast<DWORD>(levels_.size()); }
+    DWORD GetLevelCount() const { return static_cast<DWORD>(mLevels.size()); }
 
     // For the device.
-    D3DFORMAT format() const { return format_; }
-    D3DPOOL pool() const { return pool_; }
-    DWORD usage() const { return usage_; }
-    bool isRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
-    UINT width(UINT level = 0) const { return levels_[level].width; }
-    UINT height(UINT level = 0) const { return levels_[level].height; }
-    GLuint glName() const { return glName_; }
-    std::uint64_t memoryBytes() const { return memoryBytes_; }
-    std::vector<std::uint8_t>& shadow(UINT level) { return levels_[level].shadow; }
+    D3DFORMAT format() const { return mFormat; }
+    D3DPOOL pool() const { return mPool; }
+    DWORD usage() const { return mUsage; }
+    bool isRenderTarget() const { return (mUsage & D3DUSAGE_RENDERTARGET) != 0; }
+    UINT width(UINT level = 0) const { return mLevels[level].width; }
+    UINT height(UINT level = 0) const { return mLevels[level].height; }
+    GLuint glName() const { return mGlName; }
+    uint64_t memoryBytes() const { return mMemoryBytes; }
+    std::vector<uint8_t>& shadow(UINT level) { return mLevels[level].shadow; }
     // Framebuffer object that draws into level 0 of a render target (made on first use).
     GLuint framebuffer();
     // Sampler parameters last sent to OpenGL for this texture, so a draw sends only what changed.
@@ -51,7 +51,7 @@ private:
         UINT height = 0;
         bool locked = false;
         DWORD lockFlags = 0;
-        std::vector<std::uint8_t> shadow;
+        std::vector<uint8_t> shadow;
     };
 
     IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -61,13 +61,13 @@ private:
     bool createGl();
     void uploadLevel(UINT level);
 
-    IDirect3DDevice9* device_;
-    D3DFORMAT format_;
-    D3DPOOL pool_;
-    DWORD usage_;
-    std::vector<Level> levels_;
-    GLuint glName_ = 0;
-    GLuint framebuffer_ = 0;
-    std::uint64_t memoryBytes_ = 0;
-    bool counted_ = false;  // made by the program in the default pool: blocks Reset while it lives
+    IDirect3DDevice9* mDevice;
+    D3DFORMAT mFormat;
+    D3DPOOL mPool;
+    DWORD mUsage;
+    std::vector<Level> mLevels;
+    GLuint mGlName = 0;
+    GLuint mFramebuffer = 0;
+    uint64_t mMemoryBytes = 0;
+    bool mCounted = false;  // made by the program in the default pool: blocks Reset while it lives
 };

@@ -15,9 +15,9 @@ public:
     HRESULT Unlock();
 
     // For the device.
-    const std::uint8_t* data() const { return bytes_.data(); }
-    UINT length() const { return static_cast<UINT>(bytes_.size()); }
-    bool isLocked() const { return locks_ > 0; }
+    const uint8_t* data() const { return mBytes.data(); }
+    UINT length() const { return static_cast<UINT>(mBytes.size()); }
+    bool isLocked() const { return mLocks > 0; }
     void detachFromDevice() override;
 
 private:
@@ -25,8 +25,8 @@ private:
     IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, D3DPOOL pool);
     ~IDirect3DVertexBuffer9() override;
 
-    IDirect3DDevice9* device_;
-    D3DPOOL pool_;
-    std::vector<std::uint8_t> bytes_;
-    int locks_ = 0;
+    IDirect3DDevice9* mDevice;
+    D3DPOOL mPool;
+    std::vector<uint8_t> mBytes;
+    int mLocks = 0;
 };

@@ -13,4 +13,4 @@ public:
     bool isNull() const override { return true; }
 };
 
-} // namespace plat
+}  // namespace plat

@@ -14,10 +14,8 @@ namespace plat {
 SdlSoundOutput::~SdlSoundOutput()
 {
     stop();
-    if (mDeviceId)
-        SDL_CloseAudioDevice(mDeviceId);
-    if (mSubsystemStarted)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (mDeviceId) SDL_CloseAudioDevice(mDeviceId);
+    if (mSubsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlSoundOutput::open()
@@ -30,8 +28,7 @@ bool SdlSoundOutput::open()
     }
     mSubsystemStarted = true;
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)
-        return false;
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) return false;
 
     SDL_AudioSpec wanted;
     SDL_zero(wanted);
@@ -55,8 +52,7 @@ bool SdlSoundOutput::open()
 
 bool SdlSoundOutput::start(SoundDevice* device)
 {
-    if (!mDeviceId)
-        return false;
+    if (!mDeviceId) return false;
     SDL_LockAudioDevice(mDeviceId);
     mDevice = device;
     SDL_UnlockAudioDevice(mDeviceId);
@@ -66,8 +62,7 @@ bool SdlSoundOutput::start(SoundDevice* device)
 
 void SdlSoundOutput::stop()
 {
-    if (!mDeviceId)
-        return;
+    if (!mDeviceId) return;
     SDL_PauseAudioDevice(mDeviceId, 1);
     SDL_LockAudioDevice(mDeviceId);
     mDevice = nullptr;
@@ -84,4 +79,4 @@ void SdlSoundOutput::callback(void* user, uint8_t* stream, int length)
         std::memset(stream, 0, size_t(length));
 }
 
-} // namespace plat
+}  // namespace plat

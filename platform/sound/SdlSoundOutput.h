@@ -28,4 +28,4 @@ private:
     SoundDevice* mDevice = nullptr;
 };
 
-} // namespace plat
+}  // namespace plat

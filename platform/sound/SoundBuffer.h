@@ -70,7 +70,7 @@ private:
     uint32_t mBytes;
     uint32_t mFrames;
     std::shared_ptr<std::vector<uint8_t>> mData;
-    uint64_t mPosition = 0; // frames, 32.32 fixed point
+    uint64_t mPosition = 0;  // frames, 32.32 fixed point
     int32_t mVolume = 0;
     int32_t mPan = 0;
     uint32_t mFrequency;
@@ -81,4 +81,4 @@ private:
     bool mLost = false;
 };
 
-} // namespace plat
+}  // namespace plat

@@ -28,12 +28,11 @@ bool IsPlayableFormat(const SoundFormat& f)
 // Largest secondary buffer, as in DirectSound.
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
-} // namespace
+}  // namespace
 
 int32_t SoundDevice::create(SoundDevice** outDevice)
 {
-    if (!outDevice)
-        return DSERR_INVALIDPARAM;
+    if (!outDevice) return DSERR_INVALIDPARAM;
     std::unique_ptr<SdlSoundOutput> sdl(new SdlSoundOutput());
     std::unique_ptr<SoundOutput> output;
     if (sdl->open())
@@ -65,8 +64,7 @@ uint32_t SoundDevice::addRef()
 uint32_t SoundDevice::release()
 {
     const uint32_t left = --mReferences;
-    if (left == 0)
-        delete this;
+    if (left == 0) delete this;
     return left;
 }
 
@@ -77,12 +75,10 @@ int32_t SoundDevice::setCooperativeLevel(void*, int32_t)
 
 int32_t SoundDevice::createSoundBuffer(const SoundBufferDesc* desc, SoundBuffer** outBuffer)
 {
-    if (!desc || !outBuffer)
-        return DSERR_INVALIDPARAM;
+    if (!desc || !outBuffer) return DSERR_INVALIDPARAM;
     *outBuffer = nullptr;
     if (desc->flags & DSBCAPS_PRIMARYBUFFER) {
-        if (desc->bufferBytes != 0 || desc->format)
-            return DSERR_INVALIDPARAM;
+        if (desc->bufferBytes != 0 || desc->format) return DSERR_INVALIDPARAM;
         SoundFormat mixFormat;
         mixFormat.formatTag = WAVE_FORMAT_PCM;
         mixFormat.channels = kMixChannels;
@@ -93,10 +89,8 @@ int32_t SoundDevice::createSoundBuffer(const SoundBufferDesc* desc, SoundBuffer*
         *outBuffer = new SoundBuffer(this, true, mixFormat, 0, nullptr);
         return DS_OK;
     }
-    if (!desc->format || !IsPlayableFormat(*desc->format))
-        return DSERR_BADFORMAT;
-    if (desc->bufferBytes < desc->format->blockAlign || desc->bufferBytes > kMaxBufferBytes)
-        return DSERR_INVALIDPARAM;
+    if (!desc->format || !IsPlayableFormat(*desc->format)) return DSERR_BADFORMAT;
+    if (desc->bufferBytes < desc->format->blockAlign || desc->bufferBytes > kMaxBufferBytes) return DSERR_INVALIDPARAM;
     const uint8_t silence = desc->format->bitsPerSample == 8 ? 0x80 : 0;
     std::shared_ptr<std::vector<uint8_t>> data;
     try {
@@ -112,14 +106,11 @@ int32_t SoundDevice::createSoundBuffer(const SoundBufferDesc* desc, SoundBuffer*
 
 int32_t SoundDevice::duplicateSoundBuffer(SoundBuffer* original, SoundBuffer** outBuffer)
 {
-    if (!original || !outBuffer)
-        return DSERR_INVALIDPARAM;
+    if (!original || !outBuffer) return DSERR_INVALIDPARAM;
     *outBuffer = nullptr;
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    if (original->mPrimary)
-        return DSERR_INVALIDCALL;
-    if (original->mLost)
-        return DSERR_BUFFERLOST;
+    if (original->mPrimary) return DSERR_INVALIDCALL;
+    if (original->mLost) return DSERR_BUFFERLOST;
     SoundBuffer* copy = new SoundBuffer(this, false, original->mFormat, original->mBytes, original->mData);
     copy->mVolume = original->mVolume;
     copy->mPan = original->mPan;
@@ -132,12 +123,10 @@ int32_t SoundDevice::duplicateSoundBuffer(SoundBuffer* original, SoundBuffer** o
 
 void SoundDevice::mix(int16_t* out, int frames)
 {
-    if (frames <= 0)
-        return;
+    if (frames <= 0) return;
     std::lock_guard<std::recursive_mutex> guard(mLock);
     mAccumulator.assign(size_t(frames) * kMixChannels, 0.0f);
-    for (SoundBuffer* buffer : mBuffers)
-        buffer->mixInto(mAccumulator.data(), frames);
+    for (SoundBuffer* buffer : mBuffers) buffer->mixInto(mAccumulator.data(), frames);
     if (out) {
         for (size_t i = 0; i < mAccumulator.size(); i++) {
             const float v = mAccumulator[i];
@@ -162,8 +151,7 @@ void SoundDevice::setClock(Clock clock)
 
 void SoundDevice::catchUp()
 {
-    if (!mOutput->isNull())
-        return;
+    if (!mOutput->isNull()) return;
     const int64_t now = mClock ? mClock() : SteadyMilliseconds();
     if (mClockStart < 0) {
         mClockStart = now;
@@ -172,10 +160,8 @@ void SoundDevice::catchUp()
     }
     const int64_t due = (now - mClockStart) * int64_t(kMixRate) / 1000;
     const int64_t frames = due - mFramesAdvanced;
-    if (frames <= 0)
-        return;
-    for (SoundBuffer* buffer : mBuffers)
-        buffer->advance(frames);
+    if (frames <= 0) return;
+    for (SoundBuffer* buffer : mBuffers) buffer->advance(frames);
     mFramesAdvanced = due;
 }
 
@@ -208,4 +194,4 @@ void SoundDevice::removeBuffer(SoundBuffer* buffer)
     mBuffers.erase(std::remove(mBuffers.begin(), mBuffers.end(), buffer), mBuffers.end());
 }
 
-} // namespace plat
+}  // namespace plat

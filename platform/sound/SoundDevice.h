@@ -80,4 +80,4 @@ private:
     int64_t mFramesAdvanced = 0;
 };
 
-} // namespace plat
+}  // namespace plat

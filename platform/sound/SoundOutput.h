@@ -20,4 +20,4 @@ public:
     virtual bool isNull() const = 0;
 };
 
-} // namespace plat
+}  // namespace plat

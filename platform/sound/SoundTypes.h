@@ -69,4 +69,4 @@ struct SoundBufferDesc {
 constexpr uint32_t kMixRate = 44100;
 constexpr int kMixChannels = 2;
 
-} // namespace plat
+}  // namespace plat

@@ -10,10 +10,11 @@ namespace {
 
 constexpr int kMaxUnwound = 128;
 
-} // namespace
+}  // namespace
 
 __attribute__((noinline)) int CallStack::collect(std::uintptr_t startAddress, int skip, std::uintptr_t* addresses,
-                                                 int maxFrames) {
+                                                 int maxFrames)
+{
     void* frames[kMaxUnwound];
     int count = backtrace(frames, kMaxUnwound);
     // The caller's frame, found by the address this function returns to (a sanitizer may add frames).
@@ -43,7 +44,8 @@ __attribute__((noinline)) int CallStack::collect(std::uintptr_t startAddress, in
     return written;
 }
 
-bool CallStack::moduleName(std::uintptr_t address, char* buffer, std::size_t size) {
+bool CallStack::moduleName(std::uintptr_t address, char* buffer, std::size_t size)
+{
     Dl_info info{};
     if (size == 0 || !dladdr(reinterpret_cast<void*>(address), &info) || !info.dli_fname || !info.dli_fname[0])
         return false;
@@ -54,11 +56,12 @@ bool CallStack::moduleName(std::uintptr_t address, char* buffer, std::size_t siz
     return true;
 }
 
-void CallStack::prepare() {
+void CallStack::prepare()
+{
     void* frames[2];
     backtrace(frames, 2);
     Dl_info info{};
     dladdr(reinterpret_cast<void*>(&CallStack::prepare), &info);
 }
 
-} // namespace plat
+}  // namespace plat

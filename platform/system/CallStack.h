@@ -21,4 +21,4 @@ public:
     static void prepare();
 };
 
-} // namespace plat
+}  // namespace plat

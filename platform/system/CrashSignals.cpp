@@ -19,7 +19,8 @@ constexpr unsigned kReportSeconds = 10;
 std::atomic<CrashSignalHandler> gHandler{nullptr};
 thread_local void* tAltStack = nullptr;
 
-void readContext(void* context, CrashSignalInfo& info) {
+void readContext(void* context, CrashSignalInfo& info)
+{
     auto* uc = static_cast<ucontext_t*>(context);
     if (!uc) return;
 #if defined(__x86_64__)
@@ -37,7 +38,8 @@ void readContext(void* context, CrashSignalInfo& info) {
 #endif
 }
 
-void onFatalSignal(int signal, siginfo_t* info, void* context) {
+void onFatalSignal(int signal, siginfo_t* info, void* context)
+{
     CrashSignalInfo crash;
     crash.signal = signal;
     crash.code = info ? info->si_code : 0;
@@ -54,9 +56,10 @@ void onFatalSignal(int signal, siginfo_t* info, void* context) {
     raise(signal);
 }
 
-} // namespace
+}  // namespace
 
-void CrashSignals::prepareThread() {
+void CrashSignals::prepareThread()
+{
     if (tAltStack) return;
     void* stack = std::malloc(kAltStackSize);
     if (!stack) return;
@@ -71,7 +74,8 @@ void CrashSignals::prepareThread() {
     tAltStack = stack;
 }
 
-void CrashSignals::releaseThread() {
+void CrashSignals::releaseThread()
+{
     if (!tAltStack) return;
     stack_t alt{};
     alt.ss_flags = SS_DISABLE;
@@ -80,7 +84,8 @@ void CrashSignals::releaseThread() {
     tAltStack = nullptr;
 }
 
-void CrashSignals::install(CrashSignalHandler handler) {
+void CrashSignals::install(CrashSignalHandler handler)
+{
     gHandler.store(handler);
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -95,13 +100,15 @@ void CrashSignals::install(CrashSignalHandler handler) {
     for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
 }
 
-void CrashSignals::armWatchdog(unsigned seconds) {
+void CrashSignals::armWatchdog(unsigned seconds)
+{
     signal(SIGALRM, SIG_DFL);
     alarm(seconds);
 }
 
-void CrashSignals::endProcess(int status) {
+void CrashSignals::endProcess(int status)
+{
     _exit(status);
 }
 
-} // namespace plat
+}  // namespace plat

@@ -10,11 +10,11 @@ namespace plat {
 
 struct CrashSignalInfo {
     int signal = 0;
-    int code = 0;                        // si_code
-    std::uintptr_t faultAddress = 0;     // si_addr: the data address for SIGSEGV and SIGBUS
-    std::uintptr_t instruction = 0;      // the interrupted instruction
-    std::uintptr_t framePointer = 0;     // the interrupted frame pointer
-    std::uintptr_t stackPointer = 0;     // the interrupted stack pointer
+    int code = 0;                     // si_code
+    std::uintptr_t faultAddress = 0;  // si_addr: the data address for SIGSEGV and SIGBUS
+    std::uintptr_t instruction = 0;   // the interrupted instruction
+    std::uintptr_t framePointer = 0;  // the interrupted frame pointer
+    std::uintptr_t stackPointer = 0;  // the interrupted stack pointer
 };
 
 using CrashSignalHandler = void (*)(const CrashSignalInfo& info);
@@ -36,4 +36,4 @@ public:
     [[noreturn]] static void endProcess(int status);
 };
 
-} // namespace plat
+}  // namespace plat

@@ -8,7 +8,8 @@
 
 namespace plat {
 
-SingleInstanceLock::Result SingleInstanceLock::acquire(const std::string& path) {
+SingleInstanceLock::Result SingleInstanceLock::acquire(const std::string& path)
+{
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return Result::Unavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -27,4 +28,4 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const std::string& path) 
     return Result::Acquired;
 }
 
-} // namespace plat
+}  // namespace plat

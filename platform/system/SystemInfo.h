@@ -13,7 +13,7 @@ public:
     // The folder of the running executable, without a trailing '/'; empty when it cannot be read.
     static std::string executableFolder();
     // The calling thread's processor mask over the first 32 processors; 0 when it cannot be read.
-    static std::uint32_t cpuMask();
+    static uint32_t cpuMask();
 };
 
-} // namespace plat
+}  // namespace plat

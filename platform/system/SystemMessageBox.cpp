@@ -8,7 +8,8 @@
 
 namespace plat {
 
-bool SystemMessageBox::canShowWindow() {
+bool SystemMessageBox::canShowWindow()
+{
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return false;
     const char* x11 = std::getenv("DISPLAY");
@@ -16,7 +17,8 @@ bool SystemMessageBox::canShowWindow() {
     return (x11 && x11[0]) || (wayland && wayland[0]);
 }
 
-int SystemMessageBox::show(const char* caption, const char* text) {
+int SystemMessageBox::show(const char* caption, const char* text)
+{
     const char* c = caption ? caption : "";
     const char* t = text ? text : "";
     if (canShowWindow() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, c, t, nullptr) == 0) return 1;
@@ -25,4 +27,4 @@ int SystemMessageBox::show(const char* caption, const char* text) {
     return 1;
 }
 
-} // namespace plat
+}  // namespace plat

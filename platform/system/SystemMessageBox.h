@@ -13,4 +13,4 @@ public:
     static bool canShowWindow();
 };
 
-} // namespace plat
+}  // namespace plat

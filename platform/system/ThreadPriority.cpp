@@ -6,11 +6,13 @@
 
 namespace plat {
 
-long ThreadPriority::currentThreadId() {
+long ThreadPriority::currentThreadId()
+{
     return static_cast<long>(syscall(SYS_gettid));
 }
 
-bool ThreadPriority::set(long threadId, int level) {
+bool ThreadPriority::set(long threadId, int level)
+{
     int nice = 0;
     switch (level) {
     case -1: nice = 19; break;
@@ -21,4 +23,4 @@ bool ThreadPriority::set(long threadId, int level) {
     return setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice) == 0;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -12,4 +12,4 @@ public:
     static bool set(long threadId, int level);
 };
 
-} // namespace plat
+}  // namespace plat

@@ -23,4 +23,4 @@ public:
     static bool isPlainName(const std::string& name);
 };
 
-} // namespace plat
+}  // namespace plat

@@ -5,13 +5,14 @@
 
 namespace plat {
 
-bool AcceleratorTable::translate(WindowHandle window, const Message& message) const {
+bool AcceleratorTable::translate(WindowHandle window, const Message& message) const
+{
     if (!window || message.window != window) return false;
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
-    const bool alt = (static_cast<std::uint32_t>(message.lParam) & KEY_ALT_CONTEXT_BIT) != 0;
+    const bool alt = (static_cast<uint32_t>(message.lParam) & KEY_ALT_CONTEXT_BIT) != 0;
     const bool control = VirtualKeys::isDown(VK_CONTROL);
     const bool shift = VirtualKeys::isDown(VK_SHIFT);
-    for (const Accelerator& entry : entries_) {
+    for (const Accelerator& entry : mEntries) {
         if (!(entry.flags & FVIRTKEY) || entry.key != message.wParam) continue;
         if (((entry.flags & FALT) != 0) != alt) continue;
         if (((entry.flags & FCONTROL) != 0) != control) continue;
@@ -22,4 +23,4 @@ bool AcceleratorTable::translate(WindowHandle window, const Message& message) co
     return false;
 }
 
-} // namespace plat
+}  // namespace plat

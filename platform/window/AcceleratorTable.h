@@ -11,21 +11,21 @@
 namespace plat {
 
 struct Accelerator {
-    std::uint8_t flags = FVIRTKEY;  // FVIRTKEY with any of FALT, FCONTROL, FSHIFT; FNOINVERT is ignored
-    std::uint16_t key = 0;          // virtual-key code
-    std::uint16_t command = 0;      // low word of the WM_COMMAND wParam
+    uint8_t flags = FVIRTKEY;  // FVIRTKEY with any of FALT, FCONTROL, FSHIFT; FNOINVERT is ignored
+    uint16_t key = 0;          // virtual-key code
+    uint16_t command = 0;      // low word of the WM_COMMAND wParam
 };
 
 class AcceleratorTable {
 public:
-    explicit AcceleratorTable(std::vector<Accelerator> entries) : entries_(std::move(entries)) {}
+    explicit AcceleratorTable(std::vector<Accelerator> entries) : mEntries(std::move(entries)) {}
 
     // When the message is a key-down for this window that matches an entry, sends WM_COMMAND with
     // wParam (command, 1) to the window procedure and answers true (the message is consumed).
     bool translate(WindowHandle window, const Message& message) const;
 
 private:
-    std::vector<Accelerator> entries_;
+    std::vector<Accelerator> mEntries;
 };
 
-} // namespace plat
+}  // namespace plat

@@ -7,9 +7,10 @@
 
 namespace plat {
 
-bool Clipboard::setText(const char16_t* text) {
+bool Clipboard::setText(const char16_t* text)
+{
     if (!text || !SdlVideo::ensure()) return false;
     return SDL_SetClipboardText(Utf8Text::fromUtf16(text).c_str()) == 0;
 }
 
-} // namespace plat
+}  // namespace plat

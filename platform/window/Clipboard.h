@@ -9,4 +9,4 @@ public:
     static bool setText(const char16_t* text);
 };
 
-} // namespace plat
+}  // namespace plat

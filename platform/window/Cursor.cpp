@@ -19,27 +19,34 @@ struct CursorState {
     int y = 0;
 };
 
-CursorState& state() {
+CursorState& state()
+{
     static CursorState s;
     return s;
 }
 
-} // namespace
+}  // namespace
 
-int Cursor::show(bool show) {
+int Cursor::show(bool show)
+{
     CursorState& s = state();
     s.count += show ? 1 : -1;
     if (SdlVideo::running()) SDL_ShowCursor(s.count >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return s.count;
 }
 
-int Cursor::displayCount() { return state().count; }
+int Cursor::displayCount()
+{
+    return state().count;
+}
 
-void Cursor::clip(WindowHandle window, const Rect* clientRect) {
+void Cursor::clip(WindowHandle window, const Rect* clientRect)
+{
     CursorState& s = state();
     SDL_Window* sdl = PlatformWindow::isWindow(window) ? window->sdlWindow() : nullptr;
     if (!clientRect) {
-        if (s.clipped && PlatformWindow::isWindow(s.clipWindow)) SDL_SetWindowMouseRect(s.clipWindow->sdlWindow(), nullptr);
+        if (s.clipped && PlatformWindow::isWindow(s.clipWindow))
+            SDL_SetWindowMouseRect(s.clipWindow->sdlWindow(), nullptr);
         s.clipped = false;
         s.clipWindow = nullptr;
         return;
@@ -54,13 +61,15 @@ void Cursor::clip(WindowHandle window, const Rect* clientRect) {
     }
 }
 
-bool Cursor::clipRect(Rect* out) {
+bool Cursor::clipRect(Rect* out)
+{
     if (!state().clipped) return false;
     *out = state().clip;
     return true;
 }
 
-void Cursor::position(WindowHandle window, int* x, int* y) {
+void Cursor::position(WindowHandle window, int* x, int* y)
+{
     CursorState& s = state();
     if (s.lastWindow == window) {
         *x = s.x;
@@ -81,16 +90,18 @@ void Cursor::position(WindowHandle window, int* x, int* y) {
     *y = globalY - originY;
 }
 
-void Cursor::setPosition(WindowHandle window, int x, int y) {
+void Cursor::setPosition(WindowHandle window, int x, int y)
+{
     if (PlatformWindow::isWindow(window)) SDL_WarpMouseInWindow(window->sdlWindow(), x, y);
     notePosition(window, x, y);
 }
 
-void Cursor::notePosition(WindowHandle window, int x, int y) {
+void Cursor::notePosition(WindowHandle window, int x, int y)
+{
     CursorState& s = state();
     s.lastWindow = window;
     s.x = x;
     s.y = y;
 }
 
-} // namespace plat
+}  // namespace plat

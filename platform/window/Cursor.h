@@ -27,4 +27,4 @@ public:
     static void notePosition(WindowHandle window, int x, int y);
 };
 
-} // namespace plat
+}  // namespace plat

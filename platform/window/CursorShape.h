@@ -16,10 +16,10 @@ public:
     static CursorShape* system(SystemCursor kind);
     // A cursor from masks: AND 1 with XOR 0 is transparent, AND 0 with XOR 0 black, AND 0 with XOR 1
     // white, both 1 inverts. width must be a multiple of 8. Null when it cannot be made.
-    static CursorShape* fromMasks(const std::uint8_t* andMask, const std::uint8_t* xorMask, int width, int height,
-                                  int hotX, int hotY);
+    static CursorShape* fromMasks(const uint8_t* andMask, const uint8_t* xorMask, int width, int height, int hotX,
+                                  int hotY);
     // The converted SDL masks (data, mask) of one byte of Windows masks; for tests.
-    static void convertMaskByte(std::uint8_t andBits, std::uint8_t xorBits, std::uint8_t* data, std::uint8_t* mask);
+    static void convertMaskByte(uint8_t andBits, uint8_t xorBits, uint8_t* data, uint8_t* mask);
 
     ~CursorShape();
     CursorShape(const CursorShape&) = delete;
@@ -29,8 +29,8 @@ public:
     void makeCurrent();
 
 private:
-    explicit CursorShape(SDL_Cursor* cursor) : cursor_(cursor) {}
-    SDL_Cursor* cursor_;
+    explicit CursorShape(SDL_Cursor* cursor) : mCursor(cursor) {}
+    SDL_Cursor* mCursor;
 };
 
-} // namespace plat
+}  // namespace plat

@@ -10,12 +10,14 @@ namespace plat {
 
 namespace {
 
-std::optional<DisplayMode>& desktopOverride() {
+std::optional<DisplayMode>& desktopOverride()
+{
     static std::optional<DisplayMode> mode;
     return mode;
 }
 
-DisplayMode fromSdl(const SDL_DisplayMode& sdl) {
+DisplayMode fromSdl(const SDL_DisplayMode& sdl)
+{
     DisplayMode mode;
     mode.width = sdl.w;
     mode.height = sdl.h;
@@ -25,9 +27,10 @@ DisplayMode fromSdl(const SDL_DisplayMode& sdl) {
     return mode;
 }
 
-} // namespace
+}  // namespace
 
-DisplayMode Display::desktop() {
+DisplayMode Display::desktop()
+{
     if (desktopOverride()) return *desktopOverride();
     DisplayMode mode{1024, 768, 32, 60};
     SDL_DisplayMode sdl;
@@ -35,7 +38,8 @@ DisplayMode Display::desktop() {
     return mode;
 }
 
-bool Display::mode(int index, DisplayMode* out) {
+bool Display::mode(int index, DisplayMode* out)
+{
     if (index < 0) return false;
     if (desktopOverride()) {
         if (index != 0) return false;
@@ -49,13 +53,17 @@ bool Display::mode(int index, DisplayMode* out) {
     return true;
 }
 
-void Display::setDesktopOverride(const DisplayMode* mode) {
+void Display::setDesktopOverride(const DisplayMode* mode)
+{
     if (mode)
         desktopOverride() = *mode;
     else
         desktopOverride().reset();
 }
 
-bool Display::hasDesktopOverride() { return desktopOverride().has_value(); }
+bool Display::hasDesktopOverride()
+{
+    return desktopOverride().has_value();
+}
 
-} // namespace plat
+}  // namespace plat

@@ -27,4 +27,4 @@ public:
     static bool hasDesktopOverride();
 };
 
-} // namespace plat
+}  // namespace plat

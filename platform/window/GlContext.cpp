@@ -9,16 +9,21 @@
 namespace plat {
 
 namespace {
-std::string& errorText() {
+std::string& errorText()
+{
     static std::string text;
     return text;
 }
 
-} // namespace
+}  // namespace
 
-const std::string& GlContext::lastError() { return errorText(); }
+const std::string& GlContext::lastError()
+{
+    return errorText();
+}
 
-GlContext* GlContext::create(WindowHandle window) {
+GlContext* GlContext::create(WindowHandle window)
+{
     if (!PlatformWindow::isWindow(window)) {
         errorText() = "no window";
         return nullptr;
@@ -44,40 +49,50 @@ GlContext* GlContext::create(WindowHandle window) {
     }
     SdlVideo::pinLoadedLibraries();
     auto* result = new GlContext();
-    result->window_ = window;
-    result->context_ = context;
-    result->previousContext_ = previousContext;
-    result->previousWindow_ = previousWindow;
+    result->mWindow = window;
+    result->mContext = context;
+    result->mPreviousContext = previousContext;
+    result->mPreviousWindow = previousWindow;
     return result;
 }
 
-GlContext::~GlContext() {
-    if (!context_) return;
+GlContext::~GlContext()
+{
+    if (!mContext) return;
     const bool current = isCurrent();
     if (current) SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (current && previousContext_) {
-        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(previousWindow_), static_cast<SDL_GLContext>(previousContext_));
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
+    if (current && mPreviousContext) {
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(mPreviousWindow), static_cast<SDL_GLContext>(mPreviousContext));
     }
 }
 
-bool GlContext::makeCurrent() {
-    if (!PlatformWindow::isWindow(window_)) return false;
-    return SDL_GL_MakeCurrent(window_->sdlWindow(), static_cast<SDL_GLContext>(context_)) == 0;
+bool GlContext::makeCurrent()
+{
+    if (!PlatformWindow::isWindow(mWindow)) return false;
+    return SDL_GL_MakeCurrent(mWindow->sdlWindow(), static_cast<SDL_GLContext>(mContext)) == 0;
 }
 
-bool GlContext::isCurrent() const { return SDL_GL_GetCurrentContext() == context_; }
-
-void GlContext::swapBuffers() {
-    if (PlatformWindow::isWindow(window_)) SDL_GL_SwapWindow(window_->sdlWindow());
+bool GlContext::isCurrent() const
+{
+    return SDL_GL_GetCurrentContext() == mContext;
 }
 
-bool GlContext::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+void GlContext::swapBuffers()
+{
+    if (PlatformWindow::isWindow(mWindow)) SDL_GL_SwapWindow(mWindow->sdlWindow());
+}
 
-void GlContext::drawableSize(int* width, int* height) const {
+bool GlContext::setSwapInterval(int interval)
+{
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void GlContext::drawableSize(int* width, int* height) const
+{
     *width = 0;
     *height = 0;
-    if (PlatformWindow::isWindow(window_)) SDL_GL_GetDrawableSize(window_->sdlWindow(), width, height);
+    if (PlatformWindow::isWindow(mWindow)) SDL_GL_GetDrawableSize(mWindow->sdlWindow(), width, height);
 }
 
-} // namespace plat
+}  // namespace plat

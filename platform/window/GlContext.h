@@ -27,15 +27,15 @@ public:
     bool setSwapInterval(int interval);
     // Size in pixels of the window's drawable.
     void drawableSize(int* width, int* height) const;
-    WindowHandle window() const { return window_; }
+    WindowHandle window() const { return mWindow; }
 
 private:
     GlContext() = default;
 
-    WindowHandle window_ = nullptr;
-    void* context_ = nullptr;
-    void* previousContext_ = nullptr;
-    void* previousWindow_ = nullptr;
+    WindowHandle mWindow = nullptr;
+    void* mContext = nullptr;
+    void* mPreviousContext = nullptr;
+    void* mPreviousWindow = nullptr;
 };
 
-} // namespace plat
+}  // namespace plat

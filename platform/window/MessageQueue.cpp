@@ -18,7 +18,7 @@ namespace {
 // Routes SDL events to the live platform windows.
 class RegistryDirectory : public WindowDirectory {
 public:
-    WindowHandle find(std::uint32_t sdlWindowId) override { return PlatformWindow::fromSdlId(sdlWindowId); }
+    WindowHandle find(uint32_t sdlWindowId) override { return PlatformWindow::fromSdlId(sdlWindowId); }
     WindowHandle mainWindow() override { return PlatformWindow::first(); }
     bool wantsDoubleClicks(WindowHandle window) override { return window->wantsDoubleClicks(); }
     void clientOrigin(WindowHandle window, int* x, int* y) override { window->clientOrigin(x, y); }
@@ -30,17 +30,20 @@ struct QueueState {
     SdlEventTranslator translator{directory};
 };
 
-QueueState& queue() {
+QueueState& queue()
+{
     static QueueState state;
     return state;
 }
 
-bool isMouseMessage(std::uint32_t message) {
+bool isMouseMessage(uint32_t message)
+{
     return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
 }
 
 // What the window system knows the moment input arrives: focus, minimised state, cursor position.
-void noteInput(const Message& message) {
+void noteInput(const Message& message)
+{
     WindowHandle window = message.window;
     if (!window) return;
     if (message.message == WM_ACTIVATE) window->noteFocus(LoWord(message.wParam) != WA_INACTIVE);
@@ -49,7 +52,8 @@ void noteInput(const Message& message) {
         Cursor::notePosition(window, GetXLParam(message.lParam), GetYLParam(message.lParam));
 }
 
-void enqueueEvent(const SDL_Event& event) {
+void enqueueEvent(const SDL_Event& event)
+{
     std::vector<Message> produced;
     queue().translator.translate(event, produced);
     for (const Message& message : produced) {
@@ -58,18 +62,21 @@ void enqueueEvent(const SDL_Event& event) {
     }
 }
 
-void pumpSdl() {
+void pumpSdl()
+{
     if (!SdlVideo::running()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) enqueueEvent(event);
 }
 
-bool matches(const Message& message, WindowHandle filter) {
+bool matches(const Message& message, WindowHandle filter)
+{
     if (!filter) return true;
     return message.window == filter;
 }
 
-bool takeFirst(Message* out, WindowHandle filter, bool remove) {
+bool takeFirst(Message* out, WindowHandle filter, bool remove)
+{
     auto& messages = queue().messages;
     for (auto it = messages.begin(); it != messages.end();) {
         // Messages of windows destroyed since they were queued are dropped, as Windows does.
@@ -87,18 +94,23 @@ bool takeFirst(Message* out, WindowHandle filter, bool remove) {
     return false;
 }
 
-std::uint32_t nowMs() { return SdlVideo::running() ? SDL_GetTicks() : 0; }
+uint32_t nowMs()
+{
+    return SdlVideo::running() ? SDL_GetTicks() : 0;
+}
 
-} // namespace
+}  // namespace
 
-bool MessageQueue::peek(Message* out, WindowHandle filter, bool remove) {
+bool MessageQueue::peek(Message* out, WindowHandle filter, bool remove)
+{
     if (takeFirst(out, filter, remove)) return true;
     pumpSdl();
     return takeFirst(out, filter, remove);
 }
 
-GetResult MessageQueue::get(Message* out, WindowHandle filter, int timeoutMs) {
-    const std::uint32_t start = nowMs();
+GetResult MessageQueue::get(Message* out, WindowHandle filter, int timeoutMs)
+{
+    const uint32_t start = nowMs();
     for (;;) {
         if (peek(out, filter, true)) return out->message == WM_QUIT ? GetResult::Quit : GetResult::Message;
         if (!SdlVideo::running()) return GetResult::Timeout;
@@ -109,7 +121,8 @@ GetResult MessageQueue::get(Message* out, WindowHandle filter, int timeoutMs) {
     }
 }
 
-void MessageQueue::post(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+void MessageQueue::post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam)
+{
     Message m;
     m.window = window;
     m.message = message;
@@ -119,9 +132,13 @@ void MessageQueue::post(WindowHandle window, std::uint32_t message, WParam wPara
     queue().messages.push_back(m);
 }
 
-void MessageQueue::postQuit(int exitCode) { post(nullptr, WM_QUIT, static_cast<WParam>(exitCode), 0); }
+void MessageQueue::postQuit(int exitCode)
+{
+    post(nullptr, WM_QUIT, static_cast<WParam>(exitCode), 0);
+}
 
-bool MessageQueue::translate(const Message& message) {
+bool MessageQueue::translate(const Message& message)
+{
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
     const bool control = VirtualKeys::isDown(VK_CONTROL);
     const bool alt = VirtualKeys::isDown(VK_MENU);
@@ -144,23 +161,24 @@ bool MessageQueue::translate(const Message& message) {
     return true;
 }
 
-LResult MessageQueue::dispatch(const Message& message) {
+LResult MessageQueue::dispatch(const Message& message)
+{
     if (!PlatformWindow::isWindow(message.window) || !message.window->proc()) return 0;
     return message.window->proc()(message.window, message.message, message.wParam, message.lParam);
 }
 
-LResult MessageQueue::send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+LResult MessageQueue::send(WindowHandle window, uint32_t message, WParam wParam, LParam lParam)
+{
     if (!PlatformWindow::isWindow(window)) return 0;
     if (!window->proc()) return defaultProc(window, message, wParam, lParam);
     return window->proc()(window, message, wParam, lParam);
 }
 
-LResult MessageQueue::defaultProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+LResult MessageQueue::defaultProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam)
+{
     if (!PlatformWindow::isWindow(window)) return 0;
     switch (message) {
-    case WM_CLOSE:
-        window->destroy();
-        return 0;
+    case WM_CLOSE: window->destroy(); return 0;
     case WM_RBUTTONUP: {
         // The right button's release asks for the context menu at the cursor (screen coordinates).
         int originX = 0;
@@ -170,7 +188,7 @@ LResult MessageQueue::defaultProc(WindowHandle window, std::uint32_t message, WP
                     MakeLParam(GetXLParam(lParam) + originX, GetYLParam(lParam) + originY));
     }
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (static_cast<std::uint32_t>(lParam) & KEY_ALT_CONTEXT_BIT))
+        if (wParam == VK_F4 && (static_cast<uint32_t>(lParam) & KEY_ALT_CONTEXT_BIT))
             return send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSKEYUP:
@@ -184,10 +202,19 @@ LResult MessageQueue::defaultProc(WindowHandle window, std::uint32_t message, WP
     }
 }
 
-void MessageQueue::inject(const SDL_Event& event) { enqueueEvent(event); }
+void MessageQueue::inject(const SDL_Event& event)
+{
+    enqueueEvent(event);
+}
 
-void MessageQueue::clear() { queue().messages.clear(); }
+void MessageQueue::clear()
+{
+    queue().messages.clear();
+}
 
-int MessageQueue::size() { return static_cast<int>(queue().messages.size()); }
+int MessageQueue::size()
+{
+    return static_cast<int>(queue().messages.size());
+}
 
-} // namespace plat
+}  // namespace plat

@@ -25,7 +25,7 @@ public:
     // GetMessage with a limit: waits at most timeoutMs for a message.
     static GetResult get(Message* out, WindowHandle filter, int timeoutMs);
 
-    static void post(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
+    static void post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
     static void postQuit(int exitCode);
 
     // TranslateMessage: for a key-down of Enter, Backspace, Tab, Escape or Control with a letter, puts
@@ -34,9 +34,9 @@ public:
     // DispatchMessage: calls the message's window procedure; 0 for thread messages.
     static LResult dispatch(const Message& message);
     // SendMessage: calls the window procedure at once.
-    static LResult send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
+    static LResult send(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
     // DefWindowProc.
-    static LResult defaultProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
+    static LResult defaultProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 
     // Translates one SDL event as if it came from the window system (tests; no display needed).
     static void inject(const SDL_Event& event);
@@ -46,4 +46,4 @@ public:
     static int size();
 };
 
-} // namespace plat
+}  // namespace plat

@@ -13,12 +13,14 @@ namespace plat {
 
 namespace {
 
-std::vector<PlatformWindow*>& registry() {
+std::vector<PlatformWindow*>& registry()
+{
     static std::vector<PlatformWindow*> windows;
     return windows;
 }
 
-std::string& errorText() {
+std::string& errorText()
+{
     static std::string text;
     return text;
 }
@@ -26,7 +28,8 @@ std::string& errorText() {
 // Frame thickness of a captioned window: left, top (with the caption), right, bottom.
 constexpr Rect kFrame{3, 26, 3, 3};
 
-void setGlAttributes(int colorBits, int depthBits) {
+void setGlAttributes(int colorBits, int depthBits)
+{
     const int channel = colorBits <= 16 ? 5 : 8;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colorBits <= 16 ? 6 : 8);
@@ -38,11 +41,15 @@ void setGlAttributes(int colorBits, int depthBits) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
-} // namespace
+}  // namespace
 
-const std::string& PlatformWindow::lastError() { return errorText(); }
+const std::string& PlatformWindow::lastError()
+{
+    return errorText();
+}
 
-PlatformWindow* PlatformWindow::create(const WindowDesc& desc, WindowProc proc) {
+PlatformWindow* PlatformWindow::create(const WindowDesc& desc, WindowProc proc)
+{
     if (!SdlVideo::ensure()) {
         errorText() = "no video driver";
         return nullptr;
@@ -60,177 +67,196 @@ PlatformWindow* PlatformWindow::create(const WindowDesc& desc, WindowProc proc) 
     }
     SdlVideo::pinLoadedLibraries();
     auto* window = new PlatformWindow();
-    window->sdl_ = sdl;
-    window->proc_ = proc;
-    window->style_ = desc.style;
-    window->doubleClicks_ = desc.doubleClicks;
-    window->windowedWidth_ = desc.clientWidth;
-    window->windowedHeight_ = desc.clientHeight;
-    window->glDepthBits_ = desc.glDepthBits;
-    window->glColorBits_ = desc.glColorBits;
+    window->mSdl = sdl;
+    window->mProc = proc;
+    window->mStyle = desc.style;
+    window->mDoubleClicks = desc.doubleClicks;
+    window->mWindowedWidth = desc.clientWidth;
+    window->mWindowedHeight = desc.clientHeight;
+    window->mGlDepthBits = desc.glDepthBits;
+    window->mGlColorBits = desc.glColorBits;
     registry().push_back(window);
     return window;
 }
 
-PlatformWindow::~PlatformWindow() {
+PlatformWindow::~PlatformWindow()
+{
     destroy();
     auto& windows = registry();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
 
-PlatformWindow* PlatformWindow::fromSdlId(std::uint32_t id) {
+PlatformWindow* PlatformWindow::fromSdlId(uint32_t id)
+{
     for (PlatformWindow* window : registry()) {
-        if (window->sdl_ && SDL_GetWindowID(window->sdl_) == id) return window;
+        if (window->mSdl && SDL_GetWindowID(window->mSdl) == id) return window;
     }
     return nullptr;
 }
 
-PlatformWindow* PlatformWindow::first() {
+PlatformWindow* PlatformWindow::first()
+{
     for (PlatformWindow* window : registry()) {
-        if (window->sdl_) return window;
+        if (window->mSdl) return window;
     }
     return nullptr;
 }
 
-bool PlatformWindow::isWindow(PlatformWindow* window) {
+bool PlatformWindow::isWindow(PlatformWindow* window)
+{
     if (!window) return false;
     const auto& windows = registry();
-    return std::find(windows.begin(), windows.end(), window) != windows.end() && window->sdl_;
+    return std::find(windows.begin(), windows.end(), window) != windows.end() && window->mSdl;
 }
 
-void PlatformWindow::destroy() {
-    if (!sdl_) return;
-    if (proc_) proc_(this, WM_DESTROY, 0, 0);
-    if (fullScreen_) SDL_SetWindowFullscreen(sdl_, 0);
-    SDL_DestroyWindow(sdl_);
-    sdl_ = nullptr;
-    visible_ = false;
-    focused_ = false;
+void PlatformWindow::destroy()
+{
+    if (!mSdl) return;
+    if (mProc) mProc(this, WM_DESTROY, 0, 0);
+    if (mFullScreen) SDL_SetWindowFullscreen(mSdl, 0);
+    SDL_DestroyWindow(mSdl);
+    mSdl = nullptr;
+    mVisible = false;
+    mFocused = false;
 }
 
-void PlatformWindow::setTitle(const char16_t* title) {
-    if (sdl_) SDL_SetWindowTitle(sdl_, Utf8Text::fromUtf16(title).c_str());
+void PlatformWindow::setTitle(const char16_t* title)
+{
+    if (mSdl) SDL_SetWindowTitle(mSdl, Utf8Text::fromUtf16(title).c_str());
 }
 
-void PlatformWindow::setIcon(const std::uint32_t* pixels, int width, int height) {
-    if (!sdl_ || !pixels || width <= 0 || height <= 0) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+void PlatformWindow::setIcon(const uint32_t* pixels, int width, int height)
+{
+    if (!mSdl || !pixels || width <= 0 || height <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
                                                               width * 4, SDL_PIXELFORMAT_ABGR8888);
     if (!surface) return;
-    SDL_SetWindowIcon(sdl_, surface);
+    SDL_SetWindowIcon(mSdl, surface);
     SDL_FreeSurface(surface);
 }
 
-void PlatformWindow::setStyle(std::uint32_t style) {
-    style_ = style;
-    if (!sdl_) return;
-    SDL_SetWindowBordered(sdl_, (style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+void PlatformWindow::setStyle(uint32_t style)
+{
+    mStyle = style;
+    if (!mSdl) return;
+    SDL_SetWindowBordered(mSdl, (style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
     if (style & WS_VISIBLE) show();
 }
 
-void PlatformWindow::setPosition(int x, int y) {
-    if (!sdl_) return;
-    const Rect frame = adjustWindowRect(Rect{0, 0, 0, 0}, style_);
-    SDL_SetWindowPosition(sdl_, x - frame.left, y - frame.top);
+void PlatformWindow::setPosition(int x, int y)
+{
+    if (!mSdl) return;
+    const Rect frame = adjustWindowRect(Rect{0, 0, 0, 0}, mStyle);
+    SDL_SetWindowPosition(mSdl, x - frame.left, y - frame.top);
 }
 
-void PlatformWindow::setClientSize(int width, int height) {
-    if (!sdl_) return;
-    SDL_SetWindowSize(sdl_, width, height);
-    if (!fullScreen_) {
-        windowedWidth_ = width;
-        windowedHeight_ = height;
+void PlatformWindow::setClientSize(int width, int height)
+{
+    if (!mSdl) return;
+    SDL_SetWindowSize(mSdl, width, height);
+    if (!mFullScreen) {
+        mWindowedWidth = width;
+        mWindowedHeight = height;
     }
 }
 
-void PlatformWindow::clientSize(int* width, int* height) const {
+void PlatformWindow::clientSize(int* width, int* height) const
+{
     *width = 0;
     *height = 0;
-    if (sdl_) SDL_GetWindowSize(sdl_, width, height);
+    if (mSdl) SDL_GetWindowSize(mSdl, width, height);
 }
 
-void PlatformWindow::clientOrigin(int* x, int* y) const {
+void PlatformWindow::clientOrigin(int* x, int* y) const
+{
     *x = 0;
     *y = 0;
-    if (sdl_) SDL_GetWindowPosition(sdl_, x, y);
+    if (mSdl) SDL_GetWindowPosition(mSdl, x, y);
 }
 
-void PlatformWindow::show() {
-    if (!sdl_) return;
-    SDL_ShowWindow(sdl_);
-    if (minimized_) SDL_RestoreWindow(sdl_);
-    visible_ = true;
-    minimized_ = false;
+void PlatformWindow::show()
+{
+    if (!mSdl) return;
+    SDL_ShowWindow(mSdl);
+    if (mMinimized) SDL_RestoreWindow(mSdl);
+    mVisible = true;
+    mMinimized = false;
     // Without a window system nothing else can take the focus.
-    if (SdlVideo::headless()) focused_ = true;
+    if (SdlVideo::headless()) mFocused = true;
 }
 
-void PlatformWindow::hide() {
-    if (!sdl_) return;
-    SDL_HideWindow(sdl_);
-    visible_ = false;
-    if (SdlVideo::headless()) focused_ = false;
+void PlatformWindow::hide()
+{
+    if (!mSdl) return;
+    SDL_HideWindow(mSdl);
+    mVisible = false;
+    if (SdlVideo::headless()) mFocused = false;
 }
 
-void PlatformWindow::minimize() {
-    if (!sdl_) return;
-    SDL_MinimizeWindow(sdl_);
-    minimized_ = true;
-    if (SdlVideo::headless()) focused_ = false;
+void PlatformWindow::minimize()
+{
+    if (!mSdl) return;
+    SDL_MinimizeWindow(mSdl);
+    mMinimized = true;
+    if (SdlVideo::headless()) mFocused = false;
 }
 
-void PlatformWindow::restore() {
-    if (!sdl_) return;
-    SDL_RestoreWindow(sdl_);
+void PlatformWindow::restore()
+{
+    if (!mSdl) return;
+    SDL_RestoreWindow(mSdl);
     show();
 }
 
-void PlatformWindow::setForeground() {
-    if (!sdl_) return;
-    SDL_RaiseWindow(sdl_);
-    if (SdlVideo::headless() && visible_) focused_ = true;
+void PlatformWindow::setForeground()
+{
+    if (!mSdl) return;
+    SDL_RaiseWindow(mSdl);
+    if (SdlVideo::headless() && mVisible) mFocused = true;
 }
 
-bool PlatformWindow::setFullScreen(bool fullScreen, int width, int height) {
-    if (!sdl_) return false;
+bool PlatformWindow::setFullScreen(bool fullScreen, int width, int height)
+{
+    if (!mSdl) return false;
     if (!fullScreen) {
-        if (fullScreen_) SDL_SetWindowFullscreen(sdl_, 0);
-        fullScreen_ = false;
-        SDL_SetWindowSize(sdl_, width, height);
-        windowedWidth_ = width;
-        windowedHeight_ = height;
+        if (mFullScreen) SDL_SetWindowFullscreen(mSdl, 0);
+        mFullScreen = false;
+        SDL_SetWindowSize(mSdl, width, height);
+        mWindowedWidth = width;
+        mWindowedHeight = height;
         return true;
     }
     // A stand-in desktop (tests) or a display without modes: the window simply takes the mode's size.
     if (Display::hasDesktopOverride() || SdlVideo::headless()) {
-        SDL_SetWindowBordered(sdl_, SDL_FALSE);
-        SDL_SetWindowSize(sdl_, width, height);
-        SDL_SetWindowPosition(sdl_, 0, 0);
-        fullScreen_ = true;
+        SDL_SetWindowBordered(mSdl, SDL_FALSE);
+        SDL_SetWindowSize(mSdl, width, height);
+        SDL_SetWindowPosition(mSdl, 0, 0);
+        mFullScreen = true;
         return true;
     }
     const DisplayMode desk = Display::desktop();
     int result = 0;
     if (width == desk.width && height == desk.height) {
-        result = SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        result = SDL_SetWindowFullscreen(mSdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_DisplayMode wanted{};
         wanted.w = width;
         wanted.h = height;
         SDL_DisplayMode closest{};
         if (!SDL_GetClosestDisplayMode(0, &wanted, &closest) || closest.w != width || closest.h != height) return false;
-        result = SDL_SetWindowDisplayMode(sdl_, &closest);
-        if (result == 0) result = SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN);
+        result = SDL_SetWindowDisplayMode(mSdl, &closest);
+        if (result == 0) result = SDL_SetWindowFullscreen(mSdl, SDL_WINDOW_FULLSCREEN);
     }
     if (result != 0) return false;
-    fullScreen_ = true;
+    mFullScreen = true;
     return true;
 }
 
-Rect PlatformWindow::adjustWindowRect(const Rect& client, std::uint32_t style) {
+Rect PlatformWindow::adjustWindowRect(const Rect& client, uint32_t style)
+{
     if (style & WS_POPUP) return client;
     return Rect{client.left - kFrame.left, client.top - kFrame.top, client.right + kFrame.right,
                 client.bottom + kFrame.bottom};
 }
 
-} // namespace plat
+}  // namespace plat

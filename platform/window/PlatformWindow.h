@@ -15,8 +15,8 @@ namespace plat {
 
 struct WindowDesc {
     std::u16string title;
-    std::uint32_t style = WS_WINDOWED_GAME;  // WS_POPUP for a borderless window
-    int x = 0;                               // outer top-left corner on the desktop
+    uint32_t style = WS_WINDOWED_GAME;  // WS_POPUP for a borderless window
+    int x = 0;                          // outer top-left corner on the desktop
     int y = 0;
     int clientWidth = 640;
     int clientHeight = 480;
@@ -37,25 +37,25 @@ public:
     PlatformWindow& operator=(const PlatformWindow&) = delete;
 
     // Window lookup for message routing.
-    static PlatformWindow* fromSdlId(std::uint32_t id);
+    static PlatformWindow* fromSdlId(uint32_t id);
     static PlatformWindow* first();
     // True while the window was not destroyed.
     static bool isWindow(PlatformWindow* window);
 
     // Destroys the system window now; the object stays and answers as a destroyed window. Idempotent.
     void destroy();
-    bool exists() const { return sdl_ != nullptr; }
+    bool exists() const { return mSdl != nullptr; }
 
-    WindowProc proc() const { return proc_; }
-    void setUserData(void* data) { userData_ = data; }
-    void* userData() const { return userData_; }
-    bool wantsDoubleClicks() const { return doubleClicks_; }
+    WindowProc proc() const { return mProc; }
+    void setUserData(void* data) { mUserData = data; }
+    void* userData() const { return mUserData; }
+    bool wantsDoubleClicks() const { return mDoubleClicks; }
 
     void setTitle(const char16_t* title);
     // The window's icon from engine pixels (bytes red, green, blue, alpha; rows top to bottom).
-    void setIcon(const std::uint32_t* pixels, int width, int height);
-    void setStyle(std::uint32_t style);
-    std::uint32_t style() const { return style_; }
+    void setIcon(const uint32_t* pixels, int width, int height);
+    void setStyle(uint32_t style);
+    uint32_t style() const { return mStyle; }
     void setPosition(int x, int y);
     void setClientSize(int width, int height);
     void clientSize(int* width, int* height) const;
@@ -65,47 +65,47 @@ public:
     void hide();
     void minimize();
     void restore();
-    bool isVisible() const { return visible_; }
-    bool isMinimized() const { return minimized_; }
+    bool isVisible() const { return mVisible; }
+    bool isMinimized() const { return mMinimized; }
 
     // The window holds the keyboard focus (is the foreground window). Drivers without a window
     // system give a shown window the focus, as a desktop without other windows would.
-    bool isForeground() const { return focused_; }
+    bool isForeground() const { return mFocused; }
     void setForeground();
     void setFocus() { setForeground(); }
 
     // Full screen at width x height (switches the display mode when it differs from the desktop);
     // false when the mode cannot be set. Leaving restores the desktop mode.
     bool setFullScreen(bool fullScreen, int width, int height);
-    bool isFullScreen() const { return fullScreen_; }
+    bool isFullScreen() const { return mFullScreen; }
 
     // Size of the framed outer rectangle around a client area, as AdjustWindowRect.
-    static Rect adjustWindowRect(const Rect& client, std::uint32_t style);
+    static Rect adjustWindowRect(const Rect& client, uint32_t style);
 
     // Kept up to date by the message queue from the events it translates.
-    void noteFocus(bool focused) { focused_ = focused; }
-    void noteMinimized(bool minimized) { minimized_ = minimized; }
+    void noteFocus(bool focused) { mFocused = focused; }
+    void noteMinimized(bool minimized) { mMinimized = minimized; }
 
-    SDL_Window* sdlWindow() const { return sdl_; }
-    int glDepthBits() const { return glDepthBits_; }
-    int glColorBits() const { return glColorBits_; }
+    SDL_Window* sdlWindow() const { return mSdl; }
+    int glDepthBits() const { return mGlDepthBits; }
+    int glColorBits() const { return mGlColorBits; }
 
 private:
     PlatformWindow() = default;
 
-    SDL_Window* sdl_ = nullptr;
-    WindowProc proc_ = nullptr;
-    void* userData_ = nullptr;
-    std::uint32_t style_ = 0;
-    bool doubleClicks_ = true;
-    bool visible_ = false;
-    bool minimized_ = false;
-    bool focused_ = false;
-    bool fullScreen_ = false;
-    int windowedWidth_ = 0;
-    int windowedHeight_ = 0;
-    int glDepthBits_ = 0;
-    int glColorBits_ = 32;
+    SDL_Window* mSdl = nullptr;
+    WindowProc mProc = nullptr;
+    void* mUserData = nullptr;
+    uint32_t mStyle = 0;
+    bool mDoubleClicks = true;
+    bool mVisible = false;
+    bool mMinimized = false;
+    bool mFocused = false;
+    bool mFullScreen = false;
+    int mWindowedWidth = 0;
+    int mWindowedHeight = 0;
+    int mGlDepthBits = 0;
+    int mGlColorBits = 32;
 };
 
-} // namespace plat
+}  // namespace plat

@@ -9,7 +9,8 @@ namespace {
 constexpr WParam kHitCaption = 2;  // HTCAPTION: the pointer is over the window frame
 
 // Key messages carry the generic modifier codes; the key state keeps left and right apart.
-std::uint32_t messageKeyCode(std::uint32_t virtualKey) {
+uint32_t messageKeyCode(uint32_t virtualKey)
+{
     switch (virtualKey) {
     case VK_LSHIFT:
     case VK_RSHIFT: return VK_SHIFT;
@@ -22,11 +23,12 @@ std::uint32_t messageKeyCode(std::uint32_t virtualKey) {
 }
 
 // Decodes UTF-8 text into UTF-16 code units; malformed bytes become U+FFFD.
-std::vector<char16_t> utf8ToUtf16(const char* text) {
+std::vector<char16_t> utf8ToUtf16(const char* text)
+{
     std::vector<char16_t> units;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
-        std::uint32_t code = 0xFFFD;
+        uint32_t code = 0xFFFD;
         int extra = 0;
         if (*p < 0x80) {
             code = *p;
@@ -62,9 +64,10 @@ std::vector<char16_t> utf8ToUtf16(const char* text) {
     return units;
 }
 
-} // namespace
+}  // namespace
 
-void SdlEventTranslator::translate(const SDL_Event& event, std::vector<Message>& out) {
+void SdlEventTranslator::translate(const SDL_Event& event, std::vector<Message>& out)
+{
     switch (event.type) {
     case SDL_MOUSEMOTION: translateMotion(event.motion, out); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -75,14 +78,14 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<Message>&
     case SDL_TEXTINPUT: translateText(event.text, out); break;
     case SDL_WINDOWEVENT: translateWindow(event.window, out); break;
     case SDL_QUIT:
-        if (WindowHandle window = directory_.mainWindow())
-            push(out, window, WM_CLOSE, 0, 0, event.quit.timestamp);
+        if (WindowHandle window = mDirectory.mainWindow()) push(out, window, WM_CLOSE, 0, 0, event.quit.timestamp);
         break;
     default: break;
     }
 }
 
-WParam SdlEventTranslator::mouseKeyFlags() const {
+WParam SdlEventTranslator::mouseKeyFlags() const
+{
     WParam flags = 0;
     if (VirtualKeys::isDown(VK_LBUTTON)) flags |= MK_LBUTTON;
     if (VirtualKeys::isDown(VK_RBUTTON)) flags |= MK_RBUTTON;
@@ -92,8 +95,9 @@ WParam SdlEventTranslator::mouseKeyFlags() const {
     return flags;
 }
 
-void SdlEventTranslator::push(std::vector<Message>& out, WindowHandle window, std::uint32_t message,
-                              WParam wParam, LParam lParam, std::uint32_t time) const {
+void SdlEventTranslator::push(std::vector<Message>& out, WindowHandle window, uint32_t message, WParam wParam,
+                              LParam lParam, uint32_t time) const
+{
     if (!window) return;
     Message m;
     m.window = window;
@@ -104,16 +108,18 @@ void SdlEventTranslator::push(std::vector<Message>& out, WindowHandle window, st
     out.push_back(m);
 }
 
-void SdlEventTranslator::translateMotion(const SDL_MouseMotionEvent& motion, std::vector<Message>& out) {
-    lastX_ = motion.x;
-    lastY_ = motion.y;
-    push(out, directory_.find(motion.windowID), WM_MOUSEMOVE, mouseKeyFlags(), MakeLParam(motion.x, motion.y),
+void SdlEventTranslator::translateMotion(const SDL_MouseMotionEvent& motion, std::vector<Message>& out)
+{
+    mLastX = motion.x;
+    mLastY = motion.y;
+    push(out, mDirectory.find(motion.windowID), WM_MOUSEMOVE, mouseKeyFlags(), MakeLParam(motion.x, motion.y),
          motion.timestamp);
 }
 
-void SdlEventTranslator::translateButton(const SDL_MouseButtonEvent& button, std::vector<Message>& out) {
-    std::uint32_t virtualKey = 0;
-    std::uint32_t downMessage = 0;
+void SdlEventTranslator::translateButton(const SDL_MouseButtonEvent& button, std::vector<Message>& out)
+{
+    uint32_t virtualKey = 0;
+    uint32_t downMessage = 0;
     switch (button.button) {
     case SDL_BUTTON_LEFT:
         virtualKey = VK_LBUTTON;
@@ -129,42 +135,44 @@ void SdlEventTranslator::translateButton(const SDL_MouseButtonEvent& button, std
         break;
     default: return;
     }
-    lastX_ = button.x;
-    lastY_ = button.y;
-    WindowHandle window = directory_.find(button.windowID);
+    mLastX = button.x;
+    mLastY = button.y;
+    WindowHandle window = mDirectory.find(button.windowID);
     const bool down = button.state == SDL_PRESSED;
     VirtualKeys::setDown(virtualKey, down);
-    std::uint32_t message = downMessage + 1;  // the button-up message follows the down message
+    uint32_t message = downMessage + 1;  // the button-up message follows the down message
     if (down) {
         // Windows answers every second click of a series with a double-click message.
-        const bool doubleClick = button.clicks >= 2 && button.clicks % 2 == 0 && window &&
-                                 directory_.wantsDoubleClicks(window);
+        const bool doubleClick =
+            button.clicks >= 2 && button.clicks % 2 == 0 && window && mDirectory.wantsDoubleClicks(window);
         message = doubleClick ? downMessage + 2 : downMessage;
     }
     push(out, window, message, mouseKeyFlags(), MakeLParam(button.x, button.y), button.timestamp);
 }
 
-void SdlEventTranslator::translateWheel(const SDL_MouseWheelEvent& wheel, std::vector<Message>& out) {
+void SdlEventTranslator::translateWheel(const SDL_MouseWheelEvent& wheel, std::vector<Message>& out)
+{
     int steps = wheel.y;
     if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
     if (steps == 0) return;
-    WindowHandle window = directory_.find(wheel.windowID);
+    WindowHandle window = mDirectory.find(wheel.windowID);
     if (!window) return;
     int originX = 0;
     int originY = 0;
-    directory_.clientOrigin(window, &originX, &originY);
-    const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(steps * WHEEL_DELTA));
+    mDirectory.clientOrigin(window, &originX, &originY);
+    const auto delta = static_cast<uint16_t>(static_cast<int16_t>(steps * WHEEL_DELTA));
     // The wheel message carries screen coordinates, unlike the other mouse messages.
-    push(out, window, WM_MOUSEWHEEL, MakeWParam(static_cast<std::uint16_t>(mouseKeyFlags()), delta),
-         MakeLParam(lastX_ + originX, lastY_ + originY), wheel.timestamp);
+    push(out, window, WM_MOUSEWHEEL, MakeWParam(static_cast<uint16_t>(mouseKeyFlags()), delta),
+         MakeLParam(mLastX + originX, mLastY + originY), wheel.timestamp);
 }
 
-void SdlEventTranslator::translateKey(const SDL_KeyboardEvent& key, std::vector<Message>& out) {
-    const std::uint32_t sideKey = VirtualKeys::fromSdl(key.keysym.scancode, key.keysym.sym);
+void SdlEventTranslator::translateKey(const SDL_KeyboardEvent& key, std::vector<Message>& out)
+{
+    const uint32_t sideKey = VirtualKeys::fromSdl(key.keysym.scancode, key.keysym.sym);
     if (sideKey == 0) return;
     const bool down = key.state == SDL_PRESSED;
     VirtualKeys::setDown(sideKey, down);
-    const std::uint32_t virtualKey = messageKeyCode(sideKey);
+    const uint32_t virtualKey = messageKeyCode(sideKey);
 
     const bool alt = VirtualKeys::isDown(VK_MENU);
     const bool control = VirtualKeys::isDown(VK_CONTROL);
@@ -172,31 +180,33 @@ void SdlEventTranslator::translateKey(const SDL_KeyboardEvent& key, std::vector<
     // release of Alt itself.
     const bool system = (alt && !control) || virtualKey == VK_F10 || (!down && virtualKey == VK_MENU);
 
-    std::uint32_t lParam = 1;
-    lParam |= static_cast<std::uint32_t>(VirtualKeys::scanCode(key.keysym.scancode)) << 16;
+    uint32_t lParam = 1;
+    lParam |= static_cast<uint32_t>(VirtualKeys::scanCode(key.keysym.scancode)) << 16;
     if (VirtualKeys::isExtended(key.keysym.scancode)) lParam |= 1u << 24;
     if (alt && !control) lParam |= KEY_ALT_CONTEXT_BIT;
     if (!down || key.repeat) lParam |= KEY_PREVIOUS_STATE_BIT;
     if (!down) lParam |= KEY_TRANSITION_BIT;
 
-    std::uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
+    uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
     if (system) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-    push(out, directory_.find(key.windowID), message, virtualKey,
-         static_cast<LParam>(static_cast<std::int32_t>(lParam)), key.timestamp);
+    push(out, mDirectory.find(key.windowID), message, virtualKey, static_cast<LParam>(static_cast<int32_t>(lParam)),
+         key.timestamp);
 }
 
-void SdlEventTranslator::translateText(const SDL_TextInputEvent& text, std::vector<Message>& out) {
+void SdlEventTranslator::translateText(const SDL_TextInputEvent& text, std::vector<Message>& out)
+{
     // Control combinations produce their control characters from the key message instead (see
     // MessageQueue::translate); AltGr (Control with Alt) still types.
     if (VirtualKeys::isDown(VK_CONTROL) && !VirtualKeys::isDown(VK_MENU)) return;
-    WindowHandle window = directory_.find(text.windowID);
+    WindowHandle window = mDirectory.find(text.windowID);
     for (char16_t unit : utf8ToUtf16(text.text)) push(out, window, WM_CHAR, unit, 1, text.timestamp);
 }
 
-void SdlEventTranslator::translateWindow(const SDL_WindowEvent& event, std::vector<Message>& out) {
-    WindowHandle window = directory_.find(event.windowID);
+void SdlEventTranslator::translateWindow(const SDL_WindowEvent& event, std::vector<Message>& out)
+{
+    WindowHandle window = mDirectory.find(event.windowID);
     if (!window) return;
-    const std::uint32_t time = event.timestamp;
+    const uint32_t time = event.timestamp;
     switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         push(out, window, WM_ACTIVATEAPP, 1, 0, time);
@@ -214,8 +224,8 @@ void SdlEventTranslator::translateWindow(const SDL_WindowEvent& event, std::vect
     case SDL_WINDOWEVENT_LEAVE: {
         int originX = 0;
         int originY = 0;
-        directory_.clientOrigin(window, &originX, &originY);
-        push(out, window, WM_NCMOUSEMOVE, kHitCaption, MakeLParam(lastX_ + originX, lastY_ + originY), time);
+        mDirectory.clientOrigin(window, &originX, &originY);
+        push(out, window, WM_NCMOUSEMOVE, kHitCaption, MakeLParam(mLastX + originX, mLastY + originY), time);
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED: push(out, window, WM_SIZE, SIZE_MINIMIZED, 0, time); break;
@@ -225,4 +235,4 @@ void SdlEventTranslator::translateWindow(const SDL_WindowEvent& event, std::vect
     }
 }
 
-} // namespace plat
+}  // namespace plat

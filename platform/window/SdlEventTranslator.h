@@ -18,7 +18,7 @@ class WindowDirectory {
 public:
     virtual ~WindowDirectory() = default;
     // The window with this SDL window id, or null.
-    virtual WindowHandle find(std::uint32_t sdlWindowId) = 0;
+    virtual WindowHandle find(uint32_t sdlWindowId) = 0;
     // The window that receives application-wide events (quit requests), or null.
     virtual WindowHandle mainWindow() = 0;
     // True when the window turns repeated clicks into double-click messages.
@@ -29,7 +29,7 @@ public:
 
 class SdlEventTranslator {
 public:
-    explicit SdlEventTranslator(WindowDirectory& directory) : directory_(directory) {}
+    explicit SdlEventTranslator(WindowDirectory& directory) : mDirectory(directory) {}
 
     // Appends the messages for one SDL event to out; updates the virtual-key state as Windows does
     // when the message is generated.
@@ -44,12 +44,12 @@ private:
     void translateWindow(const SDL_WindowEvent& window, std::vector<Message>& out);
 
     WParam mouseKeyFlags() const;
-    void push(std::vector<Message>& out, WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam,
-              std::uint32_t time) const;
+    void push(std::vector<Message>& out, WindowHandle window, uint32_t message, WParam wParam, LParam lParam,
+              uint32_t time) const;
 
-    WindowDirectory& directory_;
-    int lastX_ = 0;
-    int lastY_ = 0;
+    WindowDirectory& mDirectory;
+    int mLastX = 0;
+    int mLastY = 0;
 };
 
-} // namespace plat
+}  // namespace plat

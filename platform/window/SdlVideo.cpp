@@ -15,9 +15,10 @@ namespace plat {
 namespace {
 bool gRunning = false;
 bool gHeadless = false;
-} // namespace
+}  // namespace
 
-bool SdlVideo::ensure() {
+bool SdlVideo::ensure()
+{
     if (gRunning) return true;
     // Closing the game window must reach the window procedure as a close request, never end the
     // event loop behind its back.
@@ -34,15 +35,22 @@ bool SdlVideo::ensure() {
     return true;
 }
 
-bool SdlVideo::running() { return gRunning; }
+bool SdlVideo::running()
+{
+    return gRunning;
+}
 
-bool SdlVideo::headless() { return gRunning && gHeadless; }
+bool SdlVideo::headless()
+{
+    return gRunning && gHeadless;
+}
 
-} // namespace plat
+}  // namespace plat
 
 namespace plat {
 
-void SdlVideo::pinLoadedLibraries() {
+void SdlVideo::pinLoadedLibraries()
+{
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             if (info->dlpi_name && info->dlpi_name[0]) {
@@ -53,4 +61,4 @@ void SdlVideo::pinLoadedLibraries() {
         nullptr);
 }
 
-} // namespace plat
+}  // namespace plat

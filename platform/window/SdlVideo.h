@@ -17,4 +17,4 @@ public:
     static void pinLoadedLibraries();
 };
 
-} // namespace plat
+}  // namespace plat

@@ -4,11 +4,12 @@
 
 namespace plat {
 
-std::string Utf8Text::fromUtf16(const char16_t* text) {
+std::string Utf8Text::fromUtf16(const char16_t* text)
+{
     std::string out;
     if (!text) return out;
     for (const char16_t* p = text; *p; ++p) {
-        std::uint32_t code = *p;
+        uint32_t code = *p;
         if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
@@ -32,4 +33,4 @@ std::string Utf8Text::fromUtf16(const char16_t* text) {
     return out;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -12,4 +12,4 @@ public:
     static std::string fromUtf16(const char16_t* text);
 };
 
-} // namespace plat
+}  // namespace plat

@@ -10,8 +10,8 @@ namespace {
 
 struct KeyRow {
     SDL_Scancode scancode;
-    std::uint32_t virtualKey;
-    std::uint8_t scan;
+    uint32_t virtualKey;
+    uint8_t scan;
     bool extended;
 };
 
@@ -89,51 +89,56 @@ constexpr KeyRow kKeys[] = {
 };
 
 // Scan codes of the letter and digit keys by position (US layout rows).
-constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
-const KeyRow* findRow(SDL_Scancode scancode) {
+const KeyRow* findRow(SDL_Scancode scancode)
+{
     for (const KeyRow& row : kKeys) {
         if (row.scancode == scancode) return &row;
     }
     return nullptr;
 }
 
-std::array<bool, 256>& keyState() {
+std::array<bool, 256>& keyState()
+{
     static std::array<bool, 256> state{};
     return state;
 }
 
-} // namespace
+}  // namespace
 
-std::uint32_t VirtualKeys::fromSdl(SDL_Scancode scancode, SDL_Keycode keycode) {
-    if (keycode >= 'a' && keycode <= 'z') return static_cast<std::uint32_t>(keycode - 'a' + 'A');
-    if (keycode >= '0' && keycode <= '9') return static_cast<std::uint32_t>(keycode);
+uint32_t VirtualKeys::fromSdl(SDL_Scancode scancode, SDL_Keycode keycode)
+{
+    if (keycode >= 'a' && keycode <= 'z') return static_cast<uint32_t>(keycode - 'a' + 'A');
+    if (keycode >= '0' && keycode <= '9') return static_cast<uint32_t>(keycode);
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
-        return static_cast<std::uint32_t>('A' + (scancode - SDL_SCANCODE_A));
+        return static_cast<uint32_t>('A' + (scancode - SDL_SCANCODE_A));
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
-        return static_cast<std::uint32_t>('1' + (scancode - SDL_SCANCODE_1));
+        return static_cast<uint32_t>('1' + (scancode - SDL_SCANCODE_1));
     if (scancode == SDL_SCANCODE_0) return '0';
     const KeyRow* row = findRow(scancode);
     return row ? row->virtualKey : 0;
 }
 
-std::uint8_t VirtualKeys::scanCode(SDL_Scancode scancode) {
+uint8_t VirtualKeys::scanCode(SDL_Scancode scancode)
+{
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetterScan[scancode - SDL_SCANCODE_A];
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
-        return static_cast<std::uint8_t>(0x02 + (scancode - SDL_SCANCODE_1));
+        return static_cast<uint8_t>(0x02 + (scancode - SDL_SCANCODE_1));
     if (scancode == SDL_SCANCODE_0) return 0x0B;
     const KeyRow* row = findRow(scancode);
     return row ? row->scan : 0;
 }
 
-bool VirtualKeys::isExtended(SDL_Scancode scancode) {
+bool VirtualKeys::isExtended(SDL_Scancode scancode)
+{
     const KeyRow* row = findRow(scancode);
     return row && row->extended;
 }
 
-bool VirtualKeys::isDown(std::uint32_t virtualKey) {
+bool VirtualKeys::isDown(uint32_t virtualKey)
+{
     const auto& state = keyState();
     switch (virtualKey) {
     case VK_SHIFT: return state[VK_LSHIFT] || state[VK_RSHIFT];
@@ -143,10 +148,14 @@ bool VirtualKeys::isDown(std::uint32_t virtualKey) {
     }
 }
 
-void VirtualKeys::setDown(std::uint32_t virtualKey, bool down) {
+void VirtualKeys::setDown(uint32_t virtualKey, bool down)
+{
     if (virtualKey < 256) keyState()[virtualKey] = down;
 }
 
-void VirtualKeys::releaseAll() { keyState().fill(false); }
+void VirtualKeys::releaseAll()
+{
+    keyState().fill(false);
+}
 
-} // namespace plat
+}  // namespace plat

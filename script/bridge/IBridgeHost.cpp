@@ -21,8 +21,7 @@ public:
     std::u16string GetGlobalString(const std::string& id) override
     {
         std::u16string wide;
-        for (unsigned char c : id)
-            wide.push_back(c);
+        for (unsigned char c : id) wide.push_back(c);
         return wide;
     }
     std::u16string GetCurrentUserName() override { return std::u16string(); }
@@ -31,7 +30,7 @@ public:
 DefaultBridgeHost gDefaultHost;
 std::atomic<IBridgeHost*> gHost{nullptr};
 
-} // namespace
+}  // namespace
 
 IBridgeHost* GetBridgeHost()
 {
@@ -44,4 +43,4 @@ IBridgeHost* SetBridgeHost(IBridgeHost* host)
     return gHost.exchange(host);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -30,4 +30,4 @@ IBridgeHost* GetBridgeHost();
 // Installs a host (null restores the default); returns the previous one (null for the default).
 IBridgeHost* SetBridgeHost(IBridgeHost* host);
 
-} // namespace Sexy
+}  // namespace Sexy

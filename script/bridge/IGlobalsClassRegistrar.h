@@ -18,4 +18,4 @@ public:
 IGlobalsClassRegistrar* SetGlobalsClassRegistrar(IGlobalsClassRegistrar* registrar);
 IGlobalsClassRegistrar* GetGlobalsClassRegistrar();
 
-} // namespace Sexy
+}  // namespace Sexy

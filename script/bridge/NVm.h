@@ -60,25 +60,25 @@ public:
     void CollectGarbage();
 
     // The handles (Sexy::NVmItem) attached to this machine.
-    NVmHandleTable& GetHandleTable() { return handles_; }
+    NVmHandleTable& GetHandleTable() { return mHandles; }
 
-    bool IsStarted() const { return started_; }
-    tinypy::tp_machine* GetMachine() const { return tp_; }
+    bool IsStarted() const { return mStarted; }
+    tinypy::tp_machine* GetMachine() const { return mTp; }
     // The names of the most recent LoadModule call, in list order.
-    const AvArray<AvString>& GetModuleNames() const { return moduleNames_; }
+    const AvArray<AvString>& GetModuleNames() const { return mModuleNames; }
 
 private:
     void CallWithArgs(const SignatureCall::Callee& callee, const char* signature, const CallArg* args, int count);
-    void CallObjWithArgs(const tinypy::tp_obj* object, const char* method, const char* signature,
-                         const CallArg* args, int count);
+    void CallObjWithArgs(const tinypy::tp_obj* object, const char* method, const char* signature, const CallArg* args,
+                         int count);
 
-    bool started_ = false;
-    AvArray<AvString> moduleNames_;
+    bool mStarted = false;
+    AvArray<AvString> mModuleNames;
     // A NUL-terminated copy of every module name ever loaded: the machine keeps the module names as texts
     // it does not own, so these live until the machine is freed.
-    AvArray<char*> nameBuffers_;
-    tinypy::tp_machine* tp_ = nullptr;
-    NVmHandleTable handles_;
+    AvArray<char*> mNameBuffers;
+    tinypy::tp_machine* mTp = nullptr;
+    NVmHandleTable mHandles;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

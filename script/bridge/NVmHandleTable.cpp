@@ -9,84 +9,82 @@ using namespace tinypy;
 
 void NVmHandleTable::Attach(NVmItem* item)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    items_.insert(item);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mItems.insert(item);
 }
 
 void NVmHandleTable::Detach(NVmItem* item)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     UnrootLocked(item);
-    items_.erase(item);
+    mItems.erase(item);
 }
 
 void NVmHandleTable::Root(tp_machine* tp, NVmItem* item)
 {
-    if (roots_.type != TP_LIST) {
+    if (mRoots.type != TP_LIST) {
         // Made before the lock is taken: making it may run the collector, whose release callbacks may
         // delete handles, which come back here.
         const tp_obj list = tp_make_list(tp);
         _tp_list_append_raw(tp, tp->root.list, list);
         tp_grey_value(tp, list);
-        roots_ = list;
+        mRoots = list;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (item->rootSlot_ >= 0) {
-        _tp_list_set(tp, roots_.list, item->rootSlot_, item->object_);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (item->mRootSlot >= 0) {
+        _tp_list_set(tp, mRoots.list, item->mRootSlot, item->mObject);
         return;
     }
-    std::int32_t slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-        _tp_list_set(tp, roots_.list, slot, item->object_);
+    int32_t slot;
+    if (!mFreeSlots.empty()) {
+        slot = mFreeSlots.back();
+        mFreeSlots.pop_back();
+        _tp_list_set(tp, mRoots.list, slot, item->mObject);
     } else {
-        slot = roots_.list->len;
-        _tp_list_append_grey(tp, roots_.list, item->object_);
+        slot = mRoots.list->len;
+        _tp_list_append_grey(tp, mRoots.list, item->mObject);
     }
-    item->rootSlot_ = slot;
-    rooted_++;
+    item->mRootSlot = slot;
+    mRooted++;
 }
 
 void NVmHandleTable::Unroot(NVmItem* item)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     UnrootLocked(item);
 }
 
 void NVmHandleTable::UnrootLocked(NVmItem* item)
 {
-    if (item->rootSlot_ < 0)
-        return;
-    if (roots_.type == TP_LIST && item->rootSlot_ < roots_.list->len) {
-        roots_.list->items[item->rootSlot_] = tp_None;
-        freeSlots_.push_back(item->rootSlot_);
+    if (item->mRootSlot < 0) return;
+    if (mRoots.type == TP_LIST && item->mRootSlot < mRoots.list->len) {
+        mRoots.list->items[item->mRootSlot] = tp_None;
+        mFreeSlots.push_back(item->mRootSlot);
     }
-    item->rootSlot_ = -1;
-    rooted_--;
+    item->mRootSlot = -1;
+    mRooted--;
 }
 
 void NVmHandleTable::DetachAll()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (NVmItem* item : items_)
-        item->OnMachineGone();
-    items_.clear();
-    freeSlots_.clear();
-    roots_ = tp_None;
-    rooted_ = 0;
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (NVmItem* item : mItems) item->OnMachineGone();
+    mItems.clear();
+    mFreeSlots.clear();
+    mRoots = tp_None;
+    mRooted = 0;
 }
 
 int NVmHandleTable::AttachedCount() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(items_.size());
+    std::lock_guard<std::mutex> lock(mMutex);
+    return static_cast<int>(mItems.size());
 }
 
 int NVmHandleTable::RootedCount() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rooted_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRooted;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

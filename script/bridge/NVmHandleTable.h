@@ -36,11 +36,11 @@ public:
 private:
     void UnrootLocked(NVmItem* item);
 
-    mutable std::mutex mutex_;
-    std::unordered_set<NVmItem*> items_;
-    tinypy::tp_obj roots_{}; // a list in the machine's root list
-    std::vector<std::int32_t> freeSlots_;
-    int rooted_ = 0;
+    mutable std::mutex mMutex;
+    std::unordered_set<NVmItem*> mItems;
+    tinypy::tp_obj mRoots{};  // a list in the machine's root list
+    std::vector<int32_t> mFreeSlots;
+    int mRooted = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -21,28 +21,25 @@ namespace {
 // Holds the application lock for one call, when the application has made it.
 class AppLockHold {
 public:
-    explicit AppLockHold(KSysLock* lock) : lock_(lock)
+    explicit AppLockHold(KSysLock* lock) : mLock(lock)
     {
-        if (lock_)
-            lock_->acquire();
+        if (mLock) mLock->acquire();
     }
     ~AppLockHold()
     {
-        if (lock_)
-            lock_->release();
+        if (mLock) mLock->release();
     }
     AppLockHold(const AppLockHold&) = delete;
     AppLockHold& operator=(const AppLockHold&) = delete;
 
 private:
-    KSysLock* lock_;
+    KSysLock* mLock;
 };
 
 // The "cdata" holder of a script object, read from its own table without running any hook.
 const NativeHolder* CDataHolderOf(const tp_obj& object)
 {
-    if (object.type != TP_DICT)
-        return nullptr;
+    if (object.type != TP_DICT) return nullptr;
     const int32_t slot = _tp_dict_slot_of_string(object.dict, tp_make_string("cdata"));
     return slot < 0 ? nullptr : HolderOf(object.dict->slots[slot].val);
 }
@@ -52,80 +49,74 @@ void LogWrongType(const char* operation, const char* name, const char* expected)
     EngineLog("%s: field '%s' is not %s", operation, name, expected);
 }
 
-} // namespace
+}  // namespace
 
 NVmItem::NVmItem() = default;
 
 NVmItem::~NVmItem()
 {
-    links_.ClearAll();
-    if (owner_)
-        owner_->GetHandleTable().Detach(this);
-    object_ = tp_None;
-    initialized_ = false;
-    owner_ = nullptr;
-    twinHolder_ = nullptr;
+    mLinks.ClearAll();
+    if (mOwner) mOwner->GetHandleTable().Detach(this);
+    mObject = tp_None;
+    mInitialized = false;
+    mOwner = nullptr;
+    mTwinHolder = nullptr;
 }
 
 void NVmItem::SetNVm(NVm* owner)
 {
-    if (owner == owner_)
-        return;
-    if (owner_)
-        owner_->GetHandleTable().Detach(this);
-    owner_ = owner;
-    if (owner_) {
-        owner_->GetHandleTable().Attach(this);
+    if (owner == mOwner) return;
+    if (mOwner) mOwner->GetHandleTable().Detach(this);
+    mOwner = owner;
+    if (mOwner) {
+        mOwner->GetHandleTable().Attach(this);
         UpdateRoot();
     }
 }
 
 void NVmItem::Init(tp_obj object)
 {
-    object_ = object;
-    initialized_ = true;
-    twinHolder_ = CDataHolderOf(object);
+    mObject = object;
+    mInitialized = true;
+    mTwinHolder = CDataHolderOf(object);
     UpdateRoot();
 }
 
 tp_machine* NVmItem::GetTP() const
 {
-    return owner_ ? owner_->GetMachine() : nullptr;
+    return mOwner ? mOwner->GetMachine() : nullptr;
 }
 
 void NVmItem::UpdateRoot()
 {
     tp_machine* tp = GetTP();
-    if (!tp || !initialized_)
-        return;
-    if (object_.type == TP_NONE)
-        owner_->GetHandleTable().Unroot(this);
+    if (!tp || !mInitialized) return;
+    if (mObject.type == TP_NONE)
+        mOwner->GetHandleTable().Unroot(this);
     else
-        owner_->GetHandleTable().Root(tp, this);
+        mOwner->GetHandleTable().Root(tp, this);
 }
 
 void NVmItem::Forget()
 {
-    if (owner_)
-        owner_->GetHandleTable().Unroot(this);
-    object_ = tp_None;
-    initialized_ = false;
-    twinHolder_ = nullptr;
+    if (mOwner) mOwner->GetHandleTable().Unroot(this);
+    mObject = tp_None;
+    mInitialized = false;
+    mTwinHolder = nullptr;
 }
 
 void NVmItem::ForgetTwinOf(const NativeHolder* holder)
 {
-    if (holder && holder == twinHolder_)
-        Forget();
+    if (holder && holder == mTwinHolder) Forget();
 }
 
 void NVmItem::OnMachineGone()
 {
     // The table's lock is held: only the handle's own fields change here.
-    owner_ = nullptr;
-    rootSlot_ = -1;
-    object_ = tp_None;
-    twinHolder_ = nullptr;
+    mOwner = nullptr;
+    mRootSlot = -1;
+    mObject = tp_None;
+    mTwinHolder = nullptr;
 }
 
 tp_machine* NVmItem::MachineFor(const char* operation) const
@@ -135,11 +126,11 @@ tp_machine* NVmItem::MachineFor(const char* operation) const
         EngineLog("%s: the item has no script machine", operation);
         return nullptr;
     }
-    if (object_.type == TP_NONE) {
+    if (mObject.type == TP_NONE) {
         ReportNoneParameter(tp, operation);
         return nullptr;
     }
-    if (object_.type != TP_DICT) {
+    if (mObject.type != TP_DICT) {
         EngineLog("%s: the item's script value is not an object", operation);
         return nullptr;
     }
@@ -149,19 +140,16 @@ tp_machine* NVmItem::MachineFor(const char* operation) const
 tp_obj NVmItem::Get(const char* name)
 {
     tp_machine* tp = MachineFor("NVmItem::Get");
-    if (!tp)
-        return tp_None;
-    const tp_obj self = object_;
-    if (!tp_truth(tp, tp_has(tp, self, tp_make_string(name))))
-        return tp_None;
+    if (!tp) return tp_None;
+    const tp_obj self = mObject;
+    if (!tp_truth(tp, tp_has(tp, self, tp_make_string(name)))) return tp_None;
     return GetField(tp, self, name);
 }
 
 int NVmItem::GetInt(const char* name)
 {
     const tp_obj v = Get(name);
-    if (v.type == TP_NONE)
-        return 0;
+    if (v.type == TP_NONE) return 0;
     if (v.type != TP_NUMBER) {
         LogWrongType("NVmItem::GetInt", name, "a number");
         return 0;
@@ -172,8 +160,7 @@ int NVmItem::GetInt(const char* name)
 float NVmItem::GetFloat(const char* name)
 {
     const tp_obj v = Get(name);
-    if (v.type == TP_NONE)
-        return 0.0f;
+    if (v.type == TP_NONE) return 0.0f;
     if (v.type != TP_NUMBER) {
         LogWrongType("NVmItem::GetFloat", name, "a number");
         return 0.0f;
@@ -184,8 +171,7 @@ float NVmItem::GetFloat(const char* name)
 bool NVmItem::GetBool(const char* name)
 {
     const tp_obj v = Get(name);
-    if (v.type == TP_NONE)
-        return false;
+    if (v.type == TP_NONE) return false;
     if (v.type != TP_NUMBER) {
         LogWrongType("NVmItem::GetBool", name, "a number");
         return false;
@@ -196,8 +182,7 @@ bool NVmItem::GetBool(const char* name)
 std::string NVmItem::GetString(const char* name)
 {
     const tp_obj v = Get(name);
-    if (v.type == TP_NONE)
-        return std::string();
+    if (v.type == TP_NONE) return std::string();
     if (v.type != TP_STRING) {
         LogWrongType("NVmItem::GetString", name, "a string");
         return std::string();
@@ -208,8 +193,7 @@ std::string NVmItem::GetString(const char* name)
 void NVmItem::SetFloat(const char* name, float value)
 {
     tp_machine* tp = MachineFor("NVmItem::SetFloat");
-    if (tp)
-        SetFieldC(tp, object_, name, tp_number(value));
+    if (tp) SetFieldC(tp, mObject, name, tp_number(value));
 }
 
 tp_obj NVmItem::DictToTp(const VariantDict* dict)
@@ -226,7 +210,7 @@ void NVmItem::CallWithArgs(const char* method, const char* signature, const Call
 {
     IBridgeHost* host = GetBridgeHost();
     AppLockHold hold(host->GetAppLock());
-    if (!initialized_) {
+    if (!mInitialized) {
         char text[512];
         std::snprintf(text, sizeof text, "NVmItem: call method '%s' of not initialized item", method);
         host->ShowFatalError(text);
@@ -238,8 +222,8 @@ void NVmItem::CallWithArgs(const char* method, const char* signature, const Call
         return;
     }
     // A copy: the call may end the native object, and this handle with it.
-    const tp_obj self = object_;
+    const tp_obj self = mObject;
     SignatureCall::Run(tp, SignatureCall::Callee{&self, nullptr, method}, signature, args, count);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -37,11 +37,11 @@ public:
     // Stores the twin and marks the handle initialised.
     void Init(tinypy::tp_obj object);
 
-    NVm* GetNVm() const { return owner_; }
+    NVm* GetNVm() const { return mOwner; }
     // The owner's machine; null without an owner (or once the owner is gone).
     tinypy::tp_machine* GetTP() const;
-    bool IsInitialized() const { return initialized_; }
-    const tinypy::tp_obj& GetObject() const { return object_; }
+    bool IsInitialized() const { return mInitialized; }
+    const tinypy::tp_obj& GetObject() const { return mObject; }
 
     // The twin's own field (its class's entries count as missing), or none.
     tinypy::tp_obj Get(const char* name);
@@ -69,10 +69,10 @@ public:
     // The native side stops calling the twin: the handle forgets it (not initialised any more) and no
     // longer keeps it reachable, so the collector may free it once the scripts drop it.
     void Forget();
-    bool IsRooted() const { return rootSlot_ >= 0; }
+    bool IsRooted() const { return mRootSlot >= 0; }
 
     // The raw holders of the native object that owns this handle, cleared when the handle goes.
-    ScriptHolderLinks& GetHolderLinks() { return links_; }
+    ScriptHolderLinks& GetHolderLinks() { return mLinks; }
     // Called when the "cdata" holder of a script object is freed: forgets the twin if it is that object.
     void ForgetTwinOf(const NativeHolder* holder);
 
@@ -86,12 +86,12 @@ private:
     // The owner is being destroyed (the handle table calls this).
     void OnMachineGone();
 
-    tinypy::tp_obj object_{}; // none until Init
-    bool initialized_ = false;
-    NVm* owner_ = nullptr;
-    std::int32_t rootSlot_ = -1;
-    const NativeHolder* twinHolder_ = nullptr; // the "cdata" holder of the twin, when it has one of ours
-    ScriptHolderLinks links_;
+    tinypy::tp_obj mObject{};  // none until Init
+    bool mInitialized = false;
+    NVm* mOwner = nullptr;
+    int32_t mRootSlot = -1;
+    const NativeHolder* mTwinHolder = nullptr;  // the "cdata" holder of the twin, when it has one of ours
+    ScriptHolderLinks mLinks;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

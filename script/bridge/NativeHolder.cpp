@@ -26,28 +26,26 @@ void FreeHolder(NativeHolder* holder)
 // else still holds the handle after the native object drops its own reference.
 void TellHandle(NativeHolder* holder)
 {
-    if (NVmItem* handle = ScriptHolderLinks::Unlink(holder))
-        handle->ForgetTwinOf(holder);
+    if (NVmItem* handle = ScriptHolderLinks::Unlink(holder)) handle->ForgetTwinOf(holder);
 }
 
 void ReleaseCounted(NativeHolder* holder)
 {
-    if (holder->dropCounted)
-        holder->dropCounted(holder);
+    if (holder->dropCounted) holder->dropCounted(holder);
     holder->dropCounted = nullptr;
     holder->object = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 CPool& GetScriptPtrHolderPool()
 {
-    return StaticPool<PtrHolderPoolTag>(4096, static_cast<std::int32_t>(sizeof(NativeHolder)));
+    return StaticPool<PtrHolderPoolTag>(4096, static_cast<int32_t>(sizeof(NativeHolder)));
 }
 
 CPool& GetScriptRawPtrPool()
 {
-    return StaticPool<RawPtrPoolTag>(4096, static_cast<std::int32_t>(sizeof(NativeHolder)));
+    return StaticPool<RawPtrPoolTag>(4096, static_cast<int32_t>(sizeof(NativeHolder)));
 }
 
 namespace detail {
@@ -56,30 +54,28 @@ NativeHolder* AllocHolder(tp_machine* tp, NativeHolder::Kind kind)
 {
     CPool& pool = kind == NativeHolder::kRaw ? GetScriptRawPtrPool() : GetScriptPtrHolderPool();
     void* block = pool.Alloc(sizeof(NativeHolder));
-    if (!block)
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    if (!block) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     std::memset(block, 0, sizeof(NativeHolder));
     auto* holder = static_cast<NativeHolder*>(block);
     holder->kind = kind;
     return holder;
 }
 
-} // namespace detail
+}  // namespace detail
 
 NativeHolder* NewRawHolder(tp_machine* tp)
 {
     return detail::AllocHolder(tp, NativeHolder::kRaw);
 }
 
-tp_obj MakeHolderData(tp_machine* tp, std::int32_t magic, NativeHolder* holder, tp_release_fn release)
+tp_obj MakeHolderData(tp_machine* tp, int32_t magic, NativeHolder* holder, tp_release_fn release)
 {
     tp_obj data;
     try {
         data = tp_make_data(tp, magic, holder);
     } catch (...) {
         ScriptHolderLinks::Unlink(holder);
-        if (holder->kind == NativeHolder::kCounted)
-            ReleaseCounted(holder);
+        if (holder->kind == NativeHolder::kCounted) ReleaseCounted(holder);
         FreeHolder(holder);
         throw;
     }
@@ -106,20 +102,18 @@ void ReleaseItemPtrHolder(tp_machine*, tp_obj value)
 {
     auto* holder = static_cast<NativeHolder*>(value.ptr);
     TellHandle(holder);
-    if (holder->beforeRelease)
-        holder->beforeRelease(holder);
+    if (holder->beforeRelease) holder->beforeRelease(holder);
     ReleaseCounted(holder);
     FreeHolder(holder);
 }
 
 NativeHolder* HolderOf(const tp_obj& data)
 {
-    if (data.type != TP_DATA || !data.dblock || !data.ptr)
-        return nullptr;
+    if (data.type != TP_DATA || !data.dblock || !data.ptr) return nullptr;
     const tp_release_fn release = data.dblock->release;
     if (release != &ReleaseRawHolder && release != &ReleasePtrHolder && release != &ReleaseItemPtrHolder)
         return nullptr;
     return static_cast<NativeHolder*>(data.ptr);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

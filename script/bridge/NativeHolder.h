@@ -25,18 +25,18 @@ class NVmItem;
 class ScriptHolderLinks;
 
 struct NativeHolder {
-    enum Kind : std::int32_t { kRaw = 1, kCounted = 2 };
+    enum Kind : int32_t { kRaw = 1, kCounted = 2 };
 
     Kind kind;
-    const std::type_info* type; // static type of the object; null while a raw holder is empty
-    void* object;               // the native object; null when a raw holder is empty or cleared
+    const std::type_info* type;  // static type of the object; null while a raw holder is empty
+    void* object;                // the native object; null when a raw holder is empty or cleared
     // A counted holder's `yasper::ptr<T>`, placed here; destroyed (its count released) by dropCounted.
     alignas(yasper::ptr<int>) unsigned char counted[sizeof(yasper::ptr<int>)];
     void (*dropCounted)(NativeHolder* holder);
     // Runs first when the holder is freed (a map item drops its script handle).
     void (*beforeRelease)(NativeHolder* holder);
-    ScriptHolderLinks* links; // the links that clear this holder, or null
-    NVmItem* handle;          // the handle of the twin this holder stands in, or null
+    ScriptHolderLinks* links;  // the links that clear this holder, or null
+    NVmItem* handle;           // the handle of the twin this holder stands in, or null
 };
 
 // The pools holders come from: blocks of a holder's size, 4096 per slab, growable.
@@ -60,7 +60,7 @@ NativeHolder* NewRawHolder(tinypy::tp_machine* tp);
 template <class T>
 NativeHolder* NewCountedHolder(tinypy::tp_machine* tp, const yasper::ptr<T>& pointer);
 // A data value over a holder with the release callback; the holder is freed if the value cannot be made.
-tinypy::tp_obj MakeHolderData(tinypy::tp_machine* tp, std::int32_t magic, NativeHolder* holder,
+tinypy::tp_obj MakeHolderData(tinypy::tp_machine* tp, int32_t magic, NativeHolder* holder,
                               tinypy::tp_release_fn release);
 
 namespace detail {
@@ -73,7 +73,7 @@ void DropCounted(NativeHolder* holder)
     std::launder(reinterpret_cast<yasper::ptr<T>*>(holder->counted))->~ptr();
 }
 
-} // namespace detail
+}  // namespace detail
 
 template <class T>
 NativeHolder* NewCountedHolder(tinypy::tp_machine* tp, const yasper::ptr<T>& pointer)
@@ -94,4 +94,4 @@ const yasper::ptr<T>& CountedPointerOf(const NativeHolder* holder)
     return *std::launder(reinterpret_cast<const yasper::ptr<T>*>(holder->counted));
 }
 
-} // namespace Sexy
+}  // namespace Sexy

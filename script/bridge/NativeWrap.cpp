@@ -17,8 +17,8 @@ struct AccessorTexts {
     const char* wrongMagic;
     const char* wrongKind;
     const char* wrongType;
-    const char* unbound; // a raw holder that was never filled
-    const char* gone;    // a holder whose native object has died
+    const char* unbound;  // a raw holder that was never filled
+    const char* gone;     // a holder whose native object has died
 };
 
 const AccessorTexts kGetNativeTexts = {
@@ -52,11 +52,11 @@ tp_obj ReadCData(tp_machine* tp, const tp_obj& object)
     return tp_get(tp, raw, tp_make_string("cdata"));
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
-NativeHolder* FindHolder(tp_machine* tp, const tp_obj& object, std::int32_t magic, const std::type_info& type,
+NativeHolder* FindHolder(tp_machine* tp, const tp_obj& object, int32_t magic, const std::type_info& type,
                          Accessor accessor)
 {
     const AccessorTexts& texts = accessor == Accessor::kGetNative ? kGetNativeTexts : kGetNativePtrTexts;
@@ -64,22 +64,16 @@ NativeHolder* FindHolder(tp_machine* tp, const tp_obj& object, std::int32_t magi
         EngineLog("%s parameter is None", texts.name);
         tp_print_traceback(tp, true);
     }
-    if (object.type != TP_DICT)
-        tp_raise(tp, texts.notObject);
+    if (object.type != TP_DICT) tp_raise(tp, texts.notObject);
     const tp_obj cdata = ReadCData(tp, object);
     NativeHolder* holder = HolderOf(cdata);
-    if (!holder)
-        tp_raise(tp, texts.notHolder);
-    if (cdata.magic != magic)
-        tp_raise(tp, texts.wrongMagic);
+    if (!holder) tp_raise(tp, texts.notHolder);
+    if (cdata.magic != magic) tp_raise(tp, texts.wrongMagic);
     const NativeHolder::Kind kind = accessor == Accessor::kGetNative ? NativeHolder::kRaw : NativeHolder::kCounted;
-    if (holder->kind != kind)
-        tp_raise(tp, texts.wrongKind);
+    if (holder->kind != kind) tp_raise(tp, texts.wrongKind);
     // A holder keeps its type when its object dies, so an empty one without a type was never filled.
-    if (!holder->object)
-        tp_raise(tp, holder->type ? texts.gone : texts.unbound);
-    if (!holder->type || *holder->type != type)
-        tp_raise(tp, texts.wrongType);
+    if (!holder->object) tp_raise(tp, holder->type ? texts.gone : texts.unbound);
+    if (!holder->type || *holder->type != type) tp_raise(tp, texts.wrongType);
     return holder;
 }
 
@@ -111,24 +105,21 @@ tp_obj CallClassWith(tp_machine* tp, const char* className, const tp_obj& cdata)
     return tp_call(tp, cls, tp_params_from_args(tp, cdata));
 }
 
-} // namespace detail
+}  // namespace detail
 
 NativeHolder* GetCDataHolder(tp_machine* tp, tp_obj object)
 {
-    if (object.type == TP_NONE)
-        ReportNoneParameter(tp, "GetCDataHolder");
-    if (object.type != TP_DICT)
-        tp_raise(tp, "(GetCDataHolder) TypeError: the value is not an object");
+    if (object.type == TP_NONE) ReportNoneParameter(tp, "GetCDataHolder");
+    if (object.type != TP_DICT) tp_raise(tp, "(GetCDataHolder) TypeError: the value is not an object");
     NativeHolder* holder = HolderOf(ReadCData(tp, object));
-    if (!holder)
-        tp_raise(tp, "(GetCDataHolder) TypeError: the object's cdata holds no native object");
+    if (!holder) tp_raise(tp, "(GetCDataHolder) TypeError: the object's cdata holds no native object");
     return holder;
 }
 
-tp_obj InitEmptyCData(tp_machine* tp, std::int32_t magic)
+tp_obj InitEmptyCData(tp_machine* tp, int32_t magic)
 {
     tp_obj self = tp_next_param(tp, TP_DICT);
-    self.kind = TP_DICT_RAW; // no "__set__" hook runs
+    self.kind = TP_DICT_RAW;  // no "__set__" hook runs
     TpRootGuard keepSelf(tp, self);
     const tp_obj cdata = MakeHolderData(tp, magic, NewRawHolder(tp), &ReleaseRawHolder);
     tp_set(tp, self, tp_make_string("cdata"), cdata);
@@ -151,4 +142,4 @@ tp_obj InitWithCData(tp_machine* tp)
     return tp_None;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

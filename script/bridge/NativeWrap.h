@@ -31,13 +31,13 @@ namespace Sexy {
 
 // Magic numbers of the data values made here (the service classes, map paths and interface widgets have
 // their own).
-enum NativeMagic : std::int32_t {
-    kDrawerMagic = 103,     // a map item's drawer, "Drawer_class" (raw, filled after creation)
-    kResMagic = 111,        // a resource amount, "NRes_class" (counted)
-    kBoardMagic = 666,      // the level board handed to the "level_board" module (raw, never owned)
-    kItemMagic = 1000,      // map items (counted); managers, the in-level interface, the profile manager (raw)
-    kDialogMagic = 2000,    // a script dialog (raw)
-    kDialogsMgrMagic = 6111 // the dialog manager (raw)
+enum NativeMagic : int32_t {
+    kDrawerMagic = 103,      // a map item's drawer, "Drawer_class" (raw, filled after creation)
+    kResMagic = 111,         // a resource amount, "NRes_class" (counted)
+    kBoardMagic = 666,       // the level board handed to the "level_board" module (raw, never owned)
+    kItemMagic = 1000,       // map items (counted); managers, the in-level interface, the profile manager (raw)
+    kDialogMagic = 2000,     // a script dialog (raw)
+    kDialogsMgrMagic = 6111  // the dialog manager (raw)
 };
 
 // ---- Wrappers --------------------------------------------------------------------------------------
@@ -45,30 +45,28 @@ enum NativeMagic : std::int32_t {
 // A data value over a raw holder of the object. With links, the holder is cleared when they are (when
 // the native object dies).
 template <class T>
-tinypy::tp_obj WrapRawAsTpData(tinypy::tp_machine* tp, T* object, std::int32_t magic,
-                               ScriptHolderLinks* links = nullptr);
+tinypy::tp_obj WrapRawAsTpData(tinypy::tp_machine* tp, T* object, int32_t magic, ScriptHolderLinks* links = nullptr);
 
 // The WrapItemAsTpData family (level managers, the in-level interface, script dialogs): attaches the
 // object's handle to the machine, then wraps the object raw, linked to the handle (so the holder is
 // cleared when the handle, which dies with the object, goes). Anything the object needs first (its board
 // or owner) the caller gives it before.
 template <class T>
-tinypy::tp_obj WrapItemAsTpData(NVm* vm, NVmItem* handle, T* object, std::int32_t magic);
+tinypy::tp_obj WrapItemAsTpData(NVm* vm, NVmItem* handle, T* object, int32_t magic);
 
 // A map item: the handle is attached to the machine, and the data value holds one count of the item.
 // When the collector frees it, the twin's handle forgets the twin, the item drops its handle
 // (T::DropScriptHandle), and then the count is released. The item's board is the caller's to set first.
 template <class T>
-tinypy::tp_obj WrapItemPtrAsTpData(NVm* vm, NVmItem* handle, const yasper::ptr<T>& item,
-                                   std::int32_t magic = kItemMagic);
+tinypy::tp_obj WrapItemPtrAsTpData(NVm* vm, NVmItem* handle, const yasper::ptr<T>& item, int32_t magic = kItemMagic);
 
 // A new instance of the registered class, made by calling it with a data value holding one count of the
 // pointer (its "__init__" stores it as "cdata"). The instance keeps the object alive until it is freed.
 template <class T>
-tinypy::tp_obj CreateTPInstanceWithPtr(const char* className, tinypy::tp_machine* tp, std::int32_t magic,
+tinypy::tp_obj CreateTPInstanceWithPtr(const char* className, tinypy::tp_machine* tp, int32_t magic,
                                        const yasper::ptr<T>& pointer);
 template <class T>
-tinypy::tp_obj CallTPMethodWithPtr(tinypy::tp_machine* tp, std::int32_t magic, const yasper::ptr<T>& pointer,
+tinypy::tp_obj CallTPMethodWithPtr(tinypy::tp_machine* tp, int32_t magic, const yasper::ptr<T>& pointer,
                                    const char* className)
 {
     return CreateTPInstanceWithPtr(className, tp, magic, pointer);
@@ -82,8 +80,8 @@ tinypy::tp_obj WrapNativeInCDataObject(tinypy::tp_machine* tp, T* native, Script
 // ---- Script initialisers ("__init__" of a class) -------------------------------------------------------
 
 // (self): self["cdata"] = a data value of the magic over an empty raw holder. Returns none.
-tinypy::tp_obj InitEmptyCData(tinypy::tp_machine* tp, std::int32_t magic);
-template <std::int32_t Magic>
+tinypy::tp_obj InitEmptyCData(tinypy::tp_machine* tp, int32_t magic);
+template <int32_t Magic>
 tinypy::tp_obj WrapNativeAsCData(tinypy::tp_machine* tp)
 {
     return InitEmptyCData(tp, Magic);
@@ -104,16 +102,16 @@ tinypy::tp_obj InitWithCDataThen(tinypy::tp_machine* tp)
 // ---- Accessors ------------------------------------------------------------------------------------
 
 template <class T>
-T* GetNative(tinypy::tp_machine* tp, tinypy::tp_obj object, std::int32_t magic);
+T* GetNative(tinypy::tp_machine* tp, tinypy::tp_obj object, int32_t magic);
 template <class T>
-yasper::ptr<T> GetNativePtr(tinypy::tp_machine* tp, tinypy::tp_obj object, std::int32_t magic);
+yasper::ptr<T> GetNativePtr(tinypy::tp_machine* tp, tinypy::tp_obj object, int32_t magic);
 template <class T>
-T* GetNativeFromScript(tinypy::tp_machine* tp, tinypy::tp_obj object, std::int32_t magic)
+T* GetNativeFromScript(tinypy::tp_machine* tp, tinypy::tp_obj object, int32_t magic)
 {
     return GetNative<T>(tp, object, magic);
 }
 template <class T>
-yasper::ptr<T> GetNativePtrFromScript(tinypy::tp_machine* tp, tinypy::tp_obj object, std::int32_t magic)
+yasper::ptr<T> GetNativePtrFromScript(tinypy::tp_machine* tp, tinypy::tp_obj object, int32_t magic)
 {
     return GetNativePtr<T>(tp, object, magic);
 }
@@ -132,7 +130,7 @@ namespace detail {
 enum class Accessor { kGetNative, kGetNativePtr };
 
 // The checked holder of object["cdata"] for an accessor (raises or ends the program as described above).
-NativeHolder* FindHolder(tinypy::tp_machine* tp, const tinypy::tp_obj& object, std::int32_t magic,
+NativeHolder* FindHolder(tinypy::tp_machine* tp, const tinypy::tp_obj& object, int32_t magic,
                          const std::type_info& type, Accessor accessor);
 // The raw holder of object["cdata"] for SetNativeInScript.
 NativeHolder* FindRawHolder(tinypy::tp_machine* tp, const tinypy::tp_obj& object);
@@ -145,21 +143,20 @@ void DropScriptHandleOf(NativeHolder* holder)
     static_cast<T*>(holder->object)->DropScriptHandle();
 }
 
-} // namespace detail
+}  // namespace detail
 
 template <class T>
-tinypy::tp_obj WrapRawAsTpData(tinypy::tp_machine* tp, T* object, std::int32_t magic, ScriptHolderLinks* links)
+tinypy::tp_obj WrapRawAsTpData(tinypy::tp_machine* tp, T* object, int32_t magic, ScriptHolderLinks* links)
 {
     NativeHolder* holder = NewRawHolder(tp);
     holder->object = static_cast<void*>(object);
     holder->type = &typeid(T);
-    if (links)
-        links->Link(holder);
+    if (links) links->Link(holder);
     return MakeHolderData(tp, magic, holder, &ReleaseRawHolder);
 }
 
 template <class T>
-tinypy::tp_obj WrapItemAsTpData(NVm* vm, NVmItem* handle, T* object, std::int32_t magic)
+tinypy::tp_obj WrapItemAsTpData(NVm* vm, NVmItem* handle, T* object, int32_t magic)
 {
     tinypy::tp_machine* tp = vm->GetMachine();
     NativeHolder* holder = NewRawHolder(tp);
@@ -173,7 +170,7 @@ tinypy::tp_obj WrapItemAsTpData(NVm* vm, NVmItem* handle, T* object, std::int32_
 }
 
 template <class T>
-tinypy::tp_obj WrapItemPtrAsTpData(NVm* vm, NVmItem* handle, const yasper::ptr<T>& item, std::int32_t magic)
+tinypy::tp_obj WrapItemPtrAsTpData(NVm* vm, NVmItem* handle, const yasper::ptr<T>& item, int32_t magic)
 {
     tinypy::tp_machine* tp = vm->GetMachine();
     NativeHolder* holder = NewCountedHolder(tp, item);
@@ -186,7 +183,7 @@ tinypy::tp_obj WrapItemPtrAsTpData(NVm* vm, NVmItem* handle, const yasper::ptr<T
 }
 
 template <class T>
-tinypy::tp_obj CreateTPInstanceWithPtr(const char* className, tinypy::tp_machine* tp, std::int32_t magic,
+tinypy::tp_obj CreateTPInstanceWithPtr(const char* className, tinypy::tp_machine* tp, int32_t magic,
                                        const yasper::ptr<T>& pointer)
 {
     const tinypy::tp_obj cdata = MakeHolderData(tp, magic, NewCountedHolder(tp, pointer), &ReleasePtrHolder);
@@ -200,14 +197,14 @@ tinypy::tp_obj WrapNativeInCDataObject(tinypy::tp_machine* tp, T* native, Script
 }
 
 template <class T>
-T* GetNative(tinypy::tp_machine* tp, tinypy::tp_obj object, std::int32_t magic)
+T* GetNative(tinypy::tp_machine* tp, tinypy::tp_obj object, int32_t magic)
 {
     NativeHolder* holder = detail::FindHolder(tp, object, magic, typeid(T), detail::Accessor::kGetNative);
     return static_cast<T*>(holder->object);
 }
 
 template <class T>
-yasper::ptr<T> GetNativePtr(tinypy::tp_machine* tp, tinypy::tp_obj object, std::int32_t magic)
+yasper::ptr<T> GetNativePtr(tinypy::tp_machine* tp, tinypy::tp_obj object, int32_t magic)
 {
     NativeHolder* holder = detail::FindHolder(tp, object, magic, typeid(T), detail::Accessor::kGetNativePtr);
     return CountedPointerOf<T>(holder);
@@ -220,8 +217,7 @@ void SetNativeInScript(tinypy::tp_machine* tp, T* native, tinypy::tp_obj object,
     ScriptHolderLinks::Unlink(holder);
     holder->object = static_cast<void*>(native);
     holder->type = &typeid(T);
-    if (links)
-        links->Link(holder);
+    if (links) links->Link(holder);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -12,8 +12,7 @@ std::string RichListWriter::ListToCode(tinypy::tp_machine* tp, const tinypy::tp_
 void InstallRichListWriter()
 {
     static RichListWriter writer;
-    if (!GetRichListWriter())
-        SetRichListWriter(&writer);
+    if (!GetRichListWriter()) SetRichListWriter(&writer);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

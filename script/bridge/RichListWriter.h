@@ -14,4 +14,4 @@ public:
 // Installs the bridge's writer unless a writer is installed already.
 void InstallRichListWriter();
 
-} // namespace Sexy
+}  // namespace Sexy

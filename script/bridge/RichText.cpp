@@ -19,8 +19,7 @@ std::u16string Widen(const char* bytes, size_t n)
 {
     std::u16string wide;
     wide.reserve(n);
-    for (size_t i = 0; i < n; i++)
-        wide.push_back(static_cast<unsigned char>(bytes[i]));
+    for (size_t i = 0; i < n; i++) wide.push_back(static_cast<unsigned char>(bytes[i]));
     return wide;
 }
 
@@ -53,13 +52,10 @@ bool AppendWord(const std::string& word, std::u16string& out)
 
 void AppendLanguageText(std::string id, bool oneLine, std::u16string& out)
 {
-    if (id.empty())
-        return;
-    if (id == "__unit_name__")
-        id = "GENERAL_IDLE";
+    if (id.empty()) return;
+    if (id == "__unit_name__") id = "GENERAL_IDLE";
     std::u16string text = GetBridgeHost()->GetGlobalString(id);
-    if (oneLine)
-        WStringReplaceAll(text, kBackslashN, u"");
+    if (oneLine) WStringReplaceAll(text, kBackslashN, u"");
     out += text;
 }
 
@@ -74,21 +70,16 @@ void AppendImage(const std::u16string& name, std::u16string& out)
 void AppendListItem(tp_machine* tp, const tp_obj& item, std::u16string& out)
 {
     const tp_obj kind = _tp_list_get(tp, item.list, 0);
-    if (kind.type != TP_STRING)
-        return;
+    if (kind.type != TP_STRING) return;
     const std::string word = TpStringToStd(kind);
-    if (AppendWord(word, out))
-        return;
+    if (AppendWord(word, out)) return;
     const bool text = word == "text", textline = word == "textline";
-    if (!text && !textline && word != "digit" && word != "image" && word != "debug")
-        return;
+    if (!text && !textline && word != "digit" && word != "image" && word != "debug") return;
     const tp_obj value = _tp_list_get(tp, item.list, 1);
     if (text || textline) {
-        if (value.type == TP_STRING)
-            AppendLanguageText(TpStringToStd(value), textline, out);
+        if (value.type == TP_STRING) AppendLanguageText(TpStringToStd(value), textline, out);
     } else if (word == "digit") {
-        if (value.type == TP_NUMBER)
-            out += Widen(std::to_string(tp_int32(value.num)));
+        if (value.type == TP_NUMBER) out += Widen(std::to_string(tp_int32(value.num)));
     } else if (value.type == TP_STRING) {
         if (word == "image")
             AppendImage(Widen(value.chars, static_cast<size_t>(value.len)), out);
@@ -104,36 +95,29 @@ void AppendCodeItem(tp_machine* tp, const tp_obj& item, std::string& out)
         out += TpStringToStd(item);
         return;
     }
-    if (item.type != TP_LIST)
-        return;
+    if (item.type != TP_LIST) return;
     const tp_obj kind = _tp_list_get(tp, item.list, 0);
-    if (kind.type != TP_STRING)
-        return;
+    if (kind.type != TP_STRING) return;
     out += "#";
     out += TpStringToStd(kind);
     if (Is(kind, "text") || Is(kind, "image")) {
         const tp_obj value = _tp_list_get(tp, item.list, 1);
         out += "#";
-        if (value.type == TP_STRING)
-            out += TpStringToStd(value);
+        if (value.type == TP_STRING) out += TpStringToStd(value);
     } else if (Is(kind, "digit")) {
         const tp_obj value = _tp_list_get(tp, item.list, 1);
         out += "#";
-        if (value.type == TP_NUMBER)
-            out += std::to_string(tp_int32(value.num));
+        if (value.type == TP_NUMBER) out += std::to_string(tp_int32(value.num));
     }
 }
 
-} // namespace
+}  // namespace
 
 std::u16string CreateStrFromTP(tp_machine* tp, const tp_obj& value)
 {
-    if (value.type == TP_NONE)
-        return std::u16string();
-    if (value.type == TP_STRING)
-        return RichStringToText(value);
-    if (value.type != TP_LIST)
-        return u"not_a_list";
+    if (value.type == TP_NONE) return std::u16string();
+    if (value.type == TP_STRING) return RichStringToText(value);
+    if (value.type != TP_LIST) return u"not_a_list";
     std::u16string out;
     const int32_t n = value.list->len;
     for (int32_t i = 0; i < n; i++) {
@@ -149,10 +133,8 @@ std::u16string CreateStrFromTP(tp_machine* tp, const tp_obj& value)
 
 std::u16string RichStringToText(const tp_obj& value)
 {
-    if (value.type != TP_STRING || value.len == 0)
-        return std::u16string();
-    if (value.chars[0] == '#')
-        return RichCodeToText(TpToAvString(value));
+    if (value.type != TP_STRING || value.len == 0) return std::u16string();
+    if (value.chars[0] == '#') return RichCodeToText(TpToAvString(value));
     return Widen(value.chars, static_cast<size_t>(value.len));
 }
 
@@ -164,13 +146,10 @@ std::u16string RichCodeToText(AvString code)
     const size_t n = pieces.size();
     for (size_t i = 0; i < n; i++) {
         const AvString& piece = pieces[i];
-        if (AppendWord(piece, out))
-            continue;
+        if (AppendWord(piece, out)) continue;
         const bool text = piece == "text", textline = piece == "textline";
-        if (!text && !textline && piece != "digit" && piece != "image" && piece != "debug")
-            continue;
-        if (i + 1 >= n)
-            break; // a kind that takes a value, with none left
+        if (!text && !textline && piece != "digit" && piece != "image" && piece != "debug") continue;
+        if (i + 1 >= n) break;  // a kind that takes a value, with none left
         const AvString& value = pieces[++i];
         if (text || textline)
             AppendLanguageText(value, textline, out);
@@ -188,20 +167,16 @@ std::string RichListToCodeText(tp_machine* tp, const tp_obj& list)
     tp_type(tp, TP_LIST, list);
     std::string out;
     const int32_t n = list.list->len;
-    for (int32_t i = 0; i < n; i++)
-        AppendCodeItem(tp, _tp_list_get(tp, list.list, i), out);
+    for (int32_t i = 0; i < n; i++) AppendCodeItem(tp, _tp_list_get(tp, list.list, i), out);
     return out;
 }
 
 tp_obj RichListToCode(tp_machine* tp, const tp_obj& value)
 {
-    if (value.type == TP_NONE)
-        return tp_make_string("");
-    if (value.type == TP_STRING)
-        return value;
-    if (value.type != TP_LIST)
-        return tp_make_string("not_a_list");
+    if (value.type == TP_NONE) return tp_make_string("");
+    if (value.type == TP_STRING) return value;
+    if (value.type != TP_LIST) return tp_make_string("not_a_list");
     return StdStringToTp(tp, RichListToCodeText(tp, value));
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -30,4 +30,4 @@ tinypy::tp_obj RichListToCode(tinypy::tp_machine* tp, const tinypy::tp_obj& valu
 // The flat form of a list, as native text.
 std::string RichListToCodeText(tinypy::tp_machine* tp, const tinypy::tp_obj& list);
 
-} // namespace Sexy
+}  // namespace Sexy

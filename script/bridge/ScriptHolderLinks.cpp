@@ -25,13 +25,12 @@ void ForgetLinksLocked(NativeHolder* holder)
 NVmItem* UnlinkLocked(NativeHolder* holder, std::vector<NativeHolder*>* list)
 {
     NVmItem* handle = holder->handle;
-    if (list)
-        list->erase(std::remove(list->begin(), list->end(), holder), list->end());
+    if (list) list->erase(std::remove(list->begin(), list->end(), holder), list->end());
     ForgetLinksLocked(holder);
     return handle;
 }
 
-} // namespace
+}  // namespace
 
 ScriptHolderLinks::~ScriptHolderLinks()
 {
@@ -40,33 +39,29 @@ ScriptHolderLinks::~ScriptHolderLinks()
 
 void ScriptHolderLinks::Link(NativeHolder* holder, NVmItem* handle)
 {
-    if (!holder)
-        return;
+    if (!holder) return;
     std::lock_guard<std::mutex> lock(LinksMutex());
-    if (holder->links)
-        UnlinkLocked(holder, &holder->links->holders_);
+    if (holder->links) UnlinkLocked(holder, &holder->links->mHolders);
     holder->links = this;
     holder->handle = handle;
-    holders_.push_back(holder);
+    mHolders.push_back(holder);
 }
 
 NVmItem* ScriptHolderLinks::Unlink(NativeHolder* holder)
 {
     std::lock_guard<std::mutex> lock(LinksMutex());
-    if (!holder->links)
-        return nullptr;
-    return UnlinkLocked(holder, &holder->links->holders_);
+    if (!holder->links) return nullptr;
+    return UnlinkLocked(holder, &holder->links->mHolders);
 }
 
 void ScriptHolderLinks::ClearAll()
 {
     std::lock_guard<std::mutex> lock(LinksMutex());
-    for (NativeHolder* holder : holders_) {
-        if (holder->kind == NativeHolder::kRaw)
-            holder->object = nullptr;
+    for (NativeHolder* holder : mHolders) {
+        if (holder->kind == NativeHolder::kRaw) holder->object = nullptr;
         ForgetLinksLocked(holder);
     }
-    holders_.clear();
+    mHolders.clear();
 }
 
-} // namespace Sexy
+}  // namespace Sexy

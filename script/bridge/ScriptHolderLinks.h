@@ -33,7 +33,7 @@ public:
     void ClearAll();
 
 private:
-    std::vector<NativeHolder*> holders_;
+    std::vector<NativeHolder*> mHolders;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -27,54 +27,35 @@ bool IsResultLetter(char c)
 bool FitsInput(char letter, CallArg::Kind k)
 {
     switch (letter) {
-    case 'b':
-        return k == CallArg::kBool || k == CallArg::kInt;
-    case 'i':
-        return k == CallArg::kInt;
+    case 'b': return k == CallArg::kBool || k == CallArg::kInt;
+    case 'i': return k == CallArg::kInt;
     case 'f':
-    case 'd':
-        return k == CallArg::kFloat || k == CallArg::kDouble;
-    case 's':
-        return k == CallArg::kText || k == CallArg::kStdText;
-    case 'z':
-        return k == CallArg::kText;
-    case 't':
-        return k == CallArg::kValue;
-    case 'I':
-        return k == CallArg::kIntArray || k == CallArg::kIntArrayOut;
+    case 'd': return k == CallArg::kFloat || k == CallArg::kDouble;
+    case 's': return k == CallArg::kText || k == CallArg::kStdText;
+    case 'z': return k == CallArg::kText;
+    case 't': return k == CallArg::kValue;
+    case 'I': return k == CallArg::kIntArray || k == CallArg::kIntArrayOut;
     case 'F':
-    case 'D':
-        return k == CallArg::kFloatArray || k == CallArg::kFloatArrayOut;
-    case 'S':
-        return k == CallArg::kTextArray || k == CallArg::kTextArrayOut;
-    default:
-        return false;
+    case 'D': return k == CallArg::kFloatArray || k == CallArg::kFloatArrayOut;
+    case 'S': return k == CallArg::kTextArray || k == CallArg::kTextArrayOut;
+    default: return false;
     }
 }
 
 bool FitsResult(char letter, CallArg::Kind k)
 {
     switch (letter) {
-    case 'i':
-        return k == CallArg::kIntOut;
-    case 'b':
-        return k == CallArg::kBoolOut;
+    case 'i': return k == CallArg::kIntOut;
+    case 'b': return k == CallArg::kBoolOut;
     case 'f':
-    case 'd':
-        return k == CallArg::kFloatOut || k == CallArg::kDoubleOut;
-    case 's':
-        return k == CallArg::kStdTextOut;
-    case 't':
-        return k == CallArg::kValueOut;
-    case 'I':
-        return k == CallArg::kIntArrayOut;
+    case 'd': return k == CallArg::kFloatOut || k == CallArg::kDoubleOut;
+    case 's': return k == CallArg::kStdTextOut;
+    case 't': return k == CallArg::kValueOut;
+    case 'I': return k == CallArg::kIntArrayOut;
     case 'F':
-    case 'D':
-        return k == CallArg::kFloatArrayOut;
-    case 'S':
-        return k == CallArg::kTextArrayOut;
-    default:
-        return false;
+    case 'D': return k == CallArg::kFloatArrayOut;
+    case 'S': return k == CallArg::kTextArrayOut;
+    default: return false;
     }
 }
 
@@ -102,21 +83,21 @@ bool CheckArguments(const char* name, const char* signature, const CallArg* args
             continue;
         }
         if (used >= count) {
-            ArgumentFault("NVm::Call - argument %d of '%s' is missing for the letter '%c' of \"%s\"", used + 1,
-                          name, *p, signature);
+            ArgumentFault("NVm::Call - argument %d of '%s' is missing for the letter '%c' of \"%s\"", used + 1, name,
+                          *p, signature);
             return false;
         }
         if (!FitsInput(*p, args[used].kind)) {
-            ArgumentFault("NVm::Call - argument %d of '%s' does not fit the letter '%c' of \"%s\"", used + 1,
-                          name, *p, signature);
+            ArgumentFault("NVm::Call - argument %d of '%s' does not fit the letter '%c' of \"%s\"", used + 1, name, *p,
+                          signature);
             return false;
         }
         used++;
     }
     if (*p == '>' && IsResultLetter(p[1])) {
         if (used >= count || !FitsResult(p[1], args[used].kind)) {
-            ArgumentFault("NVm::Call - result argument %d of '%s' does not fit the letter '%c' of \"%s\"",
-                          used + 1, name, p[1], signature);
+            ArgumentFault("NVm::Call - result argument %d of '%s' does not fit the letter '%c' of \"%s\"", used + 1,
+                          name, p[1], signature);
             return false;
         }
         used++;
@@ -151,30 +132,21 @@ tp_obj TextValue(tp_machine* tp, const char* text)
 tp_obj ConvertInput(tp_machine* tp, char letter, const CallArg& a)
 {
     switch (letter) {
-    case 'b':
-        return tp_number((a.kind == CallArg::kBool ? a.b : a.i != 0) ? 1 : 0);
-    case 'i':
-        return tp_number(static_cast<double>(a.i));
+    case 'b': return tp_number((a.kind == CallArg::kBool ? a.b : a.i != 0) ? 1 : 0);
+    case 'i': return tp_number(static_cast<double>(a.i));
     case 'f':
-    case 'd':
-        return tp_number(a.d);
+    case 'd': return tp_number(a.d);
     case 's':
-        if (a.kind == CallArg::kStdText)
-            return StdStringToTp(tp, *a.str);
+        if (a.kind == CallArg::kStdText) return StdStringToTp(tp, *a.str);
         return TextValue(tp, a.text);
-    case 'z':
-        return tp_make_string(a.text ? a.text : "");
-    case 't':
-        return *a.value;
-    case 'I':
-        return ArrayToList<AvArray<int32_t>>(tp, a.out, [](int32_t v) { return tp_number(v); });
+    case 'z': return tp_make_string(a.text ? a.text : "");
+    case 't': return *a.value;
+    case 'I': return ArrayToList<AvArray<int32_t>>(tp, a.out, [](int32_t v) { return tp_number(v); });
     case 'F':
-    case 'D':
-        return ArrayToList<AvArray<float>>(tp, a.out, [](float v) { return tp_number(v); });
+    case 'D': return ArrayToList<AvArray<float>>(tp, a.out, [](float v) { return tp_number(v); });
     case 'S':
         return ArrayToList<AvArray<AvString>>(tp, a.out, [tp](const AvString& s) { return StdStringToTp(tp, s); });
-    default:
-        return tp_None;
+    default: return tp_None;
     }
 }
 
@@ -182,27 +154,26 @@ tp_obj ConvertInput(tp_machine* tp, char letter, const CallArg& a)
 // like TpRootGuard, and popped together).
 class CallRoots {
 public:
-    explicit CallRoots(tp_machine* tp) : tp_(tp), mark_(tp->native_roots->len) {}
-    ~CallRoots() { tp_->native_roots->len = mark_; }
+    explicit CallRoots(tp_machine* tp) : mTp(tp), mMark(tp->native_roots->len) {}
+    ~CallRoots() { mTp->native_roots->len = mMark; }
     CallRoots(const CallRoots&) = delete;
     CallRoots& operator=(const CallRoots&) = delete;
 
     void Add(const tp_obj& v)
     {
-        tp_gc_list_append(tp_->native_roots, v);
-        tp_grey_value(tp_, v);
+        tp_gc_list_append(mTp->native_roots, v);
+        tp_grey_value(mTp, v);
     }
 
 private:
-    tp_machine* tp_;
-    int32_t mark_;
+    tp_machine* mTp;
+    int32_t mMark;
 };
 
 tp_obj FindCallee(tp_machine* tp, const SignatureCall::Callee& callee)
 {
     const tp_obj name = tp_make_string(callee.name);
-    if (callee.object)
-        return tp_get(tp, *callee.object, name);
+    if (callee.object) return tp_get(tp, *callee.object, name);
     const tp_obj module = tp_get(tp, tp->modules, tp_make_string(callee.module));
     return tp_get(tp, module, name);
 }
@@ -213,8 +184,7 @@ void AppendListItems(tp_machine* tp, const tp_obj& value, void* out, Read read)
     tp_type(tp, TP_LIST, value);
     auto* array = static_cast<AvArray<T>*>(out);
     const int32_t n = value.list->len;
-    for (int32_t i = 0; i < n; i++)
-        array->Add(read(_tp_list_get(tp, value.list, i)));
+    for (int32_t i = 0; i < n; i++) array->Add(read(_tp_list_get(tp, value.list, i)));
 }
 
 void StoreResult(tp_machine* tp, char letter, const tp_obj& value, const CallArg& a)
@@ -227,12 +197,9 @@ void StoreResult(tp_machine* tp, char letter, const tp_obj& value, const CallArg
         *static_cast<tp_obj*>(a.out) = value;
         return;
     }
-    if (value.type == TP_NONE)
-        return; // the callee returned nothing: the caller's value stays
+    if (value.type == TP_NONE) return;  // the callee returned nothing: the caller's value stays
     switch (letter) {
-    case 'i':
-        *static_cast<int32_t*>(a.out) = tp_int32(tp_type(tp, TP_NUMBER, value).num);
-        return;
+    case 'i': *static_cast<int32_t*>(a.out) = tp_int32(tp_type(tp, TP_NUMBER, value).num); return;
     case 'f':
     case 'd':
         if (a.kind == CallArg::kDoubleOut)
@@ -240,9 +207,7 @@ void StoreResult(tp_machine* tp, char letter, const tp_obj& value, const CallArg
         else
             *static_cast<float*>(a.out) = static_cast<float>(tp_type(tp, TP_NUMBER, value).num);
         return;
-    case 's':
-        *static_cast<std::string*>(a.out) = TpStringToStd(tp_type(tp, TP_STRING, value));
-        return;
+    case 's': *static_cast<std::string*>(a.out) = TpStringToStd(tp_type(tp, TP_STRING, value)); return;
     case 'I':
         AppendListItems<int32_t>(tp, value, a.out,
                                  [tp](const tp_obj& v) { return tp_int32(tp_type(tp, TP_NUMBER, v).num); });
@@ -256,17 +221,15 @@ void StoreResult(tp_machine* tp, char letter, const tp_obj& value, const CallArg
         AppendListItems<AvString>(tp, value, a.out,
                                   [tp](const tp_obj& v) { return TpToAvString(tp_type(tp, TP_STRING, v)); });
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
-} // namespace
+}  // namespace
 
 void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signature, const CallArg* args, int count)
 {
-    if (!signature)
-        signature = "";
+    if (!signature) signature = "";
     if (!CheckArguments(callee.name, signature, args, count)) {
         EngineLog("NVm::Call - '%s' was not called", callee.name);
         return;
@@ -274,19 +237,16 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
     // The object and every script value passed in ("t") are held only by the caller: they must survive
     // the allocations of the conversions before them.
     CallRoots roots(tp);
-    if (callee.object)
-        roots.Add(*callee.object);
+    if (callee.object) roots.Add(*callee.object);
     for (int i = 0; i < count; i++) {
-        if (args[i].kind == CallArg::kValue)
-            roots.Add(*args[i].value);
+        if (args[i].kind == CallArg::kValue) roots.Add(*args[i].value);
     }
     tp_obj list = tp_make_list(tp);
     roots.Add(list);
     int used = 0;
     const char* p = signature;
     for (; *p && *p != '>'; p++) {
-        if (!IsInputLetter(*p))
-            continue;
+        if (!IsInputLetter(*p)) continue;
         const tp_obj v = ConvertInput(tp, *p, args[used++]);
         _tp_list_append_grey(tp, list.list, v);
     }
@@ -294,8 +254,7 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
     roots.Add(fn);
     const tp_obj params = tp_params_from_array(tp, list.list->len, list.list->items);
     const tp_obj result = tp_call(tp, fn, params);
-    if (*p == '>' && IsResultLetter(p[1]))
-        StoreResult(tp, p[1], result, args[used]);
+    if (*p == '>' && IsResultLetter(p[1])) StoreResult(tp, p[1], result, args[used]);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

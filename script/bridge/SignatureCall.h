@@ -28,7 +28,7 @@
 namespace Sexy {
 
 struct CallArg {
-    enum Kind : std::uint8_t {
+    enum Kind : uint8_t {
         kNone,
         kBool,
         kInt,
@@ -37,10 +37,10 @@ struct CallArg {
         kText,
         kStdText,
         kValue,
-        kIntArray, // const arrays: inputs only
+        kIntArray,  // const arrays: inputs only
         kFloatArray,
         kTextArray,
-        kIntArrayOut, // arrays that may be written: inputs or results
+        kIntArrayOut,  // arrays that may be written: inputs or results
         kFloatArrayOut,
         kTextArrayOut,
         kIntOut,
@@ -66,8 +66,7 @@ struct CallArg {
 };
 
 template <class T>
-struct UnsupportedCallArg : std::false_type {
-};
+struct UnsupportedCallArg : std::false_type {};
 
 template <class T>
 CallArg MakeCallArg(const T& v)
@@ -102,13 +101,13 @@ CallArg MakeCallArg(const T& v)
         using P = std::remove_pointer_t<D>;
         using U = std::remove_cv_t<P>;
         constexpr bool writable = !std::is_const_v<P>;
-        if constexpr (std::is_same_v<U, AvArray<std::int32_t>>) {
+        if constexpr (std::is_same_v<U, AvArray<int32_t>>) {
             a.kind = writable ? CallArg::kIntArrayOut : CallArg::kIntArray;
         } else if constexpr (std::is_same_v<U, AvArray<float>>) {
             a.kind = writable ? CallArg::kFloatArrayOut : CallArg::kFloatArray;
         } else if constexpr (std::is_same_v<U, AvArray<AvString>>) {
             a.kind = writable ? CallArg::kTextArrayOut : CallArg::kTextArray;
-        } else if constexpr (writable && std::is_same_v<U, std::int32_t>) {
+        } else if constexpr (writable && std::is_same_v<U, int32_t>) {
             a.kind = CallArg::kIntOut;
         } else if constexpr (writable && std::is_same_v<U, bool>) {
             a.kind = CallArg::kBoolOut;
@@ -155,4 +154,4 @@ public:
                     int count);
 };
 
-} // namespace Sexy
+}  // namespace Sexy

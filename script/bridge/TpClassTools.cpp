@@ -33,4 +33,4 @@ tp_obj CreateTPInstanceField(tp_machine* tp, tp_obj object, const char* field, c
     return instance;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

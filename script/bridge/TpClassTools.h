@@ -20,4 +20,4 @@ void TpRegisterClass(tinypy::tp_machine* tp, const char* name, tinypy::tp_obj cl
 tinypy::tp_obj CreateTPInstanceField(tinypy::tp_machine* tp, tinypy::tp_obj object, const char* field,
                                      const char* className);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -17,8 +17,7 @@ void ForEachEntry(const tp_obj& dict, F&& f)
 {
     tp_dict_block* d = dict.dict;
     for (int32_t i = 0; i < d->cap; i++) {
-        if (d->slots[i].state == TP_SLOT_LIVE)
-            f(d->slots[i].key, d->slots[i].val);
+        if (d->slots[i].state == TP_SLOT_LIVE) f(d->slots[i].key, d->slots[i].val);
     }
 }
 
@@ -36,8 +35,7 @@ tp_obj StringDictToTp(tp_machine* tp, const Dict* dict)
     tp_obj result = tp_make_dict(tp);
     TpRootGuard keep(tp, result);
     if (dict) {
-        for (const auto& entry : *dict)
-            SetStringPair(tp, result, entry.first, entry.second);
+        for (const auto& entry : *dict) SetStringPair(tp, result, entry.first, entry.second);
     }
     return result;
 }
@@ -45,8 +43,7 @@ tp_obj StringDictToTp(tp_machine* tp, const Dict* dict)
 template <class Dict, class Key>
 void TpDictToStringDict(tp_machine* tp, const tp_obj& value, Dict* out)
 {
-    if (value.type != TP_DICT || !out)
-        return;
+    if (value.type != TP_DICT || !out) return;
     ForEachEntry(value, [&](const tp_obj& key, const tp_obj& val) {
         const std::string k = TpStringToStd(tp_type(tp, TP_STRING, key));
         const std::string v = TpStringToStd(tp_type(tp, TP_STRING, val));
@@ -54,7 +51,7 @@ void TpDictToStringDict(tp_machine* tp, const tp_obj& value, Dict* out)
     });
 }
 
-} // namespace
+}  // namespace
 
 tp_obj StrDictToTp(tp_machine* tp, const StrDict* dict)
 {
@@ -70,13 +67,11 @@ tp_obj ArrayStrDictToTp(tp_machine* tp, const AvArray<StrDict>* array)
 {
     tp_obj list = tp_make_list(tp);
     TpRootGuard keepList(tp, list);
-    if (!array)
-        return list;
+    if (!array) return list;
     for (const StrDict& dict : *array) {
         tp_obj item = tp_make_dict(tp);
         TpRootGuard keepItem(tp, item);
-        for (const auto& entry : dict)
-            SetFieldC(tp, item, entry.first, StdStringToTp(tp, entry.second));
+        for (const auto& entry : dict) SetFieldC(tp, item, entry.first, StdStringToTp(tp, entry.second));
         _tp_list_append_grey(tp, list.list, item);
     }
     return list;
@@ -86,8 +81,7 @@ tp_obj VariantDictToTp(tp_machine* tp, const VariantDict* dict)
 {
     tp_obj result = tp_make_dict(tp);
     TpRootGuard keep(tp, result);
-    if (!dict)
-        return result;
+    if (!dict) return result;
     for (const auto& entry : *dict) {
         const tp_obj key = StdStringToTp(tp, entry.first);
         TpRootGuard keepKey(tp, key);
@@ -108,8 +102,7 @@ void TpDictToAvStrDict(tp_machine* tp, const tp_obj& value, AvStrDict* out)
 
 void TpDictToVariantDict(tp_machine* tp, const tp_obj& value, VariantDict* out)
 {
-    if (value.type != TP_DICT || !out)
-        return;
+    if (value.type != TP_DICT || !out) return;
     ForEachEntry(value, [&](const tp_obj& key, const tp_obj& val) {
         VariantType converted;
         TpToVariant(tp, val, &converted);
@@ -124,9 +117,8 @@ void TPToArrayStrDict(tp_machine* tp, const tp_obj& list, AvArray<StrDict>* out)
     for (int32_t i = 0; i < n; i++) {
         StrDict dict;
         TpDictToStrDict(tp, _tp_list_get(tp, list.list, i), &dict);
-        if (out)
-            out->Add(dict);
+        if (out) out->Add(dict);
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

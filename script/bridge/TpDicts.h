@@ -34,4 +34,4 @@ void TpDictToVariantDict(tinypy::tp_machine* tp, const tinypy::tp_obj& value, Va
 // Appends one dictionary per item of a list (an item that is not a dict gives an empty one).
 void TPToArrayStrDict(tinypy::tp_machine* tp, const tinypy::tp_obj& list, AvArray<StrDict>* out);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -23,4 +23,4 @@ void SetInt(tinypy::tp_machine* tp, tinypy::tp_obj object, const char* name, int
 // The key is copied into a new string first, so any text may be used.
 void SetFieldC(tinypy::tp_machine* tp, tinypy::tp_obj object, std::string key, tinypy::tp_obj value);
 
-} // namespace Sexy
+}  // namespace Sexy

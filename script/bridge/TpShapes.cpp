@@ -30,7 +30,7 @@ double NumberField(tp_machine* tp, const tp_obj& dict, const char* name)
     return tp_type(tp, TP_NUMBER, tp_get(tp, dict, tp_make_string(name))).num;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj CreateTPCell(tp_machine* tp, int row, int col)
 {
@@ -64,8 +64,7 @@ tp_obj CreateTPSize(tp_machine* tp, int w, int h)
 
 NCell TpGetCell(tp_machine* tp, const tp_obj& value)
 {
-    if (value.type != TP_DICT)
-        return NCell(0, 0);
+    if (value.type != TP_DICT) return NCell(0, 0);
     const int32_t row = tp_int32(NumberField(tp, value, "row"));
     const int32_t col = tp_int32(NumberField(tp, value, "col"));
     return NCell(row, col);
@@ -84,8 +83,7 @@ NCell GetTPCell(tp_machine* tp)
 TPoint<int> GetTPPoint(tp_machine* tp)
 {
     const tp_obj value = tp_next_param(tp);
-    if (value.type == TP_NONE)
-        ReportNoneParameter(tp, "GetTPPoint");
+    if (value.type == TP_NONE) ReportNoneParameter(tp, "GetTPPoint");
     const int32_t y = tp_int32(NumberField(tp, value, "y"));
     const int32_t x = tp_int32(NumberField(tp, value, "x"));
     return TPoint<int>(x, y);
@@ -94,11 +92,10 @@ TPoint<int> GetTPPoint(tp_machine* tp)
 TPoint<float> GetTPPointF(tp_machine* tp)
 {
     const tp_obj value = tp_next_param(tp);
-    if (value.type == TP_NONE)
-        ReportNoneParameter(tp, "GetTPPointF");
+    if (value.type == TP_NONE) ReportNoneParameter(tp, "GetTPPointF");
     const double y = NumberField(tp, value, "y");
     const double x = NumberField(tp, value, "x");
     return TPoint<float>(static_cast<float>(x), static_cast<float>(y));
 }
 
-} // namespace Sexy
+}  // namespace Sexy

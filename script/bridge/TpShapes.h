@@ -26,4 +26,4 @@ NCell GetTPCell(tinypy::tp_machine* tp);
 TPoint<int> GetTPPoint(tinypy::tp_machine* tp);
 TPoint<float> GetTPPointF(tinypy::tp_machine* tp);
 
-} // namespace Sexy
+}  // namespace Sexy

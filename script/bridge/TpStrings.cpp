@@ -18,8 +18,7 @@ constexpr size_t kMaxReplacedLength = size_t(1) << 20;
 bool ReplaceOnce(std::u16string& text, const std::u16string& from, const std::u16string& to)
 {
     size_t at = text.find(from);
-    if (at == std::u16string::npos)
-        return false;
+    if (at == std::u16string::npos) return false;
     std::u16string out;
     size_t begin = 0;
     while (at != std::u16string::npos) {
@@ -33,19 +32,17 @@ bool ReplaceOnce(std::u16string& text, const std::u16string& from, const std::u1
     return true;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj StdStringToTp(tp_machine* tp, const std::string& text)
 {
-    if (text.empty())
-        return tp_make_string_copy(tp, nullptr, 0);
+    if (text.empty()) return tp_make_string_copy(tp, nullptr, 0);
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
 }
 
 std::string TpStringToStd(const tp_obj& value)
 {
-    if (value.type != TP_STRING)
-        return std::string();
+    if (value.type != TP_STRING) return std::string();
     return std::string(value.chars, static_cast<size_t>(value.len));
 }
 
@@ -77,8 +74,7 @@ tp_obj WStringToTpList(tp_machine* tp, std::u16string text)
 {
     std::vector<tp_obj> codes;
     codes.reserve(text.size());
-    for (char16_t c : text)
-        codes.push_back(tp_number(c));
+    for (char16_t c : text) codes.push_back(tp_number(c));
     return tp_make_list_n(tp, static_cast<int32_t>(codes.size()), codes.data());
 }
 
@@ -86,10 +82,8 @@ tp_obj StrArrayToTp(tp_machine* tp, const AvArray<AvString>* array)
 {
     tp_obj list = tp_make_list(tp);
     TpRootGuard keep(tp, list);
-    if (!array)
-        return list;
-    for (const AvString& text : *array)
-        _tp_list_append_grey(tp, list.list, StdStringToTp(tp, text));
+    if (!array) return list;
+    for (const AvString& text : *array) _tp_list_append_grey(tp, list.list, StdStringToTp(tp, text));
     return list;
 }
 
@@ -99,20 +93,17 @@ void TpListToStrArray(tp_machine* tp, const tp_obj& list, AvArray<AvString>* out
     const int32_t n = list.list->len;
     for (int32_t i = 0; i < n; i++) {
         const tp_obj item = tp_type(tp, TP_STRING, _tp_list_get(tp, list.list, i));
-        if (out)
-            out->Add(AvString(item.chars, static_cast<size_t>(item.len)));
+        if (out) out->Add(AvString(item.chars, static_cast<size_t>(item.len)));
     }
 }
 
 void WStringReplaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to)
 {
-    if (from.empty() || from == to)
-        return;
+    if (from.empty() || from == to) return;
     const bool onePass = to.find(from) != std::u16string::npos;
     for (int pass = 0; pass < kMaxReplacePasses; pass++) {
-        if (!ReplaceOnce(text, from, to) || onePass || text.size() > kMaxReplacedLength)
-            return;
+        if (!ReplaceOnce(text, from, to) || onePass || text.size() > kMaxReplacedLength) return;
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -37,4 +37,4 @@ void TpListToStrArray(tinypy::tp_machine* tp, const tinypy::tp_obj& list, AvArra
 // number, or once the text has grown past a million units, so no input can make it run away.
 void WStringReplaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to);
 
-} // namespace Sexy
+}  // namespace Sexy

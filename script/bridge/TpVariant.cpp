@@ -23,9 +23,7 @@ tp_obj PointToTp(tp_machine* tp, const TPoint<float>& p)
 void ToVariant(tp_machine* tp, const tp_obj& value, VariantType* out, int depth)
 {
     switch (value.type) {
-    case TP_NONE:
-        out->type = VariantType::None;
-        return;
+    case TP_NONE: out->type = VariantType::None; return;
     case TP_NUMBER:
         out->type = VariantType::Int;
         out->scalar.intValue = tp_int32(value.num);
@@ -35,8 +33,7 @@ void ToVariant(tp_machine* tp, const tp_obj& value, VariantType* out, int depth)
         out->str = TpToAvString(value);
         return;
     case TP_LIST: {
-        if (depth >= kMaxListDepth)
-            tp_raise(tp, "(TpToVariant) RuntimeError: lists nested too deeply");
+        if (depth >= kMaxListDepth) tp_raise(tp, "(TpToVariant) RuntimeError: lists nested too deeply");
         out->type = VariantType::List;
         out->list.clear();
         const int32_t n = value.list->len;
@@ -47,17 +44,15 @@ void ToVariant(tp_machine* tp, const tp_obj& value, VariantType* out, int depth)
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
-} // namespace
+}  // namespace
 
 tp_obj VariantToTp(tp_machine* tp, const VariantType* value)
 {
-    if (!value)
-        return tp_None;
+    if (!value) return tp_None;
     switch (value->type) {
     case VariantType::Bool: {
         // The scalar's first byte decides, whatever wrote it.
@@ -65,32 +60,24 @@ tp_obj VariantToTp(tp_machine* tp, const VariantType* value)
         std::memcpy(&first, &value->scalar, 1);
         return tp_number(first ? 1 : 0);
     }
-    case VariantType::Int:
-        return tp_number(value->scalar.intValue);
-    case VariantType::Float:
-        return tp_number(value->scalar.floatValue);
-    case VariantType::String:
-        return StdStringToTp(tp, value->str);
-    case VariantType::Point:
-        return PointToTp(tp, value->point);
-    case VariantType::Cell:
-        return CreateTPCell(tp, value->cell.row, value->cell.col);
+    case VariantType::Int: return tp_number(value->scalar.intValue);
+    case VariantType::Float: return tp_number(value->scalar.floatValue);
+    case VariantType::String: return StdStringToTp(tp, value->str);
+    case VariantType::Point: return PointToTp(tp, value->point);
+    case VariantType::Cell: return CreateTPCell(tp, value->cell.row, value->cell.col);
     case VariantType::List: {
         tp_obj list = tp_make_list(tp);
         TpRootGuard keep(tp, list);
-        for (const VariantType& child : value->list)
-            _tp_list_append_grey(tp, list.list, VariantToTp(tp, &child));
+        for (const VariantType& child : value->list) _tp_list_append_grey(tp, list.list, VariantToTp(tp, &child));
         return list;
     }
-    default:
-        return tp_None;
+    default: return tp_None;
     }
 }
 
 void TpToVariant(tp_machine* tp, const tp_obj& value, VariantType* out)
 {
-    if (out)
-        ToVariant(tp, value, out, 0);
+    if (out) ToVariant(tp, value, out, 0);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

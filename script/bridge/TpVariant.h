@@ -14,4 +14,4 @@ tinypy::tp_obj VariantToTp(tinypy::tp_machine* tp, const VariantType* value);
 // "(TpToVariant) RuntimeError: lists nested too deeply".
 void TpToVariant(tinypy::tp_machine* tp, const tinypy::tp_obj& value, VariantType* out);
 
-} // namespace Sexy
+}  // namespace Sexy

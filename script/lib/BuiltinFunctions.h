@@ -58,4 +58,4 @@ tp_obj tp_builtin_every(tp_machine* tp);
 // found, with a log line) absolute paths and paths with a ".." part.
 tp_obj tp_load_resource(tp_machine* tp, const tp_obj& name);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -64,11 +64,10 @@ void PerfSection(tp_machine* tp, const std::atomic<tp_perf_fn>& hook)
 {
     char name[256];
     tp_cstr(tp, tp_next_param(tp, TP_STRING), name, sizeof name);
-    if (tp_perf_fn fn = hook.load())
-        fn(name);
+    if (tp_perf_fn fn = hook.load()) fn(name);
 }
 
-} // namespace
+}  // namespace
 
 void tp_builtins(tp_machine* tp)
 {
@@ -107,4 +106,4 @@ tp_obj tp_builtin_perf_end(tp_machine* tp)
     return tp_None;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -17,4 +17,4 @@ tp_obj tp_make_object(tp_machine* tp);
 using tp_perf_fn = void (*)(const char* section);
 void tp_set_perf_hooks(tp_perf_fn begin, tp_perf_fn end);
 
-} // namespace tinypy
+}  // namespace tinypy

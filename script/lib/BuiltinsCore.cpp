@@ -34,24 +34,15 @@ bool NameIs(const tp_obj& name, const char* text)
 bool MatchesTypeName(const tp_obj& v, const tp_obj& name, bool& known)
 {
     known = true;
-    if (NameIs(name, "string"))
-        return v.type == TP_STRING;
-    if (NameIs(name, "list"))
-        return v.type == TP_LIST;
-    if (NameIs(name, "dict"))
-        return v.type == TP_DICT;
-    if (NameIs(name, "dict_simple"))
-        return v.type == TP_DICT && v.kind != TP_DICT_OBJECT;
-    if (NameIs(name, "object"))
-        return v.type == TP_DICT && v.kind == TP_DICT_OBJECT;
-    if (NameIs(name, "number"))
-        return v.type == TP_NUMBER;
-    if (NameIs(name, "fnc"))
-        return v.type == TP_FNC && !(v.flags & TP_FNC_BOUND);
-    if (NameIs(name, "method"))
-        return v.type == TP_FNC && (v.flags & TP_FNC_BOUND);
-    if (NameIs(name, "data"))
-        return v.type == TP_DATA;
+    if (NameIs(name, "string")) return v.type == TP_STRING;
+    if (NameIs(name, "list")) return v.type == TP_LIST;
+    if (NameIs(name, "dict")) return v.type == TP_DICT;
+    if (NameIs(name, "dict_simple")) return v.type == TP_DICT && v.kind != TP_DICT_OBJECT;
+    if (NameIs(name, "object")) return v.type == TP_DICT && v.kind == TP_DICT_OBJECT;
+    if (NameIs(name, "number")) return v.type == TP_NUMBER;
+    if (NameIs(name, "fnc")) return v.type == TP_FNC && !(v.flags & TP_FNC_BOUND);
+    if (NameIs(name, "method")) return v.type == TP_FNC && (v.flags & TP_FNC_BOUND);
+    if (NameIs(name, "data")) return v.type == TP_DATA;
     known = false;
     return false;
 }
@@ -61,20 +52,18 @@ tp_obj Extreme(tp_machine* tp, int sign)
     tp_obj r = tp_next_param(tp);
     while (tp_params_left(tp) > 0) {
         tp_obj v = tp_next_param(tp);
-        if (tp_cmp(tp, v, r) * sign > 0)
-            r = v;
+        if (tp_cmp(tp, v, r) * sign > 0) r = v;
     }
     return r;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_builtin_print(tp_machine* tp)
 {
     bool first = true;
     while (tp_params_left(tp) > 0) {
-        if (!first)
-            DebugTraceLine();
+        if (!first) DebugTraceLine();
         first = false;
         tp_log_value(tp, tp_next_param(tp));
     }
@@ -86,9 +75,7 @@ tp_obj tp_builtin_range(tp_machine* tp)
 {
     int64_t a = 0, b = 0, c = 1;
     switch (tp_params_left(tp)) {
-    case 1:
-        b = tp_int32(tp_next_param(tp, TP_NUMBER).num);
-        break;
+    case 1: b = tp_int32(tp_next_param(tp, TP_NUMBER).num); break;
     case 2:
         a = tp_int32(tp_next_param(tp, TP_NUMBER).num);
         b = tp_int32(tp_next_param(tp, TP_NUMBER).num);
@@ -98,21 +85,18 @@ tp_obj tp_builtin_range(tp_machine* tp)
         b = tp_int32(tp_next_param(tp, TP_NUMBER).num);
         c = tp_int32(tp_next_param(tp, TP_NUMBER).num);
         break;
-    default:
-        return tp_make_list(tp);
+    default: return tp_make_list(tp);
     }
     int64_t count = 0;
     if (c > 0 && b > a)
         count = (b - a + c - 1) / c;
     else if (c < 0 && a > b)
         count = (a - b - c - 1) / -c;
-    if (count > INT32_MAX / 2)
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    if (count > INT32_MAX / 2) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     // Numbers straight into a list made with room for them all (no growth, nothing to grey).
     tp_obj r = tp_make_list_room(tp, static_cast<int32_t>(count));
     tp_list_block* list = r.list;
-    for (int64_t i = 0; i < count; i++)
-        list->items[i] = tp_number(static_cast<double>(a + i * c));
+    for (int64_t i = 0; i < count; i++) list->items[i] = tp_number(static_cast<double>(a + i * c));
     list->len = static_cast<int32_t>(count);
     return r;
 }
@@ -147,8 +131,7 @@ tp_obj tp_builtin_len(tp_machine* tp)
 
 tp_obj tp_builtin_assert(tp_machine* tp)
 {
-    if (tp_int32(tp_next_param(tp, TP_NUMBER).num) == 0)
-        tp_raise(tp, "(tp_assert) AssertionError");
+    if (tp_int32(tp_next_param(tp, TP_NUMBER).num) == 0) tp_raise(tp, "(tp_assert) AssertionError");
     return tp_None;
 }
 
@@ -163,8 +146,7 @@ tp_obj tp_builtin_istype(tp_machine* tp)
     tp_obj name = tp_next_param(tp, TP_STRING);
     bool known = false;
     const bool matches = MatchesTypeName(v, name, known);
-    if (!known)
-        tp_raise(tp, "(is_type) TypeError: ?");
+    if (!known) tp_raise(tp, "(is_type) TypeError: ?");
     return Truth(matches);
 }
 
@@ -172,22 +154,14 @@ tp_obj tp_builtin_gettype(tp_machine* tp)
 {
     tp_obj v = tp_next_param(tp);
     switch (v.type) {
-    case TP_NONE:
-        return tp_make_string("none");
-    case TP_NUMBER:
-        return tp_make_string("number");
-    case TP_STRING:
-        return tp_make_string("string");
-    case TP_DICT:
-        return tp_make_string(v.kind == TP_DICT_OBJECT ? "object" : "dict_simple");
-    case TP_LIST:
-        return tp_make_string("list");
-    case TP_FNC:
-        return tp_make_string(v.flags & TP_FNC_BOUND ? "method" : "fnc");
-    case TP_DATA:
-        return tp_make_string("data");
-    default:
-        tp_raise(tp, "(is_type) TypeError: ?");
+    case TP_NONE: return tp_make_string("none");
+    case TP_NUMBER: return tp_make_string("number");
+    case TP_STRING: return tp_make_string("string");
+    case TP_DICT: return tp_make_string(v.kind == TP_DICT_OBJECT ? "object" : "dict_simple");
+    case TP_LIST: return tp_make_string("list");
+    case TP_FNC: return tp_make_string(v.flags & TP_FNC_BOUND ? "method" : "fnc");
+    case TP_DATA: return tp_make_string("data");
+    default: tp_raise(tp, "(is_type) TypeError: ?");
     }
 }
 
@@ -200,8 +174,7 @@ tp_obj tp_builtin_chr(tp_machine* tp)
 tp_obj tp_builtin_ord(tp_machine* tp)
 {
     tp_obj s = tp_next_param(tp, TP_STRING);
-    if (s.len != 1)
-        tp_raise(tp, "(tp_ord) TypeError: ord() expected a character");
+    if (s.len != 1) tp_raise(tp, "(tp_ord) TypeError: ord() expected a character");
     return tp_number(static_cast<unsigned char>(s.chars[0]));
 }
 
@@ -267,4 +240,4 @@ tp_obj tp_builtin_object_call(tp_machine* tp)
     return tp_value(TP_DICT, TP_DICT_OBJECT, d.dict, nullptr);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -27,17 +27,13 @@ bool IsSeparator(char c)
 // part, no embedded zero byte.
 bool InsideResourceTree(const char* path, size_t len)
 {
-    if (len == 0 || std::strlen(path) != len)
-        return false;
-    if (IsSeparator(path[0]) || (len >= 2 && path[1] == ':'))
-        return false;
+    if (len == 0 || std::strlen(path) != len) return false;
+    if (IsSeparator(path[0]) || (len >= 2 && path[1] == ':')) return false;
     const char* part = path;
     for (const char* p = path;; p++) {
         if (*p == 0 || IsSeparator(*p)) {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.')
-                return false;
-            if (*p == 0)
-                return true;
+            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (*p == 0) return true;
             part = p + 1;
         }
     }
@@ -47,8 +43,7 @@ bool InsideResourceTree(const char* path, size_t len)
 bool ResourceName(tp_machine* tp, const tp_obj& name, char (&buffer)[kNameBuffer], const char* who)
 {
     tp_cstr(tp, tp_type(tp, TP_STRING, name), buffer, kNameBuffer);
-    if (InsideResourceTree(buffer, static_cast<size_t>(name.len)))
-        return true;
+    if (InsideResourceTree(buffer, static_cast<size_t>(name.len))) return true;
     EngineLog("%s: refused path outside the resource tree: '%s'", who, buffer);
     return false;
 }
@@ -59,18 +54,15 @@ bool FileInfo(tp_machine* tp, const tp_obj& name, KResourceFileInfo& info, const
     return ResourceName(tp, name, path, who) && KResource::getFileInfo(path, info);
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_load_resource(tp_machine* tp, const tp_obj& name)
 {
     char path[kNameBuffer];
-    if (!ResourceName(tp, name, path, "tp_load"))
-        return tp_None;
+    if (!ResourceName(tp, name, path, "tp_load")) return tp_None;
     std::vector<unsigned char> data;
-    if (!KResource::loadFile(path, data))
-        return tp_None;
-    if (data.size() > static_cast<size_t>(INT32_MAX) - 64)
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    if (!KResource::loadFile(path, data)) return tp_None;
+    if (data.size() > static_cast<size_t>(INT32_MAX) - 64) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     return tp_make_string_copy(tp, reinterpret_cast<const char*>(data.data()), static_cast<int32_t>(data.size()));
 }
 
@@ -78,11 +70,9 @@ tp_obj tp_builtin_load(tp_machine* tp)
 {
     tp_obj name = tp_next_param(tp, TP_STRING);
     bool mustExist = true;
-    if (tp_params_left(tp) > 0)
-        mustExist = tp_int32(tp_next_param(tp, TP_NUMBER).num) != 0;
+    if (tp_params_left(tp) > 0) mustExist = tp_int32(tp_next_param(tp, TP_NUMBER).num) != 0;
     tp_obj r = tp_load_resource(tp, name);
-    if (r.type == TP_NONE && mustExist)
-        tp_raise(tp, "(tp_load) IOError: ?");
+    if (r.type == TP_NONE && mustExist) tp_raise(tp, "(tp_load) IOError: ?");
     return r;
 }
 
@@ -102,8 +92,7 @@ tp_obj tp_builtin_exists(tp_machine* tp)
 tp_obj tp_builtin_mtime(tp_machine* tp)
 {
     KResourceFileInfo info;
-    if (!FileInfo(tp, tp_next_param(tp, TP_STRING), info, "tp_mtime"))
-        tp_raise(tp, "(tp_mtime) IOError: ?");
+    if (!FileInfo(tp, tp_next_param(tp, TP_STRING), info, "tp_mtime")) tp_raise(tp, "(tp_mtime) IOError: ?");
     return tp_number(static_cast<double>(info.modificationTime));
 }
 
@@ -127,11 +116,10 @@ tp_obj tp_builtin_import(tp_machine* tp)
 {
     tp_obj name = tp_next_param(tp, TP_STRING);
     tp_obj module;
-    if (tp_get_if_present(tp, &module, tp->modules, name))
-        return module;
+    if (tp_get_if_present(tp, &module, tp->modules, name)) return module;
     tp_obj fname = tp_add(tp, name, tp_make_string(".tpc"));
     TpRootGuard keep(tp, fname);
     return tp_import_module(tp, fname, name, tp_None);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -25,8 +25,7 @@ tp_obj Select(tp_machine* tp)
 {
     tp_obj cmp = tp_next_param(tp);
     tp_obj list = tp_next_param(tp, TP_LIST);
-    if (list.list->len == 0)
-        return tp_None;
+    if (list.list->len == 0) return tp_None;
     TpRootGuard best(tp, list.list->items[0]);
     tp_obj choice = list.list->items[0];
     for (int32_t i = 1; i < list.list->len; i++) {
@@ -40,7 +39,7 @@ tp_obj Select(tp_machine* tp)
     return choice;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_builtin_map(tp_machine* tp)
 {
@@ -70,9 +69,7 @@ tp_obj tp_builtin_filter(tp_machine* tp)
     tp_obj fn = tp_None, list, extra = tp_None;
     const int32_t count = tp_params_left(tp);
     switch (count) {
-    case 1:
-        list = tp_next_param(tp, TP_LIST);
-        break;
+    case 1: list = tp_next_param(tp, TP_LIST); break;
     case 2:
         fn = tp_next_param(tp);
         list = tp_next_param(tp, TP_LIST);
@@ -82,8 +79,7 @@ tp_obj tp_builtin_filter(tp_machine* tp)
         list = tp_next_param(tp, TP_LIST);
         extra = tp_next_param(tp);
         break;
-    default:
-        tp_raise(tp, "(tp_filter) TypeError: filter() takes 1 to 3 arguments");
+    default: tp_raise(tp, "(tp_filter) TypeError: filter() takes 1 to 3 arguments");
     }
     tp_obj r = tp_make_list(tp);
     TpRootGuard keep(tp, r);
@@ -96,8 +92,7 @@ tp_obj tp_builtin_filter(tp_machine* tp)
             pass = tp_truth(tp, Call2(tp, fn, item, extra));
         else
             pass = tp_truth(tp, Call1(tp, fn, item));
-        if (pass)
-            _tp_list_append_grey(tp, r.list, item);
+        if (pass) _tp_list_append_grey(tp, r.list, item);
     }
     return r;
 }
@@ -107,9 +102,8 @@ tp_obj tp_builtin_every(tp_machine* tp)
     tp_obj fn = tp_next_param(tp);
     tp_obj list = tp_next_param(tp, TP_LIST);
     tp_obj extra = tp_next_param(tp);
-    for (int32_t i = 0; i < list.list->len; i++)
-        Call2(tp, fn, list.list->items[i], extra);
+    for (int32_t i = 0; i < list.list->len; i++) Call2(tp, fn, list.list->items[i], extra);
     return tp_None;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

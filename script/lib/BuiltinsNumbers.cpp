@@ -22,27 +22,20 @@ double NumberArgument(tp_machine* tp)
 {
     tp_obj v = tp_next_param(tp);
     int base = 0;
-    if (tp_params_left(tp) > 0)
-        base = tp_int32(tp_next_param(tp, TP_NUMBER).num);
-    if (v.type == TP_NUMBER)
-        return v.num;
-    if (v.type != TP_STRING || v.len > kMaxNumberText)
-        tp_raise(tp, "(tp_float) TypeError: ?");
+    if (tp_params_left(tp) > 0) base = tp_int32(tp_next_param(tp, TP_NUMBER).num);
+    if (v.type == TP_NUMBER) return v.num;
+    if (v.type != TP_STRING || v.len > kMaxNumberText) tp_raise(tp, "(tp_float) TypeError: ?");
     char text[kMaxNumberText + 1];
     tp_cstr(tp, v, text, sizeof text);
-    if (std::strchr(text, '.'))
-        return std::strtod(text, nullptr);
-    if (base != 0 && (base < 2 || base > 36))
-        return 0;
+    if (std::strchr(text, '.')) return std::strtod(text, nullptr);
+    if (base != 0 && (base < 2 || base > 36)) return 0;
     long long n = std::strtoll(text, nullptr, base);
-    if (n > INT32_MAX)
-        n = INT32_MAX;
-    if (n < INT32_MIN)
-        n = INT32_MIN;
+    if (n > INT32_MAX) n = INT32_MAX;
+    if (n < INT32_MIN) n = INT32_MIN;
     return static_cast<double>(n);
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_builtin_float(tp_machine* tp)
 {
@@ -64,4 +57,4 @@ tp_obj tp_builtin_round(tp_machine* tp)
     return tp_number(std::round(NumberArgument(tp)));
 }
 
-} // namespace tinypy
+}  // namespace tinypy

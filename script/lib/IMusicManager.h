@@ -18,4 +18,4 @@ public:
     virtual bool IsStreamPlaying(int id) = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -19,4 +19,4 @@ public:
 IRichListWriter* SetRichListWriter(IRichListWriter* writer);
 IRichListWriter* GetRichListWriter();
 
-} // namespace Sexy
+}  // namespace Sexy

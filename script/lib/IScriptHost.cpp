@@ -13,8 +13,8 @@ namespace {
 // generator of its own.
 class DefaultScriptHost : public IScriptHost {
 public:
-    bool IsShuttingDown() override { return shuttingDown_; }
-    void Shutdown() override { shuttingDown_ = true; }
+    bool IsShuttingDown() override { return mShuttingDown; }
+    void Shutdown() override { mShuttingDown = true; }
     void IncLoadingProgress() override {}
     NPrecompileTP* GetPrecompiler() override { return nullptr; }
     bool IsTpLog() override { return false; }
@@ -23,26 +23,23 @@ public:
     IMusicManager* GetMusicManager() override { return nullptr; }
     int GetGlobalSound(const std::string&) override { return -1; }
     void PlaySample(int, bool, int) override {}
-    void Mute(bool) override { muted_++; }
+    void Mute(bool) override { mMuted++; }
     void Unmute(bool) override
     {
-        if (muted_ > 0)
-            muted_--;
+        if (mMuted > 0) mMuted--;
     }
-    bool IsMuted() override { return muted_ > 0; }
+    bool IsMuted() override { return mMuted > 0; }
     bool IsSoundSuspended() override { return false; }
     void SetGlobalSoundVolume(int volume) override
     {
-        if (volume >= 0 && volume <= 100)
-            soundVolume_ = volume;
+        if (volume >= 0 && volume <= 100) mSoundVolume = volume;
     }
     void SetGlobalMusicVolume(int volume) override
     {
-        if (volume >= 0 && volume <= 100)
-            musicVolume_ = volume;
+        if (volume >= 0 && volume <= 100) mMusicVolume = volume;
     }
-    int GetSoundVolume() override { return soundVolume_; }
-    int GetMusicVolume() override { return musicVolume_; }
+    int GetSoundVolume() override { return mSoundVolume; }
+    int GetMusicVolume() override { return mMusicVolume; }
     bool IsWindowed() override { return true; }
     void SwitchScreenMode(bool) override {}
     void SetGraphicCursor(bool) override {}
@@ -53,25 +50,24 @@ public:
     void LanguageReloaded() override {}
     int RandomInt(int min, int max) override
     {
-        std::lock_guard<std::mutex> lock(randomLock_);
+        std::lock_guard<std::mutex> lock(mRandomLock);
         const int64_t span = int64_t(max) - min + 1;
-        if (span <= 0)
-            return min;
-        return static_cast<int>(min + static_cast<int64_t>(random_() % static_cast<uint64_t>(span)));
+        if (span <= 0) return min;
+        return static_cast<int>(min + static_cast<int64_t>(mRandom() % static_cast<uint64_t>(span)));
     }
     double RandomFloat(double min, double max) override
     {
-        std::lock_guard<std::mutex> lock(randomLock_);
-        return min + static_cast<double>(random_() >> 1) * (max - min) / 2147483648.0;
+        std::lock_guard<std::mutex> lock(mRandomLock);
+        return min + static_cast<double>(mRandom() >> 1) * (max - min) / 2147483648.0;
     }
 
 private:
-    std::atomic<bool> shuttingDown_{false};
-    int muted_ = 0;
-    int soundVolume_ = 95;
-    int musicVolume_ = 47;
-    std::mutex randomLock_;
-    std::mt19937 random_;
+    std::atomic<bool> mShuttingDown{false};
+    int mMuted = 0;
+    int mSoundVolume = 95;
+    int mMusicVolume = 47;
+    std::mutex mRandomLock;
+    std::mt19937 mRandom;
 };
 
 DefaultScriptHost& DefaultHost()
@@ -82,7 +78,7 @@ DefaultScriptHost& DefaultHost()
 
 std::atomic<IScriptHost*> gHost{nullptr};
 
-} // namespace
+}  // namespace
 
 IScriptHost* GetScriptHost()
 {
@@ -95,4 +91,4 @@ IScriptHost* SetScriptHost(IScriptHost* host)
     return gHost.exchange(host);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

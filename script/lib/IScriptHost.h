@@ -68,4 +68,4 @@ IScriptHost* GetScriptHost();
 // Installs a host (null restores the default); returns the previous one (null for the default).
 IScriptHost* SetScriptHost(IScriptHost* host);
 
-} // namespace Sexy
+}  // namespace Sexy

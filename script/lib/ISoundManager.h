@@ -19,4 +19,4 @@ public:
     virtual void StopAllSamples() = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -26,13 +26,12 @@ int SoundId(const AvString& name)
     return GetScriptHost()->GetGlobalSound(name);
 }
 
-} // namespace
+}  // namespace
 
 NPlayer* NPlayer::Instance()
 {
     yasper::ptr<NPlayer>& holder = Holder();
-    if (!holder.IsValid())
-        holder = yasper::ptr<NPlayer>(new NPlayer());
+    if (!holder.IsValid()) holder = yasper::ptr<NPlayer>(new NPlayer());
     return holder.GetRawPointer();
 }
 
@@ -43,19 +42,18 @@ void NPlayer::ReleaseInstance()
 
 void NPlayer::Init(int trackCount, int firstGameTrack, int lastGameTrack, int menuTrack, int caveTrack)
 {
-    trackCount_ = trackCount;
-    firstGameTrack_ = firstGameTrack;
-    lastGameTrack_ = lastGameTrack;
-    menuTrack_ = menuTrack;
-    caveTrack_ = caveTrack;
-    gameTrack_ = firstGameTrack;
+    mTrackCount = trackCount;
+    mFirstGameTrack = firstGameTrack;
+    mLastGameTrack = lastGameTrack;
+    mMenuTrack = menuTrack;
+    mCaveTrack = caveTrack;
+    mGameTrack = firstGameTrack;
 }
 
 int NPlayer::PlaySound(const AvString& name, bool loop, int count)
 {
     const int id = SoundId(name);
-    if (id < 0)
-        return id;
+    if (id < 0) return id;
     GetScriptHost()->PlaySample(id, loop, count);
     return id;
 }
@@ -64,8 +62,7 @@ void NPlayer::PlaySoundCycled(const AvString& name)
 {
     const int id = SoundId(name);
     ISoundManager* sounds = GetScriptHost()->GetSoundManager();
-    if (id < 0 || !sounds)
-        return;
+    if (id < 0 || !sounds) return;
     sounds->LoopSample(id, kCycledFade);
     EngineLog("PlaySoundCycled: %s, %d", name.c_str(), id);
 }
@@ -78,8 +75,7 @@ void NPlayer::StopLooped(const AvString& name, double speed, const char* what)
         return;
     }
     ISoundManager* sounds = GetScriptHost()->GetSoundManager();
-    if (!sounds)
-        return;
+    if (!sounds) return;
     sounds->FadeOutLoopingSample(id, speed);
     EngineLog("%s: %s, %d", what, name.c_str(), id);
 }
@@ -98,36 +94,32 @@ void NPlayer::PlayFonSound(const AvString& name)
 {
     const int id = SoundId(name);
     if (id < 0) {
-        fonName_.clear();
-        fonId_ = -1;
+        mFonName.clear();
+        mFonId = -1;
         return;
     }
-    fonName_ = name;
-    fonId_ = id;
-    if (ISoundManager* sounds = GetScriptHost()->GetSoundManager())
-        sounds->LoopSample(id, kFonFade);
+    mFonName = name;
+    mFonId = id;
+    if (ISoundManager* sounds = GetScriptHost()->GetSoundManager()) sounds->LoopSample(id, kFonFade);
 }
 
 void NPlayer::StopFonSound()
 {
-    if (fonId_ < 0)
-        return;
+    if (mFonId < 0) return;
     ISoundManager* sounds = GetScriptHost()->GetSoundManager();
-    if (sounds && sounds->IsSamplePlaying(fonId_))
-        sounds->FadeOutLoopingSample(fonId_, kFonFade);
-    fonName_.clear();
-    fonId_ = -1;
+    if (sounds && sounds->IsSamplePlaying(mFonId)) sounds->FadeOutLoopingSample(mFonId, kFonFade);
+    mFonName.clear();
+    mFonId = -1;
 }
 
 void NPlayer::SetFonSound(const AvString& name)
 {
-    if (fonId_ < 0) {
+    if (mFonId < 0) {
         PlayFonSound(name);
         return;
     }
     ISoundManager* sounds = GetScriptHost()->GetSoundManager();
-    if (sounds && sounds->IsSamplePlaying(fonId_) && fonName_ == name)
-        return;
+    if (sounds && sounds->IsSamplePlaying(mFonId) && mFonName == name) return;
     StopFonSound();
     PlayFonSound(name);
 }
@@ -142,87 +134,77 @@ void NPlayer::Mute(bool mute)
 
 void NPlayer::StopAllSounds()
 {
-    if (ISoundManager* sounds = GetScriptHost()->GetSoundManager())
-        sounds->StopAllSamples();
+    if (ISoundManager* sounds = GetScriptHost()->GetSoundManager()) sounds->StopAllSamples();
 }
 
 void NPlayer::PlayMusic(int track)
 {
     IMusicManager* music = GetScriptHost()->GetMusicManager();
-    if (currentTrack_ >= 0) {
-        if (music)
-            music->FadeOutStream(currentTrack_, kMusicFade);
-        currentTrack_ = -1;
+    if (mCurrentTrack >= 0) {
+        if (music) music->FadeOutStream(mCurrentTrack, kMusicFade);
+        mCurrentTrack = -1;
     }
-    if (music)
-        music->PlayStream(track, false, kMusicFade);
-    currentTrack_ = track;
+    if (music) music->PlayStream(track, false, kMusicFade);
+    mCurrentTrack = track;
 }
 
 void NPlayer::PlayMenuMusic()
 {
-    caveMusic_ = false;
-    menuMusic_ = true;
-    PlayMusic(menuTrack_);
+    mCaveMusic = false;
+    mMenuMusic = true;
+    PlayMusic(mMenuTrack);
 }
 
 void NPlayer::PlayMenuMusicIfStopped()
 {
-    if (!menuMusic_)
-        PlayMenuMusic();
+    if (!mMenuMusic) PlayMenuMusic();
 }
 
 void NPlayer::PlayCaveMusic()
 {
-    menuMusic_ = false;
-    caveMusic_ = true;
-    PlayMusic(caveTrack_);
+    mMenuMusic = false;
+    mCaveMusic = true;
+    PlayMusic(mCaveTrack);
 }
 
 void NPlayer::PlayNextMusic()
 {
-    menuMusic_ = false;
-    caveMusic_ = false;
-    gameMusic_ = true;
-    gameTrack_++;
-    if (gameTrack_ > lastGameTrack_ || gameTrack_ < firstGameTrack_)
-        gameTrack_ = firstGameTrack_;
-    PlayMusic(gameTrack_);
+    mMenuMusic = false;
+    mCaveMusic = false;
+    mGameMusic = true;
+    mGameTrack++;
+    if (mGameTrack > mLastGameTrack || mGameTrack < mFirstGameTrack) mGameTrack = mFirstGameTrack;
+    PlayMusic(mGameTrack);
 }
 
 void NPlayer::StopMusic()
 {
-    gameMusic_ = menuMusic_ = caveMusic_ = false;
-    currentTrack_ = -1;
-    if (IMusicManager* music = GetScriptHost()->GetMusicManager())
-        music->FadeOutAllStreams(kMusicFade);
+    mGameMusic = mMenuMusic = mCaveMusic = false;
+    mCurrentTrack = -1;
+    if (IMusicManager* music = GetScriptHost()->GetMusicManager()) music->FadeOutAllStreams(kMusicFade);
 }
 
 void NPlayer::StopAllMusicNow()
 {
-    gameMusic_ = menuMusic_ = caveMusic_ = false;
-    currentTrack_ = -1;
+    mGameMusic = mMenuMusic = mCaveMusic = false;
+    mCurrentTrack = -1;
     IMusicManager* music = GetScriptHost()->GetMusicManager();
-    if (!music)
-        return;
-    for (int id = 0; id < trackCount_; id++)
-        music->StopStream(id);
+    if (!music) return;
+    for (int id = 0; id < mTrackCount; id++) music->StopStream(id);
 }
 
 void NPlayer::Update()
 {
     IScriptHost* host = GetScriptHost();
-    if (currentTrack_ < 0 || host->IsSoundSuspended())
-        return;
+    if (mCurrentTrack < 0 || host->IsSoundSuspended()) return;
     IMusicManager* music = host->GetMusicManager();
-    if (!music || music->IsStreamPlaying(currentTrack_))
-        return;
-    if (menuMusic_)
+    if (!music || music->IsStreamPlaying(mCurrentTrack)) return;
+    if (mMenuMusic)
         PlayMenuMusic();
-    else if (caveMusic_)
+    else if (mCaveMusic)
         PlayCaveMusic();
-    else if (gameMusic_)
+    else if (mGameMusic)
         PlayNextMusic();
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -51,25 +51,25 @@ public:
     // Every update: restarts the chosen music when its track has ended (not while sound is suspended).
     void Update();
 
-    int GetCurrentTrack() const { return currentTrack_; }
-    int GetFonSoundId() const { return fonId_; }
-    const AvString& GetFonSoundName() const { return fonName_; }
+    int GetCurrentTrack() const { return mCurrentTrack; }
+    int GetFonSoundId() const { return mFonId; }
+    const AvString& GetFonSoundName() const { return mFonName; }
 
 private:
     void StopLooped(const AvString& name, double speed, const char* what);
 
-    int trackCount_ = 0;
-    int currentTrack_ = -1;
-    int gameTrack_ = -1;
-    bool gameMusic_ = false;
-    bool menuMusic_ = false;
-    bool caveMusic_ = false;
-    AvString fonName_;
-    int fonId_ = -1;
-    int menuTrack_ = 0;
-    int caveTrack_ = 0;
-    int firstGameTrack_ = 0;
-    int lastGameTrack_ = 0;
+    int mTrackCount = 0;
+    int mCurrentTrack = -1;
+    int mGameTrack = -1;
+    bool mGameMusic = false;
+    bool mMenuMusic = false;
+    bool mCaveMusic = false;
+    AvString mFonName;
+    int mFonId = -1;
+    int mMenuTrack = 0;
+    int mCaveTrack = 0;
+    int mFirstGameTrack = 0;
+    int mLastGameTrack = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

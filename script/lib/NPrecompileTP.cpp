@@ -12,23 +12,22 @@ namespace {
 // Frees the working machine however Run ends (a fatal script error in tests unwinds through here).
 class WorkingMachine {
 public:
-    WorkingMachine() : tp_(tinypy::tp_setup_machine(0, nullptr)) {}
-    ~WorkingMachine() { tinypy::tp_deinit(tp_); }
+    WorkingMachine() : mTp(tinypy::tp_setup_machine(0, nullptr)) {}
+    ~WorkingMachine() { tinypy::tp_deinit(mTp); }
     WorkingMachine(const WorkingMachine&) = delete;
     WorkingMachine& operator=(const WorkingMachine&) = delete;
-    tinypy::tp_machine* Get() const { return tp_; }
+    tinypy::tp_machine* Get() const { return mTp; }
 
 private:
-    tinypy::tp_machine* tp_;
+    tinypy::tp_machine* mTp;
 };
 
-} // namespace
+}  // namespace
 
 NPrecompileTP::~NPrecompileTP()
 {
-    for (auto& entry : code_)
-        delete[] entry.second.bytes;
-    code_.clear();
+    for (auto& entry : mCode) delete[] entry.second.bytes;
+    mCode.clear();
 }
 
 void NPrecompileTP::AddScripts(const AvString& names)
@@ -36,8 +35,7 @@ void NPrecompileTP::AddScripts(const AvString& names)
     AvArray<AvString> pieces;
     names.Split(';', pieces);
     for (const AvString& name : pieces) {
-        if (!name.empty())
-            names_.Add(name);
+        if (!name.empty()) mNames.Add(name);
     }
 }
 
@@ -45,11 +43,11 @@ void NPrecompileTP::Run()
 {
     IScriptHost* host = GetScriptHost();
     WorkingMachine machine;
-    for (const AvString& name : names_) {
-        const auto old = code_.find(name);
-        if (old != code_.end()) {
+    for (const AvString& name : mNames) {
+        const auto old = mCode.find(name);
+        if (old != mCode.end()) {
             delete[] old->second.bytes;
-            code_.erase(old);
+            mCode.erase(old);
         }
         EngineLog("Start script precompiling '%s'", name.c_str());
         const AvString path = "res/scripts/" + name;
@@ -66,14 +64,14 @@ void NPrecompileTP::Run()
 
 void NPrecompileTP::Store(const AvString& name, Code code)
 {
-    code_[name] = code;
+    mCode[name] = code;
 }
 
 NPrecompileTP::Code NPrecompileTP::GetCode(const AvString& name) const
 {
     Code code;
-    code_.TryGet(name, &code);
+    mCode.TryGet(name, &code);
     return code;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -38,13 +38,13 @@ public:
     // The stored code, or length 0 and null.
     Code GetCode(const AvString& name) const;
 
-    const AvArray<AvString>& GetNames() const { return names_; }
+    const AvArray<AvString>& GetNames() const { return mNames; }
 
 private:
     void Store(const AvString& name, Code code);
 
-    AvArray<AvString> names_;
-    AvDictionary<AvString, Code> code_;
+    AvArray<AvString> mNames;
+    AvDictionary<AvString, Code> mCode;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -7,10 +7,10 @@ namespace tinypy {
 int32_t ScriptCodeWriter::Emit(int op, int a, int b, int c)
 {
     const int32_t at = Words();
-    bytes_ += static_cast<char>(op);
-    bytes_ += static_cast<char>(a);
-    bytes_ += static_cast<char>(b);
-    bytes_ += static_cast<char>(c);
+    mBytes += static_cast<char>(op);
+    mBytes += static_cast<char>(a);
+    mBytes += static_cast<char>(b);
+    mBytes += static_cast<char>(c);
     return at;
 }
 
@@ -21,43 +21,42 @@ int32_t ScriptCodeWriter::Emit16(int op, int a, int value)
 
 void ScriptCodeWriter::Text(const char* text, size_t n)
 {
-    bytes_.append(text, n);
-    bytes_.append(4 - n % 4, '\0');
+    mBytes.append(text, n);
+    mBytes.append(4 - n % 4, '\0');
 }
 
 void ScriptCodeWriter::Double(double value)
 {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; i++)
-        bytes_ += static_cast<char>((bits >> (8 * i)) & 0xff);
+    for (int i = 0; i < 8; i++) mBytes += static_cast<char>((bits >> (8 * i)) & 0xff);
 }
 
 void ScriptCodeWriter::SetA(int32_t word, int a)
 {
-    bytes_[static_cast<size_t>(word) * 4 + 1] = static_cast<char>(a);
+    mBytes[static_cast<size_t>(word) * 4 + 1] = static_cast<char>(a);
 }
 
 int ScriptCodeWriter::NewLabel()
 {
-    labels_.push_back(-1);
-    return static_cast<int>(labels_.size()) - 1;
+    mLabels.push_back(-1);
+    return static_cast<int>(mLabels.size()) - 1;
 }
 
 void ScriptCodeWriter::Mark(int label)
 {
-    labels_[static_cast<size_t>(label)] = Words();
+    mLabels[static_cast<size_t>(label)] = Words();
 }
 
 void ScriptCodeWriter::EmitTo(int op, int a, int label, int line, int col)
 {
-    fixups_.push_back({Emit(op, a, 0, 0), label, line, col});
+    mFixups.push_back({Emit(op, a, 0, 0), label, line, col});
 }
 
 bool ScriptCodeWriter::Resolve(int* line, int* col)
 {
-    for (const Fixup& f : fixups_) {
-        const int32_t target = labels_[static_cast<size_t>(f.label)];
+    for (const Fixup& f : mFixups) {
+        const int32_t target = mLabels[static_cast<size_t>(f.label)];
         const int32_t distance = target - f.word;
         if (target < 0 || distance < -32768 || distance > 32767) {
             *line = f.line;
@@ -65,10 +64,10 @@ bool ScriptCodeWriter::Resolve(int* line, int* col)
             return false;
         }
         const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(distance));
-        bytes_[static_cast<size_t>(f.word) * 4 + 2] = static_cast<char>(v >> 8);
-        bytes_[static_cast<size_t>(f.word) * 4 + 3] = static_cast<char>(v & 0xff);
+        mBytes[static_cast<size_t>(f.word) * 4 + 2] = static_cast<char>(v >> 8);
+        mBytes[static_cast<size_t>(f.word) * 4 + 3] = static_cast<char>(v & 0xff);
     }
     return true;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

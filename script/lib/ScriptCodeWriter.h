@@ -20,7 +20,7 @@ public:
     // A double as two words, little-endian.
     void Double(double value);
     void SetA(int32_t word, int a);
-    int32_t Words() const { return static_cast<int32_t>(bytes_.size() / 4); }
+    int32_t Words() const { return static_cast<int32_t>(mBytes.size() / 4); }
 
     int NewLabel();
     void Mark(int label);
@@ -30,7 +30,7 @@ public:
     // Fills in every label distance. False when one is out of range (or a label was never marked), with
     // the place of the instruction that needed it.
     bool Resolve(int* line, int* col);
-    std::string Take() { return std::move(bytes_); }
+    std::string Take() { return std::move(mBytes); }
 
 private:
     struct Fixup {
@@ -40,9 +40,9 @@ private:
         int col;
     };
 
-    std::string bytes_;
-    std::vector<int32_t> labels_; // word index of each label, -1 until marked
-    std::vector<Fixup> fixups_;
+    std::string mBytes;
+    std::vector<int32_t> mLabels;  // word index of each label, -1 until marked
+    std::vector<Fixup> mFixups;
 };
 
-} // namespace tinypy
+}  // namespace tinypy

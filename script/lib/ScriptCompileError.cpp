@@ -10,8 +10,7 @@ std::string NormalizeLineEnds(const std::string& source)
         const char c = source[i];
         if (c == '\r') {
             out += '\n';
-            if (i + 1 < source.size() && source[i + 1] == '\n')
-                i++;
+            if (i + 1 < source.size() && source[i + 1] == '\n') i++;
         } else {
             out += c;
         }
@@ -25,12 +24,10 @@ std::string ScriptCompileError::SourceLine(const std::string& source, int line)
     size_t start = 0;
     for (int l = 1; l < line; l++) {
         const size_t nl = text.find('\n', start);
-        if (nl == std::string::npos)
-            return std::string();
+        if (nl == std::string::npos) return std::string();
         start = nl + 1;
     }
-    if (line < 1)
-        return std::string();
+    if (line < 1) return std::string();
     const size_t end = text.find('\n', start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
@@ -38,14 +35,12 @@ std::string ScriptCompileError::SourceLine(const std::string& source, int line)
 ScriptCompileError ScriptCompileError::At(const std::string& context, const std::string& source, int line, int col)
 {
     std::string lead;
-    if (line < 100)
-        lead += ' ';
-    if (line < 10)
-        lead += "  ";
+    if (line < 100) lead += ' ';
+    if (line < 10) lead += "  ";
     std::string message = "error: " + context + "\n";
     message += lead + std::to_string(line) + ": " + SourceLine(source, line) + "\n";
     message += "     " + std::string(static_cast<size_t>(col > 0 ? col : 0), ' ') + "^\n";
     return ScriptCompileError(message);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -21,4 +21,4 @@ public:
 // "\r\n" and a lone "\r" become "\n".
 std::string NormalizeLineEnds(const std::string& source);
 
-} // namespace tinypy
+}  // namespace tinypy

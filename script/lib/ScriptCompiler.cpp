@@ -21,8 +21,7 @@ std::string ScriptCompiler::Encode(const std::string& fileName, const std::strin
 {
     ScriptEncoder encoder(source, fileName, noPos);
     std::string code = encoder.Encode(tree);
-    if (warnings)
-        *warnings = encoder.Warnings();
+    if (warnings) *warnings = encoder.Warnings();
     return code;
 }
 
@@ -32,4 +31,4 @@ std::string ScriptCompiler::Compile(const std::string& source, const std::string
     return Encode(fileName, source, Parse(source, Tokenize(source)), noPos, warnings);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

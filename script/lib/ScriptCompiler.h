@@ -21,4 +21,4 @@ public:
                                std::vector<std::string>* warnings = nullptr);
 };
 
-} // namespace tinypy
+}  // namespace tinypy

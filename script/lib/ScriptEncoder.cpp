@@ -8,24 +8,24 @@ namespace tinypy {
 
 namespace {
 
-constexpr int kMaxRun = 255;          // items of one LIST or PARAMS (the c operand)
-constexpr int kMaxStringBytes = 65535; // the 16-bit length of STRING
-constexpr int kMaxLineBytes = 1019;   // POS holds at most 255 words, the last byte a zero
-constexpr int kMaxLineNumber = 65535; // the 16-bit line of POS
+constexpr int kMaxRun = 255;            // items of one LIST or PARAMS (the c operand)
+constexpr int kMaxStringBytes = 65535;  // the 16-bit length of STRING
+constexpr int kMaxLineBytes = 1019;     // POS holds at most 255 words, the last byte a zero
+constexpr int kMaxLineNumber = 65535;   // the 16-bit line of POS
 
 struct OperatorCode {
     const char* symbol;
     int op;
-    bool swap; // operands swapped: a > b is b < a
+    bool swap;  // operands swapped: a > b is b < a
 };
 
 // The binary operators that map to one instruction.
 const OperatorCode kOperators[] = {
-    {"+", TP_IADD, false}, {"-", TP_ISUB, false}, {"*", TP_IMUL, false}, {"/", TP_IDIV, false},
-    {"**", TP_IPOW, false}, {"%", TP_IMOD, false}, {"<<", TP_ILSH, false}, {">>", TP_IRSH, false},
-    {"&", TP_IBITAND, false}, {"|", TP_IBITOR, false}, {"^", TP_IBITXOR, false}, {"==", TP_IEQ, false},
-    {"!=", TP_INE, false}, {"<", TP_ILT, false}, {"<=", TP_ILE, false}, {">", TP_ILT, true},
-    {">=", TP_ILE, true}, {"is", TP_IEQ, false}, {"isnot", TP_ICMP, false}, {"in", TP_IHAS, true},
+    {"+", TP_IADD, false},    {"-", TP_ISUB, false},   {"*", TP_IMUL, false},     {"/", TP_IDIV, false},
+    {"**", TP_IPOW, false},   {"%", TP_IMOD, false},   {"<<", TP_ILSH, false},    {">>", TP_IRSH, false},
+    {"&", TP_IBITAND, false}, {"|", TP_IBITOR, false}, {"^", TP_IBITXOR, false},  {"==", TP_IEQ, false},
+    {"!=", TP_INE, false},    {"<", TP_ILT, false},    {"<=", TP_ILE, false},     {">", TP_ILT, true},
+    {">=", TP_ILE, true},     {"is", TP_IEQ, false},   {"isnot", TP_ICMP, false}, {"in", TP_IHAS, true},
 };
 
 const char* const kAugmented[] = {"+=", "-=", "*=", "/=", "&=", "|=", "^="};
@@ -35,42 +35,40 @@ ScriptToken Made(const ScriptToken& at, const char* type, const std::string& val
     return ScriptToken(at.line, at.col, type, val);
 }
 
-} // namespace
+}  // namespace
 
 // Keeps the node being encoded on the stack, so that a failure names its place.
 class ScriptEncoder::NodeGuard {
 public:
-    NodeGuard(ScriptEncoder& e, const ScriptToken& t) : e_(e) { e_.nodes_.push_back(&t); }
-    ~NodeGuard() { e_.nodes_.pop_back(); }
+    NodeGuard(ScriptEncoder& e, const ScriptToken& t) : mE(e) { mE.mNodes.push_back(&t); }
+    ~NodeGuard() { mE.mNodes.pop_back(); }
 
 private:
-    ScriptEncoder& e_;
+    ScriptEncoder& mE;
 };
 
 ScriptEncoder::ScriptEncoder(const std::string& source, const std::string& fileName, bool noPos)
-    : source_(source), fileName_(fileName), noPos_(noPos)
+    : mSource(source), mFileName(fileName), mNoPos(noPos)
 {
     const std::string text = NormalizeLineEnds(source);
     size_t start = 0;
     for (;;) {
         const size_t nl = text.find('\n', start);
-        lines_.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos)
-            break;
+        mLines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
         start = nl + 1;
     }
 }
 
 void ScriptEncoder::Fail(const std::string& context) const
 {
-    if (nodes_.empty())
-        throw ScriptCompileError::At(context, source_, 1, 1);
-    FailAt(context, *nodes_.back());
+    if (mNodes.empty()) throw ScriptCompileError::At(context, mSource, 1, 1);
+    FailAt(context, *mNodes.back());
 }
 
 void ScriptEncoder::FailAt(const std::string& context, const ScriptToken& at) const
 {
-    throw ScriptCompileError::At(context, source_, at.line, at.col);
+    throw ScriptCompileError::At(context, mSource, at.line, at.col);
 }
 
 // The module: REGS, the line record of line 1, FILE, NAME "?", the statements, EOF.
@@ -81,8 +79,7 @@ std::string ScriptEncoder::Encode(const ScriptToken& tree)
     SetPos(1);
     Info("?");
     if (tree.type == "module" || tree.type == "statements") {
-        for (const ScriptToken& s : tree.items)
-            Statement(s);
+        for (const ScriptToken& s : tree.items) Statement(s);
     } else {
         Statement(tree);
     }
@@ -90,9 +87,8 @@ std::string ScriptEncoder::Encode(const ScriptToken& tree)
     EndScope();
     int line = 0;
     int col = 0;
-    if (!out_.Resolve(&line, &col))
-        throw ScriptCompileError::At("encode", source_, line, col);
-    return out_.Take();
+    if (!mOut.Resolve(&line, &col)) throw ScriptCompileError::At("encode", mSource, line, col);
+    return mOut.Take();
 }
 
 // ---- registers ----
@@ -105,8 +101,7 @@ int ScriptEncoder::Tmp(int r)
 int ScriptEncoder::Temps(int n)
 {
     const int first = Scope().Temps(n);
-    if (first < 0)
-        Fail("encode");
+    if (first < 0) Fail("encode");
     return first;
 }
 
@@ -114,22 +109,17 @@ int ScriptEncoder::Temps(int n)
 // operands, else a new one.
 int ScriptEncoder::Pick(int r, int b, int c)
 {
-    if (r >= 0)
-        return r;
-    if (Scope().IsTemp(b))
-        return b;
-    if (Scope().IsTemp(c))
-        return c;
+    if (r >= 0) return r;
+    if (Scope().IsTemp(b)) return b;
+    if (Scope().IsTemp(c)) return c;
     return Tmp();
 }
 
 int ScriptEncoder::NewLocal(const ScriptToken& name)
 {
-    if (!Scope().IsModule() && Scope().WasReadAsGlobal(name.val))
-        FailAt("UnboundLocalError", name);
+    if (!Scope().IsModule() && Scope().WasReadAsGlobal(name.val)) FailAt("UnboundLocalError", name);
     const int reg = Scope().AddLocal(name.val);
-    if (reg < 0)
-        Fail("encode");
+    if (reg < 0) Fail("encode");
     return reg;
 }
 
@@ -149,35 +139,32 @@ bool ScriptEncoder::IsGlobalWrite(const std::string& name)
 
 void ScriptEncoder::Op(int op, int a, int b, int c)
 {
-    out_.Emit(op, a, b, c);
+    mOut.Emit(op, a, b, c);
 }
 
 void ScriptEncoder::JumpTo(int op, int a, int label)
 {
-    const ScriptToken* at = nodes_.empty() ? nullptr : nodes_.back();
-    out_.EmitTo(op, a, label, at ? at->line : 1, at ? at->col : 1);
+    const ScriptToken* at = mNodes.empty() ? nullptr : mNodes.back();
+    mOut.EmitTo(op, a, label, at ? at->line : 1, at ? at->col : 1);
 }
 
 // A line record before the code of a node on a new line: POS with the line number and the line's text.
 void ScriptEncoder::SetPos(int line)
 {
-    if (noPos_ || line <= 0 || line == Scope().lastLine)
-        return;
-    const std::string& text = static_cast<size_t>(line) <= lines_.size() ? lines_[static_cast<size_t>(line) - 1]
-                                                                         : std::string();
-    if (line > kMaxLineNumber || text.size() > static_cast<size_t>(kMaxLineBytes))
-        Fail("encode");
+    if (mNoPos || line <= 0 || line == Scope().lastLine) return;
+    const std::string& text =
+        static_cast<size_t>(line) <= mLines.size() ? mLines[static_cast<size_t>(line) - 1] : std::string();
+    if (line > kMaxLineNumber || text.size() > static_cast<size_t>(kMaxLineBytes)) Fail("encode");
     Scope().lastLine = line;
-    out_.Emit16(TP_IPOS, static_cast<int>(text.size() / 4 + 1), line);
-    out_.Text(text.data(), text.size());
+    mOut.Emit16(TP_IPOS, static_cast<int>(text.size() / 4 + 1), line);
+    mOut.Text(text.data(), text.size());
 }
 
 // FILE and NAME for tracebacks.
 void ScriptEncoder::Info(const std::string& name)
 {
-    if (noPos_)
-        return;
-    int s = StringConst(fileName_);
+    if (mNoPos) return;
+    int s = StringConst(mFileName);
     Op(TP_IFILE, s);
     Free(s);
     s = StringConst(name);
@@ -187,11 +174,10 @@ void ScriptEncoder::Info(const std::string& name)
 
 int ScriptEncoder::StringConst(const std::string& text, int r)
 {
-    if (text.size() > static_cast<size_t>(kMaxStringBytes))
-        Fail("encode");
+    if (text.size() > static_cast<size_t>(kMaxStringBytes)) Fail("encode");
     r = Tmp(r);
-    out_.Emit16(TP_ISTRING, r, static_cast<int>(text.size()));
-    out_.Text(text.data(), text.size());
+    mOut.Emit16(TP_ISTRING, r, static_cast<int>(text.size()));
+    mOut.Text(text.data(), text.size());
     return r;
 }
 
@@ -199,7 +185,7 @@ int ScriptEncoder::NumberConst(double value, int r)
 {
     r = Tmp(r);
     Op(TP_INUMBER, r);
-    out_.Double(value);
+    mOut.Double(value);
     return r;
 }
 
@@ -221,17 +207,16 @@ int ScriptEncoder::GlobalGet(const std::string& name, int r)
 
 void ScriptEncoder::BeginScope(bool module)
 {
-    scopes_.emplace_back(module);
-    Scope().regsWord = out_.Words();
+    mScopes.emplace_back(module);
+    Scope().regsWord = mOut.Words();
     Op(TP_IREGS);
 }
 
 void ScriptEncoder::EndScope()
 {
-    out_.SetA(Scope().regsWord, Scope().Count());
-    if (Scope().TempsInUse() != 0)
-        warnings_.push_back("Warning:\nencode.py contains a register leak\n");
-    scopes_.pop_back();
+    mOut.SetA(Scope().regsWord, Scope().Count());
+    if (Scope().TempsInUse() != 0) mWarnings.push_back("Warning:\nencode.py contains a register leak\n");
+    mScopes.pop_back();
 }
 
 // ---- nodes ----
@@ -252,8 +237,7 @@ int ScriptEncoder::Do(const ScriptToken& t, int r)
 int ScriptEncoder::Value(const ScriptToken& t, int r)
 {
     const int v = Do(t, r);
-    if (v < 0)
-        FailAt("encode", t);
+    if (v < 0) FailAt("encode", t);
     return v;
 }
 
@@ -269,8 +253,7 @@ void ScriptEncoder::Block(const ScriptToken& t)
         return;
     }
     NodeGuard guard(*this, t);
-    for (const ScriptToken& s : t.items)
-        Statement(s);
+    for (const ScriptToken& s : t.items) Statement(s);
 }
 
 int ScriptEncoder::Dispatch(const ScriptToken& t, int r)
@@ -278,28 +261,18 @@ int ScriptEncoder::Dispatch(const ScriptToken& t, int r)
     const std::string& type = t.type;
     if (type == "number") {
         double value = 0;
-        if (!ParseScriptNumber(t.val, &value))
-            Fail("encode");
+        if (!ParseScriptNumber(t.val, &value)) Fail("encode");
         return NumberConst(value, r);
     }
-    if (type == "string")
-        return StringConst(t.val, r);
-    if (type == "name")
-        return Name(t, r);
-    if (type == "symbol")
-        return Symbol(t, r);
-    if (type == "tuple" || type == "list")
-        return Sequence(TP_ILIST, t.items, r);
-    if (type == "dict")
-        return Sequence(TP_IDICT, t.items, r);
-    if (type == "slice")
-        return Sequence(TP_ILIST, t.items, r);
-    if (type == "comp")
-        return Comp(t, r);
-    if (type == "call")
-        return Call(t, r);
-    if (type == "get")
-        return Get(t, r);
+    if (type == "string") return StringConst(t.val, r);
+    if (type == "name") return Name(t, r);
+    if (type == "symbol") return Symbol(t, r);
+    if (type == "tuple" || type == "list") return Sequence(TP_ILIST, t.items, r);
+    if (type == "dict") return Sequence(TP_IDICT, t.items, r);
+    if (type == "slice") return Sequence(TP_ILIST, t.items, r);
+    if (type == "comp") return Comp(t, r);
+    if (type == "call") return Call(t, r);
+    if (type == "get") return Get(t, r);
     if (type == "def")
         Def(t);
     else if (type == "class")
@@ -338,23 +311,15 @@ int ScriptEncoder::Dispatch(const ScriptToken& t, int r)
 int ScriptEncoder::Symbol(const ScriptToken& t, int r)
 {
     const std::string& v = t.val;
-    if (v == "None")
-        return NoneConst(r);
-    if (v == "True")
-        return NumberConst(1, r);
-    if (v == "False")
-        return NumberConst(0, r);
-    if (v == "not" && t.items.size() == 1)
-        return Unary(TP_INOT, t.items[0], r);
-    if (t.items.size() != 2)
-        Fail("encode");
-    if (v == "and" || v == "or")
-        return Logic(t, r);
-    if (v == "=")
-        return Assign(t, r);
+    if (v == "None") return NoneConst(r);
+    if (v == "True") return NumberConst(1, r);
+    if (v == "False") return NumberConst(0, r);
+    if (v == "not" && t.items.size() == 1) return Unary(TP_INOT, t.items[0], r);
+    if (t.items.size() != 2) Fail("encode");
+    if (v == "and" || v == "or") return Logic(t, r);
+    if (v == "=") return Assign(t, r);
     for (const char* aug : kAugmented) {
-        if (v == aug)
-            return Augmented(t, r);
+        if (v == aug) return Augmented(t, r);
     }
     if (v == "notin") {
         // not in: HAS, then EQ with 0
@@ -377,10 +342,8 @@ int ScriptEncoder::Symbol(const ScriptToken& t, int r)
 // A local is its own register; any other name is read from the globals (GGET with the name).
 int ScriptEncoder::Name(const ScriptToken& t, int r)
 {
-    if (!IsGlobalRead(t.val))
-        return Scope().Local(t.val);
-    if (!Scope().IsModule() && !Scope().IsDeclaredGlobal(t.val))
-        Scope().NoteGlobalRead(t.val);
+    if (!IsGlobalRead(t.val)) return Scope().Local(t.val);
+    if (!Scope().IsModule() && !Scope().IsDeclaredGlobal(t.val)) Scope().NoteGlobalRead(t.val);
     return GlobalGet(t.val, r);
 }
 
@@ -390,10 +353,8 @@ int ScriptEncoder::Binary(int op, const ScriptToken& left, const ScriptToken& ri
     const int c = Value(right);
     r = Pick(r, b, c);
     Op(op, r, b, c);
-    if (b != r)
-        Free(b);
-    if (c != r)
-        Free(c);
+    if (b != r) Free(b);
+    if (c != r) Free(c);
     return r;
 }
 
@@ -402,8 +363,7 @@ int ScriptEncoder::Unary(int op, const ScriptToken& operand, int r)
     const int b = Value(operand);
     r = Pick(r, b, -1);
     Op(op, r, b);
-    if (b != r)
-        Free(b);
+    if (b != r) Free(b);
     return r;
 }
 
@@ -414,10 +374,10 @@ int ScriptEncoder::Logic(const ScriptToken& t, int r)
     r = Tmp(r);
     Value(t.items[0], r);
     Op(t.val == "and" ? TP_IIF : TP_IIFN, r);
-    const int end = out_.NewLabel();
+    const int end = mOut.NewLabel();
     JumpTo(TP_IJUMP, 0, end);
     Value(t.items[1], r);
-    out_.Mark(end);
+    mOut.Mark(end);
     return r;
 }
 
@@ -429,15 +389,13 @@ int ScriptEncoder::Assign(const ScriptToken& t, int r)
     if (target.type == "name") {
         const int v = Value(value);
         StoreName(target, v);
-        if (IsGlobalWrite(target.val))
-            return v;
+        if (IsGlobalWrite(target.val)) return v;
         Free(v);
         return Scope().Local(target.val);
     }
     if (target.type == "get") {
         NodeGuard guard(*this, target);
-        if (target.items.size() != 2)
-            Fail("encode");
+        if (target.items.size() != 2) Fail("encode");
         const int c = Value(target.items[0]);
         const int k = Value(target.items[1]);
         const int v = Value(value);
@@ -475,10 +433,8 @@ void ScriptEncoder::StoreName(const ScriptToken& name, int v)
         return;
     }
     int reg = Scope().Local(name.val);
-    if (reg < 0)
-        reg = NewLocal(name);
-    if (reg != v)
-        Op(TP_IMOVE, reg, v);
+    if (reg < 0) reg = NewLocal(name);
+    if (reg != v) Op(TP_IMOVE, reg, v);
 }
 
 void ScriptEncoder::StoreTo(const ScriptToken& target, int v)
@@ -511,11 +467,9 @@ void ScriptEncoder::StoreTo(const ScriptToken& target, int v)
 void ScriptEncoder::Unpack(const ScriptToken& targets, const ScriptToken& value)
 {
     if (value.type == "tuple" || value.type == "list") {
-        if (value.items.size() != targets.items.size())
-            FailAt("encode", value);
+        if (value.items.size() != targets.items.size()) FailAt("encode", value);
         std::vector<int> temps;
-        for (const ScriptToken& item : value.items)
-            temps.push_back(Value(item, Tmp()));
+        for (const ScriptToken& item : value.items) temps.push_back(Value(item, Tmp()));
         for (size_t i = 0; i < temps.size(); i++) {
             StoreTo(targets.items[i], temps[i]);
             Free(temps[i]);
@@ -529,8 +483,7 @@ void ScriptEncoder::Unpack(const ScriptToken& targets, const ScriptToken& value)
 
 int ScriptEncoder::Call(const ScriptToken& t, int r)
 {
-    if (t.items.empty())
-        Fail("encode");
+    if (t.items.empty()) Fail("encode");
     std::vector<Arg> positional;
     std::vector<const ScriptToken*> keywords;
     const ScriptToken* star = nullptr;
@@ -582,8 +535,7 @@ int ScriptEncoder::Call(const ScriptToken& t, int r)
 int ScriptEncoder::EvalArgs(const std::vector<Arg>& args)
 {
     const int n = static_cast<int>(args.size());
-    if (n > kMaxRun)
-        Fail("encode");
+    if (n > kMaxRun) Fail("encode");
     const int base = n > 0 ? Temps(n) : -1;
     for (int i = 0; i < n; i++) {
         const Arg& a = args[static_cast<size_t>(i)];
@@ -614,8 +566,7 @@ int ScriptEncoder::EmitCall(int fn, int base, int n, int star, int keywords, int
     }
     Op(TP_ICALL, dest, fn, dest);
     for (int i = 0; i < n; i++) {
-        if (base + i != dest)
-            Free(base + i);
+        if (base + i != dest) Free(base + i);
     }
     return dest;
 }
@@ -631,16 +582,13 @@ int ScriptEncoder::CallBuiltin(const std::string& name, const std::vector<Arg>& 
 
 int ScriptEncoder::Get(const ScriptToken& t, int r)
 {
-    if (t.items.size() != 2)
-        Fail("encode");
+    if (t.items.size() != 2) Fail("encode");
     const int c = Value(t.items[0]);
     const int k = Value(t.items[1]);
     r = Pick(r, c, k);
     Op(TP_IGET, r, c, k);
-    if (c != r)
-        Free(c);
-    if (k != r)
-        Free(k);
+    if (c != r) Free(c);
+    if (k != r) Free(k);
     return r;
 }
 
@@ -649,16 +597,13 @@ int ScriptEncoder::Sequence(int op, const std::vector<ScriptToken>& items, int r
 {
     const int n = static_cast<int>(items.size());
     const int limit = op == TP_IDICT ? 2 * 127 : kMaxRun;
-    if (n > limit || (op == TP_IDICT && n % 2 != 0))
-        Fail("encode");
+    if (n > limit || (op == TP_IDICT && n % 2 != 0)) Fail("encode");
     const int base = n > 0 ? Temps(n) : -1;
-    for (int i = 0; i < n; i++)
-        Value(items[static_cast<size_t>(i)], base + i);
+    for (int i = 0; i < n; i++) Value(items[static_cast<size_t>(i)], base + i);
     const int dest = r >= 0 ? r : (n > 0 ? base : Tmp());
     Op(op, dest, n > 0 ? base : 0, n);
     for (int i = 0; i < n; i++) {
-        if (base + i != dest)
-            Free(base + i);
+        if (base + i != dest) Free(base + i);
     }
     return dest;
 }
@@ -667,11 +612,9 @@ int ScriptEncoder::Sequence(int op, const std::vector<ScriptToken>& items, int r
 int ScriptEncoder::Comp(const ScriptToken& t, int r)
 {
     (void)r;
-    if (t.items.size() != 3)
-        Fail("encode");
+    if (t.items.size() != 3) Fail("encode");
     const int list = Scope().AddLocal("$comp" + std::to_string(Scope().NextHiddenNumber()));
-    if (list < 0)
-        Fail("encode");
+    if (list < 0) Fail("encode");
     Op(TP_ILIST, list, 0, 0);
     ForLoop(t.items[1], t.items[2], [&] {
         const int e = Value(t.items[0]);
@@ -692,44 +635,39 @@ void ScriptEncoder::ForLoop(const ScriptToken& target, const ScriptToken& seq, c
     int item = -1;
     if (direct) {
         item = Scope().Local(target.val);
-        if (item < 0)
-            item = NewLocal(target);
+        if (item < 0) item = NewLocal(target);
     } else {
         item = Tmp();
     }
     const int s = Value(seq, Tmp());
     const int counter = NumberConst(0);
-    const int loop = out_.NewLabel();
-    const int end = out_.NewLabel();
-    out_.Mark(loop);
+    const int loop = mOut.NewLabel();
+    const int end = mOut.NewLabel();
+    mOut.Mark(loop);
     Op(TP_IITER, item, s, counter);
     JumpTo(TP_IJUMP, 0, end);
-    if (!direct)
-        StoreTo(target, item);
+    if (!direct) StoreTo(target, item);
     Scope().loops.push_back({loop, end});
     body();
     Scope().loops.pop_back();
     JumpTo(TP_IJUMP, 0, loop);
-    out_.Mark(end);
+    mOut.Mark(end);
     Free(s);
     Free(counter);
-    if (!direct)
-        Free(item);
+    if (!direct) Free(item);
 }
 
 // def: DEF into the register that will hold the function (in a function, the name's local; elsewhere a
 // temporary stored as a global afterwards).
 void ScriptEncoder::Def(const ScriptToken& t)
 {
-    if (t.items.size() != 3 || t.items[0].type != "name")
-        Fail("encode");
+    if (t.items.size() != 3 || t.items[0].type != "name") Fail("encode");
     const ScriptToken& name = t.items[0];
     const bool local = !Scope().IsModule() && !Scope().IsDeclaredGlobal(name.val);
     int dest;
     if (local) {
         dest = Scope().Local(name.val);
-        if (dest < 0)
-            dest = NewLocal(name);
+        if (dest < 0) dest = NewLocal(name);
     } else {
         dest = Tmp();
     }
@@ -744,7 +682,7 @@ void ScriptEncoder::Def(const ScriptToken& t)
 // parameter list: REGS, the line record of the def line, FILE, NAME, the parameters, the statements, EOF.
 void ScriptEncoder::Function(const ScriptToken& t, int dest)
 {
-    const int end = out_.NewLabel();
+    const int end = mOut.NewLabel();
     JumpTo(TP_IDEF, dest, end);
     BeginScope(false);
     Scope().AddLocal("__params");
@@ -754,7 +692,7 @@ void ScriptEncoder::Function(const ScriptToken& t, int dest)
     Block(t.items[2]);
     Op(TP_IEOF);
     EndScope();
-    out_.Mark(end);
+    mOut.Mark(end);
 }
 
 // Plain parameters: GET from the list with the key None (taken from the front); name=default: the
@@ -784,8 +722,7 @@ void ScriptEncoder::Params(const ScriptToken& params)
     // One register holds the None key of every GET and IGET below.
     const bool needsNone = !plain.empty() || !defaults.empty() || doubleStar;
     const int none = needsNone ? NoneConst() : -1;
-    for (const ScriptToken* p : plain)
-        Op(TP_IGET, localOf(*p), 0, none);
+    for (const ScriptToken* p : plain) Op(TP_IGET, localOf(*p), 0, none);
     for (const ScriptToken* p : defaults) {
         const int v = localOf(p->items[0]);
         Value(p->items[1], v);
@@ -810,8 +747,7 @@ void ScriptEncoder::Params(const ScriptToken& params)
 // statements of the body are skipped.
 void ScriptEncoder::Class(const ScriptToken& t)
 {
-    if (t.items.size() != 3 || t.items[0].type != "name")
-        Fail("encode");
+    if (t.items.size() != 3 || t.items[0].type != "name") Fail("encode");
     const std::string& name = t.items[0].val;
     const int cls = Tmp();
     Op(TP_IDICT, cls, 0, 0);
@@ -846,7 +782,7 @@ void ScriptEncoder::Class(const ScriptToken& t)
 // For each test: the test, IF, a JUMP to the next clause, the block, a JUMP to the end; else last.
 void ScriptEncoder::If(const ScriptToken& t)
 {
-    const int end = out_.NewLabel();
+    const int end = mOut.NewLabel();
     for (const ScriptToken& clause : t.items) {
         NodeGuard guard(*this, clause);
         SetPos(clause.line);
@@ -854,27 +790,25 @@ void ScriptEncoder::If(const ScriptToken& t)
             Block(clause.items[0]);
             continue;
         }
-        if (clause.type != "elif" || clause.items.size() != 2)
-            Fail("encode");
-        const int next = out_.NewLabel();
+        if (clause.type != "elif" || clause.items.size() != 2) Fail("encode");
+        const int next = mOut.NewLabel();
         const int v = Value(clause.items[0]);
         Op(TP_IIF, v);
         Free(v);
         JumpTo(TP_IJUMP, 0, next);
         Block(clause.items[1]);
         JumpTo(TP_IJUMP, 0, end);
-        out_.Mark(next);
+        mOut.Mark(next);
     }
-    out_.Mark(end);
+    mOut.Mark(end);
 }
 
 void ScriptEncoder::While(const ScriptToken& t)
 {
-    if (t.items.size() != 2)
-        Fail("encode");
-    const int loop = out_.NewLabel();
-    const int end = out_.NewLabel();
-    out_.Mark(loop);
+    if (t.items.size() != 2) Fail("encode");
+    const int loop = mOut.NewLabel();
+    const int end = mOut.NewLabel();
+    mOut.Mark(loop);
     const int v = Value(t.items[0]);
     Op(TP_IIF, v);
     Free(v);
@@ -883,13 +817,12 @@ void ScriptEncoder::While(const ScriptToken& t)
     Block(t.items[1]);
     Scope().loops.pop_back();
     JumpTo(TP_IJUMP, 0, loop);
-    out_.Mark(end);
+    mOut.Mark(end);
 }
 
 void ScriptEncoder::For(const ScriptToken& t)
 {
-    if (t.items.size() != 3)
-        Fail("encode");
+    if (t.items.size() != 3) Fail("encode");
     ForLoop(t.items[0], t.items[1], [&] { Block(t.items[2]); });
 }
 
@@ -897,21 +830,20 @@ void ScriptEncoder::For(const ScriptToken& t)
 // first except clause only (its expression is not evaluated and binds nothing).
 void ScriptEncoder::Try(const ScriptToken& t)
 {
-    if (t.items.size() < 2 || t.items[1].type != "except" || t.items[1].items.size() != 2)
-        Fail("encode");
-    const int handler = out_.NewLabel();
-    const int end = out_.NewLabel();
+    if (t.items.size() < 2 || t.items[1].type != "except" || t.items[1].items.size() != 2) Fail("encode");
+    const int handler = mOut.NewLabel();
+    const int end = mOut.NewLabel();
     JumpTo(TP_ISETJMP, 0, handler);
     Block(t.items[0]);
     Op(TP_ISETJMP, 0, 0, 0);
     JumpTo(TP_IJUMP, 0, end);
-    out_.Mark(handler);
+    mOut.Mark(handler);
     {
         NodeGuard guard(*this, t.items[1]);
         SetPos(t.items[1].line);
         Block(t.items[1].items[1]);
     }
-    out_.Mark(end);
+    mOut.Mark(end);
 }
 
 // return / raise: the value (or None) into a register, then RETURN or RAISE.
@@ -926,8 +858,7 @@ void ScriptEncoder::Exit(int op, const ScriptToken& t)
 void ScriptEncoder::Import(const ScriptToken& t)
 {
     for (const ScriptToken& name : t.items) {
-        if (name.type != "name")
-            FailAt("encode", name);
+        if (name.type != "name") FailAt("encode", name);
         const ScriptToken text = Made(name, "string", name.val);
         const int module = CallBuiltin("import", {{-1, &text}});
         StoreName(name, module);
@@ -939,8 +870,7 @@ void ScriptEncoder::Import(const ScriptToken& t)
 // merge(__dict__, m).
 void ScriptEncoder::From(const ScriptToken& t)
 {
-    if (t.items.size() != 2 || t.items[0].type != "name")
-        Fail("encode");
+    if (t.items.size() != 2 || t.items[0].type != "name") Fail("encode");
     const ScriptToken text = Made(t.items[0], "string", t.items[0].val);
     const int module = CallBuiltin("import", {{-1, &text}});
     const ScriptToken& what = t.items[1];
@@ -966,8 +896,7 @@ void ScriptEncoder::From(const ScriptToken& t)
 void ScriptEncoder::Globals(const ScriptToken& t)
 {
     for (const ScriptToken& name : t.items) {
-        if (name.type != "name")
-            FailAt("encode", name);
+        if (name.type != "name") FailAt("encode", name);
         Scope().DeclareGlobal(name.val);
     }
 }
@@ -977,8 +906,7 @@ void ScriptEncoder::Del(const ScriptToken& t)
 {
     for (const ScriptToken& item : t.items) {
         NodeGuard guard(*this, item);
-        if (item.type != "get" || item.items.size() != 2)
-            Fail("encode");
+        if (item.type != "get" || item.items.size() != 2) Fail("encode");
         const int c = Value(item.items[0]);
         const int k = Value(item.items[1]);
         Op(TP_IDEL, c, k);
@@ -989,10 +917,9 @@ void ScriptEncoder::Del(const ScriptToken& t)
 
 void ScriptEncoder::LoopJump(bool isBreak)
 {
-    if (Scope().loops.empty())
-        Fail("encode");
+    if (Scope().loops.empty()) Fail("encode");
     const ScriptScope::Loop& loop = Scope().loops.back();
     JumpTo(TP_IJUMP, 0, isBreak ? loop.breakLabel : loop.continueLabel);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -24,18 +24,18 @@ public:
     std::string Encode(const ScriptToken& tree);
 
     // Texts to report after encoding (a scope that ended with temporaries in use).
-    const std::vector<std::string>& Warnings() const { return warnings_; }
+    const std::vector<std::string>& Warnings() const { return mWarnings; }
 
 private:
     class NodeGuard;
     struct Arg {
-        int reg;                 // a register already holding the value, or -1
-        const ScriptToken* node; // otherwise the node to evaluate
+        int reg;                  // a register already holding the value, or -1
+        const ScriptToken* node;  // otherwise the node to evaluate
     };
 
     [[noreturn]] void Fail(const std::string& context) const;
     [[noreturn]] void FailAt(const std::string& context, const ScriptToken& at) const;
-    ScriptScope& Scope() { return scopes_.back(); }
+    ScriptScope& Scope() { return mScopes.back(); }
 
     // Registers.
     int Tmp(int r = -1);
@@ -98,14 +98,14 @@ private:
     void Del(const ScriptToken& t);
     void LoopJump(bool isBreak);
 
-    std::string source_;
-    std::string fileName_;
-    bool noPos_;
-    std::vector<std::string> lines_;
-    ScriptCodeWriter out_;
-    std::vector<ScriptScope> scopes_;
-    std::vector<const ScriptToken*> nodes_; // the nodes being encoded, innermost last
-    std::vector<std::string> warnings_;
+    std::string mSource;
+    std::string mFileName;
+    bool mNoPos;
+    std::vector<std::string> mLines;
+    ScriptCodeWriter mOut;
+    std::vector<ScriptScope> mScopes;
+    std::vector<const ScriptToken*> mNodes;  // the nodes being encoded, innermost last
+    std::vector<std::string> mWarnings;
 };
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -80,17 +80,16 @@ const ScriptGrammarRule kRules[] = {
     {"number", true, 0, 0, P::Itself, I::None},
 };
 
-} // namespace
+}  // namespace
 
 const ScriptGrammarRule* FindGrammarRule(const ScriptToken& token)
 {
     const bool symbol = token.type == "symbol";
     const std::string& key = symbol ? token.val : token.type;
     for (const ScriptGrammarRule& rule : kRules) {
-        if (rule.byType != symbol && key == rule.key)
-            return &rule;
+        if (rule.byType != symbol && key == rule.key) return &rule;
     }
     return nullptr;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -9,16 +9,16 @@
 namespace tinypy {
 
 enum class ScriptPrefix {
-    None,       // cannot start an expression: unknown
-    Itself,     // the token is the expression
-    Keyword,    // break, continue, pass: the token re-typed as the statement
-    Paren,      // parenthesised expression or tuple
-    List,       // list literal or comprehension
-    Dict,       // dict literal
-    Negate,     // -x: folded into a number literal, else 0 - x
-    Not,        // not x
-    StarArg,    // *x in calls and parameter lists
-    DoubleStar, // **x in calls and parameter lists
+    None,        // cannot start an expression: unknown
+    Itself,      // the token is the expression
+    Keyword,     // break, continue, pass: the token re-typed as the statement
+    Paren,       // parenthesised expression or tuple
+    List,        // list literal or comprehension
+    Dict,        // dict literal
+    Negate,      // -x: folded into a number literal, else 0 - x
+    Not,         // not x
+    StarArg,     // *x in calls and parameter lists
+    DoubleStar,  // **x in calls and parameter lists
     Def,
     Class,
     If,
@@ -35,17 +35,17 @@ enum class ScriptPrefix {
 
 enum class ScriptInfix {
     None,
-    Binary,    // operator node with the two operands as items
-    Tuple,     // a, b, ...
-    NotIn,     // not must be followed by in
-    Is,        // is, or is not
-    Call,      // f(...)
-    Subscript, // x[k] and x[a:b:c]
-    Attribute, // x.name
+    Binary,     // operator node with the two operands as items
+    Tuple,      // a, b, ...
+    NotIn,      // not must be followed by in
+    Is,         // is, or is not
+    Call,       // f(...)
+    Subscript,  // x[k] and x[a:b:c]
+    Attribute,  // x.name
 };
 
 struct ScriptGrammarRule {
-    const char* key; // the symbol's text, or the token type for rules keyed by type
+    const char* key;  // the symbol's text, or the token type for rules keyed by type
     bool byType;
     int lbp;
     int rbp;
@@ -56,4 +56,4 @@ struct ScriptGrammarRule {
 // The rule of a token, or null when the table does not know it.
 const ScriptGrammarRule* FindGrammarRule(const ScriptToken& token);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -10,13 +10,11 @@ namespace {
 
 bool ParseInBase(const std::string& digits, int base, double* value)
 {
-    if (digits.empty())
-        return false;
+    if (digits.empty()) return false;
     double v = 0;
     for (char c : digits) {
         const int d = Sexy::HexDigitValue(c);
-        if (d < 0 || d >= base)
-            return false;
+        if (d < 0 || d >= base) return false;
         v = v * base + d;
     }
     *value = v;
@@ -26,23 +24,19 @@ bool ParseInBase(const std::string& digits, int base, double* value)
 bool ParseDecimal(const std::string& body, double* value)
 {
     size_t i = 0;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9')
-        i++;
-    if (i == 0)
-        return false;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') i++;
+    if (i == 0) return false;
     if (i < body.size()) {
-        if (body[i] != '.')
-            return false;
+        if (body[i] != '.') return false;
         for (size_t k = i + 1; k < body.size(); k++) {
-            if (body[k] < '0' || body[k] > '9')
-                return false;
+            if (body[k] < '0' || body[k] > '9') return false;
         }
     }
     const auto result = std::from_chars(body.data(), body.data() + body.size(), *value);
     return result.ec == std::errc() && result.ptr == body.data() + body.size();
 }
 
-} // namespace
+}  // namespace
 
 bool ParseScriptNumber(const std::string& text, double* value)
 {
@@ -56,10 +50,9 @@ bool ParseScriptNumber(const std::string& text, double* value)
         ok = ParseInBase(body.substr(1), 8, &v);
     else
         ok = ParseDecimal(body, &v);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     *value = negative ? -v : v;
     return true;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

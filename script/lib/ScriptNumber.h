@@ -11,4 +11,4 @@ namespace tinypy {
 // False for anything else ("1e5", "12abc", "0x", "09", "0x1.5").
 bool ParseScriptNumber(const std::string& text, double* value);
 
-} // namespace tinypy
+}  // namespace tinypy

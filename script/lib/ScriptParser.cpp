@@ -11,11 +11,11 @@ constexpr int kMaxDepth = 200;
 
 class DepthGuard {
 public:
-    explicit DepthGuard(int& depth) : depth_(depth) { depth_++; }
-    ~DepthGuard() { depth_--; }
+    explicit DepthGuard(int& depth) : mDepth(depth) { mDepth++; }
+    ~DepthGuard() { mDepth--; }
 
 private:
-    int& depth_;
+    int& mDepth;
 };
 
 ScriptToken Node(const ScriptToken& at, const char* type, const std::string& val)
@@ -25,36 +25,35 @@ ScriptToken Node(const ScriptToken& at, const char* type, const std::string& val
     return n;
 }
 
-} // namespace
+}  // namespace
 
 ScriptParser::ScriptParser(const std::string& source, std::vector<ScriptToken> tokens)
-    : source_(source), tokens_(std::move(tokens))
+    : mSource(source), mTokens(std::move(tokens))
 {
     int line = 1;
     int col = 1;
-    if (!tokens_.empty()) {
-        line = tokens_.back().line;
-        col = tokens_.back().col;
+    if (!mTokens.empty()) {
+        line = mTokens.back().line;
+        col = mTokens.back().col;
     }
-    tokens_.emplace_back(line, col, "eof", "eof");
+    mTokens.emplace_back(line, col, "eof", "eof");
 }
 
 void ScriptParser::Fail(const std::string& context, const ScriptToken& at) const
 {
-    throw ScriptCompileError::At(context, source_, at.line, at.col);
+    throw ScriptCompileError::At(context, mSource, at.line, at.col);
 }
 
 const ScriptToken& ScriptParser::Peek(size_t ahead) const
 {
-    const size_t at = pos_ + ahead;
-    return tokens_[at < tokens_.size() ? at : tokens_.size() - 1];
+    const size_t at = mPos + ahead;
+    return mTokens[at < mTokens.size() ? at : mTokens.size() - 1];
 }
 
 ScriptToken ScriptParser::Take()
 {
-    ScriptToken t = tokens_[pos_];
-    if (pos_ + 1 < tokens_.size())
-        pos_++;
+    ScriptToken t = mTokens[mPos];
+    if (mPos + 1 < mTokens.size()) mPos++;
     return t;
 }
 
@@ -62,8 +61,7 @@ ScriptToken ScriptParser::Expect(const char* what)
 {
     const ScriptToken& t = Cur();
     const bool ok = t.type == "symbol" ? t.val == what : t.type == what;
-    if (!ok)
-        Fail(std::string("expected ") + what, t);
+    if (!ok) Fail(std::string("expected ") + what, t);
     return Take();
 }
 
@@ -96,13 +94,11 @@ ScriptToken ScriptParser::Run()
 
 ScriptToken ScriptParser::Expression(int rbp)
 {
-    DepthGuard guard(depth_);
-    if (depth_ > kMaxDepth)
-        Fail("expression nested too deeply", Cur());
+    DepthGuard guard(mDepth);
+    if (mDepth > kMaxDepth) Fail("expression nested too deeply", Cur());
     ScriptToken t = Take();
     const ScriptGrammarRule* rule = FindGrammarRule(t);
-    if (!rule || rule->prefix == ScriptPrefix::None)
-        Fail("unknown \"" + t.val + "\"", t);
+    if (!rule || rule->prefix == ScriptPrefix::None) Fail("unknown \"" + t.val + "\"", t);
     ScriptToken left = Prefix(*rule, std::move(t));
     while (rbp < LeftPower(Cur())) {
         ScriptToken op = Take();
@@ -115,17 +111,11 @@ ScriptToken ScriptParser::Expression(int rbp)
 ScriptToken ScriptParser::Prefix(const ScriptGrammarRule& rule, ScriptToken t)
 {
     switch (rule.prefix) {
-    case ScriptPrefix::Keyword:
-        t.type = t.val;
-        return t;
-    case ScriptPrefix::Paren:
-        return Paren(std::move(t));
-    case ScriptPrefix::List:
-        return List(std::move(t));
-    case ScriptPrefix::Dict:
-        return Dict(std::move(t));
-    case ScriptPrefix::Negate:
-        return Negate(rule, std::move(t));
+    case ScriptPrefix::Keyword: t.type = t.val; return t;
+    case ScriptPrefix::Paren: return Paren(std::move(t));
+    case ScriptPrefix::List: return List(std::move(t));
+    case ScriptPrefix::Dict: return Dict(std::move(t));
+    case ScriptPrefix::Negate: return Negate(rule, std::move(t));
     case ScriptPrefix::Not:
     case ScriptPrefix::StarArg:
     case ScriptPrefix::DoubleStar: {
@@ -137,46 +127,34 @@ ScriptToken ScriptParser::Prefix(const ScriptGrammarRule& rule, ScriptToken t)
         t.Add(std::move(operand));
         return t;
     }
-    case ScriptPrefix::Def:
-        return Def(std::move(t));
-    case ScriptPrefix::Class:
-        return Class(std::move(t));
-    case ScriptPrefix::If:
-        return If(std::move(t));
-    case ScriptPrefix::While:
-        return While(std::move(t));
-    case ScriptPrefix::For:
-        return For(std::move(t));
-    case ScriptPrefix::Try:
-        return Try(std::move(t));
+    case ScriptPrefix::Def: return Def(std::move(t));
+    case ScriptPrefix::Class: return Class(std::move(t));
+    case ScriptPrefix::If: return If(std::move(t));
+    case ScriptPrefix::While: return While(std::move(t));
+    case ScriptPrefix::For: return For(std::move(t));
+    case ScriptPrefix::Try: return Try(std::move(t));
     case ScriptPrefix::Return:
     case ScriptPrefix::Raise: {
         t.type = t.val;
         t.hasItems = true;
-        if (!AtStatementEnd())
-            t.Add(Expression(rule.rbp));
+        if (!AtStatementEnd()) t.Add(Expression(rule.rbp));
         return t;
     }
-    case ScriptPrefix::Import:
-        return NameList(std::move(t), "import", rule.rbp);
-    case ScriptPrefix::Global:
-        return NameList(std::move(t), "globals", rule.rbp);
-    case ScriptPrefix::From:
-        return From(std::move(t), rule.rbp);
+    case ScriptPrefix::Import: return NameList(std::move(t), "import", rule.rbp);
+    case ScriptPrefix::Global: return NameList(std::move(t), "globals", rule.rbp);
+    case ScriptPrefix::From: return From(std::move(t), rule.rbp);
     case ScriptPrefix::Del: {
         t.type = "del";
         ScriptToken what = Expression(rule.rbp);
         if (what.type == "tuple") {
-            for (ScriptToken& item : what.items)
-                t.Add(std::move(item));
+            for (ScriptToken& item : what.items) t.Add(std::move(item));
         } else {
             t.Add(std::move(what));
         }
         return t;
     }
     case ScriptPrefix::Itself:
-    case ScriptPrefix::None:
-        break;
+    case ScriptPrefix::None: break;
     }
     return t;
 }
@@ -188,8 +166,7 @@ ScriptToken ScriptParser::Infix(const ScriptGrammarRule& rule, ScriptToken t, Sc
         t.Add(std::move(left));
         t.Add(Expression(rule.rbp));
         return t;
-    case ScriptInfix::Tuple:
-        return Tuple(std::move(t), std::move(left), rule.rbp);
+    case ScriptInfix::Tuple: return Tuple(std::move(t), std::move(left), rule.rbp);
     case ScriptInfix::NotIn: {
         const ScriptToken in = Expect("in");
         t.val = "notin";
@@ -205,13 +182,10 @@ ScriptToken ScriptParser::Infix(const ScriptGrammarRule& rule, ScriptToken t, Sc
         t.Add(std::move(left));
         t.Add(Expression(rule.rbp));
         return t;
-    case ScriptInfix::Call:
-        return Call(std::move(t), std::move(left));
-    case ScriptInfix::Subscript:
-        return Subscript(std::move(t), std::move(left));
+    case ScriptInfix::Call: return Call(std::move(t), std::move(left));
+    case ScriptInfix::Subscript: return Subscript(std::move(t), std::move(left));
     case ScriptInfix::Attribute: {
-        if (!AtType("name"))
-            Fail("expected name", Cur());
+        if (!AtType("name")) Fail("expected name", Cur());
         ScriptToken key = Take();
         key.type = "string";
         ScriptToken get = Node(t, "get", "get");
@@ -219,8 +193,7 @@ ScriptToken ScriptParser::Infix(const ScriptGrammarRule& rule, ScriptToken t, Sc
         get.Add(std::move(key));
         return get;
     }
-    case ScriptInfix::None:
-        break;
+    case ScriptInfix::None: break;
     }
     Fail("invalid statement", t);
 }
@@ -234,10 +207,8 @@ ScriptToken ScriptParser::Statement()
 // just closed is ended by that dedent.
 void ScriptParser::CheckStatementEnd() const
 {
-    if (AtStatementEnd())
-        return;
-    if (pos_ > 0 && tokens_[pos_ - 1].type == "dedent")
-        return;
+    if (AtStatementEnd()) return;
+    if (mPos > 0 && mTokens[mPos - 1].type == "dedent") return;
     Fail("invalid statement", Cur());
 }
 
@@ -246,8 +217,7 @@ ScriptToken ScriptParser::Block()
     std::vector<ScriptToken> statements;
     ScriptToken first = Cur();
     if (AtType("nl")) {
-        while (AtType("nl"))
-            Take();
+        while (AtType("nl")) Take();
         Expect("indent");
         while (!AtType("dedent") && !AtType("eof")) {
             if (AtType("nl") || AtSymbol(";")) {
@@ -262,27 +232,22 @@ ScriptToken ScriptParser::Block()
         statements.push_back(Statement());
         while (AtSymbol(";")) {
             Take();
-            if (AtStatementEnd())
-                break;
+            if (AtStatementEnd()) break;
             statements.push_back(Statement());
         }
     }
-    if (statements.size() == 1)
-        return std::move(statements[0]);
+    if (statements.size() == 1) return std::move(statements[0]);
     ScriptToken block = Node(statements.empty() ? first : statements[0], "statements", "statements");
-    for (ScriptToken& s : statements)
-        block.Add(std::move(s));
+    for (ScriptToken& s : statements) block.Add(std::move(s));
     return block;
 }
 
 void ScriptParser::SkipLineEndsBefore(const char* keyword)
 {
     size_t ahead = 0;
-    while (Peek(ahead).type == "nl")
-        ahead++;
+    while (Peek(ahead).type == "nl") ahead++;
     if (ahead > 0 && Peek(ahead).IsSymbol(keyword)) {
-        while (AtType("nl"))
-            Take();
+        while (AtType("nl")) Take();
     }
 }
 
@@ -318,8 +283,7 @@ ScriptToken ScriptParser::List(ScriptToken t)
     list.Add(std::move(first));
     while (AtSymbol(",")) {
         Take();
-        if (AtSymbol("]"))
-            break;
+        if (AtSymbol("]")) break;
         list.Add(Expression(20));
     }
     Expect("]");
@@ -333,8 +297,7 @@ ScriptToken ScriptParser::Dict(ScriptToken t)
         dict.Add(Expression(20));
         Expect(":");
         dict.Add(Expression(20));
-        if (!AtSymbol(","))
-            break;
+        if (!AtSymbol(",")) break;
         Take();
     }
     Expect("}");
@@ -362,8 +325,7 @@ ScriptToken ScriptParser::Negate(const ScriptGrammarRule& rule, ScriptToken t)
 ScriptToken ScriptParser::Def(ScriptToken t)
 {
     t.type = "def";
-    if (!AtType("name"))
-        Fail("expected name", Cur());
+    if (!AtType("name")) Fail("expected name", Cur());
     t.Add(Take());
     ScriptToken params = Node(Expect("("), "symbol", "():");
     while (!AtSymbol(")")) {
@@ -376,8 +338,7 @@ ScriptToken ScriptParser::Def(ScriptToken t)
             eq.Add(Expression(20));
             params.Add(std::move(eq));
         }
-        if (!AtSymbol(","))
-            break;
+        if (!AtSymbol(",")) break;
         Take();
     }
     Expect(")");
@@ -390,8 +351,7 @@ ScriptToken ScriptParser::Def(ScriptToken t)
 ScriptToken ScriptParser::Class(ScriptToken t)
 {
     t.type = "class";
-    if (!AtType("name"))
-        Fail("expected name", Cur());
+    if (!AtType("name")) Fail("expected name", Cur());
     t.Add(Take());
     if (AtSymbol("(")) {
         Take();
@@ -404,8 +364,7 @@ ScriptToken ScriptParser::Class(ScriptToken t)
     ScriptToken body = Block();
     ScriptToken methods = Node(body, "methods", "methods");
     if (body.type == "statements") {
-        for (ScriptToken& s : body.items)
-            methods.Add(std::move(s));
+        for (ScriptToken& s : body.items) methods.Add(std::move(s));
     } else {
         methods.Add(std::move(body));
     }
@@ -425,8 +384,7 @@ ScriptToken ScriptParser::If(ScriptToken t)
     t.Add(std::move(clause));
     for (;;) {
         SkipLineEndsBefore("elif");
-        if (!AtSymbol("elif"))
-            break;
+        if (!AtSymbol("elif")) break;
         ScriptToken elif = Take();
         elif.type = "elif";
         elif.Add(Expression(0));
@@ -459,8 +417,7 @@ ScriptToken ScriptParser::While(ScriptToken t)
 ScriptToken ScriptParser::LoopTarget()
 {
     ScriptToken first = Expression(40);
-    if (!AtSymbol(","))
-        return first;
+    if (!AtSymbol(",")) return first;
     ScriptToken tuple = Node(first, "tuple", "tuple");
     tuple.Add(std::move(first));
     while (AtSymbol(",")) {
@@ -487,8 +444,7 @@ ScriptToken ScriptParser::Try(ScriptToken t)
     Expect(":");
     t.Add(Block());
     SkipLineEndsBefore("except");
-    if (!AtSymbol("except"))
-        Fail("expected except", Cur());
+    if (!AtSymbol("except")) Fail("expected except", Cur());
     while (AtSymbol("except")) {
         ScriptToken clause = Take();
         clause.type = "except";
@@ -536,8 +492,7 @@ ScriptToken ScriptParser::Tuple(ScriptToken t, ScriptToken left, int rbp)
         if (AtSymbol(")") || AtSymbol("]") || AtSymbol("}") || AtSymbol("=") || AtSymbol(":") || AtStatementEnd())
             break;
         tuple.Add(Expression(rbp));
-        if (!AtSymbol(","))
-            break;
+        if (!AtSymbol(",")) break;
         Take();
     }
     return tuple;
@@ -557,8 +512,7 @@ ScriptToken ScriptParser::Call(ScriptToken t, ScriptToken left)
             arg = std::move(eq);
         }
         call.Add(std::move(arg));
-        if (!AtSymbol(","))
-            break;
+        if (!AtSymbol(",")) break;
         Take();
     }
     Expect(")");
@@ -567,8 +521,7 @@ ScriptToken ScriptParser::Call(ScriptToken t, ScriptToken left)
 
 ScriptToken ScriptParser::SlicePart(const char* stop1, const char* stop2)
 {
-    if (AtSymbol(stop1) || AtSymbol(stop2))
-        return ScriptToken(Cur().line, Cur().col, "symbol", "None");
+    if (AtSymbol(stop1) || AtSymbol(stop2)) return ScriptToken(Cur().line, Cur().col, "symbol", "None");
     return Expression(0);
 }
 
@@ -577,8 +530,7 @@ ScriptToken ScriptParser::Subscript(ScriptToken t, ScriptToken left)
 {
     ScriptToken get = Node(t, "get", "get");
     get.Add(std::move(left));
-    if (AtSymbol("]"))
-        Fail("unknown \"]\"", Cur());
+    if (AtSymbol("]")) Fail("unknown \"]\"", Cur());
     ScriptToken first = SlicePart(":", ":");
     if (!AtSymbol(":")) {
         get.Add(std::move(first));
@@ -598,4 +550,4 @@ ScriptToken ScriptParser::Subscript(ScriptToken t, ScriptToken left)
     return get;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

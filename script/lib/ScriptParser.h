@@ -20,7 +20,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& context, const ScriptToken& at) const;
-    const ScriptToken& Cur() const { return tokens_[pos_]; }
+    const ScriptToken& Cur() const { return mTokens[mPos]; }
     const ScriptToken& Peek(size_t ahead) const;
     ScriptToken Take();
     // Takes the current token, which must be the symbol (or token type) given.
@@ -58,10 +58,10 @@ private:
     ScriptToken Subscript(ScriptToken t, ScriptToken left);
     ScriptToken SlicePart(const char* stop1, const char* stop2);
 
-    const std::string& source_;
-    std::vector<ScriptToken> tokens_;
-    size_t pos_ = 0;
-    int depth_ = 0;
+    const std::string& mSource;
+    std::vector<ScriptToken> mTokens;
+    size_t mPos = 0;
+    int mDepth = 0;
 };
 
-} // namespace tinypy
+}  // namespace tinypy

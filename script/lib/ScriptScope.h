@@ -21,9 +21,9 @@ public:
         int breakLabel;
     };
 
-    explicit ScriptScope(bool module) : module_(module) {}
+    explicit ScriptScope(bool module) : mModule(module) {}
 
-    bool IsModule() const { return module_; }
+    bool IsModule() const { return mModule; }
 
     // The register of a local, or -1.
     int Local(const std::string& name) const;
@@ -35,15 +35,15 @@ public:
     void Free(int reg);
     bool IsTemp(int reg) const;
     // Registers the scope needs: the highest used plus one.
-    int Count() const { return count_; }
-    int TempsInUse() const { return temps_; }
+    int Count() const { return mCount; }
+    int TempsInUse() const { return mTemps; }
 
-    void DeclareGlobal(const std::string& name) { declared_.insert(name); }
-    bool IsDeclaredGlobal(const std::string& name) const { return declared_.count(name) != 0; }
-    void NoteGlobalRead(const std::string& name) { globalsRead_.insert(name); }
-    bool WasReadAsGlobal(const std::string& name) const { return globalsRead_.count(name) != 0; }
+    void DeclareGlobal(const std::string& name) { mDeclared.insert(name); }
+    bool IsDeclaredGlobal(const std::string& name) const { return mDeclared.count(name) != 0; }
+    void NoteGlobalRead(const std::string& name) { mGlobalsRead.insert(name); }
+    bool WasReadAsGlobal(const std::string& name) const { return mGlobalsRead.count(name) != 0; }
 
-    int NextHiddenNumber() { return hidden_++; }
+    int NextHiddenNumber() { return mHidden++; }
 
     int lastLine = 0;
     int32_t regsWord = 0;
@@ -54,14 +54,14 @@ private:
 
     void Use(int reg, uint8_t kind);
 
-    bool module_;
-    std::vector<uint8_t> slots_;
-    std::unordered_map<std::string, int> locals_;
-    std::set<std::string> declared_;
-    std::set<std::string> globalsRead_;
-    int count_ = 0;
-    int temps_ = 0;
-    int hidden_ = 0;
+    bool mModule;
+    std::vector<uint8_t> mSlots;
+    std::unordered_map<std::string, int> mLocals;
+    std::set<std::string> mDeclared;
+    std::set<std::string> mGlobalsRead;
+    int mCount = 0;
+    int mTemps = 0;
+    int mHidden = 0;
 };
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -9,17 +9,15 @@
 namespace tinypy {
 
 struct ScriptToken {
-    int line = 0; // from 1; 0 for tokens made up by the compiler without a place in the source
-    int col = 0;  // from 1
+    int line = 0;  // from 1; 0 for tokens made up by the compiler without a place in the source
+    int col = 0;   // from 1
     std::string type;
     std::string val;
     std::vector<ScriptToken> items;
-    bool hasItems = false; // items is a list (possibly empty) rather than none
+    bool hasItems = false;  // items is a list (possibly empty) rather than none
 
     ScriptToken() = default;
-    ScriptToken(int l, int c, std::string t, std::string v) : line(l), col(c), type(std::move(t)), val(std::move(v))
-    {
-    }
+    ScriptToken(int l, int c, std::string t, std::string v) : line(l), col(c), type(std::move(t)), val(std::move(v)) {}
 
     bool Is(const char* t, const char* v) const { return type == t && val == v; }
     // A symbol token (keyword or operator) with this text.
@@ -32,4 +30,4 @@ struct ScriptToken {
     }
 };
 
-} // namespace tinypy
+}  // namespace tinypy

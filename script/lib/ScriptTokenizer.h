@@ -24,7 +24,7 @@ public:
 
 private:
     [[noreturn]] void Fail(int line, int col) const;
-    int Col(size_t at) const { return static_cast<int>(at - lineStart_) + 1; }
+    int Col(size_t at) const { return static_cast<int>(at - mLineStart) + 1; }
     void Add(const char* type, std::string val, int line, int col);
     void StartLine();
     void Indent(int width, int col);
@@ -34,14 +34,14 @@ private:
     void Operator();
     void NewLine(size_t at);
 
-    std::string original_;
-    std::string s_;
-    size_t i_ = 0;
-    size_t lineStart_ = 0;
-    int line_ = 1;
-    int depth_ = 0; // open brackets
-    std::vector<int> indents_;
-    std::vector<ScriptToken> tokens_;
+    std::string mOriginal;
+    std::string mS;
+    size_t mI = 0;
+    size_t mLineStart = 0;
+    int mLine = 1;
+    int mDepth = 0;  // open brackets
+    std::vector<int> mIndents;
+    std::vector<ScriptToken> mTokens;
 };
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -53,15 +53,13 @@ void DumpMembers(tp_machine* tp, const tp_obj& value, int depth, std::string& ou
             const tp_obj key = tp_iter(tp, value, tp_number(i));
             const std::string k = tpSubTrace(tp, key, depth + 1);
             const std::string v = tpSubTrace(tp, _tp_dict_get(tp, value.dict, key), depth + 1);
-            if (!k.empty() || !v.empty())
-                member = k + ": " + v;
+            if (!k.empty() || !v.empty()) member = k + ": " + v;
         }
         if (member.empty()) {
             previousShown = false;
             continue;
         }
-        if (previousShown)
-            out += ", ";
+        if (previousShown) out += ", ";
         out += member;
         previousShown = true;
     }
@@ -72,11 +70,9 @@ std::string DumpDict(tp_machine* tp, const tp_obj& value, int depth)
     const tp_obj key = tp_make_string("__str__");
     if (tp_truth(tp, tp_has(tp, value, key))) {
         const tp_obj fn = tp_get(tp, value, key);
-        if (fn.type != TP_FNC)
-            return std::string();
+        if (fn.type != TP_FNC) return std::string();
         const tp_obj text = tp_call(tp, fn, tp_params_from_args(tp));
-        if (text.type != TP_STRING)
-            return "__ERROR__";
+        if (text.type != TP_STRING) return "__ERROR__";
         return std::string(text.chars, static_cast<size_t>(text.len));
     }
     std::string out = "{";
@@ -92,8 +88,7 @@ std::string DumpArguments(tp_machine* tp)
     while (tp_params_left(tp) > 0) {
         const tp_obj v = tp_next_param(tp);
         TpRootGuard keep(tp, v);
-        if (!first)
-            text += ' ';
+        if (!first) text += ' ';
         text += tpSubTrace(tp, v, 0);
         first = false;
     }
@@ -110,8 +105,7 @@ tp_obj PlaySoundRandom(tp_machine* tp)
 {
     const tp_obj list = tp_next_param(tp, TP_LIST);
     const int32_t n = list.list->len;
-    if (n == 0)
-        return tp_None;
+    if (n == 0) return tp_None;
     const int index = n == 1 ? 0 : GetScriptHost()->RandomInt(0, n - 1);
     const tp_obj name = tp_type(tp, TP_STRING, list.list->items[index]);
     NPlayer::Instance()->PlaySound(Sexy::AvString(name.chars, static_cast<size_t>(name.len)), false, 0);
@@ -252,8 +246,7 @@ tp_obj Rand(tp_machine* tp)
 tp_obj Random(tp_machine* tp)
 {
     double upper = 1;
-    for (int i = 0; i < 2 && tp_params_left(tp) > 0; i++)
-        upper = tp_next_param(tp, TP_NUMBER).num;
+    for (int i = 0; i < 2 && tp_params_left(tp) > 0; i++) upper = tp_next_param(tp, TP_NUMBER).num;
     return tp_number(GetScriptHost()->RandomFloat(0, upper));
 }
 
@@ -281,53 +274,40 @@ tp_obj IsDebug(tp_machine*)
 tp_obj ListToStr(tp_machine* tp)
 {
     const tp_obj v = tp_next_param(tp);
-    if (v.type == TP_NONE)
-        return tp_make_string("");
-    if (v.type == TP_STRING)
-        return v;
-    if (v.type != TP_LIST)
-        return tp_make_string("not_a_list");
+    if (v.type == TP_NONE) return tp_make_string("");
+    if (v.type == TP_STRING) return v;
+    if (v.type != TP_LIST) return tp_make_string("not_a_list");
     Sexy::IRichListWriter* writer = gListWriter.load();
     const std::string text = writer ? writer->ListToCode(tp, v) : std::string();
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 std::string tpSubTrace(tp_machine* tp, const tp_obj& value, int depth)
 {
-    if (depth > 1)
-        return std::string();
+    if (depth > 1) return std::string();
     char buffer[32];
     switch (value.type) {
-    case TP_NONE:
-        return "__None__";
-    case TP_NUMBER:
-        std::snprintf(buffer, sizeof buffer, "%d", tp_int32(value.num));
-        return buffer;
-    case TP_STRING:
-        return "'" + std::string(value.chars, static_cast<size_t>(value.len)) + "'";
-    case TP_DICT:
-        return DumpDict(tp, value, depth);
+    case TP_NONE: return "__None__";
+    case TP_NUMBER: std::snprintf(buffer, sizeof buffer, "%d", tp_int32(value.num)); return buffer;
+    case TP_STRING: return "'" + std::string(value.chars, static_cast<size_t>(value.len)) + "'";
+    case TP_DICT: return DumpDict(tp, value, depth);
     case TP_LIST: {
         std::string out = "[";
         DumpMembers(tp, value, depth, out);
         return out + "]";
     }
-    case TP_FNC:
-        return "__Function__";
-    case TP_DATA:
-        return "__DATA__";
-    default:
-        return std::string();
+    case TP_FNC: return "__Function__";
+    case TP_DATA: return "__DATA__";
+    default: return std::string();
     }
 }
 
 tp_obj tp_builtin_mbox(tp_machine* tp)
 {
     Sexy::IScriptHost* host = GetScriptHost();
-    if (!host->IsTpMbox() || !host->IsTpLog())
-        return tp_None;
+    if (!host->IsTpMbox() || !host->IsTpLog()) return tp_None;
     const tp_obj text = tp_next_param(tp, TP_STRING);
     EngineLog("%.*s", text.len, text.chars);
     return tp_None;
@@ -335,8 +315,7 @@ tp_obj tp_builtin_mbox(tp_machine* tp)
 
 tp_obj tp_builtin_trace(tp_machine* tp)
 {
-    if (!GetScriptHost()->IsTpLog())
-        return tp_None;
+    if (!GetScriptHost()->IsTpLog()) return tp_None;
     const std::string text = "TP: " + DumpArguments(tp);
     EngineLog("%s", text.c_str());
     return tp_None;
@@ -344,8 +323,7 @@ tp_obj tp_builtin_trace(tp_machine* tp)
 
 tp_obj tp_builtin_to_str(tp_machine* tp)
 {
-    if (!GetScriptHost()->IsTpLog())
-        return tp_None;
+    if (!GetScriptHost()->IsTpLog()) return tp_None;
     const std::string text = DumpArguments(tp);
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
 }
@@ -356,26 +334,44 @@ tp_obj tp_make_tools_module(tp_machine* tp)
         const char* name;
         tp_native_fn fn;
     } functions[] = {
-        {"PlaySound", PlaySound}, {"PlaySoundRandom", PlaySoundRandom}, {"PlayNextMusic", PlayNextMusic},
-        {"PlayCaveMusic", PlayCaveMusic}, {"PlayMenuMusic", PlayMenuMusic}, {"StopMusic", StopMusic},
-        {"PlayMenuMusicIfStopped", PlayMenuMusicIfStopped}, {"PlaySoundCycled", PlaySoundCycled},
-        {"StopSoundCycled", StopSoundCycled}, {"StopSoundCycledFast", StopSoundCycledFast},
-        {"StopFonSound", StopFonSound}, {"Mute", Mute}, {"SetFullscreen", SetFullscreen},
-        {"SetGraphicCursor", SetGraphicCursor}, {"SetSoundVolume", SetSoundVolume},
-        {"SetMusicVolume", SetMusicVolume}, {"SaveSettings", SaveSettings}, {"GetSoundVolume", GetSoundVolume},
-        {"GetMusicVolume", GetMusicVolume}, {"SwitchLanguage", SwitchLanguage},
-        {"HasManyLanguages", HasManyLanguages}, {"Exit", Exit}, {"Rand", Rand}, {"random", Random},
-        {"IsWindowed", IsWindowed}, {"IsMuted", IsMuted}, {"IsCustomCursor", IsCustomCursor},
-        {"IsDebug", IsDebug}, {"IsCheated", IsDebug}, {"ListToStr", ListToStr},
+        {"PlaySound", PlaySound},
+        {"PlaySoundRandom", PlaySoundRandom},
+        {"PlayNextMusic", PlayNextMusic},
+        {"PlayCaveMusic", PlayCaveMusic},
+        {"PlayMenuMusic", PlayMenuMusic},
+        {"StopMusic", StopMusic},
+        {"PlayMenuMusicIfStopped", PlayMenuMusicIfStopped},
+        {"PlaySoundCycled", PlaySoundCycled},
+        {"StopSoundCycled", StopSoundCycled},
+        {"StopSoundCycledFast", StopSoundCycledFast},
+        {"StopFonSound", StopFonSound},
+        {"Mute", Mute},
+        {"SetFullscreen", SetFullscreen},
+        {"SetGraphicCursor", SetGraphicCursor},
+        {"SetSoundVolume", SetSoundVolume},
+        {"SetMusicVolume", SetMusicVolume},
+        {"SaveSettings", SaveSettings},
+        {"GetSoundVolume", GetSoundVolume},
+        {"GetMusicVolume", GetMusicVolume},
+        {"SwitchLanguage", SwitchLanguage},
+        {"HasManyLanguages", HasManyLanguages},
+        {"Exit", Exit},
+        {"Rand", Rand},
+        {"random", Random},
+        {"IsWindowed", IsWindowed},
+        {"IsMuted", IsMuted},
+        {"IsCustomCursor", IsCustomCursor},
+        {"IsDebug", IsDebug},
+        {"IsCheated", IsDebug},
+        {"ListToStr", ListToStr},
     };
     tp_obj tools = tp_make_dict(tp);
     TpRootGuard keep(tp, tools);
-    for (const auto& f : functions)
-        tp_set(tp, tools, tp_make_string(f.name), tp_make_native_function(tp, f.fn));
+    for (const auto& f : functions) tp_set(tp, tools, tp_make_string(f.name), tp_make_native_function(tp, f.fn));
     return tools;
 }
 
-} // namespace tinypy
+}  // namespace tinypy
 
 namespace Sexy {
 
@@ -389,4 +385,4 @@ IRichListWriter* GetRichListWriter()
     return tinypy::gListWriter.load();
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -23,4 +23,4 @@ tp_obj tp_builtin_to_str(tp_machine* tp);
 // A new dict holding the thirty "tools" functions in their fixed order.
 tp_obj tp_make_tools_module(tp_machine* tp);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -25,18 +25,15 @@ tp_obj Text(tp_machine* tp, const std::string& text)
 bool Field(tp_machine* tp, const tp_obj& token, const char* key, tp_obj* out)
 {
     const tp_obj k = tp_make_string(key);
-    if (!tp_truth(tp, tp_has(tp, token, k)))
-        return false;
+    if (!tp_truth(tp, tp_has(tp, token, k))) return false;
     *out = tp_get(tp, token, k);
     return true;
 }
 
 std::string TextOf(tp_machine* tp, const tp_obj& v, const char* what)
 {
-    if (v.type == TP_STRING)
-        return std::string(v.chars, static_cast<size_t>(v.len));
-    if (v.type == TP_NONE)
-        return std::string();
+    if (v.type == TP_STRING) return std::string(v.chars, static_cast<size_t>(v.len));
+    if (v.type == TP_NONE) return std::string();
     if (v.type == TP_NUMBER) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.17g", v.num);
@@ -47,41 +44,34 @@ std::string TextOf(tp_machine* tp, const tp_obj& v, const char* what)
 
 int IntOf(tp_machine* tp, const tp_obj& list, int index, const char* what)
 {
-    if (list.type != TP_LIST || list.list->len <= index)
-        BadToken(tp, what);
+    if (list.type != TP_LIST || list.list->len <= index) BadToken(tp, what);
     const tp_obj v = list.list->items[index];
-    if (v.type != TP_NUMBER)
-        BadToken(tp, what);
+    if (v.type != TP_NUMBER) BadToken(tp, what);
     return tp_int32(v.num);
 }
 
 ScriptToken FromValue(tp_machine* tp, const tp_obj& value, const char* what, int depth)
 {
-    if (value.type != TP_DICT || depth > kMaxDepth)
-        BadToken(tp, what);
+    if (value.type != TP_DICT || depth > kMaxDepth) BadToken(tp, what);
     ScriptToken t;
     tp_obj v;
-    if (!Field(tp, value, "type", &v) || v.type != TP_STRING)
-        BadToken(tp, what);
+    if (!Field(tp, value, "type", &v) || v.type != TP_STRING) BadToken(tp, what);
     t.type = TextOf(tp, v, what);
-    if (Field(tp, value, "val", &v))
-        t.val = TextOf(tp, v, what);
+    if (Field(tp, value, "val", &v)) t.val = TextOf(tp, v, what);
     if (Field(tp, value, "pos", &v) && v.type != TP_NONE) {
         t.line = IntOf(tp, v, 0, what);
         t.col = IntOf(tp, v, 1, what);
     }
     if (Field(tp, value, "items", &v) && v.type != TP_NONE) {
-        if (v.type != TP_LIST)
-            BadToken(tp, what);
+        if (v.type != TP_LIST) BadToken(tp, what);
         t.hasItems = true;
         TpRootGuard keep(tp, v);
-        for (int32_t i = 0; i < v.list->len; i++)
-            t.items.push_back(FromValue(tp, v.list->items[i], what, depth + 1));
+        for (int32_t i = 0; i < v.list->len; i++) t.items.push_back(FromValue(tp, v.list->items[i], what, depth + 1));
     }
     return t;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj ScriptTokenToValue(tp_machine* tp, const ScriptToken& token)
 {
@@ -123,13 +113,11 @@ ScriptToken ScriptTokenFromValue(tp_machine* tp, const tp_obj& value, const char
 
 std::vector<ScriptToken> ScriptTokensFromValue(tp_machine* tp, const tp_obj& list, const char* what)
 {
-    if (list.type != TP_LIST)
-        BadToken(tp, what);
+    if (list.type != TP_LIST) BadToken(tp, what);
     TpRootGuard keep(tp, list);
     std::vector<ScriptToken> tokens;
-    for (int32_t i = 0; i < list.list->len; i++)
-        tokens.push_back(FromValue(tp, list.list->items[i], what, 0));
+    for (int32_t i = 0; i < list.list->len; i++) tokens.push_back(FromValue(tp, list.list->items[i], what, 0));
     return tokens;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -18,4 +18,4 @@ tp_obj ScriptTokensToValue(tp_machine* tp, const std::vector<ScriptToken>& token
 ScriptToken ScriptTokenFromValue(tp_machine* tp, const tp_obj& value, const char* what);
 std::vector<ScriptToken> ScriptTokensFromValue(tp_machine* tp, const tp_obj& list, const char* what);
 
-} // namespace tinypy
+}  // namespace tinypy

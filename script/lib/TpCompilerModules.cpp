@@ -26,20 +26,17 @@ std::string TextOf(const tp_obj& s)
 bool NoPosRequested(tp_machine* tp)
 {
     tp_obj argv;
-    if (!tp_get_if_present(tp, &argv, tp->builtins, tp_make_string("ARGV")) || argv.type != TP_LIST)
-        return false;
+    if (!tp_get_if_present(tp, &argv, tp->builtins, tp_make_string("ARGV")) || argv.type != TP_LIST) return false;
     for (int32_t i = 0; i < argv.list->len; i++) {
         const tp_obj& a = argv.list->items[i];
-        if (a.type == TP_STRING && a.len == 6 && std::memcmp(a.chars, "-nopos", 6) == 0)
-            return true;
+        if (a.type == TP_STRING && a.len == 6 && std::memcmp(a.chars, "-nopos", 6) == 0) return true;
     }
     return false;
 }
 
 void LogWarnings(const std::vector<std::string>& warnings)
 {
-    for (const std::string& w : warnings)
-        EngineLog("%s", w.c_str());
+    for (const std::string& w : warnings) EngineLog("%s", w.c_str());
 }
 
 // Runs one compiler stage; its compile error becomes a script exception holding the error text.
@@ -103,7 +100,7 @@ tp_obj ImportEmpty(tp_machine* tp, const char* name)
     return tp_import_cstr(tp, nullptr, name, kEmptyModule, static_cast<int32_t>(sizeof kEmptyModule));
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_compile(tp_machine* tp, const tp_obj& source, const tp_obj& fname)
 {
@@ -113,8 +110,7 @@ tp_obj tp_compile(tp_machine* tp, const tp_obj& source, const tp_obj& fname)
     const std::string file = TextOf(fname);
     std::vector<std::string> warnings;
     const bool noPos = NoPosRequested(tp);
-    const std::string code =
-        CompileStage(tp, [&] { return ScriptCompiler::Compile(text, file, noPos, &warnings); });
+    const std::string code = CompileStage(tp, [&] { return ScriptCompiler::Compile(text, file, noPos, &warnings); });
     LogWarnings(warnings);
     return CodeValue(tp, code);
 }
@@ -132,4 +128,4 @@ void tp_compiler_bootstrap(tp_machine* tp)
     tp_call_module_function(tp, "py2bc", "_init", tp_params_from_args(tp));
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -20,4 +20,4 @@ tp_obj tp_compile(tp_machine* tp, const tp_obj& source, const tp_obj& fname);
 // Fills the module dict of "py2bc" with its functions and "compiled_files".
 void tp_py2bc_register(tp_machine* tp, const tp_obj& module);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -21,7 +21,7 @@ tp_obj CallCompiler(tp_machine* tp, const char* function, tp_obj params)
     return tp_call(tp, fn, params);
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_import_module(tp_machine* tp, tp_obj fname, tp_obj name, tp_obj code)
 {
@@ -30,8 +30,7 @@ tp_obj tp_import_module(tp_machine* tp, tp_obj fname, tp_obj name, tp_obj code)
     if (ContainsTpc(fname)) {
         if (code.type == TP_NONE) {
             code = tp_load_resource(tp, fname);
-            if (code.type == TP_NONE)
-                tp_raise(tp, "(tp_load) IOError: ?");
+            if (code.type == TP_NONE) tp_raise(tp, "(tp_load) IOError: ?");
             keepCode.Set(code);
         }
     } else if (code.type == TP_NONE) {
@@ -46,8 +45,7 @@ tp_obj tp_import_module(tp_machine* tp, tp_obj fname, tp_obj name, tp_obj code)
     tp_set(tp, g, tp_make_string("__dict__"), g);
     tp_frame(tp, g, code, nullptr);
     tp_set(tp, tp->modules, name, g);
-    if (tp->run_depth == 0)
-        tp_run_nested(tp, tp->cur);
+    if (tp->run_depth == 0) tp_run_nested(tp, tp->cur);
     return g;
 }
 
@@ -58,4 +56,4 @@ tp_obj tp_import_cstr(tp_machine* tp, const char* fname, const char* name, const
     return tp_import_module(tp, f, tp_make_string(name), c);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -16,4 +16,4 @@ tp_obj tp_import_module(tp_machine* tp, tp_obj fname, tp_obj name, tp_obj code);
 // The same with native texts, not copied (they must outlive the machine); a null file name or code is none.
 tp_obj tp_import_cstr(tp_machine* tp, const char* fname, const char* name, const void* code, int32_t len);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -28,12 +28,11 @@ tp_obj tp_call_module_function(tp_machine* tp, const char* module, const char* f
 char* tp_precompile_file(tp_machine* tp, const char* path, const char* name, int32_t* len)
 {
     const tp_obj params = tp_params_from_args(tp, tp_make_string(path), tp_make_string(name));
-    const tp_obj code =
-        tp_type(tp, TP_STRING, tp_call_module_function(tp, "py2bc", "opt_compile_fname_dbg", params));
+    const tp_obj code = tp_type(tp, TP_STRING, tp_call_module_function(tp, "py2bc", "opt_compile_fname_dbg", params));
     char* bytes = new char[code.len > 0 ? code.len : 1];
     std::memcpy(bytes, code.chars, static_cast<size_t>(code.len));
     *len = code.len;
     return bytes;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

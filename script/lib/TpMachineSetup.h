@@ -20,4 +20,4 @@ tp_obj tp_call_module_function(tp_machine* tp, const char* module, const char* f
 // ".py"); returns a new array of exactly *len bytes, owned by the caller (delete[]).
 char* tp_precompile_file(tp_machine* tp, const char* path, const char* name, int32_t* len);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -68,8 +68,7 @@ tp_obj Import(tp_machine* tp)
 {
     const tp_obj name = tp_next_param(tp, TP_STRING);
     tp_obj module;
-    if (tp_get_if_present(tp, &module, tp->modules, name))
-        return module;
+    if (tp_get_if_present(tp, &module, tp->modules, name)) return module;
     const tp_obj py = Concat(tp, name, ".py");
     TpRootGuard keepPy(tp, py);
     const tp_obj tpc = Concat(tp, name, ".tpc");
@@ -124,8 +123,7 @@ tp_obj OptCompileDbg(tp_machine* tp)
     const tp_obj name = tp_next_param(tp, TP_STRING);
     const tp_obj tpc = Concat(tp, fname, ".tpc");
     const tp_obj code = CallBuiltin(tp, "load", tpc, tp_number(0));
-    if (code.type != TP_NONE)
-        return Keep(tp, name, code);
+    if (code.type != TP_NONE) return Keep(tp, name, code);
     const tp_obj py = Concat(tp, fname, ".py");
     TpRootGuard keepPy(tp, py);
     const tp_obj source = CallBuiltin(tp, "load", py);
@@ -182,7 +180,7 @@ tp_obj Main(tp_machine* tp)
     return tp_None;
 }
 
-} // namespace
+}  // namespace
 
 void tp_py2bc_register(tp_machine* tp, const tp_obj& module)
 {
@@ -190,16 +188,21 @@ void tp_py2bc_register(tp_machine* tp, const tp_obj& module)
         const char* name;
         tp_native_fn fn;
     } functions[] = {
-        {"_compile", Compile}, {"_import", Import}, {"_init", Init}, {"import_fname", ImportFname},
-        {"opt_compile_fname_dbg", OptCompileDbg}, {"opt_compile_fname", OptCompile},
-        {"opt_exec_compiled", OptExec}, {"tinypy", Tinypy}, {"main", Main},
+        {"_compile", Compile},
+        {"_import", Import},
+        {"_init", Init},
+        {"import_fname", ImportFname},
+        {"opt_compile_fname_dbg", OptCompileDbg},
+        {"opt_compile_fname", OptCompile},
+        {"opt_exec_compiled", OptExec},
+        {"tinypy", Tinypy},
+        {"main", Main},
     };
-    for (const auto& f : functions)
-        tp_set(tp, module, Str(f.name), tp_make_native_function(tp, f.fn));
+    for (const auto& f : functions) tp_set(tp, module, Str(f.name), tp_make_native_function(tp, f.fn));
     tp_set(tp, module, Str("compiled_files"), tp_make_dict(tp));
     // What the module's top level imports.
     for (const char* name : {"sys", "tokenize", "parse", "encode"})
         tp_set(tp, module, Str(name), tp_get(tp, tp->modules, Str(name)));
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -69,8 +69,8 @@ private:
     AvString mPreviousState;
     AvArray<AvString> mEvents;
     TransitionTable mTransitions;
-    IFSMReceiver* mReceiver = nullptr; // not owned
+    IFSMReceiver* mReceiver = nullptr;  // not owned
     ScriptHolderLinks mHolderLinks;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -19,21 +19,18 @@ std::string CompactText(const char* text)
 {
     std::string out;
     for (const char* p = text; *p; ++p) {
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
-            out.push_back(*p);
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') out.push_back(*p);
     }
     return out;
 }
 
 // Decodes and inflates one mask; null when the data is not exactly `size` bytes of a zlib stream.
-std::shared_ptr<const BitMatrix::Bits> DecodeMask(const std::string& text, std::int32_t size,
-                                                  std::int32_t width, std::int32_t height)
+std::shared_ptr<const BitMatrix::Bits> DecodeMask(const std::string& text, int32_t size, int32_t width, int32_t height)
 {
     std::vector<unsigned char> packed(text.size() + 3);
-    const std::int32_t packedLength = KMiscTools::decodeBase64(
-        text.data(), static_cast<std::int32_t>(text.size()), packed.data(), static_cast<std::int32_t>(packed.size()));
-    if (packedLength <= 0)
-        return nullptr;
+    const int32_t packedLength = KMiscTools::decodeBase64(text.data(), static_cast<int32_t>(text.size()), packed.data(),
+                                                          static_cast<int32_t>(packed.size()));
+    if (packedLength <= 0) return nullptr;
     std::vector<unsigned char> raw(static_cast<size_t>(size));
     uLongf rawLength = static_cast<uLongf>(size);
     if (uncompress(raw.data(), &rawLength, packed.data(), static_cast<uLong>(packedLength)) != Z_OK ||
@@ -43,16 +40,15 @@ std::shared_ptr<const BitMatrix::Bits> DecodeMask(const std::string& text, std::
     auto bits = std::make_shared<BitMatrix::Bits>(static_cast<size_t>(BitMatrix::MaskBytes(width, height) / 4));
     for (size_t i = 0; i < bits->size(); ++i) {
         const unsigned char* b = raw.data() + i * 4;
-        (*bits)[i] = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                     (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        (*bits)[i] = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                     (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
     }
     return bits;
 }
 
-bool ShapeFits(std::int32_t width, std::int32_t height, std::int32_t size)
+bool ShapeFits(int32_t width, int32_t height, int32_t size)
 {
-    if (width <= 0 || height <= 0 || width > BitMatrix::kMaxSide || height > BitMatrix::kMaxSide)
-        return false;
+    if (width <= 0 || height <= 0 || width > BitMatrix::kMaxSide || height > BitMatrix::kMaxSide) return false;
     return size >= BitMatrix::MaskBytes(width, height) &&
            size <= BitMatrix::MaskBytes(BitMatrix::kMaxSide, BitMatrix::kMaxSide);
 }
@@ -60,13 +56,13 @@ bool ShapeFits(std::int32_t width, std::int32_t height, std::int32_t size)
 std::vector<yasper::ptr<BitMatrix>> LoadPicture(const pugi::xml_node& bm)
 {
     const std::string id = bm.attribute("id").value();
-    const std::int32_t width = ParseXmlInteger(bm.attribute("w").value());
-    const std::int32_t height = ParseXmlInteger(bm.attribute("h").value());
-    const std::int32_t size = ParseXmlInteger(bm.attribute("size").value());
+    const int32_t width = ParseXmlInteger(bm.attribute("w").value());
+    const int32_t height = ParseXmlInteger(bm.attribute("h").value());
+    const int32_t size = ParseXmlInteger(bm.attribute("size").value());
     std::vector<yasper::ptr<BitMatrix>> masks;
     if (!ShapeFits(width, height, size)) {
-        EngineLog("Bitmatrix '%s': size %d does not fit %d x %d pixels; its masks are dropped", id.c_str(), size,
-                  width, height);
+        EngineLog("Bitmatrix '%s': size %d does not fit %d x %d pixels; its masks are dropped", id.c_str(), size, width,
+                  height);
         return masks;
     }
     int cel = 0;
@@ -82,28 +78,33 @@ std::vector<yasper::ptr<BitMatrix>> LoadPicture(const pugi::xml_node& bm)
     return masks;
 }
 
-} // namespace
+}  // namespace
 
-BitMatrix::BitMatrix(std::int32_t width, std::int32_t height, std::shared_ptr<const Bits> bits, bool shared)
-    : right(width), bottom(height), mWidth(width), mHeight(height), mCellsWide((width + 3) / 4),
-      mCellsHigh((height + 3) / 4), mBits(std::move(bits)), mShared(shared)
-{
-}
+BitMatrix::BitMatrix(int32_t width, int32_t height, std::shared_ptr<const Bits> bits, bool shared)
+    : right(width),
+      bottom(height),
+      mWidth(width),
+      mHeight(height),
+      mCellsWide((width + 3) / 4),
+      mCellsHigh((height + 3) / 4),
+      mBits(std::move(bits)),
+      mShared(shared)
+{}
 
-std::int32_t BitMatrix::StrideWords(std::int32_t width)
+int32_t BitMatrix::StrideWords(int32_t width)
 {
-    const std::int32_t cells = (width + 3) / 4;
+    const int32_t cells = (width + 3) / 4;
     return (cells + 31) / 32;
 }
 
-std::int64_t BitMatrix::MaskBytes(std::int32_t width, std::int32_t height)
+int64_t BitMatrix::MaskBytes(int32_t width, int32_t height)
 {
-    return static_cast<std::int64_t>(StrideWords(width)) * ((height + 3) / 4) * 4;
+    return static_cast<int64_t>(StrideWords(width)) * ((height + 3) / 4) * 4;
 }
 
 BitMatrix::Registry& BitMatrix::GetRegistry()
 {
-    static Registry* registry = new Registry(); // lives until exit; copies share its bits anyway
+    static Registry* registry = new Registry();  // lives until exit; copies share its bits anyway
     return *registry;
 }
 
@@ -120,11 +121,10 @@ void BitMatrix::LoadAll()
 void BitMatrix::LoadAllFrom(const char* path)
 {
     pugi::xml_document doc;
-    if (!LoadXmlResource(path, doc))
-        return;
+    if (!LoadXmlResource(path, doc)) return;
     Registry& registry = GetRegistry();
     for (pugi::xml_node bm = doc.child("root").child("bm"); bm; bm = bm.next_sibling("bm"))
-        registry[bm.attribute("id").value()] = LoadPicture(bm); // a repeated id replaces the earlier masks
+        registry[bm.attribute("id").value()] = LoadPicture(bm);  // a repeated id replaces the earlier masks
     EngineLog("Bitmatrixes loaded.");
 }
 
@@ -136,8 +136,7 @@ yasper::ptr<BitMatrix> BitMatrix::Get(const std::string& id, int index, bool cen
     if (it == registry.end() || position < 0 || static_cast<size_t>(position) >= it->second.size())
         return yasper::ptr<BitMatrix>();
     const yasper::ptr<BitMatrix>& source = it->second[static_cast<size_t>(position)];
-    if (!source.IsValid())
-        return yasper::ptr<BitMatrix>();
+    if (!source.IsValid()) return yasper::ptr<BitMatrix>();
     const BitMatrix& registered = *source;
     BitMatrix* copy = new BitMatrix(registered.mWidth, registered.mHeight, registered.mBits, true);
     copy->left = registered.left;
@@ -150,34 +149,30 @@ yasper::ptr<BitMatrix> BitMatrix::Get(const std::string& id, int index, bool cen
     return yasper::ptr<BitMatrix>(copy);
 }
 
-bool BitMatrix::IsSet(std::int32_t x, std::int32_t y) const
+bool BitMatrix::IsSet(int32_t x, int32_t y) const
 {
-    if (!mBits || mBits->empty())
-        return false;
-    std::int64_t px = x;
-    std::int64_t py = y;
+    if (!mBits || mBits->empty()) return false;
+    int64_t px = x;
+    int64_t py = y;
     if (centred) {
         px += mWidth / 2;
         py += mHeight / 2;
     }
     px -= offsetX;
-    if (px < left || px > right)
-        return false;
+    if (px < left || px > right) return false;
     py -= offsetY;
-    if (py < top || py > bottom)
-        return false;
+    if (py < top || py > bottom) return false;
     if (px < 0 || py < 0 || px / 4 >= mCellsWide || py / 4 >= mCellsHigh)
-        return false; // on the far edge of a picture whose side is a multiple of 4, or bounds moved out
-    return CellBit(static_cast<std::int32_t>(px / 4), static_cast<std::int32_t>(py / 4));
+        return false;  // on the far edge of a picture whose side is a multiple of 4, or bounds moved out
+    return CellBit(static_cast<int32_t>(px / 4), static_cast<int32_t>(py / 4));
 }
 
-bool BitMatrix::CellBit(std::int32_t cx, std::int32_t cy) const
+bool BitMatrix::CellBit(int32_t cx, int32_t cy) const
 {
-    const std::int64_t stride = static_cast<std::int64_t>(StrideWords(mWidth)) * 32;
-    const std::int64_t word = (cy * stride + cx) / 32;
-    if (word < 0 || static_cast<size_t>(word) >= mBits->size())
-        return false;
+    const int64_t stride = static_cast<int64_t>(StrideWords(mWidth)) * 32;
+    const int64_t word = (cy * stride + cx) / 32;
+    if (word < 0 || static_cast<size_t>(word) >= mBits->size()) return false;
     return ((*mBits)[static_cast<size_t>(word)] >> (cx % 32)) & 1u;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -27,16 +27,16 @@ class IPictureCelOffsets;
 
 class BitMatrix : public Pooled<BitMatrix, 512> {
 public:
-    using Bits = std::vector<std::uint32_t>;
+    using Bits = std::vector<uint32_t>;
     // Identifier -> masks of the picture's cels; a null entry is a cel whose mask was dropped.
     using Registry = AvHashDict<std::string, std::vector<yasper::ptr<BitMatrix>>>;
 
     static constexpr const char* kFilePath = "res/xml/bitmatrixes.xml";
     // Largest picture side accepted from the file.
-    static constexpr std::int32_t kMaxSide = 16384;
+    static constexpr int32_t kMaxSide = 16384;
 
     // A mask of width x height pixels with the given bits (whole words of the layout above).
-    BitMatrix(std::int32_t width, std::int32_t height, std::shared_ptr<const Bits> bits, bool shared);
+    BitMatrix(int32_t width, int32_t height, std::shared_ptr<const Bits> bits, bool shared);
     virtual ~BitMatrix() = default;
 
     // Reads kFilePath into the registry; logs "Bitmatrixes loaded." when the file was read.
@@ -51,38 +51,38 @@ public:
     static void SetCelOffsets(IPictureCelOffsets* celOffsets);
 
     // Words per row of cells for a width in pixels, and bytes of a whole mask.
-    static std::int32_t StrideWords(std::int32_t width);
-    static std::int64_t MaskBytes(std::int32_t width, std::int32_t height);
+    static int32_t StrideWords(int32_t width);
+    static int64_t MaskBytes(int32_t width, int32_t height);
 
     // Whether the point (pixels, relative to the mask's origin) lies on a set cell. Points outside the
     // bounds, or outside the stored cells, answer false.
-    bool IsSet(std::int32_t x, std::int32_t y) const;
+    bool IsSet(int32_t x, int32_t y) const;
 
-    std::int32_t GetWidth() const { return mWidth; }
-    std::int32_t GetHeight() const { return mHeight; }
-    std::int32_t GetCellsWide() const { return mCellsWide; }
-    std::int32_t GetCellsHigh() const { return mCellsHigh; }
+    int32_t GetWidth() const { return mWidth; }
+    int32_t GetHeight() const { return mHeight; }
+    int32_t GetCellsWide() const { return mCellsWide; }
+    int32_t GetCellsHigh() const { return mCellsHigh; }
     const Bits* GetBits() const { return mBits.get(); }
     bool IsShared() const { return mShared; }
 
     bool centred = true;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    std::int32_t offsetX = 0;
-    std::int32_t offsetY = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
 
 private:
-    bool CellBit(std::int32_t cx, std::int32_t cy) const;
+    bool CellBit(int32_t cx, int32_t cy) const;
 
-    std::int32_t mWidth;
-    std::int32_t mHeight;
-    std::int32_t mCellsWide;
-    std::int32_t mCellsHigh;
+    int32_t mWidth;
+    int32_t mHeight;
+    int32_t mCellsWide;
+    int32_t mCellsHigh;
     // Shared by the registered mask and its copies, so a copy never outlives its bits.
     std::shared_ptr<const Bits> mBits;
     bool mShared;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -2,13 +2,12 @@
 
 namespace Sexy {
 
-Event::Event(const AvString& name_, const AvString& param1_, const AvString& param2_,
-             const AvHashDict<std::string, std::string>* params_)
-    : name(name_), param1(param1_), param2(param2_)
+Event::Event(const AvString& mName, const AvString& mParam1, const AvString& mParam2,
+             const AvHashDict<std::string, std::string>* mParams)
+    : name(mName), param1(mParam1), param2(mParam2)
 {
-    if (params_)
-        params = *params_;
-    params.Insert("param2", param2); // a "param2" given by the raiser stays
+    if (mParams) params = *mParams;
+    params.Insert("param2", param2);  // a "param2" given by the raiser stays
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -11,8 +11,8 @@ namespace Sexy {
 
 class Event {
 public:
-    Event(const AvString& name_, const AvString& param1_, const AvString& param2_,
-          const AvHashDict<std::string, std::string>* params_);
+    Event(const AvString& mName, const AvString& mParam1, const AvString& mParam2,
+          const AvHashDict<std::string, std::string>* mParams);
     virtual ~Event() = default;
 
     AvString name;
@@ -21,4 +21,4 @@ public:
     AvHashDict<std::string, std::string> params;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -25,8 +25,7 @@ void EventsManager::Release()
 bool EventsManager::ForgetDestroyedMsgSystem(NMsgSystem* msgSystem)
 {
     EventsManager* manager = Instance().get();
-    if (!manager)
-        return false;
+    if (!manager) return false;
     bool found = false;
     for (int i = manager->mMsgSystems.Count() - 1; i >= 0; --i) {
         if (manager->mMsgSystems[static_cast<size_t>(i)] == msgSystem) {
@@ -75,16 +74,14 @@ void EventsManager::SendEventNow(const AvString& name, const AvString& param1)
         for (size_t j = 0; j < queue->GetListeners().size(); ++j) {
             queue->GetListeners()[j]->OnMsg(GlobalEventMsgName(), name, param1, noParams);
             // The queue may have gone with its owner: then its listeners are not read again.
-            if (i >= mMsgSystems.Count() || mMsgSystems[static_cast<size_t>(i)] != queue)
-                break;
+            if (i >= mMsgSystems.Count() || mMsgSystems[static_cast<size_t>(i)] != queue) break;
         }
     }
 }
 
 void EventsManager::Update(int /*dt*/)
 {
-    if (mPending.empty())
-        return;
+    if (mPending.empty()) return;
     mDelivering = mPending;
     mPending.Clear();
     for (const yasper::ptr<Event>& event : mDelivering) {
@@ -94,4 +91,4 @@ void EventsManager::Update(int /*dt*/)
     mDelivering.Clear();
 }
 
-} // namespace Sexy
+}  // namespace Sexy

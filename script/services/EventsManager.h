@@ -60,4 +60,4 @@ private:
     AvArray<yasper::ptr<Event>> mDelivering;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

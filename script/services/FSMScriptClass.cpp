@@ -46,8 +46,7 @@ tp_obj FsmHandleEvent(tp_machine* tp)
     AvFSM* fsm = TakeFsm(tp);
     const AvString event = TakeName(tp);
     bool now = false;
-    if (tp_params_left(tp) > 0)
-        now = tp_int32(tp_next_param(tp, TP_NUMBER).num) != 0;
+    if (tp_params_left(tp) > 0) now = tp_int32(tp_next_param(tp, TP_NUMBER).num) != 0;
     // With now the receiver's hooks may run script code: every argument has been taken by then.
     fsm->HandleEvent(event, now);
     return tp_None;
@@ -58,7 +57,7 @@ tp_obj FsmGetCurrentStateID(tp_machine* tp)
     return StdStringToTp(tp, TakeFsm(tp)->GetCurrentState());
 }
 
-} // namespace
+}  // namespace
 
 void RegisterFSMClass(tp_machine* tp)
 {
@@ -77,4 +76,4 @@ void RegisterFSMClass(NVm* vm)
     RegisterFSMClass(vm->GetMachine());
 }
 
-} // namespace Sexy
+}  // namespace Sexy

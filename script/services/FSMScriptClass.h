@@ -11,10 +11,10 @@ namespace Sexy {
 
 class NVm;
 
-constexpr std::int32_t kFSMMagic = 113;
+constexpr int32_t kFSMMagic = 113;
 
 // Registers "FSM_class" in the machine's builtins.
 void RegisterFSMClass(tinypy::tp_machine* tp);
 void RegisterFSMClass(NVm* vm);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -51,9 +51,9 @@ const char* ScriptNewHookName()
     return "__new__";
 }
 
-std::uint32_t DisableEffectsHash()
+uint32_t DisableEffectsHash()
 {
-    static const std::uint32_t hash = SuperFastHash("DISABLE_EFFECTS", 15);
+    static const uint32_t hash = SuperFastHash("DISABLE_EFFECTS", 15);
     return hash;
 }
 
@@ -63,4 +63,4 @@ const XmlStyleWords& GetXmlStyleWords()
     return words;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -21,11 +21,11 @@ const AvString& GlobalEventMsgName();   // "global_event": an application-wide e
 const AvString& StateChangeWord();      // "change"
 
 // The script name of a class's constructor hook.
-const char* ScriptNewHookName(); // "__new__"
+const char* ScriptNewHookName();  // "__new__"
 
 // SuperFastHash of the 15 bytes of "DISABLE_EFFECTS": the boolean typed global that switches particle
 // effects off, read once by the particle drawing.
-std::uint32_t DisableEffectsHash();
+uint32_t DisableEffectsHash();
 
 // Words of the XML style rectangles read by the dialogs' style reader.
 struct XmlStyleWords {
@@ -48,4 +48,4 @@ struct XmlStyleWords {
 };
 const XmlStyleWords& GetXmlStyleWords();
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -9,4 +9,4 @@ void GlobalsClassRegistrar::RegisterGlobalsClass(NVm* vm)
     Sexy::RegisterGlobalsClass(vm);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

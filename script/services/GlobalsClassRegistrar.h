@@ -11,4 +11,4 @@ public:
     void RegisterGlobalsClass(NVm* vm) override;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -51,7 +51,7 @@ tp_obj GlobalsGBool(tp_machine* tp)
     return tp_number(globals && globals->GetBool(id) ? 1 : 0);
 }
 
-} // namespace
+}  // namespace
 
 void RegisterGlobalsClass(tp_machine* tp)
 {
@@ -70,4 +70,4 @@ void RegisterGlobalsClass(NVm* vm)
     RegisterGlobalsClass(vm->GetMachine());
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -12,10 +12,10 @@ namespace Sexy {
 
 class NVm;
 
-constexpr std::int32_t kGlobalsMagic = 11;
+constexpr int32_t kGlobalsMagic = 11;
 
 // Registers "Globals_class" and creates the builtin "Globals" as an instance of it.
 void RegisterGlobalsClass(tinypy::tp_machine* tp);
 void RegisterGlobalsClass(NVm* vm);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -22,4 +22,4 @@ void IFSMReceiver::OnHandle(AvString, AvString) {}
 
 void IFSMReceiver::OnStateUpdate(AvString, int) {}
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -26,4 +26,4 @@ public:
     virtual void OnStateUpdate(AvString state, int dt);
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -16,4 +16,4 @@ public:
                        const AvHashDict<std::string, std::string>& params) = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

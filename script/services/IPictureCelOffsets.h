@@ -16,4 +16,4 @@ public:
     virtual int GetCelOffset(const std::string& imageId, int index) = 0;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

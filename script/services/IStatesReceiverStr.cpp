@@ -11,4 +11,4 @@ bool IStatesReceiverStr::CanChangeState(NStateStr*, NStateStr*)
     return true;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -17,4 +17,4 @@ public:
     virtual bool CanChangeState(NStateStr* current, NStateStr* requested);
 };
 
-} // namespace Sexy
+}  // namespace Sexy

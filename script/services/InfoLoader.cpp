@@ -18,8 +18,7 @@ namespace {
 TPoint<float> ReadPoint(const std::string& text)
 {
     const size_t split = text.find(';');
-    if (split == std::string::npos)
-        return TPoint<float>(0.0f, 0.0f);
+    if (split == std::string::npos) return TPoint<float>(0.0f, 0.0f);
     return TPoint<float>(ParseXmlFloat(text.substr(0, split).c_str()), ParseXmlFloat(text.substr(split + 1).c_str()));
 }
 
@@ -50,12 +49,11 @@ bool ReadValue(const pugi::xml_node& node, VariantType& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 InfoLoader::~InfoLoader()
 {
-    for (auto& entry : mGroups)
-        delete entry.second;
+    for (auto& entry : mGroups) delete entry.second;
     mGroups.clear();
 }
 
@@ -64,20 +62,16 @@ void InfoLoader::Load(const AvString& path, const AvString& rootName)
     mPath = path;
     mRootName = rootName;
     pugi::xml_document doc;
-    if (!LoadXmlResource(path.c_str(), doc))
-        return;
+    if (!LoadXmlResource(path.c_str(), doc)) return;
     for (pugi::xml_node groupNode = doc.child(rootName.c_str()).first_child(); groupNode;
          groupNode = groupNode.next_sibling()) {
-        if (groupNode.type() != pugi::node_element)
-            continue;
+        if (groupNode.type() != pugi::node_element) continue;
         const AvString name = ReadXmlAttrString(groupNode, "name");
-        if (mGroups.count(name) != 0)
-            continue; // the first group of a name wins; nothing is built for the repeat
+        if (mGroups.count(name) != 0) continue;  // the first group of a name wins; nothing is built for the repeat
         std::unique_ptr<Group> group(new Group());
         for (pugi::xml_node valueNode = groupNode.first_child(); valueNode; valueNode = valueNode.next_sibling()) {
             VariantType value;
-            if (valueNode.type() != pugi::node_element || !ReadValue(valueNode, value))
-                continue;
+            if (valueNode.type() != pugi::node_element || !ReadValue(valueNode, value)) continue;
             (*group)[ReadXmlAttrString(valueNode, "id")] = value;
         }
         mGroups[name] = group.release();
@@ -90,4 +84,4 @@ InfoLoader::Group* InfoLoader::GetGroup(const AvString& name) const
     return it == mGroups.end() ? nullptr : it->second;
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -34,4 +34,4 @@ private:
     AvString mRootName;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

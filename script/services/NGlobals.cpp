@@ -15,9 +15,9 @@ namespace {
 
 std::atomic<const NGlobals*> gApplicationGlobals{nullptr};
 
-std::uint32_t IdHash(const std::string& id)
+uint32_t IdHash(const std::string& id)
 {
-    return SuperFastHash(id.data(), static_cast<std::int32_t>(id.size()));
+    return SuperFastHash(id.data(), static_cast<int32_t>(id.size()));
 }
 
 template <class Map>
@@ -27,7 +27,7 @@ typename Map::mapped_type Lookup(const Map& map, const typename Map::key_type& k
     return it == map.end() ? typename Map::mapped_type() : it->second;
 }
 
-} // namespace
+}  // namespace
 
 std::u16string Utf8ToUtf16(const std::string& text)
 {
@@ -65,8 +65,7 @@ void NGlobals::Load(const std::string& path)
         return;
     }
     for (pugi::xml_node node = doc.child("globals").first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element)
-            continue;
+        if (node.type() != pugi::node_element) continue;
         const char* type = node.name();
         const std::string id = node.attribute("id").value();
         const pugi::xml_attribute value = node.attribute("value");
@@ -100,7 +99,7 @@ std::u16string NGlobals::GetWString(const std::string& id) const
     return Lookup(mWStrings, id);
 }
 
-std::int32_t NGlobals::GetInt(const std::string& id) const
+int32_t NGlobals::GetInt(const std::string& id) const
 {
     return Lookup(mInts, id);
 }
@@ -115,7 +114,7 @@ bool NGlobals::GetBool(const std::string& id) const
     return GetBoolByHash(IdHash(id));
 }
 
-bool NGlobals::GetBoolByHash(std::uint32_t hash) const
+bool NGlobals::GetBoolByHash(uint32_t hash) const
 {
     return Lookup(mBools, hash);
 }
@@ -130,4 +129,4 @@ const NGlobals* NGlobals::GetApplicationGlobals()
     return gApplicationGlobals.load();
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -28,10 +28,10 @@ public:
 
     std::string GetString(const std::string& id) const;
     std::u16string GetWString(const std::string& id) const;
-    std::int32_t GetInt(const std::string& id) const;
+    int32_t GetInt(const std::string& id) const;
     float GetFloat(const std::string& id) const;
     bool GetBool(const std::string& id) const;
-    bool GetBoolByHash(std::uint32_t hash) const;
+    bool GetBoolByHash(uint32_t hash) const;
 
     const std::string& GetPath() const { return mPath; }
 
@@ -46,9 +46,9 @@ private:
 
     std::map<std::string, std::string> mStrings;
     std::map<std::string, std::u16string> mWStrings;
-    std::map<std::string, std::int32_t> mInts;
+    std::map<std::string, int32_t> mInts;
     std::map<std::string, float> mFloats;
-    std::map<std::uint32_t, bool> mBools;
+    std::map<uint32_t, bool> mBools;
     std::string mPath;
 };
 
@@ -56,4 +56,4 @@ private:
 // become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
 
-} // namespace Sexy
+}  // namespace Sexy

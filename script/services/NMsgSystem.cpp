@@ -9,10 +9,9 @@
 
 namespace Sexy {
 
-NMsgSystem::sMsg::sMsg(const AvString& name_, const AvString& param1_, const AvString& param2_)
-    : name(name_), param1(param1_), param2(param2_)
-{
-}
+NMsgSystem::sMsg::sMsg(const AvString& mName, const AvString& mParam1, const AvString& mParam2)
+    : name(mName), param1(mParam1), param2(mParam2)
+{}
 
 void NMsgSystem::sMsg::Serialize(SerializeContainer* container)
 {
@@ -31,14 +30,11 @@ NMsgSystem::~NMsgSystem()
     mCurrent = nullptr;
 }
 
-void NMsgSystem::SendMsg(const AvString& name, const AvString& param1, const AvString& param2,
-                         const Params* params)
+void NMsgSystem::SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params* params)
 {
-    if (mListeners.empty())
-        return;
+    if (mListeners.empty()) return;
     sMsg* message = new sMsg(name, param1, param2);
-    if (params)
-        message->params = *params;
+    if (params) message->params = *params;
     mQueue.Add(message);
 }
 
@@ -54,8 +50,7 @@ void NMsgSystem::Update(int /*dt*/)
         // The list is read again after every call: a listener may add or remove listeners.
         for (size_t i = 0; i < mListeners.size(); ++i) {
             mListeners[i]->OnMsg(mCurrent->name, mCurrent->param1, mCurrent->param2, mCurrent->params);
-            if (mListeners.empty())
-                break;
+            if (mListeners.empty()) break;
         }
         delete mCurrent;
         mCurrent = nullptr;
@@ -65,8 +60,7 @@ void NMsgSystem::Update(int /*dt*/)
 void NMsgSystem::AddListener(IMsgListener* listener)
 {
     ClearQueue();
-    if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end())
-        mListeners.push_back(listener);
+    if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end()) mListeners.push_back(listener);
 }
 
 void NMsgSystem::RemoveAllListeners()
@@ -79,17 +73,14 @@ void NMsgSystem::ClearQueue()
 {
     AvArray<sMsg*> discarded;
     discarded.swap(mQueue);
-    for (sMsg* message : discarded)
-        delete message;
+    for (sMsg* message : discarded) delete message;
 }
 
 bool NMsgSystem::HasMsg(const AvString& name, const AvString& param1) const
 {
-    if (mListeners.empty())
-        return false;
+    if (mListeners.empty()) return false;
     for (const sMsg* message : mQueue) {
-        if (message->name == name && (param1.empty() || message->param1 == param1))
-            return true;
+        if (message->name == name && (param1.empty() || message->param1 == param1)) return true;
     }
     return false;
 }
@@ -97,8 +88,7 @@ bool NMsgSystem::HasMsg(const AvString& name, const AvString& param1) const
 template <class Match>
 void NMsgSystem::RemoveWhere(Match match)
 {
-    if (mListeners.empty())
-        return;
+    if (mListeners.empty()) return;
     AvArray<sMsg*> kept;
     for (sMsg* message : mQueue) {
         if (match(*message))
@@ -124,4 +114,4 @@ void NMsgSystem::Serialize(SerializeContainer* container)
     SerializeArrayOfPtr(*container, mQueue);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

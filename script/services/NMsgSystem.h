@@ -27,7 +27,7 @@ public:
         using Pooled<sMsg, 128>::operator delete;
 
         sMsg() = default;
-        sMsg(const AvString& name_, const AvString& param1_, const AvString& param2_);
+        sMsg(const AvString& mName, const AvString& mParam1, const AvString& mParam2);
 
         // name, param1, param2 as string records, then params as a string dictionary record.
         void Serialize(SerializeContainer* container) override;
@@ -80,4 +80,4 @@ private:
     sMsg* mCurrent = nullptr;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -8,15 +8,12 @@
 
 namespace Sexy {
 
-std::uint32_t SignalNameHash(const AvString& name)
+uint32_t SignalNameHash(const AvString& name)
 {
-    return SuperFastHash(name.data(), static_cast<std::int32_t>(name.size()));
+    return SuperFastHash(name.data(), static_cast<int32_t>(name.size()));
 }
 
-NSignalsSystem::sSignal::sSignal(const AvString& name_, float time)
-    : name(name_), timeLeft(time), totalTime(time)
-{
-}
+NSignalsSystem::sSignal::sSignal(const AvString& mName, float time) : name(mName), timeLeft(time), totalTime(time) {}
 
 void NSignalsSystem::sSignal::Serialize(SerializeContainer* container)
 {
@@ -40,17 +37,15 @@ NSignalsSystem::~NSignalsSystem()
 
 void NSignalsSystem::AddSignal(const AvString& name, int time)
 {
-    if (!mMsgSystem || name.empty())
-        return;
+    if (!mMsgSystem || name.empty()) return;
     sSignal* signal = new sSignal(name, static_cast<float>(time));
     mSignals.Add(signal);
-    mIndex.Insert(SignalNameHash(name), signal); // an indexed hash keeps its timer
+    mIndex.Insert(SignalNameHash(name), signal);  // an indexed hash keeps its timer
 }
 
 void NSignalsSystem::RemoveSignal(const AvString& name)
 {
-    if (!mMsgSystem)
-        return;
+    if (!mMsgSystem) return;
     bool removed = false;
     for (int i = mSignals.Count() - 1; i >= 0; --i) {
         if (mSignals[static_cast<size_t>(i)]->name == name) {
@@ -58,8 +53,7 @@ void NSignalsSystem::RemoveSignal(const AvString& name)
             removed = true;
         }
     }
-    if (removed)
-        RepointIndex(SignalNameHash(name));
+    if (removed) RepointIndex(SignalNameHash(name));
 }
 
 void NSignalsSystem::RestartSignal(const AvString& name, int time)
@@ -73,7 +67,7 @@ bool NSignalsSystem::HasSignal(const AvString& name) const
     return Find(name) != nullptr;
 }
 
-bool NSignalsSystem::HasSignalHash(std::uint32_t hash) const
+bool NSignalsSystem::HasSignalHash(uint32_t hash) const
 {
     return mIndex.count(hash) != 0;
 }
@@ -81,52 +75,43 @@ bool NSignalsSystem::HasSignalHash(std::uint32_t hash) const
 float NSignalsSystem::GetProgress(const AvString& name) const
 {
     const sSignal* signal = Find(name);
-    if (!signal)
-        return -1.0f;
-    if (!(signal->totalTime > 0.0f))
-        return kZeroLengthProgress;
+    if (!signal) return -1.0f;
+    if (!(signal->totalTime > 0.0f)) return kZeroLengthProgress;
     return (signal->totalTime - signal->timeLeft) / signal->totalTime;
 }
 
 int NSignalsSystem::GetTimeLeft(const AvString& name) const
 {
     const sSignal* signal = Find(name);
-    if (!signal)
-        return -1;
+    if (!signal) return -1;
     return static_cast<int>(signal->timeLeft);
 }
 
 void NSignalsSystem::SetTimeMul(const AvString& name, float mul)
 {
-    if (!Find(name))
-        return;
+    if (!Find(name)) return;
     for (sSignal* signal : mSignals) {
-        if (signal->name == name)
-            signal->timeMul = mul;
+        if (signal->name == name) signal->timeMul = mul;
     }
 }
 
 void NSignalsSystem::Clear()
 {
-    for (sSignal* signal : mSignals)
-        delete signal;
+    for (sSignal* signal : mSignals) delete signal;
     mSignals.Clear();
     mIndex.clear();
 }
 
 void NSignalsSystem::Update(int dt)
 {
-    if (!mMsgSystem || mSignals.empty())
-        return;
+    if (!mMsgSystem || mSignals.empty()) return;
     const int count = mSignals.Count();
     for (int i = 0; i < count; ++i) {
         sSignal* signal = mSignals[static_cast<size_t>(i)];
-        if (signal->stopped)
-            continue;
+        if (signal->stopped) continue;
         const float step = signal->timeMul * static_cast<float>(dt);
         signal->timeLeft = signal->timeLeft - step;
-        if (signal->timeLeft <= 0.0f)
-            mMsgSystem->SendMsg(SignalMsgName(), signal->name, AvString(), nullptr);
+        if (signal->timeLeft <= 0.0f) mMsgSystem->SendMsg(SignalMsgName(), signal->name, AvString(), nullptr);
     }
     int i = 0;
     while (i < mSignals.Count()) {
@@ -135,8 +120,8 @@ void NSignalsSystem::Update(int dt)
             ++i;
             continue;
         }
-        const std::uint32_t hash = SignalNameHash(signal->name);
-        DestroyAt(i); // the last timer moves into place i, which is examined again
+        const uint32_t hash = SignalNameHash(signal->name);
+        DestroyAt(i);  // the last timer moves into place i, which is examined again
         RepointIndex(hash);
     }
 }
@@ -144,26 +129,22 @@ void NSignalsSystem::Update(int dt)
 void NSignalsSystem::Serialize(SerializeContainer* container)
 {
     SerializeArrayOfPtr(*container, mSignals);
-    if (container->IsReading())
-        RebuildIndex();
+    if (container->IsReading()) RebuildIndex();
 }
 
 NSignalsSystem::sSignal* NSignalsSystem::Find(const AvString& name) const
 {
     const auto it = mIndex.find(SignalNameHash(name));
-    if (it == mIndex.end())
-        return nullptr;
-    if (it->second->name == name)
-        return it->second;
+    if (it == mIndex.end()) return nullptr;
+    if (it->second->name == name) return it->second;
     // Another name with the same hash holds the index entry.
     for (sSignal* signal : mSignals) {
-        if (signal->name == name)
-            return signal;
+        if (signal->name == name) return signal;
     }
     return nullptr;
 }
 
-void NSignalsSystem::RepointIndex(std::uint32_t hash)
+void NSignalsSystem::RepointIndex(uint32_t hash)
 {
     for (sSignal* signal : mSignals) {
         if (SignalNameHash(signal->name) == hash) {
@@ -177,8 +158,7 @@ void NSignalsSystem::RepointIndex(std::uint32_t hash)
 void NSignalsSystem::RebuildIndex()
 {
     mIndex.clear();
-    for (sSignal* signal : mSignals)
-        mIndex.Insert(SignalNameHash(signal->name), signal);
+    for (sSignal* signal : mSignals) mIndex.Insert(SignalNameHash(signal->name), signal);
 }
 
 void NSignalsSystem::DestroyAt(int index)
@@ -187,4 +167,4 @@ void NSignalsSystem::DestroyAt(int index)
     mSignals.RemoveFast(index);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

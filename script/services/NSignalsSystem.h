@@ -29,7 +29,7 @@ public:
     class sSignal : public ISerializeItem, public Pooled<sSignal, 256> {
     public:
         sSignal() = default;
-        sSignal(const AvString& name_, float time);
+        sSignal(const AvString& mName, float time);
 
         // name, timeLeft, totalTime, stopped, timeMul (not the order in memory).
         void Serialize(SerializeContainer* container) override;
@@ -60,7 +60,7 @@ public:
     void RestartSignal(const AvString& name, int time);
     bool HasSignal(const AvString& name) const;
     // The same test for a hash the caller computed (a hash cannot tell two names with one hash apart).
-    bool HasSignalHash(std::uint32_t hash) const;
+    bool HasSignalHash(uint32_t hash) const;
     // (total - left) / total of the named timer; -1 when there is none.
     float GetProgress(const AvString& name) const;
     // Milliseconds left, truncated; -1 when there is none.
@@ -84,7 +84,7 @@ private:
     // name with the same hash; null when there is none.
     sSignal* Find(const AvString& name) const;
     // Points the hash's index entry at the first timer with that hash, or drops it.
-    void RepointIndex(std::uint32_t hash);
+    void RepointIndex(uint32_t hash);
     void RebuildIndex();
     void DestroyAt(int index);
 
@@ -95,6 +95,6 @@ private:
 };
 
 // SuperFastHash of a name's bytes, the key of the signal index.
-std::uint32_t SignalNameHash(const AvString& name);
+uint32_t SignalNameHash(const AvString& name);
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -6,7 +6,7 @@
 
 namespace Sexy {
 
-void NStateMachineStr::SetState(const AvString& name, std::int32_t time)
+void NStateMachineStr::SetState(const AvString& name, int32_t time)
 {
     if (time == kEndless) {
         requested.Set(name, 100, false, false);
@@ -18,8 +18,7 @@ void NStateMachineStr::SetState(const AvString& name, std::int32_t time)
         current.CopyFrom(requested);
         return;
     }
-    if (receiver && !receiver->CanChangeState(&current, &requested))
-        return;
+    if (receiver && !receiver->CanChangeState(&current, &requested)) return;
     if (msgSystem) {
         NMsgSystem::Params params;
         params.Insert("prev_state", current.name);
@@ -29,29 +28,25 @@ void NStateMachineStr::SetState(const AvString& name, std::int32_t time)
     current.CopyFrom(requested);
 }
 
-void NStateMachineStr::Update(std::int32_t dt)
+void NStateMachineStr::Update(int32_t dt)
 {
     if (!resetPending && !current.name.empty()) {
         bool entryCut = false;
         if (!current.entered) {
             current.entered = true;
             const AvString entering = current.name;
-            if (receiver)
-                receiver->OnStateEnter(&current);
+            if (receiver) receiver->OnStateEnter(&current);
             Post(StateEnterWord(), entering);
-            entryCut = !current.entered; // the receiver set another state
+            entryCut = !current.entered;  // the receiver set another state
         }
         if (!entryCut) {
             if (current.timeLeft > 0) {
-                if (!current.paused)
-                    current.Step(dt);
+                if (!current.paused) current.Step(dt);
             } else {
                 const AvString leaving = current.name;
-                if (receiver)
-                    receiver->OnStateExit(&current);
+                if (receiver) receiver->OnStateExit(&current);
                 Post(StateExitWord(), leaving);
-                if (current.timeLeft <= 0)
-                    EnterState(InactiveStateName());
+                if (current.timeLeft <= 0) EnterState(InactiveStateName());
             }
         }
     }
@@ -64,15 +59,13 @@ void NStateMachineStr::Update(std::int32_t dt)
 void NStateMachineStr::EnterState(const AvString& stateName)
 {
     current.Set(stateName, 0, false, true);
-    if (receiver)
-        receiver->OnStateEnter(&current);
+    if (receiver) receiver->OnStateEnter(&current);
     Post(StateEnterWord(), stateName);
 }
 
 void NStateMachineStr::Post(const AvString& kind, const AvString& stateName)
 {
-    if (msgSystem)
-        msgSystem->SendMsg(StateMachineMsgName(), kind, stateName, nullptr);
+    if (msgSystem) msgSystem->SendMsg(StateMachineMsgName(), kind, stateName, nullptr);
 }
 
 void NStateMachineStr::Serialize(SerializeContainer* container)
@@ -83,4 +76,4 @@ void NStateMachineStr::Serialize(SerializeContainer* container)
     container->SerializeBool(&spareFlag);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

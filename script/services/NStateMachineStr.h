@@ -26,7 +26,7 @@ class NMsgSystem;
 class NStateMachineStr : public ISerializeItem {
 public:
     // The time that asks for a state without a time limit.
-    static constexpr std::int32_t kEndless = -1;
+    static constexpr int32_t kEndless = -1;
 
     NStateMachineStr() = default;
     NStateMachineStr(const NStateMachineStr&) = delete;
@@ -37,9 +37,9 @@ public:
 
     // Requests a state for time milliseconds (kEndless: no limit). The machine's first state is taken
     // silently; later ones need the receiver's consent and post "change".
-    void SetState(const AvString& name, std::int32_t time);
+    void SetState(const AvString& name, int32_t time);
     // Reports the entry of a new state, runs the countdown and handles running out.
-    void Update(std::int32_t dt);
+    void Update(int32_t dt);
 
     const AvString& GetCurrentState() const { return current.name; }
     // The script holders bound to this machine; cleared when it dies.
@@ -52,8 +52,8 @@ public:
     NStateStr current;
     NStateStr requested;
     bool spareFlag = false;
-    IStatesReceiverStr* receiver = nullptr; // not owned
-    NMsgSystem* msgSystem = nullptr;        // not owned; null posts nothing
+    IStatesReceiverStr* receiver = nullptr;  // not owned
+    NMsgSystem* msgSystem = nullptr;         // not owned; null posts nothing
 
 private:
     void Post(const AvString& kind, const AvString& stateName);
@@ -62,4 +62,4 @@ private:
     ScriptHolderLinks mHolderLinks;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

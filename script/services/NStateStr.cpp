@@ -5,23 +5,21 @@
 
 namespace Sexy {
 
-void NStateStr::Set(const AvString& name_, std::int32_t time, bool paused_, bool entered_)
+void NStateStr::Set(const AvString& mName, int32_t time, bool mPaused, bool mEntered)
 {
-    name = name_;
+    name = mName;
     timeLeft = time;
     duration = time;
-    paused = paused_;
-    entered = entered_;
+    paused = mPaused;
+    entered = mEntered;
     skipStep = false;
     endless = false;
-    if (name == InactiveStateName())
-        entered = true;
+    if (name == InactiveStateName()) entered = true;
 }
 
 void NStateStr::CopyFrom(const NStateStr& other)
 {
-    if (&other == this)
-        return;
+    if (&other == this) return;
     name = other.name;
     timeLeft = other.timeLeft;
     duration = other.duration;
@@ -30,16 +28,15 @@ void NStateStr::CopyFrom(const NStateStr& other)
     endless = other.endless;
 }
 
-void NStateStr::Step(std::int32_t dt)
+void NStateStr::Step(int32_t dt)
 {
-    if (endless)
-        return;
+    if (endless) return;
     if (skipStep) {
         skipStep = false;
         return;
     }
-    const std::int64_t left = static_cast<std::int64_t>(timeLeft) - dt;
-    timeLeft = left < 0 ? 0 : static_cast<std::int32_t>(left);
+    const int64_t left = static_cast<int64_t>(timeLeft) - dt;
+    timeLeft = left < 0 ? 0 : static_cast<int32_t>(left);
 }
 
 void NStateStr::Serialize(SerializeContainer* container)
@@ -53,4 +50,4 @@ void NStateStr::Serialize(SerializeContainer* container)
     container->SerializeBool(&endless);
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -16,22 +16,22 @@ public:
 
     // Stores the name and the time (as time left and duration), the two flags, clears skipStep and
     // endless; the state "inactive" always counts as entered.
-    void Set(const AvString& name_, std::int32_t time, bool paused_, bool entered_);
+    void Set(const AvString& mName, int32_t time, bool mPaused, bool mEntered);
     // Copies everything but skipStep, which stays as it was.
     void CopyFrom(const NStateStr& other);
     // One countdown step: nothing while endless; else clears a pending skipStep; else counts dt down to 0.
-    void Step(std::int32_t dt);
+    void Step(int32_t dt);
 
     // name, timeLeft, duration, paused, entered, skipStep, endless.
     void Serialize(SerializeContainer* container) override;
 
-    AvString name; // empty: no state
-    std::int32_t timeLeft = 0;
-    std::int32_t duration = 0;
+    AvString name;  // empty: no state
+    int32_t timeLeft = 0;
+    int32_t duration = 0;
     bool paused = false;
     bool entered = false;
     bool skipStep = false;
     bool endless = false;
 };
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -24,7 +24,7 @@ AvString TakeName(tp_machine* tp)
     return TpToAvString(tp_next_param(tp, TP_STRING));
 }
 
-std::int32_t TakeTime(tp_machine* tp)
+int32_t TakeTime(tp_machine* tp)
 {
     return tp_int32(tp_next_param(tp, TP_NUMBER).num);
 }
@@ -78,7 +78,7 @@ tp_obj SignalsSetTimeMul(tp_machine* tp)
     return tp_None;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterSignalsClass(tp_machine* tp)
 {
@@ -99,4 +99,4 @@ void RegisterSignalsClass(NVm* vm)
     RegisterSignalsClass(vm->GetMachine());
 }
 
-} // namespace Sexy
+}  // namespace Sexy

@@ -12,10 +12,10 @@ namespace Sexy {
 
 class NVm;
 
-constexpr std::int32_t kSignalsMagic = 104;
+constexpr int32_t kSignalsMagic = 104;
 
 // Registers "Signals_class" in the machine's builtins.
 void RegisterSignalsClass(tinypy::tp_machine* tp);
 void RegisterSignalsClass(NVm* vm);
 
-} // namespace Sexy
+}  // namespace Sexy

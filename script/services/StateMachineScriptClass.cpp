@@ -28,9 +28,8 @@ tp_obj StateMachineSetState(tp_machine* tp)
 {
     NStateMachineStr* machine = TakeMachine(tp);
     const AvString name = TakeName(tp);
-    std::int32_t time = NStateMachineStr::kEndless;
-    if (tp_params_left(tp) > 0)
-        time = tp_int32(tp_next_param(tp, TP_NUMBER).num);
+    int32_t time = NStateMachineStr::kEndless;
+    if (tp_params_left(tp) > 0) time = tp_int32(tp_next_param(tp, TP_NUMBER).num);
     machine->SetState(name, time);
     return tp_None;
 }
@@ -48,7 +47,7 @@ tp_obj StateMachineGetCurrentState(tp_machine* tp)
     return StdStringToTp(tp, TakeMachine(tp)->GetCurrentState());
 }
 
-} // namespace
+}  // namespace
 
 void RegisterStateMachineClass(tp_machine* tp)
 {
@@ -66,4 +65,4 @@ void RegisterStateMachineClass(NVm* vm)
     RegisterStateMachineClass(vm->GetMachine());
 }
 
-} // namespace Sexy
+}  // namespace Sexy

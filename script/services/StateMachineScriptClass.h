@@ -12,10 +12,10 @@ namespace Sexy {
 
 class NVm;
 
-constexpr std::int32_t kStateMachineMagic = 10;
+constexpr int32_t kStateMachineMagic = 10;
 
 // Registers "StateMachine" in the machine's builtins (the level's machine only).
 void RegisterStateMachineClass(tinypy::tp_machine* tp);
 void RegisterStateMachineClass(NVm* vm);
 
-} // namespace Sexy
+}  // namespace Sexy

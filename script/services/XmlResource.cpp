@@ -14,8 +14,7 @@ bool LoadXmlResource(const char* path, pugi::xml_document& doc)
 {
     doc.reset();
     std::vector<unsigned char> data;
-    if (!path || !KResource::loadFile(path, data))
-        return false;
+    if (!path || !KResource::loadFile(path, data)) return false;
     const pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size());
     if (!result) {
         doc.reset();
@@ -24,42 +23,33 @@ bool LoadXmlResource(const char* path, pugi::xml_document& doc)
     return true;
 }
 
-std::int32_t ParseXmlInteger(const char* text)
+int32_t ParseXmlInteger(const char* text)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     errno = 0;
     const long long value = std::strtoll(text, nullptr, 0);
     // long is 64 bits here: keep the 32-bit range the values are used in.
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (value < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
 }
 
 bool ParseStrictDecimal(const char* text, double& out)
 {
     out = 0.0;
-    if (!text)
-        return false;
+    if (!text) return false;
     // Check the form first: from_chars alone would also take exponents, "inf" and "nan".
     const char* p = text;
-    if (*p == '-')
-        ++p;
+    if (*p == '-') ++p;
     bool digits = false;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        digits = true;
+    for (; *p >= '0' && *p <= '9'; ++p) digits = true;
     if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9'; ++p)
-            digits = true;
+        for (++p; *p >= '0' && *p <= '9'; ++p) digits = true;
     }
-    if (*p != '\0' || !digits)
-        return false;
+    if (*p != '\0' || !digits) return false;
     double value = 0.0;
     const std::from_chars_result result = std::from_chars(text, p, value);
-    if (result.ec != std::errc() || result.ptr != p)
-        return false; // out of the double range
+    if (result.ec != std::errc() || result.ptr != p) return false;  // out of the double range
     out = value;
     return true;
 }
@@ -73,18 +63,15 @@ float ParseXmlFloat(const char* text)
 
 bool ParseXmlFlag(const char* text)
 {
-    if (!text)
-        return false;
+    if (!text) return false;
     switch (text[0]) {
     case '1':
     case 't':
     case 'T':
     case 'y':
-    case 'Y':
-        return true;
-    default:
-        return false;
+    case 'Y': return true;
+    default: return false;
     }
 }
 
-} // namespace Sexy
+}  // namespace Sexy

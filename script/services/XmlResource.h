@@ -16,7 +16,7 @@ bool LoadXmlResource(const char* path, pugi::xml_document& doc);
 // An integer attribute text: leading blanks and a sign, then decimal digits, hexadecimal after "0x" or
 // octal after a leading "0"; reading stops at the first unfit character; no digits give 0. Values
 // beyond 32 bits saturate.
-std::int32_t ParseXmlInteger(const char* text);
+int32_t ParseXmlInteger(const char* text);
 
 // A strict decimal number: an optional '-', digits, optionally '.' and digits, nothing else (no blanks,
 // no '+', no exponent). Anything else, or an empty text, gives false and 0.
@@ -27,4 +27,4 @@ float ParseXmlFloat(const char* text);
 // A flag: true when the first character is '1', 't', 'T', 'y' or 'Y'.
 bool ParseXmlFlag(const char* text);
 
-} // namespace Sexy
+}  // namespace Sexy

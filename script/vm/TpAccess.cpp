@@ -19,7 +19,6 @@ namespace tinypy {
 
 namespace {
 
-
 bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t hash, tp_obj* out, int depth)
 {
     const int32_t n = _tp_dict_probe(tp, self.dict, hash, key);
@@ -27,13 +26,10 @@ bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t
         *out = self.dict->slots[n].val;
         return true;
     }
-    if (depth <= 1)
-        tp_raise(tp, "(tp_lookup) RuntimeError: maximum lookup depth exceeded");
+    if (depth <= 1) tp_raise(tp, "(tp_lookup) RuntimeError: maximum lookup depth exceeded");
     const tp_obj meta = self.dict->meta;
-    if (self.kind == TP_DICT_RAW || meta.type != TP_DICT)
-        return false;
-    if (!LookupHashed(tp, meta, key, hash, out, depth - 1))
-        return false;
+    if (self.kind == TP_DICT_RAW || meta.type != TP_DICT) return false;
+    if (!LookupHashed(tp, meta, key, hash, out, depth - 1)) return false;
     if (self.kind == TP_DICT_OBJECT && out->type == TP_FNC) {
         // A method found through an object's class is bound to the object, a new value on every lookup.
         const tp_func_block* f = out->func;
@@ -56,8 +52,12 @@ constexpr NamedMethod kListMethods[] = {
 };
 
 constexpr NamedMethod kStringMethods[] = {
-    {"split", 5, tp_str_split},     {"join", 4, tp_str_join},       {"index", 5, tp_str_index},
-    {"strip", 5, tp_str_strip},     {"startswith", 10, tp_str_startswith}, {"replace", 7, tp_str_replace},
+    {"split", 5, tp_str_split},
+    {"join", 4, tp_str_join},
+    {"index", 5, tp_str_index},
+    {"strip", 5, tp_str_strip},
+    {"startswith", 10, tp_str_startswith},
+    {"replace", 7, tp_str_replace},
     {"replace_sym", 11, tp_str_replace_sym},
 };
 
@@ -71,8 +71,7 @@ template <size_t N>
 tp_native_fn FindMethod(const NamedMethod (&table)[N], const tp_obj& key)
 {
     for (const NamedMethod& m : table) {
-        if (key.len == m.len && std::memcmp(key.chars, m.name, static_cast<size_t>(m.len)) == 0)
-            return m.fn;
+        if (key.len == m.len && std::memcmp(key.chars, m.name, static_cast<size_t>(m.len)) == 0) return m.fn;
     }
     return nullptr;
 }
@@ -86,18 +85,15 @@ tp_native_fn FindMethod(const NamedMethod (&table)[N], const tp_obj& key)
 int64_t SliceBound(tp_machine* tp, const tp_obj& slice, int32_t index, int64_t fallback)
 {
     tp_obj part = tp_get(tp, slice, tp_number(index));
-    if (part.type == TP_NUMBER)
-        return tp_int32(part.num);
-    if (part.type == TP_NONE)
-        return fallback;
+    if (part.type == TP_NUMBER) return tp_int32(part.num);
+    if (part.type == TP_NONE) return fallback;
     tp_raise(tp, "(tp_get) TypeError: indices must be numbers");
 }
 
 tp_obj SteppedListSlice(tp_machine* tp, const tp_obj& list, int64_t a, int64_t b, int32_t step)
 {
     // The dialect walks from the low end of the range, or back from its high end for a negative step.
-    if (step == 0)
-        tp_raise(tp, "(tp_get) ValueError: slice step cannot be zero");
+    if (step == 0) tp_raise(tp, "(tp_get) ValueError: slice step cannot be zero");
     const int64_t lo = a < b ? a : b;
     const int64_t hi = a < b ? b : a;
     tp_obj r = tp_make_list(tp);
@@ -118,26 +114,19 @@ tp_obj Slice(tp_machine* tp, const tp_obj& container, const tp_obj& slice)
     const int64_t l = tp_len_raw(tp, container);
     int64_t a = SliceBound(tp, slice, 0, 0);
     int64_t b = SliceBound(tp, slice, 1, l);
-    if (a < 0)
-        a += l;
-    if (a < 0)
-        a = 0;
-    if (b < 0)
-        b += l;
-    if (b > l)
-        b = l;
+    if (a < 0) a += l;
+    if (a < 0) a = 0;
+    if (b < 0) b += l;
+    if (b > l) b = l;
     if (slice.list->len >= 3) {
         tp_obj s = tp_get(tp, slice, tp_number(2));
-        if (s.type != TP_NONE && s.type != TP_NUMBER)
-            tp_raise(tp, "(tp_get) TypeError: indices must be numbers");
+        if (s.type != TP_NONE && s.type != TP_NUMBER) tp_raise(tp, "(tp_get) TypeError: indices must be numbers");
         if (s.type == TP_NUMBER && container.type == TP_LIST)
             return SteppedListSlice(tp, container, a, b, tp_int32(s.num));
     }
-    if (container.type == TP_STRING)
-        return tp_substring(container, static_cast<int32_t>(a), static_cast<int32_t>(b));
+    if (container.type == TP_STRING) return tp_substring(container, static_cast<int32_t>(a), static_cast<int32_t>(b));
     tp_obj r = tp_make_list(tp);
-    for (int64_t i = a; i < b; i++)
-        _tp_list_append_grey(tp, r.list, container.list->items[i]);
+    for (int64_t i = a; i < b; i++) _tp_list_append_grey(tp, r.list, container.list->items[i]);
     return r;
 }
 
@@ -146,15 +135,12 @@ tp_obj GetFromList(tp_machine* tp, const tp_obj& self, const tp_obj& key)
     switch (key.type) {
     case TP_NUMBER: {
         int64_t n = tp_int32(key.num);
-        if (n < 0)
-            n += self.list->len;
-        if (n < INT32_MIN || n > INT32_MAX)
-            n = -1;
+        if (n < 0) n += self.list->len;
+        if (n < INT32_MIN || n > INT32_MAX) n = -1;
         return _tp_list_get(tp, self.list, static_cast<int32_t>(n));
     }
     case TP_STRING: {
-        if (tp_native_fn fn = FindMethod(kListMethods, key))
-            return tp_make_method(tp, self, fn);
+        if (tp_native_fn fn = FindMethod(kListMethods, key)) return tp_make_method(tp, self, fn);
         if (KeyIs(key, "*")) {
             tp_obj r = tp_copy(tp, self);
             self.list->len = 0;
@@ -162,12 +148,9 @@ tp_obj GetFromList(tp_machine* tp, const tp_obj& self, const tp_obj& key)
         }
         break;
     }
-    case TP_NONE:
-        return _tp_list_pop(tp, self.list, 0);
-    case TP_LIST:
-        return Slice(tp, self, key);
-    default:
-        break;
+    case TP_NONE: return _tp_list_pop(tp, self.list, 0);
+    case TP_LIST: return Slice(tp, self, key);
+    default: break;
     }
     GetError(tp, key);
 }
@@ -177,20 +160,15 @@ tp_obj GetFromString(tp_machine* tp, const tp_obj& self, const tp_obj& key)
     switch (key.type) {
     case TP_NUMBER: {
         int64_t n = tp_int32(key.num);
-        if (n < 0)
-            n += self.len;
-        if (n >= 0 && n < self.len)
-            return tp_make_string_n(tp->chars[static_cast<unsigned char>(self.chars[n])], 1);
+        if (n < 0) n += self.len;
+        if (n >= 0 && n < self.len) return tp_make_string_n(tp->chars[static_cast<unsigned char>(self.chars[n])], 1);
         break;
     }
     case TP_STRING:
-        if (tp_native_fn fn = FindMethod(kStringMethods, key))
-            return tp_make_method(tp, self, fn);
+        if (tp_native_fn fn = FindMethod(kStringMethods, key)) return tp_make_method(tp, self, fn);
         break;
-    case TP_LIST:
-        return Slice(tp, self, key);
-    default:
-        break;
+    case TP_LIST: return Slice(tp, self, key);
+    default: break;
     }
     GetError(tp, key);
 }
@@ -204,8 +182,7 @@ tp_obj GetFromDict(tp_machine* tp, const tp_obj& self, const tp_obj& key)
     }
     if (self.kind != TP_DICT_RAW) {
         tp_obj r;
-        if (tp_find_meta(tp, self, key, &r))
-            return r;
+        if (tp_find_meta(tp, self, key, &r)) return r;
     }
     return _tp_dict_get(tp, self.dict, key);
 }
@@ -217,32 +194,25 @@ void DeleteRange(tp_machine* tp, tp_list_block* list, const tp_obj& range)
     const tp_obj& second = range.list->items[1];
     const int64_t begin = first.type == TP_NUMBER ? tp_int32(first.num) : 0;
     const int64_t end = second.type == TP_NUMBER ? tp_int32(second.num) : list->len;
-    if (list->len == 0)
-        return;
+    if (list->len == 0) return;
     if (begin < 0 || begin >= list->len || end < 0 || end > list->len)
         tp_raise(tp, "(tp_del) KeyError: index out of bounds");
-    if (begin > end)
-        tp_raise(tp, "(tp_del) KeyError: begin index greater than end index");
-    if (begin == end)
-        return;
+    if (begin > end) tp_raise(tp, "(tp_del) KeyError: begin index greater than end index");
+    if (begin == end) return;
     std::memmove(static_cast<void*>(list->items + begin), list->items + end,
                  sizeof(tp_obj) * static_cast<size_t>(list->len - end));
     list->len -= static_cast<int32_t>(end - begin);
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_get(tp_machine* tp, tp_obj self, tp_obj key)
 {
     switch (self.type) {
-    case TP_DICT:
-        return GetFromDict(tp, self, key);
-    case TP_LIST:
-        return GetFromList(tp, self, key);
-    case TP_STRING:
-        return GetFromString(tp, self, key);
-    default:
-        GetError(tp, key);
+    case TP_DICT: return GetFromDict(tp, self, key);
+    case TP_LIST: return GetFromList(tp, self, key);
+    case TP_STRING: return GetFromString(tp, self, key);
+    default: GetError(tp, key);
     }
 }
 
@@ -281,19 +251,13 @@ void tp_set(tp_machine* tp, tp_obj self, tp_obj key, tp_obj value)
 tp_obj tp_has(tp_machine* tp, tp_obj self, tp_obj key)
 {
     switch (self.type) {
-    case TP_DICT:
-        return tp_number(_tp_dict_slot_of(tp, self.dict, key) != -1);
+    case TP_DICT: return tp_number(_tp_dict_slot_of(tp, self.dict, key) != -1);
     case TP_STRING:
-        if (key.type != TP_STRING)
-            break;
+        if (key.type != TP_STRING) break;
         return tp_number(_tp_str_find(self.chars, self.len, key.chars, key.len) != -1);
-    case TP_LIST:
-        return tp_number(_tp_list_search(tp, self.list, key) != -1);
-    case TP_NONE:
-        EngineLog("(tp_has) Type is None, awaiting for fatal error...");
-        break;
-    default:
-        break;
+    case TP_LIST: return tp_number(_tp_list_search(tp, self.list, key) != -1);
+    case TP_NONE: EngineLog("(tp_has) Type is None, awaiting for fatal error..."); break;
+    default: break;
     }
     tp_raise(tp, "(tp_has) TypeError: iterable argument required");
 }
@@ -317,13 +281,12 @@ void tp_del(tp_machine* tp, tp_obj self, tp_obj key)
     tp_raise(tp, "(tp_del) TypeError: object does not support item deletion");
 }
 
-tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key,
-                                    tp_obj* out, tp_obj* method)
+tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& self, const tp_obj& key, tp_obj* out,
+                                    tp_obj* method)
 {
     tp_obj found;
     const int level = tp_site_find_in_chain(tp, site, self, key, TP_META_DEPTH, &found);
-    if (level < 0)
-        return TP_OBJECT_READ_GENERAL;
+    if (level < 0) return TP_OBJECT_READ_GENERAL;
     if (level > 0 && found.type == TP_FNC) {
         *method = found;
         return TP_OBJECT_READ_METHOD;
@@ -354,4 +317,4 @@ bool tp_find_meta(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj*
     return tp_lookup(tp, self, key, out, TP_META_DEPTH);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -39,12 +39,10 @@ tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self);
 // raise.
 inline bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object)
 {
-    if (tp->object_hooks)
-        return true;
+    if (tp->object_hooks) return true;
     const tp_obj* d = &object;
     for (int depth = TP_META_DEPTH; depth > 1; depth--) {
-        if (d->kind == TP_DICT_RAW || d->dict->meta.type != TP_DICT)
-            return false;
+        if (d->kind == TP_DICT_RAW || d->dict->meta.type != TP_DICT) return false;
         d = &d->dict->meta;
     }
     return true;
@@ -52,15 +50,15 @@ inline bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object)
 
 // What an object read found.
 enum tp_object_read {
-    TP_OBJECT_READ_GENERAL, // nothing done: tp_get must decide
-    TP_OBJECT_READ_VALUE,   // the value read
-    TP_OBJECT_READ_METHOD,  // a function found through the object's class: it must be bound to the object
+    TP_OBJECT_READ_GENERAL,  // nothing done: tp_get must decide
+    TP_OBJECT_READ_VALUE,    // the value read
+    TP_OBJECT_READ_METHOD,   // a function found through the object's class: it must be bound to the object
 };
 
 // tp_get of a string key of an object along its meta chain through the instruction's lookup site (no hook
 // check). A method is left in *method.
-tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key,
-                                    tp_obj* out, tp_obj* method);
+tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key, tp_obj* out,
+                                    tp_obj* method);
 
 // tp_get of a string key of an object, for the common case: no hook can exist, and the site knows the key
 // is in the object's own table or in its class's. The other cases take _tp_object_get_chain. A value goes to
@@ -69,8 +67,7 @@ tp_object_read _tp_object_get_chain(tp_machine* tp, tp_site* site, const tp_obj&
 inline tp_object_read _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj& object, const tp_obj& key,
                                      tp_obj* out, tp_obj* method)
 {
-    if (_tp_object_hooks_possible(tp, object))
-        return TP_OBJECT_READ_GENERAL;
+    if (_tp_object_hooks_possible(tp, object)) return TP_OBJECT_READ_GENERAL;
     const tp_dict_block* own = object.dict;
     if (site->level == 0 && _tp_dict_slot_holds(own, site->slot, key)) {
         *out = own->slots[site->slot].val;
@@ -92,4 +89,4 @@ inline tp_object_read _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj
     return _tp_object_get_chain(tp, site, object, key, out, method);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

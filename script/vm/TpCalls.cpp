@@ -24,8 +24,7 @@ namespace tinypy {
 namespace {
 
 // What tp_throw throws: the value itself is in the machine's exception field.
-struct tp_raise_signal {
-};
+struct tp_raise_signal {};
 
 // Native functions calling native functions directly (no frame in between) are bounded here; frames bound
 // script recursion.
@@ -48,46 +47,44 @@ void DebugTraceLine()
 
 class RunDepthGuard {
 public:
-    explicit RunDepthGuard(tp_machine* tp) : tp_(tp) { tp_->run_depth++; }
-    ~RunDepthGuard() { tp_->run_depth--; }
+    explicit RunDepthGuard(tp_machine* tp) : mTp(tp) { mTp->run_depth++; }
+    ~RunDepthGuard() { mTp->run_depth--; }
 
 private:
-    tp_machine* tp_;
+    tp_machine* mTp;
 };
 
 // Keeps the arguments of a native call reachable while it runs: a native function takes them out of the
 // parameter list and then holds them only in locals.
 class NativeCallGuard {
 public:
-    NativeCallGuard(tp_machine* tp, const tp_obj& fn) : tp_(tp), mark_(tp->native_roots->len)
+    NativeCallGuard(tp_machine* tp, const tp_obj& fn) : mTp(tp), mMark(tp->native_roots->len)
     {
-        if (tp_->native_depth >= kMaxNativeDepth)
-            tp_raise(tp_, "(tp_call) RuntimeError: stack overflow");
-        tp_->native_depth++;
+        if (mTp->native_depth >= kMaxNativeDepth) tp_raise(mTp, "(tp_call) RuntimeError: stack overflow");
+        mTp->native_depth++;
         Keep(fn);
-        if (tp_->params.type == TP_LIST) {
-            const tp_list_block* params = tp_->params.list;
-            for (int32_t i = 0; i < params->len; i++)
-                Keep(params->items[i]);
+        if (mTp->params.type == TP_LIST) {
+            const tp_list_block* params = mTp->params.list;
+            for (int32_t i = 0; i < params->len; i++) Keep(params->items[i]);
         }
     }
     ~NativeCallGuard()
     {
-        tp_->native_depth--;
-        tp_->native_roots->len = mark_;
+        mTp->native_depth--;
+        mTp->native_roots->len = mMark;
     }
 
 private:
     void Keep(const tp_obj& v)
     {
         if (v.type >= TP_STRING) {
-            tp_gc_list_append(tp_->native_roots, v);
-            tp_grey_value(tp_, v);
+            tp_gc_list_append(mTp->native_roots, v);
+            tp_grey_value(mTp, v);
         }
     }
 
-    tp_machine* tp_;
-    int32_t mark_;
+    tp_machine* mTp;
+    int32_t mMark;
 };
 
 // A native exception escaping a bound function is a programming error: the stack goes to the log and the
@@ -121,8 +118,7 @@ tp_obj CallNative(tp_machine* tp, tp_native_fn native)
 int32_t FindHandler(tp_machine* tp)
 {
     for (int32_t i = tp->cur; i > 0; i--) {
-        if (tp->frames[i].handler)
-            return i;
+        if (tp->frames[i].handler) return i;
     }
     return -1;
 }
@@ -136,13 +132,11 @@ void ResumeAtHandler(tp_machine* tp, int32_t i)
     if (tp->cur > i) {
         const tp_frame_record& top = tp->frames[tp->cur];
         for (tp_obj *r = tp->frames[i].regs + tp->frames[i].cregs, *end = top.regs + top.cregs; r < end; r++) {
-            if (r->type == TP_FNC && (r->flags & TP_FNC_WAITING))
-                *r = tp_None;
+            if (r->type == TP_FNC && (r->flags & TP_FNC_WAITING)) *r = tp_None;
         }
     }
     tp_frame_record& f = tp->frames[i];
-    if (tp->cur > i && f.pending)
-        *f.pending = tp_None;
+    if (tp->cur > i && f.pending) *f.pending = tp_None;
     f.pending = nullptr;
     f.pos = f.handler;
     f.handler = nullptr;
@@ -161,7 +155,7 @@ void ResumeAtHandler(tp_machine* tp, int32_t i)
     throw tp_fatal_error();
 }
 
-} // namespace
+}  // namespace
 
 void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& code, tp_obj* result)
 {
@@ -172,8 +166,7 @@ void tp_frame_unchecked(tp_machine* tp, const tp_obj& globals, const tp_obj& cod
 
 void tp_insert_self_slow(tp_machine* tp, const tp_obj& params, const tp_obj& self)
 {
-    if (params.type != TP_LIST)
-        tp_raise(tp, "(tp_call) TypeError: parameters must be a list");
+    if (params.type != TP_LIST) tp_raise(tp, "(tp_call) TypeError: parameters must be a list");
     _tp_list_insert_grey(tp, params.list, 0, self);
 }
 
@@ -208,8 +201,7 @@ void tp_return_from_frame(tp_machine* tp, tp_obj value)
 tp_obj tp_last_result(tp_machine* tp)
 {
     if (!tp || tp->cur < 0) {
-        if (tp)
-            tp_print_traceback(tp, true);
+        if (tp) tp_print_traceback(tp, true);
         tp_fatal(tp, "Exception was thrown in a script: see log-file for details");
     }
     return tp->last_results[tp->cur + 1];
@@ -220,15 +212,12 @@ void tp_run_loop(tp_machine* tp, int level)
     RunDepthGuard depth(tp);
     for (;;) {
         try {
-            while (tp->cur >= level)
-                tp_step(tp);
+            while (tp->cur >= level) tp_step(tp);
             return;
         } catch (const tp_raise_signal&) {
             const int32_t i = FindHandler(tp);
-            if (i < 0)
-                FatalTraceback(tp, level);
-            if (i < level)
-                throw; // the handler belongs to an outer run loop: unwind the native code in between
+            if (i < 0) FatalTraceback(tp, level);
+            if (i < level) throw;  // the handler belongs to an outer run loop: unwind the native code in between
             ResumeAtHandler(tp, i);
         } catch (const tp_fatal_error&) {
             tp->cur = level - 1;
@@ -265,8 +254,7 @@ tp_obj tp_call(tp_machine* tp, tp_obj fn, tp_obj params)
         const tp_func_block* f = fn.func;
         tp_frame_unchecked(tp, f->globals, f->code, &r);
         tp->frames[tp->cur].regs[0] = params;
-        if (fn.flags & TP_FNC_BOUND)
-            tp_insert_self(tp, params, f->self);
+        if (fn.flags & TP_FNC_BOUND) tp_insert_self(tp, params, f->self);
         tp_run_nested(tp, tp->cur);
         return r;
     }
@@ -278,8 +266,7 @@ tp_obj tp_call(tp_machine* tp, tp_obj fn, tp_obj params)
 tp_obj _tp_tcall(tp_machine* tp, tp_obj fn)
 {
     NativeCallGuard guard(tp, fn);
-    if (fn.flags & TP_FNC_BOUND)
-        tp_insert_self(tp, tp->params, fn.func->self);
+    if (fn.flags & TP_FNC_BOUND) tp_insert_self(tp, tp->params, fn.func->self);
     return CallNative(tp, fn.native);
 }
 
@@ -302,20 +289,17 @@ tp_obj tp_exec(tp_machine* tp, tp_obj code, tp_obj globals)
 void tp_throw(tp_machine* tp, tp_obj value)
 {
     if (tp && tp->run_depth > 0) {
-        if (value.type != TP_NONE)
-            tp->exception = value;
+        if (value.type != TP_NONE) tp->exception = value;
         tp_grey_value(tp, value);
         throw tp_raise_signal();
     }
     EngineLog("\nTPE: Exception:");
-    if (!tp)
-        tp_fatal(nullptr, "Exception was thrown in a script: see log-file for details");
+    if (!tp) tp_fatal(nullptr, "Exception was thrown in a script: see log-file for details");
     tp_log_value(tp, value);
     EngineLog("\n");
-    if (value.type != TP_NONE)
-        tp->exception = value;
+    if (value.type != TP_NONE) tp->exception = value;
     tp_print_traceback(tp, true);
-    throw tp_fatal_error(); // not reached: the fatal traceback does not return
+    throw tp_fatal_error();  // not reached: the fatal traceback does not return
 }
 
 void tp_raise(tp_machine* tp, const char* text)
@@ -345,8 +329,7 @@ void tp_print_traceback(tp_machine* tp, bool fatal)
     for (int32_t i = 0; i <= tp->cur && i < TP_FRAMES; i++) {
         const tp_frame_record& f = tp->frames[i];
         const int32_t lineno = tp_frame_lineno(f);
-        if (lineno == 0)
-            continue;
+        if (lineno == 0) continue;
         const tp_obj fname = tp_frame_file(f);
         const char* file = fname.type == TP_STRING ? fname.chars : "?";
         const int fileLen = fname.type == TP_STRING ? fname.len : 1;
@@ -357,8 +340,7 @@ void tp_print_traceback(tp_machine* tp, bool fatal)
     EngineLog("\nTPE: Exception:");
     tp_log_value(tp, tp->exception);
     EngineLog("\n");
-    if (fatal)
-        tp_fatal(tp, "Exception was thrown in a script: see log-file for details");
+    if (fatal) tp_fatal(tp, "Exception was thrown in a script: see log-file for details");
 }
 
 void tp_log_value(tp_machine* tp, tp_obj value)
@@ -375,8 +357,7 @@ void tp_log_value(tp_machine* tp, tp_obj value)
 
 void tp_log_params(tp_machine* tp)
 {
-    if (tp->params.type != TP_LIST)
-        return;
+    if (tp->params.type != TP_LIST) return;
     const tp_list_block* params = tp->params.list;
     for (int32_t i = 0; i < params->len; i++) {
         tp_log_value(tp, params->items[i]);
@@ -384,4 +365,4 @@ void tp_log_params(tp_machine* tp)
     }
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -82,7 +82,6 @@ tp_fatal_hook tp_set_fatal_hook(tp_fatal_hook hook);
 [[noreturn]] void tp_fatal(tp_machine* tp, const char* message);
 
 // Thrown past every run loop when the fatal hook returns.
-struct tp_fatal_error {
-};
+struct tp_fatal_error {};
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -34,48 +34,37 @@ int32_t HashAddress(const void* p)
 void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
     EngineLog("BAD_ERROR:   %llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(d)));
-    if (key.type != TP_STRING)
-        return;
+    if (key.type != TP_STRING) return;
     EngineLog("  k=%.*s", key.len, key.chars);
-    if (!d)
-        return;
+    if (!d) return;
     EngineLog("  self not null");
     for (int32_t i = 0; i < d->len; i++) {
         const tp_dict_slot& slot = d->slots[_tp_dict_next(tp, d)];
         tp_value_text k(slot.key);
         switch (slot.val.type) {
-        case TP_NUMBER:
-            EngineLog("\t    %.*s - %d", k.len, k.text, tp_int32(slot.val.num));
-            break;
-        case TP_STRING:
-            EngineLog("\t    %.*s - '%.*s'", k.len, k.text, slot.val.len, slot.val.chars);
-            break;
-        default:
-            EngineLog("\t    %.*s - type %d", k.len, k.text, slot.val.type);
-            break;
+        case TP_NUMBER: EngineLog("\t    %.*s - %d", k.len, k.text, tp_int32(slot.val.num)); break;
+        case TP_STRING: EngineLog("\t    %.*s - '%.*s'", k.len, k.text, slot.val.len, slot.val.chars); break;
+        default: EngineLog("\t    %.*s - type %d", k.len, k.text, slot.val.type); break;
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
 {
     const size_t size = sizeof(tp_dict_slot) * static_cast<size_t>(cap);
-    if (!tp)
-        return static_cast<tp_dict_slot*>(tp_malloc(tp, size));
+    if (!tp) return static_cast<tp_dict_slot*>(tp_malloc(tp, size));
     // Only the states need zeroing: the other fields of a slot are read only while it is live.
     auto* slots = static_cast<tp_dict_slot*>(tp_alloc_array(tp, size));
     tp->ticks += static_cast<int32_t>(size / 256);
-    for (int32_t i = 0; i < cap; i++)
-        slots[i].state = TP_SLOT_EMPTY;
+    for (int32_t i = 0; i < cap; i++) slots[i].state = TP_SLOT_EMPTY;
     return slots;
 }
 
 void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap)
 {
-    if (!slots)
-        return;
+    if (!slots) return;
     if (tp)
         tp_free_block(tp, slots, sizeof(tp_dict_slot) * static_cast<size_t>(cap));
     else
@@ -85,34 +74,27 @@ void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap)
 tp_obj tp_make_dict(tp_machine* tp)
 {
     void* block = tp ? tp_alloc_block(tp, sizeof(tp_dict_block)) : std::calloc(1, sizeof(tp_dict_block));
-    if (!block)
-        tp_fatal(nullptr, "tinypy: out of memory");
+    if (!block) tp_fatal(nullptr, "tinypy: out of memory");
     tp_obj r = DictValue(static_cast<tp_dict_block*>(block), TP_DICT_PLAIN);
-    if (tp)
-        tp_track(tp, r);
+    if (tp) tp_track(tp, r);
     return r;
 }
 
 tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs)
 {
     tp_obj r = tp_make_dict(tp);
-    for (int32_t i = 0; i < n; i++)
-        _tp_dict_put_grey(tp, r.dict, pairs[2 * i], pairs[2 * i + 1]);
+    for (int32_t i = 0; i < n; i++) _tp_dict_put_grey(tp, r.dict, pairs[2 * i], pairs[2 * i + 1]);
     return r;
 }
 
 int32_t tp_hash(tp_machine* tp, const tp_obj& v)
 {
     switch (v.type) {
-    case TP_NONE:
-        return 0;
-    case TP_NUMBER:
-        return HashBytes(&v.num, sizeof(double));
-    case TP_STRING:
-        return HashBytes(v.chars, v.len);
+    case TP_NONE: return 0;
+    case TP_NUMBER: return HashBytes(&v.num, sizeof(double));
+    case TP_STRING: return HashBytes(v.chars, v.len);
     case TP_DICT:
-    case TP_FNC:
-        return HashAddress(v.block);
+    case TP_FNC: return HashAddress(v.block);
     case TP_LIST: {
         uint32_t h = static_cast<uint32_t>(v.list->len);
         for (int32_t i = 0; i < v.list->len; i++) {
@@ -121,51 +103,39 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v)
         }
         return static_cast<int32_t>(h);
     }
-    case TP_DATA:
-        return HashAddress(v.ptr);
-    default:
-        tp_raise(tp, "(tp_hash) TypeError: value unhashable");
+    case TP_DATA: return HashAddress(v.ptr);
+    default: tp_raise(tp, "(tp_hash) TypeError: value unhashable");
     }
 }
 
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key)
 {
-    if (d->cap == 0)
-        return -1;
-    if (key.type == TP_STRING)
-        return _tp_dict_probe_string(d, hash, key);
+    if (d->cap == 0) return -1;
+    if (key.type == TP_STRING) return _tp_dict_probe_string(d, hash, key);
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
         const int32_t n = i & d->mask;
         const tp_dict_slot& slot = d->slots[n];
-        if (slot.state == TP_SLOT_EMPTY)
-            return -1;
-        if (slot.state == TP_SLOT_DELETED || slot.hash != hash)
-            continue;
-        if (tp_equal(tp, key, slot.key))
-            return n;
+        if (slot.state == TP_SLOT_EMPTY) return -1;
+        if (slot.state == TP_SLOT_DELETED || slot.hash != hash) continue;
+        if (tp_equal(tp, key, slot.key)) return n;
     }
     return -1;
 }
 
 int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
-    if (key.type == TP_STRING)
-        return _tp_dict_slot_of_string(d, key);
+    if (key.type == TP_STRING) return _tp_dict_slot_of_string(d, key);
     return _tp_dict_probe(tp, d, tp_hash(tp, key), key);
 }
-
-
 
 int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
 {
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
         tp_dict_slot& slot = d->slots[i & d->mask];
-        if (slot.state == TP_SLOT_LIVE)
-            continue;
-        if (slot.state == TP_SLOT_EMPTY)
-            d->used++;
+        if (slot.state == TP_SLOT_LIVE) continue;
+        if (slot.state == TP_SLOT_EMPTY) d->used++;
         if (key.type == TP_STRING && key.len == 7 && key.chars[0] == '_' &&
             (std::memcmp(key.chars, "__get__", 7) == 0 || std::memcmp(key.chars, "__set__", 7) == 0))
             tp->object_hooks = true;
@@ -181,10 +151,8 @@ int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const 
 
 void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
 {
-    if (cap < 8)
-        cap = 8;
-    if (cap > (1 << 26))
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    if (cap < 8) cap = 8;
+    if (cap > (1 << 26)) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     tp_dict_slot* old = d->slots;
     const int32_t oldCap = d->cap;
     d->slots = tp_alloc_dict_slots(tp, cap);
@@ -193,15 +161,14 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
     d->len = 0;
     d->used = 0;
     for (int32_t i = 0; i < oldCap; i++) {
-        if (old[i].state == TP_SLOT_LIVE)
-            _tp_dict_hash_set(tp, d, old[i].hash, old[i].key, old[i].val);
+        if (old[i].state == TP_SLOT_LIVE) _tp_dict_hash_set(tp, d, old[i].hash, old[i].key, old[i].val);
     }
     tp_free_dict_slots(tp, old, oldCap);
 }
 
 int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
 {
-    const tp_obj k = key, v = val; // the arguments may point into the slots that a resize replaces
+    const tp_obj k = key, v = val;  // the arguments may point into the slots that a resize replaces
     const int32_t hash = k.type == TP_STRING ? HashBytes(k.chars, k.len) : tp_hash(tp, k);
     const int32_t n = _tp_dict_probe(tp, d, hash, k);
     if (n != -1) {
@@ -211,7 +178,7 @@ int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const 
     if (d->len >= d->cap / 2)
         _tp_dict_resize(tp, d, d->cap * 2);
     else if (d->used >= d->cap * 3 / 4)
-        _tp_dict_resize(tp, d, d->cap); // clears the deleted slots
+        _tp_dict_resize(tp, d, d->cap);  // clears the deleted slots
     return _tp_dict_hash_set(tp, d, hash, k, v);
 }
 
@@ -227,8 +194,7 @@ int32_t _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, c
 tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
     const int32_t n = _tp_dict_slot_of(tp, d, key);
-    if (n != -1)
-        return d->slots[n].val;
+    if (n != -1) return d->slots[n].val;
     LogMissingKey(tp, d, key);
     tp_raise_value(tp, "(_tp_dict_get) KeyError: ", key);
 }
@@ -236,16 +202,14 @@ tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
     const int32_t n = _tp_dict_slot_of(tp, d, key);
-    if (n == -1)
-        tp_raise_value(tp, "(_tp_dict_del) KeyError: ", key);
+    if (n == -1) tp_raise_value(tp, "(_tp_dict_del) KeyError: ", key);
     d->slots[n].state = TP_SLOT_DELETED;
     d->len--;
 }
 
 int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)
 {
-    if (d->len <= 0)
-        tp_raise(tp, "(_tp_dict_next) RuntimeError");
+    if (d->len <= 0) tp_raise(tp, "(_tp_dict_next) RuntimeError");
     do {
         d->cursor = (d->cursor + 1) & d->mask;
     } while (d->slots[d->cursor].state != TP_SLOT_LIVE);
@@ -266,8 +230,7 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     *block = *src;
     block->reach = 0;
     block->slots = slots;
-    if (slots)
-        std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
+    if (slots) std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
     tp_obj r = DictValue(block, TP_DICT_PLAIN);
     tp_track(tp, r);
     return r;
@@ -275,11 +238,9 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
 
 tp_obj tp_copy(tp_machine* tp, const tp_obj& v)
 {
-    if (v.type == TP_LIST)
-        return tp_list_clone(tp, v);
-    if (v.type == TP_DICT)
-        return tp_dict_clone(tp, v);
+    if (v.type == TP_LIST) return tp_list_clone(tp, v);
+    if (v.type == TP_DICT) return tp_dict_clone(tp, v);
     tp_raise(tp, "(tp_copy) TypeError: ?");
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -57,15 +57,13 @@ tp_obj tp_copy(tp_machine* tp, const tp_obj& v);
 // compared a word at a time without reading past either text.
 __attribute__((always_inline)) inline bool _tp_same_text(const char* a, const char* b, int32_t n)
 {
-    if (a == b)
-        return true;
+    if (a == b) return true;
     if (n >= 8) {
         uint64_t x, y;
         for (int32_t i = 0; i + 8 < n; i += 8) {
             std::memcpy(&x, a + i, 8);
             std::memcpy(&y, b + i, 8);
-            if (x != y)
-                return false;
+            if (x != y) return false;
         }
         std::memcpy(&x, a + n - 8, 8);
         std::memcpy(&y, b + n - 8, 8);
@@ -86,17 +84,15 @@ __attribute__((always_inline)) inline bool _tp_same_text(const char* a, const ch
 
 inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key)
 {
-    if (d->cap == 0)
-        return -1;
+    if (d->cap == 0) return -1;
     const uint32_t mask = static_cast<uint32_t>(d->mask);
     const tp_dict_slot* slots = d->slots;
     uint32_t i = static_cast<uint32_t>(hash);
     for (int32_t left = d->cap; left > 0; left--, i++) {
         const tp_dict_slot& slot = slots[i & mask];
-        if (slot.state == TP_SLOT_EMPTY)
-            return -1;
-        if (slot.hash == hash && slot.state == TP_SLOT_LIVE && slot.key.type == TP_STRING &&
-            slot.key.len == key.len && _tp_same_text(slot.key.chars, key.chars, key.len))
+        if (slot.state == TP_SLOT_EMPTY) return -1;
+        if (slot.hash == hash && slot.state == TP_SLOT_LIVE && slot.key.type == TP_STRING && slot.key.len == key.len &&
+            _tp_same_text(slot.key.chars, key.chars, key.len))
             return static_cast<int32_t>(i & mask);
     }
     return -1;
@@ -105,8 +101,7 @@ inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const
 // The slot holds the string key (a live string key of the same text).
 inline bool _tp_dict_slot_holds(const tp_dict_block* d, int32_t slot, const tp_obj& key)
 {
-    if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(d->cap))
-        return false;
+    if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(d->cap)) return false;
     const tp_dict_slot& s = d->slots[slot];
     return s.state == TP_SLOT_LIVE && s.key.type == TP_STRING && s.key.len == key.len &&
            _tp_same_text(s.key.chars, key.chars, key.len);
@@ -114,9 +109,8 @@ inline bool _tp_dict_slot_holds(const tp_dict_block* d, int32_t slot, const tp_o
 
 inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)
 {
-    if (d->cap == 0)
-        return -1;
+    if (d->cap == 0) return -1;
     return _tp_dict_probe_string(d, HashBytes(key.chars, key.len), key);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

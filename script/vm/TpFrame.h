@@ -32,8 +32,7 @@ inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_ob
     start[0] = globals;
     start[1] = code;
     const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
-    if (top > tp->reg_high)
-        tp->reg_high = top;
+    if (top > tp->reg_high) tp->reg_high = top;
 
     tp_frame_record& f = tp->frames[++tp->cur];
     f.pos = reinterpret_cast<const unsigned char*>(code.chars);
@@ -61,10 +60,9 @@ inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
     tp_obj& last = tp->last_results[tp->cur];
     last = value;
     tp_grey_value(tp, last);
-    if (f.result)
-        *f.result = f.instance ? tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr) : last;
+    if (f.result) *f.result = f.instance ? tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr) : last;
     std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
     tp->cur--;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -7,8 +7,7 @@ namespace tinypy {
 
 tp_obj tp_make_function(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self, tp_obj globals)
 {
-    if (flags & TP_FNC_SCRIPT)
-        tp_verify_code(tp, code);
+    if (flags & TP_FNC_SCRIPT) tp_verify_code(tp, code);
     return tp_make_function_unchecked(tp, flags, native, code, self, globals);
 }
 
@@ -37,8 +36,7 @@ tp_obj tp_make_data(tp_machine* tp, int32_t magic, void* ptr)
 
 void tp_set_release(const tp_obj& data, tp_release_fn release)
 {
-    if (data.type == TP_DATA)
-        data.dblock->release = release;
+    if (data.type == TP_DATA) data.dblock->release = release;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

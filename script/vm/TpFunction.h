@@ -9,8 +9,7 @@ namespace tinypy {
 
 // A function value with a new block. A script function's code is verified first (a bad code string raises
 // a script error). Tracked.
-tp_obj tp_make_function(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self,
-                        tp_obj globals);
+tp_obj tp_make_function(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self, tp_obj globals);
 tp_obj tp_make_script_function(tp_machine* tp, tp_obj code, tp_obj globals);
 tp_obj tp_make_native_function(tp_machine* tp, tp_native_fn native);
 // A native function bound to self (self comes first among its parameters at each call).
@@ -35,4 +34,4 @@ inline tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_nativ
     return r;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

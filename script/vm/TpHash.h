@@ -13,8 +13,7 @@ inline int32_t HashBytes(const void* data, int32_t n)
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     // Unsigned arithmetic wraps in 32 bits; the right shift is the arithmetic one of the signed value.
     uint32_t h = 0;
-    if (n >= 4)
-        h = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    if (n >= 4) h = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     h += static_cast<uint32_t>(n);
     const int32_t step = (n >> 5) + 1;
     for (int32_t i = n; i >= step; i -= step) {
@@ -24,4 +23,4 @@ inline int32_t HashBytes(const void* data, int32_t n)
     return static_cast<int32_t>(h);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -41,8 +41,7 @@ inline void SetCodeText(tp_obj& r, const tp_obj& code, const unsigned char* star
 
 bool Truthy(tp_machine* tp, const tp_obj& v)
 {
-    if (v.type == TP_NUMBER)
-        return v.num != 0;
+    if (v.type == TP_NUMBER) return v.num != 0;
     return tp_truth(tp, v);
 }
 
@@ -50,8 +49,7 @@ bool Truthy(tp_machine* tp, const tp_obj& v)
 bool MayWait(tp_machine* tp, tp_frame_record* f, const unsigned char* pos)
 {
     const tp_obj& code = f->regs[-1];
-    if (!f->calls)
-        f->calls = tp_method_calls_of(tp, code);
+    if (!f->calls) f->calls = tp_method_calls_of(tp, code);
     const auto* first = reinterpret_cast<const unsigned char*>(code.chars);
     return tp_method_call_at(*f->calls, static_cast<int32_t>((pos - first) / 4));
 }
@@ -61,10 +59,9 @@ bool MayWait(tp_machine* tp, tp_frame_record* f, const unsigned char* pos)
 bool ObjectGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, tp_site* site, const tp_obj& object,
                const tp_obj& key, tp_obj* out)
 {
-    tp_obj method; // out may be the object's register, which the binding still needs: written last
+    tp_obj method;  // out may be the object's register, which the binding still needs: written last
     const tp_object_read read = _tp_object_get(tp, site, object, key, out, &method);
-    if (read != TP_OBJECT_READ_METHOD)
-        return read == TP_OBJECT_READ_VALUE;
+    if (read != TP_OBJECT_READ_METHOD) return read == TP_OBJECT_READ_VALUE;
     if ((method.flags & TP_FNC_SCRIPT) && MayWait(tp, f, pos))
         *out = tp_method_waiting(method, object);
     else
@@ -74,23 +71,19 @@ bool ObjectGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, tp_
 
 // Reads that need none of tp_get's special cases: a list item, the next parameter, a dict's own string key
 // or an object's attribute (found through the instruction's lookup site).
-bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const tp_obj& container,
-             const tp_obj& key, tp_obj* out)
+bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const tp_obj& container, const tp_obj& key,
+             tp_obj* out)
 {
     if (container.type == TP_DICT) {
-        if (key.type != TP_STRING)
-            return false;
+        if (key.type != TP_STRING) return false;
         tp_site* site = tp_site_of(tp->sites, pos);
-        if (container.kind == TP_DICT_OBJECT)
-            return ObjectGet(tp, f, pos, site, container, key, out);
+        if (container.kind == TP_DICT_OBJECT) return ObjectGet(tp, f, pos, site, container, key, out);
         const int32_t n = tp_site_find_own(site, container.dict, key);
-        if (n < 0)
-            return false;
+        if (n < 0) return false;
         *out = container.dict->slots[n].val;
         return true;
     }
-    if (container.type != TP_LIST)
-        return false;
+    if (container.type != TP_LIST) return false;
     tp_list_block* list = container.list;
     if (key.type == TP_NONE && list->len > 0) {
         // The next parameter (the most frequent read of a list): copied straight out, then taken from the
@@ -104,18 +97,15 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     }
     if (key.type == TP_NUMBER) {
         int64_t n = tp_int32(key.num);
-        if (n < 0)
-            n += list->len;
-        if (n < 0 || n >= list->len)
-            return false;
+        if (n < 0) n += list->len;
+        if (n < 0 || n >= list->len) return false;
         *out = list->items[n];
         return true;
     }
     if (key.type == TP_STRING) {
         // A list method: it waits for its call where the code allows it (the general read binds it).
         const tp_native_fn method = _tp_list_method(key);
-        if (!method || !MayWait(tp, f, pos))
-            return false;
+        if (!method || !MayWait(tp, f, pos)) return false;
         *out = tp_list_method_waiting(method, container);
         return true;
     }
@@ -137,11 +127,9 @@ inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_b
 // Stores a dict's string key whose slot the instruction's site still knows; false when the key must be put.
 bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const tp_obj& key, const tp_obj& value)
 {
-    if (key.type != TP_STRING)
-        return false;
+    if (key.type != TP_STRING) return false;
     const int32_t n = tp_site_check_own(tp_site_of(tp->sites, pos), d, key);
-    if (n < 0)
-        return false;
+    if (n < 0) return false;
     d->slots[n].val = value;
     tp_grey_value(tp, key);
     tp_grey_value(tp, value);
@@ -152,11 +140,10 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
 inline void ReturnedTo(tp_machine* tp, tp_obj* result)
 {
     tp_frame_record& caller = tp->frames[tp->cur];
-    if (result && caller.pending == result)
-        caller.pending = nullptr;
+    if (result && caller.pending == result) caller.pending = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // Script-to-script calls do not nest native calls: CALL pushes the callee's frame and this loop goes on with
 // it, RETURN pops it and goes back to the caller. Only calls that go through native code (native functions,
@@ -168,15 +155,13 @@ int tp_step(tp_machine* tp)
 #define INVALID64 INVALID16, INVALID16, INVALID16, INVALID16
     // Every byte value has an entry: 49 .. 255 raise the invalid-instruction error.
     static const void* const kHandlers[] = {
-        &&L_EOF,    &&L_ADD,    &&L_SUB,    &&L_MUL,    &&L_DIV,    &&L_POW,    &&L_BITAND, &&L_BITOR,
-        &&L_CMP,    &&L_GET,    &&L_SET,    &&L_NUMBER, &&L_STRING, &&L_GGET,   &&L_GSET,   &&L_MOVE,
-        &&L_DEF,    &&L_PASS,   &&L_JUMP,   &&L_CALL,   &&L_RETURN, &&L_IF,     &&L_DEBUG,  &&L_EQ,
-        &&L_LE,     &&L_LT,     &&L_DICT,   &&L_LIST,   &&L_NONE,   &&L_LEN,    &&L_POS,    &&L_PARAMS,
-        &&L_IGET,   &&L_FILE,   &&L_NAME,   &&L_NE,     &&L_HAS,    &&L_RAISE,  &&L_SETJMP, &&L_MOD,
-        &&L_LSH,    &&L_RSH,    &&L_ITER,   &&L_DEL,    &&L_REGS,   &&L_BITXOR, &&L_IFN,    &&L_NOT,
-        &&L_BITNOT,
-        INVALID64,  INVALID64,  INVALID64,  INVALID4,   INVALID4,   INVALID4,   &&L_INVALID, &&L_INVALID,
-        &&L_INVALID,
+        &&L_EOF,    &&L_ADD,     &&L_SUB,     &&L_MUL,     &&L_DIV,    &&L_POW,   &&L_BITAND, &&L_BITOR, &&L_CMP,
+        &&L_GET,    &&L_SET,     &&L_NUMBER,  &&L_STRING,  &&L_GGET,   &&L_GSET,  &&L_MOVE,   &&L_DEF,   &&L_PASS,
+        &&L_JUMP,   &&L_CALL,    &&L_RETURN,  &&L_IF,      &&L_DEBUG,  &&L_EQ,    &&L_LE,     &&L_LT,    &&L_DICT,
+        &&L_LIST,   &&L_NONE,    &&L_LEN,     &&L_POS,     &&L_PARAMS, &&L_IGET,  &&L_FILE,   &&L_NAME,  &&L_NE,
+        &&L_HAS,    &&L_RAISE,   &&L_SETJMP,  &&L_MOD,     &&L_LSH,    &&L_RSH,   &&L_ITER,   &&L_DEL,   &&L_REGS,
+        &&L_BITXOR, &&L_IFN,     &&L_NOT,     &&L_BITNOT,  INVALID64,  INVALID64, INVALID64,  INVALID4,  INVALID4,
+        INVALID4,   &&L_INVALID, &&L_INVALID, &&L_INVALID,
     };
     static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 256, "one handler per byte value");
 #undef INVALID4
@@ -194,77 +179,75 @@ int tp_step(tp_machine* tp)
 #define RA regs[pos[1]]
 #define RB regs[pos[2]]
 #define RC regs[pos[3]]
-#define CODE regs[-1]    // the frame's code and globals sit before its register 0
+#define CODE regs[-1]  // the frame's code and globals sit before its register 0
 #define GLOBALS regs[-2]
 #define VA (pos[1])
 #define VC (pos[3])
 #define UVBC (static_cast<int32_t>((pos[2] << 8) | pos[3]))
 #define SVBC (static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(UVBC))))
 #define DISPATCH() goto* kHandlers[pos[0]]
-#define NEXT(words)                                                                                          \
-    do {                                                                                                     \
-        pos += 4 * (words);                                                                                  \
-        DISPATCH();                                                                                          \
+#define NEXT(words)                                                                                                    \
+    do {                                                                                                               \
+        pos += 4 * (words);                                                                                            \
+        DISPATCH();                                                                                                    \
     } while (0)
-#define LOAD_FRAME()                                                                                         \
-    do {                                                                                                     \
-        index = tp->cur;                                                                                     \
-        f = &tp->frames[index];                                                                              \
-        pos = f->pos;                                                                                        \
-        regs = f->regs;                                                                                      \
+#define LOAD_FRAME()                                                                                                   \
+    do {                                                                                                               \
+        index = tp->cur;                                                                                               \
+        f = &tp->frames[index];                                                                                        \
+        pos = f->pos;                                                                                                  \
+        regs = f->regs;                                                                                                \
     } while (0)
-#define BINARY(op, fn)                                                                                       \
-    do {                                                                                                     \
-        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)                                                    \
-            SetNumber(RA, RB.num op RC.num);                                                                 \
-        else                                                                                                 \
-            RA = fn(tp, RB, RC);                                                                             \
-        NEXT(1);                                                                                             \
+#define BINARY(op, fn)                                                                                                 \
+    do {                                                                                                               \
+        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)                                                              \
+            SetNumber(RA, RB.num op RC.num);                                                                           \
+        else                                                                                                           \
+            RA = fn(tp, RB, RC);                                                                                       \
+        NEXT(1);                                                                                                       \
     } while (0)
 // The integer operators on numbers (x and y, truncated), otherwise the operator function (its errors).
-#define INTEGER(expr, fn)                                                                                    \
-    do {                                                                                                     \
-        const tp_obj& b = RB;                                                                                \
-        const tp_obj& c = RC;                                                                                \
-        if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                    \
-            const int32_t x = tp_int32(b.num), y = tp_int32(c.num);                                          \
-            SetNumber(RA, expr);                                                                             \
-        } else {                                                                                             \
-            RA = fn(tp, b, c);                                                                               \
-        }                                                                                                    \
-        NEXT(1);                                                                                             \
+#define INTEGER(expr, fn)                                                                                              \
+    do {                                                                                                               \
+        const tp_obj& b = RB;                                                                                          \
+        const tp_obj& c = RC;                                                                                          \
+        if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
+            const int32_t x = tp_int32(b.num), y = tp_int32(c.num);                                                    \
+            SetNumber(RA, expr);                                                                                       \
+        } else {                                                                                                       \
+            RA = fn(tp, b, c);                                                                                         \
+        }                                                                                                              \
+        NEXT(1);                                                                                                       \
     } while (0)
-#define COMPARE(numeric, general)                                                                            \
-    do {                                                                                                     \
-        const tp_obj& b = RB;                                                                                \
-        const tp_obj& c = RC;                                                                                \
-        if (b.type == TP_NUMBER && c.type == TP_NUMBER)                                                      \
-            SetTruth(RA, numeric);                                                                           \
-        else                                                                                                 \
-            SetTruth(RA, general);                                                                           \
-        NEXT(1);                                                                                             \
+#define COMPARE(numeric, general)                                                                                      \
+    do {                                                                                                               \
+        const tp_obj& b = RB;                                                                                          \
+        const tp_obj& c = RC;                                                                                          \
+        if (b.type == TP_NUMBER && c.type == TP_NUMBER)                                                                \
+            SetTruth(RA, numeric);                                                                                     \
+        else                                                                                                           \
+            SetTruth(RA, general);                                                                                     \
+        NEXT(1);                                                                                                       \
     } while (0)
 
     LOAD_FRAME();
     DISPATCH();
 
-L_EOF: {
+L_EOF : {
     tp_obj* result = f->result;
     f->pos = pos;
     tp_pop_frame(tp, tp_None);
     ReturnedTo(tp, result);
-    if (tp->cur < level)
-        return 0;
+    if (tp->cur < level) return 0;
     LOAD_FRAME();
     DISPATCH();
 }
-L_RETURN: {
+L_RETURN : {
     tp_obj* result = f->result;
     f->pos = pos;
     tp_pop_frame(tp, RA);
     ReturnedTo(tp, result);
-    if (tp->cur < level)
-        return 0;
+    if (tp->cur < level) return 0;
     LOAD_FRAME();
     DISPATCH();
 }
@@ -288,7 +271,7 @@ L_BITXOR:
 L_BITNOT:
     RA = tp_bitwise_not(tp, RB);
     NEXT(1);
-L_MOD: {
+L_MOD : {
     const tp_obj& b = RB;
     const tp_obj& c = RC;
     if (b.type == TP_NUMBER && c.type == TP_NUMBER) {
@@ -320,11 +303,11 @@ L_LT:
 L_NOT:
     SetTruth(RA, !tp_truth(tp, RB));
     NEXT(1);
-L_GET: {
+L_GET : {
     // The fast paths read container and key completely before they write the result (which may be either).
     tp_obj& out = RA;
     if (!FastGet(tp, f, pos, RB, RC, &out)) {
-        f->pending = &out; // a "__get__" hook may run script code
+        f->pending = &out;  // a "__get__" hook may run script code
         const tp_obj r = tp_get(tp, RB, RC);
         f->pending = nullptr;
         out = r;
@@ -332,10 +315,9 @@ L_GET: {
     tp_grey_value(tp, out);
     NEXT(1);
 }
-L_SET: {
+L_SET : {
     tp_obj& container = RA;
-    if (container.type == TP_DICT &&
-        (container.kind != TP_DICT_OBJECT || !_tp_object_hooks_possible(tp, container))) {
+    if (container.type == TP_DICT && (container.kind != TP_DICT_OBJECT || !_tp_object_hooks_possible(tp, container))) {
         if (!FastSet(tp, pos, container.dict, RB, RC)) {
             const int32_t n = _tp_dict_put_grey(tp, container.dict, RB, RC);
             tp_site_remember_own(tp_site_of(tp->sites, pos), n);
@@ -345,13 +327,13 @@ L_SET: {
     }
     NEXT(1);
 }
-L_NUMBER: {
+L_NUMBER : {
     double v;
     std::memcpy(&v, pos + 4, sizeof v);
     SetNumber(RA, v);
     NEXT(3);
 }
-L_STRING: {
+L_STRING : {
     const int32_t n = UVBC;
     const tp_obj& code = CODE;
     SetCodeText(RA, code, pos + 4, n);
@@ -372,7 +354,7 @@ L_STRING: {
     pos = next;
     DISPATCH();
 }
-L_GGET: {
+L_GGET : {
     const tp_obj& key = RB;
     if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &RA)) {
         tp_grey_value(tp, RA);
@@ -395,7 +377,7 @@ L_GSET:
 L_MOVE:
     RA = RB;
     NEXT(1);
-L_DEF: {
+L_DEF : {
     const int32_t words = SVBC;
     tp_obj body;
     SetCodeText(body, CODE, pos + 4, (words - 1) * 4);
@@ -406,7 +388,7 @@ L_PASS:
     NEXT(1);
 L_JUMP:
     NEXT(SVBC);
-L_CALL: {
+L_CALL : {
     const tp_obj fn = RB;
     const tp_obj params = RC;
     tp_obj* result = &RA;
@@ -430,7 +412,7 @@ L_CALL: {
     if (fn.type == TP_DICT && fn.kind == TP_DICT_PLAIN && params.type == TP_LIST) {
         const tp_class_call how = _tp_call_class(tp, pos, fn, params, result);
         if (how == TP_CLASS_CALL_FRAME) {
-            LOAD_FRAME(); // the "__init__" frame
+            LOAD_FRAME();  // the "__init__" frame
             DISPATCH();
         }
         if (how == TP_CLASS_CALL_DONE) {
@@ -458,7 +440,7 @@ L_CALL: {
     *result = r;
     tp_grey_value(tp, r);
     if (tp->cur != index) {
-        LOAD_FRAME(); // a frame was left on top (an import): it runs first
+        LOAD_FRAME();  // a frame was left on top (an import): it runs first
         DISPATCH();
     }
     NEXT(1);
@@ -467,7 +449,7 @@ L_IF:
     NEXT(Truthy(tp, RA) ? 2 : 1);
 L_IFN:
     NEXT(Truthy(tp, RA) ? 1 : 2);
-L_DEBUG: {
+L_DEBUG : {
     tp_obj label = tp_make_string("_DEBUG:");
     tp_params_from_args(tp, label, tp_number(VA), RA);
     tp_log_params(tp);
@@ -486,9 +468,9 @@ L_LEN:
     RA = tp_len(tp, RB);
     NEXT(1);
 L_POS:
-    f->line_at = pos; // the line number and text stay in the instruction
+    f->line_at = pos;  // the line number and text stay in the instruction
     NEXT(VA + 1);
-L_PARAMS: {
+L_PARAMS : {
     // The level's parameter list, made the current parameters and filled for the call that follows.
     const int32_t n = VC;
     const tp_obj& params = tp->params_lists.list->items[index];
@@ -510,10 +492,9 @@ L_PARAMS: {
     RA = params;
     NEXT(1);
 }
-L_IGET: {
+L_IGET : {
     tp_obj r;
-    if (tp_get_if_present(tp, &r, RB, RC))
-        RA = r;
+    if (tp_get_if_present(tp, &r, RB, RC)) RA = r;
     NEXT(1);
 }
 L_FILE:
@@ -531,18 +512,16 @@ L_HAS:
     NEXT(1);
 L_RAISE:
     tp_throw(tp, RA);
-L_SETJMP: {
+L_SETJMP : {
     const int32_t distance = SVBC;
     f->handler = distance ? pos + distance * 4 : nullptr;
     NEXT(1);
 }
-L_ITER: {
+L_ITER : {
     tp_obj& counter = RC;
-    if (counter.type != TP_NUMBER)
-        tp_raise(tp, "(tp_iter) TypeError: iteration over non-sequence");
+    if (counter.type != TP_NUMBER) tp_raise(tp, "(tp_iter) TypeError: iteration over non-sequence");
     const double n = counter.num;
-    if (!(n < tp_len_raw(tp, RB)))
-        NEXT(1); // the loop's exit jump
+    if (!(n < tp_len_raw(tp, RB))) NEXT(1);  // the loop's exit jump
     tp_obj item;
     const tp_obj& seq = RB;
     if (seq.type == TP_LIST && n >= 0)
@@ -551,8 +530,7 @@ L_ITER: {
         item = tp_iter(tp, seq, counter);
     RA = item;
     tp_grey_value(tp, item);
-    if (counter.type == TP_NUMBER)
-        counter.num = n + 1;
+    if (counter.type == TP_NUMBER) counter.num = n + 1;
     NEXT(2);
 }
 L_DEL:
@@ -587,4 +565,4 @@ L_INVALID:
 #undef COMPARE
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -57,7 +57,7 @@ enum tp_opcode : uint8_t {
     TP_IIFN,
     TP_INOT,
     TP_IBITNOT,
-    TP_ITOTAL // number of opcodes (49)
+    TP_ITOTAL  // number of opcodes (49)
 };
 
 // Runs the current frame from its stored instruction position until it returns. Script functions it calls
@@ -65,4 +65,4 @@ enum tp_opcode : uint8_t {
 // native code nest a run loop. Every other way out is a raised exception. Returns 0.
 int tp_step(tp_machine* tp);
 
-} // namespace tinypy
+}  // namespace tinypy

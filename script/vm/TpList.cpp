@@ -27,8 +27,7 @@ tp_obj* AllocItems(tp_machine* tp, int32_t n)
 
 void FreeItems(tp_machine* tp, tp_obj* allocation, int32_t n)
 {
-    if (allocation)
-        tp_free_block(tp, allocation, sizeof(tp_obj) * static_cast<size_t>(n));
+    if (allocation) tp_free_block(tp, allocation, sizeof(tp_obj) * static_cast<size_t>(n));
 }
 
 // Moves the items back to the start of the allocation, which gives the free places before them to the end.
@@ -45,13 +44,11 @@ void Grow(tp_machine* tp, tp_list_block* list)
 {
     if (list->front > 0) {
         Rebase(list);
-        if (list->len < list->cap)
-            return;
+        if (list->len < list->cap) return;
     }
-    if (list->cap >= INT32_MAX / 2)
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    if (list->cap >= INT32_MAX / 2) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     const int32_t cap = list->cap ? list->cap * 2 : 1;
-    tp_obj* items = AllocItems(tp, cap); // raises with the list unchanged
+    tp_obj* items = AllocItems(tp, cap);  // raises with the list unchanged
     if (list->len > 0)
         std::memcpy(static_cast<void*>(items), list->items, sizeof(tp_obj) * static_cast<size_t>(list->len));
     FreeItems(tp, list->items, list->cap);
@@ -63,7 +60,7 @@ void Grow(tp_machine* tp, tp_list_block* list)
 // so every scan is bounded by the range itself.
 class Sorter {
 public:
-    Sorter(tp_machine* tp, tp_obj* items) : tp_(tp), items_(items) {}
+    Sorter(tp_machine* tp, tp_obj* items) : mTp(tp), mItems(items) {}
 
     void Sort(int32_t lo, int32_t hi, int depth)
     {
@@ -75,12 +72,9 @@ public:
             int32_t i = lo, j = hi;
             const tp_obj pivot = MedianOfThree(lo, lo + (hi - lo) / 2, hi);
             while (i <= j) {
-                while (i <= hi && Less(items_[i], pivot))
-                    i++;
-                while (j >= lo && Less(pivot, items_[j]))
-                    j--;
-                if (i <= j)
-                    std::swap(items_[i++], items_[j--]);
+                while (i <= hi && Less(mItems[i], pivot)) i++;
+                while (j >= lo && Less(pivot, mItems[j])) j--;
+                if (i <= j) std::swap(mItems[i++], mItems[j--]);
             }
             // Recurse into the smaller part, loop over the larger one.
             if (j - lo < hi - i) {
@@ -98,31 +92,28 @@ private:
     bool Less(const tp_obj& a, const tp_obj& b)
     {
         if (a.type == TP_NUMBER && b.type == TP_NUMBER)
-            return a.num - b.num < 0; // tp_cmp's sign of the difference, without the call
-        return tp_cmp(tp_, a, b) < 0;
+            return a.num - b.num < 0;  // tp_cmp's sign of the difference, without the call
+        return tp_cmp(mTp, a, b) < 0;
     }
 
     tp_obj MedianOfThree(int32_t a, int32_t b, int32_t c)
     {
-        if (Less(items_[b], items_[a]))
-            std::swap(items_[a], items_[b]);
-        if (Less(items_[c], items_[b]))
-            std::swap(items_[b], items_[c]);
-        if (Less(items_[b], items_[a]))
-            std::swap(items_[a], items_[b]);
-        return items_[b];
+        if (Less(mItems[b], mItems[a])) std::swap(mItems[a], mItems[b]);
+        if (Less(mItems[c], mItems[b])) std::swap(mItems[b], mItems[c]);
+        if (Less(mItems[b], mItems[a])) std::swap(mItems[a], mItems[b]);
+        return mItems[b];
     }
 
     void InsertionSort(int32_t lo, int32_t hi)
     {
         for (int32_t i = lo + 1; i <= hi; i++) {
-            tp_obj v = items_[i];
+            tp_obj v = mItems[i];
             int32_t j = i;
-            while (j > lo && Less(v, items_[j - 1])) {
-                items_[j] = items_[j - 1];
+            while (j > lo && Less(v, mItems[j - 1])) {
+                mItems[j] = mItems[j - 1];
                 j--;
             }
-            items_[j] = v;
+            mItems[j] = v;
         }
     }
 
@@ -130,12 +121,9 @@ private:
     {
         for (;;) {
             int32_t child = 2 * root + 1;
-            if (child >= n)
-                return;
-            if (child + 1 < n && Less(base[child], base[child + 1]))
-                child++;
-            if (!Less(base[root], base[child]))
-                return;
+            if (child >= n) return;
+            if (child + 1 < n && Less(base[child], base[child + 1])) child++;
+            if (!Less(base[root], base[child])) return;
             std::swap(base[root], base[child]);
             root = child;
         }
@@ -143,18 +131,17 @@ private:
 
     void HeapSort(int32_t lo, int32_t hi)
     {
-        tp_obj* base = items_ + lo;
+        tp_obj* base = mItems + lo;
         int32_t n = hi - lo + 1;
-        for (int32_t i = n / 2 - 1; i >= 0; i--)
-            SiftDown(base, i, n);
+        for (int32_t i = n / 2 - 1; i >= 0; i--) SiftDown(base, i, n);
         for (int32_t end = n - 1; end > 0; end--) {
             std::swap(base[0], base[end]);
             SiftDown(base, 0, end);
         }
     }
 
-    tp_machine* tp_;
-    tp_obj* items_;
+    tp_machine* mTp;
+    tp_obj* mItems;
 };
 
 // An untracked list block with room for cap items (none when cap is 0).
@@ -178,7 +165,7 @@ tp_list_block* SelfList(tp_machine* tp)
     return tp_next_param(tp, TP_LIST).list;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_make_list(tp_machine* tp)
 {
@@ -196,18 +183,15 @@ tp_obj tp_make_list_room(tp_machine* tp, int32_t cap)
 
 tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values)
 {
-    if (n < 0)
-        n = 0;
+    if (n < 0) n = 0;
     const int32_t cap = n > 1 ? n : 1;
     tp_list_block* block = NewBlock(tp, cap);
-    if (n > 0)
-        std::memcpy(static_cast<void*>(block->items), values, sizeof(tp_obj) * static_cast<size_t>(n));
+    if (n > 0) std::memcpy(static_cast<void*>(block->items), values, sizeof(tp_obj) * static_cast<size_t>(n));
     block->len = n;
     tp_obj r = ListValue(block);
     tp_track(tp, r);
     for (int32_t i = 0; i < n; i++) {
-        if (tp_refers_to_block(block->items[i]))
-            block->holds_blocks = 1;
+        if (tp_refers_to_block(block->items[i])) block->holds_blocks = 1;
         tp_grey_value(tp, block->items[i]);
     }
     return r;
@@ -225,8 +209,7 @@ void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n)
     list->len = 0;
     if (list->cap + list->front < n + 1) {
         int32_t room = 4;
-        while (room < n + 1)
-            room *= 2;
+        while (room < n + 1) room *= 2;
         tp_obj* items = AllocItems(tp, room);
         FreeItems(tp, _tp_list_allocation(list), list->cap + list->front);
         list->items = items;
@@ -238,13 +221,10 @@ void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n)
 
 void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
 {
-    const tp_obj value = v; // v may point into the array that is about to move
-    if (tp_refers_to_block(value))
-        list->holds_blocks = 1;
-    if (pos < 0)
-        pos = 0;
-    if (pos > list->len)
-        pos = list->len;
+    const tp_obj value = v;  // v may point into the array that is about to move
+    if (tp_refers_to_block(value)) list->holds_blocks = 1;
+    if (pos < 0) pos = 0;
+    if (pos > list->len) pos = list->len;
     if (pos == 0 && list->front > 0) {
         // A free place in front: no item moves.
         list->items--;
@@ -254,8 +234,7 @@ void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const
         list->len++;
         return;
     }
-    if (list->len >= list->cap)
-        Grow(tp, list);
+    if (list->len >= list->cap) Grow(tp, list);
     std::memmove(static_cast<void*>(list->items + pos + 1), list->items + pos,
                  sizeof(tp_obj) * static_cast<size_t>(list->len - pos));
     list->items[pos] = value;
@@ -265,10 +244,8 @@ void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const
 void _tp_list_append_raw(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 {
     const tp_obj value = v;
-    if (tp_refers_to_block(value))
-        list->holds_blocks = 1;
-    if (list->len >= list->cap)
-        Grow(tp, list);
+    if (tp_refers_to_block(value)) list->holds_blocks = 1;
+    if (list->len >= list->cap) Grow(tp, list);
     list->items[list->len++] = value;
 }
 
@@ -287,27 +264,22 @@ void _tp_list_append_grey(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 
 tp_obj _tp_list_get(tp_machine* tp, tp_list_block* list, int32_t pos)
 {
-    if (pos < 0 || pos >= list->len)
-        tp_raise(tp, "(_tp_list_get) KeyError: index out of bounds");
+    if (pos < 0 || pos >= list->len) tp_raise(tp, "(_tp_list_get) KeyError: index out of bounds");
     return list->items[pos];
 }
 
 void _tp_list_set(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
 {
-    if (pos < 0 || pos >= list->len)
-        tp_raise(tp, "(_tp_list_set) KeyError");
-    if (tp_refers_to_block(v))
-        list->holds_blocks = 1;
+    if (pos < 0 || pos >= list->len) tp_raise(tp, "(_tp_list_set) KeyError");
+    if (tp_refers_to_block(v)) list->holds_blocks = 1;
     list->items[pos] = v;
     tp_grey_value(tp, v);
 }
 
 tp_obj _tp_list_pop(tp_machine* tp, tp_list_block* list, int32_t pos)
 {
-    if (pos < 0 || pos >= list->len)
-        tp_raise(tp, "(_tp_list_pop) KeyError: index out of bounds");
-    if (pos == 0)
-        return _tp_list_take_front(list);
+    if (pos < 0 || pos >= list->len) tp_raise(tp, "(_tp_list_pop) KeyError: index out of bounds");
+    if (pos == 0) return _tp_list_take_front(list);
     tp_obj r = list->items[pos];
     std::memmove(static_cast<void*>(list->items + pos), list->items + pos + 1,
                  sizeof(tp_obj) * static_cast<size_t>(list->len - pos - 1));
@@ -318,8 +290,7 @@ tp_obj _tp_list_pop(tp_machine* tp, tp_list_block* list, int32_t pos)
 int32_t _tp_list_search(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 {
     for (int32_t i = 0; i < list->len; i++) {
-        if (tp_equal(tp, v, list->items[i]))
-            return i;
+        if (tp_equal(tp, v, list->items[i])) return i;
     }
     return -1;
 }
@@ -339,19 +310,16 @@ tp_obj tp_list_clone(tp_machine* tp, const tp_obj& source)
 
 void tp_list_sort(tp_machine* tp, tp_list_block* list)
 {
-    if (list->len < 2)
-        return;
+    if (list->len < 2) return;
     int depth = 0;
-    for (int32_t n = list->len; n > 1; n >>= 1)
-        depth += 2;
+    for (int32_t n = list->len; n > 1; n >>= 1) depth += 2;
     Sorter(tp, list->items).Sort(0, list->len - 1, depth);
 }
 
 void tp_list_extend(tp_machine* tp, tp_list_block* dst, tp_list_block* src)
 {
-    const int32_t n = src->len; // src may be dst, which grows meanwhile
-    for (int32_t i = 0; i < n; i++)
-        _tp_list_append_grey(tp, dst, src->items[i]);
+    const int32_t n = src->len;  // src may be dst, which grows meanwhile
+    for (int32_t i = 0; i < n; i++) _tp_list_append_grey(tp, dst, src->items[i]);
 }
 
 tp_obj tp_list_append_method(tp_machine* tp)
@@ -365,8 +333,7 @@ tp_obj tp_list_pop_method(tp_machine* tp)
 {
     tp_list_block* self = SelfList(tp);
     int32_t pos = self->len - 1;
-    if (tp_params_left(tp) > 0)
-        pos = tp_int32(tp_next_param(tp, TP_NUMBER).num);
+    if (tp_params_left(tp) > 0) pos = tp_int32(tp_next_param(tp, TP_NUMBER).num);
     return _tp_list_pop(tp, self, pos);
 }
 
@@ -374,8 +341,7 @@ tp_obj tp_list_remove_method(tp_machine* tp)
 {
     tp_list_block* self = SelfList(tp);
     int32_t n = _tp_list_search(tp, self, tp_next_param(tp));
-    if (n >= 0)
-        _tp_list_pop(tp, self, n);
+    if (n >= 0) _tp_list_pop(tp, self, n);
     return tp_None;
 }
 
@@ -383,8 +349,7 @@ tp_obj tp_list_index_method(tp_machine* tp)
 {
     tp_list_block* self = SelfList(tp);
     int32_t n = _tp_list_search(tp, self, tp_next_param(tp));
-    if (n < 0)
-        tp_raise(tp, "(tp_index) ValueError: list.index(x): x not in list");
+    if (n < 0) tp_raise(tp, "(tp_index) ValueError: list.index(x): x not in list");
     return tp_number(n);
 }
 
@@ -408,14 +373,11 @@ tp_obj tp_list_insert_method(tp_machine* tp)
     tp_obj v = tp_next_param(tp);
     // Positions outside the list are taken as Python takes them: negative ones count from the end, then
     // the position is clamped to 0 .. length.
-    if (pos < 0)
-        pos += self->len;
-    if (pos < 0)
-        pos = 0;
-    if (pos > self->len)
-        pos = self->len;
+    if (pos < 0) pos += self->len;
+    if (pos < 0) pos = 0;
+    if (pos > self->len) pos = self->len;
     _tp_list_insert_grey(tp, self, static_cast<int32_t>(pos), v);
     return tp_None;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -57,8 +57,7 @@ inline void _tp_list_clear_for_params(tp_list_block* list)
 {
     const int32_t room = list->cap + list->front;
     list->len = 0;
-    if (room < 2)
-        return;
+    if (room < 2) return;
     list->items = _tp_list_allocation(list) + 1;
     list->front = 1;
     list->cap = room - 1;
@@ -77,4 +76,4 @@ inline tp_obj _tp_list_take_front(tp_list_block* list)
     return r;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

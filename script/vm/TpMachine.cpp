@@ -17,8 +17,7 @@ namespace {
 tp_list_block* NewGcList()
 {
     void* list = std::calloc(1, sizeof(tp_list_block));
-    if (!list)
-        tp_fatal(nullptr, "tinypy: out of memory");
+    if (!list) tp_fatal(nullptr, "tinypy: out of memory");
     return static_cast<tp_list_block*>(list);
 }
 
@@ -35,13 +34,12 @@ bool StressRequested()
     return value && value[0] && std::strcmp(value, "0") != 0;
 }
 
-} // namespace
+}  // namespace
 
 tp_machine* tp_machine_init()
 {
     auto* tp = static_cast<tp_machine*>(std::calloc(1, sizeof(tp_machine)));
-    if (!tp)
-        tp_fatal(nullptr, "tinypy: out of memory");
+    if (!tp) tp_fatal(nullptr, "tinypy: out of memory");
     tp->cur = 0;
     tp->run_depth = 0;
     tp->exception = tp_None;
@@ -49,8 +47,7 @@ tp_machine* tp_machine_init()
     // The root is never on a collector list, so no sweep frees it.
     tp->root.type = TP_LIST;
     tp->root.list = NewGcList();
-    for (int i = 0; i < 256; i++)
-        tp->chars[i][0] = static_cast<char>(i);
+    for (int i = 0; i < 256; i++) tp->chars[i][0] = static_cast<char>(i);
     tp->white = NewGcList();
     tp->grey = NewGcList();
     tp->black = NewGcList();
@@ -58,16 +55,14 @@ tp_machine* tp_machine_init()
     tp->ticks = 0;
 
     tp->regs_list = tp_make_list(tp);
-    tp->regs_list.list->holds_blocks = 1; // registers are written directly
-    for (int i = 0; i < TP_REGS; i++)
-        _tp_list_append_raw(tp, tp->regs_list.list, tp_None);
+    tp->regs_list.list->holds_blocks = 1;  // registers are written directly
+    for (int i = 0; i < TP_REGS; i++) _tp_list_append_raw(tp, tp->regs_list.list, tp_None);
 
     tp->builtins = tp_make_dict(tp);
     tp->modules = tp_make_dict(tp);
 
     tp->params_lists = tp_make_list(tp);
-    for (int i = 0; i < TP_FRAMES; i++)
-        _tp_list_append_grey(tp, tp->params_lists.list, tp_make_list(tp));
+    for (int i = 0; i < TP_FRAMES; i++) _tp_list_append_grey(tp, tp->params_lists.list, tp_make_list(tp));
     tp->params = tp->params_lists.list->items[0];
 
     _tp_list_append_raw(tp, tp->root.list, tp->builtins);
@@ -92,8 +87,7 @@ tp_machine* tp_machine_init()
 void tp_set_argv(tp_machine* tp, int argc, const char* const* argv)
 {
     tp_obj list = tp_make_list(tp);
-    for (int i = 1; i < argc; i++)
-        _tp_list_append_grey(tp, list.list, tp_make_string(argv[i]));
+    for (int i = 1; i < argc; i++) _tp_list_append_grey(tp, list.list, tp_make_string(argv[i]));
     SetKey(tp, tp->builtins, "ARGV", list);
 }
 
@@ -114,8 +108,7 @@ int32_t tp_frame_lineno(const tp_frame_record& f)
 
 tp_obj tp_frame_line(const tp_frame_record& f)
 {
-    if (!f.line_at)
-        return tp_make_string_n(tp_empty_text, 0);
+    if (!f.line_at) return tp_make_string_n(tp_empty_text, 0);
     // The text sits in the VA words after the instruction, VA * 4 - 1 bytes of it, inside the frame's code.
     tp_obj r = tp_make_string_n(reinterpret_cast<const char*>(f.line_at + 4), f.line_at[1] * 4 - 1);
     r.sblock = tp_frame_code(f).sblock;
@@ -127,4 +120,4 @@ void tp_set_gc_stress(tp_machine* tp, bool on)
     tp->gc_stress = on;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -10,9 +10,9 @@
 
 namespace tinypy {
 
-constexpr int TP_FRAMES = 256;         // frame records; index 0 never runs a frame
-constexpr int TP_REGS = 16384;         // registers shared by all frames as a stack
-constexpr int TP_FRAME_ROOM = 260;     // globals, code and 258 registers must fit above a new frame's start
+constexpr int TP_FRAMES = 256;      // frame records; index 0 never runs a frame
+constexpr int TP_REGS = 16384;      // registers shared by all frames as a stack
+constexpr int TP_FRAME_ROOM = 260;  // globals, code and 258 registers must fit above a new frame's start
 
 // A running frame. Its globals and code (the string holding its instruction words) sit in the two registers
 // before its register 0 (read them with tp_frame_globals and tp_frame_code).
@@ -26,8 +26,8 @@ struct tp_frame_record {
     // The POS instruction that ran last, or null: it holds the line number and the source line's text
     // (read them with tp_frame_lineno and tp_frame_line).
     const unsigned char* line_at;
-    int32_t cregs;                 // register count, set by REGS
-    int32_t noted;                 // which of fname and name this frame has set (TP_NOTED_FILE, TP_NOTED_NAME)
+    int32_t cregs;  // register count, set by REGS
+    int32_t noted;  // which of fname and name this frame has set (TP_NOTED_FILE, TP_NOTED_NAME)
     // While the frame waits in a CALL or GET that runs script code: the register that receives its result.
     // An exception that comes back through that call and resumes this frame's handler leaves none there.
     tp_obj* pending;
@@ -63,40 +63,40 @@ struct tp_machine {
     tp_obj builtins;
     tp_obj modules;
     tp_frame_record frames[TP_FRAMES];
-    tp_obj params_lists;    // one parameter list per frame index
-    tp_obj params;          // parameter list of the call being made or served
-    tp_obj regs_list;       // exactly TP_REGS values
-    tp_obj* reg_base;       // first item of regs_list; the list never grows
-    tp_obj root;            // everything reachable from here survives collection
-    int32_t run_depth;      // nested run loops; 0 means a raised exception is fatal
-    tp_obj exception;       // last exception raised
-    char chars[256][2];     // one-character texts, entry i holding the byte i and a zero byte
-    int32_t cur;            // current frame index, 0 when no frame runs
-    tp_list_block* white;   // collector lists (not script values)
+    tp_obj params_lists;   // one parameter list per frame index
+    tp_obj params;         // parameter list of the call being made or served
+    tp_obj regs_list;      // exactly TP_REGS values
+    tp_obj* reg_base;      // first item of regs_list; the list never grows
+    tp_obj root;           // everything reachable from here survives collection
+    int32_t run_depth;     // nested run loops; 0 means a raised exception is fatal
+    tp_obj exception;      // last exception raised
+    char chars[256][2];    // one-character texts, entry i holding the byte i and a zero byte
+    int32_t cur;           // current frame index, 0 when no frame runs
+    tp_list_block* white;  // collector lists (not script values)
     tp_list_block* grey;
     tp_list_block* black;
-    int32_t ticks;          // tracked allocations since the last full collection
-    int32_t survivors;      // blocks made before the last cycle that survived its sweep (a cycle lasts at
-                            // least as many ticks)
-    int64_t trace_work;     // values greyed by the tracing of the current cycle
-    int64_t last_trace_work; // the same for the previous cycle
-    tp_obj last_results[TP_FRAMES + 1]; // value last returned by a frame at each index
+    int32_t ticks;                       // tracked allocations since the last full collection
+    int32_t survivors;                   // blocks made before the last cycle that survived its sweep (a cycle lasts at
+                                         // least as many ticks)
+    int64_t trace_work;                  // values greyed by the tracing of the current cycle
+    int64_t last_trace_work;             // the same for the previous cycle
+    tp_obj last_results[TP_FRAMES + 1];  // value last returned by a frame at each index
 
     // Values held by native code while it allocates (see TpRootGuard); visited with the root.
     tp_list_block* native_roots;
-    int32_t reg_high;       // registers at and above this index have never been written
-    int32_t native_depth;   // native functions running inside each other
-    int32_t equal_depth;    // nesting of dict comparisons
-    bool gc_stress;         // run a full collection at every allocation
-    bool sweeping;          // a sweep runs (release callbacks must not start another collection)
-    bool object_hooks;      // some dict has held a "__get__" or "__set__" key
-    int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
-    int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
-    tp_pool pool;           // free small blocks and the slabs they are carved from
-    int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
-    int32_t made;           // blocks tracked since the last sweep
-    tp_site sites[TP_SITES]; // where instructions last found the keys they look up
-    void* method_calls;     // the method-call tables of function bodies (TpMethodCalls.cpp)
+    int32_t reg_high;         // registers at and above this index have never been written
+    int32_t native_depth;     // native functions running inside each other
+    int32_t equal_depth;      // nesting of dict comparisons
+    bool gc_stress;           // run a full collection at every allocation
+    bool sweeping;            // a sweep runs (release callbacks must not start another collection)
+    bool object_hooks;        // some dict has held a "__get__" or "__set__" key
+    int32_t fail_alloc_in;    // tests: when it counts down to 0, that allocation fails (negative: off)
+    int32_t gc_full_count;    // full collections so far (for tests and diagnostics)
+    tp_pool pool;             // free small blocks and the slabs they are carved from
+    int32_t cycle_ticks;      // new blocks the current cycle lasts at least (set at each sweep)
+    int32_t made;             // blocks tracked since the last sweep
+    tp_site sites[TP_SITES];  // where instructions last found the keys they look up
+    void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
 };
 
 // A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The
@@ -110,4 +110,4 @@ void tp_set_argv(tp_machine* tp, int argc, const char* const* argv);
 // across an allocation are freed at once (and caught by the address sanitizer).
 void tp_set_gc_stress(tp_machine* tp, bool on);
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -28,33 +28,27 @@ constexpr int64_t kTraceWorkPerTick = 16;
 int64_t CycleLength(const tp_machine* tp)
 {
     int64_t cycle = kTicksPerCycle;
-    if (tp->survivors > cycle)
-        cycle = tp->survivors;
-    if (tp->last_trace_work / kTraceWorkPerTick > cycle)
-        cycle = tp->last_trace_work / kTraceWorkPerTick;
+    if (tp->survivors > cycle) cycle = tp->survivors;
+    if (tp->last_trace_work / kTraceWorkPerTick > cycle) cycle = tp->last_trace_work / kTraceWorkPerTick;
     return cycle;
 }
 
 bool AllocationRefused(tp_machine* tp, size_t size)
 {
-    if (size > TP_MAX_ALLOC)
-        return true;
-    if (tp && tp->fail_alloc_in > 0 && --tp->fail_alloc_in == 0)
-        return true;
+    if (size > TP_MAX_ALLOC) return true;
+    if (tp && tp->fail_alloc_in > 0 && --tp->fail_alloc_in == 0) return true;
     return false;
 }
 
 [[noreturn]] void OutOfMemory(tp_machine* tp)
 {
-    if (tp)
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    if (tp) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     tp_fatal(nullptr, "tinypy: out of memory");
 }
 
 void GreyAll(tp_machine* tp, const tp_obj* values, int32_t n)
 {
-    for (int32_t i = 0; i < n; i++)
-        tp_grey_value(tp, values[i]);
+    for (int32_t i = 0; i < n; i++) tp_grey_value(tp, values[i]);
 }
 
 // The start of a cycle: everything a script or a native caller can still reach is greyed.
@@ -68,12 +62,9 @@ void VisitRoots(tp_machine* tp)
     // A frame's globals and code are in the registers (the root's registers list).
     for (int32_t i = 1; i <= tp->cur && i < TP_FRAMES; i++) {
         const tp_frame_record& f = tp->frames[i];
-        if (f.noted & TP_NOTED_FILE)
-            tp_grey_value(tp, f.fname);
-        if (f.noted & TP_NOTED_NAME)
-            tp_grey_value(tp, f.name);
-        if (f.instance)
-            tp_grey_value(tp, tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr));
+        if (f.noted & TP_NOTED_FILE) tp_grey_value(tp, f.fname);
+        if (f.noted & TP_NOTED_NAME) tp_grey_value(tp, f.name);
+        if (f.instance) tp_grey_value(tp, tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr));
     }
 }
 
@@ -91,25 +82,22 @@ void AdviseHugePages(void* block, size_t size)
 #if defined(MADV_HUGEPAGE)
     constexpr size_t kLarge = size_t(4) << 20;
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (size < kLarge)
-        return;
+    if (size < kLarge) return;
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #else
     (void)block;
     (void)size;
 #endif
 }
 
-} // namespace
+}  // namespace
 
 void* tp_malloc(tp_machine* tp, size_t size)
 {
     void* p = AllocationRefused(tp, size) ? nullptr : std::calloc(1, size ? size : 1);
-    if (!p)
-        OutOfMemory(tp);
+    if (!p) OutOfMemory(tp);
     AdviseHugePages(p, size);
     return p;
 }
@@ -117,8 +105,7 @@ void* tp_malloc(tp_machine* tp, size_t size)
 void* tp_realloc(tp_machine* tp, void* ptr, size_t size)
 {
     void* p = AllocationRefused(tp, size) ? nullptr : std::realloc(ptr, size ? size : 1);
-    if (!p)
-        OutOfMemory(tp);
+    if (!p) OutOfMemory(tp);
     AdviseHugePages(p, size);
     return p;
 }
@@ -131,31 +118,22 @@ void tp_free(tp_machine*, void* ptr)
 void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed)
 {
     const int cls = tp_pool_class(size);
-    if (cls < 0)
-        return tp_malloc(tp, size);
-    if (AllocationRefused(tp, size))
-        OutOfMemory(tp);
+    if (cls < 0) return tp_malloc(tp, size);
+    if (AllocationRefused(tp, size)) OutOfMemory(tp);
     void* block = tp_pool_take(&tp->pool, cls, zeroed ? size : 0);
-    if (!block)
-        OutOfMemory(tp);
+    if (!block) OutOfMemory(tp);
     return block;
 }
 
 size_t tp_block_size(const tp_obj& v)
 {
     switch (v.type) {
-    case TP_STRING:
-        return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
-    case TP_LIST:
-        return sizeof(tp_list_block);
-    case TP_DICT:
-        return sizeof(tp_dict_block);
-    case TP_FNC:
-        return sizeof(tp_func_block);
-    case TP_DATA:
-        return sizeof(tp_data_block);
-    default:
-        return 0;
+    case TP_STRING: return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
+    case TP_LIST: return sizeof(tp_list_block);
+    case TP_DICT: return sizeof(tp_dict_block);
+    case TP_FNC: return sizeof(tp_func_block);
+    case TP_DATA: return sizeof(tp_data_block);
+    default: return 0;
     }
 }
 
@@ -168,8 +146,7 @@ void tp_gc_list_grow(tp_list_block* list)
 {
     const int32_t cap = list->cap ? list->cap * 2 : 1;
     void* items = std::realloc(list->items, sizeof(tp_obj) * static_cast<size_t>(cap));
-    if (!items)
-        tp_fatal(nullptr, "tinypy: out of memory in the collector");
+    if (!items) tp_fatal(nullptr, "tinypy: out of memory in the collector");
     list->items = static_cast<tp_obj*>(items);
     list->cap = cap;
 }
@@ -195,11 +172,9 @@ void tp_grey_block(tp_machine* tp, const tp_obj& v)
         tp_gc_list_append(tp->grey, v);
         break;
     case TP_LIST:
-    case TP_DICT:
-        tp_gc_list_append(tp->grey, v);
-        break;
+    case TP_DICT: tp_gc_list_append(tp->grey, v); break;
     default:
-        tp_gc_list_append(tp->black, v); // no children to visit
+        tp_gc_list_append(tp->black, v);  // no children to visit
         break;
     }
 }
@@ -209,19 +184,17 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
     switch (v.type) {
     case TP_LIST: {
         tp_list_block* list = v.list;
-        if (!list->holds_blocks)
-            break; // nothing in it to reach
+        if (!list->holds_blocks) break;  // nothing in it to reach
         int32_t n = list->len;
         if (list == tp->regs_list.list) {
             // Registers are written directly, never through the list functions: always traced. Those above
             // the highest frame ever pushed were never written: all none.
-            if (n > tp->reg_high)
-                n = tp->reg_high;
+            if (n > tp->reg_high) n = tp->reg_high;
             for (int32_t i = 0; i < n; i++) {
                 const tp_obj& v = list->items[i];
                 tp_grey_value(tp, v);
                 if (v.type == TP_FNC && (v.flags & TP_FNC_WAITING) && !(v.flags & TP_FNC_WAITING_NATIVE))
-                    tp_grey_value(tp, tp_method_waiting_self(v)); // the object beside a method in waiting
+                    tp_grey_value(tp, tp_method_waiting_self(v));  // the object beside a method in waiting
             }
             tp->trace_work += n;
             break;
@@ -251,8 +224,7 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
         // The cursor ends where one walk around the live slots with it would leave it: on its own slot when
         // that is live, otherwise on the last live slot before it. The next iteration step is unchanged.
         if (d->len > 0) {
-            while (d->slots[d->cursor & d->mask].state != TP_SLOT_LIVE)
-                d->cursor = (d->cursor - 1) & d->mask;
+            while (d->slots[d->cursor & d->mask].state != TP_SLOT_LIVE) d->cursor = (d->cursor - 1) & d->mask;
         }
         tp_grey_value(tp, d->meta);
         tp->trace_work += d->cap;
@@ -263,15 +235,13 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
         tp_grey_value(tp, v.func->globals);
         tp_grey_value(tp, v.func->code);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void _tp_gcinc(tp_machine* tp)
 {
-    if (tp->grey->len == 0)
-        return;
+    if (tp->grey->len == 0) return;
     tp_obj v = tp->grey->items[--tp->grey->len];
     tp_follow_children(tp, v);
     tp_gc_list_append(tp->black, v);
@@ -279,8 +249,7 @@ void _tp_gcinc(tp_machine* tp)
 
 void tp_gc_tick_slow(tp_machine* tp)
 {
-    if (tp->sweeping)
-        return;
+    if (tp->sweeping) return;
     if (tp->gc_stress) {
         tp_gc_full(tp);
         return;
@@ -308,13 +277,11 @@ void tp_gc_sweep(tp_machine* tp)
     tp->sweeping = true;
     tp_list_block* white = tp->white;
     for (const tp_obj *v = white->items, *end = white->items + white->len; v < end; v++) {
-        if (!(static_cast<tp_block_head*>(v->block)->reach & TP_REACHED))
-            tp_delete(tp, *v);
+        if (!(static_cast<tp_block_head*>(v->block)->reach & TP_REACHED)) tp_delete(tp, *v);
     }
     white->len = 0;
     tp_list_block* black = tp->black;
-    for (int32_t i = 0; i < black->len; i++)
-        static_cast<tp_block_head*>(black->items[i].block)->reach &= ~TP_REACHED;
+    for (int32_t i = 0; i < black->len; i++) static_cast<tp_block_head*>(black->items[i].block)->reach &= ~TP_REACHED;
     std::swap(tp->white, tp->black);
     // Every block made during the cycle survives it (it was greyed when made): only the older ones that
     // survived measure the live heap.
@@ -329,8 +296,7 @@ void tp_gc_sweep(tp_machine* tp)
 
 void tp_gc_full(tp_machine* tp)
 {
-    while (tp->grey->len)
-        _tp_gcinc(tp);
+    while (tp->grey->len) _tp_gcinc(tp);
     tp_gc_sweep(tp);
     VisitRoots(tp);
     tp->gc_full_count++;
@@ -348,20 +314,15 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         tp_free_block(tp, v.block, sizeof(tp_dict_block));
         break;
     case TP_DATA:
-        if (v.dblock->release)
-            v.dblock->release(tp, v);
+        if (v.dblock->release) v.dblock->release(tp, v);
         tp_free_block(tp, v.block, sizeof(tp_data_block));
         break;
     case TP_STRING:
-        if (v.sblock->reach & TP_HAS_METHOD_CALLS)
-            tp_method_calls_forget(tp, v.block);
+        if (v.sblock->reach & TP_HAS_METHOD_CALLS) tp_method_calls_forget(tp, v.block);
         tp_free_block(tp, v.block, tp_block_size(v));
         break;
-    case TP_FNC:
-        tp_free_block(tp, v.block, sizeof(tp_func_block));
-        break;
-    default:
-        tp_raise(tp, "(tp_delete) TypeError: ?");
+    case TP_FNC: tp_free_block(tp, v.block, sizeof(tp_func_block)); break;
+    default: tp_raise(tp, "(tp_delete) TypeError: ?");
     }
 }
 
@@ -372,8 +333,7 @@ void tp_deinit(tp_machine* tp)
     tp->native_roots->len = 0;
     tp->params = tp_None;
     tp->exception = tp_None;
-    for (tp_obj& v : tp->last_results)
-        v = tp_None;
+    for (tp_obj& v : tp->last_results) v = tp_None;
     tp->cur = 0;
     // The first collection frees what was already unreached and leaves the rest white; the second frees
     // the rest, so every release callback has run.
@@ -390,7 +350,7 @@ void tp_deinit(tp_machine* tp)
     std::free(tp);
 }
 
-TpRootGuard::TpRootGuard(tp_machine* tp, const tp_obj& v) : tp_(tp), index_(tp->native_roots->len)
+TpRootGuard::TpRootGuard(tp_machine* tp, const tp_obj& v) : mTp(tp), mIndex(tp->native_roots->len)
 {
     tp_gc_list_append(tp->native_roots, v);
     tp_grey_value(tp, v);
@@ -398,13 +358,13 @@ TpRootGuard::TpRootGuard(tp_machine* tp, const tp_obj& v) : tp_(tp), index_(tp->
 
 TpRootGuard::~TpRootGuard()
 {
-    tp_->native_roots->len = index_;
+    mTp->native_roots->len = mIndex;
 }
 
 void TpRootGuard::Set(const tp_obj& v)
 {
-    tp_->native_roots->items[index_] = v;
-    tp_grey_value(tp_, v);
+    mTp->native_roots->items[mIndex] = v;
+    tp_grey_value(mTp, v);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

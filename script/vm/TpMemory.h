@@ -39,8 +39,7 @@ inline void* tp_alloc_block(tp_machine* tp, size_t size)
 inline void* tp_alloc_array(tp_machine* tp, size_t size)
 {
     const int cls = tp_pool_class(size);
-    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls])
-        return tp_pool_take(&tp->pool, cls, 0);
+    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
     return tp_alloc_block_slow(tp, size, false);
 }
 // Returns memory from tp_alloc_block or tp_alloc_array (size as it was asked for).
@@ -62,8 +61,7 @@ void tp_fail_allocation_after(tp_machine* tp, int n);
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
 inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
 {
-    if (tp_refers_to_block(v) && !(static_cast<tp_block_head*>(v.block)->reach & TP_REACHED))
-        tp_grey_block(tp, v);
+    if (tp_refers_to_block(v) && !(static_cast<tp_block_head*>(v.block)->reach & TP_REACHED)) tp_grey_block(tp, v);
 }
 // Greys what a list, dict or function holds.
 void tp_follow_children(tp_machine* tp, const tp_obj& v);
@@ -110,17 +108,16 @@ public:
     void Set(const tp_obj& v);
 
 private:
-    tp_machine* tp_;
-    int32_t index_;
+    tp_machine* mTp;
+    int32_t mIndex;
 };
 
 // Lists without greying, for the collector's own lists and the native roots (they are not script values).
 void tp_gc_list_grow(tp_list_block* list);
 inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
 {
-    if (list->len >= list->cap)
-        tp_gc_list_grow(list);
+    if (list->len >= list->cap) tp_gc_list_grow(list);
     list->items[list->len++] = v;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

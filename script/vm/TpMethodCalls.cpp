@@ -16,28 +16,23 @@ constexpr int kMaxVisits = 4096;
 
 class Body {
 public:
-    Body(const unsigned char* code, int32_t words) : code_(code), words_(words) {}
+    Body(const unsigned char* code, int32_t words) : mCode(code), mWords(words) {}
 
-    uint8_t Op(int32_t w) const { return code_[w * 4]; }
-    int A(int32_t w) const { return code_[w * 4 + 1]; }
-    int B(int32_t w) const { return code_[w * 4 + 2]; }
-    int C(int32_t w) const { return code_[w * 4 + 3]; }
+    uint8_t Op(int32_t w) const { return mCode[w * 4]; }
+    int A(int32_t w) const { return mCode[w * 4 + 1]; }
+    int B(int32_t w) const { return mCode[w * 4 + 2]; }
+    int C(int32_t w) const { return mCode[w * 4 + 3]; }
     int32_t Svbc(int32_t w) const { return static_cast<int16_t>(static_cast<uint16_t>(B(w) * 256 + C(w))); }
 
     // Words the instruction occupies, inline data included.
     int32_t Length(int32_t w) const
     {
         switch (Op(w)) {
-        case TP_INUMBER:
-            return 3;
-        case TP_ISTRING:
-            return (B(w) * 256 + C(w)) / 4 + 2;
-        case TP_IDEF:
-            return Svbc(w);
-        case TP_IPOS:
-            return A(w) + 1;
-        default:
-            return 1;
+        case TP_INUMBER: return 3;
+        case TP_ISTRING: return (B(w) * 256 + C(w)) / 4 + 2;
+        case TP_IDEF: return Svbc(w);
+        case TP_IPOS: return A(w) + 1;
+        default: return 1;
         }
     }
 
@@ -45,22 +40,46 @@ public:
     bool Reads(int32_t w, int r) const
     {
         switch (Op(w)) {
-        case TP_IADD: case TP_ISUB: case TP_IMUL: case TP_IDIV: case TP_IPOW: case TP_IBITAND: case TP_IBITOR:
-        case TP_ICMP: case TP_IEQ: case TP_ILE: case TP_ILT: case TP_INE: case TP_IMOD: case TP_ILSH:
-        case TP_IRSH: case TP_IBITXOR: case TP_IHAS: case TP_IGET: case TP_ICALL: case TP_IITER:
-            return B(w) == r || C(w) == r;
-        case TP_ISET: case TP_IIGET:
-            return A(w) == r || B(w) == r || C(w) == r;
-        case TP_IGGET: case TP_IMOVE: case TP_ILEN: case TP_INOT: case TP_IBITNOT:
-            return B(w) == r;
-        case TP_IGSET: case TP_IDEL:
-            return A(w) == r || B(w) == r;
-        case TP_IRETURN: case TP_IIF: case TP_IIFN: case TP_IDEBUG: case TP_IFILE: case TP_INAME: case TP_IRAISE:
-            return A(w) == r;
-        case TP_IDICT: case TP_ILIST: case TP_IPARAMS:
-            return C(w) > 0 && B(w) <= r && r < B(w) + C(w);
-        default:
-            return false;
+        case TP_IADD:
+        case TP_ISUB:
+        case TP_IMUL:
+        case TP_IDIV:
+        case TP_IPOW:
+        case TP_IBITAND:
+        case TP_IBITOR:
+        case TP_ICMP:
+        case TP_IEQ:
+        case TP_ILE:
+        case TP_ILT:
+        case TP_INE:
+        case TP_IMOD:
+        case TP_ILSH:
+        case TP_IRSH:
+        case TP_IBITXOR:
+        case TP_IHAS:
+        case TP_IGET:
+        case TP_ICALL:
+        case TP_IITER: return B(w) == r || C(w) == r;
+        case TP_ISET:
+        case TP_IIGET: return A(w) == r || B(w) == r || C(w) == r;
+        case TP_IGGET:
+        case TP_IMOVE:
+        case TP_ILEN:
+        case TP_INOT:
+        case TP_IBITNOT: return B(w) == r;
+        case TP_IGSET:
+        case TP_IDEL: return A(w) == r || B(w) == r;
+        case TP_IRETURN:
+        case TP_IIF:
+        case TP_IIFN:
+        case TP_IDEBUG:
+        case TP_IFILE:
+        case TP_INAME:
+        case TP_IRAISE: return A(w) == r;
+        case TP_IDICT:
+        case TP_ILIST:
+        case TP_IPARAMS: return C(w) > 0 && B(w) <= r && r < B(w) + C(w);
+        default: return false;
         }
     }
 
@@ -68,14 +87,24 @@ public:
     bool Writes(int32_t w, int r) const
     {
         switch (Op(w)) {
-        case TP_ISET: case TP_IGSET: case TP_IRETURN: case TP_IIF: case TP_IIFN: case TP_IDEBUG: case TP_IFILE:
-        case TP_INAME: case TP_IRAISE: case TP_IDEL: case TP_IJUMP: case TP_ISETJMP: case TP_IPOS: case TP_IREGS:
-        case TP_IPASS: case TP_IEOF:
-            return false;
-        case TP_IITER:
-            return A(w) == r || C(w) == r;
-        default:
-            return A(w) == r;
+        case TP_ISET:
+        case TP_IGSET:
+        case TP_IRETURN:
+        case TP_IIF:
+        case TP_IIFN:
+        case TP_IDEBUG:
+        case TP_IFILE:
+        case TP_INAME:
+        case TP_IRAISE:
+        case TP_IDEL:
+        case TP_IJUMP:
+        case TP_ISETJMP:
+        case TP_IPOS:
+        case TP_IREGS:
+        case TP_IPASS:
+        case TP_IEOF: return false;
+        case TP_IITER: return A(w) == r || C(w) == r;
+        default: return A(w) == r;
         }
     }
 
@@ -94,8 +123,7 @@ public:
             out[0] = w + Svbc(w);
             return 1;
         }
-        if (EndsFlow(w))
-            return 0;
+        if (EndsFlow(w)) return 0;
         if (op == TP_IIF || op == TP_IIFN || op == TP_IITER) {
             out[0] = next;
             out[1] = next + 1;
@@ -113,17 +141,13 @@ public:
         while (!stack.empty()) {
             const int32_t at = stack.back();
             stack.pop_back();
-            if (at < 0 || at >= words_ || seen[static_cast<size_t>(at)])
-                continue;
+            if (at < 0 || at >= mWords || seen[static_cast<size_t>(at)]) continue;
             seen[static_cast<size_t>(at)] = true;
-            if (--budget < 0 || Reads(at, r))
-                return true;
-            if (Writes(at, r))
-                continue;
+            if (--budget < 0 || Reads(at, r)) return true;
+            if (Writes(at, r)) continue;
             int32_t next[2];
             const int n = Successors(at, next);
-            for (int i = 0; i < n; i++)
-                stack.push_back(next[i]);
+            for (int i = 0; i < n; i++) stack.push_back(next[i]);
         }
         return false;
     }
@@ -131,10 +155,9 @@ public:
     // The instruction starts, and the exception handlers' entries.
     void Scan(std::vector<int32_t>* starts, std::vector<int32_t>* handlers) const
     {
-        for (int32_t w = 0; w < words_; w += Length(w)) {
+        for (int32_t w = 0; w < mWords; w += Length(w)) {
             starts->push_back(w);
-            if (Op(w) == TP_ISETJMP && Svbc(w) != 0)
-                handlers->push_back(w + Svbc(w));
+            if (Op(w) == TP_ISETJMP && Svbc(w) != 0) handlers->push_back(w + Svbc(w));
         }
     }
 
@@ -146,54 +169,49 @@ public:
         const int r = A(w);
         int32_t call = -1;
         int32_t at = w + Length(w);
-        for (int gap = 0; gap < kMaxGap && at < words_; gap++) {
+        for (int gap = 0; gap < kMaxGap && at < mWords; gap++) {
             const uint8_t op = Op(at);
             if (op == TP_ICALL && B(at) == r) {
-                if (C(at) != r)
-                    call = at;
+                if (C(at) != r) call = at;
                 break;
             }
-            if (Reads(at, r) || Writes(at, r) || EndsFlow(at) || op == TP_IIF || op == TP_IIFN ||
-                op == TP_IITER || op == TP_ISETJMP)
+            if (Reads(at, r) || Writes(at, r) || EndsFlow(at) || op == TP_IIF || op == TP_IIFN || op == TP_IITER ||
+                op == TP_ISETJMP)
                 break;
             at += Length(at);
         }
-        if (call < 0)
-            return false;
+        if (call < 0) return false;
         int budget = kMaxVisits;
-        std::vector<bool> seen(static_cast<size_t>(words_), false);
-        if (A(call) != r && LiveFrom(call + 1, r, seen, budget))
-            return false;
+        std::vector<bool> seen(static_cast<size_t>(mWords), false);
+        if (A(call) != r && LiveFrom(call + 1, r, seen, budget)) return false;
         for (int32_t handler : handlers) {
             std::fill(seen.begin(), seen.end(), false);
-            if (LiveFrom(handler, r, seen, budget))
-                return false;
+            if (LiveFrom(handler, r, seen, budget)) return false;
         }
         return true;
     }
 
 private:
-    const unsigned char* code_;
-    int32_t words_;
+    const unsigned char* mCode;
+    int32_t mWords;
 };
 
 // A body's table. Kept behind a pointer, so that it stays in place while the index grows.
 struct Table {
-    const char* body;  // first byte of the body
-    const void* block; // the code string's block
+    const char* body;   // first byte of the body
+    const void* block;  // the code string's block
     std::vector<uint64_t> bits;
     tp_method_calls calls;
 };
 
 // The tables of a machine, found by the body's first byte through an open-addressed index.
 struct Tables {
-    std::vector<Table*> index; // a power of two of places, half full at most
+    std::vector<Table*> index;  // a power of two of places, half full at most
     size_t count = 0;
 
     ~Tables()
     {
-        for (Table* t : index)
-            delete t;
+        for (Table* t : index) delete t;
     }
 
     size_t Home(const char* body) const
@@ -203,18 +221,15 @@ struct Tables {
 
     Table* Find(const char* body) const
     {
-        if (index.empty())
-            return nullptr;
+        if (index.empty()) return nullptr;
         for (size_t i = Home(body);; i = (i + 1) & (index.size() - 1)) {
-            if (!index[i] || index[i]->body == body)
-                return index[i];
+            if (!index[i] || index[i]->body == body) return index[i];
         }
     }
 
     void Add(Table* table)
     {
-        if ((count + 1) * 2 > index.size())
-            Rebuild(index.empty() ? 64 : index.size() * 2);
+        if ((count + 1) * 2 > index.size()) Rebuild(index.empty() ? 64 : index.size() * 2);
         Place(table);
         count++;
     }
@@ -224,8 +239,7 @@ struct Tables {
     {
         std::vector<Table*> kept;
         for (Table*& t : index) {
-            if (!t)
-                continue;
+            if (!t) continue;
             if (t->block == block)
                 delete t;
             else
@@ -233,16 +247,14 @@ struct Tables {
             t = nullptr;
         }
         count = kept.size();
-        for (Table* t : kept)
-            Place(t);
+        for (Table* t : kept) Place(t);
     }
 
 private:
     void Place(Table* table)
     {
         size_t i = Home(table->body);
-        while (index[i])
-            i = (i + 1) & (index.size() - 1);
+        while (index[i]) i = (i + 1) & (index.size() - 1);
         index[i] = table;
     }
 
@@ -252,16 +264,14 @@ private:
         old.swap(index);
         index.assign(size, nullptr);
         for (Table* t : old) {
-            if (t)
-                Place(t);
+            if (t) Place(t);
         }
     }
 };
 
 Tables& TablesOf(tp_machine* tp)
 {
-    if (!tp->method_calls)
-        tp->method_calls = new Tables();
+    if (!tp->method_calls) tp->method_calls = new Tables();
     return *static_cast<Tables*>(tp->method_calls);
 }
 
@@ -281,18 +291,17 @@ std::vector<uint64_t> Analyse(const unsigned char* code, int32_t words)
 const uint64_t kNoBits[1] = {0};
 const tp_method_calls kNoCalls = {kNoBits, 0};
 
-} // namespace
+}  // namespace
 
 const tp_method_calls* tp_method_calls_of(tp_machine* tp, const tp_obj& code)
 {
-    if (code.type != TP_STRING || !code.sblock || code.len < 4)
-        return &kNoCalls;
+    if (code.type != TP_STRING || !code.sblock || code.len < 4) return &kNoCalls;
     Tables& tables = TablesOf(tp);
     const int32_t words = code.len / 4;
     Table* table = tables.Find(code.chars);
     if (!table) {
-        table = new Table{code.chars, code.sblock,
-                          Analyse(reinterpret_cast<const unsigned char*>(code.chars), words), {}};
+        table =
+            new Table{code.chars, code.sblock, Analyse(reinterpret_cast<const unsigned char*>(code.chars), words), {}};
         table->calls = {table->bits.data(), words};
         tables.Add(table);
         code.sblock->reach |= TP_HAS_METHOD_CALLS;
@@ -304,8 +313,7 @@ const tp_method_calls* tp_method_calls_of(tp_machine* tp, const tp_obj& code)
 
 void tp_method_calls_forget(tp_machine* tp, const void* code_block)
 {
-    if (tp->method_calls)
-        TablesOf(tp).Forget(code_block);
+    if (tp->method_calls) TablesOf(tp).Forget(code_block);
 }
 
 void tp_method_calls_clear(tp_machine* tp)
@@ -320,4 +328,4 @@ bool tp_method_call_qualifies(const unsigned char* code, int32_t words, int32_t 
     return bits[static_cast<size_t>(word >> 6)] >> (word & 63) & 1;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -27,7 +27,7 @@ constexpr int32_t TP_FNC_WAITING_NATIVE = 0x200;
 // The GETs of a function body whose result only a CALL reads: one bit per instruction word.
 struct tp_method_calls {
     const uint64_t* bits;
-    int32_t words; // bits held (the body's length in words)
+    int32_t words;  // bits held (the body's length in words)
 };
 
 // The table of the frame's code (a verified function body); computed at the first request. Code without a
@@ -77,4 +77,4 @@ void tp_method_calls_clear(tp_machine* tp);
 // Analysis alone (for tests): the words of a verified body whose GET qualifies.
 bool tp_method_call_qualifies(const unsigned char* code, int32_t words, int32_t word);
 
-} // namespace tinypy
+}  // namespace tinypy

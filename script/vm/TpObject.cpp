@@ -37,13 +37,12 @@ bool FindInit(tp_machine* tp, const tp_obj& cls, tp_obj* init)
 
 tp_obj BindTo(tp_machine* tp, const tp_obj& fn, const tp_obj& self)
 {
-    if (fn.type != TP_FNC)
-        return fn;
+    if (fn.type != TP_FNC) return fn;
     const tp_func_block* f = fn.func;
     return tp_make_function_unchecked(tp, fn.flags | TP_FNC_BOUND, fn.native, f->code, self, f->globals);
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_object_new(tp_machine* tp)
 {
@@ -51,13 +50,11 @@ tp_obj tp_object_new(tp_machine* tp)
     tp_obj obj = NewInstance(tp, cls);
     TpRootGuard keep(tp, obj);
     tp_obj init;
-    if (FindInit(tp, cls, &init))
-        tp_call(tp, BindTo(tp, init, obj), tp->params); // the further arguments of this call
+    if (FindInit(tp, cls, &init)) tp_call(tp, BindTo(tp, init, obj), tp->params);  // the further arguments of this call
     return obj;
 }
 
-tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params,
-                             tp_obj* result)
+tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params, tp_obj* result)
 {
     tp_obj found;
     if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, pos, 1), cls, kNew, TP_META_DEPTH, &found) < 0 &&
@@ -86,7 +83,7 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
     }
     const tp_func_block* f = init.func;
     tp_frame_record* frame = tp_push_frame(tp, tp_next_frame_start(tp), f->globals, f->code, result);
-    tp_grey_value(tp, frame->regs[-2]); // the globals and code of a function found in a dict: greyed
+    tp_grey_value(tp, frame->regs[-2]);  // the globals and code of a function found in a dict: greyed
     tp_grey_value(tp, frame->regs[-1]);
     frame->instance = obj.dict;
     frame->regs[0] = params;
@@ -94,4 +91,4 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
     return TP_CLASS_CALL_FRAME;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

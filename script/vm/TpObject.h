@@ -13,9 +13,9 @@ tp_obj tp_object_new(tp_machine* tp);
 
 // How _tp_call_class handled a call.
 enum tp_class_call {
-    TP_CLASS_CALL_GENERAL, // not handled: the call must go through tp_call
-    TP_CLASS_CALL_DONE,    // the instance is in the result place
-    TP_CLASS_CALL_FRAME,   // the frame of the class's script "__init__" was pushed; it delivers the instance
+    TP_CLASS_CALL_GENERAL,  // not handled: the call must go through tp_call
+    TP_CLASS_CALL_DONE,     // the instance is in the result place
+    TP_CLASS_CALL_FRAME,    // the frame of the class's script "__init__" was pushed; it delivers the instance
 };
 
 // For the CALL instruction: calling a class (a plain dict) with a parameter list, when its "__new__" is the
@@ -24,7 +24,6 @@ enum tp_class_call {
 // instance in front of the parameters and the result place given, which receives the instance (not what
 // "__init__" returns) when the frame returns. Raises what tp_call would raise on the way. pos is the CALL
 // instruction, whose lookup sites remember where "__new__" and "__init__" were found.
-tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params,
-                             tp_obj* result);
+tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params, tp_obj* result);
 
-} // namespace tinypy
+}  // namespace tinypy

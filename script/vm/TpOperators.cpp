@@ -45,8 +45,7 @@ int CompareStrings(const tp_obj& a, const tp_obj& b)
 {
     const int32_t n = a.len < b.len ? a.len : b.len;
     const int r = n > 0 ? std::memcmp(a.chars, b.chars, static_cast<size_t>(n)) : 0;
-    if (r != 0)
-        return r;
+    if (r != 0) return r;
     return a.len - b.len;
 }
 
@@ -57,8 +56,7 @@ bool EqualStrings(const tp_obj& a, const tp_obj& b)
 
 bool ListItemsEqual(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (a.type == TP_LIST && b.type == TP_LIST)
-        return a.list == b.list;
+    if (a.type == TP_LIST && b.type == TP_LIST) return a.list == b.list;
     return tp_equal(tp, a, b);
 }
 
@@ -67,46 +65,41 @@ int32_t FindKeyAnywhere(tp_machine* tp, tp_dict_block* b, const tp_obj& key)
 {
     // Equal strings always hash alike and a key is live in one slot only, so the probe finds the same slot
     // a scan would.
-    if (key.type == TP_STRING || key.type == TP_NONE)
-        return _tp_dict_slot_of(tp, b, key);
+    if (key.type == TP_STRING || key.type == TP_NONE) return _tp_dict_slot_of(tp, b, key);
     for (int32_t i = 0; i < b->cap; i++) {
-        if (b->slots[i].state == TP_SLOT_LIVE && tp_equal(tp, key, b->slots[i].key))
-            return i;
+        if (b->slots[i].state == TP_SLOT_LIVE && tp_equal(tp, key, b->slots[i].key)) return i;
     }
     return -1;
 }
 
 class EqualDepthGuard {
 public:
-    explicit EqualDepthGuard(tp_machine* tp) : tp_(tp)
+    explicit EqualDepthGuard(tp_machine* tp) : mTp(tp)
     {
-        if (++tp_->equal_depth > kMaxEqualDepth) {
-            tp_->equal_depth--;
-            tp_raise(tp_, "(tp_equal) RuntimeError: maximum comparison depth exceeded");
+        if (++mTp->equal_depth > kMaxEqualDepth) {
+            mTp->equal_depth--;
+            tp_raise(mTp, "(tp_equal) RuntimeError: maximum comparison depth exceeded");
         }
     }
-    ~EqualDepthGuard() { tp_->equal_depth--; }
+    ~EqualDepthGuard() { mTp->equal_depth--; }
 
 private:
-    tp_machine* tp_;
+    tp_machine* mTp;
 };
 
 bool EqualDicts(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (a.kind != TP_DICT_PLAIN || b.kind != TP_DICT_PLAIN)
-        return a.dict == b.dict;
+    if (a.kind != TP_DICT_PLAIN || b.kind != TP_DICT_PLAIN) return a.dict == b.dict;
     tp_dict_block* da = a.dict;
     tp_dict_block* db = b.dict;
-    if (da->len != db->len)
-        return false;
+    if (da->len != db->len) return false;
     EqualDepthGuard guard(tp);
     // The walk goes once around a's live slots with its own cursor (so its iteration order stays as it was)
     // and finishes even when an entry already differs.
     bool equal = true;
     for (int32_t i = 0, n = da->len; i < n; i++) {
         const tp_dict_slot& slot = da->slots[_tp_dict_next(tp, da)];
-        if (!equal)
-            continue;
+        if (!equal) continue;
         const int32_t m = FindKeyAnywhere(tp, db, slot.key);
         equal = m >= 0 && db->slots[m].val.type == slot.val.type && tp_equal(tp, slot.val, db->slots[m].val);
     }
@@ -115,11 +108,9 @@ bool EqualDicts(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 
 bool EqualLists(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (a.list->len != b.list->len)
-        return false;
+    if (a.list->len != b.list->len) return false;
     for (int32_t i = 0; i < a.list->len; i++) {
-        if (!ListItemsEqual(tp, a.list->items[i], b.list->items[i]))
-            return false;
+        if (!ListItemsEqual(tp, a.list->items[i], b.list->items[i])) return false;
     }
     return true;
 }
@@ -135,8 +126,7 @@ int CompareLists(tp_machine* tp, const tp_obj& a, const tp_obj& b)
             r = x.list == y.list ? 0 : (x.list < y.list ? -1 : 1);
         else
             r = tp_cmp(tp, x, y);
-        if (r != 0)
-            return r;
+        if (r != 0) return r;
     }
     return a.list->len - b.list->len;
 }
@@ -156,18 +146,16 @@ tp_obj Repeat(tp_machine* tp, const tp_obj& s, const tp_obj& count)
     const int32_t n = Int(count);
     tp_obj r = NewString(tp, n < 1 ? 0 : int64_t(s.len) * n);
     char* out = tp_string_text(r);
-    for (int32_t i = 0; i < n && s.len > 0; i++, out += s.len)
-        std::memcpy(out, s.chars, static_cast<size_t>(s.len));
+    for (int32_t i = 0; i < n && s.len > 0; i++, out += s.len) std::memcpy(out, s.chars, static_cast<size_t>(s.len));
     tp_track(tp, r);
     return r;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_add(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (BothNumbers(a, b))
-        return tp_number(a.num + b.num);
+    if (BothNumbers(a, b)) return tp_number(a.num + b.num);
     if (a.type == TP_STRING && b.type == TP_STRING) {
         tp_obj r = NewString(tp, int64_t(a.len) + b.len);
         std::memcpy(tp_string_text(r), a.chars, static_cast<size_t>(a.len));
@@ -176,7 +164,7 @@ tp_obj tp_add(tp_machine* tp, const tp_obj& a, const tp_obj& b)
         return r;
     }
     if (a.type == TP_LIST && b.type == TP_LIST) {
-        const tp_obj right = b; // b may be a, which the copy does not touch
+        const tp_obj right = b;  // b may be a, which the copy does not touch
         tp_obj r = tp_list_clone(tp, a);
         tp_list_extend(tp, r.list, right.list);
         return r;
@@ -186,168 +174,126 @@ tp_obj tp_add(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 
 tp_obj tp_sub(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (BothNumbers(a, b))
-        return tp_number(a.num - b.num);
+    if (BothNumbers(a, b)) return tp_number(a.num - b.num);
     tp_raise(tp, "(tp_sub) TypeError: unsupported operand type(s)");
 }
 
 tp_obj tp_mul(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (BothNumbers(a, b))
-        return tp_number(a.num * b.num);
-    if (a.type == TP_STRING && b.type == TP_NUMBER)
-        return Repeat(tp, a, b);
-    if (a.type == TP_NUMBER && b.type == TP_STRING)
-        return Repeat(tp, b, a);
+    if (BothNumbers(a, b)) return tp_number(a.num * b.num);
+    if (a.type == TP_STRING && b.type == TP_NUMBER) return Repeat(tp, a, b);
+    if (a.type == TP_NUMBER && b.type == TP_STRING) return Repeat(tp, b, a);
     tp_raise(tp, "(tp_mul) TypeError: ?");
 }
 
 tp_obj tp_div(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (BothNumbers(a, b))
-        return tp_number(a.num / b.num);
+    if (BothNumbers(a, b)) return tp_number(a.num / b.num);
     tp_raise(tp, "(tp_div) TypeError: unsupported operand type(s)");
 }
 
 tp_obj tp_pow(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (BothNumbers(a, b))
-        return tp_number(std::pow(a.num, b.num));
+    if (BothNumbers(a, b)) return tp_number(std::pow(a.num, b.num));
     tp_raise(tp, "(tp_pow) TypeError: unsupported operand type(s)");
 }
 
 tp_obj tp_mod(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (!BothNumbers(a, b))
-        tp_raise(tp, "(tp_mod) TypeError: unsupported operand type(s)");
+    if (!BothNumbers(a, b)) tp_raise(tp, "(tp_mod) TypeError: unsupported operand type(s)");
     const int32_t x = Int(a), y = Int(b);
     // The integer remainder traps the processor for these two; scripts get an error instead.
-    if (y == 0)
-        tp_raise(tp, "(tp_mod) ZeroDivisionError: integer modulo by zero");
-    if (x == INT32_MIN && y == -1)
-        tp_raise(tp, "(tp_mod) OverflowError: integer modulo overflow");
+    if (y == 0) tp_raise(tp, "(tp_mod) ZeroDivisionError: integer modulo by zero");
+    if (x == INT32_MIN && y == -1) tp_raise(tp, "(tp_mod) OverflowError: integer modulo overflow");
     return tp_number(x % y);
 }
 
 tp_obj tp_lsh(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (!BothNumbers(a, b))
-        tp_raise(tp, "(tp_lsh) TypeError: unsupported operand type(s)");
+    if (!BothNumbers(a, b)) tp_raise(tp, "(tp_lsh) TypeError: unsupported operand type(s)");
     const uint32_t r = static_cast<uint32_t>(Int(a)) << (Int(b) & 31);
     return tp_number(static_cast<int32_t>(r));
 }
 
 tp_obj tp_rsh(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (!BothNumbers(a, b))
-        tp_raise(tp, "(tp_rsh) TypeError: unsupported operand type(s)");
+    if (!BothNumbers(a, b)) tp_raise(tp, "(tp_rsh) TypeError: unsupported operand type(s)");
     return tp_number(Int(a) >> (Int(b) & 31));
 }
 
 tp_obj tp_bitwise_and(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (!BothNumbers(a, b))
-        tp_raise(tp, "(tp_bitwise_and) TypeError: unsupported operand type(s)");
+    if (!BothNumbers(a, b)) tp_raise(tp, "(tp_bitwise_and) TypeError: unsupported operand type(s)");
     return tp_number(Int(a) & Int(b));
 }
 
 tp_obj tp_bitwise_or(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (!BothNumbers(a, b))
-        tp_raise(tp, "(tp_bitwise_or) TypeError: unsupported operand type(s)");
+    if (!BothNumbers(a, b)) tp_raise(tp, "(tp_bitwise_or) TypeError: unsupported operand type(s)");
     return tp_number(Int(a) | Int(b));
 }
 
 tp_obj tp_bitwise_xor(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (!BothNumbers(a, b))
-        tp_raise(tp, "(tp_bitwise_xor) TypeError: unsupported operand type(s)");
+    if (!BothNumbers(a, b)) tp_raise(tp, "(tp_bitwise_xor) TypeError: unsupported operand type(s)");
     return tp_number(Int(a) ^ Int(b));
 }
 
 tp_obj tp_bitwise_not(tp_machine* tp, const tp_obj& a)
 {
-    if (a.type != TP_NUMBER)
-        tp_raise(tp, "(tp_bitwise_not) TypeError: unsupported operand type");
+    if (a.type != TP_NUMBER) tp_raise(tp, "(tp_bitwise_not) TypeError: unsupported operand type");
     return tp_number(~Int(a));
 }
 
 int tp_cmp(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (a.type != b.type)
-        return a.type - b.type;
+    if (a.type != b.type) return a.type - b.type;
     switch (a.type) {
-    case TP_NONE:
-        return 0;
-    case TP_NUMBER:
-        return Sign(a.num - b.num);
-    case TP_STRING:
-        return CompareStrings(a, b);
-    case TP_LIST:
-        return CompareLists(tp, a, b);
+    case TP_NONE: return 0;
+    case TP_NUMBER: return Sign(a.num - b.num);
+    case TP_STRING: return CompareStrings(a, b);
+    case TP_LIST: return CompareLists(tp, a, b);
     case TP_DICT:
-    case TP_FNC:
-        return CompareAddresses(a.block, b.block);
-    case TP_DATA:
-        return CompareAddresses(a.ptr, b.ptr);
-    default:
-        tp_raise(tp, "(tp_cmp) TypeError: ?");
+    case TP_FNC: return CompareAddresses(a.block, b.block);
+    case TP_DATA: return CompareAddresses(a.ptr, b.ptr);
+    default: tp_raise(tp, "(tp_cmp) TypeError: ?");
     }
 }
 
 bool tp_equal(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
-    if (a.type != b.type)
-        return false;
+    if (a.type != b.type) return false;
     switch (a.type) {
-    case TP_NONE:
-        return true;
-    case TP_NUMBER:
-        return a.num == b.num;
-    case TP_STRING:
-        return EqualStrings(a, b);
-    case TP_DICT:
-        return EqualDicts(tp, a, b);
-    case TP_LIST:
-        return EqualLists(tp, a, b);
-    case TP_FNC:
-        return a.func == b.func;
-    case TP_DATA:
-        return a.ptr == b.ptr;
-    default:
-        tp_raise(tp, "(tp_cmp) TypeError: ?");
+    case TP_NONE: return true;
+    case TP_NUMBER: return a.num == b.num;
+    case TP_STRING: return EqualStrings(a, b);
+    case TP_DICT: return EqualDicts(tp, a, b);
+    case TP_LIST: return EqualLists(tp, a, b);
+    case TP_FNC: return a.func == b.func;
+    case TP_DATA: return a.ptr == b.ptr;
+    default: tp_raise(tp, "(tp_cmp) TypeError: ?");
     }
 }
 
 bool tp_truth(tp_machine*, const tp_obj& v)
 {
     switch (v.type) {
-    case TP_NONE:
-        return false;
-    case TP_NUMBER:
-        return v.num != 0;
-    case TP_STRING:
-        return v.len != 0;
-    case TP_LIST:
-        return v.list->len != 0;
-    case TP_DICT:
-        return v.dict->len != 0;
-    default:
-        return true;
+    case TP_NONE: return false;
+    case TP_NUMBER: return v.num != 0;
+    case TP_STRING: return v.len != 0;
+    case TP_LIST: return v.list->len != 0;
+    case TP_DICT: return v.dict->len != 0;
+    default: return true;
     }
 }
 
 int32_t tp_len_raw(tp_machine* tp, const tp_obj& v)
 {
     switch (v.type) {
-    case TP_STRING:
-        return v.len;
-    case TP_LIST:
-        return v.list->len;
-    case TP_DICT:
-        return v.dict->len;
-    default:
-        tp_raise(tp, "(tp_len) TypeError: len() of unsized object");
+    case TP_STRING: return v.len;
+    case TP_LIST: return v.list->len;
+    case TP_DICT: return v.dict->len;
+    default: tp_raise(tp, "(tp_len) TypeError: len() of unsized object");
     }
 }
 
@@ -369,15 +315,13 @@ int IntegerText(int32_t value, char* buffer)
         magnitude /= 10;
     } while (magnitude);
     int len = 0;
-    if (value < 0)
-        buffer[len++] = '-';
-    while (n)
-        buffer[len++] = digits[--n];
+    if (value < 0) buffer[len++] = '-';
+    while (n) buffer[len++] = digits[--n];
     buffer[len] = 0;
     return len;
 }
 
-} // namespace
+}  // namespace
 
 int tp_text_of(const tp_obj& v, char* buffer)
 {
@@ -392,32 +336,16 @@ int tp_text_of(const tp_obj& v, char* buffer)
             n = std::snprintf(buffer, size, "%f", x);
         break;
     }
-    case TP_NONE:
-        n = std::snprintf(buffer, size, "None");
-        break;
-    case TP_DICT:
-        n = std::snprintf(buffer, size, "<dict 0x%llx>", Address(v.block));
-        break;
-    case TP_LIST:
-        n = std::snprintf(buffer, size, "<list 0x%llx>", Address(v.block));
-        break;
-    case TP_DATA:
-        n = std::snprintf(buffer, size, "<data 0x%llx>", Address(v.ptr));
-        break;
-    case TP_FNC:
-        n = std::snprintf(buffer, size, "<fnc 0x%llx>", Address(v.block));
-        break;
-    case TP_STRING:
-        buffer[0] = 0;
-        break;
-    default:
-        n = std::snprintf(buffer, size, "<?unknown type?>");
-        break;
+    case TP_NONE: n = std::snprintf(buffer, size, "None"); break;
+    case TP_DICT: n = std::snprintf(buffer, size, "<dict 0x%llx>", Address(v.block)); break;
+    case TP_LIST: n = std::snprintf(buffer, size, "<list 0x%llx>", Address(v.block)); break;
+    case TP_DATA: n = std::snprintf(buffer, size, "<data 0x%llx>", Address(v.ptr)); break;
+    case TP_FNC: n = std::snprintf(buffer, size, "<fnc 0x%llx>", Address(v.block)); break;
+    case TP_STRING: buffer[0] = 0; break;
+    default: n = std::snprintf(buffer, size, "<?unknown type?>"); break;
     }
-    if (n < 0)
-        n = 0;
-    if (n >= static_cast<int>(size))
-        n = static_cast<int>(size) - 1;
+    if (n < 0) n = 0;
+    if (n >= static_cast<int>(size)) n = static_cast<int>(size) - 1;
     return n;
 }
 
@@ -432,8 +360,7 @@ struct SmallIntegerTexts {
 
     SmallIntegerTexts()
     {
-        for (int i = 0; i < kCount; i++)
-            len[i] = static_cast<int8_t>(IntegerText(i, text[i]));
+        for (int i = 0; i < kCount; i++) len[i] = static_cast<int8_t>(IntegerText(i, text[i]));
     }
 };
 
@@ -443,15 +370,13 @@ const SmallIntegerTexts& SmallIntegers()
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
 {
     switch (v.type) {
-    case TP_STRING:
-        return v;
-    case TP_NONE:
-        return tp_make_string("None");
+    case TP_STRING: return v;
+    case TP_NONE: return tp_make_string("None");
     case TP_NUMBER:
         if (v.num >= 0 && v.num < SmallIntegerTexts::kCount && v.num == static_cast<int32_t>(v.num)) {
             const SmallIntegerTexts& small = SmallIntegers();
@@ -467,17 +392,14 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
         int n = tp_text_of(v, buffer);
         return tp_make_string_copy(tp, buffer, n);
     }
-    default:
-        return tp_make_string("<?unknown type?>");
+    default: return tp_make_string("<?unknown type?>");
     }
 }
 
 tp_obj tp_iter(tp_machine* tp, const tp_obj& seq, const tp_obj& counter)
 {
-    if (seq.type == TP_LIST || seq.type == TP_STRING)
-        return tp_get(tp, seq, counter);
-    if (seq.type == TP_DICT && counter.type == TP_NUMBER)
-        return seq.dict->slots[_tp_dict_next(tp, seq.dict)].key;
+    if (seq.type == TP_LIST || seq.type == TP_STRING) return tp_get(tp, seq, counter);
+    if (seq.type == TP_DICT && counter.type == TP_NUMBER) return seq.dict->slots[_tp_dict_next(tp, seq.dict)].key;
     tp_raise(tp, "(tp_iter) TypeError: iteration over non-sequence");
 }
 
@@ -485,18 +407,16 @@ bool tp_get_if_present(tp_machine* tp, tp_obj* out, const tp_obj& container, con
 {
     if (container.type == TP_DICT) {
         const int32_t n = _tp_dict_slot_of(tp, container.dict, key);
-        if (n == -1)
-            return false;
+        if (n == -1) return false;
         *out = container.dict->slots[n].val;
         tp_grey_value(tp, *out);
         return true;
     }
-    if (container.type == TP_LIST && container.list->len == 0)
-        return false;
+    if (container.type == TP_LIST && container.list->len == 0) return false;
     tp_obj r = tp_get(tp, container, key);
     *out = r;
     tp_grey_value(tp, r);
     return true;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

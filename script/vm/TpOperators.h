@@ -58,4 +58,4 @@ tp_obj tp_iter(tp_machine* tp, const tp_obj& seq, const tp_obj& counter);
 // Optional read for the GGET and IGET instructions: dicts without meta lookup; an empty list finds nothing.
 bool tp_get_if_present(tp_machine* tp, tp_obj* out, const tp_obj& container, const tp_obj& key);
 
-} // namespace tinypy
+}  // namespace tinypy

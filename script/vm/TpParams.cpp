@@ -39,9 +39,8 @@ tp_obj tp_fresh_params(tp_machine* tp)
 tp_obj tp_params_from_array(tp_machine* tp, int32_t n, const tp_obj* values)
 {
     tp_obj r = tp_fresh_params(tp);
-    for (int32_t i = 0; i < n; i++)
-        _tp_list_append_grey(tp, r.list, values[i]);
+    for (int32_t i = 0; i < n; i++) _tp_list_append_grey(tp, r.list, values[i]);
     return r;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

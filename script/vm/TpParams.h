@@ -20,8 +20,7 @@ tp_obj tp_next_param_slow(tp_machine* tp);
 inline tp_obj tp_next_param(tp_machine* tp)
 {
     const tp_obj& params = tp->params;
-    if (params.type == TP_LIST && params.list->len > 0)
-        return _tp_list_take_front(params.list);
+    if (params.type == TP_LIST && params.list->len > 0) return _tp_list_take_front(params.list);
     return tp_next_param_slow(tp);
 }
 // The next argument, checked with tp_type.
@@ -44,4 +43,4 @@ tp_obj tp_params_from_args(tp_machine* tp, const Values&... values)
     return tp_params_from_array(tp, static_cast<int32_t>(sizeof...(Values)), array);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -10,13 +10,12 @@ constexpr size_t kSlabSize = 64 * 1024;
 // The first 16 bytes of a slab link it into the slab chain (keeping the blocks 16-byte aligned).
 constexpr size_t kSlabHead = 16;
 
-} // namespace
+}  // namespace
 
 bool tp_pool_refill(tp_pool* pool, int cls)
 {
     char* slab = static_cast<char*>(std::malloc(kSlabSize));
-    if (!slab)
-        return false;
+    if (!slab) return false;
     *reinterpret_cast<void**>(slab) = pool->slabs;
     pool->slabs = slab;
     const size_t size = tp_pool_size(cls);
@@ -57,8 +56,7 @@ void tp_pool_release(tp_pool* pool)
         slab = next;
     }
     pool->slabs = nullptr;
-    for (void*& head : pool->free)
-        head = nullptr;
+    for (void*& head : pool->free) head = nullptr;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -28,15 +28,15 @@
 
 namespace tinypy {
 
-constexpr int TP_POOL_SMALL = 10;                  // slab classes
-constexpr int TP_POOL_LARGE = 13;                  // 256 bytes .. 1 MiB
+constexpr int TP_POOL_SMALL = 10;  // slab classes
+constexpr int TP_POOL_LARGE = 13;  // 256 bytes .. 1 MiB
 constexpr int TP_POOL_CLASSES = TP_POOL_SMALL + TP_POOL_LARGE;
 constexpr size_t TP_POOL_KEPT = size_t(32) << 20;  // bytes of free large blocks kept at most
 
 struct tp_pool {
-    void* free[TP_POOL_CLASSES]; // free blocks of each class, chained through their first word
-    void* slabs;                 // the slabs, chained through their first word
-    size_t kept;                 // bytes in the free lists of the large classes
+    void* free[TP_POOL_CLASSES];  // free blocks of each class, chained through their first word
+    void* slabs;                  // the slabs, chained through their first word
+    size_t kept;                  // bytes in the free lists of the large classes
 };
 
 // The block size of a class.
@@ -49,18 +49,13 @@ inline size_t tp_pool_size(int cls)
 // The class serving blocks of this size, or -1 for sizes the general allocator serves.
 inline int tp_pool_class(size_t size)
 {
-    if (size - 1 < 128)
-        return static_cast<int>((size - 1) >> 4);
-    if (size == 448)
-        return 8;
-    if (size == 896)
-        return 9;
-    if (size == 0 || size > (size_t(1) << 20))
-        return -1;
+    if (size - 1 < 128) return static_cast<int>((size - 1) >> 4);
+    if (size == 448) return 8;
+    if (size == 896) return 9;
+    if (size == 0 || size > (size_t(1) << 20)) return -1;
     // The smallest power of two from 256 on that holds size.
     int cls = TP_POOL_SMALL;
-    for (size_t room = 256; room < size; room <<= 1)
-        cls++;
+    for (size_t room = 256; room < size; room <<= 1) cls++;
     return cls;
 }
 
@@ -81,17 +76,14 @@ struct tp_pool_free_block {
 inline void* tp_pool_take(tp_pool* pool, int cls, size_t zeroed)
 {
     if (!pool->free[cls]) {
-        if (cls >= TP_POOL_SMALL)
-            return tp_pool_new_large(cls);
-        if (!tp_pool_refill(pool, cls))
-            return nullptr;
+        if (cls >= TP_POOL_SMALL) return tp_pool_new_large(cls);
+        if (!tp_pool_refill(pool, cls)) return nullptr;
     }
     auto* block = static_cast<tp_pool_free_block*>(pool->free[cls]);
     const size_t size = tp_pool_size(cls);
     TP_UNPOISON(block, size);
     pool->free[cls] = block->next;
-    if (cls >= TP_POOL_SMALL)
-        pool->kept -= size;
+    if (cls >= TP_POOL_SMALL) pool->kept -= size;
     std::memset(static_cast<void*>(block), 0, zeroed);
     return block;
 }
@@ -112,4 +104,4 @@ inline void tp_pool_give(tp_pool* pool, int cls, void* block)
     TP_POISON(block, size);
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -15,11 +15,9 @@ constexpr int kMaxLevel = 8;
 // or where a site must not go (a dict of the object kind binds what is found in it).
 inline const tp_obj* NextInChain(const tp_obj& v)
 {
-    if (v.kind == TP_DICT_RAW)
-        return nullptr;
+    if (v.kind == TP_DICT_RAW) return nullptr;
     const tp_obj& meta = v.dict->meta;
-    if (meta.type != TP_DICT || meta.kind == TP_DICT_OBJECT)
-        return nullptr;
+    if (meta.type != TP_DICT || meta.kind == TP_DICT_OBJECT) return nullptr;
     return &meta;
 }
 
@@ -27,36 +25,31 @@ inline const tp_obj* NextInChain(const tp_obj& v)
 bool FindAtSite(const tp_site* site, const tp_obj& start, const tp_obj& key, int depth, tp_obj* out)
 {
     const int level = site->level;
-    if (level < 0 || level >= depth || level >= kMaxLevel)
-        return false;
+    if (level < 0 || level >= depth || level >= kMaxLevel) return false;
     const tp_dict_block* chain[kMaxLevel];
     const tp_obj* v = &start;
     chain[0] = start.dict;
     for (int i = 1; i <= level; i++) {
         v = NextInChain(*v);
-        if (!v)
-            return false;
+        if (!v) return false;
         chain[i] = v->dict;
     }
     const tp_dict_block* holder = chain[level];
-    if (!_tp_dict_slot_holds(holder, site->slot, key))
-        return false;
+    if (!_tp_dict_slot_holds(holder, site->slot, key)) return false;
     const int32_t hash = holder->slots[site->slot].hash;
     for (int i = 0; i < level; i++) {
-        if (_tp_dict_probe_string(chain[i], hash, key) >= 0)
-            return false;
+        if (_tp_dict_probe_string(chain[i], hash, key) >= 0) return false;
     }
     *out = holder->slots[site->slot].val;
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int tp_site_find_in_chain_slow(tp_machine*, tp_site* site, const tp_obj& start, const tp_obj& key, int depth,
                                tp_obj* out)
 {
-    if (FindAtSite(site, start, key, depth, out))
-        return site->level;
+    if (FindAtSite(site, start, key, depth, out)) return site->level;
     const int32_t hash = HashBytes(key.chars, key.len);
     const tp_obj* v = &start;
     for (int level = 0; level < kMaxLevel; level++) {
@@ -67,19 +60,16 @@ int tp_site_find_in_chain_slow(tp_machine*, tp_site* site, const tp_obj& start, 
             *out = v->dict->slots[n].val;
             return level;
         }
-        if (depth - level <= 1)
-            return -1; // the depth error
+        if (depth - level <= 1) return -1;  // the depth error
         v = NextInChain(*v);
-        if (!v)
-            return -1;
+        if (!v) return -1;
     }
     return -1;
 }
 
 int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& key)
 {
-    if (site->level == 0 && _tp_dict_slot_holds(d, site->slot, key))
-        return site->slot;
+    if (site->level == 0 && _tp_dict_slot_holds(d, site->slot, key)) return site->slot;
     const int32_t n = _tp_dict_slot_of_string(d, key);
     if (n >= 0) {
         site->slot = n;
@@ -114,12 +104,11 @@ bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* glo
         return true;
     }
     n = _tp_dict_probe_string(builtins, hash, key);
-    if (n < 0)
-        return false;
+    if (n < 0) return false;
     site->slot = n;
     site->level = 1;
     *out = builtins->slots[n].val;
     return true;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -14,11 +14,11 @@
 
 namespace tinypy {
 
-constexpr int TP_SITES = 2048; // a power of two
+constexpr int TP_SITES = 2048;  // a power of two
 
 struct tp_site {
-    int32_t slot;  // the slot where the key was found
-    int32_t level; // in the start dict (0) or that many steps down its meta chain
+    int32_t slot;   // the slot where the key was found
+    int32_t level;  // in the start dict (0) or that many steps down its meta chain
 };
 
 // The site of an instruction (a position in its code); tag tells apart several sites of one instruction.
@@ -68,7 +68,6 @@ inline void tp_site_remember_own(tp_site* site, int32_t slot)
 
 // A global as GGET reads it when the key is a string: the globals dict's own table, then the builtins' own
 // table. False when the general path must decide (missing from both).
-bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key,
-                         tp_obj* out);
+bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key, tp_obj* out);
 
-} // namespace tinypy
+}  // namespace tinypy

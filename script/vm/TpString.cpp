@@ -31,7 +31,7 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-} // namespace
+}  // namespace
 
 tp_obj tp_make_string(const char* text)
 {
@@ -45,17 +45,16 @@ tp_obj tp_make_string_n(const char* text, int32_t n)
 
 tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
 {
-    if (n < 0 || n > INT32_MAX - 64)
-        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
-    auto* block = static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
+    if (n < 0 || n > INT32_MAX - 64) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    auto* block =
+        static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
     block->len = static_cast<int32_t>(n);
     return tp_value(TP_STRING, static_cast<int32_t>(n), block, block->text());
 }
 
 tp_obj tp_make_string_copy(tp_machine* tp, const char* bytes, int32_t n)
 {
-    if (n <= 0)
-        return tp_make_string_n(tp_empty_text, 0);
+    if (n <= 0) return tp_make_string_n(tp_empty_text, 0);
     tp_obj r = tp_string_alloc(tp, n);
     std::memcpy(tp_string_text(r), bytes, static_cast<size_t>(n));
     tp_track(tp, r);
@@ -70,8 +69,7 @@ tp_obj tp_format_string(tp_machine* tp, const char* format, ...)
     va_copy(measure, args);
     int n = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
-    if (n < 0)
-        n = 0;
+    if (n < 0) n = 0;
     tp_obj r = tp_string_alloc(tp, n);
     std::vsnprintf(tp_string_text(r), static_cast<size_t>(n) + 1, format, args);
     va_end(args);
@@ -84,28 +82,22 @@ tp_obj tp_substring(const tp_obj& s, int32_t a, int32_t b)
     const int64_t len = s.len;
     int64_t start = a < 0 ? a + len : a;
     int64_t end = b < 0 ? b + len : b;
-    if (start < 0)
-        start = 0;
-    if (end > len)
-        end = len;
-    if (end <= start)
-        return tp_make_string_n(tp_empty_text, 0);
+    if (start < 0) start = 0;
+    if (end > len) end = len;
+    if (end <= start) return tp_make_string_n(tp_empty_text, 0);
     return MakeShared(s, start, end - start);
 }
 
 int32_t _tp_str_find(const char* text, int32_t len, const char* pattern, int32_t plen)
 {
-    if (plen <= 0)
-        return 0;
-    if (plen > len)
-        return -1;
+    if (plen <= 0) return 0;
+    if (plen > len) return -1;
     // Short patterns: find the first byte, then compare the rest (cheaper than a general search's set-up).
     const char first = pattern[0];
     const char* end = text + (len - plen) + 1;
     for (const char* at = text; at < end;) {
         const void* hit = std::memchr(at, first, static_cast<size_t>(end - at));
-        if (!hit)
-            return -1;
+        if (!hit) return -1;
         const char* candidate = static_cast<const char*>(hit);
         if (std::memcmp(candidate + 1, pattern + 1, static_cast<size_t>(plen - 1)) == 0)
             return static_cast<int32_t>(candidate - text);
@@ -116,10 +108,8 @@ int32_t _tp_str_find(const char* text, int32_t len, const char* pattern, int32_t
 
 void tp_cstr(tp_machine* tp, const tp_obj& s, char* buffer, size_t size)
 {
-    if (s.type != TP_STRING)
-        tp_raise(tp, "(tp_cstr) TypeError: value not a string");
-    if (static_cast<size_t>(s.len) >= size)
-        tp_raise(tp, "(tp_cstr) TypeError: value too long");
+    if (s.type != TP_STRING) tp_raise(tp, "(tp_cstr) TypeError: value not a string");
+    if (static_cast<size_t>(s.len) >= size) tp_raise(tp, "(tp_cstr) TypeError: value too long");
     std::memset(buffer, 0, size);
     std::memcpy(buffer, s.chars, static_cast<size_t>(s.len));
 }
@@ -129,14 +119,12 @@ tp_obj tp_str_split(tp_machine* tp)
     tp_obj self = tp_next_param(tp, TP_STRING);
     tp_obj sep = tp_next_param(tp, TP_STRING);
     // An empty separator would be found at every position without advancing.
-    if (sep.len == 0)
-        tp_raise(tp, "(tp_split) ValueError: empty separator");
+    if (sep.len == 0) tp_raise(tp, "(tp_split) ValueError: empty separator");
     tp_obj r = tp_make_list(tp);
     int32_t start = 0;
     for (;;) {
         int32_t i = _tp_str_find(self.chars + start, self.len - start, sep.chars, sep.len);
-        if (i < 0)
-            break;
+        if (i < 0) break;
         _tp_list_append_grey(tp, r.list, MakeShared(self, start, i));
         start += i + sep.len;
     }
@@ -150,10 +138,8 @@ tp_obj tp_str_join(tp_machine* tp)
     tp_obj items = tp_next_param(tp, TP_LIST);
     const tp_list_block* list = items.list;
     int64_t total = 0;
-    for (int32_t i = 0; i < list->len; i++)
-        total += tp_value_text(list->items[i]).len;
-    if (list->len > 1)
-        total += int64_t(self.len) * (list->len - 1);
+    for (int32_t i = 0; i < list->len; i++) total += tp_value_text(list->items[i]).len;
+    if (list->len > 1) total += int64_t(self.len) * (list->len - 1);
     tp_obj r = tp_string_alloc(tp, total);
     char* out = tp_string_text(r);
     for (int32_t i = 0; i < list->len; i++) {
@@ -174,8 +160,7 @@ tp_obj tp_str_index(tp_machine* tp)
     tp_obj self = tp_next_param(tp, TP_STRING);
     tp_obj pattern = tp_next_param(tp, TP_STRING);
     int32_t i = _tp_str_find(self.chars, self.len, pattern.chars, pattern.len);
-    if (i < 0)
-        tp_raise(tp, "(tp_str_index) ValueError: substring not found");
+    if (i < 0) tp_raise(tp, "(tp_str_index) ValueError: substring not found");
     return tp_number(i);
 }
 
@@ -188,13 +173,10 @@ tp_obj tp_str_strip(tp_machine* tp)
         return r;
     }
     int32_t first = 0;
-    while (first < self.len && IsBlank(self.chars[first]))
-        first++;
-    if (first == self.len)
-        return tp_make_string_n(tp_empty_text, 0);
+    while (first < self.len && IsBlank(self.chars[first])) first++;
+    if (first == self.len) return tp_make_string_n(tp_empty_text, 0);
     int32_t last = self.len - 1;
-    while (IsBlank(self.chars[last]))
-        last--;
+    while (IsBlank(self.chars[last])) last--;
     return tp_make_string_copy(tp, self.chars + first, last - first + 1);
 }
 
@@ -202,8 +184,7 @@ tp_obj tp_str_startswith(tp_machine* tp)
 {
     tp_obj self = tp_next_param(tp, TP_STRING);
     tp_obj prefix = tp_next_param(tp, TP_STRING);
-    if (prefix.len > self.len)
-        return Number(false);
+    if (prefix.len > self.len) return Number(false);
     return Number(std::memcmp(self.chars, prefix.chars, static_cast<size_t>(prefix.len)) == 0);
 }
 
@@ -221,8 +202,7 @@ tp_obj tp_str_replace(tp_machine* tp)
         for (int32_t i = 0; i <= self.len; i++) {
             std::memcpy(out, with.chars, static_cast<size_t>(with.len));
             out += with.len;
-            if (i < self.len)
-                *out++ = self.chars[i];
+            if (i < self.len) *out++ = self.chars[i];
         }
         tp_track(tp, r);
         return r;
@@ -230,8 +210,7 @@ tp_obj tp_str_replace(tp_machine* tp)
     int64_t count = 0;
     for (int32_t at = 0;;) {
         int32_t i = _tp_str_find(self.chars + at, self.len - at, old.chars, old.len);
-        if (i < 0)
-            break;
+        if (i < 0) break;
         count++;
         at += i + old.len;
     }
@@ -240,8 +219,7 @@ tp_obj tp_str_replace(tp_machine* tp)
     int32_t at = 0;
     for (;;) {
         int32_t i = _tp_str_find(self.chars + at, self.len - at, old.chars, old.len);
-        if (i < 0)
-            break;
+        if (i < 0) break;
         std::memcpy(out, self.chars + at, static_cast<size_t>(i));
         out += i;
         std::memcpy(out, with.chars, static_cast<size_t>(with.len));
@@ -262,10 +240,9 @@ tp_obj tp_str_replace_sym(tp_machine* tp)
     const char to = with.len ? with.chars[0] : 0;
     tp_obj r = tp_string_alloc(tp, self.len);
     char* out = tp_string_text(r);
-    for (int32_t i = 0; i < self.len; i++)
-        out[i] = self.chars[i] == from ? to : self.chars[i];
+    for (int32_t i = 0; i < self.len; i++) out[i] = self.chars[i] == from ? to : self.chars[i];
     tp_track(tp, r);
     return r;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -22,7 +22,10 @@ tp_obj tp_format_string(tp_machine* tp, const char* format, ...) __attribute__((
 // beyond what a string can hold raises "(tp_malloc) MemoryError: out of memory".
 tp_obj tp_string_alloc(tp_machine* tp, int64_t n);
 // The writable text of a string made by tp_string_alloc.
-inline char* tp_string_text(const tp_obj& owned) { return owned.sblock->text(); }
+inline char* tp_string_text(const tp_obj& owned)
+{
+    return owned.sblock->text();
+}
 
 // A string sharing the source's storage for bytes a .. b - 1; negative positions count from the end, then
 // both are clamped to the text. Allocates nothing.
@@ -45,4 +48,4 @@ tp_obj tp_str_replace_sym(tp_machine* tp);
 // The process-wide empty text that every zero-length copy points at.
 extern const char tp_empty_text[1];
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -28,8 +28,8 @@ enum : int32_t {
 
 // Function kind flags.
 enum : int32_t {
-    TP_FNC_SCRIPT = 1, // compiled code with globals; clear for a native function
-    TP_FNC_BOUND = 2,  // the block's self goes in front of the arguments at each call
+    TP_FNC_SCRIPT = 1,  // compiled code with globals; clear for a native function
+    TP_FNC_BOUND = 2,   // the block's self goes in front of the arguments at each call
 };
 
 struct tp_machine;
@@ -47,24 +47,24 @@ using tp_native_fn = tp_obj (*)(tp_machine* tp);
 struct tp_obj {
     int32_t type;
     union {
-        int32_t len;   // string: length in bytes
-        int32_t kind;  // dict: TP_DICT_RAW, TP_DICT_PLAIN or TP_DICT_OBJECT
-        int32_t flags; // function: TP_FNC_SCRIPT, TP_FNC_BOUND
-        int32_t magic; // data: chosen by whoever wraps the native pointer
+        int32_t len;    // string: length in bytes
+        int32_t kind;   // dict: TP_DICT_RAW, TP_DICT_PLAIN or TP_DICT_OBJECT
+        int32_t flags;  // function: TP_FNC_SCRIPT, TP_FNC_BOUND
+        int32_t magic;  // data: chosen by whoever wraps the native pointer
     };
     union {
-        double num;              // number
-        tp_string_block* sblock; // string: its storage, or null for text the machine does not own
-        tp_list_block* list;     // list
-        tp_dict_block* dict;     // dict
-        tp_func_block* func;     // function
-        tp_data_block* dblock;   // data
-        void* block;             // any of the blocks above
+        double num;               // number
+        tp_string_block* sblock;  // string: its storage, or null for text the machine does not own
+        tp_list_block* list;      // list
+        tp_dict_block* dict;      // dict
+        tp_func_block* func;      // function
+        tp_data_block* dblock;    // data
+        void* block;              // any of the blocks above
     };
     union {
-        const char* chars;   // string: first byte of the text (not always followed by a zero byte)
-        tp_native_fn native; // function: the native function, null for script code
-        void* ptr;           // data: the native pointer
+        const char* chars;    // string: first byte of the text (not always followed by a zero byte)
+        tp_native_fn native;  // function: the native function, null for script code
+        void* ptr;            // data: the native pointer
     };
 };
 
@@ -97,9 +97,9 @@ struct tp_string_block {
 
 struct tp_list_block {
     int32_t reach;
-    tp_obj* items; // the first item
+    tp_obj* items;  // the first item
     int32_t len;
-    int32_t cap;   // room for items from the first one on
+    int32_t cap;  // room for items from the first one on
     // Free places before the first item, left by taking items from the front (a parameter list gives up its
     // arguments one by one from the front): the allocation starts at items - front.
     int32_t front;
@@ -122,7 +122,7 @@ enum : int32_t {
 };
 
 struct tp_dict_slot {
-    int32_t state; // TP_SLOT_LIVE, TP_SLOT_EMPTY (never used) or TP_SLOT_DELETED
+    int32_t state;  // TP_SLOT_LIVE, TP_SLOT_EMPTY (never used) or TP_SLOT_DELETED
     int32_t hash;
     tp_obj key;
     tp_obj val;
@@ -131,12 +131,12 @@ struct tp_dict_slot {
 struct tp_dict_block {
     int32_t reach;
     tp_dict_slot* slots;
-    int32_t len;    // live keys
-    int32_t cap;    // slots: 0, or a power of two of at least 8
-    int32_t cursor; // slot where iteration stands
-    int32_t mask;   // cap - 1
-    int32_t used;   // live or deleted slots
-    tp_obj meta;    // none, or the dict lookups fall back to
+    int32_t len;     // live keys
+    int32_t cap;     // slots: 0, or a power of two of at least 8
+    int32_t cursor;  // slot where iteration stands
+    int32_t mask;    // cap - 1
+    int32_t used;    // live or deleted slots
+    tp_obj meta;     // none, or the dict lookups fall back to
 };
 
 struct tp_func_block {
@@ -192,9 +192,8 @@ inline tp_obj tp_number(double value)
 // negative one, as the machine's integer operators expect.
 inline int32_t tp_int32(double value)
 {
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return static_cast<int32_t>(value);
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
     return INT32_MIN;
 }
 
-} // namespace tinypy
+}  // namespace tinypy

@@ -16,4 +16,4 @@ bool tp_code_is_valid(const unsigned char* code, int32_t len, std::string* why);
 // Raises "(tp_verify) RuntimeError: " plus the reason when the code string is not safe to run.
 void tp_verify_code(tp_machine* tp, const tp_obj& code);
 
-} // namespace tinypy
+}  // namespace tinypy

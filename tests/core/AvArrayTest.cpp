@@ -1,5 +1,5 @@
-#include "core/ActiveItemsArray.h"
 #include "core/AvArray.h"
+#include "core/ActiveItemsArray.h"
 #include "core/AvString.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,17 @@ using Sexy::AvString;
 
 namespace {
 
-AvArray<std::string> Abc() { return AvArray<std::string>(std::vector<std::string>{"a", "b", "c"}); }
+AvArray<std::string> Abc()
+{
+    return AvArray<std::string>(std::vector<std::string>{"a", "b", "c"});
+}
 
-std::vector<std::string> V(const AvArray<std::string>& a) { return a; }
+std::vector<std::string> V(const AvArray<std::string>& a)
+{
+    return a;
+}
 
-} // namespace
+}  // namespace
 
 TEST(AvArray, RemoveFastMovesTheLastElementAndIgnoresBadIndexes)
 {
@@ -27,11 +33,7 @@ TEST(AvArray, RemoveFastMovesTheLastElementAndIgnoresBadIndexes)
         int size;
     };
     const Case cases[] = {
-        {0, {"c", "b"}, 2},
-        {1, {"a", "c"}, 2},
-        {2, {"a", "b"}, 2},
-        {3, {"a", "b", "c"}, 3},
-        {-1, {"a", "b", "c"}, 3},
+        {0, {"c", "b"}, 2}, {1, {"a", "c"}, 2}, {2, {"a", "b"}, 2}, {3, {"a", "b", "c"}, 3}, {-1, {"a", "b", "c"}, 3},
     };
     for (const Case& c : cases) {
         AvArray<std::string> a = Abc();
@@ -61,7 +63,7 @@ TEST(AvArray, SetAtChecksTheIndex)
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "vector");
     }
-    EXPECT_THROW(a.SetAt(static_cast<std::uint32_t>(-1), "y"), std::out_of_range);
+    EXPECT_THROW(a.SetAt(static_cast<uint32_t>(-1), "y"), std::out_of_range);
     EXPECT_EQ(V(a), (std::vector<std::string>{"a", "b", "z"}));
 }
 
@@ -142,7 +144,7 @@ TEST(AvArray, ArraysMadeWithNewComeFromTheirClassPool)
     auto* b = new AvArray<int>();
     EXPECT_TRUE(AvArray<int>::GetPool().OwnsBlock(a));
     EXPECT_TRUE(AvArray<int>::GetPool().OwnsBlock(b));
-    EXPECT_FALSE(AvArray<unsigned int>::GetPool().OwnsBlock(a)); // one pool per instance
+    EXPECT_FALSE(AvArray<unsigned int>::GetPool().OwnsBlock(a));  // one pool per instance
     Sexy::AvArray<int>* viaBase = a;
     delete viaBase;
     delete b;
@@ -151,11 +153,11 @@ TEST(AvArray, ArraysMadeWithNewComeFromTheirClassPool)
 
 namespace {
 struct Tracked {
-    explicit Tracked(int& deaths_) : deaths(deaths_) {}
+    explicit Tracked(int& mDeaths) : deaths(mDeaths) {}
     virtual ~Tracked() { ++deaths; }
     int& deaths;
 };
-} // namespace
+}  // namespace
 
 TEST(ActiveItemsArray, DeletesEveryElementItHolds)
 {

@@ -1,5 +1,5 @@
-#include "core/AvAssocVector.h"
 #include "core/AvDictionary.h"
+#include "core/AvAssocVector.h"
 #include "core/AvString.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +17,24 @@ template <class Dict>
 std::vector<typename Dict::key_type> Keys(const Dict& dict)
 {
     std::vector<typename Dict::key_type> keys;
-    for (const auto& entry : dict)
-        keys.push_back(entry.first);
+    for (const auto& entry : dict) keys.push_back(entry.first);
     return keys;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AvDictionary, IteratesInAscendingKeyOrderPerKeyType)
 {
     AvDictionary<int, int> signedKeys;
-    for (int k : {5, -1, 3})
-        signedKeys.Insert(k, 0);
+    for (int k : {5, -1, 3}) signedKeys.Insert(k, 0);
     EXPECT_EQ(Keys(signedKeys), (std::vector<int>{-1, 3, 5}));
 
     AvDictionary<unsigned int, int> unsignedKeys;
-    for (unsigned k : {0xFFFFFFFFu, 2u, 0u})
-        unsignedKeys.Insert(k, 0);
+    for (unsigned k : {0xFFFFFFFFu, 2u, 0u}) unsignedKeys.Insert(k, 0);
     EXPECT_EQ(Keys(unsignedKeys), (std::vector<unsigned>{0u, 2u, 0xFFFFFFFFu}));
 
     AvDictionary<AvString, int> text;
-    for (const char* k : {"\xE9", "abc", "ab", "z"})
-        text.Insert(AvString(k), 0);
+    for (const char* k : {"\xE9", "abc", "ab", "z"}) text.Insert(AvString(k), 0);
     EXPECT_EQ(Keys(text), (std::vector<AvString>{AvString("ab"), AvString("abc"), AvString("z"), AvString("\xE9")}));
 }
 
@@ -46,7 +42,7 @@ TEST(AvDictionary, SharedVocabulary)
 {
     AvDictionary<AvString, int> here;
     here.Insert("k", 1);
-    here.Insert("k", 9); // present: keeps 1
+    here.Insert("k", 9);  // present: keeps 1
     here.Insert("mine", 4);
     EXPECT_EQ(here.size(), 2u);
     EXPECT_EQ(here["k"], 1);
@@ -83,7 +79,7 @@ TEST(AvAssocVector, KeepsPairsSortedWithTheSameVocabulary)
     flags.Insert(5u, true);
     flags.Insert(0xFFFFFFFFu, false);
     flags.Insert(1u, true);
-    flags.Insert(5u, false); // present: keeps true
+    flags.Insert(5u, false);  // present: keeps true
     EXPECT_EQ(Keys(flags), (std::vector<unsigned>{1u, 5u, 0xFFFFFFFFu}));
     EXPECT_TRUE(flags[5u]);
 
@@ -96,7 +92,7 @@ TEST(AvAssocVector, KeepsPairsSortedWithTheSameVocabulary)
 
     const auto* second = &flags.begin()[1];
     const unsigned secondKey = second->first;
-    flags.Remove(1u); // removing the first pair moves the others down by one
+    flags.Remove(1u);  // removing the first pair moves the others down by one
     EXPECT_EQ(flags.begin()->first, secondKey);
     flags.Remove(77u);
     EXPECT_EQ(flags.size(), 2u);
@@ -118,7 +114,6 @@ TEST(AvAssocVector, KeepsPairsSortedWithTheSameVocabulary)
 TEST(AvAssocVector, StringKeysSortAsUnsignedBytes)
 {
     AvAssocVector<AvString, int> byName;
-    for (const char* k : {"\xE9t", "b", "ba", "A"})
-        byName.Insert(AvString(k), 1);
+    for (const char* k : {"\xE9t", "b", "ba", "A"}) byName.Insert(AvString(k), 1);
     EXPECT_EQ(Keys(byName), (std::vector<AvString>{AvString("A"), AvString("b"), AvString("ba"), AvString("\xE9t")}));
 }

@@ -18,21 +18,20 @@ template <class Dict>
 std::vector<typename Dict::key_type> Keys(const Dict& dict)
 {
     std::vector<typename Dict::key_type> keys;
-    for (const auto& entry : dict)
-        keys.push_back(entry.first);
+    for (const auto& entry : dict) keys.push_back(entry.first);
     return keys;
 }
 
 using IntDict = AvHashDict<int, int>;
 
-} // namespace
+}  // namespace
 
 TEST(AvHashDict, KeysHashAsSpecifiedForEveryKeyType)
 {
     EXPECT_EQ(Sexy::AvHash<std::string>()("a"), 97u);
     EXPECT_EQ(Sexy::AvHash<std::string>()("b"), 98u);
     EXPECT_EQ(Sexy::AvHash<std::string>()("ab"), 5u * 97u + 98u);
-    EXPECT_EQ(Sexy::AvHash<std::string>()("\xE9"), static_cast<std::uint32_t>(-23));
+    EXPECT_EQ(Sexy::AvHash<std::string>()("\xE9"), static_cast<uint32_t>(-23));
     EXPECT_EQ(Sexy::AvHash<std::string>()(""), 0u);
     EXPECT_EQ(Sexy::AvHash<AvString>()(AvString("hello")), Sexy::AvHash<std::string>()("hello"));
     EXPECT_EQ(Sexy::AvHash<int>()(-1), 0xFFFFFFFFu);
@@ -48,15 +47,13 @@ TEST(AvHashDict, GrowsAlongThePrimeListWhenItWouldHoldMoreEntriesThanBuckets)
     IntDict d;
     EXPECT_EQ(d.bucket_count(), 7u);
     EXPECT_EQ(d.max_load_factor(), 1.0f);
-    for (int k = 0; k < 7; ++k)
-        d.Insert(k, k);
+    for (int k = 0; k < 7; ++k) d.Insert(k, k);
     EXPECT_EQ(d.bucket_count(), 7u);
-    d[3] = 30; // present: get-or-insert does not grow
+    d[3] = 30;  // present: get-or-insert does not grow
     EXPECT_EQ(d.bucket_count(), 7u);
     d.Insert(7, 7);
     EXPECT_EQ(d.bucket_count(), 23u);
-    for (int k = 8; k < 24; ++k)
-        d[k] = k;
+    for (int k = 8; k < 24; ++k) d[k] = k;
     EXPECT_EQ(d.bucket_count(), 53u);
     EXPECT_EQ(Sexy::AvHashNextBucketCount(54), 97u);
     EXPECT_EQ(Sexy::AvHashNextBucketCount(5000000000ull), 4294967291u);
@@ -65,8 +62,7 @@ TEST(AvHashDict, GrowsAlongThePrimeListWhenItWouldHoldMoreEntriesThanBuckets)
 TEST(AvHashDict, InsertOfAPresentKeyKeepsTheValueButStillGrows)
 {
     IntDict d;
-    for (int k = 0; k < 7; ++k)
-        d.Insert(k, k);
+    for (int k = 0; k < 7; ++k) d.Insert(k, k);
     d.Insert(2, 99);
     EXPECT_EQ(d.size(), 7u);
     EXPECT_EQ(d[2], 2);
@@ -78,15 +74,15 @@ TEST(AvHashDict, VisitingOrderFollowsBucketsAndInsertionRules)
     IntDict d;
     d.Insert(0, 0);
     d.Insert(7, 0);
-    d.Insert(14, 0); // one bucket: A, B, C are visited A, C, B
+    d.Insert(14, 0);  // one bucket: A, B, C are visited A, C, B
     EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7}));
-    d.Insert(3, 0); // empty bucket above: after the lower buckets
-    d.Insert(1, 0); // empty bucket between
+    d.Insert(3, 0);  // empty bucket above: after the lower buckets
+    d.Insert(1, 0);  // empty bucket between
     EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7, 1, 3}));
-    d.Insert(21, 0); // right after the bucket's first entry
+    d.Insert(21, 0);  // right after the bucket's first entry
     EXPECT_EQ(Keys(d), (std::vector<int>{0, 21, 14, 7, 1, 3}));
     d.Remove(21);
-    d.Remove(0); // the bucket's first entry goes: the next one leads it
+    d.Remove(0);  // the bucket's first entry goes: the next one leads it
     EXPECT_EQ(Keys(d), (std::vector<int>{14, 7, 1, 3}));
     d.Insert(28, 0);
     EXPECT_EQ(Keys(d), (std::vector<int>{14, 28, 7, 1, 3}));
@@ -95,10 +91,9 @@ TEST(AvHashDict, VisitingOrderFollowsBucketsAndInsertionRules)
 TEST(AvHashDict, RebuildPutsEachEntryAtTheFrontOfItsNewBucket)
 {
     IntDict d;
-    for (int k : {0, 23, 46, 1, 3, 5, 6})
-        d.Insert(k, k);
+    for (int k : {0, 23, 46, 1, 3, 5, 6}) d.Insert(k, k);
     EXPECT_EQ(Keys(d), (std::vector<int>{0, 1, 23, 3, 46, 5, 6}));
-    d.Insert(100, 100); // 8th entry: 23 buckets; 0, 23 and 46 share bucket 0 in reverse order
+    d.Insert(100, 100);  // 8th entry: 23 buckets; 0, 23 and 46 share bucket 0 in reverse order
     EXPECT_EQ(d.bucket_count(), 23u);
     EXPECT_EQ(Keys(d), (std::vector<int>{46, 23, 0, 1, 3, 5, 6, 100}));
 }
@@ -106,8 +101,7 @@ TEST(AvHashDict, RebuildPutsEachEntryAtTheFrontOfItsNewBucket)
 TEST(AvHashDict, CopiesKeepTheOrderAssignRebuildsIt)
 {
     IntDict source;
-    for (int k : {0, 7, 14})
-        source.Insert(k, k);
+    for (int k : {0, 7, 14}) source.Insert(k, k);
     ASSERT_EQ(Keys(source), (std::vector<int>{0, 14, 7}));
 
     IntDict copy(source);
@@ -118,20 +112,19 @@ TEST(AvHashDict, CopiesKeepTheOrderAssignRebuildsIt)
 
     IntDict rebuilt;
     rebuilt.Insert(5, 5);
-    rebuilt.Assign(source); // re-adds 0, 14, 7 in that order: 14 and then 7 go after 0
+    rebuilt.Assign(source);  // re-adds 0, 14, 7 in that order: 14 and then 7 go after 0
     EXPECT_EQ(Keys(rebuilt), (std::vector<int>{0, 7, 14}));
 
-    rebuilt.Assign(rebuilt); // itself: nothing changes
+    rebuilt.Assign(rebuilt);  // itself: nothing changes
     EXPECT_EQ(Keys(rebuilt), (std::vector<int>{0, 7, 14}));
     const IntDict& same = rebuilt;
     rebuilt = same;
     EXPECT_EQ(rebuilt.size(), 3u);
 
     IntDict big;
-    for (int k = 0; k < 30; ++k)
-        big.Insert(k, k);
+    for (int k = 0; k < 30; ++k) big.Insert(k, k);
     IntDict small;
-    small.Assign(big); // one growth step for all entries
+    small.Assign(big);  // one growth step for all entries
     EXPECT_EQ(small.bucket_count(), 53u);
     EXPECT_EQ(small.size(), 30u);
 }
@@ -162,8 +155,7 @@ TEST(AvHashDict, MergeTryGetRemoveAndClear)
     here.Remove("new");
     EXPECT_EQ(here.count("new"), 0u);
 
-    for (int i = 0; i < 20; ++i)
-        here.Insert(std::to_string(i), i);
+    for (int i = 0; i < 20; ++i) here.Insert(std::to_string(i), i);
     ASSERT_EQ(here.bucket_count(), 23u);
     Sexy::INFree& asFree = here;
     asFree.Clear();
@@ -185,13 +177,10 @@ TEST(AvHashDict, SixtyFourBitKeysDifferingInTheHighHalfShareABucketButStayDistin
 TEST(AvHashDict, EraseByIteratorWhileWalking)
 {
     IntDict d;
-    for (int k = 0; k < 40; ++k)
-        d.Insert(k, k);
-    for (auto it = d.begin(); it != d.end();)
-        it = (it->first % 2) ? d.erase(it) : std::next(it);
+    for (int k = 0; k < 40; ++k) d.Insert(k, k);
+    for (auto it = d.begin(); it != d.end();) it = (it->first % 2) ? d.erase(it) : std::next(it);
     EXPECT_EQ(d.size(), 20u);
-    for (const auto& entry : d)
-        EXPECT_EQ(entry.first % 2, 0);
+    for (const auto& entry : d) EXPECT_EQ(entry.first % 2, 0);
     EXPECT_EQ(d.find(3), d.end());
     EXPECT_NE(d.find(4), d.end());
 }
@@ -205,7 +194,7 @@ struct Counted {
     ~Counted() { --live; }
 };
 int Counted::live = 0;
-} // namespace
+}  // namespace
 
 TEST(AvHashDict, OwnsItsValuesButNotWhatRawPointersPointAt)
 {
@@ -246,12 +235,9 @@ class OrderModel {
 public:
     void Insert(int key, bool growFirst)
     {
-        if (growFirst)
-            Grow(keys.size() + 1);
-        if (std::find(keys.begin(), keys.end(), key) != keys.end())
-            return;
-        if (!growFirst)
-            Grow(keys.size() + 1);
+        if (growFirst) Grow(keys.size() + 1);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) return;
+        if (!growFirst) Grow(keys.size() + 1);
         Place(key);
     }
     void Remove(int key) { keys.erase(std::find(keys.begin(), keys.end(), key)); }
@@ -259,7 +245,7 @@ public:
     std::size_t buckets = 7;
 
 private:
-    std::size_t B(int key) const { return static_cast<std::uint32_t>(key) % buckets; }
+    std::size_t B(int key) const { return static_cast<uint32_t>(key) % buckets; }
     void Place(int key)
     {
         const std::size_t b = B(key);
@@ -273,23 +259,20 @@ private:
     }
     void Grow(std::size_t n)
     {
-        if (n <= buckets)
-            return;
+        if (n <= buckets) return;
         buckets = Sexy::AvHashNextBucketCount(n);
         std::vector<std::vector<int>> chains(buckets);
-        for (int k : keys)
-            chains[B(k)].insert(chains[B(k)].begin(), k);
+        for (int k : keys) chains[B(k)].insert(chains[B(k)].begin(), k);
         keys.clear();
-        for (const auto& chain : chains)
-            keys.insert(keys.end(), chain.begin(), chain.end());
+        for (const auto& chain : chains) keys.insert(keys.end(), chain.begin(), chain.end());
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AvHashDict, RandomOperationsFollowTheOrderRules)
 {
-    std::uint32_t seed = 12345;
+    uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % 400;

@@ -1,5 +1,5 @@
-#include "core/AvArray.h"
 #include "core/AvString.h"
+#include "core/AvArray.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ std::vector<std::string> Items(const AvArray<AvString>& array)
     return std::vector<std::string>(array.begin(), array.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST(AvString, SplitKeepsEmptyPiecesAndAppends)
 {
@@ -65,12 +65,7 @@ TEST(AvString, TrimRemovesOnlySpacesAndTabs)
         const char* trimmed;
     };
     const Case cases[] = {
-        {" \tx y \t", "x y"},
-        {"\nx ", "\nx"},
-        {"   ", ""},
-        {"", ""},
-        {"abc", "abc"},
-        {"\t\tz", "z"},
+        {" \tx y \t", "x y"}, {"\nx ", "\nx"}, {"   ", ""}, {"", ""}, {"abc", "abc"}, {"\t\tz", "z"},
     };
     for (const Case& c : cases) {
         AvString s(c.text);
@@ -87,7 +82,7 @@ TEST(AvString, CopiesAreIndependentAndUsableAsStdString)
     EXPECT_EQ(a, "one");
     EXPECT_EQ(b, "onetwo");
     const AvString& same = a;
-    a = same; // self-assignment keeps the text
+    a = same;  // self-assignment keeps the text
     EXPECT_EQ(a, "one");
     const std::string& base = b;
     EXPECT_EQ(base.size(), 6u);

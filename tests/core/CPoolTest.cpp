@@ -11,10 +11,8 @@ TEST(CPool, HandsOutSlabBlocksInOrderThenChainsAndReleasesTheChain)
 {
     CPool pool(4, 16, true);
     std::vector<char*> blocks;
-    for (int i = 0; i < 4; ++i)
-        blocks.push_back(static_cast<char*>(pool.Alloc(16)));
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(blocks[i], blocks[0] + 16 * i);
+    for (int i = 0; i < 4; ++i) blocks.push_back(static_cast<char*>(pool.Alloc(16)));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(blocks[i], blocks[0] + 16 * i);
     EXPECT_EQ(pool.NextPool(), nullptr);
 
     void* fifth = pool.Alloc(16);
@@ -22,16 +20,15 @@ TEST(CPool, HandsOutSlabBlocksInOrderThenChainsAndReleasesTheChain)
     EXPECT_TRUE(pool.NextPool()->OwnsBlock(fifth));
     EXPECT_FALSE(pool.OwnsBlock(fifth));
 
-    pool.Free(fifth); // the chained pool is empty again: released at once
+    pool.Free(fifth);  // the chained pool is empty again: released at once
     EXPECT_EQ(pool.NextPool(), nullptr);
 
     pool.Free(blocks[2]);
     EXPECT_EQ(pool.FreeCount(), 1);
-    EXPECT_EQ(pool.Alloc(16), blocks[2]); // the block freed last comes back first
+    EXPECT_EQ(pool.Alloc(16), blocks[2]);  // the block freed last comes back first
     EXPECT_EQ(pool.FreeCount(), 0);
 
-    for (char* b : blocks)
-        pool.Free(b);
+    for (char* b : blocks) pool.Free(b);
     EXPECT_EQ(pool.FreeCount(), 4);
 }
 
@@ -41,7 +38,7 @@ TEST(CPool, OtherSizesAndNullGoToTheHeapAndLeaveThePoolAlone)
     void* big = pool.Alloc(100);
     ASSERT_NE(big, nullptr);
     EXPECT_FALSE(pool.OwnsBlock(big));
-    pool.Free(big); // back to the heap (ASan would report a mismatch or leak)
+    pool.Free(big);  // back to the heap (ASan would report a mismatch or leak)
     pool.Free(nullptr);
     EXPECT_EQ(pool.FreeCount(), 0);
     EXPECT_EQ(pool.NextPool(), nullptr);
@@ -50,22 +47,22 @@ TEST(CPool, OtherSizesAndNullGoToTheHeapAndLeaveThePoolAlone)
 TEST(CPool, MiddleChainedPoolStaysUntilItIsLastAgain)
 {
     CPool pool(1, 8, true);
-    void* a = pool.Alloc(8); // head
-    void* b = pool.Alloc(8); // second pool
-    void* c = pool.Alloc(8); // third pool
+    void* a = pool.Alloc(8);  // head
+    void* b = pool.Alloc(8);  // second pool
+    void* c = pool.Alloc(8);  // third pool
     const CPool* second = pool.NextPool();
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second->NextPool(), nullptr);
 
-    pool.Free(b); // second is entirely free but not last: it stays
+    pool.Free(b);  // second is entirely free but not last: it stays
     EXPECT_EQ(pool.NextPool(), second);
-    pool.Free(c); // third released
+    pool.Free(c);  // third released
     EXPECT_EQ(second->NextPool(), nullptr);
-    EXPECT_EQ(pool.NextPool(), second); // not examined again yet
+    EXPECT_EQ(pool.NextPool(), second);  // not examined again yet
 
-    void* again = pool.Alloc(8); // reuses the free block of the second pool
+    void* again = pool.Alloc(8);  // reuses the free block of the second pool
     EXPECT_EQ(again, b);
-    pool.Free(again); // now the second pool is last and empty: released
+    pool.Free(again);  // now the second pool is last and empty: released
     EXPECT_EQ(pool.NextPool(), nullptr);
     pool.Free(a);
 }
@@ -109,14 +106,12 @@ TEST(CPool, TwoThreadsAllocatingAndFreeingGetDistinctBlocks)
             std::vector<unsigned char*> mine;
             for (int i = 0; i < 100; ++i) {
                 auto* p = static_cast<unsigned char*>(pool.Alloc(16));
-                for (int k = 0; k < 16; ++k)
-                    p[k] = tag;
+                for (int k = 0; k < 16; ++k) p[k] = tag;
                 mine.push_back(p);
             }
             for (unsigned char* p : mine) {
                 for (int k = 0; k < 16; ++k)
-                    if (p[k] != tag)
-                        clash = true;
+                    if (p[k] != tag) clash = true;
                 pool.Free(p);
             }
         }

@@ -13,7 +13,7 @@ using namespace Sexy;
 TEST(TRect, HalfOpenTests)
 {
     const TRect<int> r(0, 0, 10, 10);
-    EXPECT_FALSE(r.Intersects(TRect<int>(10, 0, 5, 5))); // touching only
+    EXPECT_FALSE(r.Intersects(TRect<int>(10, 0, 5, 5)));  // touching only
     EXPECT_TRUE(r.Intersects(TRect<int>(9, 9, 5, 5)));
     EXPECT_FALSE(r.Intersects(TRect<int>(0, 10, 5, 5)));
     EXPECT_TRUE(r.Intersects(TRect<int>(-5, -5, 6, 6)));
@@ -22,7 +22,7 @@ TEST(TRect, HalfOpenTests)
     EXPECT_TRUE(r.Contains(9, 9));
     EXPECT_FALSE(r.Contains(-1, 0));
     const int big = std::numeric_limits<int>::max();
-    EXPECT_TRUE(TRect<int>(big - 1, 0, big, 1).Contains(big - 1, 0)); // no overflow
+    EXPECT_TRUE(TRect<int>(big - 1, 0, big, 1).Contains(big - 1, 0));  // no overflow
 
     TRect<float> f(1.0f, 2.0f, 3.0f, 4.0f);
     EXPECT_TRUE(f.Contains(1.0f, 2.0f));
@@ -78,17 +78,17 @@ TEST(Utf8, DecodesStrictly)
         {{'A'}, 1, 1, u'A'},
         {{0xC3, 0xA9}, 2, 2, u'\u00E9'},
         {{0xC3, 0xA9}, 1, 0, 0},
-        {{0xC0, 0x80}, 2, 0, 0},             // overlong
-        {{0xE0, 0x9F, 0xBF}, 3, 0, 0},       // overlong
+        {{0xC0, 0x80}, 2, 0, 0},        // overlong
+        {{0xE0, 0x9F, 0xBF}, 3, 0, 0},  // overlong
         {{0xE2, 0x82, 0xAC}, 3, 3, u'\u20AC'},
-        {{0xED, 0xA0, 0x80}, 3, 0, 0},       // surrogate
-        {{0xEF, 0xBF, 0xBF}, 3, 0, 0},       // U+FFFF
-        {{0xEF, 0xBF, 0xBE}, 3, 0, 0},       // U+FFFE
+        {{0xED, 0xA0, 0x80}, 3, 0, 0},  // surrogate
+        {{0xEF, 0xBF, 0xBF}, 3, 0, 0},  // U+FFFF
+        {{0xEF, 0xBF, 0xBE}, 3, 0, 0},  // U+FFFE
         {{0xEF, 0xBF, 0xBD}, 3, 3, u'\uFFFD'},
-        {{0x80}, 1, 0, 0},                   // continuation byte first
-        {{0xC3, 0x41}, 2, 0, 0},             // bad continuation
-        {{0xF0, 0x9F, 0x98, 0x80}, 4, 4, u'\uFFFD'}, // beyond 16 bits
-        {{0xF0, 0x8F, 0xBF, 0xBF}, 4, 0, 0}, // overlong
+        {{0x80}, 1, 0, 0},                            // continuation byte first
+        {{0xC3, 0x41}, 2, 0, 0},                      // bad continuation
+        {{0xF0, 0x9F, 0x98, 0x80}, 4, 4, u'\uFFFD'},  // beyond 16 bits
+        {{0xF0, 0x8F, 0xBF, 0xBF}, 4, 0, 0},          // overlong
         {{0xFC, 0x80}, 2, 0, 0},
         {{'x'}, 0, 0, 0},
     };

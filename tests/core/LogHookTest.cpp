@@ -7,8 +7,11 @@
 
 namespace {
 std::vector<std::string> gLines;
-void Collect(const char* line) { gLines.emplace_back(line); }
-} // namespace
+void Collect(const char* line)
+{
+    gLines.emplace_back(line);
+}
+}  // namespace
 
 TEST(LogHook, InstalledHookReceivesLinesUntilRemoved)
 {

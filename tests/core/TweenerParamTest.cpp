@@ -1,5 +1,5 @@
-#include "core/EaseNames.h"
 #include "core/TweenerParam.h"
+#include "core/EaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(TweenerParam, EqualityComparesValuesAndNamesButNotDelaysOrTargets)
 
     TweenerParam longer(second);
     longer.AddTweenedValue(&b, 1.0f);
-    EXPECT_FALSE(first == longer); // more properties: different, without reading past the shorter list
+    EXPECT_FALSE(first == longer);  // more properties: different, without reading past the shorter list
     EXPECT_FALSE(longer == first);
 
     TweenerParam otherEnd(second);
@@ -75,14 +75,11 @@ TEST(EaseNames, ParseExactNamesOnly)
         const char* name;
         int number;
     };
-    const Case equations[] = {{"linear", 0}, {"sine", 1},   {"quint", 2},  {"quart", 3},
-                              {"quad", 4},   {"expo", 5},   {"elastic", 6}, {"cubic", 7},
-                              {"circ", 8},   {"bounce", 9}, {"back", 10},  {"Quart", 0},
-                              {"", 0},       {" back", 0}};
-    for (const Case& c : equations)
-        EXPECT_EQ(Sexy::ParseEaseEquation(c.name), c.number) << c.name;
+    const Case equations[] = {{"linear", 0}, {"sine", 1},    {"quint", 2}, {"quart", 3}, {"quad", 4},
+                              {"expo", 5},   {"elastic", 6}, {"cubic", 7}, {"circ", 8},  {"bounce", 9},
+                              {"back", 10},  {"Quart", 0},   {"", 0},      {" back", 0}};
+    for (const Case& c : equations) EXPECT_EQ(Sexy::ParseEaseEquation(c.name), c.number) << c.name;
 
     const Case types[] = {{"in", 0}, {"out", 1}, {"inout", 2}, {"in-out", 0}, {"OUT", 0}, {"", 0}};
-    for (const Case& c : types)
-        EXPECT_EQ(Sexy::ParseEaseType(c.name), c.number) << c.name;
+    for (const Case& c : types) EXPECT_EQ(Sexy::ParseEaseType(c.name), c.number) << c.name;
 }

@@ -39,7 +39,7 @@ TEST(VariantType, ConstructorsSetTagAndScalar)
     std::memcpy(&firstByte, &yes.scalar, 1);
     EXPECT_NE(firstByte, 0);
 
-    VariantType number(std::int32_t(-5));
+    VariantType number(int32_t(-5));
     EXPECT_EQ(number.type, VariantType::Int);
     EXPECT_EQ(number.scalar.intValue, -5);
 }
@@ -49,7 +49,7 @@ TEST(VariantType, CopiesOnlyTheTaggedFieldAndDeepCopiesLists)
     VariantType text;
     text.type = VariantType::String;
     text.str = "stone";
-    text.point.x = 3.0f; // not named by the tag: not copied
+    text.point.x = 3.0f;  // not named by the tag: not copied
     VariantType copy(text);
     copy.str += "s";
     EXPECT_EQ(text.str, "stone");

@@ -30,9 +30,12 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-std::string LogPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+std::string LogPath(const char* name)
+{
+    return std::string(::testing::TempDir()) + name;
+}
 
-} // namespace
+}  // namespace
 
 // Each test runs in its own process (CTest runs one test per invocation), so the log starts closed.
 
@@ -56,9 +59,8 @@ TEST(EngineLog, EarlyLinesFollowTheFirstLineWithTheirOwnTimes)
 TEST(EngineLog, EarlyBufferKeepsExactlyItsFirst8192Bytes)
 {
     EngineLogSetClock(&FakeClock);
-    std::string message(86, 'x'); // 14 + 86 + 1 = 101 bytes a line
-    for (int i = 0; i < 100; ++i)
-        EngineLog("%s", message.c_str());
+    std::string message(86, 'x');  // 14 + 86 + 1 = 101 bytes a line
+    for (int i = 0; i < 100; ++i) EngineLog("%s", message.c_str());
     std::string path = LogPath("full.txt");
     EngineLogOpen(path.c_str(), "a", "b", false);
     EngineLog("after");
@@ -86,7 +88,7 @@ TEST(EngineLog, OverlongMessageIsCutButKeepsItsNewline)
     std::getline(lines, start);
     std::getline(lines, longLine);
     std::getline(lines, next);
-    EXPECT_EQ(longLine.size(), 2058u); // the 2059-character line limit includes its newline
+    EXPECT_EQ(longLine.size(), 2058u);  // the 2059-character line limit includes its newline
     EXPECT_EQ(next, "12:34:00.007: next");
 }
 
@@ -100,7 +102,7 @@ TEST(EngineLog, ReopeningEndsTheFirstFile)
     EngineLogOpen(second.c_str(), "c", "d", false);
     EngineLog("two");
     EngineLogClose();
-    EngineLogClose(); // nothing open: writes nothing
+    EngineLogClose();  // nothing open: writes nothing
     EXPECT_EQ(ReadFile(first), "12:34:00.007: Start log: a b\n12:34:00.007: one\n12:34:00.007: End log\n");
     EXPECT_EQ(ReadFile(second), "12:34:00.007: Start log: c d\n12:34:00.007: two\n12:34:00.007: End log\n");
 }
@@ -113,11 +115,9 @@ TEST(EngineLog, LinesFromSeveralThreadsNeverMix)
     for (char c = 'a'; c < 'e'; ++c)
         threads.emplace_back([c] {
             std::string line(200, c);
-            for (int i = 0; i < 200; ++i)
-                EngineLog("%s", line.c_str());
+            for (int i = 0; i < 200; ++i) EngineLog("%s", line.c_str());
         });
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EngineLogClose();
     std::istringstream lines(ReadFile(path));
     std::string line;

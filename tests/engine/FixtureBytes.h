@@ -20,4 +20,4 @@ inline void Put32(Bytes& b, uint32_t v)
     Put16(b, v >> 16);
 }
 
-} // namespace fixturebytes
+}  // namespace fixturebytes

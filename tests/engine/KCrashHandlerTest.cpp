@@ -15,17 +15,18 @@ namespace {
 int gReportFd = -1;
 
 // Writes what the crash handler reported, one "key=value" per line, into the test's pipe.
-void reportToPipe(std::int32_t kind, std::uint32_t code, const char* name, std::int32_t accessViolation,
-                  std::uintptr_t address, const char* file, std::int32_t line, std::int32_t frameCount,
-                  const std::uintptr_t* frames, const char* const* modules) {
+void reportToPipe(int32_t kind, uint32_t code, const char* name, int32_t accessViolation, std::uintptr_t address,
+                  const char* file, int32_t line, int32_t frameCount, const std::uintptr_t* frames,
+                  const char* const* modules)
+{
     char text[1024];
-    int length = std::snprintf(text, sizeof text,
-                               "kind=%d\ncode=%08X\nname=%s\nav=%d\naddress=%lx\nfile=%s\nline=%d\nframes=%d\n"
-                               "first=%lx\nmodule=%s\n",
-                               kind, code, name ? name : "(null)", accessViolation, static_cast<unsigned long>(address),
-                               file ? file : "(null)", line, frameCount,
-                               static_cast<unsigned long>(frameCount > 0 ? frames[0] : 0),
-                               frameCount > 0 ? modules[0] : "");
+    int length =
+        std::snprintf(text, sizeof text,
+                      "kind=%d\ncode=%08X\nname=%s\nav=%d\naddress=%lx\nfile=%s\nline=%d\nframes=%d\n"
+                      "first=%lx\nmodule=%s\n",
+                      kind, code, name ? name : "(null)", accessViolation, static_cast<unsigned long>(address),
+                      file ? file : "(null)", line, frameCount,
+                      static_cast<unsigned long>(frameCount > 0 ? frames[0] : 0), frameCount > 0 ? modules[0] : "");
     if (write(gReportFd, text, static_cast<std::size_t>(length)) < 0) _exit(99);
 }
 
@@ -37,7 +38,8 @@ struct ChildResult {
 
 // Runs body in a forked child with the crash handler installed and returns its exit status and report.
 template <class Body>
-ChildResult runChild(Body body, bool withCallback = true) {
+ChildResult runChild(Body body, bool withCallback = true)
+{
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     pid_t child = fork();
@@ -59,11 +61,13 @@ ChildResult runChild(Body body, bool withCallback = true) {
     return result;
 }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) void writeToAddress(std::uintptr_t address) {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeToAddress(std::uintptr_t address)
+{
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
-__attribute__((noinline)) void fatalAtDepth(int depth) {
+__attribute__((noinline)) void fatalAtDepth(int depth)
+{
     if (depth < 0) return;
     if (depth > 0) {
         fatalAtDepth(depth - 1);
@@ -73,14 +77,16 @@ __attribute__((noinline)) void fatalAtDepth(int depth) {
     engineFatalError("/some/folder/Picture.cpp", 42);
 }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) int recurseForever(volatile int depth) {
+__attribute__((noinline, no_sanitize("address", "undefined"))) int recurseForever(volatile int depth)
+{
     volatile char block[4096];
     block[0] = static_cast<char>(depth);
     if (depth < 0) return 0;
     return recurseForever(depth + 1) + block[0];
 }
 
-TEST(CrashHandler, AccessViolationIsReportedAndTheProcessDiesOfItsSignal) {
+TEST(CrashHandler, AccessViolationIsReportedAndTheProcessDiesOfItsSignal)
+{
     ChildResult r = runChild([] { writeToAddress(0x10); });
     ASSERT_TRUE(WIFSIGNALED(r.status)) << r.report;
     EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);
@@ -95,7 +101,8 @@ TEST(CrashHandler, AccessViolationIsReportedAndTheProcessDiesOfItsSignal) {
     EXPECT_TRUE(r.has("module=engine_tests")) << r.report;
 }
 
-TEST(CrashHandler, BreakpointIsNamed) {
+TEST(CrashHandler, BreakpointIsNamed)
+{
     ChildResult r = runChild([] { raise(SIGTRAP); });
     ASSERT_TRUE(WIFSIGNALED(r.status));
     EXPECT_EQ(WTERMSIG(r.status), SIGTRAP);
@@ -104,14 +111,16 @@ TEST(CrashHandler, BreakpointIsNamed) {
     EXPECT_TRUE(r.has("av=0"));
 }
 
-TEST(CrashHandler, StackOverflowIsReportedFromTheAlternateStack) {
+TEST(CrashHandler, StackOverflowIsReportedFromTheAlternateStack)
+{
     ChildResult r = runChild([] { recurseForever(0); });
     ASSERT_TRUE(WIFSIGNALED(r.status));
     EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);
     EXPECT_TRUE(r.has("name=EXCEPTION_STACK_OVERFLOW")) << r.report;
 }
 
-TEST(CrashHandler, AssertionReportsTheFileNameAndExitsWithFailure) {
+TEST(CrashHandler, AssertionReportsTheFileNameAndExitsWithFailure)
+{
     ChildResult r = runChild([] { fatalAtDepth(0); });
     ASSERT_TRUE(WIFEXITED(r.status));
     EXPECT_EQ(WEXITSTATUS(r.status), K_CRASH_EXIT_STATUS);
@@ -122,19 +131,22 @@ TEST(CrashHandler, AssertionReportsTheFileNameAndExitsWithFailure) {
     EXPECT_TRUE(r.has("line=42"));
 }
 
-TEST(CrashHandler, DeepStackGivesExactlyFortyFrames) {
+TEST(CrashHandler, DeepStackGivesExactlyFortyFrames)
+{
     ChildResult r = runChild([] { fatalAtDepth(100); });
     EXPECT_TRUE(r.has("frames=40")) << r.report;
 }
 
-TEST(CrashHandler, WithoutACallbackTheAssertionStillFails) {
+TEST(CrashHandler, WithoutACallbackTheAssertionStillFails)
+{
     ChildResult r = runChild([] { engineFatalError("x.cpp", 1); }, false);
     ASSERT_TRUE(WIFEXITED(r.status));
     EXPECT_NE(WEXITSTATUS(r.status), 0);
     EXPECT_TRUE(r.report.empty());
 }
 
-TEST(CrashHandler, SignalsMapToExceptionCodes) {
+TEST(CrashHandler, SignalsMapToExceptionCodes)
+{
     struct Case {
         int signal, code;
         bool overflow;
@@ -158,4 +170,4 @@ TEST(CrashHandler, SignalsMapToExceptionCodes) {
     EXPECT_STREQ(crashExceptionName(0xE06D7363u), "UNKNOWN");
 }
 
-} // namespace
+}  // namespace

@@ -9,7 +9,8 @@ struct Node : KObjectListable {
     int value;
 };
 
-TEST(KList, UnlinkingTheMiddleNodeLinksTheOuterTwo) {
+TEST(KList, UnlinkingTheMiddleNodeLinksTheOuterTwo)
+{
     KList<Node> list;
     Node a(1), b(2), c(3);
     list.append(&a);
@@ -23,7 +24,8 @@ TEST(KList, UnlinkingTheMiddleNodeLinksTheOuterTwo) {
     EXPECT_EQ(c.previous, &a);
 }
 
-TEST(KList, UnlinkingTheOnlyNodeEmptiesTheList) {
+TEST(KList, UnlinkingTheOnlyNodeEmptiesTheList)
+{
     KList<Node> list;
     Node a(1);
     list.append(&a);
@@ -33,7 +35,8 @@ TEST(KList, UnlinkingTheOnlyNodeEmptiesTheList) {
     EXPECT_EQ(list.tail, nullptr);
 }
 
-TEST(KList, WalksFromTheOldestAndDeletesOwnedNodes) {
+TEST(KList, WalksFromTheOldestAndDeletesOwnedNodes)
+{
     KList<Node> list;
     for (int i = 0; i < 4; ++i) list.append(new Node(i));
     int expected = 0;
@@ -45,4 +48,4 @@ TEST(KList, WalksFromTheOldestAndDeletesOwnedNodes) {
     EXPECT_EQ(list.tail, nullptr);
 }
 
-} // namespace
+}  // namespace

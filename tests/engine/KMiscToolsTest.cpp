@@ -14,79 +14,79 @@
 
 namespace {
 
-std::vector<unsigned char> sample(std::size_t size) {
+std::vector<unsigned char> sample(std::size_t size)
+{
     std::vector<unsigned char> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i % 251) ^ (i / 1024));
     return bytes;
 }
 
-TEST(KMiscToolsLz4, RoundTripsWithBothCoders) {
+TEST(KMiscToolsLz4, RoundTripsWithBothCoders)
+{
     for (bool high : {false, true}) {
         std::vector<unsigned char> input = sample(100000);
-        std::vector<unsigned char> packed(KMiscTools::compressBound(static_cast<std::int32_t>(input.size())));
-        std::int32_t packedSize =
-            KMiscTools::compress(input.data(), packed.data(), static_cast<std::int32_t>(input.size()), high);
+        std::vector<unsigned char> packed(KMiscTools::compressBound(static_cast<int32_t>(input.size())));
+        int32_t packedSize =
+            KMiscTools::compress(input.data(), packed.data(), static_cast<int32_t>(input.size()), high);
         ASSERT_GT(packedSize, 0);
-        ASSERT_LT(packedSize, static_cast<std::int32_t>(input.size()));
+        ASSERT_LT(packedSize, static_cast<int32_t>(input.size()));
         std::vector<unsigned char> output(input.size());
-        EXPECT_EQ(KMiscTools::decompress(packed.data(), packedSize, output.data(),
-                                         static_cast<std::int32_t>(output.size())),
+        EXPECT_EQ(KMiscTools::decompress(packed.data(), packedSize, output.data(), static_cast<int32_t>(output.size())),
                   packedSize);
         EXPECT_EQ(output, input);
     }
 }
 
-TEST(KMiscToolsLz4, MalformedInputIsRefusedWithoutOverrun) {
+TEST(KMiscToolsLz4, MalformedInputIsRefusedWithoutOverrun)
+{
     std::vector<unsigned char> input = sample(20000);
     std::vector<unsigned char> packed(KMiscTools::compressBound(20000));
-    std::int32_t size = KMiscTools::compress(input.data(), packed.data(), 20000, true);
+    int32_t size = KMiscTools::compress(input.data(), packed.data(), 20000, true);
     packed.resize(static_cast<std::size_t>(size));
 
     std::vector<unsigned char> garbage(64, 0xFF);
     struct Case {
         const char* what;
         std::vector<unsigned char> source;
-        std::uint32_t claimed;
+        uint32_t claimed;
     } cases[] = {
         {"truncated block", std::vector<unsigned char>(packed.begin(), packed.begin() + size / 2), 20000},
         {"claimed size too small", packed, 19999},
         {"claimed size too large", packed, 20001},
         {"garbage", garbage, 20000},
-        {"claim beyond what the source can hold", packed, static_cast<std::uint32_t>(size) * 255u + 100u},
+        {"claim beyond what the source can hold", packed, static_cast<uint32_t>(size) * 255u + 100u},
         {"claim beyond the cap", packed, KMiscTools::kMaxDecompressedSize + 1},
         {"empty source", {}, 10},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> out;
-        EXPECT_FALSE(KMiscTools::decompressToVector(c.source.data(), static_cast<std::uint32_t>(c.source.size()),
-                                                    c.claimed, out))
+        EXPECT_FALSE(
+            KMiscTools::decompressToVector(c.source.data(), static_cast<uint32_t>(c.source.size()), c.claimed, out))
             << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
     }
     std::vector<unsigned char> out;
-    ASSERT_TRUE(KMiscTools::decompressToVector(packed.data(), static_cast<std::uint32_t>(size), 20000, out));
+    ASSERT_TRUE(KMiscTools::decompressToVector(packed.data(), static_cast<uint32_t>(size), 20000, out));
     EXPECT_EQ(out, input);
 }
 
-TEST(KMiscToolsBase64, DecodesUpToTheFirstPadAndChecksRoom) {
+TEST(KMiscToolsBase64, DecodesUpToTheFirstPadAndChecksRoom)
+{
     struct Case {
         const char* text;
-        std::int32_t capacity;
-        std::int32_t result;
+        int32_t capacity;
+        int32_t result;
         const char* bytes;
     } cases[] = {
-        {"TWFu", 3, 3, "Man"},
-        {"TWE=", 3, 2, "Ma"},
-        {"TQ==", 3, 1, "M"},
-        {"TWFuTQ==", 8, 4, "ManM"},
-        {"TWFu", 2, -1, ""},    // a full group that does not fit
-        {"TWFuTQ==", 3, 0, ""}, // the final partial group does not fit
-        {"TW=Fu", 8, 1, "M"},   // stops at the first '='
+        {"TWFu", 3, 3, "Man"},  {"TWE=", 3, 2, "Ma"}, {"TQ==", 3, 1, "M"}, {"TWFuTQ==", 8, 4, "ManM"},
+        {"TWFu", 2, -1, ""},     // a full group that does not fit
+        {"TWFuTQ==", 3, 0, ""},  // the final partial group does not fit
+        {"TW=Fu", 8, 1, "M"},    // stops at the first '='
         {"", 4, 0, ""},
     };
     for (const Case& c : cases) {
         unsigned char out[16] = {};
-        EXPECT_EQ(KMiscTools::decodeBase64(c.text, static_cast<std::int32_t>(std::strlen(c.text)), out, c.capacity),
+        EXPECT_EQ(KMiscTools::decodeBase64(c.text, static_cast<int32_t>(std::strlen(c.text)), out, c.capacity),
                   c.result)
             << c.text;
         if (c.result > 0) {
@@ -95,20 +95,22 @@ TEST(KMiscToolsBase64, DecodesUpToTheFirstPadAndChecksRoom) {
     }
 }
 
-TEST(KMiscToolsZlib, ReturnsZlibCodes) {
+TEST(KMiscToolsZlib, ReturnsZlibCodes)
+{
     std::vector<unsigned char> input = sample(5000);
     uLongf packedSize = compressBound(5000);
     std::vector<unsigned char> packed(packedSize);
     ASSERT_EQ(compress(packed.data(), &packedSize, input.data(), 5000), Z_OK);
     std::vector<unsigned char> out(5000);
-    EXPECT_EQ(KMiscTools::uncompressZlib(packed.data(), static_cast<std::uint32_t>(packedSize), out.data(), 5000), Z_OK);
+    EXPECT_EQ(KMiscTools::uncompressZlib(packed.data(), static_cast<uint32_t>(packedSize), out.data(), 5000), Z_OK);
     EXPECT_EQ(out, input);
-    EXPECT_EQ(KMiscTools::uncompressZlib(packed.data(), static_cast<std::uint32_t>(packedSize), out.data(), 100),
+    EXPECT_EQ(KMiscTools::uncompressZlib(packed.data(), static_cast<uint32_t>(packedSize), out.data(), 100),
               Z_BUF_ERROR);
     EXPECT_NE(KMiscTools::uncompressZlib(packed.data(), 10, out.data(), 5000), Z_OK);  // truncated
 }
 
-TEST(KMiscToolsPaths, MakeAbsolutePath) {
+TEST(KMiscToolsPaths, MakeAbsolutePath)
+{
     std::string data = KMiscTools::getDataPath();
     EXPECT_FALSE(data.empty());
     EXPECT_EQ(KMiscTools::makeAbsolutePath(""), data + "/");
@@ -120,7 +122,8 @@ TEST(KMiscToolsPaths, MakeAbsolutePath) {
     EXPECT_STREQ(text, "a\\b\\c");
 }
 
-TEST(KMiscToolsFiles, FoldersAndEnumeration) {
+TEST(KMiscToolsFiles, FoldersAndEnumeration)
+{
     enginetest::ScratchFolder folder("tools");
     std::string made = folder / "new";
     std::u16string wide(made.begin(), made.end());
@@ -131,20 +134,24 @@ TEST(KMiscToolsFiles, FoldersAndEnumeration) {
     EXPECT_FALSE(KMiscTools::fileExists((folder / "none").c_str()));
 
     std::set<std::string> names;
-    KMiscTools::enumerateFolder(made.c_str(), [](const char* name, bool isFolder, void* user) {
-        static_cast<std::set<std::string>*>(user)->insert(std::string(name) + (isFolder ? "/" : ""));
-        return true;
-    }, &names);
+    KMiscTools::enumerateFolder(
+        made.c_str(),
+        [](const char* name, bool isFolder, void* user) {
+            static_cast<std::set<std::string>*>(user)->insert(std::string(name) + (isFolder ? "/" : ""));
+            return true;
+        },
+        &names);
     EXPECT_EQ(names, (std::set<std::string>{"./", "../"}));
 }
 
-TEST(KMiscToolsPause, SleepsAndPumpsTheWindow) {
+TEST(KMiscToolsPause, SleepsAndPumpsTheWindow)
+{
     fakes::FakeWindow window;
     KMiscTools::setWindow(&window);
     std::clock_t cpuBefore = std::clock();
-    std::int32_t before = KMiscTools::getMilliseconds();
+    int32_t before = KMiscTools::getMilliseconds();
     KMiscTools::pause(60, true);
-    std::int32_t waited = KMiscTools::getMilliseconds() - before;
+    int32_t waited = KMiscTools::getMilliseconds() - before;
     double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     KMiscTools::setWindow(nullptr);
     EXPECT_GE(waited, 60);
@@ -158,7 +165,8 @@ TEST(KMiscToolsPause, SleepsAndPumpsTheWindow) {
     EXPECT_EQ(window.log.count("processEvents"), 0);
 }
 
-TEST(KMiscToolsStartUp, LinesFollowTheFirstLogLine) {
+TEST(KMiscToolsStartUp, LinesFollowTheFirstLogLine)
+{
     KMiscTools::getMilliseconds();  // the first use runs the start-up; its lines wait for the log file
     enginetest::LogCapture log;
     std::string text = log.text();
@@ -176,7 +184,8 @@ TEST(KMiscToolsStartUp, LinesFollowTheFirstLogLine) {
     EXPECT_LT(mask, data);
 }
 
-TEST(KMiscToolsMessageBox, WithoutADisplayTheTextGoesToTheLogAndItAnswersOk) {
+TEST(KMiscToolsMessageBox, WithoutADisplayTheTextGoesToTheLogAndItAnswersOk)
+{
     enginetest::LogCapture log;
     fakes::FakeWindow window;
     KMiscTools::setWindow(&window);
@@ -186,4 +195,4 @@ TEST(KMiscToolsMessageBox, WithoutADisplayTheTextGoesToTheLogAndItAnswersOk) {
     EXPECT_TRUE(log.contains("Out of memory error: Not enough memory to complete operation"));
 }
 
-} // namespace
+}  // namespace

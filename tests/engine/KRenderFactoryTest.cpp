@@ -9,31 +9,35 @@ namespace {
 
 class RenderFactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setRendererType(K_RENDERER_NONE);
-        setRenderBackends(&backends_);
+        setRenderBackends(&mBackends);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         setRenderBackends(nullptr);
         setRendererType(K_RENDERER_NONE);
     }
-    fakes::FakeRenderBackends backends_;
+    fakes::FakeRenderBackends mBackends;
 };
 
-TEST_F(RenderFactoryTest, NothingBeforeAWindowOrForUnknownTypes) {
+TEST_F(RenderFactoryTest, NothingBeforeAWindowOrForUnknownTypes)
+{
     EXPECT_EQ(createGraphic(), nullptr);
     EXPECT_EQ(createBatch(), nullptr);
     EXPECT_EQ(createWindow(2, 0), nullptr);
     EXPECT_EQ(getRendererType(), K_RENDERER_NONE);
     EXPECT_EQ(createGraphic(), nullptr);
-    EXPECT_TRUE(backends_.windows.empty());
+    EXPECT_TRUE(mBackends.windows.empty());
 }
 
-TEST_F(RenderFactoryTest, TheWindowTypeDecidesPicturesAndBatches) {
+TEST_F(RenderFactoryTest, TheWindowTypeDecidesPicturesAndBatches)
+{
     std::unique_ptr<KWindow> window(createWindow(K_RENDERER_GL, 1));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(getRendererType(), K_RENDERER_GL);
-    EXPECT_EQ(backends_.windowArguments, std::vector<std::int32_t>{1});
+    EXPECT_EQ(mBackends.windowArguments, std::vector<int32_t>{1});
     std::unique_ptr<KGraphic> picture(createGraphic());
     std::unique_ptr<KBatch> batch(createBatch());
     EXPECT_NE(picture, nullptr);
@@ -44,10 +48,11 @@ TEST_F(RenderFactoryTest, TheWindowTypeDecidesPicturesAndBatches) {
     EXPECT_EQ(getRendererType(), K_RENDERER_GL);
 }
 
-TEST(RenderFactoryWithoutBackends, MakesNothing) {
+TEST(RenderFactoryWithoutBackends, MakesNothing)
+{
     setRenderBackends(nullptr);
     EXPECT_EQ(createWindow(K_RENDERER_D3D9, 0), nullptr);
     EXPECT_EQ(getRendererType(), K_RENDERER_NONE);
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,8 @@ using enginetest::TarBuilder;
 const char* const kPassword = "Test-Pass-42";
 const std::string kGlobals = "<globals version=\"1\"/>";
 
-std::string pattern(std::size_t size) {
+std::string pattern(std::size_t size)
+{
     std::string text;
     for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * 7 + i / 13) % 26);
     return text;
@@ -30,36 +31,40 @@ std::string pattern(std::size_t size) {
 // The archives of the data set, built once with the zip and tar commands.
 class ResourceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data_ = new ScratchFolder("resource-data");
-        data_->write("src/res/xml/globals.xml", kGlobals);
-        data_->write("src/res/scripts/main.py", "print('hi')\n");
-        data_->write("src/res/big.bin", pattern(300000));
-        data_->write("disk-only.txt", "from disk");
-        std::string src = *data_ / "src";
+    static void SetUpTestSuite()
+    {
+        mData = new ScratchFolder("resource-data");
+        mData->write("src/res/xml/globals.xml", kGlobals);
+        mData->write("src/res/scripts/main.py", "print('hi')\n");
+        mData->write("src/res/big.bin", pattern(300000));
+        mData->write("disk-only.txt", "from disk");
+        std::string src = *mData / "src";
         ASSERT_TRUE(enginetest::run("cd '" + src + "' && zip -q -r -P '" + kPassword + "' ../game.rfa res"));
         ASSERT_TRUE(enginetest::run("cd '" + src + "' && zip -q -r ../plain.zip res"));
         ASSERT_TRUE(enginetest::run("cd '" + src + "' && zip -q -0 -r ../stored.zip res/xml"));
     }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
+    static void TearDownTestSuite()
+    {
+        delete mData;
+        mData = nullptr;
     }
     void TearDown() override { KResource::removeAllArchives(); }
 
-    static std::string load(const std::string& path) {
+    static std::string load(const std::string& path)
+    {
         std::vector<unsigned char> bytes;
         if (!KResource::loadFile(path.c_str(), bytes)) return "<missing>";
         return std::string(bytes.begin(), bytes.end());
     }
-    static std::string at(const std::string& name) { return *data_ / name; }
+    static std::string at(const std::string& name) { return *mData / name; }
 
-    static ScratchFolder* data_;
+    static ScratchFolder* mData;
 };
 
-ScratchFolder* ResourceTest::data_ = nullptr;
+ScratchFolder* ResourceTest::mData = nullptr;
 
-TEST_F(ResourceTest, LookupRules) {
+TEST_F(ResourceTest, LookupRules)
+{
     ASSERT_EQ(KResource::addArchive(at("game.rfa").c_str(), 0, kPassword), K_RES_OK);
     std::string dataPath = KMiscTools::getDataPath();
     struct Case {
@@ -71,25 +76,27 @@ TEST_F(ResourceTest, LookupRules) {
         {"res\\xml\\globals.xml", kGlobals},
         {dataPath + "/res/xml/globals.xml", kGlobals},
         {dataPath + "\\res\\xml\\globals.xml", kGlobals},
-        {"res/xml/", "<missing>"},                       // a folder entry is never a file
-        {"res/xml/globals.xm", "<missing>"},             // names match whole
-        {at("disk-only.txt"), "from disk"},              // not in the archive: the disk, as given
-        {at("src/res/../disk-only.txt"), "<missing>"},   // no climbing on disk
+        {"res/xml/", "<missing>"},                      // a folder entry is never a file
+        {"res/xml/globals.xm", "<missing>"},            // names match whole
+        {at("disk-only.txt"), "from disk"},             // not in the archive: the disk, as given
+        {at("src/res/../disk-only.txt"), "<missing>"},  // no climbing on disk
         {"../outside.txt", "<missing>"},
-        {"/etc/passwd", "<missing>"},                    // no absolute paths on disk
+        {"/etc/passwd", "<missing>"},  // no absolute paths on disk
         {"", "<missing>"},
     };
     for (const Case& c : cases) EXPECT_EQ(load(c.path), c.expected) << c.path;
     EXPECT_EQ(load("res/big.bin"), pattern(300000));
 }
 
-TEST_F(ResourceTest, DiskAloneWhenNoArchiveIsRegistered) {
+TEST_F(ResourceTest, DiskAloneWhenNoArchiveIsRegistered)
+{
     EXPECT_EQ(load(at("src/res/xml/globals.xml")), kGlobals);
     EXPECT_EQ(load(at("src\\res\\xml\\globals.xml")), kGlobals);
     EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
 }
 
-TEST_F(ResourceTest, FileInfoFindsFolderEntriesButCallsThemFiles) {
+TEST_F(ResourceTest, FileInfoFindsFolderEntriesButCallsThemFiles)
+{
     ASSERT_EQ(KResource::addArchive(at("plain.zip").c_str(), 0, nullptr), K_RES_OK);
     KResourceFileInfo info;
     ASSERT_TRUE(KResource::getFileInfo("res/xml/", info));
@@ -103,7 +110,8 @@ TEST_F(ResourceTest, FileInfoFindsFolderEntriesButCallsThemFiles) {
     EXPECT_EQ(info.size, 9u);
 }
 
-TEST_F(ResourceTest, WrongOrMissingPasswordMakesEveryMemberUnreadable) {
+TEST_F(ResourceTest, WrongOrMissingPasswordMakesEveryMemberUnreadable)
+{
     LogCapture log;
     ASSERT_EQ(KResource::addArchive(at("game.rfa").c_str(), 0, "not-the-password"), K_RES_OK);
     EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
@@ -115,7 +123,8 @@ TEST_F(ResourceTest, WrongOrMissingPasswordMakesEveryMemberUnreadable) {
     EXPECT_FALSE(log.contains("not-the-password"));
 }
 
-TEST_F(ResourceTest, PasswordNeverReachesTheLog) {
+TEST_F(ResourceTest, PasswordNeverReachesTheLog)
+{
     LogCapture log;
     ASSERT_EQ(KResource::addArchive(at("game.rfa").c_str(), 0, kPassword), K_RES_OK);
     EXPECT_EQ(load("res/xml/globals.xml"), kGlobals);
@@ -123,7 +132,8 @@ TEST_F(ResourceTest, PasswordNeverReachesTheLog) {
     EXPECT_FALSE(log.contains(kPassword));
 }
 
-TEST_F(ResourceTest, StreamedMemberWithDataDescriptorDecrypts) {
+TEST_F(ResourceTest, StreamedMemberWithDataDescriptorDecrypts)
+{
     // Read from standard input, zip writes the CRC after the data; the header check uses the time.
     ScratchFolder folder("streamed");
     ASSERT_TRUE(enginetest::run("printf 'streamed text' | zip -q -P '" + std::string(kPassword) + "' '" +
@@ -132,7 +142,8 @@ TEST_F(ResourceTest, StreamedMemberWithDataDescriptorDecrypts) {
     EXPECT_EQ(load("-"), "streamed text");
 }
 
-TEST_F(ResourceTest, DamagedMemberFailsItsCrcCheck) {
+TEST_F(ResourceTest, DamagedMemberFailsItsCrcCheck)
+{
     ScratchFolder folder("damaged");
     std::string bytes = enginetest::readText(at("stored.zip"));
     std::size_t data = bytes.find(kGlobals);
@@ -143,7 +154,8 @@ TEST_F(ResourceTest, DamagedMemberFailsItsCrcCheck) {
     EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
 }
 
-TEST_F(ResourceTest, ImpossibleSizeInTheDirectoryIsRefusedBeforeAllocating) {
+TEST_F(ResourceTest, ImpossibleSizeInTheDirectoryIsRefusedBeforeAllocating)
+{
     ScratchFolder folder("huge");
     std::string bytes = enginetest::readText(at("plain.zip"));
     // Every central-directory record claims 2 GiB uncompressed.
@@ -157,7 +169,8 @@ TEST_F(ResourceTest, ImpossibleSizeInTheDirectoryIsRefusedBeforeAllocating) {
     EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
 }
 
-TEST_F(ResourceTest, TruncatedZipOpensAsAnEmptyTar) {
+TEST_F(ResourceTest, TruncatedZipOpensAsAnEmptyTar)
+{
     ScratchFolder folder("truncated");
     std::string bytes = enginetest::readText(at("plain.zip"));
     enginetest::writeText(folder / "t.zip", bytes.substr(0, bytes.size() / 2));
@@ -166,7 +179,8 @@ TEST_F(ResourceTest, TruncatedZipOpensAsAnEmptyTar) {
     EXPECT_EQ(load("res/big.bin"), "<missing>");
 }
 
-TEST_F(ResourceTest, RandomDamageNeverYieldsWrongData) {
+TEST_F(ResourceTest, RandomDamageNeverYieldsWrongData)
+{
     ScratchFolder folder("random");
     const std::string original = enginetest::readText(at("game.rfa"));
     const std::string expected[] = {kGlobals, "print('hi')\n", pattern(300000)};
@@ -189,7 +203,8 @@ TEST_F(ResourceTest, RandomDamageNeverYieldsWrongData) {
     }
 }
 
-TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet) {
+TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet)
+{
     LogCapture log;
     EXPECT_EQ(KResource::addArchive("no-such.rfa", K_RES_ARCHIVE_QUIET, kPassword), K_RES_ARCHIVE_MISSING);
     EXPECT_FALSE(log.contains("missing archive"));
@@ -197,7 +212,8 @@ TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet) {
     EXPECT_TRUE(log.contains("Resource: missing archive 'no-such.rfa'"));
 }
 
-TEST_F(ResourceTest, EarlierArchiveWins) {
+TEST_F(ResourceTest, EarlierArchiveWins)
+{
     ScratchFolder folder("order");
     folder.write("a/res/xml/globals.xml", "first");
     ASSERT_TRUE(enginetest::run("cd '" + folder / "a" + "' && zip -q -r ../a.zip res"));
@@ -207,7 +223,8 @@ TEST_F(ResourceTest, EarlierArchiveWins) {
     EXPECT_EQ(load("res/scripts/main.py"), "print('hi')\n");
 }
 
-TEST_F(ResourceTest, ZipMemberReadsPiecewiseWithZerosPastTheEnd) {
+TEST_F(ResourceTest, ZipMemberReadsPiecewiseWithZerosPastTheEnd)
+{
     ASSERT_EQ(KResource::addArchive(at("plain.zip").c_str(), 0, nullptr), K_RES_OK);
     KResource file;
     char buffer[100];
@@ -216,10 +233,10 @@ TEST_F(ResourceTest, ZipMemberReadsPiecewiseWithZerosPastTheEnd) {
     EXPECT_EQ(file.open("res/none.xml"), K_RES_NOT_FOUND);
     ASSERT_EQ(file.open("res/xml/globals.xml"), K_RES_OK);
 
-    std::int32_t size = 0;
+    int32_t size = 0;
     EXPECT_EQ(file.seek(K_RES_SEEK_END, 0), K_RES_OK);
     EXPECT_EQ(file.tell(size), K_RES_OK);
-    EXPECT_EQ(size, static_cast<std::int32_t>(kGlobals.size()));
+    EXPECT_EQ(size, static_cast<int32_t>(kGlobals.size()));
 
     ASSERT_EQ(file.seek(K_RES_SEEK_SET, size - 10), K_RES_OK);
     std::memset(buffer, 'x', sizeof buffer);
@@ -235,7 +252,8 @@ TEST_F(ResourceTest, ZipMemberReadsPiecewiseWithZerosPastTheEnd) {
     EXPECT_EQ(std::string(buffer, 8), std::string(4, '\0') + kGlobals.substr(0, 4));
 }
 
-TEST_F(ResourceTest, DiskFileReadsPiecewise) {
+TEST_F(ResourceTest, DiskFileReadsPiecewise)
+{
     KResource file;
     ASSERT_EQ(file.open(at("disk-only.txt").c_str()), K_RES_OK);
     char buffer[16] = {};
@@ -245,7 +263,8 @@ TEST_F(ResourceTest, DiskFileReadsPiecewise) {
     EXPECT_EQ(file.open(at("src").c_str()), K_RES_NOT_FOUND);  // a folder is not a file
 }
 
-TEST_F(ResourceTest, ConcurrentLoadsFromSeveralThreadsAgree) {
+TEST_F(ResourceTest, ConcurrentLoadsFromSeveralThreadsAgree)
+{
     ASSERT_EQ(KResource::addArchive(at("game.rfa").c_str(), 0, kPassword), K_RES_OK);
     ScratchFolder folder("concurrent");
     enginetest::writeText(folder / "t.tar",
@@ -275,15 +294,17 @@ TEST_F(ResourceTest, ConcurrentLoadsFromSeveralThreadsAgree) {
 
 class TarTest : public ResourceTest {
 protected:
-    void addTar(const std::string& bytes) {
-        folder_ = std::make_unique<ScratchFolder>("tar");
-        enginetest::writeText(*folder_ / "t.tar", bytes);
-        ASSERT_EQ(KResource::addArchive((*folder_ / "t.tar").c_str(), 0, nullptr), K_RES_OK);
+    void addTar(const std::string& bytes)
+    {
+        mFolder = std::make_unique<ScratchFolder>("tar");
+        enginetest::writeText(*mFolder / "t.tar", bytes);
+        ASSERT_EQ(KResource::addArchive((*mFolder / "t.tar").c_str(), 0, nullptr), K_RES_OK);
     }
-    std::unique_ptr<ScratchFolder> folder_;
+    std::unique_ptr<ScratchFolder> mFolder;
 };
 
-TEST_F(TarTest, LongNamesApplyToExactlyTheNextHeader) {
+TEST_F(TarTest, LongNamesApplyToExactlyTheNextHeader)
+{
     std::string longName = "res/" + std::string(150, 'n') + "/deep/file.txt";
     addTar(TarBuilder()
                .longName(longName)
@@ -297,7 +318,8 @@ TEST_F(TarTest, LongNamesApplyToExactlyTheNextHeader) {
     EXPECT_EQ(load("res/prefix/name.txt"), "prefixed");
 }
 
-TEST_F(TarTest, GnuTarLongNamesFromTheTarCommand) {
+TEST_F(TarTest, GnuTarLongNamesFromTheTarCommand)
+{
     ScratchFolder folder("gnutar");
     std::string longName = "res/" + std::string(120, 'q') + ".txt";
     folder.write("src/" + longName, "from gnu tar");
@@ -309,13 +331,15 @@ TEST_F(TarTest, GnuTarLongNamesFromTheTarCommand) {
     EXPECT_TRUE(info.isFolder);
 }
 
-TEST_F(TarTest, EndsAtTheSecondZeroBlock) {
+TEST_F(TarTest, EndsAtTheSecondZeroBlock)
+{
     addTar(TarBuilder().file("a.txt", "a").zeroBlock().zeroBlock().file("b.txt", "b").bytes());
     EXPECT_EQ(load("a.txt"), "a");
     EXPECT_EQ(load("b.txt"), "<missing>");
 }
 
-TEST_F(TarTest, SizesBeyondTheFileEndTheWalkWithAWarning) {
+TEST_F(TarTest, SizesBeyondTheFileEndTheWalkWithAWarning)
+{
     LogCapture log;
     std::string bytes = TarBuilder().file("a.txt", "a").file("b.txt", pattern(2000)).bytes();
     addTar(bytes.substr(0, bytes.size() - 1024));  // b.txt's data cut short
@@ -324,7 +348,8 @@ TEST_F(TarTest, SizesBeyondTheFileEndTheWalkWithAWarning) {
     EXPECT_TRUE(log.contains("seems to be invalid, WARNING"));
 }
 
-TEST_F(TarTest, HugeOrUnreadableSizeFieldsEndTheWalk) {
+TEST_F(TarTest, HugeOrUnreadableSizeFieldsEndTheWalk)
+{
     addTar(TarBuilder()
                .file("a.txt", "a")
                .header("big.bin", 0, '0', "", "77777777777")
@@ -336,7 +361,8 @@ TEST_F(TarTest, HugeOrUnreadableSizeFieldsEndTheWalk) {
     EXPECT_EQ(load("c.txt"), "<missing>");
 }
 
-TEST_F(TarTest, MemberReadsPiecewise) {
+TEST_F(TarTest, MemberReadsPiecewise)
+{
     addTar(TarBuilder().file("m.txt", "0123456789").bytes());
     KResource file;
     ASSERT_EQ(file.open("m.txt"), K_RES_OK);
@@ -352,16 +378,17 @@ TEST_F(TarTest, MemberReadsPiecewise) {
     EXPECT_EQ(file.read(buffer, 1), K_RES_NOT_OPEN);  // the archive's file is gone
 }
 
-TEST_F(TarTest, EnumeratesDirectChildren) {
+TEST_F(TarTest, EnumeratesDirectChildren)
+{
     KResourceArchiveTar tar;
-    folder_ = std::make_unique<ScratchFolder>("tar-enum");
-    enginetest::writeText(*folder_ / "e.tar", TarBuilder()
+    mFolder = std::make_unique<ScratchFolder>("tar-enum");
+    enginetest::writeText(*mFolder / "e.tar", TarBuilder()
                                                   .header("res/", 0, '5')
                                                   .header("res/xml/", 0, '5')
                                                   .file("res/xml/a.xml", "a")
                                                   .file("res/top.txt", "t")
                                                   .bytes());
-    ASSERT_EQ(tar.open((*folder_ / "e.tar").c_str(), 0, nullptr), K_RES_OK);
+    ASSERT_EQ(tar.open((*mFolder / "e.tar").c_str(), 0, nullptr), K_RES_OK);
     std::vector<std::string> seen;
     auto collect = [](const char* name, bool isFolder, void* user) {
         static_cast<std::vector<std::string>*>(user)->push_back(std::string(name) + (isFolder ? "[dir]" : ""));
@@ -371,4 +398,4 @@ TEST_F(TarTest, EnumeratesDirectChildren) {
     EXPECT_EQ(seen, (std::vector<std::string>{"xml/[dir]", "top.txt"}));
 }
 
-} // namespace
+}  // namespace

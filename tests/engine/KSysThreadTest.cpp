@@ -9,15 +9,17 @@
 
 namespace {
 
-void noop(void*, std::int32_t) {}
+void noop(void*, int32_t) {}
 
-void waitForFlag(void* data, std::int32_t parameter) {
+void waitForFlag(void* data, int32_t parameter)
+{
     auto* release = static_cast<std::atomic<bool>*>(data);
     while (!release->load()) KSysThread::sleep(1);
     release[1].store(parameter == 7);
 }
 
-TEST(KSysThread, QuickFunctionSetsFinishedAndDeletesAtOnce) {
+TEST(KSysThread, QuickFunctionSetsFinishedAndDeletesAtOnce)
+{
     auto* thread = new KSysThread(&noop, nullptr, 0);
     EXPECT_TRUE(thread->hasHandle());
     for (int i = 0; i < 2000 && !thread->isFinished(); ++i) KSysThread::sleep(1);
@@ -27,7 +29,8 @@ TEST(KSysThread, QuickFunctionSetsFinishedAndDeletesAtOnce) {
     delete thread;
 }
 
-TEST(KSysThread, DeletingWaitsForTheFunctionWithItsParameters) {
+TEST(KSysThread, DeletingWaitsForTheFunctionWithItsParameters)
+{
     std::atomic<bool> flags[2] = {false, false};
     auto* thread = new KSysThread(&waitForFlag, flags, 7);
     thread->setPriority(-1);
@@ -38,7 +41,8 @@ TEST(KSysThread, DeletingWaitsForTheFunctionWithItsParameters) {
     EXPECT_TRUE(flags[1].load());
 }
 
-TEST(KSysLock, IsRecursiveAndExcludesOtherThreads) {
+TEST(KSysLock, IsRecursiveAndExcludesOtherThreads)
+{
     KSysLock lock;
     lock.acquire();
     lock.acquire();
@@ -48,7 +52,7 @@ TEST(KSysLock, IsRecursiveAndExcludesOtherThreads) {
         std::atomic<bool>* taken;
     } context{&lock, &taken};
     KSysThread other(
-        [](void* data, std::int32_t) {
+        [](void* data, int32_t) {
             auto* c = static_cast<Context*>(data);
             c->lock->acquire();
             c->taken->store(true);
@@ -63,4 +67,4 @@ TEST(KSysLock, IsRecursiveAndExcludesOtherThreads) {
     EXPECT_TRUE(taken.load());
 }
 
-} // namespace
+}  // namespace

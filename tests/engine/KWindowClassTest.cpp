@@ -9,13 +9,15 @@
 
 namespace {
 
-std::string narrow(const char16_t* text) {
+std::string narrow(const char16_t* text)
+{
     std::string out;
     for (; *text; ++text) out += static_cast<char>(*text);
     return out;
 }
 
-TEST(WindowClass, SecondCheckFindsTheFirstInstance) {
+TEST(WindowClass, SecondCheckFindsTheFirstInstance)
+{
     EXPECT_EQ(narrow(getWindowClassName()), "__vizid_default_wclass_");
     std::string text = "Harrowind-c7644180-afc5-11e1-" + std::to_string(getpid());
     EXPECT_FALSE(checkSingleInstance(text.c_str()));
@@ -35,4 +37,4 @@ TEST(WindowClass, SecondCheckFindsTheFirstInstance) {
     EXPECT_EQ(access((std::string(home) + "/__vizid_wclass_" + text + "__.lock").c_str(), F_OK), 0);
 }
 
-} // namespace
+}  // namespace

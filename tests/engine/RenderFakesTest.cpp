@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(RenderFakes, RecordCallsThroughTheInterfaces) {
+TEST(RenderFakes, RecordCallsThroughTheInterfaces)
+{
     fakes::FakeCallLog shared;
     fakes::FakeWindow window;
     fakes::FakeGraphic picture;
@@ -34,4 +35,4 @@ TEST(RenderFakes, RecordCallsThroughTheInterfaces) {
     window.sharedLog = picture.sharedLog = batch.sharedLog = nullptr;
 }
 
-} // namespace
+}  // namespace

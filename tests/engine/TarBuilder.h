@@ -11,7 +11,8 @@ class TarBuilder {
 public:
     // A ustar header; size is written as given (it may disagree with the data on purpose).
     TarBuilder& header(const std::string& name, std::size_t size, char type = '0', const std::string& prefix = "",
-                       const char* sizeField = nullptr) {
+                       const char* sizeField = nullptr)
+    {
         char block[512] = {};
         std::strncpy(block, name.c_str(), 100);
         std::snprintf(block + 100, 8, "%07o", 0644);
@@ -30,30 +31,34 @@ public:
         unsigned sum = 0;
         for (unsigned char c : block) sum += c;
         std::snprintf(block + 148, 8, "%06o", sum);
-        bytes_.append(block, 512);
+        mBytes.append(block, 512);
         return *this;
     }
     // Data padded to whole blocks.
-    TarBuilder& data(const std::string& text) {
-        bytes_ += text;
-        bytes_.append((512 - text.size() % 512) % 512, '\0');
+    TarBuilder& data(const std::string& text)
+    {
+        mBytes += text;
+        mBytes.append((512 - text.size() % 512) % 512, '\0');
         return *this;
     }
-    TarBuilder& file(const std::string& name, const std::string& text, const std::string& prefix = "") {
+    TarBuilder& file(const std::string& name, const std::string& text, const std::string& prefix = "")
+    {
         return header(name, text.size(), '0', prefix).data(text);
     }
-    TarBuilder& longName(const std::string& name) {
+    TarBuilder& longName(const std::string& name)
+    {
         std::string text = name + '\0';
         return header("././@LongLink", text.size(), 'L').data(text);
     }
-    TarBuilder& zeroBlock() {
-        bytes_.append(512, '\0');
+    TarBuilder& zeroBlock()
+    {
+        mBytes.append(512, '\0');
         return *this;
     }
-    const std::string& bytes() const { return bytes_; }
+    const std::string& bytes() const { return mBytes; }
 
 private:
-    std::string bytes_;
+    std::string mBytes;
 };
 
-} // namespace enginetest
+}  // namespace enginetest

@@ -14,57 +14,64 @@
 
 namespace enginetest {
 
-inline std::string readText(const std::string& path) {
+inline std::string readText(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline void writeText(const std::string& path, const std::string& text) {
+inline void writeText(const std::string& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
-inline bool run(const std::string& command) {
+inline bool run(const std::string& command)
+{
     return std::system(command.c_str()) == 0;
 }
 
 // A fresh folder (relative to the working folder) removed again at the end of the test.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& name) : path_(name + "-" + std::to_string(getpid())) {
-        run("rm -rf '" + path_ + "' && mkdir -p '" + path_ + "'");
+    explicit ScratchFolder(const std::string& name) : mPath(name + "-" + std::to_string(getpid()))
+    {
+        run("rm -rf '" + mPath + "' && mkdir -p '" + mPath + "'");
     }
-    ~ScratchFolder() { run("rm -rf '" + path_ + "'"); }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    ~ScratchFolder() { run("rm -rf '" + mPath + "'"); }
+    const std::string& path() const { return mPath; }
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
     // Writes a file, making its folders.
-    void write(const std::string& name, const std::string& text) const {
+    void write(const std::string& name, const std::string& text) const
+    {
         std::string full = *this / name;
         run("mkdir -p \"$(dirname '" + full + "')\"");
         writeText(full, text);
     }
 
 private:
-    std::string path_;
+    std::string mPath;
 };
 
 // Opens the engine log in a file of its own for the test's lifetime; text() returns what was written.
 class LogCapture {
 public:
-    LogCapture() : path_("log-" + std::to_string(getpid()) + ".txt") {
-        EngineLogOpen(path_.c_str(), "Test", "1.0", false);
+    LogCapture() : mPath("log-" + std::to_string(getpid()) + ".txt")
+    {
+        EngineLogOpen(mPath.c_str(), "Test", "1.0", false);
     }
-    ~LogCapture() {
+    ~LogCapture()
+    {
         EngineLogClose();
-        std::remove(path_.c_str());
+        std::remove(mPath.c_str());
     }
-    std::string text() const { return readText(path_); }
+    std::string text() const { return readText(mPath); }
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
 
 private:
-    std::string path_;
+    std::string mPath;
 };
 
-} // namespace enginetest
+}  // namespace enginetest

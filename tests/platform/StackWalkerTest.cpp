@@ -1,5 +1,5 @@
-#include "platform/SexyStackWalkerPre.h"
 #include "platform/StackWalker.h"
+#include "platform/SexyStackWalkerPre.h"
 #include "platform/TPStackWalker.h"
 
 #include "core/LogHook.h"
@@ -20,9 +20,12 @@ protected:
 };
 
 std::vector<std::string> gLog;
-void Collect(const char* line) { gLog.emplace_back(line); }
+void Collect(const char* line)
+{
+    gLog.emplace_back(line);
+}
 
-} // namespace
+}  // namespace
 
 TEST(StackWalker, WritesOneNumberedLinePerFrame)
 {

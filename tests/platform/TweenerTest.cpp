@@ -1,5 +1,5 @@
-#include "platform/Easing.h"
 #include "platform/Tweener.h"
+#include "platform/Easing.h"
 #include "platform/TweenerListener.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +20,11 @@ struct Recorder : TweenerListener {
     void OnTweenComplete(TweenerParam& p) override
     {
         events.push_back("complete " + p.name);
-        if (onComplete)
-            onComplete(p);
+        if (onComplete) onComplete(p);
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Easing, EveryFormStartsAtTheBeginAndEndsAtTheEnd)
 {
@@ -33,7 +32,7 @@ TEST(Easing, EveryFormStartsAtTheBeginAndEndsAtTheEnd)
         for (short equation = EASE_IN; equation <= EASE_IN_OUT; ++equation) {
             EXPECT_FLOAT_EQ(Ease(transition, equation, 0.0f, 10.0f, 5.0f, 100.0f), 10.0f) << transition;
             EXPECT_NEAR(Ease(transition, equation, 100.0f, 10.0f, 5.0f, 100.0f), 15.0f, 1e-4f) << transition;
-            if (equation == EASE_IN_OUT && transition != ELASTIC) { // symmetric curves pass the middle
+            if (equation == EASE_IN_OUT && transition != ELASTIC) {  // symmetric curves pass the middle
                 EXPECT_NEAR(Ease(transition, equation, 50.0f, 0.0f, 1.0f, 100.0f), 0.5f, 1e-3f) << transition;
             }
         }
@@ -64,13 +63,13 @@ TEST(Easing, KnownPoints)
         {ELASTIC, EASE_IN, 0.85f, -0.35355339f},
         {QUAD, EASE_IN_OUT, 0.25f, 0.125f},
         {QUAD, EASE_IN_OUT, 0.75f, 0.875f},
-        {QUAD, 7, 0.5f, 0.25f},   // unknown ease type: in
-        {42, EASE_OUT, 0.3f, 0.3f}, // unknown transition: linear
+        {QUAD, 7, 0.5f, 0.25f},      // unknown ease type: in
+        {42, EASE_OUT, 0.3f, 0.3f},  // unknown transition: linear
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Ease(c.transition, c.equation, c.p, 0.0f, 1.0f, 1.0f), c.value, 1e-4f)
             << c.transition << "/" << c.equation << " at " << c.p;
-    EXPECT_EQ(Ease(QUAD, EASE_IN, 0.0f, 3.0f, 4.0f, 0.0f), 7.0f); // zero duration: the end
+    EXPECT_EQ(Ease(QUAD, EASE_IN, 0.0f, 3.0f, 4.0f, 0.0f), 7.0f);  // zero duration: the end
 }
 
 TEST(Tweener, StepsWithDelayAndReportsStartStepComplete)
@@ -78,7 +77,7 @@ TEST(Tweener, StepsWithDelayAndReportsStartStepComplete)
     float value = 0.0f;
     TweenerParam param("fade", 100.0f, LINEAR, EASE_IN, 50.0f);
     param.AddTweenedValue(&value, 10.0f);
-    value = 2.0f; // the start value is read again when the tween is added
+    value = 2.0f;  // the start value is read again when the tween is added
 
     Tweener tweener;
     Recorder recorder;
@@ -86,11 +85,11 @@ TEST(Tweener, StepsWithDelayAndReportsStartStepComplete)
     tweener.addTween(param);
     EXPECT_EQ(tweener.getTweenCount(), 1);
 
-    tweener.step(30); // still waiting
+    tweener.step(30);  // still waiting
     EXPECT_EQ(value, 2.0f);
     EXPECT_TRUE(recorder.events.empty());
 
-    tweener.step(45); // 25 ms into the tween
+    tweener.step(45);  // 25 ms into the tween
     EXPECT_FLOAT_EQ(value, 4.0f);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"start fade", "step fade"}));
 
@@ -102,7 +101,7 @@ TEST(Tweener, StepsWithDelayAndReportsStartStepComplete)
     EXPECT_EQ(recorder.events.back(), "complete fade");
     EXPECT_EQ(recorder.events.size(), 5u);
 
-    tweener.step(10); // nothing left
+    tweener.step(10);  // nothing left
     EXPECT_EQ(recorder.events.size(), 5u);
 }
 
@@ -132,7 +131,7 @@ TEST(Tweener, CompletionHandsOverACopyThatComparesEqualToTheTemplate)
     recorder.onComplete = [&](TweenerParam& done) {
         EXPECT_TRUE(done == blink);
         EXPECT_NE(&done, &blink);
-        if (restarts++ < 2) { // restart from inside the callback, as blinking widgets do
+        if (restarts++ < 2) {  // restart from inside the callback, as blinking widgets do
             tweener.removeAllTweens();
             value = 255.0f;
             tweener.addTween(blink);
@@ -140,8 +139,7 @@ TEST(Tweener, CompletionHandsOverACopyThatComparesEqualToTheTemplate)
     };
     tweener.addListener(&recorder);
     tweener.addTween(blink);
-    for (int i = 0; i < 40; ++i)
-        tweener.step(10);
+    for (int i = 0; i < 40; ++i) tweener.step(10);
     EXPECT_EQ(restarts, 3);
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(tweener.getTweenCount(), 0);
@@ -186,5 +184,5 @@ TEST(Tweener, ListenersMayRemoveThemselvesOrDestroyTheTweener)
     tweener->step(20);
     EXPECT_EQ(tweener, nullptr);
     EXPECT_EQ(first.events.back(), "complete p");
-    EXPECT_EQ(second.events.back(), "step p"); // never told of the completion
+    EXPECT_EQ(second.events.back(), "step p");  // never told of the completion
 }

@@ -23,7 +23,7 @@ struct Base {
 };
 
 struct Derived : Base {
-    explicit Derived(int& derivedDeaths_) : derivedDeaths(derivedDeaths_) {}
+    explicit Derived(int& mDerivedDeaths) : derivedDeaths(mDerivedDeaths) {}
     ~Derived() override { ++derivedDeaths; }
     int& derivedDeaths;
 };
@@ -35,9 +35,15 @@ struct Item {
 };
 
 std::vector<std::string> gLog;
-void Collect(const char* line) { gLog.emplace_back(line); }
+void Collect(const char* line)
+{
+    gLog.emplace_back(line);
+}
 int gDumps = 0;
-void Dump() { ++gDumps; }
+void Dump()
+{
+    ++gDumps;
+}
 
 class Yasper : public ::testing::Test {
 protected:
@@ -54,7 +60,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Yasper, EmptyAndNullPointers)
 {
@@ -69,10 +75,10 @@ TEST_F(Yasper, EmptyAndNullPointers)
     EXPECT_EQ(gDeaths, 0);
 
     yasper::ptr<Item> owner(new Item(1));
-    owner = static_cast<Item*>(nullptr); // a null object pointer changes nothing
+    owner = static_cast<Item*>(nullptr);  // a null object pointer changes nothing
     ASSERT_TRUE(owner.IsValid());
     EXPECT_EQ(owner->value, 1);
-    owner = owner.get(); // the same object again: no release
+    owner = owner.get();  // the same object again: no release
     EXPECT_EQ(gDeaths, 0);
     EXPECT_EQ(owner->value, 1);
 }
@@ -92,7 +98,7 @@ TEST_F(Yasper, LastOfThreeCopiesDeletesTheObjectOnce)
     EXPECT_EQ(gDeaths, 1);
     EXPECT_FALSE(c.IsValid());
     const yasper::ptr<Item>& same = c;
-    c = same; // self-assignment of an empty pointer
+    c = same;  // self-assignment of an empty pointer
     EXPECT_FALSE(c.IsValid());
 }
 
@@ -140,7 +146,7 @@ TEST_F(Yasper, ConvertingAssignmentFromAnEmptyPointerRunsTheGuard)
     yasper::ptr<Base> base(new Base());
     yasper::ptr<Derived> empty;
     EXPECT_THROW(base = empty, yasper::NullPointerException);
-    EXPECT_EQ(gDeaths, 1); // the old object was released first
+    EXPECT_EQ(gDeaths, 1);  // the old object was released first
     EXPECT_FALSE(base.IsValid());
 }
 
@@ -184,11 +190,11 @@ TEST_F(Yasper, ContainersHoldOneReferencePerElement)
         Sexy::AvHashDict<int, yasper::ptr<Item>> dict;
         dict.Insert(1, yasper::ptr<Item>(new Item(2)));
         dict.Insert(2, item);
-        dict.Remove(1); // its object had no other reference
+        dict.Remove(1);  // its object had no other reference
         EXPECT_EQ(gDeaths, 1);
         Sexy::AvHashDict<int, yasper::ptr<Item>> other;
         other.Insert(2, yasper::ptr<Item>(new Item(5)));
-        dict.Merge(other); // drops the old reference, shares the new one
+        dict.Merge(other);  // drops the old reference, shares the new one
         EXPECT_EQ(item.GetCount(), 1);
         EXPECT_EQ(dict[2]->value, 5);
     }
@@ -199,14 +205,14 @@ namespace {
 
 // A variant's attribute: copied field by field, taken from a pool of its own.
 struct Attr : Sexy::Pooled<Attr, 64> {
-    Attr(std::string name_, std::string text_) : name(std::move(name_)), text(std::move(text_)) {}
+    Attr(std::string mName, std::string mText) : name(std::move(mName)), text(std::move(mText)) {}
     Attr(const Attr&) = default;
     virtual ~Attr() { ++gDeaths; }
     std::string name;
     std::string text;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Yasper, AssignDeepGivesTheDestinationItsOwnCopies)
 {
@@ -219,7 +225,7 @@ TEST_F(Yasper, AssignDeepGivesTheDestinationItsOwnCopies)
         HashTable copy;
         copy.Insert("stale", yasper::ptr<Attr>(new Attr("stale", "")));
         HashTable::AssignDeep(copy, source);
-        EXPECT_EQ(gDeaths, 1); // the stale entry went
+        EXPECT_EQ(gDeaths, 1);  // the stale entry went
         ASSERT_EQ(copy.size(), 3u);
         copy["a"]->text = "changed";
         EXPECT_EQ(source["a"]->text, "1");
@@ -227,7 +233,7 @@ TEST_F(Yasper, AssignDeepGivesTheDestinationItsOwnCopies)
         EXPECT_TRUE(Attr::GetPool().OwnsBlock(copy["b"].get()));
         EXPECT_FALSE(copy["none"].IsValid());
     }
-    EXPECT_EQ(gDeaths, 3); // the copies died with the destination
+    EXPECT_EQ(gDeaths, 3);  // the copies died with the destination
 
     using Ordered = Sexy::AvDictionary<Sexy::AvString, yasper::ptr<Attr>>;
     Ordered images;

@@ -13,12 +13,10 @@ namespace {
 template <class Dict>
 bool SameEntries(const Dict& a, const Dict& b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (const auto& entry : a) {
         typename Dict::mapped_type value{};
-        if (!b.TryGet(entry.first, &value) || !(value == entry.second))
-            return false;
+        if (!b.TryGet(entry.first, &value) || !(value == entry.second)) return false;
     }
     return true;
 }
@@ -38,8 +36,7 @@ struct ContainerCase {
 
 // A collection, the serializer of its instance and its bytes.
 template <class Collection>
-ContainerCase Case(const char* name, Collection value, void (*serialize)(SerializeContainer&, Collection&),
-                   Bytes bytes)
+ContainerCase Case(const char* name, Collection value, void (*serialize)(SerializeContainer&, Collection&), Bytes bytes)
 {
     return {name,
             [value, serialize]() mutable {
@@ -67,12 +64,11 @@ template <class Dict>
 Dict DictOf(std::initializer_list<std::pair<typename Dict::key_type, typename Dict::mapped_type>> entries)
 {
     Dict dict;
-    for (const auto& entry : entries)
-        dict.Insert(entry.first, entry.second);
+    for (const auto& entry : entries) dict.Insert(entry.first, entry.second);
     return dict;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SerializeContainers, EncodingsOfTheInstancesHaveTheirExactBytes)
 {
@@ -89,8 +85,8 @@ TEST(SerializeContainers, EncodingsOfTheInstancesHaveTheirExactBytes)
         Case("empty array", AvArray<int>(), &SerializeArray<int>, {11, 0, 0, 0, 0}),
         Case("ordered unsigned->int", DictOf<AvDictionary<unsigned, int>>({{7u, 100}}),
              &SerializeOrderedDict<unsigned, int>, {12, 1, 0, 0, 0, 4, 7, 0, 0, 0, 3, 100, 0, 0, 0}),
-        Case("AvString->int: untagged", DictOf<AvHashDict<AvString, int>>({{"ab", 3}}),
-             &SerializeDict<AvString, int>, {12, 1, 0, 0, 0, 2, 0, 0, 0, 97, 98, 3, 0, 0, 0}),
+        Case("AvString->int: untagged", DictOf<AvHashDict<AvString, int>>({{"ab", 3}}), &SerializeDict<AvString, int>,
+             {12, 1, 0, 0, 0, 2, 0, 0, 0, 97, 98, 3, 0, 0, 0}),
         Case("string->string: untagged", DictOf<AvHashDict<S, S>>({{"k", "v"}}), &SerializeDict<S, S>,
              {12, 1, 0, 0, 0, 1, 0, 0, 0, 107, 1, 0, 0, 0, 118}),
         Case("AvString->AvString: untagged", DictOf<AvHashDict<AvString, AvString>>({{"k", "v"}}),
@@ -124,7 +120,8 @@ TEST(SerializeContainers, EncodingsOfTheInstancesHaveTheirExactBytes)
 
 TEST(SerializeContainers, OrderedKindsWriteInAscendingKeyOrder)
 {
-    AvDictionary<unsigned, int> byNumber = DictOf<AvDictionary<unsigned, int>>({{5u, 0}, {1u, 0}, {0xFFFFFFFFu, 0}, {3u, 0}});
+    AvDictionary<unsigned, int> byNumber =
+        DictOf<AvDictionary<unsigned, int>>({{5u, 0}, {1u, 0}, {0xFFFFFFFFu, 0}, {3u, 0}});
     SerializeContainer numbers;
     SerializeOrderedDict(numbers, byNumber);
     const Bytes n = BytesOf(numbers);
@@ -136,11 +133,12 @@ TEST(SerializeContainers, OrderedKindsWriteInAscendingKeyOrder)
     const Bytes a = BytesOf(assoc);
     EXPECT_EQ((Bytes{a[6], a[12], a[18]}), (Bytes{255, 3, 5}));
 
-    AvDictionary<AvString, AvString> byName = DictOf<AvDictionary<AvString, AvString>>({{"b", ""}, {"ab", ""}, {"a", ""}});
+    AvDictionary<AvString, AvString> byName =
+        DictOf<AvDictionary<AvString, AvString>>({{"b", ""}, {"ab", ""}, {"a", ""}});
     SerializeContainer names;
     SerializeOrderedDict(names, byName);
-    EXPECT_EQ(BytesOf(names), (Bytes{12, 3, 0, 0, 0, 1, 0, 0, 0, 97, 0, 0, 0, 0, 2, 0, 0, 0, 97, 98, 0, 0, 0, 0, 1, 0,
-                                      0, 0, 98, 0, 0, 0, 0}));
+    EXPECT_EQ(BytesOf(names), (Bytes{12, 3,  0,  0, 0, 1, 0, 0, 0, 97, 0, 0,  0, 0, 2, 0, 0,
+                                     0,  97, 98, 0, 0, 0, 0, 1, 0, 0,  0, 98, 0, 0, 0, 0}));
 }
 
 TEST(SerializeContainers, ReadingAppendsToArraysAndReplacesDictionaries)
@@ -175,8 +173,7 @@ TEST(SerializeContainers, KeyStoredTwiceKeepsItsFirstValue)
 TEST(SerializeContainers, HashDictionaryRoundTripsEntryByEntry)
 {
     AvHashDict<std::string, int> dict;
-    for (int i = 0; i < 40; ++i)
-        dict.Insert("key" + std::to_string(i * 7), i);
+    for (int i = 0; i < 40; ++i) dict.Insert("key" + std::to_string(i * 7), i);
     SerializeContainer c;
     SerializeDict(c, dict);
     FillForReading(c, BytesOf(c));
@@ -233,7 +230,7 @@ TEST(SerializeContainers, InlineArraysMakeOneNewObjectPerElement)
     SerializeContainer c;
     SerializeArrayOfPtr(c, shared);
     EXPECT_EQ(BytesOf(c), (Bytes{11, 2, 0, 0, 0, 5, 1, 0, 0, 0, 97, 3, 1, 0, 0, 0, 5, 1, 0, 0, 0, 98, 3, 2, 0, 0, 0}));
-    EXPECT_EQ(c.GetOrAssignId(shared[0].get()), 1); // inline elements get no id
+    EXPECT_EQ(c.GetOrAssignId(shared[0].get()), 1);  // inline elements get no id
 
     FillForReading(c, BytesOf(c));
     Entry::sAfterLoads = 0;
@@ -254,8 +251,7 @@ TEST(SerializeContainers, InlineArraysMakeOneNewObjectPerElement)
     SerializeArrayOfPtr(c, plain);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0]->name, "a");
-    for (Entry* e : plain)
-        delete e;
+    for (Entry* e : plain) delete e;
 }
 
 TEST(SerializeContainers, InlineArraysRefuseElementsThatCannotBeRead)
@@ -303,7 +299,7 @@ TEST(SerializeContainers, FixedArraysReadInPlace)
         AvArray<Entry> other(size, Entry());
         FillForReading(c, stored);
         EXPECT_EQ(ErrorOf([&] { SerializeFixedArray(c, other); }), "Serialized Array has another size");
-        EXPECT_EQ(c.GetReadPos(), 5); // no element was read
+        EXPECT_EQ(c.GetReadPos(), 5);  // no element was read
     }
 }
 
@@ -348,8 +344,7 @@ TEST(SerializeContainers, ArrayOfSharedPtrWorkedExample)
 {
     Node others[4];
     SerializeContainer c;
-    for (Node& other : others)
-        c.GetOrAssignId(&other);
+    for (Node& other : others) c.GetOrAssignId(&other);
     AvArray<yasper::ptr<Node>> units;
     units.Add(yasper::ptr<Node>());
     units.Add(yasper::ptr<Node>(new Node()));

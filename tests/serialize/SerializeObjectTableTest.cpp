@@ -35,19 +35,19 @@ int TableCount(const AvArray<unsigned char>& game)
     return game[4] | game[5] << 8 | game[6] << 16 | game[7] << 24;
 }
 
-} // namespace
+}  // namespace
 
 using SerializeObjectTable = SerializeGraphTest;
 
 TEST_F(SerializeObjectTable, SavedGameWithOneObjectHasItsExactBytes)
 {
     const Bytes body = {3, 7, 0, 0, 0, 14, 3, 0, 0, 0, 0, 13, 3, 0, 0, 0, 0};
-    Bytes expected = {32, 0, 0, 0,                  // length of the object table
-                      1, 0, 0, 0,                   // one record
-                      3, 3, 1, 0, 0, 0, 14, 17, 0, 0, 0}; // lead byte, id 1, separator, body length
+    Bytes expected = {32, 0, 0, 0,                          // length of the object table
+                      1,  0, 0, 0,                          // one record
+                      3,  3, 1, 0, 0, 0, 14, 17, 0, 0, 0};  // lead byte, id 1, separator, body length
     expected.insert(expected.end(), body.begin(), body.end());
-    const Bytes rest = {0, 0, 0, 0,                 // empty script stream
-                        6, 0, 0, 0, 14, 3, 1, 0, 0, 0}; // main stream: the root's record
+    const Bytes rest = {0, 0, 0, 0,                      // empty script stream
+                        6, 0, 0, 0, 14, 3, 1, 0, 0, 0};  // main stream: the root's record
     expected.insert(expected.end(), rest.begin(), rest.end());
 
     const AvArray<unsigned char> game = SaveRoot(yasper::ptr<Node>(new Node(7)));
@@ -85,8 +85,7 @@ TEST_F(SerializeObjectTable, ObjectReferencedSeveralWaysHasOneIdAndOneBody)
               (Bytes{14, 3, 1, 0, 0, 0, 14, 3, 1, 0, 0, 0, 14, 3, 1, 0, 0, 0, 13, 3, 1, 0, 0, 0}));
 
     yasper::ptr<Holder> root(new Holder(holder));
-    const AvArray<unsigned char> game =
-        SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &root); });
+    const AvArray<unsigned char> game = SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &root); });
     EXPECT_EQ(TableCount(game), 2);
 
     yasper::ptr<Holder> loaded;
@@ -96,7 +95,7 @@ TEST_F(SerializeObjectTable, ObjectReferencedSeveralWaysHasOneIdAndOneBody)
     EXPECT_EQ(loaded->first.get(), static_cast<Node*>(loaded->special.get()));
     EXPECT_EQ(loaded->second.get(), loaded->first.get());
     EXPECT_EQ(loaded->plain, loaded->first.get());
-    EXPECT_EQ(loaded->special->afterLoads, 1); // one body, read once
+    EXPECT_EQ(loaded->special->afterLoads, 1);  // one body, read once
 }
 
 // A record read through a base class first makes a base-class object; its body, written by the
@@ -113,8 +112,7 @@ TEST_F(SerializeObjectTable, ObjectsMetOnlyInsideBodiesAreWrittenInLaterPasses)
     const AvArray<unsigned char> game = SaveRoot(Chain(4));
     EXPECT_EQ(TableCount(game), 4);
     yasper::ptr<Node> node = LoadRoot(game);
-    for (int i = 0; i < 4; ++i, node = node->next)
-        EXPECT_EQ(node->value, i);
+    for (int i = 0; i < 4; ++i, node = node->next) EXPECT_EQ(node->value, i);
     EXPECT_FALSE(node.IsValid());
 }
 
@@ -136,7 +134,7 @@ TEST_F(SerializeObjectTable, CycleReadsBackAsOneObjectPerId)
         EXPECT_EQ(lx->next->value, 2);
         EXPECT_EQ(lx->next->next.get(), lx.get());
         EXPECT_EQ(lx->next->peer, lx.get());
-        lx->next->next = yasper::ptr<Node>(); // break the cycle so both can go
+        lx->next->next = yasper::ptr<Node>();  // break the cycle so both can go
         ClearLoadState();
     }
     EXPECT_EQ(Node::sLive, liveBefore);
@@ -155,9 +153,9 @@ TEST_F(SerializeObjectTable, SelfReferenceResolvesToTheObjectItself)
 
 TEST_F(SerializeObjectTable, FirstBodyOfARepeatedIdWins)
 {
-    const Bytes table = {2, 0, 0, 0,
-                         3, 3, 1, 0, 0, 0, 14, 17, 0, 0, 0, 3, 1, 0, 0, 0, 14, 3, 0, 0, 0, 0, 13, 3, 0, 0, 0, 0,
-                         3, 3, 1, 0, 0, 0, 14, 17, 0, 0, 0, 3, 2, 0, 0, 0, 14, 3, 0, 0, 0, 0, 13, 3, 0, 0, 0, 0};
+    const Bytes table = {2,  0, 0, 0, 3, 3, 1,  0, 0,  0, 14, 17, 0, 0, 0,  3, 1, 0, 0,  0,
+                         14, 3, 0, 0, 0, 0, 13, 3, 0,  0, 0,  0,  3, 3, 1,  0, 0, 0, 14, 17,
+                         0,  0, 0, 3, 2, 0, 0,  0, 14, 3, 0,  0,  0, 0, 13, 3, 0, 0, 0,  0};
     Bytes game = {static_cast<int>(table.size()), 0, 0, 0};
     game.insert(game.end(), table.begin(), table.end());
     const Bytes rest = {0, 0, 0, 0, 6, 0, 0, 0, 14, 3, 1, 0, 0, 0};
@@ -169,31 +167,30 @@ TEST_F(SerializeObjectTable, DamagedTablesFailTheLoadCleanly)
 {
     const Bytes good = BytesOf(SaveRoot(yasper::ptr<Node>(new Node(7))));
     struct Damage {
-        size_t offset; // into the saved game; the table starts at 4, its first record at 8
+        size_t offset;  // into the saved game; the table starts at 4, its first record at 8
         int value;
-        const char* message; // "" when any message will do
+        const char* message;  // "" when any message will do
     };
     const std::vector<Damage> damages = {
         {8, 9, "NOT INT"},
         {9, 4, "Serialized is not Int"},
         {14, 13, "NOT SPTR"},
-        {4, 255, ""},  // negative record count (low byte of -1 ...)
-        {7, 127, ""},  // huge record count
-        {5, 1, ""},    // more records than bytes
-        {10, 0, ""},   // id 0
-        {15, 200, ""}, // body runs past the table
-        {15, 16, ""},  // body shorter than what its reader reads / bytes after the last record
-        {19, 6, "Serialized is not Int"}, // the body's first record
-        {24, 13, "NOT SPTR 1"},           // the body's counted pointer
-        {30, 14, "NOT SPTR 2"},           // the body's plain pointer
-        {46, 2, ""},                      // the root's id has no body
+        {4, 255, ""},                      // negative record count (low byte of -1 ...)
+        {7, 127, ""},                      // huge record count
+        {5, 1, ""},                        // more records than bytes
+        {10, 0, ""},                       // id 0
+        {15, 200, ""},                     // body runs past the table
+        {15, 16, ""},                      // body shorter than what its reader reads / bytes after the last record
+        {19, 6, "Serialized is not Int"},  // the body's first record
+        {24, 13, "NOT SPTR 1"},            // the body's counted pointer
+        {30, 14, "NOT SPTR 2"},            // the body's plain pointer
+        {46, 2, ""},                       // the root's id has no body
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.offset);
         Bytes bad = good;
         bad[damage.offset] = damage.value;
-        if (damage.offset == 4)
-            bad[5] = bad[6] = bad[7] = 255;
+        if (damage.offset == 4) bad[5] = bad[6] = bad[7] = 255;
         const std::string message = ErrorOf([&] { LoadRoot(ToBuffer(bad)); });
         EXPECT_NE(message, "");
         if (*damage.message) {
@@ -207,9 +204,9 @@ TEST_F(SerializeObjectTable, DamagedTablesFailTheLoadCleanly)
 TEST_F(SerializeObjectTable, BodyMustEndWhereItsLengthSays)
 {
     Bytes game = BytesOf(SaveRoot(yasper::ptr<Node>(new Node(7))));
-    game[0] += 1;                      // the table grows by one byte
-    game[15] += 1;                     // and so does the body
-    game.insert(game.begin() + 36, 0); // a byte that no reader reads
+    game[0] += 1;                       // the table grows by one byte
+    game[15] += 1;                      // and so does the body
+    game.insert(game.begin() + 36, 0);  // a byte that no reader reads
     EXPECT_EQ(ErrorOf([&] { LoadRoot(ToBuffer(game)); }),
               "Serialized body of object 1 is 18 bytes long but 17 were read");
 }
@@ -221,7 +218,7 @@ TEST_F(SerializeObjectTable, PointerRecordAfterTheTableIsBuiltFailsTheSave)
     SerializeContainer main;
     SerializeSharedPtr(&main, &root);
     std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
-    SerializeSharedPtr(&main, &root); // known: fine
+    SerializeSharedPtr(&main, &root);  // known: fine
     EXPECT_EQ(BytesOf(main), (Bytes{14, 3, 1, 0, 0, 0, 14, 3, 1, 0, 0, 0}));
     EXPECT_EQ(ErrorOf([&] { SerializeSharedPtr(&main, &late); }),
               "Object written after the object table was built would have no body");
@@ -232,8 +229,7 @@ TEST_F(SerializeObjectTable, DeepChainsLoadUpToTheNestingLimit)
     const int limit = SerializeContainer::kMaxBodyNesting;
     yasper::ptr<Node> loaded = LoadRoot(SaveRoot(Chain(limit)));
     int length = 0;
-    for (Node* n = loaded.get(); n; n = n->next.get())
-        ++length;
+    for (Node* n = loaded.get(); n; n = n->next.get()) ++length;
     EXPECT_EQ(length, limit);
     loaded = yasper::ptr<Node>();
     ClearLoadState();
@@ -290,10 +286,10 @@ TEST(SavedGameStream, SplitRejectsBlocksThatDoNotFit)
     const std::vector<Bytes> damaged = {
         {},
         {0, 0, 0},
-        {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},          // no main stream
-        {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, // table runs into the rest
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},       // a byte after the main stream
-        {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255},  // main stream of 4 GiB
+        {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // no main stream
+        {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // table runs into the rest
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},        // a byte after the main stream
+        {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255},   // main stream of 4 GiB
     };
     for (const Bytes& bytes : damaged) {
         SerializeContainer table, script, main;

@@ -48,8 +48,7 @@ TEST_F(SerializePointers, WrongTagsFailWithTheKindsMessages)
         {{13, 3, 0, 0, 0, 0}, [&](SerializeContainer& c) { SerializeSharedPtr(&c, &shared); }, "NOT SPTR 1"},
         {{14, 3, 0, 0, 0, 0}, [&](SerializeContainer& c) { SerializeRawPtr(&c, &plain); }, "NOT SPTR 2"},
         {{14, 3, 0, 0, 0, 0}, [&](SerializeContainer& c) { SerializeStaticPtr(&c, &cell); }, "NOT SPTR 3"},
-        {{14, 4, 0, 0, 0, 0}, [&](SerializeContainer& c) { SerializeSharedPtr(&c, &shared); },
-         "Serialized is not Int"},
+        {{14, 4, 0, 0, 0, 0}, [&](SerializeContainer& c) { SerializeSharedPtr(&c, &shared); }, "Serialized is not Int"},
         {{13, 5, 0, 0, 0, 0}, [&](SerializeContainer& c) { SerializeRawPtr(&c, &plain); }, "Serialized is not Int"},
     };
     for (const auto& [bytes, read, message] : cases) {
@@ -73,7 +72,7 @@ AvArray<unsigned char> WithMainBytes(const AvArray<unsigned char>& game, const B
     return ToBuffer(bytes);
 }
 
-} // namespace
+}  // namespace
 
 // A stream that names one id with two classes must not hand out an object of the wrong class.
 TEST_F(SerializePointers, IdReadAsAnotherClassFailsTheLoad)
@@ -82,8 +81,10 @@ TEST_F(SerializePointers, IdReadAsAnotherClassFailsTheLoad)
     leaf->name = "leaf";
     MapCell cellObject;
     MapCell* cell = &cellObject;
-    const AvArray<unsigned char> leafGame = SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &leaf); });
-    const AvArray<unsigned char> cellGame = SaveGame([&](SerializeContainer& main) { SerializeStaticPtr(&main, &cell); });
+    const AvArray<unsigned char> leafGame =
+        SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &leaf); });
+    const AvArray<unsigned char> cellGame =
+        SaveGame([&](SerializeContainer& main) { SerializeStaticPtr(&main, &cell); });
     const Bytes sharedId1 = {14, 3, 1, 0, 0, 0};
     const Bytes plainId1 = {13, 3, 1, 0, 0, 0};
     const char* wrongClass = "Serialized object 1 is not of the class the stream refers to it as";
@@ -100,15 +101,35 @@ TEST_F(SerializePointers, IdReadAsAnotherClassFailsTheLoad)
     };
     const std::vector<Case> cases = {
         {WithMainBytes(leafGame, sharedId1),
-         [&](SerializeContainer& m) { SerializeSharedPtr(&m, &readLeaf); SerializeSharedPtr(&m, &readNode); }, wrongClass},
+         [&](SerializeContainer& m) {
+             SerializeSharedPtr(&m, &readLeaf);
+             SerializeSharedPtr(&m, &readNode);
+         },
+         wrongClass},
         {WithMainBytes(leafGame, plainId1),
-         [&](SerializeContainer& m) { SerializeSharedPtr(&m, &readLeaf); SerializeRawPtr(&m, &readPlain); }, wrongClass},
+         [&](SerializeContainer& m) {
+             SerializeSharedPtr(&m, &readLeaf);
+             SerializeRawPtr(&m, &readPlain);
+         },
+         wrongClass},
         {WithMainBytes(leafGame, plainId1),
-         [&](SerializeContainer& m) { SerializeSharedPtr(&m, &readLeaf); SerializeStaticPtr(&m, &readCell); }, twoClasses},
+         [&](SerializeContainer& m) {
+             SerializeSharedPtr(&m, &readLeaf);
+             SerializeStaticPtr(&m, &readCell);
+         },
+         twoClasses},
         {WithMainBytes(cellGame, sharedId1),
-         [&](SerializeContainer& m) { SerializeStaticPtr(&m, &readCell); SerializeSharedPtr(&m, &readNode); }, twoClasses},
+         [&](SerializeContainer& m) {
+             SerializeStaticPtr(&m, &readCell);
+             SerializeSharedPtr(&m, &readNode);
+         },
+         twoClasses},
         {WithMainBytes(cellGame, plainId1),
-         [&](SerializeContainer& m) { SerializeStaticPtr(&m, &readCell); SerializeRawPtr(&m, &readPlain); }, twoClasses},
+         [&](SerializeContainer& m) {
+             SerializeStaticPtr(&m, &readCell);
+             SerializeRawPtr(&m, &readPlain);
+         },
+         twoClasses},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(ErrorOf([&] { LoadGame(test.game, test.read); }), test.message);
@@ -132,7 +153,7 @@ TEST_F(SerializePointers, RawRecordReadBeforeTheSharedOneEndsWithTheWrittenOwner
     yasper::ptr<Node> owner;
     LoadGame(game, [&](SerializeContainer& main) {
         SerializeRawPtr(&main, &plain);
-        EXPECT_EQ(GetSerializeItemRegistry().find(1)->second.GetCount(), 1); // only the registry holds it
+        EXPECT_EQ(GetSerializeItemRegistry().find(1)->second.GetCount(), 1);  // only the registry holds it
         SerializeSharedPtr(&main, &owner);
     });
     EXPECT_EQ(plain, owner.get());
@@ -161,7 +182,7 @@ TEST_F(SerializePointers, RegistriesHoldEveryObjectUntilCleared)
     root->plain = root->first.get();
     MapCell cell;
     root->cell = &cell;
-    yasper::ptr<Node> dropped(new Node(2)); // read back into a temporary that nothing keeps
+    yasper::ptr<Node> dropped(new Node(2));  // read back into a temporary that nothing keeps
     const AvArray<unsigned char> game = SaveGame([&](SerializeContainer& main) {
         SerializeSharedPtr(&main, &root);
         SerializeSharedPtr(&main, &dropped);
@@ -173,11 +194,11 @@ TEST_F(SerializePointers, RegistriesHoldEveryObjectUntilCleared)
         yasper::ptr<Node> temporary;
         SerializeSharedPtr(&main, &temporary);
     });
-    EXPECT_EQ(GetSerializeItemRegistry().size(), 3u);    // holder, first node, dropped node
-    EXPECT_EQ(GetSerializeItemRawRegistry().size(), 4u); // and the cell
+    EXPECT_EQ(GetSerializeItemRegistry().size(), 3u);     // holder, first node, dropped node
+    EXPECT_EQ(GetSerializeItemRawRegistry().size(), 4u);  // and the cell
     EXPECT_EQ(GetMapCellRegistry().size(), 1u);
     const int cellId = GetMapCellRegistry().begin()->first;
-    EXPECT_FALSE(IsRegisteredId(cellId)); // not a shared object
+    EXPECT_FALSE(IsRegisteredId(cellId));  // not a shared object
     EXPECT_TRUE(IsRegisteredId(0));
     EXPECT_EQ(GetSerializedItem(0).get(), nullptr);
     EXPECT_EQ(Node::sLive, liveBefore + 4);
@@ -186,7 +207,7 @@ TEST_F(SerializePointers, RegistriesHoldEveryObjectUntilCleared)
     EXPECT_TRUE(GetSerializeItemRegistry().empty());
     EXPECT_TRUE(GetSerializeItemRawRegistry().empty());
     EXPECT_TRUE(GetMapCellRegistry().empty());
-    EXPECT_EQ(Node::sLive, liveBefore + 3); // the dropped node went with the registry's reference
+    EXPECT_EQ(Node::sLive, liveBefore + 3);  // the dropped node went with the registry's reference
     EXPECT_EQ(loaded->first->value, 1);
     EXPECT_EQ(loaded->plain, loaded->first.get());
     EXPECT_EQ(loaded->first.GetCount(), 1);
@@ -224,7 +245,7 @@ TEST_F(SerializePointers, StaticObjectsOfTheirOwnTable)
     a.type = 1;
     b.type = 2;
     a.link = &b;
-    b.link = &a; // a cycle of plain pointers
+    b.link = &a;  // a cycle of plain pointers
     MapCell* pa = &a;
     const AvArray<unsigned char> game = SaveGame([&](SerializeContainer& main) {
         SerializeStaticPtr(&main, &pa);

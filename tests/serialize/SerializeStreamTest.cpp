@@ -23,9 +23,7 @@ struct RecordCase {
 template <class T>
 RecordCase Case(const char* name, T value, void (SerializeContainer::*op)(T*), Bytes bytes)
 {
-    return {name,
-            [value, op](SerializeContainer& c) mutable { (c.*op)(&value); },
-            std::move(bytes),
+    return {name, [value, op](SerializeContainer& c) mutable { (c.*op)(&value); }, std::move(bytes),
             [value, op](SerializeContainer& c) {
                 T read{};
                 (c.*op)(&read);
@@ -58,7 +56,7 @@ std::vector<RecordCase> RecordCases()
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(SerializeStream, RecordsHaveTheirExactBytesAndReadBack)
 {
@@ -151,9 +149,9 @@ TEST(SerializeStream, LengthsAndCountsMustFitTheBytesLeft)
     AvArray<int> ints;
     int count = 0;
     const std::vector<std::pair<Bytes, std::function<void(SerializeContainer&)>>> cases = {
-        {{5, 255, 255, 255, 255}, [&](SerializeContainer& c) { c.SerializeStdString(&s); }},  // negative
-        {{5, 4, 0, 0, 0, 97, 98}, [&](SerializeContainer& c) { c.SerializeStdString(&s); }},   // past the end
-        {{11, 255, 255, 255, 127}, [&](SerializeContainer& c) { c.SerializeIntArray(&ints); }}, // huge
+        {{5, 255, 255, 255, 255}, [&](SerializeContainer& c) { c.SerializeStdString(&s); }},     // negative
+        {{5, 4, 0, 0, 0, 97, 98}, [&](SerializeContainer& c) { c.SerializeStdString(&s); }},     // past the end
+        {{11, 255, 255, 255, 127}, [&](SerializeContainer& c) { c.SerializeIntArray(&ints); }},  // huge
         {{11, 2, 0, 0, 0, 1, 0, 0, 0}, [&](SerializeContainer& c) { c.SerializeIntArray(&ints); }},
         {{11, 0, 0, 0, 128}, [&](SerializeContainer& c) { c.SerializeArrayHeader(&count); }},
         {{255, 255, 255, 255}, [&](SerializeContainer& c) { c.ReadStdStringRaw(&s); }},
@@ -198,7 +196,7 @@ TEST(SerializeStream, UntaggedForms)
 TEST(SerializeStream, PositionOperations)
 {
     SerializeContainer c;
-    c.WriteInt(0); // placeholder
+    c.WriteInt(0);  // placeholder
     c.WriteByte(7);
     EXPECT_EQ(c.GetAppendPos(), 5);
     c.WriteIntAt(0, 0x01020304);
@@ -259,5 +257,5 @@ TEST(SerializeStream, DefaultScriptValueIsNoneAndDropsTheReference)
     node = yasper::ptr<Node>();
     const tinypy::tp_obj value = raw->ToScriptValue(std::move(self));
     EXPECT_EQ(value.type, tinypy::TP_NONE);
-    EXPECT_EQ(Node::sLive, liveBefore); // the last reference went with the call
+    EXPECT_EQ(Node::sLive, liveBefore);  // the last reference went with the call
 }

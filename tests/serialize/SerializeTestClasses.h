@@ -50,7 +50,7 @@ public:
     }
 };
 
-} // namespace Sexy
+}  // namespace Sexy
 
 namespace serialize_test {
 
@@ -66,7 +66,7 @@ public:
     Node* peer = nullptr;
     int beforeLoads = 0;
     int afterLoads = 0;
-    std::vector<std::string>* calls = nullptr; // hook order, when a test wants it
+    std::vector<std::string>* calls = nullptr;  // hook order, when a test wants it
 
     Node() { ++sLive; }
     explicit Node(int v) : value(v) { ++sLive; }
@@ -74,8 +74,7 @@ public:
 
     void Serialize(SerializeContainer* c) override
     {
-        if (calls)
-            calls->push_back("Serialize");
+        if (calls) calls->push_back("Serialize");
         c->SerializeInt(&value);
         SerializeSharedPtr(c, &next);
         SerializeRawPtr(c, &peer);
@@ -83,14 +82,12 @@ public:
     void OnBeforeLoad() override
     {
         ++beforeLoads;
-        if (calls)
-            calls->push_back("OnBeforeLoad");
+        if (calls) calls->push_back("OnBeforeLoad");
     }
     void OnAfterLoad() override
     {
         ++afterLoads;
-        if (calls)
-            calls->push_back("OnAfterLoad");
+        if (calls) calls->push_back("OnAfterLoad");
     }
 };
 
@@ -178,13 +175,10 @@ public:
 // then empties every load registry.
 inline void ClearLoadState()
 {
-    for (auto& entry : GetMapCellRegistry())
-        delete entry.second;
-    for (auto& entry : GetTreeShearModifierRegistry())
-        delete entry.second;
-    for (auto& entry : GetMainWidgetRegistry())
-        delete entry.second;
+    for (auto& entry : GetMapCellRegistry()) delete entry.second;
+    for (auto& entry : GetTreeShearModifierRegistry()) delete entry.second;
+    for (auto& entry : GetMainWidgetRegistry()) delete entry.second;
     ClearSerializeRegistries();
 }
 
-} // namespace serialize_test
+}  // namespace serialize_test

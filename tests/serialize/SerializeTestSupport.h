@@ -31,8 +31,7 @@ inline Bytes BytesOf(const AvArray<unsigned char>& bytes)
 inline AvArray<unsigned char> ToBuffer(const Bytes& bytes)
 {
     AvArray<unsigned char> out;
-    for (int b : bytes)
-        out.push_back(static_cast<unsigned char>(b));
+    for (int b : bytes) out.push_back(static_cast<unsigned char>(b));
     return out;
 }
 
@@ -65,8 +64,7 @@ inline AvArray<unsigned char> SaveGame(const std::function<void(SerializeContain
     SerializeContainer script;
     writeRoots(main);
     std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
-    if (secondPass)
-        secondPass(main);
+    if (secondPass) secondPass(main);
     AvArray<unsigned char> out;
     AssembleSavedGame(*table, script, main, &out);
     return out;
@@ -91,4 +89,4 @@ protected:
     void TearDown() override { ClearLoadState(); }
 };
 
-} // namespace serialize_test
+}  // namespace serialize_test

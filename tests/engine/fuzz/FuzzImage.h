@@ -10,11 +10,9 @@
 inline int FuzzImageRoundTrip(int format, const uint8_t* data, size_t size)
 {
     KImage image;
-    if (!image.decode(format, data, size))
-        return 0;
+    if (!image.decode(format, data, size)) return 0;
     // Large pictures are decoded only: writing them back would just slow the search down.
-    if (int64_t(image.getWidth()) * image.getHeight() > (1 << 20))
-        return 0;
+    if (int64_t(image.getWidth()) * image.getHeight() > (1 << 20)) return 0;
     image.resample(image.getWidth() / 2 + 1, image.getHeight() / 3 + 1);
     unsigned char* file = nullptr;
     size_t fileSize = 0;

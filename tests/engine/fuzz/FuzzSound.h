@@ -30,8 +30,7 @@ inline void FuzzMix(int frames)
 inline unsigned char* FuzzCopy(const uint8_t* data, size_t size)
 {
     unsigned char* copy = new unsigned char[size ? size : 1];
-    for (size_t i = 0; i < size; i++)
-        copy[i] = data[i];
+    for (size_t i = 0; i < size; i++) copy[i] = data[i];
     return copy;
 }
 

@@ -20,8 +20,7 @@ void Write(const std::string& target, const std::string& name, const std::vector
     const std::filesystem::path folder = std::filesystem::path(gRoot) / target;
     std::filesystem::create_directories(folder);
     FILE* file = std::fopen((folder / name).string().c_str(), "wb");
-    if (!file)
-        return;
+    if (!file) return;
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
@@ -51,19 +50,16 @@ void ImageSeeds()
     Bytes rle = BmpHeader(4, 3, 8, 1);
     rle.resize(rle.size() + 1024, 7);
     const size_t offset = rle.size();
-    for (uint8_t b : {2, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 2, 0, 1, 4, 0, 1})
-        rle.push_back(b);
+    for (uint8_t b : {2, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 2, 0, 1, 4, 0, 1}) rle.push_back(b);
     FinishBmp(rle, offset);
     Write("fuzz_bmp", "rle8.bmp", rle);
     Write("fuzz_tga", "24.tga", Encoded(K_IMAGE_TGA, false));
     Write("fuzz_tga", "32.tga", Encoded(K_IMAGE_TGA, true));
     Bytes tga = TgaHeader(10, 3, 1, 24, 0x20);
-    for (uint8_t b : {0x81, 1, 2, 3, 0x00, 4, 5, 6})
-        tga.push_back(b);
+    for (uint8_t b : {0x81, 1, 2, 3, 0x00, 4, 5, 6}) tga.push_back(b);
     Write("fuzz_tga", "rle.tga", tga);
     GifFrameSpec gif{20, 20, 4, 4, 12, 12, 1, true, {0, 0xFF0000, 0x00FF00, 0x0000FF}, {}};
-    for (int i = 0; i < 144; i++)
-        gif.indexes.push_back(uint8_t(i % 4));
+    for (int i = 0; i < 144; i++) gif.indexes.push_back(uint8_t(i % 4));
     Write("fuzz_gif", "interlaced.gif", Gif(gif));
     Write("fuzz_dds", "dxt1.dds", Dds("DXT1", 8, 8, 32));
     Write("fuzz_dds", "dxt5.dds", Dds("DXT5", 4, 4, 16));
@@ -98,7 +94,7 @@ void VideoSeeds()
     Write("fuzz_video", "sound.ogv", Theora(s));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

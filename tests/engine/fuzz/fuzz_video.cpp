@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KSound& sound = FuzzSound();
     // Videos are read through the resource layer: the input becomes a file in the working folder.
     FILE* file = std::fopen("fuzz-input.ogv", "wb");
-    if (!file)
-        return 0;
+    if (!file) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
@@ -22,16 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KVideo video;
     int64_t now = 0;
     video.setClock([&now] { return now; });
-    if (!video.openVideo("fuzz-input.ogv", (size & 1) != 0, nullptr, &sound, (size & 2) != 0))
-        return 0;
+    if (!video.openVideo("fuzz-input.ogv", (size & 1) != 0, nullptr, &sound, (size & 2) != 0)) return 0;
     for (int step = 0; step < 60 && !video.isFinished(); step++) {
         video.pumpDecoder();
         video.update();
         FuzzMix(64);
         KSound::refillStreams();
         now += 20;
-        if (step == 30)
-            video.rewind();
+        if (step == 30) video.rewind();
     }
     video.closeVideo();
     return 0;

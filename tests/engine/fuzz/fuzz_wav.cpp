@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     plat::SoundFormat format;
     std::vector<uint8_t> pcm;
-    if (!KWavParser::parse(data, size, format, pcm))
-        return 0;
+    if (!KWavParser::parse(data, size, format, pcm)) return 0;
     FuzzPlaySample(data, size, KSound::kTypeWav, 80, (size & 1) != 0, 2, 256);
     return 0;
 }

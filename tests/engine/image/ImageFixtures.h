@@ -18,8 +18,7 @@ using fixturebytes::Put32;
 
 inline void Set32(Bytes& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; i++)
-        b[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
 }
 
 // A BMP with a 40-byte information header. The caller appends palette and pixel data; the data
@@ -101,8 +100,7 @@ inline Bytes GifLzw(const std::vector<uint8_t>& indexes, int minSize)
         emit(prefix);
         if (next < 4096) {
             table[{prefix, k}] = next++;
-            if (next > (1 << codeSize) && codeSize < 12)
-                codeSize++;
+            if (next > (1 << codeSize) && codeSize < 12) codeSize++;
         } else {
             emit(clear);
             table.clear();
@@ -111,11 +109,9 @@ inline Bytes GifLzw(const std::vector<uint8_t>& indexes, int minSize)
         }
         prefix = k;
     }
-    if (prefix >= 0)
-        emit(prefix);
+    if (prefix >= 0) emit(prefix);
     emit(clear + 1);
-    if (count > 0)
-        packed.push_back(uint8_t(bits));
+    if (count > 0) packed.push_back(uint8_t(bits));
 
     Bytes out = {uint8_t(minSize)};
     for (size_t at = 0; at < packed.size(); at += 255) {
@@ -132,8 +128,8 @@ struct GifFrameSpec {
     int left, top, width, height;
     int background;
     bool interlaced;
-    std::vector<uint32_t> palette; // 0xRRGGBB, a power of two of at least 2 entries
-    std::vector<uint8_t> indexes;  // in storage order (interlaced order when interlaced)
+    std::vector<uint32_t> palette;  // 0xRRGGBB, a power of two of at least 2 entries
+    std::vector<uint8_t> indexes;   // in storage order (interlaced order when interlaced)
 };
 
 inline Bytes Gif(const GifFrameSpec& s)
@@ -142,8 +138,7 @@ inline Bytes Gif(const GifFrameSpec& s)
     Put16(b, uint32_t(s.screenWidth));
     Put16(b, uint32_t(s.screenHeight));
     int sizeBits = 0;
-    while ((2u << sizeBits) < s.palette.size())
-        sizeBits++;
+    while ((2u << sizeBits) < s.palette.size()) sizeBits++;
     b.push_back(uint8_t(0x80 | sizeBits));
     b.push_back(uint8_t(s.background));
     b.push_back(0);
@@ -180,11 +175,9 @@ inline Bytes Dds(const char* fourCC, int width, int height, size_t blockBytes)
     Set32(b, 16, uint32_t(width));
     Set32(b, 76, 32);
     Set32(b, 80, 0x4);
-    for (int i = 0; i < 4; i++)
-        b[84 + i] = uint8_t(fourCC[i]);
-    for (size_t i = 0; i < blockBytes; i++)
-        b.push_back(uint8_t(i));
+    for (int i = 0; i < 4; i++) b[84 + i] = uint8_t(fourCC[i]);
+    for (size_t i = 0; i < blockBytes; i++) b.push_back(uint8_t(i));
     return b;
 }
 
-} // namespace fixtures
+}  // namespace fixtures

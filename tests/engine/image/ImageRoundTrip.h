@@ -11,10 +11,8 @@ inline bool RoundTrip(KImage& source, int format, int quality, KImage& back, siz
 {
     unsigned char* file = nullptr;
     size_t fileSize = 0;
-    if (!source.encode(format, &file, &fileSize, quality))
-        return false;
-    if (size)
-        *size = fileSize;
+    if (!source.encode(format, &file, &fileSize, quality)) return false;
+    if (size) *size = fileSize;
     const bool decoded = back.decode(format, file, fileSize);
     delete[] file;
     return decoded;

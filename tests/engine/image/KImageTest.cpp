@@ -1,7 +1,7 @@
 // The picture object and its library-backed formats: PNG, JPEG and PGF.
 
-#include "engine/image/ImageRoundTrip.h"
 #include "engine/image/KImage.h"
+#include "engine/image/ImageRoundTrip.h"
 #include "engine/image/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +37,11 @@ std::vector<uint8_t> WritePng(int width, int height, int colorType, int bitDepth
         nullptr);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!palette.empty())
-        png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!alphas.empty())
-        png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
     png_write_info(png, info);
     const size_t stride = rows.size() / size_t(height);
-    for (int y = 0; y < height; y++)
-        png_write_row(png, const_cast<uint8_t*>(rows.data() + size_t(y) * stride));
+    for (int y = 0; y < height; y++) png_write_row(png, const_cast<uint8_t*>(rows.data() + size_t(y) * stride));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -60,7 +57,7 @@ uint32_t* Gradient(int width, int height, bool alpha)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(KImage, DetectFormatByLastExtensionIgnoringCase)
 {
@@ -68,12 +65,11 @@ TEST(KImage, DetectFormatByLastExtensionIgnoringCase)
         const char* path;
         int format;
     } cases[] = {
-        {"a.bmp", 0},        {"a.jpg", 1},          {"res/a.tga", 2},   {"A.PNG", 3},  {"x.gif", 4},
-        {"x.pgf", 50},       {"x.dds", 51},         {"x.tga.png", 3},   {"x.jpeg", -1}, {"noext", -1},
-        {"dir.png/file", -1}, {"trailing.", -1},    {"", -1},
+        {"a.bmp", 0},         {"a.jpg", 1},      {"res/a.tga", 2}, {"A.PNG", 3},   {"x.gif", 4},
+        {"x.pgf", 50},        {"x.dds", 51},     {"x.tga.png", 3}, {"x.jpeg", -1}, {"noext", -1},
+        {"dir.png/file", -1}, {"trailing.", -1}, {"", -1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(KImage::detectFormat(c.path), c.format) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(KImage::detectFormat(c.path), c.format) << c.path;
     EXPECT_EQ(KImage::detectFormat(nullptr), -1);
 }
 
@@ -108,14 +104,12 @@ TEST(KImage, ResampleUpAndDownKeepsUniformColour)
     for (auto size : {std::pair<int, int>{7, 3}, {1, 9}, {31, 17}}) {
         KImage image;
         uint32_t* p = new uint32_t[5 * 4];
-        for (int i = 0; i < 20; i++)
-            p[i] = Px(9, 99, 199, 255);
+        for (int i = 0; i < 20; i++) p[i] = Px(9, 99, 199, 255);
         image.setPixels(5, 4, false, p);
         image.resample(size.first, size.second);
         ASSERT_EQ(image.getWidth(), size.first);
         ASSERT_EQ(image.getHeight(), size.second);
-        for (int i = 0; i < size.first * size.second; i++)
-            ASSERT_EQ(image.GetPixels()[i], Px(9, 99, 199, 255));
+        for (int i = 0; i < size.first * size.second; i++) ASSERT_EQ(image.GetPixels()[i], Px(9, 99, 199, 255));
     }
 }
 
@@ -127,7 +121,7 @@ TEST(KImage, SetPixelsReleasesTheOldArrayAndDetachesOnNull)
     image.setPixels(1, 1, false, new uint32_t[1]{1});
     image.setPixels(2, 1, false, new uint32_t[2]{2, 3});
     uint32_t* held = image.GetPixels();
-    image.setPixels(2, 1, true, held); // same array: kept
+    image.setPixels(2, 1, true, held);  // same array: kept
     EXPECT_EQ(image.GetPixels(), held);
     image.setPixels(0, 0, false, nullptr);
     EXPECT_EQ(image.GetPixels(), nullptr);
@@ -275,7 +269,7 @@ TEST(Jpeg, NoiseAtFullQualityIsNotCutShort)
     unsigned char* file = nullptr;
     size_t size = 0;
     ASSERT_TRUE(noise.encode(K_IMAGE_JPG, &file, &size, 100));
-    EXPECT_GT(size, 256u * 256u / 4u + 4096u); // beyond the first buffer: it grew
+    EXPECT_GT(size, 256u * 256u / 4u + 4096u);  // beyond the first buffer: it grew
     EXPECT_EQ(file[size - 2], 0xFF);
     EXPECT_EQ(file[size - 1], 0xD9);
     delete[] file;
@@ -313,7 +307,7 @@ std::vector<uint8_t> WritePgf(int width, int height, int channels, const std::ve
     return std::vector<uint8_t>(start, start + stream.GetPos());
 }
 
-} // namespace
+}  // namespace
 
 TEST(Pgf, DecodesColourAndAlphaPictures)
 {
@@ -324,8 +318,7 @@ TEST(Pgf, DecodesColourAndAlphaPictures)
             bgr.push_back(uint8_t(i));        // blue
             bgr.push_back(uint8_t(100));      // green
             bgr.push_back(uint8_t(255 - i));  // red
-            if (channels == 4)
-                bgr.push_back(uint8_t(i * 2));
+            if (channels == 4) bgr.push_back(uint8_t(i * 2));
         }
         const auto file = WritePgf(16, 8, channels, bgr);
         KImage image;

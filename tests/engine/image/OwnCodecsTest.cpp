@@ -38,18 +38,17 @@ Bytes Bmp24(int width, int height)
     const int stride = (width * 3 + 3) / 4 * 4;
     for (int s = 0; s < (height < 0 ? -height : height); s++) {
         for (int x = 0; x < width; x++) {
-            b.push_back(uint8_t(30 * s)); // blue
-            b.push_back(uint8_t(20 * s)); // green
-            b.push_back(uint8_t(10 * s)); // red
+            b.push_back(uint8_t(30 * s));  // blue
+            b.push_back(uint8_t(20 * s));  // green
+            b.push_back(uint8_t(10 * s));  // red
         }
-        for (int pad = width * 3; pad < stride; pad++)
-            b.push_back(0xEE);
+        for (int pad = width * 3; pad < stride; pad++) b.push_back(0xEE);
     }
     FinishBmp(b, offset);
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BmpDecode, Width3RowsArePaddedTo12BytesAndOpaque)
 {
@@ -77,7 +76,7 @@ TEST(BmpDecode, PalettedDepths)
 {
     struct Case {
         int bits;
-        std::vector<uint8_t> row; // one stored row, padded
+        std::vector<uint8_t> row;  // one stored row, padded
         std::vector<int> expectedIndexes;
     };
     const Case cases[] = {
@@ -118,9 +117,9 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsAndBitFields)
         bool alpha;
     };
     const Case cases[] = {
-        {16, 0, {}, {0x1F, 0x7C}, Px(0xF8, 0, 0xF8), false},                           // 5-5-5: 7C1Fh
-        {16, 3, {0x7C00, 0x03E0, 0x001F}, {0xE0, 0x03}, Px(0, 0xF8, 0), false},        // 5-5-5 by masks
-        {16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07}, Px(0, 0xFC, 0), false},        // 5-6-5
+        {16, 0, {}, {0x1F, 0x7C}, Px(0xF8, 0, 0xF8), false},                     // 5-5-5: 7C1Fh
+        {16, 3, {0x7C00, 0x03E0, 0x001F}, {0xE0, 0x03}, Px(0, 0xF8, 0), false},  // 5-5-5 by masks
+        {16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07}, Px(0, 0xFC, 0), false},  // 5-6-5
         {32, 0, {}, {1, 2, 3, 4}, Px(3, 2, 1, 4), true},
         {32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, {1, 2, 3, 4}, Px(3, 2, 1, 4), true},
         {32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}, {9, 1, 2, 3}, Px(3, 2, 1, 255), false},
@@ -128,12 +127,10 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsAndBitFields)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << "/" << c.compression);
         Bytes b = BmpHeader(1, 1, c.bits, c.compression);
-        for (uint32_t m : c.masks)
-            Put32(b, m);
+        for (uint32_t m : c.masks) Put32(b, m);
         const size_t offset = b.size();
         b.insert(b.end(), c.pixel.begin(), c.pixel.end());
-        while ((b.size() - offset) % 4)
-            b.push_back(0);
+        while ((b.size() - offset) % 4) b.push_back(0);
         FinishBmp(b, offset);
         KImage image;
         ASSERT_TRUE(Decode(image, K_IMAGE_BMP, b));
@@ -164,8 +161,7 @@ TEST(BmpDecode, Rle8RunsLiteralsDeltaAndEndOfRow)
     // Image rows are stored bottom-up: stored row 0 is image row 2.
     const uint32_t expected[3][4] = {{g[0], g[0], g[4], g[0]}, {g[9], g[0], g[0], g[0]}, {g[5], g[5], g[7], g[8]}};
     for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 4; x++)
-            EXPECT_EQ(At(image, x, y), expected[y][x]) << x << "," << y;
+        for (int x = 0; x < 4; x++) EXPECT_EQ(At(image, x, y), expected[y][x]) << x << "," << y;
 }
 
 TEST(BmpDecode, Rle4RunsAlternateNibbles)
@@ -185,8 +181,8 @@ TEST(BmpDecode, Rle4RunsAlternateNibbles)
     ASSERT_TRUE(Decode(image, K_IMAGE_BMP, b));
     const int expected[5] = {1, 2, 1, 3, 4};
     for (int x = 0; x < 5; x++)
-        EXPECT_EQ(At(image, x, 0), Px(uint32_t(expected[x] * 10), uint32_t(expected[x] * 10),
-                                      uint32_t(expected[x] * 10)));
+        EXPECT_EQ(At(image, x, 0),
+                  Px(uint32_t(expected[x] * 10), uint32_t(expected[x] * 10), uint32_t(expected[x] * 10)));
 }
 
 TEST(BmpDecode, OutOfRangeRleCodesStayInsideThePicture)
@@ -208,7 +204,7 @@ TEST(BmpDecode, RefusalsAreLogged)
     struct Case {
         const char* name;
         Bytes file;
-        const char* message; // null: refused without a line of its own
+        const char* message;  // null: refused without a line of its own
     };
     Bytes badDepth = BmpHeader(1, 1, 7, 0);
     FinishBmp(badDepth, badDepth.size());
@@ -267,8 +263,7 @@ TEST(BmpEncode, SizesAndRoundTrip)
         ASSERT_TRUE(RoundTrip(source, K_IMAGE_BMP, 0, back, &size));
         EXPECT_EQ(size, alpha ? 54u + 4 * 3 * 2 : 54u + 12 * 2);
         EXPECT_EQ(back.hasAlpha(), alpha);
-        for (int i = 0; i < 6; i++)
-            EXPECT_EQ(back.GetPixels()[i], pixels[i]);
+        for (int i = 0; i < 6; i++) EXPECT_EQ(back.GetPixels()[i], pixels[i]);
     }
 }
 
@@ -278,7 +273,7 @@ TEST(TgaDecode, DepthsAndOrientation)
         const char* name;
         int depth;
         int descriptor;
-        Bytes pixels; // two pixels of one row... stored for a 2 x 2 picture
+        Bytes pixels;  // two pixels of one row... stored for a 2 x 2 picture
         uint32_t topLeft;
         bool alpha;
     };
@@ -393,36 +388,32 @@ TEST(TgaEncode, SizesAndRoundTrip)
         ASSERT_TRUE(RoundTrip(source, K_IMAGE_TGA, 0, back, &size));
         EXPECT_EQ(size, 18u + (alpha ? 4u : 3u) * 6);
         EXPECT_EQ(back.hasAlpha(), alpha);
-        for (int i = 0; i < 6; i++)
-            EXPECT_EQ(back.GetPixels()[i], pixels[i]);
+        for (int i = 0; i < 6; i++) EXPECT_EQ(back.GetPixels()[i], pixels[i]);
     }
 }
 
 TEST(GifDecode, FrameInsideALargerCanvas)
 {
     GifFrameSpec spec{20, 20, 10, 10, 15, 15, 1, false, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, {}};
-    for (int i = 0; i < 15 * 15; i++)
-        spec.indexes.push_back(uint8_t(i % 3 == 0 ? 2 : 3));
+    for (int i = 0; i < 15 * 15; i++) spec.indexes.push_back(uint8_t(i % 3 == 0 ? 2 : 3));
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_GIF, Gif(spec)));
     EXPECT_EQ(image.getWidth(), 25);
     EXPECT_EQ(image.getHeight(), 25);
     EXPECT_FALSE(image.hasAlpha());
-    EXPECT_EQ(At(image, 0, 0), Px(255, 0, 0));     // background colour outside the frame
+    EXPECT_EQ(At(image, 0, 0), Px(255, 0, 0));  // background colour outside the frame
     EXPECT_EQ(At(image, 24, 9), Px(255, 0, 0));
-    EXPECT_EQ(At(image, 10, 10), Px(0, 255, 0));   // frame pixel 0
-    EXPECT_EQ(At(image, 11, 10), Px(0, 0, 255));   // frame pixel 1
-    EXPECT_EQ(At(image, 24, 24), Px(0, 0, 255));   // frame pixel 224
+    EXPECT_EQ(At(image, 10, 10), Px(0, 255, 0));  // frame pixel 0
+    EXPECT_EQ(At(image, 11, 10), Px(0, 0, 255));  // frame pixel 1
+    EXPECT_EQ(At(image, 24, 24), Px(0, 0, 255));  // frame pixel 224
 }
 
 TEST(GifDecode, LongRunsGrowTheCodeSize)
 {
     // 64 x 64 pixels in a pattern that fills the table past 512 and 1024 codes.
     GifFrameSpec spec{64, 64, 0, 0, 64, 64, 0, false, {}, {}};
-    for (int i = 0; i < 16; i++)
-        spec.palette.push_back(uint32_t(i * 0x101010));
-    for (int i = 0; i < 64 * 64; i++)
-        spec.indexes.push_back(uint8_t((i * 7 + i / 13) % 16));
+    for (int i = 0; i < 16; i++) spec.palette.push_back(uint32_t(i * 0x101010));
+    for (int i = 0; i < 64 * 64; i++) spec.indexes.push_back(uint8_t((i * 7 + i / 13) % 16));
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_GIF, Gif(spec)));
     for (int i = 0; i < 64 * 64; i++) {
@@ -435,8 +426,7 @@ TEST(GifDecode, InterlacedRowsLandInTheirPlace)
 {
     // Eight rows of one pixel each, stored in the interlaced order 0, 4, 2, 6, 1, 3, 5, 7.
     GifFrameSpec spec{1, 8, 0, 0, 1, 8, 0, true, {}, {0, 4, 2, 6, 1, 3, 5, 7}};
-    for (int i = 0; i < 8; i++)
-        spec.palette.push_back(uint32_t(i * 0x202020));
+    for (int i = 0; i < 8; i++) spec.palette.push_back(uint32_t(i * 0x202020));
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_GIF, Gif(spec)));
     for (int y = 0; y < 8; y++)
@@ -450,7 +440,7 @@ TEST(GifDecode, Refusals)
 
     Bytes trailerFirst(good.begin(), good.begin() + 13 + 6);
     trailerFirst.push_back(0x3B);
-    trailerFirst.resize(trailerFirst.size() + 16, 0); // files must be at least 26 + 3 x entries long
+    trailerFirst.resize(trailerFirst.size() + 16, 0);  // files must be at least 26 + 3 x entries long
     Bytes unknownBlock(good.begin(), good.begin() + 13 + 6);
     unknownBlock.push_back(0x99);
     unknownBlock.resize(unknownBlock.size() + 16, 0);
@@ -498,7 +488,10 @@ TEST(DdsDecode, KeepsBlocksOfTheThreeCodes)
         bool accepted;
     };
     const Case cases[] = {
-        {"DXT1", 8 * 4, true}, {"DXT3", 16 * 4, true}, {"DXT5", 16 * 4 + 3, true}, {"DXT2", 16 * 4, false},
+        {"DXT1", 8 * 4, true},
+        {"DXT3", 16 * 4, true},
+        {"DXT5", 16 * 4 + 3, true},
+        {"DXT2", 16 * 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -507,7 +500,7 @@ TEST(DdsDecode, KeepsBlocksOfTheThreeCodes)
         KImage image;
         ASSERT_EQ(Decode(image, K_IMAGE_DDS, file), c.accepted);
         if (!c.accepted) {
-            EXPECT_FALSE(log.contains("DDS")); // refused without a line
+            EXPECT_FALSE(log.contains("DDS"));  // refused without a line
             continue;
         }
         EXPECT_EQ(image.getWidth(), 8);
@@ -553,12 +546,10 @@ TEST(OwnCodecs, PalettedDecodesOnSeveralThreadsKeepTheirColours)
             const Bytes file = paletted(colour);
             for (int round = 0; round < 50; round++) {
                 KImage image;
-                if (!Decode(image, K_IMAGE_BMP, file) || At(image, 63, 63) != Px(colour, colour, colour))
-                    wrong++;
+                if (!Decode(image, K_IMAGE_BMP, file) || At(image, 63, 63) != Px(colour, colour, colour)) wrong++;
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
 }

@@ -20,18 +20,21 @@ namespace {
 
 class D3D9BackEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         D3D9TestHooks::restoreDefaults();
         w = std::make_unique<RenderWindow>(K_RENDERER_D3D9, 64, 48);
         ASSERT_TRUE(w->created);
         window = dynamic_cast<KWindowD3D9*>(w->window.get());
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         w.reset();
         D3D9TestHooks::restoreDefaults();
     }
-    std::unique_ptr<KGraphicD3D9> array(int width, int height, std::uint32_t pixel, bool hq = true, bool alpha = true) {
+    std::unique_ptr<KGraphicD3D9> array(int width, int height, uint32_t pixel, bool hq = true, bool alpha = true)
+    {
         auto p = std::make_unique<KGraphicD3D9>();
         pixels.assign(static_cast<size_t>(width) * height, pixel);
         EXPECT_TRUE(p->makePictureFromArray(pixels.data(), width, height, hq, alpha, false, nullptr));
@@ -40,10 +43,11 @@ protected:
 
     std::unique_ptr<RenderWindow> w;
     KWindowD3D9* window = nullptr;
-    std::vector<std::uint32_t> pixels;
+    std::vector<uint32_t> pixels;
 };
 
-TEST_F(D3D9BackEnd, DeviceLossRebuildsTargetsAndBatchesAndKeepsManagedPictures) {
+TEST_F(D3D9BackEnd, DeviceLossRebuildsTargetsAndBatchesAndKeepsManagedPictures)
+{
     auto plain = array(8, 8, KImagePixel(0, 0, 255, 255));
     KGraphicD3D9 target;
     ASSERT_TRUE(target.makeRenderTarget(16, 16, true, true, false));
@@ -78,18 +82,20 @@ TEST_F(D3D9BackEnd, DeviceLossRebuildsTargetsAndBatchesAndKeepsManagedPictures) 
     EXPECT_EQ(w->at(after, 5, 5), rgb(0, 0, 255)) << "managed textures survive the reset";
 }
 
-TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit) {
+TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit)
+{
     D3D9TestHooks::loseDevice();
     window->flipBackBuffer(true);
     // Nothing will allow the reset: the wait gives up instead of hanging.
     KGraphicD3D9 picture;
-    std::uint32_t pixel = 0xFFFFFFFFu;
+    uint32_t pixel = 0xFFFFFFFFu;
     EXPECT_FALSE(picture.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr));
     D3D9TestHooks::allowDeviceReset();
     EXPECT_TRUE(picture.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr));
 }
 
-TEST_F(D3D9BackEnd, FrameRateChangesResetOnlyWhenVerticalSyncFlips) {
+TEST_F(D3D9BackEnd, FrameRateChangesResetOnlyWhenVerticalSyncFlips)
+{
     const int before = D3D9TestHooks::counters().resets;
     window->setMaxFrameRate(30);
     EXPECT_EQ(D3D9TestHooks::counters().resets, before);
@@ -102,19 +108,21 @@ TEST_F(D3D9BackEnd, FrameRateChangesResetOnlyWhenVerticalSyncFlips) {
     EXPECT_EQ(D3D9TestHooks::counters().failedResets, 0);
 }
 
-TEST_F(D3D9BackEnd, FormatChoiceFollowsQualityAlphaAndTheDeviceTable) {
+TEST_F(D3D9BackEnd, FormatChoiceFollowsQualityAlphaAndTheDeviceTable)
+{
     EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, true, true)->textureFormat(0), D3DFMT_A8R8G8B8);
     EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, true, false)->textureFormat(0), D3DFMT_X8R8G8B8) << "no R8G8B8 textures";
     EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, false, false)->textureFormat(0), D3DFMT_R5G6B5);
     EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, false, true)->textureFormat(0), D3DFMT_A4R4G4B4);
     auto oneBit = std::make_unique<KGraphicD3D9>();
     oneBit->setOneBitAlpha(true);
-    std::uint32_t pixel = 0xFFFFFFFFu;
+    uint32_t pixel = 0xFFFFFFFFu;
     ASSERT_TRUE(oneBit->makePictureFromArray(&pixel, 1, 1, false, true, false, nullptr));
     EXPECT_EQ(oneBit->textureFormat(0), D3DFMT_A1R5G5B5);
 }
 
-TEST_F(D3D9BackEnd, RenderTargetSizesFollowTheNonSquareCapability) {
+TEST_F(D3D9BackEnd, RenderTargetSizesFollowTheNonSquareCapability)
+{
     KGraphicD3D9 target;
     ASSERT_TRUE(target.makeRenderTarget(300, 200, true, true, false));
     EXPECT_EQ(target.getTextureWidth(), 512);
@@ -124,10 +132,11 @@ TEST_F(D3D9BackEnd, RenderTargetSizesFollowTheNonSquareCapability) {
     EXPECT_EQ(target.getTextureWidth(), 64);
 }
 
-TEST_F(D3D9BackEnd, OutOfVideoMemoryForATargetFlushesAndReloadsFilePictures) {
+TEST_F(D3D9BackEnd, OutOfVideoMemoryForATargetFlushesAndReloadsFilePictures)
+{
     // Three pictures loaded from PNG files of 64x64 (16 KB of texture each).
     std::vector<std::unique_ptr<KGraphicD3D9>> pictures;
-    std::vector<std::uint32_t> texels(64 * 64, KImagePixel(200, 100, 50, 255));
+    std::vector<uint32_t> texels(64 * 64, KImagePixel(200, 100, 50, 255));
     KImage source;
     source.copyPixels(64, 64, true, texels.data());
     unsigned char* png = nullptr;
@@ -144,7 +153,7 @@ TEST_F(D3D9BackEnd, OutOfVideoMemoryForATargetFlushesAndReloadsFilePictures) {
     }
     // Budget: what is in use now plus room for a 64x64 target once two pictures are gone.
     IDirect3DDevice9* device = window->device();
-    const std::uint64_t used = D3D9TestHooks::settings().videoMemoryBytes - device->GetAvailableTextureMem();
+    const uint64_t used = D3D9TestHooks::settings().videoMemoryBytes - device->GetAvailableTextureMem();
     D3D9TestHooks::settings().videoMemoryBytes = used + 64 * 64 * 4 * 2 - 1;
     KGraphicD3D9 target;
     EXPECT_TRUE(target.makeRenderTarget(64, 64, true, true, false));
@@ -152,7 +161,8 @@ TEST_F(D3D9BackEnd, OutOfVideoMemoryForATargetFlushesAndReloadsFilePictures) {
     std::remove("flush.png");
 }
 
-TEST_F(D3D9BackEnd, SavingReportsFilesThatCannotBeWritten) {
+TEST_F(D3D9BackEnd, SavingReportsFilesThatCannotBeWritten)
+{
     window->setWorldView(0, 0, 0, 1, true);
     EXPECT_TRUE(window->saveBackBuffer("back.png", K_IMAGE_PNG, 0, 0));
     EXPECT_FALSE(window->saveBackBuffer("missing-folder/back.png", K_IMAGE_PNG, 0, 0));
@@ -163,20 +173,22 @@ TEST_F(D3D9BackEnd, SavingReportsFilesThatCannotBeWritten) {
     std::remove("picture.png");
 }
 
-TEST_F(D3D9BackEnd, TextureCreationOutOfMemoryEndsTheProgramWithAFailure) {
+TEST_F(D3D9BackEnd, TextureCreationOutOfMemoryEndsTheProgramWithAFailure)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             D3D9TestHooks::failCreateTexture(E_OUTOFMEMORY);
             KGraphicD3D9 picture;
-            std::uint32_t pixel = 0;
+            uint32_t pixel = 0;
             picture.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr);
             std::_Exit(0);
         },
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 
-TEST_F(D3D9BackEnd, BatchRingFlushBoundariesAndStaticOrder) {
+TEST_F(D3D9BackEnd, BatchRingFlushBoundariesAndStaticOrder)
+{
     auto p = array(8, 8, 0xFFFFFFFFu);
     KBatchD3D9 batch;
     ASSERT_TRUE(batch.allocateVertices(12, 1));
@@ -218,7 +230,8 @@ TEST_F(D3D9BackEnd, BatchRingFlushBoundariesAndStaticOrder) {
     stat.drawStatic(-5, 100, p.get());
 }
 
-TEST_F(D3D9BackEnd, PreTransformedBatchVerticesFollowTheLetterboxCorrection) {
+TEST_F(D3D9BackEnd, PreTransformedBatchVerticesFollowTheLetterboxCorrection)
+{
     auto p = array(8, 8, 0xFFFFFFFFu);
     KBatchD3D9 batch;
     ASSERT_TRUE(batch.allocateVertices(60, 0));
@@ -257,4 +270,4 @@ TEST_F(D3D9BackEnd, PreTransformedBatchVerticesFollowTheLetterboxCorrection) {
     plat::Display::setDesktopOverride(nullptr);
 }
 
-} // namespace
+}  // namespace

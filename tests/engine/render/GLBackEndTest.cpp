@@ -15,7 +15,8 @@ namespace {
 int gDummy = 0;
 
 // Looks names up in a set of "present" entry points.
-std::function<void*(const char*)> lookupIn(std::vector<std::string> present) {
+std::function<void*(const char*)> lookupIn(std::vector<std::string> present)
+{
     return [present](const char* name) -> void* {
         for (const std::string& p : present)
             if (p == name) return &gDummy;
@@ -23,9 +24,10 @@ std::function<void*(const char*)> lookupIn(std::vector<std::string> present) {
     };
 }
 
-TEST(GLCapabilities, ProbeFollowsTheDriverStrings) {
-    KGLCapabilities caps = KGLCapabilities::probe("1.1.0", "GDI Generic", "Microsoft Corporation", "", 0, false,
-                                                  lookupIn({}));
+TEST(GLCapabilities, ProbeFollowsTheDriverStrings)
+{
+    KGLCapabilities caps =
+        KGLCapabilities::probe("1.1.0", "GDI Generic", "Microsoft Corporation", "", 0, false, lookupIn({}));
     EXPECT_FALSE(caps.accelerated);
     EXPECT_TRUE(caps.softwareRenderingNoted);
     EXPECT_EQ(caps.maxTextureSize, 1024) << "0 counts as 1024";
@@ -49,7 +51,8 @@ TEST(GLCapabilities, ProbeFollowsTheDriverStrings) {
 
 class GLBackEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         w = std::make_unique<RenderWindow>(K_RENDERER_GL, 64, 48);
         ASSERT_TRUE(w->created);
         window = dynamic_cast<KWindowGL*>(w->window.get());
@@ -59,9 +62,10 @@ protected:
     KWindowGL* window = nullptr;
 };
 
-TEST_F(GLBackEnd, TexturesTargetsSizesAndFilters) {
+TEST_F(GLBackEnd, TexturesTargetsSizesAndFilters)
+{
     ASSERT_TRUE(window->supportsNonSquareTextures()) << "Mesa offers rectangle textures";
-    std::vector<std::uint32_t> pixels(300 * 200, 0xFFFFFFFFu);
+    std::vector<uint32_t> pixels(300 * 200, 0xFFFFFFFFu);
     KGraphicGL p;
     ASSERT_TRUE(p.makePictureFromArray(pixels.data(), 300, 200, true, false, false, nullptr));
     EXPECT_EQ(p.getTextureWidth(), 512);
@@ -95,8 +99,9 @@ TEST_F(GLBackEnd, TexturesTargetsSizesAndFilters) {
     EXPECT_TRUE(modulated.isModulating());
 }
 
-TEST_F(GLBackEnd, BatchFlushRulesAndStaticBuffer) {
-    std::vector<std::uint32_t> pixels(64, 0xFFFFFFFFu);
+TEST_F(GLBackEnd, BatchFlushRulesAndStaticBuffer)
+{
+    std::vector<uint32_t> pixels(64, 0xFFFFFFFFu);
     KGraphicGL p;
     ASSERT_TRUE(p.makePictureFromArray(pixels.data(), 8, 8, true, true, false, nullptr));
     KBatchGL batch;
@@ -125,4 +130,4 @@ TEST_F(GLBackEnd, BatchFlushRulesAndStaticBuffer) {
     EXPECT_FALSE(stat.takeStaticLost());
 }
 
-} // namespace
+}  // namespace

@@ -10,16 +10,17 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000FFu;
-constexpr std::uint32_t kGreen = 0xFF00FF00u;
-constexpr std::uint32_t kBlue = 0xFFFF0000u;
-constexpr std::uint32_t kClear = 0x00000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kClear = 0x00000000u;
 
-TEST(PixelPreparation, TransparentPixelsTakeTheFirstOpaqueNeighbourColour) {
+TEST(PixelPreparation, TransparentPixelsTakeTheFirstOpaqueNeighbourColour)
+{
     // 3x3 with a transparent centre; neighbours coloured so each precedence step is visible.
     struct Case {
-        std::uint32_t below, above, aboveLeft, left;
-        std::uint32_t expectedColour;
+        uint32_t below, above, aboveLeft, left;
+        uint32_t expectedColour;
     };
     const Case cases[] = {
         {kRed, kGreen, kBlue, kGreen, kRed & 0xFFFFFF},
@@ -28,38 +29,41 @@ TEST(PixelPreparation, TransparentPixelsTakeTheFirstOpaqueNeighbourColour) {
         {kClear, kClear, kClear, kRed, kRed & 0xFFFFFF},
     };
     for (const Case& c : cases) {
-        std::uint32_t pixels[9] = {c.aboveLeft, c.above, kClear, c.left, 0x00123456u, kClear, kClear, c.below, kClear};
+        uint32_t pixels[9] = {c.aboveLeft, c.above, kClear, c.left, 0x00123456u, kClear, kClear, c.below, kClear};
         KPixelSource source;
         source.pixels = pixels;
         source.width = source.height = 3;
-        const std::uint32_t texel = KPixelPreparation::texelAt(source, 1, 1, true);
+        const uint32_t texel = KPixelPreparation::texelAt(source, 1, 1, true);
         EXPECT_EQ(texel, c.expectedColour) << "alpha stays 0, colour from the neighbour";
     }
-    std::uint32_t alone[1] = {0x00123456u};
+    uint32_t alone[1] = {0x00123456u};
     KPixelSource single{alone, nullptr, 1, 1, false, 0};
     EXPECT_EQ(KPixelPreparation::texelAt(single, 0, 0, true), 0x00123456u) << "no opaque neighbour: colour kept";
 }
 
-TEST(PixelPreparation, ColourKeyAndMaskDecideAlpha) {
+TEST(PixelPreparation, ColourKeyAndMaskDecideAlpha)
+{
     // setColorKey(1, 0, 0, 255) keys pure red: red byte 255, green 0, blue 0.
-    std::uint32_t pixels[2] = {0xFF0000FFu, 0xFF00FF00u};
-    std::uint32_t mask[2] = {0xFF004000u, 0xFF000000u};
+    uint32_t pixels[2] = {0xFF0000FFu, 0xFF00FF00u};
+    uint32_t mask[2] = {0xFF004000u, 0xFF000000u};
     KPixelSource keyed{pixels, nullptr, 2, 1, true, 0x0000FFu};
     EXPECT_EQ(KPixelPreparation::alphaAt(keyed, 0, 0), 0u);
     EXPECT_EQ(KPixelPreparation::alphaAt(keyed, 1, 0), 255u);
     KPixelSource masked{pixels, mask, 2, 1, false, 0};
     EXPECT_EQ(KPixelPreparation::alphaAt(masked, 0, 0), 0x40u) << "the mask green byte";
     EXPECT_EQ(KPixelPreparation::texelAt(masked, 1, 0, true), 0x000000FFu) << "mask 0: colour of the neighbour";
-    std::uint8_t texels[8] = {};
+    uint8_t texels[8] = {};
     ASSERT_TRUE(KPixelPreparation::prepareRect(masked, 21, 0, 0, 2, 1, texels, 8, 0, 0));
     EXPECT_EQ(texels[3], 0x40);
-    EXPECT_FALSE(KPixelPreparation::prepareRect(masked, 23, 0, 0, 2, 1, texels, 8, 0, 0)) << "R5G6B5 cannot hold a mask";
+    EXPECT_FALSE(KPixelPreparation::prepareRect(masked, 23, 0, 0, 2, 1, texels, 8, 0, 0))
+        << "R5G6B5 cannot hold a mask";
 }
 
-TEST(PixelPreparation, FormatsPackAndUnpack) {
-    std::uint8_t texel[4];
+TEST(PixelPreparation, FormatsPackAndUnpack)
+{
+    uint8_t texel[4];
     KPixelPreparation::packTexel(21, 0x80336699u, texel);
-    std::uint32_t argb;
+    uint32_t argb;
     std::memcpy(&argb, texel, 4);
     EXPECT_EQ(argb, 0x80996633u) << "red and blue swapped";
     KPixelPreparation::packTexel(23, 0xFFFFFFFFu, texel);
@@ -68,15 +72,16 @@ TEST(PixelPreparation, FormatsPackAndUnpack) {
     EXPECT_EQ((texel[1] >> 7) & 1, 0) << "alpha below 128 clears the bit";
     KPixelPreparation::packTexel(26, 0xF0F0F0F0u, texel);
     EXPECT_EQ(texel[0] | (texel[1] << 8), 0xFFFF);
-    std::uint32_t pixel = 0;
-    const std::uint8_t r565[2] = {0x00, 0xF8};
+    uint32_t pixel = 0;
+    const uint8_t r565[2] = {0x00, 0xF8};
     ASSERT_TRUE(KPixelPreparation::unpackTexel(23, r565, &pixel));
     EXPECT_EQ(pixel, 0xFF0000F8u);
-    const std::uint8_t a4[2] = {0, 0};
+    const uint8_t a4[2] = {0, 0};
     EXPECT_FALSE(KPixelPreparation::unpackTexel(26, a4, &pixel)) << "A4R4G4B4 cannot be read back";
 }
 
-TEST(BlendModes, ModesAndUnknownCodes) {
+TEST(BlendModes, ModesAndUnknownCodes)
+{
     int s = 0, d = 0;
     KGraphicCommon::blendModeFactors(5, &s, &d);
     EXPECT_EQ(s, 0);
@@ -85,7 +90,8 @@ TEST(BlendModes, ModesAndUnknownCodes) {
     EXPECT_EQ(s, -1);
 }
 
-TEST(BatchGeometry, ScaledRotatedAndFlippedCorners) {
+TEST(BatchGeometry, ScaledRotatedAndFlippedCorners)
+{
     const KBatchQuad scaled = KBatchGeometry::blitScaled(0, 0, 64, 32, 100, 100, 0.5f, 0, 0, 1.0f / 64, 1.0f / 32);
     EXPECT_FLOAT_EQ(scaled.p[0].x, 116);
     EXPECT_FLOAT_EQ(scaled.p[0].y, 108);
@@ -105,4 +111,4 @@ TEST(BatchGeometry, ScaledRotatedAndFlippedCorners) {
     EXPECT_FLOAT_EQ(turned.p[0].u, 1.0f) << "flip x swaps texture columns";
 }
 
-} // namespace
+}  // namespace

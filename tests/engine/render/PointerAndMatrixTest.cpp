@@ -9,24 +9,28 @@
 
 namespace {
 
-std::vector<KWindowEvent>& sent() {
+std::vector<KWindowEvent>& sent()
+{
     static std::vector<KWindowEvent> events;
     return events;
 }
 
-bool record(KWindowEvent* event) {
+bool record(KWindowEvent* event)
+{
     sent().push_back(*event);
     return true;
 }
 
 class PointerEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         resetPointerEvents();
         sent().clear();
     }
     // Runs an event through the window's injection steps and returns what the window delivers.
-    KWindowEvent deliver(std::int32_t kind, std::int32_t button, std::int32_t x, std::int32_t y, std::int32_t now) {
+    KWindowEvent deliver(int32_t kind, int32_t button, int32_t x, int32_t y, int32_t now)
+    {
         KWindowEvent event;
         event.kind = kind;
         event.button = button;
@@ -39,17 +43,19 @@ protected:
         }
         return event;
     }
-    std::vector<std::int32_t> kinds() const {
-        std::vector<std::int32_t> k;
+    std::vector<int32_t> kinds() const
+    {
+        std::vector<int32_t> k;
         for (const KWindowEvent& e : sent()) k.push_back(e.kind);
         return k;
     }
 };
 
-TEST_F(PointerEvents, ClickBecomesPointerEventsAndADelayedRelease) {
+TEST_F(PointerEvents, ClickBecomesPointerEventsAndADelayedRelease)
+{
     deliver(K_EVENT_MOUSE_DOWN, 1, 10, 20, 0);
     deliver(K_EVENT_MOUSE_UP, 1, 12, 22, 10);
-    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{100, 3, 1, 100}));
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{100, 3, 1, 100}));
     EXPECT_EQ(sent()[0].pointerState, 0);
     EXPECT_EQ(sent()[0].pointerPrevX, -1);
     EXPECT_EQ(sent()[3].pointerState, 2);
@@ -58,25 +64,27 @@ TEST_F(PointerEvents, ClickBecomesPointerEventsAndADelayedRelease) {
     tickPointerEvents(19, record);
     EXPECT_TRUE(sent().empty());
     tickPointerEvents(1, record);
-    ASSERT_EQ(kinds(), (std::vector<std::int32_t>{2, 1}));
+    ASSERT_EQ(kinds(), (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(sent()[0].x, 12);
     EXPECT_EQ(sent()[1].x, -1000) << "the pointer is gone";
 }
 
-TEST_F(PointerEvents, OtherButtonsAndHoveringDisappear) {
+TEST_F(PointerEvents, OtherButtonsAndHoveringDisappear)
+{
     EXPECT_EQ(deliver(K_EVENT_MOUSE_DOWN, 2, 1, 1, 0).kind, K_EVENT_NONE);
     EXPECT_EQ(deliver(K_EVENT_MOUSE_UP, 2, 1, 1, 0).kind, K_EVENT_NONE);
     EXPECT_EQ(deliver(K_EVENT_MOUSE_MOVE, 0, 5, 5, 0).kind, K_EVENT_NONE);
     EXPECT_EQ(deliver(K_EVENT_FOCUS_LOST, 0, 0, 0, 0).kind, K_EVENT_FOCUS_LOST) << "not pressed: stays";
 }
 
-TEST_F(PointerEvents, DoubleTapNeedsASecondPressWithin500Ms) {
+TEST_F(PointerEvents, DoubleTapNeedsASecondPressWithin500Ms)
+{
     deliver(K_EVENT_MOUSE_DOWN, 1, 0, 0, 1000);
     deliver(K_EVENT_MOUSE_UP, 1, 0, 0, 1001);
     sent().clear();
     deliver(K_EVENT_MOUSE_DOWN, 1, 0, 0, 1499);
     // The pending release goes first, then the tap, the press and its double click.
-    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{2, 1, 106, 100, 3, 1, 8}));
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{2, 1, 106, 100, 3, 1, 8}));
 
     resetPointerEvents();
     sent().clear();
@@ -84,24 +92,26 @@ TEST_F(PointerEvents, DoubleTapNeedsASecondPressWithin500Ms) {
     deliver(K_EVENT_MOUSE_UP, 1, 0, 0, 1001);
     tickPointerEvents(100, record);
     deliver(K_EVENT_MOUSE_DOWN, 1, 0, 0, 1500);
-    for (std::int32_t k : kinds()) {
+    for (int32_t k : kinds()) {
         EXPECT_NE(k, 106);
         EXPECT_NE(k, 8);
     }
     sent().clear();
     deliver(K_EVENT_MOUSE_UP, 1, 0, 0, 1600);
-    deliver(K_EVENT_MOUSE_DOWN, 1, 0, 0, 1999) ;
+    deliver(K_EVENT_MOUSE_DOWN, 1, 0, 0, 1999);
     EXPECT_EQ(kinds().back(), 8) << "the second press restarted the timing";
 }
 
-TEST_F(PointerEvents, FocusLossWhilePressedIsARelease) {
+TEST_F(PointerEvents, FocusLossWhilePressedIsARelease)
+{
     deliver(K_EVENT_MOUSE_DOWN, 1, 3, 4, 0);
     const KWindowEvent e = deliver(K_EVENT_FOCUS_LOST, 0, 3, 4, 5);
     EXPECT_EQ(e.kind, K_EVENT_POINTER);
     EXPECT_EQ(e.pointerState, 2);
 }
 
-TEST(Matrices, OrthoOfTwoIsIdentityAndProductsAlias) {
+TEST(Matrices, OrthoOfTwoIsIdentityAndProductsAlias)
+{
     float a[16];
     float b[16];
     float identity[16];
@@ -143,4 +153,4 @@ TEST(Matrices, OrthoOfTwoIsIdentityAndProductsAlias) {
     EXPECT_EQ(r[14], 5.0f);
 }
 
-} // namespace
+}  // namespace

@@ -14,17 +14,22 @@ constexpr int kHeight = 96;
 
 using Scene = std::function<void(KWindow*)>;
 
-std::unique_ptr<KGraphic> picture() { return std::unique_ptr<KGraphic>(createGraphic()); }
+std::unique_ptr<KGraphic> picture()
+{
+    return std::unique_ptr<KGraphic>(createGraphic());
+}
 
 // A solid picture of width x height engine pixels.
-std::unique_ptr<KGraphic> solid(int width, int height, std::uint32_t pixel, bool alpha = true) {
+std::unique_ptr<KGraphic> solid(int width, int height, uint32_t pixel, bool alpha = true)
+{
     auto p = picture();
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height, pixel);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, pixel);
     EXPECT_TRUE(p->makePictureFromArray(pixels.data(), width, height, true, alpha, false, nullptr));
     return p;
 }
 
-void clear(KWindow* window, float r, float g, float b) {
+void clear(KWindow* window, float r, float g, float b)
+{
     window->setClearColor(r, g, b, 1);
     window->setWorldView(0, 0, 0, 1, true);
 }
@@ -32,7 +37,8 @@ void clear(KWindow* window, float r, float g, float b) {
 class RenderScene : public ::testing::TestWithParam<int> {
 protected:
     // Draws the scene in a fresh window of the back end and returns the game area.
-    std::vector<std::uint32_t> draw(const Scene& scene) {
+    std::vector<uint32_t> draw(const Scene& scene)
+    {
         RenderWindow w(GetParam(), kWidth, kHeight);
         EXPECT_TRUE(w.created);
         if (!w.created) return {};
@@ -41,16 +47,18 @@ protected:
         EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
         return pixels;
     }
-    static std::uint32_t at(const std::vector<std::uint32_t>& p, int x, int y) { return p[y * kWidth + x]; }
+    static uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[y * kWidth + x]; }
 };
 
-void expectColour(std::uint32_t pixel, int r, int g, int b, int tolerance, const char* what) {
+void expectColour(uint32_t pixel, int r, int g, int b, int tolerance, const char* what)
+{
     EXPECT_NEAR(red(pixel), r, tolerance) << what;
     EXPECT_NEAR(green(pixel), g, tolerance) << what;
     EXPECT_NEAR(blue(pixel), b, tolerance) << what;
 }
 
-TEST_P(RenderScene, FilledRectangleCoversExactlyItsPixels) {
+TEST_P(RenderScene, FilledRectangleCoversExactlyItsPixels)
+{
     auto pixels = draw([](KWindow* w) {
         clear(w, 0, 0, 0);
         picture()->fillRectangle(10, 20, 30, 25, 1, 0, 0, 1);
@@ -64,8 +72,9 @@ TEST_P(RenderScene, FilledRectangleCoversExactlyItsPixels) {
     EXPECT_EQ(at(pixels, 15, 25), rgb(0, 0, 0));
 }
 
-TEST_P(RenderScene, PlainBlitCopiesTexelsOneToOne) {
-    std::vector<std::uint32_t> texels(16);
+TEST_P(RenderScene, PlainBlitCopiesTexelsOneToOne)
+{
+    std::vector<uint32_t> texels(16);
     for (int i = 0; i < 16; ++i) texels[i] = KImagePixel(i * 16, 255 - i * 16, (i % 4) * 80, 255);
     auto pixels = draw([&](KWindow* w) {
         clear(w, 0, 0, 0);
@@ -85,7 +94,8 @@ TEST_P(RenderScene, PlainBlitCopiesTexelsOneToOne) {
     EXPECT_EQ(at(pixels, 44, 30), rgb(0, 0, 0));
 }
 
-TEST_P(RenderScene, BlendedAndModulatedBlits) {
+TEST_P(RenderScene, BlendedAndModulatedBlits)
+{
     auto pixels = draw([](KWindow* w) {
         clear(w, 0, 0, 1);
         auto half = solid(8, 8, KImagePixel(255, 0, 0, 128));
@@ -107,11 +117,12 @@ TEST_P(RenderScene, BlendedAndModulatedBlits) {
     expectColour(at(pixels, 54, 6), 0, 0, 128, 2, "multiply by half grey");
 }
 
-TEST_P(RenderScene, MaskedBlitTakesAlphaFromTheMask) {
+TEST_P(RenderScene, MaskedBlitTakesAlphaFromTheMask)
+{
     auto pixels = draw([](KWindow* w) {
         clear(w, 0, 0, 0);
         auto colour = solid(8, 8, KImagePixel(0, 255, 0, 255));
-        std::vector<std::uint32_t> maskPixels(64);
+        std::vector<uint32_t> maskPixels(64);
         for (int i = 0; i < 64; ++i) maskPixels[i] = KImagePixel(255, 255, 255, (i % 8) < 4 ? 255 : 0);
         auto mask = picture();
         ASSERT_TRUE(mask->makePictureFromArray(maskPixels.data(), 8, 8, true, true, false, nullptr));
@@ -124,7 +135,8 @@ TEST_P(RenderScene, MaskedBlitTakesAlphaFromTheMask) {
     EXPECT_EQ(at(pixels, 32, 12), rgb(0, 0, 0)) << "no mask picture: nothing drawn";
 }
 
-TEST_P(RenderScene, RenderTargetDrawnBackKeepsItsRowsTopDown) {
+TEST_P(RenderScene, RenderTargetDrawnBackKeepsItsRowsTopDown)
+{
     auto pixels = draw([](KWindow* w) {
         clear(w, 0, 0, 1);
         auto target = picture();
@@ -142,12 +154,13 @@ TEST_P(RenderScene, RenderTargetDrawnBackKeepsItsRowsTopDown) {
     EXPECT_EQ(at(pixels, 62, 25), rgb(0, 0, 255));
 }
 
-TEST_P(RenderScene, LinesAndTextBatches) {
+TEST_P(RenderScene, LinesAndTextBatches)
+{
     auto pixels = draw([](KWindow* w) {
         clear(w, 0, 0, 0);
         picture()->drawLineSegment(10, 60.5f, 40, 60.5f, 1, 1, 1, 1);
         // A glyph page: an 8x8 opaque white square with a transparent border.
-        std::vector<std::uint32_t> page(16 * 16, 0);
+        std::vector<uint32_t> page(16 * 16, 0);
         for (int y = 4; y < 12; ++y)
             for (int x = 4; x < 12; ++x) page[y * 16 + x] = KImagePixel(255, 255, 255, 255);
         auto glyphs = picture();
@@ -172,16 +185,18 @@ TEST_P(RenderScene, LinesAndTextBatches) {
 }
 
 // An 800x600 picture whose every texel encodes its position, so any seam or walk error shows.
-std::vector<std::uint32_t> positionTexels() {
-    std::vector<std::uint32_t> texels(800 * 600);
+std::vector<uint32_t> positionTexels()
+{
+    std::vector<uint32_t> texels(800 * 600);
     for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) texels[y * 800 + x] = KImagePixel(x & 0xFF, y & 0xFF, (x >> 8) | ((y >> 8) << 4), 255);
+        for (int x = 0; x < 800; ++x)
+            texels[y * 800 + x] = KImagePixel(x & 0xFF, y & 0xFF, (x >> 8) | ((y >> 8) << 4), 255);
     return texels;
 }
 
 // Pixels of the game area that differ from the picture's region starting at (left, top).
-int pixelsOffRegion(const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& texels, int left,
-                    int top) {
+int pixelsOffRegion(const std::vector<uint32_t>& pixels, const std::vector<uint32_t>& texels, int left, int top)
+{
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -191,9 +206,10 @@ int pixelsOffRegion(const std::vector<std::uint32_t>& pixels, const std::vector<
     return wrong;
 }
 
-TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
+TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams)
+{
     // An 800x600 picture goes into the fixed seven-tile list over two textures.
-    const std::vector<std::uint32_t> texels = positionTexels();
+    const std::vector<uint32_t> texels = positionTexels();
     auto pixels = draw([&](KWindow* w) {
         clear(w, 0, 0, 0);
         auto p = picture();
@@ -206,10 +222,11 @@ TEST_P(RenderScene, TiledPictureDrawsAcrossItsSeams) {
     EXPECT_EQ(pixelsOffRegion(pixels, texels, 460, 380), 0);
 }
 
-TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams) {
+TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams)
+{
     // The same seven-tile picture as a mapped quad whose destination is its source region moved to the
     // origin: both triangles of the quad are cut at every seam, and each piece must keep its texels.
-    const std::vector<std::uint32_t> texels = positionTexels();
+    const std::vector<uint32_t> texels = positionTexels();
     auto pixels = draw([&](KWindow* w) {
         clear(w, 0, 0, 0);
         auto p = picture();
@@ -221,13 +238,13 @@ TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams) {
     EXPECT_EQ(pixelsOffRegion(pixels, texels, 460, 380), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
-                         backEndName);
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL), backEndName);
 
 // One scene with transformed, tiled and mapped pictures, drawn by both back ends: the results may differ
 // only by filtering and rounding.
-TEST(BackEndComparison, BothBackEndsDrawTheSameScene) {
-    std::vector<std::uint32_t> texels(64 * 48);
+TEST(BackEndComparison, BothBackEndsDrawTheSameScene)
+{
+    std::vector<uint32_t> texels(64 * 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) texels[y * 64 + x] = KImagePixel(x * 4, y * 5, (x + y) * 2, 255);
     auto scene = [&](KWindow* w) {
@@ -241,7 +258,7 @@ TEST(BackEndComparison, BothBackEndsDrawTheSameScene) {
         p->drawStretchedRotated(0, 0, 64, 48, 70, 60, 120, 90, 1.0f, 0, true, false, 0, 0);
         picture()->fillQuad(100, 5, 120, 10, 125, 40, 95, 30, 0.2f, 0.9f, 0.4f, 0.7f);
     };
-    std::map<int, std::vector<std::uint32_t>> results;
+    std::map<int, std::vector<uint32_t>> results;
     for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
         RenderWindow w(type, kWidth, kHeight);
         ASSERT_TRUE(w.created);
@@ -254,8 +271,8 @@ TEST(BackEndComparison, BothBackEndsDrawTheSameScene) {
     int far = 0;
     int maxDifference = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        const int d = std::max({std::abs(red(a[i]) - red(b[i])), std::abs(green(a[i]) - green(b[i])),
-                                std::abs(blue(a[i]) - blue(b[i]))});
+        const int d = std::max(
+            {std::abs(red(a[i]) - red(b[i])), std::abs(green(a[i]) - green(b[i])), std::abs(blue(a[i]) - blue(b[i]))});
         maxDifference = std::max(maxDifference, d);
         if (d > 8) ++far;
     }
@@ -263,4 +280,4 @@ TEST(BackEndComparison, BothBackEndsDrawTheSameScene) {
     EXPECT_LT(far, static_cast<int>(a.size() / 100)) << "largest difference " << maxDifference;
 }
 
-} // namespace
+}  // namespace

@@ -9,18 +9,21 @@
 
 namespace {
 
-bool sameTile(const KPictureTile& t, float x1, float y1, float x2, float y2, int texture, float u, float v) {
+bool sameTile(const KPictureTile& t, float x1, float y1, float x2, float y2, int texture, float u, float v)
+{
     return t.x1 == x1 && t.y1 == y1 && t.x2 == x2 && t.y2 == y2 && t.texture == texture && t.u == u && t.v == v;
 }
 
 bool contains(const KPictureTile* tiles, int count, float x1, float y1, float x2, float y2, int texture, float u,
-              float v) {
+              float v)
+{
     for (int i = 0; i < count; ++i)
         if (sameTile(tiles[i], x1, y1, x2, y2, texture, u, v)) return true;
     return false;
 }
 
-TEST(Tiling, FixedListsAndSinglePageSizes) {
+TEST(Tiling, FixedListsAndSinglePageSizes)
+{
     KPictureTile out[K_MAX_TILES];
     ASSERT_EQ(splitPictureIntoTiles(800, 600, out), 7);
     EXPECT_TRUE(sameTile(out[3], 511, 421, 733, 600, 1, 290, 91));
@@ -34,7 +37,8 @@ TEST(Tiling, FixedListsAndSinglePageSizes) {
     EXPECT_EQ(count, packedTileCount());
 }
 
-TEST(Tiling, PackerPutsA1500x1000PictureOnTwoPagesWithSeams) {
+TEST(Tiling, PackerPutsA1500x1000PictureOnTwoPagesWithSeams)
+{
     ASSERT_TRUE(packPictureTiles(1500, 1000));
     const KPictureTile* t = packedTiles();
     const int n = packedTileCount();
@@ -46,7 +50,8 @@ TEST(Tiling, PackerPutsA1500x1000PictureOnTwoPagesWithSeams) {
     EXPECT_TRUE(contains(t, n, 1499, 0, 1500, 1000, 1, 477, 0)) << "right seam column at texel column 477";
 }
 
-TEST(Tiling, TooManyPagesFailWithOutOfTexturesAndOneWholeRecord) {
+TEST(Tiling, TooManyPagesFailWithOutOfTexturesAndOneWholeRecord)
+{
     EXPECT_FALSE(packPictureTiles(6000, 6000));
     ASSERT_NE(packerLastError(), nullptr);
     EXPECT_STREQ(packerLastError(), "Out of Textures");
@@ -56,7 +61,8 @@ TEST(Tiling, TooManyPagesFailWithOutOfTexturesAndOneWholeRecord) {
 }
 
 // The pieces of a cover walk must cover every pixel exactly once.
-void expectExactCover(const KPictureTile* tiles, int count, int width, int height) {
+void expectExactCover(const KPictureTile* tiles, int count, int width, int height)
+{
     KPictureTile pieces[256];
     const int n = coverPictureWithTiles(count, tiles, width, height, pieces, 256);
     std::vector<int> hits(static_cast<size_t>(width) * height, 0);
@@ -70,7 +76,8 @@ void expectExactCover(const KPictureTile* tiles, int count, int width, int heigh
     EXPECT_EQ(wrong, 0) << width << "x" << height;
 }
 
-TEST(Tiling, CoverWalkTurnsOverlappingTilesIntoDisjointPieces) {
+TEST(Tiling, CoverWalkTurnsOverlappingTilesIntoDisjointPieces)
+{
     KPictureTile tiles[K_MAX_TILES];
     int count = splitPictureIntoTiles(800, 600, tiles);
     expectExactCover(tiles, count, 800, 600);
@@ -88,11 +95,13 @@ TEST(Tiling, CoverWalkTurnsOverlappingTilesIntoDisjointPieces) {
     }
 }
 
-float area(const float* tri) {
+float area(const float* tri)
+{
     return std::fabs((tri[2] - tri[0]) * (tri[5] - tri[1]) - (tri[4] - tri[0]) * (tri[3] - tri[1])) / 2;
 }
 
-TEST(Tiling, ClippingKeepsInsideAreaOnly) {
+TEST(Tiling, ClippingKeepsInsideAreaOnly)
+{
     float out[16 * 6];
     ASSERT_EQ(clipTexturedPolygon(1, 1, 5, 1, 1, 5, 0, 0, 10, 10, out), 1);
     EXPECT_EQ(out[0], 1);
@@ -114,7 +123,8 @@ TEST(Tiling, ClippingKeepsInsideAreaOnly) {
     EXPECT_LE(cut, 100.0f + 1e-3f);
 }
 
-TEST(Tiling, PointMappingAndDegenerateTriangles) {
+TEST(Tiling, PointMappingAndDegenerateTriangles)
+{
     const float p0[2] = {0, 0}, p1[2] = {10, 0}, p2[2] = {0, 10};
     const float q0[2] = {100, 100}, q1[2] = {120, 100}, q2[2] = {100, 140};
     const float point[2] = {5, 5};
@@ -126,7 +136,8 @@ TEST(Tiling, PointMappingAndDegenerateTriangles) {
     EXPECT_EQ(triangleDeterminant(p0, p1, line), 0.0f) << "callers skip such triangles";
 }
 
-TEST(UploadPlan, UntiledTiledAndRenderTargetSizes) {
+TEST(UploadPlan, UntiledTiledAndRenderTargetSizes)
+{
     KUploadPlan plan = KUploadPlan::make(300, 200, false, nullptr, true, false);
     EXPECT_EQ(plan.tileCount, 0);
     EXPECT_EQ(plan.textureWidth[0], 512);
@@ -166,4 +177,4 @@ TEST(UploadPlan, UntiledTiledAndRenderTargetSizes) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(DesktopLayout, ClassifiesDesktopsAgainstTheGameAspect) {
+TEST(DesktopLayout, ClassifiesDesktopsAgainstTheGameAspect)
+{
     struct Case {
         int width, height;
         bool widescreen, letterboxed;
@@ -41,7 +42,8 @@ TEST(DesktopLayout, ClassifiesDesktopsAgainstTheGameAspect) {
     EXPECT_EQ(wide.logLines[1], "OpenGL: enabling 4:3 aspect correction, actual game window resized to 1440x1080");
 }
 
-TEST(DesktopLayout, WindowedOrUncorrectedKeepsTheRequestedSize) {
+TEST(DesktopLayout, WindowedOrUncorrectedKeepsTheRequestedSize)
+{
     const KDesktopLayout windowed = KDesktopLayout::classify(1920, 1080, 1024, 768, true, true, "D3D9: ");
     EXPECT_EQ(windowed.modeWidth, 1024);
     EXPECT_TRUE(windowed.logLines.empty());
@@ -52,11 +54,12 @@ TEST(DesktopLayout, WindowedOrUncorrectedKeepsTheRequestedSize) {
     EXPECT_EQ(plain.logLines[0], "D3D9: actual game window: 1024 x 768");
 }
 
-TEST(FramePacer, AveragesClampedDurationsAndLimitsTheRate) {
-    std::int32_t now = 1000;
+TEST(FramePacer, AveragesClampedDurationsAndLimitsTheRate)
+{
+    int32_t now = 1000;
     int sleeps = 0;
     KFramePacer pacer([&] { return now; },
-                      [&](std::int32_t ms) {
+                      [&](int32_t ms) {
                           ++sleeps;
                           now += ms;
                       });
@@ -74,24 +77,29 @@ TEST(FramePacer, AveragesClampedDurationsAndLimitsTheRate) {
 
     pacer.reset();
     pacer.endFrame(50);
-    std::int32_t elapsedSeen = -1;
-    pacer.endFrame(50, [&](std::int32_t elapsed) { elapsedSeen = elapsed; });
+    int32_t elapsedSeen = -1;
+    pacer.endFrame(50, [&](int32_t elapsed) { elapsedSeen = elapsed; });
     EXPECT_EQ(elapsedSeen, 0);
     EXPECT_EQ(sleeps, 20) << "the limiter sleeps until 20 ms passed";
 }
 
-TEST(MessageTranslator, MapsMessagesToEventKinds) {
+TEST(MessageTranslator, MapsMessagesToEventKinds)
+{
     struct Case {
-        std::uint32_t message;
+        uint32_t message;
         KWParam wParam;
-        std::int32_t kind;
-        std::int32_t button;
+        int32_t kind;
+        int32_t button;
     };
     const Case cases[] = {
-        {plat::WM_MOUSEMOVE, 0, K_EVENT_MOUSE_MOVE, 0},           {plat::WM_LBUTTONDOWN, 0, K_EVENT_MOUSE_DOWN, 1},
-        {plat::WM_RBUTTONDOWN, 0, K_EVENT_MOUSE_DOWN, 2},         {plat::WM_MBUTTONDOWN, 0, K_EVENT_MOUSE_DOWN, 3},
-        {plat::WM_LBUTTONUP, 0, K_EVENT_MOUSE_UP, 1},             {plat::WM_MBUTTONUP, 0, K_EVENT_MOUSE_UP, 3},
-        {plat::WM_RBUTTONDBLCLK, 0, K_EVENT_MOUSE_DOUBLECLICK, 2}, {plat::WM_CONTEXTMENU, 0, K_EVENT_CONTEXT_MENU, 0},
+        {plat::WM_MOUSEMOVE, 0, K_EVENT_MOUSE_MOVE, 0},
+        {plat::WM_LBUTTONDOWN, 0, K_EVENT_MOUSE_DOWN, 1},
+        {plat::WM_RBUTTONDOWN, 0, K_EVENT_MOUSE_DOWN, 2},
+        {plat::WM_MBUTTONDOWN, 0, K_EVENT_MOUSE_DOWN, 3},
+        {plat::WM_LBUTTONUP, 0, K_EVENT_MOUSE_UP, 1},
+        {plat::WM_MBUTTONUP, 0, K_EVENT_MOUSE_UP, 3},
+        {plat::WM_RBUTTONDBLCLK, 0, K_EVENT_MOUSE_DOUBLECLICK, 2},
+        {plat::WM_CONTEXTMENU, 0, K_EVENT_CONTEXT_MENU, 0},
         {plat::WM_ACTIVATE, plat::WA_CLICKACTIVE, K_EVENT_FOCUS_GAINED, 0},
         {plat::WM_ACTIVATE, plat::WA_INACTIVE, K_EVENT_FOCUS_LOST, 0},
         {plat::WM_CLOSE, 0, K_EVENT_NONE, 0},
@@ -104,7 +112,8 @@ TEST(MessageTranslator, MapsMessagesToEventKinds) {
     }
 }
 
-TEST(MessageTranslator, KeysCharactersWheelAndActivateApp) {
+TEST(MessageTranslator, KeysCharactersWheelAndActivateApp)
+{
     const auto down = KWindowMessageTranslator::translate(plat::WM_KEYDOWN, plat::VK_RETURN, 0x1C0001, false, false);
     EXPECT_EQ(down.event.kind, K_EVENT_KEY_DOWN);
     EXPECT_EQ(down.event.virtualKey, 13);
@@ -128,4 +137,4 @@ TEST(MessageTranslator, KeysCharactersWheelAndActivateApp) {
     EXPECT_EQ(KWindowMessageTranslator::translate(plat::WM_ACTIVATEAPP, 0, 0, false, true).event.kind, K_EVENT_NONE);
 }
 
-} // namespace
+}  // namespace

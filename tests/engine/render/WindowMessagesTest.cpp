@@ -13,7 +13,8 @@
 
 namespace {
 
-std::vector<KWindowEvent>& events() {
+std::vector<KWindowEvent>& events()
+{
     static std::vector<KWindowEvent> list;
     return list;
 }
@@ -21,13 +22,15 @@ std::vector<KWindowEvent>& events() {
 bool gAnswer = true;
 int gToggles = 0;
 
-bool recordEvent(KWindowEvent* event) {
+bool recordEvent(KWindowEvent* event)
+{
     events().push_back(*event);
     return gAnswer;
 }
 
 // The application's hook: every message passes; Alt+Enter and command 1024 toggle the mode.
-bool applicationHook(KWindowHandle, std::uint32_t message, KWParam wParam, KLParam) {
+bool applicationHook(KWindowHandle, uint32_t message, KWParam wParam, KLParam)
+{
     if (message == plat::WM_SYSKEYDOWN && wParam == 13) ++gToggles;
     if (message == plat::WM_COMMAND && plat::HiWord(wParam) == 1 && plat::LoWord(wParam) == 1024) ++gToggles;
     return true;
@@ -35,7 +38,8 @@ bool applicationHook(KWindowHandle, std::uint32_t message, KWParam wParam, KLPar
 
 class WindowMessages : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         events().clear();
         gAnswer = true;
         gToggles = 0;
@@ -51,14 +55,16 @@ protected:
     void TearDown() override { w.reset(); }
 
     Uint32 id() const { return SDL_GetWindowID(handle->sdlWindow()); }
-    void windowEvent(Uint8 kind) {
+    void windowEvent(Uint8 kind)
+    {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = id();
         e.window.event = kind;
         plat::MessageQueue::inject(e);
     }
-    void button(bool down, Uint8 clicks, int x, int y) {
+    void button(bool down, Uint8 clicks, int x, int y)
+    {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.windowID = id();
@@ -69,7 +75,8 @@ protected:
         e.button.y = y;
         plat::MessageQueue::inject(e);
     }
-    void key(bool down, SDL_Scancode scancode, SDL_Keycode sym) {
+    void key(bool down, SDL_Scancode scancode, SDL_Keycode sym)
+    {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = id();
@@ -78,8 +85,9 @@ protected:
         e.key.keysym.sym = sym;
         plat::MessageQueue::inject(e);
     }
-    std::vector<std::int32_t> kinds() const {
-        std::vector<std::int32_t> k;
+    std::vector<int32_t> kinds() const
+    {
+        std::vector<int32_t> k;
         for (const KWindowEvent& e : events()) k.push_back(e.kind);
         return k;
     }
@@ -88,22 +96,24 @@ protected:
     plat::WindowHandle handle = nullptr;
 };
 
-TEST_P(WindowMessages, ClicksBecomeEventsInGameCoordinates) {
+TEST_P(WindowMessages, ClicksBecomeEventsInGameCoordinates)
+{
     button(true, 1, 10, 20);
     button(false, 1, 10, 20);
     button(true, 2, 10, 20);
     button(false, 2, 10, 20);
     w->window->processEvents();
-    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{3, 2, 3, 8, 2})) << "a double click is preceded by a press";
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{3, 2, 3, 8, 2})) << "a double click is preceded by a press";
     ASSERT_EQ(events().size(), 5u);
     EXPECT_EQ(events()[3].button, 1);
     EXPECT_EQ(events()[3].x, 10);
     EXPECT_EQ(events()[3].y, 20);
-    EXPECT_EQ(events()[3].message, static_cast<std::int32_t>(plat::WM_LBUTTONDBLCLK));
+    EXPECT_EQ(events()[3].message, static_cast<int32_t>(plat::WM_LBUTTONDBLCLK));
     EXPECT_EQ(events()[0].keyIndex, 100);
 }
 
-TEST_P(WindowMessages, KeysAndCharacters) {
+TEST_P(WindowMessages, KeysAndCharacters)
+{
     key(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
     key(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
     SDL_Event text{};
@@ -112,7 +122,7 @@ TEST_P(WindowMessages, KeysAndCharacters) {
     std::strcpy(text.text.text, "\xD0\x96");  // a Cyrillic letter: above 255
     plat::MessageQueue::inject(text);
     w->window->processEvents();
-    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{6, 5, 50, 7, 50}));
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{6, 5, 50, 7, 50}));
     ASSERT_EQ(events().size(), 5u);
     EXPECT_EQ(events()[0].virtualKey, 13);
     EXPECT_EQ(events()[0].keyIndex, 7) << "Return";
@@ -120,7 +130,8 @@ TEST_P(WindowMessages, KeysAndCharacters) {
     EXPECT_EQ(events()[4].character, 0x416);
 }
 
-TEST_P(WindowMessages, AltEnterTogglesOnceAndCloseRequestsQuit) {
+TEST_P(WindowMessages, AltEnterTogglesOnceAndCloseRequestsQuit)
+{
     key(true, SDL_SCANCODE_LALT, SDLK_LALT);
     key(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
     key(false, SDL_SCANCODE_RETURN, SDLK_RETURN);
@@ -134,29 +145,31 @@ TEST_P(WindowMessages, AltEnterTogglesOnceAndCloseRequestsQuit) {
     EXPECT_TRUE(plat::PlatformWindow::isWindow(handle)) << "a close request leaves the window in place";
 }
 
-TEST_P(WindowMessages, HandlerRefusalEndsTheMessage) {
+TEST_P(WindowMessages, HandlerRefusalEndsTheMessage)
+{
     gAnswer = false;
     EXPECT_EQ(KWindowCommon::windowProcedure(handle, plat::WM_RBUTTONUP, 0, 0), 0);
     ASSERT_EQ(events().size(), 1u) << "no context menu: the default procedure was skipped";
     gAnswer = true;
     events().clear();
     KWindowCommon::windowProcedure(handle, plat::WM_RBUTTONUP, 0, 0);
-    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{2, 12}));
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{2, 12}));
 }
 
 // A window in the background (OpenGL) or minimised (Direct3D 9) pauses the game at each flip, but never
 // longer than a bounded wait, so closing or a silent window system cannot hang it.
-TEST_P(WindowMessages, InactiveWaitsAreBounded) {
+TEST_P(WindowMessages, InactiveWaitsAreBounded)
+{
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     w->window->processEvents();
     EXPECT_EQ(events().back().kind, K_EVENT_FOCUS_LOST);
     if (GetParam() == K_RENDERER_D3D9) w->window->minimize();
-    std::int32_t start = KMiscTools::getMilliseconds();
+    int32_t start = KMiscTools::getMilliseconds();
     w->window->flipBackBuffer(true);  // the focus was lost in a window: this flip does not wait
-    const std::int32_t first = KMiscTools::getMilliseconds() - start;
+    const int32_t first = KMiscTools::getMilliseconds() - start;
     start = KMiscTools::getMilliseconds();
     w->window->flipBackBuffer(true);
-    const std::int32_t second = KMiscTools::getMilliseconds() - start;
+    const int32_t second = KMiscTools::getMilliseconds() - start;
     EXPECT_LT(first, 200);
     EXPECT_GE(second, 200) << "the next flip waits for the window to come back";
     EXPECT_LT(second, 2000) << "but not without limit";
@@ -166,7 +179,6 @@ TEST_P(WindowMessages, InactiveWaitsAreBounded) {
     EXPECT_LT(KMiscTools::getMilliseconds() - start, 200) << "a quit request ends the wait";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
-                         backEndName);
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL), backEndName);
 
-} // namespace
+}  // namespace

@@ -2,8 +2,8 @@
 // The tests move the play cursors themselves (by mixing frames) and run the sound thread's rounds
 // by hand, so every step is deterministic.
 
-#include "engine/image/LogCapture.h"
 #include "engine/sound/KSound.h"
+#include "engine/image/LogCapture.h"
 #include "engine/sound/KWavParser.h"
 #include "engine/sound/SoundFixtures.h"
 #include "platform/sound/SoundBuffer.h"
@@ -28,10 +28,10 @@ protected:
     void SetUp() override
     {
         (void)gNoAudioDevice;
-        keeper.reset(new KSound()); // brings the module up
+        keeper.reset(new KSound());  // brings the module up
         ASSERT_NE(KSound::device(), nullptr);
         ASSERT_TRUE(KSound::device()->isNullOutput());
-        KSound::device()->setClock([] { return int64_t(0); }); // cursors move only when we mix
+        KSound::device()->setClock([] { return int64_t(0); });  // cursors move only when we mix
         KSound::setManualRefill(true);
         KSound::setGlobalVolumes(100, 100);
     }
@@ -94,13 +94,12 @@ struct Ramp {
         auto* r = static_cast<Ramp*>(user);
         int16_t* out = static_cast<int16_t*>(destination);
         int written = 0;
-        while (written < bytes / 2 && r->next < r->length)
-            out[written++] = int16_t(r->next++);
+        while (written < bytes / 2 && r->next < r->length) out[written++] = int16_t(r->next++);
         return written * 2;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundTest, VolumeAndPanTables)
 {
@@ -108,8 +107,7 @@ TEST_F(SoundTest, VolumeAndPanTables)
         int percent;
         int32_t hundredths;
     } volumes[] = {{0, -10000}, {1, -5523}, {10, -2761}, {50, -831}, {90, -126}, {99, -12}, {150, -12}, {-5, -10000}};
-    for (const auto& v : volumes)
-        EXPECT_EQ(KSound::volumeTableEntry(v.percent), v.hundredths) << v.percent;
+    for (const auto& v : volumes) EXPECT_EQ(KSound::volumeTableEntry(v.percent), v.hundredths) << v.percent;
     EXPECT_EQ(KSound::panTableEntry(0), 0);
     EXPECT_EQ(KSound::panTableEntry(-50), -1505);
     EXPECT_EQ(KSound::panTableEntry(50), 1505);
@@ -123,8 +121,7 @@ TEST_F(SoundTest, TypeFromPath)
         const char* path;
         int type;
     } cases[] = {{"a.wav", 0}, {"A.WAV", 0}, {"res/x.Ogg", 1}, {"b.mp3", -1}, {"nodot", -1}, {"x.ogg.wav", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(KSound::getTypeFromPath(c.path), c.type) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(KSound::getTypeFromPath(c.path), c.type) << c.path;
 }
 
 TEST_F(SoundTest, SampleVolumeIsPercentTimesGlobal)
@@ -133,12 +130,12 @@ TEST_F(SoundTest, SampleVolumeIsPercentTimesGlobal)
     const Bytes wav = SimpleWav(1, 22050, std::vector<int16_t>(100, 1000));
     ASSERT_TRUE(sound.loadSampleFromMemory(Owned(wav), uint32_t(wav.size()), 0, 100, false, 1));
     sound.playSample();
-    EXPECT_EQ(VolumeOf(sound.getBuffer(0)), -12); // 100 x 100 / 100 = 100 -> entry 99
+    EXPECT_EQ(VolumeOf(sound.getBuffer(0)), -12);  // 100 x 100 / 100 = 100 -> entry 99
     const struct {
         int volume, global;
         int32_t expected;
-    } cases[] = {{100, 50, -831}, {50, 50, KSound::volumeTableEntry(25)}, {200, 100, -12}, {0, 100, -10000},
-                 {-20, 100, -10000}};
+    } cases[] = {
+        {100, 50, -831}, {50, 50, KSound::volumeTableEntry(25)}, {200, 100, -12}, {0, 100, -10000}, {-20, 100, -10000}};
     for (const auto& c : cases) {
         KSound::setGlobalVolumes(100, c.global);
         sound.setVolume(c.volume);
@@ -164,13 +161,12 @@ TEST_F(SoundTest, InstancesAreClampedAndPlayedRoundRobin)
         three.stopSample();
         three.playSample();
         for (int i = 0; i < 3; i++)
-            if (Sounding(three.getBuffer(i)))
-                order.push_back(i);
+            if (Sounding(three.getBuffer(i))) order.push_back(i);
     };
     play();
     play();
     KSound::suspendAll();
-    three.playSample(); // ignored, and the turn does not move
+    three.playSample();  // ignored, and the turn does not move
     KSound::resumeAll();
     play();
     play();
@@ -184,14 +180,14 @@ TEST_F(SoundTest, WavFilesAndTheirRefusals)
     Bytes data4;
     Chunk(data4, "data", {1, 2, 3, 4});
     Bytes oddChunk;
-    Chunk(oddChunk, "LIST", {7, 7, 7}); // three bytes and a padding byte
+    Chunk(oddChunk, "LIST", {7, 7, 7});  // three bytes and a padding byte
     Bytes extensible;
     {
         Bytes f = FormatBody(0xFFFE, 1, 22050, 16);
         Put16(f, 22);
         Put16(f, 16);
         Put32(f, 4);
-        Put16(f, 1); // PCM sub-format
+        Put16(f, 1);  // PCM sub-format
         f.resize(40, 0);
         Chunk(extensible, "fmt ", f);
     }
@@ -211,11 +207,13 @@ TEST_F(SoundTest, WavFilesAndTheirRefusals)
         {"plain", Wav(Bytes(fmt16) + data4), true, 4, nullptr},
         {"odd chunk before the format", Wav(Bytes(oddChunk) + fmt16 + data4), true, 4, nullptr},
         {"RIFF size beyond the file", Wav(Bytes(fmt16) + data4, 100000), true, 4, nullptr},
-        {"data cut by the file end", [&] {
+        {"data cut by the file end",
+         [&] {
              Bytes b = Wav(Bytes(fmt16) + data4);
              b.resize(b.size() - 2);
              return b;
-         }(), false, 0, "Sound: WAV file has no sample data"}, // half a frame is left
+         }(),
+         false, 0, "Sound: WAV file has no sample data"},  // half a frame is left
         {"extensible PCM", Wav(Bytes(extensible) + data4), true, 4, nullptr},
         {"float samples", Wav(Bytes(floatFmt) + data4), false, 0, "Sound: unsupported WAV format 3"},
         {"24 bits", Wav(Bytes(fmt24) + data4), false, 0, "unsupported WAV sample format"},
@@ -254,7 +252,7 @@ TEST_F(SoundTest, OggSampleDecodesWholeAndBadDataStaysTheCallers)
     unsigned char* mine = Owned(broken);
     EXPECT_FALSE(sound.loadSampleFromMemory(mine, uint32_t(broken.size()), 1, 80, false, 1));
     EXPECT_FALSE(sound.isLoaded());
-    delete[] mine; // still ours: a failed load never takes the data
+    delete[] mine;  // still ours: a failed load never takes the data
     EXPECT_FALSE(sound.loadSample("missing.ogg", 100, false, 1));
 }
 
@@ -268,20 +266,18 @@ TEST_F(SoundTest, LoopingStreamCrossesItsEndWithoutAGap)
     ASSERT_TRUE(stream.isPlaying());
     std::vector<int16_t> buffer = Contents(stream);
     ASSERT_EQ(buffer.size(), 4096u);
-    for (int k = 0; k < 4096; k++)
-        ASSERT_EQ(buffer[size_t(k)], k % 1000) << k;
+    for (int k = 0; k < 4096; k++) ASSERT_EQ(buffer[size_t(k)], k % 1000) << k;
     // The cursor moves into the second half: the first is refilled, going on where it stopped.
     Mix(2100);
     KSound::refillStreams();
     buffer = Contents(stream);
-    for (int k = 0; k < 2048; k++)
-        ASSERT_EQ(buffer[size_t(k)], (4096 + k) % 1000) << k;
+    for (int k = 0; k < 2048; k++) ASSERT_EQ(buffer[size_t(k)], (4096 + k) % 1000) << k;
     EXPECT_GT(ramp.rewinds, 4);
 }
 
 TEST_F(SoundTest, StreamShorterThanAHalfStillPlaysAndThenStops)
 {
-    Ramp ramp{1000}; // 2000 bytes against halves of 4096
+    Ramp ramp{1000};  // 2000 bytes against halves of 4096
     KSound stream;
     stream.loadCallbackStream(1, 16, 44100, &Ramp::Rewind, &Ramp::Read, &ramp, 4096);
     stream.playStream(false);
@@ -289,28 +285,28 @@ TEST_F(SoundTest, StreamShorterThanAHalfStillPlaysAndThenStops)
     Mix(500);
     KSound::refillStreams();
     EXPECT_TRUE(stream.isPlaying());
-    Mix(600); // past the last sample
+    Mix(600);  // past the last sample
     KSound::refillStreams();
     EXPECT_FALSE(stream.isPlaying());
 }
 
 TEST_F(SoundTest, NonLoopingStreamPlaysItsLastHalfToTheEnd)
 {
-    Ramp ramp{5000}; // halves of 2048 samples: 0..2047, 2048..4095, then 904 more
+    Ramp ramp{5000};  // halves of 2048 samples: 0..2047, 2048..4095, then 904 more
     KSound stream;
     stream.loadCallbackStream(1, 16, 44100, &Ramp::Rewind, &Ramp::Read, &ramp, 4096);
     stream.playStream(false);
     Mix(2100);
-    KSound::refillStreams(); // the source runs out while filling the first half again
+    KSound::refillStreams();  // the source runs out while filling the first half again
     std::vector<int16_t> buffer = Contents(stream);
     EXPECT_EQ(buffer[0], 4096);
     EXPECT_EQ(buffer[903], 4999);
     EXPECT_EQ(buffer[904], 0);
     EXPECT_TRUE(stream.isPlaying());
-    Mix(2000); // the cursor wraps into the last half
+    Mix(2000);  // the cursor wraps into the last half
     KSound::refillStreams();
     EXPECT_TRUE(stream.isPlaying());
-    Mix(800); // 804 of the 904 last samples played
+    Mix(800);  // 804 of the 904 last samples played
     KSound::refillStreams();
     EXPECT_TRUE(stream.isPlaying());
     Mix(200);
@@ -334,7 +330,7 @@ TEST_F(SoundTest, OggStreamPlaysPausesAndStops)
     music.pause(true);
     music.getBuffer(0)->getCurrentPosition(&before, nullptr);
     EXPECT_FALSE(music.isPlaying());
-    Mix(1000); // paused: the cursor stays
+    Mix(1000);  // paused: the cursor stays
     music.pause(false);
     music.getBuffer(0)->getCurrentPosition(&after, nullptr);
     EXPECT_EQ(before, after);
@@ -383,7 +379,7 @@ TEST_F(SoundTest, SuspendStopsOneShotsAndResumesTheRest)
     EXPECT_EQ(VolumeOf(loop.getBuffer(0)), -831);
     uint32_t cursor = 0;
     loop.getBuffer(0)->getCurrentPosition(&cursor, nullptr);
-    EXPECT_GT(cursor, 0u); // resumed where it was, not from the start
+    EXPECT_GT(cursor, 0u);  // resumed where it was, not from the start
 }
 
 TEST_F(SoundTest, LostBuffersAreRebuilt)
@@ -432,8 +428,7 @@ TEST_F(SoundTest, SoundsMadeAndDroppedOnSeveralThreadsWhileStreamsRefill)
             }
         });
     }
-    for (auto& m : makers)
-        m.join();
+    for (auto& m : makers) m.join();
     stop = true;
     refiller.join();
     EXPECT_TRUE(stream.isPlaying());
@@ -447,8 +442,8 @@ TEST_F(SoundTest, ShutdownStopsTheThreadAndReleasesTheDeviceWhenNoSoundIsLeft)
     keeper.reset(new KSound());
     ASSERT_NE(KSound::device(), nullptr);
     KSound::device()->setClock([] { return int64_t(0); });
-    KSound::shutdown(); // with a sound alive: the thread stops, the device stays
+    KSound::shutdown();  // with a sound alive: the thread stops, the device stays
     EXPECT_NE(KSound::device(), nullptr);
-    KSound another; // starts the thread again
+    KSound another;  // starts the thread again
     EXPECT_NE(KSound::device(), nullptr);
 }

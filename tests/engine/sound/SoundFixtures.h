@@ -29,8 +29,7 @@ inline void Chunk(Bytes& b, const char* id, const Bytes& body, bool pad = true)
     b.insert(b.end(), id, id + 4);
     Put32(b, uint32_t(body.size()));
     b.insert(b.end(), body.begin(), body.end());
-    if (pad && body.size() % 2)
-        b.push_back(0);
+    if (pad && body.size() % 2) b.push_back(0);
 }
 
 inline Bytes FormatBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
@@ -60,8 +59,7 @@ inline Bytes SimpleWav(uint16_t channels, uint32_t rate, const std::vector<int16
     Bytes chunks;
     Chunk(chunks, "fmt ", FormatBody(1, channels, rate, 16));
     Bytes data;
-    for (int16_t s : samples)
-        Put16(data, uint16_t(s));
+    for (int16_t s : samples) Put16(data, uint16_t(s));
     Chunk(chunks, "data", data);
     return Wav(chunks);
 }
@@ -72,8 +70,7 @@ inline Bytes Vorbis(int channels, long rate, const std::vector<int16_t>& samples
     Bytes out;
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0)
-        std::abort();
+    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) std::abort();
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
@@ -92,14 +89,13 @@ inline Bytes Vorbis(int channels, long rate, const std::vector<int16_t>& samples
         out.insert(out.end(), page.header, page.header + page.header_len);
         out.insert(out.end(), page.body, page.body + page.body_len);
     };
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
+    while (ogg_stream_flush(&stream, &page)) writePage();
     const size_t frames = samples.size() / size_t(channels);
     size_t at = 0;
     for (bool finished = false; !finished;) {
         const size_t chunk = frames - at < 1024 ? frames - at : 1024;
         if (chunk == 0) {
-            vorbis_analysis_wrote(&dsp, 0); // end of the stream
+            vorbis_analysis_wrote(&dsp, 0);  // end of the stream
             finished = true;
         } else {
             float** buffer = vorbis_analysis_buffer(&dsp, int(chunk));
@@ -115,13 +111,11 @@ inline Bytes Vorbis(int channels, long rate, const std::vector<int16_t>& samples
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    writePage();
+                while (ogg_stream_pageout(&stream, &page)) writePage();
             }
         }
     }
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
+    while (ogg_stream_flush(&stream, &page)) writePage();
     ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);
@@ -145,9 +139,8 @@ inline std::vector<int16_t> Tone(int channels, long rate, double seconds, double
 inline unsigned char* Owned(const Bytes& b)
 {
     unsigned char* p = new unsigned char[b.empty() ? 1 : b.size()];
-    if (!b.empty())
-        std::memcpy(p, b.data(), b.size());
+    if (!b.empty()) std::memcpy(p, b.data(), b.size());
     return p;
 }
 
-} // namespace soundfixtures
+}  // namespace soundfixtures

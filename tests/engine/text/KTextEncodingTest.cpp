@@ -25,7 +25,7 @@ Decoded Backward(int encoding, const void* text, int32_t index)
     return {c, index};
 }
 
-} // namespace
+}  // namespace
 
 TEST(TextDecode, Utf8Cases)
 {
@@ -99,7 +99,7 @@ TEST(TextEncode, EveryEncodingAndItsLimits)
     const struct {
         int encoding;
         uint32_t codePoint;
-        std::vector<uint8_t> bytes; // for byte encodings
+        std::vector<uint8_t> bytes;  // for byte encodings
         std::vector<uint16_t> units16;
     } cases[] = {
         {1, 0x7F, {0x7F}, {}},
@@ -107,7 +107,7 @@ TEST(TextEncode, EveryEncodingAndItsLimits)
         {1, 0xFFFF, {0xEF, 0xBF, 0xBF}, {}},
         {1, 0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}, {}},
         {1, 0x110000, {'?'}, {}},
-        {1, 0xD800, {0xED, 0xA0, 0x80}, {}}, // surrogates are encoded like any value
+        {1, 0xD800, {0xED, 0xA0, 0x80}, {}},  // surrogates are encoded like any value
         {0, 300, {'?'}, {}},
         {0, 0xE9, {0xE9}, {}},
         {2, 0x1F600, {}, {0xD83D, 0xDE00}},
@@ -148,15 +148,12 @@ TEST(TextEncode, RoundTripThroughEveryEncoding)
         SCOPED_TRACE(encoding);
         uint32_t buffer[32] = {};
         int32_t index = 0;
-        for (int i = 0; text[i]; i++)
-            textEncodeChar(encoding, buffer, index, text[i]);
+        for (int i = 0; text[i]; i++) textEncodeChar(encoding, buffer, index, text[i]);
         int32_t read = 0;
-        for (int i = 0; text[i]; i++)
-            EXPECT_EQ(textDecodeChar(encoding, buffer, read, true), text[i]);
+        for (int i = 0; text[i]; i++) EXPECT_EQ(textDecodeChar(encoding, buffer, read, true), text[i]);
         EXPECT_EQ(read, index);
         EXPECT_EQ(textDecodeChar(encoding, buffer, read, true), 0u);
-        for (int i = 4; i >= 0; i--)
-            EXPECT_EQ(textDecodeChar(encoding, buffer, read, false), text[i]);
+        for (int i = 4; i >= 0; i--) EXPECT_EQ(textDecodeChar(encoding, buffer, read, false), text[i]);
         EXPECT_EQ(read, 0);
     }
 }

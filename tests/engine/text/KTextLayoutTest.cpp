@@ -50,7 +50,7 @@ protected:
 
 using P = std::vector<std::pair<int, int>>;
 
-} // namespace
+}  // namespace
 
 TEST_F(LayoutTest, TabsAndOtherControlsAreDroppedFromLines)
 {
@@ -77,7 +77,7 @@ TEST_F(LayoutTest, AlignmentRightAndCentreRoundHalfUp)
     EXPECT_EQ(positions().front().first, 35);
     backends.log.clear();
     face.drawMultiline(u"ab", 0, 55, 0, 2);
-    EXPECT_EQ(positions().front().first, 18); // 17.5 rounds up
+    EXPECT_EQ(positions().front().first, 18);  // 17.5 rounds up
 }
 
 TEST_F(LayoutTest, JustifiedLinesFillTheBoxButParagraphEndsDoNot)
@@ -93,7 +93,7 @@ TEST_F(LayoutTest, JustifiedLinesFillTheBoxButParagraphEndsDoNot)
 TEST_F(LayoutTest, OneCharacterWiderThanTheBoxGivesOneLineEach)
 {
     EXPECT_EQ(face.getMultilineHeight(u"abc", 0, 5, 0, 4), 36);
-    EXPECT_EQ(face.getMultilineHeight(u"abc", 0, 5, 0, 0), 12); // no break: the word stays whole
+    EXPECT_EQ(face.getMultilineHeight(u"abc", 0, 5, 0, 0), 12);  // no break: the word stays whole
 }
 
 TEST_F(LayoutTest, WideScriptCharactersBreakAnywhere)
@@ -127,7 +127,7 @@ TEST_F(LayoutTest, CursorRectangleAndHitTestAreBoxRelative)
     EXPECT_FALSE(face.getMultilineCursor(text, 100, 50, 155, 200, 0, 0, 0, 0, 9, &l, &t, &r, &b));
 
     EXPECT_EQ(face.getMultilineIndexAt(text, 100, 50, 155, 200, 0, 0, 0, 0, 12, 13), 7);
-    EXPECT_EQ(face.getMultilineIndexAt(text, 100, 50, 155, 200, 0, 0, 0, 0, 40, 13), 8); // past the end
+    EXPECT_EQ(face.getMultilineIndexAt(text, 100, 50, 155, 200, 0, 0, 0, 0, 40, 13), 8);  // past the end
     EXPECT_EQ(face.getMultilineIndexAt(text, 100, 50, 155, 200, 0, 0, 0, 0, 12, 500), -1);
     // Scrolling moves the lines up and left.
     EXPECT_EQ(face.getMultilineIndexAt(text, 100, 50, 155, 200, 0, -10, -12, 0, 2, 1), 7);

@@ -1,7 +1,7 @@
 // The bitmap-font face and the 4 x 4 matrix.
 
-#include "engine/text/KMatrix.h"
 #include "engine/text/KText.h"
+#include "engine/text/KMatrix.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/TextTestSupport.h"
 
@@ -14,12 +14,9 @@ namespace {
 // 'A' and 'C' on page 0, 'B' on page 1 with kerning 2 and vertical offset 3; a second 'A' record
 // that must never be used; a space of advance 5. Every drawn glyph is 8 x 10 pixels.
 const KTextGlyphRecord kTable[] = {
-    {'A', 0, 0, 7, 9, 10, 12, 0, 0, 0},
-    {'B', 10, 0, 17, 9, 10, 12, 1, 2, 3},
-    {'A', 100, 100, 107, 109, 40, 12, 0, 0, 0},
-    {' ', 20, 0, 24, 9, 5, 12, 0, 0, 0},
-    {'C', 30, 0, 37, 9, 10, 12, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {'A', 0, 0, 7, 9, 10, 12, 0, 0, 0},         {'B', 10, 0, 17, 9, 10, 12, 1, 2, 3},
+    {'A', 100, 100, 107, 109, 40, 12, 0, 0, 0}, {' ', 20, 0, 24, 9, 5, 12, 0, 0, 0},
+    {'C', 30, 0, 37, 9, 10, 12, 0, 0, 0},       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
 class KTextFaceTest : public TextTest {
@@ -38,7 +35,7 @@ protected:
     texttest::PageGraphic page0, page1;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(KTextFaceTest, FirstRecordOfACodeWinsAndMissingCodesAreSkipped)
 {
@@ -67,13 +64,13 @@ TEST_F(KTextFaceTest, KerningSkipsTheFirstCharacterAndPagesSwitchTheBatch)
             batchCalls.push_back(c);
     const std::vector<std::string> expected = {
         "beginBatch(ptr)",
-        "addBlitScaled(10,0,18,10,100,53,1,1,-4,-5)", // first B: no kerning, y + 3
+        "addBlitScaled(10,0,18,10,100,53,1,1,-4,-5)",  // first B: no kerning, y + 3
         "endBatch()",
         "beginBatch(ptr)",
         "addBlitScaled(0,0,8,10,110,50,1,1,-4,-5)",
         "endBatch()",
         "beginBatch(ptr)",
-        "addBlitScaled(10,0,18,10,122,53,1,1,-4,-5)", // later B: kerning 2 before it
+        "addBlitScaled(10,0,18,10,122,53,1,1,-4,-5)",  // later B: kerning 2 before it
         "endBatch()",
     };
     EXPECT_EQ(batchCalls, expected);
@@ -82,7 +79,7 @@ TEST_F(KTextFaceTest, KerningSkipsTheFirstCharacterAndPagesSwitchTheBatch)
 TEST_F(KTextFaceTest, PageSpacingWidensOnlyItsPage)
 {
     face.setPageSpacing(1, 4);
-    face.setPageSpacing(9, 100); // ignored
+    face.setPageSpacing(9, 100);  // ignored
     EXPECT_FLOAT_EQ(face.getCharWidth('B', 0), 10 + 4 + 2);
     EXPECT_FLOAT_EQ(face.getCharWidth('A', 0), 10);
     EXPECT_FLOAT_EQ(face.getStringWidth(u"AB"), 10 + 2 + 14);
@@ -107,8 +104,8 @@ TEST_F(KTextFaceTest, CharIndexAtClampsOnBothSides)
         int query;
         bool clamp;
         int expected;
-    } cases[] = {{5, true, 0}, {5, false, -1}, {12, false, 0}, {25, false, 1},
-                 {31, false, 2}, {40, true, 2}, {40, false, -1}};
+    } cases[] = {{5, true, 0},   {5, false, -1}, {12, false, 0}, {25, false, 1},
+                 {31, false, 2}, {40, true, 2},  {40, false, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(face.getCharIndexAt(u"AC", 10, 0, 0, 0, c.query, c.clamp), c.expected) << c.query;
 }
@@ -121,7 +118,7 @@ TEST_F(KTextFaceTest, CharExtentIncludingTheEndPosition)
     EXPECT_EQ(right, left + 10);
     ASSERT_TRUE(face.getCharExtent(u"A C", 3, 0, 2, 0, 3, &left, &right));
     EXPECT_EQ(left, 30);
-    EXPECT_EQ(right, 35); // the space's width after the last character
+    EXPECT_EQ(right, 35);  // the space's width after the last character
     EXPECT_FALSE(face.getCharExtent(u"A C", 3, 0, 2, 0, 4, &left, &right));
     EXPECT_EQ(left, 3);
     EXPECT_EQ(right, 3);
@@ -158,23 +155,22 @@ TEST_F(KTextFaceTest, CursorAfterTheLastCharacterHasAPlace)
 {
     std::vector<std::string> seen;
     auto callback = [](KTextFace*, void* value, int phase, float l, float, float r, float) -> int {
-        static_cast<std::vector<std::string>*>(value)->push_back(std::to_string(phase) + ":" +
-                                                                 std::to_string(int(l)) + "-" + std::to_string(int(r)));
+        static_cast<std::vector<std::string>*>(value)->push_back(std::to_string(phase) + ":" + std::to_string(int(l)) +
+                                                                 "-" + std::to_string(int(r)));
         return 0;
     };
     face.drawStringClipped(u"AC", 0, 0, 100, 20, 0, 0, 0, 2, callback, &seen);
     EXPECT_EQ(seen, (std::vector<std::string>{"0:20-25", "1:20-25", "2:20-25"}));
-    EXPECT_EQ(quads().size(), 2u); // the end position is never drawn
+    EXPECT_EQ(quads().size(), 2u);  // the end position is never drawn
 }
 
 TEST_F(KTextFaceTest, NumbersAreDrawnInTheDefaultEncoding)
 {
     KTextGlyphRecord digits[11];
-    for (int i = 0; i < 10; i++)
-        digits[i] = {'0' + i, int16_t(i * 10), 0, int16_t(i * 10 + 7), 9, 8, 12, 0, 0, 0};
+    for (int i = 0; i < 10; i++) digits[i] = {'0' + i, int16_t(i * 10), 0, int16_t(i * 10 + 7), 9, 8, 12, 0, 0, 0};
     digits[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     face.setCharacterTable(digits);
-    face.drawNumber(-305, 0, 0); // '-' has no record
+    face.drawNumber(-305, 0, 0);  // '-' has no record
     const auto q = quads();
     ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(q[0], "addBlitScaled(30,0,38,10,0,0,1,1,-4,-5)");
@@ -186,7 +182,7 @@ TEST_F(KTextFaceTest, ScaledAndRightAlignedDrawing)
     face.drawStringScaled(u"AB", 0, 0, 0, 2.0f);
     auto q = quads();
     ASSERT_EQ(q.size(), 2u);
-    EXPECT_EQ(q[1], "addBlitScaled(10,0,18,10,24,6,2,1,-4,-5)"); // pen 20 + kerning 4, y offset 6
+    EXPECT_EQ(q[1], "addBlitScaled(10,0,18,10,24,6,2,1,-4,-5)");  // pen 20 + kerning 4, y offset 6
     backends.log.clear();
     face.drawStringRight(u"AC", 100, 0);
     q = quads();
@@ -201,7 +197,7 @@ TEST(KMatrix, TranslationAddsToARowVector)
     point.setIdentity();
     point.m[12] = 1;
     point.m[13] = 2;
-    point.m[14] = 3; // the row vector (1, 2, 3, 1) as the last row of a matrix
+    point.m[14] = 3;  // the row vector (1, 2, 3, 1) as the last row of a matrix
     KMatrix move;
     move.setTranslation(5, 6, 7);
     KMatrix out;
@@ -211,8 +207,8 @@ TEST(KMatrix, TranslationAddsToARowVector)
     EXPECT_FLOAT_EQ(out.m[14], 10);
     EXPECT_FLOAT_EQ(out.m[15], 1);
     KMatrix a, b;
-    a.m[1] = 2; // row 0: (1, 2, 0, 0)
-    b.m[4] = 3; // row 1: (3, 1, 0, 0)
+    a.m[1] = 2;  // row 0: (1, 2, 0, 0)
+    b.m[4] = 3;  // row 1: (3, 1, 0, 0)
     a.multiply(&out, &b);
     EXPECT_FLOAT_EQ(out.m[0], 1 + 2 * 3);
     EXPECT_FLOAT_EQ(out.m[1], 2);

@@ -1,9 +1,9 @@
 // TrueType faces with DejaVu Sans, the glyph packer and the character set.
 
+#include "engine/text/KTrueText.h"
 #include "engine/EngineLog.h"
 #include "engine/text/KGlyphPacker.h"
 #include "engine/text/KTextEncoding.h"
-#include "engine/text/KTrueText.h"
 #include "engine/text/TextTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,10 @@ protected:
     {
         TextTest::SetUp();
         font = texttest::LocalFont();
-        if (font.empty())
-            GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+        if (font.empty()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
         // The character set start-up chooses: ASCII given as one UTF-16 string.
         std::u16string ascii;
-        for (char16_t c = 0x20; c <= 0x7E; c++)
-            ascii += c;
+        for (char16_t c = 0x20; c <= 0x7E; c++) ascii += c;
         const void* strings[] = {ascii.c_str()};
         ASSERT_TRUE(KTrueText::setCharacterSet(1, strings, K_ENCODING_UTF16));
     }
@@ -38,12 +36,11 @@ protected:
 float MaxRight(KTrueText& face)
 {
     float right = 0;
-    for (const auto& r : face.glyphRecords())
-        right = std::max(right, r.right);
+    for (const auto& r : face.glyphRecords()) right = std::max(right, r.right);
     return right;
 }
 
-} // namespace
+}  // namespace
 
 TEST(KGlyphPacker, RowHeightGrowsToTheTallestPlusFiveAndIsKept)
 {
@@ -53,10 +50,10 @@ TEST(KGlyphPacker, RowHeightGrowsToTheTallestPlusFiveAndIsKept)
     ASSERT_TRUE(packer.place(10, 10, b));
     EXPECT_EQ(packer.rowHeight(), 19);
     EXPECT_EQ(b.x, a.x + 12);
-    ASSERT_TRUE(packer.place(240, 5, c)); // does not fit the row: next row, 19 + 2 lower
+    ASSERT_TRUE(packer.place(240, 5, c));  // does not fit the row: next row, 19 + 2 lower
     EXPECT_EQ(c.x, 2);
     EXPECT_EQ(c.y, 2 + 19 + 2);
-    EXPECT_EQ(packer.rowHeight(), 19); // kept from the row above
+    EXPECT_EQ(packer.rowHeight(), 19);  // kept from the row above
 }
 
 TEST(KGlyphPacker, PagesAreSizedForTheLowestGlyphOfAnyPage)
@@ -69,10 +66,9 @@ TEST(KGlyphPacker, PagesAreSizedForTheLowestGlyphOfAnyPage)
     ASSERT_TRUE(packer.place(50, 58, where));
     EXPECT_EQ(where.y, 2 + 2 * (9 + 2));
     // Fill more pages with small glyphs; the last page alone would need only a small side.
-    for (int i = 0; i < 10; i++)
-        packer.place(50, 4, where);
+    for (int i = 0; i < 10; i++) packer.place(50, 4, where);
     EXPECT_GT(packer.pageCount(), 1);
-    EXPECT_EQ(packer.side(), 128); // holds the tall glyph's bottom at 24 + 58
+    EXPECT_EQ(packer.side(), 128);  // holds the tall glyph's bottom at 24 + 58
     // Glyphs larger than a page are refused without filling the pages.
     EXPECT_FALSE(packer.place(70, 4, where));
     EXPECT_FALSE(packer.full());
@@ -83,8 +79,7 @@ TEST(KGlyphPacker, StopsAfterEightPages)
     KGlyphPacker packer(32);
     KGlyphPacker::Place where;
     int placed = 0;
-    while (packer.place(20, 20, where))
-        placed++;
+    while (packer.place(20, 20, where)) placed++;
     EXPECT_TRUE(packer.full());
     EXPECT_EQ(packer.pageCount(), 8);
     EXPECT_EQ(placed, 8);
@@ -93,8 +88,7 @@ TEST(KGlyphPacker, StopsAfterEightPages)
 TEST(KTrueTextSet, SetHoldsAtMost2048SortedCodes)
 {
     std::u16string many;
-    for (char16_t c = 0x4E00; c < 0x4E00 + 2100; c++)
-        many += c;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 2100; c++) many += c;
     many += u"\uFEFF\t\u00E9\u00E9";
     const void* strings[] = {many.c_str(), nullptr};
     EXPECT_FALSE(KTrueText::setCharacterSet(2, strings, K_ENCODING_UTF16));
@@ -104,7 +98,7 @@ TEST(KTrueTextSet, SetHoldsAtMost2048SortedCodes)
     EXPECT_TRUE(std::binary_search(set.begin(), set.end(), 0xFFFDu));
     EXPECT_TRUE(std::binary_search(set.begin(), set.end(), 0x4E00u));
     EXPECT_FALSE(std::binary_search(set.begin(), set.end(), 0xFEFFu));
-    EXPECT_FALSE(std::binary_search(set.begin(), set.end(), 0xE9u)); // came after the set was full
+    EXPECT_FALSE(std::binary_search(set.begin(), set.end(), 0xE9u));  // came after the set was full
     const void* ascii[] = {u"abc\u00E9"};
     EXPECT_TRUE(KTrueText::setCharacterSet(1, ascii, K_ENCODING_UTF16));
     EXPECT_EQ(KTrueText::characterSet().size(), 98u);
@@ -114,7 +108,7 @@ TEST_F(TrueTypeTest, RowsAre256PixelsBelowLineHeight20And512From20)
 {
     KTrueText small(font.c_str());
     small.setHeight(12);
-    ASSERT_EQ(small.getHeight(), 19 + 0); // DejaVu Sans rises no higher than its ascender here
+    ASSERT_EQ(small.getHeight(), 19 + 0);  // DejaVu Sans rises no higher than its ascender here
     EXPECT_LE(MaxRight(small), 254.0f);
     KTrueText large(font.c_str());
     large.setHeight(13);
@@ -150,7 +144,7 @@ TEST_F(TrueTypeTest, MissingCharactersUseTheReplacementGlyph)
     const int replacement = face.findGlyph(0xFFFD);
     ASSERT_GE(replacement, 0);
     EXPECT_EQ(face.glyphRecords()[size_t(replacement)].code, 0xFFFDu);
-    EXPECT_EQ(face.findGlyph(0x4E2D), replacement); // not in the set
+    EXPECT_EQ(face.findGlyph(0x4E2D), replacement);  // not in the set
     EXPECT_EQ(face.findGlyph(0xFEFF), -1);
     EXPECT_TRUE(face.hasChar(0x4E2D));
     EXPECT_FALSE(face.hasChar(0xFEFF));

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace texttest {
@@ -21,8 +21,8 @@ public:
     std::vector<uint32_t> pixels;
     int side = 0;
 
-    bool makePictureFromArray(const std::uint32_t* p, std::int32_t w, std::int32_t h, bool hq, bool alpha,
-                              bool split, const KPictureTile* tiles) override
+    bool makePictureFromArray(const uint32_t* p, int32_t w, int32_t h, bool hq, bool alpha, bool split,
+                              const KPictureTile* tiles) override
     {
         pixels.assign(p, p + size_t(w) * size_t(h));
         side = w;
@@ -34,14 +34,14 @@ class TextBackends : public fakes::FakeRenderBackends {
 public:
     fakes::FakeCallLog log;
 
-    KGraphic* makeGraphic(std::int32_t) override
+    KGraphic* makeGraphic(int32_t) override
     {
         auto* g = new PageGraphic();
         g->sharedLog = &log;
         graphics.push_back(g);
         return g;
     }
-    KBatch* makeBatch(std::int32_t) override
+    KBatch* makeBatch(int32_t) override
     {
         auto* b = new fakes::FakeBatch();
         b->sharedLog = &log;
@@ -71,8 +71,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& c : backends.log.calls)
-            if (c.rfind("addBlitScaled(", 0) == 0)
-                out.push_back(c);
+            if (c.rfind("addBlitScaled(", 0) == 0) out.push_back(c);
         return out;
     }
 
@@ -90,12 +89,11 @@ inline std::string LocalFont()
     std::error_code error;
     if (!std::filesystem::exists(local)) {
         const std::string partial = std::string(local) + "." + std::to_string(::getpid()) + ".part";
-        if (std::filesystem::copy_file(installed, partial, std::filesystem::copy_options::overwrite_existing,
-                                       error))
+        if (std::filesystem::copy_file(installed, partial, std::filesystem::copy_options::overwrite_existing, error))
             std::filesystem::rename(partial, local, error);
         std::filesystem::remove(partial, error);
     }
     return std::filesystem::exists(local) ? local : "";
 }
 
-} // namespace texttest
+}  // namespace texttest

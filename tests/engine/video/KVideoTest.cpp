@@ -1,10 +1,10 @@
 // Theora playback: opening, frame timing under an injected clock, looping, stalls, colours of the
 // three chroma formats, file reads in pieces, the decoding thread and a soundtrack.
 
+#include "engine/video/KVideo.h"
 #include "engine/KRenderFactory.h"
 #include "engine/image/LogCapture.h"
 #include "engine/sound/KSound.h"
-#include "engine/video/KVideo.h"
 #include "engine/video/VideoFixtures.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "platform/sound/SoundDevice.h"
@@ -31,7 +31,7 @@ public:
     int uploads = 0;
     bool alpha = false;
 
-    bool makePictureFromArray(const std::uint32_t* p, std::int32_t w, std::int32_t h, bool hq, bool a, bool split,
+    bool makePictureFromArray(const uint32_t* p, int32_t w, int32_t h, bool hq, bool a, bool split,
                               const KPictureTile* tiles) override
     {
         pixels.assign(p, p + size_t(w) * size_t(h));
@@ -43,7 +43,7 @@ public:
 
 class FrameBackends : public fakes::FakeRenderBackends {
 public:
-    KGraphic* makeGraphic(std::int32_t) override
+    KGraphic* makeGraphic(int32_t) override
     {
         auto* g = new FramePicture();
         graphics.push_back(g);
@@ -121,7 +121,7 @@ protected:
     int64_t now = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(VideoTest, ExtensionDecidesBeforeTheFileIsOpened)
 {
@@ -146,7 +146,7 @@ TEST_F(VideoTest, FramesAreShownAtTheirTimes)
         // Frame n ends at (n + 1) / 30 s and is shown from n / 30 s: the first whole millisecond.
         EXPECT_EQ(time, int64_t(std::ceil(frame * 1000.0 / 30.0 - 1e-9))) << frame;
     }
-    EXPECT_EQ(shown.at(59), 1967); // granule time 2.0, shown once the time reaches 2.0 - 1/30
+    EXPECT_EQ(shown.at(59), 1967);  // granule time 2.0, shown once the time reaches 2.0 - 1/30
     EXPECT_TRUE(video.isFinished());
     EXPECT_EQ(FrameFromGrey(GreyOf(*picture())), 59 % 10);
     EXPECT_EQ(video.getFramesDropped(), 0);
@@ -161,8 +161,7 @@ TEST_F(VideoTest, LoopingRestartsTheClockInsteadOfDroppingTheFirstFrame)
         video.pumpDecoder();
         const int uploads = picture() ? picture()->uploads : 0;
         video.update();
-        if (picture() && picture()->uploads != uploads)
-            sequence.push_back({now, video.getFrameNumber()});
+        if (picture() && picture()->uploads != uploads) sequence.push_back({now, video.getFrameNumber()});
     }
     ASSERT_GE(sequence.size(), 12u);
     const std::vector<int64_t> expectedFrames = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1};
@@ -176,14 +175,14 @@ TEST_F(VideoTest, LoopingRestartsTheClockInsteadOfDroppingTheFirstFrame)
 
 TEST_F(VideoTest, AStallLongerThanTheVideoKeepsThePhase)
 {
-    WriteFile("phase.ogv", Theora(GreyFrames(30))); // one second
+    WriteFile("phase.ogv", Theora(GreyFrames(30)));  // one second
     ASSERT_TRUE(video.openVideo("phase.ogv", true, nullptr, nullptr, true));
-    PlayUntil(1500); // the length is known once a whole pass was decoded; the second pass started at 1 s
+    PlayUntil(1500);  // the length is known once a whole pass was decoded; the second pass started at 1 s
     EXPECT_NEAR(video.getClock(), 0.5, 0.002);
-    now = 1500 + 3250; // three whole loops and a quarter
+    now = 1500 + 3250;  // three whole loops and a quarter
     EXPECT_NEAR(video.getClock(), 0.75, 0.002);
-    PlayUntil(now + 40); // frames decoded before the stall are shown one per update, then time rules
-    EXPECT_EQ(video.getFrameNumber(), 23); // the last frame due at 0.79 s of the pass
+    PlayUntil(now + 40);                    // frames decoded before the stall are shown one per update, then time rules
+    EXPECT_EQ(video.getFrameNumber(), 23);  // the last frame due at 0.79 s of the pass
 }
 
 TEST_F(VideoTest, SoundtrackOnlyFileWithoutASoundPlaysNothing)
@@ -201,8 +200,7 @@ TEST_F(VideoTest, ChromaIsReadAtTheResolutionOfEachFormat)
 {
     // Quadrants: red, green / blue, white; a picture offset inside the coded frame.
     auto quadrants = [](int, int x, int y) {
-        if (y < 16)
-            return x < 24 ? Rgb{1, 0, 0} : Rgb{0, 1, 0};
+        if (y < 16) return x < 24 ? Rgb{1, 0, 0} : Rgb{0, 1, 0};
         return x < 24 ? Rgb{0, 0, 1} : Rgb{1, 1, 1};
     };
     for (th_pixel_fmt format : {TH_PF_420, TH_PF_422, TH_PF_444}) {
@@ -226,8 +224,7 @@ TEST_F(VideoTest, ChromaIsReadAtTheResolutionOfEachFormat)
         };
         auto near = [](std::vector<int> got, std::vector<int> want) {
             for (size_t i = 0; i < 3; i++)
-                if (std::abs(got[i] - want[i]) > 40)
-                    return false;
+                if (std::abs(got[i] - want[i]) > 40) return false;
             return got[3] == 255;
         };
         EXPECT_TRUE(near(at(6, 4), {255, 0, 0, 255}));
@@ -276,7 +273,7 @@ TEST_F(VideoTest, BrokenFilesAreRefusedWithTheirMessages)
         EXPECT_TRUE(log.contains("end of file while searching for codec headers, ERROR")) << log.text();
     }
     WriteFile("noise.ogv", Bytes(9000, 0x55));
-    EXPECT_TRUE(video.openVideo("noise.ogv", false)); // no stream at all: nothing to play
+    EXPECT_TRUE(video.openVideo("noise.ogv", false));  // no stream at all: nothing to play
     EXPECT_TRUE(video.isFinished());
 }
 
@@ -310,14 +307,13 @@ TEST_F(VideoTest, SoundtrackPlaysThroughASoundAndDrivesTheTime)
     VideoSpec s = GreyFrames(30);
     s.channels = 1;
     s.rate = 22050;
-    for (int i = 0; i < 22050; i++)
-        s.audio.push_back(int16_t(8000 * std::sin(i * 0.05)));
+    for (int i = 0; i < 22050; i++) s.audio.push_back(int16_t(8000 * std::sin(i * 0.05)));
     WriteFile("talk.ogv", Theora(s));
     KSound sound;
     KSound::setManualRefill(true);
     KSound::device()->setClock([] { return int64_t(0); });
     ASSERT_TRUE(video.openVideo("talk.ogv", true, nullptr, &sound, false));
-    EXPECT_EQ(video.getVideoTime(), 0.0); // waits for the soundtrack
+    EXPECT_EQ(video.getVideoTime(), 0.0);  // waits for the soundtrack
     for (int i = 0; i < 200 && !sound.isPlaying(); i++) {
         video.pumpDecoder();
         video.update();

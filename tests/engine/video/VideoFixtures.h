@@ -18,7 +18,7 @@ namespace videofixtures {
 using Bytes = std::vector<uint8_t>;
 
 struct Rgb {
-    double r, g, b; // 0..1
+    double r, g, b;  // 0..1
 };
 
 struct VideoSpec {
@@ -72,8 +72,7 @@ inline Bytes Theora(const VideoSpec& s)
     ti.target_bitrate = 0;
     ti.quality = s.quality;
     th_enc_ctx* enc = th_encode_alloc(&ti);
-    if (!enc)
-        std::abort();
+    if (!enc) std::abort();
     ogg_stream_state vs;
     ogg_stream_init(&vs, 11);
     th_comment tc;
@@ -85,7 +84,7 @@ inline Bytes Theora(const VideoSpec& s)
     while (th_encode_flushheader(enc, &tc, &op) > 0) {
         ogg_stream_packetin(&vs, &op);
         if (first) {
-            ogg_stream_flush(&vs, &page); // the identification header alone on the first page
+            ogg_stream_flush(&vs, &page);  // the identification header alone on the first page
             bos = PageBytes(page);
             first = false;
         }
@@ -101,8 +100,7 @@ inline Bytes Theora(const VideoSpec& s)
     double lastTime = 0.0;
     // Pages that end no packet carry no time: they keep the time of the page before them.
     auto addPage = [&](double time) {
-        if (time < 0)
-            time = lastTime;
+        if (time < 0) time = lastTime;
         lastTime = time;
         pages.push_back({time, PageBytes(page)});
     };
@@ -150,13 +148,11 @@ inline Bytes Theora(const VideoSpec& s)
                 ogg_packet packet;
                 while (vorbis_bitrate_flushpacket(&vd, &packet)) {
                     ogg_stream_packetin(&as, &packet);
-                    while (ogg_stream_pageout(&as, &page))
-                        addPage(double(ogg_page_granulepos(&page)) / double(s.rate));
+                    while (ogg_stream_pageout(&as, &page)) addPage(double(ogg_page_granulepos(&page)) / double(s.rate));
                 }
             }
         }
-        while (ogg_stream_flush(&as, &page))
-            addPage(double(ogg_page_granulepos(&page)) / double(s.rate));
+        while (ogg_stream_flush(&as, &page)) addPage(double(ogg_page_granulepos(&page)) / double(s.rate));
         lastTime = 0.0;
         ogg_stream_clear(&as);
         vorbis_block_clear(&vb);
@@ -196,24 +192,22 @@ inline Bytes Theora(const VideoSpec& s)
         th_encode_ycbcr_in(enc, buffer);
         while (th_encode_packetout(enc, n == s.frames - 1, &op) > 0) {
             ogg_stream_packetin(&vs, &op);
-            while (ogg_stream_pageout(&vs, &page))
-                addPage(th_granule_time(enc, ogg_page_granulepos(&page)));
+            while (ogg_stream_pageout(&vs, &page)) addPage(th_granule_time(enc, ogg_page_granulepos(&page)));
         }
     }
-    while (ogg_stream_flush(&vs, &page))
-        addPage(th_granule_time(enc, ogg_page_granulepos(&page)));
+    while (ogg_stream_flush(&vs, &page)) addPage(th_granule_time(enc, ogg_page_granulepos(&page)));
     th_encode_free(enc);
     th_comment_clear(&tc);
     th_info_clear(&ti);
     ogg_stream_clear(&vs);
 
-    std::stable_sort(pages.begin(), pages.end(), [](const TimedPage& a, const TimedPage& b) { return a.time < b.time; });
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const TimedPage& a, const TimedPage& b) { return a.time < b.time; });
     Bytes out = bos;
     out.insert(out.end(), audioBos.begin(), audioBos.end());
     out.insert(out.end(), headers.begin(), headers.end());
     out.insert(out.end(), audioHeaders.begin(), audioHeaders.end());
-    for (const TimedPage& p : pages)
-        out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    for (const TimedPage& p : pages) out.insert(out.end(), p.bytes.begin(), p.bytes.end());
     return out;
 }
 
@@ -232,15 +226,13 @@ inline Bytes VorbisOnly(int channels, long rate, const std::vector<int16_t>& sam
     while (at + 27 <= all.size()) {
         const int segments = all[at + 26];
         size_t length = 27 + size_t(segments);
-        for (int i = 0; i < segments; i++)
-            length += all[at + 27 + size_t(i)];
+        for (int i = 0; i < segments; i++) length += all[at + 27 + size_t(i)];
         const uint32_t serial = uint32_t(all[at + 14]) | uint32_t(all[at + 15]) << 8 | uint32_t(all[at + 16]) << 16 |
                                 uint32_t(all[at + 17]) << 24;
-        if (serial == 22)
-            out.insert(out.end(), all.begin() + long(at), all.begin() + long(at + length));
+        if (serial == 22) out.insert(out.end(), all.begin() + long(at), all.begin() + long(at + length));
         at += length;
     }
     return out;
 }
 
-} // namespace videofixtures
+}  // namespace videofixtures

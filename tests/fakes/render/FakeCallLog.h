@@ -16,7 +16,8 @@ public:
     std::vector<std::string> calls;
 
     template <class... Args>
-    void record(const char* name, const Args&... args) {
+    void record(const char* name, const Args&... args)
+    {
         std::string line = name;
         line += '(';
         [[maybe_unused]] bool first = true;
@@ -26,7 +27,8 @@ public:
     }
 
     // Number of recorded calls whose name (text before '(') equals name.
-    int count(const std::string& name) const {
+    int count(const std::string& name) const
+    {
         int n = 0;
         for (const auto& c : calls)
             if (c.compare(0, name.size(), name) == 0 && c.size() > name.size() && c[name.size()] == '(') ++n;
@@ -34,7 +36,8 @@ public:
     }
 
     // The last call with this name, or "" when there was none.
-    std::string last(const std::string& name) const {
+    std::string last(const std::string& name) const
+    {
         for (auto it = calls.rbegin(); it != calls.rend(); ++it)
             if (it->compare(0, name.size(), name) == 0 && it->size() > name.size() && (*it)[name.size()] == '(')
                 return *it;
@@ -44,15 +47,18 @@ public:
     void clear() { calls.clear(); }
 
 private:
-    static void separator(std::string& line, bool& first) {
+    static void separator(std::string& line, bool& first)
+    {
         if (!first) line += ',';
         first = false;
     }
-    static void appendArg(std::string& line, bool& first, bool v) {
+    static void appendArg(std::string& line, bool& first, bool v)
+    {
         separator(line, first);
         line += v ? '1' : '0';
     }
-    static void appendArg(std::string& line, bool& first, const char* v) {
+    static void appendArg(std::string& line, bool& first, const char* v)
+    {
         separator(line, first);
         if (!v) {
             line += "null";
@@ -64,7 +70,8 @@ private:
     }
     static void appendArg(std::string& line, bool& first, const std::string& v) { appendArg(line, first, v.c_str()); }
     template <class T>
-    static void appendArg(std::string& line, bool& first, const T& v) {
+    static void appendArg(std::string& line, bool& first, const T& v)
+    {
         separator(line, first);
         if constexpr (std::is_pointer_v<T>) {
             line += v ? "ptr" : "null";
@@ -76,4 +83,4 @@ private:
     }
 };
 
-} // namespace fakes
+}  // namespace fakes

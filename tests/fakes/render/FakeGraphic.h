@@ -17,48 +17,55 @@ public:
     float loadedWidth = 16.0f, loadedHeight = 16.0f;
     float width = 0.0f, height = 0.0f;
     bool filtering = false;
-    std::int32_t blendMode = 1;
+    int32_t blendMode = 1;
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    std::uint32_t lastDataSize = 0;
-    const std::uint32_t* lastPixels = nullptr;
+    uint32_t lastDataSize = 0;
+    const uint32_t* lastPixels = nullptr;
 
     FakeGraphic() { ++liveCounter(); }
     ~FakeGraphic() override { --liveCounter(); }
-    static int& liveCounter() {
+    static int& liveCounter()
+    {
         static int count = 0;
         return count;
     }
     static int liveCount() { return liveCounter(); }
 
-    void setColorKey(bool enable, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) override {
+    void setColorKey(bool enable, uint8_t c1, uint8_t c2, uint8_t c3) override
+    {
         note("setColorKey", enable, c1, c2, c3);
     }
     void setOneBitAlpha(bool prefer) override { note("setOneBitAlpha", prefer); }
     void setMipmapping(bool enable) override { note("setMipmapping", enable); }
-    bool loadPicture(const char* path, bool hq, bool alpha, bool split, std::int32_t mode,
-                     const KPictureTile* tiles) override {
+    bool loadPicture(const char* path, bool hq, bool alpha, bool split, int32_t mode,
+                     const KPictureTile* tiles) override
+    {
         note("loadPicture", path, hq, alpha, split, mode, tiles);
         return loaded();
     }
-    bool loadPictureFromPtr(const char* path, const unsigned char* data, std::uint32_t size, bool hq, bool alpha,
-                            bool split, std::int32_t mode, const KPictureTile* tiles) override {
+    bool loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool hq, bool alpha, bool split,
+                            int32_t mode, const KPictureTile* tiles) override
+    {
         note("loadPictureFromPtr", path, data, size, hq, alpha, split, mode, tiles);
         lastDataSize = size;
         return loaded();
     }
-    bool loadPictureWithMask(const char* path, const char* maskPath, bool hq, bool split, std::int32_t mode,
-                             const KPictureTile* tiles) override {
+    bool loadPictureWithMask(const char* path, const char* maskPath, bool hq, bool split, int32_t mode,
+                             const KPictureTile* tiles) override
+    {
         note("loadPictureWithMask", path, maskPath, hq, split, mode, tiles);
         return loaded();
     }
-    bool loadPictureWithMaskFromPtr(const char* path, const unsigned char* data, std::uint32_t size,
-                                    const char* maskPath, const unsigned char* maskData, std::uint32_t maskSize,
-                                    bool hq, bool split, std::int32_t mode, const KPictureTile* tiles) override {
+    bool loadPictureWithMaskFromPtr(const char* path, const unsigned char* data, uint32_t size, const char* maskPath,
+                                    const unsigned char* maskData, uint32_t maskSize, bool hq, bool split, int32_t mode,
+                                    const KPictureTile* tiles) override
+    {
         note("loadPictureWithMaskFromPtr", path, data, size, maskPath, maskData, maskSize, hq, split, mode, tiles);
         return loaded();
     }
-    bool makePictureFromArray(const std::uint32_t* pixels, std::int32_t w, std::int32_t h, bool hq, bool alpha,
-                              bool split, const KPictureTile* tiles) override {
+    bool makePictureFromArray(const uint32_t* pixels, int32_t w, int32_t h, bool hq, bool alpha, bool split,
+                              const KPictureTile* tiles) override
+    {
         note("makePictureFromArray", pixels, w, h, hq, alpha, split, tiles);
         lastPixels = pixels;
         width = static_cast<float>(w);
@@ -66,11 +73,13 @@ public:
         return true;
     }
     void refreshFromArray() override { note("refreshFromArray"); }
-    void freePicture() override {
+    void freePicture() override
+    {
         note("freePicture");
         width = height = 0.0f;
     }
-    bool makeRenderTarget(std::int32_t w, std::int32_t h, bool hq, bool alpha, bool depth) override {
+    bool makeRenderTarget(int32_t w, int32_t h, bool hq, bool alpha, bool depth) override
+    {
         note("makeRenderTarget", w, h, hq, alpha, depth);
         width = static_cast<float>(w);
         height = static_cast<float>(h);
@@ -80,7 +89,8 @@ public:
     void beginRenderToTarget() override { note("beginRenderToTarget"); }
     void endRenderToTarget() override { note("endRenderToTarget"); }
     bool isTargetContentLost() override { return false; }
-    bool captureBackBuffer(KPixelCallback callback, bool split, const KPictureTile* tiles) override {
+    bool captureBackBuffer(KPixelCallback callback, bool split, const KPictureTile* tiles) override
+    {
         note("captureBackBuffer", callback, split, tiles);
         return true;
     }
@@ -88,78 +98,96 @@ public:
     float getPictureHeight() override { return height; }
     float getTextureWidth() override { return width; }
     float getTextureHeight() override { return height; }
-    void setFiltering(bool bilinear) override {
+    void setFiltering(bool bilinear) override
+    {
         note("setFiltering", bilinear);
         filtering = bilinear;
     }
-    void setBlendMode(std::int32_t mode) override {
+    void setBlendMode(int32_t mode) override
+    {
         note("setBlendMode", mode);
         blendMode = mode;
     }
-    void setBlendFactors(std::int32_t s, std::int32_t d) override { note("setBlendFactors", s, d); }
-    void setWrapMode(std::int32_t mode) override { note("setWrapMode", mode); }
-    void setModulationColor(float r, float g, float b, float a) override {
+    void setBlendFactors(int32_t s, int32_t d) override { note("setBlendFactors", s, d); }
+    void setWrapMode(int32_t mode) override { note("setWrapMode", mode); }
+    void setModulationColor(float r, float g, float b, float a) override
+    {
         note("setModulationColor", r, g, b, a);
         color[0] = r;
         color[1] = g;
         color[2] = b;
         color[3] = a;
     }
-    void drawPoint(float x, float y, float r, float g, float b, float a) override { note("drawPoint", x, y, r, g, b, a); }
-    void drawLineSegment(float x1, float y1, float x2, float y2, float r, float g, float b, float a) override {
+    void drawPoint(float x, float y, float r, float g, float b, float a) override
+    {
+        note("drawPoint", x, y, r, g, b, a);
+    }
+    void drawLineSegment(float x1, float y1, float x2, float y2, float r, float g, float b, float a) override
+    {
         note("drawLineSegment", x1, y1, x2, y2, r, g, b, a);
     }
-    void fillRectangle(float x1, float y1, float x2, float y2, float r, float g, float b, float a) override {
+    void fillRectangle(float x1, float y1, float x2, float y2, float r, float g, float b, float a) override
+    {
         note("fillRectangle", x1, y1, x2, y2, r, g, b, a);
     }
     void fillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float r, float g,
-                  float b, float a) override {
+                  float b, float a) override
+    {
         note("fillQuad", x1, y1, x2, y2, x3, y3, x4, y4, r, g, b, a);
     }
-    void drawRegion(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool fx, bool fy) override {
+    void drawRegion(float x1, float y1, float x2, float y2, int32_t x, int32_t y, bool fx, bool fy) override
+    {
         note("drawRegion", x1, y1, x2, y2, x, y, fx, fy);
     }
-    void drawRegionTransformed(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, float angle,
-                               float scale, bool fx, bool fy, float px, float py) override {
+    void drawRegionTransformed(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle, float scale,
+                               bool fx, bool fy, float px, float py) override
+    {
         note("drawRegionTransformed", x1, y1, x2, y2, x, y, angle, scale, fx, fy, px, py);
     }
-    void drawRegionBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, bool fx,
-                           bool fy) override {
+    void drawRegionBlended(float x1, float y1, float x2, float y2, int32_t x, int32_t y, bool fx, bool fy) override
+    {
         note("drawRegionBlended", x1, y1, x2, y2, x, y, fx, fy);
     }
-    void drawRegionTransformedBlended(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
-                                      float angle, float scale, float alpha, bool fx, bool fy, float px,
-                                      float py) override {
+    void drawRegionTransformedBlended(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle,
+                                      float scale, float alpha, bool fx, bool fy, float px, float py) override
+    {
         note("drawRegionTransformedBlended", x1, y1, x2, y2, x, y, angle, scale, alpha, fx, fy, px, py);
     }
     void drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
-                        float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4,
-                        float dy4) override {
+                        float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4, float dy4) override
+    {
         note("drawMappedQuad", sx1, sy1, sx2, sy2, sx3, sy3, sx4, sy4, dx1, dy1, dx2, dy2, dx3, dy3, dx4, dy4);
     }
     void drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2,
-                              float alpha, float angle, bool fx, bool fy, float px, float py) override {
+                              float alpha, float angle, bool fx, bool fy, float px, float py) override
+    {
         note("drawStretchedRotated", x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha, angle, fx, fy, px, py);
     }
-    void drawRegionAt(float x1, float y1, float x2, float y2, float x, float y, bool fx, bool fy) override {
+    void drawRegionAt(float x1, float y1, float x2, float y2, float x, float y, bool fx, bool fy) override
+    {
         note("drawRegionAt", x1, y1, x2, y2, x, y, fx, fy);
     }
     void drawRegionTransformedAt(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
-                                 bool fx, bool fy, float px, float py) override {
+                                 bool fx, bool fy, float px, float py) override
+    {
         note("drawRegionTransformedAt", x1, y1, x2, y2, x, y, angle, scale, fx, fy, px, py);
     }
-    void drawRegionBlendedAt(float x1, float y1, float x2, float y2, float x, float y, bool fx, bool fy) override {
+    void drawRegionBlendedAt(float x1, float y1, float x2, float y2, float x, float y, bool fx, bool fy) override
+    {
         note("drawRegionBlendedAt", x1, y1, x2, y2, x, y, fx, fy);
     }
     void drawRegionTransformedBlendedAt(float x1, float y1, float x2, float y2, float x, float y, float angle,
-                                        float scale, float alpha, bool fx, bool fy, float px, float py) override {
+                                        float scale, float alpha, bool fx, bool fy, float px, float py) override
+    {
         note("drawRegionTransformedBlendedAt", x1, y1, x2, y2, x, y, angle, scale, alpha, fx, fy, px, py);
     }
     void drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* mask, float mx1, float my1, float mx2,
-                            float my2, float dx1, float dy1, float dx2, float dy2, bool fx, bool fy) override {
+                            float my2, float dx1, float dy1, float dx2, float dy2, bool fx, bool fy) override
+    {
         note("drawRegionWithMask", x1, y1, x2, y2, mask, mx1, my1, mx2, my2, dx1, dy1, dx2, dy2, fx, fy);
     }
-    bool savePicture(const char* path, std::int32_t format) override {
+    bool savePicture(const char* path, int32_t format) override
+    {
         note("savePicture", path, format);
         return true;
     }
@@ -167,36 +195,41 @@ public:
     float getCoordHeight() override { return height; }
     bool isTiled() override { return false; }
     bool hasSeveralTiles() override { return false; }
-    void drawTilesTransformedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y, float angle,
-                                 float scale, bool fx, bool fy, float px, float py) override {
+    void drawTilesTransformedInt(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle, float scale,
+                                 bool fx, bool fy, float px, float py) override
+    {
         note("drawTilesTransformedInt", x1, y1, x2, y2, x, y, angle, scale, fx, fy, px, py);
     }
-    void drawTilesTransformedBlendedInt(float x1, float y1, float x2, float y2, std::int32_t x, std::int32_t y,
-                                        float angle, float scale, float alpha, bool fx, bool fy, float px,
-                                        float py) override {
+    void drawTilesTransformedBlendedInt(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle,
+                                        float scale, float alpha, bool fx, bool fy, float px, float py) override
+    {
         note("drawTilesTransformedBlendedInt", x1, y1, x2, y2, x, y, angle, scale, alpha, fx, fy, px, py);
     }
     void drawTilesTransformed(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
-                              bool fx, bool fy, float px, float py) override {
+                              bool fx, bool fy, float px, float py) override
+    {
         note("drawTilesTransformed", x1, y1, x2, y2, x, y, angle, scale, fx, fy, px, py);
     }
-    void drawTilesTransformedBlended(float x1, float y1, float x2, float y2, float x, float y, float angle,
-                                     float scale, float alpha, bool fx, bool fy, float px, float py) override {
+    void drawTilesTransformedBlended(float x1, float y1, float x2, float y2, float x, float y, float angle, float scale,
+                                     float alpha, bool fx, bool fy, float px, float py) override
+    {
         note("drawTilesTransformedBlended", x1, y1, x2, y2, x, y, angle, scale, alpha, fx, fy, px, py);
     }
 
 private:
-    bool loaded() {
+    bool loaded()
+    {
         if (!loadResult) return false;
         width = loadedWidth;
         height = loadedHeight;
         return true;
     }
     template <class... Args>
-    void note(const char* name, const Args&... args) {
+    void note(const char* name, const Args&... args)
+    {
         log.record(name, args...);
         if (sharedLog) sharedLog->record(name, args...);
     }
 };
 
-} // namespace fakes
+}  // namespace fakes

@@ -18,21 +18,24 @@ public:
     std::vector<FakeWindow*> windows;
     std::vector<FakeGraphic*> graphics;
     std::vector<FakeBatch*> batches;
-    std::vector<std::int32_t> windowArguments;
+    std::vector<int32_t> windowArguments;
 
-    KWindow* makeWindow(std::int32_t, std::int32_t argument) override {
+    KWindow* makeWindow(int32_t, int32_t argument) override
+    {
         windows.push_back(new FakeWindow());
         windowArguments.push_back(argument);
         return windows.back();
     }
-    KGraphic* makeGraphic(std::int32_t) override {
+    KGraphic* makeGraphic(int32_t) override
+    {
         graphics.push_back(new FakeGraphic());
         return graphics.back();
     }
-    KBatch* makeBatch(std::int32_t) override {
+    KBatch* makeBatch(int32_t) override
+    {
         batches.push_back(new FakeBatch());
         return batches.back();
     }
 };
 
-} // namespace fakes
+}  // namespace fakes

@@ -24,7 +24,8 @@ class D3D9DeviceFixture : public ::testing::Test {
 protected:
     static constexpr UINT kSize = 64;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         D3D9TestHooks::restoreDefaults();
         plat::WindowDesc desc;
         desc.clientWidth = kSize;
@@ -40,14 +41,16 @@ protected:
         ASSERT_EQ(device->BeginScene(), D3D_OK);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (device) device->Release();
         if (d3d) d3d->Release();
         delete window;
         D3D9TestHooks::restoreDefaults();
     }
 
-    D3DPRESENT_PARAMETERS defaultParams() const {
+    D3DPRESENT_PARAMETERS defaultParams() const
+    {
         D3DPRESENT_PARAMETERS p{};
         p.BackBufferWidth = kSize;
         p.BackBufferHeight = kSize;
@@ -60,7 +63,8 @@ protected:
     }
 
     // The 2D states the game's picture code sets before drawing.
-    void set2DStates() {
+    void set2DStates()
+    {
         device->SetRenderState(D3DRS_LIGHTING, 0);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRS_ZENABLE, 0);
@@ -69,7 +73,8 @@ protected:
     }
 
     // Pixels of a colour target as D3DCOLOR values, rows from the top.
-    std::vector<D3DCOLOR> readTarget(IDirect3DSurface9* surface) {
+    std::vector<D3DCOLOR> readTarget(IDirect3DSurface9* surface)
+    {
         std::vector<D3DCOLOR> pixels;
         D3DSURFACE_DESC desc;
         surface->GetDesc(&desc);
@@ -90,7 +95,8 @@ protected:
         return pixels;
     }
 
-    std::vector<D3DCOLOR> readBackBuffer() {
+    std::vector<D3DCOLOR> readBackBuffer()
+    {
         IDirect3DSurface9* back = nullptr;
         device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
         auto pixels = readTarget(back);
@@ -100,7 +106,8 @@ protected:
 
     // A quad covering pixels x1..x2-1, y1..y2-1 with Direct3D 9's half-pixel placement.
     void drawQuad(float x1, float y1, float x2, float y2, D3DCOLOR color, float u1 = 0, float v1 = 0, float u2 = 1,
-                  float v2 = 1) {
+                  float v2 = 1)
+    {
         const ScreenVertex quad[4] = {{x1 - 0.5f, y1 - 0.5f, 0, 1, color, u1, v1},
                                       {x2 - 0.5f, y1 - 0.5f, 0, 1, color, u2, v1},
                                       {x1 - 0.5f, y2 - 0.5f, 0, 1, color, u1, v2},

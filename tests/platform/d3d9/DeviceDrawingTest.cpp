@@ -8,7 +8,8 @@ namespace {
 
 using DeviceDrawing = D3D9DeviceFixture;
 
-TEST_F(DeviceDrawing, ClearFillsTheViewportOnly) {
+TEST_F(DeviceDrawing, ClearFillsTheViewportOnly)
+{
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
     D3DVIEWPORT9 vp{8, 4, 16, 8, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
@@ -21,7 +22,8 @@ TEST_F(DeviceDrawing, ClearFillsTheViewportOnly) {
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth buffer";
 }
 
-TEST_F(DeviceDrawing, HalfPixelPlacementCoversExactlyTheIntendedPixels) {
+TEST_F(DeviceDrawing, HalfPixelPlacementCoversExactlyTheIntendedPixels)
+{
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     set2DStates();
     drawQuad(2, 3, 6, 7, 0xFFFFFFFFu);
@@ -34,7 +36,8 @@ TEST_F(DeviceDrawing, HalfPixelPlacementCoversExactlyTheIntendedPixels) {
     }
 }
 
-TEST_F(DeviceDrawing, TransformedVerticesFollowTheGameProjection) {
+TEST_F(DeviceDrawing, TransformedVerticesFollowTheGameProjection)
+{
     // The window's 2D view: orthographic projection of the target, view moving (0,0) to the top left,
     // vertices at (x - 0.5, 0.5 - y).
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
@@ -70,17 +73,16 @@ TEST_F(DeviceDrawing, TransformedVerticesFollowTheGameProjection) {
 // Uploads one 2x2 texture through LockRect and draws it 1:1 with point sampling.
 struct FormatCase {
     D3DFORMAT format;
-    std::vector<std::uint16_t> texels16;
-    std::uint32_t texel32;
+    std::vector<uint16_t> texels16;
+    uint32_t texel32;
     D3DCOLOR expected;  // on the opaque black back buffer, blended by alpha
 };
 
-TEST_F(DeviceDrawing, TextureFormatsUploadTheirTexels) {
+TEST_F(DeviceDrawing, TextureFormatsUploadTheirTexels)
+{
     const FormatCase cases[] = {
-        {D3DFMT_A8R8G8B8, {}, 0xFF336699u, 0xFF336699u},
-        {D3DFMT_X8R8G8B8, {}, 0x00336699u, 0xFF336699u},
-        {D3DFMT_R5G6B5, {0xF800}, 0, 0xFFFF0000u},
-        {D3DFMT_X1R5G5B5, {0x03E0}, 0, 0xFF00FF00u},
+        {D3DFMT_A8R8G8B8, {}, 0xFF336699u, 0xFF336699u}, {D3DFMT_X8R8G8B8, {}, 0x00336699u, 0xFF336699u},
+        {D3DFMT_R5G6B5, {0xF800}, 0, 0xFFFF0000u},       {D3DFMT_X1R5G5B5, {0x03E0}, 0, 0xFF00FF00u},
         {D3DFMT_A1R5G5B5, {0x001F}, 0, 0xFF000000u},  // alpha bit clear: transparent
         {D3DFMT_A4R4G4B4, {0xFF0F}, 0, 0xFFFF00FFu},
     };
@@ -114,7 +116,8 @@ TEST_F(DeviceDrawing, TextureFormatsUploadTheirTexels) {
     }
 }
 
-TEST_F(DeviceDrawing, TexelsMapOneToOneAndRowsStayTopDown) {
+TEST_F(DeviceDrawing, TexelsMapOneToOneAndRowsStayTopDown)
+{
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
     D3DLOCKED_RECT locked;
@@ -140,7 +143,8 @@ TEST_F(DeviceDrawing, TexelsMapOneToOneAndRowsStayTopDown) {
     texture->Release();
 }
 
-TEST_F(DeviceDrawing, BlendingAndColourModulation) {
+TEST_F(DeviceDrawing, BlendingAndColourModulation)
+{
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
     set2DStates();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -157,7 +161,8 @@ TEST_F(DeviceDrawing, BlendingAndColourModulation) {
     EXPECT_EQ(pixels[8], 0xFF00FFFFu) << "additive";
 }
 
-TEST_F(DeviceDrawing, SecondStageMultipliesAlphaByTheMask) {
+TEST_F(DeviceDrawing, SecondStageMultipliesAlphaByTheMask)
+{
     auto solid = [&](D3DCOLOR value) {
         IDirect3DTexture9* t = nullptr;
         device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
@@ -202,7 +207,8 @@ TEST_F(DeviceDrawing, SecondStageMultipliesAlphaByTheMask) {
     EXPECT_EQ(pixels[kSize + 1] & 0x00FF00FFu, 0u);
 }
 
-TEST_F(DeviceDrawing, RenderTargetRowsStayTopDownWhenDrawnBack) {
+TEST_F(DeviceDrawing, RenderTargetRowsStayTopDownWhenDrawnBack)
+{
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
               D3D_OK);
@@ -234,12 +240,12 @@ TEST_F(DeviceDrawing, RenderTargetRowsStayTopDownWhenDrawnBack) {
     target->Release();
 }
 
-TEST_F(DeviceDrawing, CullModesFollowScreenWinding) {
+TEST_F(DeviceDrawing, CullModesFollowScreenWinding)
+{
     set2DStates();
     // Clockwise on screen (y down): top left, top right, bottom left.
-    const ScreenVertex clockwise[3] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
-                                       {16, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
-                                       {0, 16, 0, 1, 0xFFFFFFFFu, 0, 0}};
+    const ScreenVertex clockwise[3] = {
+        {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {16, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {0, 16, 0, 1, 0xFFFFFFFFu, 0, 0}};
     struct Case {
         DWORD cull;
         bool drawn;
@@ -252,7 +258,8 @@ TEST_F(DeviceDrawing, CullModesFollowScreenWinding) {
     }
 }
 
-TEST_F(DeviceDrawing, PreTransformedDrawsAreClippedToTheViewport) {
+TEST_F(DeviceDrawing, PreTransformedDrawsAreClippedToTheViewport)
+{
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     D3DVIEWPORT9 vp{16, 16, 8, 8, 0.0f, 1.0f};
     device->SetViewport(&vp);
@@ -264,4 +271,4 @@ TEST_F(DeviceDrawing, PreTransformedDrawsAreClippedToTheViewport) {
     EXPECT_EQ(pixels[24 * kSize + 24], 0xFF000000u);
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,8 @@ namespace {
 
 using DeviceProtocol = D3D9DeviceFixture;
 
-TEST_F(DeviceProtocol, ScenesMustBeOpenToDrawAndClosedToPresent) {
+TEST_F(DeviceProtocol, ScenesMustBeOpenToDrawAndClosedToPresent)
+{
     set2DStates();
     EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL) << "already in a scene";
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
@@ -25,11 +26,12 @@ TEST_F(DeviceProtocol, ScenesMustBeOpenToDrawAndClosedToPresent) {
     device->BeginScene();
 }
 
-TEST_F(DeviceProtocol, ResetNeedsDefaultPoolResourcesAndBackBufferReferencesReleased) {
+TEST_F(DeviceProtocol, ResetNeedsDefaultPoolResourcesAndBackBufferReferencesReleased)
+{
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                    nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
     IDirect3DTexture9* managed = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
     IDirect3DSurface9* back = nullptr;
@@ -49,7 +51,8 @@ TEST_F(DeviceProtocol, ResetNeedsDefaultPoolResourcesAndBackBufferReferencesRele
     device->BeginScene();
 }
 
-TEST_F(DeviceProtocol, LostDeviceAnswersLostUntilItMayBeReset) {
+TEST_F(DeviceProtocol, LostDeviceAnswersLostUntilItMayBeReset)
+{
     D3D9TestHooks::loseDevice();
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     device->EndScene();
@@ -67,7 +70,8 @@ TEST_F(DeviceProtocol, LostDeviceAnswersLostUntilItMayBeReset) {
     device->BeginScene();
 }
 
-TEST_F(DeviceProtocol, VideoMemoryIsAccountedAndDefaultPoolCanRunOut) {
+TEST_F(DeviceProtocol, VideoMemoryIsAccountedAndDefaultPoolCanRunOut)
+{
     const UINT before = device->GetAvailableTextureMem();
     IDirect3DTexture9* managed = nullptr;
     ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
@@ -75,20 +79,21 @@ TEST_F(DeviceProtocol, VideoMemoryIsAccountedAndDefaultPoolCanRunOut) {
     // Back buffer and texture use 32 KB of a 40 KB budget: no room for a 16 KB target.
     D3D9TestHooks::settings().videoMemoryBytes = 40 * 1024;
     IDirect3DTexture9* target = nullptr;
-    EXPECT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                    nullptr),
-              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(
+        device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(target, nullptr);
     managed->Release();
-    ASSERT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                    nullptr),
-              D3D_OK)
+    ASSERT_EQ(
+        device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK)
         << "freeing the managed texture made room";
     EXPECT_EQ(device->GetAvailableTextureMem(), 40u * 1024 - 32u * 1024);
     target->Release();
 }
 
-TEST_F(DeviceProtocol, PlannedFailuresAndCapabilityLimits) {
+TEST_F(DeviceProtocol, PlannedFailuresAndCapabilityLimits)
+{
     IDirect3DTexture9* texture = nullptr;
     D3D9TestHooks::failCreateTexture(E_OUTOFMEMORY);
     EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), E_OUTOFMEMORY);
@@ -107,9 +112,9 @@ TEST_F(DeviceProtocol, PlannedFailuresAndCapabilityLimits) {
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_R8G8B8),
               D3DERR_NOTAVAILABLE)
         << "24-bit textures are not offered";
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                     D3DFMT_D16),
-              D3D_OK);
+    EXPECT_EQ(
+        d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16),
+        D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
                                      D3DFMT_D15S1),
               D3DERR_NOTAVAILABLE);
@@ -119,7 +124,8 @@ TEST_F(DeviceProtocol, PlannedFailuresAndCapabilityLimits) {
               D3DERR_OUTOFVIDEOMEMORY);
 }
 
-TEST_F(DeviceProtocol, VertexBuffersDrawWhenUnlocked) {
+TEST_F(DeviceProtocol, VertexBuffersDrawWhenUnlocked)
+{
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(6 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0x144,
                                          D3DPOOL_DEFAULT, &buffer, nullptr),
@@ -147,7 +153,8 @@ TEST_F(DeviceProtocol, VertexBuffersDrawWhenUnlocked) {
     EXPECT_EQ(device->liveDefaultPoolResources(), 0);
 }
 
-TEST_F(DeviceProtocol, EventQueryCompletesAndShadersNeedAVersionToken) {
+TEST_F(DeviceProtocol, EventQueryCompletesAndShadersNeedAVersionToken)
+{
     EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK);
     IDirect3DQuery9* query = nullptr;
     ASSERT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
@@ -174,7 +181,8 @@ TEST_F(DeviceProtocol, EventQueryCompletesAndShadersNeedAVersionToken) {
     shader->Release();
 }
 
-TEST_F(DeviceProtocol, FullScreenResetTakesTheModeAndBackBufferSize) {
+TEST_F(DeviceProtocol, FullScreenResetTakesTheModeAndBackBufferSize)
+{
     plat::DisplayMode desk{1280, 1024, 32, 60};
     plat::Display::setDesktopOverride(&desk);
     device->EndScene();
@@ -200,7 +208,8 @@ TEST_F(DeviceProtocol, FullScreenResetTakesTheModeAndBackBufferSize) {
     device->BeginScene();
 }
 
-TEST(Direct3DCreate, OnlyTheKnownSdkVersionAndRealWindows) {
+TEST(Direct3DCreate, OnlyTheKnownSdkVersionAndRealWindows)
+{
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
@@ -217,4 +226,4 @@ TEST(Direct3DCreate, OnlyTheKnownSdkVersionAndRealWindows) {
     d3d->Release();
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 // The DirectSound-shaped software mixer: buffers, cursors, volume, pan, frequency, looping, lost
 // buffers, and the null output's clock.
 
+#include "platform/sound/SoundDevice.h"
 #include "platform/sound/NullSoundOutput.h"
 #include "platform/sound/SoundBuffer.h"
-#include "platform/sound/SoundDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        for (SoundBuffer* b : buffers)
-            b->release();
+        for (SoundBuffer* b : buffers) b->release();
         EXPECT_EQ(device->bufferCount(), 0);
         device->release();
     }
@@ -74,7 +73,7 @@ protected:
     int64_t now = 1000;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MixerTest, VolumeInHundredthsOfADecibel)
 {
@@ -104,8 +103,7 @@ TEST_F(MixerTest, PanAttenuatesTheOtherSide)
     const struct {
         int32_t pan;
         int16_t left, right;
-    } cases[] = {{0, 10000, 10000}, {-2000, 10000, 1000}, {2000, 1000, 10000}, {-10000, 10000, 0},
-                 {10000, 0, 10000}};
+    } cases[] = {{0, 10000, 10000}, {-2000, 10000, 1000}, {2000, 1000, 10000}, {-10000, 10000, 0}, {10000, 0, 10000}};
     SoundBuffer* b = Make(Pcm(1, 16, 44100), std::vector<int16_t>(8, 10000));
     b->play(0, 0, DSBPLAY_LOOPING);
     for (const auto& c : cases) {
@@ -130,17 +128,17 @@ TEST_F(MixerTest, StereoEightBitAndSummingWithClipping)
     void* p;
     uint32_t n;
     b8->lock(0, 2, &p, &n, nullptr, nullptr, 0);
-    static_cast<uint8_t*>(p)[0] = 0xC0; // +64 -> 16384
-    static_cast<uint8_t*>(p)[1] = 0x00; // -128 -> -32768, heard on both sides
+    static_cast<uint8_t*>(p)[0] = 0xC0;  // +64 -> 16384
+    static_cast<uint8_t*>(p)[1] = 0x00;  // -128 -> -32768, heard on both sides
     b8->play(0, 0, 0);
     SoundBuffer* stereo = Make(Pcm(2, 16, 44100), {1000, -2000, -30000, 30000});
     stereo->play(0, 0, 0);
     const auto out = Mix(3);
     EXPECT_EQ(out[0], 16384 + 1000);
     EXPECT_EQ(out[1], 16384 - 2000);
-    EXPECT_EQ(out[2], -32768); // -62768 is clipped
+    EXPECT_EQ(out[2], -32768);  // -62768 is clipped
     EXPECT_EQ(out[3], -32768 + 30000);
-    EXPECT_EQ(out[4], 0); // both ended
+    EXPECT_EQ(out[4], 0);  // both ended
     uint32_t status = 1;
     stereo->getStatus(&status);
     EXPECT_EQ(status, 0u);
@@ -190,13 +188,13 @@ TEST_F(MixerTest, FrequencyChangesThePace)
 
 TEST_F(MixerTest, NullOutputCursorFollowsTheClock)
 {
-    SoundBuffer* b = Make(Pcm(2, 16, 44100), std::vector<int16_t>(44100 * 2, 0)); // one second
+    SoundBuffer* b = Make(Pcm(2, 16, 44100), std::vector<int16_t>(44100 * 2, 0));  // one second
     b->play(0, 0, DSBPLAY_LOOPING);
     uint32_t play = 0;
     now += 100;
     b->getCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 4410u * 4);
-    now += 1000; // a whole loop later the cursor is at the same place
+    now += 1000;  // a whole loop later the cursor is at the same place
     b->getCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 4410u * 4);
     b->stop();
@@ -204,7 +202,7 @@ TEST_F(MixerTest, NullOutputCursorFollowsTheClock)
     b->getCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 4410u * 4);
     b->play(0, 0, 0);
-    now += 5000; // not looping: played to the end
+    now += 5000;  // not looping: played to the end
     uint32_t status = 9;
     b->getStatus(&status);
     EXPECT_EQ(status, 0u);
@@ -260,7 +258,7 @@ TEST_F(MixerTest, LostBuffersRefuseUntilRestored)
     EXPECT_EQ(Mix(1)[0], 0);
     ASSERT_EQ(b->restore(), DS_OK);
     EXPECT_EQ(b->play(0, 0, DSBPLAY_LOOPING), DS_OK);
-    EXPECT_EQ(Mix(1)[0], 0); // restored contents are silence
+    EXPECT_EQ(Mix(1)[0], 0);  // restored contents are silence
 }
 
 TEST_F(MixerTest, PrimaryBufferAndBadDescriptions)

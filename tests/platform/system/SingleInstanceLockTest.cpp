@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/system/SingleInstanceLock.h"
@@ -13,7 +13,8 @@ namespace {
 
 using Result = plat::SingleInstanceLock::Result;
 
-TEST(SingleInstanceLock, FirstHoldsSecondIsTold) {
+TEST(SingleInstanceLock, FirstHoldsSecondIsTold)
+{
     std::string path = "instance-" + std::to_string(getpid()) + ".lock";
     EXPECT_EQ(plat::SingleInstanceLock::acquire(path), Result::Acquired);
     EXPECT_EQ(plat::SingleInstanceLock::acquire(path), Result::HeldElsewhere);
@@ -26,7 +27,8 @@ TEST(SingleInstanceLock, FirstHoldsSecondIsTold) {
     EXPECT_EQ(plat::SingleInstanceLock::acquire("no-such-folder/x.lock"), Result::Unavailable);
 }
 
-TEST(SystemInfo, DescribesTheSystemAndFindsTheExecutable) {
+TEST(SystemInfo, DescribesTheSystemAndFindsTheExecutable)
+{
     EXPECT_EQ(plat::SystemInfo::description().rfind("Linux", 0), 0u);
     std::string folder = plat::SystemInfo::executableFolder();
     ASSERT_FALSE(folder.empty());
@@ -34,7 +36,8 @@ TEST(SystemInfo, DescribesTheSystemAndFindsTheExecutable) {
     EXPECT_NE(plat::SystemInfo::cpuMask(), 0u);
 }
 
-TEST(ThreadPriority, LoweringIsAllowedUnknownLevelsChangeNothing) {
+TEST(ThreadPriority, LoweringIsAllowedUnknownLevelsChangeNothing)
+{
     std::thread worker([] {
         long id = plat::ThreadPriority::currentThreadId();
         EXPECT_TRUE(plat::ThreadPriority::set(id, 5));
@@ -43,4 +46,4 @@ TEST(ThreadPriority, LoweringIsAllowedUnknownLevelsChangeNothing) {
     worker.join();
 }
 
-} // namespace
+}  // namespace

@@ -11,25 +11,32 @@ namespace {
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
+    ScopedEnv(const char* name, const char* value) : mName(name)
+    {
         const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        mHad = old != nullptr;
+        if (mHad) mOld = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+    ~ScopedEnv()
+    {
+        if (mHad)
+            setenv(mName, mOld.c_str(), 1);
+        else
+            unsetenv(mName);
     }
 
 private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
+    const char* mName;
+    bool mHad = false;
+    std::string mOld;
 };
 
-TEST(UserFolders, DataHomeFollowsXdgThenHome) {
+TEST(UserFolders, DataHomeFollowsXdgThenHome)
+{
     {
         ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg-here/");
         EXPECT_EQ(plat::UserFolders::dataHome(), "/tmp/xdg-here");
@@ -46,7 +53,8 @@ TEST(UserFolders, DataHomeFollowsXdgThenHome) {
     }
 }
 
-TEST(UserFolders, ProfileFolderIsPrivateAndNamesStayPlain) {
+TEST(UserFolders, ProfileFolderIsPrivateAndNamesStayPlain)
+{
     std::string folder = plat::UserFolders::profileFolder("Harrowind");
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder, plat::UserFolders::dataHome() + "/Harrowind");
@@ -59,4 +67,4 @@ TEST(UserFolders, ProfileFolderIsPrivateAndNamesStayPlain) {
         EXPECT_EQ(plat::UserFolders::profileFolder(bad), "") << bad;
 }
 
-} // namespace
+}  // namespace

@@ -14,13 +14,15 @@ using namespace plat;
 
 namespace {
 
-std::vector<Message>& received() {
+std::vector<Message>& received()
+{
     static std::vector<Message> messages;
     return messages;
 }
 
 // Records every message and leaves the rest to the default procedure.
-LResult recordingProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+LResult recordingProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam)
+{
     Message m;
     m.window = window;
     m.message = message;
@@ -32,7 +34,8 @@ LResult recordingProc(WindowHandle window, std::uint32_t message, WParam wParam,
 
 class QueueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         VirtualKeys::releaseAll();
         MessageQueue::clear();
         received().clear();
@@ -45,19 +48,21 @@ protected:
         ASSERT_NE(other, nullptr);
         drain();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete window;
         delete other;
         MessageQueue::clear();
         VirtualKeys::releaseAll();
     }
-    void drain() {
+    void drain()
+    {
         Message m;
-        while (MessageQueue::peek(&m, nullptr, true)) {
-        }
+        while (MessageQueue::peek(&m, nullptr, true)) {}
         received().clear();
     }
-    SDL_Event key(bool down, SDL_Scancode scancode, SDL_Keycode sym) {
+    SDL_Event key(bool down, SDL_Scancode scancode, SDL_Keycode sym)
+    {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = SDL_GetWindowID(window->sdlWindow());
@@ -67,7 +72,8 @@ protected:
         return e;
     }
     // Runs the usual pump for one message: accelerators, translation, dispatch.
-    void pumpOne(const AcceleratorTable* table) {
+    void pumpOne(const AcceleratorTable* table)
+    {
         Message m;
         ASSERT_TRUE(MessageQueue::peek(&m, nullptr, true));
         if (table && table->translate(window, m)) return;
@@ -79,7 +85,8 @@ protected:
     WindowHandle other = nullptr;
 };
 
-TEST_F(QueueTest, TranslationAddsTheCharacterMessagesWindowsWould) {
+TEST_F(QueueTest, TranslationAddsTheCharacterMessagesWindowsWould)
+{
     struct Case {
         SDL_Scancode scancode;
         SDL_Keycode sym;
@@ -87,11 +94,16 @@ TEST_F(QueueTest, TranslationAddsTheCharacterMessagesWindowsWould) {
         WParam character;  // 0: none
     };
     const Case cases[] = {
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, false, 13}, {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, false, 8},
-        {SDL_SCANCODE_TAB, SDLK_TAB, false, 9},        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, 27},
-        {SDL_SCANCODE_C, SDLK_c, true, 3},             {SDL_SCANCODE_Z, SDLK_z, true, 26},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, true, 10},  {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, true, 127},
-        {SDL_SCANCODE_C, SDLK_c, false, 0},            {SDL_SCANCODE_F1, SDLK_F1, false, 0},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, false, 13},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, false, 8},
+        {SDL_SCANCODE_TAB, SDLK_TAB, false, 9},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, 27},
+        {SDL_SCANCODE_C, SDLK_c, true, 3},
+        {SDL_SCANCODE_Z, SDLK_z, true, 26},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, true, 10},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, true, 127},
+        {SDL_SCANCODE_C, SDLK_c, false, 0},
+        {SDL_SCANCODE_F1, SDLK_F1, false, 0},
     };
     for (const Case& c : cases) {
         VirtualKeys::releaseAll();
@@ -109,7 +121,8 @@ TEST_F(QueueTest, TranslationAddsTheCharacterMessagesWindowsWould) {
     }
 }
 
-TEST_F(QueueTest, AltEnterAcceleratorConsumesTheKeyAndSendsOneCommand) {
+TEST_F(QueueTest, AltEnterAcceleratorConsumesTheKeyAndSendsOneCommand)
+{
     const AcceleratorTable table({{FVIRTKEY | FALT | FNOINVERT, VK_RETURN, 1024}, {FVIRTKEY, VK_F10, 1024}});
     MessageQueue::inject(key(true, SDL_SCANCODE_LALT, SDLK_LALT));
     MessageQueue::inject(key(true, SDL_SCANCODE_RETURN, SDLK_RETURN));
@@ -140,7 +153,8 @@ TEST_F(QueueTest, AltEnterAcceleratorConsumesTheKeyAndSendsOneCommand) {
     EXPECT_EQ(received()[0].message, WM_COMMAND);
 }
 
-TEST_F(QueueTest, DefaultProcedureImitatesWindows) {
+TEST_F(QueueTest, DefaultProcedureImitatesWindows)
+{
     MessageQueue::send(window, WM_RBUTTONUP, 0, MakeLParam(5, 6));
     ASSERT_EQ(received().size(), 2u);
     EXPECT_EQ(received()[1].message, WM_CONTEXTMENU);
@@ -154,13 +168,14 @@ TEST_F(QueueTest, DefaultProcedureImitatesWindows) {
     received().clear();
     MessageQueue::send(window, WM_SYSKEYDOWN, VK_F4, KEY_ALT_CONTEXT_BIT);
     // Alt+F4 -> SC_CLOSE -> WM_CLOSE -> the window is destroyed (WM_DESTROY).
-    std::vector<std::uint32_t> seen;
+    std::vector<uint32_t> seen;
     for (const Message& m : received()) seen.push_back(m.message);
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
     EXPECT_FALSE(PlatformWindow::isWindow(window));
 }
 
-TEST_F(QueueTest, PeekFiltersByWindowAndDropsMessagesOfDestroyedWindows) {
+TEST_F(QueueTest, PeekFiltersByWindowAndDropsMessagesOfDestroyedWindows)
+{
     MessageQueue::post(other, 0x0400u, 1, 0);
     MessageQueue::post(window, 0x0400u, 2, 0);
     MessageQueue::postQuit(3);
@@ -174,7 +189,8 @@ TEST_F(QueueTest, PeekFiltersByWindowAndDropsMessagesOfDestroyedWindows) {
     EXPECT_EQ(MessageQueue::size(), 0);
 }
 
-TEST_F(QueueTest, GetGivesUpAfterItsTimeLimit) {
+TEST_F(QueueTest, GetGivesUpAfterItsTimeLimit)
+{
     Message m;
     const Uint32 start = SDL_GetTicks();
     EXPECT_EQ(MessageQueue::get(&m, window, 30), GetResult::Timeout);
@@ -183,7 +199,8 @@ TEST_F(QueueTest, GetGivesUpAfterItsTimeLimit) {
     EXPECT_EQ(MessageQueue::get(&m, nullptr, 30), GetResult::Quit);
 }
 
-TEST_F(QueueTest, InputUpdatesFocusMinimisedStateAndCursorPosition) {
+TEST_F(QueueTest, InputUpdatesFocusMinimisedStateAndCursorPosition)
+{
     window->show();
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -210,7 +227,8 @@ TEST_F(QueueTest, InputUpdatesFocusMinimisedStateAndCursorPosition) {
     EXPECT_EQ(y, 88);
 }
 
-TEST(CursorTest, DisplayCountWorksLikeShowCursor) {
+TEST(CursorTest, DisplayCountWorksLikeShowCursor)
+{
     const int start = Cursor::displayCount();
     EXPECT_EQ(Cursor::show(false), start - 1);
     EXPECT_EQ(Cursor::show(false), start - 2);
@@ -225,4 +243,4 @@ TEST(CursorTest, DisplayCountWorksLikeShowCursor) {
     EXPECT_FALSE(Cursor::clipRect(&out));
 }
 
-} // namespace
+}  // namespace

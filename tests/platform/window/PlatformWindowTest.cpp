@@ -13,12 +13,14 @@ namespace {
 
 int destroyed = 0;
 
-LResult countingProc(WindowHandle, std::uint32_t message, WParam, LParam) {
+LResult countingProc(WindowHandle, uint32_t message, WParam, LParam)
+{
     if (message == WM_DESTROY) ++destroyed;
     return 0;
 }
 
-TEST(PlatformWindowTest, ShownWindowHoldsFocusAndDestroySendsWmDestroy) {
+TEST(PlatformWindowTest, ShownWindowHoldsFocusAndDestroySendsWmDestroy)
+{
     WindowDesc desc;
     desc.title = u"T\u00e9st";
     PlatformWindow* window = PlatformWindow::create(desc, countingProc);
@@ -43,7 +45,8 @@ TEST(PlatformWindowTest, ShownWindowHoldsFocusAndDestroySendsWmDestroy) {
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(PlatformWindowTest, FullScreenOnAStandInDesktopTakesTheModeSize) {
+TEST(PlatformWindowTest, FullScreenOnAStandInDesktopTakesTheModeSize)
+{
     DisplayMode desk{1920, 1080, 32, 60};
     Display::setDesktopOverride(&desk);
     EXPECT_EQ(Display::desktopWidth(), 1920);
@@ -69,7 +72,8 @@ TEST(PlatformWindowTest, FullScreenOnAStandInDesktopTakesTheModeSize) {
     Display::setDesktopOverride(nullptr);
 }
 
-TEST(PlatformWindowTest, FramedWindowsAreLargerThanTheirClientArea) {
+TEST(PlatformWindowTest, FramedWindowsAreLargerThanTheirClientArea)
+{
     Rect client{0, 0, 1024, 768};
     Rect framed = PlatformWindow::adjustWindowRect(client, WS_WINDOWED_GAME);
     EXPECT_LT(framed.left, 0);
@@ -81,7 +85,8 @@ TEST(PlatformWindowTest, FramedWindowsAreLargerThanTheirClientArea) {
     EXPECT_EQ(popup.top, 0);
 }
 
-TEST(GlContextTest, ContextLoadsTheTableAndDraws) {
+TEST(GlContextTest, ContextLoadsTheTableAndDraws)
+{
     WindowDesc desc;
     desc.clientWidth = 64;
     desc.clientHeight = 32;
@@ -112,26 +117,27 @@ TEST(GlContextTest, ContextLoadsTheTableAndDraws) {
     delete window;
 }
 
-} // namespace
+}  // namespace
 
 #include "platform/window/CursorShape.h"
 
 namespace {
 
-TEST(CursorShapeTest, WindowsMasksMapToSdlMasks) {
+TEST(CursorShapeTest, WindowsMasksMapToSdlMasks)
+{
     struct Case {
-        std::uint8_t andBit, xorBit, data, mask;
+        uint8_t andBit, xorBit, data, mask;
     };
     // transparent, black, white, inverted
     for (const Case c : {Case{1, 0, 0, 0}, Case{0, 0, 1, 1}, Case{0, 1, 0, 1}, Case{1, 1, 1, 0}}) {
-        std::uint8_t data = 0;
-        std::uint8_t mask = 0;
+        uint8_t data = 0;
+        uint8_t mask = 0;
         plat::CursorShape::convertMaskByte(c.andBit ? 0x80 : 0, c.xorBit ? 0x80 : 0, &data, &mask);
         EXPECT_EQ((data >> 7) & 1, c.data);
         EXPECT_EQ((mask >> 7) & 1, c.mask);
     }
-    std::uint8_t andMask[128];
-    std::uint8_t xorMask[128] = {};
+    uint8_t andMask[128];
+    uint8_t xorMask[128] = {};
     for (auto& b : andMask) b = 0xFF;
     plat::CursorShape* shape = plat::CursorShape::fromMasks(andMask, xorMask, 32, 32, 15, 10);
     // The offscreen driver has no cursors at all.
@@ -143,4 +149,4 @@ TEST(CursorShapeTest, WindowsMasksMapToSdlMasks) {
     EXPECT_EQ(plat::CursorShape::fromMasks(andMask, xorMask, 30, 32, 0, 0), nullptr) << "rows of whole bytes";
 }
 
-} // namespace
+}  // namespace

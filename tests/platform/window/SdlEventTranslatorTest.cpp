@@ -14,10 +14,11 @@ class FakeDirectory : public WindowDirectory {
 public:
     WindowHandle window = reinterpret_cast<WindowHandle>(0x1000);
     bool doubleClicks = true;
-    WindowHandle find(std::uint32_t id) override { return id == 7 ? window : nullptr; }
+    WindowHandle find(uint32_t id) override { return id == 7 ? window : nullptr; }
     WindowHandle mainWindow() override { return window; }
     bool wantsDoubleClicks(WindowHandle) override { return doubleClicks; }
-    void clientOrigin(WindowHandle, int* x, int* y) override {
+    void clientOrigin(WindowHandle, int* x, int* y) override
+    {
         *x = 100;
         *y = 50;
     }
@@ -28,12 +29,14 @@ protected:
     void SetUp() override { VirtualKeys::releaseAll(); }
     void TearDown() override { VirtualKeys::releaseAll(); }
 
-    std::vector<Message> run(const SDL_Event& event) {
+    std::vector<Message> run(const SDL_Event& event)
+    {
         std::vector<Message> out;
         translator.translate(event, out);
         return out;
     }
-    static SDL_Event button(bool down, Uint8 which, Uint8 clicks, int x = 10, int y = 20) {
+    static SDL_Event button(bool down, Uint8 which, Uint8 clicks, int x = 10, int y = 20)
+    {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.windowID = 7;
@@ -44,7 +47,8 @@ protected:
         e.button.y = y;
         return e;
     }
-    static SDL_Event key(bool down, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false) {
+    static SDL_Event key(bool down, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false)
+    {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = 7;
@@ -54,7 +58,8 @@ protected:
         e.key.keysym.sym = sym;
         return e;
     }
-    static SDL_Event window(Uint8 what) {
+    static SDL_Event window(Uint8 what)
+    {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = 7;
@@ -66,15 +71,16 @@ protected:
     SdlEventTranslator translator{directory};
 };
 
-TEST_F(TranslatorTest, EverySecondClickOfASeriesIsADoubleClick) {
+TEST_F(TranslatorTest, EverySecondClickOfASeriesIsADoubleClick)
+{
     struct Case {
         Uint8 button;
         Uint8 clicks;
-        std::uint32_t expected;
+        uint32_t expected;
     };
     const Case cases[] = {
-        {SDL_BUTTON_LEFT, 1, WM_LBUTTONDOWN},   {SDL_BUTTON_LEFT, 2, WM_LBUTTONDBLCLK},
-        {SDL_BUTTON_LEFT, 3, WM_LBUTTONDOWN},   {SDL_BUTTON_LEFT, 4, WM_LBUTTONDBLCLK},
+        {SDL_BUTTON_LEFT, 1, WM_LBUTTONDOWN},    {SDL_BUTTON_LEFT, 2, WM_LBUTTONDBLCLK},
+        {SDL_BUTTON_LEFT, 3, WM_LBUTTONDOWN},    {SDL_BUTTON_LEFT, 4, WM_LBUTTONDBLCLK},
         {SDL_BUTTON_RIGHT, 2, WM_RBUTTONDBLCLK}, {SDL_BUTTON_MIDDLE, 2, WM_MBUTTONDBLCLK},
     };
     for (const Case& c : cases) {
@@ -89,7 +95,8 @@ TEST_F(TranslatorTest, EverySecondClickOfASeriesIsADoubleClick) {
     EXPECT_EQ(run(button(true, SDL_BUTTON_LEFT, 2))[0].message, WM_LBUTTONDOWN);
 }
 
-TEST_F(TranslatorTest, MouseMessagesCarryButtonFlagsAndUpFollowsDown) {
+TEST_F(TranslatorTest, MouseMessagesCarryButtonFlagsAndUpFollowsDown)
+{
     run(button(true, SDL_BUTTON_LEFT, 1));
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
@@ -107,7 +114,8 @@ TEST_F(TranslatorTest, MouseMessagesCarryButtonFlagsAndUpFollowsDown) {
     EXPECT_TRUE(run(button(true, 4, 1)).empty()) << "side buttons have no message";
 }
 
-TEST_F(TranslatorTest, WheelNotchesAreStepsOf120WithScreenPosition) {
+TEST_F(TranslatorTest, WheelNotchesAreStepsOf120WithScreenPosition)
+{
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = 7;
@@ -121,17 +129,18 @@ TEST_F(TranslatorTest, WheelNotchesAreStepsOf120WithScreenPosition) {
     auto out = run(wheel);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].message, WM_MOUSEWHEEL);
-    EXPECT_EQ(static_cast<std::int16_t>(HiWord(out[0].wParam)), -240);
+    EXPECT_EQ(static_cast<int16_t>(HiWord(out[0].wParam)), -240);
     EXPECT_EQ(GetXLParam(out[0].lParam), 110);
     EXPECT_EQ(GetYLParam(out[0].lParam), 70);
     wheel.wheel.y = 1;
     wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
-    EXPECT_EQ(static_cast<std::int16_t>(HiWord(run(wheel)[0].wParam)), -120);
+    EXPECT_EQ(static_cast<int16_t>(HiWord(run(wheel)[0].wParam)), -120);
     wheel.wheel.y = 0;
     EXPECT_TRUE(run(wheel).empty());
 }
 
-TEST_F(TranslatorTest, KeysCarryScanCodesAndAltMakesSystemKeys) {
+TEST_F(TranslatorTest, KeysCarryScanCodesAndAltMakesSystemKeys)
+{
     auto down = run(key(true, SDL_SCANCODE_A, SDLK_a));
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].message, WM_KEYDOWN);
@@ -140,8 +149,8 @@ TEST_F(TranslatorTest, KeysCarryScanCodesAndAltMakesSystemKeys) {
     EXPECT_EQ(down[0].lParam & 0xFFFF, 1);
     auto up = run(key(false, SDL_SCANCODE_A, SDLK_a));
     EXPECT_EQ(up[0].message, WM_KEYUP);
-    EXPECT_TRUE(static_cast<std::uint32_t>(up[0].lParam) & KEY_TRANSITION_BIT);
-    EXPECT_TRUE(static_cast<std::uint32_t>(up[0].lParam) & KEY_PREVIOUS_STATE_BIT);
+    EXPECT_TRUE(static_cast<uint32_t>(up[0].lParam) & KEY_TRANSITION_BIT);
+    EXPECT_TRUE(static_cast<uint32_t>(up[0].lParam) & KEY_PREVIOUS_STATE_BIT);
 
     auto alt = run(key(true, SDL_SCANCODE_LALT, SDLK_LALT));
     EXPECT_EQ(alt[0].message, WM_SYSKEYDOWN);
@@ -149,7 +158,7 @@ TEST_F(TranslatorTest, KeysCarryScanCodesAndAltMakesSystemKeys) {
     auto enter = run(key(true, SDL_SCANCODE_RETURN, SDLK_RETURN));
     EXPECT_EQ(enter[0].message, WM_SYSKEYDOWN);
     EXPECT_EQ(enter[0].wParam, VK_RETURN);
-    EXPECT_TRUE(static_cast<std::uint32_t>(enter[0].lParam) & KEY_ALT_CONTEXT_BIT);
+    EXPECT_TRUE(static_cast<uint32_t>(enter[0].lParam) & KEY_ALT_CONTEXT_BIT);
     run(key(false, SDL_SCANCODE_RETURN, SDLK_RETURN));
     auto altUp = run(key(false, SDL_SCANCODE_LALT, SDLK_LALT));
     EXPECT_EQ(altUp[0].message, WM_SYSKEYUP);
@@ -159,11 +168,12 @@ TEST_F(TranslatorTest, KeysCarryScanCodesAndAltMakesSystemKeys) {
     run(key(true, SDL_SCANCODE_RALT, SDLK_RALT));
     EXPECT_EQ(run(key(true, SDL_SCANCODE_Q, SDLK_q))[0].message, WM_KEYDOWN) << "AltGr types, it is no system key";
     auto repeat = run(key(true, SDL_SCANCODE_UP, SDLK_UP, true));
-    EXPECT_TRUE(static_cast<std::uint32_t>(repeat[0].lParam) & KEY_PREVIOUS_STATE_BIT);
+    EXPECT_TRUE(static_cast<uint32_t>(repeat[0].lParam) & KEY_PREVIOUS_STATE_BIT);
     EXPECT_TRUE(repeat[0].lParam & (1 << 24)) << "arrow keys are extended";
 }
 
-TEST_F(TranslatorTest, TextBecomesUtf16CharactersUnlessControlIsHeld) {
+TEST_F(TranslatorTest, TextBecomesUtf16CharactersUnlessControlIsHeld)
+{
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     text.text.windowID = 7;
@@ -179,7 +189,8 @@ TEST_F(TranslatorTest, TextBecomesUtf16CharactersUnlessControlIsHeld) {
     EXPECT_TRUE(run(text).empty());
 }
 
-TEST_F(TranslatorTest, WindowEventsBecomeActivationCloseAndFrameMessages) {
+TEST_F(TranslatorTest, WindowEventsBecomeActivationCloseAndFrameMessages)
+{
     auto lost = run(window(SDL_WINDOWEVENT_FOCUS_LOST));
     ASSERT_EQ(lost.size(), 3u);
     EXPECT_EQ(lost[0].message, WM_ACTIVATE);
@@ -202,11 +213,12 @@ TEST_F(TranslatorTest, WindowEventsBecomeActivationCloseAndFrameMessages) {
     EXPECT_TRUE(run(other).empty()) << "events of unknown windows are dropped";
 }
 
-TEST_F(TranslatorTest, FocusLossReleasesHeldKeys) {
+TEST_F(TranslatorTest, FocusLossReleasesHeldKeys)
+{
     run(key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
     EXPECT_TRUE(VirtualKeys::isDown(VK_SHIFT));
     run(window(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_FALSE(VirtualKeys::isDown(VK_SHIFT));
 }
 
-} // namespace
+}  // namespace

@@ -35,8 +35,7 @@ public:
     std::u16string GetGlobalString(const std::string& id) override
     {
         const auto it = strings.find(id);
-        if (it != strings.end())
-            return it->second;
+        if (it != strings.end()) return it->second;
         return std::u16string(id.begin(), id.end());
     }
     std::u16string GetCurrentUserName() override { return userName; }
@@ -50,8 +49,7 @@ public:
 inline std::string FatalMessage(bool set = false, const std::string& text = std::string())
 {
     static std::string message;
-    if (set)
-        message = text;
+    if (set) message = text;
     return message;
 }
 
@@ -62,8 +60,7 @@ inline void RecordFatal(tinypy::tp_machine*, const char* message)
 
 inline std::string Text(const tinypy::tp_obj& v)
 {
-    if (v.type == tinypy::TP_STRING)
-        return std::string(v.chars, static_cast<size_t>(v.len));
+    if (v.type == tinypy::TP_STRING) return std::string(v.chars, static_cast<size_t>(v.len));
     char buffer[tinypy::TP_TEXT_BUFFER];
     const int n = tinypy::tp_text_of(v, buffer);
     return std::string(buffer, static_cast<size_t>(n));
@@ -75,19 +72,16 @@ inline std::string Dump(const tinypy::tp_obj& v)
 {
     using namespace tinypy;
     switch (v.type) {
-    case TP_NONE:
-        return "None";
+    case TP_NONE: return "None";
     case TP_NUMBER: {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%g", v.num);
         return buffer;
     }
-    case TP_STRING:
-        return "'" + Text(v) + "'";
+    case TP_STRING: return "'" + Text(v) + "'";
     case TP_LIST: {
         std::string s = "[";
-        for (int32_t i = 0; i < v.list->len; i++)
-            s += (i ? "," : "") + Dump(v.list->items[i]);
+        for (int32_t i = 0; i < v.list->len; i++) s += (i ? "," : "") + Dump(v.list->items[i]);
         return s + "]";
     }
     case TP_DICT: {
@@ -98,12 +92,10 @@ inline std::string Dump(const tinypy::tp_obj& v)
         }
         std::sort(entries.begin(), entries.end());
         std::string s = "{";
-        for (size_t i = 0; i < entries.size(); i++)
-            s += (i ? "," : "") + entries[i];
+        for (size_t i = 0; i < entries.size(); i++) s += (i ? "," : "") + entries[i];
         return s + "}";
     }
-    default:
-        return Text(v);
+    default: return Text(v);
     }
 }
 
@@ -111,43 +103,40 @@ class BridgeTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        log_ = "bridge-log-" + std::to_string(getpid()) + ".txt";
-        EngineLogOpen(log_.c_str(), "bridge", "tests", false);
-        previousHook_ = tinypy::tp_set_fatal_hook(&RecordFatal);
+        mLog = "bridge-log-" + std::to_string(getpid()) + ".txt";
+        EngineLogOpen(mLog.c_str(), "bridge", "tests", false);
+        mPreviousHook = tinypy::tp_set_fatal_hook(&RecordFatal);
         FatalMessage(true, "");
-        previousHost_ = Sexy::SetBridgeHost(&host);
+        mPreviousHost = Sexy::SetBridgeHost(&host);
         vm = std::make_unique<Sexy::NVm>();
         vm->Init();
         tp = vm->GetMachine();
         tinypy::tp_set_gc_stress(tp, GetParam());
-        collectionsAtStart_ = tp->gc_full_count;
+        mCollectionsAtStart = tp->gc_full_count;
         Current() = this;
         vm->AddBuiltinFunction("__probe", &Probe);
     }
     void TearDown() override
     {
         if (vm && GetParam()) {
-            EXPECT_GT(tp->gc_full_count, collectionsAtStart_) << "the collector's stress mode did not run";
+            EXPECT_GT(tp->gc_full_count, mCollectionsAtStart) << "the collector's stress mode did not run";
         }
         vm.reset();
         Current() = nullptr;
-        Sexy::SetBridgeHost(previousHost_);
-        tinypy::tp_set_fatal_hook(previousHook_);
+        Sexy::SetBridgeHost(mPreviousHost);
+        tinypy::tp_set_fatal_hook(mPreviousHook);
         EngineLogClose();
-        std::remove(log_.c_str());
+        std::remove(mLog.c_str());
     }
 
     // Runs a script as a module of its own (its code kept alive by the fixture); returns the module.
     tinypy::tp_obj Run(const std::string& source, const char* name = "__test__")
     {
-        codes_.push_back(tinypy::ScriptCompiler::Compile(source, "test.py", false));
-        const std::string& code = codes_.back();
+        mCodes.push_back(tinypy::ScriptCompiler::Compile(source, "test.py", false));
+        const std::string& code = mCodes.back();
         return tinypy::tp_import_cstr(tp, nullptr, name, code.data(), static_cast<int32_t>(code.size()));
     }
-    tinypy::tp_obj Module(const char* name)
-    {
-        return tinypy::tp_get(tp, tp->modules, tinypy::tp_make_string(name));
-    }
+    tinypy::tp_obj Module(const char* name) { return tinypy::tp_get(tp, tp->modules, tinypy::tp_make_string(name)); }
     tinypy::tp_obj Attr(const tinypy::tp_obj& object, const char* name)
     {
         return tinypy::tp_get(tp, object, tinypy::tp_make_string(name));
@@ -158,23 +147,23 @@ protected:
     // the exception it raised, or "" when it raised none.
     std::string RaisedBy(std::function<void()> f)
     {
-        probe_ = std::move(f);
+        mProbe = std::move(f);
         tp->exception = tinypy::tp_None;
         Run("try:\n    __probe()\nexcept:\n    pass\n", "__probe_run__");
-        probe_ = nullptr;
+        mProbe = nullptr;
         return tp->exception.type == tinypy::TP_NONE ? std::string() : Text(tp->exception);
     }
     // Runs f as a native function that a script calls (so it may read the parameters of that call).
     void CallFromScript(const std::string& arguments, std::function<void()> f)
     {
-        probe_ = std::move(f);
+        mProbe = std::move(f);
         Run("__probe(" + arguments + ")\n", "__probe_call__");
-        probe_ = nullptr;
+        mProbe = nullptr;
     }
 
     std::string Log() const
     {
-        std::ifstream in(log_);
+        std::ifstream in(mLog);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -194,17 +183,16 @@ private:
     }
     static tinypy::tp_obj Probe(tinypy::tp_machine*)
     {
-        if (Current()->probe_)
-            Current()->probe_();
+        if (Current()->mProbe) Current()->mProbe();
         return tinypy::tp_None;
     }
 
-    std::string log_;
-    int32_t collectionsAtStart_ = 0;
-    std::deque<std::string> codes_; // the machine points into them
-    std::function<void()> probe_;
-    tinypy::tp_fatal_hook previousHook_ = nullptr;
-    Sexy::IBridgeHost* previousHost_ = nullptr;
+    std::string mLog;
+    int32_t mCollectionsAtStart = 0;
+    std::deque<std::string> mCodes;  // the machine points into them
+    std::function<void()> mProbe;
+    tinypy::tp_fatal_hook mPreviousHook = nullptr;
+    Sexy::IBridgeHost* mPreviousHost = nullptr;
 };
 
 inline std::string CollectorName(const ::testing::TestParamInfo<bool>& info)
@@ -212,9 +200,9 @@ inline std::string CollectorName(const ::testing::TestParamInfo<bool>& info)
     return info.param ? "Stress" : "Normal";
 }
 
-} // namespace bridgetest
+}  // namespace bridgetest
 
 // Every suite built on BridgeTest runs in both collector modes.
-#define BRIDGE_SUITE(Suite)                                                                                  \
-    class Suite : public bridgetest::BridgeTest {};                                                          \
+#define BRIDGE_SUITE(Suite)                                                                                            \
+    class Suite : public bridgetest::BridgeTest {};                                                                    \
     INSTANTIATE_TEST_SUITE_P(Collector, Suite, ::testing::Bool(), bridgetest::CollectorName)

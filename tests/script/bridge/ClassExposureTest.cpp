@@ -19,7 +19,7 @@ struct Counts {
     int buildingsAlive = 0;
     int buildingsDeleted = 0;
     int handlesDropped = 0;
-    bool twinKnownAtDrop = true; // whether its handle still held the twin then
+    bool twinKnownAtDrop = true;  // whether its handle still held the twin then
 };
 Counts gCounts;
 
@@ -134,7 +134,7 @@ TEST_P(ClassExposureTest, RegistrationStoresTheClassUnderItsName)
     EXPECT_EQ(registered.dict, ui.dict);
     EXPECT_EQ(bridgetest::Text(Attr(Attr(registered, "__class__"), "__name__")), "UI_class");
     const tp_obj init = Attr(registered, "__init__");
-    EXPECT_EQ(tp_call(tp, init, tp_params_from_array(tp, 0, nullptr)).num, 2); // the second replaced the first
+    EXPECT_EQ(tp_call(tp, init, tp_params_from_array(tp, 0, nullptr)).num, 2);  // the second replaced the first
 
     tp_obj holder = tp_make_dict(tp);
     vm->SetBuiltin("__holder", holder);
@@ -148,12 +148,12 @@ TEST_P(ClassExposureTest, NativeFirstPairingCompletesTheTwin)
     const tp_obj twin = CreateTwin(building);
     ASSERT_EQ(twin.type, TP_DICT);
     EXPECT_TRUE(building->handle->IsInitialized());
-    EXPECT_EQ(building->handle->GetString("drawn_by"), "drawer"); // the drawer was filled within __init__
+    EXPECT_EQ(building->handle->GetString("drawn_by"), "drawer");  // the drawer was filled within __init__
     EXPECT_EQ(building->handle->GetString("kind"), "house");
     int hp = 0;
     vm->CallObj(&twin, "GetHp", ">i", &hp);
     EXPECT_EQ(hp, 10);
-    EXPECT_EQ(building.GetCount(), 2); // this test and the twin's holder
+    EXPECT_EQ(building.GetCount(), 2);  // this test and the twin's holder
 }
 
 TEST_P(ClassExposureTest, FreeingTheTwinReleasesTheBuildingExactlyOnce)
@@ -165,7 +165,7 @@ TEST_P(ClassExposureTest, FreeingTheTwinReleasesTheBuildingExactlyOnce)
         building->handle->Forget();
     }
     vm->Call("level_board", "forget_all", "");
-    EXPECT_EQ(gCounts.buildingsAlive, 1); // the script holder's count keeps it
+    EXPECT_EQ(gCounts.buildingsAlive, 1);  // the script holder's count keeps it
     Collect();
     EXPECT_EQ(gCounts.handlesDropped, 1);
     EXPECT_EQ(gCounts.buildingsDeleted, 1);
@@ -184,13 +184,13 @@ TEST_P(ClassExposureTest, AHandleStillHeldElsewhereForgetsTheFreedTwin)
         CreateTwin(building);
         kept = building->handle;
         kept->Forget();
-        kept->Init(Attr(Module("level_board"), "buildings").list->items[0]); // the twin again, unrooted below
+        kept->Init(Attr(Module("level_board"), "buildings").list->items[0]);  // the twin again, unrooted below
         vm->GetHandleTable().Unroot(kept.get());
     }
     vm->Call("level_board", "forget_all", "");
     Collect();
     EXPECT_EQ(gCounts.buildingsDeleted, 1);
-    EXPECT_FALSE(gCounts.twinKnownAtDrop); // the handle was cleared before the building let it go
+    EXPECT_FALSE(gCounts.twinKnownAtDrop);  // the handle was cleared before the building let it go
     EXPECT_FALSE(kept->IsInitialized());
 }
 
@@ -198,7 +198,7 @@ TEST_P(ClassExposureTest, TheMachineReleasesWhatItStillHoldsOnce)
 {
     yasper::ptr<FakeBuilding> building(new FakeBuilding);
     CreateTwin(building);
-    building.release(); // only the twin's holder keeps the building now
+    building.release();  // only the twin's holder keeps the building now
     EXPECT_EQ(gCounts.buildingsAlive, 1);
     vm.reset();
     EXPECT_EQ(gCounts.buildingsDeleted, 1);
@@ -206,7 +206,7 @@ TEST_P(ClassExposureTest, TheMachineReleasesWhatItStillHoldsOnce)
 }
 
 struct Amount {
-    explicit Amount(int* deletions_) : deletions(deletions_) {}
+    explicit Amount(int* mDeletions) : deletions(mDeletions) {}
     virtual ~Amount() { ++*deletions; }
     int* deletions;
 };
@@ -222,7 +222,7 @@ TEST_P(ClassExposureTest, CountedInstancesDeleteTheirObjectOnlyWithoutOtherOwner
     CreateTPInstanceWithPtr("NRes_class", tp, kResMagic, shared);
     CallTPMethodWithPtr(tp, kResMagic, yasper::ptr<Amount>(new Amount(&deletions)), "NRes_class");
     Collect();
-    EXPECT_EQ(deletions, 1);   // the unshared amount
+    EXPECT_EQ(deletions, 1);  // the unshared amount
     EXPECT_EQ(shared.GetCount(), 1);
 }
 
@@ -263,8 +263,7 @@ TEST_P(ClassExposureTest, AccessorsRefuseWhatIsNotAskedFor)
         {"set into none", [&] { SetNativeInScript(tp, &board, tp_None); }, "(SetNativeInScript) TypeError"},
     };
     vm->SetBuiltin("__res_none", tp_make_dict(tp));
-    for (const auto& row : rows)
-        EXPECT_NE(RaisedBy(row.call).find(row.error), std::string::npos) << row.name;
+    for (const auto& row : rows) EXPECT_NE(RaisedBy(row.call).find(row.error), std::string::npos) << row.name;
     EXPECT_NE(Log().find("SetNativeInScript parameter is None"), std::string::npos);
 
     // The drawer's holder is cleared when the building (and with it its handle) dies.
@@ -291,4 +290,4 @@ TEST_P(ClassExposureTest, NoneIsFatalForGetNativePtr)
     EXPECT_NE(LogSince(mark).find("GetNativePtr parameter is None"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

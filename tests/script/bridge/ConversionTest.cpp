@@ -27,7 +27,7 @@ TEST_P(ConversionTest, FieldsAndNoneObjects)
     SetInt(tp, d, "b", -3);
     std::string key = "copied";
     SetFieldC(tp, d, key, tp_number(2));
-    key[0] = 'X'; // the entry keeps its own copy of the key
+    key[0] = 'X';  // the entry keeps its own copy of the key
     EXPECT_EQ(Dump(GetField(tp, d, "copied")), "2");
     EXPECT_EQ(Dump(GetField(tp, d, "b")), "-3");
 
@@ -71,10 +71,9 @@ TEST_P(ConversionTest, Strings)
     EXPECT_EQ(TpToSexyString(tp, odd), std::u16string(u"A\0", 2));
     EXPECT_NE(LogSince(mark).find("TpToSexyString parameter is None"), std::string::npos);
     EXPECT_EQ(RaisedBy([&] { TpToSexyString(tp, tp_make_string("Hi")); }), kTypeError);
-    EXPECT_EQ(RaisedBy([&] {
-                  TpToSexyString(tp, tp_make_list_n(tp, 1, std::vector<tp_obj>{tp_make_string("H")}.data()));
-              }),
-              kTypeError);
+    EXPECT_EQ(
+        RaisedBy([&] { TpToSexyString(tp, tp_make_list_n(tp, 1, std::vector<tp_obj>{tp_make_string("H")}.data())); }),
+        kTypeError);
 
     AvArray<AvString> array;
     array.Add("one");
@@ -88,10 +87,9 @@ TEST_P(ConversionTest, Strings)
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[1], "one");
     EXPECT_EQ(RaisedBy([&] { TpListToStrArray(tp, tp_make_string("x"), &back); }), kTypeError);
-    EXPECT_EQ(RaisedBy([&] {
-                  TpListToStrArray(tp, tp_make_list_n(tp, 1, std::vector<tp_obj>{tp_number(1)}.data()), &back);
-              }),
-              kTypeError);
+    EXPECT_EQ(
+        RaisedBy([&] { TpListToStrArray(tp, tp_make_list_n(tp, 1, std::vector<tp_obj>{tp_number(1)}.data()), &back); }),
+        kTypeError);
 }
 
 TEST_P(ConversionTest, ReplaceAll)
@@ -104,7 +102,7 @@ TEST_P(ConversionTest, ReplaceAll)
         {u"abc", u"b", u"b", u"abc"},      // from equal to to
         {u"abc", u"", u"x", u"abc"},       // empty from does nothing
         {u"A\\nB", u"\\n", u"\n", u"A\nB"},
-        {u"\\\\nn", u"\\n", u"", u""},     // a removal that forms a new occurrence is removed again
+        {u"\\\\nn", u"\\n", u"", u""},  // a removal that forms a new occurrence is removed again
         {u"xyz", u"q", u"r", u"xyz"},
     };
     for (const auto& row : rows) {
@@ -129,7 +127,7 @@ TEST_P(ConversionTest, StringDictionaries)
     EXPECT_EQ(TpStringToStd(GetField(tp, d, "k1")), "v1");
 
     StrDict target;
-    target["k1"] = "old"; // an existing key keeps its value
+    target["k1"] = "old";  // an existing key keeps its value
     TpDictToStrDict(tp, d, &target);
     EXPECT_EQ(target.size(), 2u);
     EXPECT_EQ(target["k1"], "old");
@@ -160,7 +158,7 @@ TEST_P(ConversionTest, StringDictionaries)
     TPToArrayStrDict(tp, withNumber, &arrayBack);
     ASSERT_EQ(arrayBack.size(), 3u);
     EXPECT_EQ(arrayBack[0]["k1"], "v1");
-    EXPECT_TRUE(arrayBack[1].empty()); // an item that is not a dict gives an empty one
+    EXPECT_TRUE(arrayBack[1].empty());  // an item that is not a dict gives an empty one
 
     tp_obj bad = tp_make_dict(tp);
     vm->SetBuiltin("__bad", bad);
@@ -239,7 +237,7 @@ TEST_P(ConversionTest, TaggedValues)
     VariantDict back;
     TpDictToVariantDict(tp, d, &back);
     ASSERT_EQ(back.size(), 3u);
-    EXPECT_EQ(back["flag"].type, VariantType::Int); // numbers come back as integers
+    EXPECT_EQ(back["flag"].type, VariantType::Int);  // numbers come back as integers
     EXPECT_EQ(back["name"].str, "s");
     EXPECT_EQ(back["list"].list.size(), 2u);
 }
@@ -280,4 +278,4 @@ TEST_P(ConversionTest, Shapes)
     EXPECT_EQ(RaisedBy([&] { TpGetCell(tp, text); }), kTypeError);
 }
 
-} // namespace
+}  // namespace

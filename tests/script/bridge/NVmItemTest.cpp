@@ -18,7 +18,7 @@ BRIDGE_SUITE(NVmItemTest);
 
 // A native object whose deletion the tests watch.
 struct Watched {
-    explicit Watched(bool* deleted_) : deleted(deleted_) {}
+    explicit Watched(bool* mDeleted) : deleted(mDeleted) {}
     virtual ~Watched() { *deleted = true; }
     bool* deleted;
 };
@@ -145,13 +145,13 @@ TEST_P(NVmItemTest, HandlesForgetAMachineThatGoesFirst)
     NVmItem item;
     item.SetNVm(vm.get());
     item.Init(CreateTPInstanceWithPtr("Watched_class", tp, 5, yasper::ptr<Watched>(new Watched(&deleted))));
-    vm.reset(); // every value is freed, the instance's native object with it
+    vm.reset();  // every value is freed, the instance's native object with it
     EXPECT_TRUE(deleted);
     EXPECT_EQ(item.GetTP(), nullptr);
     EXPECT_FALSE(item.IsRooted());
     EXPECT_EQ(item.Get("x").type, TP_NONE);
-    item.Call("ping", ""); // logged, nothing called
+    item.Call("ping", "");  // logged, nothing called
     EXPECT_NE(Log().find("NVmItem: call method 'ping' of an item whose script machine is gone"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

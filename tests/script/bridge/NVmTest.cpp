@@ -1,9 +1,9 @@
 // The script machine object: what Init puts into a machine and in which order, the module loading order
 // and its log lines, trailing ';', empty lists, shutdown between modules, and modules without code.
 
+#include "script/bridge/NVm.h"
 #include "engine/EngineLog.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"
-#include "script/bridge/NVm.h"
 #include "script/lib/ModulePrivateFolder.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/lib/ToolsFakeHost.h"
@@ -49,38 +49,37 @@ class NVmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::make_unique<tptest::PrivateFolder>();
-        log_ = "nvm-log-" + std::to_string(getpid()) + ".txt";
-        EngineLogOpen(log_.c_str(), "nvm", "tests", false);
-        previousHook_ = tp_set_fatal_hook(&ReturnOnFatal);
+        mFolder = std::make_unique<tptest::PrivateFolder>();
+        mLog = "nvm-log-" + std::to_string(getpid()) + ".txt";
+        EngineLogOpen(mLog.c_str(), "nvm", "tests", false);
+        mPreviousHook = tp_set_fatal_hook(&ReturnOnFatal);
         mkdir("res", 0700);
         mkdir("res/scripts", 0700);
     }
     void TearDown() override
     {
-        for (const std::string& f : files_)
-            std::remove(f.c_str());
-        tp_set_fatal_hook(previousHook_);
+        for (const std::string& f : mFiles) std::remove(f.c_str());
+        tp_set_fatal_hook(mPreviousHook);
         EngineLogClose();
-        std::remove(log_.c_str());
-        folder_.reset();
+        std::remove(mLog.c_str());
+        mFolder.reset();
     }
 
     void Script(const std::string& name, const std::string& text)
     {
         const std::string path = "res/scripts/" + name + ".py";
         std::ofstream(path) << text;
-        files_.push_back(path);
+        mFiles.push_back(path);
     }
     void Precompile(const char* names)
     {
-        precompiler_.AddScripts(names);
-        precompiler_.Run();
-        host_.precompiler = &precompiler_;
+        mPrecompiler.AddScripts(names);
+        mPrecompiler.Run();
+        mHost.precompiler = &mPrecompiler;
     }
     std::string Log() const
     {
-        std::ifstream in(log_);
+        std::ifstream in(mLog);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -97,14 +96,14 @@ protected:
         return at;
     }
 
-    tptest::FakeScriptHost host_;
-    NPrecompileTP precompiler_;
+    tptest::FakeScriptHost mHost;
+    NPrecompileTP mPrecompiler;
 
 private:
-    std::unique_ptr<tptest::PrivateFolder> folder_;
-    std::string log_;
-    std::vector<std::string> files_;
-    tp_fatal_hook previousHook_ = nullptr;
+    std::unique_ptr<tptest::PrivateFolder> mFolder;
+    std::string mLog;
+    std::vector<std::string> mFiles;
+    tp_fatal_hook mPreviousHook = nullptr;
 };
 
 TEST_F(NVmTest, InitBuildsTheMachineInOrder)
@@ -115,11 +114,10 @@ TEST_F(NVmTest, InitBuildsTheMachineInOrder)
         NVm vm;
         EXPECT_FALSE(vm.IsStarted());
         vm.Init();
-        vm.Init(); // refused: one machine per object
+        vm.Init();  // refused: one machine per object
         tp_machine* tp = vm.GetMachine();
         ASSERT_NE(tp, nullptr);
-        for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"})
-            EXPECT_TRUE(Has(tp, tp->modules, m)) << m;
+        for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"}) EXPECT_TRUE(Has(tp, tp->modules, m)) << m;
         for (const char* b : {"mbox", "trace", "to_str", "tools", "Globals", "compile", "import"})
             EXPECT_TRUE(Has(tp, tp->builtins, b)) << b;
         EXPECT_FALSE(Has(tp, tp->modules, "tools"));
@@ -140,9 +138,9 @@ TEST_F(NVmTest, ModulesLoadInListOrderWithTheirLogLines)
     NVm vm;
     vm.Init();
     vm.LoadModule("first_mod;second_mod");
-    const std::vector<long> at = Positions({"Module 'first_mod' loading started >>>", "first runs",
-        "Module 'first_mod' loading complete <<<", "Module 'second_mod' loading started >>>", "second sees 42",
-        "Module 'second_mod' loading complete <<<"});
+    const std::vector<long> at = Positions(
+        {"Module 'first_mod' loading started >>>", "first runs", "Module 'first_mod' loading complete <<<",
+         "Module 'second_mod' loading started >>>", "second sees 42", "Module 'second_mod' loading complete <<<"});
     for (size_t i = 0; i < at.size(); i++) {
         ASSERT_GE(at[i], 0) << i << "\n" << Log();
         if (i > 0) {
@@ -178,7 +176,7 @@ TEST_F(NVmTest, ShutdownStopsBeforeTheNextModule)
     NVm vm;
     vm.Init();
     vm.LoadModule("quits;later");
-    EXPECT_TRUE(host_.shuttingDown);
+    EXPECT_TRUE(mHost.shuttingDown);
     const std::string log = Log();
     EXPECT_NE(log.find("quits ran to its end"), std::string::npos);
     EXPECT_NE(log.find("Module 'quits' loading complete <<<"), std::string::npos);
@@ -202,4 +200,4 @@ TEST_F(NVmTest, AnUnstartedObjectFreesNothingButItsArrays)
     EXPECT_EQ(vm.GetMachine(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -42,14 +42,13 @@ TEST_P(RichTextTest, ItemsOfAList)
         {"[['image', 'IMG_I_CLOUD']]", u"|IMG_I_CLOUD|"},
         {"[['debug', 'raw\\\\ntext']]", u"raw\ntext"},
         {"[['digit', -2.5], ['unknown', 1], 'unknown', 5, None, {}]", u"-2"},
-        {"[['text', 5], ['digit', 'x'], ['image', 3], [7]]", u""}, // values of the wrong type add nothing
+        {"[['text', 5], ['digit', 'x'], ['image', 3], [7]]", u""},  // values of the wrong type add nothing
         {"5", u"not_a_list"},
         {"None", u""},
         {"''", u""},
         {"'plain'", u"plain"},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(TextOf(row.value), row.text) << row.value;
+    for (const auto& row : rows) EXPECT_EQ(TextOf(row.value), row.text) << row.value;
     // Items without the elements they need raise the list's KeyError.
     EXPECT_NE(RaisedBy([&] { TextOf("[[]]"); }).find("KeyError"), std::string::npos);
     EXPECT_NE(RaisedBy([&] { TextOf("[['text']]"); }).find("KeyError"), std::string::npos);
@@ -80,16 +79,10 @@ TEST_P(RichTextTest, TheFlatReaderStaysWithinItsPieces)
         const char* code;
         std::u16string text;
     } rows[] = {
-        {"#text", u""},
-        {"#space#digit", u" "},
-        {"#image", u""},
-        {"#comma#textline#LINES", u",AB"},
-        {"##space##", u" "},
-        {"#debug#a\\nb", u"a\nb"},
-        {"", u""},
+        {"#text", u""},      {"#space#digit", u" "},    {"#image", u""}, {"#comma#textline#LINES", u",AB"},
+        {"##space##", u" "}, {"#debug#a\\nb", u"a\nb"}, {"", u""},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(RichCodeToText(row.code), row.text) << row.code;
+    for (const auto& row : rows) EXPECT_EQ(RichCodeToText(row.code), row.text) << row.code;
 }
 
 TEST_P(RichTextTest, ScriptsReachTheFlatFormThroughTools)
@@ -98,4 +91,4 @@ TEST_P(RichTextTest, ScriptsReachTheFlatFormThroughTools)
     EXPECT_EQ(bridgetest::Text(Attr(module, "code")), "#text#X#comma");
 }
 
-} // namespace
+}  // namespace

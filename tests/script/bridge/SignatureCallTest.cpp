@@ -350,11 +350,11 @@ TEST_P(SignatureCallDeathTest, CallingAnUninitialisedHandleEndsTheProgram)
     } loud;
     loud.lock = &lock;
     SetBridgeHost(&loud);
-    lock.acquire(); // held by this thread already: the recursive lock lets the call in, which then ends
+    lock.acquire();  // held by this thread already: the recursive lock lets the call in, which then ends
     EXPECT_DEATH(item.Call("on_update", ""), "BOX: NVmItem: call method 'on_update' of not initialized item");
     lock.release();
     SetBridgeHost(&host);
     host.lock = nullptr;
 }
 
-} // namespace
+}  // namespace

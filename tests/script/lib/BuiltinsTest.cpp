@@ -22,12 +22,11 @@ protected:
     {
         VmTest::SetUp();
         tp_builtins(tp);
-        prefix_ = "builtins-" + std::to_string(getpid()) + "-";
+        mPrefix = "builtins-" + std::to_string(getpid()) + "-";
     }
     void TearDown() override
     {
-        for (const std::string& f : files_)
-            std::remove(f.c_str());
+        for (const std::string& f : mFiles) std::remove(f.c_str());
         VmTest::TearDown();
     }
 
@@ -41,30 +40,28 @@ protected:
     tp_obj List(std::initializer_list<tp_obj> items)
     {
         tp_obj list = Keep(tp_make_list(tp));
-        for (const tp_obj& v : items)
-            _tp_list_append_grey(tp, list.list, v);
+        for (const tp_obj& v : items) _tp_list_append_grey(tp, list.list, v);
         return list;
     }
 
     std::vector<double> Numbers(const tp_obj& list)
     {
         std::vector<double> out;
-        for (int32_t i = 0; i < list.list->len; i++)
-            out.push_back(list.list->items[i].num);
+        for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
         return out;
     }
 
     // A file in the test's working folder, removed afterwards.
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
-        const std::string path = prefix_ + name;
+        const std::string path = mPrefix + name;
         std::ofstream(path, std::ios::binary) << bytes;
-        files_.push_back(path);
+        mFiles.push_back(path);
         return path;
     }
 
-    std::string prefix_;
-    std::vector<std::string> files_;
+    std::string mPrefix;
+    std::vector<std::string> mFiles;
 };
 
 INSTANTIATE_TEST_SUITE_P(Collector, BuiltinsTest, ::testing::Bool(), CollectorName);
@@ -94,7 +91,7 @@ tp_obj Above(tp_machine* tp)
 tp_obj Square(tp_machine* tp)
 {
     const double v = tp_next_param(tp, TP_NUMBER).num;
-    tp_make_list(tp); // allocates while the result list is being built
+    tp_make_list(tp);  // allocates while the result list is being built
     return tp_number(v * v);
 }
 
@@ -121,14 +118,14 @@ void PerfEnd(const char* name)
     gCalls.push_back(std::string("end ") + name);
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(BuiltinsTest, NumberConversions)
 {
     struct Case {
         const char* fn;
         std::function<tp_obj()> arg;
-        double base; // NaN: no base argument
+        double base;  // NaN: no base argument
         double expected;
     };
     const double none = std::nan("");
@@ -334,7 +331,7 @@ TEST_P(BuiltinsTest, PrintLogsEachValueAndProfilerHooks)
     EXPECT_NE(log.find(": None\n"), std::string::npos);
 
     gCalls.clear();
-    B("perf_begin", Str("update")); // no hooks: nothing happens
+    B("perf_begin", Str("update"));  // no hooks: nothing happens
     tp_set_perf_hooks(PerfBegin, PerfEnd);
     B("perf_begin", Str("update"));
     B("perf_end", Str("update"));
@@ -360,7 +357,7 @@ TEST_P(BuiltinsTest, FilesOfTheResourceTree)
     EXPECT_EQ(B("exists", name).num, 1);
     EXPECT_GT(B("mtime", name).num, 1e9);
 
-    tp_obj missing = Keep(Copy(prefix_ + "missing.txt"));
+    tp_obj missing = Keep(Copy(mPrefix + "missing.txt"));
     EXPECT_EQ(B("load", missing, Num(0)).type, TP_NONE);
     EXPECT_EQ(Uncaught([&] { B("load", missing); }), "(tp_load) IOError: ?");
     EXPECT_EQ(B("exists", missing).num, 0);
@@ -375,17 +372,17 @@ TEST_P(BuiltinsTest, FilesOfTheResourceTree)
 TEST_P(BuiltinsTest, FilesOutsideTheResourceTreeAreRefused)
 {
     WriteFile("inside.txt", "x");
-    for (const std::string& bad : {std::string("/etc/hostname"), std::string("../") + prefix_ + "inside.txt",
-                                   std::string("sub/../") + prefix_ + "inside.txt", std::string("C:\\x.txt"),
-                                   std::string("..")}) {
+    for (const std::string& bad :
+         {std::string("/etc/hostname"), std::string("../") + mPrefix + "inside.txt",
+          std::string("sub/../") + mPrefix + "inside.txt", std::string("C:\\x.txt"), std::string("..")}) {
         tp_obj name = Keep(Copy(bad));
         size_t mark = LogMark();
         EXPECT_EQ(B("load", name, Num(0)).type, TP_NONE) << bad;
         EXPECT_NE(LogSince(mark).find("refused path outside the resource tree"), std::string::npos) << bad;
         EXPECT_EQ(B("exists", name).num, 0) << bad;
     }
-    EXPECT_EQ(B("load", Keep(Copy(prefix_ + "inside.txt..")), Num(0)).type, TP_NONE) << "a name, not a parent";
-    EXPECT_EQ(B("exists", Keep(Copy(prefix_ + "inside.txt"))).num, 1);
+    EXPECT_EQ(B("load", Keep(Copy(mPrefix + "inside.txt..")), Num(0)).type, TP_NONE) << "a name, not a parent";
+    EXPECT_EQ(B("exists", Keep(Copy(mPrefix + "inside.txt"))).num, 1);
 }
 
 TEST_P(BuiltinsTest, ExecRunsCodeWithTheGivenGlobals)
@@ -417,7 +414,7 @@ TEST_P(BuiltinsTest, ImportRunsACompiledFileOnceAsAModule)
     EXPECT_EQ(tp_get(tp, tp->modules, Keep(Copy(name))).dict, m.dict);
     // A second import finds it in MODULES.
     EXPECT_EQ(B("import", Keep(Copy(name))).dict, m.dict);
-    EXPECT_EQ(Uncaught([&] { B("import", Keep(Copy(prefix_ + "absent"))); }), "(tp_load) IOError: ?");
+    EXPECT_EQ(Uncaught([&] { B("import", Keep(Copy(mPrefix + "absent"))); }), "(tp_load) IOError: ?");
 }
 
 TEST_P(BuiltinsTest, ImportFromRunningCodeRunsTheModuleBeforeTheCallerGoesOn)
@@ -428,8 +425,15 @@ TEST_P(BuiltinsTest, ImportFromRunningCodeRunsTheModuleBeforeTheCallerGoesOn)
     const std::string name = path.substr(0, path.size() - 4);
     // m = import(name); return m["ran"]
     TpAsm a;
-    a.Regs(4).String(0, "import").Op(TP_IGGET, 0, 0).String(1, name).Op(TP_IPARAMS, 2, 1, 1)
-        .Op(TP_ICALL, 3, 0, 2).String(1, "ran").Op(TP_IGET, 3, 3, 1).Op(TP_IRETURN, 3);
+    a.Regs(4)
+        .String(0, "import")
+        .Op(TP_IGGET, 0, 0)
+        .String(1, name)
+        .Op(TP_IPARAMS, 2, 1, 1)
+        .Op(TP_ICALL, 3, 0, 2)
+        .String(1, "ran")
+        .Op(TP_IGET, 3, 3, 1)
+        .Op(TP_IRETURN, 3);
     EXPECT_EQ(Run(a).num, 7);
 }
 

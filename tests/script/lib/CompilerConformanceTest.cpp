@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <algorithm>
+#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -44,8 +44,7 @@ std::vector<std::string> Programs()
             const std::string name = e->d_name;
             if (name.size() > 3 && name.compare(name.size() - 3, 3, ".py") == 0) {
                 const std::string base = name.substr(0, name.size() - 3);
-                if (std::ifstream(kDir + base + ".out"))
-                    names.push_back(base);
+                if (std::ifstream(kDir + base + ".out")) names.push_back(base);
             }
         }
         closedir(dir);
@@ -61,8 +60,7 @@ std::vector<std::string> UsedModules(const std::string& source)
 {
     std::vector<std::string> names;
     const size_t at = source.find("# uses:");
-    if (at == std::string::npos)
-        return names;
+    if (at == std::string::npos) return names;
     std::stringstream line(source.substr(at + 7, source.find('\n', at) - at - 7));
     std::string name;
     while (std::getline(line, name, ',')) {
@@ -85,15 +83,15 @@ class CompilerConformanceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        folder_ = std::make_unique<tptest::PrivateFolder>();
+        mFolder = std::make_unique<tptest::PrivateFolder>();
         EngineLogOpen("conformance-log.txt", "conformance", "tests", false);
-        previous_ = tp_set_fatal_hook(&ReturnOnFatal);
+        mPrevious = tp_set_fatal_hook(&ReturnOnFatal);
     }
     void TearDown() override
     {
-        tp_set_fatal_hook(previous_);
+        tp_set_fatal_hook(mPrevious);
         EngineLogClose();
-        folder_.reset();
+        mFolder.reset();
     }
 
     // Runs one program; returns its output, or the log when it failed.
@@ -121,19 +119,18 @@ protected:
         return result;
     }
 
-    std::unique_ptr<tptest::PrivateFolder> folder_;
-    tp_fatal_hook previous_ = nullptr;
+    std::unique_ptr<tptest::PrivateFolder> mFolder;
+    tp_fatal_hook mPrevious = nullptr;
 };
 
 TEST_P(CompilerConformanceTest, EveryProgramPrintsItsExpectedOutput)
 {
     const std::vector<std::string> programs = Programs();
     ASSERT_GE(programs.size(), 10u);
-    for (const std::string& name : programs)
-        EXPECT_EQ(Run(name), ReadFile(kDir + name + ".out")) << name << ".py";
+    for (const std::string& name : programs) EXPECT_EQ(Run(name), ReadFile(kDir + name + ".out")) << name << ".py";
 }
 
 INSTANTIATE_TEST_SUITE_P(Collector, CompilerConformanceTest, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Stress" : "Normal"; });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Stress" : "Normal"; });
 
-} // namespace
+}  // namespace

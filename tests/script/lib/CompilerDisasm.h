@@ -15,10 +15,12 @@ namespace tptest {
 
 inline const char* OpName(int op)
 {
-    static const char* const names[] = {"EOF", "ADD", "SUB", "MUL", "DIV", "POW", "BITAND", "BITOR", "CMP", "GET",
-        "SET", "NUMBER", "STRING", "GGET", "GSET", "MOVE", "DEF", "PASS", "JUMP", "CALL", "RETURN", "IF", "DEBUG",
-        "EQ", "LE", "LT", "DICT", "LIST", "NONE", "LEN", "POS", "PARAMS", "IGET", "FILE", "NAME", "NE", "HAS",
-        "RAISE", "SETJMP", "MOD", "LSH", "RSH", "ITER", "DEL", "REGS", "BITXOR", "IFN", "NOT", "BITNOT"};
+    static const char* const names[] = {
+        "EOF",    "ADD",    "SUB",    "MUL",  "DIV",  "POW",    "BITAND", "BITOR", "CMP",    "GET",
+        "SET",    "NUMBER", "STRING", "GGET", "GSET", "MOVE",   "DEF",    "PASS",  "JUMP",   "CALL",
+        "RETURN", "IF",     "DEBUG",  "EQ",   "LE",   "LT",     "DICT",   "LIST",  "NONE",   "LEN",
+        "POS",    "PARAMS", "IGET",   "FILE", "NAME", "NE",     "HAS",    "RAISE", "SETJMP", "MOD",
+        "LSH",    "RSH",    "ITER",   "DEL",  "REGS", "BITXOR", "IFN",    "NOT",   "BITNOT"};
     return op >= 0 && op < 49 ? names[op] : "?";
 }
 
@@ -54,15 +56,10 @@ inline std::vector<std::string> Disassemble(const std::string& code)
             break;
         }
         case tinypy::TP_IJUMP:
-        case tinypy::TP_ISETJMP:
-            line += (svbc >= 0 ? " +" : " ") + std::to_string(svbc);
-            break;
-        case tinypy::TP_IDEF:
-            line += " " + std::to_string(a) + " +" + std::to_string(svbc);
-            break;
+        case tinypy::TP_ISETJMP: line += (svbc >= 0 ? " +" : " ") + std::to_string(svbc); break;
+        case tinypy::TP_IDEF: line += " " + std::to_string(a) + " +" + std::to_string(svbc); break;
         case tinypy::TP_IEOF:
-        case tinypy::TP_IPASS:
-            break;
+        case tinypy::TP_IPASS: break;
         case tinypy::TP_IREGS:
         case tinypy::TP_INONE:
         case tinypy::TP_IRETURN:
@@ -70,19 +67,13 @@ inline std::vector<std::string> Disassemble(const std::string& code)
         case tinypy::TP_IIF:
         case tinypy::TP_IIFN:
         case tinypy::TP_IFILE:
-        case tinypy::TP_INAME:
-            line += " " + std::to_string(a);
-            break;
+        case tinypy::TP_INAME: line += " " + std::to_string(a); break;
         case tinypy::TP_IGGET:
         case tinypy::TP_IGSET:
         case tinypy::TP_IMOVE:
         case tinypy::TP_INOT:
-        case tinypy::TP_IDEL:
-            line += " " + std::to_string(a) + " " + std::to_string(b);
-            break;
-        default:
-            line += " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
-            break;
+        case tinypy::TP_IDEL: line += " " + std::to_string(a) + " " + std::to_string(b); break;
+        default: line += " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c); break;
         }
         lines.push_back(line);
         i = next;
@@ -95,11 +86,10 @@ inline std::string DisassembleJoined(const std::string& code)
 {
     std::string out;
     for (const std::string& line : Disassemble(code)) {
-        if (!out.empty())
-            out += "; ";
+        if (!out.empty()) out += "; ";
         out += line;
     }
     return out;
 }
 
-} // namespace tptest
+}  // namespace tptest

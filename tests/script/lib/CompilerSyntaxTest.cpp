@@ -18,8 +18,7 @@ std::string Tokens(const std::string& source)
 {
     std::string out;
     for (const ScriptToken& t : ScriptCompiler::Tokenize(source)) {
-        if (!out.empty())
-            out += ' ';
+        if (!out.empty()) out += ' ';
         if (t.type == "symbol" || t.type == "name")
             out += t.val;
         else if (t.type == "number" || t.type == "string")
@@ -34,13 +33,11 @@ std::string Tokens(const std::string& source)
 std::string Sexp(const ScriptToken& t)
 {
     const std::string label = t.type == "symbol" || t.type == "name" || t.type == "number" ? t.val
-                              : t.type == "string"                                      ? "'" + t.val + "'"
-                                                                                          : t.type;
-    if (!t.hasItems || (t.items.empty() && t.type == "symbol"))
-        return label;
+                              : t.type == "string"                                         ? "'" + t.val + "'"
+                                                                                           : t.type;
+    if (!t.hasItems || (t.items.empty() && t.type == "symbol")) return label;
     std::string out = "(" + label;
-    for (const ScriptToken& item : t.items)
-        out += " " + Sexp(item);
+    for (const ScriptToken& item : t.items) out += " " + Sexp(item);
     return out + ")";
 }
 
@@ -92,8 +89,7 @@ TEST(CompilerTokenizerTest, TokenStreams)
         {"yield !", "yield ! nl"},
         {"not in is", "not in is nl"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Tokens(c.source), c.expected) << c.source;
+    for (const Case& c : cases) EXPECT_EQ(Tokens(c.source), c.expected) << c.source;
     EXPECT_EQ(Tokens("'a\\nb\\t\\0\\q\\''"), std::string("string:a\nb\t").append(1, '\0').append("q' nl"));
 }
 
@@ -169,8 +165,7 @@ TEST(CompilerParserTest, BindingTable)
         {"{}", "(dict)"},
         {"True", "True"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Tree(c.source), c.expected) << c.source;
+    for (const Case& c : cases) EXPECT_EQ(Tree(c.source), c.expected) << c.source;
 }
 
 TEST(CompilerParserTest, Statements)
@@ -179,7 +174,7 @@ TEST(CompilerParserTest, Statements)
         {"def f(a, b=2, *c, **d):\n    return a\n", "(def f ((): a (= b 2) (args c) (nargs d)) (return a))"},
         {"def f(): pass", "(def f (): pass)"},
         {"class A(B):\n    x = 1\n    def m(self): return 2\n",
-            "(class A B (methods (= x 1) (def m ((): self) (return 2))))"},
+         "(class A B (methods (= x 1) (def m ((): self) (return 2))))"},
         {"class A: pass", "(class A object (methods pass))"},
         {"if a: b\nelif c: d\nelse: e\n", "(if (elif a b) (elif c d) (else e))"},
         {"if a:\n    b\n    c\nelse:\n    d\n", "(if (elif a (statements b c)) (else d))"},
@@ -197,8 +192,7 @@ TEST(CompilerParserTest, Statements)
         {"if a: b; c", "(if (elif a (statements b c)))"},
         {"while 1:\n    break\n    continue\n", "(while 1 (statements break continue))"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Tree(c.source), c.expected) << c.source;
+    for (const Case& c : cases) EXPECT_EQ(Tree(c.source), c.expected) << c.source;
 }
 
 TEST(CompilerParserTest, ModuleHoldsEveryStatement)
@@ -225,10 +219,8 @@ TEST(CompilerParserTest, Failures)
         {"0X10", "error: invalid statement"},
         {"x =", "error: encode"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ErrorContext(c.source), c.expected) << c.source;
-    EXPECT_EQ(ErrorContext(std::string(300, '(') + "1" + std::string(300, ')')),
-        "error: expression nested too deeply");
+    for (const Case& c : cases) EXPECT_EQ(ErrorContext(c.source), c.expected) << c.source;
+    EXPECT_EQ(ErrorContext(std::string(300, '(') + "1" + std::string(300, ')')), "error: expression nested too deeply");
 }
 
 TEST(CompilerErrorTest, LineNumberAndCaretFormat)
@@ -242,4 +234,4 @@ TEST(CompilerErrorTest, LineNumberAndCaretFormat)
     EXPECT_EQ(CompileError(far), "error: invalid statement\n123: q r\n        ^\n");
 }
 
-} // namespace
+}  // namespace

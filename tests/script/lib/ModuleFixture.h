@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <deque>
 #include <vector>
 
 namespace tptest {
@@ -29,8 +29,7 @@ inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
 
 inline std::string TextOf(const tinypy::tp_obj& v)
 {
-    if (v.type == tinypy::TP_STRING)
-        return std::string(v.chars, static_cast<size_t>(v.len));
+    if (v.type == tinypy::TP_STRING) return std::string(v.chars, static_cast<size_t>(v.len));
     char buffer[tinypy::TP_TEXT_BUFFER];
     const int n = tinypy::tp_text_of(v, buffer);
     return std::string(buffer, static_cast<size_t>(n));
@@ -40,22 +39,20 @@ class ScriptMachineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::make_unique<PrivateFolder>();
-        log_ = "script-log-" + std::to_string(getpid()) + ".txt";
-        EngineLogOpen(log_.c_str(), "scripts", "tests", false);
-        previousHook_ = tinypy::tp_set_fatal_hook(&ReturnOnFatal);
+        mFolder = std::make_unique<PrivateFolder>();
+        mLog = "script-log-" + std::to_string(getpid()) + ".txt";
+        EngineLogOpen(mLog.c_str(), "scripts", "tests", false);
+        mPreviousHook = tinypy::tp_set_fatal_hook(&ReturnOnFatal);
         tp = tinypy::tp_setup_machine(0, nullptr);
     }
     void TearDown() override
     {
-        if (tp)
-            tinypy::tp_deinit(tp);
-        for (auto it = files_.rbegin(); it != files_.rend(); ++it)
-            std::remove(it->c_str());
-        tinypy::tp_set_fatal_hook(previousHook_);
+        if (tp) tinypy::tp_deinit(tp);
+        for (auto it = mFiles.rbegin(); it != mFiles.rend(); ++it) std::remove(it->c_str());
+        tinypy::tp_set_fatal_hook(mPreviousHook);
         EngineLogClose();
-        std::remove(log_.c_str());
-        folder_.reset();
+        std::remove(mLog.c_str());
+        mFolder.reset();
     }
 
     // Writes a file (folders are made as needed and removed afterwards when empty).
@@ -63,11 +60,10 @@ protected:
     {
         for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
             const std::string folder = path.substr(0, slash);
-            if (mkdir(folder.c_str(), 0700) == 0)
-                files_.insert(files_.begin(), folder);
+            if (mkdir(folder.c_str(), 0700) == 0) mFiles.insert(mFiles.begin(), folder);
         }
         std::ofstream(path, std::ios::binary) << bytes;
-        files_.push_back(path);
+        mFiles.push_back(path);
     }
     void WriteCompiled(const std::string& path, const std::string& source)
     {
@@ -77,8 +73,8 @@ protected:
     // Runs a script as a module of its own (its code kept alive by the fixture); returns the module.
     tinypy::tp_obj Run(const std::string& source, const char* name = "__test__")
     {
-        codes_.push_back(tinypy::ScriptCompiler::Compile(source, "test.py", false));
-        const std::string& code = codes_.back();
+        mCodes.push_back(tinypy::ScriptCompiler::Compile(source, "test.py", false));
+        const std::string& code = mCodes.back();
         return tinypy::tp_import_cstr(tp, nullptr, name, code.data(), static_cast<int32_t>(code.size()));
     }
     // The value of an expression, evaluated in a module of its own.
@@ -89,10 +85,7 @@ protected:
     }
     std::string EvalText(const std::string& expression) { return TextOf(Eval(expression)); }
 
-    tinypy::tp_obj Global(const char* name)
-    {
-        return tinypy::tp_get(tp, tp->builtins, tinypy::tp_make_string(name));
-    }
+    tinypy::tp_obj Global(const char* name) { return tinypy::tp_get(tp, tp->builtins, tinypy::tp_make_string(name)); }
     bool HasKey(const tinypy::tp_obj& dict, const char* key)
     {
         return tinypy::tp_truth(tp, tinypy::tp_has(tp, dict, tinypy::tp_make_string(key)));
@@ -100,7 +93,7 @@ protected:
 
     std::string Log() const
     {
-        std::ifstream in(log_);
+        std::ifstream in(mLog);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -109,11 +102,11 @@ protected:
     tinypy::tp_machine* tp = nullptr;
 
 private:
-    std::unique_ptr<PrivateFolder> folder_;
-    std::string log_;
-    std::vector<std::string> files_;
-    std::deque<std::string> codes_; // a deque: the machine points into them
-    tinypy::tp_fatal_hook previousHook_ = nullptr;
+    std::unique_ptr<PrivateFolder> mFolder;
+    std::string mLog;
+    std::vector<std::string> mFiles;
+    std::deque<std::string> mCodes;  // a deque: the machine points into them
+    tinypy::tp_fatal_hook mPreviousHook = nullptr;
 };
 
-} // namespace tptest
+}  // namespace tptest

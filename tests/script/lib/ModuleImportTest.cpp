@@ -14,14 +14,13 @@ using ModuleImportTest = ScriptMachineTest;
 
 TEST_F(ModuleImportTest, AFreshMachineHoldsTheCompiler)
 {
-    for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"})
-        EXPECT_TRUE(HasKey(tp->modules, m)) << m;
+    for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"}) EXPECT_TRUE(HasKey(tp->modules, m)) << m;
     EXPECT_EQ(tp_len_raw(tp, Global("ARGV")), 0);
     const tp_obj py2bc = tp_get(tp, tp->modules, tp_make_string("py2bc"));
     EXPECT_EQ(Global("compile").func, tp_get(tp, py2bc, tp_make_string("_compile")).func);
     EXPECT_EQ(Global("import").func, tp_get(tp, py2bc, tp_make_string("_import")).func);
-    for (const char* f : {"_compile", "_import", "_init", "import_fname", "opt_compile_fname_dbg",
-             "opt_compile_fname", "opt_exec_compiled", "tinypy", "main", "compiled_files"})
+    for (const char* f : {"_compile", "_import", "_init", "import_fname", "opt_compile_fname_dbg", "opt_compile_fname",
+                          "opt_exec_compiled", "tinypy", "main", "compiled_files"})
         EXPECT_TRUE(HasKey(py2bc, f)) << f;
 }
 
@@ -146,14 +145,15 @@ TEST_F(ModuleImportTest, NoPosInArgvDropsLineRecords)
 
 TEST_F(ModuleImportTest, ModuleFunctionCallsAndPrecompiling)
 {
-    const tp_obj code = tp_call_module_function(tp, "py2bc", "_compile",
-        tp_params_from_args(tp, tp_make_string("x = 1"), tp_make_string("f.py")));
+    const tp_obj code = tp_call_module_function(
+        tp, "py2bc", "_compile", tp_params_from_args(tp, tp_make_string("x = 1"), tp_make_string("f.py")));
     EXPECT_EQ(TextOf(code), ScriptCompiler::Compile("x = 1", "f.py", false));
 
     WriteFile("res/scripts/pc.py", "y = 2\n");
     int32_t len = 0;
     char* bytes = tp_precompile_file(tp, "res/scripts/pc", "pc", &len);
-    EXPECT_EQ(std::string(bytes, static_cast<size_t>(len)), ScriptCompiler::Compile("y = 2\n", "res/scripts/pc.py", false));
+    EXPECT_EQ(std::string(bytes, static_cast<size_t>(len)),
+              ScriptCompiler::Compile("y = 2\n", "res/scripts/pc.py", false));
     delete[] bytes;
     const tp_obj files = tp_get(tp, tp_get(tp, tp->modules, tp_make_string("py2bc")), tp_make_string("compiled_files"));
     EXPECT_TRUE(HasKey(files, "pc"));
@@ -162,4 +162,4 @@ TEST_F(ModuleImportTest, ModuleFunctionCallsAndPrecompiling)
     EXPECT_NE(Log().find("(_tp_dict_get) KeyError: nosuch"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -17,21 +17,17 @@ public:
     PrivateFolder()
     {
         char previous[PATH_MAX];
-        if (getcwd(previous, sizeof previous))
-            previous_ = previous;
+        if (getcwd(previous, sizeof previous)) mPrevious = previous;
         char name[] = "scripttest-XXXXXX";
         if (mkdtemp(name)) {
-            folder_ = previous_ + "/" + name;
-            if (chdir(folder_.c_str()) != 0)
-                folder_.clear();
+            mFolder = mPrevious + "/" + name;
+            if (chdir(mFolder.c_str()) != 0) mFolder.clear();
         }
     }
     ~PrivateFolder()
     {
-        if (folder_.empty())
-            return;
-        if (chdir(previous_.c_str()) == 0)
-            nftw(folder_.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+        if (mFolder.empty()) return;
+        if (chdir(mPrevious.c_str()) == 0) nftw(mFolder.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -39,8 +35,8 @@ public:
 private:
     static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
-    std::string previous_;
-    std::string folder_;
+    std::string mPrevious;
+    std::string mFolder;
 };
 
-} // namespace tptest
+}  // namespace tptest

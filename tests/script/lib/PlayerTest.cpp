@@ -21,19 +21,19 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        log_ = "player-log-" + std::to_string(getpid()) + ".txt";
-        EngineLogOpen(log_.c_str(), "player", "tests", false);
+        mLog = "player-log-" + std::to_string(getpid()) + ".txt";
+        EngineLogOpen(mLog.c_str(), "player", "tests", false);
         host.soundIds = {{"SND_FON", 3}, {"SND_RAIN", 4}, {"SND_SAW", 7}};
         player.Init(6, 1, 4, 0, 5);
     }
     void TearDown() override
     {
         EngineLogClose();
-        std::remove(log_.c_str());
+        std::remove(mLog.c_str());
     }
     std::string Log() const
     {
-        std::ifstream in(log_);
+        std::ifstream in(mLog);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -55,7 +55,7 @@ protected:
     NPlayer player;
 
 private:
-    std::string log_;
+    std::string mLog;
 };
 
 using Calls = std::vector<std::string>;
@@ -83,17 +83,17 @@ TEST_F(PlayerTest, MenuMusicIfStopped)
     player.PlayCaveMusic();
     player.PlayMenuMusicIfStopped();
     EXPECT_EQ(TakeMusicCalls(),
-        (Calls{"FadeOutStream 0 0.6", "PlayStream 5 0.6", "FadeOutStream 5 0.6", "PlayStream 0 0.6"}));
+              (Calls{"FadeOutStream 0 0.6", "PlayStream 5 0.6", "FadeOutStream 5 0.6", "PlayStream 0 0.6"}));
     EXPECT_EQ(player.GetCurrentTrack(), 0);
 }
 
 TEST_F(PlayerTest, UpdateRestartsTheChosenMusicUnlessSuspended)
 {
-    player.Update(); // no track: nothing
+    player.Update();  // no track: nothing
     EXPECT_TRUE(TakeMusicCalls().empty());
     player.PlayCaveMusic();
     TakeMusicCalls();
-    player.Update(); // still playing
+    player.Update();  // still playing
     EXPECT_TRUE(TakeMusicCalls().empty());
     host.music.playing[5] = false;
     host.suspended = true;
@@ -103,7 +103,7 @@ TEST_F(PlayerTest, UpdateRestartsTheChosenMusicUnlessSuspended)
     player.Update();
     EXPECT_EQ(TakeMusicCalls(), (Calls{"FadeOutStream 5 0.6", "PlayStream 5 0.6"}));
 
-    player.PlayNextMusic(); // game music: the next game track follows
+    player.PlayNextMusic();  // game music: the next game track follows
     host.music.playing[2] = false;
     TakeMusicCalls();
     player.Update();
@@ -130,12 +130,12 @@ TEST_F(PlayerTest, StopAllMusicNowStopsEveryTrack)
 
 TEST_F(PlayerTest, BackgroundSound)
 {
-    player.StopFonSound(); // none: nothing
+    player.StopFonSound();  // none: nothing
     player.SetFonSound("SND_FON");
     EXPECT_EQ(TakeSoundCalls(), (Calls{"LoopSample 3 0.8"}));
-    player.SetFonSound("SND_FON"); // the same one still plays
+    player.SetFonSound("SND_FON");  // the same one still plays
     EXPECT_TRUE(TakeSoundCalls().empty());
-    host.sounds.playing[3] = false; // it stopped: the same name starts it again
+    host.sounds.playing[3] = false;  // it stopped: the same name starts it again
     player.SetFonSound("SND_FON");
     EXPECT_EQ(TakeSoundCalls(), (Calls{"LoopSample 3 0.8"}));
     player.SetFonSound("SND_RAIN");
@@ -162,11 +162,12 @@ TEST_F(PlayerTest, SoundsByName)
     player.StopSoundCycledFast("SND_SAW");
     player.StopSoundCycled("SND_NONE");
     player.StopSoundCycledFast("SND_NONE");
-    EXPECT_EQ(TakeSoundCalls(), (Calls{"LoopSample 7 1.0", "FadeOutLoopingSample 7 1.0", "FadeOutLoopingSample 7 10.0"}));
+    EXPECT_EQ(TakeSoundCalls(),
+              (Calls{"LoopSample 7 1.0", "FadeOutLoopingSample 7 1.0", "FadeOutLoopingSample 7 10.0"}));
     const std::string log = Log();
-    for (const char* line : {"PlaySoundCycled: SND_SAW, 7", "StopSoundCycled: SND_SAW, 7",
-             "StopSoundCycledFast: SND_SAW, 7", "StopSoundCycled FAILED: SND_NONE, -1",
-             "StopSoundCycledFast FAILED: SND_NONE, -1"})
+    for (const char* line :
+         {"PlaySoundCycled: SND_SAW, 7", "StopSoundCycled: SND_SAW, 7", "StopSoundCycledFast: SND_SAW, 7",
+          "StopSoundCycled FAILED: SND_NONE, -1", "StopSoundCycledFast FAILED: SND_NONE, -1"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 
     player.StopAllSounds();
@@ -200,4 +201,4 @@ TEST_F(PlayerTest, OneInstanceUntilReleased)
     NPlayer::ReleaseInstance();
 }
 
-} // namespace
+}  // namespace

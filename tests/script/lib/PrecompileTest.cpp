@@ -14,16 +14,15 @@ namespace {
 // A host that starts shutting down when the given loading step is reported.
 class ShutdownAtStep : public FakeScriptHost {
 public:
-    explicit ShutdownAtStep(int step) : step_(step) {}
+    explicit ShutdownAtStep(int step) : mStep(step) {}
     void IncLoadingProgress() override
     {
         FakeScriptHost::IncLoadingProgress();
-        if (loadingSteps == step_)
-            shuttingDown = true;
+        if (loadingSteps == mStep) shuttingDown = true;
     }
 
 private:
-    int step_;
+    int mStep;
 };
 
 class PrecompileTest : public ScriptMachineTest {
@@ -43,8 +42,7 @@ TEST_F(PrecompileTest, CompilesEveryListedModuleInOrder)
 {
     FakeScriptHost host;
     const char* names[] = {"ui_one", "ui_two", "lv_one", "lv_two", "lv_three"};
-    for (const char* n : names)
-        Script(n, std::string("name = '") + n + "'\n");
+    for (const char* n : names) Script(n, std::string("name = '") + n + "'\n");
     NPrecompileTP p;
     p.AddScripts("ui_one;ui_two");
     p.AddScripts("lv_one;lv_two;lv_three");
@@ -58,7 +56,7 @@ TEST_F(PrecompileTest, CompilesEveryListedModuleInOrder)
         EXPECT_GT(at, last) << n;
         last = at;
         EXPECT_EQ(Code(p, n), ScriptCompiler::Compile(std::string("name = '") + n + "'\n",
-                                  std::string("res/scripts/") + n + ".py", false));
+                                                      std::string("res/scripts/") + n + ".py", false));
     }
     EXPECT_EQ(p.GetCode("never_listed").len, 0);
     EXPECT_EQ(p.GetCode("never_listed").bytes, nullptr);
@@ -116,4 +114,4 @@ TEST_F(PrecompileTest, ShutdownStopsWithoutStoringTheModuleAtHand)
     EXPECT_EQ(Log().find("Start script precompiling 's3'"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -28,4 +28,4 @@ inline tinypy::tp_obj CapturePrint(tinypy::tp_machine* tp)
 // A fatal hook that returns, so a script's uncaught error ends the run instead of the test process.
 inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
 
-} // namespace tptest
+}  // namespace tptest

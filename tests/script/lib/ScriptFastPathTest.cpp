@@ -28,11 +28,11 @@ protected:
     void SetUp() override
     {
         EngineLogOpen("fastpath-log.txt", "fastpath", "tests", false);
-        previous_ = tp_set_fatal_hook(&ReturnOnFatal);
+        mPrevious = tp_set_fatal_hook(&ReturnOnFatal);
     }
     void TearDown() override
     {
-        tp_set_fatal_hook(previous_);
+        tp_set_fatal_hook(mPrevious);
         EngineLogClose();
     }
 
@@ -56,14 +56,14 @@ protected:
         return result;
     }
 
-    tptest::PrivateFolder folder_;
-    tp_fatal_hook previous_ = nullptr;
+    tptest::PrivateFolder mFolder;
+    tp_fatal_hook mPrevious = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Collector, ScriptFastPathTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Stress" : "Normal"; });
 
-} // namespace
+}  // namespace
 
 // One instruction reads o.f: through the class, after the class attribute is replaced, while the object
 // shadows it with an attribute of its own, after that is deleted, and on another instance.
@@ -110,11 +110,11 @@ TEST_P(ScriptFastPathTest, AttributeSitesServeObjectsOfOtherLayouts)
     def __init__(self, wide):
         if wide:
             for name in ["c", "d", "e", "f", "g", "h", "i", "j", "k", "l"]:
-                setattr_(self, name)
+                mSetattr(self, name)
         self.a = 1
         self.b = 2
 
-def setattr_(o, name):
+def mSetattr(o, name):
     o[name] = name
 
 def get(o):

@@ -75,8 +75,8 @@ public:
 class FakeScriptHost : public Sexy::IScriptHost {
 public:
     // Installs itself as the host for the fake's lifetime.
-    FakeScriptHost() { previous_ = Sexy::SetScriptHost(this); }
-    ~FakeScriptHost() override { Sexy::SetScriptHost(previous_); }
+    FakeScriptHost() { mPrevious = Sexy::SetScriptHost(this); }
+    ~FakeScriptHost() override { Sexy::SetScriptHost(mPrevious); }
 
     bool IsShuttingDown() override { return shuttingDown; }
     void Shutdown() override { shuttingDown = true; }
@@ -98,8 +98,7 @@ public:
     void Mute(bool) override { muteCount++; }
     void Unmute(bool) override
     {
-        if (muteCount > 0)
-            muteCount--;
+        if (muteCount > 0) muteCount--;
     }
     bool IsMuted() override { return muteCount > 0; }
     bool IsSoundSuspended() override { return suspended; }
@@ -120,10 +119,7 @@ public:
         randomCalls.push_back(std::to_string(min) + ".." + std::to_string(max));
         return nextRandomInt < min ? min : (nextRandomInt > max ? max : nextRandomInt);
     }
-    double RandomFloat(double min, double max) override
-    {
-        return min + nextRandomFraction * (max - min);
-    }
+    double RandomFloat(double min, double max) override { return min + nextRandomFraction * (max - min); }
 
     bool shuttingDown = false;
     int loadingSteps = 0;
@@ -149,7 +145,7 @@ public:
     double nextRandomFraction = 0.5;
 
 private:
-    Sexy::IScriptHost* previous_ = nullptr;
+    Sexy::IScriptHost* mPrevious = nullptr;
 };
 
-} // namespace tptest
+}  // namespace tptest

@@ -68,8 +68,7 @@ TEST_F(ToolsTest, DebugDump)
         {"to_str({'__str__': to_str})", ""},
         {"to_str()", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(EvalText(c.expression), c.dump) << c.expression;
+    for (const auto& c : cases) EXPECT_EQ(EvalText(c.expression), c.dump) << c.expression;
 
     Run("class Shown:\n"
         "    pass\n"
@@ -186,4 +185,4 @@ TEST_F(ToolsTest, ListToStr)
     Sexy::SetRichListWriter(previous);
 }
 
-} // namespace
+}  // namespace

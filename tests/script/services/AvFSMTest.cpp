@@ -60,12 +60,12 @@ TEST_F(FsmTest, QueuedEventsReachTheEndInOneUpdate)
     fsm.Update(16);
     EXPECT_EQ(fsm.GetCurrentState(), "shown");
     EXPECT_EQ(fsm.GetPreviousState(), "showing");
-    EXPECT_EQ(receiver.calls,
-              Strings({"handle:hidden,show_event", "canExit:hidden,show_event", "canEnter:showing,show_event",
-                       "exit:hidden,showing", "enter:showing,show_event", "changed",
-                       "handle:showing,showing_complete_event", "canExit:showing,showing_complete_event",
-                       "canEnter:shown,showing_complete_event", "exit:showing,shown",
-                       "enter:shown,showing_complete_event", "changed", "update:shown,16"}));
+    EXPECT_EQ(
+        receiver.calls,
+        Strings({"handle:hidden,show_event", "canExit:hidden,show_event", "canEnter:showing,show_event",
+                 "exit:hidden,showing", "enter:showing,show_event", "changed", "handle:showing,showing_complete_event",
+                 "canExit:showing,showing_complete_event", "canEnter:shown,showing_complete_event",
+                 "exit:showing,shown", "enter:shown,showing_complete_event", "changed", "update:shown,16"}));
 }
 
 TEST_F(FsmTest, FirstTransitionWins)
@@ -108,7 +108,7 @@ TEST(FsmInactive, NowProcessesOnAnInactiveMachineButUpdateDoesNot)
     source.AddTransition("go", "a", "b");
     source.Init("a");
     AvArray<unsigned char> bytes = SaveItem(source);
-    bytes[0] = 2; // the active flag: false
+    bytes[0] = 2;  // the active flag: false
     AvFSM fsm;
     Receiver receiver;
     fsm.SetReceiver(&receiver);
@@ -136,8 +136,7 @@ TEST_F(FsmTest, EventsQueuedDuringAPassWaitForTheNext)
     public:
         void OnEnter(AvString state, AvString) override
         {
-            if (state == "showing")
-                fsm->HandleEvent("showing_complete_event", false);
+            if (state == "showing") fsm->HandleEvent("showing_complete_event", false);
         }
         AvFSM* fsm = nullptr;
     } chain;
@@ -170,8 +169,7 @@ TEST_F(FsmTest, SaveAndLoadRestoreStatesEventsAndTransitions)
     for (const auto& from : fsm.GetTransitions()) {
         const auto found = loaded.GetTransitions().find(from.first);
         ASSERT_NE(found, loaded.GetTransitions().end()) << from.first;
-        for (const auto& event : *from.second)
-            EXPECT_EQ(found->second->at(event.first), event.second);
+        for (const auto& event : *from.second) EXPECT_EQ(found->second->at(event.first), event.second);
     }
     EXPECT_EQ(SaveItem(loaded), bytes);
 
@@ -182,4 +180,4 @@ TEST_F(FsmTest, SaveAndLoadRestoreStatesEventsAndTransitions)
     EXPECT_TRUE(freshLoaded.GetTransitions().empty());
 }
 
-} // namespace
+}  // namespace

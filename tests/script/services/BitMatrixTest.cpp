@@ -19,10 +19,10 @@ namespace {
 template <class Solid>
 void WritePng(const std::string& path, int width, int height, Solid solid)
 {
-    std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
             p[0] = 200;
             p[3] = solid(x, y) ? 255 : 40;
         }
@@ -38,10 +38,9 @@ void WritePng(const std::string& path, int width, int height, Solid solid)
 
 std::string MaskXml(const std::string& id, int w, int h, int size, const std::vector<std::string>& cels)
 {
-    std::string xml = "<bm id=\"" + id + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
-                      "\" size=\"" + std::to_string(size) + "\">";
-    for (const std::string& cel : cels)
-        xml += "<f>" + cel + "</f>";
+    std::string xml = "<bm id=\"" + id + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) + "\" size=\"" +
+                      std::to_string(size) + "\">";
+    for (const std::string& cel : cels) xml += "<f>" + cel + "</f>";
     return xml + "</bm>\n";
 }
 
@@ -53,9 +52,9 @@ void LoadXml(const std::string& body)
 }
 
 // A 10 x 6 mask with only cell (2, 1) set: bit 2 of word 1.
-std::vector<std::uint8_t> SingleCellMask()
+std::vector<uint8_t> SingleCellMask()
 {
-    std::vector<std::uint8_t> bytes(8, 0);
+    std::vector<uint8_t> bytes(8, 0);
     bytes[4] = 1u << 2;
     return bytes;
 }
@@ -81,14 +80,13 @@ TEST_F(BitMatrixTest, LayoutOfATenBySixMask)
     EXPECT_EQ(mask->GetCellsHigh(), 2);
     EXPECT_TRUE(mask->IsShared());
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 10; ++x)
-            EXPECT_EQ(mask->IsSet(x, y), x >= 8 && y >= 4) << x << "," << y;
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(mask->IsSet(x, y), x >= 8 && y >= 4) << x << "," << y;
 }
 
 TEST_F(BitMatrixTest, CentredOffsetsAndFarEdges)
 {
-    std::vector<std::uint8_t> full(8, 0);
-    full[0] = full[4] = 0x07; // all 3 x 2 cells
+    std::vector<uint8_t> full(8, 0);
+    full[0] = full[4] = 0x07;  // all 3 x 2 cells
     LoadXml(MaskXml("full", 12, 8, 8, {EncodeMask(full)}) + MaskXml("one", 10, 6, 8, {EncodeMask(SingleCellMask())}));
 
     yasper::ptr<BitMatrix> centred = BitMatrix::Get("one", 0, true);
@@ -135,7 +133,7 @@ TEST_F(BitMatrixTest, CelOffsetRuleChoosesThePosition)
     public:
         int GetCelOffset(const std::string& id, int index) override { return id == "pic" ? index + 2 : index; }
     } offsets;
-    std::vector<std::uint8_t> empty(8, 0);
+    std::vector<uint8_t> empty(8, 0);
     LoadXml(MaskXml("pic", 10, 6, 8, {EncodeMask(empty), EncodeMask(empty), EncodeMask(SingleCellMask())}));
     BitMatrix::SetCelOffsets(&offsets);
     yasper::ptr<BitMatrix> mask = BitMatrix::Get("pic", 0, false);
@@ -147,16 +145,15 @@ TEST_F(BitMatrixTest, CelOffsetRuleChoosesThePosition)
 TEST_F(BitMatrixTest, DamagedMasksAreDroppedAndKeepTheirPlace)
 {
     const std::string good = EncodeMask(SingleCellMask());
-    const std::string shortMask = EncodeMask(std::vector<std::uint8_t>(4, 0xFF)); // inflates to 4 of 8 bytes
-    const std::string longMask = EncodeMask(std::vector<std::uint8_t>(64, 0xFF));
+    const std::string shortMask = EncodeMask(std::vector<uint8_t>(4, 0xFF));  // inflates to 4 of 8 bytes
+    const std::string longMask = EncodeMask(std::vector<uint8_t>(64, 0xFF));
     LoadXml(MaskXml("pic", 10, 6, 8, {"!!!!", "", "AAAA", shortMask, longMask, good.substr(0, good.size() / 2), good}) +
-            MaskXml("toosmall", 200, 200, 8, {good}) +     // size does not cover 200 x 200
-            MaskXml("nosize", 0, 6, 8, {good}) +           // no width
-            MaskXml("huge", 100000, 100000, 8, {good}));   // beyond the largest picture
+            MaskXml("toosmall", 200, 200, 8, {good}) +    // size does not cover 200 x 200
+            MaskXml("nosize", 0, 6, 8, {good}) +          // no width
+            MaskXml("huge", 100000, 100000, 8, {good}));  // beyond the largest picture
     const auto& masks = BitMatrix::GetRegistry().at("pic");
     ASSERT_EQ(masks.size(), 7u);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_FALSE(BitMatrix::Get("pic", i, false).IsValid()) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(BitMatrix::Get("pic", i, false).IsValid()) << i;
     EXPECT_TRUE(BitMatrix::Get("pic", 6, false)->IsSet(8, 4));
     EXPECT_FALSE(BitMatrix::Get("toosmall", 0, false).IsValid());
     EXPECT_FALSE(BitMatrix::Get("nosize", 0, false).IsValid());
@@ -182,9 +179,7 @@ TEST_F(BitMatrixTest, GeneratedFileFromPicturesLoads)
     // A 2 x 1 grid of 20 x 12 cels: the left cel solid in its top-left 4 x 4 cell and on the pixel (19, 11),
     // the right cel solid nowhere but pixel (5, 5) (cell (1, 1)).
     const std::string png = TestDataPath("sprite.png");
-    WritePng(png, 40, 12, [](int x, int y) {
-        return (x < 4 && y < 4) || (x == 19 && y == 11) || (x == 25 && y == 5);
-    });
+    WritePng(png, 40, 12, [](int x, int y) { return (x < 4 && y < 4) || (x == 19 && y == 11) || (x == 25 && y == 5); });
     MaskPicture picture;
     ASSERT_TRUE(ParsePictureArgument("IMG_SPRITE=" + png + ":2x1", picture));
     const std::string out = TestDataPath("generated.xml");
@@ -256,4 +251,4 @@ TEST(BitMatrixMaker, MissingPictureFails)
     EXPECT_NE(error.find("absent.png"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

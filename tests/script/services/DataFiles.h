@@ -16,8 +16,7 @@ inline std::string TestDataPath(const std::string& suffix)
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + suffix;
     for (char& c : name) {
-        if (c == '/')
-            c = '_';
+        if (c == '/') c = '_';
     }
     return "res/test/" + name;
 }
@@ -29,4 +28,4 @@ inline void WriteDataFile(const std::string& path, const std::string& contents)
     out << contents;
 }
 
-} // namespace services_test
+}  // namespace services_test

@@ -16,7 +16,7 @@ class EventsTest : public ::testing::Test {
 protected:
     EventsTest()
     {
-        new EventsManager(); // becomes the instance
+        new EventsManager();  // becomes the instance
         for (int i = 0; i < 2; ++i) {
             queues[i].AddListener(&listeners[i]);
             listeners[i].log = &log;
@@ -29,8 +29,7 @@ protected:
     EventsManager& Manager() { return *EventsManager::Instance(); }
     void DrainAll()
     {
-        for (NMsgSystem& queue : queues)
-            queue.Update(0);
+        for (NMsgSystem& queue : queues) queue.Update(0);
     }
 
     NMsgSystem queues[2];
@@ -83,7 +82,7 @@ TEST_F(EventsTest, DuplicateRegistrationAndRemoval)
 
     Manager().RemoveMsgSystem(&queues[0]);
     Manager().RemoveMsgSystem(&queues[0]);
-    Manager().RemoveMsgSystem(&queues[0]); // absent: nothing happens
+    Manager().RemoveMsgSystem(&queues[0]);  // absent: nothing happens
     EXPECT_EQ(Manager().GetMsgSystemCount(), 1);
 }
 
@@ -116,7 +115,7 @@ TEST_F(EventsTest, DestroyedQueueIsTakenOutOfTheManager)
     queue.reset();
     EXPECT_EQ(Manager().GetMsgSystemCount(), 1);
     Manager().AddEvent("e", "", "", nullptr);
-    Manager().Update(10); // would post into freed memory otherwise
+    Manager().Update(10);  // would post into freed memory otherwise
     EXPECT_EQ(queues[0].GetQueueSize(), 1);
 }
 
@@ -129,4 +128,4 @@ TEST(EventsInstance, ReleaseEmptiesTheInstance)
     EXPECT_THROW(EventsManager::Instance()->Update(10), yasper::NullPointerException);
 }
 
-} // namespace
+}  // namespace

@@ -94,4 +94,4 @@ TEST_F(InfoLoaderTest, OtherRootNameFindsNothing)
     EXPECT_EQ(loader.GetGroupCount(), 0);
 }
 
-} // namespace
+}  // namespace

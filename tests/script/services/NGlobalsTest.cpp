@@ -21,14 +21,21 @@ NGlobals LoadGlobals(const std::string& body)
 
 struct IntegerCase {
     const char* text;
-    std::int32_t value;
+    int32_t value;
 };
 
 TEST(GlobalsParsing, IntegerValues)
 {
     const IntegerCase cases[] = {
-        {"0x10", 16}, {"010", 8}, {"12abc", 12}, {"  -7", -7}, {"+5", 5}, {"", 0},
-        {"abc", 0}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"0x10", 16},
+        {"010", 8},
+        {"12abc", 12},
+        {"  -7", -7},
+        {"+5", 5},
+        {"", 0},
+        {"abc", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     std::string body;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -48,7 +55,7 @@ struct FloatCase {
 TEST(GlobalsParsing, FloatValues)
 {
     const FloatCase cases[] = {
-        {"1e3", 0.0f}, {"-2.5", -2.5f}, {"+2.5", 0.0f}, {"0.25", 0.25f}, {"3.", 3.0f}, {".5", 0.5f},
+        {"1e3", 0.0f}, {"-2.5", -2.5f}, {"+2.5", 0.0f}, {"0.25", 0.25f}, {"3.", 3.0f},  {".5", 0.5f},
         {" 1", 0.0f},  {"1 ", 0.0f},    {"", 0.0f},     {"-", 0.0f},     {"nan", 0.0f}, {"1.2.3", 0.0f},
     };
     std::string body;
@@ -62,8 +69,8 @@ TEST(GlobalsParsing, FloatValues)
 TEST(GlobalsParsing, BooleanValues)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"yes", true}, {"Yes", true}, {"1", true}, {"true", true}, {"T", true},
-        {"no", false}, {"0", false}, {"", false}, {"false", false}, {" yes", false},
+        {"yes", true}, {"Yes", true}, {"1", true}, {"true", true},   {"T", true},
+        {"no", false}, {"0", false},  {"", false}, {"false", false}, {" yes", false},
     };
     std::string body;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -87,7 +94,8 @@ TEST(GlobalsParsing, LaterWinsAndTypesAreIndependent)
     EXPECT_EQ(globals.GetString("S"), "second");
     EXPECT_EQ(globals.GetInt("S"), 42);
     EXPECT_EQ(globals.GetString("missing"), "");
-    EXPECT_EQ(globals.GetWString("W"), u"Gr\u00FC\u00DF" u"e");
+    EXPECT_EQ(globals.GetWString("W"), u"Gr\u00FC\u00DF"
+                                       u"e");
     EXPECT_EQ(globals.GetWString("S"), u"");
     EXPECT_TRUE(globals.GetBoolByHash(0x0u) == false);
     EXPECT_TRUE(globals.GetBool("DISABLE_EFFECTS"));
@@ -106,16 +114,18 @@ TEST(GlobalsLoading, MissingFileLeavesEveryDefaultAndReloadReadsAgain)
     globals.Reload();
     EXPECT_EQ(globals.GetString("SCRIPTS"), "a;b");
 
-    WriteDataFile(path, "<globals><String id=\"SCRIPTS\" value=\"broken\"/>"); // not well-formed
+    WriteDataFile(path, "<globals><String id=\"SCRIPTS\" value=\"broken\"/>");  // not well-formed
     globals.Reload();
     EXPECT_EQ(globals.GetString("SCRIPTS"), "") << "every load replaces the tables";
 }
 
 TEST(XmlValueText, Utf8ToUtf16ReplacesBadBytes)
 {
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");
     EXPECT_EQ(Utf8ToUtf16(""), u"");
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ namespace {
 NMsgSystem::Params ParamsOf(std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     NMsgSystem::Params params;
-    for (const auto& pair : pairs)
-        params.Insert(pair.first, pair.second);
+    for (const auto& pair : pairs) params.Insert(pair.first, pair.second);
     return params;
 }
 
@@ -61,8 +60,7 @@ TEST_F(MsgQueueTest, UpdateDeliversInPostingOrderIncludingMessagesPostedDuringDe
     queue.AddListener(&first);
     queue.AddListener(&second);
     first.onMsg = [this](const Received& m) {
-        if (m.name == "A")
-            Send("C");
+        if (m.name == "A") Send("C");
     };
     Send("A");
     Send("B");
@@ -121,7 +119,7 @@ TEST_F(MsgQueueTest, UpdateWithoutListenersDiscardsLoadedMessages)
 {
     queue.AddListener(&first);
     Send("a");
-    NMsgSystem loaded; // no listeners: only a read can fill its queue
+    NMsgSystem loaded;  // no listeners: only a read can fill its queue
     ASSERT_TRUE(LoadItem(loaded, SaveItem(queue)));
     ASSERT_EQ(loaded.GetQueueSize(), 1);
     EXPECT_FALSE(loaded.HasMsg("a", "")) << "no listeners: nothing is reported";
@@ -190,4 +188,4 @@ TEST(MsgQueueSerialize, TruncatedMessageLeavesQueueUnchanged)
     EXPECT_EQ(loaded.GetQueueSize(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -44,17 +44,16 @@ protected:
 // Two different names with the same SuperFastHash, found by a search over short names.
 std::pair<std::string, std::string> CollidingNames()
 {
-    std::map<std::uint32_t, std::string> seen;
+    std::map<uint32_t, std::string> seen;
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789_";
     for (char a : alphabet)
         for (char b : alphabet)
             for (char c : alphabet)
                 for (char d : alphabet) {
                     const std::string name{a, b, c, d};
-                    const std::uint32_t hash = SuperFastHash(name.data(), 4);
+                    const uint32_t hash = SuperFastHash(name.data(), 4);
                     const auto found = seen.emplace(hash, name);
-                    if (!found.second)
-                        return {found.first->second, name};
+                    if (!found.second) return {found.first->second, name};
                 }
     return {};
 }
@@ -95,7 +94,7 @@ TEST_F(SignalsTest, TimeMultiplierHoldsOrSpeedsUp)
     signals.AddSignal("fast", 100);
     signals.SetTimeMul("held", 0.0f);
     signals.SetTimeMul("fast", 2.0f);
-    signals.SetTimeMul("missing", 5.0f); // nothing happens
+    signals.SetTimeMul("missing", 5.0f);  // nothing happens
     EXPECT_EQ(Tick(25), Strings());
     EXPECT_EQ(Tick(25), Strings({"fast"}));
     EXPECT_EQ(signals.GetTimeLeft("held"), 100);
@@ -166,7 +165,7 @@ TEST(SignalsInert, WithoutQueueNothingHappens)
     signals.AddSignal("", 10);
     EXPECT_EQ(signals.GetSignalCount(), 0) << "an empty name is ignored";
     signals.AddSignal("x", 10);
-    signals.Update(20); // queue without listeners: the message is lost, the timer still goes
+    signals.Update(20);  // queue without listeners: the message is lost, the timer still goes
     EXPECT_EQ(signals.GetSignalCount(), 0);
 }
 
@@ -210,4 +209,4 @@ TEST_F(SignalsTest, StoppedTimerFromASaveDoesNotRun)
     EXPECT_EQ(loaded.GetTimeLeft("s"), 100);
 }
 
-} // namespace
+}  // namespace

@@ -81,8 +81,8 @@ TEST_F(StateMachineTest, TimedStateCountsDownThenRestsInInactive)
     EXPECT_EQ(machine.GetCurrentState(), "inactive");
     machine.Update(10);
     EXPECT_EQ(Posted(), Strings({"exit/inactive", "enter/inactive"})) << "inactive reports again every update";
-    EXPECT_EQ(receiver.calls, Strings({"enter:build", "exit:build", "enter:inactive", "exit:inactive",
-                                       "enter:inactive"}));
+    EXPECT_EQ(receiver.calls,
+              Strings({"enter:build", "exit:build", "enter:inactive", "exit:inactive", "enter:inactive"}));
 }
 
 TEST_F(StateMachineTest, ZeroOrNegativeTimeRunsOutInTheFirstUpdate)
@@ -170,8 +170,7 @@ TEST_F(StateMachineTest, ReceiverSettingAStateOnEntryCutsTheUpdate)
     public:
         void OnStateEnter(NStateStr* state) override
         {
-            if (state->name == "gate")
-                machine->SetState("beyond", 5);
+            if (state->name == "gate") machine->SetState("beyond", 5);
         }
         NStateMachineStr* machine = nullptr;
     } redirect;
@@ -252,4 +251,4 @@ TEST_F(StateMachineTest, SaveAndLoadRoundTrip)
     EXPECT_EQ(bytes.size(), SaveItem(loaded).size());
 }
 
-} // namespace
+}  // namespace

@@ -6,12 +6,12 @@
 #include "ServiceTestSupport.h"
 
 #include "engine/EngineLog.h"
-#include "script/lib/ScriptCompiler.h"
-#include "script/lib/TpImport.h"
-#include "script/lib/TpMachineSetup.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
+#include "script/lib/ScriptCompiler.h"
+#include "script/lib/TpImport.h"
+#include "script/lib/TpMachineSetup.h"
 #include "script/services/AvFSM.h"
 #include "script/services/FSMScriptClass.h"
 #include "script/services/GlobalsClassRegistrar.h"
@@ -43,10 +43,9 @@ Strings& Printed()
 
 tp_obj CapturePrint(tp_machine* tp)
 {
-    std::string line; // the arguments joined by spaces
+    std::string line;  // the arguments joined by spaces
     for (bool first = true; tp_params_left(tp) > 0; first = false) {
-        if (!first)
-            line += " ";
+        if (!first) line += " ";
         const tp_obj value = tp_next_param(tp);
         if (value.type == TP_STRING)
             line += std::string(value.chars, static_cast<size_t>(value.len));
@@ -54,8 +53,7 @@ tp_obj CapturePrint(tp_machine* tp)
             char number[32];
             std::snprintf(number, sizeof number, "%g", value.num);
             line += number;
-        }
-        else
+        } else
             line += "<" + std::to_string(value.type) + ">";
     }
     Printed().push_back(line);
@@ -68,7 +66,7 @@ class ServiceScriptTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        previous_ = tp_set_fatal_hook(&ReturnOnFatal);
+        mPrevious = tp_set_fatal_hook(&ReturnOnFatal);
         Printed().clear();
         tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
@@ -85,7 +83,7 @@ protected:
     void TearDown() override
     {
         tp_deinit(tp);
-        tp_set_fatal_hook(previous_);
+        tp_set_fatal_hook(mPrevious);
         NGlobals::SetApplicationGlobals(nullptr);
     }
 
@@ -101,8 +99,8 @@ protected:
     // Runs the source as a module; false when it ended in an uncaught script error.
     bool Run(const std::string& source)
     {
-        codes_.push_back(ScriptCompiler::Compile(source, "test.py", false));
-        const std::string& code = codes_.back();
+        mCodes.push_back(ScriptCompiler::Compile(source, "test.py", false));
+        const std::string& code = mCodes.back();
         try {
             tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
         } catch (const tp_fatal_error&) {
@@ -123,8 +121,8 @@ protected:
     NSignalsSystem signals;
     NStateMachineStr machine;
     AvFSM fsm;
-    std::vector<std::string> codes_; // the machine refers to code it imported
-    tp_fatal_hook previous_ = nullptr;
+    std::vector<std::string> mCodes;  // the machine refers to code it imported
+    tp_fatal_hook mPrevious = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Collector, ServiceScriptTest, ::testing::Bool(),
@@ -194,7 +192,7 @@ TEST_P(ServiceScriptTest, EachClassGivesItsInstancesAnEmptyHolderOfItsMagic)
 {
     const struct {
         const char* className;
-        std::int32_t magic;
+        int32_t magic;
     } rows[] = {{"Signals_class", 104}, {"StateMachine", 10}, {"FSM_class", 113}, {"Globals_class", 11}};
     for (const auto& row : rows) {
         const tp_obj instance = CreateTPInstanceField(tp, tp->builtins, "__fresh", row.className);
@@ -239,17 +237,17 @@ TEST_P(ServiceScriptTest, InstancesCollectedBeforeTheirServiceAreForgotten)
 {
     auto lateSignals = std::make_unique<NSignalsSystem>();
     for (int i = 0; i < 3; ++i)
-        Bind("S2", "Signals_class", lateSignals.get()); // each replaces the last; the old ones go
+        Bind("S2", "Signals_class", lateSignals.get());  // each replaces the last; the old ones go
     tp_set(tp, tp->builtins, tp_make_string("S2"), tp_None);
     tp_gc_full(tp);
     tp_gc_full(tp);
-    lateSignals.reset(); // clears no holder that was already freed (the address sanitizer would tell)
+    lateSignals.reset();  // clears no holder that was already freed (the address sanitizer would tell)
 }
 
 TEST_P(ServiceScriptTest, StateMachineMethods)
 {
     services_test::RecordingListener listener;
-    queue.AddListener(&listener); // messages are queued only for a queue with listeners
+    queue.AddListener(&listener);  // messages are queued only for a queue with listeners
     machine.msgSystem = &queue;
     ASSERT_TRUE(Run("SM.SetState('first')\n"
                     "print(SM.GetCurrentState())\n"
@@ -308,7 +306,7 @@ TEST_P(ServiceScriptTest, CellsAreReleasedWithTheirInstances)
                     "    x = Signals_class()\n"
                     "    y = Globals_class()\n"));
     tp_gc_full(tp);
-    tp_gc_full(tp); // the address sanitizer reports holders that were never given back
+    tp_gc_full(tp);  // the address sanitizer reports holders that were never given back
 }
 
 TEST(GlobalsRegistrar, EveryStartedMachineGetsGlobals)
@@ -327,4 +325,4 @@ TEST(GlobalsRegistrar, EveryStartedMachineGetsGlobals)
     EXPECT_TRUE(tp_has(tp, tp->builtins, tp_make_string("Signals_class")).num);
 }
 
-} // namespace
+}  // namespace

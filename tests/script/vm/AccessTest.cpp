@@ -13,8 +13,7 @@ namespace {
 std::vector<double> Numbers(const tp_obj& list)
 {
     std::vector<double> out;
-    for (int32_t i = 0; i < list.list->len; i++)
-        out.push_back(list.list->items[i].num);
+    for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
     return out;
 }
 
@@ -43,14 +42,12 @@ tp_obj ReturnSelf(tp_machine* tp)
     return tp_next_param(tp);
 }
 
-} // namespace
-
+}  // namespace
 
 TEST_P(AccessTest, ListPositionsAndSlices)
 {
     tp_obj list = Keep(tp_make_list(tp));
-    for (int i = 0; i < 6; i++)
-        _tp_list_append_grey(tp, list.list, Num(i));
+    for (int i = 0; i < 6; i++) _tp_list_append_grey(tp, list.list, Num(i));
     auto slice = [&](std::vector<tp_obj> parts) {
         tp_obj key = tp_make_list_n(tp, static_cast<int32_t>(parts.size()), parts.data());
         return Numbers(tp_get(tp, list, key));
@@ -89,14 +86,14 @@ TEST_P(AccessTest, StringSlicesShareAndIgnoreTheStep)
 TEST_P(AccessTest, ListSpecialKeys)
 {
     tp_obj list = Keep(tp_make_list(tp));
-    tp_set(tp, list, tp_None, Num(1)); // none appends
+    tp_set(tp, list, tp_None, Num(1));  // none appends
     tp_set(tp, list, tp_None, Num(2));
     tp_obj more = Keep(tp_make_list(tp));
     _tp_list_append_grey(tp, more.list, Num(3));
-    tp_set(tp, list, Str("*"), more); // "*" extends
+    tp_set(tp, list, Str("*"), more);  // "*" extends
     EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(tp_get(tp, list, tp_None).num, 1); // none pops the front
-    tp_obj all = tp_get(tp, list, Str("*"));     // "*" copies and empties
+    EXPECT_EQ(tp_get(tp, list, tp_None).num, 1);  // none pops the front
+    tp_obj all = tp_get(tp, list, Str("*"));      // "*" copies and empties
     EXPECT_EQ(Numbers(all), (std::vector<double>{2, 3}));
     EXPECT_EQ(list.list->len, 0);
     EXPECT_EQ(Uncaught([&] { tp_set(tp, list, Str("*"), Num(1)); }), "(tp_type) TypeError: unexpected type");
@@ -118,8 +115,7 @@ TEST_P(AccessTest, DeletingItemsAndRanges)
 {
     auto fresh = [&] {
         tp_obj list = Keep(tp_make_list(tp));
-        for (int i = 0; i < 5; i++)
-            _tp_list_append_grey(tp, list.list, Num(i));
+        for (int i = 0; i < 5; i++) _tp_list_append_grey(tp, list.list, Num(i));
         return list;
     };
     auto range = [&](tp_obj a, tp_obj b) {
@@ -132,7 +128,7 @@ TEST_P(AccessTest, DeletingItemsAndRanges)
     list = fresh();
     tp_del(tp, list, range(tp_None, tp_None));
     EXPECT_EQ(list.list->len, 0);
-    tp_del(tp, list, range(Num(3), Num(1))); // an empty list is left alone
+    tp_del(tp, list, range(Num(3), Num(1)));  // an empty list is left alone
     list = fresh();
     tp_del(tp, list, range(Num(2), Num(2)));
     EXPECT_EQ(list.list->len, 5);
@@ -224,7 +220,7 @@ TEST_P(AccessTest, ObjectHooksSeeEveryReadAndWrite)
     tp_set(tp, cls, Str("__get__"), tp_make_native_function(tp, GetHook));
     tp_set(tp, cls, Str("__set__"), tp_make_native_function(tp, SetHook));
     tp_obj obj = Keep(tp_make_dict(tp));
-    tp_set(tp, obj, Str("own"), Num(1)); // stored before it became an object
+    tp_set(tp, obj, Str("own"), Num(1));  // stored before it became an object
     obj.dict->meta = cls;
     obj.kind = TP_DICT_OBJECT;
     EXPECT_EQ(tp_get(tp, obj, Str("own")).num, 99) << "even keys the object holds go through __get__";

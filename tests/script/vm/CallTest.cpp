@@ -54,7 +54,9 @@ void Register(tp_machine* tp, const char* name, tp_native_fn fn)
 // r[dst] = builtin name; a call of it with the register run [first, first + n).
 void CallBuiltin(TpAsm& a, const char* name, int fnReg, int paramsReg, int first, int n, int result)
 {
-    a.String(fnReg, name).Op(TP_IGGET, fnReg, fnReg).Op(TP_IPARAMS, paramsReg, first, n)
+    a.String(fnReg, name)
+        .Op(TP_IGGET, fnReg, fnReg)
+        .Op(TP_IPARAMS, paramsReg, first, n)
         .Op(TP_ICALL, result, fnReg, paramsReg);
 }
 
@@ -64,8 +66,7 @@ void NoteText(TpAsm& a, const char* text)
     CallBuiltin(a, "note", 1, 2, 3, 1, 2);
 }
 
-} // namespace
-
+}  // namespace
 
 TEST_P(CallTest, HandlerResumesOnceThenTheNextRaiseGoesDeeper)
 {
@@ -189,15 +190,14 @@ TEST_P(CallTest, CallingAnObjectRunsItsCallBoundToIt)
     obj.kind = TP_DICT_OBJECT;
     obj.dict->meta = cls;
     tp_obj r = tp_call(tp, obj, tp_params_from_args(tp, Num(1)));
-    EXPECT_EQ(r.dict, obj.dict); // self first
+    EXPECT_EQ(r.dict, obj.dict);  // self first
 }
 
 TEST_P(CallTest, BoundScriptFunctionGetsSelfFirst)
 {
     // f(self, x): return [self, x]
     TpAsm body;
-    body.Regs(4).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Op(TP_IGET, 2, 0, 3).Op(TP_ILIST, 1, 1, 2)
-        .Op(TP_IRETURN, 1);
+    body.Regs(4).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Op(TP_IGET, 2, 0, 3).Op(TP_ILIST, 1, 1, 2).Op(TP_IRETURN, 1);
     tp_obj globals = Keep(tp_make_dict(tp));
     tp_obj code = Keep(Copy(body.Bytes()));
     tp_obj f = Keep(tp_make_function(tp, TP_FNC_SCRIPT | TP_FNC_BOUND, nullptr, code, Str("me"), globals));
@@ -212,7 +212,11 @@ TEST_P(CallTest, RecursionOverflowsTheFrameStackOrTheRegisters)
     // f(): return f()  -- with a small and with a large register count
     for (int regs : {2, 200}) {
         TpAsm body;
-        body.Regs(regs).String(0, "f").Op(TP_IGGET, 0, 0).Op(TP_IPARAMS, 1, 0, 0).Op(TP_ICALL, 1, 0, 1)
+        body.Regs(regs)
+            .String(0, "f")
+            .Op(TP_IGGET, 0, 0)
+            .Op(TP_IPARAMS, 1, 0, 0)
+            .Op(TP_ICALL, 1, 0, 1)
             .Op(TP_IRETURN, 1);
         TpAsm a;
         int handler = a.NewLabel();
@@ -229,8 +233,14 @@ TEST_P(CallTest, RecursionOverflowsTheFrameStackOrTheRegisters)
 TEST_P(CallTest, UncaughtExceptionLogsTheTracebackAndEndsThroughTheHook)
 {
     TpAsm inner;
-    inner.Regs(2).Pos(7, "raise 'boom'").String(0, "mod.py").Op(TP_IFILE, 0).String(1, "inner")
-        .Op(TP_INAME, 1).String(0, "boom").Op(TP_IRAISE, 0);
+    inner.Regs(2)
+        .Pos(7, "raise 'boom'")
+        .String(0, "mod.py")
+        .Op(TP_IFILE, 0)
+        .String(1, "inner")
+        .Op(TP_INAME, 1)
+        .String(0, "boom")
+        .Op(TP_IRAISE, 0);
     TpAsm a;
     a.Regs(3).Pos(2, "inner()").String(0, "mod.py").Op(TP_IFILE, 0).String(0, "?").Op(TP_INAME, 0);
     a.Def(1, inner).Op(TP_IPARAMS, 2, 0, 0).Op(TP_ICALL, 2, 1, 2).Op(TP_IEOF);
@@ -258,8 +268,7 @@ TEST_P(CallTest, TracebackNamesAreUnknownUntilTheFrameSetsThem)
     // The first function sets its names and returns; the second runs in the same frame record without
     // FILE and NAME, so its traceback line must not show the first one's.
     TpAsm named;
-    named.Regs(2).String(0, "named.py").Op(TP_IFILE, 0).String(1, "named").Op(TP_INAME, 1).Pos(3, "pass")
-        .Op(TP_IEOF);
+    named.Regs(2).String(0, "named.py").Op(TP_IFILE, 0).String(1, "named").Op(TP_INAME, 1).Pos(3, "pass").Op(TP_IEOF);
     TpAsm anonymous;
     anonymous.Regs(1).Pos(9, "raise 'late'").String(0, "late").Op(TP_IRAISE, 0);
     TpAsm a;

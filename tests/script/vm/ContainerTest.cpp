@@ -15,16 +15,14 @@ namespace {
 std::vector<double> Numbers(const tp_obj& list)
 {
     std::vector<double> out;
-    for (int32_t i = 0; i < list.list->len; i++)
-        out.push_back(list.list->items[i].num);
+    for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
     return out;
 }
 
 tp_obj NumberList(tp_machine* tp, std::initializer_list<double> values)
 {
     tp_obj list = tp_make_list(tp);
-    for (double v : values)
-        _tp_list_append_grey(tp, list.list, tp_number(v));
+    for (double v : values) _tp_list_append_grey(tp, list.list, tp_number(v));
     return list;
 }
 
@@ -32,12 +30,11 @@ tp_obj NumberList(tp_machine* tp, std::initializer_list<double> values)
 double KeyWithHome(tp_machine* tp, int32_t slot, int32_t cap, double from = 0)
 {
     for (double k = from;; k++) {
-        if ((tp_hash(tp, tp_number(k)) & (cap - 1)) == slot)
-            return k;
+        if ((tp_hash(tp, tp_number(k)) & (cap - 1)) == slot) return k;
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(HashBytes, MatchesTheReferenceValues)
 {
@@ -46,8 +43,7 @@ TEST(HashBytes, MatchesTheReferenceValues)
         int32_t hash;
     };
     std::string hundred;
-    for (int i = 0; i < 100; i++)
-        hundred.push_back(static_cast<char>(i));
+    for (int i = 0; i < 100; i++) hundred.push_back(static_cast<char>(i));
     const Case cases[] = {
         {"", 0},
         {"a", 128},
@@ -65,8 +61,7 @@ TEST_P(ContainerTest, HashOfEachValueType)
 {
     const double numbers[] = {0.0, 1.0, 2.0, -1.5, 1e100};
     const int32_t hashes[] = {-1866103174, -1588226669, 22519316, -1379010731, -884686707};
-    for (int i = 0; i < 5; i++)
-        EXPECT_EQ(tp_hash(tp, Num(numbers[i])), hashes[i]) << numbers[i];
+    for (int i = 0; i < 5; i++) EXPECT_EQ(tp_hash(tp, Num(numbers[i])), hashes[i]) << numbers[i];
     EXPECT_EQ(tp_hash(tp, tp_None), 0);
     EXPECT_EQ(tp_hash(tp, Str("abcd")), -409669156);
     tp_obj d1 = Keep(tp_make_dict(tp));
@@ -76,13 +71,15 @@ TEST_P(ContainerTest, HashOfEachValueType)
     // A list: its length plus its items' hashes, a nested list by identity.
     tp_obj inner = Keep(NumberList(tp, {5}));
     tp_obj list = Keep(NumberList(tp, {1, 2}));
-    EXPECT_EQ(tp_hash(tp, list), static_cast<int32_t>(2u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2)))));
+    EXPECT_EQ(tp_hash(tp, list),
+              static_cast<int32_t>(2u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2)))));
     _tp_list_append_grey(tp, list.list, inner);
     const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inner.list));
     const unsigned char bytes[4] = {static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
-                                    static_cast<unsigned char>(address >> 16), static_cast<unsigned char>(address >> 24)};
-    EXPECT_EQ(tp_hash(tp, list), static_cast<int32_t>(3u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2))) +
-                                                      uint32_t(HashBytes(bytes, 4))));
+                                    static_cast<unsigned char>(address >> 16),
+                                    static_cast<unsigned char>(address >> 24)};
+    EXPECT_EQ(tp_hash(tp, list), static_cast<int32_t>(3u + uint32_t(tp_hash(tp, Num(1))) +
+                                                      uint32_t(tp_hash(tp, Num(2))) + uint32_t(HashBytes(bytes, 4))));
     tp_obj bad{};
     bad.type = 9;
     EXPECT_EQ(Uncaught([&] { tp_hash(tp, bad); }), "(tp_hash) TypeError: value unhashable");
@@ -115,18 +112,16 @@ TEST_P(ContainerTest, TakingFromTheFrontLeavesRoomThatInsertsAndAppendsReuse)
 {
     tp_obj list = Keep(NumberList(tp, {0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(_tp_list_pop(tp, list.list, 0).num, 0);
-    EXPECT_EQ(tp_get(tp, list, tp_None).num, 1); // a none key takes the front too
-    EXPECT_EQ(list.list->cap, 6);                // counted from the first item: two places are in front
+    EXPECT_EQ(tp_get(tp, list, tp_None).num, 1);  // a none key takes the front too
+    EXPECT_EQ(list.list->cap, 6);                 // counted from the first item: two places are in front
     _tp_list_insert_grey(tp, list.list, 0, Num(9));
     EXPECT_EQ(Numbers(list), (std::vector<double>{9, 2, 3, 4, 5}));
-    for (double v : {10, 11, 12, 13})
-        _tp_list_append_grey(tp, list.list, Num(v));
+    for (double v : {10, 11, 12, 13}) _tp_list_append_grey(tp, list.list, Num(v));
     EXPECT_EQ(Numbers(list), (std::vector<double>{9, 2, 3, 4, 5, 10, 11, 12, 13}));
     EXPECT_EQ(Numbers(tp_list_clone(tp, list)), Numbers(list));
     tp_list_sort(tp, list.list);
     EXPECT_EQ(Numbers(list), (std::vector<double>{2, 3, 4, 5, 9, 10, 11, 12, 13}));
-    while (list.list->len > 0)
-        _tp_list_pop(tp, list.list, 0);
+    while (list.list->len > 0) _tp_list_pop(tp, list.list, 0);
     _tp_list_append_grey(tp, list.list, Num(7));
     EXPECT_EQ(Numbers(list), (std::vector<double>{7}));
 }
@@ -166,7 +161,7 @@ TEST_P(ContainerTest, DeletedSlotIsSkippedByProbesAndReusedByStores)
     const double a = KeyWithHome(tp, 2, 8);
     const double b = KeyWithHome(tp, 2, 8, a + 1);
     tp_set(tp, d, Num(a), Num(1));
-    tp_set(tp, d, Num(b), Num(2)); // slot 3
+    tp_set(tp, d, Num(b), Num(2));  // slot 3
     tp_del(tp, d, Num(a));
     EXPECT_EQ(d.dict->slots[2].state, TP_SLOT_DELETED);
     EXPECT_EQ(d.dict->used, 2);
@@ -175,7 +170,6 @@ TEST_P(ContainerTest, DeletedSlotIsSkippedByProbesAndReusedByStores)
     tp_set(tp, d, Num(c), Num(3));
     EXPECT_EQ(d.dict->slots[2].key.num, c) << "the deleted slot takes the new key";
     EXPECT_EQ(d.dict->used, 2);
-
 }
 
 TEST_P(ContainerTest, SameCapacityRebuildWhenDeletedSlotsPileUp)
@@ -183,14 +177,10 @@ TEST_P(ContainerTest, SameCapacityRebuildWhenDeletedSlotsPileUp)
     // Keys homed in distinct slots: three live keys, three deleted ones -> used 6 = 8 * 3 / 4.
     tp_obj d = Keep(tp_make_dict(tp));
     std::vector<double> keys;
-    for (int32_t slot = 0; slot < 6; slot++)
-        keys.push_back(KeyWithHome(tp, slot, 8));
-    for (int i = 0; i < 3; i++)
-        tp_set(tp, d, Num(keys[static_cast<size_t>(i)]), Num(i));
-    for (int i = 0; i < 3; i++)
-        tp_del(tp, d, Num(keys[static_cast<size_t>(i)]));
-    for (int i = 3; i < 6; i++)
-        tp_set(tp, d, Num(keys[static_cast<size_t>(i)]), Num(i));
+    for (int32_t slot = 0; slot < 6; slot++) keys.push_back(KeyWithHome(tp, slot, 8));
+    for (int i = 0; i < 3; i++) tp_set(tp, d, Num(keys[static_cast<size_t>(i)]), Num(i));
+    for (int i = 0; i < 3; i++) tp_del(tp, d, Num(keys[static_cast<size_t>(i)]));
+    for (int i = 3; i < 6; i++) tp_set(tp, d, Num(keys[static_cast<size_t>(i)]), Num(i));
     ASSERT_EQ(d.dict->cap, 8);
     ASSERT_EQ(d.dict->used, 6);
     ASSERT_EQ(d.dict->len, 3);
@@ -198,8 +188,7 @@ TEST_P(ContainerTest, SameCapacityRebuildWhenDeletedSlotsPileUp)
     EXPECT_EQ(d.dict->cap, 8);
     EXPECT_EQ(d.dict->len, 4);
     EXPECT_EQ(d.dict->used, 4);
-    for (int i = 3; i < 6; i++)
-        EXPECT_EQ(tp_get(tp, d, Num(keys[static_cast<size_t>(i)])).num, i);
+    for (int i = 3; i < 6; i++) EXPECT_EQ(tp_get(tp, d, Num(keys[static_cast<size_t>(i)])).num, i);
 }
 
 TEST_P(ContainerTest, ListKeysHashByContents)
@@ -242,16 +231,13 @@ TEST_P(ContainerTest, IterationCursorCountsRoundTheLiveSlots)
 {
     tp_obj d = Keep(tp_make_dict(tp));
     EXPECT_EQ(Uncaught([&] { _tp_dict_next(tp, d.dict); }), "(_tp_dict_next) RuntimeError");
-    for (int i = 0; i < 3; i++)
-        tp_set(tp, d, Num(i), Num(i));
+    for (int i = 0; i < 3; i++) tp_set(tp, d, Num(i), Num(i));
     std::vector<int32_t> first, second;
-    for (int i = 0; i < 3; i++)
-        first.push_back(_tp_dict_next(tp, d.dict));
+    for (int i = 0; i < 3; i++) first.push_back(_tp_dict_next(tp, d.dict));
     // A collection walks the dict with the same cursor but leaves the order of the next steps unchanged.
     tp_gc_full(tp);
     tp_gc_full(tp);
-    for (int i = 0; i < 3; i++)
-        second.push_back(_tp_dict_next(tp, d.dict));
+    for (int i = 0; i < 3; i++) second.push_back(_tp_dict_next(tp, d.dict));
     EXPECT_EQ(first, second);
 }
 
@@ -289,11 +275,11 @@ TEST_P(ContainerTest, ListMethods)
     EXPECT_EQ(CallMethod(list, "pop").num, 4);
     EXPECT_EQ(CallMethod(list, "pop", Num(0)).num, 1);
     EXPECT_EQ(CallMethod(list, "index", Num(3)).num, 1);
-    CallMethod(list, "remove", Num(9)); // absent: nothing happens
+    CallMethod(list, "remove", Num(9));  // absent: nothing happens
     CallMethod(list, "remove", Num(2));
     EXPECT_EQ(Numbers(list), (std::vector<double>{3}));
     CallMethod(list, "extend", NumberList(tp, {5, 6}));
-    CallMethod(list, "extend", list); // with itself
+    CallMethod(list, "extend", list);  // with itself
     EXPECT_EQ(Numbers(list), (std::vector<double>{3, 5, 6, 3, 5, 6}));
     CallMethod(list, "insert", Num(1), Num(9));
     EXPECT_EQ(Numbers(list), (std::vector<double>{3, 9, 5, 6, 3, 5, 6}));
@@ -340,9 +326,7 @@ TEST_P(ContainerTest, SortOrdersMixedTypesAndSurvivesNaN)
     EXPECT_EQ(big.list->len, 2000);
 
     tp_obj sorted = Keep(tp_make_list(tp));
-    for (int i = 0; i < 3000; i++)
-        _tp_list_append_grey(tp, sorted.list, Num((i * 7919) % 3001));
+    for (int i = 0; i < 3000; i++) _tp_list_append_grey(tp, sorted.list, Num((i * 7919) % 3001));
     CallMethod(sorted, "sort");
-    for (int i = 1; i < 3000; i++)
-        ASSERT_LE(sorted.list->items[i - 1].num, sorted.list->items[i].num);
+    for (int i = 1; i < 3000; i++) ASSERT_LE(sorted.list->items[i - 1].num, sorted.list->items[i].num);
 }

@@ -12,8 +12,7 @@ namespace {
 std::vector<double> Numbers(tp_machine* tp, const tp_obj& list)
 {
     std::vector<double> out;
-    for (int32_t i = 0; i < tp_len_raw(tp, list); i++)
-        out.push_back(list.list->items[i].num);
+    for (int32_t i = 0; i < tp_len_raw(tp, list); i++) out.push_back(list.list->items[i].num);
     return out;
 }
 
@@ -34,7 +33,7 @@ tp_obj CountCall(tp_machine*)
     return tp_None;
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(InterpreterTest, ArithmeticIntoRegistersAndReturn)
 {
@@ -91,8 +90,8 @@ TEST_P(InterpreterTest, IfAndIfnSkipOneWord)
     // result = [IF taken?, IFN taken?] for a true and a false value
     TpAsm a;
     a.Regs(6).Number(0, 1).Op(TP_INONE, 1).Number(2, 0).Number(3, 0).Number(5, 1);
-    a.Op(TP_IIF, 0).Op(TP_IMOVE, 2, 5);  // skipped: r0 is true
-    a.Op(TP_IIFN, 1).Op(TP_IMOVE, 3, 5); // skipped: r1 is false
+    a.Op(TP_IIF, 0).Op(TP_IMOVE, 2, 5);   // skipped: r0 is true
+    a.Op(TP_IIFN, 1).Op(TP_IMOVE, 3, 5);  // skipped: r1 is false
     a.Op(TP_ILIST, 4, 2, 2).Op(TP_IRETURN, 4);
     EXPECT_EQ(Numbers(tp, Run(a)), (std::vector<double>{0, 0}));
 }
@@ -103,7 +102,7 @@ TEST_P(InterpreterTest, IterOverListYieldsItemsAndCountsUp)
     TpAsm a;
     int top = a.NewLabel(), end = a.NewLabel();
     a.Regs(8).Number(0, 10).Number(1, 20).Number(2, 30).Op(TP_ILIST, 3, 0, 3);
-    a.Number(4, 0).Number(5, 0); // counter, total
+    a.Number(4, 0).Number(5, 0);  // counter, total
     a.Mark(top).Op(TP_IITER, 6, 3, 4).Jump(end).Op(TP_IADD, 5, 5, 6).Jump(top);
     a.Mark(end).Op(TP_ILIST, 7, 5, 1);
     a.Op(TP_ILIST, 0, 4, 1).Op(TP_IADD, 7, 7, 0).Op(TP_IRETURN, 7);
@@ -113,13 +112,11 @@ TEST_P(InterpreterTest, IterOverListYieldsItemsAndCountsUp)
 TEST_P(InterpreterTest, IterOverDictFollowsSlotOrderAfterTheCursor)
 {
     tp_obj d = Keep(tp_make_dict(tp));
-    for (int i = 0; i < 5; i++)
-        tp_set(tp, d, Num(i), Num(i * 10));
+    for (int i = 0; i < 5; i++) tp_set(tp, d, Num(i), Num(i * 10));
     // The order a native walk with the cursor gives, from the same starting cursor.
     std::vector<double> expected;
     const int32_t cursor = d.dict->cursor;
-    for (int i = 0; i < 5; i++)
-        expected.push_back(d.dict->slots[_tp_dict_next(tp, d.dict)].key.num);
+    for (int i = 0; i < 5; i++) expected.push_back(d.dict->slots[_tp_dict_next(tp, d.dict)].key.num);
     d.dict->cursor = cursor;
 
     tp_obj globals = Keep(tp_make_dict(tp));
@@ -139,10 +136,8 @@ TEST_P(InterpreterTest, NewDictIteratesSlotZeroLast)
     double slot0 = -1, slot3 = -1;
     for (int i = 0; i < 1000 && (slot0 < 0 || slot3 < 0); i++) {
         const int32_t home = tp_hash(tp, Num(i)) & 7;
-        if (home == 0 && slot0 < 0)
-            slot0 = i;
-        if (home == 3 && slot3 < 0)
-            slot3 = i;
+        if (home == 0 && slot0 < 0) slot0 = i;
+        if (home == 3 && slot3 < 0) slot3 = i;
     }
     tp_set(tp, d, Num(slot0), tp_None);
     tp_set(tp, d, Num(slot3), tp_None);
@@ -155,11 +150,9 @@ TEST_P(InterpreterTest, DefAndCallRunAFunctionWithItsParameters)
 {
     // def add(a, b): return a + b   -- then add(2, 3)
     TpAsm body;
-    body.Regs(4).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Op(TP_IGET, 2, 0, 3).Op(TP_IADD, 1, 1, 2)
-        .Op(TP_IRETURN, 1);
+    body.Regs(4).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Op(TP_IGET, 2, 0, 3).Op(TP_IADD, 1, 1, 2).Op(TP_IRETURN, 1);
     TpAsm a;
-    a.Regs(5).Def(0, body).Number(1, 2).Number(2, 3).Op(TP_IPARAMS, 3, 1, 2).Op(TP_ICALL, 4, 0, 3)
-        .Op(TP_IRETURN, 4);
+    a.Regs(5).Def(0, body).Number(1, 2).Number(2, 3).Op(TP_IPARAMS, 3, 1, 2).Op(TP_ICALL, 4, 0, 3).Op(TP_IRETURN, 4);
     EXPECT_EQ(Run(a).num, 5);
     EXPECT_EQ(tp->cur, 0);
 }
@@ -168,8 +161,13 @@ TEST_P(InterpreterTest, GlobalsFallBackToBuiltins)
 {
     tp_set(tp, tp->builtins, Str("answer"), Num(42));
     TpAsm a;
-    a.Regs(3).String(0, "answer").Op(TP_IGGET, 1, 0).String(2, "mine").Op(TP_IGSET, 2, 1)
-        .Op(TP_IGGET, 1, 2).Op(TP_IRETURN, 1);
+    a.Regs(3)
+        .String(0, "answer")
+        .Op(TP_IGGET, 1, 0)
+        .String(2, "mine")
+        .Op(TP_IGSET, 2, 1)
+        .Op(TP_IGGET, 1, 2)
+        .Op(TP_IRETURN, 1);
     tp_obj globals = Keep(tp_make_dict(tp));
     EXPECT_EQ(Run(a, globals).num, 42);
     EXPECT_EQ(tp_get(tp, globals, Str("mine")).num, 42);
@@ -229,12 +227,12 @@ TEST_P(InterpreterTest, IntegerInstructionsAtTheEdges)
         uint8_t op;
         double a, b;
         bool aIsText;
-        const char* result; // the number's text, or the error raised
+        const char* result;  // the number's text, or the error raised
     };
     const Row rows[] = {
         {TP_IMOD, 7.9, 3, false, "1"},
         {TP_IMOD, -7, 3, false, "-1"},
-        {TP_IMOD, 3e10, 7, false, "-2"}, // out of range: the most negative integer
+        {TP_IMOD, 3e10, 7, false, "-2"},  // out of range: the most negative integer
         {TP_IMOD, 5, 0.5, false, "(tp_mod) ZeroDivisionError: integer modulo by zero"},
         {TP_IMOD, -2147483648.0, -1, false, "(tp_mod) OverflowError: integer modulo overflow"},
         {TP_IMOD, 0, 2, true, "(tp_mod) TypeError: unsupported operand type(s)"},
@@ -242,7 +240,7 @@ TEST_P(InterpreterTest, IntegerInstructionsAtTheEdges)
         {TP_ILSH, 0, 1, true, "(tp_lsh) TypeError: unsupported operand type(s)"},
         {TP_IRSH, -1, 40, false, "-1"},
         {TP_IRSH, 0, 1, true, "(tp_rsh) TypeError: unsupported operand type(s)"},
-        {TP_IBITAND, -1.5, 3, false, "3"}, // -1 & 3
+        {TP_IBITAND, -1.5, 3, false, "3"},  // -1 & 3
         {TP_IBITAND, 0, 1, true, "(tp_bitwise_and) TypeError: unsupported operand type(s)"},
         {TP_IBITOR, 4, 1.9, false, "5"},
         {TP_IBITOR, 0, 1, true, "(tp_bitwise_or) TypeError: unsupported operand type(s)"},
@@ -268,8 +266,13 @@ TEST_P(InterpreterTest, IgetKeepsTheDefaultWhenNoArgumentIsLeft)
 {
     // def f(a, b=5): return [a, b]  -- called with one and with two arguments
     TpAsm body;
-    body.Regs(5).OpV(TP_INONE, 3, 0).Op(TP_IGET, 1, 0, 3).Number(2, 5).Op(TP_IIGET, 2, 0, 3)
-        .Op(TP_ILIST, 4, 1, 2).Op(TP_IRETURN, 4);
+    body.Regs(5)
+        .OpV(TP_INONE, 3, 0)
+        .Op(TP_IGET, 1, 0, 3)
+        .Number(2, 5)
+        .Op(TP_IIGET, 2, 0, 3)
+        .Op(TP_ILIST, 4, 1, 2)
+        .Op(TP_IRETURN, 4);
     TpAsm a;
     a.Regs(8).Def(0, body).Number(1, 1).Op(TP_IPARAMS, 2, 1, 1).Op(TP_ICALL, 3, 0, 2);
     a.Number(7, 9).Op(TP_IMOVE, 6, 1).Op(TP_IPARAMS, 2, 6, 2).Op(TP_ICALL, 4, 0, 2);
@@ -314,8 +317,13 @@ TEST_P(InterpreterTest, NativeCallsRunInPlace)
     gSideEffects = 0;
     tp_set(tp, tp->builtins, Str("count"), tp_make_native_function(tp, CountCall));
     TpAsm a;
-    a.Regs(3).String(0, "count").Op(TP_IGGET, 0, 0).Op(TP_IPARAMS, 1, 0, 0).Op(TP_ICALL, 2, 0, 1)
-        .Op(TP_ICALL, 2, 0, 1).Op(TP_IRETURN, 2);
+    a.Regs(3)
+        .String(0, "count")
+        .Op(TP_IGGET, 0, 0)
+        .Op(TP_IPARAMS, 1, 0, 0)
+        .Op(TP_ICALL, 2, 0, 1)
+        .Op(TP_ICALL, 2, 0, 1)
+        .Op(TP_IRETURN, 2);
     EXPECT_EQ(Run(a).type, TP_NONE);
     EXPECT_EQ(gSideEffects, 2);
 }

@@ -17,8 +17,7 @@ TEST_P(MachineTest, FreshMachineHoldsSysBuiltinsAndNoneRegisters)
 
     ASSERT_EQ(tp->regs_list.list->len, TP_REGS);
     EXPECT_EQ(tp->reg_base, tp->regs_list.list->items);
-    for (int i = 0; i < TP_REGS; i++)
-        ASSERT_EQ(tp->reg_base[i].type, TP_NONE) << i;
+    for (int i = 0; i < TP_REGS; i++) ASSERT_EQ(tp->reg_base[i].type, TP_NONE) << i;
     EXPECT_EQ(tp->params_lists.list->len, TP_FRAMES);
     EXPECT_EQ(tp->cur, 0);
     EXPECT_EQ(tp->run_depth, 0);
@@ -61,7 +60,7 @@ TEST_P(MachineTest, ArgvSkipsTheProgramName)
     tp_obj argv = tp_get(tp, tp->builtins, Str("ARGV"));
     ASSERT_EQ(tp_len_raw(tp, argv), 2);
     EXPECT_EQ(Text(argv.list->items[0]), "-nopos");
-    EXPECT_EQ(argv.list->items[1].chars, three[2]); // not copied
+    EXPECT_EQ(argv.list->items[1].chars, three[2]);  // not copied
 }
 
 TEST_P(MachineTest, TypeCheckPassesMatchesAndLogsMismatchActualFirst)

@@ -40,8 +40,7 @@ tp_obj NewData(tp_machine* tp, int32_t magic, void* ptr)
 tp_obj ChurnThenEcho(tp_machine* tp)
 {
     tp_obj s = tp_next_param(tp, TP_STRING);
-    for (int i = 0; i < 50; i++)
-        tp_format_string(tp, "garbage %d", i);
+    for (int i = 0; i < 50; i++) tp_format_string(tp, "garbage %d", i);
     return tp_make_string_copy(tp, s.chars, s.len);
 }
 
@@ -50,7 +49,7 @@ tp_obj AllocateList(tp_machine* tp)
     return tp_make_list(tp);
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(MemoryTest, DroppedDataIsReleasedOnceBySecondFullCollection)
 {
@@ -74,7 +73,7 @@ TEST_P(MemoryTest, DroppedListIsFreedWithWhatItHeld)
     int object = 0;
     tp_obj list = tp_make_list(tp);
     _tp_list_append_grey(tp, list.list, NewData(tp, 5, &object));
-    _tp_list_append_grey(tp, list.list, list); // a cycle does not keep it
+    _tp_list_append_grey(tp, list.list, list);  // a cycle does not keep it
     tp_gc_full(tp);
     EXPECT_EQ(gReleased.count, 0);
     tp_gc_full(tp);
@@ -90,8 +89,7 @@ TEST_P(MemoryTest, ReachableDataStaysUntilTheMachineIsDestroyed)
     tp_obj d = NewData(tp, 9, &object);
     _tp_list_append_grey(tp, holder.list, d);
     tp_set(tp, tp->builtins, Str("held"), d);
-    for (int i = 0; i < 5; i++)
-        tp_gc_full(tp);
+    for (int i = 0; i < 5; i++) tp_gc_full(tp);
     EXPECT_EQ(gReleased.count, 0);
 }
 
@@ -102,8 +100,7 @@ TEST(MemoryLifetime, DestroyingAMachineReleasesEveryLiveDataValue)
     int objects[3] = {};
     tp_obj list = tp_make_list(tp);
     tp_set(tp, tp->builtins, tp_make_string("held"), list);
-    for (int& o : objects)
-        _tp_list_append_grey(tp, list.list, NewData(tp, 1, &o));
+    for (int& o : objects) _tp_list_append_grey(tp, list.list, NewData(tp, 1, &o));
     tp_gc_full(tp);
     tp_gc_full(tp);
     EXPECT_EQ(gReleased.count, 0);
@@ -119,13 +116,15 @@ TEST_P(MemoryTest, ValuesStoredIntoANumberListSurviveThroughEveryStorePath)
     const std::vector<std::pair<const char*, Store>> paths = {
         {"append", [&](const tp_obj& l, const tp_obj& v) { _tp_list_append_grey(tp, l.list, v); }},
         {"insert", [&](const tp_obj& l, const tp_obj& v) { _tp_list_insert_grey(tp, l.list, 1, v); }},
-        {"insert at front", [&](const tp_obj& l, const tp_obj& v) {
+        {"insert at front",
+         [&](const tp_obj& l, const tp_obj& v) {
              _tp_list_pop(tp, l.list, 0);
              _tp_list_insert_grey(tp, l.list, 0, v);
          }},
         {"set item", [&](const tp_obj& l, const tp_obj& v) { tp_set(tp, l, Num(0), v); }},
         {"set none key", [&](const tp_obj& l, const tp_obj& v) { tp_set(tp, l, tp_None, v); }},
-        {"extend", [&](const tp_obj& l, const tp_obj& v) {
+        {"extend",
+         [&](const tp_obj& l, const tp_obj& v) {
              tp_obj other = tp_make_list_n(tp, 1, &v);
              tp_list_extend(tp, l.list, other.list);
          }},
@@ -135,28 +134,24 @@ TEST_P(MemoryTest, ValuesStoredIntoANumberListSurviveThroughEveryStorePath)
         gReleased = {};
         int object = 0;
         tp_obj list = Keep(tp_make_list(tp));
-        for (int i = 0; i < 3; i++)
-            _tp_list_append_grey(tp, list.list, Num(i));
+        for (int i = 0; i < 3; i++) _tp_list_append_grey(tp, list.list, Num(i));
         tp_gc_full(tp);
-        tp_gc_full(tp); // traced with numbers only
+        tp_gc_full(tp);  // traced with numbers only
         {
             const tp_obj value = NewData(tp, 4, &object);
             TpRootGuard keep(tp, value);
             store(list, value);
         }
-        for (int i = 0; i < 4; i++)
-            tp_gc_full(tp);
+        for (int i = 0; i < 4; i++) tp_gc_full(tp);
         EXPECT_EQ(gReleased.count, 0) << name;
         // A clone of the list holds the value as well.
         tp_obj clone = Keep(tp_list_clone(tp, list));
         _tp_list_set(tp, list.list, 0, Num(0));
         list.list->len = 0;
-        for (int i = 0; i < 4; i++)
-            tp_gc_full(tp);
+        for (int i = 0; i < 4; i++) tp_gc_full(tp);
         EXPECT_EQ(gReleased.count, 0) << name << " (clone)";
         clone.list->len = 0;
-        for (int i = 0; i < 4; i++)
-            tp_gc_full(tp);
+        for (int i = 0; i < 4; i++) tp_gc_full(tp);
         EXPECT_EQ(gReleased.count, 1) << name << " (dropped)";
     }
 }
@@ -174,13 +169,11 @@ TEST_P(MemoryTest, SubstringKeepsItsSourceTextAlive)
 
 TEST_P(MemoryTest, FullCollectionWaitsFor4096AllocationsAndAnEmptyGreyList)
 {
-    if (GetParam())
-        GTEST_SKIP() << "stress mode collects at every allocation";
+    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
     tp_gc_full(tp);
     tp->ticks = 0;
     const int before = tp->gc_full_count;
-    for (int i = 0; i < 4095; i++)
-        tp_make_list(tp);
+    for (int i = 0; i < 4095; i++) tp_make_list(tp);
     EXPECT_EQ(tp->gc_full_count, before);
     tp_make_list(tp);
     EXPECT_EQ(tp->gc_full_count, before + 1);
@@ -222,15 +215,13 @@ TEST_P(MemoryTest, AllocationFailureRaisesAMemoryError)
 TEST_P(MemoryTest, FailedGrowthLeavesTheDictAsItWas)
 {
     tp_obj d = Keep(tp_make_dict(tp));
-    for (int i = 0; i < 4; i++)
-        tp_set(tp, d, Num(i), Num(i));
+    for (int i = 0; i < 4; i++) tp_set(tp, d, Num(i), Num(i));
     ASSERT_EQ(d.dict->cap, 8);
     tp_fail_allocation_after(tp, 1);
     EXPECT_EQ(Uncaught([&] { tp_set(tp, d, Num(4), Num(4)); }), "(tp_malloc) MemoryError: out of memory");
     EXPECT_EQ(d.dict->len, 4);
     EXPECT_EQ(d.dict->cap, 8);
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ(tp_get(tp, d, Num(i)).num, i);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(tp_get(tp, d, Num(i)).num, i);
     tp_set(tp, d, Num(4), Num(4));
     EXPECT_EQ(d.dict->cap, 16);
 }

@@ -16,8 +16,7 @@ namespace {
 int32_t WordOf(const std::string& body, uint8_t op)
 {
     for (size_t w = 0; w * 4 < body.size(); w++) {
-        if (static_cast<uint8_t>(body[w * 4]) == op)
-            return static_cast<int32_t>(w);
+        if (static_cast<uint8_t>(body[w * 4]) == op) return static_cast<int32_t>(w);
     }
     return -1;
 }
@@ -64,14 +63,13 @@ tp_obj Fail(tp_machine* tp)
 
 tp_obj Churn(tp_machine* tp)
 {
-    for (int i = 0; i < 200; i++)
-        tp_make_list(tp);
+    for (int i = 0; i < 200; i++) tp_make_list(tp);
     tp_gc_full(tp);
     tp_gc_full(tp);
     return tp_None;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MethodCallAnalysis, OnlyARegisterThatOneCallReadsQualifies)
 {
@@ -83,7 +81,7 @@ TEST(MethodCallAnalysis, OnlyARegisterThatOneCallReadsQualifies)
     std::vector<Row> rows;
     auto start = [] {
         TpAsm a;
-        a.Regs(8).String(2, "m").Op(TP_IGET, 1, 0, 2); // r1 = r0.m
+        a.Regs(8).String(2, "m").Op(TP_IGET, 1, 0, 2);  // r1 = r0.m
         return a;
     };
     {
@@ -120,20 +118,31 @@ TEST(MethodCallAnalysis, OnlyARegisterThatOneCallReadsQualifies)
     {
         TpAsm a;
         const int handler = a.NewLabel();
-        a.Regs(8).Setjmp(handler).String(2, "m").Op(TP_IGET, 1, 0, 2).Op(TP_IPARAMS, 4, 0, 0)
-            .Op(TP_ICALL, 4, 1, 4).Op(TP_IRETURN, 4);
+        a.Regs(8)
+            .Setjmp(handler)
+            .String(2, "m")
+            .Op(TP_IGET, 1, 0, 2)
+            .Op(TP_IPARAMS, 4, 0, 0)
+            .Op(TP_ICALL, 4, 1, 4)
+            .Op(TP_IRETURN, 4);
         a.Mark(handler).Op(TP_IRETURN, 1);
         rows.push_back({"read by an exception handler", a, false});
     }
     {
         TpAsm a;
         const int top = a.NewLabel();
-        a.Regs(8).Op(TP_INONE, 1).Mark(top).Op(TP_IMOVE, 6, 1).String(2, "m").Op(TP_IGET, 1, 0, 2)
-            .Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 1, 4).Jump(top);
+        a.Regs(8)
+            .Op(TP_INONE, 1)
+            .Mark(top)
+            .Op(TP_IMOVE, 6, 1)
+            .String(2, "m")
+            .Op(TP_IGET, 1, 0, 2)
+            .Op(TP_IPARAMS, 4, 0, 0)
+            .Op(TP_ICALL, 4, 1, 4)
+            .Jump(top);
         rows.push_back({"read again round a loop", a, false});
     }
-    for (const Row& row : rows)
-        EXPECT_EQ(Qualifies(row.code), row.qualifies) << row.what;
+    for (const Row& row : rows) EXPECT_EQ(Qualifies(row.code), row.qualifies) << row.what;
 }
 
 TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
@@ -147,10 +156,14 @@ TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
     // return make(globals).get(churn())   -- the object is only in the waiting method while churn collects
     TpAsm a;
     a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
-    a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+    a.String(3, "make")
+        .Op(TP_IGGET, 3, 3)
+        .String(4, "globals")
+        .Op(TP_IGGET, 4, 4)
+        .Op(TP_IPARAMS, 4, 4, 1)
         .Op(TP_ICALL, 4, 3, 4);
-    const int get = a.Here() + 2; // after the two words of STRING "get"
-    a.String(5, "get").Op(TP_IGET, 5, 4, 5); // r5 = obj.get (the object is in r4 only until churn)
+    const int get = a.Here() + 2;             // after the two words of STRING "get"
+    a.String(5, "get").Op(TP_IGET, 5, 4, 5);  // r5 = obj.get (the object is in r4 only until churn)
     a.String(4, "churn").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 4, 6);
     a.Op(TP_IPARAMS, 6, 6, 1).Op(TP_ICALL, 6, 5, 6).Op(TP_INONE, 5).Op(TP_IRETURN, 6);
     const std::string bytes = a.Bytes();
@@ -175,7 +188,11 @@ TEST_P(MethodCallTest, MethodReadForLaterIsABoundMethod)
     // m = make(globals).get; m(); return m   -- m is read after its call: a real bound method
     TpAsm a;
     a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
-    a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+    a.String(3, "make")
+        .Op(TP_IGGET, 3, 3)
+        .String(4, "globals")
+        .Op(TP_IGGET, 4, 4)
+        .Op(TP_IPARAMS, 4, 4, 1)
         .Op(TP_ICALL, 4, 3, 4);
     a.String(5, "get").Op(TP_IGET, 5, 4, 5).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6).Op(TP_IRETURN, 5);
     const tp_obj m = Run(a, globals);
@@ -195,11 +212,23 @@ TEST_P(MethodCallTest, RegistersOfAFrameLeftByAnExceptionHoldNoWaitingMethod)
     tp_set(tp, globals, Str("fail"), tp_make_native_function(tp, Fail));
     // inner(): make(globals).get(fail())   -- the exception leaves inner with the method waiting in r5
     TpAsm inner;
-    inner.Regs(8).String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4)
-        .Op(TP_IPARAMS, 4, 4, 1).Op(TP_ICALL, 4, 3, 4);
+    inner.Regs(8)
+        .String(3, "make")
+        .Op(TP_IGGET, 3, 3)
+        .String(4, "globals")
+        .Op(TP_IGGET, 4, 4)
+        .Op(TP_IPARAMS, 4, 4, 1)
+        .Op(TP_ICALL, 4, 3, 4);
     const int get = inner.Here() + 2;
-    inner.String(5, "get").Op(TP_IGET, 5, 4, 5).String(6, "fail").Op(TP_IGGET, 6, 6).Op(TP_IPARAMS, 7, 0, 0)
-        .Op(TP_ICALL, 7, 6, 7).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6).Op(TP_IRETURN, 6);
+    inner.String(5, "get")
+        .Op(TP_IGET, 5, 4, 5)
+        .String(6, "fail")
+        .Op(TP_IGGET, 6, 6)
+        .Op(TP_IPARAMS, 7, 0, 0)
+        .Op(TP_ICALL, 7, 6, 7)
+        .Op(TP_IPARAMS, 6, 0, 0)
+        .Op(TP_ICALL, 6, 5, 6)
+        .Op(TP_IRETURN, 6);
     const std::string bytes = inner.Bytes();
     ASSERT_TRUE(tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(bytes.data()),
                                          static_cast<int32_t>(bytes.size() / 4), get));
@@ -230,9 +259,12 @@ TEST_P(MethodCallTest, CodeFreedAndMadeAgainGetsFreshTables)
         // (and returned), so it must be a bound method.
         TpAsm a;
         a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
-        for (int pad = 0; pad < round % 5; pad++)
-            a.Op(TP_IPASS);
-        a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+        for (int pad = 0; pad < round % 5; pad++) a.Op(TP_IPASS);
+        a.String(3, "make")
+            .Op(TP_IGGET, 3, 3)
+            .String(4, "globals")
+            .Op(TP_IGGET, 4, 4)
+            .Op(TP_IPARAMS, 4, 4, 1)
             .Op(TP_ICALL, 4, 3, 4);
         a.String(5, "get").Op(TP_IGET, 5, 4, 5).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6);
         a.Op(TP_IRETURN, round % 2 ? 5 : 6);
@@ -259,16 +291,40 @@ TEST_P(MethodCallTest, ListMethodWaitsForItsCallToo)
     // (the one-item list is only in the waiting method while churn collects)
     TpAsm a;
     a.Regs(8).Number(1, 1).Op(TP_ILIST, 0, 1, 1);
-    a.String(2, "append").Op(TP_IGET, 2, 0, 2).String(3, "churn").Op(TP_IGGET, 3, 3).Op(TP_IPARAMS, 4, 0, 0)
-        .Op(TP_ICALL, 4, 3, 4).Op(TP_IPARAMS, 4, 4, 1).Op(TP_ICALL, 4, 2, 4);
+    a.String(2, "append")
+        .Op(TP_IGET, 2, 0, 2)
+        .String(3, "churn")
+        .Op(TP_IGGET, 3, 3)
+        .Op(TP_IPARAMS, 4, 0, 0)
+        .Op(TP_ICALL, 4, 3, 4)
+        .Op(TP_IPARAMS, 4, 4, 1)
+        .Op(TP_ICALL, 4, 2, 4);
     a.String(2, "append").Op(TP_IGET, 2, 0, 2).Number(3, 2).Op(TP_IPARAMS, 4, 3, 1).Op(TP_ICALL, 4, 2, 4);
-    a.String(3, "make").Op(TP_IGGET, 3, 3).String(4, "globals").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 4, 4, 1)
+    a.String(3, "make")
+        .Op(TP_IGGET, 3, 3)
+        .String(4, "globals")
+        .Op(TP_IGGET, 4, 4)
+        .Op(TP_IPARAMS, 4, 4, 1)
         .Op(TP_ICALL, 1, 3, 4);
-    a.Op(TP_ILIST, 5, 1, 1).Op(TP_INONE, 1).String(2, "pop").Op(TP_IGET, 5, 5, 2).String(3, "churn")
-        .Op(TP_IGGET, 3, 3).Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 4, 3, 4).Op(TP_IPARAMS, 4, 0, 0)
+    a.Op(TP_ILIST, 5, 1, 1)
+        .Op(TP_INONE, 1)
+        .String(2, "pop")
+        .Op(TP_IGET, 5, 5, 2)
+        .String(3, "churn")
+        .Op(TP_IGGET, 3, 3)
+        .Op(TP_IPARAMS, 4, 0, 0)
+        .Op(TP_ICALL, 4, 3, 4)
+        .Op(TP_IPARAMS, 4, 0, 0)
         .Op(TP_ICALL, 6, 5, 4);
-    a.Op(TP_INONE, 5).Op(TP_IPARAMS, 4, 0, 0).Op(TP_IMOVE, 7, 0).String(2, "append").Op(TP_IGET, 2, 7, 2)
-        .Op(TP_IPARAMS, 4, 6, 1).Op(TP_ICALL, 4, 2, 4).Op(TP_INONE, 2).Op(TP_IRETURN, 0);
+    a.Op(TP_INONE, 5)
+        .Op(TP_IPARAMS, 4, 0, 0)
+        .Op(TP_IMOVE, 7, 0)
+        .String(2, "append")
+        .Op(TP_IGET, 2, 7, 2)
+        .Op(TP_IPARAMS, 4, 6, 1)
+        .Op(TP_ICALL, 4, 2, 4)
+        .Op(TP_INONE, 2)
+        .Op(TP_IRETURN, 0);
     gReleases = 0;
     const tp_obj r = Run(a, globals);
     ASSERT_EQ(r.type, TP_LIST);

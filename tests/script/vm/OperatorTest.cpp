@@ -21,27 +21,19 @@ struct NumberCase {
     double a, b, expected;
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(OperatorTest, NumberOperators)
 {
     const NumberCase cases[] = {
-        {"add", tp_add, 1.5, 2, 3.5},
-        {"sub", tp_sub, 1, 2.5, -1.5},
-        {"mul", tp_mul, 3, -2, -6},
-        {"div", tp_div, 1, 4, 0.25},
-        {"pow", tp_pow, 2, 10, 1024},
-        {"mod", tp_mod, 7, -3, 1},
-        {"mod", tp_mod, -7, 3, -1},
-        {"mod", tp_mod, 7.9, 3, 1},
-        {"lsh", tp_lsh, 1, 33, 2},
-        {"lsh", tp_lsh, 1, 31, -2147483648.0},
-        {"rsh", tp_rsh, -8, 1, -4},
-        {"rsh", tp_rsh, -1, 40, -1},
-        {"and", tp_bitwise_and, 12, 10, 8},
-        {"or", tp_bitwise_or, 12, 10, 14},
-        {"xor", tp_bitwise_xor, 12, 10, 6},
-        {"and of out-of-range", tp_bitwise_and, 4294967296.0, -1, -2147483648.0},
+        {"add", tp_add, 1.5, 2, 3.5},       {"sub", tp_sub, 1, 2.5, -1.5},
+        {"mul", tp_mul, 3, -2, -6},         {"div", tp_div, 1, 4, 0.25},
+        {"pow", tp_pow, 2, 10, 1024},       {"mod", tp_mod, 7, -3, 1},
+        {"mod", tp_mod, -7, 3, -1},         {"mod", tp_mod, 7.9, 3, 1},
+        {"lsh", tp_lsh, 1, 33, 2},          {"lsh", tp_lsh, 1, 31, -2147483648.0},
+        {"rsh", tp_rsh, -8, 1, -4},         {"rsh", tp_rsh, -1, 40, -1},
+        {"and", tp_bitwise_and, 12, 10, 8}, {"or", tp_bitwise_or, 12, 10, 14},
+        {"xor", tp_bitwise_xor, 12, 10, 6}, {"and of out-of-range", tp_bitwise_and, 4294967296.0, -1, -2147483648.0},
     };
     for (const NumberCase& c : cases)
         EXPECT_EQ(c.op(tp, Num(c.a), Num(c.b)).num, c.expected) << c.name << " " << c.a << " " << c.b;
@@ -101,8 +93,7 @@ TEST_P(OperatorTest, OperatorErrors)
         {[&] { tp_len(tp, n); }, "(tp_len) TypeError: len() of unsized object"},
         {[&] { tp_iter(tp, n, n); }, "(tp_iter) TypeError: iteration over non-sequence"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Uncaught(c.op), c.error);
+    for (const Case& c : cases) EXPECT_EQ(Uncaught(c.op), c.error);
 }
 
 TEST_P(OperatorTest, OrderingAcrossAndWithinTypes)
@@ -197,14 +188,24 @@ TEST_P(OperatorTest, TextForms)
         double value;
         const char* text;
     };
-    const Case cases[] = {{3, "3"},           {-3.0, "-3"},          {2.5, "2.500000"},
-                          {-2.5, "-2.500000"}, {1.0000001, "1"},      {1e-7, "0"},
-                          {123456.5, "123456.500000"}, {1e10, "-2147483648"}, {-0.0, "0"},
+    const Case cases[] = {{3, "3"},
+                          {-3.0, "-3"},
+                          {2.5, "2.500000"},
+                          {-2.5, "-2.500000"},
+                          {1.0000001, "1"},
+                          {1e-7, "0"},
+                          {123456.5, "123456.500000"},
+                          {1e10, "-2147483648"},
+                          {-0.0, "0"},
                           // around the small integers whose texts are shared
-                          {0, "0"}, {1023, "1023"}, {1024, "1024"}, {-1, "-1"}, {1023.0000001, "1023"},
-                          {5.0000001, "5"}, {512.5, "512.500000"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(tp_to_string(tp, Num(c.value))), c.text) << c.value;
+                          {0, "0"},
+                          {1023, "1023"},
+                          {1024, "1024"},
+                          {-1, "-1"},
+                          {1023.0000001, "1023"},
+                          {5.0000001, "5"},
+                          {512.5, "512.500000"}};
+    for (const Case& c : cases) EXPECT_EQ(Text(tp_to_string(tp, Num(c.value))), c.text) << c.value;
     EXPECT_EQ(Text(tp_to_string(tp, tp_None)), "None");
     tp_obj d = Keep(tp_make_dict(tp));
     EXPECT_EQ(Text(tp_to_string(tp, d)).rfind("<dict 0x", 0), 0u);
@@ -213,7 +214,8 @@ TEST_P(OperatorTest, TextForms)
     EXPECT_EQ(Text(tp_to_string(tp, fn)).rfind("<fnc 0x", 0), 0u);
     int x = 0;
     char expected[64];
-    std::snprintf(expected, sizeof expected, "<data 0x%llx>", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&x)));
+    std::snprintf(expected, sizeof expected, "<data 0x%llx>",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&x)));
     EXPECT_EQ(Text(tp_to_string(tp, tp_make_data(tp, 1, &x))), expected);
     tp_obj odd{};
     odd.type = 12;

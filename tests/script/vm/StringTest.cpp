@@ -12,12 +12,11 @@ namespace {
 std::vector<std::string> Texts(const tp_obj& list)
 {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < list.list->len; i++)
-        out.push_back(Text(list.list->items[i]));
+    for (int32_t i = 0; i < list.list->len; i++) out.push_back(Text(list.list->items[i]));
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(StringTest, SubstringClampsAndSharesStorage)
 {
@@ -25,8 +24,7 @@ TEST_P(StringTest, SubstringClampsAndSharesStorage)
         int32_t a, b;
         const char* expected;
     };
-    const Case cases[] = {{-3, 100, "llo"}, {3, 1, ""}, {0, 5, "hello"}, {-100, 2, "he"}, {1, -1, "ell"},
-                          {5, 9, ""}};
+    const Case cases[] = {{-3, 100, "llo"}, {3, 1, ""}, {0, 5, "hello"}, {-100, 2, "he"}, {1, -1, "ell"}, {5, 9, ""}};
     tp_obj s = Keep(Copy("hello"));
     for (const Case& c : cases) {
         tp_obj sub = tp_substring(s, c.a, c.b);
@@ -52,8 +50,11 @@ TEST_P(StringTest, SplitGivesSharedParts)
         const char* sep;
         std::vector<std::string> parts;
     };
-    const Case cases[] = {{"a,b,", ",", {"a", "b", ""}}, {"abc", "x", {"abc"}}, {"", ",", {""}},
-                          {"a--b--", "--", {"a", "b", ""}}, {",", ",", {"", ""}}};
+    const Case cases[] = {{"a,b,", ",", {"a", "b", ""}},
+                          {"abc", "x", {"abc"}},
+                          {"", ",", {""}},
+                          {"a--b--", "--", {"a", "b", ""}},
+                          {",", ",", {"", ""}}};
     for (const Case& c : cases) {
         tp_obj s = Keep(Copy(c.text));
         tp_obj parts = CallMethod(s, "split", Str(c.sep));
@@ -126,8 +127,7 @@ TEST_P(StringTest, StartswithIndexReplaceAndReplaceSym)
 TEST_P(StringTest, MethodErrors)
 {
     tp_obj s = Keep(Copy("hello"));
-    EXPECT_EQ(Uncaught([&] { CallMethod(s, "index", Str("z")); }),
-              "(tp_str_index) ValueError: substring not found");
+    EXPECT_EQ(Uncaught([&] { CallMethod(s, "index", Str("z")); }), "(tp_str_index) ValueError: substring not found");
     EXPECT_EQ(Uncaught([&] { CallMethod(s, "split", Str("")); }), "(tp_split) ValueError: empty separator");
     EXPECT_EQ(Uncaught([&] { CallMethod(s, "upper"); }), "(tp_get) TypeError: ?upper");
     // Arguments of the wrong kind raise the type error instead of being read as strings.

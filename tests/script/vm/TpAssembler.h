@@ -55,36 +55,36 @@ public:
     {
         const std::string bytes = body.Bytes();
         OpV(tinypy::TP_IDEF, a, static_cast<int>(bytes.size() / 4) + 1);
-        code_ += bytes;
+        mCode += bytes;
         return *this;
     }
 
     int NewLabel()
     {
-        labels_.push_back(-1);
-        return static_cast<int>(labels_.size()) - 1;
+        mLabels.push_back(-1);
+        return static_cast<int>(mLabels.size()) - 1;
     }
     TpAsm& Mark(int label)
     {
-        labels_[static_cast<size_t>(label)] = Here();
+        mLabels[static_cast<size_t>(label)] = Here();
         return *this;
     }
     // JUMP or SETJMP (any opcode with a 16-bit relative operand) to a label, resolved in Bytes().
     TpAsm& To(uint8_t op, int label, int a = 0)
     {
-        fixups_.push_back({Here(), label});
+        mFixups.push_back({Here(), label});
         return OpV(op, a, 0);
     }
     TpAsm& Jump(int label) { return To(tinypy::TP_IJUMP, label); }
     TpAsm& Setjmp(int label) { return To(tinypy::TP_ISETJMP, label); }
 
-    int Here() const { return static_cast<int>(code_.size() / 4); }
+    int Here() const { return static_cast<int>(mCode.size() / 4); }
 
     std::string Bytes() const
     {
-        std::string out = code_;
-        for (const Fixup& f : fixups_) {
-            const uint16_t v = static_cast<uint16_t>(labels_[static_cast<size_t>(f.label)] - f.word);
+        std::string out = mCode;
+        for (const Fixup& f : mFixups) {
+            const uint16_t v = static_cast<uint16_t>(mLabels[static_cast<size_t>(f.label)] - f.word);
             out[static_cast<size_t>(f.word) * 4 + 2] = static_cast<char>(v >> 8);
             out[static_cast<size_t>(f.word) * 4 + 3] = static_cast<char>(v & 0xff);
         }
@@ -94,7 +94,7 @@ public:
     // Raw bytes (for broken code in verifier tests).
     TpAsm& Raw(const void* bytes, size_t n)
     {
-        code_.append(static_cast<const char*>(bytes), n);
+        mCode.append(static_cast<const char*>(bytes), n);
         return *this;
     }
 
@@ -107,18 +107,18 @@ private:
     void Word(int op, int a, int b, int c)
     {
         const char w[4] = {static_cast<char>(op), static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
-        code_.append(w, 4);
+        mCode.append(w, 4);
     }
     void Padded(const std::string& text, size_t words)
     {
         std::string padded = text;
         padded.resize(words * 4, '\0');
-        code_ += padded;
+        mCode += padded;
     }
 
-    std::string code_;
-    std::vector<int> labels_;
-    std::vector<Fixup> fixups_;
+    std::string mCode;
+    std::vector<int> mLabels;
+    std::vector<Fixup> mFixups;
 };
 
-} // namespace tptest
+}  // namespace tptest

@@ -54,10 +54,10 @@ std::vector<BadCode> BadCodes()
         {"jump past the code", Regs(1) + Word(TP_IJUMP, 0, 0, 5) + eof, "jump target"},
         {"jump into a number", Regs(1) + Word(TP_IJUMP, 0, 0, 2) + Word(TP_INUMBER, 0) + "12345678" + eof,
          "jump target"},
-        {"jump into a nested body",
-         Regs(1) + Word(TP_IJUMP, 0, 0, 3) + Word(TP_IDEF, 0, 0, 3) + Regs(0) + eof + eof, "jump target"},
-        {"handler into string text",
-         Regs(1) + Word(TP_ISETJMP, 0, 0, 3) + Word(TP_ISTRING, 0, 0, 5) + "abcdefgh" + eof, "jump target"},
+        {"jump into a nested body", Regs(1) + Word(TP_IJUMP, 0, 0, 3) + Word(TP_IDEF, 0, 0, 3) + Regs(0) + eof + eof,
+         "jump target"},
+        {"handler into string text", Regs(1) + Word(TP_ISETJMP, 0, 0, 3) + Word(TP_ISTRING, 0, 0, 5) + "abcdefgh" + eof,
+         "jump target"},
         {"falls off the end", Regs(1) + Word(TP_INONE, 0), "code ends without"},
         {"call at the end", Regs(2) + Word(TP_ICALL, 0, 0, 1), "code ends without"},
         {"skip into inline data", Regs(1) + Word(TP_IIF, 0) + Word(TP_INUMBER, 0) + "12345678" + eof, "skip"},
@@ -65,7 +65,7 @@ std::vector<BadCode> BadCodes()
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(VerifyTest, RejectsEveryBrokenCodeString)
 {

@@ -40,8 +40,7 @@ struct FatalRecord {
 
 inline std::string Text(const tinypy::tp_obj& v)
 {
-    if (v.type == tinypy::TP_STRING)
-        return std::string(v.chars, static_cast<size_t>(v.len));
+    if (v.type == tinypy::TP_STRING) return std::string(v.chars, static_cast<size_t>(v.len));
     char buffer[tinypy::TP_TEXT_BUFFER];
     int n = tinypy::tp_text_of(v, buffer);
     return std::string(buffer, static_cast<size_t>(n));
@@ -51,9 +50,9 @@ class VmTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        logPath_ = "vm-log-" + std::to_string(getpid()) + ".txt";
-        EngineLogOpen(logPath_.c_str(), "vm", "tests", false);
-        previousHook_ = tinypy::tp_set_fatal_hook(&FatalRecord::Hook);
+        mLogPath = "vm-log-" + std::to_string(getpid()) + ".txt";
+        EngineLogOpen(mLogPath.c_str(), "vm", "tests", false);
+        mPreviousHook = tinypy::tp_set_fatal_hook(&FatalRecord::Hook);
         FatalRecord::Message().clear();
         FatalRecord::Count() = 0;
         tp = tinypy::tp_machine_init();
@@ -63,15 +62,15 @@ protected:
     void TearDown() override
     {
         tinypy::tp_deinit(tp);
-        tinypy::tp_set_fatal_hook(previousHook_);
+        tinypy::tp_set_fatal_hook(mPreviousHook);
         EngineLogClose();
-        std::remove(logPath_.c_str());
+        std::remove(mLogPath.c_str());
     }
 
     // Everything logged so far.
     std::string Log() const
     {
-        std::ifstream in(logPath_);
+        std::ifstream in(mLogPath);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -89,7 +88,7 @@ protected:
     // Keeps a value reachable for the rest of the test (stored in the builtins under a private key).
     tinypy::tp_obj Keep(const tinypy::tp_obj& v)
     {
-        const std::string key = "__test_keep_" + std::to_string(kept_++);
+        const std::string key = "__test_keep_" + std::to_string(mKept++);
         tinypy::tp_set(tp, tp->builtins, Copy(key), v);
         return v;
     }
@@ -97,8 +96,7 @@ protected:
     // Runs assembled code with the given globals (a new dict when none) and returns its result.
     tinypy::tp_obj Run(const TpAsm& code, tinypy::tp_obj globals = tinypy::tp_None)
     {
-        if (globals.type == tinypy::TP_NONE)
-            globals = Keep(tinypy::tp_make_dict(tp));
+        if (globals.type == tinypy::TP_NONE) globals = Keep(tinypy::tp_make_dict(tp));
         tinypy::tp_obj bytes = Keep(Copy(code.Bytes()));
         return tinypy::tp_exec(tp, bytes, globals);
     }
@@ -124,9 +122,9 @@ protected:
     tinypy::tp_machine* tp = nullptr;
 
 private:
-    std::string logPath_;
-    tinypy::tp_fatal_hook previousHook_ = nullptr;
-    int kept_ = 0;
+    std::string mLogPath;
+    tinypy::tp_fatal_hook mPreviousHook = nullptr;
+    int mKept = 0;
 };
 
 inline std::string CollectorName(const ::testing::TestParamInfo<bool>& info)
@@ -134,9 +132,9 @@ inline std::string CollectorName(const ::testing::TestParamInfo<bool>& info)
     return info.param ? "Stress" : "Normal";
 }
 
-} // namespace tptest
+}  // namespace tptest
 
 // Every test suite built on VmTest runs in both collector modes.
-#define TP_VM_SUITE(Suite)                                                                                   \
-    class Suite : public tptest::VmTest {};                                                                  \
+#define TP_VM_SUITE(Suite)                                                                                             \
+    class Suite : public tptest::VmTest {};                                                                            \
     INSTANTIATE_TEST_SUITE_P(Collector, Suite, ::testing::Bool(), tptest::CollectorName)

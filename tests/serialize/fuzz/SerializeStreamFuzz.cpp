@@ -4,9 +4,9 @@
 // crashes, leaks and undefined behaviour are findings. The script stream is read by a small
 // interpreter that uses the record and position operations the level scripts' serializer uses.
 
-#include "serialize/SerializeTestClasses.h"
 #include "serialize/SavedGameStream.h"
 #include "serialize/SerializeError.h"
+#include "serialize/SerializeTestClasses.h"
 
 #include "core/AvAssocVector.h"
 #include "core/AvDictionary.h"
@@ -110,16 +110,48 @@ void ReadScriptStream(SerializeContainer& s)
     while (s.GetBytesLeft() > 0 && ++guard < 4096) {
         const unsigned char op = s.ReadByte();
         switch (op % 10) {
-        case 0: { int v; s.SerializeInt(&v); break; }
-        case 1: { float v; s.SerializeFloat(&v); break; }
-        case 2: { std::string v; s.SerializeStdString(&v); break; }
-        case 3: { bool v; s.SerializeBool(&v); break; }
-        case 4: { AvHashDict<std::string, std::string> d; SerializeDict(s, d); break; }
-        case 5: { AvArray<AvString> a; SerializeArray(s, a); break; }
+        case 0: {
+            int v;
+            s.SerializeInt(&v);
+            break;
+        }
+        case 1: {
+            float v;
+            s.SerializeFloat(&v);
+            break;
+        }
+        case 2: {
+            std::string v;
+            s.SerializeStdString(&v);
+            break;
+        }
+        case 3: {
+            bool v;
+            s.SerializeBool(&v);
+            break;
+        }
+        case 4: {
+            AvHashDict<std::string, std::string> d;
+            SerializeDict(s, d);
+            break;
+        }
+        case 5: {
+            AvArray<AvString> a;
+            SerializeArray(s, a);
+            break;
+        }
         case 6: s.MoveReadPos(s.ReadInt() % 64); break;
         case 7: s.SetReadPos(s.ReadInt()); break;
-        case 8: { char bytes[16]; s.ReadBytes(bytes, s.ReadByte() % 17); break; }
-        default: { int count; s.SerializeArrayHeader(&count); break; }
+        case 8: {
+            char bytes[16];
+            s.ReadBytes(bytes, s.ReadByte() % 17);
+            break;
+        }
+        default: {
+            int count;
+            s.SerializeArrayHeader(&count);
+            break;
+        }
         }
     }
 }
@@ -131,10 +163,8 @@ void ReadSavedGame(const uint8_t* data, size_t size, yasper::ptr<FuzzNode>* root
     main.LinkObjectTable(&table);
     SerializeSharedPtr(&main, root);
     SerializeStaticPtr(&main, widget);
-    if (root->IsValid())
-        root->get()->DoPythonPart(&main);
-    if (*widget)
-        (*widget)->DoPythonPart(&main);
+    if (root->IsValid()) root->get()->DoPythonPart(&main);
+    if (*widget) (*widget)->DoPythonPart(&main);
     main.ExpectTag(15, "LBoardCore type error");
     main.ExpectTag(15, "LBoardCore type error 2");
     main.ReadInt();
@@ -145,8 +175,7 @@ void ReadSavedGame(const uint8_t* data, size_t size, yasper::ptr<FuzzNode>* root
 void FreeLoadedGraph()
 {
     for (auto& entry : GetSerializeItemRawRegistry())
-        if (auto* node = dynamic_cast<FuzzNode*>(entry.second))
-            node->DropReferences();
+        if (auto* node = dynamic_cast<FuzzNode*>(entry.second)) node->DropReferences();
     ClearLoadState();
 }
 
@@ -202,7 +231,7 @@ AvArray<unsigned char> SeedGame()
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // With HARROWIND_FUZZ_SEED_DIR set, writes the seed saved game into that folder first, after checking
 // that it loads: a seed that fails would leave the fuzzer only the damaged paths.
@@ -231,8 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const SerializeError&) {
         // The expected way for damaged input to end.
     }
-    if (root.IsValid())
-        root->DropReferences();
+    if (root.IsValid()) root->DropReferences();
     root = yasper::ptr<FuzzNode>();
     FreeLoadedGraph();
     return 0;

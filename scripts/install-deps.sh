@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
   fonts-dejavu-core
+  clang-format
   python3
 )
 

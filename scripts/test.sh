@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds every target with AddressSanitizer and
+# Installs what the project needs, checks the formatting, builds every target with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs all tests through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 
 build=${HARROWIND_TEST_BUILD:-build/test}
 jobs=$(nproc)

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 ./scripts/check-format.sh
 
 build=${HARROWIND_TEST_BUILD:-build/test}
-jobs=$(nproc)
+jobs=${HARROWIND_JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \

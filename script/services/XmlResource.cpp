@@ -12,11 +12,24 @@ namespace Sexy {
 
 bool LoadXmlResource(const char* path, pugi::xml_document& doc)
 {
+    return LoadXmlResource(path, doc, pugi::parse_default, nullptr);
+}
+
+bool LoadXmlResource(const char* path, pugi::xml_document& doc, unsigned int options, std::string* description)
+{
     doc.reset();
     std::vector<unsigned char> data;
-    if (!path || !KResource::loadFile(path, data)) return false;
-    const pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size());
+    if (!path || !KResource::loadFile(path, data)) {
+        if (description) {
+            pugi::xml_parse_result missing;
+            missing.status = pugi::status_file_not_found;
+            *description = missing.description();
+        }
+        return false;
+    }
+    const pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size(), options);
     if (!result) {
+        if (description) *description = result.description();
         doc.reset();
         return false;
     }

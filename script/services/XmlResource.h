@@ -12,6 +12,9 @@ namespace Sexy {
 // Loads the file through KResource and parses it with pugixml's default options. False when the file
 // is missing or is not well-formed XML; the document is then empty.
 bool LoadXmlResource(const char* path, pugi::xml_document& doc);
+// The same with pugixml parse options of the caller's choice; on failure `description` (when given)
+// receives pugixml's description of what went wrong ("File was not found" for a missing file).
+bool LoadXmlResource(const char* path, pugi::xml_document& doc, unsigned int options, std::string* description);
 
 // An integer attribute text: leading blanks and a sign, then decimal digits, hexadecimal after "0x" or
 // octal after a leading "0"; reading stops at the first unfit character; no digits give 0. Values

@@ -1,0 +1,20 @@
+#pragma once
+// The small file and path utilities the framework shares. Both '\\' and '/' separate folders.
+
+#include <string>
+
+namespace Sexy {
+
+// Creates every folder along the path (each prefix before a separator, then the whole path). Folders
+// that exist or cannot be made are passed over; a later open in them reports the failure.
+void MkDir(const std::u16string& path);
+// True when a file or folder of that name exists.
+bool FileExists(const std::u16string& path);
+// Deletes the file; true on success.
+bool RemoveFile(const std::u16string& path);
+// The path without one final '\\' or '/'.
+std::u16string RemoveTrailingSlash(const std::u16string& path);
+// The text after the last '.' of the file-name part, empty without one ("b.tar.gz" gives "gz").
+std::u16string GetFileExtension(const std::u16string& path);
+
+}  // namespace Sexy

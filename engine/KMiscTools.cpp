@@ -28,6 +28,8 @@ struct ToolsState {
     std::string description;
     std::string dataPath;
     std::atomic<KWindow*> window{nullptr};
+    // The thread that set the window (the main thread): only it may touch the window.
+    std::atomic<std::thread::id> windowThread{};
 };
 
 ToolsState& state()
@@ -138,7 +140,9 @@ int32_t KMiscTools::messageBox(const char* caption, const char* text)
 {
     bool wasHidden = inputIsPointerHidden();
     if (wasHidden) inputShowPointer();
-    if (KWindow* window = getWindow()) window->leaveFullScreenTemporarily();
+    // A box asked for by a worker thread leaves the window alone: it belongs to the main thread.
+    KWindow* window = getWindow();
+    if (window && state().windowThread.load() == std::this_thread::get_id()) window->leaveFullScreenTemporarily();
     if (!plat::SystemMessageBox::canShowWindow())
         EngineLog("Message box: %s: %s", caption ? caption : "", text ? text : "");
     int32_t answer = plat::SystemMessageBox::show(caption, text);
@@ -148,6 +152,7 @@ int32_t KMiscTools::messageBox(const char* caption, const char* text)
 
 void KMiscTools::setWindow(KWindow* window)
 {
+    state().windowThread.store(std::this_thread::get_id());
     state().window.store(window);
 }
 

@@ -35,7 +35,8 @@ public:
     // window processes its messages on every turn.
     static void pause(int32_t milliseconds, bool pumpEvents);
     // A modal box with an OK button (the text also goes to the log when no display can show it). Shows
-    // the pointer and leaves full screen for the time of the box. Returns 1 (OK).
+    // the pointer and, on the thread that set the window, leaves full screen for the time of the box.
+    // Returns 1 (OK).
     static int32_t messageBox(const char* caption, const char* text);
     static void setWindow(KWindow* window);
     static KWindow* getWindow();

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -193,6 +194,20 @@ TEST(KMiscToolsMessageBox, WithoutADisplayTheTextGoesToTheLogAndItAnswersOk)
     KMiscTools::setWindow(nullptr);
     EXPECT_EQ(window.log.count("leaveFullScreenTemporarily"), 1);
     EXPECT_TRUE(log.contains("Out of memory error: Not enough memory to complete operation"));
+}
+
+TEST(KMiscToolsMessageBox, ABoxFromAnotherThreadLeavesTheWindowAlone)
+{
+    enginetest::LogCapture log;
+    fakes::FakeWindow window;
+    KMiscTools::setWindow(&window);
+    int32_t answer = 0;
+    std::thread worker([&] { answer = KMiscTools::messageBox("Loader", "failed"); });
+    worker.join();
+    KMiscTools::setWindow(nullptr);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(window.log.count("leaveFullScreenTemporarily"), 0);
+    EXPECT_TRUE(log.contains("Loader: failed"));
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+#include "framework/SexyAppBase.h"
+
+#include "core/AvString.h"
+#include "framework/SexyProperties.h"
+#include "framework/widgets/ProfileFolderName.h"
+#include "framework/widgets/TextConversion.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/services/GlobalsScriptClass.h"
+#include "script/services/NGlobals.h"
+
+#include <clocale>
+#include <mutex>
+#include <random>
+
+namespace Sexy {
+
+namespace {
+
+std::atomic<SexyAppBase*> gCurrentApp{nullptr};
+
+const char16_t* const kApplicationName = u"Harrowind";
+const char16_t* const kProductVersion = u"1.0";
+
+// The framework's random generator: one MT19937 seeded with 4357 for the whole process.
+struct RandomState {
+    std::mutex lock;
+    std::mt19937 generator{4357u};
+};
+
+RandomState& Random()
+{
+    static RandomState state;
+    return state;
+}
+
+}  // namespace
+
+SexyAppBase* SexyAppBase::Current()
+{
+    return gCurrentApp.load();
+}
+
+SexyAppBase::SexyAppBase()
+{
+    // Only the character-type category follows the user: numbers in data files always use '.'.
+    std::setlocale(LC_CTYPE, "");
+    gCurrentApp.store(this);
+    mMainThread = std::this_thread::get_id();
+    mThreads.assign(4, ThreadInfo{});
+    mTitle = kApplicationName;
+    mProductVersion = kProductVersion;
+    mCursorImages.assign(kCursorKinds, nullptr);
+    mGlobals = new NGlobals();
+    SetProfileFolderName(kApplicationName);
+
+    NGlobals::SetApplicationGlobals(mGlobals);
+    SetScriptHost(this);
+    SetBridgeHost(this);
+    SetGlobalsClassRegistrar(this);
+}
+
+SexyAppBase::~SexyAppBase()
+{
+    if (GetScriptHost() == this) SetScriptHost(nullptr);
+    if (GetBridgeHost() == this) SetBridgeHost(nullptr);
+    if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
+    if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);
+
+    delete mWindow;
+    mWindow = nullptr;
+    // The managers, the drawing context and the screen image are made and released by the start-up and
+    // shutdown sequences; none exists before them.
+    delete mScriptPrecompiler;
+    mScriptPrecompiler = nullptr;
+    delete mAppLock;
+    mAppLock = nullptr;
+    delete mLanguageStrings;
+    mLanguageStrings = nullptr;
+    delete mSettings;
+    mSettings = nullptr;
+    delete mGlobals;
+    mGlobals = nullptr;
+
+    SexyAppBase* self = this;
+    gCurrentApp.compare_exchange_strong(self, nullptr);
+}
+
+void SexyAppBase::ParseCommandLine(const std::string& commandLine)
+{
+    mCommandLineWords.clear();
+    for (size_t i = 0; i < commandLine.size();) {
+        if (commandLine[i] != '-') {
+            ++i;
+            continue;
+        }
+        size_t end = commandLine.find(' ', i);
+        if (end == std::string::npos) end = commandLine.size();
+        mCommandLineWords.push_back(commandLine.substr(i, end - i));
+        i = end + 1;
+    }
+    for (const std::string& word : mCommandLineWords) {
+        if (word == "-opengl") mUseOpenGL = true;
+        if (word == "-rus") mUseRussianStrings = true;
+    }
+}
+
+void SexyAppBase::SetTitle(const std::string& title)
+{
+    mTitle = StringToWString(title);
+}
+
+void SexyAppBase::SetProductVersion(const std::string& version)
+{
+    mProductVersion = StringToWString(version);
+}
+
+void SexyAppBase::SetScreenSize(int32_t width, int32_t height)
+{
+    mWidth = width;
+    mHeight = height;
+}
+
+bool SexyAppBase::HasFocus()
+{
+    return mWindow ? mWindow->hasFocus() : true;
+}
+
+void SexyAppBase::Mute(bool automatic)
+{
+    ++mMuteCount;
+    if (automatic) ++mAutoMuteCount;
+}
+
+void SexyAppBase::Unmute(bool automatic)
+{
+    if (mMuteCount <= 0) return;
+    --mMuteCount;
+    if (automatic && mAutoMuteCount > 0) --mAutoMuteCount;
+}
+
+void SexyAppBase::SetGlobalSoundVolume(int volume)
+{
+    mSoundVolume = volume;
+}
+
+void SexyAppBase::SetGlobalMusicVolume(int volume)
+{
+    mMusicVolume = volume;
+}
+
+void SexyAppBase::SetCursorImage(int32_t kind, SexyImage* image)
+{
+    if (kind >= 0 && kind < kCursorKinds) mCursorImages[size_t(kind)] = image;
+}
+
+int SexyAppBase::RandomInt(int min, int max)
+{
+    RandomState& random = Random();
+    std::lock_guard<std::mutex> hold(random.lock);
+    const int64_t span = int64_t(max) - min + 1;
+    const uint32_t draw = random.generator() & 0x7FFFFFFFu;
+    if (span <= 0) return min;
+    return static_cast<int>(min + int64_t(draw % uint64_t(span)));
+}
+
+double SexyAppBase::RandomFloat(double min, double max)
+{
+    RandomState& random = Random();
+    std::lock_guard<std::mutex> hold(random.lock);
+    const uint32_t draw = random.generator() & 0x7FFFFFFFu;
+    return min + double(draw) * (max - min) / 2147483648.0;
+}
+
+void SexyAppBase::RegisterGlobalsClass(NVm* vm)
+{
+    Sexy::RegisterGlobalsClass(vm);
+}
+
+std::string SexyAppBase::GString(AvString name)
+{
+    return mGlobals ? mGlobals->GetString(name) : std::string();
+}
+
+std::u16string SexyAppBase::GWString(AvString name)
+{
+    return mGlobals ? mGlobals->GetWString(name) : std::u16string();
+}
+
+int32_t SexyAppBase::GInt(AvString name)
+{
+    return mGlobals ? mGlobals->GetInt(name) : 0;
+}
+
+float SexyAppBase::GFloat(AvString name)
+{
+    return mGlobals ? mGlobals->GetFloat(name) : 0.0f;
+}
+
+bool SexyAppBase::GBool(AvString name)
+{
+    return mGlobals ? mGlobals->GetBool(name) : false;
+}
+
+bool SexyAppBase::GBoolByHash(uint32_t hash)
+{
+    return mGlobals ? mGlobals->GetBoolByHash(hash) : false;
+}
+
+}  // namespace Sexy

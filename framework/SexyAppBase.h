@@ -1,0 +1,267 @@
+#pragma once
+// The application object: exactly one per process, reached through the current-application pointer
+// that its constructor sets. It owns the window, the managers, the settings, the typed globals and the
+// language strings, keeps the application clock and the loading state, and answers the script library,
+// the script bridge and the globals class registration (it installs itself as their host while it
+// lives). The game's application class derives from it.
+//
+// Threads: the level-loading thread reads the stored "UserName" while menu scripts may write settings,
+// and level scripts look language strings up while the menus do: the stored-value operations and the
+// settings file take the settings lock, the identifier cache and the language lookup the language lock.
+
+#include "core/AvHashDict.h"
+#include "engine/KSysLock.h"
+#include "engine/render/KWindow.h"
+#include "framework/ThreadInfo.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/bridge/IGlobalsClassRegistrar.h"
+#include "script/lib/IScriptHost.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+class KGraphic;
+
+namespace Sexy {
+
+class AvString;
+class NGlobals;
+class SexyProperties;
+class ResourceManager;
+class SoundManager;
+class MusicManager;
+class ImageManager;
+class FontManager;
+class WidgetManager;
+class Graphics;
+class SexyImage;
+
+class SexyAppBase : public IScriptHost, public IBridgeHost, public IGlobalsClassRegistrar {
+public:
+    static constexpr int32_t kCursorKinds = 13;
+
+    SexyAppBase();
+    ~SexyAppBase() override;
+
+    // Splits the command line into its words (each from a '-' to the next space) and takes "-opengl"
+    // and "-rus".
+    void ParseCommandLine(const std::string& commandLine);
+
+    // Typed globals; each gives the kind's default when the global is absent.
+    std::string GString(AvString name);
+    std::u16string GWString(AvString name);
+    int32_t GInt(AvString name);
+    float GFloat(AvString name);
+    bool GBool(AvString name);
+    bool GBoolByHash(uint32_t hash);
+
+    // Languages: the list of "res/xml/languages.xml" and the strings of the current one.
+    bool LoadLanguages();
+    bool LoadNextLanguage();
+    bool HasManyLanguages() override;
+    // The text of a language identifier (empty, with a warning, when missing); quotes around it go.
+    std::u16string GetGlobalString(const std::string& id) override;
+
+    // Virtual operations, in the order of the application's table.
+    virtual void OpenLog();
+    virtual void InitHook() {}
+    virtual void ShutdownHook() {}
+    virtual void LoadingThreadsCompleted() {}
+    virtual void LoadingThreadProc(int32_t) {}
+    virtual void SetTitle(const std::string& title);
+    virtual void SetTitleW(const std::u16string& title) { mTitle = title; }
+    virtual void SetProductVersion(const std::string& version);
+    virtual void SetProductVersionW(const std::u16string& version) { mProductVersion = version; }
+    virtual void SetScreenSize(int32_t width, int32_t height);
+    virtual void SetColorDepth(int32_t bits) { mColorDepth = bits; }
+    virtual int32_t GetScreenWidth() { return mWidth; }
+    virtual int32_t GetScreenHeight() { return mHeight; }
+    virtual bool IsDebugMode() { return mDebugMode; }
+    virtual void SetDebugMode(bool on) { mDebugMode = on; }
+    virtual KWindow* GetWindow() { return mWindow; }
+    virtual bool HasFocus();
+    bool IsShuttingDown() override { return mShuttingDown; }
+    void Shutdown() override { mShuttingDown = true; }
+    virtual bool IsVSyncActive() { return mWaitForVSync && !mVSyncSwitchedOff; }
+    virtual void SetWaitForVSync(bool on) { mWaitForVSync = on; }
+    virtual ResourceManager* GetResourceManager() { return mResourceManager; }
+    virtual void ReloadResourceGroup(const AvString&) {}
+    virtual SexyProperties* GetSettings() { return mSettings; }
+    virtual SexyProperties* GetLanguageStrings() { return mLanguageStrings; }
+    virtual void* GetNullObject() { return nullptr; }
+    virtual void ReservedHook1() {}
+    bool IsWindowed() override { return mWindowed; }
+    virtual bool AlwaysTrue1() { return true; }
+    virtual bool AlwaysTrue2() { return true; }
+    virtual bool AlwaysTrue3() { return true; }
+    virtual void ReservedHook2(int32_t, int32_t) {}
+    virtual void ReservedHook3() {}
+    int GetMusicVolume() override { return mMusicVolume; }
+    int GetSoundVolume() override { return mSoundVolume; }
+    bool IsMuted() override { return mMuteCount > 0; }
+    // Counts the mute requests (the sound managers that apply them come with the start-up sequence).
+    void Mute(bool automatic) override;
+    void Unmute(bool automatic) override;
+    std::u16string GetCurrentUserName() override { return std::u16string(); }
+    virtual void OnCloseRequest() {}
+    virtual void ReservedHook4(int32_t) {}
+    virtual bool ReadStoredStringList(const std::u16string& key, std::vector<std::u16string>* out);
+    virtual bool ReadStoredString(const std::u16string& key, std::u16string* out);
+    virtual bool ReadStoredInteger(const std::u16string& key, int32_t* out);
+    virtual bool ReadStoredBoolean(const std::u16string& key, bool* out);
+    virtual bool WriteStoredString(const std::u16string& key, const std::u16string& value, bool writeNow);
+    virtual bool WriteStoredInteger(const std::u16string& key, int32_t value, bool writeNow);
+    virtual bool WriteStoredBoolean(const std::u16string& key, bool value, bool writeNow);
+    void WriteSettings() override;
+    virtual void ReadSettings();
+    virtual void BeforeMessageBox();
+    virtual void AfterMessageBox() {}
+    virtual void ShowMessageBox(const std::u16string& text, const std::u16string& caption);
+    virtual void FatalError(const std::string& text);
+    virtual void FatalErrorW(const std::u16string& text);
+    virtual int32_t GetCursorKind() { return mCursorKind; }
+    virtual void SetCursorImage(int32_t kind, SexyImage* image);
+    virtual bool AreCustomCursorsEnabled() { return mCustomCursors; }
+    virtual void SetEffectsEnabled(bool on) { mEffectsEnabled = on; }
+    virtual bool AreEffectsEnabled() { return mEffectsEnabled; }
+    virtual bool IsInputBlocked() { return false; }
+    virtual void OnCrashDump() {}
+
+    // The script library's host (what needs a window or a manager keeps the plain answers until the
+    // start-up sequence provides them).
+    void IncLoadingProgress() override {}
+    NPrecompileTP* GetPrecompiler() override { return mScriptPrecompiler; }
+    bool IsTpLog() override { return mScriptLogEnabled; }
+    bool IsTpMbox() override { return mScriptMessageBoxEnabled; }
+    ISoundManager* GetSoundManager() override { return nullptr; }
+    IMusicManager* GetMusicManager() override { return nullptr; }
+    int GetGlobalSound(const std::string&) override { return -1; }
+    void PlaySample(int, bool, int) override {}
+    bool IsSoundSuspended() override { return false; }
+    void SetGlobalSoundVolume(int volume) override;
+    void SetGlobalMusicVolume(int volume) override;
+    void SwitchScreenMode(bool) override {}
+    void SetGraphicCursor(bool on) override { mCustomCursors = on; }
+    bool IsCustomCursor() override { return mCustomCursors; }
+    void NextLanguage() override { LoadNextLanguage(); }
+    void LanguageReloaded() override {}
+    int RandomInt(int min, int max) override;
+    double RandomFloat(double min, double max) override;
+
+    // The script bridge's host.
+    KSysLock* GetAppLock() override { return mAppLock; }
+    void ShowFatalError(const std::string& text) override { FatalError(text); }
+
+    // Registers "Globals_class" in each new script machine.
+    void RegisterGlobalsClass(NVm* vm) override;
+
+    // The player's settings file: the per-user data folder + "settings.xml".
+    std::u16string GetSettingsPath() const;
+    const std::vector<std::string>& GetCommandLineWords() const { return mCommandLineWords; }
+    bool UsesOpenGL() const { return mUseOpenGL; }
+    bool UsesRussianStrings() const { return mUseRussianStrings; }
+    int32_t GetLanguageId() const { return mLanguageId; }
+    const std::vector<std::u16string>& GetLanguageFiles() const { return mLanguageFiles; }
+    const std::u16string& GetTitle() const { return mTitle; }
+    NGlobals* GetGlobals() { return mGlobals; }
+
+    // The application being run, or null.
+    static SexyAppBase* Current();
+
+    // The crash report, installed with setCrashHandler by the start-up sequence: the stack walk, "---",
+    // the summary of the event, the frame list and the game's own dump (OnCrashDump) go to the log.
+    static void CrashCallback(int32_t kind, uint32_t code, const char* name, int32_t accessViolation,
+                              std::uintptr_t address, const char* file, int32_t line, int32_t frameCount,
+                              const std::uintptr_t* frames, const char* const* modules);
+
+protected:
+    // Fields in the order of the application's data model.
+    KWindow* mWindow = nullptr;
+    bool mWindowed = false;
+    int32_t mAppTime = 0;
+    int32_t mLastRawTime = 0;
+    int32_t mAverageFrameDelta = 0;
+    int32_t mFrameDeltaSamples = 0;
+    int32_t mUpdateDepth = 0;
+    bool mVSyncSwitchedOff = false;
+    uint32_t mVSyncCheckUpdates = 0;
+    bool mWaitForVSync = true;
+    bool mDebugMode = false;
+    bool mDiagnosticsFlag = false;
+    int32_t mDiagnosticsValue = 0;
+    int32_t mRendererType = 3;
+    ResourceManager* mResourceManager = nullptr;
+    SoundManager* mSoundManager = nullptr;
+    MusicManager* mMusicManager = nullptr;
+    ImageManager* mImageManager = nullptr;
+    FontManager* mFontManager = nullptr;
+    WidgetManager* mWidgetManager = nullptr;
+    NPrecompileTP* mScriptPrecompiler = nullptr;
+    SexyProperties* mLanguageStrings = nullptr;
+    SexyProperties* mSettings = nullptr;
+    std::vector<ThreadInfo> mThreads;
+    KSysLock mThreadLock;
+    int32_t mMusicVolume = 47;
+    int32_t mSoundVolume = 95;
+    int32_t mMuteCount = 0;
+    int32_t mAutoMuteCount = 0;
+    NGlobals* mGlobals = nullptr;
+    std::string mGlobalsFile = "res/xml/globals.xml";
+    std::vector<std::u16string> mLanguageFiles;
+    int32_t mLanguageId = 0;
+    int32_t mScreenModeChanges = 0;
+    std::u16string mTitle;
+    std::u16string mProductVersion;
+    int32_t mWidth = 1024;
+    int32_t mHeight = 768;
+    int32_t mColorDepth = 32;
+    std::atomic<bool> mShuttingDown{false};
+    bool mAutoStartLoadingThreads = true;
+    bool mLoadingStarted = false;
+    bool mLoadingThreadsDone = false;
+    bool mThreadsStarted = false;
+    int32_t mThreadTotal = 0;
+    int32_t mLoadingStepsTotal = 0;
+    int32_t mLoadingStepsDone = 0;
+    bool mLoadingFailed = false;
+    bool mLoadingCompleteHandled = false;
+    SexyImage* mLetterboxImage = nullptr;
+    std::vector<std::string> mCommandLineWords;
+    bool mUseOpenGL = false;
+    bool mUseRussianStrings = false;
+    int32_t mCursorKind = 0;
+    std::vector<SexyImage*> mCursorImages;
+    bool mCustomCursors = true;
+    bool mEffectsEnabled = true;
+    void* mOwnCursor = nullptr;
+    Graphics* mGraphics = nullptr;
+    std::deque<KWindowEvent> mEventQueue;
+    void* mParticleLibrary = nullptr;
+    void* mParticleDevice = nullptr;
+    KSysLock mParticleLock;
+    KSysLock* mAppLock = nullptr;
+    AvHashDict<std::string, std::u16string> mIdCache;
+    bool mScriptLogEnabled = true;
+    bool mScriptMessageBoxEnabled = false;
+    std::atomic<bool> mLevelLoaderRunning{false};
+
+private:
+    // Writes the whole set to the player's settings file; the settings lock is held.
+    void WriteSettingsFile();
+    // The text of a language key; the language lock is held.
+    std::u16string LookUpLanguageString(const std::u16string& key);
+
+    // The thread that made the application (the main thread): boxes asked for elsewhere leave the window
+    // alone.
+    std::thread::id mMainThread;
+    // Guards the settings set and its file (see the header comment).
+    KSysLock mSettingsLock;
+    // Guards the identifier cache and the language strings.
+    KSysLock mLanguageLock;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,196 @@
+// The application's settings, stored values and language strings.
+
+#include "engine/EngineLog.h"
+#include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
+#include "framework/SexyPropertiesParser.h"
+#include "framework/SexyPropertiesWriter.h"
+#include "framework/UserDataFolder.h"
+#include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/TextFormat.h"
+#include "script/services/XmlResource.h"
+
+#include <pugixml.hpp>
+
+namespace Sexy {
+
+namespace {
+
+const char16_t* const kDefaultSettingsFile = u"res/xml/settings.xml";
+
+}  // namespace
+
+std::u16string SexyAppBase::GetSettingsPath() const
+{
+    return GetUserDataFolder() + u"settings.xml";
+}
+
+void SexyAppBase::ReadSettings()
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings) mSettings = new SexyProperties();
+    SexyPropertiesParser parser(mSettings);
+    parser.ParsePropertiesFile(kDefaultSettingsFile);
+    parser.ParsePropertiesFile(GetSettingsPath());
+    if (mSettings->HasBoolean(u"IsWindowed")) mWindowed = mSettings->GetBoolean(u"IsWindowed", mWindowed);
+    if (mSettings->HasInteger(u"MusicVolume")) mMusicVolume = mSettings->GetInteger(u"MusicVolume", mMusicVolume);
+    if (mSettings->HasInteger(u"SfxVolume")) mSoundVolume = mSettings->GetInteger(u"SfxVolume", mSoundVolume);
+    if (mSettings->HasBoolean(u"Muted")) mMuteCount = mSettings->GetBoolean(u"Muted", false) ? 1 : 0;
+    if (mSettings->HasBoolean(u"WaitForVSync")) mWaitForVSync = mSettings->GetBoolean(u"WaitForVSync", mWaitForVSync);
+    mCustomCursors = mSettings->GetBoolean(u"CustomCursor", true);
+    mEffectsEnabled = mSettings->GetBoolean(u"Effects", true);
+    mLanguageId = mSettings->GetInteger(u"LanguageId", 0);
+}
+
+void SexyAppBase::WriteSettingsFile()
+{
+    SexyPropertiesWriter writer(mSettings);
+    if (!writer.WritePropertiesFile(GetSettingsPath())) {
+        EngineLog("Sexy::SexyAppBase::WriteSettings :Error: the settings file \"%s\" could not be written.",
+                  WStringToString(GetSettingsPath()).c_str());
+    }
+}
+
+void SexyAppBase::WriteSettings()
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings) return;
+    mSettings->SetBoolean(u"IsWindowed", mWindowed);
+    mSettings->SetInteger(u"MusicVolume", mMusicVolume);
+    mSettings->SetInteger(u"SfxVolume", mSoundVolume);
+    mSettings->SetBoolean(u"Muted", mMuteCount - mAutoMuteCount > 0);
+    mSettings->SetBoolean(u"WaitForVSync", IsVSyncActive());
+    mSettings->SetBoolean(u"CustomCursor", mCustomCursors);
+    mSettings->SetBoolean(u"Effects", mEffectsEnabled);
+    mSettings->SetInteger(u"LanguageId", mLanguageId);
+    WriteSettingsFile();
+}
+
+bool SexyAppBase::ReadStoredStringList(const std::u16string& key, std::vector<std::u16string>* out)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings || !out || !mSettings->HasStringVector(key)) return false;
+    const SexyProperties::StringVector values = mSettings->GetStringVector(key);
+    if (values.empty()) return false;
+    *out = values;
+    return true;
+}
+
+bool SexyAppBase::ReadStoredString(const std::u16string& key, std::u16string* out)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings || !out || !mSettings->HasString(key)) return false;
+    *out = mSettings->GetString(key);
+    return true;
+}
+
+bool SexyAppBase::ReadStoredInteger(const std::u16string& key, int32_t* out)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings || !out || !mSettings->HasInteger(key)) return false;
+    *out = mSettings->GetInteger(key);
+    return true;
+}
+
+bool SexyAppBase::ReadStoredBoolean(const std::u16string& key, bool* out)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings || !out || !mSettings->HasBoolean(key)) return false;
+    *out = mSettings->GetBoolean(key);
+    return true;
+}
+
+bool SexyAppBase::WriteStoredString(const std::u16string& key, const std::u16string& value, bool writeNow)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings) return false;
+    mSettings->SetString(key, value);
+    if (writeNow) WriteSettingsFile();
+    return true;
+}
+
+bool SexyAppBase::WriteStoredInteger(const std::u16string& key, int32_t value, bool writeNow)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings) return false;
+    mSettings->SetInteger(key, value);
+    if (writeNow) WriteSettingsFile();
+    return true;
+}
+
+bool SexyAppBase::WriteStoredBoolean(const std::u16string& key, bool value, bool writeNow)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings) return false;
+    mSettings->SetBoolean(key, value);
+    if (writeNow) WriteSettingsFile();
+    return true;
+}
+
+bool SexyAppBase::LoadLanguages()
+{
+    AutoCrit hold(mLanguageLock);
+    if (mLanguageStrings) {
+        mLanguageStrings->Clear();
+    } else {
+        mLanguageStrings = new SexyProperties();
+    }
+    mLanguageFiles.clear();
+    pugi::xml_document document;
+    if (!LoadXmlResource("res/xml/languages.xml", document)) return false;
+    for (pugi::xml_node lang = document.child("languages").child("lang"); lang; lang = lang.next_sibling("lang"))
+        mLanguageFiles.push_back(u"res/xml/" + StringToWString(lang.attribute("filename").value()));
+    mLanguageId -= 1;
+    return LoadNextLanguage();
+}
+
+bool SexyAppBase::LoadNextLanguage()
+{
+    AutoCrit hold(mLanguageLock);
+    mLanguageId += 1;
+    // A negative id (a player's file may hold one) starts again at the first language.
+    if (mLanguageId < 0 || mLanguageId >= int32_t(mLanguageFiles.size())) mLanguageId = 0;
+    std::u16string file;
+    if (mUseRussianStrings) {
+        file = u"res/xml/string_rus.xml";
+    } else if (!mLanguageFiles.empty()) {
+        file = mLanguageFiles[size_t(mLanguageId)];
+    } else {
+        return false;  // no language listed: nothing to load
+    }
+    if (!mLanguageStrings) mLanguageStrings = new SexyProperties();
+    SexyPropertiesParser parser(mLanguageStrings);
+    const bool loaded = parser.ParsePropertiesFile(file);
+    mTitle = GetGlobalString("GAME_WINDOW_TITLE");
+    if (mWindow) mWindow->setTitleW(mTitle.c_str());
+    return loaded;
+}
+
+bool SexyAppBase::HasManyLanguages()
+{
+    AutoCrit hold(mLanguageLock);
+    return mLanguageFiles.size() > 1;
+}
+
+std::u16string SexyAppBase::LookUpLanguageString(const std::u16string& key)
+{
+    if (!mLanguageStrings) return std::u16string();
+    std::u16string text = mLanguageStrings->GetString(key);
+    if (!text.empty() && text.front() == u'"' && text.back() == u'"')
+        text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::u16string();
+    return text;
+}
+
+std::u16string SexyAppBase::GetGlobalString(const std::string& id)
+{
+    AutoCrit hold(mLanguageLock);
+    std::u16string key;
+    if (!mIdCache.TryGet(id, &key)) {
+        key = StringToWString(id);
+        mIdCache.Insert(id, key);
+    }
+    return LookUpLanguageString(key);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,358 @@
+#include "framework/SexyAppBase.h"
+#include "FrameworkTestFiles.h"
+#include "engine/KCrashHandler.h"
+#include "fakes/render/FakeWindow.h"
+#include "framework/ArchivePassword.h"
+#include "framework/FileUtils.h"
+#include "framework/SexyProperties.h"
+#include "framework/SexyPropertiesParser.h"
+#include "framework/UserDataFolder.h"
+#include "framework/widgets/ProfileFolderName.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/lib/IScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Sexy;
+using namespace frameworktest;
+
+namespace {
+
+// An application that can be given a window and sees its own fields.
+class TestApp : public SexyAppBase {
+public:
+    void SetWindow(KWindow* window) { mWindow = window; }
+    KWindow* TakeWindow()
+    {
+        KWindow* window = mWindow;
+        mWindow = nullptr;
+        return window;
+    }
+    void SetLanguageId(int32_t id) { mLanguageId = id; }
+    void SetUseRussianStrings() { mUseRussianStrings = true; }
+    void OnCrashDump() override { EngineLog("LEVEL DUMP"); }
+    int32_t MuteCount() const { return mMuteCount; }
+};
+
+// Each test runs in a process of its own; a profile folder name per test keeps their settings apart.
+void UseProfile(const std::u16string& name)
+{
+    ASSERT_TRUE(SetProfileFolderName(name));
+    RemoveFile(GetUserDataFolder() + u"settings.xml");
+}
+
+}  // namespace
+
+TEST(SexyAppBase, CommandLineWords)
+{
+    struct Case {
+        std::string line;
+        bool openGL, russian;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"-rus -opengl", true, true, {"-rus", "-opengl"}},
+        {"-opengl -rus", true, true, {"-opengl", "-rus"}},
+        {"-rus text -opengl -y", true, true, {"-rus", "-opengl", "-y"}},
+        {"-OpenGL --opengl", false, false, {"-OpenGL", "--opengl"}},
+        {"game.exe a-b -x-y", false, false, {"-b", "-x-y"}},
+        {"", false, false, {}},
+        {"-rus\t-opengl", false, false, {"-rus\t-opengl"}},  // only the space ends a word
+    };
+    for (const Case& c : cases) {
+        TestApp app;
+        app.ParseCommandLine(c.line);
+        EXPECT_EQ(app.UsesOpenGL(), c.openGL) << c.line;
+        EXPECT_EQ(app.UsesRussianStrings(), c.russian) << c.line;
+        EXPECT_EQ(app.GetCommandLineWords(), c.words) << c.line;
+    }
+}
+
+TEST(SexyAppBase, ConstructionSetsTheDefaultsAndInstallsTheHosts)
+{
+    {
+        TestApp app;
+        EXPECT_EQ(SexyAppBase::Current(), &app);
+        EXPECT_EQ(GetScriptHost(), static_cast<IScriptHost*>(&app));
+        EXPECT_EQ(GetBridgeHost(), static_cast<IBridgeHost*>(&app));
+        EXPECT_EQ(app.GetTitle(), u"Harrowind");
+        EXPECT_EQ(GetProfileFolderName(), u"Harrowind");
+        EXPECT_EQ(app.GetScreenWidth(), 1024);
+        EXPECT_EQ(app.GetScreenHeight(), 768);
+        EXPECT_EQ(app.GetMusicVolume(), 47);
+        EXPECT_EQ(app.GetSoundVolume(), 95);
+        EXPECT_TRUE(app.IsVSyncActive());
+        EXPECT_TRUE(app.HasFocus());  // no window yet
+        EXPECT_FALSE(app.IsShuttingDown());
+        app.Shutdown();
+        EXPECT_TRUE(app.IsShuttingDown());
+        EXPECT_EQ(app.GString("absent"), "");
+        EXPECT_EQ(app.GInt("absent"), 0);
+        EXPECT_FALSE(app.GBool("absent"));
+    }
+    EXPECT_EQ(SexyAppBase::Current(), nullptr);
+    EXPECT_NE(GetScriptHost(), nullptr);  // the default host again
+}
+
+TEST(SexyAppBase, FirstRunSettingsDefaults)
+{
+    UseProfile(u"first-run");
+    TestApp app;
+    app.ReadSettings();
+    EXPECT_FALSE(app.IsWindowed());
+    EXPECT_EQ(app.GetMusicVolume(), 47);
+    EXPECT_EQ(app.GetSoundVolume(), 95);
+    EXPECT_TRUE(app.IsVSyncActive());
+    EXPECT_TRUE(app.AreCustomCursorsEnabled());
+    EXPECT_TRUE(app.AreEffectsEnabled());
+    EXPECT_EQ(app.GetLanguageId(), 0);
+    EXPECT_FALSE(app.IsMuted());
+}
+
+TEST(SexyAppBase, SettingsAreStoredAndReadBack)
+{
+    UseProfile(u"stored");
+    {
+        TestApp app;
+        app.ReadSettings();
+        app.SetGlobalMusicVolume(10);
+        app.SetEffectsEnabled(false);
+        app.Mute(false);
+        EXPECT_TRUE(app.WriteStoredString(u"UserName", u"Ann \U0001F600", false));
+        EXPECT_TRUE(app.WriteStoredInteger(u"Level", 3, false));
+        app.WriteSettings();
+    }
+    const std::string path = WStringToString(GetUserDataFolder()) + "settings.xml";
+    struct stat status {};
+    ASSERT_EQ(stat(WStringToString(GetUserDataFolder()).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    SexyProperties file;
+    SexyPropertiesParser parser(&file);
+    ASSERT_TRUE(parser.ParsePropertiesFile(StringToWString(path)));
+    EXPECT_TRUE(file.GetBoolean(u"Muted"));
+    EXPECT_EQ(file.GetInteger(u"MusicVolume"), 10);
+    EXPECT_FALSE(file.GetBoolean(u"Effects"));
+    for (const char16_t* key : {u"IsWindowed", u"WaitForVSync", u"CustomCursor"}) EXPECT_TRUE(file.HasBoolean(key));
+    EXPECT_TRUE(file.HasInteger(u"SfxVolume"));
+    EXPECT_TRUE(file.HasInteger(u"LanguageId"));
+
+    TestApp again;
+    again.ReadSettings();
+    EXPECT_EQ(again.MuteCount(), 1);
+    EXPECT_EQ(again.GetMusicVolume(), 10);
+    EXPECT_FALSE(again.AreEffectsEnabled());
+    std::u16string name;
+    EXPECT_TRUE(again.ReadStoredString(u"UserName", &name));
+    EXPECT_EQ(name, u"Ann \U0001F600");
+    int32_t number = 0;
+    EXPECT_FALSE(again.ReadStoredInteger(u"UserName", &number));  // only a String under that key
+    EXPECT_TRUE(again.ReadStoredInteger(u"Level", &number));
+    EXPECT_EQ(number, 3);
+    EXPECT_FALSE(again.ReadStoredBoolean(u"UserName", nullptr));
+    std::vector<std::u16string> list{u"untouched"};
+    again.GetSettings()->SetStringVector(u"Empty", {});
+    EXPECT_FALSE(again.ReadStoredStringList(u"Empty", &list));
+    EXPECT_EQ(list, std::vector<std::u16string>{u"untouched"});
+
+    // Only requests the player made count as muted; an automatic mute alone is not stored.
+    again.Unmute(false);
+    again.Mute(true);
+    again.WriteSettings();
+    SexyProperties after;
+    SexyPropertiesParser afterParser(&after);
+    ASSERT_TRUE(afterParser.ParsePropertiesFile(StringToWString(path)));
+    EXPECT_FALSE(after.GetBoolean(u"Muted"));
+}
+
+TEST(SexyAppBase, StoredValuesNeedASettingsSet)
+{
+    TestApp app;
+    std::u16string text = u"kept";
+    EXPECT_FALSE(app.WriteStoredString(u"k", u"v", true));
+    EXPECT_FALSE(app.ReadStoredString(u"k", &text));
+    EXPECT_EQ(text, u"kept");
+}
+
+TEST(SexyAppBase, AFailedSettingsWriteIsLogged)
+{
+    UseProfile(u"failed-write");
+    enginetest::LogCapture log;
+    const std::string settings = WStringToString(GetUserDataFolder()) + "settings.xml";
+    ASSERT_EQ(symlink("/dev/full", (settings + ".tmp").c_str()), 0);
+    TestApp app;
+    app.ReadSettings();
+    app.WriteSettings();
+    std::remove((settings + ".tmp").c_str());
+    EXPECT_TRUE(log.contains("Sexy::SexyAppBase::WriteSettings :Error: the settings file"));
+}
+
+TEST(SexyAppBase, LanguagesSwitchAndQuotesAreStripped)
+{
+    enginetest::run("mkdir -p res/xml");
+    enginetest::writeText(
+        "res/xml/languages.xml",
+        "<languages><lang filename=\"strings_a.xml\"/><lang filename=\"strings_b.xml\"/></languages>");
+    enginetest::writeText("res/xml/strings_a.xml",
+                          "<Properties><String id=\"GAME_WINDOW_TITLE\">Title A</String>"
+                          "<String id=\"ONLY_A\">only a</String><String id=\"Q\">\"quoted\"</String>"
+                          "<String id=\"Q1\">\"</String><String id=\"Q2\">\"\"</String>"
+                          "<String id=\"Q3\">\"start</String></Properties>");
+    enginetest::writeText("res/xml/strings_b.xml",
+                          "<Properties><String id=\"GAME_WINDOW_TITLE\">Title B</String></Properties>");
+    enginetest::writeText("res/xml/string_rus.xml",
+                          "<Properties><String id=\"GAME_WINDOW_TITLE\">Russian</String></Properties>");
+    enginetest::LogCapture log;
+    {
+        TestApp app;
+        fakes::FakeWindow* window = new fakes::FakeWindow();
+        app.SetWindow(window);
+        app.SetLanguageId(5);  // beyond the list: language 0
+        ASSERT_TRUE(app.LoadLanguages());
+        EXPECT_TRUE(app.HasManyLanguages());
+        EXPECT_EQ(app.GetLanguageId(), 0);
+        EXPECT_EQ(app.GetTitle(), u"Title A");
+        EXPECT_EQ(window->log.count("setTitleW"), 1);
+        EXPECT_EQ(app.GetGlobalString("Q"), u"quoted");
+        EXPECT_EQ(app.GetGlobalString("Q1"), u"");
+        EXPECT_EQ(app.GetGlobalString("Q2"), u"");
+        EXPECT_EQ(app.GetGlobalString("Q3"), u"\"start");
+        EXPECT_EQ(app.GetGlobalString("MISSING"), u"");
+        EXPECT_TRUE(log.contains("Sexy::SexyProperties::GetString :Warning: MISSING String Variable not found."));
+
+        ASSERT_TRUE(app.LoadNextLanguage());
+        EXPECT_EQ(app.GetLanguageId(), 1);
+        EXPECT_EQ(app.GetTitle(), u"Title B");
+        EXPECT_EQ(app.GetGlobalString("ONLY_A"), u"only a");  // overlaid, not emptied
+        app.NextLanguage();
+        EXPECT_EQ(app.GetLanguageId(), 0);
+        EXPECT_EQ(app.GetTitle(), u"Title A");
+
+        app.SetLanguageId(-7);  // a player's file may hold anything
+        ASSERT_TRUE(app.LoadLanguages());
+        EXPECT_EQ(app.GetLanguageId(), 0);
+        EXPECT_EQ(app.GetTitle(), u"Title A");
+        app.SetUseRussianStrings();
+        ASSERT_TRUE(app.LoadNextLanguage());
+        EXPECT_EQ(app.GetTitle(), u"Russian");
+        EXPECT_EQ(GetBridgeHost()->GetGlobalString("GAME_WINDOW_TITLE"), u"Russian");
+    }
+    enginetest::writeText("res/xml/languages.xml", "<languages/>");
+    {
+        TestApp app;
+        EXPECT_FALSE(app.LoadLanguages());
+        EXPECT_FALSE(app.HasManyLanguages());
+        EXPECT_EQ(app.GetTitle(), u"Harrowind");
+    }
+    enginetest::run("rm -rf res");
+    TestApp missing;
+    EXPECT_FALSE(missing.LoadLanguages());
+    EXPECT_EQ(missing.GetGlobalString("GAME_WINDOW_TITLE"), u"");
+}
+
+TEST(SexyAppBase, FatalBoxesNeedAWindowAndReturn)
+{
+    enginetest::LogCapture log;
+    TestApp app;
+    app.FatalError("before the window");
+    EXPECT_FALSE(log.contains("before the window"));
+    fakes::FakeWindow* window = new fakes::FakeWindow();
+    app.SetWindow(window);
+    app.FatalError("");
+    EXPECT_EQ(window->log.count("leaveFullScreenTemporarily"), 1);
+    const std::string text = log.text();
+    const size_t caption = text.find("FATAL ERROR\n");
+    ASSERT_NE(caption, std::string::npos);
+    // The caption line, then an empty text line (each line starts with its time stamp).
+    const size_t next = text.find('\n', caption) + 1;
+    const size_t end = text.find('\n', next);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(end - 1, 1), " ") << text.substr(next, end - next);
+    app.ShowFatalError("through the bridge");
+    EXPECT_TRUE(log.contains("through the bridge"));
+}
+
+TEST(SexyAppBase, OpenLogWritesIntoTheDataFolder)
+{
+    UseProfile(u"log-folder");
+    TestApp app;
+    app.OpenLog();
+    EngineLog("a line of the test");
+    EngineLogClose();
+    const std::string text = enginetest::readText(WStringToString(GetUserDataFolder()) + "log.txt");
+    EXPECT_NE(text.find("Start log: Harrowind 1.0"), std::string::npos);
+    EXPECT_NE(text.find("a line of the test"), std::string::npos);
+}
+
+namespace {
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteToAddress(std::uintptr_t address)
+{
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+}  // namespace
+
+TEST(SexyAppBase, CrashReportInAForkedChild)
+{
+    const std::string logPath = "crash-log-" + std::to_string(getpid()) + ".txt";
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        EngineLogOpen(logPath.c_str(), "Crash", "1.0", false);
+        TestApp app;
+        setCrashHandler(&SexyAppBase::CrashCallback);
+        WriteToAddress(0x10);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = enginetest::readText(logPath);
+    std::remove(logPath.c_str());
+    const size_t walker = text.find("#0 ");
+    const size_t dashes = text.find("---\n");
+    const size_t summary = text.find("Sexy: EXCEPTION CAUGHT: \n\tIsAssert = false\n\tException Code: C0000005\n\t"
+                                     "EXCEPTION_ACCESS_VIOLATION\n\tOccurred in (null)\n\tOn Line: 0\n\t");
+    const size_t begin = text.find("Begin Stack Dump:");
+    const size_t frame = text.find(" @ ", begin);
+    const size_t dump = text.find("LEVEL DUMP");
+    ASSERT_NE(walker, std::string::npos) << text;
+    ASSERT_NE(dashes, std::string::npos) << text;
+    ASSERT_NE(summary, std::string::npos) << text;
+    ASSERT_NE(begin, std::string::npos) << text;
+    ASSERT_NE(frame, std::string::npos) << text;
+    ASSERT_NE(dump, std::string::npos) << text;
+    EXPECT_LT(walker, dashes);
+    EXPECT_LT(dashes, summary);
+    EXPECT_LT(summary, begin);
+    EXPECT_LT(frame, dump);
+    // Frame addresses are written whole: a 64-bit code address has more than eight hexadecimal digits.
+    const size_t digits = text.find_first_not_of("0123456789abcdef", frame + 3) - (frame + 3);
+    EXPECT_GT(digits, 8u) << text.substr(frame, 40);
+}
+
+TEST(ArchivePassword, TheEnvironmentOverridesTheBuiltInValueAndNothingLogsIt)
+{
+    enginetest::LogCapture log;
+    unsetenv(ArchivePassword::kEnvironmentName);
+    EXPECT_STREQ(ArchivePassword::BuiltIn(), HARROWIND_TEST_RFA_PASSWORD);
+    EXPECT_EQ(ArchivePassword::Get(), HARROWIND_TEST_RFA_PASSWORD);
+    setenv(ArchivePassword::kEnvironmentName, "", 1);
+    EXPECT_EQ(ArchivePassword::Get(), HARROWIND_TEST_RFA_PASSWORD);  // empty does not count
+    setenv(ArchivePassword::kEnvironmentName, "from-environment", 1);
+    EXPECT_EQ(ArchivePassword::Get(), "from-environment");
+    unsetenv(ArchivePassword::kEnvironmentName);
+    {
+        TestApp app;
+        app.ReadSettings();
+        app.WriteSettings();
+    }
+    EXPECT_FALSE(log.contains(HARROWIND_TEST_RFA_PASSWORD));
+    EXPECT_FALSE(log.contains("from-environment"));
+}

@@ -47,3 +47,18 @@ bool KZipCipher::openHeader(const unsigned char* header, uint8_t checkByte)
     decrypt(plain, kHeaderSize);
     return plain[kHeaderSize - 1] == checkByte;
 }
+
+void KZipCipher::encrypt(unsigned char* data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        uint8_t plain = data[i];
+        data[i] = static_cast<uint8_t>(plain ^ keyStreamByte());
+        updateKeys(plain);
+    }
+}
+
+void KZipCipher::sealHeader(unsigned char* header, uint8_t checkByte)
+{
+    header[kHeaderSize - 1] = checkByte;
+    encrypt(header, kHeaderSize);
+}

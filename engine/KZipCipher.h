@@ -1,8 +1,8 @@
 #pragma once
-// The traditional PKWARE zip encryption ("ZipCrypto"), decryption side: three 32-bit keys initialised
-// from the password and updated with every plain byte. Each encrypted member starts with a 12-byte
-// header whose last plain byte must match the member's check byte (high byte of its CRC, or of its DOS
-// time when the CRC follows the data).
+// The traditional PKWARE zip encryption ("ZipCrypto"): three 32-bit keys initialised from the password
+// and updated with every plain byte. Each encrypted member starts with a 12-byte header whose last plain
+// byte must match the member's check byte (high byte of its CRC, or of its DOS time when the CRC follows
+// the data). The game decrypts; the data packer encrypts.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,12 @@ public:
     bool openHeader(const unsigned char* header, uint8_t checkByte);
     // Decrypts data in place.
     void decrypt(unsigned char* data, std::size_t size);
+
+    // Encrypts a member's header in place: the caller fills its first 11 bytes with random bytes, the
+    // last becomes the check byte. Then the member's data follows through encrypt().
+    void sealHeader(unsigned char* header, uint8_t checkByte);
+    // Encrypts data in place.
+    void encrypt(unsigned char* data, std::size_t size);
 
 private:
     void updateKeys(uint8_t plain);

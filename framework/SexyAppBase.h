@@ -264,4 +264,8 @@ private:
     KSysLock mLanguageLock;
 };
 
+// The text of a language identifier in the current application's language strings (empty without an
+// application): what the game's dialogs and HUD look their texts up with.
+std::u16string GetGlobalString(const std::string& id);
+
 }  // namespace Sexy

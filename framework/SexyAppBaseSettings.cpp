@@ -182,6 +182,12 @@ std::u16string SexyAppBase::LookUpLanguageString(const std::u16string& key)
     return text;
 }
 
+std::u16string GetGlobalString(const std::string& id)
+{
+    SexyAppBase* app = SexyAppBase::Current();
+    return app ? app->GetGlobalString(id) : std::u16string();
+}
+
 std::u16string SexyAppBase::GetGlobalString(const std::string& id)
 {
     AutoCrit hold(mLanguageLock);

@@ -240,6 +240,7 @@ TEST(SexyAppBase, LanguagesSwitchAndQuotesAreStripped)
         ASSERT_TRUE(app.LoadNextLanguage());
         EXPECT_EQ(app.GetTitle(), u"Russian");
         EXPECT_EQ(GetBridgeHost()->GetGlobalString("GAME_WINDOW_TITLE"), u"Russian");
+        EXPECT_EQ(Sexy::GetGlobalString("GAME_WINDOW_TITLE"), u"Russian");
     }
     enginetest::writeText("res/xml/languages.xml", "<languages/>");
     {
@@ -252,6 +253,11 @@ TEST(SexyAppBase, LanguagesSwitchAndQuotesAreStripped)
     TestApp missing;
     EXPECT_FALSE(missing.LoadLanguages());
     EXPECT_EQ(missing.GetGlobalString("GAME_WINDOW_TITLE"), u"");
+}
+
+TEST(SexyAppBase, WithoutAnApplicationLanguageTextsAreEmpty)
+{
+    EXPECT_EQ(Sexy::GetGlobalString("GAME_WINDOW_TITLE"), u"");
 }
 
 TEST(SexyAppBase, FatalBoxesNeedAWindowAndReturn)

@@ -131,6 +131,10 @@ TEST(Buffer, FilesAreReadWithALimitAndWrittenWhole)
     EXPECT_EQ(Data(buffer), hundred);
     EXPECT_FALSE(ReadBufferFromFile(Wide(folder / "missing.bin"), buffer));
     EXPECT_EQ(Data(buffer), hundred);  // unchanged by the failed read
+    // Through the resource layer the whole file is read, whatever the limit.
+    ASSERT_TRUE(ReadBufferFromFile(Wide(folder / "in.bin"), buffer, false, 12));
+    EXPECT_EQ(Data(buffer), hundred);
+    EXPECT_FALSE(ReadBufferFromFile(Wide(folder / "missing.bin"), buffer, false));
 
     Buffer ten;
     for (int i = 0; i < 10; ++i) ten.WriteByte(i);

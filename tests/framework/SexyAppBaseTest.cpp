@@ -1,5 +1,6 @@
 #include "framework/SexyAppBase.h"
 #include "FrameworkTestFiles.h"
+#include "core/SuperFastHash.h"
 #include "engine/KCrashHandler.h"
 #include "fakes/render/FakeWindow.h"
 #include "framework/ArchivePassword.h"
@@ -10,6 +11,7 @@
 #include "framework/widgets/ProfileFolderName.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/lib/IScriptHost.h"
+#include "script/services/NGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,24 @@ TEST(SexyAppBase, ConstructionSetsTheDefaultsAndInstallsTheHosts)
     }
     EXPECT_EQ(SexyAppBase::Current(), nullptr);
     EXPECT_NE(GetScriptHost(), nullptr);  // the default host again
+}
+
+TEST(SexyAppBase, TypedGlobalsForwardToTheGlobalsStore)
+{
+    const std::string path = "globals-" + std::to_string(getpid()) + ".xml";
+    enginetest::writeText(path, "<globals><Integer id=\"N\" value=\"12\"/><Float id=\"F\" value=\"0.5\"/>"
+                                "<String id=\"S\" value=\"a;b\"/><WString id=\"W\" value=\"\xC3\xA9\"/>"
+                                "<Boolean id=\"B\" value=\"true\"/></globals>");
+    TestApp app;
+    app.GetGlobals()->Load(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(app.GInt("N"), 12);
+    EXPECT_FLOAT_EQ(app.GFloat("F"), 0.5f);
+    EXPECT_EQ(app.GString("S"), "a;b");
+    EXPECT_EQ(app.GWString("W"), u"\u00E9");
+    EXPECT_TRUE(app.GBool("B"));
+    EXPECT_TRUE(app.GBoolByHash(SuperFastHash("B", 1)));
+    EXPECT_EQ(app.GInt("F"), 0);  // kinds do not mix
 }
 
 TEST(SexyAppBase, FirstRunSettingsDefaults)

@@ -46,19 +46,19 @@ bool IsDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// One narrow conversion of an argument of type T with the given specification.
+// One narrow conversion of an argument of type T formatted with the given printf conversion.
 template <class T>
-void AppendNarrow(std::u16string& out, const std::string& spec, T value)
+void AppendNarrow(std::u16string& out, const std::string& narrowFormat, T value)
 {
     char small[160];
-    const int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int needed = std::snprintf(small, sizeof small, narrowFormat.c_str(), value);
     if (needed < 0) return;
     if (size_t(needed) < sizeof small) {
         out += StringToWString(std::string(small, size_t(needed)));
         return;
     }
     std::vector<char> large(size_t(needed) + 1);
-    std::snprintf(large.data(), large.size(), spec.c_str(), value);
+    std::snprintf(large.data(), large.size(), narrowFormat.c_str(), value);
     out += StringToWString(std::string(large.data(), size_t(needed)));
 }
 
@@ -89,14 +89,14 @@ std::u16string VFormatWString(const char16_t* format, va_list args)
             p += 2;
             continue;
         }
-        // Gather the specification: flags, width, precision, length, conversion.
+        // Gather the conversion: flags, width, precision, length, conversion.
         const char16_t* start = p;
-        std::string spec = "%";
+        std::string narrowFormat = "%";
         const char16_t* q = p + 1;
         bool left = false;
         for (; IsFlag(*q); ++q) {
             left = left || *q == u'-';
-            spec += char(*q);
+            narrowFormat += char(*q);
         }
         int width = -1;
         if (*q == u'*') {
@@ -105,28 +105,28 @@ std::u16string VFormatWString(const char16_t* format, va_list args)
                 left = true;
                 width = -width;
             }
-            spec += std::to_string(width);
+            narrowFormat += std::to_string(width);
             ++q;
         } else {
             if (IsDigit(*q)) width = 0;
             for (; IsDigit(*q); ++q) {
                 width = width * 10 + (*q - u'0');
-                spec += char(*q);
+                narrowFormat += char(*q);
             }
         }
         int precision = -1;
         if (*q == u'.') {
-            spec += '.';
+            narrowFormat += '.';
             ++q;
             precision = 0;
             if (*q == u'*') {
                 precision = va_arg(ap, int);
-                spec += std::to_string(precision < 0 ? 0 : precision);
+                narrowFormat += std::to_string(precision < 0 ? 0 : precision);
                 ++q;
             } else {
                 for (; IsDigit(*q); ++q) {
                     precision = precision * 10 + (*q - u'0');
-                    spec += char(*q);
+                    narrowFormat += char(*q);
                 }
             }
         }
@@ -154,14 +154,14 @@ std::u16string VFormatWString(const char16_t* format, va_list args)
         case u'o':
         case u'x':
         case u'X': {
-            spec += length;
-            spec += char(conversion);
+            narrowFormat += length;
+            narrowFormat += char(conversion);
             if (length == "l" || length == "z" || length == "j" || length == "t") {
-                AppendNarrow(out, spec, va_arg(ap, long));
+                AppendNarrow(out, narrowFormat, va_arg(ap, long));
             } else if (length == "ll" || length == "q") {
-                AppendNarrow(out, spec, va_arg(ap, long long));
+                AppendNarrow(out, narrowFormat, va_arg(ap, long long));
             } else {
-                AppendNarrow(out, spec, va_arg(ap, int));
+                AppendNarrow(out, narrowFormat, va_arg(ap, int));
             }
             break;
         }
@@ -173,17 +173,17 @@ std::u16string VFormatWString(const char16_t* format, va_list args)
         case u'G':
         case u'a':
         case u'A':
-            spec += length == "L" ? "L" : "";
-            spec += char(conversion);
+            narrowFormat += length == "L" ? "L" : "";
+            narrowFormat += char(conversion);
             if (length == "L") {
-                AppendNarrow(out, spec, va_arg(ap, long double));
+                AppendNarrow(out, narrowFormat, va_arg(ap, long double));
             } else {
-                AppendNarrow(out, spec, va_arg(ap, double));
+                AppendNarrow(out, narrowFormat, va_arg(ap, double));
             }
             break;
         case u'p':
-            spec += 'p';
-            AppendNarrow(out, spec, va_arg(ap, void*));
+            narrowFormat += 'p';
+            AppendNarrow(out, narrowFormat, va_arg(ap, void*));
             break;
         default:
             // Not a conversion this program uses: keep the text as it stands.

@@ -16,7 +16,7 @@
 #include "engine/EngineLog.h"
 #include "engine/KInput.h"
 #include "engine/KResource.h"
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/SystemMessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/KGraphicD3D9.h"
+#include "engine/render/d3d9/KGraphicD3D9.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "engine/render/KMatrixBuilders.h"
 #include "engine/render/KPixelPreparation.h"
 #include "engine/render/KUploadPlan.h"
-#include "engine/render/KWindowD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"

@@ -1,12 +1,12 @@
-#include "engine/render/KRenderBackendsSetup.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
 
 #include "engine/KRenderFactory.h"
-#include "engine/render/KBatchD3D9.h"
-#include "engine/render/KBatchGL.h"
-#include "engine/render/KGraphicD3D9.h"
-#include "engine/render/KGraphicGL.h"
-#include "engine/render/KWindowD3D9.h"
-#include "engine/render/KWindowGL.h"
+#include "engine/render/d3d9/KBatchD3D9.h"
+#include "engine/render/d3d9/KGraphicD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
+#include "engine/render/gl/KBatchGL.h"
+#include "engine/render/gl/KGraphicGL.h"
+#include "engine/render/gl/KWindowGL.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/render/KGraphicGL.h"
+#include "engine/render/gl/KGraphicGL.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +7,10 @@
 
 #include "engine/EngineLog.h"
 #include "engine/image/KImage.h"
-#include "engine/render/KGLCapabilities.h"
 #include "engine/render/KPixelPreparation.h"
 #include "engine/render/KUploadPlan.h"
-#include "engine/render/KWindowGL.h"
+#include "engine/render/gl/KGLCapabilities.h"
+#include "engine/render/gl/KWindowGL.h"
 #include "platform/window/GlApi.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/KList.h"
-#include "engine/render/KPixelShader.h"
+#include "engine/KPixelShader.h"
 #include "platform/d3d9/D3D9Types.h"
 
 class IDirect3DPixelShader9;

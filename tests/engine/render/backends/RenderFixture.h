@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/KBatch.h"
+#include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
 #include "engine/image/KImage.h"
-#include "engine/render/KBatch.h"
-#include "engine/render/KGraphic.h"
-#include "engine/render/KRenderBackendsSetup.h"
-#include "engine/render/KWindow.h"
-#include "engine/render/KWindowD3D9.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
 
 // Reads the window's game area (before the flip) as engine pixels; empty on failure.
 std::vector<uint32_t> readGameArea(KWindow* window);

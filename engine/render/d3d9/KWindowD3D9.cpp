@@ -1,4 +1,4 @@
-#include "engine/render/KWindowD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +12,13 @@
 #include "engine/KMiscTools.h"
 #include "engine/KSysThread.h"
 #include "engine/image/KImage.h"
-#include "engine/render/KBatchD3D9.h"
-#include "engine/render/KGraphicD3D9.h"
 #include "engine/render/KMatrixBuilders.h"
 #include "engine/render/KPixelPreparation.h"
-#include "engine/render/KPixelShaderD3D9.h"
 #include "engine/render/KPlatformInput.h"
 #include "engine/render/KVideoMemory.h"
+#include "engine/render/d3d9/KBatchD3D9.h"
+#include "engine/render/d3d9/KGraphicD3D9.h"
+#include "engine/render/d3d9/KPixelShaderD3D9.h"
 #include "engine/text/KText.h"
 #include "platform/d3d9/IDirect3D9.h"
 #include "platform/d3d9/IDirect3DDevice9.h"

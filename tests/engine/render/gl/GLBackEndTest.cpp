@@ -1,14 +1,14 @@
 // The OpenGL back end: the capability probe, texture targets and sizes, filters, and the batch's
 // flush rules and static buffer.
-#include "RenderFixture.h"
+#include "../backends/RenderFixture.h"
 
 #include <map>
 #include <string>
 
-#include "engine/render/KBatchGL.h"
-#include "engine/render/KGLCapabilities.h"
-#include "engine/render/KGraphicGL.h"
-#include "engine/render/KWindowGL.h"
+#include "engine/render/gl/KBatchGL.h"
+#include "engine/render/gl/KGLCapabilities.h"
+#include "engine/render/gl/KGraphicGL.h"
+#include "engine/render/gl/KWindowGL.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/KList.h"
-#include "engine/render/KPixelShader.h"
+#include "engine/KPixelShader.h"
 
 class KWindowGL;
 

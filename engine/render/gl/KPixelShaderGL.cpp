@@ -1,8 +1,8 @@
-#include "engine/render/KPixelShaderGL.h"
+#include "engine/render/gl/KPixelShaderGL.h"
 
 #include "engine/EngineLog.h"
-#include "engine/render/KGLCapabilities.h"
-#include "engine/render/KWindowGL.h"
+#include "engine/render/gl/KGLCapabilities.h"
+#include "engine/render/gl/KWindowGL.h"
 #include "platform/window/GlApi.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Direct3D 9 back end's protocols on the test device: device loss and reset with pictures, targets,
 // batches and shaders; frame-rate resets; out of video memory for targets; texture formats; saving.
-#include "RenderFixture.h"
+#include "../backends/RenderFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/render/KBatchD3D9.h"
-#include "engine/render/KGraphicD3D9.h"
-#include "engine/render/KPixelShaderD3D9.h"
+#include "engine/render/d3d9/KBatchD3D9.h"
+#include "engine/render/d3d9/KGraphicD3D9.h"
+#include "engine/render/d3d9/KPixelShaderD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"

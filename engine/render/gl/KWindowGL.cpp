@@ -1,4 +1,4 @@
-#include "engine/render/KWindowGL.h"
+#include "engine/render/gl/KWindowGL.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,10 +9,10 @@
 #include "engine/KInput.h"
 #include "engine/KMiscTools.h"
 #include "engine/image/KImage.h"
-#include "engine/render/KBatchGL.h"
-#include "engine/render/KGraphicGL.h"
-#include "engine/render/KPixelShaderGL.h"
 #include "engine/render/KPlatformInput.h"
+#include "engine/render/gl/KBatchGL.h"
+#include "engine/render/gl/KGraphicGL.h"
+#include "engine/render/gl/KPixelShaderGL.h"
 #include "engine/text/KText.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/Display.h"

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/KMiscTools.h"
+#include "engine/render/KWindowCommon.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/VirtualKeys.h"

@@ -1,7 +1,7 @@
-#include "engine/render/KPixelShaderD3D9.h"
+#include "engine/render/d3d9/KPixelShaderD3D9.h"
 
 #include "engine/EngineLog.h"
-#include "engine/render/KWindowD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DPixelShader9.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/KBatchD3D9.h"
+#include "engine/render/d3d9/KBatchD3D9.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include "engine/EngineLog.h"
 #include "engine/render/KBatchGeometry.h"
-#include "engine/render/KGraphicD3D9.h"
-#include "engine/render/KWindowD3D9.h"
+#include "engine/render/d3d9/KGraphicD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DVertexBuffer9.h"
 

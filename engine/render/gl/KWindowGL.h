@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/render/KGLCapabilities.h"
 #include "engine/render/KWindowCommon.h"
+#include "engine/render/gl/KGLCapabilities.h"
 
 class KImage;
 

@@ -1,13 +1,13 @@
-#include "engine/render/KBatchGL.h"
+#include "engine/render/gl/KBatchGL.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/render/KBatchGeometry.h"
-#include "engine/render/KGLCapabilities.h"
-#include "engine/render/KGraphicGL.h"
-#include "engine/render/KWindowGL.h"
+#include "engine/render/gl/KGLCapabilities.h"
+#include "engine/render/gl/KGraphicGL.h"
+#include "engine/render/gl/KWindowGL.h"
 #include "platform/window/GlApi.h"
 
 namespace {

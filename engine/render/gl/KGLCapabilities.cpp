@@ -1,4 +1,4 @@
-#include "engine/render/KGLCapabilities.h"
+#include "engine/render/gl/KGLCapabilities.h"
 
 #include <algorithm>
 #include <cctype>

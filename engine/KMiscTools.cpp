@@ -15,7 +15,6 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KInput.h"
-#include "engine/KResource.h"
 #include "engine/KWindow.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/SystemMessageBox.h"
@@ -83,15 +82,6 @@ KMiscTools::KMiscTools()
 
 KMiscTools::~KMiscTools() = default;
 
-namespace {
-
-void removeArchivesAtExit()
-{
-    KResource::removeAllArchives();
-}
-
-}  // namespace
-
 void KMiscTools::startUp()
 {
     ToolsState& s = state();
@@ -106,8 +96,6 @@ void KMiscTools::startUp()
         s.dataPath = plat::SystemInfo::executableFolder();
         if (s.dataPath.size() > 259) s.dataPath.resize(259);
         EngineLog("System: data path is %s", s.dataPath.c_str());
-        KResource::createDirectArchive();
-        std::atexit(&removeArchivesAtExit);
     });
 }
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "engine/KResourceArchiveTar.h"
-#include "engine/KResourceFile.h"
+#include "engine/resource/KResourceArchiveTar.h"
+#include "engine/resource/KResourceFile.h"
 
 class KResourceFileTar : public KResourceFileMember {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/KList.h"
-#include "engine/KResourceArchive.h"
+#include "engine/resource/KResourceArchive.h"
 
 struct KTarEntry : KObjectListable {
     std::string name;

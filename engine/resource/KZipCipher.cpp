@@ -1,4 +1,4 @@
-#include "engine/KZipCipher.h"
+#include "engine/resource/KZipCipher.h"
 
 #include <zlib.h>
 

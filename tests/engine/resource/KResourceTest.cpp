@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TarBuilder.h"
-#include "TestFiles.h"
 #include "engine/KMiscTools.h"
-#include "engine/KResource.h"
-#include "engine/KResourceArchiveTar.h"
+#include "engine/TestFiles.h"
+#include "engine/resource/KResource.h"
+#include "engine/resource/KResourceArchiveTar.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The plain filesystem as the last archive. Paths arrive already checked by the resource layer
 // (relative, no ".."), and are opened relative to the current folder.
 
-#include "engine/KResourceArchive.h"
+#include "engine/resource/KResourceArchive.h"
 
 class KResourceArchiveDirect : public KResourceArchive {
 public:

@@ -1,4 +1,4 @@
-#include "engine/KResourceArchiveTar.h"
+#include "engine/resource/KResourceArchiveTar.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <sys/types.h>
 
 #include "engine/EngineLog.h"
-#include "engine/KResourceFileTar.h"
-#include "engine/KResourcePath.h"
+#include "engine/resource/KResourceFileTar.h"
+#include "engine/resource/KResourcePath.h"
 
 namespace {
 

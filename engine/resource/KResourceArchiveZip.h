@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "engine/KList.h"
-#include "engine/KResourceArchive.h"
+#include "engine/resource/KResourceArchive.h"
 
 struct KResourceArchiveZipEntry : KObjectListable {
     std::string name;  // as stored, '/' separators

@@ -1,10 +1,10 @@
-#include "engine/KResourceArchiveDirect.h"
+#include "engine/resource/KResourceArchiveDirect.h"
 
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 
-#include "engine/KResourceFileDirect.h"
+#include "engine/resource/KResourceFileDirect.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/KObjectBase.h"
-#include "engine/KResourceArchive.h"
-#include "engine/KResourceFile.h"
+#include "engine/resource/KResourceArchive.h"
+#include "engine/resource/KResourceFile.h"
 
 // The one open mode of KResource::open.
 constexpr int32_t K_RES_MODE_READ = 1000;
@@ -27,6 +27,10 @@ public:
     // archive. K_RES_ARCHIVE_MISSING (and "Resource: missing archive '%s'" unless flags has
     // K_RES_ARCHIVE_QUIET) when the file cannot be opened. The password is never logged.
     static int32_t addArchive(const char* path, int32_t flags, const char* password);
+    // Starts the layer once, in this order: the system start-up (KMiscTools::startUp, whose lines come
+    // first in the log), the filesystem fallback, and removal of every archive at exit. addArchive and
+    // every lookup call it first.
+    static void startUp();
     // Creates the filesystem fallback (also made on first use).
     static void createDirectArchive();
     // Deletes every registered archive in registration order, then the filesystem fallback.

@@ -1,4 +1,4 @@
-#include "engine/KResourceFile.h"
+#include "engine/resource/KResourceFile.h"
 
 int32_t KResourceFileMember::seek(int32_t origin, int32_t offset)
 {

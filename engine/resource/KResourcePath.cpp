@@ -1,4 +1,4 @@
-#include "engine/KResourcePath.h"
+#include "engine/resource/KResourcePath.h"
 
 #include <cctype>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/KResourceFile.h"
+#include "engine/resource/KResourceFile.h"
 
 class KResourceFileZip : public KResourceFileMember {
 public:

@@ -1,4 +1,4 @@
-#include "engine/KResourceArchiveZip.h"
+#include "engine/resource/KResourceArchiveZip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include <zlib.h>
 
 #include "engine/EngineLog.h"
-#include "engine/KResourceFileZip.h"
-#include "engine/KResourcePath.h"
-#include "engine/KZipCipher.h"
+#include "engine/resource/KResourceFileZip.h"
+#include "engine/resource/KResourcePath.h"
+#include "engine/resource/KZipCipher.h"
 
 namespace {
 

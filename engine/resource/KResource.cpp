@@ -1,5 +1,6 @@
-#include "engine/KResource.h"
+#include "engine/resource/KResource.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -8,10 +9,10 @@
 #include "engine/EngineLog.h"
 #include "engine/KList.h"
 #include "engine/KMiscTools.h"
-#include "engine/KResourceArchiveDirect.h"
-#include "engine/KResourceArchiveTar.h"
-#include "engine/KResourceArchiveZip.h"
-#include "engine/KResourcePath.h"
+#include "engine/resource/KResourceArchiveDirect.h"
+#include "engine/resource/KResourceArchiveTar.h"
+#include "engine/resource/KResourceArchiveZip.h"
+#include "engine/resource/KResourcePath.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ template <class Ask>
 bool lookUp(const char* path, Ask ask)
 {
     if (!path) return false;
+    KResource::startUp();
     Registry& r = registry();
     std::string dataPath = KMiscTools::getDataPath();
     {
@@ -54,11 +56,26 @@ bool lookUp(const char* path, Ask ask)
     return r.direct && ask(*r.direct, diskPath.c_str());
 }
 
+void removeArchivesAtExit()
+{
+    KResource::removeAllArchives();
+}
+
 }  // namespace
+
+void KResource::startUp()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        KMiscTools::startUp();  // its lines come first in the log
+        createDirectArchive();
+        std::atexit(&removeArchivesAtExit);
+    });
+}
 
 int32_t KResource::addArchive(const char* path, int32_t flags, const char* password)
 {
-    KMiscTools::startUp();  // its lines come first in the log
+    startUp();
     std::unique_ptr<KResourceArchive> archive(new KResourceArchiveZip());
     if (archive->open(path, flags, password) != K_RES_OK) {
         archive.reset(new KResourceArchiveTar());

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/KObjectListable.h"
-#include "engine/KResourceFile.h"
+#include "engine/resource/KResourceFile.h"
 
 struct KResourceFileInfo {
     bool isFolder = false;

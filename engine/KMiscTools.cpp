@@ -4,9 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
 #include <lz4.h>
@@ -16,6 +14,7 @@
 #include "engine/EngineLog.h"
 #include "engine/KInput.h"
 #include "engine/KWindow.h"
+#include "platform/system/File.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/SystemMessageBox.h"
 
@@ -147,13 +146,13 @@ KWindow* KMiscTools::getWindow()
 bool KMiscTools::createFolder(const char16_t* path)
 {
     std::string utf8 = toUtf8(path);
-    return !utf8.empty() && mkdir(utf8.c_str(), 0700) == 0;
+    return !utf8.empty() && plat::File::createFolder(utf8.c_str(), 0700);
 }
 
 bool KMiscTools::fileExists(const char* path)
 {
-    struct stat status {};
-    return path && stat(path, &status) == 0;
+    plat::FileStatus status;
+    return path && plat::File::status(path, status);
 }
 
 bool KMiscTools::fileExistsW(const char16_t* path)
@@ -164,19 +163,7 @@ bool KMiscTools::fileExistsW(const char16_t* path)
 
 void KMiscTools::enumerateFolder(const char* folder, KFolderCallback callback, void* userData)
 {
-    if (!folder || !callback) return;
-    DIR* dir = opendir(folder);
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat status {};
-            std::string full = std::string(folder) + "/" + entry->d_name;
-            isFolder = stat(full.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        }
-        if (!callback(entry->d_name, isFolder, userData)) break;
-    }
-    closedir(dir);
+    plat::File::listFolder(folder, callback, userData);
 }
 
 const char* KMiscTools::getDataPath()

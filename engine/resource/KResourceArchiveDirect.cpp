@@ -1,28 +1,9 @@
 #include "engine/resource/KResourceArchiveDirect.h"
 
-#include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 #include "engine/resource/KResourceFileDirect.h"
-
-namespace {
-
-// Opens a regular file for binary reading (a folder also opens as a stream on Linux, but reads fail).
-std::FILE* openRegular(const char* path, uint64_t& size)
-{
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return nullptr;
-    struct stat status {};
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    size = static_cast<uint64_t>(status.st_size);
-    return file;
-}
-
-}  // namespace
+#include "platform/system/File.h"
 
 int32_t KResourceArchiveDirect::open(const char*, int32_t, const char*)
 {
@@ -36,35 +17,30 @@ bool KResourceArchiveDirect::enumerate(const char*, KResourceEnumerateCallback, 
 
 bool KResourceArchiveDirect::getFileInfo(const char* path, KResourceFileInfo& info)
 {
-    struct stat status {};
-    if (!path || stat(path, &status) != 0) return false;
-    info.isFolder = S_ISDIR(status.st_mode);
+    plat::FileStatus status;
+    if (!path || !plat::File::status(path, status)) return false;
+    info.isFolder = status.isFolder;
     info.inArchive = false;
-    info.size = static_cast<uint32_t>(status.st_size);
-    info.modificationTime = static_cast<int64_t>(status.st_mtime);
+    info.size = static_cast<uint32_t>(status.size);
+    info.modificationTime = status.modificationTime;
     return true;
 }
 
 KResourceFile* KResourceArchiveDirect::openFile(const char* path)
 {
-    uint64_t size = 0;
-    std::FILE* file = openRegular(path, size);
-    return file ? new KResourceFileDirect(file) : nullptr;
+    plat::File file;
+    return file.openRegular(path) ? new KResourceFileDirect(std::move(file)) : nullptr;
 }
 
 bool KResourceArchiveDirect::loadFile(const char* path, unsigned char*& buffer, uint32_t& size)
 {
-    uint64_t length = 0;
-    std::FILE* file = openRegular(path, length);
-    if (!file) return false;
-    if (length > 0xFFFFFFFFull) {
-        std::fclose(file);
-        return false;
-    }
+    plat::File file;
+    plat::FileStatus status;
+    if (!file.openRegular(path) || !file.status(status)) return false;
+    const uint64_t length = status.size;
+    if (length > 0xFFFFFFFFull) return false;
     std::unique_ptr<unsigned char[]> data(new unsigned char[length ? length : 1]);
-    bool complete = std::fread(data.get(), 1, length, file) == length;
-    std::fclose(file);
-    if (!complete) return false;
+    if (file.read(data.get(), length) != length) return false;
     buffer = data.release();
     size = static_cast<uint32_t>(length);
     return true;

@@ -1,9 +1,7 @@
 #include "engine/resource/KResourceArchiveTar.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <sys/types.h>
 
 #include "engine/EngineLog.h"
 #include "engine/resource/KResourceFileTar.h"
@@ -60,21 +58,20 @@ void KResourceArchiveTar::close()
     mEntries.deleteAll();
     if (!mHandle) return;
     std::lock_guard<std::mutex> guard(mHandle->mutex);
-    if (mHandle->file) std::fclose(mHandle->file);
-    mHandle->file = nullptr;
+    mHandle->file.close();
 }
 
 int32_t KResourceArchiveTar::open(const char* archivePath, int32_t, const char*)
 {
     close();
     mPath = archivePath ? archivePath : "";
-    std::FILE* file = std::fopen(mPath.c_str(), "rb");
-    if (!file) return K_RES_NOT_FOUND;
+    plat::File file;
+    if (!file.open(mPath.c_str(), plat::File::Mode::Read)) return K_RES_NOT_FOUND;
     mHandle = std::make_shared<KTarFileHandle>();
-    mHandle->file = file;
+    mHandle->file = std::move(file);
     uint64_t length = 0;
-    if (fseeko(file, 0, SEEK_END) == 0) {
-        off_t end = ftello(file);
+    if (mHandle->file.seek(0, plat::File::Origin::End)) {
+        int64_t end = mHandle->file.tell();
         length = end > 0 ? static_cast<uint64_t>(end) : 0;
     }
     readDirectory(length);
@@ -85,15 +82,15 @@ int32_t KResourceArchiveTar::open(const char* archivePath, int32_t, const char*)
 
 void KResourceArchiveTar::readDirectory(uint64_t fileLength)
 {
-    std::FILE* file = mHandle->file;
+    plat::File& file = mHandle->file;
     uint64_t offset = 0;
     int zeroBlocks = 0;
     std::string longName;
     bool longNamePending = false;
     while (offset < fileLength) {
         unsigned char block[kBlock];
-        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) break;
-        std::size_t got = std::fread(block, 1, kBlock, file);
+        if (!file.seek(static_cast<int64_t>(offset), plat::File::Origin::Start)) break;
+        std::size_t got = file.read(block, kBlock);
         if (got < kBlock) std::memset(block + got, 0, kBlock - got);
         if (allZero(block)) {
             if (++zeroBlocks == 2 || got < kBlock) break;
@@ -119,7 +116,7 @@ void KResourceArchiveTar::readDirectory(uint64_t fileLength)
             std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(size, KResourcePath::kMaxPath));
             char text[KResourcePath::kMaxPath + 1] = {};
             longName.clear();
-            if (std::fread(text, 1, wanted, file) == wanted) longName.assign(text, strnlen(text, wanted));
+            if (file.read(text, wanted) == wanted) longName.assign(text, strnlen(text, wanted));
             longNamePending = true;
         } else {
             char type = static_cast<char>(block[kTypeOffset]);
@@ -197,8 +194,9 @@ bool KResourceArchiveTar::loadFile(const char* path, unsigned char*& buffer, uin
     std::unique_ptr<unsigned char[]> data(new unsigned char[entry->size ? entry->size : 1]);
     {
         std::lock_guard<std::mutex> guard(mHandle->mutex);
-        if (!mHandle->file || fseeko(mHandle->file, static_cast<off_t>(entry->dataOffset), SEEK_SET) != 0 ||
-            std::fread(data.get(), 1, entry->size, mHandle->file) != entry->size)
+        plat::File& file = mHandle->file;
+        if (!file.seek(static_cast<int64_t>(entry->dataOffset), plat::File::Origin::Start) ||
+            file.read(data.get(), entry->size) != entry->size)
             return false;
     }
     buffer = data.release();

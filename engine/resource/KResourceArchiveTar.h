@@ -10,6 +10,7 @@
 
 #include "engine/KList.h"
 #include "engine/resource/KResourceArchive.h"
+#include "platform/system/File.h"
 
 struct KTarEntry : KObjectListable {
     std::string name;
@@ -19,10 +20,10 @@ struct KTarEntry : KObjectListable {
     bool isFolder = false;
 };
 
-// The archive's file, shared with its open files; null once the archive has closed.
+// The archive's file, shared with its open files; closed once the archive has closed.
 struct KTarFileHandle {
     std::mutex mutex;
-    std::FILE* file = nullptr;
+    plat::File file;
 };
 
 class KResourceArchiveTar : public KResourceArchive {

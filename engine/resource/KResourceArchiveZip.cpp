@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -12,6 +11,7 @@
 #include "engine/resource/KResourceFileZip.h"
 #include "engine/resource/KResourcePath.h"
 #include "engine/resource/KZipCipher.h"
+#include "platform/system/File.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ int32_t KResourceArchiveZip::open(const char* archivePath, int32_t, const char* 
     unzFile file = unzOpen64(mPath.c_str());
     if (!file) return K_RES_ARCHIVE_MISSING;
     mHandle = file;
-    struct stat status {};
-    mArchiveSize = stat(mPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    plat::FileStatus status;
+    mArchiveSize = plat::File::status(mPath.c_str(), status) ? status.size : 0;
     if (password && password[0]) mPassword.assign(password, strnlen(password, kMaxPassword));
 
     unz_global_info64 global{};

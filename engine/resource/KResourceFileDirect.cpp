@@ -1,23 +1,21 @@
 #include "engine/resource/KResourceFileDirect.h"
 
-#include <sys/types.h>
+#include <utility>
 
-KResourceFileDirect::KResourceFileDirect(std::FILE* file) : mFile(file) {}
+KResourceFileDirect::KResourceFileDirect(plat::File file) : mFile(std::move(file)) {}
 
-KResourceFileDirect::~KResourceFileDirect()
-{
-    if (mFile) std::fclose(mFile);
-}
+KResourceFileDirect::~KResourceFileDirect() = default;
 
 int32_t KResourceFileDirect::seek(int32_t origin, int32_t offset)
 {
-    int whence = origin == K_RES_SEEK_CUR ? SEEK_CUR : origin == K_RES_SEEK_END ? SEEK_END : SEEK_SET;
-    return fseeko(mFile, offset, whence) == 0 ? K_RES_OK : K_RES_IO_ERROR;
+    using Origin = plat::File::Origin;
+    Origin from = origin == K_RES_SEEK_CUR ? Origin::Current : origin == K_RES_SEEK_END ? Origin::End : Origin::Start;
+    return mFile.seek(offset, from) ? K_RES_OK : K_RES_IO_ERROR;
 }
 
 int32_t KResourceFileDirect::tell(int32_t& position)
 {
-    off_t at = ftello(mFile);
+    int64_t at = mFile.tell();
     if (at < 0) return K_RES_IO_ERROR;
     position = static_cast<int32_t>(at);
     return K_RES_OK;
@@ -25,5 +23,5 @@ int32_t KResourceFileDirect::tell(int32_t& position)
 
 int32_t KResourceFileDirect::read(void* buffer, uint32_t length)
 {
-    return std::fread(buffer, 1, length, mFile) == length ? K_RES_OK : K_RES_IO_ERROR;
+    return mFile.read(buffer, length) == length ? K_RES_OK : K_RES_IO_ERROR;
 }

@@ -1,14 +1,13 @@
 #pragma once
 // A file on disk opened for binary reading.
 
-#include <cstdio>
-
 #include "engine/resource/KResourceFile.h"
+#include "platform/system/File.h"
 
 class KResourceFileDirect : public KResourceFile {
 public:
-    // Takes ownership of the open stream.
-    explicit KResourceFileDirect(std::FILE* file);
+    // Takes over the open file.
+    explicit KResourceFileDirect(plat::File file);
     ~KResourceFileDirect() override;
 
     int32_t seek(int32_t origin, int32_t offset) override;
@@ -17,5 +16,5 @@ public:
     int32_t read(void* buffer, uint32_t length) override;
 
 private:
-    std::FILE* mFile;
+    plat::File mFile;
 };

@@ -1,9 +1,7 @@
 #include "engine/resource/KResourceFileTar.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <sys/types.h>
 
 KResourceFileTar::KResourceFileTar(std::shared_ptr<KTarFileHandle> handle, uint64_t start, uint32_t size)
     : KResourceFileMember(size), mHandle(std::move(handle)), mStart(start)
@@ -12,7 +10,7 @@ KResourceFileTar::KResourceFileTar(std::shared_ptr<KTarFileHandle> handle, uint6
 int32_t KResourceFileTar::read(void* buffer, uint32_t length)
 {
     std::lock_guard<std::mutex> guard(mHandle->mutex);
-    if (!mHandle->file) return K_RES_NOT_OPEN;
+    if (!mHandle->file.isOpen()) return K_RES_NOT_OPEN;
     auto* out = static_cast<unsigned char*>(buffer);
     uint64_t wanted = length;
     uint64_t zeros = 0;
@@ -30,8 +28,8 @@ int32_t KResourceFileTar::read(void* buffer, uint32_t length)
     uint64_t available = static_cast<uint64_t>(mSize) - static_cast<uint64_t>(from);
     uint64_t toRead = std::min(wanted - zeros, available);
     std::size_t got = 0;
-    if (fseeko(mHandle->file, static_cast<off_t>(mStart + static_cast<uint64_t>(from)), SEEK_SET) == 0)
-        got = std::fread(out + zeros, 1, toRead, mHandle->file);
+    if (mHandle->file.seek(static_cast<int64_t>(mStart + static_cast<uint64_t>(from)), plat::File::Origin::Start))
+        got = mHandle->file.read(out + zeros, toRead);
     mPosition += static_cast<int64_t>(wanted);
     return zeros + got == wanted ? K_RES_OK : K_RES_IO_ERROR;
 }

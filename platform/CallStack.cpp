@@ -1,4 +1,4 @@
-#include "platform/system/CallStack.h"
+#include "platform/CallStack.h"
 
 #include <cstring>
 #include <dlfcn.h>

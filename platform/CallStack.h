@@ -1,6 +1,7 @@
 #pragma once
-// Collects the calling thread's return addresses with the unwinder (frame pointers are not needed) and
-// names the module that holds an address.
+// The program's one stack walk, shared by the crash report and the logging StackWalker: collects the
+// calling thread's return addresses with the unwinder (frame pointers are not needed) and names the
+// module that holds an address.
 
 #include <cstddef>
 #include <cstdint>

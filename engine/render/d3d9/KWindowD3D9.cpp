@@ -124,11 +124,32 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
     cleanUpWindow();
     EngineLog("D3D9: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
 
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
+    if (!createInterfaceAndWindow(width, height, depth, windowed, title, modeWidth, modeHeight)) return false;
+    describePresentation(modeWidth, modeHeight, windowed);
+    identifyAdapter();
+    if (!chooseFormats()) return false;
+    if (!createDevice()) return false;
+    if (!readDeviceCapabilities()) return false;
+    const uint32_t videoMemory = measureVideoMemory(directDrawMemory);
+    probeFormats();
+    if (!prepareWindowForDrawing()) return false;
+    if (!checkRequirements(videoMemory)) return false;
+
+    EngineLog("D3D9: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
+    resetFrameTiming();
+    processEvents();
+    if (mDevice && SUCCEEDED(mDevice->BeginScene())) mInScene = true;
+    return mDevice != nullptr;
+}
+
+bool KWindowD3D9::createInterfaceAndWindow(int32_t width, int32_t height, int32_t depth, bool windowed,
+                                           const char* title, int32_t& modeWidth, int32_t& modeHeight)
+{
     mDirect3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!mDirect3d) return fail("D3D9: failed to initialize Direct3D9 interface, ERROR");
 
-    int32_t modeWidth = 0;
-    int32_t modeHeight = 0;
     startGeometry(width, height, windowed, &modeWidth, &modeHeight);
     mColorDepth = depth;
     mDisplayFrequency = plat::Display::desktop().refreshRate;
@@ -144,7 +165,11 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
     mWindow = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
     if (!mWindow) return fail("D3D9: CreateWindowEx ERROR");
     mWindow->setUserData(this);
+    return true;
+}
 
+void KWindowD3D9::describePresentation(int32_t modeWidth, int32_t modeHeight, bool windowed)
+{
     D3DDISPLAYMODE desktopMode{};
     mDirect3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktopMode);
     gDesktopFormat = desktopMode.Format;
@@ -156,7 +181,10 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
     gPresent.SwapEffect = D3DSWAPEFFECT_DISCARD;
     gPresent.Windowed = windowed ? 1 : 0;
     gPresent.PresentationInterval = mMaxFrameRate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+}
 
+void KWindowD3D9::identifyAdapter()
+{
     mAdapterName[0] = 0;
     D3DADAPTER_IDENTIFIER9 identifier{};
     if (SUCCEEDED(mDirect3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier))) {
@@ -168,7 +196,10 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
         mAdapterName[255] = 0;
         EngineLog("D3D9: display driver is '%s'", identifier.Driver);
     }
+}
 
+bool KWindowD3D9::chooseFormats()
+{
     if (mFullScreen) chooseBackBufferFormat();
     if (mDepthBuffer && !chooseDepthFormat()) {
         char line[128];
@@ -177,7 +208,11 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
                       static_cast<unsigned>(gPresent.BackBufferFormat));
         return fail(line);
     }
+    return true;
+}
 
+bool KWindowD3D9::createDevice()
+{
     D3DCAPS9 caps{};
     HRESULT hr = mDirect3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
     if (FAILED(hr)) {
@@ -221,8 +256,13 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
         if (creation.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING)
             EngineLog("D3D9: display adapter uses software vertex processing");
     }
+    return true;
+}
 
-    hr = mDevice->GetDeviceCaps(&caps);
+bool KWindowD3D9::readDeviceCapabilities()
+{
+    D3DCAPS9 caps{};
+    HRESULT hr = mDevice->GetDeviceCaps(&caps);
     if (FAILED(hr)) {
         char line[96];
         std::snprintf(line, sizeof line, "D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(hr));
@@ -237,23 +277,37 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
                                             : (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL)
                                                 ? "conditional supported"
                                                 : "NOT supported");
+    return true;
+}
 
+uint32_t KWindowD3D9::measureVideoMemory(uint32_t directDrawMemory)
+{
     mVideoMemoryAtCreation = mDevice->GetAvailableTextureMem();
     const uint32_t judged = directDrawMemory != 0 ? directDrawMemory : mVideoMemoryAtCreation;
     EngineLog("D3D9: %u bytes (%u MB) of VRAM available", judged, (judged + 0xFFFFFu) >> 20);
+    return judged;
+}
 
+void KWindowD3D9::probeFormats()
+{
     for (int i = 0; i < 10; ++i) {
         mTextureFormats[i] = SUCCEEDED(mDirect3d->CheckDeviceFormat(
             D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE, kProbedFormats[i]));
         EngineLog("D3D9: %s textures are %s", kFormatNames[i], mTextureFormats[i] ? "supported" : "NOT supported");
     }
+    // Not a copy slip: the render-target table is probed exactly as the texture table above (usage 0 and
+    // the texture resource type, not D3DUSAGE_RENDERTARGET), so a format counts for render targets
+    // whenever it counts for textures.
     for (int i = 0; i < 10; ++i) {
         mRenderTargetFormats[i] = SUCCEEDED(mDirect3d->CheckDeviceFormat(
             D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE, kProbedFormats[i]));
         EngineLog("D3D9: %s render targets are %s", kFormatNames[i],
                   mRenderTargetFormats[i] ? "supported" : "NOT supported");
     }
+}
 
+bool KWindowD3D9::prepareWindowForDrawing()
+{
     if (mFullScreen) {
         mWindow->setPosition(0, 0);
         mWindow->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
@@ -273,7 +327,7 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
                           static_cast<DWORD>(mActualHeight),
                           0.0f,
                           1.0f};
-    hr = mDevice->SetViewport(&viewport);
+    HRESULT hr = mDevice->SetViewport(&viewport);
     if (FAILED(hr)) {
         char line[96];
         std::snprintf(line, sizeof line, "D3D9: SetViewport returned 0x%X, ERROR", static_cast<unsigned>(hr));
@@ -286,7 +340,11 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
     inputInit(this);
     if (mFullScreen) clipCursorForFullScreen();
     KMiscTools::setWindow(this);
+    return true;
+}
 
+bool KWindowD3D9::checkRequirements(uint32_t videoMemory)
+{
     if (mMaxTextureWidth > 0 && mMaxTextureHeight > 0 &&
         (mMaxTextureWidth < mMinTextureSize || mMaxTextureHeight < mMinTextureSize)) {
         char line[128];
@@ -294,7 +352,7 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
                       mMinTextureSize);
         return fail(line);
     }
-    if (judged != 0 && judged < mMinVideoMemory) {
+    if (videoMemory != 0 && videoMemory < mMinVideoMemory) {
         char line[128];
         std::snprintf(line, sizeof line, "D3D9: minimum requirement of %d MB of VRAM not met, ERROR",
                       static_cast<int>((mMinVideoMemory + 0xFFFFFu) >> 20));
@@ -307,12 +365,7 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
         EngineLog("D3D9: render targets are %s", made ? "supported" : "NOT supported");
         if (!made) return fail("D3D9: minimum requirement of render targets support not met, ERROR");
     }
-
-    EngineLog("D3D9: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
-    resetFrameTiming();
-    processEvents();
-    if (mDevice && SUCCEEDED(mDevice->BeginScene())) mInScene = true;
-    return mDevice != nullptr;
+    return true;
 }
 
 void KWindowD3D9::chooseBackBufferFormat()

@@ -66,6 +66,20 @@ protected:
 
 private:
     bool fail(const char* line);
+    // The steps of createGameWindow, in order; each one that can fail has called fail() when it
+    // returns false.
+    bool createInterfaceAndWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title,
+                                  int32_t& modeWidth, int32_t& modeHeight);
+    void describePresentation(int32_t modeWidth, int32_t modeHeight, bool windowed);
+    void identifyAdapter();
+    bool chooseFormats();
+    bool createDevice();
+    bool readDeviceCapabilities();
+    // The video memory the requirements are judged by (the driver's figure, else the device's).
+    uint32_t measureVideoMemory(uint32_t directDrawMemory);
+    void probeFormats();
+    bool prepareWindowForDrawing();
+    bool checkRequirements(uint32_t videoMemory);
     void cleanUpWindow();
     void setDefaultRenderStates();
     void chooseBackBufferFormat();

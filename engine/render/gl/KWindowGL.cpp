@@ -109,6 +109,24 @@ bool KWindowGL::createGameWindow(int32_t width, int32_t height, int32_t depth, b
     cleanUpWindow();
     if (!mTestMode)
         EngineLog("OpenGL: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
+    if (!openPlatformWindow(width, height, depth, windowed, title)) return false;
+
+    mContext = plat::GlContext::create(mWindow);
+    if (!mContext) return fail("OpenGL: wglCreateContext ERROR");
+    if (!mTestMode) setUpFirstFrames();
+
+    const char* extensions = probeCapabilities();
+    if (mTestMode) return true;
+    connectModules();
+    if (!checkRequirements(extensions)) return false;
+    applySwapInterval();
+    resetFrameTiming();
+    processEvents();
+    return true;
+}
+
+bool KWindowGL::openPlatformWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title)
+{
     mBackBufferWidth = width;
     mBackBufferHeight = height;
     int32_t modeWidth = 0;
@@ -129,52 +147,56 @@ bool KWindowGL::createGameWindow(int32_t width, int32_t height, int32_t depth, b
     if (!mWindow) return fail("OpenGL: CreateWindowEx ERROR");
     if (!mTestMode) mWindow->setUserData(this);
 
-    if (mFullScreen) {
-        if (mWindow->setFullScreen(true, modeWidth, modeHeight)) {
-            mBackBufferWidth = modeWidth;
-            mBackBufferHeight = modeHeight;
-            if (!mTestMode)
-                EngineLog("OpenGL: switched to fullscreen mode, %dx%dx%d", modeWidth, modeHeight, mColorDepth);
-        } else {
-            log("%s", "OpenGL: failed to switch to fullscreen, continuing in windowed mode");
-            mFullScreen = mLetterboxed = mWidescreen = false;
-            mScale = 1.0f;
-            mActualWidth = mBackBufferWidth = width;
-            mActualHeight = mBackBufferHeight = height;
-            mOffsetX = mOffsetY = 0;
-            mWindow->setStyle(plat::WS_WINDOWED_GAME);
-            mWindow->setClientSize(width, height);
-        }
-    }
+    if (mFullScreen) enterFullScreenOrStayWindowed(width, height, modeWidth, modeHeight);
     if (!mTestMode) {
         mWindow->show();
         mWindow->setFocus();
     }
+    return true;
+}
 
-    mContext = plat::GlContext::create(mWindow);
-    if (!mContext) return fail("OpenGL: wglCreateContext ERROR");
-
-    if (!mTestMode) {
-        gl().ShadeModel(GL_SMOOTH);
-        gl().Disable(GL_DEPTH_TEST);
-        gl().Disable(GL_CULL_FACE);
-        gl().Disable(GL_LIGHTING);
-        gl().Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-        gl().MatrixMode(GL_PROJECTION);
-        gl().LoadIdentity();
-        gl().Ortho(0, mRequestedWidth, 0, mRequestedHeight, -100, 100);
-        gl().MatrixMode(GL_MODELVIEW);
-        gl().LoadIdentity();
-        setGameViewport();
-        for (int i = 0; i < 2; ++i) {
-            gl().ClearColor(0, 0, 0, 1);
-            gl().ClearDepth(1.0);
-            gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            flipBackBuffer(true);
-        }
-        EngineLog("OpenGL: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
+void KWindowGL::enterFullScreenOrStayWindowed(int32_t width, int32_t height, int32_t modeWidth, int32_t modeHeight)
+{
+    if (mWindow->setFullScreen(true, modeWidth, modeHeight)) {
+        mBackBufferWidth = modeWidth;
+        mBackBufferHeight = modeHeight;
+        if (!mTestMode) EngineLog("OpenGL: switched to fullscreen mode, %dx%dx%d", modeWidth, modeHeight, mColorDepth);
+    } else {
+        log("%s", "OpenGL: failed to switch to fullscreen, continuing in windowed mode");
+        mFullScreen = mLetterboxed = mWidescreen = false;
+        mScale = 1.0f;
+        mActualWidth = mBackBufferWidth = width;
+        mActualHeight = mBackBufferHeight = height;
+        mOffsetX = mOffsetY = 0;
+        mWindow->setStyle(plat::WS_WINDOWED_GAME);
+        mWindow->setClientSize(width, height);
     }
+}
 
+void KWindowGL::setUpFirstFrames()
+{
+    gl().ShadeModel(GL_SMOOTH);
+    gl().Disable(GL_DEPTH_TEST);
+    gl().Disable(GL_CULL_FACE);
+    gl().Disable(GL_LIGHTING);
+    gl().Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    gl().MatrixMode(GL_PROJECTION);
+    gl().LoadIdentity();
+    gl().Ortho(0, mRequestedWidth, 0, mRequestedHeight, -100, 100);
+    gl().MatrixMode(GL_MODELVIEW);
+    gl().LoadIdentity();
+    setGameViewport();
+    for (int i = 0; i < 2; ++i) {
+        gl().ClearColor(0, 0, 0, 1);
+        gl().ClearDepth(1.0);
+        gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        flipBackBuffer(true);
+    }
+    EngineLog("OpenGL: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
+}
+
+const char* KWindowGL::probeCapabilities()
+{
     const char* version = reinterpret_cast<const char*>(gl().GetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(gl().GetString(GL_RENDERER));
     const char* vendor = reinterpret_cast<const char*>(gl().GetString(GL_VENDOR));
@@ -203,7 +225,11 @@ bool KWindowGL::createGameWindow(int32_t width, int32_t height, int32_t depth, b
         EngineLog("OpenGL: VBOs are %s", supported(mCaps.vertexBufferObjects));
         EngineLog("OpenGL: pixel shaders are %s", supported(mCaps.pixelShaders));
     }
-    if (mTestMode) return true;
+    return extensions;
+}
+
+void KWindowGL::connectModules()
+{
     glExtensions() = mCaps.entryPoints;
 
     if (mCaps.pixelShaders) gl().Disable(kFragmentProgram);
@@ -218,6 +244,10 @@ bool KWindowGL::createGameWindow(int32_t width, int32_t height, int32_t depth, b
     inputInit(this);
     if (mFullScreen) clipCursorForFullScreen();
     KMiscTools::setWindow(this);
+}
+
+bool KWindowGL::checkRequirements(const char* extensions)
+{
     if (mCaps.maxTextureSize > 0 && mCaps.maxTextureSize < mMinTextureSize) {
         char line[128];
         std::snprintf(line, sizeof line, "OpenGL: minimum requirement of %dx%d textures not met, ERROR",
@@ -234,9 +264,6 @@ bool KWindowGL::createGameWindow(int32_t width, int32_t height, int32_t depth, b
             return fail("OpenGL: minimum requirement of render targets support not met, ERROR");
         }
     }
-    applySwapInterval();
-    resetFrameTiming();
-    processEvents();
     return true;
 }
 

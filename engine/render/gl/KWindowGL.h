@@ -60,6 +60,17 @@ protected:
 
 private:
     bool fail(const char* line);
+    // The steps of createGameWindow, in order; each one that can fail has called fail() when it
+    // returns false.
+    bool openPlatformWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title);
+    // Switches the display mode; when it cannot, the game goes on in a window of the requested size.
+    void enterFullScreenOrStayWindowed(int32_t width, int32_t height, int32_t modeWidth, int32_t modeHeight);
+    // Default states, the game viewport and two black frames.
+    void setUpFirstFrames();
+    // Reads and logs the driver's capabilities; returns the driver's extension list.
+    const char* probeCapabilities();
+    void connectModules();
+    bool checkRequirements(const char* extensions);
     void cleanUpWindow();
     void setGameViewport();
     void drawLetterboxAndBrightness();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -222,13 +223,31 @@ TEST_F(D3D9BackEnd, BatchRingFlushBoundariesAndStaticOrder)
     quads.addTexturedTriangle(0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1);
     EXPECT_EQ(quads.pending(), 0) << "perspective triangles need pre-transformed vertices";
 
+    // The static mesh goes through the device transforms: world y grows upwards from the game area's top
+    // edge. One white triangle over the top-left corner, and a fourth vertex whose reversed place lies
+    // past the buffer.
     KBatchD3D9 stat;
     ASSERT_TRUE(stat.allocateVertices(4, 2));
     stat.lockStatic();
-    for (int i = 0; i < 4; ++i) stat.setStaticVertex(i, static_cast<float>(i), 0, 0, 0, 0, 1, 0, 0);
+    const float corners[4][2] = {{0, 0}, {40, 0}, {0, -40}, {60, -45}};
+    for (int i = 0; i < 4; ++i) stat.setStaticVertex(i, corners[i][0], corners[i][1], 0, 0, 0, 1, 0.5f, 0.5f);
     stat.unlockStatic();  // index 3 would land on position 5, past the buffer: skipped
-    window->setWorldView(0, 0, 0, 1, false);
+    window->setClearColor(0, 0, 0, 1);
+    window->setWorldView(0, 0, 0, 1, true);
+    const int draws = D3D9TestHooks::counters().drawCalls;
     stat.drawStatic(-5, 100, p.get());
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, draws + 1) << "one triangle list from the first vertex";
+    const std::vector<uint32_t> drawn = w->read();
+    ASSERT_EQ(drawn.size(), 64u * 48u);
+    EXPECT_EQ(w->at(drawn, 2, 2), rgb(255, 255, 255)) << "inside the triangle";
+    EXPECT_EQ(w->at(drawn, 15, 20), rgb(255, 255, 255));
+    EXPECT_EQ(w->at(drawn, 30, 30), rgb(0, 0, 0)) << "beyond its long side";
+    EXPECT_EQ(w->at(drawn, 58, 44), rgb(0, 0, 0)) << "the fourth vertex makes no triangle";
+    const int drawnPixels =
+        static_cast<int>(std::count_if(drawn.begin(), drawn.end(), [](uint32_t q) { return q != rgb(0, 0, 0); }));
+    EXPECT_NEAR(drawnPixels, 40 * 40 / 2, 40) << "half of a 40x40 square";
+    stat.drawStatic(2, 100, p.get());
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, draws + 1) << "two vertices left make no triangle";
 }
 
 TEST_F(D3D9BackEnd, PreTransformedBatchVerticesFollowTheLetterboxCorrection)

@@ -2,6 +2,7 @@
 // flush rules and static buffer.
 #include "../backends/RenderFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -119,15 +120,28 @@ TEST_F(GLBackEnd, BatchFlushRulesAndStaticBuffer)
     EXPECT_FALSE(batch.allocateVertices(10, 3)) << "unknown kind";
     EXPECT_EQ(batch.capacity(), 1200) << "an unknown kind changes nothing";
 
+    // Two white triangles of the static mesh (world y grows upwards from the game area's bottom edge):
+    // the first over the bottom-left corner, the second over the top-right one.
     KBatchGL stat;
     ASSERT_TRUE(stat.allocateVertices(6, 2));
     stat.lockStatic();
-    for (int i = 0; i < 6; ++i) stat.setStaticVertex(i, static_cast<float>(i), 0, 0, 0, 0, 1, 0, 0);
+    const float corners[6][2] = {{0, 0}, {20, 0}, {0, 20}, {64, 48}, {34, 48}, {64, 18}};
+    for (int i = 0; i < 6; ++i) stat.setStaticVertex(i, corners[i][0], corners[i][1], 0, 0, 0, 1, 0.5f, 0.5f);
     stat.setStaticVertex(6, 0, 0, 0, 0, 0, 0, 0, 0);  // past the end: ignored
     stat.unlockStatic();
-    window->setWorldView(0, 0, 0, 1, false);
+    window->setClearColor(0, 0, 0, 1);
+    window->setWorldView(0, 0, 0, 1, true);
     stat.drawStatic(3, 1000, &p);  // drawn up to the last vertex, never past the array
     EXPECT_FALSE(stat.takeStaticLost());
+    const std::vector<uint32_t> drawn = w->read();
+    ASSERT_EQ(drawn.size(), 64u * 48u);
+    EXPECT_EQ(w->at(drawn, 61, 2), rgb(255, 255, 255)) << "the second triangle, from vertex 3";
+    EXPECT_EQ(w->at(drawn, 50, 10), rgb(255, 255, 255));
+    EXPECT_EQ(w->at(drawn, 2, 45), rgb(0, 0, 0)) << "the first triangle is not drawn";
+    EXPECT_EQ(w->at(drawn, 36, 28), rgb(0, 0, 0)) << "beyond the second triangle's long side";
+    const int drawnPixels =
+        static_cast<int>(std::count_if(drawn.begin(), drawn.end(), [](uint32_t q) { return q != rgb(0, 0, 0); }));
+    EXPECT_NEAR(drawnPixels, 30 * 30 / 2, 30) << "the second triangle alone";
 }
 
 }  // namespace

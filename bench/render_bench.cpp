@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/KBatch.h"
+#include "engine/KGraphic.h"
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
 #include "engine/image/KImage.h"
-#include "engine/render/KBatch.h"
-#include "engine/render/KGraphic.h"
-#include "engine/render/KRenderBackendsSetup.h"
-#include "engine/render/KWindow.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "platform/window/GlApi.h"
 
 namespace {

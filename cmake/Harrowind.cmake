@@ -19,7 +19,8 @@ function(harrowind_add_folders)
 endfunction()
 
 # harrowind_library(<name> [DEPS <targets>...] [SOURCES <extra files>...])
-# One static library from every .cpp of the current folder (not its subfolders).
+# One static library from every .cpp of the current folder (not its subfolders). DEPS name every library
+# it uses (scripts/check-layers.py checks them against its includes).
 # Headers are included from the project root: #include "core/AvString.h".
 function(harrowind_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
@@ -30,6 +31,10 @@ function(harrowind_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
+    # Every object of the library, linked with only what DEPS declares: a use of a library it does not
+    # declare fails this link, not only in a program that happens to link both.
+    add_executable(${name}_link_check ${PROJECT_SOURCE_DIR}/cmake/LinkCheck.cpp)
+    target_link_libraries(${name}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
   else()
     # Header-only folder.
     add_library(${name} INTERFACE)

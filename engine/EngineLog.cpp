@@ -1,6 +1,7 @@
 #include "engine/EngineLog.h"
 
 #include "core/LogHook.h"
+#include "platform/system/File.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,7 +19,7 @@ constexpr size_t kLineSize = 2060;     // 2059 characters and a terminator
 constexpr size_t kTimePrefixLength = 14;
 
 struct LogState {
-    FILE* file = nullptr;
+    plat::File file;
     bool console = false;
     bool exitHandlerRegistered = false;
     char early[kEarlyBufferSize];
@@ -67,9 +68,9 @@ void WriteLine(LogState& s, const char* message)
     if (length < 0) return;
     size_t lineLength = static_cast<size_t>(length) < kLineSize ? static_cast<size_t>(length) : kLineSize - 1;
 
-    if (s.file) {
-        std::fwrite(s.line, 1, lineLength, s.file);
-        std::fflush(s.file);
+    if (s.file.isOpen()) {
+        s.file.write(s.line, lineLength);
+        s.file.flush();
     } else {
         size_t room = kEarlyBufferSize - s.earlyUsed;
         size_t taken = lineLength < room ? lineLength : room;
@@ -77,8 +78,8 @@ void WriteLine(LogState& s, const char* message)
         s.earlyUsed += taken;
     }
     if (s.console) {
-        std::fwrite(s.line, 1, lineLength, stderr);
-        std::fflush(stderr);
+        plat::File::standardError().write(s.line, lineLength);
+        plat::File::standardError().flush();
     }
 }
 
@@ -111,23 +112,21 @@ void EngineLogOpen(const char* path, const char* firstText, const char* secondTe
     // early lines that must follow it.
     std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
-    if (s.file) {
+    if (s.file.isOpen()) {
         EngineLog("End log");
-        std::fclose(s.file);
-        s.file = nullptr;
+        s.file.close();
     }
     s.console = console;
     Sexy::SetLogHook(&HookLine);
 
-    s.file = std::fopen(path, "w");
-    if (!s.file) return;
+    if (!s.file.open(path, plat::File::Mode::Write)) return;
     EngineLog("Start log: %s %s", firstText ? firstText : "", secondText ? secondText : "");
     if (s.earlyUsed > 0) {
-        std::fwrite(s.early, 1, s.earlyUsed, s.file);
-        std::fflush(s.file);
+        s.file.write(s.early, s.earlyUsed);
+        s.file.flush();
         if (s.console) {
-            std::fwrite(s.early, 1, s.earlyUsed, stderr);
-            std::fflush(stderr);
+            plat::File::standardError().write(s.early, s.earlyUsed);
+            plat::File::standardError().flush();
         }
         s.earlyUsed = 0;
     }
@@ -141,10 +140,9 @@ void EngineLogClose()
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
-    if (!s.file) return;
+    if (!s.file.isOpen()) return;
     EngineLog("End log");
-    std::fclose(s.file);
-    s.file = nullptr;
+    s.file.close();
 }
 
 void EngineLogSetClock(EngineLogClockFn clock)

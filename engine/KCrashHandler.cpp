@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/KSysLock.h"
-#include "platform/system/CallStack.h"
+#include "platform/CallStack.h"
 #include "platform/system/CrashSignals.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "engine/KInput.h"
 
+#include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KSystemInput.h"
-#include "engine/render/KGraphic.h"
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 
 namespace {
 

@@ -4,9 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
 #include <lz4.h>
@@ -15,8 +13,8 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KInput.h"
-#include "engine/KResource.h"
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
+#include "platform/system/File.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/SystemMessageBox.h"
 
@@ -85,15 +83,6 @@ KMiscTools::KMiscTools()
 
 KMiscTools::~KMiscTools() = default;
 
-namespace {
-
-void removeArchivesAtExit()
-{
-    KResource::removeAllArchives();
-}
-
-}  // namespace
-
 void KMiscTools::startUp()
 {
     ToolsState& s = state();
@@ -108,8 +97,6 @@ void KMiscTools::startUp()
         s.dataPath = plat::SystemInfo::executableFolder();
         if (s.dataPath.size() > 259) s.dataPath.resize(259);
         EngineLog("System: data path is %s", s.dataPath.c_str());
-        KResource::createDirectArchive();
-        std::atexit(&removeArchivesAtExit);
     });
 }
 
@@ -164,13 +151,13 @@ KWindow* KMiscTools::getWindow()
 bool KMiscTools::createFolder(const char16_t* path)
 {
     std::string utf8 = toUtf8(path);
-    return !utf8.empty() && mkdir(utf8.c_str(), 0700) == 0;
+    return !utf8.empty() && plat::File::createFolder(utf8.c_str(), 0700);
 }
 
 bool KMiscTools::fileExists(const char* path)
 {
-    struct stat status {};
-    return path && stat(path, &status) == 0;
+    plat::FileStatus status;
+    return path && plat::File::status(path, status);
 }
 
 bool KMiscTools::fileExistsW(const char16_t* path)
@@ -181,19 +168,7 @@ bool KMiscTools::fileExistsW(const char16_t* path)
 
 void KMiscTools::enumerateFolder(const char* folder, KFolderCallback callback, void* userData)
 {
-    if (!folder || !callback) return;
-    DIR* dir = opendir(folder);
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat status {};
-            std::string full = std::string(folder) + "/" + entry->d_name;
-            isFolder = stat(full.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        }
-        if (!callback(entry->d_name, isFolder, userData)) break;
-    }
-    closedir(dir);
+    plat::File::listFolder(folder, callback, userData);
 }
 
 const char* KMiscTools::getDataPath()

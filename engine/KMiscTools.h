@@ -2,8 +2,8 @@
 // Small system services: the start-up record (system description, data path), the millisecond clock, a
 // pause that keeps the window alive, the message box, file and folder helpers, and the compression
 // helpers (LZ4 blocks, zlib, base64). The start-up runs on the first use of the clock, the data path or
-// the resource layer, which the application makes before anything else logs, so its lines are the first
-// of every log; at exit every archive is removed. Every operation is static.
+// the resource layer (whose own start-up runs this one first), which the application makes before
+// anything else logs, so its lines are the first of every log. Every operation is static.
 
 #include <cstdint>
 #include <string>
@@ -26,7 +26,7 @@ public:
     ~KMiscTools() override;
 
     // Runs the start-up once: logs "System: running on %s", the clock line, the processor mask line and
-    // "System: data path is %s", creates the filesystem archive and arranges removeAllArchives at exit.
+    // "System: data path is %s".
     static void startUp();
 
     // Milliseconds since the clock was set up (monotonic).

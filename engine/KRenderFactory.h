@@ -1,7 +1,7 @@
 #pragma once
 // The factories through which the program makes windows, pictures and batches without naming a back
 // end. createWindow() records the renderer type; every picture and batch made afterwards belongs to the
-// same back end. The back ends live above this library: the rendering library installs a
+// same back end. The back ends live above this library: engine/render/backends installs a
 // KRenderBackends that constructs them.
 
 #include <cstdint>

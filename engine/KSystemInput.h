@@ -4,7 +4,7 @@
 // implementation with inputSetSystemInput(); until then nothing is pressed, the pointer stays at (0, 0)
 // and the display counter is kept here.
 
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 
 class KSystemInput {
 public:

@@ -1,11 +1,12 @@
 #include "platform/StackWalker.h"
 
 #include "core/LogHook.h"
+#include "platform/CallStack.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,8 +31,7 @@ StackWalker::~StackWalker() = default;
 
 void StackWalker::Prepare()
 {
-    void* frame[1];
-    backtrace(frame, 1);
+    plat::CallStack::prepare();
 }
 
 std::string StackWalker::DescribeFrame(int index, void* address)
@@ -72,17 +72,13 @@ std::string StackWalker::DescribeFrame(int index, void* address)
 
 __attribute__((noinline)) bool StackWalker::ShowCallstack(int skipFrames)
 {
+    // The call stack's list begins with the caller of this function (it must not be inlined there).
+    std::uintptr_t addresses[kMaxFrames];
+    const int count = plat::CallStack::collect(0, skipFrames, addresses, kMaxFrames);
+    if (count <= 0) return false;
     void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    // Start at our caller's frame. Its position varies (a sanitizer may add a frame of its own), so it
-    // is found by the address this function returns to.
-    void* const caller = __builtin_return_address(0);
-    int first = 0;
-    while (first < count && frames[first] != caller) ++first;
-    if (first == count) first = 0;
-    first += skipFrames > 0 ? skipFrames : 0;
-    if (count <= first) return false;
-    ShowFrames(frames + first, count - first);
+    for (int i = 0; i < count; ++i) frames[i] = reinterpret_cast<void*>(addresses[i]);
+    ShowFrames(frames, count);
     return true;
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the project needs, checks the formatting, builds every target with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs all tests through CTest.
+# Installs what the project needs, checks the formatting and the layer order, builds every target with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs all tests through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
+./scripts/check-layers.py
 
 build=${HARROWIND_TEST_BUILD:-build/test}
 jobs=${HARROWIND_JOBS:-$(nproc)}

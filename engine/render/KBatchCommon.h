@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/render/KBatch.h"
+#include "engine/KBatch.h"
 
 class KGraphicCommon;
 struct KBatchQuad;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/EngineLog.h"
-#include "engine/KResource.h"
 #include "engine/render/KImageFile.h"
+#include "engine/resource/KResource.h"
 
 KGraphicCommon::KGraphicCommon() = default;
 

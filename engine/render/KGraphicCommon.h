@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/KGraphic.h"
 #include "engine/image/KImage.h"
-#include "engine/render/KGraphic.h"
 #include "engine/render/KPictureTiling.h"
 
 // A corner of a mapped-quad triangle: destination in screen pixels, source in texels of its texture.

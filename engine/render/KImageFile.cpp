@@ -1,9 +1,8 @@
 #include "engine/render/KImageFile.h"
 
-#include <cstdio>
-
 #include "engine/EngineLog.h"
 #include "engine/image/KImage.h"
+#include "platform/system/File.h"
 
 bool KImageFile::save(KImage* image, int32_t imageFormat, const char* path, const char* logPrefix,
                       const char* operation)
@@ -16,9 +15,10 @@ bool KImageFile::save(KImage* image, int32_t imageFormat, const char* path, cons
     }
     image->freePixels();
     bool written = false;
-    if (FILE* file = path ? std::fopen(path, "wb") : nullptr) {
-        written = std::fwrite(buffer, 1, size, file) == size;
-        written = (std::fclose(file) == 0) && written;
+    plat::File file;
+    if (file.open(path, plat::File::Mode::Write)) {
+        written = file.write(buffer, size) == size;
+        written = file.close() && written;
     }
     delete[] buffer;
     if (!written) EngineLog("%scould not write '%s' for %s, ERROR", logPrefix, path ? path : "", operation);

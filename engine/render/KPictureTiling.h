@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/render/KGraphic.h"
+#include "engine/KGraphic.h"
 
 constexpr int K_MAX_TILES = 32;
 constexpr int K_TILE_PAGE_SIZE = 1024;

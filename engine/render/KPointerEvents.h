@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 
 // Rewrites the event in place before the window delivers it (kind 0 means: drop it). nowMs is the
 // engine clock.

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/KWindow.h"
 #include "engine/render/KFramePacer.h"
-#include "engine/render/KWindow.h"
 #include "platform/window/AcceleratorTable.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/Win32Shapes.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 
 struct KTranslatedMessage {
     KWindowEvent event;       // kind 0 when the message makes no event

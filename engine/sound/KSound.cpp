@@ -1,9 +1,9 @@
 #include "engine/sound/KSound.h"
 
 #include "engine/EngineLog.h"
-#include "engine/KResource.h"
 #include "engine/KSysLock.h"
 #include "engine/KSysThread.h"
+#include "engine/resource/KResource.h"
 #include "engine/sound/KWavParser.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"

@@ -1,6 +1,6 @@
 #include "engine/text/KText.h"
 
-#include "engine/render/KGraphic.h"
+#include "engine/KGraphic.h"
 
 #include <algorithm>
 

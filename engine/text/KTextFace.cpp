@@ -1,8 +1,8 @@
 #include "engine/text/KTextFace.h"
 
+#include "engine/KBatch.h"
+#include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
-#include "engine/render/KBatch.h"
-#include "engine/render/KGraphic.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTextLayout.h"
 

@@ -1,8 +1,8 @@
 #include "engine/text/KTrueText.h"
 
 #include "engine/EngineLog.h"
+#include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
-#include "engine/render/KGraphic.h"
 #include "engine/text/KGlyphPacker.h"
 #include "engine/text/KTextEncoding.h"
 

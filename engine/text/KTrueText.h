@@ -5,7 +5,7 @@
 // coverage as alpha; text is drawn from them, tinted with the face's colour. A character the font
 // lacks is drawn with the font's U+FFFD glyph; U+FEFF is never drawn.
 
-#include "engine/KResource.h"
+#include "engine/resource/KResource.h"
 #include "engine/text/KTextFace.h"
 
 #include <cstdint>

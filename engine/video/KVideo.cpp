@@ -1,10 +1,10 @@
 #include "engine/video/KVideo.h"
 
 #include "engine/EngineLog.h"
+#include "engine/KGraphic.h"
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KSysThread.h"
-#include "engine/render/KGraphic.h"
 #include "engine/sound/KSound.h"
 
 #include <ogg/ogg.h>

@@ -9,8 +9,8 @@
 
 #include "engine/KList.h"
 #include "engine/KObjectListable.h"
-#include "engine/KResource.h"
 #include "engine/KSysLock.h"
+#include "engine/resource/KResource.h"
 
 #include <atomic>
 #include <cstdint>

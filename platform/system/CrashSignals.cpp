@@ -1,6 +1,6 @@
 #include "platform/system/CrashSignals.h"
 
-#include "platform/system/CallStack.h"
+#include "platform/CallStack.h"
 
 #include <atomic>
 #include <csignal>

@@ -4,7 +4,7 @@
 #include "script/lib/BuiltinFunctions.h"
 
 #include "engine/EngineLog.h"
-#include "engine/KResource.h"
+#include "engine/resource/KResource.h"
 #include "script/lib/TpImport.h"
 #include "script/vm/Tinypy.h"
 

@@ -1,6 +1,6 @@
 #include "script/services/XmlResource.h"
 
-#include "engine/KResource.h"
+#include "engine/resource/KResource.h"
 
 #include <cerrno>
 #include <charconv>

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -39,11 +41,24 @@ TEST(StackWalker, WritesOneNumberedLinePerFrame)
 
 TEST(StackWalker, NamesLibraryFunctionsDemangled)
 {
-    // A frame inside the C++ runtime is always exported: its name comes back demangled.
-    void* address = reinterpret_cast<void*>(&Sexy::LogHookWrite);
-    const std::string line = StackWalker::DescribeFrame(3, static_cast<char*>(address) + 1);
-    EXPECT_EQ(line.rfind("#3 ", 0), 0u);
-    EXPECT_NE(line.find('['), std::string::npos);
+    // Functions of the C++ runtime are always exported under their mangled names; a frame inside one
+    // is named in source form, with the offset into the function and the library it lives in.
+    struct Case {
+        const char* symbol;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"_ZSt9terminatev", "std::terminate()"},
+        {"_ZSt20__throw_length_errorPKc", "std::__throw_length_error(char const*)"},
+    };
+    for (const Case& c : cases) {
+        void* address = dlsym(RTLD_DEFAULT, c.symbol);
+        ASSERT_NE(address, nullptr) << c.symbol;
+        const std::string line = StackWalker::DescribeFrame(3, static_cast<char*>(address) + 1);
+        EXPECT_EQ(line.rfind(std::string("#3 ") + c.name + " + 0x1 [", 0), 0u) << line;
+        EXPECT_EQ(line.find("_Z"), std::string::npos) << line;
+        EXPECT_NE(line.find("libstdc++"), std::string::npos) << line;
+    }
 }
 
 TEST(StackWalker, ProgramWalkersWriteToTheLog)

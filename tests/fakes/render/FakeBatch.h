@@ -1,7 +1,7 @@
 #pragma once
 // A recording KBatch for tests: every call is logged in `log` (and in `sharedLog` when set).
 
-#include "engine/render/KBatch.h"
+#include "engine/KBatch.h"
 #include "fakes/render/FakeCallLog.h"
 
 namespace fakes {

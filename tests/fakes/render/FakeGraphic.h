@@ -3,7 +3,7 @@
 // size set in `loadedWidth`/`loadedHeight`; arrays give their own size. Every call is logged in `log`
 // (and in `sharedLog` when set). `liveCount()` counts fakes alive, to catch leaks and double deletes.
 
-#include "engine/render/KGraphic.h"
+#include "engine/KGraphic.h"
 #include "fakes/render/FakeCallLog.h"
 
 namespace fakes {

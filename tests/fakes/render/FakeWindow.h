@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 #include "fakes/render/FakeCallLog.h"
 
 namespace fakes {

@@ -1,0 +1,33 @@
+#pragma once
+// An archive the resource layer looks files up in: a zip file, a tar file, or the plain filesystem.
+// Archive names use '/' separators and match without regard to case.
+
+#include <cstdint>
+
+#include "engine/KObjectListable.h"
+#include "engine/resource/KResourceFile.h"
+
+struct KResourceFileInfo {
+    bool isFolder = false;
+    bool inArchive = false;
+    int64_t modificationTime = 0;  // seconds since 1970
+    uint32_t size = 0;
+};
+
+// Called for each child of an enumerated folder; false stops the enumeration.
+using KResourceEnumerateCallback = bool (*)(const char* name, bool isFolder, void* userData);
+
+class KResourceArchive : public KObjectListable {
+public:
+    ~KResourceArchive() override = default;
+
+    // Reads the archive's directory. The password may be null; it is never written to the log.
+    virtual int32_t open(const char* archivePath, int32_t flags, const char* password) = 0;
+    // Reports each direct child of the folder; false when the callback stopped it.
+    virtual bool enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) = 0;
+    virtual bool getFileInfo(const char* path, KResourceFileInfo& info) = 0;
+    // A new open file, or null when the path is unknown or unreadable.
+    virtual KResourceFile* openFile(const char* path) = 0;
+    // The whole file in a new array (release with delete[]); false when unknown or unreadable.
+    virtual bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) = 0;
+};

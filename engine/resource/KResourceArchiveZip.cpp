@@ -1,0 +1,274 @@
+#include "engine/resource/KResourceArchiveZip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include "engine/EngineLog.h"
+#include "engine/resource/KResourceFileZip.h"
+#include "engine/resource/KResourcePath.h"
+#include "engine/resource/KZipCipher.h"
+#include "platform/system/File.h"
+
+namespace {
+
+constexpr uint32_t kFlagEncrypted = 1u << 0;
+constexpr uint32_t kFlagDataDescriptor = 1u << 3;
+constexpr uint32_t kFlagStrongEncryption = 1u << 6;
+constexpr uint32_t kMethodStored = 0;
+constexpr uint32_t kMethodDeflated = 8;
+// Deflate cannot expand data by more than about 1032 to 1.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr std::size_t kMaxPassword = 255;
+
+int64_t dosTimeToSeconds(uint32_t dosDate)
+{
+    uint32_t date = dosDate >> 16;
+    uint32_t time = dosDate & 0xFFFFu;
+    std::tm local{};
+    local.tm_sec = static_cast<int>(2 * (time & 0x1F));
+    local.tm_min = static_cast<int>((time >> 5) & 0x3F);
+    local.tm_hour = static_cast<int>(time >> 11);
+    local.tm_mday = static_cast<int>(date & 0x1F);
+    local.tm_mon = static_cast<int>(((date >> 5) & 0x0F)) - 1;
+    local.tm_year = static_cast<int>(date >> 9) + 80;
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local));
+}
+
+bool inflateRaw(const unsigned char* in, uint64_t inSize, unsigned char* out, uint64_t outSize)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    stream.next_in = const_cast<unsigned char*>(in);
+    stream.avail_in = static_cast<uInt>(inSize);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(outSize);
+    int result = inflate(&stream, Z_FINISH);
+    bool ok = result == Z_STREAM_END && stream.total_out == outSize;
+    inflateEnd(&stream);
+    return ok;
+}
+
+}  // namespace
+
+KResourceArchiveZip::~KResourceArchiveZip()
+{
+    close();
+}
+
+void KResourceArchiveZip::close()
+{
+    mEntries.deleteAll();
+    mByName.clear();
+    if (mHandle) unzClose(static_cast<unzFile>(mHandle));
+    mHandle = nullptr;
+    // The password should not linger in freed memory.
+    std::fill(mPassword.begin(), mPassword.end(), '\0');
+    mPassword.clear();
+}
+
+int32_t KResourceArchiveZip::open(const char* archivePath, int32_t, const char* password)
+{
+    close();
+    mPath = archivePath ? archivePath : "";
+    unzFile file = unzOpen64(mPath.c_str());
+    if (!file) return K_RES_ARCHIVE_MISSING;
+    mHandle = file;
+    plat::FileStatus status;
+    mArchiveSize = plat::File::status(mPath.c_str(), status) ? status.size : 0;
+    if (password && password[0]) mPassword.assign(password, strnlen(password, kMaxPassword));
+
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(file, &global) == UNZ_OK)
+        EngineLog("Resource: added archive '%s' with %d %s", mPath.c_str(), static_cast<int>(global.number_entry),
+                  global.number_entry == 1 ? "entry" : "entries");
+    else
+        EngineLog("Resource: added archive '%s'", mPath.c_str());
+    readDirectory();
+    return K_RES_OK;
+}
+
+void KResourceArchiveZip::readDirectory()
+{
+    unzFile file = static_cast<unzFile>(mHandle);
+    if (unzGoToFirstFile(file) != UNZ_OK) return;
+    do {
+        unz_file_info64 info{};
+        char name[KResourcePath::kMaxPath + 1] = {};
+        if (unzGetCurrentFileInfo64(file, &info, name, KResourcePath::kMaxPath, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        unz64_file_pos position{};
+        bool positionKnown = unzGetFilePos64(file, &position) == UNZ_OK;
+        // A name too long for the buffer would be cut and could match another member's name.
+        if (info.size_filename <= KResourcePath::kMaxPath && positionKnown) {
+            auto* entry = new KResourceArchiveZipEntry();
+            entry->name = name;
+            entry->isFolder = !entry->name.empty() && entry->name.back() == '/';
+            entry->crc = static_cast<uint32_t>(info.crc);
+            entry->compressedSize = info.compressed_size;
+            entry->uncompressedSize = info.uncompressed_size;
+            entry->flags = static_cast<uint32_t>(info.flag);
+            entry->method = static_cast<uint32_t>(info.compression_method);
+            entry->dosDate = static_cast<uint32_t>(info.dosDate);
+            entry->directoryOffset = position.pos_in_zip_directory;
+            entry->fileNumber = position.num_of_file;
+            mEntries.append(entry);
+            mByName.emplace(KResourcePath::lowerCase(entry->name), entry);
+        }
+        if (!positionKnown) break;
+    } while (unzGoToNextFile(file) == UNZ_OK);
+}
+
+const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly)
+{
+    if (!path) return nullptr;
+    auto it = mByName.find(KResourcePath::lowerCase(path));
+    if (it != mByName.end() && !(filesOnly && it->second->isFolder)) return it->second;
+    if (!filesOnly) return nullptr;
+    // A folder entry may hide a file of the same name further on.
+    std::string wanted = KResourcePath::lowerCase(path);
+    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e))
+        if (!e->isFolder && KResourcePath::lowerCase(e->name) == wanted) return e;
+    return nullptr;
+}
+
+bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)
+{
+    if (!callback) return true;
+    std::string base = folder ? folder : "";
+    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e)) {
+        std::string child;
+        if (KResourcePath::directChild(base, e->name, child) && !callback(child.c_str(), e->isFolder, userData))
+            return false;
+    }
+    return true;
+}
+
+bool KResourceArchiveZip::getFileInfo(const char* path, KResourceFileInfo& info)
+{
+    const KResourceArchiveZipEntry* entry = find(path, false);
+    if (!entry) return false;
+    info.isFolder = false;
+    info.inArchive = true;
+    info.size = static_cast<uint32_t>(entry->uncompressedSize);
+    info.modificationTime = dosTimeToSeconds(entry->dosDate);
+    return true;
+}
+
+bool KResourceArchiveZip::readRaw(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& raw,
+                                  std::string& why)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    unzFile file = static_cast<unzFile>(mHandle);
+    if (!file) return false;
+    unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
+    if (unzGoToFilePos64(file, &position) != UNZ_OK) {
+        why = "bad directory entry";
+        return false;
+    }
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(file, &method, &level, 1) != UNZ_OK) {
+        why = "bad local header";
+        return false;
+    }
+    raw.reset(new unsigned char[entry.compressedSize ? entry.compressedSize : 1]);
+    uint64_t got = 0;
+    while (got < entry.compressedSize) {
+        uint64_t chunk = std::min<uint64_t>(entry.compressedSize - got, 1u << 30);
+        int read = unzReadCurrentFile(file, raw.get() + got, static_cast<unsigned>(chunk));
+        if (read <= 0) break;
+        got += static_cast<uint64_t>(read);
+    }
+    unzCloseCurrentFile(file);
+    if (got != entry.compressedSize) {
+        why = "truncated data";
+        return false;
+    }
+    return true;
+}
+
+bool KResourceArchiveZip::decode(const KResourceArchiveZipEntry& entry, unsigned char* raw, uint64_t rawSize,
+                                 std::unique_ptr<unsigned char[]>& data, std::string& why) const
+{
+    if (entry.flags & kFlagEncrypted) {
+        if (mPassword.empty()) {
+            why = "password needed";
+            return false;
+        }
+        if (rawSize < KZipCipher::kHeaderSize) {
+            why = "truncated data";
+            return false;
+        }
+        KZipCipher cipher(mPassword.c_str());
+        uint8_t check = (entry.flags & kFlagDataDescriptor) ? static_cast<uint8_t>(entry.dosDate >> 8)
+                                                            : static_cast<uint8_t>(entry.crc >> 24);
+        if (!cipher.openHeader(raw, check)) {
+            why = "wrong password";
+            return false;
+        }
+        raw += KZipCipher::kHeaderSize;
+        rawSize -= KZipCipher::kHeaderSize;
+        cipher.decrypt(raw, rawSize);
+    }
+    data.reset(new unsigned char[entry.uncompressedSize ? entry.uncompressedSize : 1]);
+    if (entry.method == kMethodStored) {
+        if (rawSize != entry.uncompressedSize) {
+            why = "damaged data";
+            return false;
+        }
+        std::memcpy(data.get(), raw, rawSize);
+    } else if (!inflateRaw(raw, rawSize, data.get(), entry.uncompressedSize)) {
+        why = "damaged data";
+        return false;
+    }
+    if (crc32(0L, data.get(), static_cast<uInt>(entry.uncompressedSize)) != entry.crc) {
+        why = "CRC mismatch";
+        return false;
+    }
+    return true;
+}
+
+bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& data)
+{
+    std::string why;
+    bool sizesSane =
+        entry.uncompressedSize <= kMaxMemberSize && entry.compressedSize <= mArchiveSize &&
+        entry.compressedSize <= 2 * kMaxMemberSize &&
+        (entry.method != kMethodDeflated || entry.uncompressedSize <= entry.compressedSize * kMaxDeflateRatio + 1024);
+    bool methodKnown = entry.method == kMethodStored || entry.method == kMethodDeflated;
+    std::unique_ptr<unsigned char[]> raw;
+    if (!sizesSane) {
+        why = "impossible sizes";
+    } else if (!methodKnown || (entry.flags & kFlagStrongEncryption)) {
+        why = "unsupported compression or encryption";
+    } else if (readRaw(entry, raw, why) && decode(entry, raw.get(), entry.compressedSize, data, why)) {
+        return true;
+    }
+    data.reset();
+    if (!why.empty())
+        EngineLog("Resource: '%s' in archive '%s' is unreadable (%s), ERROR", entry.name.c_str(), mPath.c_str(),
+                  why.c_str());
+    return false;
+}
+
+KResourceFile* KResourceArchiveZip::openFile(const char* path)
+{
+    const KResourceArchiveZipEntry* entry = find(path, true);
+    std::unique_ptr<unsigned char[]> data;
+    if (!entry || !readMember(*entry, data)) return nullptr;
+    return new KResourceFileZip(std::move(data), static_cast<uint32_t>(entry->uncompressedSize));
+}
+
+bool KResourceArchiveZip::loadFile(const char* path, unsigned char*& buffer, uint32_t& size)
+{
+    const KResourceArchiveZipEntry* entry = find(path, true);
+    std::unique_ptr<unsigned char[]> data;
+    if (!entry || !readMember(*entry, data)) return false;
+    buffer = data.release();
+    size = static_cast<uint32_t>(entry->uncompressedSize);
+    return true;
+}

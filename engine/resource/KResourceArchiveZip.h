@@ -1,0 +1,60 @@
+#pragma once
+// A zip archive, read through minizip. The directory is read once when the archive opens. Members are
+// read raw, decrypted here when they carry the traditional password encryption, inflated with zlib and
+// checked against their CRC; a member failing any of these checks is unreadable, never handed out.
+// Several threads may read members at once: the minizip handle is used under the archive's own lock,
+// decryption and inflating run outside it.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/KList.h"
+#include "engine/resource/KResourceArchive.h"
+
+struct KResourceArchiveZipEntry : KObjectListable {
+    std::string name;  // as stored, '/' separators
+    bool isFolder = false;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
+    uint32_t flags = 0;
+    uint32_t method = 0;
+    uint32_t dosDate = 0;  // date in the high 16 bits, time in the low 16
+    uint64_t directoryOffset = 0;
+    uint64_t fileNumber = 0;
+};
+
+class KResourceArchiveZip : public KResourceArchive {
+public:
+    // Largest member size accepted before anything is allocated.
+    static constexpr uint64_t kMaxMemberSize = 1u << 30;
+
+    ~KResourceArchiveZip() override;
+
+    int32_t open(const char* archivePath, int32_t flags, const char* password) override;
+    bool enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData) override;
+    bool getFileInfo(const char* path, KResourceFileInfo& info) override;
+    KResourceFile* openFile(const char* path) override;
+    bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) override;
+
+    int32_t entryCount() const { return mEntries.count; }
+
+private:
+    const KResourceArchiveZipEntry* find(const char* path, bool filesOnly);
+    bool readMember(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& data);
+    bool readRaw(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& raw, std::string& why);
+    bool decode(const KResourceArchiveZipEntry& entry, unsigned char* raw, uint64_t rawSize,
+                std::unique_ptr<unsigned char[]>& data, std::string& why) const;
+    void readDirectory();
+    void close();
+
+    void* mHandle = nullptr;
+    std::string mPath;
+    std::string mPassword;
+    uint64_t mArchiveSize = 0;
+    KList<KResourceArchiveZipEntry> mEntries;
+    std::unordered_map<std::string, KResourceArchiveZipEntry*> mByName;  // lower-case name -> first entry
+    std::mutex mMutex;
+};

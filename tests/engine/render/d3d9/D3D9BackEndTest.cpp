@@ -1,0 +1,293 @@
+// The Direct3D 9 back end's protocols on the test device: device loss and reset with pictures, targets,
+// batches and shaders; frame-rate resets; out of video memory for targets; texture formats; saving.
+#include "../backends/RenderFixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "engine/render/d3d9/KBatchD3D9.h"
+#include "engine/render/d3d9/KGraphicD3D9.h"
+#include "engine/render/d3d9/KPixelShaderD3D9.h"
+#include "engine/render/d3d9/KWindowD3D9.h"
+#include "platform/d3d9/D3D9TestHooks.h"
+#include "platform/d3d9/IDirect3DDevice9.h"
+#include "platform/d3d9/IDirect3DTexture9.h"
+#include "platform/window/Display.h"
+
+namespace {
+
+class D3D9BackEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        D3D9TestHooks::restoreDefaults();
+        w = std::make_unique<RenderWindow>(K_RENDERER_D3D9, 64, 48);
+        ASSERT_TRUE(w->created);
+        window = dynamic_cast<KWindowD3D9*>(w->window.get());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        D3D9TestHooks::restoreDefaults();
+    }
+    std::unique_ptr<KGraphicD3D9> array(int width, int height, uint32_t pixel, bool hq = true, bool alpha = true)
+    {
+        auto p = std::make_unique<KGraphicD3D9>();
+        pixels.assign(static_cast<size_t>(width) * height, pixel);
+        EXPECT_TRUE(p->makePictureFromArray(pixels.data(), width, height, hq, alpha, false, nullptr));
+        return p;
+    }
+
+    std::unique_ptr<RenderWindow> w;
+    KWindowD3D9* window = nullptr;
+    std::vector<uint32_t> pixels;
+};
+
+TEST_F(D3D9BackEnd, DeviceLossRebuildsTargetsAndBatchesAndKeepsManagedPictures)
+{
+    auto plain = array(8, 8, KImagePixel(0, 0, 255, 255));
+    KGraphicD3D9 target;
+    ASSERT_TRUE(target.makeRenderTarget(16, 16, true, true, false));
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateVertices(30, 2));
+    const DWORD ps[] = {0xFFFF0200u, 0x0000FFFFu};
+    KPixelShaderD3D9 shader(ps, 2);
+    ASSERT_TRUE(shader.hasDeviceShader());
+    EXPECT_FALSE(target.isTargetContentLost());
+
+    D3D9TestHooks::loseDevice();
+    window->flipBackBuffer(true);  // lost: nothing presented, drawing goes on into the void
+    EXPECT_TRUE(window->isResetting());
+    plain->drawRegion(0, 0, 8, 8, 0, 0, false, false);
+    D3D9TestHooks::allowDeviceReset();
+    const int resetsBefore = D3D9TestHooks::counters().resets;
+    window->flipBackBuffer(true);
+    EXPECT_EQ(D3D9TestHooks::counters().resets, resetsBefore + 1) << "reset succeeded: everything was released";
+    EXPECT_FALSE(window->isResetting());
+    EXPECT_TRUE(target.isTargetContentLost()) << "the rebuilt target reports its loss once";
+    EXPECT_FALSE(target.isTargetContentLost());
+    EXPECT_NE(target.texture(0), nullptr);
+    EXPECT_TRUE(batch.hasVertexBuffer());
+    EXPECT_TRUE(batch.takeStaticLost());
+    EXPECT_FALSE(batch.takeStaticLost());
+    EXPECT_TRUE(shader.hasDeviceShader()) << "shaders with a token stream are made again";
+
+    window->setWorldView(0, 0, 0, 1, true);
+    plain->drawRegion(0, 0, 8, 8, 4, 4, false, false);
+    auto after = w->read();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(w->at(after, 5, 5), rgb(0, 0, 255)) << "managed textures survive the reset";
+}
+
+TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit)
+{
+    D3D9TestHooks::loseDevice();
+    window->flipBackBuffer(true);
+    // Nothing will allow the reset: the wait gives up instead of hanging.
+    KGraphicD3D9 picture;
+    uint32_t pixel = 0xFFFFFFFFu;
+    EXPECT_FALSE(picture.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr));
+    D3D9TestHooks::allowDeviceReset();
+    EXPECT_TRUE(picture.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr));
+}
+
+TEST_F(D3D9BackEnd, FrameRateChangesResetOnlyWhenVerticalSyncFlips)
+{
+    const int before = D3D9TestHooks::counters().resets;
+    window->setMaxFrameRate(30);
+    EXPECT_EQ(D3D9TestHooks::counters().resets, before);
+    window->setMaxFrameRate(-1);
+    EXPECT_EQ(D3D9TestHooks::counters().resets, before + 1);
+    window->setMaxFrameRate(-5);
+    EXPECT_EQ(D3D9TestHooks::counters().resets, before + 1);
+    window->setMaxFrameRate(0);
+    EXPECT_EQ(D3D9TestHooks::counters().resets, before + 2);
+    EXPECT_EQ(D3D9TestHooks::counters().failedResets, 0);
+}
+
+TEST_F(D3D9BackEnd, FormatChoiceFollowsQualityAlphaAndTheDeviceTable)
+{
+    EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, true, true)->textureFormat(0), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, true, false)->textureFormat(0), D3DFMT_X8R8G8B8) << "no R8G8B8 textures";
+    EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, false, false)->textureFormat(0), D3DFMT_R5G6B5);
+    EXPECT_EQ(array(4, 4, 0xFFFFFFFFu, false, true)->textureFormat(0), D3DFMT_A4R4G4B4);
+    auto oneBit = std::make_unique<KGraphicD3D9>();
+    oneBit->setOneBitAlpha(true);
+    uint32_t pixel = 0xFFFFFFFFu;
+    ASSERT_TRUE(oneBit->makePictureFromArray(&pixel, 1, 1, false, true, false, nullptr));
+    EXPECT_EQ(oneBit->textureFormat(0), D3DFMT_A1R5G5B5);
+}
+
+TEST_F(D3D9BackEnd, RenderTargetSizesFollowTheNonSquareCapability)
+{
+    KGraphicD3D9 target;
+    ASSERT_TRUE(target.makeRenderTarget(300, 200, true, true, false));
+    EXPECT_EQ(target.getTextureWidth(), 512);
+    EXPECT_EQ(target.getTextureHeight(), 256);
+    EXPECT_EQ(target.getPictureWidth(), 300);
+    ASSERT_TRUE(target.makeRenderTarget(10, 10, true, true, false));
+    EXPECT_EQ(target.getTextureWidth(), 64);
+}
+
+TEST_F(D3D9BackEnd, OutOfVideoMemoryForATargetFlushesAndReloadsFilePictures)
+{
+    // Three pictures loaded from PNG files of 64x64 (16 KB of texture each).
+    std::vector<std::unique_ptr<KGraphicD3D9>> pictures;
+    std::vector<uint32_t> texels(64 * 64, KImagePixel(200, 100, 50, 255));
+    KImage source;
+    source.copyPixels(64, 64, true, texels.data());
+    unsigned char* png = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(source.encode(K_IMAGE_PNG, &png, &size, 94));
+    {
+        std::ofstream file("flush.png", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(png), static_cast<std::streamsize>(size));
+    }
+    delete[] png;
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(std::make_unique<KGraphicD3D9>());
+        ASSERT_TRUE(pictures.back()->loadPicture("flush.png", true, true, false, 0, nullptr));
+    }
+    // Budget: what is in use now plus room for a 64x64 target once two pictures are gone.
+    IDirect3DDevice9* device = window->device();
+    const uint64_t used = D3D9TestHooks::settings().videoMemoryBytes - device->GetAvailableTextureMem();
+    D3D9TestHooks::settings().videoMemoryBytes = used + 64 * 64 * 4 * 2 - 1;
+    KGraphicD3D9 target;
+    EXPECT_TRUE(target.makeRenderTarget(64, 64, true, true, false));
+    for (auto& p : pictures) EXPECT_NE(p->texture(0), nullptr) << "flushed pictures come back";
+    std::remove("flush.png");
+}
+
+TEST_F(D3D9BackEnd, SavingReportsFilesThatCannotBeWritten)
+{
+    window->setWorldView(0, 0, 0, 1, true);
+    EXPECT_TRUE(window->saveBackBuffer("back.png", K_IMAGE_PNG, 0, 0));
+    EXPECT_FALSE(window->saveBackBuffer("missing-folder/back.png", K_IMAGE_PNG, 0, 0));
+    auto p = array(4, 4, 0xFF00FF00u);
+    EXPECT_TRUE(p->savePicture("picture.png", K_IMAGE_PNG));
+    EXPECT_FALSE(p->savePicture("missing-folder/picture.png", K_IMAGE_PNG));
+    std::remove("back.png");
+    std::remove("picture.png");
+}
+
+TEST_F(D3D9BackEnd, TextureCreationOutOfMemoryEndsTheProgramWithAFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            D3D9TestHooks::failCreateTexture(E_OUTOFMEMORY);
+            KGraphicD3D9 picture;
+            uint32_t pixel = 0;
+            picture.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr);
+            std::_Exit(0);
+        },
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
+}
+
+TEST_F(D3D9BackEnd, BatchRingFlushBoundariesAndStaticOrder)
+{
+    auto p = array(8, 8, 0xFFFFFFFFu);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateVertices(12, 1));
+    batch.beginBatch(p.get());
+    batch.addRect(0, 0, 1, 1, 1, 1, 1, 1);
+    batch.addRect(0, 0, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(batch.pending(), 12) << "a primitive that exactly fills the buffer does not flush";
+    batch.addTriangle(0, 0, 1, 0, 0, 1, 1, 1, 1, 1);
+    EXPECT_EQ(batch.pending(), 3) << "one short: flushed first";
+    EXPECT_EQ(batch.ringStart(), 0);
+    batch.addTriangle(0, 0, 1, 0, 0, 1, 1, 1, 1, 0);
+    EXPECT_EQ(batch.pending(), 3) << "alpha 0 adds nothing";
+    batch.endBatch();
+    EXPECT_EQ(batch.ringStart(), 3);
+    batch.beginBatch(p.get());
+    batch.endBatch();
+    EXPECT_TRUE(batch.isBegun()) << "nothing pending: stays begun";
+    batch.beginBatch(p.get());
+    batch.addRect(0, 0, 1, 1, 1, 1, 1, 1);
+    batch.beginBatch(p.get());
+    EXPECT_EQ(batch.pending(), 0) << "a second begin drops what was added";
+    EXPECT_EQ(batch.ringStart(), 3);
+    KBatchD3D9::newFrame();
+    EXPECT_EQ(batch.ringStart(), 0);
+
+    KBatchD3D9 quads;
+    ASSERT_TRUE(quads.allocateQuads(200));
+    EXPECT_EQ(quads.capacity(), 1200);
+    quads.beginBatch(p.get());
+    quads.addTexturedTriangle(0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1);
+    EXPECT_EQ(quads.pending(), 0) << "perspective triangles need pre-transformed vertices";
+
+    // The static mesh goes through the device transforms: world y grows upwards from the game area's top
+    // edge. One white triangle over the top-left corner, and a fourth vertex whose reversed place lies
+    // past the buffer.
+    KBatchD3D9 stat;
+    ASSERT_TRUE(stat.allocateVertices(4, 2));
+    stat.lockStatic();
+    const float corners[4][2] = {{0, 0}, {40, 0}, {0, -40}, {60, -45}};
+    for (int i = 0; i < 4; ++i) stat.setStaticVertex(i, corners[i][0], corners[i][1], 0, 0, 0, 1, 0.5f, 0.5f);
+    stat.unlockStatic();  // index 3 would land on position 5, past the buffer: skipped
+    window->setClearColor(0, 0, 0, 1);
+    window->setWorldView(0, 0, 0, 1, true);
+    const int draws = D3D9TestHooks::counters().drawCalls;
+    stat.drawStatic(-5, 100, p.get());
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, draws + 1) << "one triangle list from the first vertex";
+    const std::vector<uint32_t> drawn = w->read();
+    ASSERT_EQ(drawn.size(), 64u * 48u);
+    EXPECT_EQ(w->at(drawn, 2, 2), rgb(255, 255, 255)) << "inside the triangle";
+    EXPECT_EQ(w->at(drawn, 15, 20), rgb(255, 255, 255));
+    EXPECT_EQ(w->at(drawn, 30, 30), rgb(0, 0, 0)) << "beyond its long side";
+    EXPECT_EQ(w->at(drawn, 58, 44), rgb(0, 0, 0)) << "the fourth vertex makes no triangle";
+    const int drawnPixels =
+        static_cast<int>(std::count_if(drawn.begin(), drawn.end(), [](uint32_t q) { return q != rgb(0, 0, 0); }));
+    EXPECT_NEAR(drawnPixels, 40 * 40 / 2, 40) << "half of a 40x40 square";
+    stat.drawStatic(2, 100, p.get());
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, draws + 1) << "two vertices left make no triangle";
+}
+
+TEST_F(D3D9BackEnd, PreTransformedBatchVerticesFollowTheLetterboxCorrection)
+{
+    auto p = array(8, 8, 0xFFFFFFFFu);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateVertices(60, 0));
+    batch.beginBatch(p.get());
+    batch.addRect(0, 0, 100, 50, 1, 1, 1, 1);
+    float xyzw[4];
+    DWORD colour = 0;
+    float uv[2];
+    batch.vertexAt(0, xyzw, &colour, uv);
+    EXPECT_FLOAT_EQ(xyzw[0], -0.5f) << "windowed: the half-pixel shift only";
+    EXPECT_FLOAT_EQ(xyzw[3], 1.0f);
+    EXPECT_EQ(colour, 0xFFFFFFFFu);
+    batch.vertexAt(4, xyzw, &colour, uv);
+    EXPECT_FLOAT_EQ(xyzw[0], 99.5f);
+    EXPECT_FLOAT_EQ(xyzw[1], 49.5f);
+    batch.endBatch();
+
+    // Full screen on a stand-in 1280x1024 desktop: the 64x48 game is narrow there, scale 20, bars of 32.
+    plat::DisplayMode desk{1280, 1024, 32, 60};
+    plat::Display::setDesktopOverride(&desk);
+    window->setAspectCorrection(true);
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    EXPECT_TRUE(window->isLetterboxed());
+    EXPECT_EQ(window->offsetY(), 32);
+    batch.beginBatch(p.get());
+    const int base = batch.ringStart();
+    batch.addRect(0, 0, 100, 50, 1, 1, 1, 1);
+    batch.vertexAt(base, xyzw, &colour, uv);
+    EXPECT_FLOAT_EQ(xyzw[0], -10.0f);
+    EXPECT_FLOAT_EQ(xyzw[1], 22.0f);
+    batch.endBatch();
+    window->setWorldView(0, 0, 0, 1, true);
+    window->flipBackBuffer(true);
+    ASSERT_TRUE(window->toggleFullScreen(false));
+    EXPECT_FALSE(window->isLetterboxed());
+    plat::Display::setDesktopOverride(nullptr);
+}
+
+}  // namespace

@@ -2,7 +2,7 @@
 
 #include "core/Utf8.h"
 #include "engine/EngineLog.h"
-#include "engine/KResource.h"
+#include "engine/resource/KResource.h"
 #include "framework/FileUtils.h"
 #include "framework/widgets/PathNames.h"
 #include "framework/widgets/TextConversion.h"

@@ -11,7 +11,7 @@
 
 #include "core/AvHashDict.h"
 #include "engine/KSysLock.h"
-#include "engine/render/KWindow.h"
+#include "engine/KWindow.h"
 #include "framework/ThreadInfo.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"

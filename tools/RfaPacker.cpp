@@ -1,7 +1,7 @@
 #include "tools/RfaPacker.h"
 
-#include "engine/KResourceArchiveZip.h"
-#include "engine/KZipCipher.h"
+#include "engine/resource/KResourceArchiveZip.h"
+#include "engine/resource/KZipCipher.h"
 
 #include <minizip/zip.h>
 #include <zlib.h>

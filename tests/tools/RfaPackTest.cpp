@@ -2,8 +2,8 @@
 // printed), encrypted members that the engine's resource layer and Info-ZIP's unzip read back, and the
 // refusals.
 
-#include "engine/KResource.h"
 #include "engine/TestFiles.h"
+#include "engine/resource/KResource.h"
 
 #include <gtest/gtest.h>
 

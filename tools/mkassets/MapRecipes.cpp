@@ -347,7 +347,7 @@ Canvas Unit(const AssetEntry& e, RecipeContext&)
         for (int32_t frame = 0; frame < e.cols; frame++) {
             Canvas g{int32_t(w), int32_t(h)};
             const float phase = 2 * kPi * float(frame) / float(std::max(1, e.cols));
-            const float stride = 5 * k * std::sin(phase);
+            const float stride = 6 * k * std::sin(phase);
             const float bob = 1.2f * k * std::fabs(std::sin(phase));
             const float cx = w / 2, base = h - 5 * k;
             auto S = [&](float gx, float gy, float z) { return Point{cx + gx, base + gy * 0.64f - z}; };
@@ -380,18 +380,32 @@ Canvas Unit(const AssetEntry& e, RecipeContext&)
                 if (l.depth < 0) drawLimb(l);
             }
             const Point hips = S(0, 0, 15 * k + bob), neck = S(0, 0, 31 * k + bob);
-            g.FillRoundRect(hips.x - 6.5f * k, neck.y - 0.5f, 13 * k, hips.y - neck.y + 3, 4 * k,
+            // Seen from the side the body is narrower than from the front or back.
+            const float half = 6.5f * k * (0.62f + 0.38f * std::fabs(f.y));
+            g.FillRoundRect(hips.x - half, neck.y - 0.5f, 2 * half, hips.y - neck.y + 3, 4 * k,
                             Solid(WithAlpha(kInk, 0.7f)));
-            g.FillRoundRect(hips.x - 5.8f * k, neck.y, 11.6f * k, hips.y - neck.y + 2, 3.5f * k,
-                            LinearGradient({hips.x - 6 * k, 0}, Brighten(shirt, 1.2f), {hips.x + 6 * k, 0},
-                                           Brighten(shirt, 0.75f)));
+            g.FillRoundRect(
+                hips.x - half + 0.7f * k, neck.y, 2 * half - 1.4f * k, hips.y - neck.y + 2, 3.5f * k,
+                LinearGradient({hips.x - half, 0}, Brighten(shirt, 1.2f), {hips.x + half, 0}, Brighten(shirt, 0.75f)));
             if (tool == "pack") {
                 const Point back = S(-f.x * 5 * k, -f.y * 5 * k, 24 * k + bob);
                 if (f.y < 0.3f)
                     g.FillRoundRect(back.x - 4 * k, back.y - 5 * k, 8 * k, 10 * k, 2 * k,
                                     Solid({0.55f, 0.38f, 0.2f, 1}));
             }
-            g.FillRect(hips.x - 6 * k, hips.y - 2 * k, 12 * k, 2.5f * k, Solid({0.3f, 0.2f, 0.1f, 1}));
+            g.FillRect(hips.x - half, hips.y - 2 * k, 2 * half, 2.5f * k, Solid({0.3f, 0.2f, 0.1f, 1}));
+            if (f.y > 0.2f) {
+                // The front: a buckle and a row of buttons, shifted towards the side the figure faces.
+                g.FillRect(hips.x + f.x * 2.5f * k - 1.5f * k, hips.y - 2.2f * k, 3 * k, 3 * k,
+                           Solid({0.9f, 0.75f, 0.3f, 1}));
+                for (int b = 0; b < 3; b++) {
+                    g.FillEllipse(hips.x + f.x * 2.5f * k, neck.y + (3 + 3.5f * b) * k, 0.8f * k, 0.8f * k,
+                                  Solid(Brighten(shirt, 0.5f)));
+                }
+            } else if (f.y < -0.2f) {
+                g.StrokeLine({hips.x, neck.y + 2 * k}, {hips.x, hips.y - 2 * k}, 1.2f * k,
+                             Solid(Brighten(shirt, 0.7f)));
+            }
             for (const Limb& l : limbs) {
                 if (l.depth >= 0) drawLimb(l);
             }
@@ -409,6 +423,10 @@ Canvas Unit(const AssetEntry& e, RecipeContext&)
                     if (std::fabs(f.x) > 0.9f && s * side.y * f.x < 0) continue;
                     g.FillEllipse(ex, head.y + 0.5f * k, 0.9f * k, 1.1f * k, Solid(kInk));
                 }
+            }
+            if (std::fabs(f.x) > 0.3f && f.y > -0.6f) {
+                g.FillEllipse(head.x + f.x * 5.6f * k, head.y + 1.2f * k, 1.3f * k, 1.1f * k,
+                              Solid(Brighten(skin, 0.85f)));
             }
             if (hat.a > 0) {
                 g.FillEllipse(head.x, head.y - 4 * k, 8 * k, 2.5f * k, Solid(Brighten(hat, 0.8f)));

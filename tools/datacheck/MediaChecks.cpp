@@ -110,9 +110,13 @@ void CheckAssetFiles(CheckContext& ctx)
 
 void CheckMusicLength(CheckContext& ctx)
 {
-    // The tracks the game registers, and any other the run folder holds.
-    std::vector<std::string> tracks = {"res/music/menu.ogg",   "res/music/cave.ogg",   "res/music/game01.ogg",
-                                       "res/music/game02.ogg", "res/music/game03.ogg", "res/music/game04.ogg"};
+    // Every track of the catalogue and every other one the run folder holds.
+    std::vector<std::string> tracks;
+    std::vector<AssetRecord> assets;
+    if (!ctx.assetsPath.empty()) ReadAssets(ctx.assetsPath, &assets);
+    for (const AssetRecord& r : assets) {
+        if (r.kind == "music") tracks.push_back(r.path);
+    }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(ctx.Res("res/music"), ec)) {
         const std::string rel = "res/music/" + entry.path().filename().string();

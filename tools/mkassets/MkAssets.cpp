@@ -209,7 +209,7 @@ void MakeMusicFile(const AssetEntry& e, Output& out)
     spec.channels = int32_t(e.Number("channels", 2));
     spec.seed = e.seed;
     spec.mood = e.Attr("mood", "bright");
-    WriteVorbis(out.Prepare(e.path), MakeMusic(spec), e.Number("quality", 0.0f), int32_t(e.seed));
+    WriteVorbis(out.Prepare(e.path), MakeMusic(spec), e.Number("quality", 0.3f), int32_t(e.seed));
 }
 
 // All pictures side by side, each scaled to fit a 200 x 200 box, with its id underneath.

@@ -416,7 +416,7 @@ void CloseLoop(Audio& audio)
         }
     }
     std::rotate(audio.samples.begin(), audio.samples.begin() + long(best * ch), audio.samples.end());
-    // Two milliseconds of fade on each side of the join.
+    // Two milliseconds of fade on each side of the join: short enough not to be heard as a dip.
     const size_t fade = std::max<size_t>(8, size_t(audio.rate / 500));
     for (size_t i = 0; i < fade; i++) {
         const float w = float(i) / float(fade);

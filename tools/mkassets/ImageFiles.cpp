@@ -44,7 +44,21 @@ void WritePngRows(const std::string& path, int32_t width, int32_t height, int co
 
 void WritePng(const std::string& path, const Canvas& canvas)
 {
-    WritePngRows(path, canvas.Width(), canvas.Height(), PNG_COLOR_TYPE_RGBA, 4, canvas.ToRgba8());
+    const std::vector<uint8_t> rgba = canvas.ToRgba8();
+    bool opaque = true;
+    for (size_t i = 3; i < rgba.size() && opaque; i += 4) opaque = rgba[i] == 255;
+    if (!opaque) {
+        WritePngRows(path, canvas.Width(), canvas.Height(), PNG_COLOR_TYPE_RGBA, 4, rgba);
+        return;
+    }
+    // Fully opaque pictures (backgrounds) leave the alpha channel out: a quarter smaller.
+    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
+    for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) {
+        rgb[j] = rgba[i];
+        rgb[j + 1] = rgba[i + 1];
+        rgb[j + 2] = rgba[i + 2];
+    }
+    WritePngRows(path, canvas.Width(), canvas.Height(), PNG_COLOR_TYPE_RGB, 3, rgb);
 }
 
 void WriteAlphaPng(const std::string& path, const Canvas& canvas)

@@ -1,5 +1,5 @@
 #pragma once
-// Picture files: PNG (RGBA or grey), JPEG (colour only; its alpha goes to a grey PNG companion). Each
+// Picture files: PNG (RGBA, RGB when fully opaque, or grey), JPEG (colour only; its alpha goes to a grey PNG companion). Each
 // writer throws std::runtime_error on failure and leaves no file behind.
 
 #include "tools/mkassets/Canvas.h"

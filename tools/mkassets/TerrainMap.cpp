@@ -169,8 +169,7 @@ void TerrainMap::Paint(Canvas& canvas, uint32_t seed) const
         const int32_t code = typeAt(wx, wy);
         Color c = kColors[code];
         const float grain = noise.Fractal(x * 0.05f, y * 0.05f, 3);
-        const float fine = noise.Hash(int32_t(x), int32_t(y));
-        float light = 0.85f + 0.3f * grain + 0.06f * (fine - 0.5f);
+        float light = 0.85f + 0.3f * grain;
         if (code == 6) {
             // Water: soft ripples and a lighter rim along the shore.
             const float ripple = std::sin(y * 0.9f + noise.Smooth(x * 0.04f, y * 0.08f) * 9.0f);

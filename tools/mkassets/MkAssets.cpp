@@ -286,6 +286,12 @@ int main(int argc, char** argv)
         for (const AssetEntry& e : entries) {
             if (e.kind != AssetKind::Image || e.recipe != "terrain") continue;
             if (e.Attr("map").empty()) e.Fail("a terrain picture needs a \"map\"");
+            for (const char* attr : {"map", "level"}) {
+                const std::string p = e.Attr(attr);
+                if (p.find("..") != std::string::npos || (!p.empty() && p[0] == '/')) {
+                    e.Fail(std::string("the ") + attr + " path leaves the data folder: " + p);
+                }
+            }
             const TerrainMap map = TerrainMap::Read(dataDir + "/" + e.Attr("map"));
             if (map.BackgroundWidth() != e.width || map.BackgroundHeight() != e.height) {
                 e.Fail("the map's background is " + std::to_string(map.BackgroundWidth()) + "x" +

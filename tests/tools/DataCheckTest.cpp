@@ -56,6 +56,8 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
          "assets: res/images/_tree.png (alpha of res/images/tree.jpg) is missing"},
         {"short music", [](const std::string& run) { fs::resize_file(run + "/res/music/theme.ogg", 6000); },
          "music: res/music/theme.ogg"},
+        {"cut movie", [](const std::string& run) { fs::resize_file(run + "/res/video/tiny.ogv", 2000); },
+         "assets: res/video/tiny.ogv (MOV_TINY) is missing or does not decode as Theora with a Vorbis track"},
         {"missing system font", [](const std::string& run) { fs::remove(run + "/res/fonts/sys/arial.ttf"); },
          "fonts: res/fonts/sys/arial.ttf is missing"},
         {"manifest names a missing picture",

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace datacheck {
@@ -102,8 +103,16 @@ void CheckAssetFiles(CheckContext& ctx)
             } else if (VorbisDecodedBytes(ctx.Res(r.path)) <= 0) {
                 ctx.Problem(r.path + " (" + r.id + ") is missing or does not decode");
             }
-        } else if (r.kind == "movie" && !MovieHasStreams(ctx.Res(r.path))) {
-            ctx.Problem(r.path + " (" + r.id + ") is missing or lacks its Theora and Vorbis streams");
+        } else if (r.kind == "movie") {
+            MovieFacts facts;
+            const int32_t w = std::atoi(r.attrs.count("width") ? r.attrs.at("width").c_str() : "160");
+            const int32_t h = std::atoi(r.attrs.count("height") ? r.attrs.at("height").c_str() : "120");
+            if (!MovieDecodes(ctx.Res(r.path), &facts)) {
+                ctx.Problem(r.path + " (" + r.id + ") is missing or does not decode as Theora with a Vorbis track");
+            } else if (facts.width != w || facts.height != h) {
+                ctx.Problem(r.path + " shows " + std::to_string(facts.width) + "x" + std::to_string(facts.height) +
+                            ", the catalogue says " + std::to_string(w) + "x" + std::to_string(h));
+            }
         }
     }
 }

@@ -3,12 +3,15 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <pugixml.hpp>
+#include <theora/theoradec.h>
+#include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace datacheck {
@@ -131,12 +134,82 @@ int64_t VorbisDecodedBytes(const std::string& path)
     return total;
 }
 
-bool MovieHasStreams(const std::string& path)
+bool MovieDecodes(const std::string& path, MovieFacts* facts)
 {
-    const std::vector<uint8_t> b = ReadBytes(path);
-    const std::string head(b.begin(), b.begin() + long(std::min<size_t>(b.size(), 8192)));
-    return head.compare(0, 4, "OggS") == 0 && head.find("\x80theora") != std::string::npos &&
-           head.find("\x01vorbis") != std::string::npos;
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    if (bytes.empty()) return false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, long(bytes.size()));
+
+    std::map<int, ogg_stream_state> streams;
+    th_info ti;
+    th_comment tc;
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    th_info_init(&ti);
+    th_comment_init(&tc);
+    vorbis_info vi;
+    vorbis_comment vc;
+    vorbis_info_init(&vi);
+    vorbis_comment_init(&vc);
+    int theora = -1, vorbis = -1, vorbisHeaders = 0;
+    bool ok = true;
+    ogg_page page;
+    while (ok && ogg_sync_pageout(&sync, &page) == 1) {
+        const int serial = ogg_page_serialno(&page);
+        if (!streams.count(serial)) ogg_stream_init(&streams[serial], serial);
+        ogg_stream_pagein(&streams[serial], &page);
+        ogg_packet packet;
+        while (ok && ogg_stream_packetout(&streams[serial], &packet) == 1) {
+            if (packet.b_o_s) {
+                if (theora < 0 && th_decode_headerin(&ti, &tc, &setup, &packet) > 0) {
+                    theora = serial;
+                } else if (vorbis < 0 && vorbis_synthesis_headerin(&vi, &vc, &packet) == 0) {
+                    vorbis = serial;
+                    vorbisHeaders = 1;
+                }
+            } else if (serial == theora) {
+                if (!decoder) {
+                    const int r = th_decode_headerin(&ti, &tc, &setup, &packet);
+                    if (r > 0) continue;
+                    decoder = r == 0 ? th_decode_alloc(&ti, setup) : nullptr;
+                    if (!decoder) {
+                        ok = false;
+                        break;
+                    }
+                }
+                ogg_int64_t granule = 0;
+                const int r = th_decode_packetin(decoder, &packet, &granule);
+                if (r == 0 || r == TH_DUPFRAME) {
+                    facts->frames++;
+                } else {
+                    ok = false;
+                }
+            } else if (serial == vorbis) {
+                if (vorbisHeaders < 3) {
+                    ok = vorbis_synthesis_headerin(&vi, &vc, &packet) == 0;
+                    vorbisHeaders++;
+                } else {
+                    facts->audioPackets++;
+                }
+            }
+        }
+    }
+    facts->width = int32_t(ti.pic_width);
+    facts->height = int32_t(ti.pic_height);
+    facts->audioChannels = vi.channels;
+    if (decoder) th_decode_free(decoder);
+    th_setup_free(setup);
+    th_comment_clear(&tc);
+    th_info_clear(&ti);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    for (auto& s : streams) ogg_stream_clear(&s.second);
+    ogg_sync_clear(&sync);
+    return ok && theora >= 0 && vorbis >= 0 && vorbisHeaders == 3 && facts->frames > 0 && facts->audioPackets > 0;
 }
 
 bool ReadAssets(const std::string& path, std::vector<AssetRecord>* out)

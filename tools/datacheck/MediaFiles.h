@@ -1,6 +1,6 @@
 #pragma once
-// Small readers for the checks: picture sizes (PNG, JPEG), WAV structure, Ogg Vorbis decoding and the
-// entries of the assets file.
+// Small readers for the checks: picture sizes (PNG, JPEG), WAV structure, Ogg Vorbis and Theora decoding
+// and the entries of the assets file.
 
 #include <cstdint>
 #include <map>
@@ -15,8 +15,15 @@ bool PictureSize(const std::string& path, int32_t* width, int32_t* height);
 bool WavLooksRight(const std::string& path, std::string* why);
 // Decoded PCM bytes (16-bit samples, all channels) of an Ogg Vorbis file, or -1 when it cannot be opened.
 int64_t VorbisDecodedBytes(const std::string& path);
-// Whether an Ogg file starts a Theora and a Vorbis stream.
-bool MovieHasStreams(const std::string& path);
+struct MovieFacts {
+    int32_t width = 0, height = 0;  // the Theora picture region
+    int32_t frames = 0;             // video packets that decoded
+    int32_t audioChannels = 0;
+    int32_t audioPackets = 0;
+};
+// Decodes every Theora packet and reads the Vorbis track's headers and packets; false unless the file
+// holds both streams and every video packet decodes.
+bool MovieDecodes(const std::string& path, MovieFacts* facts);
 
 struct AssetRecord {
     std::string kind;  // image, font, sound, music, movie

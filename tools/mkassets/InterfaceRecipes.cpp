@@ -206,7 +206,7 @@ Canvas Digits(const AssetEntry& e, RecipeContext& ctx)
         c.FillEllipse(x + w / 2, y + h / 2, w / 2 - 1, h / 2 - 1, Solid(e.ColorAt(0, {0.42f, 0.27f, 0.14f, 1})));
         c.FillEllipse(x + w / 2, y + h / 2, w / 2 - 3, h / 2 - 3, Solid(e.ColorAt(1, {0.95f, 0.88f, 0.7f, 1})));
         ctx.bold->SetSize(int32_t(h * 0.6f));
-        ctx.bold->DrawCentered(c, x + w / 2, y + h / 2, std::to_string(cel + e.Number("first", 0)), kInk);
+        ctx.bold->DrawCentered(c, x + w / 2, y + h / 2, std::to_string(cel + int32_t(e.Number("first", 0))), kInk);
     }
     return c;
 }
@@ -442,8 +442,11 @@ void Landscape(Canvas& c, float x0, float y0, float w, float h, uint32_t seed, c
 {
     const Noise n(seed);
     const bool night = scene == "night" || scene == "cave";
-    const Color skyTop = night ? Color{0.05f, 0.07f, 0.18f, 1} : Color{0.35f, 0.6f, 0.9f, 1};
-    const Color skyBottom = night ? Color{0.2f, 0.22f, 0.35f, 1} : Color{0.95f, 0.85f, 0.65f, 1};
+    const bool cave = scene == "cave";
+    const Color skyTop =
+        cave ? Color{0.1f, 0.08f, 0.07f, 1} : (night ? Color{0.05f, 0.07f, 0.18f, 1} : Color{0.35f, 0.6f, 0.9f, 1});
+    const Color skyBottom =
+        cave ? Color{0.3f, 0.22f, 0.15f, 1} : (night ? Color{0.2f, 0.22f, 0.35f, 1} : Color{0.95f, 0.85f, 0.65f, 1});
     c.FillRect(x0, y0, w, h, LinearGradient({0, y0}, skyTop, {0, y0 + h * 0.6f}, skyBottom));
     if (scene == "cave") {
         c.FillShape(

@@ -39,11 +39,11 @@ struct Placed {
 
 }  // namespace
 
-BakedFont BakeFont(const FontSpec& spec, const std::vector<std::string>& pagePaths)
+BakedFont BakeFont(const FontSettings& settings, const std::vector<std::string>& pagePaths)
 {
-    TextPainter face(spec.facePath);
-    face.SetSize(spec.size);
-    const int32_t o = spec.outline;
+    TextPainter face(settings.facePath);
+    face.SetSize(settings.size);
+    const int32_t o = settings.outline;
     const int32_t ascent = face.Ascent() + o;
     const int32_t descent = face.Descent() + o;
     const int32_t lineHeight = ascent + descent;
@@ -53,13 +53,13 @@ BakedFont BakeFont(const FontSpec& spec, const std::vector<std::string>& pagePat
     std::vector<GlyphBitmap> glyphs;
     int32_t page = 0, penX = 1, penY = 1, rowH = 0;
     std::vector<int32_t> pageHeights(1, 0);
-    for (uint32_t code : TextPainter::DecodeUtf8(spec.chars)) {
+    for (uint32_t code : TextPainter::DecodeUtf8(settings.chars)) {
         if (!face.HasGlyph(code)) throw std::runtime_error("the face has no glyph for U+" + std::to_string(code));
         GlyphBitmap g = face.Glyph(code);
         const int32_t left = std::max(0, g.left);
         const int32_t w = std::max(1, left + g.width + 2 * o);
         const int32_t h = std::max(1, g.height + 2 * o);
-        if (penX + w + 1 > spec.pageWidth) {
+        if (penX + w + 1 > settings.pageWidth) {
             penX = 1;
             penY += rowH + 1;
             rowH = 0;
@@ -81,7 +81,7 @@ BakedFont BakeFont(const FontSpec& spec, const std::vector<std::string>& pagePat
     BakedFont out;
     for (int32_t height : pageHeights) {
         // Page heights rounded up to a multiple of 16 keep the pictures friendly to textures.
-        out.pages.emplace_back(spec.pageWidth, (height + 15) & ~15);
+        out.pages.emplace_back(settings.pageWidth, (height + 15) & ~15);
     }
     for (size_t i = 0; i < placed.size(); i++) {
         const Placed& p = placed[i];
@@ -102,12 +102,13 @@ BakedFont BakeFont(const FontSpec& spec, const std::vector<std::string>& pagePat
                             if (dx * dx + dy * dy <= o * o + 1) outline = std::max(outline, coverage(x + dx, y + dy));
                         }
                     }
-                    if (outline > 0) canvas.Blend(gx + x, gy + y, spec.outlineColor, outline);
+                    if (outline > 0) canvas.Blend(gx + x, gy + y, settings.outlineColor, outline);
                 }
                 const float c = coverage(x, y);
                 if (c > 0) {
                     const float t = float(ascent - g.top + y) / float(std::max(1, lineHeight));
-                    canvas.Blend(gx + x, gy + y, Mix(spec.top, spec.bottom, std::max(0.0f, std::min(1.0f, t))), c);
+                    canvas.Blend(gx + x, gy + y, Mix(settings.top, settings.bottom, std::max(0.0f, std::min(1.0f, t))),
+                                 c);
                 }
             }
         }
@@ -115,9 +116,9 @@ BakedFont BakeFont(const FontSpec& spec, const std::vector<std::string>& pagePat
 
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("VizidFont");
-    root.append_attribute("name") = spec.name.c_str();
-    root.append_attribute("style") = spec.style.c_str();
-    root.append_attribute("size") = spec.size;
+    root.append_attribute("name") = settings.name.c_str();
+    root.append_attribute("style") = settings.style.c_str();
+    root.append_attribute("size") = settings.size;
     root.append_attribute("ascent") = ascent - 2;
     root.append_attribute("descent") = descent;
     root.append_attribute("height") = lineHeight;

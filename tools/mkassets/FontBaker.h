@@ -12,7 +12,7 @@
 
 namespace mkassets {
 
-struct FontSpec {
+struct FontSettings {
     std::string facePath;  // TrueType file
     std::string name;      // written as the font name
     std::string style;     // "regular" or "bold"
@@ -30,6 +30,6 @@ struct BakedFont {
 };
 
 // `pagePaths[i]` is written as the path of page i; the vector must be long enough for 8 pages.
-BakedFont BakeFont(const FontSpec& spec, const std::vector<std::string>& pagePaths);
+BakedFont BakeFont(const FontSettings& settings, const std::vector<std::string>& pagePaths);
 
 }  // namespace mkassets

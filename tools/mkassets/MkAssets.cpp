@@ -152,28 +152,28 @@ void MakeImage(const AssetEntry& e, RecipeContext& ctx, bool labels, Output& out
 
 void MakeFont(const AssetEntry& e, const std::string& fontsDir, Output& out)
 {
-    FontSpec spec;
-    spec.style = e.Attr("face", "regular");
-    spec.facePath = fontsDir + (spec.style == "bold" ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    spec.name = e.id;
-    spec.size = int32_t(e.Number("size", 16));
-    spec.top = e.ColorAt(0, {1, 1, 1, 1});
-    spec.bottom = e.ColorAt(1, spec.top);
-    spec.outline = int32_t(e.Number("outline", 0));
-    spec.outlineColor = e.ColorAt(2, {0.1f, 0.07f, 0.04f, 1});
+    FontSettings settings;
+    settings.style = e.Attr("face", "regular");
+    settings.facePath = fontsDir + (settings.style == "bold" ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+    settings.name = e.id;
+    settings.size = int32_t(e.Number("size", 16));
+    settings.top = e.ColorAt(0, {1, 1, 1, 1});
+    settings.bottom = e.ColorAt(1, settings.top);
+    settings.outline = int32_t(e.Number("outline", 0));
+    settings.outlineColor = e.ColorAt(2, {0.1f, 0.07f, 0.04f, 1});
     const std::string chars = e.Attr("chars");
     if (chars == "text") {
-        for (char c = ' '; c <= '~'; c++) spec.chars += c;
-        spec.chars += "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+        for (char c = ' '; c <= '~'; c++) settings.chars += c;
+        settings.chars += "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
     } else if (chars == "digits") {
-        spec.chars = " 0123456789+-/:%x";
+        settings.chars = " 0123456789+-/:%x";
     } else {
-        spec.chars = chars;
+        settings.chars = chars;
     }
     std::vector<std::string> pages;
     const std::string stem = WithoutExtension(e.path);
     for (int32_t i = 0; i < 8; i++) pages.push_back(stem + "_" + std::to_string(i) + ".png");
-    const BakedFont font = BakeFont(spec, pages);
+    const BakedFont font = BakeFont(settings, pages);
     for (size_t i = 0; i < font.pages.size(); i++) WritePng(out.Prepare(pages[i]), font.pages[i]);
     const std::string xmlPath = out.Prepare(e.path);
     std::ofstream xml(xmlPath, std::ios::binary);
@@ -183,14 +183,14 @@ void MakeFont(const AssetEntry& e, const std::string& fontsDir, Output& out)
 
 void MakeSoundFile(const AssetEntry& e, Output& out)
 {
-    SoundSpec spec;
-    spec.recipe = e.recipe;
-    spec.seconds = e.Number("seconds", 0.5f);
-    spec.rate = int32_t(e.Number("rate", 22050));
-    spec.channels = int32_t(e.Number("channels", 1));
-    spec.seed = e.seed;
-    spec.loop = e.Attr("loop") == "1";
-    const Audio audio = MakeSound(spec);
+    SoundSettings settings;
+    settings.recipe = e.recipe;
+    settings.seconds = e.Number("seconds", 0.5f);
+    settings.rate = int32_t(e.Number("rate", 22050));
+    settings.channels = int32_t(e.Number("channels", 1));
+    settings.seed = e.seed;
+    settings.loop = e.Attr("loop") == "1";
+    const Audio audio = MakeSound(settings);
     const std::string path = out.Prepare(e.path);
     if (e.path.compare(e.path.size() - 4, 4, ".wav") == 0) {
         WriteWav(path, audio, int32_t(e.Number("bits", 16)), e.Attr("extra_chunk") == "1");
@@ -201,15 +201,15 @@ void MakeSoundFile(const AssetEntry& e, Output& out)
 
 void MakeMusicFile(const AssetEntry& e, Output& out)
 {
-    MusicSpec spec;
-    spec.key = int32_t(e.Number("key", 0));
-    spec.tempo = e.Number("tempo", 100);
-    spec.seconds = e.Number("seconds", 24);
-    spec.rate = int32_t(e.Number("rate", 22050));
-    spec.channels = int32_t(e.Number("channels", 2));
-    spec.seed = e.seed;
-    spec.mood = e.Attr("mood", "bright");
-    WriteVorbis(out.Prepare(e.path), MakeMusic(spec), e.Number("quality", 0.3f), int32_t(e.seed));
+    MusicSettings settings;
+    settings.key = int32_t(e.Number("key", 0));
+    settings.tempo = e.Number("tempo", 100);
+    settings.seconds = e.Number("seconds", 24);
+    settings.rate = int32_t(e.Number("rate", 22050));
+    settings.channels = int32_t(e.Number("channels", 2));
+    settings.seed = e.seed;
+    settings.mood = e.Attr("mood", "bright");
+    WriteVorbis(out.Prepare(e.path), MakeMusic(settings), e.Number("quality", 0.3f), int32_t(e.seed));
 }
 
 // All pictures side by side, each scaled to fit a 200 x 200 box, with its id underneath.
@@ -318,13 +318,13 @@ int main(int argc, char** argv)
             case AssetKind::Sound: MakeSoundFile(e, out); break;
             case AssetKind::Music: MakeMusicFile(e, out); break;
             case AssetKind::Movie: {
-                MovieSpec spec;
-                spec.width = int32_t(e.Number("width", 160));
-                spec.height = int32_t(e.Number("height", 120));
-                spec.fps = int32_t(e.Number("fps", 15));
-                spec.seconds = e.Number("seconds", 3);
-                spec.seed = e.seed;
-                WriteMovie(out.Prepare(e.path), spec);
+                MovieSettings settings;
+                settings.width = int32_t(e.Number("width", 160));
+                settings.height = int32_t(e.Number("height", 120));
+                settings.fps = int32_t(e.Number("fps", 15));
+                settings.seconds = e.Number("seconds", 3);
+                settings.seed = e.seed;
+                WriteMovie(out.Prepare(e.path), settings);
                 break;
             }
             }

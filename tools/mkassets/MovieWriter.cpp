@@ -35,20 +35,20 @@ uint8_t Clamp8(float v)
 
 }  // namespace
 
-void WriteMovie(const std::string& path, const MovieSpec& spec)
+void WriteMovie(const std::string& path, const MovieSettings& settings)
 {
     // Theora wants frame dimensions in multiples of 16; the picture region is the real size.
-    const int32_t frameW = (spec.width + 15) & ~15;
-    const int32_t frameH = (spec.height + 15) & ~15;
+    const int32_t frameW = (settings.width + 15) & ~15;
+    const int32_t frameH = (settings.height + 15) & ~15;
     th_info ti;
     th_info_init(&ti);
     ti.frame_width = uint32_t(frameW);
     ti.frame_height = uint32_t(frameH);
-    ti.pic_width = uint32_t(spec.width);
-    ti.pic_height = uint32_t(spec.height);
+    ti.pic_width = uint32_t(settings.width);
+    ti.pic_height = uint32_t(settings.height);
     ti.pic_x = 0;
     ti.pic_y = 0;
-    ti.fps_numerator = uint32_t(spec.fps);
+    ti.fps_numerator = uint32_t(settings.fps);
     ti.fps_denominator = 1;
     ti.aspect_numerator = 1;
     ti.aspect_denominator = 1;
@@ -62,8 +62,8 @@ void WriteMovie(const std::string& path, const MovieSpec& spec)
     if (!enc) throw std::runtime_error("theora encoder refuses the format of " + path);
 
     ogg_stream_state videoStream, audioStream;
-    ogg_stream_init(&videoStream, int(spec.seed * 2 + 1));
-    ogg_stream_init(&audioStream, int(spec.seed * 2 + 2));
+    ogg_stream_init(&videoStream, int(settings.seed * 2 + 1));
+    ogg_stream_init(&audioStream, int(settings.seed * 2 + 2));
     std::vector<uint8_t> firstPages;  // the two beginning-of-stream pages, video first
     std::vector<uint8_t> headerPages;
     std::vector<TimedPage> videoPages, audioPages;
@@ -89,12 +89,12 @@ void WriteMovie(const std::string& path, const MovieSpec& spec)
     Audio audio;
     audio.rate = 22050;
     audio.channels = 1;
-    const size_t frames = size_t(spec.seconds * float(audio.rate));
+    const size_t frames = size_t(settings.seconds * float(audio.rate));
     audio.samples.resize(frames);
     for (size_t i = 0; i < frames; i++) {
         const float t = float(i) / float(audio.rate);
-        const float f = t < spec.seconds / 2 ? 440.0f : 554.4f;
-        const float env = std::min(1.0f, t * 20) * std::min(1.0f, (spec.seconds - t) * 10);
+        const float f = t < settings.seconds / 2 ? 440.0f : 554.4f;
+        const float env = std::min(1.0f, t * 20) * std::min(1.0f, (settings.seconds - t) * 10);
         audio.samples[i] = 0.4f * env * std::sin(2 * 3.14159265f * f * t);
     }
     vorbis_info vi;
@@ -132,12 +132,12 @@ void WriteMovie(const std::string& path, const MovieSpec& spec)
 
     // Video frames.
     std::vector<uint8_t> y(size_t(frameW) * size_t(frameH)), cb(y.size() / 4), cr(y.size() / 4);
-    const int32_t total = int32_t(spec.seconds * float(spec.fps));
+    const int32_t total = int32_t(settings.seconds * float(settings.fps));
     for (int32_t n = 0; n < total; n++) {
-        const float t = float(n) / float(spec.fps);
+        const float t = float(n) / float(settings.fps);
         const float sq = 24;
-        const float sx = std::fabs(std::fmod(t * 90.0f, 2 * (spec.width - sq)) - (spec.width - sq));
-        const float sy = std::fabs(std::fmod(t * 70.0f + 20, 2 * (spec.height - sq)) - (spec.height - sq));
+        const float sx = std::fabs(std::fmod(t * 90.0f, 2 * (settings.width - sq)) - (settings.width - sq));
+        const float sy = std::fabs(std::fmod(t * 70.0f + 20, 2 * (settings.height - sq)) - (settings.height - sq));
         for (int32_t py = 0; py < frameH; py++) {
             for (int32_t px = 0; px < frameW; px++) {
                 const bool inSquare = px >= sx && px < sx + sq && py >= sy && py < sy + sq;

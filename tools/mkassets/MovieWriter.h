@@ -8,7 +8,7 @@
 
 namespace mkassets {
 
-struct MovieSpec {
+struct MovieSettings {
     int32_t width = 160;
     int32_t height = 120;
     int32_t fps = 15;
@@ -16,6 +16,6 @@ struct MovieSpec {
     uint32_t seed = 1;
 };
 
-void WriteMovie(const std::string& path, const MovieSpec& spec);
+void WriteMovie(const std::string& path, const MovieSettings& settings);
 
 }  // namespace mkassets

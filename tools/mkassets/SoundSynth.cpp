@@ -276,18 +276,18 @@ bool IsMusicMood(const std::string& name)
     return name == "bright" || name == "calm" || name == "dark";
 }
 
-Audio MakeSound(const SoundSpec& spec)
+Audio MakeSound(const SoundSettings& settings)
 {
-    Noise rng(spec.seed);
+    Noise rng(settings.seed);
     Audio out;
-    out.rate = spec.rate;
-    const size_t frames = size_t(spec.seconds * float(spec.rate));
+    out.rate = settings.rate;
+    const size_t frames = size_t(settings.seconds * float(settings.rate));
     Track mono;
-    if (spec.loop) {
+    if (settings.loop) {
         // Render a little more and cross-fade the overhang into the start, so the loop is continuous.
-        const size_t fade = size_t(0.25f * float(spec.rate));
+        const size_t fade = size_t(0.25f * float(settings.rate));
         mono.data.assign(frames + fade, 0.0f);
-        Recipes().at(spec.recipe)(mono, spec.rate, spec.seconds + 0.25f, rng);
+        Recipes().at(settings.recipe)(mono, settings.rate, settings.seconds + 0.25f, rng);
         for (size_t i = 0; i < fade; i++) {
             const float w = float(i) / float(fade);
             mono.data[i] = mono.data[i] * w + mono.data[frames + i] * (1 - w);
@@ -296,24 +296,24 @@ Audio MakeSound(const SoundSpec& spec)
         mono.circular = true;
     } else {
         mono.data.assign(frames, 0.0f);
-        Recipes().at(spec.recipe)(mono, spec.rate, spec.seconds, rng);
+        Recipes().at(settings.recipe)(mono, settings.rate, settings.seconds, rng);
     }
-    Spread(mono, out, spec.channels);
-    if (spec.loop) CloseLoop(out);
+    Spread(mono, out, settings.channels);
+    if (settings.loop) CloseLoop(out);
     Normalize(out, kPeak);
     return out;
 }
 
-Audio MakeMusic(const MusicSpec& spec)
+Audio MakeMusic(const MusicSettings& settings)
 {
-    Noise rng(spec.seed);
-    const bool dark = spec.mood == "dark";
-    const bool calm = spec.mood == "calm";
-    const float beat = 60.0f / spec.tempo;
+    Noise rng(settings.seed);
+    const bool dark = settings.mood == "dark";
+    const bool calm = settings.mood == "calm";
+    const float beat = 60.0f / settings.tempo;
     const float bar = 4 * beat;
-    const int32_t bars = std::max(4, int32_t(std::lround(spec.seconds / bar / 4)) * 4);
+    const int32_t bars = std::max(4, int32_t(std::lround(settings.seconds / bar / 4)) * 4);
     const float length = float(bars) * bar;
-    const int32_t rate = spec.rate;
+    const int32_t rate = settings.rate;
     const size_t frames = size_t(length * float(rate));
 
     const int32_t scaleMajor[] = {0, 2, 4, 7, 9};
@@ -322,7 +322,7 @@ Audio MakeMusic(const MusicSpec& spec)
     const int32_t rootsMajor[] = {0, 9, 5, 7};
     const int32_t rootsMinor[] = {0, 8, 3, 10};
     const int32_t* roots = dark ? rootsMinor : rootsMajor;
-    auto freq = [&](int32_t semitone) { return 110.0f * std::pow(2.0f, float(spec.key + semitone) / 12.0f); };
+    auto freq = [&](int32_t semitone) { return 110.0f * std::pow(2.0f, float(settings.key + semitone) / 12.0f); };
 
     Track melody, bass, drone, drums;
     for (Track* t : {&melody, &bass, &drone, &drums}) {
@@ -379,10 +379,10 @@ Audio MakeMusic(const MusicSpec& spec)
     }
     Audio out;
     out.rate = rate;
-    out.channels = spec.channels;
-    out.samples.assign(frames * size_t(spec.channels), 0.0f);
+    out.channels = settings.channels;
+    out.samples.assign(frames * size_t(settings.channels), 0.0f);
     for (size_t i = 0; i < frames; i++) {
-        if (spec.channels == 1) {
+        if (settings.channels == 1) {
             out.samples[i] = melody.data[i] + bass.data[i] + drone.data[i] + drums.data[i];
         } else {
             out.samples[2 * i] = 0.75f * melody.data[i] + bass.data[i] + drone.data[i] + 1.1f * drums.data[i];

@@ -11,7 +11,7 @@
 
 namespace mkassets {
 
-struct SoundSpec {
+struct SoundSettings {
     std::string recipe;
     float seconds = 0.5f;
     int32_t rate = 22050;
@@ -20,7 +20,7 @@ struct SoundSpec {
     bool loop = false;
 };
 
-struct MusicSpec {
+struct MusicSettings {
     int32_t key = 0;     // semitones above A2 (110 Hz)
     float tempo = 100;   // beats per minute
     float seconds = 24;  // rounded to whole bars
@@ -32,8 +32,8 @@ struct MusicSpec {
 
 bool IsSoundRecipe(const std::string& name);
 bool IsMusicMood(const std::string& name);
-Audio MakeSound(const SoundSpec& spec);
-Audio MakeMusic(const MusicSpec& spec);
+Audio MakeSound(const SoundSettings& settings);
+Audio MakeMusic(const MusicSettings& settings);
 
 // Rotates a circular loop so that it starts where every channel is near zero, and fades the first and
 // last few samples so the join is silent.

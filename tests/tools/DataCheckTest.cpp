@@ -1,0 +1,100 @@
+// datacheck as a program: a complete run folder passes; each kind of damage is reported by its check.
+
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace tooltest;
+
+namespace {
+
+// The fixture's media plus the copied fonts and licence, as the build assembles a run folder.
+std::string GoodRun(const std::string& name, std::string* assets)
+{
+    const std::string fixture = CopyFixture(name + "_data");
+    *assets = fixture + "/assets.xml";
+    const std::string run = FreshDir(name);
+    const RunResult r = Run(Tool("MKASSETS") + " " + *assets + " " + run);
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* f : {"res/fonts/DejaVuSans.ttf", "res/fonts/DejaVuSans-Bold.ttf", "res/fonts/sys/arial.ttf",
+                          "res/LICENSES/DejaVu-fonts.txt"}) {
+        WriteFile(run + "/" + f, "stand-in");
+    }
+    return run;
+}
+
+RunResult Check(const std::string& assets, const std::string& run)
+{
+    return Run(Tool("DATACHECK") + " --assets " + assets + " " + run);
+}
+
+}  // namespace
+
+TEST(DataCheck, CompleteRunFolderPasses)
+{
+    std::string assets;
+    const std::string run = GoodRun("datacheck_good", &assets);
+    const RunResult r = Check(assets, run);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 6 checks, 0 problems"), std::string::npos) << r.output;
+}
+
+TEST(DataCheck, EachDamageIsReportedByItsCheck)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& run);
+        const char* report;
+    };
+    const Case cases[] = {
+        {"missing picture", [](const std::string& run) { fs::remove(run + "/res/images/panel.png"); },
+         "assets: res/images/panel.png (IMG_PANEL) is missing or does not decode"},
+        {"missing alpha companion", [](const std::string& run) { fs::remove(run + "/res/images/_tree.png"); },
+         "assets: res/images/_tree.png (alpha of res/images/tree.jpg) is missing"},
+        {"short music", [](const std::string& run) { fs::resize_file(run + "/res/music/theme.ogg", 6000); },
+         "music: res/music/theme.ogg"},
+        {"cut movie", [](const std::string& run) { fs::resize_file(run + "/res/video/tiny.ogv", 2000); },
+         "assets: res/video/tiny.ogv (MOV_TINY) is missing or does not decode as Theora with a Vorbis track"},
+        {"missing system font", [](const std::string& run) { fs::remove(run + "/res/fonts/sys/arial.ttf"); },
+         "fonts: res/fonts/sys/arial.ttf is missing"},
+        {"manifest names a missing picture",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/resources.xml",
+                       "<ResourceManifest><Resources id=\"INIT\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+                       "<Image id=\"IMG_GONE\" path=\"gone\"/></Resources></ResourceManifest>");
+         },
+         "manifest: Image IMG_GONE: no file for \"res/images/gone\""},
+        {"manifest grid differs",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/resources.xml",
+                       "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images/\" idprefix=\"\"/>"
+                       "<Image id=\"IMG_UNIT\" path=\"unit\" cols=\"4\" rows=\"4\"/></Resources></ResourceManifest>");
+         },
+         "manifest: Image IMG_UNIT: the manifest's grid 4x4 differs from the generated 4x8"},
+        {"picture named like a font page",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/resources.xml",
+                       "<ResourceManifest><Resources id=\"S\"><Image id=\"FONT_DIGITS 0\" "
+                       "path=\"res/images/panel\"/></Resources></ResourceManifest>");
+         },
+         "names: the picture FONT_DIGITS 0 collides with a page of font FONT_DIGITS"},
+        {"level without rows",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/level9_1.xml",
+                       "<root><passabilities rows=\"8\" columns=\"9\"/><items/></root>");
+         },
+         "levels: res/xml/campaign/level9_1.xml has 0 rows of terrain for 8 rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string assets;
+        const std::string run = GoodRun("datacheck_damaged", &assets);
+        c.damage(run);
+        const RunResult r = Check(assets, run);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
+    }
+}

@@ -1,0 +1,284 @@
+// mkassets as a program: deterministic output, terrain rows the level reader decodes back to the map,
+// clean sounds and loops, well-formed bitmap fonts, and bad input that fails with file, line and reason
+// and leaves nothing behind.
+
+#include "ToolRun.h"
+
+#include "core/AvArray.h"
+#include "core/AvString.h"
+#include "core/TileCodes.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace tooltest;
+
+namespace {
+
+const std::string kFixture = std::string(HARROWIND_FIXTURES_DIR) + "/mkassets";
+
+// Generates the fixture once per test binary into `dir`.
+RunResult Generate(const std::string& assets, const std::string& dir)
+{
+    return Run(Tool("MKASSETS") + " " + assets + " " + dir);
+}
+
+const std::string& FixtureOutput()
+{
+    static const std::string dir = [] {
+        const std::string d = FreshDir("mkassets_fixture_out");
+        const RunResult r = Generate(kFixture + "/assets.xml", d);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return d;
+    }();
+    return dir;
+}
+
+std::map<std::string, std::string> FilesUnder(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadFile(e.path().string());
+    }
+    return files;
+}
+
+struct Pcm {
+    int channels = 0;
+    std::vector<float> samples;  // interleaved, -1..1
+};
+
+Pcm DecodeVorbis(const std::string& path)
+{
+    Pcm pcm;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return pcm;
+    pcm.channels = ov_info(&vf, -1)->channels;
+    char buffer[8192];
+    int section = 0;
+    long n;
+    while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0) {
+        for (long i = 0; i + 1 < n; i += 2) {
+            int16_t v;
+            std::memcpy(&v, buffer + i, 2);
+            pcm.samples.push_back(v / 32768.0f);
+        }
+    }
+    ov_clear(&vf);
+    return pcm;
+}
+
+struct Wav {
+    int channels = 0, bits = 0;
+    std::vector<std::string> chunks;  // ids in file order
+    std::vector<uint32_t> sizes;
+    Pcm pcm;
+};
+
+uint32_t Le(const std::string& b, size_t pos, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | uint8_t(b[pos + size_t(i)]);
+    return v;
+}
+
+Wav ReadWav(const std::string& path)
+{
+    Wav w;
+    const std::string b = ReadFile(path);
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return w;
+    for (size_t pos = 12; pos + 8 <= b.size();) {
+        const std::string id = b.substr(pos, 4);
+        const uint32_t size = Le(b, pos + 4, 4);
+        w.chunks.push_back(id);
+        w.sizes.push_back(size);
+        if (id == "fmt ") {
+            w.channels = int(Le(b, pos + 10, 2));
+            w.bits = int(Le(b, pos + 22, 2));
+        } else if (id == "data") {
+            w.pcm.channels = w.channels;
+            for (size_t i = 0; i < size; i += size_t(w.bits / 8)) {
+                const size_t at = pos + 8 + i;
+                w.pcm.samples.push_back(w.bits == 8 ? (uint8_t(b[at]) - 128) / 128.0f
+                                                    : int16_t(Le(b, at, 2)) / 32768.0f);
+            }
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return w;
+}
+
+float Peak(const Pcm& pcm)
+{
+    float peak = 0;
+    for (float s : pcm.samples) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+}  // namespace
+
+TEST(MkAssets, TwoRunsWriteTheSameBytes)
+{
+    const std::string second = FreshDir("mkassets_second_run");
+    const RunResult r = Generate(kFixture + "/assets.xml", second);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto a = FilesUnder(FixtureOutput());
+    const auto b = FilesUnder(second);
+    ASSERT_GE(a.size(), 12u);  // every kind of output, companions and font pages included
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        ASSERT_TRUE(b.count(name)) << name;
+        EXPECT_TRUE(bytes == b.at(name)) << name << " differs between two runs";
+    }
+}
+
+TEST(MkAssets, TerrainRowsDecodeBackToTheMapAndKeepTheLevelsItems)
+{
+    // tiny.map: 9 columns, 8 rows, one character per 3 x 2 cells.
+    const char* blocks[] = {"X.~", ",=~", ":#+", "*.."};
+    const std::map<char, int> codes = {{'X', 0}, {',', 1}, {'.', 2}, {':', 3}, {'=', 4},
+                                       {'#', 5}, {'~', 6}, {'+', 8}, {'*', 9}};
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((FixtureOutput() + "/res/xml/campaign/level9_1.xml").c_str()));
+    const pugi::xml_node pass = doc.child("root").child("passabilities");
+    EXPECT_EQ(pass.attribute("rows").as_int(), 8);
+    EXPECT_EQ(pass.attribute("columns").as_int(), 9);
+    int r = 0;
+    for (pugi::xml_node row = pass.child("row"); row; row = row.next_sibling("row"), r++) {
+        ASSERT_LT(r, 8);
+        Sexy::AvArray<int> tiles;
+        tiles.resize(9, 2);
+        Sexy::DecodeRleTiles(0, tiles, Sexy::AvString(row.attribute("tiles").value()));
+        for (int c = 0; c < 9; c++) {
+            EXPECT_EQ(tiles[size_t(c)], codes.at(blocks[r / 2][c / 3])) << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_EQ(r, 8);
+    EXPECT_STREQ(doc.child("root").child("items").child("item").attribute("name").value(), "hq1");
+}
+
+TEST(MkAssets, SoundsStayBelowFullScaleAndLoopsJoinAtSilence)
+{
+    const Wav click = ReadWav(FixtureOutput() + "/res/sounds/click.wav");
+    EXPECT_EQ(click.bits, 8);
+    EXPECT_EQ(click.channels, 1);
+    const Wav coin = ReadWav(FixtureOutput() + "/res/sounds/coin.wav");
+    EXPECT_EQ(coin.bits, 16);
+    EXPECT_EQ(coin.channels, 2);
+    ASSERT_EQ(coin.chunks.size(), 3u);
+    EXPECT_EQ(coin.chunks[1], "note");
+    EXPECT_EQ(coin.sizes[1] % 2, 1u) << "the chunk before \"data\" has an odd length";
+    EXPECT_EQ(coin.chunks[2], "data");
+
+    struct Case {
+        const char* what;
+        Pcm pcm;
+        bool loops;
+    };
+    const Case cases[] = {
+        {"click", click.pcm, false},
+        {"coin", coin.pcm, false},
+        {"wind loop", DecodeVorbis(FixtureOutput() + "/res/sounds/wind.ogg"), true},
+        {"music", DecodeVorbis(FixtureOutput() + "/res/music/theme.ogg"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.pcm.samples.size(), 100u);
+        const float peak = Peak(c.pcm);
+        EXPECT_GT(peak, 0.3f) << "audible";
+        EXPECT_LT(peak, 0.95f) << "below full scale";
+        if (!c.loops) continue;
+        const size_t ch = size_t(c.pcm.channels);
+        const size_t frames = c.pcm.samples.size() / ch;
+        // The generator joins the loop at silence; the lossy codec leaves a little noise there, well
+        // under the signal's own sample-to-sample steps.
+        float typicalStep = 0;
+        for (size_t i = ch; i < c.pcm.samples.size(); i++) {
+            typicalStep = std::max(typicalStep, std::fabs(c.pcm.samples[i] - c.pcm.samples[i - ch]));
+        }
+        for (size_t k = 0; k < ch; k++) {
+            const float first = c.pcm.samples[k];
+            const float last = c.pcm.samples[(frames - 1) * ch + k];
+            EXPECT_LT(std::fabs(first), 0.03f) << "loop starts at silence";
+            EXPECT_LT(std::fabs(last), 0.03f) << "loop ends at silence";
+            EXPECT_LT(std::fabs(first - last), std::min(0.04f, typicalStep / 4)) << "no step at the join";
+        }
+    }
+    // The music decodes to far more than the 32768 bytes a stream needs.
+    EXPECT_GT(cases[3].pcm.samples.size() * 2, 32768u);
+}
+
+TEST(MkAssets, BitmapFontDescribesItsPage)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((FixtureOutput() + "/res/fonts/digits.xml").c_str()));
+    const pugi::xml_node root = doc.child("VizidFont");
+    ASSERT_TRUE(root);
+    // The reader adds 2 to the stored ascent; the real ascent and descent make the line height.
+    EXPECT_EQ(root.attribute("ascent").as_int() + 2 + root.attribute("descent").as_int(),
+              root.attribute("height").as_int());
+    const std::string page = root.child("ImagePlanes").child("Plane").attribute("path").value();
+    EXPECT_EQ(page, "res/fonts/digits_0.png");
+    const std::string png = ReadFile(FixtureOutput() + "/" + page);
+    ASSERT_GT(png.size(), 24u);
+    const uint32_t w = uint32_t(uint8_t(png[18])) << 8 | uint8_t(png[19]);
+    const uint32_t h = uint32_t(uint8_t(png[22])) << 8 | uint8_t(png[23]);
+    std::string codes;
+    for (pugi::xml_node c : root.child("FontTable").children("Char")) {
+        codes += c.attribute("code").value();
+        EXPECT_GE(c.attribute("sx2").as_int(), c.attribute("sx1").as_int());
+        EXPECT_LT(uint32_t(c.attribute("sx2").as_int()), w);
+        EXPECT_LT(uint32_t(c.attribute("sy2").as_int()), h);
+        EXPECT_GT(c.attribute("advance").as_int(), 0);
+    }
+    EXPECT_EQ(codes, " 0123456789+-/:%x");
+}
+
+TEST(MkAssets, BadInputFailsWithFileLineAndReasonAndWritesNothing)
+{
+    struct Case {
+        const char* what;
+        const char* file;  // the fixture file to change
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown recipe", "assets.xml", "recipe=\"panel\"", "recipe=\"sparkle\"",
+         "assets.xml:4: unknown recipe \"sparkle\""},
+        {"zero size", "assets.xml", "size=\"64x32\"", "size=\"0x32\"", "assets.xml:4: size 0x32 is empty"},
+        {"too large", "assets.xml", "size=\"64x32\"", "size=\"5000x32\"",
+         "assets.xml:4: size 5000x32 is beyond the picture limit"},
+        {"grid", "assets.xml", "size=\"64x48\" cols=\"2\"", "size=\"64x48\" cols=\"3\"",
+         "assets.xml:5: the cel grid 3x1 does not divide"},
+        {"row length", "maps/tiny.map", ",=~", ",=~~", "tiny.map:5: terrain line of 4 characters, expected 3"},
+        {"terrain character", "maps/tiny.map", ":#+", ":Q+", "tiny.map:6: unknown terrain character 'Q'"},
+        {"missing line", "maps/tiny.map", "*..\n", "", "tiny.map:6: 3 terrain lines, the size needs 4"},
+        // Found only while generating, after other files were written: those are taken back.
+        {"glyph missing", "assets.xml", "chars=\"digits\"", "chars=\"&#xE000;\"", "the face has no glyph"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = CopyFixture("mkassets_bad");
+        const std::string path = dir + "/" + c.file;
+        std::string text = ReadFile(path);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.from), c.to);
+        WriteFile(path, text);
+        const std::string out = FreshDir("mkassets_bad_out");
+        const RunResult r = Generate(dir + "/assets.xml", out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(CountFiles(out), 0u) << "no partial output";
+    }
+}

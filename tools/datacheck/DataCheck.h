@@ -1,0 +1,38 @@
+#pragma once
+// The sample data check: a list of named checks over a run folder, each reporting the problems it finds.
+// A later check is one more function and one more line in the table of DataChecks.cpp.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace datacheck {
+
+struct CheckContext {
+    std::string runDir;      // the run folder: res/ and game.rfa
+    std::string assetsPath;  // data/assets.xml, the catalogue of generated media ("" when not given)
+    std::vector<std::string> problems;
+
+    void Problem(const std::string& text) { problems.push_back(text); }
+    std::string Res(const std::string& relative) const { return runDir + "/" + relative; }
+};
+
+struct Check {
+    const char* name;
+    const char* what;
+    std::function<void(CheckContext&)> run;
+};
+
+const std::vector<Check>& AllChecks();
+
+// Media checks (MediaChecks.cpp).
+void CheckAssetFiles(CheckContext& ctx);
+void CheckMusicLength(CheckContext& ctx);
+void CheckFontCopies(CheckContext& ctx);
+// Name checks (NameChecks.cpp).
+void CheckManifestIds(CheckContext& ctx);
+void CheckNameCollisions(CheckContext& ctx);
+void CheckLevelRows(CheckContext& ctx);
+
+}  // namespace datacheck

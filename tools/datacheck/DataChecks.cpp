@@ -1,0 +1,18 @@
+#include "tools/datacheck/DataCheck.h"
+
+namespace datacheck {
+
+const std::vector<Check>& AllChecks()
+{
+    static const std::vector<Check> checks = {
+        {"assets", "every generated medium exists and decodes with its size and cel grid", CheckAssetFiles},
+        {"music", "every music track decodes to more than 32768 bytes", CheckMusicLength},
+        {"fonts", "the TrueType fonts, the system-fonts copy and their licence are there", CheckFontCopies},
+        {"manifest", "every id of the manifest has its file, kind and cel count", CheckManifestIds},
+        {"names", "no two fonts or pictures collide in name", CheckNameCollisions},
+        {"levels", "every level file has its terrain rows", CheckLevelRows},
+    };
+    return checks;
+}
+
+}  // namespace datacheck

@@ -1,0 +1,233 @@
+// Checks of names: the manifest's ids against the files and the catalogue, collisions between fonts and
+// pictures, and the terrain rows of the level files.
+
+#include "tools/datacheck/DataCheck.h"
+#include "tools/datacheck/MediaFiles.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace datacheck {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ManifestEntry {
+    std::string kind, id, path;
+    int32_t rows = 1, cols = 1;
+};
+
+bool Exists(const CheckContext& ctx, const std::string& rel)
+{
+    std::error_code ec;
+    return fs::is_regular_file(ctx.Res(rel), ec);
+}
+
+bool HasExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+// The file a resource path names, probing extensions the way the loaders do; "" when none exists.
+std::string FindFile(const CheckContext& ctx, const std::string& path, const std::vector<const char*>& extensions)
+{
+    if (Exists(ctx, path)) return path;
+    if (HasExtension(path)) return "";
+    for (const char* ext : extensions) {
+        if (Exists(ctx, path + ext)) return path + ext;
+    }
+    return "";
+}
+
+// The manifest's resources, with the defaults of "SetDefaults" applied; false when there is no manifest.
+bool ReadManifest(CheckContext& ctx, std::vector<ManifestEntry>* out)
+{
+    const std::string file = ctx.Res("res/xml/resources.xml");
+    if (!Exists(ctx, "res/xml/resources.xml")) return false;
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) {
+        ctx.Problem("res/xml/resources.xml is not well-formed XML");
+        return true;
+    }
+    std::string defaultPath, prefix;
+    auto trim = [](std::string s) {
+        if (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+        return s;
+    };
+    for (pugi::xml_node section : doc.child("ResourceManifest").children("Resources")) {
+        for (pugi::xml_node n : section.children()) {
+            const std::string kind = n.name();
+            if (kind == "SetDefaults") {
+                if (n.attribute("path")) defaultPath = trim(n.attribute("path").value()) + "/";
+                if (n.attribute("idprefix")) prefix = trim(n.attribute("idprefix").value());
+                continue;
+            }
+            ManifestEntry e;
+            e.kind = kind;
+            const std::string path = n.attribute("path").value();
+            e.path = !path.empty() && path[0] == '!' ? path : defaultPath + path;
+            std::string id = n.attribute("id").value();
+            if (id.empty()) {
+                const size_t slash = e.path.find_last_of("/\\");
+                id = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+                const size_t dot = id.rfind('.');
+                if (dot != std::string::npos) id = id.substr(0, dot);
+            }
+            e.id = prefix + id;
+            e.rows = n.attribute("rows").as_int(1);
+            e.cols = n.attribute("cols").as_int(1);
+            out->push_back(e);
+        }
+    }
+    return true;
+}
+
+// "level<digits>_<digits>[_<digits>].xml": the level map files.
+bool IsLevelFileName(const std::string& name)
+{
+    const std::string head = "level", tail = ".xml";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    int32_t groups = 1;
+    bool digit = false;
+    for (size_t i = head.size(); i < name.size() - tail.size(); i++) {
+        if (std::isdigit(static_cast<unsigned char>(name[i]))) {
+            digit = true;
+        } else if (name[i] == '_' && digit) {
+            groups++;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit && (groups == 2 || groups == 3);
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+void CheckManifestIds(CheckContext& ctx)
+{
+    std::vector<ManifestEntry> manifest;
+    if (!ReadManifest(ctx, &manifest)) return;  // no manifest yet: the catalogue checks stand alone
+    std::vector<AssetRecord> assets;
+    if (!ctx.assetsPath.empty()) ReadAssets(ctx.assetsPath, &assets);
+    std::map<std::string, const AssetRecord*> pictures;
+    for (const AssetRecord& a : assets) {
+        if (a.kind == "image" && !a.id.empty()) pictures[a.id] = &a;
+    }
+    for (const ManifestEntry& e : manifest) {
+        if (e.path.empty() || e.path[0] == '!') continue;
+        std::string file;
+        if (e.kind == "Image") {
+            file = FindFile(ctx, e.path, {".dds", ".png", ".jpg"});
+        } else if (e.kind == "Sound") {
+            file = FindFile(ctx, e.path, {".ogg", ".wav"});
+        } else {
+            file = FindFile(ctx, e.path, {});
+        }
+        if (file.empty()) {
+            ctx.Problem(e.kind + " " + e.id + ": no file for \"" + e.path + "\"");
+            continue;
+        }
+        if (e.kind != "Image") continue;
+        int32_t w = 0, h = 0;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dds") != 0 && PictureSize(ctx.Res(file), &w, &h)) {
+            if (e.cols <= 0 || e.rows <= 0 || w % e.cols != 0 || h % e.rows != 0) {
+                ctx.Problem("Image " + e.id + ": the grid " + std::to_string(e.cols) + "x" + std::to_string(e.rows) +
+                            " does not divide " + std::to_string(w) + "x" + std::to_string(h));
+            }
+        }
+        const auto it = pictures.find(e.id);
+        if (it != pictures.end() && (it->second->cols != e.cols || it->second->rows != e.rows)) {
+            ctx.Problem("Image " + e.id + ": the manifest's grid " + std::to_string(e.cols) + "x" +
+                        std::to_string(e.rows) + " differs from the generated " + std::to_string(it->second->cols) +
+                        "x" + std::to_string(it->second->rows));
+        }
+    }
+}
+
+void CheckNameCollisions(CheckContext& ctx)
+{
+    std::vector<AssetRecord> assets;
+    if (!ctx.assetsPath.empty()) ReadAssets(ctx.assetsPath, &assets);
+    std::vector<ManifestEntry> manifest;
+    ReadManifest(ctx, &manifest);
+    // Ids per kind; the manifest may repeat an id the catalogue names (that is the same resource).
+    std::map<std::string, std::set<std::string>> seen;  // kind -> ids
+    std::map<std::string, std::string> stems;           // lower-case path without extension -> path
+    auto addPath = [&](const std::string& path) {
+        const std::string stem = Lower(HasExtension(path) ? path.substr(0, path.rfind('.')) : path);
+        const auto it = stems.find(stem);
+        if (it != stems.end() && it->second != path) {
+            ctx.Problem("\"" + path + "\" and \"" + it->second +
+                        "\" collide once the extension or letter case is dropped");
+        }
+        stems[stem] = path;
+    };
+    for (const AssetRecord& a : assets) {
+        if (a.kind != "image" && a.kind != "font") continue;
+        if (!a.id.empty() && !seen[a.kind].insert(a.id).second) ctx.Problem("two " + a.kind + "s are named " + a.id);
+        addPath(a.path);
+    }
+    std::map<std::string, std::set<std::string>> manifestSeen;
+    for (const ManifestEntry& e : manifest) {
+        if (e.kind != "Image" && e.kind != "Font") continue;
+        if (!manifestSeen[e.kind].insert(e.id).second) ctx.Problem("the manifest names two " + e.kind + "s " + e.id);
+        seen[e.kind == "Image" ? "image" : "font"].insert(e.id);
+    }
+    // A bitmap font's pages are shared pictures named "<font> <page>": no picture may take such a name.
+    for (const std::string& font : seen["font"]) {
+        if (seen["image"].count(font)) ctx.Problem(font + " names both a font and a picture");
+        for (int page = 0; page < 8; page++) {
+            const std::string pageName = font + " " + std::to_string(page);
+            if (seen["image"].count(pageName))
+                ctx.Problem("the picture " + pageName + " collides with a page of font " + font);
+        }
+    }
+}
+
+void CheckLevelRows(CheckContext& ctx)
+{
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(ctx.Res("res/xml"), ec)) {
+        if (!folder.is_directory()) continue;
+        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!IsLevelFileName(name)) continue;
+            const std::string rel = "res/xml/" + folder.path().filename().string() + "/" + name;
+            pugi::xml_document doc;
+            if (!doc.load_file(entry.path().c_str())) {
+                ctx.Problem(rel + " is not well-formed XML");
+                continue;
+            }
+            const pugi::xml_node pass = doc.child("root").child("passabilities");
+            const int rows = pass.attribute("rows").as_int(), columns = pass.attribute("columns").as_int();
+            int count = 0;
+            for (pugi::xml_node row = pass.child("row"); row; row = row.next_sibling("row")) count++;
+            if (rows <= 0 || columns <= 0) {
+                ctx.Problem(rel + " has no terrain grid");
+            } else if (count != rows) {
+                ctx.Problem(rel + " has " + std::to_string(count) + " rows of terrain for " + std::to_string(rows) +
+                            " rows");
+            }
+        }
+    }
+}
+
+}  // namespace datacheck

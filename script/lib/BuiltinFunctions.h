@@ -2,7 +2,7 @@
 // The native functions behind the builtins, one per script name ("print" is tp_builtin_print). Each takes
 // its arguments from the machine's current parameters and checks their types.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace tinypy {
 

@@ -1,9 +1,8 @@
-#include "script/vm/TpList.h"
+#include "script/vm/private/TpList.h"
 
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpOperators.h"
-#include "script/vm/TpParams.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpOperators.h"
 
 #include <cstdlib>
 #include <cstring>

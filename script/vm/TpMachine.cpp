@@ -1,11 +1,11 @@
-#include "script/vm/TpMachine.h"
+#include "script/vm/private/TpMachine.h"
 
-#include "script/vm/TpAccess.h"
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpDict.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpString.h"
+#include "script/vm/private/TpAccess.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpString.h"
 
 #include <cstdlib>
 #include <cstring>

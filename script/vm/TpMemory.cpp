@@ -1,10 +1,10 @@
-#include "script/vm/TpMemory.h"
+#include "script/vm/private/TpMemory.h"
 
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpDict.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMethodCalls.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMethodCalls.h"
 
 #include <cstdint>
 #include <cstdlib>

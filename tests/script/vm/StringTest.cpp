@@ -1,6 +1,6 @@
 // Strings: sharing, cutting, copying out, and the string methods scripts call.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 using namespace tinypy;
 using namespace tptest;

@@ -1,12 +1,15 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // The machine record: builtins, modules, the call frames and their shared register stack, the parameter
 // lists of the native-function protocol, the exception state and the collector's lists. One machine is used
 // by one thread at a time; nothing is shared between machines but block-less texts.
 
-#include "script/vm/TpMethodCalls.h"
-#include "script/vm/TpPool.h"
-#include "script/vm/TpSiteCache.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpMethodCalls.h"
+#include "script/vm/private/TpPool.h"
+#include "script/vm/private/TpSiteCache.h"
+#include "script/vm/private/TpValue.h"
 
 namespace tinypy {
 
@@ -98,16 +101,5 @@ struct tp_machine {
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
 };
-
-// A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The
-// environment variable TINYPY_GC_STRESS=1 switches the collector's stress mode on for it.
-tp_machine* tp_machine_init();
-
-// Builtin "ARGV": a list of block-less strings over argv[1] .. argv[argc - 1] (not copied).
-void tp_set_argv(tp_machine* tp, int argc, const char* const* argv);
-
-// Stress mode: a full collection at every new block, so values that native code holds only in C++ locals
-// across an allocation are freed at once (and caught by the address sanitizer).
-void tp_set_gc_stress(tp_machine* tp, bool on);
 
 }  // namespace tinypy

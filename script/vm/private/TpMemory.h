@@ -1,12 +1,15 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Memory of a script machine: zero-filling allocation that raises a script MemoryError instead of failing
 // silently, and the incremental tri-colour collector that frees every collected block. There is no reference
 // counting; native objects wrapped in data values learn of their wrapper's death through the data block's
 // release callback.
 
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpPool.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpPool.h"
+#include "script/vm/private/TpValue.h"
 
 #include <cstddef>
 
@@ -82,12 +85,8 @@ inline void tp_gc_tick(tp_machine* tp)
 }
 // Frees the blocks left unreached and starts the next cycle's lists.
 void tp_gc_sweep(tp_machine* tp);
-// Finishes the current cycle and starts the next.
-void tp_gc_full(tp_machine* tp);
 // Frees one block (a data block's release callback runs first).
 void tp_delete(tp_machine* tp, const tp_obj& v);
-// Frees every value of the machine, then the machine itself. Every release callback runs.
-void tp_deinit(tp_machine* tp);
 
 // Tracks a new block: pacing first, then the new value is greyed so that it survives the current cycle.
 inline void tp_track(tp_machine* tp, const tp_obj& v)
@@ -95,22 +94,6 @@ inline void tp_track(tp_machine* tp, const tp_obj& v)
     tp_gc_tick(tp);
     tp_grey_value(tp, v);
 }
-
-// Keeps a value reachable while native code holds it only in a local across calls that may allocate.
-// Guards nest and must be released in reverse order (which scope exit does).
-class TpRootGuard {
-public:
-    TpRootGuard(tp_machine* tp, const tp_obj& v);
-    ~TpRootGuard();
-    TpRootGuard(const TpRootGuard&) = delete;
-    TpRootGuard& operator=(const TpRootGuard&) = delete;
-    // Replaces the value kept reachable.
-    void Set(const tp_obj& v);
-
-private:
-    tp_machine* mTp;
-    int32_t mIndex;
-};
 
 // Lists without greying, for the collector's own lists and the native roots (they are not script values).
 void tp_gc_list_grow(tp_list_block* list);

@@ -197,8 +197,28 @@ TEST_F(NVmTest, ModuleWithoutStoredCodeIsFatal)
 
 TEST_F(NVmTest, AnUnstartedObjectFreesNothingButItsArrays)
 {
-    NVm vm;
-    EXPECT_EQ(vm.GetMachine(), nullptr);
+    // A started machine beside it: the unstarted object's end must not reach into any machine.
+    NVm working;
+    working.Init();
+    tp_machine* tp = working.GetMachine();
+    working.SetBuiltin("kept", tp_make_string_copy(tp, "still here", 10));
+    const int32_t collections = tp_gc_count(tp);
+    auto idle = std::make_unique<NVm>();
+    // While the program shuts down, LoadModule records the names and stops before it touches a machine: the
+    // object's arrays hold something, and it still has no machine.
+    mHost.shuttingDown = true;
+    idle->LoadModule("first;second");
+    mHost.shuttingDown = false;
+    ASSERT_EQ(idle->GetModuleNames().size(), 2u);
+    EXPECT_EQ(idle->GetModuleNames()[1], "second");
+    EXPECT_FALSE(idle->IsStarted());
+    EXPECT_EQ(idle->GetMachine(), nullptr);
+    const size_t logged = Log().size();
+    idle.reset();
+    EXPECT_EQ(Log().size(), logged) << "destroying it wrote to the log";
+    EXPECT_EQ(tp_gc_count(tp), collections) << "a collection ran";
+    const tp_obj kept = tp_get(tp, tp_get_builtins(tp), tp_make_string("kept"));
+    EXPECT_EQ(std::string(kept.chars, static_cast<size_t>(kept.len)), "still here");
 }
 
 }  // namespace

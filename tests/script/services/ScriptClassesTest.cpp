@@ -238,9 +238,14 @@ TEST_P(ServiceScriptTest, InstancesCollectedBeforeTheirServiceAreForgotten)
     auto lateSignals = std::make_unique<NSignalsSystem>();
     for (int i = 0; i < 3; ++i)
         Bind("S2", "Signals_class", lateSignals.get());  // each replaces the last; the old ones go
+    const ScriptHolderLinks& links = lateSignals->GetHolderLinks();
+    // The last instance is alive; the replaced ones may already be collected (in stress mode they are).
+    EXPECT_GE(links.Count(), 1u);
+    EXPECT_LE(links.Count(), 3u);
     tp_set(tp, tp_get_builtins(tp), tp_make_string("S2"), tp_None);
     tp_gc_full(tp);
     tp_gc_full(tp);
+    EXPECT_EQ(links.Count(), 0u) << "the service still links holders its collected instances freed";
     lateSignals.reset();  // clears no holder that was already freed (the address sanitizer would tell)
 }
 

@@ -48,9 +48,8 @@ tp_machine* tp_machine_init()
     tp->root.type = TP_LIST;
     tp->root.list = NewGcList();
     for (int i = 0; i < 256; i++) tp->chars[i][0] = static_cast<char>(i);
-    tp->white = NewGcList();
+    tp->blocks = NewGcList();
     tp->grey = NewGcList();
-    tp->black = NewGcList();
     tp->native_roots = NewGcList();
     tp->ticks = 0;
 

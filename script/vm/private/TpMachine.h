@@ -66,18 +66,17 @@ struct tp_machine {
     tp_obj builtins;
     tp_obj modules;
     tp_frame_record frames[TP_FRAMES];
-    tp_obj params_lists;   // one parameter list per frame index
-    tp_obj params;         // parameter list of the call being made or served
-    tp_obj regs_list;      // exactly TP_REGS values
-    tp_obj* reg_base;      // first item of regs_list; the list never grows
-    tp_obj root;           // everything reachable from here survives collection
-    int32_t run_depth;     // nested run loops; 0 means a raised exception is fatal
-    tp_obj exception;      // last exception raised
-    char chars[256][2];    // one-character texts, entry i holding the byte i and a zero byte
-    int32_t cur;           // current frame index, 0 when no frame runs
-    tp_list_block* white;  // collector lists (not script values)
-    tp_list_block* grey;
-    tp_list_block* black;
+    tp_obj params_lists;                 // one parameter list per frame index
+    tp_obj params;                       // parameter list of the call being made or served
+    tp_obj regs_list;                    // exactly TP_REGS values
+    tp_obj* reg_base;                    // first item of regs_list; the list never grows
+    tp_obj root;                         // everything reachable from here survives collection
+    int32_t run_depth;                   // nested run loops; 0 means a raised exception is fatal
+    tp_obj exception;                    // last exception raised
+    char chars[256][2];                  // one-character texts, entry i holding the byte i and a zero byte
+    int32_t cur;                         // current frame index, 0 when no frame runs
+    tp_list_block* blocks;               // collector lists (not script values): every tracked block,
+    tp_list_block* grey;                 // and the reached lists, dicts and functions whose children wait to be visited
     int32_t ticks;                       // tracked allocations since the last full collection
     int32_t survivors;                   // blocks made before the last cycle that survived its sweep (a cycle lasts at
                                          // least as many ticks)

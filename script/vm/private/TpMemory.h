@@ -60,6 +60,14 @@ size_t tp_block_size(const tp_obj& v);
 // Tests: make the n-th allocation from now fail (1 = the next one); 0 switches failures off.
 void tp_fail_allocation_after(tp_machine* tp, int n);
 
+// Lists without greying, for the collector's own lists and the native roots (they are not script values).
+void tp_gc_list_grow(tp_list_block* list);
+inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
+{
+    if (list->len >= list->cap) tp_gc_list_grow(list);
+    list->items[list->len++] = v;
+}
+
 // Records a value as reached (the write barrier every store of a value into a container goes through).
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
 inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
@@ -88,19 +96,13 @@ void tp_gc_sweep(tp_machine* tp);
 // Frees one block (a data block's release callback runs first).
 void tp_delete(tp_machine* tp, const tp_obj& v);
 
-// Tracks a new block: pacing first, then the new value is greyed so that it survives the current cycle.
+// Tracks a new block: pacing first, then the block joins the collector's list of blocks and is greyed so
+// that it survives the current cycle.
 inline void tp_track(tp_machine* tp, const tp_obj& v)
 {
     tp_gc_tick(tp);
+    tp_gc_list_append(tp->blocks, v);
     tp_grey_value(tp, v);
-}
-
-// Lists without greying, for the collector's own lists and the native roots (they are not script values).
-void tp_gc_list_grow(tp_list_block* list);
-inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
-{
-    if (list->len >= list->cap) tp_gc_list_grow(list);
-    list->items[list->len++] = v;
 }
 
 }  // namespace tinypy

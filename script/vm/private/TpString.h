@@ -16,6 +16,12 @@ namespace tinypy {
 // allocate in between, so the texts copied from cannot be collected meanwhile), then call tp_track. A length
 // beyond what a string can hold raises "(tp_malloc) MemoryError: out of memory".
 tp_obj tp_string_alloc(tp_machine* tp, int64_t n);
+// a + b for two strings. When a ends where the text of a block with room ends (a string built by
+// concatenation, or the end of one), b is written into that room and the result shares the block: strings
+// are never changed, and no value sees the bytes after its own end, so a loop that keeps adding to one
+// string copies each byte about twice instead of once per step. Otherwise the result is a new block with
+// room to grow when it is long enough that growing it is likely. Tracked.
+tp_obj tp_string_concat(tp_machine* tp, const tp_obj& a, const tp_obj& b);
 // The writable text of a string made by tp_string_alloc.
 inline char* tp_string_text(const tp_obj& owned)
 {

@@ -23,11 +23,14 @@ enum : int32_t {
     TP_HAS_METHOD_CALLS = 2,
 };
 
-// Owned text: the header is followed by len bytes and a zero byte.
+// Owned text: the header is followed by len bytes and a zero byte. A block made with room to grow (by
+// concatenation) keeps the base-2 logarithm of its allocation size in bits 8 to 15 of reach; 0 there means
+// the block is exactly as large as its text needs.
 struct tp_string_block {
     int32_t reach;
     int32_t len;
     char* text() { return reinterpret_cast<char*>(this + 1); }
+    int32_t room_log2() const { return (reach >> 8) & 0xff; }
 };
 
 struct tp_list_block {

@@ -16,10 +16,12 @@ namespace tinypy {
 
 namespace {
 
-// A cycle lasts at least this many new blocks, and at least as many as survived the last sweep: a full
+// A cycle lasts at least this many new blocks, and at least twice as many as survived the last sweep: a full
 // collection costs time in proportion to the live blocks, so a big heap is not traced again after every few
-// thousand allocations.
+// thousand allocations, and a heap that keeps growing (a long list being filled) triples from one full
+// collection to the next instead of doubling, which spares it about half of its tracing and sweeping.
 constexpr int32_t kTicksPerCycle = 4096;
+constexpr int64_t kTicksPerSurvivor = 2;
 
 // Values greyed while tracing one cycle, per new block the next cycle waits for: tracing a few big containers
 // is paid for by as many allocations as it takes.
@@ -28,7 +30,7 @@ constexpr int64_t kTraceWorkPerTick = 16;
 int64_t CycleLength(const tp_machine* tp)
 {
     int64_t cycle = kTicksPerCycle;
-    if (tp->survivors > cycle) cycle = tp->survivors;
+    if (tp->survivors * kTicksPerSurvivor > cycle) cycle = tp->survivors * kTicksPerSurvivor;
     if (tp->last_trace_work / kTraceWorkPerTick > cycle) cycle = tp->last_trace_work / kTraceWorkPerTick;
     return cycle;
 }

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs each benchmark script of bench/scripts through our script tool (a Release build, not sanitized)
 # and through Python 3, several times each (alternating, so load on the machine hits both alike), checks
-# that both print the same, and prints per script the median wall-clock and CPU (user + system) times and
-# the ratios ours/python3 (below 1 means ours is faster).
+# that both print the same, and prints per script the median wall-clock and CPU (user + system) times, the
+# median peak resident memory, and the ratios ours/python3 (below 1 means ours is faster or smaller).
 #
 # "python3" is often a launcher (a pyenv shim costs about 0.3 s per start); the real interpreter it
 # resolves to is timed instead, and named in the output. PYTHON=<path> picks another interpreter.
@@ -25,14 +25,13 @@ echo "ours:    $tool"
 echo "python3: $python ($("$python" -c 'import platform; print(platform.python_version())'))"
 echo
 
-# Appends "wall cpu" seconds of one run of the command to the times file; its output goes to the
-# output file.
+# Appends "wall cpu peak" (seconds, seconds, MB of peak resident memory) of one run of the command to the
+# times file; its output goes to the output file.
 timed() {
     local times=$1 out=$2
     shift 2
-    local TIMEFORMAT='%R %U %S'
-    { time "$@" >"$out" 2>/dev/null; } 2>>"$times.raw"
-    tail -n 1 "$times.raw" | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' >>"$times"
+    /usr/bin/time -o "$times.raw" -f '%e %U %S %M' "$@" >"$out" 2>/dev/null
+    tail -n 1 "$times.raw" | awk '{ printf "%.3f %.3f %.1f\n", $1, $2 + $3, $4 / 1024 }' >>"$times"
 }
 
 # Median of column $1 of the lines on standard input.
@@ -44,7 +43,8 @@ median() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '%-14s %9s %9s %7s   %9s %9s %7s\n' script ours_s py_s ratio ours_cpu py_cpu ratio
+printf '%-16s %9s %9s %7s   %9s %9s %7s   %8s %8s %7s\n' script ours_s py_s ratio ours_cpu py_cpu ratio \
+    ours_mb py_mb ratio
 cd "$here/scripts"
 for script in *.py; do
     : >"$work/ours"
@@ -61,7 +61,10 @@ for script in *.py; do
     py=$(median 1 <"$work/python")
     ours_cpu=$(median 2 <"$work/ours")
     py_cpu=$(median 2 <"$work/python")
-    awk -v s="$script" -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" 'BEGIN {
-        printf "%-14s %9.3f %9.3f %7.2f   %9.3f %9.3f %7.2f\n", s, a, b, (b > 0 ? a / b : 0), c, d, (d > 0 ? c / d : 0)
+    ours_mb=$(median 3 <"$work/ours")
+    py_mb=$(median 3 <"$work/python")
+    awk -v s="$script" -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" -v e="$ours_mb" -v f="$py_mb" 'BEGIN {
+        printf "%-16s %9.3f %9.3f %7.2f   %9.3f %9.3f %7.2f   %8.1f %8.1f %7.2f\n", s, a, b, (b > 0 ? a / b : 0),
+            c, d, (d > 0 ? c / d : 0), e, f, (f > 0 ? e / f : 0)
     }'
 done

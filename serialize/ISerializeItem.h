@@ -7,7 +7,7 @@
 // counted pointer to this interface (the load registries hold such references).
 
 #include "platform/yasper.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace Sexy {
 

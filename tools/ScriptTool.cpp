@@ -127,7 +127,7 @@ int Run(int argc, char** argv)
             return 1;
         }
     }
-    tp_set(tp, tp->builtins, tp_make_string("print"), tp_make_native_function(tp, PrintToStdout));
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("print"), tp_make_native_function(tp, PrintToStdout));
     int status = 0;
     try {
         tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));

@@ -98,7 +98,7 @@ void NVm::SetBuiltin(const char* name, tinypy::tp_obj value)
 {
     tinypy::TpRootGuard keep(mTp, value);
     const tinypy::tp_obj key = tinypy::tp_make_string_copy(mTp, name, static_cast<int32_t>(std::strlen(name)));
-    tinypy::tp_set(mTp, mTp->builtins, key, value);
+    tinypy::tp_set(mTp, tp_get_builtins(mTp), key, value);
 }
 
 void NVm::DumpTraceback(bool fatal)

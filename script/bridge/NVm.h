@@ -10,7 +10,7 @@
 #include "core/AvString.h"
 #include "script/bridge/NVmHandleTable.h"
 #include "script/bridge/SignatureCall.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace Sexy {
 

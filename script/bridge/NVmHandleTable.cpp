@@ -26,23 +26,23 @@ void NVmHandleTable::Root(tp_machine* tp, NVmItem* item)
         // Made before the lock is taken: making it may run the collector, whose release callbacks may
         // delete handles, which come back here.
         const tp_obj list = tp_make_list(tp);
-        _tp_list_append_raw(tp, tp->root.list, list);
-        tp_grey_value(tp, list);
+        tp_keep(tp, list);
         mRoots = list;
+        mMachine = tp;
     }
     std::lock_guard<std::mutex> lock(mMutex);
     if (item->mRootSlot >= 0) {
-        _tp_list_set(tp, mRoots.list, item->mRootSlot, item->mObject);
+        tp_list_set(tp, mRoots, item->mRootSlot, item->mObject);
         return;
     }
     int32_t slot;
     if (!mFreeSlots.empty()) {
         slot = mFreeSlots.back();
         mFreeSlots.pop_back();
-        _tp_list_set(tp, mRoots.list, slot, item->mObject);
+        tp_list_set(tp, mRoots, slot, item->mObject);
     } else {
-        slot = mRoots.list->len;
-        _tp_list_append_grey(tp, mRoots.list, item->mObject);
+        slot = tp_len_raw(tp, mRoots);
+        tp_list_append(tp, mRoots, item->mObject);
     }
     item->mRootSlot = slot;
     mRooted++;
@@ -57,8 +57,8 @@ void NVmHandleTable::Unroot(NVmItem* item)
 void NVmHandleTable::UnrootLocked(NVmItem* item)
 {
     if (item->mRootSlot < 0) return;
-    if (mRoots.type == TP_LIST && item->mRootSlot < mRoots.list->len) {
-        mRoots.list->items[item->mRootSlot] = tp_None;
+    if (mRoots.type == TP_LIST && item->mRootSlot < tp_len_raw(mMachine, mRoots)) {
+        tp_list_set(mMachine, mRoots, item->mRootSlot, tp_None);
         mFreeSlots.push_back(item->mRootSlot);
     }
     item->mRootSlot = -1;
@@ -72,6 +72,7 @@ void NVmHandleTable::DetachAll()
     mItems.clear();
     mFreeSlots.clear();
     mRoots = tp_None;
+    mMachine = nullptr;
     mRooted = 0;
 }
 

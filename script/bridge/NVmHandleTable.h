@@ -5,7 +5,7 @@
 // collector's release callbacks). Before the machine is freed, DetachAll makes every attached handle
 // forget its twin and its machine, so no handle points into a freed machine.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 #include <mutex>
@@ -38,7 +38,8 @@ private:
 
     mutable std::mutex mMutex;
     std::unordered_set<NVmItem*> mItems;
-    tinypy::tp_obj mRoots{};  // a list in the machine's root list
+    tinypy::tp_obj mRoots{};                 // a list the machine keeps (tp_keep)
+    tinypy::tp_machine* mMachine = nullptr;  // the machine of mRoots
     std::vector<int32_t> mFreeSlots;
     int mRooted = 0;
 };

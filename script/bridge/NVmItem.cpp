@@ -40,8 +40,8 @@ private:
 const NativeHolder* CDataHolderOf(const tp_obj& object)
 {
     if (object.type != TP_DICT) return nullptr;
-    const int32_t slot = _tp_dict_slot_of_string(object.dict, tp_make_string("cdata"));
-    return slot < 0 ? nullptr : HolderOf(object.dict->slots[slot].val);
+    tp_obj cdata;
+    return tp_dict_get_string(object, tp_make_string("cdata"), &cdata) ? HolderOf(cdata) : nullptr;
 }
 
 void LogWrongType(const char* operation, const char* name, const char* expected)

@@ -15,7 +15,7 @@
 #include "script/bridge/ScriptHolderLinks.h"
 #include "script/bridge/SignatureCall.h"
 #include "script/bridge/TpDicts.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 #include <string>

@@ -109,8 +109,8 @@ void ReleaseItemPtrHolder(tp_machine*, tp_obj value)
 
 NativeHolder* HolderOf(const tp_obj& data)
 {
-    if (data.type != TP_DATA || !data.dblock || !data.ptr) return nullptr;
-    const tp_release_fn release = data.dblock->release;
+    if (data.type != TP_DATA || !data.ptr) return nullptr;
+    const tp_release_fn release = tp_get_release(data);
     if (release != &ReleaseRawHolder && release != &ReleasePtrHolder && release != &ReleaseItemPtrHolder)
         return nullptr;
     return static_cast<NativeHolder*>(data.ptr);

@@ -11,7 +11,7 @@
 // nothing is read through the pointer of any other data value.
 
 #include "platform/yasper.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 #include <new>

@@ -101,7 +101,7 @@ tp_obj NewPlainDictWithCData(tp_machine* tp, const tp_obj& cdata)
 tp_obj CallClassWith(tp_machine* tp, const char* className, const tp_obj& cdata)
 {
     TpRootGuard keepData(tp, cdata);
-    const tp_obj cls = tp_get(tp, tp->builtins, tp_make_string(className));
+    const tp_obj cls = tp_get(tp, tp_get_builtins(tp), tp_make_string(className));
     return tp_call(tp, cls, tp_params_from_args(tp, cdata));
 }
 

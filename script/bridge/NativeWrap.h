@@ -22,7 +22,7 @@
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeHolder.h"
 #include "script/bridge/ScriptHolderLinks.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 #include <typeinfo>

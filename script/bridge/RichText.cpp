@@ -69,13 +69,13 @@ void AppendImage(const std::u16string& name, std::u16string& out)
 // One list item of the form [kind, value...].
 void AppendListItem(tp_machine* tp, const tp_obj& item, std::u16string& out)
 {
-    const tp_obj kind = _tp_list_get(tp, item.list, 0);
+    const tp_obj kind = tp_list_get(tp, item, 0);
     if (kind.type != TP_STRING) return;
     const std::string word = TpStringToStd(kind);
     if (AppendWord(word, out)) return;
     const bool text = word == "text", textline = word == "textline";
     if (!text && !textline && word != "digit" && word != "image" && word != "debug") return;
-    const tp_obj value = _tp_list_get(tp, item.list, 1);
+    const tp_obj value = tp_list_get(tp, item, 1);
     if (text || textline) {
         if (value.type == TP_STRING) AppendLanguageText(TpStringToStd(value), textline, out);
     } else if (word == "digit") {
@@ -96,16 +96,16 @@ void AppendCodeItem(tp_machine* tp, const tp_obj& item, std::string& out)
         return;
     }
     if (item.type != TP_LIST) return;
-    const tp_obj kind = _tp_list_get(tp, item.list, 0);
+    const tp_obj kind = tp_list_get(tp, item, 0);
     if (kind.type != TP_STRING) return;
     out += "#";
     out += TpStringToStd(kind);
     if (Is(kind, "text") || Is(kind, "image")) {
-        const tp_obj value = _tp_list_get(tp, item.list, 1);
+        const tp_obj value = tp_list_get(tp, item, 1);
         out += "#";
         if (value.type == TP_STRING) out += TpStringToStd(value);
     } else if (Is(kind, "digit")) {
-        const tp_obj value = _tp_list_get(tp, item.list, 1);
+        const tp_obj value = tp_list_get(tp, item, 1);
         out += "#";
         if (value.type == TP_NUMBER) out += std::to_string(tp_int32(value.num));
     }
@@ -119,9 +119,9 @@ std::u16string CreateStrFromTP(tp_machine* tp, const tp_obj& value)
     if (value.type == TP_STRING) return RichStringToText(value);
     if (value.type != TP_LIST) return u"not_a_list";
     std::u16string out;
-    const int32_t n = value.list->len;
+    const int32_t n = tp_len_raw(tp, value);
     for (int32_t i = 0; i < n; i++) {
-        const tp_obj item = _tp_list_get(tp, value.list, i);
+        const tp_obj item = tp_list_get(tp, value, i);
         if (item.type == TP_STRING)
             AppendWord(TpStringToStd(item), out);
         else if (item.type == TP_LIST)
@@ -166,8 +166,8 @@ std::string RichListToCodeText(tp_machine* tp, const tp_obj& list)
 {
     tp_type(tp, TP_LIST, list);
     std::string out;
-    const int32_t n = list.list->len;
-    for (int32_t i = 0; i < n; i++) AppendCodeItem(tp, _tp_list_get(tp, list.list, i), out);
+    const int32_t n = tp_len_raw(tp, list);
+    for (int32_t i = 0; i < n; i++) AppendCodeItem(tp, tp_list_get(tp, list, i), out);
     return out;
 }
 

@@ -13,7 +13,7 @@
 // piece; one left without a piece at the end adds nothing.
 
 #include "core/AvString.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <string>
 

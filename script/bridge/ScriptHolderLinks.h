@@ -8,6 +8,7 @@
 // Links are made and broken on the machine's thread and by the collector's release callbacks; one
 // process-wide lock keeps a holder's release and its native object's death apart.
 
+#include <cstddef>
 #include <vector>
 
 namespace Sexy {
@@ -31,6 +32,8 @@ public:
     static NVmItem* Unlink(NativeHolder* holder);
     // The native object dies: raw holders forget its address; every holder forgets these links.
     void ClearAll();
+    // Holders linked now.
+    size_t Count() const { return mHolders.size(); }
 
 private:
     std::vector<NativeHolder*> mHolders;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Sexy {
 
@@ -118,8 +119,7 @@ tp_obj ArrayToList(tp_machine* tp, const void* array, Convert convert)
     tp_obj list = tp_make_list(tp);
     TpRootGuard keep(tp, list);
     if (array) {
-        for (const auto& element : *static_cast<const Array*>(array))
-            _tp_list_append_grey(tp, list.list, convert(element));
+        for (const auto& element : *static_cast<const Array*>(array)) tp_list_append(tp, list, convert(element));
     }
     return list;
 }
@@ -154,27 +154,30 @@ tp_obj ConvertInput(tp_machine* tp, char letter, const CallArg& a)
 // like TpRootGuard, and popped together).
 class CallRoots {
 public:
-    explicit CallRoots(tp_machine* tp) : mTp(tp), mMark(tp->native_roots->len) {}
-    ~CallRoots() { mTp->native_roots->len = mMark; }
+    explicit CallRoots(tp_machine* tp) : mTp(tp) {}
+    ~CallRoots()
+    {
+        if (mFirst >= 0) tp_pop_roots(mTp, mFirst);
+    }
     CallRoots(const CallRoots&) = delete;
     CallRoots& operator=(const CallRoots&) = delete;
 
     void Add(const tp_obj& v)
     {
-        tp_gc_list_append(mTp->native_roots, v);
-        tp_grey_value(mTp, v);
+        const int32_t place = tp_push_root(mTp, v);
+        if (mFirst < 0) mFirst = place;
     }
 
 private:
     tp_machine* mTp;
-    int32_t mMark;
+    int32_t mFirst = -1;  // the place of the first value pushed
 };
 
 tp_obj FindCallee(tp_machine* tp, const SignatureCall::Callee& callee)
 {
     const tp_obj name = tp_make_string(callee.name);
     if (callee.object) return tp_get(tp, *callee.object, name);
-    const tp_obj module = tp_get(tp, tp->modules, tp_make_string(callee.module));
+    const tp_obj module = tp_get(tp, tp_get_modules(tp), tp_make_string(callee.module));
     return tp_get(tp, module, name);
 }
 
@@ -183,8 +186,8 @@ void AppendListItems(tp_machine* tp, const tp_obj& value, void* out, Read read)
 {
     tp_type(tp, TP_LIST, value);
     auto* array = static_cast<AvArray<T>*>(out);
-    const int32_t n = value.list->len;
-    for (int32_t i = 0; i < n; i++) array->Add(read(_tp_list_get(tp, value.list, i)));
+    const int32_t n = tp_len_raw(tp, value);
+    for (int32_t i = 0; i < n; i++) array->Add(read(tp_list_get(tp, value, i)));
 }
 
 void StoreResult(tp_machine* tp, char letter, const tp_obj& value, const CallArg& a)
@@ -241,18 +244,18 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
     for (int i = 0; i < count; i++) {
         if (args[i].kind == CallArg::kValue) roots.Add(*args[i].value);
     }
-    tp_obj list = tp_make_list(tp);
-    roots.Add(list);
+    // The converted arguments are rooted as they are made: making the next one may collect.
+    std::vector<tp_obj> inputs;
     int used = 0;
     const char* p = signature;
     for (; *p && *p != '>'; p++) {
         if (!IsInputLetter(*p)) continue;
-        const tp_obj v = ConvertInput(tp, *p, args[used++]);
-        _tp_list_append_grey(tp, list.list, v);
+        inputs.push_back(ConvertInput(tp, *p, args[used++]));
+        roots.Add(inputs.back());
     }
     const tp_obj fn = FindCallee(tp, callee);
     roots.Add(fn);
-    const tp_obj params = tp_params_from_array(tp, list.list->len, list.list->items);
+    const tp_obj params = tp_params_from_array(tp, static_cast<int32_t>(inputs.size()), inputs.data());
     const tp_obj result = tp_call(tp, fn, params);
     if (*p == '>' && IsResultLetter(p[1])) StoreResult(tp, p[1], result, args[used]);
 }

@@ -19,7 +19,7 @@
 
 #include "core/AvArray.h"
 #include "core/AvString.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 #include <string>

@@ -16,7 +16,7 @@ void TpSetFunc(tp_machine* tp, tp_obj dict, const char* name, tp_native_fn fn)
 void TpRegisterClass(tp_machine* tp, const char* name, tp_obj cls)
 {
     TpRootGuard keepClass(tp, cls);
-    SetField(tp, tp->builtins, name, cls);
+    SetField(tp, tp_get_builtins(tp), name, cls);
     tp_obj meta = tp_make_dict(tp);
     TpRootGuard keepMeta(tp, meta);
     tp_set(tp, meta, tp_make_string("__name__"), tp_make_string(name));
@@ -26,7 +26,7 @@ void TpRegisterClass(tp_machine* tp, const char* name, tp_obj cls)
 tp_obj CreateTPInstanceField(tp_machine* tp, tp_obj object, const char* field, const char* className)
 {
     TpRootGuard keepObject(tp, object);
-    const tp_obj cls = tp_get(tp, tp->builtins, tp_make_string(className));
+    const tp_obj cls = tp_get(tp, tp_get_builtins(tp), tp_make_string(className));
     const tp_obj instance = tp_call(tp, cls, tp_params_from_array(tp, 0, nullptr));
     TpRootGuard keepInstance(tp, instance);
     tp_set(tp, object, tp_make_string(field), instance);

@@ -7,7 +7,7 @@
 //
 // Names are used as keys without copying: they must be static texts.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace Sexy {
 

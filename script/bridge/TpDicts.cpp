@@ -15,10 +15,8 @@ namespace {
 template <class F>
 void ForEachEntry(const tp_obj& dict, F&& f)
 {
-    tp_dict_block* d = dict.dict;
-    for (int32_t i = 0; i < d->cap; i++) {
-        if (d->slots[i].state == TP_SLOT_LIVE) f(d->slots[i].key, d->slots[i].val);
-    }
+    tp_obj key, val;
+    for (int32_t place = 0; tp_dict_next(dict, &place, &key, &val);) f(key, val);
 }
 
 // Sets dict[key] = value for two new strings, keeping the key reachable while the value is made.
@@ -72,7 +70,7 @@ tp_obj ArrayStrDictToTp(tp_machine* tp, const AvArray<StrDict>* array)
         tp_obj item = tp_make_dict(tp);
         TpRootGuard keepItem(tp, item);
         for (const auto& entry : dict) SetFieldC(tp, item, entry.first, StdStringToTp(tp, entry.second));
-        _tp_list_append_grey(tp, list.list, item);
+        tp_list_append(tp, list, item);
     }
     return list;
 }
@@ -113,10 +111,10 @@ void TpDictToVariantDict(tp_machine* tp, const tp_obj& value, VariantDict* out)
 void TPToArrayStrDict(tp_machine* tp, const tp_obj& list, AvArray<StrDict>* out)
 {
     tp_type(tp, TP_LIST, list);
-    const int32_t n = list.list->len;
+    const int32_t n = tp_len_raw(tp, list);
     for (int32_t i = 0; i < n; i++) {
         StrDict dict;
-        TpDictToStrDict(tp, _tp_list_get(tp, list.list, i), &dict);
+        TpDictToStrDict(tp, tp_list_get(tp, list, i), &dict);
         if (out) out->Add(dict);
     }
 }

@@ -9,7 +9,7 @@
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
 #include "core/VariantType.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <string>
 

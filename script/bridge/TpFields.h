@@ -6,7 +6,7 @@
 // engine log, followed by the script traceback (the program goes on), and then lets the machine raise
 // its own error for the access.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <string>
 

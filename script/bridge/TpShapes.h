@@ -6,7 +6,7 @@
 #include "core/NCell.h"
 #include "core/TPoint.h"
 #include "core/TRect.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace Sexy {
 

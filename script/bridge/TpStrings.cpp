@@ -54,11 +54,11 @@ AvString TpToAvString(const tp_obj& value)
 std::u16string TpToSexyString(tp_machine* tp, const tp_obj& list)
 {
     tp_type(tp, TP_LIST, list);
-    const int32_t n = list.list->len;
+    const int32_t n = tp_len_raw(tp, list);
     std::u16string text;
     text.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; i++) {
-        const tp_obj item = _tp_list_get(tp, list.list, i);
+        const tp_obj item = tp_list_get(tp, list, i);
         if (item.type == TP_NONE) {
             ReportNoneParameter(tp, "TpToSexyString");
             text.push_back(u'\0');
@@ -83,16 +83,16 @@ tp_obj StrArrayToTp(tp_machine* tp, const AvArray<AvString>* array)
     tp_obj list = tp_make_list(tp);
     TpRootGuard keep(tp, list);
     if (!array) return list;
-    for (const AvString& text : *array) _tp_list_append_grey(tp, list.list, StdStringToTp(tp, text));
+    for (const AvString& text : *array) tp_list_append(tp, list, StdStringToTp(tp, text));
     return list;
 }
 
 void TpListToStrArray(tp_machine* tp, const tp_obj& list, AvArray<AvString>* out)
 {
     tp_type(tp, TP_LIST, list);
-    const int32_t n = list.list->len;
+    const int32_t n = tp_len_raw(tp, list);
     for (int32_t i = 0; i < n; i++) {
-        const tp_obj item = tp_type(tp, TP_STRING, _tp_list_get(tp, list.list, i));
+        const tp_obj item = tp_type(tp, TP_STRING, tp_list_get(tp, list, i));
         if (out) out->Add(AvString(item.chars, static_cast<size_t>(item.len)));
     }
 }

@@ -36,10 +36,10 @@ void ToVariant(tp_machine* tp, const tp_obj& value, VariantType* out, int depth)
         if (depth >= kMaxListDepth) tp_raise(tp, "(TpToVariant) RuntimeError: lists nested too deeply");
         out->type = VariantType::List;
         out->list.clear();
-        const int32_t n = value.list->len;
+        const int32_t n = tp_len_raw(tp, value);
         for (int32_t i = 0; i < n; i++) {
             VariantType child;
-            ToVariant(tp, _tp_list_get(tp, value.list, i), &child, depth + 1);
+            ToVariant(tp, tp_list_get(tp, value, i), &child, depth + 1);
             out->list.push_back(child);
         }
         return;
@@ -68,7 +68,7 @@ tp_obj VariantToTp(tp_machine* tp, const VariantType* value)
     case VariantType::List: {
         tp_obj list = tp_make_list(tp);
         TpRootGuard keep(tp, list);
-        for (const VariantType& child : value->list) _tp_list_append_grey(tp, list.list, VariantToTp(tp, &child));
+        for (const VariantType& child : value->list) tp_list_append(tp, list, VariantToTp(tp, &child));
         return list;
     }
     default: return tp_None;

@@ -5,7 +5,7 @@
 // zero), string -> string, list -> list; dicts, functions and data leave the target as it was.
 
 #include "core/VariantType.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace Sexy {
 

@@ -2,7 +2,7 @@
 // The native functions behind the builtins, one per script name ("print" is tp_builtin_print). Each takes
 // its arguments from the machine's current parameters and checks their types.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace tinypy {
 
@@ -30,7 +30,7 @@ tp_obj tp_builtin_limit_value(tp_machine* tp);
 tp_obj tp_builtin_perf_begin(tp_machine* tp);
 tp_obj tp_builtin_perf_end(tp_machine* tp);
 tp_obj tp_builtin_object_call(tp_machine* tp);
-// The object base's "__new__" is the machine's own tp_object_new (script/vm/TpObject.h).
+// The object base's "__new__" is the machine's own tp_object_new (script/vm/Tinypy.h).
 
 // Number conversions ("float" and "number" are the same function).
 tp_obj tp_builtin_float(tp_machine* tp);

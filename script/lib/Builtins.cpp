@@ -72,19 +72,19 @@ void PerfSection(tp_machine* tp, const std::atomic<tp_perf_fn>& hook)
 void tp_builtins(tp_machine* tp)
 {
     for (const Builtin& b : kBuiltins)
-        tp_set(tp, tp->builtins, tp_make_string(b.name), tp_make_native_function(tp, b.fn));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string(b.name), tp_make_native_function(tp, b.fn));
 
     tp_obj object = tp_make_dict(tp);
-    tp_set(tp, tp->builtins, tp_make_string("object"), object);
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("object"), object);
     tp_set(tp, object, tp_make_string("__call__"), tp_make_native_function(tp, tp_builtin_object_call));
     tp_set(tp, object, tp_make_string("__new__"), tp_make_native_function(tp, tp_object_new));
 }
 
 tp_obj tp_make_object(tp_machine* tp)
 {
-    tp_obj base = tp_get(tp, tp->builtins, tp_make_string("object"));
+    tp_obj base = tp_get(tp, tp_get_builtins(tp), tp_make_string("object"));
     tp_obj r = tp_make_dict(tp);
-    r.dict->meta = base;
+    tp_set_meta(tp, r, base);
     return r;
 }
 

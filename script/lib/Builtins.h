@@ -3,7 +3,7 @@
 // the resource layer, reflection on value types, the object base "object", and the game's additions (type
 // names, comparator-driven selection, filtering and iteration, clamping, profiler sections).
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace tinypy {
 

@@ -93,11 +93,9 @@ tp_obj tp_builtin_range(tp_machine* tp)
     else if (c < 0 && a > b)
         count = (a - b - c - 1) / -c;
     if (count > INT32_MAX / 2) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
-    // Numbers straight into a list made with room for them all (no growth, nothing to grey).
+    // A list made with room for all the numbers: appending them never grows it.
     tp_obj r = tp_make_list_room(tp, static_cast<int32_t>(count));
-    tp_list_block* list = r.list;
-    for (int64_t i = 0; i < count; i++) list->items[i] = tp_number(static_cast<double>(a + i * c));
-    list->len = static_cast<int32_t>(count);
+    for (int64_t i = 0; i < count; i++) tp_list_append(tp, r, tp_number(static_cast<double>(a + i * c)));
     return r;
 }
 
@@ -115,8 +113,7 @@ tp_obj tp_builtin_bind(tp_machine* tp)
 {
     tp_obj fn = tp_next_param(tp, TP_FNC);
     tp_obj self = tp_next_param(tp);
-    const tp_func_block* f = fn.func;
-    return tp_make_function_unchecked(tp, fn.flags | TP_FNC_BOUND, fn.native, f->code, self, f->globals);
+    return tp_bind(tp, fn, self);
 }
 
 tp_obj tp_builtin_copy(tp_machine* tp)
@@ -168,7 +165,7 @@ tp_obj tp_builtin_gettype(tp_machine* tp)
 tp_obj tp_builtin_chr(tp_machine* tp)
 {
     const int32_t code = tp_int32(tp_next_param(tp, TP_NUMBER).num);
-    return tp_make_string_n(tp->chars[code & 0xff], 1);
+    return tp_make_char(tp, code);
 }
 
 tp_obj tp_builtin_ord(tp_machine* tp)
@@ -190,34 +187,27 @@ tp_obj tp_builtin_merge(tp_machine* tp)
 {
     tp_obj a = tp_next_param(tp, TP_DICT);
     tp_obj b = tp_next_param(tp, TP_DICT);
-    // Visits b with its own cursor, once around; key and value are copied out before the store, which may
-    // rebuild b's table when a is b.
-    for (int32_t i = 0, n = b.dict->len; i < n; i++) {
-        const tp_dict_slot& slot = b.dict->slots[_tp_dict_next(tp, b.dict)];
-        const tp_obj key = slot.key, val = slot.val;
-        tp_set(tp, a, key, val);
-    }
+    tp_dict_merge(tp, a, b);
     return tp_None;
 }
 
 tp_obj tp_builtin_getraw(tp_machine* tp)
 {
     const tp_obj d = tp_next_param(tp, TP_DICT);
-    return tp_value(TP_DICT, TP_DICT_RAW, d.dict, nullptr);
+    return tp_dict_as(d, TP_DICT_RAW);
 }
 
 tp_obj tp_builtin_setmeta(tp_machine* tp)
 {
     tp_obj d = tp_next_param(tp, TP_DICT);
     tp_obj meta = tp_next_param(tp, TP_DICT);
-    d.dict->meta = meta;
-    tp_grey_value(tp, meta);
+    tp_set_meta(tp, d, meta);
     return tp_None;
 }
 
 tp_obj tp_builtin_getmeta(tp_machine* tp)
 {
-    return tp_next_param(tp, TP_DICT).dict->meta;
+    return tp_get_meta(tp_next_param(tp, TP_DICT));
 }
 
 tp_obj tp_builtin_bool(tp_machine* tp)
@@ -237,7 +227,7 @@ tp_obj tp_builtin_limit_value(tp_machine* tp)
 tp_obj tp_builtin_object_call(tp_machine* tp)
 {
     const tp_obj d = tp_params_left(tp) == 0 ? tp_make_dict(tp) : tp_next_param(tp, TP_DICT);
-    return tp_value(TP_DICT, TP_DICT_OBJECT, d.dict, nullptr);
+    return tp_dict_as(d, TP_DICT_OBJECT);
 }
 
 }  // namespace tinypy

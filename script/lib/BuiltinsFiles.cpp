@@ -116,7 +116,7 @@ tp_obj tp_builtin_import(tp_machine* tp)
 {
     tp_obj name = tp_next_param(tp, TP_STRING);
     tp_obj module;
-    if (tp_get_if_present(tp, &module, tp->modules, name)) return module;
+    if (tp_get_if_present(tp, &module, tp_get_modules(tp), name)) return module;
     tp_obj fname = tp_add(tp, name, tp_make_string(".tpc"));
     TpRootGuard keep(tp, fname);
     return tp_import_module(tp, fname, name, tp_None);

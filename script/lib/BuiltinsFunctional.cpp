@@ -25,11 +25,11 @@ tp_obj Select(tp_machine* tp)
 {
     tp_obj cmp = tp_next_param(tp);
     tp_obj list = tp_next_param(tp, TP_LIST);
-    if (list.list->len == 0) return tp_None;
-    TpRootGuard best(tp, list.list->items[0]);
-    tp_obj choice = list.list->items[0];
-    for (int32_t i = 1; i < list.list->len; i++) {
-        const tp_obj item = list.list->items[i];
+    if (tp_len_raw(tp, list) == 0) return tp_None;
+    TpRootGuard best(tp, tp_list_get(tp, list, 0));
+    tp_obj choice = tp_list_get(tp, list, 0);
+    for (int32_t i = 1; i < tp_len_raw(tp, list); i++) {
+        const tp_obj item = tp_list_get(tp, list, i);
         tp_obj r = Call2(tp, cmp, choice, item);
         if (r.type == TP_NUMBER && r.num > 0) {
             choice = item;
@@ -47,9 +47,9 @@ tp_obj tp_builtin_map(tp_machine* tp)
     tp_obj list = tp_next_param(tp, TP_LIST);
     tp_obj r = tp_make_list(tp);
     TpRootGuard keep(tp, r);
-    for (int32_t i = 0; i < list.list->len; i++) {
-        tp_obj v = Call1(tp, fn, list.list->items[i]);
-        _tp_list_append_grey(tp, r.list, v);
+    for (int32_t i = 0; i < tp_len_raw(tp, list); i++) {
+        tp_obj v = Call1(tp, fn, tp_list_get(tp, list, i));
+        tp_list_append(tp, r, v);
     }
     return r;
 }
@@ -83,8 +83,8 @@ tp_obj tp_builtin_filter(tp_machine* tp)
     }
     tp_obj r = tp_make_list(tp);
     TpRootGuard keep(tp, r);
-    for (int32_t i = 0; i < list.list->len; i++) {
-        const tp_obj item = list.list->items[i];
+    for (int32_t i = 0; i < tp_len_raw(tp, list); i++) {
+        const tp_obj item = tp_list_get(tp, list, i);
         bool pass;
         if (fn.type == TP_NONE)
             pass = tp_truth(tp, item);
@@ -92,7 +92,7 @@ tp_obj tp_builtin_filter(tp_machine* tp)
             pass = tp_truth(tp, Call2(tp, fn, item, extra));
         else
             pass = tp_truth(tp, Call1(tp, fn, item));
-        if (pass) _tp_list_append_grey(tp, r.list, item);
+        if (pass) tp_list_append(tp, r, item);
     }
     return r;
 }
@@ -102,7 +102,7 @@ tp_obj tp_builtin_every(tp_machine* tp)
     tp_obj fn = tp_next_param(tp);
     tp_obj list = tp_next_param(tp, TP_LIST);
     tp_obj extra = tp_next_param(tp);
-    for (int32_t i = 0; i < list.list->len; i++) Call2(tp, fn, list.list->items[i], extra);
+    for (int32_t i = 0; i < tp_len_raw(tp, list); i++) Call2(tp, fn, tp_list_get(tp, list, i), extra);
     return tp_None;
 }
 

@@ -3,7 +3,7 @@
 // of a rich-text list (`RichListToCode`). The bridge implements it and installs it with
 // SetRichListWriter; until then a list gives an empty text.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <string>
 

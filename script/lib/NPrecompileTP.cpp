@@ -3,7 +3,7 @@
 #include "engine/EngineLog.h"
 #include "script/lib/IScriptHost.h"
 #include "script/lib/TpMachineSetup.h"
-#include "script/vm/TpMemory.h"
+#include "script/vm/Tinypy.h"
 
 namespace Sexy {
 

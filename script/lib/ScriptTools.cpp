@@ -48,11 +48,11 @@ void DumpMembers(tp_machine* tp, const tp_obj& value, int depth, std::string& ou
     for (int32_t i = 0; i < n; i++) {
         std::string member;
         if (value.type == TP_LIST) {
-            member = tpSubTrace(tp, value.list->items[i], depth + 1);
+            member = tpSubTrace(tp, tp_list_get(tp, value, i), depth + 1);
         } else {
             const tp_obj key = tp_iter(tp, value, tp_number(i));
             const std::string k = tpSubTrace(tp, key, depth + 1);
-            const std::string v = tpSubTrace(tp, _tp_dict_get(tp, value.dict, key), depth + 1);
+            const std::string v = tpSubTrace(tp, tp_get(tp, tp_dict_as(value, TP_DICT_RAW), key), depth + 1);
             if (!k.empty() || !v.empty()) member = k + ": " + v;
         }
         if (member.empty()) {
@@ -104,10 +104,10 @@ tp_obj PlaySound(tp_machine* tp)
 tp_obj PlaySoundRandom(tp_machine* tp)
 {
     const tp_obj list = tp_next_param(tp, TP_LIST);
-    const int32_t n = list.list->len;
+    const int32_t n = tp_len_raw(tp, list);
     if (n == 0) return tp_None;
     const int index = n == 1 ? 0 : GetScriptHost()->RandomInt(0, n - 1);
-    const tp_obj name = tp_type(tp, TP_STRING, list.list->items[index]);
+    const tp_obj name = tp_type(tp, TP_STRING, tp_list_get(tp, list, index));
     NPlayer::Instance()->PlaySound(Sexy::AvString(name.chars, static_cast<size_t>(name.len)), false, 0);
     return tp_None;
 }

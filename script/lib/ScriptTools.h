@@ -4,7 +4,7 @@
 // native functions through which scripts reach sound and music (the sound facade), the application's
 // settings, screen and language, random numbers and a few answers about the build.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <string>
 

@@ -44,8 +44,8 @@ std::string TextOf(tp_machine* tp, const tp_obj& v, const char* what)
 
 int IntOf(tp_machine* tp, const tp_obj& list, int index, const char* what)
 {
-    if (list.type != TP_LIST || list.list->len <= index) BadToken(tp, what);
-    const tp_obj v = list.list->items[index];
+    if (list.type != TP_LIST || tp_len_raw(tp, list) <= index) BadToken(tp, what);
+    const tp_obj v = tp_list_get(tp, list, index);
     if (v.type != TP_NUMBER) BadToken(tp, what);
     return tp_int32(v.num);
 }
@@ -66,7 +66,8 @@ ScriptToken FromValue(tp_machine* tp, const tp_obj& value, const char* what, int
         if (v.type != TP_LIST) BadToken(tp, what);
         t.hasItems = true;
         TpRootGuard keep(tp, v);
-        for (int32_t i = 0; i < v.list->len; i++) t.items.push_back(FromValue(tp, v.list->items[i], what, depth + 1));
+        for (int32_t i = 0; i < tp_len_raw(tp, v); i++)
+            t.items.push_back(FromValue(tp, tp_list_get(tp, v, i), what, depth + 1));
     }
     return t;
 }
@@ -89,7 +90,7 @@ tp_obj ScriptTokenToValue(tp_machine* tp, const ScriptToken& token)
     tp_set(tp, d, tp_make_string("items"), items);
     for (const ScriptToken& item : token.items) {
         const tp_obj child = ScriptTokenToValue(tp, item);
-        _tp_list_append_grey(tp, items.list, child);
+        tp_list_append(tp, items, child);
     }
     return d;
 }
@@ -100,7 +101,7 @@ tp_obj ScriptTokensToValue(tp_machine* tp, const std::vector<ScriptToken>& token
     TpRootGuard keep(tp, list);
     for (const ScriptToken& t : tokens) {
         const tp_obj v = ScriptTokenToValue(tp, t);
-        _tp_list_append_grey(tp, list.list, v);
+        tp_list_append(tp, list, v);
     }
     return list;
 }
@@ -116,7 +117,8 @@ std::vector<ScriptToken> ScriptTokensFromValue(tp_machine* tp, const tp_obj& lis
     if (list.type != TP_LIST) BadToken(tp, what);
     TpRootGuard keep(tp, list);
     std::vector<ScriptToken> tokens;
-    for (int32_t i = 0; i < list.list->len; i++) tokens.push_back(FromValue(tp, list.list->items[i], what, 0));
+    for (int32_t i = 0; i < tp_len_raw(tp, list); i++)
+        tokens.push_back(FromValue(tp, tp_list_get(tp, list, i), what, 0));
     return tokens;
 }
 

@@ -4,7 +4,7 @@
 // "items" (a list of tokens, or None).
 
 #include "script/lib/ScriptToken.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <vector>
 

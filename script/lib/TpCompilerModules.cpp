@@ -7,6 +7,7 @@
 #include "script/lib/TpImport.h"
 #include "script/lib/TpMachineSetup.h"
 #include "script/vm/Tinypy.h"
+#include "script/vm/TpInterpreter.h"
 
 #include <cstring>
 #include <string>
@@ -26,9 +27,10 @@ std::string TextOf(const tp_obj& s)
 bool NoPosRequested(tp_machine* tp)
 {
     tp_obj argv;
-    if (!tp_get_if_present(tp, &argv, tp->builtins, tp_make_string("ARGV")) || argv.type != TP_LIST) return false;
-    for (int32_t i = 0; i < argv.list->len; i++) {
-        const tp_obj& a = argv.list->items[i];
+    if (!tp_get_if_present(tp, &argv, tp_get_builtins(tp), tp_make_string("ARGV")) || argv.type != TP_LIST)
+        return false;
+    for (int32_t i = 0; i < tp_len_raw(tp, argv); i++) {
+        const tp_obj& a = tp_list_get(tp, argv, i);
         if (a.type == TP_STRING && a.len == 6 && std::memcmp(a.chars, "-nopos", 6) == 0) return true;
     }
     return false;

@@ -4,7 +4,7 @@
 // "parse" hand them their tokens and trees as values; "compile" and "import" are bound to py2bc's
 // "_compile" and "_import" by its "_init".
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace tinypy {
 

@@ -3,7 +3,7 @@
 #include "script/lib/BuiltinFunctions.h"
 #include "script/vm/Tinypy.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace tinypy {
 
@@ -11,12 +11,12 @@ namespace {
 
 bool ContainsTpc(const tp_obj& fname)
 {
-    return fname.type == TP_STRING && _tp_str_find(fname.chars, fname.len, ".tpc", 4) >= 0;
+    return fname.type == TP_STRING && std::string_view(fname.chars, fname.len).find(".tpc") != std::string_view::npos;
 }
 
 tp_obj CallCompiler(tp_machine* tp, const char* function, tp_obj params)
 {
-    tp_obj py2bc = tp_get(tp, tp->modules, tp_make_string("py2bc"));
+    tp_obj py2bc = tp_get(tp, tp_get_modules(tp), tp_make_string("py2bc"));
     tp_obj fn = tp_get(tp, py2bc, tp_make_string(function));
     return tp_call(tp, fn, params);
 }
@@ -44,8 +44,8 @@ tp_obj tp_import_module(tp_machine* tp, tp_obj fname, tp_obj name, tp_obj code)
     tp_set(tp, g, tp_make_string("__code__"), code);
     tp_set(tp, g, tp_make_string("__dict__"), g);
     tp_frame(tp, g, code, nullptr);
-    tp_set(tp, tp->modules, name, g);
-    if (tp->run_depth == 0) tp_run_nested(tp, tp->cur);
+    tp_set(tp, tp_get_modules(tp), name, g);
+    tp_run_pushed_frame(tp);
     return g;
 }
 

@@ -2,7 +2,7 @@
 // Modules: compiled code turned into a registered, executed module dict ("__name__", "__code__",
 // "__dict__" = itself, and the globals of the module's top-level code), entered in "MODULES".
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 

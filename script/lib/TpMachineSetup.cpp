@@ -20,7 +20,7 @@ tp_machine* tp_setup_machine(int argc, const char* const* argv)
 tp_obj tp_call_module_function(tp_machine* tp, const char* module, const char* fn, tp_obj params)
 {
     TpRootGuard keep(tp, params);
-    const tp_obj m = tp_get(tp, tp->modules, tp_make_string(module));
+    const tp_obj m = tp_get(tp, tp_get_modules(tp), tp_make_string(module));
     const tp_obj f = tp_get(tp, m, tp_make_string(fn));
     return tp_call(tp, f, params);
 }

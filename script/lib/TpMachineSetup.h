@@ -2,7 +2,7 @@
 // A usable machine: the machine record with its builtins, "ARGV" and the compiler, and the native calls
 // into modules that the machine object and the precompiler make.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 

@@ -17,13 +17,13 @@ tp_obj Str(const char* text)
 template <typename... Values>
 tp_obj CallBuiltin(tp_machine* tp, const char* name, const Values&... args)
 {
-    const tp_obj fn = tp_get(tp, tp->builtins, Str(name));
+    const tp_obj fn = tp_get(tp, tp_get_builtins(tp), Str(name));
     return tp_call(tp, fn, tp_params_from_args(tp, args...));
 }
 
 tp_obj Py2bc(tp_machine* tp)
 {
-    return tp_get(tp, tp->modules, Str("py2bc"));
+    return tp_get(tp, tp_get_modules(tp), Str("py2bc"));
 }
 
 tp_obj CompiledFiles(tp_machine* tp)
@@ -43,7 +43,7 @@ tp_obj NewModule(tp_machine* tp, const tp_obj& name)
     TpRootGuard keep(tp, g);
     tp_set(tp, g, Str("__name__"), name);
     tp_set(tp, g, Str("__dict__"), g);
-    tp_set(tp, tp->modules, name, g);
+    tp_set(tp, tp_get_modules(tp), name, g);
     return g;
 }
 
@@ -68,7 +68,7 @@ tp_obj Import(tp_machine* tp)
 {
     const tp_obj name = tp_next_param(tp, TP_STRING);
     tp_obj module;
-    if (tp_get_if_present(tp, &module, tp->modules, name)) return module;
+    if (tp_get_if_present(tp, &module, tp_get_modules(tp), name)) return module;
     const tp_obj py = Concat(tp, name, ".py");
     TpRootGuard keepPy(tp, py);
     const tp_obj tpc = Concat(tp, name, ".tpc");
@@ -97,8 +97,8 @@ tp_obj Import(tp_machine* tp)
 tp_obj Init(tp_machine* tp)
 {
     const tp_obj py2bc = Py2bc(tp);
-    tp_set(tp, tp->builtins, Str("compile"), tp_get(tp, py2bc, Str("_compile")));
-    tp_set(tp, tp->builtins, Str("import"), tp_get(tp, py2bc, Str("_import")));
+    tp_set(tp, tp_get_builtins(tp), Str("compile"), tp_get(tp, py2bc, Str("_compile")));
+    tp_set(tp, tp_get_builtins(tp), Str("import"), tp_get(tp, py2bc, Str("_import")));
     return tp_None;
 }
 
@@ -161,7 +161,7 @@ tp_obj OptExec(tp_machine* tp)
 // tinypy(): runs the file named by ARGV[0] as "__main__" (the compiler's command-line entry).
 tp_obj Tinypy(tp_machine* tp)
 {
-    const tp_obj argv = tp_get(tp, tp->builtins, Str("ARGV"));
+    const tp_obj argv = tp_get(tp, tp_get_builtins(tp), Str("ARGV"));
     const tp_obj fname = tp_get(tp, argv, tp_number(0));
     const tp_obj fn = tp_get(tp, Py2bc(tp), Str("import_fname"));
     return tp_call(tp, fn, tp_params_from_args(tp, fname, Str("__main__")));
@@ -202,7 +202,7 @@ void tp_py2bc_register(tp_machine* tp, const tp_obj& module)
     tp_set(tp, module, Str("compiled_files"), tp_make_dict(tp));
     // What the module's top level imports.
     for (const char* name : {"sys", "tokenize", "parse", "encode"})
-        tp_set(tp, module, Str(name), tp_get(tp, tp->modules, Str(name)));
+        tp_set(tp, module, Str(name), tp_get(tp, tp_get_modules(tp), Str(name)));
 }
 
 }  // namespace tinypy

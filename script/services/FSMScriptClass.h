@@ -3,7 +3,7 @@
 // machine held in the instance's "cdata" (a raw holder, magic kFSMMagic). "__init__" leaves the holder
 // empty; the owner fills it with SetNativeInScript(tp, &fsm, instance, &fsm.GetHolderLinks()).
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 

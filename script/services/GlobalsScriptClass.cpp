@@ -62,7 +62,7 @@ void RegisterGlobalsClass(tp_machine* tp)
     TpSetFunc(tp, cls, "GFloat", GlobalsGFloat);
     TpSetFunc(tp, cls, "GBool", GlobalsGBool);
     TpRegisterClass(tp, "Globals_class", cls);
-    CreateTPInstanceField(tp, tp->builtins, "Globals", "Globals_class");
+    CreateTPInstanceField(tp, tp_get_builtins(tp), "Globals", "Globals_class");
 }
 
 void RegisterGlobalsClass(NVm* vm)

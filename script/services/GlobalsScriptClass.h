@@ -4,7 +4,7 @@
 // instance (NGlobals::SetApplicationGlobals), not the instance they are called on, whose "cdata" (magic
 // kGlobalsMagic) is an empty raw holder that carries no state.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // the holder empty; the owner fills it with
 // SetNativeInScript(tp, &signals, instance, &signals.GetHolderLinks()).
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // the owner fills it with SetNativeInScript(tp, &machine, instance, &machine.GetHolderLinks()). A
 // method called on an instance without a machine, or whose machine has died, raises a script TypeError.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 #include <cstdint>
 

@@ -1,17 +1,16 @@
-#include "script/vm/TpCalls.h"
+#include "script/vm/private/TpCalls.h"
 
 #include "engine/EngineLog.h"
 #include "platform/TPStackWalker.h"
-#include "script/vm/TpAccess.h"
-#include "script/vm/TpFrame.h"
 #include "script/vm/TpInterpreter.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpOperators.h"
-#include "script/vm/TpParams.h"
-#include "script/vm/TpString.h"
-#include "script/vm/TpVerify.h"
+#include "script/vm/private/TpAccess.h"
+#include "script/vm/private/TpFrame.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpOperators.h"
+#include "script/vm/private/TpString.h"
+#include "script/vm/private/TpVerify.h"
 
 #include <atomic>
 #include <cstdio>

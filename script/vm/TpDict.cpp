@@ -1,12 +1,12 @@
-#include "script/vm/TpDict.h"
+#include "script/vm/private/TpDict.h"
 
 #include "engine/EngineLog.h"
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpHash.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpOperators.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpHash.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpOperators.h"
 
 #include <cstdint>
 #include <cstdlib>

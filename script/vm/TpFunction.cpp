@@ -1,7 +1,7 @@
-#include "script/vm/TpFunction.h"
+#include "script/vm/private/TpFunction.h"
 
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpVerify.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpVerify.h"
 
 namespace tinypy {
 

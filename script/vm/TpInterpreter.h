@@ -3,7 +3,7 @@
 // byte 0 the opcode, then a, b and c (register numbers, counts, or b and c as one 16-bit operand, b high).
 // Compiled ".tpc" files and the compiler depend on exactly these numbers.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/Tinypy.h"
 
 namespace tinypy {
 

@@ -1,9 +1,8 @@
-#include "script/vm/TpList.h"
+#include "script/vm/private/TpList.h"
 
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpOperators.h"
-#include "script/vm/TpParams.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpOperators.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +47,14 @@ void Grow(tp_machine* tp, tp_list_block* list)
     }
     if (list->cap >= INT32_MAX / 2) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     const int32_t cap = list->cap ? list->cap * 2 : 1;
+    const size_t size = sizeof(tp_obj) * static_cast<size_t>(list->cap);
+    if (list->items && tp_pool_class(size) < 0) {
+        // Beyond the pools the array is the general allocator's: growing it in place moves no items and
+        // touches no new page for them (it raises with the list unchanged).
+        list->items = static_cast<tp_obj*>(tp_realloc(tp, list->items, size * 2));
+        list->cap = cap;
+        return;
+    }
     tp_obj* items = AllocItems(tp, cap);  // raises with the list unchanged
     if (list->len > 0)
         std::memcpy(static_cast<void*>(items), list->items, sizeof(tp_obj) * static_cast<size_t>(list->len));

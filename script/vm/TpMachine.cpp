@@ -1,11 +1,11 @@
-#include "script/vm/TpMachine.h"
+#include "script/vm/private/TpMachine.h"
 
-#include "script/vm/TpAccess.h"
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpDict.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpString.h"
+#include "script/vm/private/TpAccess.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpString.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +48,8 @@ tp_machine* tp_machine_init()
     tp->root.type = TP_LIST;
     tp->root.list = NewGcList();
     for (int i = 0; i < 256; i++) tp->chars[i][0] = static_cast<char>(i);
-    tp->white = NewGcList();
+    tp->blocks = NewGcList();
     tp->grey = NewGcList();
-    tp->black = NewGcList();
     tp->native_roots = NewGcList();
     tp->ticks = 0;
 

@@ -1,10 +1,10 @@
-#include "script/vm/TpMemory.h"
+#include "script/vm/private/TpMemory.h"
 
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpDict.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMethodCalls.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMethodCalls.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,10 +16,12 @@ namespace tinypy {
 
 namespace {
 
-// A cycle lasts at least this many new blocks, and at least as many as survived the last sweep: a full
+// A cycle lasts at least this many new blocks, and at least twice as many as survived the last sweep: a full
 // collection costs time in proportion to the live blocks, so a big heap is not traced again after every few
-// thousand allocations.
+// thousand allocations, and a heap that keeps growing (a long list being filled) triples from one full
+// collection to the next instead of doubling, which spares it about half of its tracing and sweeping.
 constexpr int32_t kTicksPerCycle = 4096;
+constexpr int64_t kTicksPerSurvivor = 2;
 
 // Values greyed while tracing one cycle, per new block the next cycle waits for: tracing a few big containers
 // is paid for by as many allocations as it takes.
@@ -28,7 +30,7 @@ constexpr int64_t kTraceWorkPerTick = 16;
 int64_t CycleLength(const tp_machine* tp)
 {
     int64_t cycle = kTicksPerCycle;
-    if (tp->survivors > cycle) cycle = tp->survivors;
+    if (tp->survivors * kTicksPerSurvivor > cycle) cycle = tp->survivors * kTicksPerSurvivor;
     if (tp->last_trace_work / kTraceWorkPerTick > cycle) cycle = tp->last_trace_work / kTraceWorkPerTick;
     return cycle;
 }
@@ -128,7 +130,9 @@ void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed)
 size_t tp_block_size(const tp_obj& v)
 {
     switch (v.type) {
-    case TP_STRING: return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
+    case TP_STRING:
+        if (const int32_t room = v.sblock->room_log2()) return size_t(1) << room;
+        return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
     case TP_LIST: return sizeof(tp_list_block);
     case TP_DICT: return sizeof(tp_dict_block);
     case TP_FNC: return sizeof(tp_func_block);
@@ -166,16 +170,13 @@ void tp_grey_block(tp_machine* tp, const tp_obj& v)
         // waits in the grey list, so a long chain of them cannot nest this call deeply.
         if (v.func->self.type != TP_FNC) {
             tp_follow_children(tp, v);
-            tp_gc_list_append(tp->black, v);
             break;
         }
         tp_gc_list_append(tp->grey, v);
         break;
     case TP_LIST:
     case TP_DICT: tp_gc_list_append(tp->grey, v); break;
-    default:
-        tp_gc_list_append(tp->black, v);  // no children to visit
-        break;
+    default: break;  // no children to visit
     }
 }
 
@@ -244,7 +245,6 @@ void _tp_gcinc(tp_machine* tp)
     if (tp->grey->len == 0) return;
     tp_obj v = tp->grey->items[--tp->grey->len];
     tp_follow_children(tp, v);
-    tp_gc_list_append(tp->black, v);
 }
 
 void tp_gc_tick_slow(tp_machine* tp)
@@ -263,7 +263,6 @@ void tp_gc_tick_slow(tp_machine* tp)
         for (int step = 0; step < 2 && grey->len; step++) {
             const tp_obj v = grey->items[--grey->len];
             tp_follow_children(tp, v);
-            tp_gc_list_append(tp->black, v);
         }
     }
     if (tp->ticks >= cycle && tp->grey->len == 0) {
@@ -275,17 +274,24 @@ void tp_gc_tick_slow(tp_machine* tp)
 void tp_gc_sweep(tp_machine* tp)
 {
     tp->sweeping = true;
-    tp_list_block* white = tp->white;
-    for (const tp_obj *v = white->items, *end = white->items + white->len; v < end; v++) {
-        if (!(static_cast<tp_block_head*>(v->block)->reach & TP_REACHED)) tp_delete(tp, *v);
+    // The unreached blocks are freed; the reached ones stay on the list, in order, unmarked for the next
+    // cycle. (A release callback that made a block would append it: the list is read afresh each time.)
+    tp_list_block* blocks = tp->blocks;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < blocks->len; i++) {
+        const tp_obj v = blocks->items[i];
+        auto* head = static_cast<tp_block_head*>(v.block);
+        if (head->reach & TP_REACHED) {
+            head->reach &= ~TP_REACHED;
+            blocks->items[kept++] = v;
+        } else {
+            tp_delete(tp, v);
+        }
     }
-    white->len = 0;
-    tp_list_block* black = tp->black;
-    for (int32_t i = 0; i < black->len; i++) static_cast<tp_block_head*>(black->items[i].block)->reach &= ~TP_REACHED;
-    std::swap(tp->white, tp->black);
+    blocks->len = kept;
     // Every block made during the cycle survives it (it was greyed when made): only the older ones that
     // survived measure the live heap.
-    tp->survivors = tp->white->len > tp->made ? tp->white->len - tp->made : 0;
+    tp->survivors = kept > tp->made ? kept - tp->made : 0;
     tp->made = 0;
     tp->last_trace_work = tp->trace_work;
     tp->trace_work = 0;
@@ -335,15 +341,14 @@ void tp_deinit(tp_machine* tp)
     tp->exception = tp_None;
     for (tp_obj& v : tp->last_results) v = tp_None;
     tp->cur = 0;
-    // The first collection frees what was already unreached and leaves the rest white; the second frees
+    // The first collection frees what was already unreached and unmarks the rest; the second frees
     // the rest, so every release callback has run.
     tp_gc_full(tp);
     tp_gc_full(tp);
     _tp_list_free_items(tp, tp->root.list);
     std::free(tp->root.list);
-    FreeGcList(tp->white);
+    FreeGcList(tp->blocks);
     FreeGcList(tp->grey);
-    FreeGcList(tp->black);
     FreeGcList(tp->native_roots);
     tp_method_calls_clear(tp);
     tp_pool_release(&tp->pool);

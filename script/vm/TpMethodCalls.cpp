@@ -1,7 +1,7 @@
-#include "script/vm/TpMethodCalls.h"
+#include "script/vm/private/TpMethodCalls.h"
 
 #include "script/vm/TpInterpreter.h"
-#include "script/vm/TpMachine.h"
+#include "script/vm/private/TpMachine.h"
 
 #include <vector>
 

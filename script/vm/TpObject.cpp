@@ -1,15 +1,14 @@
-#include "script/vm/TpObject.h"
+#include "script/vm/private/TpObject.h"
 
-#include "script/vm/TpAccess.h"
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpDict.h"
-#include "script/vm/TpFrame.h"
-#include "script/vm/TpFunction.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpParams.h"
-#include "script/vm/TpSiteCache.h"
-#include "script/vm/TpString.h"
+#include "script/vm/private/TpAccess.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpFrame.h"
+#include "script/vm/private/TpFunction.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpSiteCache.h"
+#include "script/vm/private/TpString.h"
 
 namespace tinypy {
 

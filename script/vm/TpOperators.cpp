@@ -1,12 +1,12 @@
-#include "script/vm/TpOperators.h"
+#include "script/vm/private/TpOperators.h"
 
-#include "script/vm/TpAccess.h"
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpDict.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpString.h"
+#include "script/vm/private/TpAccess.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpString.h"
 
 #include <cmath>
 #include <cstdint>
@@ -157,11 +157,7 @@ tp_obj tp_add(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
     if (BothNumbers(a, b)) return tp_number(a.num + b.num);
     if (a.type == TP_STRING && b.type == TP_STRING) {
-        tp_obj r = NewString(tp, int64_t(a.len) + b.len);
-        std::memcpy(tp_string_text(r), a.chars, static_cast<size_t>(a.len));
-        std::memcpy(tp_string_text(r) + a.len, b.chars, static_cast<size_t>(b.len));
-        tp_track(tp, r);
-        return r;
+        return tp_string_concat(tp, a, b);
     }
     if (a.type == TP_LIST && b.type == TP_LIST) {
         const tp_obj right = b;  // b may be a, which the copy does not touch

@@ -1,11 +1,10 @@
-#include "script/vm/TpParams.h"
-
 #include "engine/EngineLog.h"
-#include "script/vm/TpAccess.h"
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMemory.h"
+#include "script/vm/Tinypy.h"
+#include "script/vm/private/TpAccess.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMemory.h"
 
 namespace tinypy {
 
@@ -18,9 +17,17 @@ tp_obj tp_type(tp_machine* tp, int32_t type, tp_obj value)
     return value;
 }
 
-tp_obj tp_next_param_slow(tp_machine* tp)
+tp_obj tp_next_param(tp_machine* tp)
 {
-    return tp_get(tp, tp->params, tp_None);
+    const tp_obj& params = tp->params;
+    if (params.type == TP_LIST && params.list->len > 0) return _tp_list_take_front(params.list);
+    return tp_get(tp, params, tp_None);
+}
+
+tp_obj tp_next_param(tp_machine* tp, int32_t type)
+{
+    const tp_obj v = tp_next_param(tp);
+    return v.type == type ? v : tp_type(tp, type, v);
 }
 
 int32_t tp_params_left(tp_machine* tp)

@@ -1,4 +1,4 @@
-#include "script/vm/TpPool.h"
+#include "script/vm/private/TpPool.h"
 
 #include <cstdlib>
 

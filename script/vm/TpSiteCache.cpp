@@ -1,8 +1,8 @@
-#include "script/vm/TpSiteCache.h"
+#include "script/vm/private/TpSiteCache.h"
 
-#include "script/vm/TpDict.h"
-#include "script/vm/TpHash.h"
-#include "script/vm/TpMachine.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpHash.h"
+#include "script/vm/private/TpMachine.h"
 
 namespace tinypy {
 

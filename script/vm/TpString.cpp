@@ -1,10 +1,9 @@
-#include "script/vm/TpString.h"
+#include "script/vm/private/TpString.h"
 
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpList.h"
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpOperators.h"
-#include "script/vm/TpParams.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpList.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpOperators.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -50,6 +49,44 @@ tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
         static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
     block->len = static_cast<int32_t>(n);
     return tp_value(TP_STRING, static_cast<int32_t>(n), block, block->text());
+}
+
+tp_obj tp_string_concat(tp_machine* tp, const tp_obj& a, const tp_obj& b)
+{
+    const int64_t n = int64_t(a.len) + b.len;
+    tp_string_block* block = a.sblock;
+    if (block && block->room_log2() && a.chars + a.len == block->text() + block->len && b.len > 0) {
+        const int64_t room = (int64_t(1) << block->room_log2()) - int64_t(sizeof(tp_string_block)) - 1;
+        if (n - a.len + block->len <= room) {
+            char* end = block->text() + block->len;
+            std::memmove(end, b.chars, static_cast<size_t>(b.len));  // b may lie in the same block
+            end[b.len] = 0;
+            block->len += b.len;
+            return tp_value(TP_STRING, static_cast<int32_t>(n), block, a.chars);
+        }
+    }
+    // Short results are left exact: most are never added to again, and the pools round them up little.
+    constexpr int64_t kGrowable = 64;
+    if (n < kGrowable || n > INT32_MAX - 64) {
+        tp_obj r = tp_string_alloc(tp, n);
+        std::memcpy(tp_string_text(r), a.chars, static_cast<size_t>(a.len));
+        std::memcpy(tp_string_text(r) + a.len, b.chars, static_cast<size_t>(b.len));
+        tp_track(tp, r);
+        return r;
+    }
+    int32_t room = 7;
+    while ((int64_t(1) << room) < n + int64_t(sizeof(tp_string_block)) + 1) room++;
+    if ((size_t(1) << room) > TP_MAX_ALLOC) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    auto* grown = static_cast<tp_string_block*>(tp_alloc_array(tp, size_t(1) << room));
+    grown->reach = room << 8;
+    grown->len = static_cast<int32_t>(n);
+    char* text = grown->text();
+    std::memcpy(text, a.chars, static_cast<size_t>(a.len));
+    std::memcpy(text + a.len, b.chars, static_cast<size_t>(b.len));
+    text[n] = 0;
+    const tp_obj r = tp_value(TP_STRING, static_cast<int32_t>(n), grown, text);
+    tp_track(tp, r);
+    return r;
 }
 
 tp_obj tp_make_string_copy(tp_machine* tp, const char* bytes, int32_t n)
@@ -120,7 +157,16 @@ tp_obj tp_str_split(tp_machine* tp)
     tp_obj sep = tp_next_param(tp, TP_STRING);
     // An empty separator would be found at every position without advancing.
     if (sep.len == 0) tp_raise(tp, "(tp_split) ValueError: empty separator");
-    tp_obj r = tp_make_list(tp);
+    // Counted first, so the list is made at its final size: a long text's parts would otherwise grow it
+    // by doubling, to up to twice the room, copying the items each time.
+    int32_t parts = 1;
+    for (int32_t at = 0;;) {
+        const int32_t i = _tp_str_find(self.chars + at, self.len - at, sep.chars, sep.len);
+        if (i < 0) break;
+        parts++;
+        at += i + sep.len;
+    }
+    tp_obj r = tp_make_list_room(tp, parts);
     int32_t start = 0;
     for (;;) {
         int32_t i = _tp_str_find(self.chars + start, self.len - start, sep.chars, sep.len);

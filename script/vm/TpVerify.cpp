@@ -1,8 +1,8 @@
-#include "script/vm/TpVerify.h"
+#include "script/vm/private/TpVerify.h"
 
-#include "script/vm/TpCalls.h"
 #include "script/vm/TpInterpreter.h"
-#include "script/vm/TpString.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpString.h"
 
 #include <vector>
 

@@ -66,40 +66,13 @@ inline std::string Text(const tinypy::tp_obj& v)
     return std::string(buffer, static_cast<size_t>(n));
 }
 
-// A compact text of a value for comparisons: numbers as %g, strings quoted, lists and dicts nested
-// (dict entries sorted by their text).
-inline std::string Dump(const tinypy::tp_obj& v)
-{
-    using namespace tinypy;
-    switch (v.type) {
-    case TP_NONE: return "None";
-    case TP_NUMBER: {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%g", v.num);
-        return buffer;
-    }
-    case TP_STRING: return "'" + Text(v) + "'";
-    case TP_LIST: {
-        std::string s = "[";
-        for (int32_t i = 0; i < v.list->len; i++) s += (i ? "," : "") + Dump(v.list->items[i]);
-        return s + "]";
-    }
-    case TP_DICT: {
-        std::vector<std::string> entries;
-        for (int32_t i = 0; i < v.dict->cap; i++) {
-            if (v.dict->slots[i].state == TP_SLOT_LIVE)
-                entries.push_back(Dump(v.dict->slots[i].key) + ":" + Dump(v.dict->slots[i].val));
-        }
-        std::sort(entries.begin(), entries.end());
-        std::string s = "{";
-        for (size_t i = 0; i < entries.size(); i++) s += (i ? "," : "") + entries[i];
-        return s + "}";
-    }
-    default: return Text(v);
-    }
-}
+std::string Dump(const tinypy::tp_obj& v);
 
 class BridgeTest : public ::testing::TestWithParam<bool> {
+public:
+    // The machine of the running test.
+    static tinypy::tp_machine* Machine() { return Current()->tp; }
+
 protected:
     void SetUp() override
     {
@@ -112,14 +85,14 @@ protected:
         vm->Init();
         tp = vm->GetMachine();
         tinypy::tp_set_gc_stress(tp, GetParam());
-        mCollectionsAtStart = tp->gc_full_count;
+        mCollectionsAtStart = tinypy::tp_gc_count(tp);
         Current() = this;
         vm->AddBuiltinFunction("__probe", &Probe);
     }
     void TearDown() override
     {
         if (vm && GetParam()) {
-            EXPECT_GT(tp->gc_full_count, mCollectionsAtStart) << "the collector's stress mode did not run";
+            EXPECT_GT(tinypy::tp_gc_count(tp), mCollectionsAtStart) << "the collector's stress mode did not run";
         }
         vm.reset();
         Current() = nullptr;
@@ -136,22 +109,25 @@ protected:
         const std::string& code = mCodes.back();
         return tinypy::tp_import_cstr(tp, nullptr, name, code.data(), static_cast<int32_t>(code.size()));
     }
-    tinypy::tp_obj Module(const char* name) { return tinypy::tp_get(tp, tp->modules, tinypy::tp_make_string(name)); }
+    tinypy::tp_obj Module(const char* name)
+    {
+        return tinypy::tp_get(tp, tp_get_modules(tp), tinypy::tp_make_string(name));
+    }
     tinypy::tp_obj Attr(const tinypy::tp_obj& object, const char* name)
     {
         return tinypy::tp_get(tp, object, tinypy::tp_make_string(name));
     }
-    tinypy::tp_obj Builtin(const char* name) { return Attr(tp->builtins, name); }
+    tinypy::tp_obj Builtin(const char* name) { return Attr(tp_get_builtins(tp), name); }
 
     // Runs f inside a script's try block (as a native function the script calls) and returns the text of
     // the exception it raised, or "" when it raised none.
     std::string RaisedBy(std::function<void()> f)
     {
         mProbe = std::move(f);
-        tp->exception = tinypy::tp_None;
+        tinypy::tp_clear_exception(tp);
         Run("try:\n    __probe()\nexcept:\n    pass\n", "__probe_run__");
         mProbe = nullptr;
-        return tp->exception.type == tinypy::TP_NONE ? std::string() : Text(tp->exception);
+        return tp_get_exception(tp).type == tinypy::TP_NONE ? std::string() : Text(tp_get_exception(tp));
     }
     // Runs f as a native function that a script calls (so it may read the parameters of that call).
     void CallFromScript(const std::string& arguments, std::function<void()> f)
@@ -194,6 +170,38 @@ private:
     tinypy::tp_fatal_hook mPreviousHook = nullptr;
     Sexy::IBridgeHost* mPreviousHost = nullptr;
 };
+
+// A compact text of a value for comparisons: numbers as %g, strings quoted, lists and dicts nested
+// (dict entries sorted by their text), read through the running test's machine.
+inline std::string Dump(const tinypy::tp_obj& v)
+{
+    using namespace tinypy;
+    tp_machine* tp = BridgeTest::Machine();
+    switch (v.type) {
+    case TP_NONE: return "None";
+    case TP_NUMBER: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", v.num);
+        return buffer;
+    }
+    case TP_STRING: return "'" + Text(v) + "'";
+    case TP_LIST: {
+        std::string s = "[";
+        for (int32_t i = 0; i < tp_len_raw(tp, v); i++) s += (i ? "," : "") + Dump(tp_list_get(tp, v, i));
+        return s + "]";
+    }
+    case TP_DICT: {
+        std::vector<std::string> entries;
+        tp_obj key, val;
+        for (int32_t place = 0; tp_dict_next(v, &place, &key, &val);) entries.push_back(Dump(key) + ":" + Dump(val));
+        std::sort(entries.begin(), entries.end());
+        std::string s = "{";
+        for (size_t i = 0; i < entries.size(); i++) s += (i ? "," : "") + entries[i];
+        return s + "}";
+    }
+    default: return Text(v);
+    }
+}
 
 inline std::string CollectorName(const ::testing::TestParamInfo<bool>& info)
 {

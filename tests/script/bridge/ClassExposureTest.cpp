@@ -184,7 +184,7 @@ TEST_P(ClassExposureTest, AHandleStillHeldElsewhereForgetsTheFreedTwin)
         CreateTwin(building);
         kept = building->handle;
         kept->Forget();
-        kept->Init(Attr(Module("level_board"), "buildings").list->items[0]);  // the twin again, unrooted below
+        kept->Init(tp_list_get(tp, Attr(Module("level_board"), "buildings"), 0));  // the twin again, unrooted below
         vm->GetHandleTable().Unroot(kept.get());
     }
     vm->Call("level_board", "forget_all", "");

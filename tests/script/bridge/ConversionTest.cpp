@@ -152,8 +152,8 @@ TEST_P(ConversionTest, StringDictionaries)
     const tp_obj list = ArrayStrDictToTp(tp, &array);
     vm->SetBuiltin("__l", list);
     AvArray<StrDict> arrayBack;
-    const tp_obj withNumber =
-        tp_make_list_n(tp, 3, std::vector<tp_obj>{list.list->items[0], tp_number(1), list.list->items[1]}.data());
+    const tp_obj withNumber = tp_make_list_n(
+        tp, 3, std::vector<tp_obj>{tp_list_get(tp, list, 0), tp_number(1), tp_list_get(tp, list, 1)}.data());
     vm->SetBuiltin("__w", withNumber);
     TPToArrayStrDict(tp, withNumber, &arrayBack);
     ASSERT_EQ(arrayBack.size(), 3u);
@@ -223,7 +223,7 @@ TEST_P(ConversionTest, TaggedValues)
     // A list that holds itself is refused, not followed forever.
     tp_obj loop = tp_make_list(tp);
     vm->SetBuiltin("__loop", loop);
-    _tp_list_append_grey(tp, loop.list, loop);
+    tp_list_append(tp, loop, loop);
     VariantType endless;
     EXPECT_EQ(RaisedBy([&] { TpToVariant(tp, loop, &endless); }),
               "(TpToVariant) RuntimeError: lists nested too deeply");

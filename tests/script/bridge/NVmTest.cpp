@@ -36,8 +36,8 @@ public:
     void RegisterGlobalsClass(NVm* vm) override
     {
         calls++;
-        sawTools = Has(vm->GetMachine(), vm->GetMachine()->builtins, "tools");
-        sawCompiler = Has(vm->GetMachine(), vm->GetMachine()->builtins, "compile");
+        sawTools = Has(vm->GetMachine(), tp_get_builtins(vm->GetMachine()), "tools");
+        sawCompiler = Has(vm->GetMachine(), tp_get_builtins(vm->GetMachine()), "compile");
         vm->SetBuiltin("Globals", tp_make_dict(vm->GetMachine()));
     }
     int calls = 0;
@@ -117,12 +117,13 @@ TEST_F(NVmTest, InitBuildsTheMachineInOrder)
         vm.Init();  // refused: one machine per object
         tp_machine* tp = vm.GetMachine();
         ASSERT_NE(tp, nullptr);
-        for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"}) EXPECT_TRUE(Has(tp, tp->modules, m)) << m;
+        for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"})
+            EXPECT_TRUE(Has(tp, tp_get_modules(tp), m)) << m;
         for (const char* b : {"mbox", "trace", "to_str", "tools", "Globals", "compile", "import"})
-            EXPECT_TRUE(Has(tp, tp->builtins, b)) << b;
-        EXPECT_FALSE(Has(tp, tp->modules, "tools"));
-        EXPECT_EQ(tp_len_raw(tp, tp_get(tp, tp->builtins, tp_make_string("tools"))), 30);
-        EXPECT_EQ(tp_len_raw(tp, tp_get(tp, tp->builtins, tp_make_string("ARGV"))), 0);
+            EXPECT_TRUE(Has(tp, tp_get_builtins(tp), b)) << b;
+        EXPECT_FALSE(Has(tp, tp_get_modules(tp), "tools"));
+        EXPECT_EQ(tp_len_raw(tp, tp_get(tp, tp_get_builtins(tp), tp_make_string("tools"))), 30);
+        EXPECT_EQ(tp_len_raw(tp, tp_get(tp, tp_get_builtins(tp), tp_make_string("ARGV"))), 0);
     }
     EXPECT_EQ(registrar.calls, 1);
     EXPECT_TRUE(registrar.sawTools);
@@ -148,8 +149,8 @@ TEST_F(NVmTest, ModulesLoadInListOrderWithTheirLogLines)
         }
     }
     tp_machine* tp = vm.GetMachine();
-    EXPECT_TRUE(Has(tp, tp->modules, "first_mod"));
-    EXPECT_TRUE(Has(tp, tp->modules, "second_mod"));
+    EXPECT_TRUE(Has(tp, tp_get_modules(tp), "first_mod"));
+    EXPECT_TRUE(Has(tp, tp_get_modules(tp), "second_mod"));
     ASSERT_EQ(vm.GetModuleNames().size(), 2u);
     EXPECT_EQ(vm.GetModuleNames()[1], "second_mod");
 }
@@ -182,7 +183,7 @@ TEST_F(NVmTest, ShutdownStopsBeforeTheNextModule)
     EXPECT_NE(log.find("Module 'quits' loading complete <<<"), std::string::npos);
     EXPECT_EQ(log.find("later runs"), std::string::npos);
     EXPECT_EQ(log.find("Module 'later'"), std::string::npos);
-    EXPECT_FALSE(Has(vm.GetMachine(), vm.GetMachine()->modules, "later"));
+    EXPECT_FALSE(Has(vm.GetMachine(), tp_get_modules(vm.GetMachine()), "later"));
 }
 
 TEST_F(NVmTest, ModuleWithoutStoredCodeIsFatal)
@@ -196,8 +197,28 @@ TEST_F(NVmTest, ModuleWithoutStoredCodeIsFatal)
 
 TEST_F(NVmTest, AnUnstartedObjectFreesNothingButItsArrays)
 {
-    NVm vm;
-    EXPECT_EQ(vm.GetMachine(), nullptr);
+    // A started machine beside it: the unstarted object's end must not reach into any machine.
+    NVm working;
+    working.Init();
+    tp_machine* tp = working.GetMachine();
+    working.SetBuiltin("kept", tp_make_string_copy(tp, "still here", 10));
+    const int32_t collections = tp_gc_count(tp);
+    auto idle = std::make_unique<NVm>();
+    // While the program shuts down, LoadModule records the names and stops before it touches a machine: the
+    // object's arrays hold something, and it still has no machine.
+    mHost.shuttingDown = true;
+    idle->LoadModule("first;second");
+    mHost.shuttingDown = false;
+    ASSERT_EQ(idle->GetModuleNames().size(), 2u);
+    EXPECT_EQ(idle->GetModuleNames()[1], "second");
+    EXPECT_FALSE(idle->IsStarted());
+    EXPECT_EQ(idle->GetMachine(), nullptr);
+    const size_t logged = Log().size();
+    idle.reset();
+    EXPECT_EQ(Log().size(), logged) << "destroying it wrote to the log";
+    EXPECT_EQ(tp_gc_count(tp), collections) << "a collection ran";
+    const tp_obj kept = tp_get(tp, tp_get_builtins(tp), tp_make_string("kept"));
+    EXPECT_EQ(std::string(kept.chars, static_cast<size_t>(kept.len)), "still here");
 }
 
 }  // namespace

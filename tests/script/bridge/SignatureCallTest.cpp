@@ -36,7 +36,10 @@ struct Recorder {
     }
     static tp_obj Fn(tp_machine* tp)
     {
-        Seen() = Dump(tp->params);
+        const tp_obj args = tp_make_list(tp);
+        TpRootGuard keep(tp, args);
+        while (tp_params_left(tp) > 0) tp_list_append(tp, args, tp_next_param(tp));
+        Seen() = Dump(args);
         Calls()++;
         return Return();
     }
@@ -52,7 +55,7 @@ public:
         (void)t;
         tp_obj module = tp_make_dict(tp);
         vm.SetBuiltin("__m_keep", module);
-        tp_set(tp, tp->modules, tp_make_string("m"), module);
+        tp_set(tp, tp_get_modules(tp), tp_make_string("m"), module);
         tp_set(tp, module, tp_make_string("f"), tp_make_native_function(tp, &Recorder::Fn));
         Recorder::Seen().clear();
         Recorder::Calls() = 0;

@@ -33,21 +33,21 @@ protected:
     template <typename... Args>
     tp_obj B(const char* name, const Args&... args)
     {
-        tp_obj fn = tp_get(tp, tp->builtins, Str(name));
+        tp_obj fn = tp_get(tp, tp_get_builtins(tp), Str(name));
         return tp_call(tp, fn, tp_params_from_args(tp, args...));
     }
 
     tp_obj List(std::initializer_list<tp_obj> items)
     {
         tp_obj list = Keep(tp_make_list(tp));
-        for (const tp_obj& v : items) _tp_list_append_grey(tp, list.list, v);
+        for (const tp_obj& v : items) tp_list_append(tp, list, v);
         return list;
     }
 
     std::vector<double> Numbers(const tp_obj& list)
     {
         std::vector<double> out;
-        for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
+        for (int32_t i = 0; i < tp_len_raw(tp, list); i++) out.push_back(tp_list_get(tp, list, i).num);
         return out;
     }
 
@@ -197,7 +197,7 @@ TEST_P(BuiltinsTest, SequencesAndValues)
 
     tp_obj list = List({Num(1)});
     tp_obj copy = B("copy", list);
-    EXPECT_NE(copy.list, list.list);
+    EXPECT_NE(copy.block, list.block);
     EXPECT_EQ(Uncaught([&] { B("copy", Num(1)); }), "(tp_copy) TypeError: ?");
 }
 
@@ -205,7 +205,7 @@ TEST_P(BuiltinsTest, TypeNames)
 {
     tp_obj dict = Keep(tp_make_dict(tp));
     tp_obj object = Keep(B("object"));
-    tp_obj fn = tp_get(tp, tp->builtins, Str("len"));
+    tp_obj fn = tp_get(tp, tp_get_builtins(tp), Str("len"));
     tp_obj method = Keep(tp_get(tp, Str("abc"), Str("split")));
     int x = 0;
     tp_obj data = Keep(tp_make_data(tp, 1, &x));
@@ -222,7 +222,7 @@ TEST_P(BuiltinsTest, TypeNames)
         {Str("s"), "string", {"string"}},
         {dict, "dict_simple", {"dict", "dict_simple"}},
         {object, "object", {"dict", "object"}},
-        {tp->params_lists, "list", {"list"}},
+        {Keep(tp_make_list(tp)), "list", {"list"}},
         {fn, "fnc", {"fnc"}},
         {method, "method", {"method"}},
         {data, "data", {"data"}},
@@ -258,34 +258,34 @@ TEST_P(BuiltinsTest, BindMergeAndMetas)
     EXPECT_EQ(tp_get(tp, a, Str("x")).num, 2);
     EXPECT_EQ(tp_get(tp, a, Str("y")).num, 3);
     B("merge", a, a);
-    EXPECT_EQ(a.dict->len, 2);
+    EXPECT_EQ(tp_len_raw(tp, a), 2);
     EXPECT_EQ(Uncaught([&] { B("merge", a, Num(1)); }), "(tp_type) TypeError: unexpected type");
 
     B("setmeta", a, b);
-    EXPECT_EQ(B("getmeta", a).dict, b.dict);
+    EXPECT_EQ(B("getmeta", a).block, b.block);
     tp_obj raw = B("getraw", a);
     EXPECT_EQ(raw.kind, TP_DICT_RAW);
-    EXPECT_EQ(raw.dict, a.dict);
+    EXPECT_EQ(raw.block, a.block);
     EXPECT_EQ(Uncaught([&] { B("getraw", Num(1)); }), "(tp_type) TypeError: unexpected type");
     EXPECT_EQ(Uncaught([&] { B("setmeta", a, Num(1)); }), "(tp_type) TypeError: unexpected type");
 }
 
 TEST_P(BuiltinsTest, ObjectBaseMakesInstancesAndRunsInit)
 {
-    tp_obj object = tp_get(tp, tp->builtins, Str("object"));
+    tp_obj object = tp_get(tp, tp_get_builtins(tp), Str("object"));
     tp_obj cls = Keep(tp_make_dict(tp));
     tp_set(tp, cls, Str("__init__"), tp_make_native_function(tp, Init));
     B("setmeta", cls, object);
     tp_obj instance = tp_call(tp, cls, tp_params_from_args(tp, Num(42)));
     EXPECT_EQ(instance.kind, TP_DICT_OBJECT);
-    EXPECT_EQ(instance.dict->meta.dict, cls.dict);
+    EXPECT_EQ(tp_get_meta(instance).block, cls.block);
     EXPECT_EQ(tp_get(tp, instance, Str("value")).num, 42);
     // Calling an instance: "__call__" of the base, bound to the instance, hands it back.
-    EXPECT_EQ(tp_call(tp, instance, tp_fresh_params(tp)).dict, instance.dict);
+    EXPECT_EQ(tp_call(tp, instance, tp_fresh_params(tp)).block, instance.block);
 
     tp_obj made = tp_make_object(tp);
     EXPECT_EQ(made.kind, TP_DICT_PLAIN);
-    EXPECT_EQ(made.dict->meta.dict, object.dict);
+    EXPECT_EQ(tp_get_meta(made).block, object.block);
     EXPECT_EQ(Uncaught([&] { tp_call(tp, tp_get(tp, object, Str("__new__")), tp_params_from_args(tp, Num(1))); }),
               "(tp_type) TypeError: unexpected type");
 }
@@ -409,11 +409,11 @@ TEST_P(BuiltinsTest, ImportRunsACompiledFileOnceAsAModule)
     tp_obj m = Keep(B("import", Keep(Copy(name))));
     EXPECT_EQ(tp_get(tp, m, Str("ran")).num, 1);
     EXPECT_EQ(Text(tp_get(tp, m, Str("__name__"))), name);
-    EXPECT_EQ(tp_get(tp, m, Str("__dict__")).dict, m.dict);
+    EXPECT_EQ(tp_get(tp, m, Str("__dict__")).block, m.block);
     EXPECT_EQ(tp_get(tp, m, Str("__code__")).len, static_cast<int32_t>(module.Bytes().size()));
-    EXPECT_EQ(tp_get(tp, tp->modules, Keep(Copy(name))).dict, m.dict);
+    EXPECT_EQ(tp_get(tp, tp_get_modules(tp), Keep(Copy(name))).block, m.block);
     // A second import finds it in MODULES.
-    EXPECT_EQ(B("import", Keep(Copy(name))).dict, m.dict);
+    EXPECT_EQ(B("import", Keep(Copy(name))).block, m.block);
     EXPECT_EQ(Uncaught([&] { B("import", Keep(Copy(mPrefix + "absent"))); }), "(tp_load) IOError: ?");
 }
 
@@ -446,7 +446,7 @@ TEST_P(BuiltinsTest, ImportModuleWithCodeAndNativeTexts)
     tp_obj m = Keep(tp_import_cstr(tp, nullptr, "native_mod", bytes.data(), static_cast<int32_t>(bytes.size())));
     EXPECT_EQ(Text(tp_get(tp, m, Str("seen"))), "native_mod");
     EXPECT_EQ(tp_get(tp, m, Str("__code__")).chars, bytes.data()) << "code is not copied";
-    EXPECT_EQ(tp->run_depth, 0);
+    EXPECT_EQ(tp_run_depth(tp), 0);
     // Without code and without ".tpc" the compiler module is asked, which this machine does not have.
     EXPECT_EQ(Uncaught([&] { tp_import_cstr(tp, "script.py", "m", nullptr, 0); }), "(_tp_dict_get) KeyError: py2bc");
 }

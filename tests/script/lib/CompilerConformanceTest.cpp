@@ -106,7 +106,7 @@ protected:
         tptest::PrintedOutput().clear();
         tp_machine* tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
-        tp_set(tp, tp->builtins, tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
         std::string result;
         try {
             tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));

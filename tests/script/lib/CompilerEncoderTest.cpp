@@ -4,7 +4,7 @@
 #include "CompilerDisasm.h"
 #include "script/lib/ScriptCompileError.h"
 #include "script/lib/ScriptCompiler.h"
-#include "script/vm/TpVerify.h"
+#include "script/vm/Tinypy.h"
 
 #include <gtest/gtest.h>
 

@@ -85,7 +85,10 @@ protected:
     }
     std::string EvalText(const std::string& expression) { return TextOf(Eval(expression)); }
 
-    tinypy::tp_obj Global(const char* name) { return tinypy::tp_get(tp, tp->builtins, tinypy::tp_make_string(name)); }
+    tinypy::tp_obj Global(const char* name)
+    {
+        return tinypy::tp_get(tp, tp_get_builtins(tp), tinypy::tp_make_string(name));
+    }
     bool HasKey(const tinypy::tp_obj& dict, const char* key)
     {
         return tinypy::tp_truth(tp, tinypy::tp_has(tp, dict, tinypy::tp_make_string(key)));

@@ -14,9 +14,10 @@ using ModuleImportTest = ScriptMachineTest;
 
 TEST_F(ModuleImportTest, AFreshMachineHoldsTheCompiler)
 {
-    for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"}) EXPECT_TRUE(HasKey(tp->modules, m)) << m;
+    for (const char* m : {"tokenize", "parse", "encode", "py2bc", "sys"})
+        EXPECT_TRUE(HasKey(tp_get_modules(tp), m)) << m;
     EXPECT_EQ(tp_len_raw(tp, Global("ARGV")), 0);
-    const tp_obj py2bc = tp_get(tp, tp->modules, tp_make_string("py2bc"));
+    const tp_obj py2bc = tp_get(tp, tp_get_modules(tp), tp_make_string("py2bc"));
     EXPECT_EQ(Global("compile").func, tp_get(tp, py2bc, tp_make_string("_compile")).func);
     EXPECT_EQ(Global("import").func, tp_get(tp, py2bc, tp_make_string("_import")).func);
     for (const char* f : {"_compile", "_import", "_init", "import_fname", "opt_compile_fname_dbg", "opt_compile_fname",
@@ -28,7 +29,7 @@ TEST_F(ModuleImportTest, ImportingCodeRunsItAndRegistersTheModule)
 {
     const tp_obj module = Run("x = 6 * 7\n", "answer");
     EXPECT_EQ(tp_get(tp, module, tp_make_string("x")).num, 42);
-    EXPECT_EQ(tp_get(tp, tp->modules, tp_make_string("answer")).dict, module.dict);
+    EXPECT_EQ(tp_get(tp, tp_get_modules(tp), tp_make_string("answer")).dict, module.dict);
     const tp_obj self = tp_get(tp, module, tp_make_string("__dict__"));
     EXPECT_EQ(self.dict, module.dict);
     EXPECT_EQ(TextOf(tp_get(tp, module, tp_make_string("__name__"))), "answer");
@@ -50,7 +51,7 @@ TEST_F(ModuleImportTest, NoFileNameAndNoCodeGoesToTheCompiler)
     WriteFile("mods/src_only.py", "z = 5\n");
     const tp_obj module = tp_import_cstr(tp, "mods/src_only", "src_only", nullptr, 0);
     EXPECT_EQ(tp_get(tp, module, tp_make_string("z")).num, 5);
-    EXPECT_TRUE(HasKey(tp->modules, "src_only"));
+    EXPECT_TRUE(HasKey(tp_get_modules(tp), "src_only"));
 }
 
 TEST_F(ModuleImportTest, CompiledFileWinsForDbgAndSourceWinsOtherwise)
@@ -64,7 +65,7 @@ TEST_F(ModuleImportTest, CompiledFileWinsForDbgAndSourceWinsOtherwise)
         "b = py2bc.opt_exec_compiled('plain').origin\n"
         "c = len(py2bc.compiled_files)\n",
         "precedence");
-    const tp_obj m = tp_get(tp, tp->modules, tp_make_string("precedence"));
+    const tp_obj m = tp_get(tp, tp_get_modules(tp), tp_make_string("precedence"));
     EXPECT_EQ(TextOf(tp_get(tp, m, tp_make_string("a"))), "tpc");
     EXPECT_EQ(TextOf(tp_get(tp, m, tp_make_string("b"))), "py");
     EXPECT_EQ(tp_get(tp, m, tp_make_string("c")).num, 2);
@@ -82,14 +83,15 @@ TEST_F(ModuleImportTest, ImportStatementFindsOnlyCompiledFiles)
     WriteFile("py_only.py", "w = 2\n");
     const tp_obj caught = Run("r = 0\ntry:\n    import py_only\nexcept:\n    r = 'failed'\n");
     EXPECT_EQ(TextOf(tp_get(tp, caught, tp_make_string("r"))), "failed");
-    EXPECT_FALSE(HasKey(tp->modules, "py_only"));
+    EXPECT_FALSE(HasKey(tp_get_modules(tp), "py_only"));
 }
 
 TEST_F(ModuleImportTest, CompilerModulesHandScriptsTokensAndTrees)
 {
     Run("import tokenize, parse, encode\n", "imports");
-    tp_set(tp, tp->builtins, tp_make_string("tokenize"), tp_get(tp, tp->modules, tp_make_string("tokenize")));
-    tp_set(tp, tp->builtins, tp_make_string("parse"), tp_get(tp, tp->modules, tp_make_string("parse")));
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("tokenize"),
+           tp_get(tp, tp_get_modules(tp), tp_make_string("tokenize")));
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("parse"), tp_get(tp, tp_get_modules(tp), tp_make_string("parse")));
     EXPECT_EQ(EvalText("len(tokenize.tokenize('x = 1'))"), "4");
     EXPECT_EQ(EvalText("tokenize.tokenize('x = 1')[1].val"), "=");
     EXPECT_EQ(EvalText("tokenize.tokenize('x = 1')[2].type"), "number");
@@ -155,7 +157,8 @@ TEST_F(ModuleImportTest, ModuleFunctionCallsAndPrecompiling)
     EXPECT_EQ(std::string(bytes, static_cast<size_t>(len)),
               ScriptCompiler::Compile("y = 2\n", "res/scripts/pc.py", false));
     delete[] bytes;
-    const tp_obj files = tp_get(tp, tp_get(tp, tp->modules, tp_make_string("py2bc")), tp_make_string("compiled_files"));
+    const tp_obj files =
+        tp_get(tp, tp_get(tp, tp_get_modules(tp), tp_make_string("py2bc")), tp_make_string("compiled_files"));
     EXPECT_TRUE(HasKey(files, "pc"));
 
     EXPECT_THROW(tp_call_module_function(tp, "nosuch", "f", tp_params_from_args(tp)), tp_fatal_error);

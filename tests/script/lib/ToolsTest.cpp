@@ -18,10 +18,10 @@ protected:
     {
         ScriptMachineTest::SetUp();
         host.soundIds = {{"x", 1}, {"a", 2}, {"b", 3}, {"c", 4}};
-        tp_set(tp, tp->builtins, tp_make_string("mbox"), tp_make_native_function(tp, tp_builtin_mbox));
-        tp_set(tp, tp->builtins, tp_make_string("trace"), tp_make_native_function(tp, tp_builtin_trace));
-        tp_set(tp, tp->builtins, tp_make_string("to_str"), tp_make_native_function(tp, tp_builtin_to_str));
-        tp_set(tp, tp->builtins, tp_make_string("tools"), tp_make_tools_module(tp));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("mbox"), tp_make_native_function(tp, tp_builtin_mbox));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("trace"), tp_make_native_function(tp, tp_builtin_trace));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("to_str"), tp_make_native_function(tp, tp_builtin_to_str));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("tools"), tp_make_tools_module(tp));
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ TEST_F(ToolsTest, DebugDump)
         "i.__str__ = 3\n"
         "three = to_str(i)\n",
         "shown");
-    const tp_obj m = tp_get(tp, tp->modules, tp_make_string("shown"));
+    const tp_obj m = tp_get(tp, tp_get_modules(tp), tp_make_string("shown"));
     EXPECT_EQ(TextOf(tp_get(tp, m, tp_make_string("one"))), "custom");
     EXPECT_EQ(TextOf(tp_get(tp, m, tp_make_string("two"))), "__ERROR__");
     EXPECT_EQ(TextOf(tp_get(tp, m, tp_make_string("three"))), "");

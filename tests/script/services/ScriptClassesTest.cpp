@@ -70,7 +70,7 @@ protected:
         Printed().clear();
         tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
-        tp_set(tp, tp->builtins, tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
         RegisterSignalsClass(tp);
         RegisterStateMachineClass(tp);
         RegisterFSMClass(tp);
@@ -92,7 +92,7 @@ protected:
     template <class Service>
     void Bind(const char* builtin, const char* className, Service* service)
     {
-        const tp_obj instance = CreateTPInstanceField(tp, tp->builtins, builtin, className);
+        const tp_obj instance = CreateTPInstanceField(tp, tp_get_builtins(tp), builtin, className);
         SetNativeInScript(tp, service, instance, &service->GetHolderLinks());
     }
 
@@ -112,7 +112,7 @@ protected:
     // The text of the exception an uncaught error left.
     std::string ExceptionText() const
     {
-        const tp_obj e = tp->exception;
+        const tp_obj e = tp_get_exception(tp);
         return e.type == TP_STRING ? std::string(e.chars, static_cast<size_t>(e.len)) : "";
     }
 
@@ -195,7 +195,7 @@ TEST_P(ServiceScriptTest, EachClassGivesItsInstancesAnEmptyHolderOfItsMagic)
         int32_t magic;
     } rows[] = {{"Signals_class", 104}, {"StateMachine", 10}, {"FSM_class", 113}, {"Globals_class", 11}};
     for (const auto& row : rows) {
-        const tp_obj instance = CreateTPInstanceField(tp, tp->builtins, "__fresh", row.className);
+        const tp_obj instance = CreateTPInstanceField(tp, tp_get_builtins(tp), "__fresh", row.className);
         EXPECT_EQ(tp_get(tp, instance, tp_make_string("cdata")).magic, row.magic) << row.className;
         const NativeHolder* holder = GetCDataHolder(tp, instance);
         EXPECT_EQ(holder->kind, NativeHolder::kRaw) << row.className;
@@ -238,9 +238,14 @@ TEST_P(ServiceScriptTest, InstancesCollectedBeforeTheirServiceAreForgotten)
     auto lateSignals = std::make_unique<NSignalsSystem>();
     for (int i = 0; i < 3; ++i)
         Bind("S2", "Signals_class", lateSignals.get());  // each replaces the last; the old ones go
-    tp_set(tp, tp->builtins, tp_make_string("S2"), tp_None);
+    const ScriptHolderLinks& links = lateSignals->GetHolderLinks();
+    // The last instance is alive; the replaced ones may already be collected (in stress mode they are).
+    EXPECT_GE(links.Count(), 1u);
+    EXPECT_LE(links.Count(), 3u);
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("S2"), tp_None);
     tp_gc_full(tp);
     tp_gc_full(tp);
+    EXPECT_EQ(links.Count(), 0u) << "the service still links holders its collected instances freed";
     lateSignals.reset();  // clears no holder that was already freed (the address sanitizer would tell)
 }
 
@@ -317,12 +322,12 @@ TEST(GlobalsRegistrar, EveryStartedMachineGetsGlobals)
     vm.Init();
     SetGlobalsClassRegistrar(previous);
     tp_machine* tp = vm.GetMachine();
-    EXPECT_TRUE(tp_has(tp, tp->builtins, tp_make_string("Globals_class")).num);
-    const tp_obj globals = tp_get(tp, tp->builtins, tp_make_string("Globals"));
+    EXPECT_TRUE(tp_has(tp, tp_get_builtins(tp), tp_make_string("Globals_class")).num);
+    const tp_obj globals = tp_get(tp, tp_get_builtins(tp), tp_make_string("Globals"));
     ASSERT_EQ(globals.type, TP_DICT);
     EXPECT_EQ(tp_get(tp, globals, tp_make_string("cdata")).magic, kGlobalsMagic);
     RegisterSignalsClass(&vm);
-    EXPECT_TRUE(tp_has(tp, tp->builtins, tp_make_string("Signals_class")).num);
+    EXPECT_TRUE(tp_has(tp, tp_get_builtins(tp), tp_make_string("Signals_class")).num);
 }
 
 }  // namespace

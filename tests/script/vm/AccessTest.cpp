@@ -1,7 +1,7 @@
 // Item and attribute access: positions, slices, deletion, methods, membership, the meta chain and the
 // object hooks.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 using namespace tinypy;
 using namespace tptest;

@@ -1,7 +1,7 @@
 // Calls, frames and exceptions: handlers, nested native and script calls, callable values, overflow and
 // the fatal end of an uncaught exception.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 #include <stdexcept>
 

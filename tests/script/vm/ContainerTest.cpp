@@ -1,7 +1,7 @@
 // Lists and dicts: storage growth, the exact hashing and probing that decide iteration order, deletion,
 // the missing-key dump, cloning and the list methods.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 #include <cmath>
 

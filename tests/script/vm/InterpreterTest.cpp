@@ -1,6 +1,6 @@
 // Hand-assembled instruction streams for the interpreter loop.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 using namespace tinypy;
 using namespace tptest;

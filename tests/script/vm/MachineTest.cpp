@@ -1,6 +1,6 @@
 // The machine record: a fresh machine's contents, the value constructors and the native-function protocol.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 using namespace tinypy;
 using namespace tptest;

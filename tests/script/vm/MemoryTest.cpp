@@ -1,7 +1,7 @@
 // The collector: when unreachable blocks are freed, release callbacks exactly once, pacing, roots held by
 // native code, and allocation failure.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,7 +1,7 @@
 // Method calls whose GET leaves a method in waiting instead of a bound method: which GETs qualify, and that
 // the call, the collector and exceptions treat the waiting method right.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Operators and conversions: per-type rules, error texts, ordering, equality, truth and text forms.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 // Strings: sharing, cutting, copying out, and the string methods scripts call.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 using namespace tinypy;
 using namespace tptest;
@@ -160,4 +160,42 @@ TEST_P(StringTest, IndexingUsesTheOneCharacterTable)
     EXPECT_EQ(last.sblock, nullptr);
     EXPECT_EQ(last.chars, tp->chars[static_cast<unsigned char>('c')]);
     EXPECT_EQ(Uncaught([&] { tp_get(tp, s, Num(3)); }), "(tp_get) TypeError: ?3");
+}
+
+TEST_P(StringTest, ConcatenationNeverChangesAStringAlreadyMade)
+{
+    // A long string built by adding to it grows in its block's room; every string made on the way, and
+    // every other string added to the same start, keeps its own text.
+    const std::string start(70, 'a');
+    tp_obj base = Keep(tp_add(tp, Copy(start), Str("b")));
+    tp_obj first = Keep(tp_add(tp, base, Str("cd")));
+    tp_obj second = Keep(tp_add(tp, base, Str("xy")));  // base no longer ends where its block's text ends
+    tp_obj onFirst = Keep(tp_add(tp, first, Str("e")));
+    tp_obj tail = Keep(tp_substring(onFirst, -4, 1000));
+    tp_obj onTail = Keep(tp_add(tp, tail, Str("!")));
+    tp_obj self = Keep(tp_add(tp, onTail, onTail));
+    struct Case {
+        tp_obj value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {base, start + "b"}, {first, start + "bcd"}, {second, start + "bxy"}, {onFirst, start + "bcde"},
+        {tail, "bcde"},      {onTail, "bcde!"},      {self, "bcde!bcde!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(c.value), c.expected);
+    EXPECT_EQ(first.sblock, base.sblock) << "added in place";
+    EXPECT_NE(second.sblock, base.sblock) << "a second string from the same start has its own block";
+
+    // A loop that keeps adding to one string; then the collector frees all the blocks on the way.
+    tp_obj line = tp_make_string("");
+    TpRootGuard keep(tp, line);
+    for (int i = 0; i < 3000; i++) {
+        line = tp_add(tp, line, tp_to_string(tp, Num(i % 10)));
+        keep.Set(line);
+    }
+    ASSERT_EQ(line.len, 3000);
+    for (int i = 0; i < 3000; i += 499) EXPECT_EQ(line.chars[i], '0' + i % 10) << i;
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    EXPECT_EQ(Text(first), start + "bcd");
 }

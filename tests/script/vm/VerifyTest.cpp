@@ -1,6 +1,6 @@
 // Bytecode verification: code from files must never read or write outside its bytes or its registers.
 
-#include "VmFixture.h"
+#include "VmInternals.h"
 
 using namespace tinypy;
 using namespace tptest;

@@ -1,7 +1,8 @@
 #pragma once
 // The fixture every script-machine test uses: a fresh machine per test, run once with the normal collector
 // and once with a full collection at every allocation (stress), a recording fatal hook, and the engine log
-// captured in a private file.
+// captured in a private file. It uses the machine's public face only, so tests of native code outside the
+// machine use it as well; the machine's own tests include VmInternals.h.
 
 #include "engine/EngineLog.h"
 #include "script/vm/Tinypy.h"
@@ -89,7 +90,7 @@ protected:
     tinypy::tp_obj Keep(const tinypy::tp_obj& v)
     {
         const std::string key = "__test_keep_" + std::to_string(mKept++);
-        tinypy::tp_set(tp, tp->builtins, Copy(key), v);
+        tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), Copy(key), v);
         return v;
     }
 
@@ -105,10 +106,10 @@ protected:
     template <typename F>
     std::string Uncaught(F&& f)
     {
-        tp->exception = tinypy::tp_None;
+        tinypy::tp_clear_exception(tp);
         EXPECT_THROW(f(), tinypy::tp_fatal_error);
         EXPECT_EQ(FatalRecord::Message(), "Exception was thrown in a script: see log-file for details");
-        return Text(tp->exception);
+        return Text(tinypy::tp_get_exception(tp));
     }
 
     // Calls a method of a value with the given arguments.

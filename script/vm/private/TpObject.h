@@ -1,15 +1,14 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Instances of classes. A class is a plain dict whose meta chain reaches the object base; calling it runs the
 // "__new__" found there. The object base's "__new__" makes an instance (a dict of the object kind whose meta
 // is the class) and runs the class's "__init__" on it with the rest of the call's arguments.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpValue.h"
 
 namespace tinypy {
-
-// The object base's "__new__" (a native function): its parameters are the class, then the arguments for
-// "__init__". Returns the new instance.
-tp_obj tp_object_new(tp_machine* tp);
 
 // How _tp_call_class handled a call.
 enum tp_class_call {

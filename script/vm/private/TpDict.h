@@ -1,26 +1,21 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Dicts: open-addressed hash tables from values to values with linear probing. Slot order is what a
 // for-loop over a dict visits, so the probing, growth and deletion rules here are part of what scripts see.
 
-#include "script/vm/TpHash.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpHash.h"
+#include "script/vm/private/TpValue.h"
 
 #include <cstring>
 
 namespace tinypy {
 
-// A new empty dict of the plain kind (no slot array yet). Tracked when tp is given; with a null machine the
-// dict is untracked and never freed by any collector (it must not be stored into a machine).
-tp_obj tp_make_dict(tp_machine* tp);
 // A zero-filled slot array of cap slots, and its release (small arrays come from the machine's pools; with a
 // null machine, from the general allocator).
 tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap);
 void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap);
-// A new dict filled from n pairs held in 2n consecutive values (key, value, key, value ...), set in order.
-tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs);
-
-// Signed 32-bit hash of a value; raises "(tp_hash) TypeError: value unhashable" for unknown types.
-int32_t tp_hash(tp_machine* tp, const tp_obj& v);
 
 // Slot holding the key, or -1.
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key);
@@ -48,8 +43,6 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
 
 // A new plain dict with the same slots, counters, cursor and meta.
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
-// A clone of a list or a dict; anything else raises "(tp_copy) TypeError: ?".
-tp_obj tp_copy(tp_machine* tp, const tp_obj& v);
 
 // Inline definitions.
 

@@ -1,4 +1,7 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Per-instruction lookup caches. Reading an attribute, a global or a method looks a string key up in a dict
 // and possibly along its meta chain; the same instruction nearly always finds it in the same place (the same
 // slot of dicts built alike). A site remembers that place for the instruction, and the next lookup only
@@ -7,8 +10,8 @@
 // the hash stored in that slot). A failed check just means the full lookup, which refills the site. So a site
 // can never give an answer the full lookup would not give, and nothing needs to be invalidated.
 
-#include "script/vm/TpDict.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpValue.h"
 
 #include <cstdint>
 

@@ -1,9 +1,12 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Function and data values: script functions (compiled code with the globals of their module), native
 // functions, bound methods, and data values that wrap a native pointer for native code.
 
-#include "script/vm/TpMemory.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpMemory.h"
+#include "script/vm/private/TpValue.h"
 
 namespace tinypy {
 
@@ -11,14 +14,6 @@ namespace tinypy {
 // a script error). Tracked.
 tp_obj tp_make_function(tp_machine* tp, int32_t flags, tp_native_fn native, tp_obj code, tp_obj self, tp_obj globals);
 tp_obj tp_make_script_function(tp_machine* tp, tp_obj code, tp_obj globals);
-tp_obj tp_make_native_function(tp_machine* tp, tp_native_fn native);
-// A native function bound to self (self comes first among its parameters at each call).
-tp_obj tp_make_method(tp_machine* tp, tp_obj self, tp_native_fn native);
-// A data value; the creator may set its release callback with tp_set_release right after. Tracked.
-tp_obj tp_make_data(tp_machine* tp, int32_t magic, void* ptr);
-// Sets the callback the collector calls with the machine and the value when it frees the data block. The
-// callback must not use the machine beyond reading the value.
-void tp_set_release(const tp_obj& data, tp_release_fn release);
 
 // A function value without verifying its code: for code already verified as part of a larger code string
 // (DEF bodies, copies of existing functions, bound methods).

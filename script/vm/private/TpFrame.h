@@ -1,10 +1,13 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Pushing and popping call frames, inline for the interpreter's script-to-script calls (tp_frame_unchecked
 // and tp_return_from_frame are the same operations for everyone else).
 
-#include "script/vm/TpCalls.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpMemory.h"
+#include "script/vm/private/TpCalls.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpMemory.h"
 
 #include <cstring>
 

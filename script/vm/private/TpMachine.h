@@ -1,12 +1,15 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // The machine record: builtins, modules, the call frames and their shared register stack, the parameter
 // lists of the native-function protocol, the exception state and the collector's lists. One machine is used
 // by one thread at a time; nothing is shared between machines but block-less texts.
 
-#include "script/vm/TpMethodCalls.h"
-#include "script/vm/TpPool.h"
-#include "script/vm/TpSiteCache.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpMethodCalls.h"
+#include "script/vm/private/TpPool.h"
+#include "script/vm/private/TpSiteCache.h"
+#include "script/vm/private/TpValue.h"
 
 namespace tinypy {
 
@@ -63,18 +66,17 @@ struct tp_machine {
     tp_obj builtins;
     tp_obj modules;
     tp_frame_record frames[TP_FRAMES];
-    tp_obj params_lists;   // one parameter list per frame index
-    tp_obj params;         // parameter list of the call being made or served
-    tp_obj regs_list;      // exactly TP_REGS values
-    tp_obj* reg_base;      // first item of regs_list; the list never grows
-    tp_obj root;           // everything reachable from here survives collection
-    int32_t run_depth;     // nested run loops; 0 means a raised exception is fatal
-    tp_obj exception;      // last exception raised
-    char chars[256][2];    // one-character texts, entry i holding the byte i and a zero byte
-    int32_t cur;           // current frame index, 0 when no frame runs
-    tp_list_block* white;  // collector lists (not script values)
-    tp_list_block* grey;
-    tp_list_block* black;
+    tp_obj params_lists;                 // one parameter list per frame index
+    tp_obj params;                       // parameter list of the call being made or served
+    tp_obj regs_list;                    // exactly TP_REGS values
+    tp_obj* reg_base;                    // first item of regs_list; the list never grows
+    tp_obj root;                         // everything reachable from here survives collection
+    int32_t run_depth;                   // nested run loops; 0 means a raised exception is fatal
+    tp_obj exception;                    // last exception raised
+    char chars[256][2];                  // one-character texts, entry i holding the byte i and a zero byte
+    int32_t cur;                         // current frame index, 0 when no frame runs
+    tp_list_block* blocks;               // collector lists (not script values): every tracked block,
+    tp_list_block* grey;                 // and the reached lists, dicts and functions whose children wait to be visited
     int32_t ticks;                       // tracked allocations since the last full collection
     int32_t survivors;                   // blocks made before the last cycle that survived its sweep (a cycle lasts at
                                          // least as many ticks)
@@ -98,16 +100,5 @@ struct tp_machine {
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
 };
-
-// A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The
-// environment variable TINYPY_GC_STRESS=1 switches the collector's stress mode on for it.
-tp_machine* tp_machine_init();
-
-// Builtin "ARGV": a list of block-less strings over argv[1] .. argv[argc - 1] (not copied).
-void tp_set_argv(tp_machine* tp, int argc, const char* const* argv);
-
-// Stress mode: a full collection at every new block, so values that native code holds only in C++ locals
-// across an allocation are freed at once (and caught by the address sanitizer).
-void tp_set_gc_stress(tp_machine* tp, bool on);
 
 }  // namespace tinypy

@@ -1,18 +1,13 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Lists: growable arrays of values, and the list methods scripts call ("append", "pop", "remove", "index",
 // "sort", "extend", "insert").
 
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpValue.h"
 
 namespace tinypy {
-
-// A new empty list (no item array yet). Tracked.
-tp_obj tp_make_list(tp_machine* tp);
-// A new empty list with room for cap items (its capacity), for a caller that knows how many it will add.
-// Tracked.
-tp_obj tp_make_list_room(tp_machine* tp, int32_t cap);
-// A new list holding copies of the n values, capacity max(n, 1). Tracked; every item greyed.
-tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values);
 
 // Store without greying (for lists the collector does not trace, such as its own).
 void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v);

@@ -1,4 +1,7 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Per-machine pools for the memory a script machine takes and gives back all the time. Small classes (16
 // bytes apart up to 128, and the two sizes of small dict slot arrays, 8 and 16 slots) are carved from 64 KiB
 // slabs. Large classes (powers of two from 256 bytes to 1 MiB: item arrays, slot arrays, long texts) are

@@ -1,4 +1,7 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Method calls without bound-method values. "obj.method(args)" compiles to a GET of the method into a
 // register, the evaluation of the arguments, and a CALL of that register. Reading a method through an
 // object (or a list method through a list) makes a new bound method every time (a block for the
@@ -11,7 +14,7 @@
 // Which GETs qualify is worked out once per function body and kept per machine, keyed by the body's text
 // position; the sweep forgets the bodies of a code string it frees.
 
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpValue.h"
 
 #include <cstdint>
 

@@ -1,26 +1,21 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Item and attribute access. Reading the attribute "name" is reading the key that is the string "name".
 // Dicts of the object kind route reads and writes through the "__get__"/"__set__" hooks of their class;
 // lists and strings answer method names with bound methods and take slices (a list key).
 
-#include "script/vm/TpDict.h"
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpSiteCache.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpSiteCache.h"
+#include "script/vm/private/TpValue.h"
 
 namespace tinypy {
-
-tp_obj tp_get(tp_machine* tp, tp_obj container, tp_obj key);
-void tp_set(tp_machine* tp, tp_obj container, tp_obj key, tp_obj value);
-// Membership: number 1 or 0.
-tp_obj tp_has(tp_machine* tp, tp_obj container, tp_obj key);
-void tp_del(tp_machine* tp, tp_obj container, tp_obj key);
 
 // Looks a key up in a dict and along its meta chain; functions found through the meta of an object come
 // back bound to it. Raises "(tp_lookup) RuntimeError: maximum lookup depth exceeded" at depth 1.
 bool tp_lookup(tp_machine* tp, const tp_obj& dict, const tp_obj& key, tp_obj* out, int depth);
-// tp_lookup with depth 8.
-bool tp_find_meta(tp_machine* tp, const tp_obj& dict, const tp_obj& key, tp_obj* out);
 
 // The list method of that name ("append", "pop", ...), or null.
 tp_native_fn _tp_list_method(const tp_obj& name);

@@ -1,12 +1,15 @@
 #pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
 // Memory of a script machine: zero-filling allocation that raises a script MemoryError instead of failing
 // silently, and the incremental tri-colour collector that frees every collected block. There is no reference
 // counting; native objects wrapped in data values learn of their wrapper's death through the data block's
 // release callback.
 
-#include "script/vm/TpMachine.h"
-#include "script/vm/TpPool.h"
-#include "script/vm/TpValue.h"
+#include "script/vm/private/TpMachine.h"
+#include "script/vm/private/TpPool.h"
+#include "script/vm/private/TpValue.h"
 
 #include <cstddef>
 
@@ -57,6 +60,14 @@ size_t tp_block_size(const tp_obj& v);
 // Tests: make the n-th allocation from now fail (1 = the next one); 0 switches failures off.
 void tp_fail_allocation_after(tp_machine* tp, int n);
 
+// Lists without greying, for the collector's own lists and the native roots (they are not script values).
+void tp_gc_list_grow(tp_list_block* list);
+inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
+{
+    if (list->len >= list->cap) tp_gc_list_grow(list);
+    list->items[list->len++] = v;
+}
+
 // Records a value as reached (the write barrier every store of a value into a container goes through).
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
 inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
@@ -82,42 +93,16 @@ inline void tp_gc_tick(tp_machine* tp)
 }
 // Frees the blocks left unreached and starts the next cycle's lists.
 void tp_gc_sweep(tp_machine* tp);
-// Finishes the current cycle and starts the next.
-void tp_gc_full(tp_machine* tp);
 // Frees one block (a data block's release callback runs first).
 void tp_delete(tp_machine* tp, const tp_obj& v);
-// Frees every value of the machine, then the machine itself. Every release callback runs.
-void tp_deinit(tp_machine* tp);
 
-// Tracks a new block: pacing first, then the new value is greyed so that it survives the current cycle.
+// Tracks a new block: pacing first, then the block joins the collector's list of blocks and is greyed so
+// that it survives the current cycle.
 inline void tp_track(tp_machine* tp, const tp_obj& v)
 {
     tp_gc_tick(tp);
+    tp_gc_list_append(tp->blocks, v);
     tp_grey_value(tp, v);
-}
-
-// Keeps a value reachable while native code holds it only in a local across calls that may allocate.
-// Guards nest and must be released in reverse order (which scope exit does).
-class TpRootGuard {
-public:
-    TpRootGuard(tp_machine* tp, const tp_obj& v);
-    ~TpRootGuard();
-    TpRootGuard(const TpRootGuard&) = delete;
-    TpRootGuard& operator=(const TpRootGuard&) = delete;
-    // Replaces the value kept reachable.
-    void Set(const tp_obj& v);
-
-private:
-    tp_machine* mTp;
-    int32_t mIndex;
-};
-
-// Lists without greying, for the collector's own lists and the native roots (they are not script values).
-void tp_gc_list_grow(tp_list_block* list);
-inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
-{
-    if (list->len >= list->cap) tp_gc_list_grow(list);
-    list->items[list->len++] = v;
 }
 
 }  // namespace tinypy

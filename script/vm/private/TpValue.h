@@ -1,0 +1,102 @@
+#pragma once
+#ifndef TINYPY_INTERNAL
+#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
+#endif
+// The collected blocks that strings, lists, dicts, functions and data values point at (the value itself is
+// public, in Tinypy.h), and the making of a value from its parts.
+
+#include "script/vm/Tinypy.h"
+
+#include <cstdint>
+
+namespace tinypy {
+
+// Every block starts with the reach flag the collector owns: bit 0 clear while the block is not yet reached
+// this cycle, set once it is. Bit 1 marks a code string whose function bodies have method-call tables
+// (TpMethodCalls.h), which go when the block is freed.
+struct tp_block_head {
+    int32_t reach;
+};
+
+enum : int32_t {
+    TP_REACHED = 1,
+    TP_HAS_METHOD_CALLS = 2,
+};
+
+// Owned text: the header is followed by len bytes and a zero byte. A block made with room to grow (by
+// concatenation) keeps the base-2 logarithm of its allocation size in bits 8 to 15 of reach; 0 there means
+// the block is exactly as large as its text needs.
+struct tp_string_block {
+    int32_t reach;
+    int32_t len;
+    char* text() { return reinterpret_cast<char*>(this + 1); }
+    int32_t room_log2() const { return (reach >> 8) & 0xff; }
+};
+
+struct tp_list_block {
+    int32_t reach;
+    tp_obj* items;  // the first item
+    int32_t len;
+    int32_t cap;  // room for items from the first one on
+    // Free places before the first item, left by taking items from the front (a parameter list gives up its
+    // arguments one by one from the front): the allocation starts at items - front.
+    int32_t front;
+    // 0 while no item refers to a collected block, so the collector need not look at the items (a long list
+    // of numbers costs nothing to trace); set by every store of such a value. Items are stored through the
+    // list functions, which keep this (storing none or a number directly is harmless).
+    int32_t holds_blocks;
+};
+
+// The value refers to a collected block (what the collector has to reach).
+inline bool tp_refers_to_block(const tp_obj& v)
+{
+    return v.type >= TP_STRING && v.type <= TP_DATA && v.block;
+}
+
+enum : int32_t {
+    TP_SLOT_DELETED = -1,
+    TP_SLOT_EMPTY = 0,
+    TP_SLOT_LIVE = 1,
+};
+
+struct tp_dict_slot {
+    int32_t state;  // TP_SLOT_LIVE, TP_SLOT_EMPTY (never used) or TP_SLOT_DELETED
+    int32_t hash;
+    tp_obj key;
+    tp_obj val;
+};
+
+struct tp_dict_block {
+    int32_t reach;
+    tp_dict_slot* slots;
+    int32_t len;     // live keys
+    int32_t cap;     // slots: 0, or a power of two of at least 8
+    int32_t cursor;  // slot where iteration stands
+    int32_t mask;    // cap - 1
+    int32_t used;    // live or deleted slots
+    tp_obj meta;     // none, or the dict lookups fall back to
+};
+
+struct tp_func_block {
+    int32_t reach;
+    tp_obj self;
+    tp_obj globals;
+    tp_obj code;
+};
+
+struct tp_data_block {
+    int32_t reach;
+    tp_release_fn release;
+};
+
+// A value from its parts: type, the 32-bit field after it, the block (or first payload word) and the last
+// word, written as tp_write_head describes.
+inline tp_obj tp_value(int32_t type, int32_t field, const void* block, const void* last)
+{
+    tp_obj r;
+    tp_write_head(r, type, field, reinterpret_cast<uintptr_t>(block));
+    r.ptr = const_cast<void*>(last);
+    return r;
+}
+
+}  // namespace tinypy

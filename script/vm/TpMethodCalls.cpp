@@ -24,107 +24,22 @@ public:
     int C(int32_t w) const { return mCode[w * 4 + 3]; }
     int32_t Svbc(int32_t w) const { return static_cast<int16_t>(static_cast<uint16_t>(B(w) * 256 + C(w))); }
 
-    // Words the instruction occupies, inline data included.
-    int32_t Length(int32_t w) const
-    {
-        switch (Op(w)) {
-        case TP_INUMBER: return 3;
-        case TP_ISTRING: return (B(w) * 256 + C(w)) / 4 + 2;
-        case TP_IDEF: return Svbc(w);
-        case TP_IPOS: return A(w) + 1;
-        default: return 1;
-        }
-    }
-
-    // Whether the instruction reads register r.
-    bool Reads(int32_t w, int r) const
-    {
-        switch (Op(w)) {
-        case TP_IADD:
-        case TP_ISUB:
-        case TP_IMUL:
-        case TP_IDIV:
-        case TP_IPOW:
-        case TP_IBITAND:
-        case TP_IBITOR:
-        case TP_ICMP:
-        case TP_IEQ:
-        case TP_ILE:
-        case TP_ILT:
-        case TP_INE:
-        case TP_IMOD:
-        case TP_ILSH:
-        case TP_IRSH:
-        case TP_IBITXOR:
-        case TP_IHAS:
-        case TP_IGET:
-        case TP_ICALL:
-        case TP_IITER: return B(w) == r || C(w) == r;
-        case TP_ISET:
-        case TP_IIGET: return A(w) == r || B(w) == r || C(w) == r;
-        case TP_IGGET:
-        case TP_IMOVE:
-        case TP_ILEN:
-        case TP_INOT:
-        case TP_IBITNOT: return B(w) == r;
-        case TP_IGSET:
-        case TP_IDEL: return A(w) == r || B(w) == r;
-        case TP_IRETURN:
-        case TP_IIF:
-        case TP_IIFN:
-        case TP_IDEBUG:
-        case TP_IFILE:
-        case TP_INAME:
-        case TP_IRAISE: return A(w) == r;
-        case TP_IDICT:
-        case TP_ILIST:
-        case TP_IPARAMS: return C(w) > 0 && B(w) <= r && r < B(w) + C(w);
-        default: return false;
-        }
-    }
-
-    // Whether the instruction writes register r (without reading it first: see Reads).
-    bool Writes(int32_t w, int r) const
-    {
-        switch (Op(w)) {
-        case TP_ISET:
-        case TP_IGSET:
-        case TP_IRETURN:
-        case TP_IIF:
-        case TP_IIFN:
-        case TP_IDEBUG:
-        case TP_IFILE:
-        case TP_INAME:
-        case TP_IRAISE:
-        case TP_IDEL:
-        case TP_IJUMP:
-        case TP_ISETJMP:
-        case TP_IPOS:
-        case TP_IREGS:
-        case TP_IPASS:
-        case TP_IEOF: return false;
-        case TP_IITER: return A(w) == r || C(w) == r;
-        default: return A(w) == r;
-        }
-    }
-
-    bool EndsFlow(int32_t w) const
-    {
-        const uint8_t op = Op(w);
-        return op == TP_IJUMP || op == TP_IRETURN || op == TP_IEOF || op == TP_IRAISE;
-    }
+    int32_t Length(int32_t w) const { return tp_op_length(mCode + w * 4); }
+    bool Reads(int32_t w, int r) const { return tp_op_reads(mCode + w * 4, r); }
+    bool Writes(int32_t w, int r) const { return tp_op_writes(mCode + w * 4, r); }
+    bool EndsFlow(int32_t w) const { return tp_op(Op(w)).flow == TP_FLOW_END || tp_op(Op(w)).flow == TP_FLOW_JUMP; }
 
     // The instructions control may reach after w (exception handlers aside).
     int Successors(int32_t w, int32_t* out) const
     {
         const uint8_t op = Op(w);
         const int32_t next = w + Length(w);
-        if (op == TP_IJUMP) {
+        if (tp_op(op).flow == TP_FLOW_JUMP) {
             out[0] = w + Svbc(w);
             return 1;
         }
         if (EndsFlow(w)) return 0;
-        if (op == TP_IIF || op == TP_IIFN || op == TP_IITER) {
+        if (tp_op(op).flow == TP_FLOW_SKIP) {
             out[0] = next;
             out[1] = next + 1;
             return 2;
@@ -157,7 +72,7 @@ public:
     {
         for (int32_t w = 0; w < mWords; w += Length(w)) {
             starts->push_back(w);
-            if (Op(w) == TP_ISETJMP && Svbc(w) != 0) handlers->push_back(w + Svbc(w));
+            if (tp_op(Op(w)).flow == TP_FLOW_HANDLER && Svbc(w) != 0) handlers->push_back(w + Svbc(w));
         }
     }
 
@@ -175,9 +90,7 @@ public:
                 if (C(at) != r) call = at;
                 break;
             }
-            if (Reads(at, r) || Writes(at, r) || EndsFlow(at) || op == TP_IIF || op == TP_IIFN || op == TP_IITER ||
-                op == TP_ISETJMP)
-                break;
+            if (Reads(at, r) || Writes(at, r) || tp_op(op).flow != TP_FLOW_NEXT) break;
             at += Length(at);
         }
         if (call < 0) return false;

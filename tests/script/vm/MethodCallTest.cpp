@@ -145,6 +145,38 @@ TEST(MethodCallAnalysis, OnlyARegisterThatOneCallReadsQualifies)
     for (const Row& row : rows) EXPECT_EQ(Qualifies(row.code), row.qualifies) << row.what;
 }
 
+// A body that passes the verifier and is costly to analyse one GET at a time: `handlers` exception
+// handlers set one after another (each an EOF that SETJMP names and a JUMP steps over), then `calls`
+// pairs of r3 = list.append and a CALL of r3.
+std::string ManyHandlersAndCalls(int handlers, int calls)
+{
+    TpAsm a;
+    a.Regs(6).Op(TP_ILIST, 1, 0, 0).Op(TP_ILIST, 4, 0, 0).String(2, "append");
+    for (int i = 0; i < handlers; i++) {
+        const int handler = a.NewLabel();
+        const int over = a.NewLabel();
+        a.Setjmp(handler).Jump(over).Mark(handler).Op(TP_IEOF).Mark(over);
+    }
+    a.OpV(TP_ISETJMP, 0, 0);
+    for (int i = 0; i < calls; i++) a.Op(TP_IGET, 3, 1, 2).Op(TP_ICALL, 3, 3, 4);
+    a.Op(TP_IEOF);
+    return a.Bytes();
+}
+
+TEST(MethodCallAnalysis, CostGrowsLinearlyWithTheBody)
+{
+    for (const int n : {500, 4000, 16000}) {
+        const std::string body = ManyHandlersAndCalls(n, n);
+        const auto* code = reinterpret_cast<const unsigned char*>(body.data());
+        const auto words = static_cast<int32_t>(body.size() / 4);
+        std::string why;
+        ASSERT_TRUE(tp_code_is_valid(code, static_cast<int32_t>(body.size()), &why)) << why;
+        EXPECT_LE(tp_method_calls_work(code, words), 16 * int64_t(words)) << n;
+        // The analysis still finds the calls: the last GET's method may wait.
+        EXPECT_TRUE(tp_method_call_qualifies(code, words, words - 3)) << n;
+    }
+}
+
 TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
 {
     tp_obj globals = Keep(tp_make_dict(tp));

@@ -702,6 +702,8 @@ void ScriptEncoder::Def(const ScriptToken& t)
 // parameter list: REGS, the line record of the def line, FILE, NAME, the parameters, the statements, EOF.
 void ScriptEncoder::Function(const ScriptToken& t, int dest)
 {
+    // The body nests one level below the scopes open now (the module's is the first).
+    if (static_cast<int>(mScopes.size()) > TP_MAX_FUNCTION_NESTING) FailAt("functions nested too deeply", t);
     const int end = mOut.NewLabel();
     JumpTo(TP_IDEF, dest, end);
     BeginScope(false);

@@ -78,6 +78,10 @@ enum tp_opcode : uint8_t {
 };
 #undef TP_OPCODE_ENUM
 
+// Function bodies (DEF) nest at most this deep below the module's body: the verifier refuses deeper code
+// (it checks each level by a native recursion), the compiler deeper source.
+constexpr int TP_MAX_FUNCTION_NESTING = 64;
+
 // Register operands, as bits.
 enum : uint8_t {
     TP_REGS_0 = 0,

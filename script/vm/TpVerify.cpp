@@ -10,9 +10,6 @@ namespace tinypy {
 
 namespace {
 
-// Function bodies nested deeper than this are refused (each level is a native recursion here).
-constexpr int kMaxNesting = 64;
-
 // Instructions after which execution never falls through to the next word.
 constexpr bool EndsFlow(uint8_t op)
 {
@@ -32,7 +29,7 @@ public:
     // Checks the words [first, first + n) as one function body.
     bool Scope(int32_t first, int32_t n, int depth)
     {
-        if (depth > kMaxNesting) return Fail("functions nested too deeply", first);
+        if (depth > TP_MAX_FUNCTION_NESTING) return Fail("functions nested too deeply", first);
         if (n <= 0) return Fail("empty function body", first);
         if (Op(first) != TP_IREGS) return Fail("function body does not start with REGS", first);
         const int regs = mCode[first * 4 + 1];

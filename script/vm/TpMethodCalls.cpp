@@ -104,13 +104,13 @@ private:
     void Decode()
     {
         mIndexOf.assign(static_cast<size_t>(mWords), -1);
-        for (int32_t w = 0; w < mWords;) {
+        for (int32_t w = 0; w < mWords && Op(w) < TP_ITOTAL;) {
             mWork++;
             mIndexOf[static_cast<size_t>(w)] = static_cast<int32_t>(mStarts.size());
             mStarts.push_back(w);
             if (tp_op(Op(w)).flow == TP_FLOW_HANDLER && Svbc(w) != 0) mHandlers.push_back(w + Svbc(w));
             const int32_t len = Length(w);
-            if (len < 1) break;  // only unverified code: the rest is not decoded
+            if (len < 1) break;  // unverified code (as an unknown opcode above): the rest is not decoded
             w += len;
         }
         for (int32_t& h : mHandlers) h = At(h);
@@ -209,7 +209,7 @@ private:
         const int r = A(w);
         int32_t call = -1;
         int32_t at = w + Length(w);
-        for (int gap = 0; gap < kMaxGap && at < mWords; gap++) {
+        for (int gap = 0; gap < kMaxGap && At(at) >= 0; gap++) {
             mWork++;
             const uint8_t op = Op(at);
             if (op == TP_ICALL && B(at) == r) {
@@ -217,9 +217,7 @@ private:
                 break;
             }
             if (Reads(at, r) || Writes(at, r) || tp_op(op).flow != TP_FLOW_NEXT) break;
-            const int32_t len = Length(at);
-            if (len < 1) break;
-            at += len;
+            at += Length(at);
         }
         if (call < 0) return false;
         if (A(call) == r) return true;

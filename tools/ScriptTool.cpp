@@ -9,8 +9,9 @@
 //       through the resource layer, relative to the current folder. "ARGV" holds the file and the
 //       arguments.
 //
-// Exit status: 0 when the script ends normally, 1 on an uncaught script exception or a compile error,
-// 2 on a usage or file error.
+// Exit status: 0 when the script ends normally, 1 on an uncaught script exception, a compile error or an
+// input refused (not a regular file, or larger than 16 MiB), 2 on a usage error or a file that cannot be
+// read or written.
 
 #include "engine/EngineLog.h"
 #include "script/lib/ScriptCompileError.h"
@@ -19,13 +20,15 @@
 #include "script/lib/TpMachineSetup.h"
 #include "script/vm/Tinypy.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace tinypy;
 
@@ -38,17 +41,45 @@ int Usage()
     return 2;
 }
 
-bool ReadFile(const std::string& path, std::string* text)
+// Scripts and compiled modules are far smaller than this; a larger input is refused, not read.
+constexpr std::streamsize kMaxInputBytes = 16 << 20;
+
+// Reads a script or compiled module: 0 when read, 1 when refused (not a regular file, or larger than
+// kMaxInputBytes), 2 when it cannot be read. Says why on standard error.
+int ReadFile(const std::string& path, std::string* text)
 {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "tpscript: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "tpscript: %s is not a regular file\n", path.c_str());
+        return 1;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "tpscript: cannot read %s\n", path.c_str());
-        return false;
+        return 2;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
+    // Read in pieces up to one byte past the limit, so that a file grown since stat is caught as well.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, kMaxInputBytes)));
+    char piece[65536];
+    while (in && static_cast<std::streamsize>(bytes.size()) <= kMaxInputBytes) {
+        in.read(piece, sizeof piece);
+        bytes.append(piece, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "tpscript: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    if (static_cast<std::streamsize>(bytes.size()) > kMaxInputBytes) {
+        std::fprintf(stderr, "tpscript: %s is larger than %d bytes\n", path.c_str(), static_cast<int>(kMaxInputBytes));
+        return 1;
+    }
+    *text = std::move(bytes);
+    return 0;
 }
 
 bool EndsWith(const std::string& s, const char* suffix)
@@ -85,7 +116,7 @@ int Compile(int argc, char** argv)
             return Usage();
     }
     std::string source;
-    if (!ReadFile(argv[2], &source)) return 2;
+    if (const int status = ReadFile(argv[2], &source)) return status;
     std::string code;
     std::vector<std::string> warnings;
     try {
@@ -110,7 +141,7 @@ int Run(int argc, char** argv)
     if (argc < 3) return Usage();
     const std::string path = argv[2];
     std::string file;
-    if (!ReadFile(path, &file)) return 2;
+    if (const int status = ReadFile(path, &file)) return status;
     EngineLogOpen("/dev/null", "tpscript", "", true);
     tp_set_fatal_hook(&ReturnOnFatal);
     // ARGV: the file and the arguments after it.

@@ -4,6 +4,8 @@
 #include "script/lib/ScriptNumber.h"
 #include "script/vm/TpInterpreter.h"
 
+#include <unordered_map>
+
 namespace tinypy {
 
 namespace {
@@ -256,56 +258,74 @@ void ScriptEncoder::Block(const ScriptToken& t)
     for (const ScriptToken& s : t.items) Statement(s);
 }
 
+// The encoding of each node type, found by the type's name. Statements return -1.
 int ScriptEncoder::Dispatch(const ScriptToken& t, int r)
 {
-    const std::string& type = t.type;
-    if (type == "number") {
-        double value = 0;
-        if (!ParseScriptNumber(t.val, &value)) Fail("encode");
-        return NumberConst(value, r);
-    }
-    if (type == "string") return StringConst(t.val, r);
-    if (type == "name") return Name(t, r);
-    if (type == "symbol") return Symbol(t, r);
-    if (type == "tuple" || type == "list") return Sequence(TP_ILIST, t.items, r);
-    if (type == "dict") return Sequence(TP_IDICT, t.items, r);
-    if (type == "slice") return Sequence(TP_ILIST, t.items, r);
-    if (type == "comp") return Comp(t, r);
-    if (type == "call") return Call(t, r);
-    if (type == "get") return Get(t, r);
-    if (type == "def")
-        Def(t);
-    else if (type == "class")
-        Class(t);
-    else if (type == "if")
-        If(t);
-    else if (type == "while")
-        While(t);
-    else if (type == "for")
-        For(t);
-    else if (type == "try")
-        Try(t);
-    else if (type == "return")
-        Exit(TP_IRETURN, t);
-    else if (type == "raise")
-        Exit(TP_IRAISE, t);
-    else if (type == "import")
-        Import(t);
-    else if (type == "from")
-        From(t);
-    else if (type == "globals")
-        Globals(t);
-    else if (type == "del")
-        Del(t);
-    else if (type == "break" || type == "continue")
-        LoopJump(type == "break");
-    else if (type == "pass")
-        Op(TP_IPASS);
-    else if (type == "statements")
-        Block(t);
-    else
-        Fail("encode");
-    return -1;
+    using Encode = int (*)(ScriptEncoder & e, const ScriptToken& t, int r);
+    static constexpr auto statement = [](void (ScriptEncoder::*encode)(const ScriptToken&), ScriptEncoder& e,
+                                         const ScriptToken& t) {
+        (e.*encode)(t);
+        return -1;
+    };
+    static const std::unordered_map<std::string, Encode> kEncodings = {
+        {"number",
+         [](ScriptEncoder& e, const ScriptToken& t, int r) {
+             double value = 0;
+             if (!ParseScriptNumber(t.val, &value)) e.Fail("encode");
+             return e.NumberConst(value, r);
+         }},
+        {"string", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.StringConst(t.val, r); }},
+        {"name", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Name(t, r); }},
+        {"symbol", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Symbol(t, r); }},
+        {"tuple", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Sequence(TP_ILIST, t.items, r); }},
+        {"list", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Sequence(TP_ILIST, t.items, r); }},
+        {"dict", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Sequence(TP_IDICT, t.items, r); }},
+        {"slice", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Sequence(TP_ILIST, t.items, r); }},
+        {"comp", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Comp(t, r); }},
+        {"call", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Call(t, r); }},
+        {"get", [](ScriptEncoder& e, const ScriptToken& t, int r) { return e.Get(t, r); }},
+        {"def", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Def, e, t); }},
+        {"class", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Class, e, t); }},
+        {"if", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::If, e, t); }},
+        {"while", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::While, e, t); }},
+        {"for", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::For, e, t); }},
+        {"try", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Try, e, t); }},
+        {"return",
+         [](ScriptEncoder& e, const ScriptToken& t, int) {
+             e.Exit(TP_IRETURN, t);
+             return -1;
+         }},
+        {"raise",
+         [](ScriptEncoder& e, const ScriptToken& t, int) {
+             e.Exit(TP_IRAISE, t);
+             return -1;
+         }},
+        {"import", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Import, e, t); }},
+        {"from", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::From, e, t); }},
+        {"globals",
+         [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Globals, e, t); }},
+        {"del", [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Del, e, t); }},
+        {"break",
+         [](ScriptEncoder& e, const ScriptToken&, int) {
+             e.LoopJump(true);
+             return -1;
+         }},
+        {"continue",
+         [](ScriptEncoder& e, const ScriptToken&, int) {
+             e.LoopJump(false);
+             return -1;
+         }},
+        {"pass",
+         [](ScriptEncoder& e, const ScriptToken&, int) {
+             e.Op(TP_IPASS);
+             return -1;
+         }},
+        {"statements",
+         [](ScriptEncoder& e, const ScriptToken& t, int) { return statement(&ScriptEncoder::Block, e, t); }},
+    };
+    const auto found = kEncodings.find(t.type);
+    if (found == kEncodings.end()) Fail("encode");
+    return found->second(*this, t, r);
 }
 
 int ScriptEncoder::Symbol(const ScriptToken& t, int r)
@@ -682,6 +702,8 @@ void ScriptEncoder::Def(const ScriptToken& t)
 // parameter list: REGS, the line record of the def line, FILE, NAME, the parameters, the statements, EOF.
 void ScriptEncoder::Function(const ScriptToken& t, int dest)
 {
+    // The body nests one level below the scopes open now (the module's is the first).
+    if (static_cast<int>(mScopes.size()) > TP_MAX_FUNCTION_NESTING) FailAt("functions nested too deeply", t);
     const int end = mOut.NewLabel();
     JumpTo(TP_IDEF, dest, end);
     BeginScope(false);

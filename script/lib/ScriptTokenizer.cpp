@@ -215,23 +215,25 @@ void ScriptTokenizer::String()
     Add("string", std::move(value), line, col);
 }
 
-// The longest prefix of the run of symbol characters that is a known symbol.
+// The longest operator starting here (every operator is made of symbol characters), compared in place.
 void ScriptTokenizer::Operator()
 {
-    size_t end = mI;
-    while (end < mS.size() && IsSymbolChar(mS[end])) end++;
-    for (size_t len = end - mI; len > 0; len--) {
-        std::string text = mS.substr(mI, len);
-        if (!IsSymbol(text)) continue;
-        if (text == "(" || text == "[" || text == "{")
-            mDepth++;
-        else if ((text == ")" || text == "]" || text == "}") && mDepth > 0)
-            mDepth--;
-        Add("symbol", std::move(text), mLine, Col(mI));
-        mI += len;
-        return;
+    const char* text = nullptr;
+    size_t len = 0;
+    for (const char* op : kOperators) {
+        const size_t n = std::strlen(op);
+        if (n > len && mS.compare(mI, n, op) == 0) {
+            text = op;
+            len = n;
+        }
     }
-    Fail(mLine, Col(mI));
+    if (!text) Fail(mLine, Col(mI));
+    if (len == 1 && (*text == '(' || *text == '[' || *text == '{'))
+        mDepth++;
+    else if (len == 1 && (*text == ')' || *text == ']' || *text == '}') && mDepth > 0)
+        mDepth--;
+    Add("symbol", text, mLine, Col(mI));
+    mI += len;
 }
 
 }  // namespace tinypy

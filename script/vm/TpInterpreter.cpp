@@ -149,20 +149,15 @@ inline void ReturnedTo(tp_machine* tp, tp_obj* result)
 // classes, objects) nest a run loop. The loop dispatches through a table of labels.
 int tp_step(tp_machine* tp)
 {
+#define HANDLER(name, reads, writes, flow, size) &&L_##name,
 #define INVALID4 &&L_INVALID, &&L_INVALID, &&L_INVALID, &&L_INVALID
 #define INVALID16 INVALID4, INVALID4, INVALID4, INVALID4
 #define INVALID64 INVALID16, INVALID16, INVALID16, INVALID16
-    // Every byte value has an entry: 49 .. 255 raise the invalid-instruction error.
-    static const void* const kHandlers[] = {
-        &&L_EOF,    &&L_ADD,     &&L_SUB,     &&L_MUL,     &&L_DIV,    &&L_POW,   &&L_BITAND, &&L_BITOR, &&L_CMP,
-        &&L_GET,    &&L_SET,     &&L_NUMBER,  &&L_STRING,  &&L_GGET,   &&L_GSET,  &&L_MOVE,   &&L_DEF,   &&L_PASS,
-        &&L_JUMP,   &&L_CALL,    &&L_RETURN,  &&L_IF,      &&L_DEBUG,  &&L_EQ,    &&L_LE,     &&L_LT,    &&L_DICT,
-        &&L_LIST,   &&L_NONE,    &&L_LEN,     &&L_POS,     &&L_PARAMS, &&L_IGET,  &&L_FILE,   &&L_NAME,  &&L_NE,
-        &&L_HAS,    &&L_RAISE,   &&L_SETJMP,  &&L_MOD,     &&L_LSH,    &&L_RSH,   &&L_ITER,   &&L_DEL,   &&L_REGS,
-        &&L_BITXOR, &&L_IFN,     &&L_NOT,     &&L_BITNOT,  INVALID64,  INVALID64, INVALID64,  INVALID4,  INVALID4,
-        INVALID4,   &&L_INVALID, &&L_INVALID, &&L_INVALID,
-    };
-    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 256, "one handler per byte value");
+    // One handler per opcode in the list's order, then the invalid-instruction error for every byte value
+    // after them (and some beyond, never reached).
+    static const void* const kHandlers[] = {TP_OPCODES(HANDLER) INVALID64, INVALID64, INVALID64, INVALID64};
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) >= 256, "one handler per byte value");
+#undef HANDLER
 #undef INVALID4
 #undef INVALID16
 #undef INVALID64

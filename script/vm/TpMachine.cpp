@@ -107,7 +107,8 @@ int32_t tp_frame_lineno(const tp_frame_record& f)
 
 tp_obj tp_frame_line(const tp_frame_record& f)
 {
-    if (!f.line_at) return tp_make_string_n(tp_empty_text, 0);
+    // A record without text words has no line text (the next instruction follows at once).
+    if (!f.line_at || f.line_at[1] == 0) return tp_make_string_n(tp_empty_text, 0);
     // The text sits in the VA words after the instruction, VA * 4 - 1 bytes of it, inside the frame's code.
     tp_obj r = tp_make_string_n(reinterpret_cast<const char*>(f.line_at + 4), f.line_at[1] * 4 - 1);
     r.sblock = tp_frame_code(f).sblock;

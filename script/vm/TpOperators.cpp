@@ -143,6 +143,8 @@ tp_obj NewString(tp_machine* tp, int64_t n)
 
 tp_obj Repeat(tp_machine* tp, const tp_obj& s, const tp_obj& count)
 {
+    // A count past the 32-bit range asks for more than any string may hold (an empty text stays empty).
+    if (s.len > 0 && count.num >= 2147483648.0) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     const int32_t n = Int(count);
     tp_obj r = NewString(tp, n < 1 ? 0 : int64_t(s.len) * n);
     char* out = tp_string_text(r);

@@ -103,4 +103,31 @@ TEST_F(ScriptToolTest, ArgumentsAndUsage)
     EXPECT_NE(mErr.find("cannot read missing.py"), std::string::npos);
 }
 
+TEST_F(ScriptToolTest, RefusesWhatIsNotARegularFileAndOversizedFiles)
+{
+    ASSERT_EQ(std::system("mkdir folder.py"), 0);
+    // 16 MiB of comment lines and one byte more.
+    {
+        std::ofstream big("big.py", std::ios::binary);
+        const std::string line = "#" + std::string(1022, 'x') + "\n";
+        for (int i = 0; i < 16 * 1024; i++) big << line;
+        big << "\n";
+    }
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"run folder.py", "tpscript: folder.py is not a regular file\n"},
+        {"compile folder.py out.tpc", "tpscript: folder.py is not a regular file\n"},
+        {"run /dev/zero", "tpscript: /dev/zero is not a regular file\n"},
+        {"run big.py", "tpscript: big.py is larger than 16777216 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tool(c.args), 1) << c.args;
+        EXPECT_EQ(mErr, c.error) << c.args;
+        EXPECT_EQ(mOut, "") << c.args;
+    }
+}
+
 }  // namespace

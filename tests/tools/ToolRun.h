@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace tooltest {
 
@@ -49,9 +50,11 @@ inline void WriteFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// CTest runs each test in a process of its own, several at once in one working folder: the folder's name
+// carries the process id so that no test removes another's files.
 inline std::string FreshDir(const std::string& name)
 {
-    const std::filesystem::path dir = std::filesystem::current_path() / name;
+    const std::filesystem::path dir = std::filesystem::current_path() / (name + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -79,5 +79,8 @@ void tp_method_calls_clear(tp_machine* tp);
 
 // Analysis alone (for tests): the words of a verified body whose GET qualifies.
 bool tp_method_call_qualifies(const unsigned char* code, int32_t words, int32_t word);
+// The steps the analysis of a verified body takes (instructions decoded and visited, edges followed):
+// a measure of its cost that does not depend on the machine's speed.
+int64_t tp_method_calls_work(const unsigned char* code, int32_t words);
 
 }  // namespace tinypy

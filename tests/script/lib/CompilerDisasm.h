@@ -15,13 +15,7 @@ namespace tptest {
 
 inline const char* OpName(int op)
 {
-    static const char* const names[] = {
-        "EOF",    "ADD",    "SUB",    "MUL",  "DIV",  "POW",    "BITAND", "BITOR", "CMP",    "GET",
-        "SET",    "NUMBER", "STRING", "GGET", "GSET", "MOVE",   "DEF",    "PASS",  "JUMP",   "CALL",
-        "RETURN", "IF",     "DEBUG",  "EQ",   "LE",   "LT",     "DICT",   "LIST",  "NONE",   "LEN",
-        "POS",    "PARAMS", "IGET",   "FILE", "NAME", "NE",     "HAS",    "RAISE", "SETJMP", "MOD",
-        "LSH",    "RSH",    "ITER",   "DEL",  "REGS", "BITXOR", "IFN",    "NOT",   "BITNOT"};
-    return op >= 0 && op < 49 ? names[op] : "?";
+    return op >= 0 && op < tinypy::TP_ITOTAL ? tinypy::tp_op(static_cast<uint8_t>(op)).name : "?";
 }
 
 inline std::vector<std::string> Disassemble(const std::string& code)

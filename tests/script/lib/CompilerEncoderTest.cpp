@@ -238,6 +238,22 @@ TEST(CompilerEncoderTest, EncodingLimitsFailInsteadOfCorrupting)
     EXPECT_EQ(ErrorContext(items(128, "{", "}", true)), "error: encode");
 }
 
+TEST(CompilerEncoderTest, FunctionsNestAsDeepAsTheVerifierAllows)
+{
+    // n functions each defined inside the one before.
+    auto nested = [](int n) {
+        std::string src;
+        for (int i = 0; i < n; i++) src += std::string(static_cast<size_t>(i), ' ') + "def f():\n";
+        return src + std::string(static_cast<size_t>(n), ' ') + "return 1\n";
+    };
+    const std::string code = ScriptCompiler::Compile(nested(64), "t.py", false);
+    std::string why;
+    EXPECT_TRUE(
+        tp_code_is_valid(reinterpret_cast<const unsigned char*>(code.data()), static_cast<int32_t>(code.size()), &why))
+        << why;
+    EXPECT_EQ(ErrorContext(nested(65)), "error: functions nested too deeply");
+}
+
 TEST(CompilerEncoderTest, EncodeErrorsNameTheNode)
 {
     try {

@@ -88,6 +88,9 @@ TEST(CompilerTokenizerTest, TokenStreams)
         {"x\r\ny\rz", "x nl y nl z nl"},
         {"yield !", "yield ! nl"},
         {"not in is", "not in is nl"},
+        {"a**=-b", "a ** = - b nl"},
+        {"a!==b<=>c", "a != = b <= > c nl"},
+        {"f())]}", "f ( ) ) ] } nl"},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.source), c.expected) << c.source;
     EXPECT_EQ(Tokens("'a\\nb\\t\\0\\q\\''"), std::string("string:a\nb\t").append(1, '\0').append("q' nl"));
@@ -112,6 +115,27 @@ TEST(CompilerTokenizerTest, PositionsCountFromOne)
     EXPECT_EQ(bc.val, "bc");
     EXPECT_EQ(bc.line, 2);
     EXPECT_EQ(bc.col, 3);
+}
+
+TEST(CompilerTokenizerTest, LongRunsOfOperatorsAndDeepNesting)
+{
+    // Each input is refused in one pass over its text, whatever the length of the run.
+    const std::string closers(16000, ')');
+    const std::vector<ScriptToken> tokens = ScriptCompiler::Tokenize(closers);
+    ASSERT_EQ(tokens.size(), 16001u);
+    EXPECT_EQ(tokens[15999].val, ")");
+    EXPECT_EQ(tokens[15999].col, 16000);
+    struct Input {
+        std::string source;
+        const char* expected;
+    };
+    const Input inputs[] = {
+        {"x = 1" + closers, "error: invalid statement"},
+        {std::string(5000, '('), "error: expression nested too deeply"},
+        {"x = " + std::string(10000, '-') + "1", "error: expression nested too deeply"},
+        {std::string(100000, '('), "error: expression nested too deeply"},
+    };
+    for (const Input& input : inputs) EXPECT_EQ(ErrorContext(input.source), input.expected) << input.source.size();
 }
 
 TEST(CompilerTokenizerTest, Failures)

@@ -282,6 +282,22 @@ TEST_P(CallTest, TracebackNamesAreUnknownUntilTheFrameSetsThem)
     EXPECT_NE(log.find(": raise 'late'"), std::string::npos) << log;
 }
 
+TEST_P(CallTest, LineRecordWithoutTextShowsNoLineText)
+{
+    // POS with no text words: the instruction right after it is code, not the line's text (here one whose
+    // bytes read as the text "#AAA").
+    TpAsm a;
+    a.Regs(80).OpV(TP_IPOS, 0, 5).Op(TP_INE, 'A', 'A', 'A').String('A', "boom").Op(TP_IRAISE, 'A');
+    size_t mark = LogMark();
+    EXPECT_EQ(Uncaught([&] { Run(a); }), "boom");
+    const std::string log = LogSince(mark);
+    const size_t line = log.find("\nTPE: File \"?\", line 5, in ");
+    const size_t exception = log.find("\nTPE: Exception:");
+    ASSERT_NE(line, std::string::npos) << log;
+    ASSERT_NE(exception, std::string::npos) << log;
+    EXPECT_EQ(log.substr(line, exception - line).find("AAA"), std::string::npos) << log;
+}
+
 TEST_P(CallTest, RaiseOutsideAnyRunLoopIsFatal)
 {
     size_t mark = LogMark();

@@ -145,6 +145,66 @@ TEST(MethodCallAnalysis, OnlyARegisterThatOneCallReadsQualifies)
     for (const Row& row : rows) EXPECT_EQ(Qualifies(row.code), row.qualifies) << row.what;
 }
 
+// Verifier-passing bodies made to be costly for an analysis that works one GET at a time, and the word of
+// their last GET.
+struct Crafted {
+    std::string body;
+    int32_t lastGet;
+};
+
+// `handlers` exception handlers set one after another (each an EOF that SETJMP names and a JUMP steps
+// over), then `calls` pairs of r3 = list.append and a CALL of r3.
+Crafted ManyHandlersAndCalls(int handlers, int calls)
+{
+    TpAsm a;
+    a.Regs(6).Op(TP_ILIST, 1, 0, 0).Op(TP_ILIST, 4, 0, 0).String(2, "append");
+    for (int i = 0; i < handlers; i++) {
+        const int handler = a.NewLabel();
+        const int over = a.NewLabel();
+        a.Setjmp(handler).Jump(over).Mark(handler).Op(TP_IEOF).Mark(over);
+    }
+    a.OpV(TP_ISETJMP, 0, 0);
+    int32_t last = -1;
+    for (int i = 0; i < calls; i++) {
+        last = a.Here();
+        a.Op(TP_IGET, 3, 1, 2).Op(TP_ICALL, 3, 3, 4);
+    }
+    a.Op(TP_IEOF);
+    return {a.Bytes(), last};
+}
+
+// A loop of `n` steps that read the registers one after another (so that the registers live at each
+// instruction grow pass after pass), each step with r3 = list.append and a CALL of r3.
+Crafted LoopReadingEveryRegister(int n)
+{
+    TpAsm a;
+    const int top = a.NewLabel();
+    a.Regs(255).Op(TP_ILIST, 1, 0, 0).Op(TP_ILIST, 4, 0, 0).String(2, "append").Mark(top);
+    int32_t last = -1;
+    for (int i = 0; i < n; i++) {
+        a.Op(TP_INOT, 254, 5 + i % 249);
+        last = a.Here();
+        a.Op(TP_IGET, 3, 1, 2).Op(TP_ICALL, 253, 3, 4);
+    }
+    a.Jump(top).Op(TP_IEOF);
+    return {a.Bytes(), last};
+}
+
+TEST(MethodCallAnalysis, CostGrowsLinearlyWithTheBody)
+{
+    for (const int n : {500, 4000, 16000}) {
+        for (const Crafted& crafted : {ManyHandlersAndCalls(n, n), LoopReadingEveryRegister(n / 2)}) {
+            const auto* code = reinterpret_cast<const unsigned char*>(crafted.body.data());
+            const auto words = static_cast<int32_t>(crafted.body.size() / 4);
+            std::string why;
+            ASSERT_TRUE(tp_code_is_valid(code, static_cast<int32_t>(crafted.body.size()), &why)) << why;
+            EXPECT_LE(tp_method_calls_work(code, words), 16 * int64_t(words)) << n;
+            // The analysis still finds the calls: the last GET's method may wait.
+            EXPECT_TRUE(tp_method_call_qualifies(code, words, crafted.lastGet)) << n;
+        }
+    }
+}
+
 TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
 {
     tp_obj globals = Keep(tp_make_dict(tp));

@@ -50,6 +50,9 @@ TEST_P(OperatorTest, StringAndListOperators)
     EXPECT_EQ(Text(tp_mul(tp, ab, Num(0))), "");
     EXPECT_EQ(Text(tp_mul(tp, ab, Num(-2))), "");
     EXPECT_EQ(Text(tp_mul(tp, ab, Num(2.9))), "abab");
+    // Counts past the 32-bit range: nothing on the negative side, an empty text whatever the count.
+    EXPECT_EQ(Text(tp_mul(tp, ab, Num(-3e9))), "");
+    EXPECT_EQ(Text(tp_mul(tp, Keep(Copy("")), Num(1e10))), "");
     EXPECT_EQ(Text(tp_add(tp, ab, Str("cd"))), "abcd");
 
     tp_obj left = Keep(tp_make_list(tp));
@@ -90,6 +93,9 @@ TEST_P(OperatorTest, OperatorErrors)
         {[&] { tp_mod(tp, n, Num(0.5)); }, "(tp_mod) ZeroDivisionError: integer modulo by zero"},
         {[&] { tp_mod(tp, Num(-2147483648.0), Num(-1)); }, "(tp_mod) OverflowError: integer modulo overflow"},
         {[&] { tp_mod(tp, Num(1e10), Num(-1)); }, "(tp_mod) OverflowError: integer modulo overflow"},
+        {[&] { tp_mul(tp, s, Num(3e9)); }, "(tp_malloc) MemoryError: out of memory"},
+        {[&] { tp_mul(tp, Num(1e10), s); }, "(tp_malloc) MemoryError: out of memory"},
+        {[&] { tp_mul(tp, s, Num(2147483648.0)); }, "(tp_malloc) MemoryError: out of memory"},
         {[&] { tp_len(tp, n); }, "(tp_len) TypeError: len() of unsized object"},
         {[&] { tp_iter(tp, n, n); }, "(tp_iter) TypeError: iteration over non-sequence"},
     };

@@ -169,6 +169,28 @@ TEST_F(ResourceTest, ImpossibleSizeInTheDirectoryIsRefusedBeforeAllocating)
     EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
 }
 
+TEST_F(ResourceTest, MemberNameWithANulInsideIsIgnored)
+{
+    // "res/a.txt" followed by a NUL and more text comes first: read as text, its name would be the
+    // real member's.
+    ScratchFolder folder("nul-name");
+    folder.write("res/a.txt~evil", "evil");
+    folder.write("res/a.txt", "good");
+    ASSERT_TRUE(enginetest::run("cd '" + folder.path() + "' && zip -q n.zip res/a.txt~evil res/a.txt"));
+    std::string bytes = enginetest::readText(folder / "n.zip");
+    int patched = 0;
+    for (std::size_t at = bytes.find("res/a.txt~"); at != std::string::npos; at = bytes.find("res/a.txt~", at)) {
+        bytes[at + 9] = '\0';
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);  // the local header and the central directory
+    enginetest::writeText(folder / "n.zip", bytes);
+    LogCapture log;
+    ASSERT_EQ(KResource::addArchive((folder / "n.zip").c_str(), 0, nullptr), K_RES_OK);
+    EXPECT_EQ(load("res/a.txt"), "good");
+    EXPECT_TRUE(log.contains("has a NUL in its name, ignored")) << log.text();
+}
+
 TEST_F(ResourceTest, TruncatedZipOpensAsAnEmptyTar)
 {
     ScratchFolder folder("truncated");

@@ -247,7 +247,10 @@ bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std:
         (entry.method != kMethodDeflated || entry.uncompressedSize <= entry.compressedSize * kMaxDeflateRatio + 1024);
     bool methodKnown = entry.method == kMethodStored || entry.method == kMethodDeflated;
     std::unique_ptr<unsigned char[]> raw;
-    if (!sizesSane) {
+    if (entry.uncompressedSize > kMaxMemberSize) {
+        why = std::to_string(entry.uncompressedSize) + " bytes, more than the " + std::to_string(kMaxMemberSize) +
+              " a member may take in memory";
+    } else if (!sizesSane) {
         why = "impossible sizes";
     } else if (!methodKnown || (entry.flags & kFlagStrongEncryption)) {
         why = "unsupported compression or encryption";

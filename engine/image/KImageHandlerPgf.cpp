@@ -110,13 +110,19 @@ bool ReadPgfHeader(const unsigned char* data, size_t size, PgfHeader& header)
         EngineLog("PGF: unsupported quality %d", header.quality);
         return false;
     }
-    // The level lengths follow the header, then the levels; a raw picture holds at least its first
-    // channel. libpgf reads a short file only to find it short, after allocating for all of it.
+    // The level lengths follow the header, then the levels; a raw picture holds its channels, all but
+    // the first at half size above the quality where libpgf downsamples. libpgf reads a short file only
+    // to find it short, after allocating for the whole picture (and keeps what it allocated).
     const uint64_t lengthsStart = headerStart + headerSize;
     uint64_t needed = lengthsStart + uint64_t(header.levels) * 4;
     for (size_t level = 0; level < header.levels && needed <= size; level++)
         needed += in.le32(size_t(lengthsStart) + level * 4);
-    if (header.levels == 0) needed += uint64_t(header.width) * header.height * kRawSampleSize;
+    if (header.levels == 0) {
+        const uint64_t full = uint64_t(header.width) * header.height;
+        const uint64_t half = uint64_t(header.width / 2 + header.width % 2) * (header.height / 2 + header.height % 2);
+        const uint64_t others = header.quality > DownsampleThreshold ? half : full;
+        needed += (full + (header.channels - 1) * others) * kRawSampleSize;
+    }
     if (needed > size) {
         EngineLog("PGF: file is too short");
         return false;

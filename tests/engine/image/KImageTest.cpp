@@ -411,3 +411,24 @@ TEST(Pgf, DecodesTheOlderHeaderAndDeepColour)
     EXPECT_EQ(image.GetPixels()[0], Px(0x9A, 0x56, 0x12));
     EXPECT_EQ(image.GetPixels()[119], Px(0x9B, 0x56, 0x12));
 }
+
+TEST(Pgf, PicturesTooSmallForALevelAreStoredRawAndMeasured)
+{
+    // Above quality 3 the channels after the first are stored at half size.
+    for (int quality : {0, 5}) {
+        SCOPED_TRACE(quality);
+        std::vector<uint8_t> bgra;
+        for (int i = 0; i < 7 * 5 * 4; i++) bgra.push_back(uint8_t(i * 11));
+        const auto file = fixtures::Pgf(7, 5, ImageModeRGBA, 4, 32, bgra, quality);
+        ASSERT_EQ(file[kPgfLevels], 0);
+        KImage whole;
+        ASSERT_TRUE(whole.decode(K_IMAGE_PGF, file.data(), file.size()));
+        EXPECT_EQ(whole.getHeight(), 5);
+        EXPECT_TRUE(whole.hasAlpha());
+
+        LogCapture log;
+        KImage cut;
+        EXPECT_FALSE(cut.decode(K_IMAGE_PGF, file.data(), file.size() - 1));
+        EXPECT_TRUE(log.contains("PGF: file is too short")) << log.text();
+    }
+}

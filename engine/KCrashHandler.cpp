@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/KSysLock.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr uint32_t kAccessViolation = 0xC0000005u;
 constexpr uint32_t kStackOverflow = 0xC00000FDu;
+// What abort() and a failed assert() are reported as: the status the C runtime gives a fatal exit.
+constexpr uint32_t kFatalAppExit = 0x40000015u;
+// The code an uncaught C++ exception carries to the top-level handler ("msc" in its low bytes).
+constexpr uint32_t kCppException = 0xE06D7363u;
 // A fault this close to the interrupted stack pointer is taken as running off the end of the stack.
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
@@ -41,6 +46,7 @@ constexpr ExceptionName kExceptionNames[] = {
     {0xC0000096u, "EXCEPTION_PRIV_INSTRUCTION"},
     {0x80000004u, "EXCEPTION_SINGLE_STEP"},
     {0xC00000FDu, "EXCEPTION_STACK_OVERFLOW"},
+    {0x40000015u, "STATUS_FATAL_APP_EXIT"},
 };
 
 std::atomic<KCrashCallback> gCallback{nullptr};
@@ -57,6 +63,7 @@ struct Report {
     std::uintptr_t frames[K_CRASH_MAX_FRAMES];
     char names[K_CRASH_MAX_FRAMES][K_CRASH_MODULE_NAME];
     const char* namePointers[K_CRASH_MAX_FRAMES];
+    char description[1400];
 };
 Report gReport;
 
@@ -82,6 +89,24 @@ void onCrashSignal(const plat::CrashSignalInfo& info)
     // Returning lets the signal's default action end the process, with the signal in its exit status.
 }
 
+void onTerminate(const plat::CrashTerminateInfo& info)
+{
+    crashLock().acquire();
+    // The walk starts in the terminate machinery; the frames below it are where the exception was
+    // thrown, as nothing was unwound.
+    int32_t count = collectReport(0, 0, 0);
+    if (*info.type == '\0')
+        std::snprintf(gReport.description, sizeof gReport.description, "std::terminate without an exception");
+    else if (*info.text == '\0')
+        std::snprintf(gReport.description, sizeof gReport.description, "C++ exception %s", info.type);
+    else
+        std::snprintf(gReport.description, sizeof gReport.description, "C++ exception %s: %s", info.type, info.text);
+    if (KCrashCallback callback = gCallback.load())
+        callback(K_CRASH_EXCEPTION, kCppException, gReport.description, 0, 0, nullptr, 0, count, gReport.frames,
+                 gReport.namePointers);
+    // Returning ends the process by SIGABRT.
+}
+
 }  // namespace
 
 const char* crashExceptionName(uint32_t code)
@@ -98,6 +123,7 @@ uint32_t crashCodeForSignal(int signal, int signalCode, bool stackOverflow)
     case SIGBUS: return signalCode == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
     case SIGILL: return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;
     case SIGTRAP: return signalCode == TRAP_TRACE ? 0x80000004u : 0x80000003u;
+    case SIGABRT: return kFatalAppExit;
     case SIGFPE:
         switch (signalCode) {
         case FPE_INTDIV: return 0xC0000094u;
@@ -127,6 +153,7 @@ void setCrashHandler(KCrashCallback callback)
     gCallback.store(callback);
     crashLock();  // made now, not inside a crashed process
     plat::CrashSignals::install(callback ? &onCrashSignal : nullptr);
+    plat::CrashSignals::installTerminate(callback ? &onTerminate : nullptr);
 }
 
 void engineFatalError(const char* sourcePath, int32_t line)

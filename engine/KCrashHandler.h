@@ -1,9 +1,11 @@
 #pragma once
-// Turns a fatal event into one report: a crash (a fatal signal anywhere in the process) or an engine
-// assertion (engineFatalError). The event is named, the call stack collected, everything handed to the
-// one callback the application installed, and the process ends with a failure status without running
-// exit handlers (they could wait forever on a lock the failed code holds). The first fatal event takes
-// the crash lock for good: another thread failing meanwhile waits until the process is gone.
+// Turns a fatal event into one report: a crash (a fatal signal anywhere in the process, abort() and
+// failed assertions of the C library included), an uncaught C++ exception (std::terminate: the
+// exception's type and text are the report's name) or an engine assertion (engineFatalError). The
+// event is named, the call stack collected, everything handed to the one callback the application
+// installed, and the process ends with a failure status without running exit handlers (they could wait
+// forever on a lock the failed code holds). The first fatal event takes the crash lock for good: another
+// thread failing meanwhile waits until the process is gone.
 
 #include <cstdint>
 
@@ -14,7 +16,8 @@ constexpr int K_CRASH_MODULE_NAME = 260;
 constexpr int32_t K_CRASH_EXCEPTION = 0;
 constexpr int32_t K_CRASH_ASSERTION = 1;
 
-// Exit status of the assertion path (the crash path ends killed by its signal).
+// Exit status of the assertion path (the crash path ends killed by its signal, the uncaught exception
+// path by SIGABRT).
 constexpr int K_CRASH_EXIT_STATUS = 3;
 
 // (kind, exception code, exception name or null, access-violation flag, inaccessible data address,

@@ -17,7 +17,7 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz-media}"
 seconds="${FUZZ_SECONDS:-20}"
 jobs="${FUZZ_JOBS:-3}"
 
-all_targets=(fuzz_bmp fuzz_tga fuzz_gif fuzz_dds fuzz_png fuzz_jpg fuzz_wav fuzz_ogg_sample fuzz_ogg_stream
+all_targets=(fuzz_bmp fuzz_tga fuzz_gif fuzz_dds fuzz_png fuzz_jpg fuzz_pgf fuzz_wav fuzz_ogg_sample fuzz_ogg_stream
              fuzz_video)
 if [ "$#" -gt 0 ]; then
   targets=("$@")

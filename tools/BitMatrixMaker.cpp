@@ -1,5 +1,7 @@
 #include "tools/BitMatrixMaker.h"
 
+#include "engine/image/KImage.h"
+
 #include <png.h>
 #include <pugixml.hpp>
 #include <zlib.h>
@@ -61,6 +63,13 @@ bool ReadPngAlpha(const std::string& path, AlphaImage& out, std::string& error)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
         error = "cannot read '" + path + "': " + image.message;
+        return false;
+    }
+    // The header's size is the file's word only: the engine's picture limits bound what is allocated.
+    if (!KImage::isAcceptableSize(image.width, image.height)) {
+        error = "picture '" + path + "' is too large: " + std::to_string(image.width) + " x " +
+                std::to_string(image.height);
+        png_image_free(&image);
         return false;
     }
     image.format = PNG_FORMAT_GA;

@@ -103,8 +103,14 @@ void KResourceArchiveZip::readDirectory()
             break;
         unz64_file_pos position{};
         bool positionKnown = unzGetFilePos64(file, &position) == UNZ_OK;
-        // A name too long for the buffer would be cut and could match another member's name.
-        if (info.size_filename <= KResourcePath::kMaxPath && positionKnown) {
+        // A name too long for the buffer would be cut and could match another member's name; so would
+        // a name with a NUL inside, read as text.
+        bool nameWhole = info.size_filename <= KResourcePath::kMaxPath;
+        if (nameWhole && std::strlen(name) != info.size_filename) {
+            EngineLog("Resource: member '%s' in archive '%s' has a NUL in its name, ignored", name, mPath.c_str());
+            nameWhole = false;
+        }
+        if (nameWhole && positionKnown) {
             auto* entry = new KResourceArchiveZipEntry();
             entry->name = name;
             entry->isFolder = !entry->name.empty() && entry->name.back() == '/';
@@ -241,7 +247,10 @@ bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std:
         (entry.method != kMethodDeflated || entry.uncompressedSize <= entry.compressedSize * kMaxDeflateRatio + 1024);
     bool methodKnown = entry.method == kMethodStored || entry.method == kMethodDeflated;
     std::unique_ptr<unsigned char[]> raw;
-    if (!sizesSane) {
+    if (entry.uncompressedSize > kMaxMemberSize) {
+        why = std::to_string(entry.uncompressedSize) + " bytes, more than the " + std::to_string(kMaxMemberSize) +
+              " a member may take in memory";
+    } else if (!sizesSane) {
         why = "impossible sizes";
     } else if (!methodKnown || (entry.flags & kFlagStrongEncryption)) {
         why = "unsupported compression or encryption";

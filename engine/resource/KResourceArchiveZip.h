@@ -28,8 +28,9 @@ struct KResourceArchiveZipEntry : KObjectListable {
 
 class KResourceArchiveZip : public KResourceArchive {
 public:
-    // Largest member size accepted before anything is allocated.
-    static constexpr uint64_t kMaxMemberSize = 1u << 30;
+    // Largest member size accepted before anything is allocated. Every read holds the whole member in
+    // memory (and a caller may copy it once more); the game's largest members are a few megabytes.
+    static constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
 
     ~KResourceArchiveZip() override;
 

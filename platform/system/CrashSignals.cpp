@@ -5,6 +5,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <exception>
+#include <typeinfo>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -12,11 +16,13 @@ namespace plat {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 constexpr std::size_t kAltStackSize = 64 * 1024;
 constexpr unsigned kReportSeconds = 10;
 
 std::atomic<CrashSignalHandler> gHandler{nullptr};
+std::atomic<CrashTerminateHandler> gTerminateHandler{nullptr};
+std::terminate_handler gLibraryTerminate = nullptr;
 thread_local void* tAltStack = nullptr;
 
 void readContext(void* context, CrashSignalInfo& info)
@@ -54,6 +60,52 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
     raise(signal);
+}
+
+void copyText(char* target, std::size_t size, const char* text)
+{
+    std::strncpy(target, text, size - 1);
+    target[size - 1] = '\0';
+}
+
+// Fills the type and text of the exception being handled; static storage, as one terminate ends the
+// process (a second thread terminating meanwhile waits in the report's lock).
+void describeCurrentException(CrashTerminateInfo& info)
+{
+    static char type[256];
+    static char text[1024];
+    const std::type_info* thrown = abi::__cxa_current_exception_type();
+    if (!thrown) return;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(thrown->name(), nullptr, nullptr, &status);
+    copyText(type, sizeof type, status == 0 && demangled ? demangled : thrown->name());
+    std::free(demangled);
+    info.type = type;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        copyText(text, sizeof text, error.what());
+        info.text = text;
+    } catch (...) {}
+}
+
+[[noreturn]] void onTerminate()
+{
+    CrashTerminateInfo info;
+    describeCurrentException(info);
+    CrashSignals::armWatchdog(kReportSeconds);
+    if (CrashTerminateHandler handler = gTerminateHandler.load()) handler(info);
+    // End as std::terminate would, without passing through the SIGABRT report a second time.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGABRT, &fallback, nullptr);
+    sigset_t abortOnly;
+    sigemptyset(&abortOnly);
+    sigaddset(&abortOnly, SIGABRT);
+    pthread_sigmask(SIG_UNBLOCK, &abortOnly, nullptr);
+    raise(SIGABRT);
+    _exit(128 + SIGABRT);
 }
 
 }  // namespace
@@ -98,6 +150,17 @@ void CrashSignals::install(CrashSignalHandler handler)
         action.sa_handler = SIG_DFL;
     }
     for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
+}
+
+void CrashSignals::installTerminate(CrashTerminateHandler handler)
+{
+    gTerminateHandler.store(handler);
+    if (handler) {
+        std::terminate_handler previous = std::set_terminate(&onTerminate);
+        if (previous != &onTerminate) gLibraryTerminate = previous;
+    } else if (gLibraryTerminate) {
+        std::set_terminate(gLibraryTerminate);
+    }
 }
 
 void CrashSignals::armWatchdog(unsigned seconds)

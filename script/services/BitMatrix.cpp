@@ -53,7 +53,13 @@ bool ShapeFits(int32_t width, int32_t height, int32_t size)
            size <= BitMatrix::MaskBytes(BitMatrix::kMaxSide, BitMatrix::kMaxSide);
 }
 
-std::vector<yasper::ptr<BitMatrix>> LoadPicture(const pugi::xml_node& bm)
+// What is left of the file's total for mask bytes.
+struct MaskBudget {
+    int64_t left = BitMatrix::kMaxTotalBytes;
+    bool spent = false;
+};
+
+std::vector<yasper::ptr<BitMatrix>> LoadPicture(const pugi::xml_node& bm, MaskBudget& budget)
 {
     const std::string id = bm.attribute("id").value();
     const int32_t width = ParseXmlInteger(bm.attribute("w").value());
@@ -65,14 +71,25 @@ std::vector<yasper::ptr<BitMatrix>> LoadPicture(const pugi::xml_node& bm)
                   height);
         return masks;
     }
+    const int64_t maskBytes = BitMatrix::MaskBytes(width, height);
     int cel = 0;
     for (pugi::xml_node f = bm.child("f"); f; f = f.next_sibling("f"), ++cel) {
+        if (budget.spent || maskBytes > budget.left) {
+            if (!budget.spent)
+                EngineLog("Bitmatrix '%s': masks from %d on pass the total of %lld bytes; they and all later masks "
+                          "are dropped",
+                          id.c_str(), cel, static_cast<long long>(BitMatrix::kMaxTotalBytes));
+            budget.spent = true;
+            masks.emplace_back();
+            continue;
+        }
         std::shared_ptr<const BitMatrix::Bits> bits = DecodeMask(CompactText(f.child_value()), size, width, height);
         if (!bits) {
             EngineLog("Bitmatrix '%s': mask %d is damaged and is dropped", id.c_str(), cel);
             masks.emplace_back();
             continue;
         }
+        budget.left -= maskBytes;
         masks.emplace_back(new BitMatrix(width, height, bits, false));
     }
     return masks;
@@ -123,8 +140,9 @@ void BitMatrix::LoadAllFrom(const char* path)
     pugi::xml_document doc;
     if (!LoadXmlResource(path, doc)) return;
     Registry& registry = GetRegistry();
+    MaskBudget budget;
     for (pugi::xml_node bm = doc.child("root").child("bm"); bm; bm = bm.next_sibling("bm"))
-        registry[bm.attribute("id").value()] = LoadPicture(bm);  // a repeated id replaces the earlier masks
+        registry[bm.attribute("id").value()] = LoadPicture(bm, budget);  // a repeated id replaces the earlier masks
     EngineLog("Bitmatrixes loaded.");
 }
 

@@ -10,7 +10,8 @@
 // File: root "root"; per picture a "bm" with "id", "w", "h" (pixels) and "size" (bytes of one mask);
 // inside it one "f" per cel whose text is base64 of a zlib stream that inflates to exactly "size" bytes.
 // The file is outside input: a mask whose data does not decode, inflate to "size" bytes or cover w x h
-// is dropped with a log line and that cel has no mask.
+// is dropped with a log line and that cel has no mask. Masks compress so well that a small file could
+// hold gigabytes of them: once the masks of one file reach kMaxTotalBytes, the rest are dropped too.
 
 #include "core/AvHashDict.h"
 #include "core/Pooled.h"
@@ -34,6 +35,9 @@ public:
     static constexpr const char* kFilePath = "res/xml/bitmatrixes.xml";
     // Largest picture side accepted from the file.
     static constexpr int32_t kMaxSide = 16384;
+    // Most mask bytes one file may hold in total: 32 masks of the largest pictures, and a hundred times
+    // what a game's worth of full-screen pictures needs.
+    static constexpr int64_t kMaxTotalBytes = int64_t(64) << 20;
 
     // A mask of width x height pixels with the given bits (whole words of the layout above).
     BitMatrix(int32_t width, int32_t height, std::shared_ptr<const Bits> bits, bool shared);

@@ -1,11 +1,19 @@
+// Failed assertions are among the deaths reported, whatever the build type.
+#undef NDEBUG
+
 #include <gtest/gtest.h>
 
+#include <cassert>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/KCrashHandler.h"
@@ -49,7 +57,8 @@ ChildResult runChild(Body body, bool withCallback = true)
         close(fds[0]);
         gReportFd = fds[1];
         setCrashHandler(withCallback ? &reportToPipe : nullptr);
-        body();
+        // An exception from the body must not reach the test framework's handlers in the child.
+        [&body]() noexcept { body(); }();
         _exit(0);
     }
     close(fds[1]);
@@ -145,6 +154,64 @@ TEST(CrashHandler, WithoutACallbackTheAssertionStillFails)
     EXPECT_TRUE(r.report.empty());
 }
 
+__attribute__((noinline)) void throwRuntimeError(const char* text)
+{
+    throw std::runtime_error(text);
+}
+
+__attribute__((noinline)) void throwFromNoexcept() noexcept
+{
+    throwRuntimeError("past noexcept");
+}
+
+TEST(CrashHandler, AbortAndUncaughtExceptionsAreReportedOnceAndEndTheProcessByAbort)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        const char* code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"abort", [] { std::abort(); }, "40000015", "STATUS_FATAL_APP_EXIT"},
+        {"failed assertion",
+         [] {
+             volatile int zero = 0;
+             assert(zero == 1);
+         },
+         "40000015", "STATUS_FATAL_APP_EXIT"},
+        {"uncaught exception", [] { throw std::runtime_error("boom"); }, "E06D7363",
+         "C++ exception std::runtime_error: boom"},
+        {"exception leaving a thread", [] { std::thread([] { throw std::logic_error("from a thread"); }).join(); },
+         "E06D7363", "C++ exception std::logic_error: from a thread"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "E06D7363", "C++ exception std::bad_alloc: std::bad_alloc"},
+        {"exception leaving a noexcept function", [] { throwFromNoexcept(); }, "E06D7363",
+         "C++ exception std::runtime_error: past noexcept"},
+        {"thrown number", [] { throw 7; }, "E06D7363", "C++ exception int"},
+        {"terminate without an exception", [] { std::terminate(); }, "E06D7363", "std::terminate without an exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult r = runChild(c.body);
+        ASSERT_TRUE(WIFSIGNALED(r.status)) << r.report;
+        EXPECT_EQ(WTERMSIG(r.status), SIGABRT);
+        EXPECT_TRUE(r.has("kind=0")) << r.report;
+        EXPECT_TRUE(r.has(std::string("code=") + c.code));
+        EXPECT_TRUE(r.has(std::string("name=") + c.name));
+        EXPECT_TRUE(r.has("av=0"));
+        EXPECT_EQ(r.report.find("frames=0\n"), std::string::npos);
+        EXPECT_EQ(r.report.find("kind="), r.report.rfind("kind=")) << "reported twice: " << r.report;
+    }
+}
+
+TEST(CrashHandler, WithoutACallbackAnUncaughtExceptionStillAborts)
+{
+    ChildResult r = runChild([] { throw std::runtime_error("nobody listens"); }, false);
+    ASSERT_TRUE(WIFSIGNALED(r.status));
+    EXPECT_EQ(WTERMSIG(r.status), SIGABRT);
+    EXPECT_TRUE(r.report.empty());
+}
+
 TEST(CrashHandler, SignalsMapToExceptionCodes)
 {
     struct Case {
@@ -163,6 +230,7 @@ TEST(CrashHandler, SignalsMapToExceptionCodes)
         {SIGFPE, FPE_FLTINV, false, "EXCEPTION_FLT_INVALID_OPERATION"},
         {SIGTRAP, TRAP_BRKPT, false, "EXCEPTION_BREAKPOINT"},
         {SIGTRAP, TRAP_TRACE, false, "EXCEPTION_SINGLE_STEP"},
+        {SIGABRT, SI_TKILL, false, "STATUS_FATAL_APP_EXIT"},
         {SIGUSR1, 0, false, "UNKNOWN"},
     };
     for (const Case& c : cases)

@@ -3,6 +3,7 @@
 
 #include "engine/image/ImageFixtures.h"
 #include "engine/image/KImage.h"
+#include "engine/image/PgfFixture.h"
 #include "engine/sound/SoundFixtures.h"
 #include "engine/video/VideoFixtures.h"
 
@@ -42,6 +43,23 @@ std::vector<uint8_t> Encoded(int format, bool alpha)
     return out;
 }
 
+void PgfSeeds()
+{
+    // 8 bits per channel with and without alpha, lossless and with half-size colour channels, and
+    // 16 bits per channel; big enough for one wavelet level.
+    for (int channels : {3, 4}) {
+        std::vector<uint8_t> samples;
+        for (int i = 0; i < 24 * 20 * channels; i++) samples.push_back(uint8_t(i * 7 + i / 24));
+        const int mode = channels == 4 ? ImageModeRGBA : ImageModeRGBColor;
+        const std::string name = channels == 4 ? "rgba" : "rgb";
+        Write("fuzz_pgf", name + ".pgf", fixtures::Pgf(24, 20, mode, channels, channels * 8, samples));
+        Write("fuzz_pgf", name + "-q5.pgf", fixtures::Pgf(24, 20, mode, channels, channels * 8, samples, 5));
+    }
+    std::vector<uint8_t> deep;
+    for (int i = 0; i < 12 * 10 * 3 * 2; i++) deep.push_back(uint8_t(i * 13));
+    Write("fuzz_pgf", "rgb48.pgf", fixtures::Pgf(12, 10, ImageModeRGB48, 3, 48, deep));
+}
+
 void ImageSeeds()
 {
     using namespace fixtures;
@@ -66,6 +84,7 @@ void ImageSeeds()
     Write("fuzz_png", "rgb.png", Encoded(K_IMAGE_PNG, false));
     Write("fuzz_png", "rgba.png", Encoded(K_IMAGE_PNG, true));
     Write("fuzz_jpg", "colour.jpg", Encoded(K_IMAGE_JPG, false));
+    PgfSeeds();
 }
 
 void SoundSeeds()

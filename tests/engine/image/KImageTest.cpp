@@ -3,11 +3,10 @@
 #include "engine/image/KImage.h"
 #include "engine/image/ImageRoundTrip.h"
 #include "engine/image/LogCapture.h"
+#include "engine/image/PgfFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <PGFimage.h>
-#include <PGFstream.h>
 #include <png.h>
 
 #include <cstdlib>
@@ -285,30 +284,6 @@ TEST(Jpeg, BrokenDataFailsWithTheLibraryMessage)
     EXPECT_TRUE(log.contains("JPEG DECODE FAILED: ")) << log.text();
 }
 
-namespace {
-
-std::vector<uint8_t> WritePgf(int width, int height, int channels, const std::vector<uint8_t>& bgr)
-{
-    CPGFImage pgf;
-    PGFHeader header;
-    header.width = UINT32(width);
-    header.height = UINT32(height);
-    header.nLevels = 0;
-    header.quality = 0;
-    header.bpp = UINT8(channels * 8);
-    header.channels = UINT8(channels);
-    header.mode = channels == 4 ? ImageModeRGBA : ImageModeRGBColor;
-    pgf.SetHeader(header);
-    pgf.ImportBitmap(width * channels, const_cast<UINT8*>(bgr.data()), UINT8(channels * 8));
-    CPGFMemoryStream stream(size_t(width * height * channels * 2 + 4096));
-    UINT32 written = 0;
-    pgf.Write(&stream, &written);
-    const UINT8* start = stream.GetBuffer();
-    return std::vector<uint8_t>(start, start + stream.GetPos());
-}
-
-}  // namespace
-
 TEST(Pgf, DecodesColourAndAlphaPictures)
 {
     for (int channels : {3, 4}) {
@@ -320,7 +295,8 @@ TEST(Pgf, DecodesColourAndAlphaPictures)
             bgr.push_back(uint8_t(255 - i));  // red
             if (channels == 4) bgr.push_back(uint8_t(i * 2));
         }
-        const auto file = WritePgf(16, 8, channels, bgr);
+        const auto file =
+            fixtures::Pgf(16, 8, channels == 4 ? ImageModeRGBA : ImageModeRGBColor, channels, channels * 8, bgr);
         KImage image;
         ASSERT_TRUE(image.decode(K_IMAGE_PGF, file.data(), file.size()));
         EXPECT_EQ(image.getWidth(), 16);
@@ -332,4 +308,127 @@ TEST(Pgf, DecodesColourAndAlphaPictures)
     KImage image;
     EXPECT_FALSE(image.decode(K_IMAGE_PGF, junk, sizeof(junk)));
     EXPECT_TRUE(log.contains("Error: Opening and reading PGF image failed"));
+}
+
+namespace {
+
+// A 40 x 30 RGB picture as libpgf writes it: "PGF", version, 32-bit header size, then the header
+// (width, height, levels, quality, bits per pixel, channels, mode, used bits per channel), the one
+// level's length at 24 and its first block at 28 (a 16-bit length in words, then the data; in a
+// region-of-interest file a 16-bit block header comes between them).
+constexpr size_t kPgfLevels = 16, kPgfQuality = 17, kPgfBits = 18, kPgfChannels = 19, kPgfMode = 20;
+
+std::vector<uint8_t> PgfRgb(int width, int height)
+{
+    std::vector<uint8_t> bgr;
+    for (int i = 0; i < width * height; i++) {
+        bgr.push_back(uint8_t(i * 3));
+        bgr.push_back(uint8_t(i * 5));
+        bgr.push_back(uint8_t(i * 7));
+    }
+    return fixtures::Pgf(width, height, ImageModeRGBColor, 3, 24, bgr);
+}
+
+}  // namespace
+
+TEST(Pgf, RefusesHeadersLibpgfCannotDecodeSafely)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, uint8_t>> bytes;
+        long keep;  // bytes of the file kept, from its start, or dropped from its end when negative; 0 keeps all
+    };
+    const Case cases[] = {
+        {"one channel on an RGB picture", {{kPgfChannels, 1}}, 0},
+        {"two channels on an RGB picture", {{kPgfChannels, 2}}, 0},
+        {"32 bits per pixel on an RGB picture", {{kPgfBits, 32}}, 0},
+        {"127 channels, 255 levels, quality and depth",
+         {{kPgfChannels, 127}, {kPgfLevels, 255}, {kPgfQuality, 255}, {kPgfBits, 255}},
+         0},
+        {"more channels than libpgf holds", {{kPgfChannels, 9}, {kPgfBits, 72}}, 0},
+        {"unknown mode", {{kPgfMode, 99}}, 0},
+        {"mode left unknown", {{kPgfMode, 255}}, 0},
+        {"bitmap mode", {{kPgfMode, ImageModeBitmap}, {kPgfChannels, 1}, {kPgfBits, 1}}, 0},
+        {"indexed colours", {{kPgfMode, ImageModeIndexedColor}, {kPgfChannels, 1}, {kPgfBits, 8}}, 0},
+        {"16-bit grey, fetched past the pixels", {{kPgfMode, ImageModeGray16}, {kPgfChannels, 1}, {kPgfBits, 16}}, 0},
+        {"more levels than the size allows", {{kPgfLevels, 3}}, 0},
+        {"more levels than libpgf has", {{kPgfLevels, MaxLevel + 1}}, 0},
+        {"quality past the bit planes", {{kPgfQuality, MaxQuality + 1}}, 0},
+        {"more used bits than a channel has", {{21, 9}}, 0},
+        {"width past the picture limits", {{11, 1}}, 0},
+        {"header size past the file", {{6, 1}}, 0},
+        {"header size short of the header", {{4, 15}}, 0},
+        {"first-version layout", {{3, 0}}, 0},
+        {"unknown version flag", {{3, 0xF6}}, 0},
+        {"region-of-interest block longer than libpgf's buffer",
+         {{3, 0x76 | PGFROI}, {28, 15}, {29, 0}, {30, 0xFF}, {31, 0x7F}},
+         0},
+        {"levels left out of a picture that has room for one", {{kPgfLevels, 0}}, 0},
+        {"cut inside the header", {}, 20},
+        {"cut before the level lengths", {}, 26},
+        {"cut inside the level", {}, -1},
+    };
+    const std::vector<uint8_t> valid = PgfRgb(40, 30);
+    ASSERT_EQ(valid[kPgfLevels], 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = valid;
+        for (const auto& [offset, value] : c.bytes) file[offset] = value;
+        if (c.keep) file.resize(c.keep > 0 ? size_t(c.keep) : file.size() - size_t(-c.keep));
+        LogCapture log;
+        KImage image;
+        EXPECT_FALSE(image.decode(K_IMAGE_PGF, file.data(), file.size()));
+        EXPECT_EQ(image.GetPixels(), nullptr);
+        EXPECT_TRUE(log.contains("Error: Opening and reading PGF image failed")) << log.text();
+    }
+}
+
+TEST(Pgf, DecodesTheOlderHeaderAndDeepColour)
+{
+    // Before the sixth version the header size took two bytes.
+    const std::vector<uint8_t> current = PgfRgb(40, 30);
+    std::vector<uint8_t> older(current.begin(), current.begin() + 6);
+    older[3] &= uint8_t(~Version6);
+    older.insert(older.end(), current.begin() + 8, current.end());
+    KImage a, b;
+    ASSERT_TRUE(a.decode(K_IMAGE_PGF, current.data(), current.size()));
+    ASSERT_TRUE(b.decode(K_IMAGE_PGF, older.data(), older.size()));
+    EXPECT_EQ(std::memcmp(a.GetPixels(), b.GetPixels(), 40 * 30 * 4), 0);
+    EXPECT_EQ(a.GetPixels()[7], Px(49, 35, 21));
+
+    // 16 bits per channel come out as their high bytes.
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 12 * 10; i++) {
+        for (uint16_t v : {uint16_t(0x1234), uint16_t(0x5678), uint16_t(0x9ABC + i)}) {
+            samples.push_back(uint8_t(v));
+            samples.push_back(uint8_t(v >> 8));
+        }
+    }
+    const auto deep = fixtures::Pgf(12, 10, ImageModeRGB48, 3, 48, samples);
+    KImage image;
+    ASSERT_TRUE(image.decode(K_IMAGE_PGF, deep.data(), deep.size()));
+    EXPECT_FALSE(image.hasAlpha());
+    EXPECT_EQ(image.GetPixels()[0], Px(0x9A, 0x56, 0x12));
+    EXPECT_EQ(image.GetPixels()[119], Px(0x9B, 0x56, 0x12));
+}
+
+TEST(Pgf, PicturesTooSmallForALevelAreStoredRawAndMeasured)
+{
+    // Above quality 3 the channels after the first are stored at half size.
+    for (int quality : {0, 5}) {
+        SCOPED_TRACE(quality);
+        std::vector<uint8_t> bgra;
+        for (int i = 0; i < 7 * 5 * 4; i++) bgra.push_back(uint8_t(i * 11));
+        const auto file = fixtures::Pgf(7, 5, ImageModeRGBA, 4, 32, bgra, quality);
+        ASSERT_EQ(file[kPgfLevels], 0);
+        KImage whole;
+        ASSERT_TRUE(whole.decode(K_IMAGE_PGF, file.data(), file.size()));
+        EXPECT_EQ(whole.getHeight(), 5);
+        EXPECT_TRUE(whole.hasAlpha());
+
+        LogCapture log;
+        KImage cut;
+        EXPECT_FALSE(cut.decode(K_IMAGE_PGF, file.data(), file.size() - 1));
+        EXPECT_TRUE(log.contains("PGF: file is too short")) << log.text();
+    }
 }

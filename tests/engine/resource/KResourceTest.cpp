@@ -169,6 +169,55 @@ TEST_F(ResourceTest, ImpossibleSizeInTheDirectoryIsRefusedBeforeAllocating)
     EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
 }
 
+TEST_F(ResourceTest, MemberNameWithANulInsideIsIgnored)
+{
+    // "res/a.txt" followed by a NUL and more text comes first: read as text, its name would be the
+    // real member's.
+    ScratchFolder folder("nul-name");
+    folder.write("res/a.txt~evil", "evil");
+    folder.write("res/a.txt", "good");
+    ASSERT_TRUE(enginetest::run("cd '" + folder.path() + "' && zip -q n.zip res/a.txt~evil res/a.txt"));
+    std::string bytes = enginetest::readText(folder / "n.zip");
+    int patched = 0;
+    for (std::size_t at = bytes.find("res/a.txt~"); at != std::string::npos; at = bytes.find("res/a.txt~", at)) {
+        bytes[at + 9] = '\0';
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);  // the local header and the central directory
+    enginetest::writeText(folder / "n.zip", bytes);
+    LogCapture log;
+    ASSERT_EQ(KResource::addArchive((folder / "n.zip").c_str(), 0, nullptr), K_RES_OK);
+    EXPECT_EQ(load("res/a.txt"), "good");
+    EXPECT_TRUE(log.contains("has a NUL in its name, ignored")) << log.text();
+}
+
+TEST_F(ResourceTest, MemberPastTheMemoryLimitIsRefusedBeforeAllocating)
+{
+    // 300 kB of noise deflate to about as much, which deflate's ratio would let inflate to more than
+    // 256 MiB: the local header and the directory both claim one byte more than that.
+    ScratchFolder folder("past-limit");
+    std::string noise(300000, '\0');
+    unsigned seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    folder.write("res/noise.bin", noise);
+    ASSERT_TRUE(enginetest::run("cd '" + folder.path() + "' && zip -q n.zip res/noise.bin"));
+    std::string bytes = enginetest::readText(folder / "n.zip");
+    const uint64_t claimed = (uint64_t(256) << 20) + 1;
+    const char size[4] = {static_cast<char>(claimed), static_cast<char>(claimed >> 8), static_cast<char>(claimed >> 16),
+                          static_cast<char>(claimed >> 24)};
+    bytes.replace(bytes.find("PK\x03\x04") + 22, 4, size, 4);
+    bytes.replace(bytes.find("PK\x01\x02") + 24, 4, size, 4);
+    enginetest::writeText(folder / "n.zip", bytes);
+    LogCapture log;
+    ASSERT_EQ(KResource::addArchive((folder / "n.zip").c_str(), 0, nullptr), K_RES_OK);
+    EXPECT_EQ(load("res/noise.bin"), "<missing>");
+    EXPECT_TRUE(log.contains("is unreadable (268435457 bytes, more than the 268435456 a member may take in memory)"))
+        << log.text();
+}
+
 TEST_F(ResourceTest, TruncatedZipOpensAsAnEmptyTar)
 {
     ScratchFolder folder("truncated");

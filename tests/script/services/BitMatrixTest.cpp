@@ -1,5 +1,7 @@
 #include "DataFiles.h"
 
+#include "engine/TestFiles.h"
+#include "engine/image/KImage.h"
 #include "script/services/BitMatrix.h"
 #include "script/services/IPictureCelOffsets.h"
 #include "tools/BitMatrixMaker.h"
@@ -8,6 +10,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <zlib.h>
 
 using namespace Sexy;
 using namespace services_test;
@@ -160,6 +163,30 @@ TEST_F(BitMatrixTest, DamagedMasksAreDroppedAndKeepTheirPlace)
     EXPECT_FALSE(BitMatrix::Get("huge", 0, false).IsValid());
 }
 
+TEST_F(BitMatrixTest, MasksPastTheFileTotalAreDropped)
+{
+    // Each mask of the largest picture inflates from a few kilobytes of text to 2 MiB.
+    const int64_t maskBytes = BitMatrix::MaskBytes(BitMatrix::kMaxSide, BitMatrix::kMaxSide);
+    const int fitting = static_cast<int>(BitMatrix::kMaxTotalBytes / maskBytes);
+    std::vector<uint8_t> solid(static_cast<size_t>(maskBytes), 0);
+    solid[0] = 1;
+    const std::vector<std::string> cels(static_cast<size_t>(fitting + 8), EncodeMask(solid));
+    enginetest::LogCapture log;
+    LoadXml(MaskXml("pic", 10, 6, 8, {EncodeMask(SingleCellMask())}) +
+            MaskXml("huge", BitMatrix::kMaxSide, BitMatrix::kMaxSide, static_cast<int>(maskBytes), cels) +
+            MaskXml("after", 10, 6, 8, {EncodeMask(SingleCellMask())}));
+    ASSERT_EQ(BitMatrix::GetRegistry().at("huge").size(), cels.size());
+    int loaded = 0;
+    for (size_t i = 0; i < cels.size(); ++i) loaded += BitMatrix::Get("huge", static_cast<int>(i), false).IsValid();
+    // The small first mask took its bytes from the total: one large mask fewer fits.
+    EXPECT_EQ(loaded, fitting - 1);
+    EXPECT_TRUE(BitMatrix::Get("huge", 0, false)->IsSet(0, 0));
+    EXPECT_TRUE(BitMatrix::Get("pic", 0, false).IsValid());
+    EXPECT_FALSE(BitMatrix::Get("after", 0, false).IsValid()) << "masks after the total are dropped";
+    EXPECT_TRUE(log.contains("Bitmatrix 'huge': masks from " + std::to_string(fitting - 1) + " on pass the total"))
+        << log.text();
+}
+
 TEST_F(BitMatrixTest, MissingFileLeavesTheRegistryEmpty)
 {
     BitMatrix::LoadAllFrom("res/test/no_such_bitmatrixes.xml");
@@ -239,6 +266,53 @@ TEST(BitMatrixMaker, ManifestPicturesAndArguments)
     EXPECT_EQ(EncodeBase64({'M', 'a'}), "TWE=");
     EXPECT_EQ(EncodeBase64({'M', 'a', 'n'}), "TWFu");
     EXPECT_EQ(EncodeBase64({'M'}), "TQ==");
+}
+
+// A PNG that declares width x height and holds the first byte of its first row.
+std::string PngHeaderOnly(uint32_t width, uint32_t height)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        put32(png, static_cast<uint32_t>(data.size()));
+        const std::string body = type + data;
+        png += body;
+        put32(png, static_cast<uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string header;
+    put32(header, width);
+    put32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, not interlaced
+    chunk("IHDR", header);
+    Bytef row[16];
+    uLongf rowLength = sizeof row;
+    const Bytef filter = 0;
+    compress(row, &rowLength, &filter, 1);
+    chunk("IDAT", std::string(reinterpret_cast<const char*>(row), rowLength));
+    chunk("IEND", "");
+    return png;
+}
+
+TEST(BitMatrixMaker, PicturesPastTheEngineLimitsAreRefusedBeforeDecoding)
+{
+    struct Case {
+        uint32_t width, height;
+    } cases[] = {
+        {40000, 40000}, {KImage::kMaxSide + 1, 16}, {8192, 8192},  // each side fits, the pixel count does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string path = TestDataPath("declared.png");
+        WriteDataFile(path, PngHeaderOnly(c.width, c.height));
+        AlphaImage image;
+        std::string error;
+        EXPECT_FALSE(ReadPngAlpha(path, image, error));
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+        EXPECT_TRUE(image.alpha.empty());
+    }
 }
 
 TEST(BitMatrixMaker, MissingPictureFails)

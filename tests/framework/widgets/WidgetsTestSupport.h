@@ -11,9 +11,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <cstdlib>
+#include <map>
+#include <memory>
+
 #include "engine/KRenderFactory.h"
 #include "engine/image/KImage.h"
 #include "fakes/render/FakeRenderBackends.h"
+#include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyImage.h"
 
 namespace widgets_test {
 
@@ -39,23 +46,82 @@ inline void WriteSolidPng(const std::string& path, int32_t width, int32_t height
     WritePng(path, width, height, std::vector<uint32_t>(size_t(width) * size_t(height), enginePixel));
 }
 
+// The numbers of a recorded call such as "drawMappedQuad(0,0,16,0,...)", in order.
+inline std::vector<float> CallNumbers(const std::string& call)
+{
+    std::vector<float> numbers;
+    size_t at = call.find('(');
+    while (at != std::string::npos && at + 1 < call.size()) {
+        const char* start = call.c_str() + at + 1;
+        char* end = nullptr;
+        const float value = std::strtof(start, &end);
+        if (end != start) numbers.push_back(value);
+        at = call.find(',', at + 1);
+    }
+    return numbers;
+}
+
+// An application stand-in: the fake window, a display-mode counter and images by identifier.
+class FakeWidgetsHost : public Sexy::IWidgetsHost {
+public:
+    KWindow* window = nullptr;
+    int32_t displayModeCounter = 0;
+    std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<Sexy::SexyImage>>> images;
+    int32_t imageLookups = 0;
+
+    // The image stays the caller's; null stands for a resource whose getter gives an empty handle.
+    void AddImage(const std::u16string& id, Sexy::SexyImage* image)
+    {
+        images[id] = std::make_unique<Sexy::SharedItem<Sexy::SexyImage>>();
+        images[id]->SetObject(image);
+    }
+
+    int32_t GetAppWidth() override { return 1024; }
+    int32_t GetAppHeight() override { return 768; }
+    KWindow* GetWindow() override { return window; }
+    int32_t GetDisplayModeCounter() override { return displayModeCounter; }
+    Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string& id) override
+    {
+        ++imageLookups;
+        auto found = images.find(id);
+        if (found == images.end()) throw Sexy::ResourceManagerException(u"Image resource not found: " + id);
+        return Sexy::SharedItemRef<Sexy::SexyImage>(found->second.get());
+    }
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
+    {
+        throw Sexy::ResourceManagerException(u"Font resource not found: " + id);
+    }
+    std::u16string ResolveGlobalName(const std::string& name) override
+    {
+        return std::u16string(name.begin(), name.end());
+    }
+    std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
+    void CopyToClipboard(const std::u16string&) override {}
+};
+
 class FakeRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setRenderBackends(&mBackends);
         mWindow = createWindow(K_RENDERER_GL, 0);
+        mHost.window = mWindow;
+        Sexy::SetWidgetsHost(&mHost);
     }
     void TearDown() override
     {
+        Sexy::SetWidgetsHost(nullptr);
         delete mWindow;
         setRenderBackends(nullptr);
         setRendererType(K_RENDERER_NONE);
     }
     fakes::FakeGraphic* LastGraphic() { return mBackends.graphics.back(); }
 
+    fakes::FakeWindow* Window() { return mBackends.windows.back(); }
+
     fakes::FakeRenderBackends mBackends;
     KWindow* mWindow = nullptr;
+    FakeWidgetsHost mHost;
 };
 
 }  // namespace widgets_test

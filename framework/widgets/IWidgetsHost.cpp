@@ -32,6 +32,7 @@ public:
         EngineLog("Sexy::ResourceManager::GetFontThrow : ERROR : Font resource not found: %s", narrow.c_str());
         throw ResourceManagerException(u"Font resource not found: " + id);
     }
+    SharedItemRef<SexyImage> GetLoadedImage(const std::u16string&) override { return SharedItemRef<SexyImage>(); }
     std::u16string ResolveGlobalName(const std::string& name) override
     {
         std::lock_guard<std::mutex> hold(mNamesLock);

@@ -31,6 +31,8 @@ public:
     virtual int32_t GetDisplayModeCounter() = 0;
     virtual SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) = 0;
     virtual SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) = 0;
+    // The image's handle when the resource is known and loaded; an empty handle otherwise. Never loads.
+    virtual SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) = 0;
     // The identifier the table holds for the name; a missing name is entered as its own widened text.
     virtual std::u16string ResolveGlobalName(const std::string& name) = 0;
     virtual std::u16string GetSystemFontsFolder() = 0;

@@ -87,6 +87,12 @@ public:
         if (found == images.end()) throw Sexy::ResourceManagerException(u"Image resource not found: " + id);
         return Sexy::SharedItemRef<Sexy::SexyImage>(found->second.get());
     }
+    Sexy::SharedItemRef<Sexy::SexyImage> GetLoadedImage(const std::u16string& id) override
+    {
+        auto found = images.find(id);
+        if (found == images.end()) return Sexy::SharedItemRef<Sexy::SexyImage>();
+        return Sexy::SharedItemRef<Sexy::SexyImage>(found->second.get());
+    }
     Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
     {
         throw Sexy::ResourceManagerException(u"Font resource not found: " + id);

@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "engine/EngineLog.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyFont.h"
 
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
@@ -39,6 +41,11 @@ public:
         auto found = mNames.find(name);
         if (found != mNames.end()) return found->second;
         return mNames[name] = ToWideString(name);
+    }
+    ImageManager* GetImageManager() override
+    {
+        static ImageManager manager;
+        return &manager;
     }
     std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
     void CopyToClipboard(const std::u16string&) override {}

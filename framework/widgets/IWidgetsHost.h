@@ -6,9 +6,10 @@
 // - the resource manager's getters by identifier, which raise ResourceManagerException for a resource
 //   that is unknown or not loaded;
 // - the global name table: a resource name resolved to its identifier, entered on first use;
-// - the system fonts folder and the clipboard.
+// - the image manager, the system fonts folder and the clipboard.
 // Until an application installs itself, a default host answers: 1024 x 768, no window, counter 0, no
-// resources (the getters log and raise), a name table of its own, "res/fonts/sys/", no clipboard.
+// resources (the getters log and raise), a name table and an image manager of its own,
+// "res/fonts/sys/", no clipboard.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ namespace Sexy {
 
 class SexyImage;
 class SexyFont;
+class ImageManager;
 
 class IWidgetsHost {
 public:
@@ -35,6 +37,8 @@ public:
     virtual SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) = 0;
     // The identifier the table holds for the name; a missing name is entered as its own widened text.
     virtual std::u16string ResolveGlobalName(const std::string& name) = 0;
+    // The application's image manager (font pages are shared through it).
+    virtual ImageManager* GetImageManager() = 0;
     virtual std::u16string GetSystemFontsFolder() = 0;
     virtual void CopyToClipboard(const std::u16string& text) = 0;
 };

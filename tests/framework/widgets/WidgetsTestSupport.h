@@ -19,7 +19,9 @@
 #include "engine/image/KImage.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 
 namespace widgets_test {
@@ -68,6 +70,7 @@ public:
     int32_t displayModeCounter = 0;
     std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<Sexy::SexyImage>>> images;
     int32_t imageLookups = 0;
+    Sexy::ImageManager imageManager;
 
     // The image stays the caller's; null stands for a resource whose getter gives an empty handle.
     void AddImage(const std::u16string& id, Sexy::SexyImage* image)
@@ -101,9 +104,68 @@ public:
     {
         return std::u16string(name.begin(), name.end());
     }
+    Sexy::ImageManager* GetImageManager() override { return &imageManager; }
     std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
     void CopyToClipboard(const std::u16string&) override {}
 };
+
+// Writes a bitmap font description and its page: printable ASCII in 8 x 8 cells on one 128 x 48 page
+// (white glyph boxes), every advance 6 except A (8) and B (10); ascent 6, descent 2, height 10.
+// `extra` is appended inside the root element. Returns the description's path.
+inline std::string WriteBitmapFont(const std::string& folder, const std::string& extra = std::string())
+{
+    mkdir(folder.c_str(), 0755);
+    std::vector<uint32_t> page(128 * 48, 0);
+    for (int code = 32; code < 127; code++) {
+        const int cell = code - 32, cx = (cell % 16) * 8, cy = (cell / 16) * 8;
+        for (int y = 1; y < 7; y++)
+            for (int x = 1; x < 6; x++) page[size_t(cy + y) * 128 + size_t(cx + x)] = 0xFFFFFFFFu;
+    }
+    WritePng(folder + "/page0.png", 128, 48, page);
+    std::string xml = "<VizidFont ascent=\"6\" descent=\"2\" height=\"10\" name=\"Fixture\" size=\"8\">\n";
+    xml += "<ImagePlanes><Plane id=\"0\" path=\"page0.png\"/></ImagePlanes>\n<FontTable>\n";
+    for (int code = 32; code < 127; code++) {
+        const int cell = code - 32, cx = (cell % 16) * 8, cy = (cell / 16) * 8;
+        std::string text(1, char(code));
+        if (text == "\"") text = "&quot;";
+        if (text == "&") text = "&amp;";
+        if (text == "<") text = "&lt;";
+        const int advance = code == 'A' ? 8 : code == 'B' ? 10 : 6;
+        xml += "<Char code=\"" + text + "\" graphic_id=\"0\" sx1=\"" + std::to_string(cx) + "\" sy1=\"" +
+               std::to_string(cy) + "\" sx2=\"" + std::to_string(cx + 8) + "\" sy2=\"" + std::to_string(cy + 8) +
+               "\" advance=\"" + std::to_string(advance) + "\"/>\n";
+    }
+    xml += "</FontTable>\n" + extra + "</VizidFont>\n";
+    const std::string path = folder + "/font.xml";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(xml.data(), 1, xml.size(), file);
+    std::fclose(file);
+    return path;
+}
+
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+// Copies DejaVu Sans into the working folder (the resource layer reads relative paths only); false
+// when the font package is missing.
+inline bool CopyDejaVu(const std::string& to)
+{
+    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
+    if (!in) return false;
+    std::vector<char> bytes;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    WriteText(to, std::string(bytes.begin(), bytes.end()));
+    return true;
+}
 
 class FakeRenderTest : public ::testing::Test {
 protected:

@@ -9,7 +9,10 @@
 #include "engine/render/KBatch.h"
 #include "engine/render/KGraphic.h"
 #include "engine/render/KWindow.h"
+#include "engine/text/KTextEncoding.h"
+#include "engine/text/KTextFace.h"
 #include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Transform.h"
 #include "framework/widgets/WorldMatrixSource.h"
@@ -927,6 +930,296 @@ void Graphics::DrawImageMasked(SexyImage* image, SexyImage* mask, int32_t x, int
 {
     if (!image) return;
     DrawImageMaskedF(image, mask, float(x), float(y), float(image->GetWidth()), float(image->GetHeight()));
+}
+
+}  // namespace Sexy
+
+// ---- Text ----
+
+namespace Sexy {
+
+namespace {
+
+int32_t HexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return 0;
+}
+
+int32_t EngineAlignment(int32_t justification)
+{
+    switch (justification) {
+    case 0: return 2;
+    case 1: return 1;
+    default: return 0;
+    }
+}
+
+// The width of a run whose carets are literal characters (the font's measure takes a caret as the
+// start of a colour code, which would leave the rest of the run unmeasured).
+int32_t SegmentWidth(SexyFont* font, const std::u16string& segment)
+{
+    int32_t width = 0;
+    size_t start = 0;
+    for (size_t caret = segment.find(u'^'); caret != std::u16string::npos; caret = segment.find(u'^', start)) {
+        if (caret > start) width += font->StringWidth(segment.substr(start, caret - start));
+        width += font->CharWidth(u'^');
+        start = caret + 1;
+    }
+    if (start < segment.size()) width += font->StringWidth(segment.substr(start));
+    return width;
+}
+
+}  // namespace
+
+KTextFace* Graphics::PrepareFace()
+{
+    KTextFace* face = mFont->GetTextFace();
+    if (!face) return nullptr;
+    mFont->PreparePages();
+    face->setColor(float(mColor.mRed) / 255.0f, float(mColor.mGreen) / 255.0f, float(mColor.mBlue) / 255.0f,
+                   float(mColor.mAlpha) / 255.0f);
+    face->setBlendMode(mDrawMode);
+    return face;
+}
+
+int32_t Graphics::DrawString(const std::u16string& text, int32_t x, int32_t y)
+{
+    if (!mFont || text.empty() || !mFont->GetTextFace() || ClipEmpty()) return 0;
+    PrepareTarget();
+    KTextFace* face = PrepareFace();
+    if (!face) return 0;
+    if (mFont->GetHeight() > 0 && face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16) > 0.0f)
+        face->drawString(text.c_str(), float(x) + mTransX, float(y) + mTransY, 0.0f, K_ENCODING_UTF16);
+    return 0;
+}
+
+void Graphics::DrawStringWithImages(const std::u16string& text, int32_t x, int32_t y)
+{
+    if (!mFont) return;
+    KTextFace* face = mFont->GetTextFace();
+    int32_t offset = 0;
+    std::u16string segment;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != u'|') {
+            segment.push_back(text[i]);
+            continue;
+        }
+        if (!segment.empty()) {
+            DrawString(segment, x + offset, y);
+            if (face) offset += int32_t(face->getStringWidth(segment.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16));
+            segment.clear();
+        }
+        size_t end = text.find(u'|', i + 1);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string id = text.substr(i + 1, end - i - 1);
+        int32_t frame = 0;
+        const size_t comma = id.find(u',');
+        if (comma != std::u16string::npos) {
+            for (size_t k = comma + 1; k < id.size() && id[k] >= u'0' && id[k] <= u'9'; k++)
+                frame = frame * 10 + (id[k] - u'0');
+            id.resize(comma);
+        }
+        SharedItemRef<SexyImage> image = SexyFont::GetInlineImage(id);
+        if (SexyImage* picture = image.Get()) {
+            DrawImageFrame(picture, x + offset, y + (mFont->GetHeight() - picture->GetCelHeight()) / 2, frame);
+            offset += picture->GetCelWidth();
+        }
+        i = end;
+    }
+    if (!segment.empty()) DrawString(segment, x + offset, y);
+}
+
+int32_t Graphics::DrawStringColorCodes(const std::u16string& text, int32_t x, int32_t y, int32_t color)
+{
+    if (!mFont) return 0;
+    PrepareTarget();
+    const bool saved = mColorCodes;
+    mColorCodes = true;
+    const int32_t width = WriteString(text, x, y, -1, -1, true, 0, -1, color);
+    mColorCodes = saved;
+    return width;
+}
+
+void Graphics::DrawStringClipped(const std::u16string& text, int32_t x, int32_t y)
+{
+    if (!mFont || text.empty() || !mFont->GetTextFace() || ClipEmpty()) return;
+    PrepareTarget();
+    KTextFace* face = PrepareFace();
+    if (!face || mFont->GetHeight() <= 0) return;
+    const int32_t left = x + int32_t(mTransX), top = y + int32_t(mTransY);
+    face->drawStringClipped(text.c_str(), left, top, left + mFont->StringWidth(text), top + mFont->GetAscent(), 0, 0,
+                            0.0f, -1, nullptr, nullptr, K_ENCODING_UTF16);
+}
+
+void Graphics::DrawStringWordWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width,
+                                     int32_t lineSpacing, int32_t justification)
+{
+    if (!mFont) return;
+    WriteWordWrapped(TRect<int32_t>(x, y + mFont->GetAscentPadding() - mFont->GetAscent(), width, 0), text, lineSpacing,
+                     justification, true);
+}
+
+int32_t Graphics::WriteString(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t justification,
+                              bool draw, int32_t first, int32_t count, int32_t color)
+{
+    if (!mFont) return 0;
+    PrepareTarget();
+    if (color == -1) color = int32_t(mColor.ToPacked());
+    if (draw && justification == 0) {
+        const int32_t measured = WriteString(text, x, y, width, -1, false, first, count, color);
+        x += (width - measured) / 2;
+    } else if (draw && justification == 1) {
+        x += width - WriteString(text, x, y, width, -1, false, first, count, color);
+    }
+    const size_t length = text.size();
+    size_t begin = first < 0 ? 0 : size_t(first);
+    size_t end = (count < 0 || begin + size_t(count) > length) ? length : begin + size_t(count);
+    int32_t offset = 0;
+    std::u16string segment;
+    for (size_t i = begin; i < end; i++) {
+        if (text[i] != u'^') {
+            segment.push_back(text[i]);
+            continue;
+        }
+        if (i + 1 < length && text[i + 1] == u'^') {
+            segment.push_back(u'^');
+            i++;
+            continue;
+        }
+        if (length - i < 8) break;
+        if (!mColorCodes) {
+            segment.push_back(u'^');
+            continue;
+        }
+        if (draw) {
+            DrawStringWithImages(segment, x + offset, y);
+            if (text.compare(i + 1, 6, u"oldclr") == 0) {
+                mColor = Color::FromPacked(uint32_t(color));
+            } else {
+                int32_t rgb = 0;
+                for (size_t k = 1; k <= 6; k++) rgb = rgb * 16 + HexDigit(text[i + k]);
+                mColor = Color::FromPackedRGB(uint32_t(rgb), mColor.mAlpha);
+            }
+        }
+        offset += SegmentWidth(mFont, segment);
+        segment.clear();
+        i += 7;
+    }
+    if (draw && !segment.empty()) DrawStringWithImages(segment, x + offset, y);
+    return offset + SegmentWidth(mFont, segment);
+}
+
+int32_t Graphics::DrawTextWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t lineSpacing,
+                                  int32_t justification, bool draw)
+{
+    if (!mFont || ClipEmpty() || !mFont->GetTextFace()) return 0;
+    PrepareTarget();
+    KTextFace* face = draw ? PrepareFace() : mFont->GetTextFace();
+    if (!face) return 0;
+    const float savedSpacing = face->getLineSpacing();
+    face->setLineSpacing(float(lineSpacing == -1 ? mFont->GetAscent() : lineSpacing));
+    const int32_t alignment = EngineAlignment(justification);
+    const int32_t height = face->getMultilineHeight(text.c_str(), x, x + width, y, alignment);
+    if (draw) {
+        const int32_t tx = int32_t(mTransX), ty = int32_t(mTransY);
+        face->drawMultiline(text.c_str(), x + tx, x + width + tx, y + ty, alignment);
+    }
+    face->setLineSpacing(savedSpacing);
+    return height + mFont->GetAscent();
+}
+
+int32_t Graphics::WriteWordWrapped(const TRect<int32_t>& rect, const std::u16string& text, int32_t lineSpacing,
+                                   int32_t justification, bool draw)
+{
+    if (!mFont) return 0;
+    const Color savedColor = mColor;
+    uint32_t startColor = mColor.ToPacked();
+    // An opaque start colour keeps only its RGB bits, so opaque white is not mistaken for -1.
+    if ((startColor >> 24) == 0xFF) startColor &= 0xFFFFFFu;
+    if (lineSpacing == -1) lineSpacing = mFont->GetLineSpacing();
+
+    const size_t length = text.size();
+    int32_t position = mFont->GetAscent() - mFont->GetAscentPadding();
+    size_t lineStart = 0;
+    int64_t w = 0;
+    int64_t lastSpace = -1;
+    bool newlineBreak = false;
+    auto writeLine = [&](size_t from, size_t count) {
+        return WriteString(text, rect.x, rect.y + position, rect.width, justification, draw, int32_t(from),
+                           int32_t(count), int32_t(startColor));
+    };
+    for (size_t i = 0; i < length; i++) {
+        const char16_t c = text[i];
+        if (c == u'^' && i + 1 < length && text[i + 1] == u'^') {
+            w += mFont->CharWidth(u'^');
+            i++;
+        } else if (c == u'^') {
+            i += 7;
+            continue;
+        } else if (c == u' ') {
+            lastSpace = int64_t(i);
+            w += mFont->CharWidth(u' ');
+        } else if (c == u'\n') {
+            lastSpace = int64_t(i);
+            newlineBreak = true;
+            w = int64_t(rect.width) + 1;
+        } else if (c == u'|') {
+            size_t end = text.find(u'|', i + 1);
+            if (end == std::u16string::npos) end = length;
+            std::u16string id = text.substr(i + 1, end - i - 1);
+            const size_t comma = id.find(u',');
+            if (comma != std::u16string::npos) id.resize(comma);
+            w += SexyFont::InlineImageWidth(id);
+            i = end;
+            continue;
+        } else {
+            w += mFont->CharWidth(c);
+        }
+        if (w <= rect.width) continue;
+
+        if (lastSpace < 0) {
+            const size_t count = std::max<size_t>(1, i - lineStart);
+            if (writeLine(lineStart, count) < 0) break;
+            lineStart += count;
+        } else {
+            const int32_t top = rect.y + int32_t(mTransY) + position;
+            if (top >= mClipRect.y && top < mClipRect.y + mClipRect.height + lineSpacing)
+                writeLine(lineStart, size_t(lastSpace) - lineStart);
+            lineStart = size_t(lastSpace) + 1;
+            if (!newlineBreak)
+                while (lineStart < length && text[lineStart] == u' ') lineStart++;
+        }
+        i = lineStart - 1;  // the loop's step brings it to the new line's first character
+        position += lineSpacing;
+        w = 0;
+        lastSpace = -1;
+        newlineBreak = false;
+    }
+    if (lineStart < length) {
+        writeLine(lineStart, length - lineStart);
+        position += lineSpacing;
+    } else if (length > 0 && text[length - 1] == u'\n') {
+        position += lineSpacing;
+    }
+    mColor = savedColor;
+    return mFont->GetDescent() + position - lineSpacing;
+}
+
+int32_t Graphics::GetTextWrappedHeight(const std::u16string& text, int32_t width, int32_t lineSpacing,
+                                       int32_t justification)
+{
+    if (!mFont) return 0;
+    return DrawTextWrapped(text, 0, 0, width, lineSpacing, justification, false);
+}
+
+int32_t Graphics::GetTextWrappedHeight(const std::u16string& text, const TRect<int32_t>& rect, int32_t lineSpacing,
+                                       int32_t justification)
+{
+    if (!mFont) return 0;
+    return DrawTextWrapped(text, rect.x, rect.y, rect.width, lineSpacing, justification, false);
 }
 
 }  // namespace Sexy

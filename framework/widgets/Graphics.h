@@ -21,6 +21,7 @@
 
 class KBatch;
 class KGraphic;
+class KTextFace;
 
 namespace Sexy {
 
@@ -74,6 +75,26 @@ public:
     virtual void ClearRect(const TRect<int32_t>& rect);
     virtual void ClearRect(int32_t x, int32_t y, int32_t width, int32_t height);
     virtual void PolyFill(const TPoint<int32_t>* vertices, int32_t count);
+
+    // Text in the context's font. Inline codes: "^RRGGBB^" sets the colour (when colour codes are on),
+    // "^oldclr^" restores the operation's start colour, "^^" is one caret, "|ID|" or "|ID,frame|" draws
+    // an image resource. Justification: 0 centred, 1 right, anything else left.
+    virtual int32_t DrawString(const std::u16string& text, int32_t x, int32_t y);
+    virtual void DrawStringWithImages(const std::u16string& text, int32_t x, int32_t y);
+    virtual int32_t DrawStringColorCodes(const std::u16string& text, int32_t x, int32_t y, int32_t color);
+    virtual void DrawStringClipped(const std::u16string& text, int32_t x, int32_t y);
+    virtual void DrawStringWordWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width,
+                                       int32_t lineSpacing, int32_t justification);
+    virtual int32_t WriteString(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t justification,
+                                bool draw, int32_t first, int32_t count, int32_t color);
+    virtual int32_t DrawTextWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width,
+                                    int32_t lineSpacing, int32_t justification, bool draw);
+    virtual int32_t WriteWordWrapped(const TRect<int32_t>& rect, const std::u16string& text, int32_t lineSpacing,
+                                     int32_t justification, bool draw);
+    virtual int32_t GetTextWrappedHeight(const std::u16string& text, int32_t width, int32_t lineSpacing,
+                                         int32_t justification);
+    virtual int32_t GetTextWrappedHeight(const std::u16string& text, const TRect<int32_t>& rect, int32_t lineSpacing,
+                                         int32_t justification);
 
     // Images.
     virtual void DrawImage(SexyImage* image, int32_t x, int32_t y, int32_t width, int32_t height);
@@ -138,6 +159,8 @@ private:
     bool ClipEmpty() const { return mClipRect.width == 0 || mClipRect.height == 0; }
     TRect<int32_t> DestinationBounds();
     void SetupPicture(KGraphic* picture);
+    // The font's face made ready to draw in the current colour and mode; null when it cannot draw.
+    KTextFace* PrepareFace();
     // The frame index with the image's sequence applied, or -1 outside its frame list.
     int32_t AdjustFrame(SexyImage* image, int32_t frame);
     void DrawTriangleOn(KGraphic* picture, SexyImage* image, const SexyTriVertex& a, const SexyTriVertex& b,

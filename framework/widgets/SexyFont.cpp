@@ -287,11 +287,10 @@ int32_t SexyFont::GetLineSpacing()
     return std::max(int32_t(face->getHeight() + face->getLineSpacing()), GetHeight() + mLineSpacingOffset);
 }
 
-int32_t SexyFont::InlineImageWidth(const std::u16string& id)
+SharedItemRef<SexyImage> SexyFont::GetInlineImage(const std::u16string& id)
 {
     try {
-        SharedItemRef<SexyImage> image = GetWidgetsHost()->GetImageThrow(id);
-        return image.Get() ? image->GetCelWidth() : 0;
+        return GetWidgetsHost()->GetImageThrow(id);
     } catch (const ResourceManagerException&) {
         static std::mutex lock;
         static std::set<std::u16string> reported;
@@ -299,8 +298,14 @@ int32_t SexyFont::InlineImageWidth(const std::u16string& id)
         if (reported.insert(id).second)
             EngineLog("Sexy::SexyFont: inline image \"%s\" is not loaded; it is left out of the text",
                       WStringToString(id).c_str());
-        return 0;
+        return SharedItemRef<SexyImage>();
     }
+}
+
+int32_t SexyFont::InlineImageWidth(const std::u16string& id)
+{
+    SharedItemRef<SexyImage> image = GetInlineImage(id);
+    return image.Get() ? image->GetCelWidth() : 0;
 }
 
 namespace {

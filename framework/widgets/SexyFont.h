@@ -86,6 +86,8 @@ public:
     // The cel width of an inline image by identifier, 0 when there is none. An identifier that is not
     // loaded is logged once and counts as no image (the getter would raise out of the text code).
     static int32_t InlineImageWidth(const std::u16string& id);
+    // The inline image by identifier; an empty handle (logged once per identifier) when it is not loaded.
+    static SharedItemRef<SexyImage> GetInlineImage(const std::u16string& id);
 
 private:
     void ReleaseFace();

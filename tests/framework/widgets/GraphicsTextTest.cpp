@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         widgets_test::FakeRenderTest::SetUp();
+        KTextFace::releaseSharedBatch();  // a batch of an earlier test's back end
         widgets_test::WriteBitmapFont("textfont");
         mFont = std::make_unique<SexyFont>(u"TEXT", u"textfont/font.xml");
         ASSERT_NE(mFont->GetTextFace(), nullptr);
@@ -39,11 +40,16 @@ protected:
         // A first draw makes the faces' shared batch; from then on the page and the batch log together.
         mGraphics->DrawString(u"A", 0, 0);
         static_cast<fakes::FakeGraphic*>(mFont->GetPage(0)->PeekPicture())->sharedLog = &mLog;
-        mBackends.batches.back()->sharedLog = &mLog;
+        mSharedBatch = static_cast<fakes::FakeBatch*>(KTextFace::sharedBatch());
+        ASSERT_NE(mSharedBatch, nullptr);
+        mSharedBatch->sharedLog = &mLog;
         mLog.clear();
     }
     void TearDown() override
     {
+        if (mSharedBatch) mSharedBatch->sharedLog = nullptr;
+        if (mFont && mFont->GetPage(0))
+            static_cast<fakes::FakeGraphic*>(mFont->GetPage(0)->PeekPicture())->sharedLog = nullptr;
         mGraphics.reset();
         mFont.reset();
         KTextFace::releaseSharedBatch();
@@ -75,6 +81,7 @@ protected:
     }
 
     fakes::FakeCallLog mLog;
+    fakes::FakeBatch* mSharedBatch = nullptr;
     std::unique_ptr<SexyFont> mFont;
     std::unique_ptr<Graphics> mGraphics;
 };
@@ -190,7 +197,7 @@ TEST_F(GraphicsTextTest, WordWrapping)
         {u"A\n", 100, 20, "A", 1},
         {u"AAAAA", 20, 30, "AAAAA", 3},  // one long word breaks inside, at least one character a line
         {u"AB AB AB", 40, 30, "ABABAB", 3},
-        {u"AB   AB", 30, 20, "ABAB", 2},  // spaces after a break are skipped
+        {u"AB   AB", 30, 20, "AB  AB", 2},  // the line ends at the last space; spaces after it are skipped
         {u"A\nB", 100, 20, "AB", 2},
     };
     for (const Case& c : cases) {

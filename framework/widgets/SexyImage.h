@@ -98,6 +98,12 @@ protected:
     // For images whose picture comes from elsewhere (movies): no picture is made.
     struct NoPicture {};
     explicit SexyImage(NoPicture);
+    void SetPictureSize(int32_t width, int32_t height)
+    {
+        mWidth = width;
+        mHeight = height;
+    }
+    void SetFilePath(const std::u16string& path) { mFilePath = path; }
 
 private:
     bool ReadFileBytes(const std::u16string& path);

@@ -13,6 +13,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
 #include "script/lib/NPrecompileTP.h"
+#include "script/services/BitMatrix.h"
 #include "script/services/GlobalsScriptClass.h"
 #include "script/services/NGlobals.h"
 
@@ -53,6 +54,7 @@ SexyAppBase::SexyAppBase()
     SetScriptHost(this);
     SetBridgeHost(this);
     SetWidgetsHost(this);
+    BitMatrix::SetCelOffsets(&mCelOffsets);
     SetGlobalsClassRegistrar(this);
 }
 
@@ -61,6 +63,7 @@ SexyAppBase::~SexyAppBase()
     if (GetScriptHost() == this) SetScriptHost(nullptr);
     if (GetBridgeHost() == this) SetBridgeHost(nullptr);
     if (GetWidgetsHost() == this) SetWidgetsHost(nullptr);
+    BitMatrix::SetCelOffsets(nullptr);
     if (mOwnsImageManager) delete mImageManager;
     if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
     if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);

@@ -14,6 +14,7 @@
 #include "engine/render/KWindow.h"
 #include "framework/ThreadInfo.h"
 #include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/ImageCelOffsets.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"
 #include "script/lib/IScriptHost.h"
@@ -215,6 +216,8 @@ protected:
     bool mOwnsImageManager = false;
     std::atomic<int32_t> mDisplayModeCounter{0};
     std::u16string mSystemFontsFolder = u"res/fonts/sys/";
+    // The bit matrices ask the pictures which mask belongs to a cel.
+    ImageCelOffsets mCelOffsets;
     FontManager* mFontManager = nullptr;
     WidgetManager* mWidgetManager = nullptr;
     NPrecompileTP* mScriptPrecompiler = nullptr;

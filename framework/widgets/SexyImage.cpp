@@ -541,6 +541,13 @@ TRect<int32_t> SexyImage::GetCelRect(int32_t index) const
     return CelRect(index);
 }
 
+int32_t SexyImage::GetCelOffset(int32_t index) const
+{
+    const int32_t sequence = mAnimInfo.mCurrentSequence, stride = mAnimInfo.mFramesPerSequence;
+    if (sequence > 0 && stride > 1) return int32_t(int64_t(index) + int64_t(sequence) * stride);
+    return index;
+}
+
 int32_t SexyImage::EnsureFrames()
 {
     if (mFrames.empty()) {

@@ -86,6 +86,9 @@ public:
     std::vector<ImageFrame>& GetFrames() { return mFrames; }
     const std::vector<ImageFrame>& GetFrames() const { return mFrames; }
     int32_t EnsureFrames();
+    // The position of a cel's entry in per-cel lists (such as hit masks): moved on by the current
+    // sequence times the frames per sequence when both are in use.
+    int32_t GetCelOffset(int32_t index) const;
     const std::u16string& GetFilePath() const { return mFilePath; }
     const std::u16string& GetKeyPath() const { return mKeyPath; }
     const std::string& GetAlphaPath() const { return mAlphaPath; }

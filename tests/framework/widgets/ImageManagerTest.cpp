@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "framework/widgets/ImageCelOffsets.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetsTestSupport.h"
@@ -148,4 +149,24 @@ TEST(ImagePixelOpsTest, ScaleImage)
     EXPECT_FALSE(ImageManager::ScaleImage(image.get(), 0.0f, 1.0f));
     EXPECT_FALSE(ImageManager::ScaleImage(nullptr, 1.0f, 1.0f));
     EXPECT_FALSE(ImageManager::ScaleImage(image.get(), 100000.0f, 100000.0f));  // too large to allocate
+}
+
+TEST_F(ImageManagerTest, CelOffsetsFollowTheCurrentSequence)
+{
+    SexyImage image;
+    Sexy::ImageAnimInfo info;
+    info.mCelCount = 12;
+    info.mFramesPerSequence = 4;
+    image.SetAnimInfo(info);
+    mHost.AddImage(u"IMAGE_SEQ", &image);
+    Sexy::ImageCelOffsets offsets;
+    EXPECT_EQ(offsets.GetCelOffset("IMAGE_SEQ", 1), 1);  // sequence 0
+    image.SetSequence(2);
+    EXPECT_EQ(offsets.GetCelOffset("IMAGE_SEQ", 1), 9);
+    EXPECT_EQ(offsets.GetCelOffset("IMAGE_UNKNOWN", 3), 3);
+    info.mFramesPerSequence = 1;  // a stride of 1 is not used
+    info.mCurrentSequence = 2;
+    image.SetAnimInfo(info);
+    EXPECT_EQ(image.GetCelOffset(1), 1);
+    mHost.images.clear();
 }

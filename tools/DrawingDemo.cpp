@@ -93,6 +93,35 @@ std::vector<uint32_t> SpritePixels(int size)
     return p;
 }
 
+// 5x7 dot patterns, row by row; null for a blank.
+const char* GlyphRows(char c)
+{
+    static const char* const kDigits[10] = {
+        "01110100011001110101110011000101110", "00100011000010000100001000010001110",
+        "01110100010000100010001000100011111", "11111000100010000010000011000101110",
+        "00010001100101010010111110001000010", "11111100001111000001000011000101110",
+        "00110010001000011110100011000101110", "11111000010001000100010000100001000",
+        "01110100011000101110100011000101110", "01110100011000101111000010001001100"};
+    static const char* const kLetters[26] = {
+        "01110100011000111111100011000110001", "11110100011000111110100011000111110",
+        "01110100011000010000100001000101110", "11100100101000110001100011001011100",
+        "11111100001000011110100001000011111", "11111100001000011110100001000010000",
+        "01110100011000010111100011000101111", "10001100011000111111100011000110001",
+        "01110001000010000100001000010001110", "00111000100001000010000101001001100",
+        "10001100101010011000101001001010001", "10000100001000010000100001000011111",
+        "10001110111010110101100011000110001", "10001100011100110101100111000110001",
+        "01110100011000110001100011000101110", "11110100011000111110100001000010000",
+        "01110100011000110001101011001001101", "11110100011000111110101001001010001",
+        "01111100001000001110000010000111110", "11111001000010000100001000010000100",
+        "10001100011000110001100011000101110", "10001100011000110001100010101000100",
+        "10001100011000110101101011010101010", "10001100010101000100010101000110001",
+        "10001100011000101010001000010000100", "11111000010001000100010001000011111"};
+    if (c >= '0' && c <= '9') return kDigits[c - '0'];
+    if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+    if (c == ' ') return nullptr;
+    return "00000000000111001010011100000000000";
+}
+
 bool MakeAssets()
 {
     mkdir(kAssets.c_str(), 0755);
@@ -131,23 +160,21 @@ bool MakeAssets()
         }
     ok = WritePng(kAssets + "/coin.png", 20, 20, coin) && ok;
 
-    // A bitmap font: printable ASCII drawn as 5x7 block glyphs from a tiny built-in pattern of their codes.
+    // A bitmap font: digits and letters from a classic 5x7 pattern, each dot 2x2 pixels; lower case uses
+    // the capitals, other characters a small box.
     std::vector<uint32_t> page(256 * 96, 0);
     std::string xml = "<VizidFont ascent=\"12\" descent=\"4\" height=\"18\" name=\"Blocks\" size=\"14\">\n"
                       "<ImagePlanes><Plane id=\"0\" path=\"blocks.png\"/></ImagePlanes>\n<FontTable>\n";
     for (int code = 32; code < 127; code++) {
         const int cell = code - 32, cx = (cell % 16) * 16, cy = (cell / 16) * 16;
-        if (code != ' ')
-            for (int gy = 0; gy < 7; gy++)
-                for (int gx = 0; gx < 5; gx++) {
-                    // A pattern per code: bits of the code and its square pick the lit blocks.
-                    const unsigned bits = unsigned(code * 2654435761u) >> (gy * 3 + gx % 3);
-                    const bool lit = gx == 0 || gy == 0 || gy == 6 || (bits & 1);
-                    if (!lit) continue;
-                    for (int py = 0; py < 2; py++)
-                        for (int px = 0; px < 2; px++)
-                            page[size_t(cy + 1 + gy * 2 + py) * 256 + size_t(cx + 1 + gx * 2 + px)] = 0xFFFFFFFFu;
-                }
+        const char* rows = GlyphRows(char(code >= 'a' && code <= 'z' ? code - 32 : code));
+        for (int gy = 0; gy < 7 && rows; gy++)
+            for (int gx = 0; gx < 5; gx++) {
+                if (rows[gy * 5 + gx] != '1') continue;
+                for (int py = 0; py < 2; py++)
+                    for (int px = 0; px < 2; px++)
+                        page[size_t(cy + 1 + gy * 2 + py) * 256 + size_t(cx + 1 + gx * 2 + px)] = 0xFFFFFFFFu;
+            }
         std::string text(1, char(code));
         if (text == "\"") text = "&quot;";
         if (text == "&") text = "&amp;";
@@ -334,7 +361,7 @@ struct Scene {
         // A bitmap-font line.
         g.SetFont(blocks.get());
         g.SetColor(Color(140, 230, 255));
-        g.DrawString(u"BITMAP FONT 0123456789", 24, 450);
+        g.DrawString(u"Bitmap font: HARROWIND 0123456789", 24, 450);
 
         // Clipped text and a rectangle outline.
         g.SetColor(Color(255, 255, 255));

@@ -211,7 +211,9 @@ bool SexyFont::ParseXMLFile(const std::u16string& path)
 KTextFace* SexyFont::GetTextFace()
 {
     if (!mTextFace || mFacePrepared) return mTextFace;
-    mFacePrepared = true;
+    std::lock_guard<std::mutex> hold(mPrepareLock);
+    if (mFacePrepared) return mTextFace;
+    if (auto* trueText = dynamic_cast<KTrueText*>(mTextFace)) trueText->getHeight();  // places the glyphs
     if (auto* text = dynamic_cast<KText*>(mTextFace)) {
         // One record per character code (the later of repeated codes), then the all-zero end record.
         static std::once_flag extended;
@@ -239,6 +241,7 @@ KTextFace* SexyFont::GetTextFace()
         for (int i = 0; i < kPages; i++) text->setPageSpacing(i, float(mKerning));
         text->setLineSpacing(float(mLineSpacingOffset));
     }
+    mFacePrepared = true;
     return mTextFace;
 }
 

@@ -11,8 +11,10 @@
 // on a page id outside 0..7 or on a page without image are dropped with a log line, and page paths
 // must stay inside the resource tree. A glyph's sx2/sy2 are its exclusive right and bottom edges.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,10 @@ private:
     std::u16string mName;
     KTextFace* mTextFace = nullptr;
     SharedItemRef<SexyImage> mPages[kPages];
-    bool mFacePrepared = false;
+    // A font shared through the manager is measured first by whichever thread asks; the preparation of
+    // its face runs once, under this lock.
+    std::mutex mPrepareLock;
+    std::atomic<bool> mFacePrepared{false};
     bool mPagesHanded = false;
     int32_t mKerning = 0;
     std::u16string mPath;

@@ -131,3 +131,22 @@ TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)
     EXPECT_GT(face->getPageCount(), 0);  // made when first asked for, here on the main thread
     EXPECT_GT(mBackends.graphics.size(), graphicsBefore);
 }
+
+TEST_F(SexyFontTest, OneFontMeasuredFromSeveralThreadsAtOnce)
+{
+    if (!widgets_test::CopyDejaVu("ttf2/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    widgets_test::WriteBitmapFont("fontD");
+    SexyFont trueType(u"SANS2", u"ttf2/sans.ttf");
+    SexyFont bitmap(u"BITMAP", u"fontD/font.xml");
+    std::vector<int32_t> widths(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < widths.size(); t++)
+        threads.emplace_back([&, t] {
+            SexyFont& font = t % 2 ? bitmap : trueType;
+            widths[t] = font.StringWidth(u"Harrowind AB");
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 2; t < widths.size(); t++) EXPECT_EQ(widths[t], widths[t % 2]);
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ(widths[1], bitmap.StringWidth(u"Harrowind AB"));
+}

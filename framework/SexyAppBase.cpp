@@ -1,10 +1,19 @@
 #include "framework/SexyAppBase.h"
 
 #include "core/AvString.h"
+#include "engine/EngineLog.h"
 #include "framework/SexyProperties.h"
+#include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/DebugTrace.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/MersenneTwister.h"
 #include "framework/widgets/ProfileFolderName.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
 #include "script/lib/NPrecompileTP.h"
+#include "script/services/BitMatrix.h"
 #include "script/services/GlobalsScriptClass.h"
 #include "script/services/NGlobals.h"
 
@@ -20,18 +29,6 @@ std::atomic<SexyAppBase*> gCurrentApp{nullptr};
 
 const char16_t* const kApplicationName = u"Harrowind";
 const char16_t* const kProductVersion = u"1.0";
-
-// The framework's random generator: one MT19937 seeded with 4357 for the whole process.
-struct RandomState {
-    std::mutex lock;
-    std::mt19937 generator{4357u};
-};
-
-RandomState& Random()
-{
-    static RandomState state;
-    return state;
-}
 
 }  // namespace
 
@@ -56,6 +53,8 @@ SexyAppBase::SexyAppBase()
     NGlobals::SetApplicationGlobals(mGlobals);
     SetScriptHost(this);
     SetBridgeHost(this);
+    SetWidgetsHost(this);
+    BitMatrix::SetCelOffsets(&mCelOffsets);
     SetGlobalsClassRegistrar(this);
 }
 
@@ -63,6 +62,9 @@ SexyAppBase::~SexyAppBase()
 {
     if (GetScriptHost() == this) SetScriptHost(nullptr);
     if (GetBridgeHost() == this) SetBridgeHost(nullptr);
+    if (GetWidgetsHost() == this) SetWidgetsHost(nullptr);
+    BitMatrix::SetCelOffsets(nullptr);
+    if (mOwnsImageManager) delete mImageManager;
     if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
     if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);
 
@@ -153,22 +155,60 @@ void SexyAppBase::SetCursorImage(int32_t kind, SexyImage* image)
     if (kind >= 0 && kind < kCursorKinds) mCursorImages[size_t(kind)] = image;
 }
 
+// The scripts draw from the framework's one generator.
 int SexyAppBase::RandomInt(int min, int max)
 {
-    RandomState& random = Random();
-    std::lock_guard<std::mutex> hold(random.lock);
-    const int64_t span = int64_t(max) - min + 1;
-    const uint32_t draw = random.generator() & 0x7FFFFFFFu;
-    if (span <= 0) return min;
-    return static_cast<int>(min + int64_t(draw % uint64_t(span)));
+    return Sexy::RandomInt(min, max);
 }
 
 double SexyAppBase::RandomFloat(double min, double max)
 {
-    RandomState& random = Random();
-    std::lock_guard<std::mutex> hold(random.lock);
-    const uint32_t draw = random.generator() & 0x7FFFFFFFu;
-    return min + double(draw) * (max - min) / 2147483648.0;
+    return min + double(RandomDraw()) * (max - min) / 2147483648.0;
+}
+
+SharedItemRef<SexyImage> SexyAppBase::GetImageThrow(const std::u16string& id)
+{
+    EngineLog("Sexy::ResourceManager::GetImageThrow : ERROR : Image resource not found: %s",
+              WStringToString(id).c_str());
+    throw ResourceManagerException(u"Image resource not found: " + id);
+}
+
+SharedItemRef<SexyFont> SexyAppBase::GetFontThrow(const std::u16string& id)
+{
+    EngineLog("Sexy::ResourceManager::GetFontThrow : ERROR : Font resource not found: %s", WStringToString(id).c_str());
+    throw ResourceManagerException(u"Font resource not found: " + id);
+}
+
+SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string&)
+{
+    return SharedItemRef<SexyImage>();
+}
+
+std::u16string SexyAppBase::ResolveGlobalName(const std::string& name)
+{
+    AutoCrit hold(mLanguageLock);
+    std::u16string id;
+    if (!mIdCache.TryGet(name, &id)) {
+        id = ToWideString(name);
+        mIdCache.Insert(name, id);
+    }
+    return id;
+}
+
+ImageManager* SexyAppBase::GetImageManager()
+{
+    // Loader threads may ask first.
+    AutoCrit hold(mLanguageLock);
+    if (!mImageManager) {
+        mImageManager = new ImageManager();
+        mOwnsImageManager = true;
+    }
+    return mImageManager;
+}
+
+void SexyAppBase::CopyToClipboard(const std::u16string& text)
+{
+    SetClipboardText(text, mWindow ? mWindow->getWindowHandle() : nullptr);
 }
 
 void SexyAppBase::RegisterGlobalsClass(NVm* vm)

@@ -13,6 +13,8 @@
 #include "engine/KSysLock.h"
 #include "engine/KWindow.h"
 #include "framework/ThreadInfo.h"
+#include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/ImageCelOffsets.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"
 #include "script/lib/IScriptHost.h"
@@ -40,7 +42,7 @@ class WidgetManager;
 class Graphics;
 class SexyImage;
 
-class SexyAppBase : public IScriptHost, public IBridgeHost, public IGlobalsClassRegistrar {
+class SexyAppBase : public IScriptHost, public IBridgeHost, public IGlobalsClassRegistrar, public IWidgetsHost {
 public:
     static constexpr int32_t kCursorKinds = 13;
 
@@ -82,7 +84,7 @@ public:
     virtual int32_t GetScreenHeight() { return mHeight; }
     virtual bool IsDebugMode() { return mDebugMode; }
     virtual void SetDebugMode(bool on) { mDebugMode = on; }
-    virtual KWindow* GetWindow() { return mWindow; }
+    KWindow* GetWindow() override { return mWindow; }
     virtual bool HasFocus();
     bool IsShuttingDown() override { return mShuttingDown; }
     void Shutdown() override { mShuttingDown = true; }
@@ -149,6 +151,19 @@ public:
     bool IsCustomCursor() override { return mCustomCursors; }
     void NextLanguage() override { LoadNextLanguage(); }
     void LanguageReloaded() override {}
+    // The drawing code's questions (IWidgetsHost). The resource getters raise until the resource manager
+    // answers them; the global name table is the identifier cache of the language strings.
+    int32_t GetAppWidth() override { return mWidth; }
+    int32_t GetAppHeight() override { return mHeight; }
+    int32_t GetDisplayModeCounter() override { return mDisplayModeCounter.load(); }
+    SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override;
+    SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) override;
+    SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override;
+    std::u16string ResolveGlobalName(const std::string& name) override;
+    ImageManager* GetImageManager() override;
+    std::u16string GetSystemFontsFolder() override { return mSystemFontsFolder; }
+    void CopyToClipboard(const std::u16string& text) override;
+
     int RandomInt(int min, int max) override;
     double RandomFloat(double min, double max) override;
 
@@ -198,6 +213,11 @@ protected:
     SoundManager* mSoundManager = nullptr;
     MusicManager* mMusicManager = nullptr;
     ImageManager* mImageManager = nullptr;
+    bool mOwnsImageManager = false;
+    std::atomic<int32_t> mDisplayModeCounter{0};
+    std::u16string mSystemFontsFolder = u"res/fonts/sys/";
+    // The bit matrices ask the pictures which mask belongs to a cel.
+    ImageCelOffsets mCelOffsets;
     FontManager* mFontManager = nullptr;
     WidgetManager* mWidgetManager = nullptr;
     NPrecompileTP* mScriptPrecompiler = nullptr;

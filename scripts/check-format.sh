@@ -18,11 +18,17 @@ else
   mapfile -t files < <(find . -path ./build -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) -print | sed 's|^\./||')
 fi
 
-# clang-format names every unformatted file in a "file:line:col: error: code should be
-# clang-formatted" diagnostic; batches run in parallel.
-report=$(printf '%s\0' "${files[@]}" |
-  xargs -0 -r -P "$(nproc)" -n 16 "$formatter" --dry-run --Werror 2>&1 |
-  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u || true)
+# Batches run in parallel; a batch that fails names all its files (one short write each, so the lines of
+# parallel batches never mix), and each of those is then checked on its own.
+suspects=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -r -P "$(nproc)" -n 16 sh -c '"$0" --dry-run --Werror "$@" > /dev/null 2>&1 || printf "%s\n" "$@"' "$formatter" |
+  sort -u || true)
+report=""
+while IFS= read -r f; do
+  [ -n "$f" ] || continue
+  "$formatter" --dry-run --Werror "$f" > /dev/null 2>&1 || report+="$f"$'\n'
+done <<< "$suspects"
+report=${report%$'\n'}
 if [ -n "$report" ]; then
   while IFS= read -r f; do
     echo "check-format: $f is not formatted (run: $formatter -i $f)"

@@ -222,8 +222,31 @@ void KTrueText::buildPages()
     if (!mFace) return;
     if (!mSizeSet) FT_Set_Char_Size(mFace, 0, 12 * 64, 96, 96);
     placeGlyphs();
-    paintPages();
     indexGlyphs();
+    // Measuring needs only the placed glyphs and may run on any thread; the page pictures are made
+    // on the drawing (main) thread when first asked for.
+    mNeedsPaint = true;
+}
+
+void KTrueText::ensurePainted()
+{
+    if (!mNeedsPaint) return;
+    mNeedsPaint = false;
+    paintPages();
+}
+
+KGraphic* KTrueText::pageGraphic(int page)
+{
+    if (!prepare()) return nullptr;
+    ensurePainted();
+    return KTextFace::pageGraphic(page);
+}
+
+bool KTrueText::canDraw(uint32_t codePoint)
+{
+    if (codePoint < 32 || codePoint == kByteOrderMark) return false;
+    const int index = findGlyph(codePoint);
+    return index >= 0 && (index != mReplacement || codePoint == kReplacement);
 }
 
 void KTrueText::placeGlyphs()
@@ -337,13 +360,13 @@ int KTrueText::findGlyph(uint32_t codePoint)
 
 int KTrueText::getPageCount()
 {
-    prepare();
+    if (prepare()) ensurePainted();
     return mPageCount;
 }
 
 KGraphic* KTrueText::getPage(int page)
 {
-    prepare();
+    if (prepare()) ensurePainted();
     return page >= 0 && page < kPages ? mPages[page] : nullptr;
 }
 

@@ -45,6 +45,9 @@ public:
     // Glyph index of a character: the replacement glyph for characters the font lacks, -1 for U+FEFF
     // or when no glyph was built.
     int findGlyph(uint32_t codePoint);
+    // Whether the font itself draws the character: false below 32, for U+FEFF and for characters
+    // it lacks (which the U+FFFD glyph would stand in for).
+    bool canDraw(uint32_t codePoint);
     int getPageCount();
     KGraphic* getPage(int page);
     const std::string& getFontName() const { return mFontName; }
@@ -70,6 +73,7 @@ protected:
     bool widthCountsSpaceExtra() override { return false; }
     bool scalesGlyphs() override { return false; }
     bool rightFExact() override { return false; }
+    KGraphic* pageGraphic(int page) override;
 
 private:
     static unsigned long readStream(FT_StreamRec_* stream, unsigned long offset, unsigned char* buffer,
@@ -81,6 +85,7 @@ private:
     void buildPages();
     void placeGlyphs();
     void paintPages();
+    void ensurePainted();
     void indexGlyphs();
     int lineHeightWithoutExtra() const;
 
@@ -90,6 +95,7 @@ private:
     uint32_t mFileSize = 0;
     bool mSizeSet = false;
     bool mNeedsBuild = true;
+    bool mNeedsPaint = false;
     int mExtraTop = 0;
     int mPageCount = 0;
     int mPageSide = 0;

@@ -60,26 +60,31 @@ bool WStringToInt(const std::u16string& text, int32_t& out)
     return ParseIntegerRange(text.data(), text.data() + text.size(), 0, out);
 }
 
-bool WStringToDouble(const std::u16string& text, double& out)
+namespace {
+
+// The decimal rule. The wide form divides the place by 10, the narrow one multiplies it by 0.1; the two
+// differ in the last bits of some values, as the files written for each expect.
+template <class CharT, bool kDivide>
+bool ParseDouble(const std::basic_string<CharT>& text, double& out)
 {
     out = 0.0;
     if (text.empty()) return false;
     size_t i = 0;
-    const bool negative = text[0] == u'-';
+    const bool negative = text[0] == CharT('-');
     if (negative) ++i;
     double value = 0.0;
     double place = 1.0;
     bool fraction = false;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= u'0' && c <= u'9') {
+        const CharT c = text[i];
+        if (c >= CharT('0') && c <= CharT('9')) {
             if (fraction) {
-                place /= 10.0;
-                value += (c - u'0') * place;
+                place = kDivide ? place / 10.0 : place * 0.1;
+                value += (c - CharT('0')) * place;
             } else {
-                value = value * 10.0 + (c - u'0');
+                value = value * 10.0 + (c - CharT('0'));
             }
-        } else if (c == u'.' && !fraction) {
+        } else if (c == CharT('.') && !fraction) {
             fraction = true;
         } else {
             return false;
@@ -87,6 +92,77 @@ bool WStringToDouble(const std::u16string& text, double& out)
     }
     out = negative ? -value : value;
     return true;
+}
+
+}  // namespace
+
+bool WStringToDouble(const std::u16string& text, double& out)
+{
+    return ParseDouble<char16_t, true>(text, out);
+}
+
+bool StringToDouble(const std::string& text, double& out)
+{
+    return ParseDouble<char, false>(text, out);
+}
+
+int32_t StringToInt(const AvString& text)
+{
+    int32_t value = 0;
+    ParseDecimal(text, value, 0, 0);
+    return value;
+}
+
+bool StringToBool(const AvString& text)
+{
+    if (text.empty()) return false;
+    const char c = text[0];
+    return c == '1' || c == 'T' || c == 'Y' || c == 't' || c == 'y';
+}
+
+bool ParsePoint(const std::string& text, TPoint<int32_t>& out)
+{
+    out = TPoint<int32_t>(0, 0);
+    const size_t separator = text.find(';');
+    if (text.empty() || separator == std::string::npos) return false;
+    int32_t x = 0, y = 0;
+    if (separator > 0) ParseDecimal(text.substr(0, separator), x, 0, 0);
+    if (separator + 1 < text.size()) ParseDecimal(text, y, 0, int32_t(separator + 1));
+    out = TPoint<int32_t>(x, y);
+    return true;
+}
+
+TPoint<int32_t> StringToPoint(const AvString& text)
+{
+    TPoint<int32_t> point;
+    if (!text.empty()) ParsePoint(text, point);
+    return point;
+}
+
+bool StringToPointF(const std::string& text, TPoint<float>& out)
+{
+    out = TPoint<float>(0.0f, 0.0f);
+    const size_t separator = text.find(';');
+    if (text.empty() || separator == std::string::npos) return false;
+    double x = 0.0, y = 0.0;
+    StringToDouble(text.substr(0, separator), x);
+    StringToDouble(text.substr(separator + 1), y);
+    out = TPoint<float>(float(x), float(y));
+    return true;
+}
+
+void StringToRect(const AvString& text, TRect<int32_t>& out)
+{
+    int32_t values[4] = {0, 0, 0, 0};
+    size_t start = 0;
+    for (int part = 0; part < 4 && !text.empty(); part++) {
+        const size_t end = text.find(';', start);
+        const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!piece.empty()) ParseDecimal(piece, values[part], 0, 0);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    out = TRect<int32_t>(values[0], values[1], values[2], values[3]);
 }
 
 }  // namespace Sexy

@@ -1,10 +1,10 @@
 #include "script/vm/private/TpAccess.h"
 
 #include "engine/EngineLog.h"
+#include "script/vm/TpHash.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpFunction.h"
-#include "script/vm/private/TpHash.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"

@@ -1,7 +1,7 @@
 #include "script/vm/private/TpSiteCache.h"
 
+#include "script/vm/TpHash.h"
 #include "script/vm/private/TpDict.h"
-#include "script/vm/private/TpHash.h"
 #include "script/vm/private/TpMachine.h"
 
 namespace tinypy {

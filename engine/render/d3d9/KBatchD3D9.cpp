@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "engine/EngineLog.h"
 #include "engine/render/KBatchGeometry.h"
@@ -62,6 +63,14 @@ DWORD argb(float red, float green, float blue, float alpha)
 
 }  // namespace
 
+// Pictures and batches are made and deleted on the loader threads as well as the main thread: the
+// registry's links change only under this lock, and the main thread's walks hold it too.
+std::recursive_mutex& KBatchD3D9::registryLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 KList<KBatchD3D9>& KBatchD3D9::registry()
 {
     static KList<KBatchD3D9> list;
@@ -70,13 +79,19 @@ KList<KBatchD3D9>& KBatchD3D9::registry()
 
 KBatchD3D9::KBatchD3D9()
 {
-    registry().append(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().append(this);
+    }
 }
 
 KBatchD3D9::~KBatchD3D9()
 {
     freeBuffer();
-    registry().unlink(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().unlink(this);
+    }
 }
 
 void KBatchD3D9::setDevice(KWindowD3D9* window)
@@ -86,6 +101,7 @@ void KBatchD3D9::setDevice(KWindowD3D9* window)
 
 void KBatchD3D9::releaseAll()
 {
+    std::lock_guard<std::recursive_mutex> registryHold0(registryLock());
     for (KBatchD3D9* b = registry().head; b; b = KList<KBatchD3D9>::after(b)) {
         b->mStaticLost = true;
         if (b->mLocked && b->mVertexBuffer) b->mVertexBuffer->Unlock();
@@ -97,11 +113,13 @@ void KBatchD3D9::releaseAll()
 
 void KBatchD3D9::restoreAll()
 {
+    std::lock_guard<std::recursive_mutex> registryHold1(registryLock());
     for (KBatchD3D9* b = registry().head; b; b = KList<KBatchD3D9>::after(b)) b->createVertexBuffer();
 }
 
 void KBatchD3D9::newFrame()
 {
+    std::lock_guard<std::recursive_mutex> registryHold2(registryLock());
     for (KBatchD3D9* b = registry().head; b; b = KList<KBatchD3D9>::after(b)) {
         b->mRingStart = 0;
         b->mBegun = false;

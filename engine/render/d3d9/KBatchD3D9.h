@@ -5,6 +5,7 @@
 // vertices that go through the device transforms, kind 2 a static mesh with normals.
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/KList.h"
@@ -44,6 +45,8 @@ public:
     void vertexAt(int32_t index, float* xyzw, DWORD* color, float* uv) const;
 
     static KList<KBatchD3D9>& registry();
+
+    static std::recursive_mutex& registryLock();
     static void setDevice(KWindowD3D9* window);
     static void releaseAll();
     static void restoreAll();

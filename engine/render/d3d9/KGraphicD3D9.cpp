@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "engine/EngineLog.h"
 #include "engine/KCrashHandler.h"
@@ -166,6 +167,14 @@ KGraphicD3D9* popTarget()
 
 }  // namespace
 
+// Pictures and batches are made and deleted on the loader threads as well as the main thread: the
+// registry's links change only under this lock, and the main thread's walks hold it too.
+std::recursive_mutex& KGraphicD3D9::registryLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 KList<KGraphicD3D9>& KGraphicD3D9::registry()
 {
     static KList<KGraphicD3D9> list;
@@ -219,7 +228,10 @@ bool KGraphicD3D9::deviceCanDraw()
 
 KGraphicD3D9::KGraphicD3D9()
 {
-    registry().append(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().append(this);
+    }
 }
 
 KGraphicD3D9::~KGraphicD3D9()
@@ -229,7 +241,10 @@ KGraphicD3D9::~KGraphicD3D9()
     for (auto*& target : m.targets) {
         if (target == this) target = nullptr;
     }
-    registry().unlink(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().unlink(this);
+    }
 }
 
 void KGraphicD3D9::setWrapMode(int32_t mode)
@@ -319,6 +334,7 @@ HRESULT KGraphicD3D9::createTargetFlushingOthers(int32_t width, int32_t height, 
     EngineLog("D3D9: out of VRAM for render target, size %dx%d, pixel format %d, flushing", width, height, format);
     HRESULT hr = D3DERR_OUTOFVIDEOMEMORY;
     int flushed = 0;
+    std::lock_guard<std::recursive_mutex> registryHold0(registryLock());
     for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
         if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
         p->freePicture();
@@ -329,6 +345,7 @@ HRESULT KGraphicD3D9::createTargetFlushingOthers(int32_t width, int32_t height, 
     }
     // The flushed pictures come back from their files (they now have to share the smaller room).
     int restored = 0;
+    std::lock_guard<std::recursive_mutex> registryHold1(registryLock());
     for (KGraphicD3D9* p = registry().head; p && restored < flushed; p = KList<KGraphicD3D9>::after(p)) {
         if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
         p->restorePicture();
@@ -1035,6 +1052,7 @@ void KGraphicD3D9::releasePicturesForReset(bool freeAll)
     Module& m = module();
     releaseSurface(m.mainDepth);
     releaseSurface(m.backBuffer);
+    std::lock_guard<std::recursive_mutex> registryHold2(registryLock());
     for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
         if (freeAll || p->mIsRenderTarget) p->freePicture();
     }
@@ -1043,6 +1061,7 @@ void KGraphicD3D9::releasePicturesForReset(bool freeAll)
 
 void KGraphicD3D9::restoreRenderTargets()
 {
+    std::lock_guard<std::recursive_mutex> registryHold3(registryLock());
     for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
         if (p->mIsRenderTarget) p->restorePicture();
     }

@@ -6,6 +6,7 @@
 // functions are called by the Direct3D 9 window; the Direct3D 9 batches share the module's state.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
 
     // Module operations, called by the Direct3D 9 window.
     static KList<KGraphicD3D9>& registry();
+    static std::recursive_mutex& registryLock();
     static void bindPicturesToDevice(KWindowD3D9* window);
     static void unbindDevice();
     static void finishFrameTargets();

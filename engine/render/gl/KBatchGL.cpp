@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "engine/render/KBatchGeometry.h"
 #include "engine/render/gl/KGLCapabilities.h"
@@ -21,6 +22,14 @@ const plat::GlApi& gl()
 
 }  // namespace
 
+// Pictures and batches are made and deleted on the loader threads as well as the main thread: the
+// registry's links change only under this lock, and the main thread's walks hold it too.
+std::recursive_mutex& KBatchGL::registryLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 KList<KBatchGL>& KBatchGL::registry()
 {
     static KList<KBatchGL> list;
@@ -29,18 +38,25 @@ KList<KBatchGL>& KBatchGL::registry()
 
 KBatchGL::KBatchGL()
 {
-    registry().append(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().append(this);
+    }
 }
 
 KBatchGL::~KBatchGL()
 {
     freeBuffer();
     if (KGraphicGL::arrayOwner() == this) KGraphicGL::setArrayOwner(nullptr);
-    registry().unlink(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().unlink(this);
+    }
 }
 
 void KBatchGL::releaseAll()
 {
+    std::lock_guard<std::recursive_mutex> registryHold0(registryLock());
     for (KBatchGL* b = registry().head; b; b = KList<KBatchGL>::after(b)) b->freeBuffer();
 }
 

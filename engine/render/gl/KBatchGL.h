@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/KList.h"
@@ -40,6 +41,8 @@ public:
     const float* positions() const { return mPositions.data(); }
 
     static KList<KBatchGL>& registry();
+
+    static std::recursive_mutex& registryLock();
     // Frees every batch's storage (the OpenGL window is going away).
     static void releaseAll();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include <GL/glext.h>
 
@@ -92,6 +93,14 @@ bool sidesEqual(int32_t w, int32_t h)
 
 }  // namespace
 
+// Pictures and batches are made and deleted on the loader threads as well as the main thread: the
+// registry's links change only under this lock, and the main thread's walks hold it too.
+std::recursive_mutex& KGraphicGL::registryLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 KList<KGraphicGL>& KGraphicGL::registry()
 {
     static KList<KGraphicGL> list;
@@ -166,7 +175,10 @@ void KGraphicGL::resetClientState()
 
 KGraphicGL::KGraphicGL()
 {
-    registry().append(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().append(this);
+    }
 }
 
 KGraphicGL::~KGraphicGL()
@@ -176,7 +188,10 @@ KGraphicGL::~KGraphicGL()
     for (auto*& target : m.targets) {
         if (target == this) target = nullptr;
     }
-    registry().unlink(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(registryLock());
+        registry().unlink(this);
+    }
 }
 
 GLint KGraphicGL::currentFilter() const
@@ -892,6 +907,7 @@ void KGraphicGL::finishFrameTargets()
 
 void KGraphicGL::freeAllPictures()
 {
+    std::lock_guard<std::recursive_mutex> registryHold0(registryLock());
     for (KGraphicGL* p = registry().head; p; p = KList<KGraphicGL>::after(p)) p->freePicture();
 }
 

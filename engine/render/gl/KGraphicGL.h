@@ -7,6 +7,7 @@
 // the OpenGL batches.
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <GL/gl.h>
@@ -59,6 +60,7 @@ public:
 
     // Module operations, called by the OpenGL window.
     static KList<KGraphicGL>& registry();
+    static std::recursive_mutex& registryLock();
     static void bindGraphicsToWindow(KWindowGL* window);
     static void unbindWindow();
     static void finishFrameTargets();

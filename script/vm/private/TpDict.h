@@ -5,7 +5,7 @@
 // Dicts: open-addressed hash tables from values to values with linear probing. Slot order is what a
 // for-loop over a dict visits, so the probing, growth and deletion rules here are part of what scripts see.
 
-#include "script/vm/private/TpHash.h"
+#include "script/vm/TpHash.h"
 #include "script/vm/private/TpValue.h"
 
 #include <cstring>

@@ -3,11 +3,11 @@
 // definition those headers require).
 
 #include "VmFixture.h"
+#include "script/vm/TpHash.h"
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpFunction.h"
-#include "script/vm/private/TpHash.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"

@@ -1,7 +1,4 @@
 #pragma once
-#ifndef TINYPY_INTERNAL
-#error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
-#endif
 // The byte-string hash behind script dict keys. Scripts see its effect in the order a for-loop visits a
 // dict's keys, so it must stay exactly this function. The framework's own byte hash is the same function.
 

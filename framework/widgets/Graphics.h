@@ -1,0 +1,182 @@
+#pragma once
+// The immediate-mode drawing context. It draws to the screen or into an image used as a render target,
+// carries a drawing state (GraphicsState) with a stack of saved states, and owns a vertex batch for
+// triangles (made at its first triangle draw, so that contexts made off the main thread touch no
+// device). Every operation first makes its destination, world matrix and clip current (PrepareTarget),
+// then draws through the engine picture, window and batch. Contexts are used on the main thread.
+//
+// Images are drawn as one engine quad each: every image operation builds a transform and ends in
+// DrawImageMatrix, which maps the corners of the source rectangle and hands the quadrilateral to the
+// picture. Source rectangles are relative to the image's sub-rectangle when it has one.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "core/TPoint.h"
+#include "core/TRect.h"
+#include "framework/widgets/GraphicsState.h"
+#include "framework/widgets/SexyMatrix3.h"
+#include "framework/widgets/SexyTriVertex.h"
+
+class KBatch;
+class KGraphic;
+class KTextFace;
+
+namespace Sexy {
+
+class Transform;
+class WorldMatrixSource;
+
+class Graphics : public GraphicsState {
+public:
+    explicit Graphics(SexyImage* image = nullptr);
+    // Makes the image a render target of its size (with or without alpha), optionally cleared at its
+    // first use; the clip is the image.
+    Graphics(SexyImage* image, bool hasAlpha, bool clear);
+    Graphics(const Graphics& other);
+    Graphics& operator=(const Graphics&) = delete;
+    virtual ~Graphics();
+
+    virtual void PushState();
+    virtual void PopState();
+    virtual void SetFont(SexyFont* font) { mFont = font; }
+    virtual SexyFont* GetFont() { return mFont; }
+    virtual void SetColor(const Color& color) { mColor = color; }
+    virtual const Color& GetColor() { return mColor; }
+    virtual void SetAlpha(int32_t alpha) { mColor.mAlpha = alpha; }
+    virtual int32_t GetAlpha() { return mColor.mAlpha; }
+    virtual void SetDrawMode(int32_t mode) { mDrawMode = mode; }
+    virtual int32_t GetDrawMode() { return mDrawMode; }
+    virtual void SetColorizeImages(bool on) { mColorizeImages = on; }
+    virtual bool GetColorizeImages() { return mColorizeImages; }
+    virtual void SetColorCodes(bool on) { mColorCodes = on; }
+    virtual bool GetColorCodes() { return mColorCodes; }
+    virtual void SetLinearFilter(bool on) { mLinearFilter = on; }
+    virtual bool GetLinearFilter() { return mLinearFilter; }
+    virtual void SetWorldMatrix(WorldMatrixSource* source);
+    virtual void ClearWorldMatrices();
+    virtual void PushWorldMatrix(WorldMatrixSource* source);
+    virtual void PopWorldMatrix();
+    virtual void Translate(int32_t dx, int32_t dy);
+    virtual void TranslateF(float dx, float dy);
+    virtual void ClearClipRect();
+    virtual void SetClipRect(const TRect<int32_t>& rect);
+    virtual void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void ClipRect(const TRect<int32_t>& rect);
+    virtual void ClipRect(int32_t x, int32_t y, int32_t width, int32_t height);
+
+    // Shapes in the current colour.
+    virtual void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    virtual void DrawRect(const TRect<int32_t>& rect);
+    virtual void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void FillRect(const TRect<int32_t>& rect);
+    virtual void FillRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void ClearRect(const TRect<int32_t>& rect);
+    virtual void ClearRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void PolyFill(const TPoint<int32_t>* vertices, int32_t count);
+
+    // Text in the context's font. Inline codes: "^RRGGBB^" sets the colour (when colour codes are on),
+    // "^oldclr^" restores the operation's start colour, "^^" is one caret, "|ID|" or "|ID,frame|" draws
+    // an image resource. Justification: 0 centred, 1 right, anything else left.
+    virtual int32_t DrawString(const std::u16string& text, int32_t x, int32_t y);
+    virtual void DrawStringWithImages(const std::u16string& text, int32_t x, int32_t y);
+    virtual int32_t DrawStringColorCodes(const std::u16string& text, int32_t x, int32_t y, int32_t color);
+    virtual void DrawStringClipped(const std::u16string& text, int32_t x, int32_t y);
+    virtual void DrawStringWordWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width,
+                                       int32_t lineSpacing, int32_t justification);
+    virtual int32_t WriteString(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t justification,
+                                bool draw, int32_t first, int32_t count, int32_t color);
+    virtual int32_t DrawTextWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width,
+                                    int32_t lineSpacing, int32_t justification, bool draw);
+    virtual int32_t WriteWordWrapped(const TRect<int32_t>& rect, const std::u16string& text, int32_t lineSpacing,
+                                     int32_t justification, bool draw);
+    virtual int32_t GetTextWrappedHeight(const std::u16string& text, int32_t width, int32_t lineSpacing,
+                                         int32_t justification);
+    virtual int32_t GetTextWrappedHeight(const std::u16string& text, const TRect<int32_t>& rect, int32_t lineSpacing,
+                                         int32_t justification);
+
+    // Images.
+    virtual void DrawImage(SexyImage* image, int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void DrawImage(SexyImage* image, const TRect<int32_t>& dest, const TRect<int32_t>& src);
+    virtual void DrawImage(SexyImage* image, int32_t x, int32_t y, const TRect<int32_t>& src);
+    virtual void DrawImage(SexyImage* image, int32_t x, int32_t y);
+    virtual void DrawImageF(SexyImage* image, float x, float y, const TRect<float>& src);
+    virtual void DrawImageF(SexyImage* image, float x, float y, const TRect<int32_t>& src);
+    virtual void DrawImageF(SexyImage* image, float x, float y);
+    virtual void DrawImageBox(const TRect<int32_t>& src, const TRect<int32_t>& dest, SexyImage* image);
+    virtual void DrawImageBoxFrame(const TRect<int32_t>& dest, SexyImage* image, int32_t frame);
+    virtual void DrawImageFrame(SexyImage* image, const TRect<int32_t>& dest, int32_t frame);
+    virtual void DrawImageCelPart(SexyImage* image, const TRect<int32_t>& dest, const TRect<int32_t>& part,
+                                  int32_t column, int32_t row);
+    virtual void DrawImageFrame(SexyImage* image, int32_t x, int32_t y, int32_t frame);
+    virtual void DrawImageCel(SexyImage* image, const TRect<int32_t>& dest, int32_t column, int32_t row);
+    virtual void DrawImageCel(SexyImage* image, int32_t x, int32_t y, int32_t column, int32_t row);
+    virtual void DrawImageFrameCentered(SexyImage* image, int32_t x, int32_t y, int32_t frame);
+    virtual void DrawImageFrameF(SexyImage* image, float x, float y, int32_t frame);
+    virtual void DrawImageFrameCenteredF(SexyImage* image, float x, float y, int32_t frame);
+    virtual void DrawImageAnim(SexyImage* image, int32_t x, int32_t y, int32_t time);
+    virtual void DrawImageAnimTransform(SexyImage* image, Transform& transform, float x, float y, int32_t time);
+    virtual void DrawImageMirror(SexyImage* image, const TRect<int32_t>& dest, const TRect<int32_t>& src, bool mirror);
+    virtual void DrawImageMirror(SexyImage* image, int32_t x, int32_t y, const TRect<int32_t>& src, bool mirror);
+    virtual void DrawImageMirror(SexyImage* image, int32_t x, int32_t y, bool mirror);
+    virtual void DrawImageFrameMirror(SexyImage* image, int32_t x, int32_t y, int32_t frame, bool mirror);
+    virtual void DrawImageRotated(SexyImage* image, int32_t x, int32_t y, float angle, int32_t originX, int32_t originY,
+                                  const TRect<int32_t>* src);
+    virtual void DrawImageRotated(SexyImage* image, int32_t x, int32_t y, float angle, const TRect<int32_t>* src);
+    virtual void DrawImageRotatedF(SexyImage* image, float x, float y, float angle, float originX, float originY,
+                                   const TRect<int32_t>* src);
+    virtual void DrawImageRotatedF(SexyImage* image, float x, float y, float angle, const TRect<int32_t>* src);
+    virtual void DrawImageTransform(SexyImage* image, Transform& transform, const TRect<int32_t>& src, float x,
+                                    float y);
+    virtual void DrawImageTransform(SexyImage* image, Transform& transform, float x, float y);
+    virtual void DrawTriangleTex(SexyImage* image, const SexyTriVertex& a, const SexyTriVertex& b,
+                                 const SexyTriVertex& c);
+    virtual void DrawTrianglesTex(SexyImage* image, const SexyTriVertex (*vertices)[3], int32_t count);
+    virtual void DrawImageMatrixF(SexyImage* image, const SexyMatrix3& matrix, const TRect<float>& src, float x,
+                                  float y);
+    virtual void DrawImageMatrix(SexyImage* image, const SexyMatrix3& matrix, const TRect<int32_t>& src,
+                                 const TRect<int32_t>& dest, float x, float y);
+    virtual void DrawImageMatrix(SexyImage* image, const SexyMatrix3& matrix, const TRect<int32_t>& src, float x,
+                                 float y);
+    virtual void DrawImageMatrix(SexyImage* image, const SexyMatrix3& matrix, float x, float y);
+    virtual void DrawImageMatrixF(SexyImage* image, const SexyMatrix3& matrix, const TRect<float>& src,
+                                  const TRect<float>& dest, float x, float y);
+    virtual void DrawImageMaskedF(SexyImage* image, SexyImage* mask, float x, float y, float width, float height);
+    virtual void DrawImageMasked(SexyImage* image, SexyImage* mask, int32_t x, int32_t y);
+
+    virtual void PrepareTarget();
+
+    void DrawImageCelTransform(SexyImage* image, Transform& transform, int32_t row, int32_t column, float x, float y);
+    void DrawImageFrameTransform(SexyImage* image, Transform& transform, int32_t frame, float x, float y);
+    void DrawImageFramePart(SexyImage* image, const TRect<int32_t>& dest, const TRect<int32_t>& part, int32_t frame);
+
+    // The batch, made and allocated on first use.
+    KBatch* GetBatch();
+
+private:
+    void InitScreen();
+    bool ClipEmpty() const { return mClipRect.width == 0 || mClipRect.height == 0; }
+    TRect<int32_t> DestinationBounds();
+    void SetupPicture(KGraphic* picture);
+    // The font's face made ready to draw in the current colour and mode; null when it cannot draw.
+    KTextFace* PrepareFace();
+    // The frame index with the image's sequence applied, or -1 outside its frame list.
+    int32_t AdjustFrame(SexyImage* image, int32_t frame);
+    void DrawTriangleOn(KGraphic* picture, SexyImage* image, const SexyTriVertex& a, const SexyTriVertex& b,
+                        const SexyTriVertex& c, float red, float green, float blue);
+    void DrawMatrixQuad(SexyImage* image, KGraphic* picture, const SexyMatrix3& matrix, float sx, float sy, float sw,
+                        float sh, float x, float y);
+
+    std::deque<GraphicsState> mStateStack;
+    KBatch* mBatch = nullptr;
+    bool mOwnsDrawImage = false;
+};
+
+// Ends rendering into the current render target, if any (code that drew into an image calls it before
+// the screen is drawn again).
+void EndCurrentRenderTarget();
+// The image the device currently renders into (null: the screen).
+SexyImage* GetCurrentRenderTarget();
+
+}  // namespace Sexy

@@ -1,0 +1,51 @@
+#pragma once
+// What the drawing code, images and fonts need of the application object (`Sexy::SexyAppBase`, which
+// implements this interface and installs itself with SetWidgetsHost at start-up):
+// - the logical size (1024 x 768) and the window (null before it exists);
+// - the display-mode counter, raised at every switch between windowed and full screen;
+// - the resource manager's getters by identifier, which raise ResourceManagerException for a resource
+//   that is unknown or not loaded;
+// - the global name table: a resource name resolved to its identifier, entered on first use;
+// - the image manager, the system fonts folder and the clipboard.
+// Until an application installs itself, a default host answers: 1024 x 768, no window, counter 0, no
+// resources (the getters log and raise), a name table and an image manager of its own,
+// "res/fonts/sys/", no clipboard.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/widgets/SharedItemRef.h"
+
+class KWindow;
+
+namespace Sexy {
+
+class SexyImage;
+class SexyFont;
+class ImageManager;
+
+class IWidgetsHost {
+public:
+    virtual ~IWidgetsHost() = default;
+    virtual int32_t GetAppWidth() = 0;
+    virtual int32_t GetAppHeight() = 0;
+    virtual KWindow* GetWindow() = 0;
+    virtual int32_t GetDisplayModeCounter() = 0;
+    virtual SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) = 0;
+    virtual SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) = 0;
+    // The image's handle when the resource is known and loaded; an empty handle otherwise. Never loads.
+    virtual SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) = 0;
+    // The identifier the table holds for the name; a missing name is entered as its own widened text.
+    virtual std::u16string ResolveGlobalName(const std::string& name) = 0;
+    // The application's image manager (font pages are shared through it).
+    virtual ImageManager* GetImageManager() = 0;
+    virtual std::u16string GetSystemFontsFolder() = 0;
+    virtual void CopyToClipboard(const std::u16string& text) = 0;
+};
+
+// The installed host, or the default one.
+IWidgetsHost* GetWidgetsHost();
+// Installs a host (null restores the default); returns the previous one (null for the default).
+IWidgetsHost* SetWidgetsHost(IWidgetsHost* host);
+
+}  // namespace Sexy

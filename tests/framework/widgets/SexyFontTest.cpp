@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "engine/text/KText.h"
+#include "engine/text/KTrueText.h"
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/WidgetsTestSupport.h"
+
+using Sexy::FontManager;
+using Sexy::SexyFont;
+using Sexy::SharedItemRef;
+using widgets_test::WriteBitmapFont;
+using widgets_test::WriteText;
+
+namespace {
+
+class SexyFontTest : public widgets_test::FakeRenderTest {};
+
+}  // namespace
+
+TEST_F(SexyFontTest, DescriptionMetricsAndGlyphs)
+{
+    WriteBitmapFont("fontA");
+    WriteText("fontA/metrics.xml",
+              "<VizidFont ascent=\"20\" descent=\"5\" height=\"30\" kerning=\"1\">"
+              "<ImagePlanes><Plane id=\"0\" path=\"page0.png\"/><Plane id=\"8\" path=\"nowhere.png\"/></ImagePlanes>"
+              "<FontTable>"
+              "<Char code=\"AB\" graphic_id=\"0\" sx1=\"0.5\" sy1=\"1.5\" sx2=\"7.2\" sy2=\"7.9\" advance=\"5.1\"/>"
+              "<Char graphic_id=\"0\" advance=\"3\"/>"
+              "<Char code=\"C\" graphic_id=\"0\" advance=\"4\"/>"
+              "<Char code=\"C\" graphic_id=\"0\" advance=\"9\"/>"
+              "<Char code=\"D\" graphic_id=\"3\" advance=\"9\"/>"
+              "<Char code=\"E\" graphic_id=\"0\" advance=\"99999\"/>"
+              "</FontTable></VizidFont>");
+    SexyFont font(u"METRICS", u"fontA/metrics.xml");
+    ASSERT_NE(font.GetTextFace(), nullptr);
+    EXPECT_EQ(font.GetAscent(), 22);
+    EXPECT_EQ(font.GetAscentPadding(), 3);
+    EXPECT_EQ(font.GetDescent(), 5);
+    const auto& glyphs = font.GetGlyphs();
+    ASSERT_EQ(glyphs.size(), 5u);  // D is on a page without image
+    EXPECT_EQ(glyphs[0].mCode, 'A');
+    EXPECT_EQ(glyphs[0].mLeft, 0);
+    EXPECT_EQ(glyphs[0].mTop, 1);
+    EXPECT_EQ(glyphs[0].mRight, 8);
+    EXPECT_EQ(glyphs[0].mBottom, 8);
+    EXPECT_EQ(glyphs[0].mAdvance, 6);
+    EXPECT_EQ(glyphs[1].mCode, 0);
+    EXPECT_EQ(font.CharWidth(u'A'), 6 + 1);
+    EXPECT_EQ(font.CharWidth(u'C'), 9 + 1);  // the later of two records
+    EXPECT_EQ(glyphs[4].mAdvance, 32767);    // clamped to 16 bits
+    EXPECT_EQ(font.GetPage(0)->GetWidth(), 16);
+}
+
+TEST_F(SexyFontTest, PagesAreFoundBesideTheDescriptionAndFailuresLeaveNoFace)
+{
+    WriteBitmapFont("fontB");
+    SexyFont font(u"FIXTURE", u"fontB/font.xml");  // "page0.png" only exists next to the description
+    ASSERT_NE(font.GetTextFace(), nullptr);
+    EXPECT_NE(font.GetPage(0), nullptr);
+    EXPECT_EQ(font.StringWidth(u"AB"), 18);
+    EXPECT_EQ(font.StringWidth(u"A^FF0000^B"), font.StringWidth(u"AB"));
+    EXPECT_EQ(font.StringWidthMultiline(u"A\nABB"), 28);
+    EXPECT_TRUE(font.CanDraw(u'A'));
+    EXPECT_FALSE(font.CanDraw(u'\t'));
+    EXPECT_FALSE(font.CanDraw(u'\x00e9'));
+
+    WriteText("fontB/bad.xml", "<VizidFont><ImagePlanes><Plane id=\"0\" path=\"missing.png\"/></ImagePlanes>");
+    SexyFont broken(u"BROKEN", u"fontB/bad.xml");
+    EXPECT_EQ(broken.GetTextFace(), nullptr);
+    EXPECT_EQ(broken.StringWidth(u"A"), -1);
+    EXPECT_EQ(broken.CharWidth(u'A'), -1);
+
+    WriteText("fontB/escape.xml",
+              "<VizidFont><ImagePlanes><Plane id=\"0\" path=\"../fontB/page0.png\"/></ImagePlanes></VizidFont>");
+    SexyFont escaping(u"ESCAPE", u"fontB/escape.xml");
+    EXPECT_EQ(escaping.GetTextFace(), nullptr);
+
+    SexyFont empty;
+    EXPECT_EQ(empty.StringWidth(u"A"), -1);
+}
+
+TEST_F(SexyFontTest, ManagerSharesFontsAndPurgesUnusedOnes)
+{
+    WriteBitmapFont("fontC");
+    FontManager manager;
+    SharedItemRef<SexyFont> first, second;
+    bool isNew = false;
+    manager.GetSharedFont(first, u"FONT_C", u"fontC/font.xml", u"", &isNew);
+    EXPECT_TRUE(isNew);
+    manager.GetSharedFont(second, u"FONT_C", u"fontC/font.xml", u"", &isNew);
+    EXPECT_FALSE(isNew);
+    EXPECT_EQ(first.Get(), second.Get());
+    manager.PurgeUnused(false);
+    EXPECT_EQ(manager.GetFontCount(), 1u);
+    first.Release();
+    second.Release();
+    manager.PurgeUnused(false);
+    EXPECT_EQ(manager.GetFontCount(), 0u);
+    manager.GetSharedFont(first, u"FONT_C", u"fontC/font.xml", u"", &isNew);
+    EXPECT_TRUE(isNew);
+
+    manager.GetSharedFont(second, u"FONT_EMPTY", u"!", u"", &isNew);
+    ASSERT_NE(second.Get(), nullptr);
+    EXPECT_EQ(second->StringWidth(u"A"), -1);
+}
+
+TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)
+{
+    if (!widgets_test::CopyDejaVu("ttf/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    SexyFont font(u"SANS", u"ttf/sans.ttf");
+    const size_t graphicsBefore = mBackends.graphics.size();
+    int32_t width = 0;
+    bool canDrawTab = true, canDrawA = false;
+    std::thread measuring([&] {
+        font.SetTrueTypeSize(14);
+        width = font.StringWidth(u"Hello");
+        canDrawTab = font.CanDraw(u'\t');
+        canDrawA = font.CanDraw(u'A');
+    });
+    measuring.join();
+    EXPECT_GT(width, 20);
+    EXPECT_FALSE(canDrawTab);
+    EXPECT_TRUE(canDrawA);
+    EXPECT_FALSE(font.CanDraw(u'\x4e2d'));                 // not in the character set: the replacement would stand in
+    EXPECT_EQ(mBackends.graphics.size(), graphicsBefore);  // no page pictures yet
+    auto* face = static_cast<KTrueText*>(font.GetTextFace());
+    EXPECT_GT(face->getPageCount(), 0);  // made when first asked for, here on the main thread
+    EXPECT_GT(mBackends.graphics.size(), graphicsBefore);
+}
+
+TEST_F(SexyFontTest, OneFontMeasuredFromSeveralThreadsAtOnce)
+{
+    if (!widgets_test::CopyDejaVu("ttf2/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    widgets_test::WriteBitmapFont("fontD");
+    SexyFont trueType(u"SANS2", u"ttf2/sans.ttf");
+    SexyFont bitmap(u"BITMAP", u"fontD/font.xml");
+    std::vector<int32_t> widths(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < widths.size(); t++)
+        threads.emplace_back([&, t] {
+            SexyFont& font = t % 2 ? bitmap : trueType;
+            widths[t] = font.StringWidth(u"Harrowind AB");
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 2; t < widths.size(); t++) EXPECT_EQ(widths[t], widths[t % 2]);
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ(widths[1], bitmap.StringWidth(u"Harrowind AB"));
+}

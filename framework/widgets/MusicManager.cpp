@@ -56,8 +56,8 @@ bool MusicManager::CheckId(int id, const char* operation, bool needsSound) const
 bool MusicManager::LoadStream(int id, const std::u16string& path)
 {
     if (!CheckId(id, "Sexy::MusicManager::LoadStream", false)) return false;
-    UnloadStream(id);
     AutoCrit hold(mLock);
+    UnloadStream(id);
     KSound* sound = new KSound();
     mStreams[id].sound = sound;
     // The engine opens no stream while sound is suspended.

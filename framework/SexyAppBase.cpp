@@ -7,10 +7,12 @@
 #include "framework/widgets/DebugTrace.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MersenneTwister.h"
+#include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ProfileFolderName.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/SoundManager.h"
 #include "framework/widgets/TextConversion.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/BitMatrix.h"
@@ -131,23 +133,58 @@ void SexyAppBase::Mute(bool automatic)
 {
     ++mMuteCount;
     if (automatic) ++mAutoMuteCount;
+    if (mSoundManager) mSoundManager->MuteLoopingSamples(true);
+    SetGlobalMusicVolume(mMusicVolume);
+    SetGlobalSoundVolume(mSoundVolume);
 }
 
 void SexyAppBase::Unmute(bool automatic)
 {
-    if (mMuteCount <= 0) return;
-    --mMuteCount;
-    if (automatic && mAutoMuteCount > 0) --mAutoMuteCount;
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        if (automatic && mAutoMuteCount > 0) --mAutoMuteCount;
+    }
+    if (mSoundManager) mSoundManager->MuteLoopingSamples(false);
+    SetGlobalMusicVolume(mMusicVolume);
+    SetGlobalSoundVolume(mSoundVolume);
 }
 
 void SexyAppBase::SetGlobalSoundVolume(int volume)
 {
     mSoundVolume = volume;
+    if (mSoundManager) MusicSoundBase::SetGlobalSoundVolume(volume, mMuteCount > 0);
 }
 
 void SexyAppBase::SetGlobalMusicVolume(int volume)
 {
     mMusicVolume = volume;
+    if (mMusicManager) MusicSoundBase::SetGlobalMusicVolume(volume, mMuteCount > 0);
+}
+
+ISoundManager* SexyAppBase::GetSoundManager()
+{
+    return mSoundManager;
+}
+
+IMusicManager* SexyAppBase::GetMusicManager()
+{
+    return mMusicManager;
+}
+
+bool SexyAppBase::IsSoundSuspended()
+{
+    return MusicSoundBase::IsSoundSuspended();
+}
+
+void SexyAppBase::PlaySample(int id, bool loop, int count)
+{
+    if (!mSoundManager) return;
+    if (loop)
+        mSoundManager->LoopSample(id, 0);
+    else if (count != 0)
+        mSoundManager->PlaySample(id, count);
+    else
+        mSoundManager->PlaySample(id);
 }
 
 void SexyAppBase::SetCursorImage(int32_t kind, SexyImage* image)

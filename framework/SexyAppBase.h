@@ -105,7 +105,8 @@ public:
     int GetMusicVolume() override { return mMusicVolume; }
     int GetSoundVolume() override { return mSoundVolume; }
     bool IsMuted() override { return mMuteCount > 0; }
-    // Counts the mute requests (the sound managers that apply them come with the start-up sequence).
+    // Counts the mute requests, mutes or unmutes the looping samples and applies the volumes again
+    // (0 while any mute is outstanding).
     void Mute(bool automatic) override;
     void Unmute(bool automatic) override;
     std::u16string GetCurrentUserName() override { return std::u16string(); }
@@ -139,11 +140,13 @@ public:
     NPrecompileTP* GetPrecompiler() override { return mScriptPrecompiler; }
     bool IsTpLog() override { return mScriptLogEnabled; }
     bool IsTpMbox() override { return mScriptMessageBoxEnabled; }
-    ISoundManager* GetSoundManager() override { return nullptr; }
-    IMusicManager* GetMusicManager() override { return nullptr; }
+    ISoundManager* GetSoundManager() override;
+    IMusicManager* GetMusicManager() override;
     int GetGlobalSound(const std::string&) override { return -1; }
-    void PlaySample(int, bool, int) override {}
-    bool IsSoundSuspended() override { return false; }
+    // Loops the sample (at once), or plays it (with a minimum interval when count is not 0).
+    void PlaySample(int id, bool loop, int count) override;
+    bool IsSoundSuspended() override;
+    // Store the player's volume; once the matching manager exists, apply it (0 while muted).
     void SetGlobalSoundVolume(int volume) override;
     void SetGlobalMusicVolume(int volume) override;
     void SwitchScreenMode(bool) override {}

@@ -43,7 +43,7 @@ TEST(ItemTiles, ParsesOffsetsSizeAndRunLengthRows)
         {"0;0;3;2;72;10", {0, 0, 3, 2}, {7, 7, 7, 1, 0, 0}},      // a short row leaves the rest at 0
         {"0;0;2;1;10;70", {0, 0, 2, 1}, {1, 0}},                  // rows beyond h write nothing
         {"1;2;2;2;A1", {1, 2, 2, 2}, {10, 10, 0, 0}},             // digits above 9 are letters
-        {"5;x;2", {5, 0, 2, 0}, {}},                              // bad and missing fields read as 0
+        {"5;a1;2", {5, 0, 2, 0}, {}},                             // bad and missing fields read as 0
     };
     for (const auto& c : cases) {
         const ItemTiles tiles = Parsed(c.text);

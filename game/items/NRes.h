@@ -25,6 +25,8 @@
 
 namespace Sexy {
 
+class NVm;
+
 class NRes : public NBaseAttr, public Pooled<NRes, 4096> {
 public:
     using Pooled<NRes, 4096>::operator new;
@@ -90,6 +92,7 @@ public:
     // A new script class object holding the methods of "NRes_class"; the caller registers it under that
     // name in the machine's builtins.
     static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+    static tinypy::tp_obj RegisterScriptClass(NVm* vm);
 
     AvString name;
     AvDictionary<unsigned int, int> amounts;

@@ -4,6 +4,7 @@
 
 #include "game/items/NRes.h"
 
+#include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpStrings.h"
@@ -135,6 +136,11 @@ tp_obj NRes::RegisterScriptClass(tp_machine* tp)
     TpSetFunc(tp, cls, "Clone", ResClone);
     TpSetFunc(tp, cls, "GetNotEnoughRes", ResGetNotEnoughRes);
     return cls;
+}
+
+tp_obj NRes::RegisterScriptClass(NVm* vm)
+{
+    return RegisterScriptClass(vm->GetMachine());
 }
 
 }  // namespace Sexy

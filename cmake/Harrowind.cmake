@@ -18,14 +18,25 @@ function(harrowind_add_folders)
   endforeach()
 endfunction()
 
-# harrowind_library(<name> [DEPS <targets>...] [SOURCES <extra files>...])
-# One static library from every .cpp of the current folder (not its subfolders). DEPS name every library
-# it uses (scripts/check-layers.py checks them against its includes).
+# harrowind_library(<name> [FOLDERS <folders>...] [DEPS <targets>...] [SOURCES <extra files>...])
+# One static library from every .cpp of the current folder (not its subfolders) and of each folder that
+# FOLDERS names (relative to the project root, for a library built from several source folders). DEPS
+# name every library it uses (scripts/check-layers.py checks them against its includes).
 # Headers are included from the project root: #include "core/AvString.h".
 function(harrowind_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;SOURCES" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND globs ${PROJECT_SOURCE_DIR}/${folder})
+  endforeach()
+  set(srcs)
+  set(hdrs)
+  foreach(dir IN LISTS globs)
+    file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    file(GLOB dir_hdrs CONFIGURE_DEPENDS ${dir}/*.h)
+    list(APPEND srcs ${dir_srcs})
+    list(APPEND hdrs ${dir_hdrs})
+  endforeach()
   if(srcs OR ARG_SOURCES)
     add_library(${name} STATIC ${srcs} ${hdrs} ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -31,7 +31,8 @@ def read_folders(root):
 
 
 def read_library(root, folder):
-    """The library name and the DEPS tokens of a folder's harrowind_library() call, or None."""
+    """The library name, the DEPS tokens and the FOLDERS tokens (other source folders built into it) of a
+    folder's harrowind_library() call, or None."""
     path = os.path.join(root, folder, "CMakeLists.txt")
     if not os.path.exists(path):
         return None
@@ -40,13 +41,15 @@ def read_library(root, folder):
     match = re.search(r"harrowind_library\(\s*([^\s)]+)(.*?)\)", text, re.S)
     if not match:
         return None
-    deps, section = set(), None
+    deps, extra, section = set(), [], None
     for token in match.group(2).split():
-        if token in ("DEPS", "SOURCES"):
+        if token in ("DEPS", "SOURCES", "FOLDERS"):
             section = token
         elif section == "DEPS":
             deps.add(token)
-    return match.group(1), deps
+        elif section == "FOLDERS":
+            extra.append(token.strip("/"))
+    return match.group(1), deps, extra
 
 
 def source_files(root):
@@ -67,12 +70,13 @@ def source_files(root):
     return found
 
 
-def owner(path, folders):
-    """The library folder a project path belongs to: the longest listed folder holding it."""
-    best = None
-    for folder in folders:
-        if path.startswith(folder + "/") and (best is None or len(folder) > len(best)):
-            best = folder
+def owner(path, folders, built_into=None):
+    """The library folder a project path belongs to: the longest listed folder holding it, where a
+    source folder that a library names in FOLDERS stands for that library."""
+    best, best_length = None, -1
+    for folder, library in [(f, f) for f in folders] + list((built_into or {}).items()):
+        if path.startswith(folder + "/") and len(folder) > best_length:
+            best, best_length = library, len(folder)
     return best
 
 
@@ -96,12 +100,13 @@ def main():
     folders = read_folders(root)
     order = {folder: index for index, folder in enumerate(folders)}
     libraries = {folder: read_library(root, folder) for folder in folders}
+    built_into = {extra: folder for folder, library in libraries.items() if library for extra in library[2]}
 
     problems = []
     used = {folder: set() for folder in folders}
     files = checked = 0
     for path in sorted(source_files(root)):
-        source = owner(path, folders)
+        source = owner(path, folders, built_into)
         if source is None:
             continue
         files += 1
@@ -112,7 +117,7 @@ def main():
             if not match:
                 continue
             header = resolve(root, path, match.group(1), match.group(2))
-            target = owner(header, folders) if header else None
+            target = owner(header, folders, built_into) if header else None
             if target is None or target == source:
                 continue
             checked += 1

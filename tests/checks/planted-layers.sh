@@ -42,4 +42,20 @@ check || { echo "declaring the use did not satisfy the layer check"; cat "$work/
 
 rm "$work/top/Undeclared.cpp"
 expect_failure "unused declaration" "top/CMakeLists.txt: the DEPS of top declare low, which none of its files include"
+echo 'harrowind_library(top DEPS high)' > "$work/top/CMakeLists.txt"
+
+# A library built from other source folders (FOLDERS) answers for their includes as for its own.
+mkdir -p "$work/mid" "$work/parts/a" "$work/parts/b"
+printf 'set(HARROWIND_FOLDERS\n  low\n  high/sub\n  high\n  mid\n  top\n)\n' > "$work/CMakeLists.txt"
+echo 'harrowind_library(mid FOLDERS parts/a parts/b DEPS low)' > "$work/mid/CMakeLists.txt"
+printf '#pragma once\n#include "low/Low.h"\n#include "parts/b/B.h"\n' > "$work/parts/a/A.h"
+printf '#pragma once\n#include "parts/a/A.h"\n' > "$work/parts/b/B.h"
+check || { echo "a library built from several folders failed the layer check"; cat "$work/out.txt"; exit 1; }
+printf '#include "top/Top.h"\n' > "$work/parts/b/Upward.cpp"
+expect_failure "upward include from a built-in folder" "parts/b/Upward.cpp:1: mid includes top/Top.h of top"
+printf '#include "high/High.h"\n' > "$work/parts/b/Upward.cpp"
+expect_failure "undeclared use from a built-in folder" "the DEPS of mid do not declare high"
+rm "$work/parts/b/Upward.cpp"
+echo 'harrowind_library(mid FOLDERS parts/a parts/b DEPS low high)' > "$work/mid/CMakeLists.txt"
+expect_failure "unused declaration of a library built from folders" "the DEPS of mid declare high, which none"
 echo "layer check: planted violations found"

@@ -1,7 +1,8 @@
 // The graphics device the program gives the particle library. The library draws nothing itself: it asks the
 // device for textures made from its bitmaps and for vertex buffers, selects a blend mode and a texture, and
 // renders quads from a buffer (four vertices each, in the layout of ParticleVertex.h). Every operation returns
-// a status code, 0 for success.
+// a status code, 0 for success. Objects the device made may be deleted after the device itself is gone (emitters
+// outlive it at shutdown), so their destructors must not reach back to it.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,8 @@ public:
     virtual int32_t SetTexture(int32_t stage, ITexture* texture) = 0;
     // Draws quadCount quads starting at quad firstQuad of the buffer. Devices that draw none return 1.
     virtual int32_t RenderQuads(IVertexBuffer* buffer, int32_t firstQuad, int32_t quadCount, int32_t flags);
-    // RenderQuads with the buffer inside a CVertexBuffer2Adaptor; 0 and nothing drawn for a null buffer.
+    // RenderQuads with the buffer inside a CVertexBuffer2Adaptor; 0 and nothing drawn for a null buffer (or one
+    // this class did not make).
     virtual int32_t RenderQuads2(IVertexBuffer2* buffer, int32_t firstQuad, int32_t quadCount, int32_t flags);
     virtual int32_t Flush() = 0;
     virtual ~IDevice() = default;

@@ -1,6 +1,7 @@
 // One running emitter of a loaded effect. Each step the holder advances every emitter of the effect, then
 // moves each to the effect's position and asks whether it is still active. Emitters share no changing state,
-// so emitters of different effects may be stepped on different threads.
+// so emitters of different effects may be stepped on different threads. The time arguments are the holder's
+// clock, which may start over while the emitter goes on: emitters keep their own time from the deltas.
 #pragma once
 
 namespace PyroParticles {

@@ -1,0 +1,61 @@
+#include "platform/particles/TextureMaker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PyroParticles {
+
+namespace {
+
+float Clamp01(float value)
+{
+    return std::min(1.0f, std::max(0.0f, value));
+}
+
+float Smooth(float value)
+{
+    const float t = Clamp01(value);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Coverage of the shape at (dx, dy), both in -1 .. 1 from the centre to the edge.
+float Coverage(TextureShape shape, float dx, float dy)
+{
+    const float r = std::sqrt(dx * dx + dy * dy);
+    switch (shape) {
+    case TextureShape::Disc: return Smooth(1.0f - r);
+    case TextureShape::Ring: return Smooth(1.0f - std::fabs(r - 0.7f) / 0.22f);
+    case TextureShape::Star: {
+        const float core = Smooth(1.0f - r / 0.35f);
+        const float across = Smooth(1.0f - std::fabs(dy) / 0.1f) * Smooth(1.0f - std::fabs(dx));
+        const float down = Smooth(1.0f - std::fabs(dx) / 0.1f) * Smooth(1.0f - std::fabs(dy));
+        return std::max(core, std::max(across, down));
+    }
+    case TextureShape::Spark: return Smooth(1.0f - std::fabs(dy) / 0.22f) * Smooth(1.0f - std::fabs(dx));
+    case TextureShape::Pixels: break;
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+std::vector<uint32_t> TextureMaker::Make(const EmitterParams& params)
+{
+    if (params.shape == TextureShape::Pixels) {
+        return params.pixels;
+    }
+    const int32_t width = params.textureWidth;
+    const int32_t height = params.textureHeight;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const float dx = (float(x) + 0.5f - float(width) * 0.5f) / (float(width) * 0.5f);
+            const float dy = (float(y) + 0.5f - float(height) * 0.5f) / (float(height) * 0.5f);
+            const auto alpha = uint32_t(std::lround(Coverage(params.shape, dx, dy) * 255.0f));
+            pixels[size_t(y) * size_t(width) + size_t(x)] = (alpha << 24) | 0xFFFFFFu;
+        }
+    }
+    return pixels;
+}
+
+}  // namespace PyroParticles

@@ -1,0 +1,19 @@
+// Draws the pictures of the procedural particle textures: white pixels whose alpha gives the shape, so the
+// particle's colour comes from its vertices. The same shape and size always give the same pixels, so devices
+// can share one picture between effects.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/particles/EmitterParams.h"
+
+namespace PyroParticles {
+
+class TextureMaker {
+public:
+    // width x height words 0xAARRGGBB, rows top to bottom: the embedded pixels as they stand, or the drawn shape.
+    static std::vector<uint32_t> Make(const EmitterParams& params);
+};
+
+}  // namespace PyroParticles

@@ -3,15 +3,15 @@
 # on, the library instrumented for coverage) in a build folder of its own and runs it, starting from the
 # sample effects in data/res/fx.
 #
-#   tests/platform/particles/fuzz/run-fuzz-pyro.sh          about 60 seconds
-#   FUZZ_SECONDS=600 tests/platform/particles/fuzz/run-fuzz-pyro.sh
+#   scripts/fuzz-effects.sh          about 60 seconds
+#   FUZZ_SECONDS=600 scripts/fuzz-effects.sh
 #
 # Environment: FUZZ_SECONDS (default 60), FUZZ_BUILD_DIR (default build-fuzz-pyro in the checkout),
 # FUZZ_JOBS (parallel compile jobs, default 3). Exits non-zero when the target finds a crash, a leak,
 # undefined behaviour or a time-out; the input is left in the work folder under the build folder.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz-pyro}"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-3}"

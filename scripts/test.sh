@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 ./scripts/check-format.sh
 ./scripts/check-layers.py
 
+# The compiler cache keys on paths relative to the checkout, so another clone of the project hits it too.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+
 build=${HARROWIND_TEST_BUILD:-build/test}
 jobs=${HARROWIND_JOBS:-$(nproc)}
 

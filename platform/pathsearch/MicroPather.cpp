@@ -1,5 +1,6 @@
 #include "platform/pathsearch/MicroPather.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 
@@ -27,7 +28,7 @@ MicroPather::MicroPather(Graph* graph, uint32_t allocate, uint32_t typicalAdjace
 void MicroPather::AllocateStorage()
 {
     std::vector<Node>().swap(mNodes);
-    std::vector<int32_t>().swap(mOpen);
+    std::vector<OpenEntry>().swap(mOpen);
     std::vector<StateCost>().swap(mAdjacent);
     mNodes.reserve(mAllocate);
     mOpen.reserve(mAllocate);
@@ -39,7 +40,7 @@ void MicroPather::AllocateStorage()
         slots *= 2;
         ++bits;
     }
-    std::vector<Slot>(slots, Slot{nullptr, 0, 0}).swap(mSlots);
+    std::vector<Slot>(slots, Slot{0, 0}).swap(mSlots);
     mSlotShift = 64 - bits;
     mGeneration = 0;
 }
@@ -58,15 +59,10 @@ int MicroPather::Solve(void* startState, void* endState, std::vector<void*>* pat
     BeginSearch();
     bool added = false;
     const int32_t start = FindOrAddNode(startState, &added);
-    Node& first = mNodes[start];
-    first.cost = 0.0f;
-    first.estimate = mGraph->LeastCostEstimate(startState, endState);
-    first.total = first.estimate;
-    first.parent = -1;
+    mNodes[start].estimate = mGraph->LeastCostEstimate(startState, endState);
     Push(start);
 
-    while (!mOpen.empty()) {
-        const int32_t node = Pop();
+    for (int32_t node = PopOpenNode(); node >= 0; node = PopOpenNode()) {
         if (mNodes[node].state == endState) {
             BuildPath(node, path);
             if (totalCost) *totalCost = mNodes[node].cost;
@@ -92,6 +88,8 @@ void MicroPather::Expand(int32_t node, void* endState)
 {
     mAdjacent.clear();
     mGraph->AdjacentCost(mNodes[node].state, &mAdjacent);
+    // The table look-ups of the neighbours land all over the table; start their loads together.
+    for (const StateCost& step : mAdjacent) __builtin_prefetch(&mSlots[SlotIndex(step.state)]);
     const float base = mNodes[node].cost;
     for (const StateCost& step : mAdjacent) {
         if (!IsPassableStep(step)) continue;
@@ -99,24 +97,14 @@ void MicroPather::Expand(int32_t node, void* endState)
         bool added = false;
         const int32_t next = FindOrAddNode(step.state, &added);
         if (added) {
-            const float estimate = mGraph->LeastCostEstimate(step.state, endState);
-            Node& reached = mNodes[next];
-            reached.cost = cost;
-            reached.estimate = estimate;
-            reached.total = cost + estimate;
-            reached.parent = node;
-            Push(next);
-        } else if (cost < mNodes[next].cost) {
-            Node& reached = mNodes[next];
-            reached.cost = cost;
-            reached.total = cost + reached.estimate;
-            reached.parent = node;
-            if (reached.heapPos == kClosed) {
-                Push(next);
-            } else {
-                SiftUp(reached.heapPos);
-            }
+            mNodes[next].estimate = mGraph->LeastCostEstimate(step.state, endState);
+        } else if (!(cost < mNodes[next].cost)) {
+            continue;
         }
+        Node& reached = mNodes[next];
+        reached.cost = cost;
+        reached.parent = node;
+        Push(next);  // also when it was expanded already: a cheaper way in opens it again
     }
 }
 
@@ -131,7 +119,7 @@ int32_t MicroPather::FindOrAddNode(void* state, bool* added)
     const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
     uint32_t index = SlotIndex(state);
     while (mSlots[index].generation == mGeneration) {
-        if (mSlots[index].state == state) {
+        if (mNodes[mSlots[index].node].state == state) {
             *added = false;
             return mSlots[index].node;
         }
@@ -139,8 +127,8 @@ int32_t MicroPather::FindOrAddNode(void* state, bool* added)
     }
 
     const int32_t node = static_cast<int32_t>(mNodes.size());
-    mNodes.push_back(Node{state, 0.0f, 0.0f, 0.0f, -1, kClosed});
-    mSlots[index] = Slot{state, node, mGeneration};
+    mNodes.push_back(Node{state, 0.0f, 0.0f, -1, false});
+    mSlots[index] = Slot{mGeneration, node};
     if (mNodes.size() * 2 > mSlots.size()) GrowTable();
     *added = true;
     return node;
@@ -148,75 +136,42 @@ int32_t MicroPather::FindOrAddNode(void* state, bool* added)
 
 void MicroPather::GrowTable()
 {
-    mSlots.assign(mSlots.size() * 2, Slot{nullptr, 0, 0});
+    mSlots.assign(mSlots.size() * 2, Slot{0, 0});
     --mSlotShift;
     const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
     for (size_t node = 0; node < mNodes.size(); ++node) {
         uint32_t index = SlotIndex(mNodes[node].state);
         while (mSlots[index].generation == mGeneration) index = (index + 1) & mask;
-        mSlots[index] = Slot{mNodes[node].state, static_cast<int32_t>(node), mGeneration};
+        mSlots[index] = Slot{mGeneration, static_cast<int32_t>(node)};
     }
 }
 
-bool MicroPather::Before(int32_t a, int32_t b) const
+bool MicroPather::After(const OpenEntry& a, const OpenEntry& b)
 {
-    const float totalA = mNodes[a].total;
-    const float totalB = mNodes[b].total;
-    if (totalA != totalB) return totalA < totalB;
-    return a < b;  // reached first leaves first
+    if (a.total != b.total) return a.total > b.total;
+    return a.node > b.node;  // among equal totals the state reached first leaves first
 }
 
 void MicroPather::Push(int32_t node)
 {
-    mOpen.push_back(node);
-    mNodes[node].heapPos = static_cast<int32_t>(mOpen.size()) - 1;
-    SiftUp(mNodes[node].heapPos);
+    Node& pushed = mNodes[node];
+    pushed.open = true;
+    mOpen.push_back(OpenEntry{pushed.cost + pushed.estimate, node});
+    std::push_heap(mOpen.begin(), mOpen.end(), After);
 }
 
-int32_t MicroPather::Pop()
+int32_t MicroPather::PopOpenNode()
 {
-    const int32_t top = mOpen.front();
-    const int32_t last = mOpen.back();
-    mOpen.pop_back();
-    if (!mOpen.empty()) {
-        mOpen[0] = last;
-        mNodes[last].heapPos = 0;
-        SiftDown(0);
+    while (!mOpen.empty()) {
+        std::pop_heap(mOpen.begin(), mOpen.end(), After);
+        const int32_t node = mOpen.back().node;
+        mOpen.pop_back();
+        if (mNodes[node].open) {
+            mNodes[node].open = false;
+            return node;
+        }
     }
-    mNodes[top].heapPos = kClosed;
-    return top;
-}
-
-void MicroPather::SiftUp(int32_t pos)
-{
-    const int32_t node = mOpen[pos];
-    while (pos > 0) {
-        const int32_t parentPos = (pos - 1) / 2;
-        const int32_t parent = mOpen[parentPos];
-        if (!Before(node, parent)) break;
-        mOpen[pos] = parent;
-        mNodes[parent].heapPos = pos;
-        pos = parentPos;
-    }
-    mOpen[pos] = node;
-    mNodes[node].heapPos = pos;
-}
-
-void MicroPather::SiftDown(int32_t pos)
-{
-    const int32_t count = static_cast<int32_t>(mOpen.size());
-    const int32_t node = mOpen[pos];
-    for (;;) {
-        int32_t child = 2 * pos + 1;
-        if (child >= count) break;
-        if (child + 1 < count && Before(mOpen[child + 1], mOpen[child])) ++child;
-        if (!Before(mOpen[child], node)) break;
-        mOpen[pos] = mOpen[child];
-        mNodes[mOpen[pos]].heapPos = pos;
-        pos = child;
-    }
-    mOpen[pos] = node;
-    mNodes[node].heapPos = pos;
+    return -1;
 }
 
 void MicroPather::BuildPath(int32_t endNode, std::vector<void*>* path) const

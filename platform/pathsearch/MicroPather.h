@@ -48,22 +48,26 @@ private:
     // One reached state. Nodes are numbered in the order their states were first reached.
     struct Node {
         void* state;
-        float cost;       // of the cheapest way in found so far
-        float estimate;   // LeastCostEstimate from the state to the end
-        float total;      // cost + estimate: the open list's order
-        int32_t parent;   // node of the previous state, -1 for the start
-        int32_t heapPos;  // place in the open list, kClosed when not in it
+        float cost;      // of the cheapest way in found so far
+        float estimate;  // LeastCostEstimate from the state to the end
+        int32_t parent;  // node of the previous state, -1 for the start
+        bool open;       // waiting in the open list to be expanded
     };
 
-    // An entry of the state -> node table. Entries of earlier searches (other generation) are free,
-    // so a new search starts without clearing the table.
-    struct Slot {
-        void* state;
+    // An entry of the open list, with its node's order key beside it so the heap compares without
+    // reaching into the nodes. A node made cheaper while open gets a second entry, which leaves before
+    // the first; the first is dropped when it comes out after its node was expanded.
+    struct OpenEntry {
+        float total;  // cost + estimate
         int32_t node;
-        uint32_t generation;
     };
 
-    static constexpr int32_t kClosed = -1;
+    // An entry of the state -> node table (the state is the node's). Entries of earlier searches (other
+    // generation) are free, so a new search starts without clearing the table.
+    struct Slot {
+        uint32_t generation;
+        int32_t node;
+    };
 
     void AllocateStorage();
     void BeginSearch();
@@ -72,11 +76,9 @@ private:
     void GrowTable();
     void Expand(int32_t node, void* endState);
 
-    bool Before(int32_t a, int32_t b) const;
+    static bool After(const OpenEntry& a, const OpenEntry& b);
     void Push(int32_t node);
-    int32_t Pop();
-    void SiftUp(int32_t pos);
-    void SiftDown(int32_t pos);
+    int32_t PopOpenNode();
 
     void BuildPath(int32_t endNode, std::vector<void*>* path) const;
 
@@ -84,9 +86,9 @@ private:
     uint32_t mAllocate;
     uint32_t mTypicalAdjacent;
     std::vector<Node> mNodes;
-    std::vector<int32_t> mOpen;  // binary heap of node numbers
-    std::vector<Slot> mSlots;    // open addressing, size a power of two, at most half full
-    uint32_t mSlotShift = 0;     // 64 - log2(mSlots.size())
+    std::vector<OpenEntry> mOpen;  // binary heap
+    std::vector<Slot> mSlots;      // open addressing, size a power of two, at most half full
+    uint32_t mSlotShift = 0;       // 64 - log2(mSlots.size())
     uint32_t mGeneration = 0;
     std::vector<StateCost> mAdjacent;
 };

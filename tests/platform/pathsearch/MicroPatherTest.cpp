@@ -76,6 +76,7 @@ public:
     void AdjacentCost(void* state, std::vector<StateCost>* adjacent) override
     {
         ++expansions;
+        mostOfOneState = std::max(mostOfOneState, ++Of(state).expansions);
         static const int32_t kDr[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
         static const int32_t kDc[8] = {0, 1, 1, 1, 0, -1, -1, -1};
         const Square& from = Of(state);
@@ -95,14 +96,22 @@ public:
 
     void PrintStateInfo(void*) override {}
 
+    void ClearCounts()
+    {
+        expansions = estimates = mostOfOneState = 0;
+        for (Square& cell : mCells) cell.expansions = 0;
+    }
+
     int32_t expansions = 0;
     int32_t estimates = 0;
+    int32_t mostOfOneState = 0;  // the most expansions of any one state
 
 private:
     struct Square {
         int32_t row;
         int32_t col;
         int32_t cost;  // 0: a wall
+        int32_t expansions = 0;
     };
 
     static Square& Of(void* state) { return *static_cast<Square*>(state); }
@@ -454,7 +463,7 @@ TEST(MicroPather, SeesTheGraphAsItIsAtEachSolve)
 
 // Random grids of walls and slow cells, compared with the reference search on random pairs of cells.
 // Half of the runs use a search preallocated for only 16 states, which must grow on nearly every solve
-// and give the same answers.
+// and give the same answers. The grid's estimate is consistent, so no state needs a second expansion.
 TEST(MicroPather, MatchesAPlainDijkstraOnRandomGrids)
 {
     const uint32_t seeds[] = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233};
@@ -478,7 +487,9 @@ TEST(MicroPather, MatchesAPlainDijkstraOnRandomGrids)
             void* end = grid.At(random() % rows, random() % cols);
             std::vector<void*> path;
             float cost = -1.0f;
+            grid.ClearCounts();
             const int result = pather.Solve(start, end, &path, &cost);
+            EXPECT_LE(grid.mostOfOneState, 1);
             const float reference = ReferenceCost(grid, start, end);
             if (start == end) {
                 EXPECT_EQ(result, MicroPather::START_END_SAME);
@@ -498,7 +509,7 @@ TEST(MicroPather, MatchesAPlainDijkstraOnRandomGrids)
     }
 }
 
-TEST(MicroPather, GrowsPastItsPreallocationAndBackOnReset)
+TEST(MicroPather, GrowsPastItsPreallocationAndSolvesAlikeAfterReset)
 {
     std::vector<std::string> map(40, std::string(40, '.'));
     for (int32_t row = 0; row < 36; ++row) map[row][20] = '#';  // a long wall to walk around

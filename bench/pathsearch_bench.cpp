@@ -5,9 +5,10 @@
 // the estimate is the map's (one per horizontal cell, far below the step costs).
 //
 // Prints for 1000 random pairs of walkable cells the time per solve (median, 99th percentile, maximum),
-// solves per second and states expanded, the same pairs through a plain Dijkstra written here, the worst
-// case (an end walled in, so everything reachable is searched) and the allocations the search makes
-// once warm. Build it in a release configuration:
+// solves per second and states expanded, with the map's estimate and with one scaled up to the cheapest
+// step (still never too high, so the same costs); the same pairs through a plain Dijkstra written here;
+// the worst case (an end walled in, so everything reachable is searched) and the allocations the search
+// makes once warm. Build it in a release configuration:
 //   cmake -S . -B build-bench-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF
 //   cmake --build build-bench-release --target pathsearch_bench && build-bench-release/bench/pathsearch_bench
 
@@ -24,6 +25,7 @@
 #include <new>
 #include <queue>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,7 +94,7 @@ public:
         const Cell& to = *static_cast<Cell*>(b);
         const float dx = from.x - to.x;
         const float dy = (from.y - to.y) * 1.5714285f;
-        return std::sqrt(dx * dx + dy * dy) * 0.045454547f;
+        return std::sqrt(dx * dx + dy * dy) * 0.045454547f * estimateScale;
     }
 
     void AdjacentCost(void* state, std::vector<StateCost>* adjacent) override
@@ -124,6 +126,9 @@ public:
     }
 
     uint64_t expansions = 0;
+    // 1 is the map's own estimate. The cheapest step (0.4 x 64 for about 0.71 of the estimate's unit)
+    // allows up to about 36 before the estimate overestimates.
+    float estimateScale = 1.0f;
 
 private:
     static bool Walkable(const Cell* cell) { return cell && cell->type != kNone && cell->type != kBusy; }
@@ -300,45 +305,57 @@ void RunMap(int32_t rows, int32_t cols, uint32_t seed)
     for (const auto& [start, end] : pairs) pather.Solve(start, end, &path, &cost);
     const uint64_t growth = gAllocations - allocationsAtStart;
 
-    std::vector<double> times;
-    std::vector<double> expanded;
-    std::vector<float> costs;
-    times.reserve(pairs.size());
-    expanded.reserve(pairs.size());
-    costs.reserve(pairs.size());
+    std::vector<std::vector<float>> costsByScale;
     int32_t solved = 0;
-    int32_t mismatches = 0;
-    const uint64_t allocationsBefore = gAllocations;
-    for (const auto& [start, end] : pairs) {
-        graph.expansions = 0;
-        const auto begin = std::chrono::steady_clock::now();
-        const int result = pather.Solve(start, end, &path, &cost);
-        times.push_back(MicrosSince(begin));
-        expanded.push_back(static_cast<double>(graph.expansions));
-        solved += result == MicroPather::SOLVED;
-        costs.push_back(result == MicroPather::SOLVED ? cost : -1.0f);
+    uint64_t allocations = 0;
+    for (const float scale : {1.0f, 25.6f}) {
+        graph.estimateScale = scale;
+        std::vector<double> times;
+        std::vector<double> expanded;
+        times.reserve(pairs.size());
+        expanded.reserve(pairs.size());
+        std::vector<float> costs;
+        costs.reserve(pairs.size());
+        solved = 0;
+        const uint64_t allocationsBefore = gAllocations;
+        for (const auto& [start, end] : pairs) {
+            graph.expansions = 0;
+            const auto begin = std::chrono::steady_clock::now();
+            const int result = pather.Solve(start, end, &path, &cost);
+            times.push_back(MicrosSince(begin));
+            expanded.push_back(static_cast<double>(graph.expansions));
+            solved += result == MicroPather::SOLVED;
+            costs.push_back(result == MicroPather::SOLVED ? cost : -1.0f);
+        }
+        allocations += gAllocations - allocationsBefore;
+        costsByScale.push_back(std::move(costs));
+        const Stats search = Summarize(times);
+        const Stats nodes = Summarize(expanded);
+        if (scale == 1.0f)
+            std::printf("map %d x %d (seed %u), 1000 random pairs, %d solved\n", rows, cols, seed, solved);
+        std::printf("  A* (estimate x %4.1f) median %8.1f us   p99 %8.1f us   max %8.1f us   %8.0f solves/s\n", scale,
+                    search.median, search.p99, search.max, 1e6 * pairs.size() / search.total);
+        std::printf("    states expanded    median %8.0f      p99 %8.0f      max %8.0f\n", nodes.median, nodes.p99,
+                    nodes.max);
     }
-    const uint64_t allocations = gAllocations - allocationsBefore;
+    graph.estimateScale = 1.0f;
 
+    int32_t mismatches = 0;
     std::vector<double> referenceTimes;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const auto begin = std::chrono::steady_clock::now();
         const float reference = dijkstra.Solve(pairs[i].first, pairs[i].second);
         referenceTimes.push_back(MicrosSince(begin));
-        if (std::fabs(reference - costs[i]) > 1e-3f * std::max(1.0f, reference)) ++mismatches;
+        for (const std::vector<float>& costs : costsByScale) {
+            if (std::fabs(reference - costs[i]) > 1e-3f * std::max(1.0f, reference)) ++mismatches;
+        }
     }
 
-    const Stats search = Summarize(times);
-    const Stats nodes = Summarize(expanded);
     const Stats reference = Summarize(referenceTimes);
-    std::printf("map %d x %d (seed %u), 1000 random pairs, %d solved\n", rows, cols, seed, solved);
-    std::printf("  A* search       median %8.1f us   p99 %8.1f us   max %8.1f us   %8.0f solves/s\n", search.median,
-                search.p99, search.max, 1e6 * pairs.size() / search.total);
-    std::printf("  states expanded median %8.0f      p99 %8.0f      max %8.0f\n", nodes.median, nodes.p99, nodes.max);
-    std::printf("  plain Dijkstra  median %8.1f us   p99 %8.1f us   max %8.1f us   %8.0f solves/s\n", reference.median,
-                reference.p99, reference.max, 1e6 * pairs.size() / reference.total);
-    std::printf("  costs differing from Dijkstra: %d\n", mismatches);
-    std::printf("  allocations: %llu while growing (first pass), %llu in the 1000 timed solves\n",
+    std::printf("  plain Dijkstra       median %8.1f us   p99 %8.1f us   max %8.1f us   %8.0f solves/s\n",
+                reference.median, reference.p99, reference.max, 1e6 * pairs.size() / reference.total);
+    std::printf("  costs differing from Dijkstra's: %d\n", mismatches);
+    std::printf("  allocations: %llu while growing (first pass), %llu in the 2000 timed solves\n",
                 static_cast<unsigned long long>(growth), static_cast<unsigned long long>(allocations));
 
     // Worst cases: an end walled in searches everything reachable from the start; a start walled in

@@ -727,7 +727,7 @@ bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int
     if (!ok) {
         EngineLog("D3D9: unsupported texture format 0x%X in getPixels, ERROR", static_cast<unsigned>(format));
     } else {
-        const int bytes = format <= 22 ? 4 : 2;
+        const int bytes = KPixelPreparation::bytesPerTexel(format);
         *width = static_cast<int32_t>(desc.Width);
         *height = static_cast<int32_t>(desc.Height);
         pixels->assign(static_cast<std::size_t>(desc.Width) * desc.Height, 0);

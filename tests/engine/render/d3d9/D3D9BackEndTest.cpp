@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/TestFiles.h"
 #include "engine/render/d3d9/KBatchD3D9.h"
 #include "engine/render/d3d9/KGraphicD3D9.h"
 #include "engine/render/d3d9/KPixelShaderD3D9.h"
@@ -144,6 +145,64 @@ TEST_F(D3D9BackEnd, AGivenUpModeSwitchGoesBackAndRestoresWhatItReleased)
     EXPECT_TRUE(window->isFullScreen());
     EXPECT_TRUE(window->toggleFullScreen(false));
     plat::Display::setDesktopOverride(nullptr);
+}
+
+TEST_F(D3D9BackEnd, CreationRetriesInSoftwareAndNamesWhatFails)
+{
+    w.reset();
+    struct Case {
+        const char* name;
+        int deviceFailures;
+        DWORD maxTextureSize;
+        bool created;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"hardware refused, software taken", 1, 8192, true, "D3D9: device created successfully"},
+        {"both refused", 2, 8192, false, "D3D9: CreateDevice returned 0x80004005, ERROR"},
+        {"textures below the minimum", 0, 256, false, "D3D9: minimum requirement of 512x512 textures not met, ERROR"},
+    };
+    for (const Case& c : cases) {
+        D3D9TestHooks::restoreDefaults();
+        D3D9TestHooks::failCreateDevice(E_FAIL, c.deviceFailures);
+        D3D9TestHooks::settings().maxTextureSize = c.maxTextureSize;
+        enginetest::LogCapture log;
+        RenderWindow made(K_RENDERER_D3D9, 64, 48);
+        EXPECT_EQ(made.created, c.created) << c.name;
+        EXPECT_TRUE(log.contains(c.line)) << c.name << "\n" << log.text();
+        auto* d3d = dynamic_cast<KWindowD3D9*>(made.window.get());
+        ASSERT_NE(d3d, nullptr);
+        if (!c.created) {
+            EXPECT_EQ(d3d->device(), nullptr) << c.name << ": nothing is left behind";
+            continue;
+        }
+        D3DDEVICE_CREATION_PARAMETERS parameters{};
+        ASSERT_EQ(d3d->device()->GetCreationParameters(&parameters), D3D_OK);
+        EXPECT_TRUE(parameters.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) << c.name;
+        EXPECT_FALSE(parameters.BehaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING) << c.name;
+    }
+}
+
+TEST_F(D3D9BackEnd, ABatchWithoutAVertexBufferIgnoresItsDrawing)
+{
+    auto p = array(8, 8, 0xFFFFFFFFu);
+    enginetest::LogCapture log;
+    D3D9TestHooks::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY);
+    KBatchD3D9 batch;
+    EXPECT_TRUE(batch.allocateVertices(60, 0)) << "the allocation itself succeeds";
+    EXPECT_FALSE(batch.hasVertexBuffer());
+    EXPECT_TRUE(log.contains("D3D9: CreateVertexBuffer returned 0x8876017C for 60 "));
+    window->setWorldView(0, 0, 0, 1, true);
+    const int draws = D3D9TestHooks::counters().drawCalls;
+    batch.beginBatch(p.get());
+    batch.addRect(0, 0, 20, 20, 1, 1, 1, 1);
+    batch.endBatch();
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, draws);
+    const auto drawn = w->read();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(w->at(drawn, 5, 5), rgb(0, 0, 0));
+    EXPECT_TRUE(batch.allocateVertices(60, 0));
+    EXPECT_TRUE(batch.hasVertexBuffer()) << "a later allocation makes it";
 }
 
 TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit)

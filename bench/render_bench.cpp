@@ -1,8 +1,9 @@
-// Sprite throughput of both rendering back ends: a 1024x768 window draws N textured, alpha-blended 64x64
+// Sprite throughput of the rendering back ends: a 1024x768 window draws N textured, alpha-blended 64x64
 // sprites per frame through the back end's vertex batch, for N = 1,000, 10,000 and 50,000, and prints
-// frames per second. With --screenshot <file.png> it instead draws one demonstration scene and saves the
-// back buffer (add --opengl for the OpenGL back end, --hold <ms> to keep showing the scene afterwards).
-// --sprites <n> measures one sprite count only.
+// frames per second, one column per back end (Direct3D 9, OpenGL, Direct3D 8). With --screenshot
+// <file.png> it instead draws one demonstration scene and saves the back buffer (add --opengl or --d3d8
+// for those back ends, --hold <ms> to keep showing the scene afterwards). --sprites <n> measures one
+// sprite count only.
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
 
@@ -165,27 +166,29 @@ bool screenshot(int type, const char* path, int holdMs)
 int main(int argc, char** argv)
 {
     bool opengl = false;
+    bool d3d8 = false;
     const char* shot = nullptr;
     int holdMs = 0;
     std::vector<int> counts = {1000, 10000, 50000};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--opengl") == 0) opengl = true;
+        if (std::strcmp(argv[i], "--d3d8") == 0) d3d8 = true;
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
         if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) holdMs = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--sprites") == 0 && i + 1 < argc) counts = {std::atoi(argv[++i])};
     }
     if (shot) {
-        const bool ok = screenshot(opengl ? K_RENDERER_GL : K_RENDERER_D3D9, shot, holdMs);
+        const bool ok = screenshot(opengl ? K_RENDERER_GL : d3d8 ? K_RENDERER_D3D8 : K_RENDERER_D3D9, shot, holdMs);
         std::printf("%s %s\n", ok ? "saved" : "could not save", shot);
         return ok ? 0 : 1;
     }
-    std::printf("| back end | sprites per frame | frames per second |\n|---|---|---|\n");
-    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
-        for (int sprites : counts) {
-            const double fps = measure(type, sprites);
-            std::printf("| %s | %d | %.1f |\n", type == K_RENDERER_D3D9 ? "Direct3D 9" : "OpenGL", sprites, fps);
-            std::fflush(stdout);
-        }
+    std::printf("| sprites per frame | Direct3D 9 (fps) | OpenGL (fps) | Direct3D 8 (fps) |\n|---|---|---|---|\n");
+    for (int sprites : counts) {
+        std::printf("| %d |", sprites);
+        for (int type : {K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8})
+            std::printf(" %.1f |", measure(type, sprites));
+        std::printf("\n");
+        std::fflush(stdout);
     }
     return 0;
 }

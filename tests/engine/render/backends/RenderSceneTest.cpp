@@ -1,5 +1,5 @@
-// Small scenes drawn through both back ends (Direct3D 9 shaped device and OpenGL), read back and
-// compared with expected pixels and with each other.
+// Small scenes drawn through every back end (the Direct3D 9 and Direct3D 8 shaped devices and OpenGL),
+// read back and compared with expected pixels and with each other.
 #include "RenderFixture.h"
 
 #include <unistd.h>
@@ -292,8 +292,10 @@ TEST_P(RenderScene, NestedTargetsResumeAndTheOldestOfFiveFallsOff)
     for (int i = 1; i < 4; ++i) expectColour(at(pixels, 20 * i + 5, 40 + 9), 0, 255, 0, 0, "resumed");
     expectColour(at(pixels, 85, 40 + 9), 0, 0, 0, 0, "the innermost target is never resumed");
     expectColour(at(pixels, 104, 4), 255, 255, 255, 0, "after the flip drawing reaches the screen");
-    EXPECT_TRUE(log.contains(GetParam() == K_RENDERER_D3D9 ? "D3D9: missing endRenderToTarget"
-                                                           : "OpenGL: missing endRenderToTarget"));
+    const char* line = GetParam() == K_RENDERER_D3D9   ? "D3D9: missing endRenderToTarget"
+                       : GetParam() == K_RENDERER_D3D8 ? "D3D8: missing endRenderToTarget"
+                                                       : "OpenGL: missing endRenderToTarget";
+    EXPECT_TRUE(log.contains(line));
 }
 
 TEST_P(RenderScene, FilePicturesLoadInOneOrTwoStepsAndWithMasks)
@@ -374,11 +376,12 @@ TEST_P(RenderScene, RefreshedArraysAndCapturedScreens)
     EXPECT_EQ(at(pixels, 102, 72), rgb(0, 0, 255)) << "around it, the captured background";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL), backEndName);
+INSTANTIATE_TEST_SUITE_P(AllBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8),
+                         backEndName);
 
-// One scene with transformed, tiled and mapped pictures, drawn by both back ends: the results may differ
-// only by filtering and rounding.
-TEST(BackEndComparison, BothBackEndsDrawTheSameScene)
+// One scene with transformed, tiled and mapped pictures, drawn by every back end: Direct3D and OpenGL may
+// differ only by filtering and rounding.
+TEST(BackEndComparison, AllBackEndsDrawTheSameScene)
 {
     std::vector<uint32_t> texels(64 * 48);
     for (int y = 0; y < 48; ++y)
@@ -395,13 +398,14 @@ TEST(BackEndComparison, BothBackEndsDrawTheSameScene)
         picture()->fillQuad(100, 5, 120, 10, 125, 40, 95, 30, 0.2f, 0.9f, 0.4f, 0.7f);
     };
     std::map<int, std::vector<uint32_t>> results;
-    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
+    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8}) {
         RenderWindow w(type, kWidth, kHeight);
         ASSERT_TRUE(w.created);
         scene(w.window.get());
         results[type] = w.read();
         ASSERT_EQ(results[type].size(), static_cast<size_t>(kWidth * kHeight));
     }
+    EXPECT_EQ(results[K_RENDERER_D3D8], results[K_RENDERER_D3D9]) << "the two Direct3D back ends draw alike";
     const auto& a = results[K_RENDERER_D3D9];
     const auto& b = results[K_RENDERER_GL];
     int far = 0;

@@ -215,6 +215,7 @@ TEST_P(WindowMessages, ASecondInstanceBringsTheWindowForward)
     plat::InstanceChannel::stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL), backEndName);
+INSTANTIATE_TEST_SUITE_P(AllBackEnds, WindowMessages,
+                         ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8), backEndName);
 
 }  // namespace

@@ -410,15 +410,7 @@ bool KGraphicD3D::preparePixels(const uint32_t* pixels, const uint32_t* mask, in
     }
     const int32_t format = desc.Format;
     bool ok = true;
-    if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5) {
-        const int32_t rowBytes = width * (format == D3DFMT_DXT1 ? 8 : 16) / 4;
-        const auto* source = reinterpret_cast<const uint8_t*>(pixels);
-        const int32_t copy = std::min(rowBytes, locked.Pitch);
-        for (int32_t row = 0; row < height / 4; ++row) {
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch,
-                        source + static_cast<std::ptrdiff_t>(row) * rowBytes, static_cast<std::size_t>(copy));
-        }
-    } else if (x2 > x1 && y2 > y1) {
+    if (x2 > x1 && y2 > y1) {
         KPixelSource source;
         source.pixels = pixels;
         source.mask = mask;

@@ -906,7 +906,7 @@ void KWindowD3D::drawLetterboxAndBrightness()
         mDevice->SetTransform(D3DTS_VIEW, asMatrix(matrix));
         matrixSetIdentity(matrix);
         mDevice->SetTransform(D3DTS_WORLD, asMatrix(matrix));
-        const bool sideBars = drawCentringBars(KGraphicD3D::fillScreenRect);
+        drawCentringBars(KGraphicD3D::fillScreenRect);
         mDevice->EndScene();
         setViewport(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
         mDevice->BeginScene();

@@ -1,5 +1,5 @@
 #pragma once
-// The default game window (renderer type 3): a Direct3D 8 device on the platform window. It keeps a
+// The Direct3D 8 game window (renderer type 0): a Direct3D 8 device on the platform window. It keeps a
 // scene open between frames, presents with or without vertical sync, survives device loss by resetting
 // the device and rebuilding the device objects of pictures, batches and shaders, switches between full
 // screen and a window by resetting the device, and reads the game area of the back buffer back.
@@ -50,8 +50,8 @@ public:
     void setInScene(bool inScene) { mInScene = inScene; }
     D3DCOLOR clearColor() const { return mClearColor; }
     void setClearColorValue(D3DCOLOR color) { mClearColor = color; }
-    // Which of the probed formats (X1R5G5B5, R5G6B5, A1R5G5B5, A4R4G4B4, R8G8B8, X8R8G8B8, A8R8G8B8,
-    // DXT1, DXT3, DXT5) the device offers for textures and for render targets.
+    // Which of the probed formats (X1R5G5B5, R5G6B5, A1R5G5B5, A4R4G4B4, R8G8B8, X8R8G8B8, A8R8G8B8; no
+    // compressed ones) the device offers for textures and for render targets.
     bool textureFormatSupported(D3DFORMAT format) const;
     bool renderTargetFormatSupported(D3DFORMAT format) const;
     bool getBackBufferAsImage(int32_t width, int32_t height, KImage* image) override;

@@ -695,6 +695,7 @@ void KWindowD3D::setClearColor(float red, float green, float blue, float alpha)
 void KWindowD3D::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
 {
     if (!mDevice) return;
+    notePlainView(angleDegrees == 0.0f && zoom == 1.0f && x == std::floor(x) && y == std::floor(y));
     if (mClipActive) {
         if (mInScene) mDevice->EndScene();
         setGameViewport();
@@ -735,6 +736,7 @@ void KWindowD3D::applyCurrentViewWithCentring()
 
 void KWindowD3D::setWorldMatrix(const float matrix[16])
 {
+    notePlainView(false);
     if (!mDevice) return;
     float step[16];
     plainsteps::translation(step, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
@@ -807,6 +809,7 @@ void KWindowD3D::setClipRect(bool enable, float x1, float y1, float x2, float y2
 
 int32_t KWindowD3D::set3DTransform(int32_t kind, const float matrix[16])
 {
+    if (kind >= 0 && kind <= 2) notePlainView(false);
     if (!mDevice) return -1;
     switch (kind) {
     case 0: {
@@ -823,6 +826,7 @@ int32_t KWindowD3D::set3DTransform(int32_t kind, const float matrix[16])
 
 void KWindowD3D::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
 {
+    notePlainView(false);
     if (!mDevice) return;
     mDevice->SetRenderState(D3DRS_ZENABLE, 1);
     mDevice->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);

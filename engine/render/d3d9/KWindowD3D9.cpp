@@ -688,6 +688,7 @@ void KWindowD3D9::setClearColor(float red, float green, float blue, float alpha)
 void KWindowD3D9::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
 {
     if (!mDevice) return;
+    notePlainView(angleDegrees == 0.0f && zoom == 1.0f && x == std::floor(x) && y == std::floor(y));
     if (mClipActive) {
         if (mInScene) mDevice->EndScene();
         setGameViewport();
@@ -728,6 +729,7 @@ void KWindowD3D9::applyCurrentViewWithCentring()
 
 void KWindowD3D9::setWorldMatrix(const float matrix[16])
 {
+    notePlainView(false);
     if (!mDevice) return;
     float step[16];
     matrixTranslationD3D9(step, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
@@ -799,6 +801,7 @@ void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y
 
 int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
 {
+    if (kind >= 0 && kind <= 2) notePlainView(false);
     if (!mDevice) return -1;
     switch (kind) {
     case 0: {
@@ -815,6 +818,7 @@ int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
 
 void KWindowD3D9::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
 {
+    notePlainView(false);
     if (!mDevice) return;
     mDevice->SetRenderState(D3DRS_ZENABLE, 1);
     mDevice->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);

@@ -376,6 +376,36 @@ TEST_P(RenderScene, RefreshedArraysAndCapturedScreens)
     EXPECT_EQ(at(pixels, 102, 72), rgb(0, 0, 255)) << "around it, the captured background";
 }
 
+// Unscaled sprites at whole pixels are drawn with nearest sampling: the pixels must be those bilinear
+// filtering gives. One scaled sprite off screen makes the same batch take the filtered path.
+TEST_P(RenderScene, ExactSpritesGiveThePixelsOfFilteredOnes)
+{
+    std::vector<uint32_t> texels(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) texels[y * 16 + x] = KImagePixel(x * 16, y * 16, (x ^ y) * 16, 96 + (x + y) * 5);
+    auto scene = [&](bool forceFiltered) {
+        return [&texels, forceFiltered](KWindow* w) {
+            clear(w, 0.2f, 0.3f, 0.4f);
+            auto p = picture();
+            p->setFiltering(true);
+            ASSERT_TRUE(p->makePictureFromArray(texels.data(), 16, 16, true, true, false, nullptr));
+            std::unique_ptr<KBatch> batch(createBatch());
+            ASSERT_TRUE(batch->allocateQuads(64));
+            batch->beginBatch(p.get());
+            for (int i = 0; i < 6; ++i)
+                batch->addBlit(0, 0, 16, 16, 5.0f + i * 19, 7.0f + (i % 3) * 23, i % 2 == 1, i % 3 == 2);
+            batch->addBlit(3, 2, 11, 13, 40, 80, false, false);  // part of the picture
+            if (forceFiltered) batch->addBlitScaled(0, 0, 16, 16, -200, -200, 1.5f, 1, 0, 0);
+            batch->endBatch();
+        };
+    };
+    const auto exact = draw(scene(false));
+    const auto filtered = draw(scene(true));
+    ASSERT_FALSE(exact.empty());
+    EXPECT_EQ(exact, filtered);
+    EXPECT_NE(at(exact, 10, 12), rgb(51, 76, 102)) << "the sprites were drawn";
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8),
                          backEndName);
 

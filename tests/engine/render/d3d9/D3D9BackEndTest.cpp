@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "engine/TestFiles.h"
 #include "engine/render/d3d9/KBatchD3D9.h"
@@ -203,6 +204,38 @@ TEST_F(D3D9BackEnd, ABatchWithoutAVertexBufferIgnoresItsDrawing)
     EXPECT_EQ(w->at(drawn, 5, 5), rgb(0, 0, 0));
     EXPECT_TRUE(batch.allocateVertices(60, 0));
     EXPECT_TRUE(batch.hasVertexBuffer()) << "a later allocation makes it";
+}
+
+TEST_F(D3D9BackEnd, OnlyExactBatchesSampleWithPointFiltering)
+{
+    auto p = array(16, 16, 0xFFFFFFFFu);
+    p->setFiltering(true);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateQuads(16));
+    window->setWorldView(0, 0, 0, 1, true);
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        DWORD filter;
+    };
+    const Case cases[] = {
+        {"whole pixels", [&] { batch.addBlit(0, 0, 16, 16, 3, 4, true, false); }, D3DTEXF_POINT},
+        {"half a pixel", [&] { batch.addBlit(0, 0, 16, 16, 3.5f, 4, false, false); }, D3DTEXF_LINEAR},
+        {"scaled", [&] { batch.addBlitScaled(0, 0, 16, 16, 3, 4, 2, 1, 0, 0); }, D3DTEXF_LINEAR},
+        {"turned", [&] { batch.addBlitRotated(0, 0, 16, 16, 3, 4, 90, 1, 1, false, false, 0, 0); }, D3DTEXF_LINEAR},
+        {"with a rectangle",
+         [&] {
+             batch.addBlit(0, 0, 16, 16, 3, 4, false, false);
+             batch.addRect(0, 0, 4, 4, 1, 1, 1, 1);
+         },
+         D3DTEXF_LINEAR},
+    };
+    for (const Case& c : cases) {
+        batch.beginBatch(p.get());
+        c.add();
+        batch.endBatch();
+        EXPECT_EQ(KGraphicD3D9::device()->state().samplerStates[0][D3DSAMP_MINFILTER], c.filter) << c.name;
+    }
 }
 
 TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit)

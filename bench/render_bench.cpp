@@ -2,7 +2,8 @@
 // sprites per frame through the back end's vertex batch, for N = 1,000, 10,000 and 50,000, and prints
 // frames per second, one column per back end (Direct3D 9, OpenGL, Direct3D 8) and one for SDL2's own
 // renderer (opengl driver) drawing the same scene, with the ratios to it; every cell is the median of
-// --rounds <n> rounds (default 3) in which they take turns. With --screenshot
+// --rounds <n> rounds (default 3) in which they take turns; --only <type> runs one of them (renderer type,
+// or -1 for the peer). With --screenshot
 // <file.png> it instead draws one demonstration scene and saves the back buffer (add --opengl or --d3d8
 // for those back ends, --hold <ms> to keep showing the scene afterwards). --sprites <n> measures one
 // sprite count only.
@@ -230,12 +231,14 @@ int main(int argc, char** argv)
     int holdMs = 0;
     std::vector<int> counts = {1000, 10000, 50000};
     int rounds = 3;
+    int only = -2;  // every back end and the peer
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--opengl") == 0) opengl = true;
         if (std::strcmp(argv[i], "--d3d8") == 0) d3d8 = true;
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
         if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) holdMs = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--sprites") == 0 && i + 1 < argc) counts = {std::atoi(argv[++i])};
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     }
     if (shot) {
@@ -253,8 +256,8 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round) {
             int column = 0;
             for (int type : {K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8})
-                runs[column++].push_back(measure(type, sprites));
-            runs[3].push_back(measureSdlRenderer(sprites));
+                runs[column++].push_back(only == -2 || only == type ? measure(type, sprites) : -1);
+            runs[3].push_back(only == -2 || only == -1 ? measureSdlRenderer(sprites) : -1);
         }
         double m[4];
         for (int c = 0; c < 4; ++c) m[c] = median(runs[c]);

@@ -412,6 +412,7 @@ bool KWindowD3D::chooseDepthFormat()
 void KWindowD3D::setDefaultRenderStates()
 {
     if (!mDevice) return;
+    mDisplayFrequency = plat::Display::desktop().refreshRate;
     mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
     mDevice->SetRenderState(D3DRS_DITHERENABLE, 0);
     mDevice->SetRenderState(D3DRS_SPECULARENABLE, 0);

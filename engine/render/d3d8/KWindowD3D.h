@@ -118,5 +118,4 @@ private:
     bool mNonSquareTextures = false;
     bool mTextureFormats[kFormatCount] = {};
     bool mRenderTargetFormats[kFormatCount] = {};
-    bool mWaiting = false;
 };

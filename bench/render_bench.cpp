@@ -1,11 +1,16 @@
-// Sprite throughput of both rendering back ends: a 1024x768 window draws N textured, alpha-blended 64x64
+// Sprite throughput of the rendering back ends: a 1024x768 window draws N textured, alpha-blended 64x64
 // sprites per frame through the back end's vertex batch, for N = 1,000, 10,000 and 50,000, and prints
-// frames per second. With --screenshot <file.png> it instead draws one demonstration scene and saves the
-// back buffer (add --opengl for the OpenGL back end, --hold <ms> to keep showing the scene afterwards).
-// --sprites <n> measures one sprite count only.
+// frames per second, one column per back end (Direct3D 9, OpenGL, Direct3D 8) and one for SDL2's own
+// renderer (opengl driver) drawing the same scene, with the ratios to it; every cell is the median of
+// --rounds <n> rounds (default 3) in which they take turns; --only <type> runs one of them (renderer type,
+// or -1 for the peer). With --screenshot
+// <file.png> it instead draws one demonstration scene and saves the back buffer (add --opengl or --d3d8
+// for those back ends, --hold <ms> to keep showing the scene afterwards). --sprites <n> measures one
+// sprite count only.
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,8 @@
 #include "engine/image/KImage.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
 #include "platform/window/GlApi.h"
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -118,6 +125,60 @@ double measure(int type, int sprites)
     return frames / seconds;
 }
 
+// The same scene through SDL2's own renderer on its OpenGL driver: the peer the back ends are compared
+// with. Each sprite is one SDL_RenderCopyF of the same blended 64x64 texture.
+double measureSdlRenderer(int sprites)
+{
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    SDL_Window* window = SDL_CreateWindow("SDL2 renderer peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                          kHeight, SDL_WINDOW_OPENGL);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    double fps = -1;
+    if (renderer) {
+        const std::vector<uint32_t> pixels = spritePixels();  // red in the lowest byte: ABGR8888
+        SDL_Texture* texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kSprite, kSprite);
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), kSprite * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+        std::mt19937 random(7);
+        std::vector<float> xs(sprites);
+        std::vector<float> ys(sprites);
+        for (int i = 0; i < sprites; ++i) {
+            xs[i] = static_cast<float>(random() % (kWidth - kSprite));
+            ys[i] = static_cast<float>(random() % (kHeight - kSprite));
+        }
+        auto frame = [&](int n) {
+            SDL_SetRenderDrawColor(renderer, 13, 13, 26, 255);
+            SDL_RenderClear(renderer);
+            for (int i = 0; i < sprites; ++i) {
+                const SDL_FRect to{xs[i] + static_cast<float>((n + i) % 7), ys[i], kSprite, kSprite};
+                SDL_RenderCopyF(renderer, texture, nullptr, &to);
+            }
+            SDL_RenderPresent(renderer);
+            if (finish) finish();
+        };
+        frame(0);
+        const uint32_t start = SDL_GetTicks();
+        int frames = 0;
+        while (frames < 3 || SDL_GetTicks() - start < 2000) frame(++frames);
+        fps = frames / ((SDL_GetTicks() - start) / 1000.0);
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+    }
+    if (window) SDL_DestroyWindow(window);
+    return fps;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
 bool screenshot(int type, const char* path, int holdMs)
 {
     Window w(type);
@@ -165,27 +226,44 @@ bool screenshot(int type, const char* path, int holdMs)
 int main(int argc, char** argv)
 {
     bool opengl = false;
+    bool d3d8 = false;
     const char* shot = nullptr;
     int holdMs = 0;
     std::vector<int> counts = {1000, 10000, 50000};
+    int rounds = 3;
+    int only = -2;  // every back end and the peer
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--opengl") == 0) opengl = true;
+        if (std::strcmp(argv[i], "--d3d8") == 0) d3d8 = true;
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
         if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) holdMs = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--sprites") == 0 && i + 1 < argc) counts = {std::atoi(argv[++i])};
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     }
     if (shot) {
-        const bool ok = screenshot(opengl ? K_RENDERER_GL : K_RENDERER_D3D9, shot, holdMs);
+        const bool ok = screenshot(opengl ? K_RENDERER_GL : d3d8 ? K_RENDERER_D3D8 : K_RENDERER_D3D9, shot, holdMs);
         std::printf("%s %s\n", ok ? "saved" : "could not save", shot);
         return ok ? 0 : 1;
     }
-    std::printf("| back end | sprites per frame | frames per second |\n|---|---|---|\n");
-    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
-        for (int sprites : counts) {
-            const double fps = measure(type, sprites);
-            std::printf("| %s | %d | %.1f |\n", type == K_RENDERER_D3D9 ? "Direct3D 9" : "OpenGL", sprites, fps);
-            std::fflush(stdout);
+    // The back ends and the peer take turns, round after round, so that a busy machine slows them alike;
+    // each cell is the median of its rounds.
+    std::printf("| sprites per frame | Direct3D 9 (fps) | OpenGL (fps) | Direct3D 8 (fps) | SDL2 renderer, opengl "
+                "(fps) | Direct3D 9 / SDL2 | OpenGL / SDL2 | Direct3D 8 / SDL2 |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    for (int sprites : counts) {
+        std::vector<double> runs[4];
+        for (int round = 0; round < rounds; ++round) {
+            int column = 0;
+            for (int type : {K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8})
+                runs[column++].push_back(only == -2 || only == type ? measure(type, sprites) : -1);
+            runs[3].push_back(only == -2 || only == -1 ? measureSdlRenderer(sprites) : -1);
         }
+        double m[4];
+        for (int c = 0; c < 4; ++c) m[c] = median(runs[c]);
+        std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f |\n", sprites, m[0], m[1], m[2], m[3],
+                    m[0] / m[3], m[1] / m[3], m[2] / m[3]);
+        std::fflush(stdout);
     }
     return 0;
 }

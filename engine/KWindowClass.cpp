@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/EngineLog.h"
+#include "platform/system/InstanceChannel.h"
 #include "platform/system/SingleInstanceLock.h"
 #include "platform/system/UserFolders.h"
 
@@ -16,8 +17,8 @@ std::u16string& className()
     return *name;
 }
 
-// The lock file's name: the class name in UTF-8 with path separators made harmless.
-std::string lockFileName(const std::u16string& name)
+// The name of the lock file and the socket: the class name in UTF-8 with path separators made harmless.
+std::string fileName(const std::u16string& name)
 {
     std::string file;
     for (char16_t c : name) {
@@ -34,7 +35,7 @@ std::string lockFileName(const std::u16string& name)
             file += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return file + ".lock";
+    return file;
 }
 
 }  // namespace
@@ -50,16 +51,23 @@ bool checkSingleInstance(const char* text)
 
     std::string folder = plat::UserFolders::dataHome();
     if (!plat::UserFolders::makeFolders(folder, 0700)) return false;
-    std::string path = folder + "/" + lockFileName(name);
+    const std::string file = fileName(name);
+    const std::string path = folder + "/" + file + ".lock";
+    const std::string socket = plat::InstanceChannel::socketPath(folder, file);
     switch (plat::SingleInstanceLock::acquire(path)) {
     case plat::SingleInstanceLock::Result::HeldElsewhere:
         EngineLog("System: another instance is running (%s)", path.c_str());
+        // The running instance restores and raises its window when it takes the request.
+        if (!plat::InstanceChannel::request(socket))
+            EngineLog("System: the running instance could not be asked to come forward, WARNING");
         return true;
     case plat::SingleInstanceLock::Result::Unavailable:
         EngineLog("System: cannot open the instance lock %s, WARNING", path.c_str());
         return false;
     case plat::SingleInstanceLock::Result::Acquired: break;
     }
+    if (!plat::InstanceChannel::listen(socket))
+        EngineLog("System: cannot listen for other instances at %s, WARNING", socket.c_str());
     return false;
 }
 

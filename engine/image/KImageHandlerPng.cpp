@@ -3,10 +3,12 @@
 #include "engine/EngineLog.h"
 #include "engine/image/KByteWriter.h"
 #include "engine/image/KImage.h"
+#include "engine/image/KPngCgbi.h"
 
 #include <png.h>
 
 #include <cstring>
+#include <vector>
 
 // libpng reports errors by longjmp back to the decode or encode function. Those functions therefore
 // hold only plain pointers between setjmp and the library calls, and free them on both paths.
@@ -49,6 +51,14 @@ void FlushNothing(png_structp) {}
 
 bool KImageHandlerPng::decode(const unsigned char* data, size_t size, KImage* image)
 {
+    // A CgBI picture is read as the ordinary PNG it converts to; a damaged one is handed to libpng as it is,
+    // which refuses it like any file with an unknown critical chunk.
+    std::vector<unsigned char> converted;
+    const bool cgbi = KPngCgbi::isCgbi(data, size) && KPngCgbi::toPng(data, size, &converted);
+    if (cgbi) {
+        data = converted.data();
+        size = converted.size();
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!png) {
         EngineLog("PNG: k_png_create_read_struct failed to initialize for decoding");
@@ -121,6 +131,7 @@ bool KImageHandlerPng::decode(const unsigned char* data, size_t size, KImage* im
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     delete[] rows;
+    if (cgbi) KPngCgbi::restorePixels(pixels, size_t(width) * size_t(height));
     image->setPixels(int32_t(width), int32_t(height), hasAlpha, pixels);
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// PNG pictures through libpng, from memory. Apple's CgBI variant is not read (stock libpng cannot).
+// PNG pictures through libpng, from memory, Apple's CgBI variant included (converted before decoding).
 
 #include "engine/image/KImageHandler.h"
 

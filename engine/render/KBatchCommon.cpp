@@ -1,5 +1,7 @@
 #include "engine/render/KBatchCommon.h"
 
+#include <cmath>
+
 #include "engine/render/KBatchGeometry.h"
 #include "engine/render/KGraphicCommon.h"
 
@@ -13,8 +15,11 @@ KBatchCommon::Colour KBatchCommon::pictureColour() const
 void KBatchCommon::addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY)
 {
     if (!mBegun) return;
+    auto whole = [](float v) { return v == std::floor(v); };
+    mBlitExact = whole(sx1) && whole(sy1) && whole(sx2) && whole(sy2) && whole(dx) && whole(dy);
     addCorners(KBatchGeometry::blit(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, mInverseWidth, mInverseHeight),
                pictureColour());
+    mBlitExact = false;
 }
 
 void KBatchCommon::addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,

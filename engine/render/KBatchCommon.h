@@ -50,6 +50,11 @@ protected:
     Colour pictureColour() const;
 
     bool mBegun = false;
+    // Set while addBlit hands over an unscaled blit at whole-pixel source and screen positions.
+    bool mBlitExact = false;
+    // Every primitive since the last flush was such a blit: it samples texel centres only, so nearest
+    // sampling gives the same pixels as bilinear filtering at less cost.
+    bool mPendingExact = true;
     // Reciprocal size of the bound texture, turning texels into texture coordinates.
     float mInverseWidth = 1.0f;
     float mInverseHeight = 1.0f;

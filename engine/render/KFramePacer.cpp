@@ -1,10 +1,13 @@
 #include "engine/render/KFramePacer.h"
 
 #include <algorithm>
+#include <iterator>
 
 void KFramePacer::reset()
 {
     mLastFlip = -1;
+    // Durations measured before the reset would otherwise count in the average of the next frames.
+    std::fill(std::begin(mHistory), std::end(mHistory), 0.0);
     mCount = 0;
     mAverage = 0.0;
 }

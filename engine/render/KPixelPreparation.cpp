@@ -56,7 +56,8 @@ bool KPixelPreparation::isSupportedFormat(int32_t format, bool withMask)
 
 int KPixelPreparation::bytesPerTexel(int32_t format)
 {
-    return (format >= 20 && format <= 22) ? 4 : 2;
+    if (format == 20) return 3;
+    return (format == 21 || format == 22) ? 4 : 2;
 }
 
 bool KPixelPreparation::formatBleeds(int32_t format, bool withMask)
@@ -79,6 +80,10 @@ void KPixelPreparation::packTexel(int32_t format, uint32_t pixel, uint8_t* out)
     const uint32_t a = pixel >> 24;
     switch (format) {
     case 20:
+        out[0] = static_cast<uint8_t>(b);
+        out[1] = static_cast<uint8_t>(g);
+        out[2] = static_cast<uint8_t>(r);
+        break;
     case 21:
     case 22: {
         const uint32_t texel = swapRedBlue(pixel);
@@ -97,6 +102,9 @@ bool KPixelPreparation::unpackTexel(int32_t format, const uint8_t* texel, uint32
 {
     switch (format) {
     case 20:
+        *out = static_cast<uint32_t>(texel[2]) | (static_cast<uint32_t>(texel[1]) << 8) |
+               (static_cast<uint32_t>(texel[0]) << 16) | 0xFF000000u;
+        return true;
     case 22: {
         uint32_t p;
         std::memcpy(&p, texel, 4);

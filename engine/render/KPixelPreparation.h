@@ -25,7 +25,7 @@ public:
     // from its first opaque neighbour (kept when it has none).
     static uint32_t texelAt(const KPixelSource& source, int32_t x, int32_t y, bool bleed);
 
-    // Direct3D 9 texel formats (20 R8G8B8 and 22 X8R8G8B8 are written as 32-bit words).
+    // Direct3D 9 texel formats (20 R8G8B8 is three bytes blue, green, red; 21 and 22 are 32-bit words).
     static bool isSupportedFormat(int32_t format, bool withMask);
     static int bytesPerTexel(int32_t format);
     // Whether the format keeps alpha and so is prepared with the colour key and bleeding.

@@ -12,6 +12,7 @@
 #include "engine/render/KImageFile.h"
 #include "engine/render/KPointerEvents.h"
 #include "engine/render/KWindowMessageTranslator.h"
+#include "platform/system/InstanceChannel.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/Display.h"
 #include "platform/window/MessageQueue.h"
@@ -147,6 +148,11 @@ void KWindowCommon::dispatchPumped(const plat::Message& message)
 
 int32_t KWindowCommon::processEvents()
 {
+    if (plat::InstanceChannel::takeRequests() > 0 && mWindow && plat::PlatformWindow::isWindow(mWindow)) {
+        // Another instance was started and ended: this one comes forward instead.
+        if (mWindow->isMinimized()) mWindow->restore();
+        mWindow->setForeground();
+    }
     plat::Message message;
     while (mWindow && plat::PlatformWindow::isWindow(mWindow) &&
            plat::MessageQueue::peek(&message, messageFilter(), true)) {

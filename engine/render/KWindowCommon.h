@@ -90,6 +90,13 @@ public:
     }
     void setRenderingToTarget(bool rendering) { mRenderToTarget = rendering; }
     bool isRenderingToTarget() const { return mRenderToTarget; }
+    // The world view neither turns, zooms nor moves by fractions, and game pixels are screen pixels:
+    // whole-pixel positions land on whole pixels.
+    bool drawsPixelExact() const
+    {
+        return mPlainView && (mRenderToTarget || (mRenderWidth == mActualWidth && mRenderHeight == mActualHeight));
+    }
+    void notePlainView(bool plain) { mPlainView = plain; }
     plat::WindowHandle platformWindow() const { return mWindow; }
     const char* logPrefix() const { return mLogPrefix; }
 
@@ -169,6 +176,7 @@ protected:
     int32_t mMaxFrameRate = 0;
     KFramePacer mPacer;
     bool mRenderToTarget = false;
+    bool mPlainView = false;
     bool mQuitRequested = false;
     float mBrightness = 1.0f;
     bool mClipActive = false;

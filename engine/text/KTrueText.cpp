@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,28 @@ CharacterSet& Set()
 }
 
 FT_Library gLibrary = nullptr;
+
+// Every face alive, so that releasing the library can first release their FreeType faces. Never destroyed:
+// faces of other static objects may still be removed during exit.
+std::vector<KTrueText*>& LiveFaces()
+{
+    static auto* faces = new std::vector<KTrueText*>();
+    return *faces;
+}
+
+bool EnsureLibrary()
+{
+    if (gLibrary) return true;
+    if (FT_Init_FreeType(&gLibrary) == 0) return true;
+    EngineLog("KTrueText: FreeType could not be initialized, ERROR");
+    gLibrary = nullptr;
+    return false;
+}
+
+// Releases the faces and the library at exit.
+struct LibraryRelease {
+    ~LibraryRelease() { KTrueText::shutdown(); }
+} gLibraryRelease;
 
 // Without a choice, faces prepare U+FFFD and U+0020..U+00FF in single-byte text.
 void ChooseDefaultSet()
@@ -90,6 +113,7 @@ const std::vector<uint32_t>& KTrueText::characterSet()
 
 void KTrueText::shutdown()
 {
+    for (KTrueText* face : LiveFaces()) face->releaseFace();
     if (gLibrary) FT_Done_FreeType(gLibrary);
     gLibrary = nullptr;
 }
@@ -97,10 +121,8 @@ void KTrueText::shutdown()
 KTrueText::KTrueText(const char* path)
 {
     makeSharedBatch();
-    if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) {
-        EngineLog("KTrueText: FreeType could not be initialized, ERROR");
-        gLibrary = nullptr;
-    }
+    LiveFaces().push_back(this);
+    EnsureLibrary();
     mStream = new FT_StreamRec();
     ChooseDefaultSet();
     if (path) loadFont(path);
@@ -108,6 +130,8 @@ KTrueText::KTrueText(const char* path)
 
 KTrueText::~KTrueText()
 {
+    std::vector<KTrueText*>& faces = LiveFaces();
+    faces.erase(std::remove(faces.begin(), faces.end(), this), faces.end());
     releasePages();
     releaseFace();
     delete mStream;
@@ -156,7 +180,7 @@ bool KTrueText::loadFont(const char* path)
     releaseFace();
     mRecords.clear();
     mNeedsBuild = true;
-    if (!path || !gLibrary) return false;
+    if (!path || !EnsureLibrary()) return false;
     int32_t size = 0;
     if (mFile.open(path, K_RES_MODE_READ) != K_RES_OK || mFile.seek(K_RES_SEEK_END, 0) != K_RES_OK ||
         mFile.tell(size) != K_RES_OK || mFile.seek(K_RES_SEEK_SET, 0) != K_RES_OK || size <= 0) {

@@ -39,7 +39,8 @@ public:
     }
     // The chosen set in ascending order (the default set when none was chosen).
     static const std::vector<uint32_t>& characterSet();
-    // Releases the FreeType library (at process exit, after the last face is gone).
+    // Releases the FreeType face of every live text face, then the FreeType library; runs at process exit
+    // through a static object. Faces made or loaded afterwards start the library again.
     static void shutdown();
 
     // Glyph index of a character: the replacement glyph for characters the font lacks, -1 for U+FEFF

@@ -180,8 +180,12 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters)
         ++counters.failedResets;
         return D3DERR_DEVICELOST;
     }
-    const HRESULT planned = D3D9TestHooks::takeResetFailure();
+    HRESULT planned = D3D9TestHooks::takeResetFailure();
+    if (SUCCEEDED(planned) && !parameters->Windowed && D3D9TestHooks::settings().refuseFullScreen)
+        planned = D3DERR_NOTAVAILABLE;
     if (FAILED(planned)) {
+        // A failed reset leaves the device lost until a reset succeeds.
+        mCooperation = Cooperation::NotReset;
         ++counters.failedResets;
         return planned;
     }

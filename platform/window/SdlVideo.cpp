@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -29,6 +30,11 @@ bool SdlVideo::ensure()
         Sexy::LogHookWrite(line.c_str());
         return false;
     }
+    // Every frame hands the graphics driver megabytes of vertices, which it copies into upload buffers
+    // that come and go with the frame. Large blocks stay in the process instead of going back to the
+    // kernel and being faulted in again each frame.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const char* driver = SDL_GetCurrentVideoDriver();
     gHeadless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     gRunning = true;

@@ -58,7 +58,7 @@ int NPlayer::PlaySound(const AvString& name, bool loop, int count)
     return id;
 }
 
-void NPlayer::PlaySoundCycled(const AvString& name)
+void NPlayer::PlaySoundCycled(const AvString& name, double)
 {
     const int id = SoundId(name);
     ISoundManager* sounds = GetScriptHost()->GetSoundManager();

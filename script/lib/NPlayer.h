@@ -31,7 +31,9 @@ public:
     // Plays a sample by name: looping, count times (count > 0), or once. Returns the id; a negative id
     // (unknown name) plays nothing.
     int PlaySound(const AvString& name, bool loop = false, int count = 0);
-    void PlaySoundCycled(const AvString& name);
+    // Starts a sample looping by name, fading in. The callers pass the loop's volume as 1 (full volume,
+    // the sample's own level), which is the only level the sound manager's looping offers.
+    void PlaySoundCycled(const AvString& name, double volume = 1.0);
     void StopSoundCycled(const AvString& name);
     void StopSoundCycledFast(const AvString& name);
     // The background sound: started looping, stopped, or changed unless the same one still plays.

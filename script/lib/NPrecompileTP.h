@@ -39,6 +39,8 @@ public:
     Code GetCode(const AvString& name) const;
 
     const AvArray<AvString>& GetNames() const { return mNames; }
+    // The number of listed modules, which is the number of loading steps Run will count.
+    int32_t GetScriptCount() const { return static_cast<int32_t>(mNames.size()); }
 
 private:
     void Store(const AvString& name, Code code);

@@ -186,6 +186,7 @@ void KBatchD3D9::beginBatch(KGraphic* picture)
     mInverseWidth = mTextureWidth > 0 ? 1.0f / mTextureWidth : 1.0f;
     mInverseHeight = mTextureHeight > 0 ? 1.0f / mTextureHeight : 1.0f;
     mPending = 0;
+    mPendingExact = true;
     mBegun = true;
 }
 
@@ -193,7 +194,16 @@ void KBatchD3D9::endBatch()
 {
     if (!mBegun || mPending <= 0) return;
     KGraphicD3D9::resetWorldIfChanged();
-    mPicture->bindForBatch();
+    // Pre-transformed vertices land on whole pixels unless the letterbox correction scales or shifts them.
+    const bool unscaled =
+        !KGraphicD3D9::screenCorrectionEnabled() ||
+        (KGraphicD3D9::screenCorrectionScale() == 1.0f &&
+         KGraphicD3D9::screenCorrectionOffsetX() == std::floor(KGraphicD3D9::screenCorrectionOffsetX()) &&
+         KGraphicD3D9::screenCorrectionOffsetY() == std::floor(KGraphicD3D9::screenCorrectionOffsetY()));
+    // Transformed vertices land on whole pixels when the world view is plain.
+    const bool plainView = KGraphicD3D9::window() && KGraphicD3D9::window()->drawsPixelExact();
+    mPicture->bindForBatch(mPendingExact && (mKind == 0 ? unscaled : plainView));
+    mPendingExact = true;
     IDirect3DDevice9* d = device();
     if (mVertexBuffer && d && !deviceLost()) {
         const Kind& kind = kKinds[mKind];
@@ -280,6 +290,7 @@ void KBatchD3D9::addCorners(const KBatchQuad& quad, const Colour& colour)
 void KBatchD3D9::addQuadCorners(const KBatchQuad& quad, DWORD color)
 {
     if (!makeRoom(6)) return;
+    if (!mBlitExact) mPendingExact = false;
     // (P1, P2, P4) and (P2, P3, P4).
     static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
     const int32_t base = mRingStart + mPending;
@@ -294,6 +305,7 @@ void KBatchD3D9::addTriangle(float x1, float y1, float x2, float y2, float x3, f
                              float blue, float alpha)
 {
     if (alpha <= 0.0f || !makeRoom(3)) return;
+    mPendingExact = false;
     const DWORD color = argb(red, green, blue, alpha);
     const int32_t base = mRingStart + mPending;
     writeVertex(base, x1, y1, 0, 1, color, 0, 0);
@@ -311,6 +323,7 @@ void KBatchD3D9::addRect(float x1, float y1, float x2, float y2, float red, floa
 void KBatchD3D9::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours)
 {
     if (mKind != 0 || !makeRoom(3)) return;
+    mPendingExact = false;
     const int32_t base = mRingStart + mPending;
     for (int i = 0; i < 3; ++i) {
         const float* p = xyzw + i * 4;

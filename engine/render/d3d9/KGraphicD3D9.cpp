@@ -744,7 +744,7 @@ bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int
     if (!ok) {
         EngineLog("D3D9: unsupported texture format 0x%X in getPixels, ERROR", static_cast<unsigned>(format));
     } else {
-        const int bytes = format <= 22 ? 4 : 2;
+        const int bytes = KPixelPreparation::bytesPerTexel(format);
         *width = static_cast<int32_t>(desc.Width);
         *height = static_cast<int32_t>(desc.Height);
         pixels->assign(static_cast<std::size_t>(desc.Width) * desc.Height, 0);
@@ -759,7 +759,7 @@ bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int
     return ok;
 }
 
-void KGraphicD3D9::bindTexture(int32_t index, bool blended)
+void KGraphicD3D9::bindTexture(int32_t index, bool blended, bool exact)
 {
     Module& m = module();
     IDirect3DTexture9* texture = mTextures[index].texture;
@@ -769,7 +769,7 @@ void KGraphicD3D9::bindTexture(int32_t index, bool blended)
         m.boundWidth = texture ? mTextures[index].width : 1.0f;
         m.boundHeight = texture ? mTextures[index].height : 1.0f;
     }
-    const int32_t filter = mLinearFilter ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    const int32_t filter = mLinearFilter && !exact ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     if (filter != m.filter) {
         m.device->SetSamplerState(0, D3DSAMP_MAGFILTER, static_cast<DWORD>(filter));
         m.device->SetSamplerState(0, D3DSAMP_MINFILTER, static_cast<DWORD>(filter));
@@ -787,9 +787,9 @@ void KGraphicD3D9::bindTexture(int32_t index, bool blended)
     if (blended) sendBlendFactors(mBlendSource, mBlendDestination);
 }
 
-void KGraphicD3D9::bindForBatch()
+void KGraphicD3D9::bindForBatch(bool exact)
 {
-    bindTexture(0, true);
+    bindTexture(0, true, exact);
 }
 
 void KGraphicD3D9::drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2,

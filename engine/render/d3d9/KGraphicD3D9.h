@@ -57,7 +57,9 @@ public:
     D3DFORMAT textureFormat(int32_t index) const { return mTextures[index].format; }
     IDirect3DTexture9* texture(int32_t index) const { return mTextures[index].texture; }
     // The blended bind of texture 0 that the batches use (texture, filter, address, blending on, factors).
-    void bindForBatch();
+    // An exact batch (unscaled blits at whole pixels only) samples with point filtering, which gives the
+    // same pixels as bilinear filtering there.
+    void bindForBatch(bool exact = false);
 
     // Module operations, called by the Direct3D 9 window.
     static KList<KGraphicD3D9>& registry();
@@ -120,7 +122,7 @@ private:
     bool preparePixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
                        IDirect3DTexture9* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u, int32_t v,
                        int32_t level);
-    void bindTexture(int32_t index, bool blended);
+    void bindTexture(int32_t index, bool blended, bool exact = false);
     // World transform of a turned and scaled draw: about the origin, then to (x, y) plus the centre offset.
     void setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy);
     void drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,

@@ -529,6 +529,8 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
     const int32_t pointerY = static_cast<int16_t>(inputGetPointerY());
     plat::Cursor::clip(mWindow, nullptr);
 
+    const D3DPRESENT_PARAMETERS previousPresent = gPresent;
+    const int32_t previousFrequency = mDisplayFrequency;
     int32_t modeWidth = mRequestedWidth;
     int32_t modeHeight = mRequestedHeight;
     if (fullScreen) {
@@ -552,8 +554,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
     }
     releaseForModeChange();
     if (!waitForDevice("toggleFullScreen")) {
-        mFullScreen = !fullScreen;
-        mResetting = false;
+        returnToPreviousMode(previousPresent, previousFrequency, !fullScreen);
         return false;
     }
     mColorDepth =
@@ -570,7 +571,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
         }
         if (KMiscTools::getMilliseconds() - start > kDeviceWaitLimitMs) {
             EngineLog("D3D9: Reset did not succeed in toggleFullScreen, giving up, ERROR");
-            mFullScreen = !fullScreen;
+            returnToPreviousMode(previousPresent, previousFrequency, !fullScreen);
             return false;
         }
         processEvents();
@@ -600,6 +601,30 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
     processEvents();
     if (SUCCEEDED(mDevice->BeginScene())) mInScene = true;
     return true;
+}
+
+void KWindowD3D9::returnToPreviousMode(const D3DPRESENT_PARAMETERS& previousPresent, int32_t previousFrequency,
+                                       bool previousFullScreen)
+{
+    // The mode switch was given up after everything of the default pool had been released: the window
+    // goes back to the settings it had, and the device is reset to them so that pictures, batches and
+    // shaders come back and a scene opens. A device that refuses even that is lost; the next flip resets it.
+    gPresent = previousPresent;
+    mFullScreen = previousFullScreen;
+    mDisplayFrequency = previousFrequency;
+    mColorDepth =
+        (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
+    mResetting = true;
+    const HRESULT cooperation = mDevice->TestCooperativeLevel();
+    if (cooperation != D3D_OK && cooperation != D3DERR_DEVICENOTRESET) return;
+    const HRESULT hr = mDevice->Reset(&gPresent);
+    if (FAILED(hr)) {
+        EngineLog("D3D9: Reset returned 0x%X for the previous display mode, ERROR", static_cast<unsigned>(hr));
+        return;
+    }
+    resumeAfterReset();
+    resetFrameTiming();
+    if (SUCCEEDED(mDevice->BeginScene())) mInScene = true;
 }
 
 void KWindowD3D9::setMaxFrameRate(int32_t rate)
@@ -663,6 +688,7 @@ void KWindowD3D9::setClearColor(float red, float green, float blue, float alpha)
 void KWindowD3D9::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
 {
     if (!mDevice) return;
+    notePlainView(angleDegrees == 0.0f && zoom == 1.0f && x == std::floor(x) && y == std::floor(y));
     if (mClipActive) {
         if (mInScene) mDevice->EndScene();
         setGameViewport();
@@ -703,6 +729,7 @@ void KWindowD3D9::applyCurrentViewWithCentring()
 
 void KWindowD3D9::setWorldMatrix(const float matrix[16])
 {
+    notePlainView(false);
     if (!mDevice) return;
     float step[16];
     matrixTranslationD3D9(step, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
@@ -774,6 +801,7 @@ void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y
 
 int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
 {
+    if (kind >= 0 && kind <= 2) notePlainView(false);
     if (!mDevice) return -1;
     switch (kind) {
     case 0: {
@@ -790,6 +818,7 @@ int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
 
 void KWindowD3D9::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
 {
+    notePlainView(false);
     if (!mDevice) return;
     mDevice->SetRenderState(D3DRS_ZENABLE, 1);
     mDevice->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);
@@ -1012,7 +1041,7 @@ bool KWindowD3D9::getBackBufferAsImage(int32_t width, int32_t height, KImage* im
         copy->Release();
         return false;
     }
-    const int bytes = format <= 22 ? 4 : 2;
+    const int bytes = KPixelPreparation::bytesPerTexel(format);
     auto* pixels = new uint32_t[static_cast<std::size_t>(mActualWidth) * mActualHeight];
     for (int32_t y = 0; y < mActualHeight; ++y) {
         const auto* row = static_cast<const uint8_t*>(locked.pBits) +

@@ -100,6 +100,8 @@ private:
     void applyCurrentViewWithCentring();
     void sendMaterial(float red, float green, float blue, float alpha);
     bool waitForDevice(const char* step);
+    void returnToPreviousMode(const D3DPRESENT_PARAMETERS& previousPresent, int32_t previousFrequency,
+                              bool previousFullScreen);
 
     IDirect3D9* mDirect3d = nullptr;
     IDirect3DDevice9* mDevice = nullptr;

@@ -117,6 +117,7 @@ void KBatchGL::beginBatch(KGraphic* picture)
     mInverseWidth = 1.0f / mTextureWidth;
     mInverseHeight = 1.0f / mTextureHeight;
     mPendingQuads = mPendingTriangles = 0;
+    mPendingExact = true;
     mBegun = true;
 }
 
@@ -129,7 +130,8 @@ void KBatchGL::endBatch()
         gl().TexCoordPointer(2, GL_FLOAT, 0, mTexCoords.data());
         gl().ColorPointer(4, GL_FLOAT, 0, mColours.data());
     }
-    mPicture->bindForBatch();
+    mPicture->bindForBatch(mPendingExact && mPendingTriangles == 0 && KGraphicGL::window()->drawsPixelExact());
+    mPendingExact = true;
     KGraphicGL::noteColourChanged();
     if (mPendingQuads > 0) {
         gl().VertexPointer(2, GL_FLOAT, 0, mPositions.data());
@@ -169,6 +171,7 @@ void KBatchGL::addCorners(const KBatchQuad& quad, const Colour& colour)
     if (!mBegun || mCapacity < 4) return;
     flushFor(true, 4);
     if (!mBegun) return;
+    if (!mBlitExact) mPendingExact = false;
     const float h = KGraphicGL::heightBase();
     for (int i = 0; i < 4; ++i) {
         const std::size_t v = static_cast<std::size_t>(mPendingQuads + i);
@@ -189,6 +192,7 @@ void KBatchGL::addPerspectiveTriangle(const float* uv, const float* xyzw, const 
     if (!mBegun || mCapacity < 3) return;
     flushFor(false, 3);
     if (!mBegun) return;
+    mPendingExact = false;
     const float h = KGraphicGL::heightBase();
     for (int i = 0; i < 3; ++i) {
         const std::size_t v = static_cast<std::size_t>(mPendingTriangles + i);

@@ -593,8 +593,9 @@ void KGraphicGL::bindTexture(int32_t index, bool blended, float alpha, bool take
         }
     }
     if (t.name != -1) {
-        if (t.filterDirty) {
+        if (t.filterDirty || t.nearestForExact) {
             t.filterDirty = false;
+            t.nearestForExact = false;
             const GLint filter = t.target == GL_TEXTURE_2D ? currentFilter() : (mLinearFilter ? GL_LINEAR : GL_NEAREST);
             gl().TexParameteri(t.target, GL_TEXTURE_MIN_FILTER, filter);
             // Magnification has no mipmapped form.
@@ -633,9 +634,14 @@ void KGraphicGL::bindTexture(int32_t index, bool blended, float alpha, bool take
 }
 
 // The batch has pointed the client arrays at its own storage: they stay as they are.
-void KGraphicGL::bindForBatch()
+void KGraphicGL::bindForBatch(bool exact)
 {
     bindTexture(0, true, 1.0f, false);
+    Texture& t = mTextures[0];
+    if (t.name == -1 || !exact || !mLinearFilter || t.nearestForExact) return;
+    gl().TexParameteri(t.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl().TexParameteri(t.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    t.nearestForExact = true;
 }
 
 void KGraphicGL::drawQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,

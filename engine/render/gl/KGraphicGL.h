@@ -55,8 +55,10 @@ public:
     GLint textureInternalFormat(int32_t index) const { return mTextures[index].internalFormat; }
     GLint currentFilter() const;
     bool isModulating() const { return mModulate; }
-    // Binds texture 0 with filter, wrap, blending and colour for a batch (alpha factor 1).
-    void bindForBatch();
+    // Binds texture 0 with filter, wrap, blending and colour for a batch (alpha factor 1). An exact batch
+    // (unscaled blits at whole pixels only) samples its bilinear texture with nearest sampling, which
+    // gives the same pixels.
+    void bindForBatch(bool exact = false);
 
     // Module operations, called by the OpenGL window.
     static KList<KGraphicGL>& registry();
@@ -103,6 +105,7 @@ private:
         float height = 1.0f;
         GLenum target = GL_TEXTURE_2D;
         bool filterDirty = false;
+        bool nearestForExact = false;  // set to nearest sampling by an exact batch
         bool wrapDirty = false;
     };
 

@@ -1,6 +1,7 @@
 #include "engine/render/gl/KWindowGL.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -384,6 +385,7 @@ bool KWindowGL::toggleFullScreen(bool fullScreen)
 void KWindowGL::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
 {
     if (!mContext) return;
+    notePlainView(angleDegrees == 0.0f && zoom == 1.0f && x == std::floor(x) && y == std::floor(y));
     if (mClipActive) setClipRect(false, 0, 0, 0, 0);
     const float rw = static_cast<float>(mRenderWidth);
     const float rh = static_cast<float>(mRenderHeight);
@@ -423,6 +425,7 @@ void KWindowGL::setWorldView(float x, float y, float angleDegrees, float zoom, b
 
 void KWindowGL::setWorldMatrix(const float matrix[16])
 {
+    notePlainView(false);
     if (!mContext) return;
     const float flipHeight = KGraphicGL::heightBase();
     gl().MatrixMode(GL_MODELVIEW);
@@ -472,6 +475,7 @@ void KWindowGL::setClipRect(bool enable, float x1, float y1, float x2, float y2)
 int32_t KWindowGL::set3DTransform(int32_t kind, const float matrix[16])
 {
     if (kind < 0 || kind > 2) return 1;
+    notePlainView(false);
     if (!mContext) return 0;
     if (kind == 2) {
         gl().MatrixMode(GL_MODELVIEW);
@@ -488,6 +492,7 @@ int32_t KWindowGL::set3DTransform(int32_t kind, const float matrix[16])
 
 void KWindowGL::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
 {
+    notePlainView(false);
     if (!mContext) return;
     gl().Enable(GL_DEPTH_TEST);
     gl().DepthMask(depthWrite ? GL_TRUE : GL_FALSE);

@@ -1,6 +1,7 @@
 // Writes a starting corpus for every media fuzz target: small valid files of each format, made the
 // same way as the tests' fixtures. Usage: fuzz_seeds <corpus folder>; one sub-folder per target.
 
+#include "engine/image/CgbiFixture.h"
 #include "engine/image/ImageFixtures.h"
 #include "engine/image/KImage.h"
 #include "engine/image/PgfFixture.h"
@@ -83,6 +84,9 @@ void ImageSeeds()
     Write("fuzz_dds", "dxt5.dds", Dds("DXT5", 4, 4, 16));
     Write("fuzz_png", "rgb.png", Encoded(K_IMAGE_PNG, false));
     Write("fuzz_png", "rgba.png", Encoded(K_IMAGE_PNG, true));
+    std::vector<uint32_t> cgbi(16 * 12);
+    for (size_t i = 0; i < cgbi.size(); i++) cgbi[i] = KImagePixel(uint32_t(i * 3), uint32_t(i * 5), 9, uint32_t(i));
+    Write("fuzz_png", "cgbi.png", fixtures::CgbiPng(16, 12, cgbi, 64));
     Write("fuzz_jpg", "colour.jpg", Encoded(K_IMAGE_JPG, false));
     PgfSeeds();
 }

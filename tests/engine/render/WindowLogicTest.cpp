@@ -83,6 +83,23 @@ TEST(FramePacer, AveragesClampedDurationsAndLimitsTheRate)
     EXPECT_EQ(sleeps, 20) << "the limiter sleeps until 20 ms passed";
 }
 
+TEST(FramePacer, ResetForgetsTheEarlierFrames)
+{
+    int32_t now = 0;
+    KFramePacer pacer([&] { return now; }, [&](int32_t ms) { now += ms; });
+    for (int32_t i = 0; i < 9; ++i) {
+        pacer.endFrame(0);
+        now += 3000;  // every frame clamps to 2000 ms
+    }
+    ASSERT_DOUBLE_EQ(pacer.frameTime(), 2000.0);
+    pacer.reset();
+    pacer.endFrame(0);
+    EXPECT_DOUBLE_EQ(pacer.frameTime(), 1000.0 / 60.0) << "nothing measured since the reset";
+    now += 16;
+    pacer.endFrame(0);
+    EXPECT_DOUBLE_EQ(pacer.frameTime(), 8.0) << "the flip after the reset and one 16 ms frame";
+}
+
 TEST(MessageTranslator, MapsMessagesToEventKinds)
 {
     struct Case {

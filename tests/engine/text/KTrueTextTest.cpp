@@ -192,6 +192,20 @@ TEST_F(TrueTypeTest, RebuiltPagesKeepColourAndBlendMode)
     EXPECT_EQ(page->blendMode, 2);
 }
 
+TEST_F(TrueTypeTest, ShutdownReleasesTheFacesOfLiveObjects)
+{
+    KTrueText face(font.c_str());
+    ASSERT_GT(face.getHeight(), 0);
+    KTrueText::shutdown();
+    EXPECT_EQ(face.getHeight(), 0) << "its FreeType face went with the library";
+    EXPECT_EQ(face.findGlyph('a'), -1);
+    KTrueText::shutdown();  // twice is harmless
+    KTrueText later(font.c_str());
+    EXPECT_GT(later.getHeight(), 0) << "a later face starts the library again";
+    EXPECT_TRUE(face.loadFont(font.c_str()));
+    EXPECT_GT(face.getHeight(), 0);
+}
+
 TEST_F(TrueTypeTest, AFaceWithoutAFontMeasuresNothingAndDrawsNothing)
 {
     KTrueText face("no-such-font.ttf");

@@ -160,10 +160,13 @@ TEST_F(PlayerTest, SoundsByName)
     player.PlaySoundCycled("SND_NONE");
     player.StopSoundCycled("SND_SAW");
     player.StopSoundCycledFast("SND_SAW");
+    player.PlaySoundCycled("SND_SAW", 1);    // the items' flag
+    player.PlaySoundCycled("SND_SAW", 1.0);  // the level's full volume
+    EXPECT_EQ(TakeSoundCalls(), (Calls{"LoopSample 7 1.0", "FadeOutLoopingSample 7 1.0", "FadeOutLoopingSample 7 10.0",
+                                       "LoopSample 7 1.0", "LoopSample 7 1.0"}));
     player.StopSoundCycled("SND_NONE");
     player.StopSoundCycledFast("SND_NONE");
-    EXPECT_EQ(TakeSoundCalls(),
-              (Calls{"LoopSample 7 1.0", "FadeOutLoopingSample 7 1.0", "FadeOutLoopingSample 7 10.0"}));
+    EXPECT_TRUE(TakeSoundCalls().empty()) << "unknown names do nothing";
     const std::string log = Log();
     for (const char* line :
          {"PlaySoundCycled: SND_SAW, 7", "StopSoundCycled: SND_SAW, 7", "StopSoundCycledFast: SND_SAW, 7",

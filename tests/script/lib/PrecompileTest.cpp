@@ -46,8 +46,9 @@ TEST_F(PrecompileTest, CompilesEveryListedModuleInOrder)
     NPrecompileTP p;
     p.AddScripts("ui_one;ui_two");
     p.AddScripts("lv_one;lv_two;lv_three");
+    EXPECT_EQ(p.GetScriptCount(), 5);
     p.Run();
-    EXPECT_EQ(host.loadingSteps, 5);
+    EXPECT_EQ(host.loadingSteps, p.GetScriptCount()) << "the count is the progress Run reports";
     const std::string log = Log();
     size_t last = 0;
     for (const char* n : names) {
@@ -72,6 +73,7 @@ TEST_F(PrecompileTest, CompiledFileBeforeSourceAndEmptyNamesSkipped)
     p.AddScripts("dual;");
     p.AddScripts("dual");
     EXPECT_EQ(p.GetNames().size(), 2u);
+    EXPECT_EQ(p.GetScriptCount(), 2) << "empty names are not counted";
     p.Run();
     EXPECT_EQ(Code(p, "dual"), compiled);
     EXPECT_EQ(host.loadingSteps, 2);

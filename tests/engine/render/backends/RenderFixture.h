@@ -36,10 +36,10 @@ inline uint32_t rgb(int r, int g, int b)
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16) | 0xFF000000u;
 }
 
-// Test names of the back ends for suites instantiated over both.
+// Test names of the back ends for suites instantiated over all of them.
 inline std::string backEndName(const ::testing::TestParamInfo<int>& info)
 {
-    return info.param == K_RENDERER_D3D9 ? "Direct3D9" : "OpenGL";
+    return info.param == K_RENDERER_D3D9 ? "Direct3D9" : info.param == K_RENDERER_D3D8 ? "Direct3D8" : "OpenGL";
 }
 
 class RenderWindow {

@@ -1,11 +1,16 @@
-// Small scenes drawn through both back ends (Direct3D 9 shaped device and OpenGL), read back and
-// compared with expected pixels and with each other.
+// Small scenes drawn through every back end (the Direct3D 9 and Direct3D 8 shaped devices and OpenGL),
+// read back and compared with expected pixels and with each other.
 #include "RenderFixture.h"
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
+
+#include "engine/TestFiles.h"
 
 namespace {
 
@@ -238,11 +243,175 @@ TEST_P(RenderScene, TiledPictureMapsAcrossItsSeams)
     EXPECT_EQ(pixelsOffRegion(pixels, texels, 460, 380), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL), backEndName);
+// Writes the pixels as a PNG file in the working folder, named per process (tests run in parallel).
+std::string writePng(const char* name, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    const std::string path = std::string(name) + "-" + std::to_string(getpid()) + ".png";
+    KImage image;
+    image.copyPixels(width, height, true, pixels.data());
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+    EXPECT_TRUE(image.encode(K_IMAGE_PNG, &bytes, &size, 0));
+    enginetest::writeText(path, std::string(reinterpret_cast<char*>(bytes), size));
+    delete[] bytes;
+    return path;
+}
 
-// One scene with transformed, tiled and mapped pictures, drawn by both back ends: the results may differ
-// only by filtering and rounding.
-TEST(BackEndComparison, BothBackEndsDrawTheSameScene)
+TEST_P(RenderScene, NestedTargetsResumeAndTheOldestOfFiveFallsOff)
+{
+    enginetest::LogCapture log;
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 0);
+        std::vector<std::unique_ptr<KGraphic>> targets;
+        for (int i = 0; i < 5; ++i) {
+            targets.push_back(picture());
+            ASSERT_TRUE(targets.back()->makeRenderTarget(16, 16, true, true, false));
+        }
+        auto pen = picture();
+        // A target left open is ended at the flip.
+        targets[0]->beginRenderToTarget();
+        w->flipBackBuffer(false);
+        clear(w, 0, 0, 0);
+        pen->fillRectangle(100, 0, 110, 10, 1, 1, 1, 1);
+
+        // Each target gets a stripe when begun and one more after the target nested in it ended.
+        for (int i = 0; i < 5; ++i) {
+            targets[i]->beginRenderToTarget();
+            pen->fillRectangle(0, 0, 16, 4, 1, 0, 0, 1);
+        }
+        for (int i = 4; i >= 1; --i) {
+            targets[i]->endRenderToTarget();
+            pen->fillRectangle(0, 8, 16, 12, 0, 1, 0, 1);  // into the resumed target, or the screen last
+        }
+        targets[0]->endRenderToTarget();
+        for (int i = 0; i < 5; ++i) targets[i]->drawRegion(0, 0, 16, 16, 20 * i, 40, false, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    for (int i = 0; i < 5; ++i) expectColour(at(pixels, 20 * i + 5, 40 + 1), 255, 0, 0, 0, "begun");
+    expectColour(at(pixels, 5, 40 + 9), 0, 0, 0, 0, "the first target fell off the stack: never resumed");
+    for (int i = 1; i < 4; ++i) expectColour(at(pixels, 20 * i + 5, 40 + 9), 0, 255, 0, 0, "resumed");
+    expectColour(at(pixels, 85, 40 + 9), 0, 0, 0, 0, "the innermost target is never resumed");
+    expectColour(at(pixels, 104, 4), 255, 255, 255, 0, "after the flip drawing reaches the screen");
+    const char* line = GetParam() == K_RENDERER_D3D9   ? "D3D9: missing endRenderToTarget"
+                       : GetParam() == K_RENDERER_D3D8 ? "D3D8: missing endRenderToTarget"
+                                                       : "OpenGL: missing endRenderToTarget";
+    EXPECT_TRUE(log.contains(line));
+}
+
+TEST_P(RenderScene, FilePicturesLoadInOneOrTwoStepsAndWithMasks)
+{
+    std::vector<uint32_t> colour(8 * 8);
+    for (int i = 0; i < 64; ++i) colour[i] = i < 32 ? KImagePixel(255, 0, 0, 255) : KImagePixel(0, 0, 255, 255);
+    std::vector<uint32_t> mask(8 * 8);
+    for (int i = 0; i < 64; ++i) mask[i] = KImagePixel(0, (i % 8) < 4 ? 255 : 0, 0, 255);
+    const std::string colourPath = writePng("colour", 8, 8, colour);
+    const std::string maskPath = writePng("mask", 8, 8, mask);
+
+    auto pixels = draw([&](KWindow* w) {
+        clear(w, 0, 0, 0);
+        auto whole = picture();
+        ASSERT_TRUE(whole->loadPicture(colourPath.c_str(), true, true, false, 0, nullptr));
+        whole->drawRegion(0, 0, 8, 8, 0, 0, false, false);
+
+        auto twoSteps = picture();
+        ASSERT_TRUE(twoSteps->loadPicture(colourPath.c_str(), true, true, false, 1, nullptr));
+        EXPECT_EQ(twoSteps->getPictureWidth(), 8.0f) << "decoded only";
+        twoSteps->drawRegion(0, 0, 8, 8, 10, 0, false, false);  // nothing uploaded yet
+        ASSERT_TRUE(twoSteps->loadPicture(colourPath.c_str(), true, true, false, 2, nullptr));
+        twoSteps->drawRegion(0, 0, 8, 8, 20, 0, false, false);
+        EXPECT_FALSE(twoSteps->loadPicture(colourPath.c_str(), true, true, false, 3, nullptr));
+        EXPECT_FALSE(picture()->loadPicture("no-such-picture.png", true, true, false, 0, nullptr));
+
+        auto masked = picture();
+        ASSERT_TRUE(masked->loadPictureWithMask(colourPath.c_str(), maskPath.c_str(), true, false, 0, nullptr));
+        masked->drawRegionBlended(0, 0, 8, 8, 30, 0, false, false);
+        auto maskedTwoSteps = picture();
+        ASSERT_TRUE(maskedTwoSteps->loadPictureWithMask(colourPath.c_str(), maskPath.c_str(), true, false, 1, nullptr));
+        ASSERT_TRUE(maskedTwoSteps->loadPictureWithMask(colourPath.c_str(), maskPath.c_str(), true, false, 2, nullptr));
+        maskedTwoSteps->drawRegionBlended(0, 0, 8, 8, 40, 0, false, false);
+        EXPECT_FALSE(picture()->loadPictureWithMask(colourPath.c_str(), "no-such-mask.png", true, false, 0, nullptr));
+    });
+    std::remove(colourPath.c_str());
+    std::remove(maskPath.c_str());
+    ASSERT_FALSE(pixels.empty());
+    struct Probe {
+        int x, y;
+        uint32_t expected;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {1, 1, rgb(255, 0, 0), "one step, top"},        {1, 6, rgb(0, 0, 255), "one step, bottom"},
+        {11, 1, rgb(0, 0, 0), "decoded, not drawn"},    {21, 1, rgb(255, 0, 0), "uploaded by mode 2"},
+        {21, 6, rgb(0, 0, 255), "mode 2, bottom"},      {31, 1, rgb(255, 0, 0), "mask opaque"},
+        {36, 1, rgb(0, 0, 0), "mask transparent"},      {31, 6, rgb(0, 0, 255), "mask opaque, bottom"},
+        {41, 6, rgb(0, 0, 255), "masked in two steps"}, {46, 6, rgb(0, 0, 0), "masked in two steps, transparent"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(at(pixels, p.x, p.y), p.expected) << p.what;
+}
+
+TEST_P(RenderScene, RefreshedArraysAndCapturedScreens)
+{
+    auto pixels = draw([](KWindow* w) {
+        clear(w, 0, 0, 1);
+        picture()->fillRectangle(50, 50, 60, 60, 1, 1, 0, 1);
+        auto shot = picture();
+        ASSERT_TRUE(shot->captureBackBuffer(nullptr, false, nullptr));
+        EXPECT_EQ(shot->getPictureWidth(), static_cast<float>(kWidth));
+        EXPECT_EQ(shot->getPictureHeight(), static_cast<float>(kHeight));
+        clear(w, 0, 0, 0);
+        shot->drawRegion(45, 45, 65, 65, 100, 70, false, false);
+        std::vector<uint32_t> own(4 * 4, KImagePixel(255, 0, 0, 255));
+        auto p = picture();
+        ASSERT_TRUE(p->makePictureFromArray(own.data(), 4, 4, true, true, false, nullptr));
+        std::fill(own.begin(), own.end(), KImagePixel(0, 255, 0, 255));
+        p->drawRegion(0, 0, 4, 4, 0, 0, false, false);  // still the first upload
+        p->refreshFromArray();
+        p->drawRegion(0, 0, 4, 4, 10, 0, false, false);
+    });
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(at(pixels, 1, 1), rgb(255, 0, 0));
+    EXPECT_EQ(at(pixels, 11, 1), rgb(0, 255, 0)) << "refreshed from the caller's array";
+    EXPECT_EQ(at(pixels, 55, 55), rgb(0, 0, 0)) << "the screen was cleared after the capture";
+    EXPECT_EQ(at(pixels, 110, 80), rgb(255, 255, 0)) << "the captured square";
+    EXPECT_EQ(at(pixels, 102, 72), rgb(0, 0, 255)) << "around it, the captured background";
+}
+
+// Unscaled sprites at whole pixels are drawn with nearest sampling: the pixels must be those bilinear
+// filtering gives. One scaled sprite off screen makes the same batch take the filtered path.
+TEST_P(RenderScene, ExactSpritesGiveThePixelsOfFilteredOnes)
+{
+    std::vector<uint32_t> texels(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) texels[y * 16 + x] = KImagePixel(x * 16, y * 16, (x ^ y) * 16, 96 + (x + y) * 5);
+    auto scene = [&](bool forceFiltered) {
+        return [&texels, forceFiltered](KWindow* w) {
+            clear(w, 0.2f, 0.3f, 0.4f);
+            auto p = picture();
+            p->setFiltering(true);
+            ASSERT_TRUE(p->makePictureFromArray(texels.data(), 16, 16, true, true, false, nullptr));
+            std::unique_ptr<KBatch> batch(createBatch());
+            ASSERT_TRUE(batch->allocateQuads(64));
+            batch->beginBatch(p.get());
+            for (int i = 0; i < 6; ++i)
+                batch->addBlit(0, 0, 16, 16, 5.0f + i * 19, 7.0f + (i % 3) * 23, i % 2 == 1, i % 3 == 2);
+            batch->addBlit(3, 2, 11, 13, 40, 80, false, false);  // part of the picture
+            if (forceFiltered) batch->addBlitScaled(0, 0, 16, 16, -200, -200, 1.5f, 1, 0, 0);
+            batch->endBatch();
+        };
+    };
+    const auto exact = draw(scene(false));
+    const auto filtered = draw(scene(true));
+    ASSERT_FALSE(exact.empty());
+    EXPECT_EQ(exact, filtered);
+    EXPECT_NE(at(exact, 10, 12), rgb(51, 76, 102)) << "the sprites were drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8),
+                         backEndName);
+
+// One scene with transformed, tiled and mapped pictures, drawn by every back end: Direct3D and OpenGL may
+// differ only by filtering and rounding.
+TEST(BackEndComparison, AllBackEndsDrawTheSameScene)
 {
     std::vector<uint32_t> texels(64 * 48);
     for (int y = 0; y < 48; ++y)
@@ -259,13 +428,14 @@ TEST(BackEndComparison, BothBackEndsDrawTheSameScene)
         picture()->fillQuad(100, 5, 120, 10, 125, 40, 95, 30, 0.2f, 0.9f, 0.4f, 0.7f);
     };
     std::map<int, std::vector<uint32_t>> results;
-    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL}) {
+    for (int type : {K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8}) {
         RenderWindow w(type, kWidth, kHeight);
         ASSERT_TRUE(w.created);
         scene(w.window.get());
         results[type] = w.read();
         ASSERT_EQ(results[type].size(), static_cast<size_t>(kWidth * kHeight));
     }
+    EXPECT_EQ(results[K_RENDERER_D3D8], results[K_RENDERER_D3D9]) << "the two Direct3D back ends draw alike";
     const auto& a = results[K_RENDERER_D3D9];
     const auto& b = results[K_RENDERER_GL];
     int far = 0;

@@ -2,12 +2,18 @@
 // close requests, the Alt+Enter accelerator and handler refusal.
 #include "RenderFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <SDL2/SDL.h>
 
 #include "engine/KMiscTools.h"
 #include "engine/render/KWindowCommon.h"
+#include "platform/system/InstanceChannel.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/VirtualKeys.h"
@@ -180,6 +186,36 @@ TEST_P(WindowMessages, InactiveWaitsAreBounded)
     EXPECT_LT(KMiscTools::getMilliseconds() - start, 200) << "a quit request ends the wait";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WindowMessages, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL), backEndName);
+// A second instance's request, sent from another process, restores and raises the window when the main
+// thread next processes its messages.
+TEST_P(WindowMessages, ASecondInstanceBringsTheWindowForward)
+{
+    const std::string path = plat::InstanceChannel::socketPath(".", "raise-" + std::to_string(getpid()));
+    ASSERT_TRUE(plat::InstanceChannel::listen(path));
+    auto* common = dynamic_cast<KWindowCommon*>(w->window.get());
+    ASSERT_NE(common, nullptr);
+    plat::PlatformWindow* platform = common->platformWindow();
+    w->window->minimize();
+    w->window->processEvents();
+    ASSERT_TRUE(platform->isMinimized());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(plat::InstanceChannel::request(path) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < 500 && platform->isMinimized(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        w->window->processEvents();
+    }
+    EXPECT_FALSE(platform->isMinimized());
+    EXPECT_TRUE(platform->isVisible());
+    EXPECT_TRUE(platform->isForeground());
+    plat::InstanceChannel::stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBackEnds, WindowMessages,
+                         ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8), backEndName);
 
 }  // namespace

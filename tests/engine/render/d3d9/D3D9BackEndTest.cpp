@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
+#include "engine/TestFiles.h"
 #include "engine/render/d3d9/KBatchD3D9.h"
 #include "engine/render/d3d9/KGraphicD3D9.h"
 #include "engine/render/d3d9/KPixelShaderD3D9.h"
 #include "engine/render/d3d9/KWindowD3D9.h"
 #include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
+#include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"
 #include "platform/window/Display.h"
 
@@ -84,6 +87,157 @@ TEST_F(D3D9BackEnd, DeviceLossRebuildsTargetsAndBatchesAndKeepsManagedPictures)
     EXPECT_EQ(w->at(after, 5, 5), rgb(0, 0, 255)) << "managed textures survive the reset";
 }
 
+int backBufferWidth()
+{
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(KGraphicD3D9::device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return -1;
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    back->Release();
+    return static_cast<int>(desc.Width);
+}
+
+TEST_F(D3D9BackEnd, AGivenUpModeSwitchGoesBackAndRestoresWhatItReleased)
+{
+    plat::DisplayMode desk{1280, 1024, 32, 60};
+    plat::Display::setDesktopOverride(&desk);
+    auto plain = array(8, 8, KImagePixel(0, 0, 255, 255));
+    KGraphicD3D9 target;
+    ASSERT_TRUE(target.makeRenderTarget(16, 16, true, true, false));
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateVertices(30, 2));
+    const DWORD ps[] = {0xFFFF0200u, 0x0000FFFFu};
+    KPixelShaderD3D9 shader(ps, 2);
+    auto drawsAndRestored = [&](const char* when) {
+        EXPECT_FALSE(window->isFullScreen()) << when;
+        EXPECT_FALSE(window->isResetting()) << when;
+        EXPECT_EQ(backBufferWidth(), 64) << when << ": the windowed presentation again";
+        EXPECT_NE(target.texture(0), nullptr) << when;
+        EXPECT_TRUE(batch.hasVertexBuffer()) << when;
+        EXPECT_TRUE(shader.hasDeviceShader()) << when;
+        uint32_t pixel = 0xFFFFFFFFu;
+        KGraphicD3D9 later;
+        EXPECT_TRUE(later.makePictureFromArray(&pixel, 1, 1, true, true, false, nullptr)) << when;
+        window->setWorldView(0, 0, 0, 1, true);
+        const int outside = D3D9TestHooks::counters().drawsOutsideScene;
+        plain->drawRegion(0, 0, 8, 8, 4, 4, false, false);
+        EXPECT_EQ(D3D9TestHooks::counters().drawsOutsideScene, outside) << when << ": a scene is open";
+        const auto drawn = w->read();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(w->at(drawn, 5, 5), rgb(0, 0, 255)) << when;
+        window->flipBackBuffer(true);
+    };
+
+    // The display refuses the full-screen mode for longer than the switch waits: back to the window at once.
+    D3D9TestHooks::settings().refuseFullScreen = true;
+    EXPECT_FALSE(window->toggleFullScreen(true));
+    drawsAndRestored("right after the switch");
+    drawsAndRestored("a later frame");
+
+    // Every reset fails, the old mode's too: the device is lost and the next flip resets it to the window.
+    D3D9TestHooks::failReset(D3DERR_INVALIDCALL, 1 << 30);
+    EXPECT_FALSE(window->toggleFullScreen(true));
+    D3D9TestHooks::failReset(D3D_OK, 0);
+    window->flipBackBuffer(true);
+    drawsAndRestored("after the flip's reset");
+
+    D3D9TestHooks::settings().refuseFullScreen = false;
+    EXPECT_TRUE(window->toggleFullScreen(true));
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(window->toggleFullScreen(false));
+    plat::Display::setDesktopOverride(nullptr);
+}
+
+TEST_F(D3D9BackEnd, CreationRetriesInSoftwareAndNamesWhatFails)
+{
+    w.reset();
+    struct Case {
+        const char* name;
+        int deviceFailures;
+        DWORD maxTextureSize;
+        bool created;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"hardware refused, software taken", 1, 8192, true, "D3D9: device created successfully"},
+        {"both refused", 2, 8192, false, "D3D9: CreateDevice returned 0x80004005, ERROR"},
+        {"textures below the minimum", 0, 256, false, "D3D9: minimum requirement of 512x512 textures not met, ERROR"},
+    };
+    for (const Case& c : cases) {
+        D3D9TestHooks::restoreDefaults();
+        D3D9TestHooks::failCreateDevice(E_FAIL, c.deviceFailures);
+        D3D9TestHooks::settings().maxTextureSize = c.maxTextureSize;
+        enginetest::LogCapture log;
+        RenderWindow made(K_RENDERER_D3D9, 64, 48);
+        EXPECT_EQ(made.created, c.created) << c.name;
+        EXPECT_TRUE(log.contains(c.line)) << c.name << "\n" << log.text();
+        auto* d3d = dynamic_cast<KWindowD3D9*>(made.window.get());
+        ASSERT_NE(d3d, nullptr);
+        if (!c.created) {
+            EXPECT_EQ(d3d->device(), nullptr) << c.name << ": nothing is left behind";
+            continue;
+        }
+        D3DDEVICE_CREATION_PARAMETERS parameters{};
+        ASSERT_EQ(d3d->device()->GetCreationParameters(&parameters), D3D_OK);
+        EXPECT_TRUE(parameters.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) << c.name;
+        EXPECT_FALSE(parameters.BehaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING) << c.name;
+    }
+}
+
+TEST_F(D3D9BackEnd, ABatchWithoutAVertexBufferIgnoresItsDrawing)
+{
+    auto p = array(8, 8, 0xFFFFFFFFu);
+    enginetest::LogCapture log;
+    D3D9TestHooks::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY);
+    KBatchD3D9 batch;
+    EXPECT_TRUE(batch.allocateVertices(60, 0)) << "the allocation itself succeeds";
+    EXPECT_FALSE(batch.hasVertexBuffer());
+    EXPECT_TRUE(log.contains("D3D9: CreateVertexBuffer returned 0x8876017C for 60 "));
+    window->setWorldView(0, 0, 0, 1, true);
+    const int draws = D3D9TestHooks::counters().drawCalls;
+    batch.beginBatch(p.get());
+    batch.addRect(0, 0, 20, 20, 1, 1, 1, 1);
+    batch.endBatch();
+    EXPECT_EQ(D3D9TestHooks::counters().drawCalls, draws);
+    const auto drawn = w->read();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(w->at(drawn, 5, 5), rgb(0, 0, 0));
+    EXPECT_TRUE(batch.allocateVertices(60, 0));
+    EXPECT_TRUE(batch.hasVertexBuffer()) << "a later allocation makes it";
+}
+
+TEST_F(D3D9BackEnd, OnlyExactBatchesSampleWithPointFiltering)
+{
+    auto p = array(16, 16, 0xFFFFFFFFu);
+    p->setFiltering(true);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateQuads(16));
+    window->setWorldView(0, 0, 0, 1, true);
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        DWORD filter;
+    };
+    const Case cases[] = {
+        {"whole pixels", [&] { batch.addBlit(0, 0, 16, 16, 3, 4, true, false); }, D3DTEXF_POINT},
+        {"half a pixel", [&] { batch.addBlit(0, 0, 16, 16, 3.5f, 4, false, false); }, D3DTEXF_LINEAR},
+        {"scaled", [&] { batch.addBlitScaled(0, 0, 16, 16, 3, 4, 2, 1, 0, 0); }, D3DTEXF_LINEAR},
+        {"turned", [&] { batch.addBlitRotated(0, 0, 16, 16, 3, 4, 90, 1, 1, false, false, 0, 0); }, D3DTEXF_LINEAR},
+        {"with a rectangle",
+         [&] {
+             batch.addBlit(0, 0, 16, 16, 3, 4, false, false);
+             batch.addRect(0, 0, 4, 4, 1, 1, 1, 1);
+         },
+         D3DTEXF_LINEAR},
+    };
+    for (const Case& c : cases) {
+        batch.beginBatch(p.get());
+        c.add();
+        batch.endBatch();
+        EXPECT_EQ(KGraphicD3D9::device()->state().samplerStates[0][D3DSAMP_MINFILTER], c.filter) << c.name;
+    }
+}
+
 TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit)
 {
     D3D9TestHooks::loseDevice();
@@ -121,6 +275,42 @@ TEST_F(D3D9BackEnd, FormatChoiceFollowsQualityAlphaAndTheDeviceTable)
     uint32_t pixel = 0xFFFFFFFFu;
     ASSERT_TRUE(oneBit->makePictureFromArray(&pixel, 1, 1, false, true, false, nullptr));
     EXPECT_EQ(oneBit->textureFormat(0), D3DFMT_A1R5G5B5);
+}
+
+TEST_F(D3D9BackEnd, ThreeByteTexturesHoldAndGiveBackTheirPixels)
+{
+    w.reset();
+    D3D9TestHooks::settings().formatSupported[D3D9DeviceSettings::slot(D3DFMT_R8G8B8)] = true;
+    w = std::make_unique<RenderWindow>(K_RENDERER_D3D9, 64, 48);
+    ASSERT_TRUE(w->created);
+    // An odd width leaves rows that are no multiple of four bytes.
+    const int width = 5, height = 3;
+    std::vector<uint32_t> source;
+    for (int i = 0; i < width * height; ++i)
+        source.push_back(KImagePixel(static_cast<uint32_t>(i * 17), static_cast<uint32_t>(255 - i * 13),
+                                     static_cast<uint32_t>(i * 7 + 3), 255));
+    KGraphicD3D9 picture;
+    ASSERT_TRUE(picture.makePictureFromArray(source.data(), width, height, true, false, false, nullptr));
+    ASSERT_EQ(picture.textureFormat(0), D3DFMT_R8G8B8);
+
+    w->window->setWorldView(0, 0, 0, 1, true);
+    picture.drawRegion(0, 0, width, height, 10, 10, false, false);
+    const auto drawn = w->read();
+    ASSERT_FALSE(drawn.empty());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) EXPECT_EQ(w->at(drawn, 10 + x, 10 + y), source[y * width + x]) << x << "," << y;
+
+    ASSERT_TRUE(picture.savePicture("rgb24.png", K_IMAGE_PNG));
+    std::ifstream in("rgb24.png", std::ios::binary);
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove("rgb24.png");
+    KImage saved;
+    ASSERT_TRUE(saved.decode(K_IMAGE_PNG, file.data(), file.size()));
+    ASSERT_GE(saved.getWidth(), width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(saved.GetPixels()[y * saved.getWidth() + x] | 0xFF000000u, source[y * width + x])
+                << "read back " << x << "," << y;
 }
 
 TEST_F(D3D9BackEnd, RenderTargetSizesFollowTheNonSquareCapability)

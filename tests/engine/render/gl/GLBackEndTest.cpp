@@ -9,6 +9,7 @@
 #include "engine/render/gl/KBatchGL.h"
 #include "engine/render/gl/KGLCapabilities.h"
 #include "engine/render/gl/KGraphicGL.h"
+#include "engine/render/gl/KPixelShaderGL.h"
 #include "engine/render/gl/KWindowGL.h"
 
 namespace {
@@ -142,6 +143,31 @@ TEST_F(GLBackEnd, BatchFlushRulesAndStaticBuffer)
     const int drawnPixels =
         static_cast<int>(std::count_if(drawn.begin(), drawn.end(), [](uint32_t q) { return q != rgb(0, 0, 0); }));
     EXPECT_NEAR(drawnPixels, 30 * 30 / 2, 30) << "the second triangle alone";
+}
+
+TEST_F(GLBackEnd, PixelShadersReplaceTheColourUntilUnset)
+{
+    if (!window->supportsPixelShaders()) GTEST_SKIP() << "the driver has no fragment programs";
+    KPixelShaderGL broken("!!ARBfp1.0\nNOT A PROGRAM;\nEND\n");
+    EXPECT_EQ(broken.programName(), -1);
+    KPixelShaderGL constant("!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n");
+    ASSERT_NE(constant.programName(), -1);
+
+    window->setWorldView(0, 0, 0, 1, true);
+    std::unique_ptr<KGraphic> pen(createGraphic());
+    window->setPixelShader(&constant);
+    const float green[4] = {0, 1, 0, 1};
+    window->setPixelShaderConstant(0, green);
+    pen->fillRectangle(0, 0, 10, 10, 1, 0, 0, 1);
+    window->setPixelShader(&broken);  // binds nothing: the fixed pipeline draws
+    pen->fillRectangle(10, 0, 20, 10, 1, 0, 0, 1);
+    window->setPixelShader(nullptr);
+    window->setPixelShaderConstant(0, green);  // no shader: ignored
+    pen->fillRectangle(20, 0, 30, 10, 1, 0, 0, 1);
+    const auto drawn = w->read();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(w->at(drawn, 5, 5), rgb(0, 255, 0)) << "the program's constant";
+    EXPECT_EQ(w->at(drawn, 25, 5), rgb(255, 0, 0)) << "unset: the plain colour again";
 }
 
 }  // namespace

@@ -1,0 +1,1042 @@
+#include "engine/render/d3d8/KGraphicD3D.h"
+#include "engine/render/d3d8/KPlainMatrixSteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/EngineLog.h"
+#include "engine/KCrashHandler.h"
+#include "engine/KMiscTools.h"
+#include "engine/KSysThread.h"
+#include "engine/image/KImage.h"
+#include "engine/render/KMatrixBuilders.h"
+#include "engine/render/KPixelPreparation.h"
+#include "engine/render/KUploadPlan.h"
+#include "engine/render/d3d8/KWindowD3D.h"
+#include "platform/d3d8/IDirect3DDevice8.h"
+#include "platform/d3d9/D3D9DeviceState.h"
+#include "platform/d3d9/IDirect3DSurface9.h"
+#include "platform/d3d9/IDirect3DTexture9.h"
+
+namespace {
+
+constexpr float kDegrees = 0.017453292f;
+constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x142
+constexpr DWORD kFvfMasked = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;    // 0x242
+// How long a load or make waits for a lost device before it fails.
+constexpr int32_t kDeviceWaitLimitMs = 5000;
+
+struct Vertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+
+struct MaskVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v, u2, v2;
+};
+
+// State shared by every Direct3D 8 picture and the Direct3D 8 batches.
+struct Module {
+    KWindowD3D* window = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* mainDepth = nullptr;
+    KGraphicD3D* targets[4] = {};
+    IDirect3DTexture8* boundTexture = nullptr;
+    float boundWidth = 1.0f;
+    float boundHeight = 1.0f;
+    int32_t filter = -1;
+    int32_t address = -1;
+    int32_t sourceBlend = -1;
+    int32_t destinationBlend = -1;
+    bool blending = false;
+    bool worldChanged = false;
+    bool correction = false;
+    float correctionScale = 1.0f;
+    float correctionX = 0.0f;
+    float correctionY = 0.0f;
+};
+
+Module& module()
+{
+    static Module m;
+    return m;
+}
+
+const D3DBLEND kBlendCodes[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,          D3DBLEND_DESTCOLOR,
+                                  D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,     D3DBLEND_INVSRCALPHA,
+                                  D3DBLEND_DESTALPHA,    D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT,
+                                  D3DBLEND_SRCCOLOR,     D3DBLEND_INVSRCCOLOR};
+
+D3DCOLOR argb(float red, float green, float blue, float alpha)
+{
+    auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<int32_t>(v * 255.0f) & 0xFF); };
+    return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
+}
+
+void releaseSurface(IDirect3DSurface8*& surface)
+{
+    if (surface) surface->Release();
+    surface = nullptr;
+}
+
+void resetCache()
+{
+    Module& m = module();
+    m.boundTexture = nullptr;
+    m.boundWidth = m.boundHeight = 1.0f;
+    m.filter = m.address = m.sourceBlend = m.destinationBlend = -1;
+    m.blending = false;
+    m.worldChanged = false;
+    if (!m.device) return;
+    m.device->SetTexture(0, nullptr);
+    m.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    const D3DMATRIX identity = D3D9DeviceState::identity();
+    m.device->SetTransform(D3DTS_WORLD, &identity);
+}
+
+void unbindStage0()
+{
+    Module& m = module();
+    if (m.boundTexture) {
+        m.device->SetTexture(0, nullptr);
+        m.boundTexture = nullptr;
+        m.boundWidth = m.boundHeight = 1.0f;
+    }
+}
+
+void setBlending(bool on)
+{
+    Module& m = module();
+    if (m.blending != on) {
+        m.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
+        m.blending = on;
+    }
+}
+
+void sendBlendFactors(int32_t source, int32_t destination)
+{
+    Module& m = module();
+    if (m.sourceBlend != source) {
+        m.device->SetRenderState(D3DRS_SRCBLEND, kBlendCodes[source]);
+        m.sourceBlend = source;
+    }
+    if (m.destinationBlend != destination) {
+        m.device->SetRenderState(D3DRS_DESTBLEND, kBlendCodes[destination]);
+        m.destinationBlend = destination;
+    }
+}
+
+void setWorld(const float* matrix)
+{
+    module().device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(matrix));
+    module().worldChanged = true;
+}
+
+// The scene stays as the window left it: target switches inside a flip open no scene.
+void endSceneIfOpen()
+{
+    Module& m = module();
+    if (m.window->inScene()) m.device->EndScene();
+}
+
+void beginSceneIfOpen()
+{
+    Module& m = module();
+    if (m.window->inScene()) m.device->BeginScene();
+}
+
+void pushTarget(KGraphicD3D* picture)
+{
+    Module& m = module();
+    for (int i = 3; i > 0; --i) m.targets[i] = m.targets[i - 1];  // the oldest of five falls off
+    m.targets[0] = picture;
+}
+
+KGraphicD3D* popTarget()
+{
+    Module& m = module();
+    KGraphicD3D* top = m.targets[0];
+    for (int i = 0; i < 3; ++i) m.targets[i] = m.targets[i + 1];
+    m.targets[3] = nullptr;
+    return top;
+}
+
+}  // namespace
+
+KList<KGraphicD3D>& KGraphicD3D::registry()
+{
+    static KList<KGraphicD3D> list;
+    return list;
+}
+
+KWindowD3D* KGraphicD3D::window()
+{
+    return module().window;
+}
+IDirect3DDevice8* KGraphicD3D::device()
+{
+    return module().device;
+}
+bool KGraphicD3D::screenCorrectionEnabled()
+{
+    return module().correction;
+}
+float KGraphicD3D::screenCorrectionScale()
+{
+    return module().correctionScale;
+}
+float KGraphicD3D::screenCorrectionOffsetX()
+{
+    return module().correctionX;
+}
+float KGraphicD3D::screenCorrectionOffsetY()
+{
+    return module().correctionY;
+}
+
+void KGraphicD3D::resetWorldIfChanged()
+{
+    Module& m = module();
+    if (!m.worldChanged || !m.device) return;
+    const D3DMATRIX identity = D3D9DeviceState::identity();
+    m.device->SetTransform(D3DTS_WORLD, &identity);
+    m.worldChanged = false;
+}
+
+bool KGraphicD3D::deviceCanDraw()
+{
+    Module& m = module();
+    if (!m.device || !m.window) return false;
+    if (m.window->isResetting() || m.device->TestCooperativeLevel() != D3D_OK) {
+        m.window->setResetting(true);
+        return false;
+    }
+    return true;
+}
+
+KGraphicD3D::KGraphicD3D()
+{
+    registry().append(this);
+}
+
+KGraphicD3D::~KGraphicD3D()
+{
+    freePicture();
+    Module& m = module();
+    for (auto*& target : m.targets) {
+        if (target == this) target = nullptr;
+    }
+    registry().unlink(this);
+}
+
+void KGraphicD3D::setWrapMode(int32_t mode)
+{
+    if (mode >= 0 && mode <= 2) mWrapMode = mode;
+}
+
+void KGraphicD3D::rememberSource(const char* path, const char* maskPath)
+{
+    mSourcePath = std::string(path ? path : "").substr(0, 259);
+    mMaskPath = std::string(maskPath ? maskPath : "").substr(0, 259);
+}
+
+bool KGraphicD3D::waitForDevice(const char* operation)
+{
+    Module& m = module();
+    if (!m.device || !m.window) return false;
+    const int32_t start = KMiscTools::getMilliseconds();
+    while (m.window->isResetting() || m.device->TestCooperativeLevel() != D3D_OK) {
+        EngineLog("D3D8: device lost, waiting for reset");
+        // A device that never comes back must not hang the game: the operation fails instead.
+        if (KMiscTools::getMilliseconds() - start > kDeviceWaitLimitMs) {
+            EngineLog("D3D8: device did not come back, giving up (%s), ERROR", operation);
+            return false;
+        }
+        m.window->flipBackBuffer(true);
+        if (!m.device) return false;
+        KSysThread::sleep(10);  // a lost device answers at once: no busy loop
+    }
+    return true;
+}
+
+bool KGraphicD3D::readyForUpload(const char* operation)
+{
+    return waitForDevice(operation);
+}
+
+void KGraphicD3D::releaseTexture(int32_t index)
+{
+    Texture& t = mTextures[index];
+    if (t.texture) {
+        Module& m = module();
+        if (m.boundTexture == t.texture) unbindStage0();
+        t.texture->Release();
+    }
+    t = Texture();
+}
+
+void KGraphicD3D::freePicture()
+{
+    if (mTargetSurface) {
+        releaseSurface(mDepthSurface);
+        mContentsLost = true;
+        releaseSurface(mTargetSurface);
+    }
+    for (int32_t i = 0; i < K_MAX_TILES; ++i) releaseTexture(i);
+    mTextureCount = 0;
+    mTileCount = 0;
+    emptyImages();
+}
+
+D3DFORMAT KGraphicD3D::chooseFormat(bool renderTarget) const
+{
+    KWindowD3D* w = module().window;
+    auto supported = [&](D3DFORMAT format) {
+        return renderTarget ? w->renderTargetFormatSupported(format) : w->textureFormatSupported(format);
+    };
+    if (mHighQuality && !mHasAlpha) {
+        if (supported(D3DFMT_R8G8B8)) return D3DFMT_R8G8B8;
+        if (supported(D3DFMT_X8R8G8B8)) return D3DFMT_X8R8G8B8;
+        if (supported(D3DFMT_R5G6B5)) return D3DFMT_R5G6B5;
+        return D3DFMT_X1R5G5B5;
+    }
+    if (mHasAlpha) {
+        if (mHighQuality && supported(D3DFMT_A8R8G8B8)) return D3DFMT_A8R8G8B8;
+        if (supported(D3DFMT_A1R5G5B5) && mOneBitAlpha) return D3DFMT_A1R5G5B5;
+        return D3DFMT_A4R4G4B4;
+    }
+    if (supported(D3DFMT_R5G6B5)) return D3DFMT_R5G6B5;
+    return D3DFMT_X1R5G5B5;
+}
+
+HRESULT KGraphicD3D::createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format,
+                                                IDirect3DTexture8** texture)
+{
+    IDirect3DDevice8* device = module().device;
+    EngineLog("D3D8: out of VRAM for render target, size %dx%d, pixel format %d, flushing", width, height, format);
+    HRESULT hr = D3DERR_OUTOFVIDEOMEMORY;
+    int flushed = 0;
+    for (KGraphicD3D* p = registry().head; p; p = KList<KGraphicD3D>::after(p)) {
+        if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
+        p->freePicture();
+        ++flushed;
+        hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, D3DUSAGE_RENDERTARGET,
+                                   format, D3DPOOL_DEFAULT, texture);
+        if (hr != D3DERR_OUTOFVIDEOMEMORY) break;
+    }
+    // The flushed pictures come back from their files (they now have to share the smaller room).
+    int restored = 0;
+    for (KGraphicD3D* p = registry().head; p && restored < flushed; p = KList<KGraphicD3D>::after(p)) {
+        if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
+        p->restorePicture();
+        ++restored;
+    }
+    if (FAILED(hr)) {
+        EngineLog("D3D8: CreateSurface (render target) returned 0x%X after flushing managed textures, size %dx%d, "
+                  "pixel format %d, ERROR",
+                  static_cast<unsigned>(hr), width, height, format);
+        return hr;
+    }
+    EngineLog("D3D8: render target created after flushing %d texture%s", flushed, flushed > 1 ? "s" : "");
+    return hr;
+}
+
+bool KGraphicD3D::createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
+                                    D3DFORMAT explicitFormat)
+{
+    IDirect3DDevice8* device = module().device;
+    if (!device) return false;
+    const D3DFORMAT format = explicitFormat != 0 ? explicitFormat : chooseFormat(renderTarget);
+    Texture& slot = mTextures[index];
+    if (!renderTarget && slot.texture && slot.format == format && slot.width == static_cast<float>(width) &&
+        slot.height == static_cast<float>(height) && slot.texture->GetLevelCount() == static_cast<DWORD>(levels)) {
+        return true;
+    }
+    releaseTexture(index);
+    IDirect3DTexture8* texture = nullptr;
+    HRESULT hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), static_cast<UINT>(levels),
+                                       renderTarget ? D3DUSAGE_RENDERTARGET : 0, format,
+                                       renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &texture);
+    // A plain texture that cannot be made fails the upload without a word; nothing uses the empty slot.
+    if (FAILED(hr) && !renderTarget) return false;
+    if (FAILED(hr) && hr != D3DERR_OUTOFVIDEOMEMORY) {
+        EngineLog("D3D8: CreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
+                  static_cast<unsigned>(hr), width, height, format);
+        return false;
+    }
+    if (FAILED(hr)) {
+        hr = createTargetFlushingOthers(width, height, format, &texture);
+        if (FAILED(hr)) return false;
+    }
+    slot.texture = texture;
+    slot.format = format;
+    slot.width = static_cast<float>(width);
+    slot.height = static_cast<float>(height);
+    return slot.texture != nullptr;
+}
+
+bool KGraphicD3D::preparePixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                                IDirect3DTexture8* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u,
+                                int32_t v, int32_t level)
+{
+    const char* name = mask ? "preparePixelsWithMask" : "preparePixels";
+    if (!texture) {
+        // The texture could not be made: its rectangles are skipped, the picture stays usable.
+        EngineLog("KGraphicD3D::preparePixels w=%d, h=%d, %d, %d, %d, %d, %d, %d, nLevel:%d", width, height, x1, y1, x2,
+                  y2, u, v, level);
+        return false;
+    }
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = texture->GetLevelDesc(static_cast<UINT>(level), &desc);
+    if (FAILED(hr)) {
+        EngineLog("D3D8: GetLevelDesc returned 0x%X for %s, ERROR", static_cast<unsigned>(hr), name);
+        return false;
+    }
+    // Rectangles from a caller's tile list are kept inside the picture and the texture.
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min({x2, width, x1 + static_cast<int32_t>(desc.Width) - u});
+    y2 = std::min({y2, height, y1 + static_cast<int32_t>(desc.Height) - v});
+    D3DLOCKED_RECT locked{};
+    hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, 0);
+    if (FAILED(hr)) {
+        EngineLog("D3D8: LockRect returned 0x%X for %s, ERROR", static_cast<unsigned>(hr), name);
+        return false;
+    }
+    const int32_t format = desc.Format;
+    bool ok = true;
+    if (x2 > x1 && y2 > y1) {
+        KPixelSource source;
+        source.pixels = pixels;
+        source.mask = mask;
+        source.width = width;
+        source.height = height;
+        source.colorKey = mColorKey;
+        source.key = mColorKeyValue;
+        ok = KPixelPreparation::prepareRect(source, format, x1, y1, x2, y2, static_cast<uint8_t*>(locked.pBits),
+                                            locked.Pitch, u, v);
+        if (!ok) EngineLog("D3D8: unsupported texture format %d for %s, ERROR", format, name);
+    }
+    texture->UnlockRect(static_cast<UINT>(level));
+    return ok;
+}
+
+bool KGraphicD3D::uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                               bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
+                               uint32_t compressedFormat)
+{
+    KWindowD3D* w = module().window;
+    if (!w || !pixels || width <= 0 || height <= 0) return false;
+    mHighQuality = highQuality;
+    mHasAlpha = hasAlpha;
+    const bool withMask = mask && hasAlpha;
+    // Direct3D 8 has no compressed textures: block-compressed image data cannot be uploaded.
+    if (compressedFormat) return false;
+    const KUploadPlan plan =
+        KUploadPlan::make(width, height, split, tiles, w->supportsNonSquareTextures(), mMipmapping);
+    for (int32_t i = plan.textureCount; i < K_MAX_TILES; ++i) releaseTexture(i);
+    mTextureCount = plan.textureCount;
+    mTileCount = plan.tileCount;
+    std::copy(plan.tiles, plan.tiles + plan.tileCount, mTiles);
+    if (plan.tileCount == 0) {
+        int32_t levels = 1;
+        if (mMipmapping) {
+            for (int32_t side = plan.textureWidth[0]; side > 64; side /= 2) ++levels;
+        }
+        const bool made =
+            createTextureSlot(0, plan.textureWidth[0], plan.textureHeight[0], false, levels, static_cast<D3DFORMAT>(0));
+        IDirect3DTexture8* texture = made ? mTextures[0].texture : nullptr;
+        preparePixels(pixels, withMask ? mask : nullptr, width, height, texture, 0, 0, width, height, 0, 0, 0);
+        // Each further level is the picture halved once more.
+        KImage level;
+        KImage levelMask;
+        for (int32_t n = 1; n < levels && texture; ++n) {
+            level.copyPixels(width, height, true, pixels);
+            level.resample(std::max(width >> n, 1), std::max(height >> n, 1));
+            if (withMask) {
+                levelMask.copyPixels(width, height, true, mask);
+                levelMask.resample(std::max(width >> n, 1), std::max(height >> n, 1));
+            }
+            preparePixels(level.GetPixels(), withMask ? levelMask.GetPixels() : nullptr, level.getWidth(),
+                          level.getHeight(), texture, 0, 0, level.getWidth(), level.getHeight(), 0, 0, n);
+        }
+    } else {
+        for (int32_t i = 0; i < plan.textureCount; ++i) {
+            const bool made =
+                createTextureSlot(i, plan.textureWidth[i], plan.textureHeight[i], false, 1, static_cast<D3DFORMAT>(0));
+            for (int32_t t = 0; t < plan.tileCount; ++t) {
+                const KPictureTile& tile = plan.tiles[t];
+                if (tile.texture != i) continue;
+                preparePixels(pixels, withMask ? mask : nullptr, width, height, made ? mTextures[i].texture : nullptr,
+                              static_cast<int32_t>(tile.x1), static_cast<int32_t>(tile.y1),
+                              static_cast<int32_t>(tile.x2), static_cast<int32_t>(tile.y2),
+                              static_cast<int32_t>(tile.u), static_cast<int32_t>(tile.v), 0);
+            }
+        }
+    }
+    unbindStage0();
+    return mTextures[0].texture != nullptr;
+}
+
+bool KGraphicD3D::makePictureFromArray(const uint32_t* pixels, int32_t width, int32_t height, bool highQuality,
+                                       bool hasAlpha, bool split, const KPictureTile* tiles)
+{
+    if (!pixels || width <= 0 || height <= 0) return false;
+    if (!mOwnCopy.empty() && (width != static_cast<int32_t>(mWidth) || height != static_cast<int32_t>(mHeight)))
+        mOwnCopy.clear();
+    mOwnCopy.resize(static_cast<std::size_t>(width) * height);
+    std::memcpy(mOwnCopy.data(), pixels, mOwnCopy.size() * sizeof(uint32_t));
+    if (!waitForDevice("makePictureFromArray")) return false;
+    mHighQuality = highQuality;
+    mHasAlpha = hasAlpha;
+    mWidth = static_cast<float>(width);
+    mHeight = static_cast<float>(height);
+    if (!uploadPixels(mOwnCopy.data(), nullptr, width, height, highQuality, hasAlpha, split, tiles, 0)) return false;
+    mCallerPixels = pixels;
+    return true;
+}
+
+void KGraphicD3D::refreshFromArray()
+{
+    if (!mCallerPixels || mOwnCopy.empty()) return;
+    const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
+    std::memcpy(mOwnCopy.data(), mCallerPixels, std::min(count, mOwnCopy.size()) * sizeof(uint32_t));
+    KPictureTile tiles[K_MAX_TILES + 1] = {};
+    std::copy(mTiles, mTiles + mTileCount, tiles);
+    uploadPixels(mOwnCopy.data(), nullptr, static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight), mHighQuality,
+                 mHasAlpha, mTileCount != 0, mTileCount ? tiles : nullptr, 0);
+}
+
+bool KGraphicD3D::makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth)
+{
+    if (!waitForDevice("makeRenderTarget")) return false;
+    freePicture();
+    mHighQuality = highQuality;
+    mHasAlpha = hasAlpha;
+    mDepthWanted = withDepth;
+    mTargetWidth = width;
+    mTargetHeight = height;
+    return makeTarget();
+}
+
+bool KGraphicD3D::makeTarget()
+{
+    Module& m = module();
+    if (!m.window || mTargetWidth <= 0 || mTargetHeight <= 0) return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    renderTargetTextureSize(mTargetWidth, mTargetHeight, m.window->supportsNonSquareTextures(), &width, &height);
+    if (!createTextureSlot(0, width, height, true, 1, static_cast<D3DFORMAT>(0))) return false;
+    mTextureCount = 1;
+    mTextures[0].texture->GetSurfaceLevel(0, &mTargetSurface);
+    if (mDepthWanted && m.window->hasDepthBuffer()) {
+        const D3DFORMAT formats[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X4S4};
+        HRESULT hr = D3DERR_NOTAVAILABLE;
+        for (D3DFORMAT format : formats) {
+            hr = m.device->CreateDepthStencilSurface(static_cast<UINT>(width), static_cast<UINT>(height), format,
+                                                     D3DMULTISAMPLE_NONE, &mDepthSurface);
+            if (SUCCEEDED(hr)) break;
+        }
+        if (FAILED(hr)) {
+            EngineLog("D3D8: CreateDepthStencilSurface returned 0x%X while creating render target depth buffer, ERROR",
+                      static_cast<unsigned>(hr));
+            freePicture();
+            return false;
+        }
+    }
+    mWidth = static_cast<float>(mTargetWidth);
+    mHeight = static_cast<float>(mTargetHeight);
+    mTileCount = 0;
+    mIsRenderTarget = true;
+    mClearPending = true;
+    return true;
+}
+
+void KGraphicD3D::beginRenderToTarget()
+{
+    Module& m = module();
+    if (!mIsRenderTarget || !mTargetSurface || !m.device) return;
+    pushTarget(this);
+    endSceneIfOpen();
+    m.device->SetRenderTarget(mTargetSurface, mDepthSurface);
+    D3DVIEWPORT8 viewport{0, 0, static_cast<DWORD>(mWidth), static_cast<DWORD>(mHeight), 0.0f, 1.0f};
+    m.device->SetViewport(&viewport);
+    beginSceneIfOpen();
+    m.correction = false;
+    m.correctionScale = 1.0f;
+    m.correctionX = m.correctionY = 0.0f;
+    m.window->setRenderSize(static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight));
+    m.window->setSavedRenderSize(static_cast<int32_t>(mTextures[0].width), static_cast<int32_t>(mTextures[0].height));
+    m.window->setRenderingToTarget(true);
+    const D3DCOLOR clearColor = m.window->clearColor();
+    m.window->setClearColorValue(0);
+    m.window->setWorldView(0, 0, 0, 1, mClearPending);
+    mClearPending = false;
+    m.window->setClearColorValue(clearColor);
+    resetCache();
+}
+
+void KGraphicD3D::endRenderToTarget()
+{
+    Module& m = module();
+    if (!mIsRenderTarget || !m.device) return;
+    endSceneIfOpen();
+    if (m.backBuffer) m.device->SetRenderTarget(m.backBuffer, m.mainDepth);
+    D3DVIEWPORT8 viewport{static_cast<DWORD>(m.window->offsetX()),
+                          static_cast<DWORD>(m.window->offsetY()),
+                          static_cast<DWORD>(m.window->getActualWidth()),
+                          static_cast<DWORD>(m.window->getActualHeight()),
+                          0.0f,
+                          1.0f};
+    m.device->SetViewport(&viewport);
+    beginSceneIfOpen();
+    resetCache();
+    m.correction = m.window->isLetterboxed();
+    m.correctionScale = m.window->scale();
+    m.correctionX = static_cast<float>(m.window->offsetX());
+    m.correctionY = static_cast<float>(m.window->offsetY());
+    m.window->setRenderSize(m.window->getWidth(), m.window->getHeight());
+    m.window->setSavedRenderSize(m.window->getWidth(), m.window->getHeight());
+    m.window->setRenderingToTarget(false);
+    m.window->setWorldView(0, 0, 0, 1, false);
+    popTarget();
+    if (m.targets[0]) popTarget()->beginRenderToTarget();
+}
+
+bool KGraphicD3D::isTargetContentLost()
+{
+    if (!mIsRenderTarget) return false;
+    const bool lost = mContentsLost;
+    mContentsLost = false;
+    return lost;
+}
+
+bool KGraphicD3D::captureBackBuffer(KPixelCallback, bool split, const KPictureTile* tiles)
+{
+    Module& m = module();
+    if (!m.window) return false;
+    KImage image;
+    if (!m.window->getBackBufferAsImage(m.window->getWidth(), m.window->getHeight(), &image)) return false;
+    mWidth = static_cast<float>(image.getWidth());
+    mHeight = static_cast<float>(image.getHeight());
+    mHighQuality = true;
+    mHasAlpha = false;
+    mOwnCopy.assign(image.GetPixels(),
+                    image.GetPixels() + static_cast<std::size_t>(image.getWidth()) * image.getHeight());
+    return uploadPixels(mOwnCopy.data(), nullptr, image.getWidth(), image.getHeight(), true, false, split, tiles, 0);
+}
+
+void KGraphicD3D::restorePicture()
+{
+    mTileCount = std::min(mTileCount, K_MAX_TILES);
+    if (mIsRenderTarget) {
+        freePicture();
+        makeTarget();
+    } else if (!mOwnCopy.empty()) {
+        KPictureTile tiles[K_MAX_TILES + 1] = {};
+        std::copy(mTiles, mTiles + mTileCount, tiles);
+        const bool split = mTileCount != 0;
+        freePicture();
+        uploadPixels(mOwnCopy.data(), nullptr, static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight),
+                     mHighQuality, mHasAlpha, split, split ? tiles : nullptr, 0);
+    } else if (!mSourcePath.empty()) {
+        KPictureTile tiles[K_MAX_TILES + 1] = {};
+        std::copy(mTiles, mTiles + mTileCount, tiles);
+        const bool split = mTileCount != 0;
+        const std::string path = mSourcePath;
+        const std::string mask = mMaskPath;
+        freePicture();
+        if (mask.empty())
+            loadPicture(path.c_str(), mHighQuality, mHasAlpha, split, 0, split ? tiles : nullptr);
+        else
+            loadPictureWithMask(path.c_str(), mask.c_str(), mHighQuality, split, 0, split ? tiles : nullptr);
+    }
+    if (module().device) unbindStage0();
+}
+
+bool KGraphicD3D::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
+{
+    IDirect3DDevice8* device = module().device;
+    IDirect3DTexture8* texture = mTextures[index].texture;
+    if (!device || !texture) return false;
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = texture->GetLevelDesc(0, &desc);
+    if (FAILED(hr)) {
+        EngineLog("D3D8: GetLevelDesc returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+        return false;
+    }
+    IDirect3DTexture8* source = texture;
+    IDirect3DTexture8* copy = nullptr;
+    if (desc.Pool == D3DPOOL_DEFAULT) {
+        // A render target is read through a copy in system memory.
+        hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy);
+        if (FAILED(hr) || !copy) {
+            EngineLog("D3D8: CreateTexture returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+            return false;
+        }
+        IDirect3DSurface8* from = nullptr;
+        IDirect3DSurface8* to = nullptr;
+        texture->GetSurfaceLevel(0, &from);
+        copy->GetSurfaceLevel(0, &to);
+        hr = device->CopyRects(from, nullptr, 0, to, nullptr);
+        from->Release();
+        to->Release();
+        if (FAILED(hr)) {
+            EngineLog("D3D8: GetRenderTargetData returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+            copy->Release();
+            return false;
+        }
+        source = copy;
+    }
+    D3DLOCKED_RECT locked{};
+    hr = source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE);
+    if (FAILED(hr)) {
+        EngineLog("D3D8: LockRect returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+        if (copy) copy->Release();
+        return false;
+    }
+    const int32_t format = desc.Format;
+    bool ok = format >= 20 && format <= 25;
+    if (!ok) {
+        EngineLog("D3D8: unsupported texture format 0x%X in getPixels, ERROR", static_cast<unsigned>(format));
+    } else {
+        const int bytes = KPixelPreparation::bytesPerTexel(format);
+        *width = static_cast<int32_t>(desc.Width);
+        *height = static_cast<int32_t>(desc.Height);
+        pixels->assign(static_cast<std::size_t>(desc.Width) * desc.Height, 0);
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
+            for (UINT x = 0; x < desc.Width; ++x)
+                KPixelPreparation::unpackTexel(format, row + x * bytes, &(*pixels)[y * desc.Width + x]);
+        }
+    }
+    source->UnlockRect(0);
+    if (copy) copy->Release();
+    return ok;
+}
+
+void KGraphicD3D::bindTexture(int32_t index, bool blended, bool exact)
+{
+    Module& m = module();
+    IDirect3DTexture8* texture = mTextures[index].texture;
+    if (texture != m.boundTexture) {
+        m.device->SetTexture(0, texture);
+        m.boundTexture = texture;
+        m.boundWidth = texture ? mTextures[index].width : 1.0f;
+        m.boundHeight = texture ? mTextures[index].height : 1.0f;
+    }
+    const int32_t filter = mLinearFilter && !exact ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    if (filter != m.filter) {
+        m.device->SetTextureStageState(0, D3DTSS_MAGFILTER, static_cast<DWORD>(filter));
+        m.device->SetTextureStageState(0, D3DTSS_MINFILTER, static_cast<DWORD>(filter));
+        m.device->SetTextureStageState(0, D3DTSS_MIPFILTER, static_cast<DWORD>(filter));
+        m.filter = filter;
+    }
+    static const int32_t kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
+    const int32_t address = kAddress[mWrapMode];
+    if (address != m.address) {
+        m.device->SetTextureStageState(0, D3DTSS_ADDRESSU, static_cast<DWORD>(address));
+        m.device->SetTextureStageState(0, D3DTSS_ADDRESSV, static_cast<DWORD>(address));
+        m.address = address;
+    }
+    setBlending(blended);
+    if (blended) sendBlendFactors(mBlendSource, mBlendDestination);
+}
+
+void KGraphicD3D::bindForBatch(bool exact)
+{
+    bindTexture(0, true, exact);
+}
+
+void KGraphicD3D::drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2,
+                                   float v2, bool flipX, bool flipY, float alpha)
+{
+    Module& m = module();
+    if (flipX) std::swap(left, right);
+    if (flipY) std::swap(top, bottom);
+    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3] * alpha);
+    const float su1 = u1 / m.boundWidth;
+    const float sv1 = v1 / m.boundHeight;
+    const float su2 = u2 / m.boundWidth;
+    const float sv2 = v2 / m.boundHeight;
+    const Vertex strip[4] = {{left, top, 0, color, su1, sv1},
+                             {right, top, 0, color, su2, sv1},
+                             {left, bottom, 0, color, su1, sv2},
+                             {right, bottom, 0, color, su2, sv2}};
+    m.device->SetVertexShader(kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex));
+}
+
+void KGraphicD3D::drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
+                                  bool blended)
+{
+    if (!mTextures[0].texture || !deviceCanDraw()) return;
+    bindTexture(0, blended);
+    resetWorldIfChanged();
+    const float left = x - 0.5f;
+    const float top = 0.5f - y;
+    drawTexturedQuad(left, top, left + (x2 - x1), top - (y2 - y1), x1, y1, x2, y2, flipX, flipY, 1.0f);
+}
+
+void KGraphicD3D::drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle,
+                                         float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
+                                         bool blended)
+{
+    if (!mTextures[0].texture || !deviceCanDraw()) return;
+    bindTexture(0, blended);
+    const float ox = (x2 - x1) / 2 + pivotX;
+    const float oy = (y2 - y1) / 2 + pivotY;
+    setTurnedWorld(x, y, angle, scale, ox, oy);
+    drawTexturedQuad(-ox, oy, -ox + (x2 - x1), oy - (y2 - y1), x1, y1, x2, y2, flipX, flipY, alpha);
+}
+
+bool KGraphicD3D::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool)
+{
+    if (mTextureCount == 0 || !deviceCanDraw()) return false;
+    setTurnedWorld(x, y, angle, scale, ox, oy);
+    return true;
+}
+
+void KGraphicD3D::setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy)
+{
+    float world[16];
+    float step[16];
+    plainsteps::scaling(world, scale, scale, 1.0f);
+    plainsteps::multiply(world, world, plainsteps::rotationZ(step, angle * kDegrees));
+    plainsteps::multiply(world, world, plainsteps::translation(step, x + ox - 0.5f, 0.5f - (y + oy), 0.0f));
+    setWorld(world);
+}
+
+void KGraphicD3D::drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom, bool flipX,
+                                bool flipY, bool blended, float alpha)
+{
+    if (piece.texture < 0 || piece.texture >= mTextureCount || !mTextures[piece.texture].texture) return;
+    bindTexture(piece.texture, blended);
+    drawTexturedQuad(left, top, right, bottom, piece.u, piece.v, piece.u + (piece.x2 - piece.x1),
+                     piece.v + (piece.y2 - piece.y1), flipX, flipY, alpha);
+}
+
+void KGraphicD3D::drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red, float green,
+                                 float blue, float alpha)
+{
+    if (!deviceCanDraw()) return;
+    const D3DPRIMITIVETYPE type = shape == UntexturedShape::Points  ? D3DPT_POINTLIST
+                                  : shape == UntexturedShape::Lines ? D3DPT_LINELIST
+                                                                    : D3DPT_TRIANGLESTRIP;
+    const uint32_t primitives = static_cast<uint32_t>(shape == UntexturedShape::Points  ? count
+                                                      : shape == UntexturedShape::Lines ? count / 2
+                                                                                        : count - 2);
+    Module& m = module();
+    unbindStage0();
+    setBlending(true);
+    sendBlendFactors(mBlendSource, mBlendDestination);
+    resetWorldIfChanged();
+    const D3DCOLOR color = argb(red, green, blue, alpha);
+    Vertex vertices[4];
+    for (int32_t i = 0; i < count; ++i) vertices[i] = Vertex{points[i * 2], -points[i * 2 + 1], 0, color, 0, 0};
+    m.device->SetVertexShader(kFvfTextured);
+    m.device->DrawPrimitiveUP(type, primitives, vertices, sizeof(Vertex));
+}
+
+void KGraphicD3D::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4, float sy4,
+                                 float dx1, float dy1, float dx2, float dy2, float dx3, float dy3, float dx4, float dy4)
+{
+    if (mTextureCount == 0 || !mTextures[0].texture) return;
+    Module& m = module();
+    if (mTileCount == 0) {
+        if (!deviceCanDraw()) return;
+        bindTexture(0, true);
+        resetWorldIfChanged();
+        const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+        const float w = m.boundWidth;
+        const float h = m.boundHeight;
+        const Vertex strip[4] = {{dx1 - 0.5f, 0.5f - dy1, 0, color, sx1 / w, sy1 / h},
+                                 {dx2 - 0.5f, 0.5f - dy2, 0, color, sx2 / w, sy2 / h},
+                                 {dx4 - 0.5f, 0.5f - dy4, 0, color, sx4 / w, sy4 / h},
+                                 {dx3 - 0.5f, 0.5f - dy3, 0, color, sx3 / w, sy3 / h}};
+        m.device->SetVertexShader(kFvfTextured);
+        m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex));
+        return;
+    }
+    if (!m.window || m.window->isResetting() || !deviceCanDraw()) return;
+    resetWorldIfChanged();
+    const float s[4][2] = {{sx1, sy1}, {sx2, sy2}, {sx3, sy3}, {sx4, sy4}};
+    const float d[4][2] = {{dx1, dy1}, {dx2, dy2}, {dx3, dy3}, {dx4, dy4}};
+    // A quad whose last two source corners meet is one triangle.
+    drawMappedTiles(s, d, sx3 == sx4 && sy3 == sy4 ? 1 : 2);
+}
+
+bool KGraphicD3D::canDrawMappedPiece(const KPictureTile& piece)
+{
+    // A device lost while drawing ends the quad.
+    const Module& m = module();
+    if (!m.window || m.window->isResetting()) return false;
+    return piece.texture >= 0 && piece.texture < mTextureCount && mTextures[piece.texture].texture;
+}
+
+void KGraphicD3D::bindMappedTexture(int32_t texture)
+{
+    bindTexture(texture, true);
+}
+
+void KGraphicD3D::drawMappedTriangle(const KMappedCorner corners[3])
+{
+    Module& m = module();
+    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+    Vertex vertices[3];
+    for (int i = 0; i < 3; ++i) {
+        const KMappedCorner& c = corners[i];
+        vertices[i] = Vertex{c.x - 0.5f, 0.5f - c.y, 0, color, c.u / m.boundWidth, c.v / m.boundHeight};
+    }
+    m.device->SetVertexShader(kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(Vertex));
+}
+
+void KGraphicD3D::drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2,
+                                       float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
+                                       float pivotY)
+{
+    if (!mTextures[0].texture || !deviceCanDraw()) return;
+    bindTexture(0, true);
+    const float cx = (dx2 - dx1) / 2 + pivotX;
+    const float cy = (dy2 - dy1) / 2 + pivotY;
+    float world[16];
+    float step[16];
+    plainsteps::rotationZ(world, angle * kDegrees);
+    plainsteps::multiply(world, world, plainsteps::translation(step, dx1 + cx - 0.5f, 0.5f - (dy1 + cy), 0.0f));
+    setWorld(world);
+    drawTexturedQuad(-cx, cy, (dx2 - dx1) - cx, cy - (dy2 - dy1), x1, y1, x2, y2, flipX, flipY, alpha);
+}
+
+void KGraphicD3D::drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture, float maskX1,
+                                     float maskY1, float maskX2, float maskY2, float dx1, float dy1, float dx2,
+                                     float dy2, bool flipX, bool flipY)
+{
+    auto* mask = dynamic_cast<KGraphicD3D*>(maskPicture);
+    if (!mask || !mTextures[0].texture || !mask->mTextures[0].texture || !deviceCanDraw()) return;
+    Module& m = module();
+    bindTexture(0, true);
+    resetWorldIfChanged();
+    m.device->SetTexture(1, mask->mTextures[0].texture);
+    const DWORD filter = mask->mLinearFilter ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    m.device->SetTextureStageState(1, D3DTSS_MAGFILTER, filter);
+    m.device->SetTextureStageState(1, D3DTSS_MINFILTER, filter);
+    static const DWORD kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
+    m.device->SetTextureStageState(1, D3DTSS_ADDRESSU, kAddress[mask->mWrapMode]);
+    m.device->SetTextureStageState(1, D3DTSS_ADDRESSV, kAddress[mask->mWrapMode]);
+    m.device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    m.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m.device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    m.device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    m.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    float left = dx1 - 0.5f;
+    float right = dx2 - 0.5f;
+    float top = 0.5f - dy1;
+    float bottom = 0.5f - dy2;
+    if (flipX) std::swap(left, right);
+    if (flipY) std::swap(top, bottom);
+    const float w = m.boundWidth;
+    const float h = m.boundHeight;
+    const float mw = mask->mTextures[0].width;
+    const float mh = mask->mTextures[0].height;
+    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+    const MaskVertex strip[4] = {
+        {left, top, 0, color, x1 / w, y1 / h, maskX1 / mw, maskY1 / mh},
+        {right, top, 0, color, x2 / w, y1 / h, maskX2 / mw, maskY1 / mh},
+        {left, bottom, 0, color, x1 / w, y2 / h, maskX1 / mw, maskY2 / mh},
+        {right, bottom, 0, color, x2 / w, y2 / h, maskX2 / mw, maskY2 / mh},
+    };
+    m.device->SetVertexShader(kFvfMasked);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(MaskVertex));
+    m.device->SetTexture(1, nullptr);
+    m.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    m.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
+void KGraphicD3D::bindPicturesToDevice(KWindowD3D* window)
+{
+    Module& m = module();
+    m.window = window;
+    m.device = window->device();
+    m.correction = window->isLetterboxed();
+    m.correctionScale = window->scale();
+    m.correctionX = static_cast<float>(window->offsetX());
+    m.correctionY = static_cast<float>(window->offsetY());
+    for (auto*& target : m.targets) target = nullptr;
+    resetCache();
+    releaseSurface(m.backBuffer);
+    releaseSurface(m.mainDepth);
+    HRESULT hr = m.device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &m.backBuffer);
+    if (FAILED(hr)) {
+        m.backBuffer = nullptr;
+        EngineLog("D3D8: GetBackBuffer returned 0x%X, ERROR", static_cast<unsigned>(hr));
+    }
+    if (window->hasDepthBuffer()) {
+        hr = m.device->GetDepthStencilSurface(&m.mainDepth);
+        if (FAILED(hr)) {
+            m.mainDepth = nullptr;
+            EngineLog("D3D8: GetStencilDepthBuffer returned 0x%X, ERROR", static_cast<unsigned>(hr));
+        }
+    }
+}
+
+void KGraphicD3D::unbindDevice()
+{
+    Module& m = module();
+    releaseSurface(m.backBuffer);
+    releaseSurface(m.mainDepth);
+    for (auto*& target : m.targets) target = nullptr;
+    m.boundTexture = nullptr;
+    m.window = nullptr;
+    m.device = nullptr;
+}
+
+void KGraphicD3D::finishFrameTargets()
+{
+    Module& m = module();
+    if (!m.device) return;
+    while (m.targets[0]) {
+        EngineLog("D3D8: missing endRenderToTarget");
+        m.targets[0]->endRenderToTarget();
+    }
+    resetCache();
+}
+
+void KGraphicD3D::releasePicturesForReset(bool freeAll)
+{
+    Module& m = module();
+    releaseSurface(m.mainDepth);
+    releaseSurface(m.backBuffer);
+    for (KGraphicD3D* p = registry().head; p; p = KList<KGraphicD3D>::after(p)) {
+        if (freeAll || p->mIsRenderTarget) p->freePicture();
+    }
+    m.boundTexture = nullptr;
+}
+
+void KGraphicD3D::restoreRenderTargets()
+{
+    for (KGraphicD3D* p = registry().head; p; p = KList<KGraphicD3D>::after(p)) {
+        if (p->mIsRenderTarget) p->restorePicture();
+    }
+}
+
+void KGraphicD3D::fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                 float alpha)
+{
+    Module& m = module();
+    if (alpha <= 0.0f || !m.device) return;
+    unbindStage0();
+    setBlending(true);
+    sendBlendFactors(4, 5);
+    resetWorldIfChanged();
+    const D3DCOLOR color = argb(red, green, blue, alpha);
+    const Vertex strip[4] = {
+        {x1, -y1, 0, color, 0, 0}, {x2, -y1, 0, color, 0, 0}, {x1, -y2, 0, color, 0, 0}, {x2, -y2, 0, color, 0, 0}};
+    m.device->SetVertexShader(kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex));
+}

@@ -28,6 +28,11 @@
 
 class KGraphic;
 
+namespace PyroParticles {
+class IPyroParticleLibrary;
+class CGraphics_RurAze;
+}  // namespace PyroParticles
+
 namespace Sexy {
 
 class AvString;
@@ -166,6 +171,9 @@ public:
     ImageManager* GetImageManager() override;
     std::u16string GetSystemFontsFolder() override { return mSystemFontsFolder; }
     void CopyToClipboard(const std::u16string& text) override;
+    KSysLock* GetParticleLock() override { return &mParticleLock; }
+    PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return mParticleLibrary; }
+    PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return mParticleDevice; }
 
     int RandomInt(int min, int max) override;
     double RandomFloat(double min, double max) override;
@@ -263,8 +271,8 @@ protected:
     void* mOwnCursor = nullptr;
     Graphics* mGraphics = nullptr;
     std::deque<KWindowEvent> mEventQueue;
-    void* mParticleLibrary = nullptr;
-    void* mParticleDevice = nullptr;
+    PyroParticles::IPyroParticleLibrary* mParticleLibrary = nullptr;
+    PyroParticles::CGraphics_RurAze* mParticleDevice = nullptr;
     KSysLock mParticleLock;
     KSysLock* mAppLock = nullptr;
     AvHashDict<std::string, std::u16string> mIdCache;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/EngineLog.h"
+#include "engine/KSysLock.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
@@ -59,6 +60,22 @@ DefaultWidgetsHost gDefaultHost;
 std::atomic<IWidgetsHost*> gHost{nullptr};
 
 }  // namespace
+
+KSysLock* IWidgetsHost::GetParticleLock()
+{
+    static KSysLock lock;
+    return &lock;
+}
+
+PyroParticles::IPyroParticleLibrary* IWidgetsHost::GetParticleLibrary()
+{
+    return nullptr;
+}
+
+PyroParticles::CGraphics_RurAze* IWidgetsHost::GetParticleDevice()
+{
+    return nullptr;
+}
 
 IWidgetsHost* GetWidgetsHost()
 {

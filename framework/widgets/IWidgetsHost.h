@@ -6,10 +6,14 @@
 // - the resource manager's getters by identifier, which raise ResourceManagerException for a resource
 //   that is unknown or not loaded;
 // - the global name table: a resource name resolved to its identifier, entered on first use;
-// - the image manager, the system fonts folder and the clipboard.
+// - the image manager, the system fonts folder and the clipboard;
+// - the particle library, its device adapter and the second lock (the particle lock), which the particle
+//   effects hold around loading an effect file and starting an effect, and the particle texture table
+//   around every use.
 // Until an application installs itself, a default host answers: 1024 x 768, no window, counter 0, no
 // resources (the getters log and raise), a name table and an image manager of its own,
-// "res/fonts/sys/", no clipboard.
+// "res/fonts/sys/", no clipboard, no particle library or device and a particle lock of its own. Hosts
+// that leave the particle operations alone answer the same.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +21,12 @@
 #include "framework/widgets/SharedItemRef.h"
 
 class KWindow;
+class KSysLock;
+
+namespace PyroParticles {
+class IPyroParticleLibrary;
+class CGraphics_RurAze;
+}  // namespace PyroParticles
 
 namespace Sexy {
 
@@ -41,6 +51,11 @@ public:
     virtual ImageManager* GetImageManager() = 0;
     virtual std::u16string GetSystemFontsFolder() = 0;
     virtual void CopyToClipboard(const std::u16string& text) = 0;
+    // Never null for the default host; an application may answer null, and callers then do not lock.
+    virtual KSysLock* GetParticleLock();
+    // Null before start-up made them, after shutdown destroyed them, or when the library could not be made.
+    virtual PyroParticles::IPyroParticleLibrary* GetParticleLibrary();
+    virtual PyroParticles::CGraphics_RurAze* GetParticleDevice();
 };
 
 // The installed host, or the default one.

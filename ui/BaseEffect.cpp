@@ -6,13 +6,14 @@
 
 namespace Sexy {
 
-BaseEffect::BaseEffect()
+BaseEffect::BaseEffect() : mAlive(std::make_shared<bool>(true))
 {
     mTweener.addListener(this);
 }
 
 BaseEffect::~BaseEffect()
 {
+    mAlive.reset();
     mTweener.removeListener(this);
 }
 
@@ -84,7 +85,9 @@ void BaseEffect::Draw(Graphics& g)
 
 void BaseEffect::Update(int32_t dt)
 {
+    const std::weak_ptr<bool> alive = mAlive;
     if (mRunning) mTweener.step(dt);
+    if (alive.expired()) return;
     if (mAnimated) mAnimationTime += dt;
 }
 

@@ -7,8 +7,10 @@
 // - Tweens advance only while the effect is running; the animation time of an animated image advances
 //   on every update, running or not.
 // - The image is not owned.
+// - A holder may destroy the effect from inside a tween callback of its update.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "framework/widgets/Transform.h"
@@ -81,6 +83,8 @@ protected:
     int32_t mAnimationTime = 0;
     tween::Tweener mTweener;
     Transform mTransform;
+    // Expires with the effect: a tween callback may lead a holder to destroy the effect.
+    std::shared_ptr<bool> mAlive;
 };
 
 }  // namespace Sexy

@@ -10,7 +10,7 @@
 
 namespace Sexy {
 
-XmlEffect::XmlEffect() : mAlive(std::make_shared<bool>(true)) {}
+XmlEffect::XmlEffect() = default;
 
 XmlEffect::~XmlEffect()
 {

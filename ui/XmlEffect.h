@@ -98,8 +98,6 @@ private:
     std::map<std::string, yasper::ptr<EffectBlock>> mBlocks;
     bool mLoadFailed = false;
     bool mBindFailed = false;
-    // Expires with the effect: a listener may destroy the effect from inside a completion.
-    std::shared_ptr<bool> mAlive;
 };
 
 }  // namespace Sexy

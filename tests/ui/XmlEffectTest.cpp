@@ -302,6 +302,6 @@ TEST_F(XmlEffectTest, ListenerMayDestroyTheEffectInsideACompletion)
     dropper.effect->SetListener(&dropper);
     dropper.effect->Restart();
     XmlEffect* raw = dropper.effect.get();
-    raw->GetTweener().step(5);  // the tweener's own step: the effect's Update would touch it afterwards
+    raw->Update(5);
     EXPECT_EQ(dropper.effect, nullptr);
 }

@@ -2,12 +2,17 @@
 // buffer. Each named animation gets one row of copies started one step apart, so the screenshot shows it
 // as a film strip from its start (left) onwards; with --at a single copy plays at that point instead.
 //
-//   animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] [name ...]
+//   animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] [--hold <ms>]
+//            [name ...]
+//
+// With --hold the window stays open that long after the screenshot, the copies play on, and each left
+// click starts the first named animation at the mouse position (to look at new animations).
 //
 // Run it in a folder that holds "res/animations/" and the sample pictures (the build's run folder; the
 // default names are ui_pop and star_burst). Until the game's resource manager exists, image ids resolve
 // through the small table below; a picture that cannot be read is replaced by a plain disc.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/KInput.h"
+#include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/image/KImage.h"
@@ -123,6 +130,7 @@ struct Options {
     bool at = false;
     float x = 512, y = 384;
     int time = 300;
+    int hold = 0;
     std::vector<std::string> names;
 };
 
@@ -170,6 +178,36 @@ bool Run(const Options& options)
         }
         window->flipBackBuffer(true);
     }
+    // Plays on in 10 ms updates; a left click starts the first animation at the pointer; finished effects
+    // are dropped as an effects layer drops them.
+    const int32_t start = KMiscTools::getMilliseconds();
+    int32_t updated = start;
+    bool wasDown = false;
+    while (KMiscTools::getMilliseconds() - start < options.hold) {
+        window->processEvents();
+        const bool down = inputIsLeftButtonDown();
+        if (down && !wasDown) {
+            auto effect = std::make_unique<Sexy::XmlEffect>();
+            if (effect->Load(options.names.front())) {
+                effect->SetPos(float(inputGetPointerX()), float(inputGetPointerY()));
+                effect->Restart();
+                effects.push_back(std::move(effect));
+            }
+        }
+        wasDown = down;
+        for (; KMiscTools::getMilliseconds() - updated >= 10; updated += 10) {
+            for (auto& effect : effects) effect->Update(10);
+            for (size_t i = effects.size(); i-- > 0;)
+                if (!effects[i]->IsAlive()) effects.erase(effects.begin() + std::ptrdiff_t(i));
+        }
+        window->setClearColor(0.25f, 0.3f, 0.35f, 1);
+        window->setWorldView(0, 0, 0, 1, true);
+        {
+            Sexy::Graphics g;
+            for (auto& effect : effects) effect->Draw(g);
+        }
+        window->flipBackBuffer(true);
+    }
     effects.clear();
     host.images.clear();
     Sexy::SetWidgetsHost(nullptr);
@@ -190,6 +228,8 @@ int main(int argc, char** argv)
             options.step = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
             options.time = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            options.hold = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc)
             options.at = std::sscanf(argv[++i], "%f,%f", &options.x, &options.y) == 2;
         else
@@ -198,7 +238,7 @@ int main(int argc, char** argv)
     if (!options.shot) {
         std::fprintf(stderr,
                      "usage: animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] "
-                     "[name ...]\n");
+                     "[--hold <ms>] [name ...]\n");
         return 2;
     }
     if (options.names.empty()) options.names = {"ui_pop", "star_burst"};

@@ -1,0 +1,248 @@
+// animdemo: opens a 1024x768 game window, plays XML animations through Sexy::XmlEffect and saves the back
+// buffer. Each named animation gets one row of copies started one step apart, so the screenshot shows it
+// as a film strip from its start (left) onwards; with --at a single copy plays at that point instead.
+//
+//   animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] [--hold <ms>]
+//            [name ...]
+//
+// With --hold the window stays open that long after the screenshot, the copies play on, and each left
+// click starts the first named animation at the mouse position (to look at new animations).
+//
+// Run it in a folder that holds "res/animations/" and the sample pictures (the build's run folder; the
+// default names are ui_pop and star_burst). Until the game's resource manager exists, image ids resolve
+// through the small table below; a picture that cannot be read is replaced by a plain disc.
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/KInput.h"
+#include "engine/KMiscTools.h"
+#include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
+#include "engine/image/KImage.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyImage.h"
+#include "ui/XmlEffect.h"
+
+namespace {
+
+using Sexy::SexyImage;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct ImageEntry {
+    const char* id;
+    const char* path;
+    int32_t columns;
+    int32_t rows;
+};
+
+// The sample pictures the sample animations name (paths and grids as data/assets.xml makes them).
+const ImageEntry kImages[] = {
+    {"IMG_FLY_COIN", "res/images/items/fly_coin.png", 1, 1},
+    {"IMG_I_BONUS_ICONS", "res/images/interface/bonus_icons.png", 4, 1},
+    {"IMG_FX_CROSS", "res/images/items/fx_cross.png", 1, 1},
+    {"IMG_SUN_RAY", "res/images/items/sun_ray.png", 1, 1},
+};
+
+class DemoHost : public Sexy::IWidgetsHost {
+public:
+    KWindow* window = nullptr;
+    std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<SexyImage>>> images;
+    std::vector<std::unique_ptr<SexyImage>> owned;
+    Sexy::ImageManager imageManager;
+
+    int32_t GetAppWidth() override { return kWidth; }
+    int32_t GetAppHeight() override { return kHeight; }
+    KWindow* GetWindow() override { return window; }
+    int32_t GetDisplayModeCounter() override { return 0; }
+    Sexy::SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override
+    {
+        auto found = images.find(id);
+        if (found == images.end()) throw Sexy::ResourceManagerException(u"Image resource not found: " + id);
+        return Sexy::SharedItemRef<SexyImage>(found->second.get());
+    }
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
+    {
+        throw Sexy::ResourceManagerException(u"Font resource not found: " + id);
+    }
+    Sexy::SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override
+    {
+        auto found = images.find(id);
+        return found == images.end() ? Sexy::SharedItemRef<SexyImage>()
+                                     : Sexy::SharedItemRef<SexyImage>(found->second.get());
+    }
+    std::u16string ResolveGlobalName(const std::string& name) override
+    {
+        return std::u16string(name.begin(), name.end());
+    }
+    Sexy::ImageManager* GetImageManager() override { return &imageManager; }
+    std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
+    void CopyToClipboard(const std::u16string&) override {}
+
+    void LoadTable()
+    {
+        for (const ImageEntry& entry : kImages) {
+            auto image = std::make_unique<SexyImage>();
+            if (!image->Load(entry.path, false, true, false)) {
+                std::fprintf(stderr, "animdemo: cannot read %s, drawing a disc instead\n", entry.path);
+                image = Disc(32 * entry.columns, 32 * entry.rows);
+            }
+            image->SetColumns(entry.columns);
+            image->SetRows(entry.rows);
+            const std::string id = entry.id;
+            auto item = std::make_unique<Sexy::SharedItem<SexyImage>>();
+            item->SetObject(image.get());
+            images[std::u16string(id.begin(), id.end())] = std::move(item);
+            owned.push_back(std::move(image));
+        }
+    }
+
+    static std::unique_ptr<SexyImage> Disc(int width, int height)
+    {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const int dx = x % 32 - 16, dy = y % 32 - 16;
+                if (dx * dx + dy * dy < 14 * 14) pixels[size_t(y) * width + x] = KImagePixel(240, 200, 60, 255);
+            }
+        auto image = std::make_unique<SexyImage>();
+        image->SetPixels(pixels.data(), width, height);
+        return image;
+    }
+};
+
+struct Options {
+    const char* shot = nullptr;
+    bool opengl = false;
+    int step = 150;
+    bool at = false;
+    float x = 512, y = 384;
+    int time = 300;
+    int hold = 0;
+    std::vector<std::string> names;
+};
+
+bool Run(const Options& options)
+{
+    installRenderBackends();
+    std::unique_ptr<KWindow> window(createWindow(options.opengl ? K_RENDERER_GL : K_RENDERER_D3D9, 0));
+    if (!window || !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind animation demo", 0)) return false;
+    DemoHost host;
+    host.window = window.get();
+    Sexy::SetWidgetsHost(&host);
+    host.LoadTable();
+
+    // Each copy is advanced by its own lead time in 10 ms updates, as the game's main loop does.
+    std::vector<std::unique_ptr<Sexy::XmlEffect>> effects;
+    const int columns = options.at ? 1 : 6;
+    for (size_t row = 0; row < options.names.size(); row++) {
+        for (int column = 0; column < columns; column++) {
+            auto effect = std::make_unique<Sexy::XmlEffect>();
+            if (!effect->Load(options.names[row])) {
+                std::fprintf(stderr, "animdemo: animation '%s' failed to load\n", options.names[row].c_str());
+                break;
+            }
+            const float x = options.at ? options.x : 110.0f + 160.0f * float(column);
+            const float y = options.at ? options.y : 120.0f + 160.0f * float(row);
+            effect->SetPos(x, y);
+            effect->Restart();
+            const int lead = options.at ? options.time : options.step * column;
+            for (int elapsed = 0; elapsed < lead; elapsed += 10) effect->Update(10);
+            effects.push_back(std::move(effect));
+        }
+    }
+
+    bool saved = false;
+    for (int frame = 0; frame < 3; frame++) {
+        window->setClearColor(0.25f, 0.3f, 0.35f, 1);
+        window->setWorldView(0, 0, 0, 1, true);
+        {
+            Sexy::Graphics g;
+            for (auto& effect : effects) effect->Draw(g);
+        }
+        if (frame == 2) {
+            saved = window->saveBackBuffer(options.shot, K_IMAGE_PNG, 0, 0);
+            break;
+        }
+        window->flipBackBuffer(true);
+    }
+    // Plays on in 10 ms updates; a left click starts the first animation at the pointer; finished effects
+    // are dropped as an effects layer drops them.
+    const int32_t start = KMiscTools::getMilliseconds();
+    int32_t updated = start;
+    bool wasDown = false;
+    while (KMiscTools::getMilliseconds() - start < options.hold) {
+        window->processEvents();
+        const bool down = inputIsLeftButtonDown();
+        if (down && !wasDown) {
+            auto effect = std::make_unique<Sexy::XmlEffect>();
+            if (effect->Load(options.names.front())) {
+                effect->SetPos(float(inputGetPointerX()), float(inputGetPointerY()));
+                effect->Restart();
+                effects.push_back(std::move(effect));
+            }
+        }
+        wasDown = down;
+        for (; KMiscTools::getMilliseconds() - updated >= 10; updated += 10) {
+            for (auto& effect : effects) effect->Update(10);
+            for (size_t i = effects.size(); i-- > 0;)
+                if (!effects[i]->IsAlive()) effects.erase(effects.begin() + std::ptrdiff_t(i));
+        }
+        window->setClearColor(0.25f, 0.3f, 0.35f, 1);
+        window->setWorldView(0, 0, 0, 1, true);
+        {
+            Sexy::Graphics g;
+            for (auto& effect : effects) effect->Draw(g);
+        }
+        window->flipBackBuffer(true);
+    }
+    effects.clear();
+    host.images.clear();
+    Sexy::SetWidgetsHost(nullptr);
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--opengl") == 0)
+            options.opengl = true;
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            options.shot = argv[++i];
+        else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc)
+            options.step = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
+            options.time = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            options.hold = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc)
+            options.at = std::sscanf(argv[++i], "%f,%f", &options.x, &options.y) == 2;
+        else
+            options.names.push_back(argv[i]);
+    }
+    if (!options.shot) {
+        std::fprintf(stderr,
+                     "usage: animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] "
+                     "[--hold <ms>] [name ...]\n");
+        return 2;
+    }
+    if (options.names.empty()) options.names = {"ui_pop", "star_burst"};
+    const bool ok = Run(options);
+    std::printf("%s %s\n", ok ? "saved" : "could not save", options.shot);
+    return ok ? 0 : 1;
+}

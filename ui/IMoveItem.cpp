@@ -1,0 +1,7 @@
+#include "ui/IMoveItem.h"
+
+namespace Sexy {
+
+IMoveItem::~IMoveItem() = default;
+
+}  // namespace Sexy

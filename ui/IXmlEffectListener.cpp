@@ -1,0 +1,7 @@
+#include "ui/IXmlEffectListener.h"
+
+namespace Sexy {
+
+IXmlEffectListener::~IXmlEffectListener() = default;
+
+}  // namespace Sexy

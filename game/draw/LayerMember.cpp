@@ -40,7 +40,7 @@ void LayerMember::SetName(const AvString& name)
 {
     mName = name;
     mNameHash = NameHash(name);
-    mArrow = mNameHash == GetLayerNameHashes().arrow;
+    mArrow = mNameHash == GameKeys::ItemDrawing().arrow;
 }
 
 void LayerMember::Serialize(SerializeContainer* container)

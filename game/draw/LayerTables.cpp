@@ -11,7 +11,6 @@ namespace {
 struct Tables {
     AvHashDict<std::string, enLayer> layers;
     AvHashDict<uint32_t, bool> unshaded;
-    LayerNameHashes hashes{};
 };
 
 std::once_flag gTablesOnce;
@@ -49,13 +48,6 @@ void FillTables()
                                     "select",   "select_under", "task",       "arrow_tut", "check",     "sign_talk",
                                     "sign_red", "sign_e",       "zone",       "secret",    "click_only"};
     for (const char* name : unshaded) tables.unshaded.Insert(NameHash(name), true);
-
-    tables.hashes.clickOnly = NameHash("click_only");
-    tables.hashes.holo = NameHash("holo");
-    tables.hashes.arrow = NameHash("arrow");
-    tables.hashes.arrowTut = NameHash("arrow_tut");
-    tables.hashes.select = NameHash("select");
-    tables.hashes.bonus = NameHash("bonus");
 }
 
 const Tables& GetTables()
@@ -93,9 +85,14 @@ uint32_t NameHash(const std::string& name)
     return SuperFastHash(name.data(), static_cast<int32_t>(name.size()));
 }
 
-const LayerNameHashes& GetLayerNameHashes()
+namespace GameKeys {
+
+const ItemDrawingKeys& ItemDrawing()
 {
-    return GetTables().hashes;
+    static const ItemDrawingKeys keys;
+    return keys;
 }
+
+}  // namespace GameKeys
 
 }  // namespace Sexy

@@ -5,6 +5,7 @@
 // hook fills them before any template is read.
 
 #include "core/AvHashDict.h"
+#include "core/AvString.h"
 
 #include <cstdint>
 #include <string>
@@ -43,15 +44,17 @@ bool IsUnshadedNameHash(uint32_t nameHash);
 // SuperFastHash of a text (its bytes, no terminator).
 uint32_t NameHash(const std::string& name);
 
-// The member names the drawer and its members treat specially, hashed once.
-struct LayerNameHashes {
-    uint32_t clickOnly;
-    uint32_t holo;
-    uint32_t arrow;
-    uint32_t arrowTut;
-    uint32_t select;
-    uint32_t bonus;
+namespace GameKeys {
+
+// The member names the layered drawer and its members treat specially, hashed once on first use.
+struct ItemDrawingKeys {
+    const uint32_t arrow = NameHash("arrow"), bonus = NameHash("bonus");
+    const AvString clickOnly{"click_only"};
+    const uint32_t clickOnlyHash = NameHash(clickOnly);
+    const uint32_t holo = NameHash("holo"), arrowTut = NameHash("arrow_tut"), select = NameHash("select");
 };
-const LayerNameHashes& GetLayerNameHashes();
+const ItemDrawingKeys& ItemDrawing();
+
+}  // namespace GameKeys
 
 }  // namespace Sexy

@@ -231,7 +231,7 @@ void LayeredDrawer::ForEachSelected(const std::string& selector, Fn fn) const
 
 void LayeredDrawer::SetSequence(const std::string& selector, int32_t sequence)
 {
-    const LayerNameHashes& hashes = GetLayerNameHashes();
+    const GameKeys::ItemDrawingKeys& hashes = GameKeys::ItemDrawing();
     ForEachSelected(selector, [&](LayerMember* member) {
         if (member->GetKind() != 1) return true;
         const uint32_t hash = member->GetNameHash();

@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "game/draw/TemplateXmlReaders.h"
+#include "game/items/GameKeys.h"
 #include "script/services/XmlResource.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeContainers.h"
@@ -15,13 +16,14 @@ bool ItemTemplate::ReadXml(const pugi::xml_node& element)
     XmlAttributeDict attributes;
     CollectXmlAttributes(element, attributes);
     pugi::xml_attribute found;
-    auto text = [&](const char* key, AvString& field) {
+    auto text = [&](const std::string& key, AvString& field) {
         if (attributes.TryGet(key, &found) && *found.value()) field = found.value();
     };
-    text("type", type);
-    text("subtype", subtype);
-    text("name", name);
-    if (attributes.TryGet("variants_count", &found)) variantsCount = ParseXmlInteger(found.value());
+    const GameKeys::TemplateKeys& keys = GameKeys::Template();
+    text(keys.type, type);
+    text(keys.subtype, subtype);
+    text(keys.name, name);
+    if (attributes.TryGet(keys.variantsCount, &found)) variantsCount = ParseXmlInteger(found.value());
 
     for (const pugi::xml_node& child : element.children("variant")) {
         const yasper::ptr<NVariant> base = GetDefaultVariant();

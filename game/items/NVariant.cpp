@@ -6,6 +6,7 @@
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/draw/TemplateXmlReaders.h"
+#include "game/items/GameKeys.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/services/XmlResource.h"
 #include "serialize/SerializeContainer.h"
@@ -90,8 +91,9 @@ bool NVariant::ReadXml(const pugi::xml_node& element)
         attributes->Insert(attr->name, attr);
     }
 
+    const GameKeys::VariantKeys& keys = GameKeys::Variant();
     yasper::ptr<NAttr> passMap;
-    tiles->Parse(attributes->TryGet("pass_map", &passMap) ? AvString(passMap->value) : AvString("0;0;0;0"));
+    tiles->Parse(attributes->TryGet(keys.passMap, &passMap) ? AvString(passMap->value) : keys.noFootprint);
 
     ReadEntries<NImg>(element.child("images"), *images, disabledImages);
 
@@ -109,9 +111,9 @@ bool NVariant::ReadXml(const pugi::xml_node& element)
 
     ReadEntries<NEff>(element.child("effects"), *effects, disabledEffects);
 
-    clickRect = GetAttrRect("click_rect");
+    clickRect = GetAttrRect(keys.clickRect);
     imagesRect = ComputeImagesRect();
-    mapPlace = GetAttrStr("status") == "map_place";
+    mapPlace = GetAttrStr(keys.status) == keys.mapPlace;
     return true;
 }
 

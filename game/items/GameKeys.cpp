@@ -100,12 +100,6 @@ const BuildingKeys& Building()
     return keys;
 }
 
-const ItemDrawingKeys& ItemDrawing()
-{
-    static const ItemDrawingKeys keys;
-    return keys;
-}
-
 const BoardDrawingKeys& BoardDrawing()
 {
     static const BoardDrawingKeys keys;

@@ -10,6 +10,7 @@
 
 #include "core/AvArray.h"
 #include "core/AvString.h"
+#include "game/draw/LayerTables.h"
 
 #include <cstdint>
 #include <string>
@@ -125,14 +126,7 @@ struct BuildingKeys {
 };
 const BuildingKeys& Building();
 
-// Hashes the layered item drawing compares member names with.
-struct ItemDrawingKeys {
-    const uint32_t arrow = HashOfText("arrow"), bonus = HashOfText("bonus");
-    const AvString clickOnly{"click_only"};
-    const uint32_t clickOnlyHash = HashOfText(clickOnly);
-    const uint32_t holo = HashOfText("holo"), arrowTut = HashOfText("arrow_tut"), select = HashOfText("select");
-};
-const ItemDrawingKeys& ItemDrawing();
+// The item-drawing group (ItemDrawing) is declared with the drawer's tables, game/draw/LayerTables.h.
 
 // Hashes the level board's drawing compares item names with.
 struct BoardDrawingKeys {

@@ -1,0 +1,80 @@
+#pragma once
+// A layer member that shows an image entry of a template variant: a still frame or an animation of a
+// shared picture, looked up by its resource identifier. Image members come from a pool of their own
+// (6144 per slab).
+
+#include "core/AvArray.h"
+#include "core/Pooled.h"
+#include "game/draw/LayerMember.h"
+#include "platform/yasper.h"
+
+namespace Sexy {
+
+class NImg;
+class SexyImage;
+
+class ImageMember : public LayerMember, public Pooled<ImageMember, 6144> {
+public:
+    using Pooled<ImageMember, 6144>::operator new;
+    using Pooled<ImageMember, 6144>::operator delete;
+
+    ImageMember() = default;
+    ~ImageMember() override;
+
+    // Fills a new member from a template entry; the picture is the global image of the entry's "image".
+    void InitFromImage(const yasper::ptr<NImg>& entry);
+
+    // The shared part, then the image state; reading finds the picture again by its identifier.
+    void Serialize(SerializeContainer* container) override;
+
+    int GetKind() const override { return 1; }
+    // The image part of a tick: looping animations advance and wrap at their length.
+    void Update(int dt) override;
+    bool IsTreeMode() const override { return mTreeMode; }
+
+    void SetSequence(int32_t sequence) { mSequence = sequence; }
+    int32_t GetSequence() const { return mSequence; }
+    int32_t GetFrame() const { return mFrame; }
+    bool IsAnimated() const { return mAnimated; }
+    int32_t GetTotal() const { return mTotal; }
+    SexyImage* GetImage() const { return mImage; }
+    const AvString& GetImageId() const { return mImageId; }
+    float GetScaleX() const { return mScaleX; }
+    float GetScaleY() const { return mScaleY; }
+
+private:
+    // The picture of the identifier through the application's image table; null for an empty one.
+    void LookUpImage();
+
+    SexyImage* mImage = nullptr;  // not owned
+    AvString mImageId;
+    int32_t mFrame = 0;
+    bool mAnimated = false;
+    bool mStopped = false;
+    bool mTreeMode = false;
+    bool mRandom = false;
+    bool mFirstFrameWhileWaiting = false;
+    int32_t mMinWait = -1;
+    int32_t mMaxWait = -1;
+    int32_t mSequence = -1;
+    int32_t mProgressFrame = 0;
+    int32_t mTotal = 1;
+    float mTreePivot = 88.0f;
+    float mReservedFloat = 255.0f;
+    float mTexelWidth = 1.0f;
+    float mTexelHeight = 1.0f;
+    float mScaleX = 1.0f;
+    float mScaleY = 1.0f;
+    AvString mEndMessage;
+    AvString mEndParameter;
+    AvArray<AvString> mEventNames;
+    AvArray<int> mEventPoints;
+    int32_t mPreviousTime = -1;
+    int32_t mWaited = 0;
+    int32_t mWaitTarget = 0;
+    bool mProgressMode = false;
+    bool mPlayOnce = false;
+    bool mWaiting = false;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,318 @@
+#include "game/draw/LayeredDrawer.h"
+
+#include "engine/EngineLog.h"
+#include "game/draw/EffectMember.h"
+#include "game/draw/ImageMember.h"
+#include "game/draw/LayerModifier.h"
+#include "game/draw/NEff.h"
+#include "game/draw/NImg.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializePointers.h"
+
+#include <algorithm>
+
+namespace Sexy {
+
+namespace {
+
+enum MemberReferenceKind : unsigned char { kImageReference = 0, kEffectReference = 1 };
+
+bool IsValidLayer(int32_t layer)
+{
+    return layer >= 0 && layer < kLayerCount;
+}
+
+// A count read from a stream: never negative and never more than the bytes left could hold.
+int ReadCount(SerializeContainer* container, int count)
+{
+    if (count < 0 || count > container->GetBytesLeft())
+        ThrowSerializeError("Layered drawer: bad element count %d", count);
+    return count;
+}
+
+// One member reference: its kind byte, then the pointer record of that class.
+void SerializeSharedMember(SerializeContainer* container, yasper::ptr<LayerMember>* member)
+{
+    if (container->IsWriting()) {
+        container->WriteByte((*member)->IsEffect() ? kEffectReference : kImageReference);
+        SerializeSharedPtr<LayerMember>(container, member);
+        return;
+    }
+    if (!container->IsReading()) return;
+    const unsigned char kind = container->ReadByte();
+    if (kind == kImageReference) {
+        yasper::ptr<ImageMember> image;
+        SerializeSharedPtr<ImageMember>(container, &image);
+        *member = image;
+    } else if (kind == kEffectReference) {
+        yasper::ptr<EffectMember> effect;
+        SerializeSharedPtr<EffectMember>(container, &effect);
+        *member = effect;
+    } else {
+        ThrowSerializeError("Layered drawer: unknown member kind %d", kind);
+    }
+}
+
+void SerializeRawMember(SerializeContainer* container, LayerMember** member)
+{
+    if (container->IsWriting()) {
+        container->WriteByte((*member)->IsEffect() ? kEffectReference : kImageReference);
+        SerializeRawPtr<LayerMember>(container, member);
+        return;
+    }
+    if (!container->IsReading()) return;
+    const unsigned char kind = container->ReadByte();
+    if (kind == kImageReference) {
+        ImageMember* image = nullptr;
+        SerializeRawPtr<ImageMember>(container, &image);
+        *member = image;
+    } else if (kind == kEffectReference) {
+        EffectMember* effect = nullptr;
+        SerializeRawPtr<EffectMember>(container, &effect);
+        *member = effect;
+    } else {
+        ThrowSerializeError("Layered drawer: unknown member kind %d", kind);
+    }
+}
+
+void SerializeMemberArray(SerializeContainer* container, LayeredDrawer::MemberArray& array)
+{
+    int count = array.Count();
+    container->SerializeInt(&count);
+    if (container->IsReading()) {
+        array.Clear();
+        ReadCount(container, count);
+        for (int i = 0; i < count; ++i) {
+            yasper::ptr<LayerMember> member;
+            SerializeSharedMember(container, &member);
+            if (!member.IsValid()) ThrowSerializeError("Layered drawer: null member");
+            array.Add(member);
+        }
+        return;
+    }
+    for (yasper::ptr<LayerMember>& member : array) SerializeSharedMember(container, &member);
+}
+
+}  // namespace
+
+LayeredDrawer::LayeredDrawer()
+{
+    InitLayerTables();
+}
+
+LayeredDrawer::~LayeredDrawer()
+{
+    ClearAll();
+}
+
+void LayeredDrawer::ClearAll()
+{
+    for (LayerModifier* modifier : mModifiers) {
+        modifier->GetMembers().Clear();
+        delete modifier;
+    }
+    mModifiers.Clear();
+    mNameIndex.Clear();
+    mMembers.Clear();
+    for (MemberArray& layer : mLayers) layer.Clear();
+}
+
+void LayeredDrawer::AddMember(const yasper::ptr<LayerMember>& member, int32_t layer)
+{
+    mLayers[static_cast<size_t>(layer)].Add(member);
+    mMembers.Add(member.GetRawPointer());
+    std::shared_ptr<MemberArray> named;
+    if (!mNameIndex.TryGet(member->GetName(), &named)) {
+        named = std::make_shared<MemberArray>();
+        mNameIndex.Insert(member->GetName(), named);
+    }
+    named->Add(member);
+}
+
+void LayeredDrawer::Build(const ImageDict* images, const EffectDict* effects)
+{
+    mSpeed = 1.0f;
+    ClearAll();
+    if (images) {
+        for (const auto& entry : *images) {
+            const yasper::ptr<NImg>& img = entry.second;
+            if (!img.IsValid() || img->image.empty()) continue;
+            if (!IsValidLayer(img->layer)) {
+                EngineLog("LayeredDrawer::Build : image '%s' (%s) has no valid layer (%d), dropped", img->uid.c_str(),
+                          img->image.c_str(), img->layer);
+                continue;
+            }
+            yasper::ptr<ImageMember> member(new ImageMember());
+            member->InitFromImage(img);
+            AddMember(member, img->layer);
+        }
+    }
+    if (effects) {
+        for (const auto& entry : *effects) {
+            const yasper::ptr<NEff>& eff = entry.second;
+            if (!eff.IsValid() || eff->eff_name.empty()) continue;
+            if (!IsValidLayer(eff->layer)) {
+                EngineLog("LayeredDrawer::Build : effect '%s' (%s) has no valid layer (%d), dropped", eff->uid.c_str(),
+                          eff->eff_name.c_str(), eff->layer);
+                continue;
+            }
+            yasper::ptr<EffectMember> member(new EffectMember());
+            member->InitFromEffect(eff);
+            AddMember(member, eff->layer);
+        }
+    }
+    // Members of equal depth keep their build order (images before effects, each by uid).
+    for (auto& layer : mLayers)
+        std::stable_sort(
+            layer.begin(), layer.end(),
+            [](const yasper::ptr<LayerMember>& a, const yasper::ptr<LayerMember>& b) { return a->GetZ() < b->GetZ(); });
+}
+
+void LayeredDrawer::SetOwner(IDrawerOwner* owner)
+{
+    mOwner = owner;
+    NMsgSystem* queue = owner ? owner->GetDrawerMessageQueue() : nullptr;
+    for (LayerMember* member : mMembers) member->SetMessageQueue(queue);
+}
+
+void LayeredDrawer::Update(int dt)
+{
+    if (mFrozen || OwnerHidesInFog()) return;
+    ++mUpdateCount;
+    bool stepped = false;
+    if (mUpdateCount % 2 == 0) {
+        for (LayerModifier* modifier : mModifiers) modifier->Update(dt + mPendingTime);
+        mPendingTime = 0;
+        stepped = !mModifiers.empty();
+    } else {
+        mPendingTime = dt;
+    }
+    const int memberDt = static_cast<int>(mSpeed * static_cast<float>(dt));
+    for (LayerMember* member : mMembers) member->Update(memberDt);
+    if (!stepped) return;
+    for (size_t i = 0; i < mModifiers.size();) {
+        LayerModifier* modifier = mModifiers[i];
+        if (!modifier->IsFinished()) {
+            ++i;
+            continue;
+        }
+        // Members drop finished modifiers on their own update; any that has not yet forgets it here.
+        for (LayerMember* member : modifier->GetMembers()) {
+            AvArray<LayerModifier*>& list = member->GetModifiers();
+            list.erase(std::remove(list.begin(), list.end(), modifier), list.end());
+        }
+        modifier->GetMembers().Clear();
+        delete modifier;
+        mModifiers.erase(mModifiers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+const LayeredDrawer::MemberArray* LayeredDrawer::FindByName(const std::string& name) const
+{
+    std::shared_ptr<MemberArray> named;
+    return mNameIndex.TryGet(name, &named) ? named.get() : nullptr;
+}
+
+template <class Fn>
+void LayeredDrawer::ForEachSelected(const std::string& selector, Fn fn) const
+{
+    if (mFrozen) return;
+    if (!selector.empty()) {
+        if (const MemberArray* named = FindByName(selector))
+            for (const yasper::ptr<LayerMember>& member : *named)
+                if (!fn(member.GetRawPointer())) return;
+        return;
+    }
+    for (const auto& layer : mLayers)
+        for (const yasper::ptr<LayerMember>& member : layer)
+            if (!fn(member.GetRawPointer())) return;
+}
+
+void LayeredDrawer::SetSequence(const std::string& selector, int32_t sequence)
+{
+    const GameKeys::ItemDrawingKeys& hashes = GameKeys::ItemDrawing();
+    ForEachSelected(selector, [&](LayerMember* member) {
+        if (member->GetKind() != 1) return true;
+        const uint32_t hash = member->GetNameHash();
+        if (selector.empty() && (hash == hashes.arrow || hash == hashes.arrowTut || hash == hashes.select)) return true;
+        static_cast<ImageMember*>(member)->SetSequence(sequence);
+        return true;
+    });
+}
+
+TPoint<float> LayeredDrawer::GetImagePos(const std::string& selector) const
+{
+    TPoint<float> position(0.0f, 0.0f);
+    ForEachSelected(selector, [&](LayerMember* member) {
+        if (member->GetKind() != 1) return true;
+        position = member->GetOffset();
+        return false;
+    });
+    return position;
+}
+
+bool LayeredDrawer::IsImageVisible(const std::string& selector) const
+{
+    bool visible = false;
+    ForEachSelected(selector, [&](LayerMember* member) {
+        visible = member->IsVisible();
+        return false;
+    });
+    return visible;
+}
+
+void LayeredDrawer::Serialize(SerializeContainer* container)
+{
+    if (container->IsReading()) ClearAll();
+    container->SerializeBool(&mHidden);
+    container->SerializeFloat(&mSpeed);
+    container->SerializeBool(&mFrozen);
+    container->SerializeInt(&mUpdateCount);
+    container->SerializeInt(&mPendingTime);
+
+    int memberCount = mMembers.Count();
+    container->SerializeInt(&memberCount);
+    if (container->IsReading()) {
+        ReadCount(container, memberCount);
+        for (int i = 0; i < memberCount; ++i) {
+            LayerMember* member = nullptr;
+            SerializeRawMember(container, &member);
+            if (!member) ThrowSerializeError("Layered drawer: null member");
+            mMembers.Add(member);
+        }
+    } else {
+        for (LayerMember*& member : mMembers) SerializeRawMember(container, &member);
+    }
+
+    int layerCount = kLayerCount;
+    container->SerializeInt(&layerCount);
+    if (layerCount != kLayerCount) ThrowSerializeError("Layered drawer: %d layers", layerCount);
+    for (MemberArray& layer : mLayers) SerializeMemberArray(container, layer);
+
+    int indexCount = static_cast<int>(mNameIndex.size());
+    container->SerializeInt(&indexCount);
+    if (container->IsReading()) {
+        ReadCount(container, indexCount);
+        for (int i = 0; i < indexCount; ++i) {
+            std::string name;
+            container->SerializeStdString(&name);
+            auto named = std::make_shared<MemberArray>();
+            SerializeMemberArray(container, *named);
+            mNameIndex.Insert(name, named);
+        }
+    } else {
+        for (auto& entry : mNameIndex) {
+            std::string name = entry.first;
+            container->SerializeStdString(&name);
+            SerializeMemberArray(container, *entry.second);
+        }
+    }
+
+    // Only tree-shear modifiers are saved, and no drawer carries one yet: an empty array record.
+    int modifierCount = 0;
+    container->SerializeArrayHeader(&modifierCount);
+    if (modifierCount != 0) ThrowSerializeError("Layered drawer with %d saved modifiers", modifierCount);
+}
+
+}  // namespace Sexy

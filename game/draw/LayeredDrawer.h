@@ -1,0 +1,116 @@
+#pragma once
+// Draws a map item (or an item picture in a dialog) as members sorted into fourteen fixed layers: one
+// member per image and effect entry of the item's template variant, kept in order of depth inside each
+// layer and addressed by name through selectors. The drawer sees its owner only through the few values
+// it reads (IDrawerOwner), not through the item classes. Drawing itself is added later; here the
+// drawer builds its members, steps them and their modifiers, and saves and reads them.
+
+#include "core/AvArray.h"
+#include "core/AvDictionary.h"
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "core/TPoint.h"
+#include "game/draw/LayerMember.h"
+#include "game/draw/LayerTables.h"
+#include "platform/yasper.h"
+#include "serialize/ISerializeItem.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Sexy {
+
+class LayerModifier;
+class NEff;
+class NImg;
+class NMsgSystem;
+
+// What a drawer reads of the item that owns it.
+class IDrawerOwner {
+public:
+    virtual ~IDrawerOwner() = default;
+    // The item's map position in pixels.
+    virtual TPoint<float> GetDrawerPosition() const = 0;
+    // True when every cell the item covers is fogged.
+    virtual bool IsFullyInFog() const = 0;
+    virtual bool IsPartiallyInFog() const = 0;
+    // The item's message queue, which members post to.
+    virtual NMsgSystem* GetDrawerMessageQueue() = 0;
+};
+
+class LayeredDrawer : public ISerializeItem {
+public:
+    using enLayer = Sexy::enLayer;
+    using MemberArray = AvArray<yasper::ptr<LayerMember>>;
+    using ImageDict = AvDictionary<AvString, yasper::ptr<NImg>>;
+    using EffectDict = AvDictionary<AvString, yasper::ptr<NEff>>;
+
+    LayeredDrawer();
+    LayeredDrawer(const LayeredDrawer&) = delete;
+    LayeredDrawer& operator=(const LayeredDrawer&) = delete;
+    // Deletes the modifiers, then releases the members.
+    ~LayeredDrawer() override;
+
+    // Replaces all members and modifiers: one image member per image entry with a picture, one effect
+    // member per effect entry with an effect file, each dictionary in key order, then every layer
+    // sorted by z. Either dictionary may be null. An entry whose layer is not one of the fourteen is
+    // dropped with a log line.
+    void Build(const ImageDict* images, const EffectDict* effects);
+    // Sets the owner and hands every member the owner's message queue.
+    void SetOwner(IDrawerOwner* owner);
+    IDrawerOwner* GetOwner() const { return mOwner; }
+
+    // One tick: modifiers step every second call with the summed time, members every call with
+    // trunc(speed * dt). Nothing while frozen or while the owner is fully in fog.
+    void Update(int dt);
+
+    // Animation sequence of the selected image members; the empty selector skips the members named
+    // "arrow", "arrow_tut" and "select".
+    void SetSequence(const std::string& selector, int32_t sequence);
+    // Offset of the first selected image member; (0, 0) when none is selected.
+    TPoint<float> GetImagePos(const std::string& selector) const;
+    // IsVisible of the first selected member; false when none is selected.
+    bool IsImageVisible(const std::string& selector) const;
+
+    float GetSpeed() const { return mSpeed; }
+    void SetSpeed(float speed) { mSpeed = speed; }
+    bool IsFrozen() const { return mFrozen; }
+    void SetFrozen(bool frozen) { mFrozen = frozen; }
+    bool IsHidden() const { return mHidden; }
+    void SetHidden(bool hidden) { mHidden = hidden; }
+    int32_t GetUpdateCount() const { return mUpdateCount; }
+
+    const MemberArray& GetLayer(int32_t layer) const { return mLayers[static_cast<size_t>(layer)]; }
+    const AvArray<LayerMember*>& GetMembers() const { return mMembers; }
+    // The members of a name in build order; null for a name no member has.
+    const MemberArray* FindByName(const std::string& name) const;
+    // Appends a modifier the drawer then owns and steps.
+    void AddModifier(LayerModifier* modifier) { mModifiers.Add(modifier); }
+    const AvArray<LayerModifier*>& GetModifiers() const { return mModifiers; }
+
+    void Serialize(SerializeContainer* container) override;
+
+private:
+    void ClearAll();
+    void AddMember(const yasper::ptr<LayerMember>& member, int32_t layer);
+    // Calls fn on each selected member: those of the name, or every member of every layer in layer
+    // order for the empty name. Nothing while frozen. fn returns false to stop.
+    template <class Fn>
+    void ForEachSelected(const std::string& selector, Fn fn) const;
+    bool OwnerHidesInFog() const { return mOwner && mOwner->IsFullyInFog(); }
+
+    bool mHidden = false;
+    bool mFrozen = false;
+    IDrawerOwner* mOwner = nullptr;
+    float mSpeed = 1.0f;
+    int32_t mUpdateCount = 0;
+    int32_t mPendingTime = 0;
+    std::array<MemberArray, kLayerCount> mLayers;
+    AvArray<LayerMember*> mMembers;
+    AvHashDict<std::string, std::shared_ptr<MemberArray>> mNameIndex;
+    AvArray<LayerModifier*> mModifiers;  // owned
+};
+
+}  // namespace Sexy

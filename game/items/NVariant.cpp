@@ -1,0 +1,329 @@
+#include "game/items/NVariant.h"
+
+#include "core/CellText.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/NumberText.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyImage.h"
+#include "game/draw/TemplateXmlReaders.h"
+#include "game/items/GameKeys.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/services/XmlResource.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeContainers.h"
+#include "serialize/SerializePointers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Sexy {
+
+namespace {
+
+// Layer first, then z.
+bool ImageLayerLess(const yasper::ptr<NImg>& a, const yasper::ptr<NImg>& b)
+{
+    if (a->layer != b->layer) return a->layer < b->layer;
+    return a->z < b->z;
+}
+
+// Reads the children of one entry group ("images" or "effects") into the entries and disabled uids:
+// an existing uid is merged and removed when it ends up disabled; a new one is added unless it is
+// disabled or its uid was disabled before.
+template <class Record, class Dict>
+void ReadEntries(const pugi::xml_node& group, Dict& entries, NVariant::UidSet& disabled)
+{
+    for (const pugi::xml_node& element : group.children()) {
+        const AvString uid = ReadUidAttribute(element);
+        yasper::ptr<Record> existing;
+        if (entries.TryGet(uid, &existing)) {
+            Record::ReadXml(element, *existing);
+            if (existing->disabled) {
+                entries.erase(uid);
+                disabled.Insert(uid, 0);
+            }
+            continue;
+        }
+        yasper::ptr<Record> entry(new Record());
+        Record::ReadXml(element, *entry);
+        if (entry->disabled) {
+            disabled.Insert(uid, 0);
+            continue;
+        }
+        int ignored = 0;
+        if (!disabled.TryGet(uid, &ignored)) entries.Insert(uid, entry);
+    }
+}
+
+}  // namespace
+
+NVariant::NVariant(const NVariant* source)
+    : attributes(new AttrDict()),
+      images(new ImageDict()),
+      resValues(new ResDict()),
+      effects(new EffectDict()),
+      tiles(new ItemTiles())
+{
+    if (!source) return;
+    AttrDict::AssignDeep(*attributes, *source->attributes);
+    ImageDict::AssignDeep(*images, *source->images);
+    ResDict::AssignDeep(*resValues, *source->resValues);
+    EffectDict::AssignDeep(*effects, *source->effects);
+    disabledImages = source->disabledImages;
+    disabledEffects = source->disabledEffects;
+}
+
+NVariant::~NVariant() = default;
+
+bool NVariant::ReadXml(const pugi::xml_node& element)
+{
+    index = ParseXmlInteger(element.attribute("index").value());
+    name = element.attribute("name").value();
+
+    for (const pugi::xml_node& a : element.child("attributes").children()) {
+        yasper::ptr<NAttr> existing;
+        if (attributes->TryGet(NAttr::ReadName(a), &existing)) {
+            NAttr::ReadXml(a, *existing);
+            continue;
+        }
+        yasper::ptr<NAttr> attr(new NAttr());
+        NAttr::ReadXml(a, *attr);
+        attributes->Insert(attr->name, attr);
+    }
+
+    const GameKeys::VariantKeys& keys = GameKeys::Variant();
+    yasper::ptr<NAttr> passMap;
+    tiles->Parse(attributes->TryGet(keys.passMap, &passMap) ? AvString(passMap->value) : keys.noFootprint);
+
+    ReadEntries<NImg>(element.child("images"), *images, disabledImages);
+
+    for (const pugi::xml_node& r : element.child("res_values").children()) {
+        const AvString resName = NRes::ReadName(r);
+        yasper::ptr<NRes> existing;
+        if (resValues->TryGet(resName, &existing)) {
+            existing->ReadXml(r);
+            continue;
+        }
+        yasper::ptr<NRes> res(new NRes());
+        res->ReadXml(r);
+        resValues->Insert(resName, res);
+    }
+
+    ReadEntries<NEff>(element.child("effects"), *effects, disabledEffects);
+
+    clickRect = GetAttrRect(keys.clickRect);
+    imagesRect = ComputeImagesRect();
+    mapPlace = GetAttrStr(keys.status) == keys.mapPlace;
+    return true;
+}
+
+yasper::ptr<NVariant> NVariant::Clone() const
+{
+    yasper::ptr<NVariant> clone(new NVariant());
+    clone->index = index;
+    clone->name = name;
+    clone->clickRect = clickRect;
+    clone->imagesRect = imagesRect;
+    clone->mapPlace = mapPlace;
+    clone->tiles = tiles;
+    clone->attributes = attributes;
+    clone->images = images;
+    clone->resValues = resValues;
+    clone->effects = effects;
+    return clone;
+}
+
+bool NVariant::HasAttr(const std::string& attrName) const
+{
+    yasper::ptr<NAttr> attr;
+    int cached = 0;
+    return attributes->TryGet(attrName, &attr) || intCache.TryGet(attrName, &cached);
+}
+
+AvString NVariant::GetAttrStr(const std::string& attrName) const
+{
+    AvString text;
+    if (strCache.TryGet(attrName, &text)) return text;
+    yasper::ptr<NAttr> attr;
+    if (attributes->TryGet(attrName, &attr)) return AvString(attr->value);
+    return AvString();
+}
+
+int32_t NVariant::GetAttrInt(const std::string& attrName)
+{
+    int value = 0;
+    if (intCache.TryGet(attrName, &value)) return value;
+    value = StringToInt(GetAttrStr(attrName));
+    intCache.Insert(attrName, value);
+    return value;
+}
+
+void NVariant::SetAttrInt(const std::string& attrName, int32_t value)
+{
+    intCache[attrName] = value;
+}
+
+bool NVariant::GetAttrBool(const std::string& attrName)
+{
+    bool value = false;
+    if (boolCache.TryGet(attrName, &value)) return value;
+    value = StringToBool(GetAttrStr(attrName));
+    boolCache.Insert(attrName, value);
+    return value;
+}
+
+NCell NVariant::GetAttrCell(const std::string& attrName)
+{
+    NCell cell;
+    if (cellCache.TryGet(attrName, &cell)) return cell;
+    cell = NCell();
+    if (!ParseCellText(GetAttrStr(attrName), cell)) cell = NCell();
+    cellCache.Insert(attrName, cell);
+    return cell;
+}
+
+TPoint<int> NVariant::GetAttrPoint(const std::string& attrName)
+{
+    TPoint<int> point;
+    if (pointCache.TryGet(attrName, &point)) return point;
+    point = StringToPoint(GetAttrStr(attrName));
+    pointCache.Insert(attrName, point);
+    return point;
+}
+
+TRect<int> NVariant::GetAttrRect(const std::string& attrName)
+{
+    TRect<int> rect;
+    if (rectCache.TryGet(attrName, &rect)) return rect;
+    rect = TRect<int>();
+    StringToRect(GetAttrStr(attrName), rect);
+    rectCache.Insert(attrName, rect);
+    return rect;
+}
+
+void NVariant::SetAttrFromText(const std::string& attrName, const AvString& text)
+{
+    yasper::ptr<NAttr> attr;
+    if (!attributes->TryGet(attrName, &attr)) {
+        GetBridgeHost()->ShowFatalError("Wrong attribute");
+        std::abort();
+    }
+    switch (attr->type) {
+    case NAttr::kInt: {
+        int cached = 0;
+        if (!intCache.TryGet(attrName, &cached)) intCache.Insert(attrName, StringToInt(text));
+        break;
+    }
+    case NAttr::kBool: {
+        bool cached = false;
+        if (!boolCache.TryGet(attrName, &cached)) boolCache.Insert(attrName, StringToBool(text));
+        break;
+    }
+    case NAttr::kCell: {
+        NCell cell;
+        if (!cellCache.TryGet(attrName, &cell)) {
+            cell = NCell();
+            if (!ParseCellText(text, cell)) cell = NCell();
+            cellCache.Insert(attrName, cell);
+        }
+        break;
+    }
+    case NAttr::kPoint: {
+        TPoint<int> point;
+        if (!pointCache.TryGet(attrName, &point)) pointCache.Insert(attrName, StringToPoint(text));
+        break;
+    }
+    case NAttr::kRect: {
+        TRect<int> rect;
+        if (!rectCache.TryGet(attrName, &rect)) {
+            rect = TRect<int>();
+            StringToRect(text, rect);
+            rectCache.Insert(attrName, rect);
+        }
+        break;
+    }
+    case NAttr::kString: {
+        AvString cached;
+        if (!strCache.TryGet(attrName, &cached)) strCache.Insert(attrName, text);
+        break;
+    }
+    default: break;
+    }
+}
+
+void NVariant::GetImagesByName(const std::string& imageName, AvArray<yasper::ptr<NImg>>& out) const
+{
+    for (const auto& entry : *images)
+        if (entry.second->name == imageName) out.Add(entry.second);
+    std::sort(out.begin(), out.end(), ImageLayerLess);
+}
+
+void NVariant::GetClickableImages(AvArray<yasper::ptr<NImg>>& out) const
+{
+    for (const auto& entry : *images)
+        if (entry.second->clickable) out.Add(entry.second);
+}
+
+yasper::ptr<NRes> NVariant::GetRes(const std::string& resName) const
+{
+    yasper::ptr<NRes> res;
+    resValues->TryGet(resName, &res);
+    return res;
+}
+
+TRect<int> NVariant::ComputeImagesRect() const
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    for (const auto& entry : *images) {
+        const NImg& img = *entry.second;
+        if (img.image.empty()) continue;
+        SexyImage* picture = nullptr;
+        try {
+            picture = GetGlobalImage(img.image, true);
+        } catch (const ResourceManagerException&) {
+            // The resource manager has logged the unknown identifier; the entry adds an empty frame.
+        }
+        int frameWidth = 0;
+        int frameHeight = 0;
+        if (picture) {
+            frameWidth = picture->GetColumns() ? picture->GetWidth() / picture->GetColumns() : 0;
+            frameHeight = picture->GetRows() ? picture->GetHeight() / picture->GetRows() : 0;
+        }
+        const int w = static_cast<int>(img.scale_x * static_cast<float>(frameWidth));
+        const int h = static_cast<int>(img.scale_y * static_cast<float>(frameHeight));
+        const int x0 = img.pos.x - (w >> 1);
+        const int y0 = img.pos.y - (h >> 1);
+        left = std::min(left, x0);
+        top = std::min(top, y0);
+        right = std::max(right, x0 + w);
+        bottom = std::max(bottom, y0 + h);
+    }
+    return TRect<int>(left, top, right - left, bottom - top);
+}
+
+void NVariant::Serialize(SerializeContainer* container)
+{
+    container->SerializeInt(&index);
+    container->SerializeString(&name);
+    SerializeDict(*container, *attributes);
+    SerializeOrderedDict(*container, *images);
+    SerializeDict(*container, disabledImages);
+    SerializeDict(*container, *resValues);
+    SerializeOrderedDict(*container, *effects);
+    SerializeDict(*container, disabledEffects);
+    SerializeDict(*container, strCache);
+    SerializeCellDict(*container, cellCache);
+    SerializeRectDict(*container, rectCache);
+    SerializeDict(*container, pointCache);
+    SerializeDict(*container, intCache);
+    SerializeDict(*container, boolCache);
+    container->SerializeRect(&clickRect);
+    container->SerializeRect(&imagesRect);
+    container->SerializeBool(&mapPlace);
+    SerializeSharedPtr(container, &tiles);
+}
+
+}  // namespace Sexy

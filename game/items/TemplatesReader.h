@@ -1,0 +1,67 @@
+#pragma once
+// The item templates of the game mode, read from "res/xml/" + the player's game-mode folder +
+// "/templates.xml" into a dictionary by name. There is one reader in the program (the instance); it is
+// loaded before the first level, may be loaded again from a dialog on the main thread while the
+// level-loading thread looks templates up, and is saved inside the level board. A load builds a new
+// dictionary and swaps it in under a lock that every lookup takes too, so a lookup sees either the old
+// or the new templates, never a half-filled dictionary; a load that fails keeps the old ones.
+
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "game/items/ItemTemplate.h"
+#include "platform/yasper.h"
+#include "serialize/ISerializeItem.h"
+
+#include <mutex>
+#include <string>
+
+namespace Sexy {
+
+class TemplatesReader : public ISerializeItem {
+public:
+    using TemplateDict = AvHashDict<std::string, yasper::ptr<ItemTemplate>>;
+
+    TemplatesReader() = default;
+    TemplatesReader(const TemplatesReader&) = delete;
+    TemplatesReader& operator=(const TemplatesReader&) = delete;
+    ~TemplatesReader() override;
+
+    // The program's reader; null before the first is made and after ReleaseInstance.
+    static yasper::ptr<TemplatesReader> GetInstance();
+    // A new empty reader that becomes the instance (the previous one is released).
+    static yasper::ptr<TemplatesReader> CreateInstance();
+    // Makes the reader the instance (a reader read from a saved game).
+    static void SetInstance(const yasper::ptr<TemplatesReader>& reader);
+    static void ReleaseInstance();
+
+    // Reads the templates file of the current player's game-mode folder. False, with a log line naming
+    // the path and the parser's complaint, when the folder is not one plain path component or the file
+    // is missing or malformed; the old templates then stay.
+    bool Load();
+    // Reads the file of that game-mode folder.
+    bool LoadFolder(const AvString& folder);
+
+    // The template of the name trimmed of spaces and tabs; null when absent.
+    yasper::ptr<ItemTemplate> GetTemplate(const std::string& name) const;
+    // The template's type and subtype; empty when there is no template of exactly that name.
+    AvString GetTemplateType(const std::string& name) const;
+    AvString GetTemplateSubtype(const std::string& name) const;
+    // The amounts of a variant of a template; null when the template, the variant or the amounts are
+    // missing.
+    yasper::ptr<NRes> GetVariantRes(const std::string& templateName, const AvString& variantName,
+                                    const std::string& resName) const;
+    // A copy of the dictionary as it stands.
+    TemplateDict GetTemplates() const;
+    size_t GetTemplateCount() const;
+
+    // The dictionary; reading replaces the whole dictionary.
+    void Serialize(SerializeContainer* container) override;
+
+private:
+    yasper::ptr<ItemTemplate> Find(const std::string& name) const;
+
+    mutable std::mutex mLock;
+    TemplateDict mTemplates;
+};
+
+}  // namespace Sexy

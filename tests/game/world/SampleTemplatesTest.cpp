@@ -1,0 +1,158 @@
+// The sample game's templates file, read once through the templates reader with the sample's pictures:
+// it loads without a log error and holds what the sample's items and screens rely on.
+
+#include "game/items/TemplatesReader.h"
+
+#include "../draw/DrawTestSupport.h"
+#include "engine/TestFiles.h"
+#include "game/draw/LayerTables.h"
+#include "game/draw/LayeredDrawer.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+using namespace Sexy;
+
+namespace {
+
+const std::string kData = std::string(HARROWIND_SOURCE_DIR) + "/data/";
+
+// Every picture the sample's asset list makes, at its size and with its columns and rows.
+void AddSampleImages(drawtest::FakeImageHost& host)
+{
+    pugi::xml_document assets;
+    ASSERT_TRUE(assets.load_file((kData + "assets.xml").c_str()));
+    for (const pugi::xml_node& image : assets.first_child().children("image")) {
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(std::sscanf(image.attribute("size").value(), "%dx%d", &width, &height), 2)
+            << image.attribute("id").value();
+        SexyImage* picture = host.AddImage(image.attribute("id").value(), width, height);
+        picture->SetColumns(image.attribute("cols").as_int(1));
+        picture->SetRows(image.attribute("rows").as_int(1));
+    }
+}
+
+}  // namespace
+
+TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
+{
+    drawtest::FakeImageHost host;
+    AddSampleImages(host);
+    enginetest::ScratchFolder folder("res/xml/campaign");
+    folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
+    enginetest::LogCapture log;
+    TemplatesReader reader;
+    ASSERT_TRUE(reader.LoadFolder(folder.path().substr(8)));
+    EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+
+    const struct {
+        const char* name;
+        const char* type;
+        const char* subtype;
+        const char* variants;
+    } templates[] = {
+        {"hq1", "building", "hq", "level_1"},
+        {"main_no_fog", "different", "no_fog", "level_1"},
+        {"fog_stone", "different", "no_fog", "level_1"},
+        {"farm1", "building", "farm", "level_1 level_2"},
+        {"farm_field1", "different", "field", "level_1"},
+        {"forester_field1", "different", "field", "level_1"},
+        {"forester1", "building", "forester", "level_1"},
+        {"sawmill1", "building", "woodcutter", "level_1"},
+        {"quarry1", "building", "quarry", "level_1"},
+        {"well", "building", "well", "level_1"},
+        {"bridge1", "building", "bridge", "map_place level_1"},
+        {"house1", "building", "house", "map_place level_1"},
+        {"general1", "unit", "general", "level_1"},
+        {"worker1", "unit", "worker", "level_1"},
+        {"raider1", "unit", "barb", "level_1"},
+        {"tree", "tree", "tree", "level_1 cut"},
+        {"granite", "different", "granite", "level_1"},
+        {"bush1", "different", "grass", "level_1"},
+        {"waves1", "different", "waves", "level_1"},
+        {"chest1", "different", "inventory", "level_1 open"},
+        {"cave_door1", "different", "door", "level_1"},
+        {"lantern_post1", "different", "lantern", "dark lit"},
+    };
+    EXPECT_EQ(reader.GetTemplateCount(), sizeof(templates) / sizeof(templates[0]));
+
+    std::set<int32_t> layers;
+    bool animated = false;
+    bool random = false;
+    for (const auto& t : templates) {
+        const auto item = reader.GetTemplate(t.name);
+        ASSERT_TRUE(item.IsValid()) << t.name;
+        EXPECT_EQ(item->type, t.type) << t.name;
+        EXPECT_EQ(item->subtype, t.subtype) << t.name;
+        std::string names;
+        for (const auto& entry : item->variantsByIndex) names += (names.empty() ? "" : " ") + entry.second->name;
+        EXPECT_EQ(names, t.variants) << t.name;
+        ASSERT_TRUE(item->GetDefaultVariant().IsValid()) << t.name;
+
+        for (const auto& entry : item->variantsByIndex) {
+            const NVariant& variant = *entry.second;
+            EXPECT_TRUE(variant.attributes->find("pass_map") != variant.attributes->end()) << t.name;
+            for (const auto& image : *variant.images) {
+                EXPECT_NE(image.second->layer, -1) << t.name << " image " << image.first;
+                layers.insert(image.second->layer);
+                animated = animated || image.second->animated;
+                random = random || (image.second->is_random && image.second->max_time > image.second->min_time);
+            }
+            for (const auto& effect : *variant.effects) {
+                EXPECT_NE(effect.second->layer, -1) << t.name << " effect " << effect.first;
+                struct stat info;
+                EXPECT_EQ(stat((kData + "res/fx/" + effect.second->eff_name + ".pyro").c_str(), &info), 0)
+                    << effect.second->eff_name;
+            }
+            // Every variant's entries build into a drawer with none dropped.
+            LayeredDrawer drawer;
+            drawer.Build(variant.images.GetRawPointer(), nullptr);
+            int32_t pictured = 0;
+            for (const auto& image : *variant.images) pictured += image.second->image.empty() ? 0 : 1;
+            EXPECT_EQ(drawer.GetMembers().Count(), pictured) << t.name;
+        }
+
+        if (std::string(t.type) == "building" && item->GetDefaultVariant()->GetAttrStr("status") == "ready") {
+            EXPECT_TRUE(item->GetRes("normal_needs_1").IsValid()) << t.name;
+            for (const char* image : {"shadow", "select_under", "floor", "default", "build_mode", "zone", "icon"}) {
+                AvArray<yasper::ptr<NImg>> found;
+                item->GetImagesByName(image, found);
+                EXPECT_EQ(found.size(), 1u) << t.name << " " << image;
+            }
+            AvArray<yasper::ptr<NImg>> clickable;
+            item->GetDefaultVariant()->GetClickableImages(clickable);
+            ASSERT_EQ(clickable.size(), 1u) << t.name;
+            EXPECT_EQ(clickable[0]->name, "default") << t.name;
+        }
+    }
+    for (const char* layer : {"bottom", "normal", "effects", "flying", "items_ui", "tips"})
+        EXPECT_EQ(layers.count(LayerFromName(layer)), 1u) << layer;
+    EXPECT_TRUE(animated);
+    EXPECT_TRUE(random);
+
+    // Effects: a perpetual smoke on the headquarters, a random one on the farm, and one the farm's second
+    // level disables while it keeps the inherited random one.
+    const auto hq = reader.GetTemplate("hq1")->GetDefaultVariant();
+    ASSERT_EQ(hq->effects->size(), 1u);
+    EXPECT_EQ(hq->effects->begin()->second->eff_name, "smoke");
+    EXPECT_TRUE(hq->effects->begin()->second->is_perpetual);
+    const auto farm = reader.GetTemplate("farm1");
+    EXPECT_EQ(farm->GetDefaultVariant()->effects->size(), 2u);
+    const auto farm2 = farm->GetVariantByName("level_2");
+    ASSERT_EQ(farm2->effects->size(), 1u);
+    EXPECT_TRUE(farm2->effects->begin()->second->is_random);
+    EXPECT_EQ(farm2->disabledEffects.size(), 1u);
+    EXPECT_EQ(farm2->GetAttrInt("contains_percent"), 80);
+    EXPECT_TRUE(farm2->GetAttrBool("need_water"));
+    EXPECT_EQ(farm2->GetAttrStr("depends_from"), "well");
+    EXPECT_EQ(farm2->GetRes("upgrade_needs")->GetValue("boards"), 60);
+    EXPECT_TRUE(reader.GetTemplate("bridge1")->GetDefaultVariant()->mapPlace);
+    EXPECT_TRUE(reader.GetTemplate("bridge1")->GetAttrBool("fixed_place"));
+    EXPECT_EQ(reader.GetTemplate("hq1")->GetAttrCell("start_cell").col, 1);
+}

@@ -46,6 +46,18 @@ inline void LoadGame(const Sexy::AvArray<unsigned char>& bytes,
     Sexy::ClearSerializeRegistries();
 }
 
+// The third block (the main stream) of an assembled saved game.
+inline std::vector<unsigned char> MainStream(const Sexy::AvArray<unsigned char>& bytes)
+{
+    size_t at = 0;
+    for (int block = 0; block < 2; ++block) {
+        const uint32_t length = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                                uint32_t(bytes[at + 3]) << 24;
+        at += 4 + length;
+    }
+    return std::vector<unsigned char>(bytes.begin() + long(at) + 4, bytes.end());
+}
+
 // Records what the progress code asks of the board and the game; "board:" and "global:" lines share
 // one log so that tests can check their order.
 class FakeHost : public Sexy::IProgressHost, public Sexy::IMsgListener {
@@ -83,6 +95,8 @@ public:
     {
         std::string line = name == "global_event" ? "global:" + param1 : "msg:" + name + ":" + param1;
         if (!param2.empty()) line += "," + param2;
+        auto second = params.find("param2");
+        if (second != params.end() && !second->second.empty()) line += " param2=" + second->second;
         auto slot = params.find("slot");
         if (slot != params.end()) line += " slot=" + slot->second;
         log.push_back(line);

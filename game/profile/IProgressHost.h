@@ -25,7 +25,9 @@ public:
     virtual int GetBoardEpisode() const = 0;
     virtual int GetBoardLevel() const = 0;
 
-    // Whether a level game is registered with the application and not paused.
+    // Whether a level game is registered with the application (the player stock and level info are
+    // reachable only then), and whether it is also not paused.
+    virtual bool IsLevelGameRegistered() const = 0;
     virtual bool IsLevelGameRunning() const = 0;
     // The profile manager's answer for the current player ("game_mode", ...); empty without one.
     virtual AvString GetUserInfo(const AvString& key) const = 0;

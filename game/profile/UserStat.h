@@ -15,11 +15,14 @@
 #include "game/profile/LetterItem.h"
 #include "game/profile/LevelStat.h"
 #include "platform/yasper.h"
+#include "script/vm/Tinypy.h"
 #include "serialize/ISerializeItem.h"
 
 #include <string>
 
 namespace Sexy {
+
+class NVm;
 
 class UserStat : public ISerializeItem {
 public:
@@ -70,6 +73,12 @@ public:
     void GetAllGems(AvArray<AvString>& out) const;
 
     std::u16string GetDebugText() const;
+
+    // The dictionary "UStats" of 20 native functions, stored in the machine's builtins and returned.
+    // Each function but "CreateRes" raises a script error naming itself when no level game holds a
+    // player stock and level info.
+    static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+    static tinypy::tp_obj RegisterScriptClass(NVm* vm);
 
     void Serialize(SerializeContainer* container) override;
 

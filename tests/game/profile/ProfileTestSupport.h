@@ -84,7 +84,8 @@ public:
     void TimeIsUp() override { log.push_back("time_up"); }
     int GetBoardEpisode() const override { return episode; }
     int GetBoardLevel() const override { return level; }
-    bool IsLevelGameRunning() const override { return running; }
+    bool IsLevelGameRegistered() const override { return registered; }
+    bool IsLevelGameRunning() const override { return registered && running; }
     Sexy::AvString GetUserInfo(const Sexy::AvString& key) const override
     {
         return key == "game_mode" ? gameMode : Sexy::AvString();
@@ -114,6 +115,7 @@ public:
 
     bool board = true;
     bool running = true;
+    bool registered = true;
     int episode = 2;
     int level = 3;
     Sexy::AvString gameMode = "normal";

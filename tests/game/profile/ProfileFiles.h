@@ -5,6 +5,7 @@
 #include "framework/Buffer.h"
 #include "framework/FileUtils.h"
 #include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/ProfileFolderName.h"
 #include "framework/widgets/TextConversion.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,11 @@ inline std::vector<std::string> FolderEntries()
     return names;
 }
 
-class TestApp : public Sexy::SexyAppBase {};
+class TestApp : public Sexy::SexyAppBase {
+public:
+    Sexy::SexyProperties* GetLanguageStrings() override { return languageStrings.get(); }
+    std::unique_ptr<Sexy::SexyProperties> languageStrings;
+};
 
 // Runs with an application and a data folder without player files.
 class ProfileFilesTest : public ::testing::Test {

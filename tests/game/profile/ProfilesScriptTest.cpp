@@ -122,12 +122,28 @@ TEST_F(ProfilesScriptTest, StatsScoresCurrentUserAndFiles)
 
 TEST_F(ProfilesScriptTest, PredefinedNames)
 {
-    ASSERT_TRUE(Run("names = profiles.GetPredefinedNames()\n"
-                    "print(len(names), len(names[6]))\n"
-                    "for i in range(6):\n"
-                    "    print(len(names[i]) > 0 and names[i][0] < 128)\n"))
-        << machine->ExceptionText();
-    EXPECT_EQ(Printed(), (Lines{"7 0", "1", "1", "1", "1", "1", "1"}));
+    struct Case {
+        const char16_t* language;  // null: no "DEFAULT_L"
+        bool cyrillic;
+    };
+    const Case cases[] = {{nullptr, false}, {u"R", true}, {u"r", true}, {u"ru", false}, {u"E", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language ? WStringToString(c.language) : "none");
+        app.languageStrings.reset(new SexyProperties());
+        if (c.language) app.languageStrings->SetString(u"DEFAULT_L", c.language);
+        Printed().clear();
+        ASSERT_TRUE(Run(std::string("CYRILLIC = ") + (c.cyrillic ? "1\n" : "0\n") +
+                        "names = profiles.GetPredefinedNames()\n"
+                        "print(len(names), len(names[6]))\n"
+                        "for i in range(6):\n"
+                        "    ok = len(names[i]) > 0\n"
+                        "    for u in names[i]:\n"
+                        "        if (u >= 1024 and u < 1280) != CYRILLIC:\n"
+                        "            ok = 0\n"
+                        "    print(ok)\n"))
+            << machine->ExceptionText();
+        EXPECT_EQ(Printed(), (Lines{"7 0", "1", "1", "1", "1", "1", "1"}));
+    }
 }
 
 TEST_F(ProfilesScriptTest, TextArgumentsMustBeStrings)

@@ -23,9 +23,16 @@
 
 namespace profiletest {
 
+// CTest runs the tests of one program at the same time in one per-user folder, so each test process
+// names a profile folder of its own after the first test it runs.
 inline std::u16string DataFolder()
 {
-    static const bool named = Sexy::SetProfileFolderName(u"HarrowindProfileTests");
+    static const bool named = [] {
+        std::string name = "HarrowindProfileTests";
+        if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+            name = name + "-" + test->test_suite_name() + "-" + test->name();
+        return Sexy::SetProfileFolderName(Sexy::StringToWString(name));
+    }();
     (void)named;
     return Sexy::GetUserDataFolder();
 }

@@ -1,0 +1,398 @@
+#include "game/profile/ProfileManager.h"
+
+#include "engine/EngineLog.h"
+#include "engine/KMiscTools.h"
+#include "framework/Buffer.h"
+#include "framework/FileUtils.h"
+#include "framework/SexyAppBase.h"
+#include "framework/UserDataFolder.h"
+#include "framework/widgets/TextConversion.h"
+#include "game/profile/PlayerFileName.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/TpStrings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Sexy {
+
+namespace {
+
+ProfileManager* gInstance = nullptr;
+
+const char* const kModeNames[] = {"normal", "relax", "hard", "easy"};
+
+constexpr int32_t kSaveHeaderBytes = 16;
+
+std::u16string Folder()
+{
+    return GetUserDataFolder();
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return WStringToString(text);
+}
+
+void ShowBox(const char16_t* text, const char16_t* caption)
+{
+    if (SexyAppBase* app = SexyAppBase::Current()) app->ShowMessageBox(text, caption);
+}
+
+void ShowFatal(const char16_t* text)
+{
+    if (SexyAppBase* app = SexyAppBase::Current()) app->FatalErrorW(text);
+}
+
+bool ReadUserName(std::u16string* name)
+{
+    SexyAppBase* app = SexyAppBase::Current();
+    return app && app->ReadStoredString(u"UserName", name);
+}
+
+// The bytes up to the first zero byte.
+std::string TextOf(const Buffer& buffer)
+{
+    const uint8_t* data = buffer.GetDataPtr();
+    const int32_t length = buffer.GetDataLen();
+    if (!data) return std::string();
+    const void* zero = std::memchr(data, 0, static_cast<size_t>(length));
+    const size_t end = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) : size_t(length);
+    return std::string(reinterpret_cast<const char*>(data), end);
+}
+
+bool WriteText(const std::u16string& path, const std::string& text)
+{
+    if (path.empty()) return false;
+    Buffer buffer;
+    buffer.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    if (WriteBufferToFile(path, buffer)) return true;
+    EngineLog("ProfileManager: could not write %s", Narrow(path).c_str());
+    return false;
+}
+
+bool WriteChecked(const std::u16string& path, const Buffer& buffer)
+{
+    if (WriteBufferToFile(path, buffer)) return true;
+    EngineLog("ProfileManager: could not write %s", Narrow(path).c_str());
+    return false;
+}
+
+// Removes the file when it exists; false (logged) when it exists and stays.
+bool RemoveIfPresent(const std::u16string& path)
+{
+    if (!FileExists(path)) return true;
+    if (RemoveFile(path)) return true;
+    EngineLog("ProfileManager: could not remove %s", Narrow(path).c_str());
+    return false;
+}
+
+bool RenamePath(const std::u16string& from, const std::u16string& to)
+{
+    if (std::rename(Narrow(from).c_str(), Narrow(to).c_str()) == 0) return true;
+    EngineLog("ProfileManager: could not rename %s to %s", Narrow(from).c_str(), Narrow(to).c_str());
+    return false;
+}
+
+}  // namespace
+
+ProfileManager::ProfileManager() = default;
+
+ProfileManager::~ProfileManager()
+{
+    if (gInstance == this) gInstance = nullptr;
+}
+
+ProfileManager* ProfileManager::Instance()
+{
+    return gInstance;
+}
+
+void ProfileManager::SetInstance(ProfileManager* manager)
+{
+    gInstance = manager;
+}
+
+std::u16string ProfileManager::PlayerPath(const char* prefix, const std::u16string& name) const
+{
+    std::u16string path;
+    if (!PlayerFilePath(Folder(), prefix, name, ".dat", &path)) return std::u16string();
+    return path;
+}
+
+// ---- player list ----
+
+void ProfileManager::LoadUsersList(Names& names)
+{
+    const std::u16string path = Folder() + u"users.dat";
+    if (!FileExists(path)) return;
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, buffer, true, 0)) ShowBox(u"Could not read contents of users.dat", u"");
+    names.clear();
+    buffer.SeekFront();
+    while (!buffer.AtEnd()) names.push_back(buffer.ReadUTF8String());
+}
+
+bool ProfileManager::SaveUsersList(const Names& names)
+{
+    Buffer buffer;
+    for (const std::u16string& name : names) buffer.WriteUTF8String(name);
+    return WriteChecked(Folder() + u"users.dat", buffer);
+}
+
+bool ProfileManager::AddUserToList(const std::u16string& name)
+{
+    const std::u16string path = Folder() + u"users.dat";
+    Buffer out;
+    if (FileExists(path)) {
+        Buffer buffer;
+        if (!ReadBufferFromFile(path, buffer, true, 0)) {
+            ShowFatal(u"Could not read contents of users.dat");
+            return false;
+        }
+        buffer.SeekFront();
+        while (!buffer.AtEnd()) {
+            const std::u16string existing = buffer.ReadUTF8String();
+            if (existing == name) return false;
+            out.WriteUTF8String(existing);
+        }
+    }
+    out.WriteUTF8String(name);
+    return WriteChecked(path, out);
+}
+
+bool ProfileManager::IsUserInList(const std::u16string& name)
+{
+    const std::u16string path = Folder() + u"users.dat";
+    if (!FileExists(path)) return false;
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, buffer, true, 0)) {
+        ShowFatal(u"Could not read contents of users.dat");
+        return false;
+    }
+    buffer.SeekFront();
+    while (!buffer.AtEnd())
+        if (buffer.ReadUTF8String() == name) return true;
+    return false;
+}
+
+// ---- statistics and scores ----
+
+std::string ProfileManager::LoadUserProfile(const std::u16string& name)
+{
+    const std::u16string path = PlayerPath("profile_", name);
+    if (path.empty() || !FileExists(path)) return std::string();
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, buffer, true, 0)) {
+        ShowBox(u"Could not read contents of user profile", u"Message");
+        return std::string();
+    }
+    return TextOf(buffer);
+}
+
+bool ProfileManager::SaveUserProfile(const std::u16string& name, const std::string& text)
+{
+    return WriteText(PlayerPath("profile_", name), text);
+}
+
+std::u16string ProfileManager::GetScoresFileName() const
+{
+    return Folder() + u"scores.dat";
+}
+
+std::string ProfileManager::LoadScores()
+{
+    const std::u16string path = GetScoresFileName();
+    if (!FileExists(path)) return std::string();
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, buffer, true, 0)) {
+        ShowFatal(u"Could not read contents of scores.dat");
+        return std::string();
+    }
+    return TextOf(buffer);
+}
+
+bool ProfileManager::SaveScores(const std::string& text)
+{
+    return WriteText(GetScoresFileName(), text);
+}
+
+// ---- deleting and renaming ----
+
+bool ProfileManager::DeleteUserFiles(const std::u16string& name)
+{
+    if (name.empty()) return true;
+    const std::u16string profile = PlayerPath("profile_", name);
+    const std::u16string save = PlayerPath("save_", name);
+    if (profile.empty() || save.empty()) return false;
+    const bool profileGone = RemoveIfPresent(profile);
+    const bool saveGone = RemoveIfPresent(save);
+    return profileGone && saveGone;
+}
+
+bool ProfileManager::RenameUserFiles(const std::u16string& oldName, const std::u16string& newName)
+{
+    if (oldName.empty() || newName.empty()) return false;
+    const std::u16string oldSave = PlayerPath("save_", oldName);
+    const std::u16string newSave = PlayerPath("save_", newName);
+    const std::u16string oldProfile = PlayerPath("profile_", oldName);
+    const std::u16string newProfile = PlayerPath("profile_", newName);
+    if (oldSave.empty() || newSave.empty() || oldProfile.empty() || newProfile.empty()) return false;
+    if (oldName == newName) return FileExists(oldProfile);
+    if (FileExists(newSave) || FileExists(newProfile)) {
+        EngineLog("ProfileManager::RenameUserFiles refused: files of the new name exist");
+        return false;
+    }
+    if (FileExists(oldSave)) RenamePath(oldSave, newSave);
+    if (!FileExists(oldProfile)) return false;
+    return RenamePath(oldProfile, newProfile);
+}
+
+// ---- current player and the profile script object ----
+
+bool ProfileManager::StoreCurrentUserName(const std::u16string& name)
+{
+    SexyAppBase* app = SexyAppBase::Current();
+    if (!app) return false;
+    const bool stored = app->WriteStoredString(u"UserName", name, false);
+    app->WriteSettings();
+    return stored;
+}
+
+bool ProfileManager::IsScriptReady() const
+{
+    return mScript.IsValid() && mScript->IsInitialized();
+}
+
+void ProfileManager::RestoreCurrentUser(const std::u16string& name)
+{
+    if (!IsScriptReady()) return;
+    tinypy::tp_machine* tp = mScript->GetTP();
+    if (!tp) return;
+    mScript->Call("set_current_user", "t>", WStringToTpList(tp, name));
+}
+
+std::u16string ProfileManager::GetCurrentUserName()
+{
+    if (!IsScriptReady()) return std::u16string();
+    const tinypy::tp_obj value = mScript->Get("cur_user_name");
+    tinypy::tp_machine* tp = mScript->GetTP();
+    if (!tp || value.type != tinypy::TP_LIST) return std::u16string();
+    return TpToSexyString(tp, value);
+}
+
+std::string ProfileManager::GetUserInfo(const std::string& key)
+{
+    std::string result;
+    if (IsScriptReady()) mScript->Call("Get_user_info", "s>s", key, &result);
+    return result;
+}
+
+void ProfileManager::SetUserSetting(const std::string& key, int value)
+{
+    if (IsScriptReady()) mScript->Call("Set_user_setting", "si>", key, value);
+}
+
+int ProfileManager::GetUserSetting(const std::string& key)
+{
+    int32_t result = 0;
+    if (IsScriptReady()) mScript->Call("Get_user_setting", "s>i", key, &result);
+    return result;
+}
+
+void ProfileManager::AttachScriptObject(tinypy::tp_obj object)
+{
+    if (mScript.IsValid()) mScript->Init(object);
+}
+
+// ---- saved game ----
+
+std::u16string ProfileManager::GetSaveFileName() const
+{
+    std::u16string name;
+    if (!ReadUserName(&name)) return std::u16string();
+    return PlayerPath("save_", name);
+}
+
+bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode, int level)
+{
+    const std::u16string path = GetSaveFileName();
+    if (path.empty()) return false;
+    if (stream.size() > KMiscTools::kMaxDecompressedSize) {
+        EngineLog("ProfileManager::WriteSave the stream of %zu bytes is too long", stream.size());
+        return false;
+    }
+    const int32_t length = static_cast<int32_t>(stream.size());
+    std::vector<unsigned char> packed(static_cast<size_t>(KMiscTools::compressBound(length)) + 1);
+    const int32_t packedLength = KMiscTools::compress(stream.data(), packed.data(), length, true);
+    if (packedLength <= 0) {
+        EngineLog("ProfileManager::WriteSave compression failed");
+        return false;
+    }
+    const std::string mode = GetUserInfo("game_mode");
+    int32_t modeNumber = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (mode == kModeNames[i]) modeNumber = i;
+
+    Buffer buffer;
+    buffer.WriteLong(modeNumber);
+    buffer.WriteLong(episode);
+    buffer.WriteLong(level);
+    buffer.WriteLong(length);
+    buffer.WriteBytes(packed.data(), packedLength);
+    return WriteChecked(path, buffer);
+}
+
+bool ProfileManager::ReadSave(AvArray<unsigned char>& stream)
+{
+    const std::u16string path = GetSaveFileName();
+    if (path.empty()) return false;
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, buffer, true, 0)) return false;
+    if (buffer.GetDataLen() < kSaveHeaderBytes) {
+        EngineLog("ProfileManager::ReadSave the saved game is shorter than its header");
+        return false;
+    }
+    buffer.SeekFront();
+    buffer.ReadLong();
+    buffer.ReadLong();
+    buffer.ReadLong();
+    const int32_t length = buffer.ReadLong();
+    if (length < 0 || static_cast<uint32_t>(length) > KMiscTools::kMaxDecompressedSize) {
+        EngineLog("ProfileManager::ReadSave the saved game claims a stream of %d bytes", length);
+        return false;
+    }
+    const uint32_t bodyLength = static_cast<uint32_t>(buffer.GetDataLen() - kSaveHeaderBytes);
+    std::vector<unsigned char> body;
+    if (!KMiscTools::decompressToVector(buffer.GetDataPtr() + kSaveHeaderBytes, bodyLength,
+                                        static_cast<uint32_t>(length), body)) {
+        EngineLog("ProfileManager::ReadSave the saved game's body does not decompress to %d bytes", length);
+        return false;
+    }
+    stream.AssignVector(body);
+    return true;
+}
+
+bool ProfileManager::ReadSaveHeader(int& episode, int& level, std::string& modeName)
+{
+    const std::u16string path = GetSaveFileName();
+    if (path.empty() || !FileExists(path)) return false;
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, buffer, true, 12)) return false;
+    if (buffer.GetDataLen() < 12) return false;
+    buffer.SeekFront();
+    const int32_t mode = buffer.ReadLong();
+    if (mode >= 0 && mode <= 3) modeName = kModeNames[mode];
+    episode = buffer.ReadLong();
+    level = buffer.ReadLong();
+    return true;
+}
+
+void ProfileManager::RemoveSave()
+{
+    const std::u16string path = GetSaveFileName();
+    if (!path.empty()) RemoveIfPresent(path);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,85 @@
+#pragma once
+// The players of the game on disk: the list of names ("users.dat"), each player's statistics text
+// ("profile_" + name + ".dat"), the shared score table ("scores.dat") and the player's saved game
+// ("save_" + name + ".dat"), all in the per-user data folder; and the native half of the profile
+// script object, reached through the script handle, which answers for the current player.
+//
+// Names reach paths only through PlayerFilePath. Every write goes through the safe file write, and
+// writes, removals and renames report their real result and log their failures. A rename never
+// replaces another player's files.
+
+#include "core/AvArray.h"
+#include "platform/yasper.h"
+#include "script/vm/Tinypy.h"
+
+#include <string>
+#include <vector>
+
+namespace Sexy {
+
+class NVm;
+class NVmItem;
+
+class ProfileManager {
+public:
+    using Names = std::vector<std::u16string>;
+
+    ProfileManager();
+    virtual ~ProfileManager();
+    ProfileManager(const ProfileManager&) = delete;
+    ProfileManager& operator=(const ProfileManager&) = delete;
+
+    // Player list.
+    void LoadUsersList(Names& names);
+    bool SaveUsersList(const Names& names);
+    bool AddUserToList(const std::u16string& name);
+    bool IsUserInList(const std::u16string& name);
+
+    // Statistics and scores: the texts are cut at their first zero byte when read.
+    std::string LoadUserProfile(const std::u16string& name);
+    bool SaveUserProfile(const std::u16string& name, const std::string& text);
+    std::string LoadScores();
+    bool SaveScores(const std::string& text);
+    std::u16string GetScoresFileName() const;
+
+    // Removes the statistics and saved-game files of the player; false when one that exists could not
+    // be removed or the name cannot form a file name.
+    bool DeleteUserFiles(const std::u16string& name);
+    // Renames the saved game and the statistics; true when the statistics file existed and was renamed.
+    // Refused (false, logged) when a file of the new name exists.
+    bool RenameUserFiles(const std::u16string& oldName, const std::u16string& newName);
+
+    // Current player.
+    bool StoreCurrentUserName(const std::u16string& name);
+    void RestoreCurrentUser(const std::u16string& name);
+    std::u16string GetCurrentUserName();
+    std::string GetUserInfo(const std::string& key);
+    void SetUserSetting(const std::string& key, int value);
+    int GetUserSetting(const std::string& key);
+    void AttachScriptObject(tinypy::tp_obj object);
+
+    // Saved game. The stream is the assembled saved-game byte array.
+    std::u16string GetSaveFileName() const;
+    bool WriteSave(const AvArray<unsigned char>& stream, int episode, int level);
+    bool ReadSave(AvArray<unsigned char>& stream);
+    bool ReadSaveHeader(int& episode, int& level, std::string& modeName);
+    void RemoveSave();
+
+    // Script class "Profiles_class" in the user-interface machine; the handle is bound to the machine.
+    static void RegisterScriptClass(NVm* vm);
+
+    // The manager that the script class and the application use.
+    static ProfileManager* Instance();
+    static void SetInstance(ProfileManager* manager);
+
+    yasper::ptr<NVmItem>& GetScriptHandle() { return mScript; }
+
+private:
+    // The path of a player's file, or empty (logged) when the name cannot form one.
+    std::u16string PlayerPath(const char* prefix, const std::u16string& name) const;
+    bool IsScriptReady() const;
+
+    yasper::ptr<NVmItem> mScript;
+};
+
+}  // namespace Sexy

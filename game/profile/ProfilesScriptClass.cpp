@@ -1,0 +1,177 @@
+// The script class "Profiles_class": the user-interface scripts' access to the player files. Its one
+// instance, the profile script object, holds the manager as a plain-pointer data value in "cdata" and
+// becomes the twin of the manager's script handle.
+
+#include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
+#include "game/profile/ProfileManager.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
+
+namespace Sexy {
+
+using namespace tinypy;
+
+namespace {
+
+ProfileManager* TakeManager(tp_machine* tp)
+{
+    return GetNativeFromScript<ProfileManager>(tp, tp_next_param(tp), kItemMagic);
+}
+
+std::u16string TakeName(tp_machine* tp)
+{
+    return TpToSexyString(tp, tp_next_param(tp));
+}
+
+// A script string argument; another kind is logged and raises the type error (the machine's check).
+std::string TakeText(tp_machine* tp)
+{
+    return TpStringToStd(tp_next_param(tp, TP_STRING));
+}
+
+tp_obj Flag(bool value)
+{
+    return tp_number(value ? 1 : 0);
+}
+
+tp_obj Text(tp_machine* tp, const std::string& text)
+{
+    return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
+}
+
+void AttachProfileObject(tp_machine* tp, tp_obj self)
+{
+    GetNativeFromScript<ProfileManager>(tp, self, kItemMagic)->AttachScriptObject(self);
+}
+
+tp_obj ProfilesLoadLeaderboard(tp_machine* tp)
+{
+    return Text(tp, TakeManager(tp)->LoadScores());
+}
+
+tp_obj ProfilesSaveLeaderboard(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    manager->SaveScores(TakeText(tp));
+    return tp_None;
+}
+
+tp_obj ProfilesDeleteUser(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    manager->DeleteUserFiles(TakeName(tp));
+    return tp_None;
+}
+
+tp_obj ProfilesRenameUser(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    const std::u16string oldName = TakeName(tp);
+    const std::u16string newName = TakeName(tp);
+    return Flag(manager->RenameUserFiles(oldName, newName));
+}
+
+tp_obj ProfilesSetCurrentUser(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    manager->StoreCurrentUserName(TakeName(tp));
+    return tp_None;
+}
+
+tp_obj ProfilesLoadUserStat(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    return Text(tp, manager->LoadUserProfile(TakeName(tp)));
+}
+
+tp_obj ProfilesSaveUserStat(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    const std::u16string name = TakeName(tp);
+    manager->SaveUserProfile(name, TakeText(tp));
+    return tp_None;
+}
+
+tp_obj ProfilesGetPredefinedNames(tp_machine* tp)
+{
+    TakeManager(tp);
+    static const char16_t* const kLatin[] = {u"Anna", u"Brom", u"Celia", u"Dorn", u"Elsa", u"Finn"};
+    static const char16_t* const kCyrillic[] = {u"\u0410\u043d\u044f",       u"\u0411\u043e\u0440\u044f",
+                                                u"\u0412\u0435\u0440\u0430", u"\u0413\u043b\u0435\u0431",
+                                                u"\u0414\u0430\u0448\u0430", u"\u0415\u0433\u043e\u0440"};
+    std::u16string language;
+    SexyAppBase* app = SexyAppBase::Current();
+    if (app && app->GetLanguageStrings()) language = app->GetLanguageStrings()->GetString(u"DEFAULT_L", u"");
+    const bool cyrillic = language == u"R" || language == u"r";
+    tp_obj list = tp_make_list(tp);
+    for (int i = 0; i < 6; ++i) tp_list_append(tp, list, WStringToTpList(tp, cyrillic ? kCyrillic[i] : kLatin[i]));
+    tp_list_append(tp, list, WStringToTpList(tp, std::u16string()));
+    return list;
+}
+
+tp_obj ProfilesAddUser(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    return Flag(manager->AddUserToList(TakeName(tp)));
+}
+
+tp_obj ProfilesIsUserExist(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    return Flag(manager->IsUserInList(TakeName(tp)));
+}
+
+tp_obj ProfilesLoadUsersNames(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    ProfileManager::Names names;
+    manager->LoadUsersList(names);
+    tp_obj list = tp_make_list(tp);
+    for (const std::u16string& name : names) tp_list_append(tp, list, WStringToTpList(tp, name));
+    return list;
+}
+
+tp_obj ProfilesSaveUsersNames(tp_machine* tp)
+{
+    ProfileManager* manager = TakeManager(tp);
+    const tp_obj list = tp_next_param(tp, TP_LIST);
+    ProfileManager::Names names;
+    const int32_t count = tp_len_raw(tp, list);
+    for (int32_t i = 0; i < count; ++i) names.push_back(TpToSexyString(tp, tp_get(tp, list, tp_number(i))));
+    manager->SaveUsersList(names);
+    return tp_None;
+}
+
+}  // namespace
+
+void ProfileManager::RegisterScriptClass(NVm* vm)
+{
+    ProfileManager* manager = Instance();
+    yasper::ptr<NVmItem> handle(new NVmItem());
+    handle->SetNVm(vm);
+    if (manager) manager->mScript = handle;
+
+    tp_machine* tp = vm->GetMachine();
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachProfileObject>);
+    TpSetFunc(tp, cls, "LoadLeaderboard", &ProfilesLoadLeaderboard);
+    TpSetFunc(tp, cls, "SaveLeaderboard", &ProfilesSaveLeaderboard);
+    TpSetFunc(tp, cls, "DeleteUser", &ProfilesDeleteUser);
+    TpSetFunc(tp, cls, "RenameUser", &ProfilesRenameUser);
+    TpSetFunc(tp, cls, "SetCurrentUser", &ProfilesSetCurrentUser);
+    TpSetFunc(tp, cls, "LoadUserStat", &ProfilesLoadUserStat);
+    TpSetFunc(tp, cls, "SaveUserStat", &ProfilesSaveUserStat);
+    TpSetFunc(tp, cls, "GetPredefinedNames", &ProfilesGetPredefinedNames);
+    TpSetFunc(tp, cls, "AddUser", &ProfilesAddUser);
+    TpSetFunc(tp, cls, "IsUserExist", &ProfilesIsUserExist);
+    TpSetFunc(tp, cls, "LoadUsersNames", &ProfilesLoadUsersNames);
+    TpSetFunc(tp, cls, "SaveUsersNames", &ProfilesSaveUsersNames);
+    TpRegisterClass(tp, "Profiles_class", cls);
+}
+
+}  // namespace Sexy

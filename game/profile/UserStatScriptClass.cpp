@@ -1,0 +1,266 @@
+// The script dictionary "UStats": the scripts' access to the player stock and the level values. Both
+// script machines get it; outside a level game there is no stock, and every function that needs one
+// raises a script error instead of reaching a null pointer.
+
+#include "game/profile/IProgressHost.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpStrings.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace Sexy {
+
+using namespace tinypy;
+
+namespace {
+
+UserStat& Stat(tp_machine* tp, const char* function)
+{
+    IProgressHost* host = IProgressHost::Get();
+    yasper::ptr<UserStat>& stat = UserStat::Instance();
+    if (!host || !host->IsLevelGameRegistered() || !stat.IsValid()) {
+        const std::string text =
+            std::string("(UStats.") + function + ") RuntimeError: no player stock outside a level game";
+        tp_throw(tp, tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size())));
+    }
+    return *stat;
+}
+
+UserLevelInfo& Info(tp_machine* tp, const char* function)
+{
+    IProgressHost* host = IProgressHost::Get();
+    yasper::ptr<UserLevelInfo>& info = UserLevelInfo::Instance();
+    if (!host || !host->IsLevelGameRegistered() || !info.IsValid()) {
+        const std::string text =
+            std::string("(UStats.") + function + ") RuntimeError: no level info outside a level game";
+        tp_throw(tp, tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size())));
+    }
+    return *info;
+}
+
+std::string TakeString(tp_machine* tp)
+{
+    return TpStringToStd(tp_next_param(tp, TP_STRING));
+}
+
+int NumberToInt(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value <= -2147483648.0) return INT32_MIN;
+    if (value >= 2147483647.0) return INT32_MAX;
+    return static_cast<int>(value);
+}
+
+int TakeInt(tp_machine* tp)
+{
+    return NumberToInt(tp_next_param(tp, TP_NUMBER).num);
+}
+
+int TakeOptionalInt(tp_machine* tp)
+{
+    return tp_params_left(tp) > 0 ? TakeInt(tp) : 1;
+}
+
+yasper::ptr<NRes> TakeRes(tp_machine* tp)
+{
+    return GetNativePtrFromScript<NRes>(tp, tp_next_param(tp), kResMagic);
+}
+
+tp_obj Wrap(tp_machine* tp, const yasper::ptr<NRes>& res)
+{
+    return CallTPMethodWithPtr(tp, kResMagic, res, "NRes_class");
+}
+
+tp_obj ScriptReserveRes(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "ReserveRes");
+    stat.Reserve(TakeRes(tp));
+    return tp_None;
+}
+
+tp_obj ScriptUndoReserveRes(tp_machine* tp)
+{
+    Stat(tp, "UndoReserveRes").UndoReserve();
+    return tp_None;
+}
+
+tp_obj ScriptApplyReserveRes(tp_machine* tp)
+{
+    Stat(tp, "ApplyReserveRes").ApplyReserve();
+    return tp_None;
+}
+
+tp_obj ScriptIsResEnough(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "IsResEnough");
+    const tp_obj value = tp_next_param(tp);
+    if (value.type == TP_NONE) return tp_number(0);
+    const yasper::ptr<NRes> needed = GetNativePtrFromScript<NRes>(tp, value, kResMagic);
+    return tp_number(stat.stock->IsEnough(*needed) ? 1 : 0);
+}
+
+tp_obj ScriptGetNotEnoughRes(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "GetNotEnoughRes");
+    const yasper::ptr<NRes> needed = TakeRes(tp);
+    if (stat.stock->IsEnough(*needed)) return tp_None;
+    yasper::ptr<NRes> shortfall = needed->Clone();
+    shortfall->SubtractWherePositive(*stat.stock);
+    return Wrap(tp, shortfall);
+}
+
+tp_obj ScriptAddRes(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "AddRes");
+    stat.AddRes(TakeRes(tp));
+    return tp_None;
+}
+
+tp_obj ScriptSubRes(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "SubRes");
+    stat.SubRes(TakeRes(tp));
+    return tp_None;
+}
+
+tp_obj ScriptAddResValue(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "AddResValue");
+    const std::string name = TakeString(tp);
+    stat.AddResValue(name, TakeInt(tp));
+    return tp_None;
+}
+
+tp_obj ScriptSubResValue(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "SubResValue");
+    const std::string name = TakeString(tp);
+    stat.SubResValue(name, TakeInt(tp));
+    return tp_None;
+}
+
+tp_obj ScriptGetResCount(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "GetResCount");
+    return tp_number(stat.GetResValue(TakeString(tp)));
+}
+
+tp_obj ScriptGetCurRes(tp_machine* tp)
+{
+    return Wrap(tp, Stat(tp, "GetCurRes").GetCurrentRes());
+}
+
+tp_obj ScriptCreateRes(tp_machine* tp)
+{
+    const std::string name = TakeString(tp);
+    yasper::ptr<NRes> res(new NRes());
+    res->SetValue(name, TakeInt(tp));
+    return Wrap(tp, res);
+}
+
+tp_obj ScriptAddLevelValue(tp_machine* tp)
+{
+    UserLevelInfo& info = Info(tp, "AddLevelValue");
+    const std::string name = TakeString(tp);
+    info.AddLevelValue(name, TakeOptionalInt(tp));
+    return tp_None;
+}
+
+tp_obj ScriptSubtractLevelValue(tp_machine* tp)
+{
+    UserLevelInfo& info = Info(tp, "SubtractLevelValue");
+    const std::string name = TakeString(tp);
+    info.SubtractLevelValue(name, TakeOptionalInt(tp));
+    return tp_None;
+}
+
+tp_obj ScriptGetLevelValue(tp_machine* tp)
+{
+    UserLevelInfo& info = Info(tp, "GetLevelValue");
+    return tp_number(info.GetLevelValue(TakeString(tp)));
+}
+
+tp_obj ScriptSetLevelValue(tp_machine* tp)
+{
+    UserLevelInfo& info = Info(tp, "SetLevelValue");
+    const std::string name = TakeString(tp);
+    info.SetLevelValue(name, TakeOptionalInt(tp));
+    return tp_None;
+}
+
+tp_obj ScriptSaveExpertResources(tp_machine* tp)
+{
+    Stat(tp, "SaveExpertResources").SaveExpertResources();
+    return tp_None;
+}
+
+tp_obj ScriptGetTimeInfo(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "GetTimeInfo");
+    tp_obj dict = tp_make_dict(tp);
+    tp_set(tp, dict, tp_make_string("time"), tp_number(stat.timeLeft));
+    tp_set(tp, dict, tp_make_string("level_time"), tp_number(stat.levelTime));
+    tp_set(tp, dict, tp_make_string("norm_left_time"), tp_number(stat.GetTimeLeftRatio()));
+    return dict;
+}
+
+tp_obj ScriptStopTime(tp_machine* tp)
+{
+    Stat(tp, "StopTime").timeStopped = true;
+    return tp_None;
+}
+
+tp_obj ScriptAppendGem(tp_machine* tp)
+{
+    UserStat& stat = Stat(tp, "AppendGem");
+    stat.AppendGem(TakeString(tp));
+    return tp_None;
+}
+
+}  // namespace
+
+tp_obj UserStat::RegisterScriptClass(tp_machine* tp)
+{
+    static const struct {
+        const char* name;
+        tp_native_fn fn;
+    } kFunctions[] = {
+        {"ReserveRes", ScriptReserveRes},
+        {"UndoReserveRes", ScriptUndoReserveRes},
+        {"ApplyReserveRes", ScriptApplyReserveRes},
+        {"IsResEnough", ScriptIsResEnough},
+        {"GetNotEnoughRes", ScriptGetNotEnoughRes},
+        {"AddRes", ScriptAddRes},
+        {"SubRes", ScriptSubRes},
+        {"AddResValue", ScriptAddResValue},
+        {"SubResValue", ScriptSubResValue},
+        {"GetResCount", ScriptGetResCount},
+        {"GetCurRes", ScriptGetCurRes},
+        {"CreateRes", ScriptCreateRes},
+        {"AddLevelValue", ScriptAddLevelValue},
+        {"SubtractLevelValue", ScriptSubtractLevelValue},
+        {"GetLevelValue", ScriptGetLevelValue},
+        {"SetLevelValue", ScriptSetLevelValue},
+        {"SaveExpertResources", ScriptSaveExpertResources},
+        {"GetTimeInfo", ScriptGetTimeInfo},
+        {"StopTime", ScriptStopTime},
+        {"AppendGem", ScriptAppendGem},
+    };
+    tp_obj dict = tp_make_dict(tp);
+    for (const auto& function : kFunctions)
+        tp_set(tp, dict, tp_make_string(function.name), tp_make_native_function(tp, function.fn));
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("UStats"), dict);
+    return dict;
+}
+
+tp_obj UserStat::RegisterScriptClass(NVm* vm)
+{
+    return RegisterScriptClass(vm->GetMachine());
+}
+
+}  // namespace Sexy

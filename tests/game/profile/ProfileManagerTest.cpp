@@ -1,0 +1,190 @@
+// The player files: the bytes of "users.dat", adding, renaming and deleting players, statistics and
+// score texts, and names that must not become paths as they stand.
+
+#include "game/profile/ProfileManager.h"
+#include "game/profile/PlayerFileName.h"
+
+#include "ProfileFiles.h"
+#include "engine/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace Sexy;
+using profiletest::DataPath;
+using profiletest::Exists;
+using profiletest::ReadBytes;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+class ProfileManagerTest : public profiletest::ProfileFilesTest {
+protected:
+    ProfileManager manager;
+};
+
+TEST_F(ProfileManagerTest, UsersListBytes)
+{
+    const ProfileManager::Names names = {u"Abc", u"\u0418\u044f"};
+    EXPECT_TRUE(manager.SaveUsersList(names));
+    EXPECT_EQ(ReadBytes(DataPath(u"users.dat")),
+              (Bytes{0x03, 0x00, 0x41, 0x62, 0x63, 0x02, 0x00, 0xD0, 0x98, 0xD1, 0x8F}));
+    ProfileManager::Names loaded = {u"stale"};
+    manager.LoadUsersList(loaded);
+    EXPECT_EQ(loaded, names);
+
+    EXPECT_TRUE(manager.SaveUsersList({}));
+    EXPECT_EQ(ReadBytes(DataPath(u"users.dat")).size(), 0u);
+    manager.LoadUsersList(loaded);
+    EXPECT_TRUE(loaded.empty());
+
+    std::remove(DataPath(u"users.dat").c_str());
+    loaded = {u"kept"};
+    manager.LoadUsersList(loaded);
+    EXPECT_EQ(loaded, (ProfileManager::Names{u"kept"}));
+    EXPECT_FALSE(manager.IsUserInList(u"kept"));
+}
+
+TEST_F(ProfileManagerTest, AddUserCreatesAppendsAndRefusesRepeats)
+{
+    EXPECT_TRUE(manager.AddUserToList(u"Abc"));
+    EXPECT_EQ(ReadBytes(DataPath(u"users.dat")), (Bytes{0x03, 0x00, 0x41, 0x62, 0x63}));
+    EXPECT_FALSE(manager.AddUserToList(u"Abc"));
+    EXPECT_EQ(ReadBytes(DataPath(u"users.dat")).size(), 5u);
+    EXPECT_TRUE(manager.AddUserToList(u"abc"));
+    EXPECT_TRUE(manager.IsUserInList(u"Abc"));
+    EXPECT_TRUE(manager.IsUserInList(u"abc"));
+    EXPECT_FALSE(manager.IsUserInList(u"ABC"));
+    ProfileManager::Names loaded;
+    manager.LoadUsersList(loaded);
+    EXPECT_EQ(loaded, (ProfileManager::Names{u"Abc", u"abc"}));
+}
+
+TEST_F(ProfileManagerTest, TextsAreCutAtTheirFirstZeroByte)
+{
+    const std::string text("stats\0tail", 10);
+    EXPECT_TRUE(manager.SaveUserProfile(u"Abc", text));
+    EXPECT_EQ(ReadBytes(DataPath(u"profile_Abc.dat")).size(), 10u);
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "stats");
+    EXPECT_EQ(manager.LoadUserProfile(u"Nobody"), "");
+
+    EXPECT_EQ(manager.LoadScores(), "");
+    EXPECT_TRUE(manager.SaveScores(std::string("top\0x", 5)));
+    EXPECT_EQ(manager.LoadScores(), "top");
+}
+
+TEST_F(ProfileManagerTest, DeleteRemovesTheProfileAndTheSave)
+{
+    EXPECT_TRUE(manager.DeleteUserFiles(u""));
+    manager.SaveUserProfile(u"Abc", "s");
+    EXPECT_TRUE(manager.DeleteUserFiles(u"Abc"));
+    EXPECT_FALSE(Exists(DataPath(u"profile_Abc.dat")));
+
+    manager.SaveUserProfile(u"Abc", "s");
+    profiletest::WriteBytes(DataPath(u"save_Abc.dat"), {1, 2});
+    manager.AddUserToList(u"Abc");
+    EXPECT_TRUE(manager.DeleteUserFiles(u"Abc"));
+    EXPECT_FALSE(Exists(DataPath(u"save_Abc.dat")));
+    EXPECT_TRUE(manager.IsUserInList(u"Abc"));  // the scripts save the shortened list themselves
+}
+
+TEST_F(ProfileManagerTest, RenameCases)
+{
+    enginetest::LogCapture log;
+    EXPECT_FALSE(manager.RenameUserFiles(u"", u"New"));
+    manager.SaveUserProfile(u"Old", "p");
+    EXPECT_FALSE(manager.RenameUserFiles(u"Old", u""));
+    EXPECT_TRUE(Exists(DataPath(u"profile_Old.dat")));
+
+    profiletest::WriteBytes(DataPath(u"save_Old.dat"), {7});
+    EXPECT_TRUE(manager.RenameUserFiles(u"Old", u"New"));
+    EXPECT_EQ(manager.LoadUserProfile(u"New"), "p");
+    EXPECT_EQ(ReadBytes(DataPath(u"save_New.dat")), (Bytes{7}));
+    EXPECT_FALSE(Exists(DataPath(u"profile_Old.dat")));
+
+    // A saved game but no statistics: the save moves, the answer is false.
+    profiletest::WriteBytes(DataPath(u"save_Solo.dat"), {9});
+    EXPECT_FALSE(manager.RenameUserFiles(u"Solo", u"Duo"));
+    EXPECT_TRUE(Exists(DataPath(u"save_Duo.dat")));
+
+    // Onto an existing player: refused, both players' files untouched.
+    manager.SaveUserProfile(u"Other", "o");
+    EXPECT_FALSE(manager.RenameUserFiles(u"New", u"Other"));
+    EXPECT_TRUE(log.contains("RenameUserFiles refused"));
+    EXPECT_EQ(manager.LoadUserProfile(u"New"), "p");
+    EXPECT_EQ(manager.LoadUserProfile(u"Other"), "o");
+    EXPECT_EQ(ReadBytes(DataPath(u"save_New.dat")), (Bytes{7}));
+}
+
+TEST_F(ProfileManagerTest, UnsafeAndNonLatinNamesStayInsideTheFolder)
+{
+    struct Case {
+        std::u16string name;
+        std::u16string fileName;
+    };
+    const Case cases[] = {
+        {u"Abc", u"profile_Abc.dat"},
+        {u"\u0418\u044f \u5c71", u"profile_\u0418\u044f \u5c71.dat"},
+        {u"../x", u"profile_..%002Fx.dat"},
+        {u"..\\..\\x", u"profile_..%005C..%005Cx.dat"},
+        {u"50%", u"profile_50%0025.dat"},
+        {std::u16string(u"a\0b\nc", 5), u"profile_a%0000b%000Ac.dat"},
+        {u"\U0001F600", u"profile_\U0001F600.dat"},
+        {std::u16string(1, char16_t(0xD800)) + u"x", u"profile_%D800x.dat"},
+        {u"x" + std::u16string(1, char16_t(0xDC00)), u"profile_x%DC00.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToString(c.fileName));
+        std::u16string path;
+        ASSERT_TRUE(PlayerFilePath(profiletest::DataFolder(), "profile_", c.name, ".dat", &path));
+        EXPECT_EQ(path, profiletest::DataFolder() + c.fileName);
+        EXPECT_TRUE(manager.SaveUserProfile(c.name, "s"));
+        EXPECT_TRUE(Exists(DataPath(c.fileName)));
+        EXPECT_EQ(manager.LoadUserProfile(c.name), "s");
+        EXPECT_TRUE(manager.DeleteUserFiles(c.name));
+        EXPECT_FALSE(Exists(DataPath(c.fileName)));
+    }
+    EXPECT_TRUE(profiletest::FolderEntries().empty());
+}
+
+TEST_F(ProfileManagerTest, TooLongNamesFailWithALogLine)
+{
+    enginetest::LogCapture log;
+    const std::u16string longName(300, u'a');
+    EXPECT_FALSE(manager.SaveUserProfile(longName, "s"));
+    EXPECT_EQ(manager.LoadUserProfile(longName), "");
+    EXPECT_FALSE(manager.DeleteUserFiles(longName));
+    EXPECT_FALSE(manager.RenameUserFiles(u"a", longName));
+    EXPECT_TRUE(log.contains("too long for a file name")) << log.text();
+    // With "profile_" and ".dat", 239 units make 251 bytes, which still fit beside the safe write's ".tmp".
+    EXPECT_TRUE(manager.SaveUserProfile(std::u16string(239, u'b'), "s"));
+    EXPECT_FALSE(manager.SaveUserProfile(std::u16string(240, u'b'), "s"));
+    // Three UTF-8 bytes per unit count: 80 units of U+5C71 make 252 bytes.
+    EXPECT_FALSE(manager.SaveUserProfile(std::u16string(80, u'\u5c71'), "s"));
+}
+
+TEST_F(ProfileManagerTest, StoredUserNameStaysInsideTheFolder)
+{
+    EXPECT_TRUE(manager.StoreCurrentUserName(u"../../x"));
+    std::u16string stored;
+    ASSERT_TRUE(app.ReadStoredString(u"UserName", &stored));
+    EXPECT_EQ(stored, u"../../x");
+    EXPECT_EQ(manager.GetSaveFileName(), profiletest::DataFolder() + u"save_..%002F..%002Fx.dat");
+}
+
+TEST_F(ProfileManagerTest, FailedWritesReportFailure)
+{
+    enginetest::LogCapture log;
+    // A folder where the file should be makes every write of it fail.
+    ASSERT_EQ(mkdir(DataPath(u"users.dat").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(DataPath(u"scores.dat").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(DataPath(u"profile_Abc.dat").c_str(), 0700), 0);
+    EXPECT_FALSE(manager.SaveUsersList({u"a"}));
+    EXPECT_FALSE(manager.SaveScores("x"));
+    EXPECT_FALSE(manager.SaveUserProfile(u"Abc", "x"));
+    EXPECT_TRUE(log.contains("could not write"));
+    rmdir(DataPath(u"users.dat").c_str());
+    rmdir(DataPath(u"scores.dat").c_str());
+    rmdir(DataPath(u"profile_Abc.dat").c_str());
+}
+
+}  // namespace

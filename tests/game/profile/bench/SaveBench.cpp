@@ -1,0 +1,98 @@
+// Saved-game file speed: streams of 1, 8 and 32 MiB (serializer records with a share of random bytes,
+// assembled as the level game does) written with WriteSave and read with ReadSave, next to the bare
+// liblz4 calls on the same bytes. This is the pause a player feels when leaving and resuming a level.
+// Run from a release build; the file goes to the per-user data folder ($XDG_DATA_HOME).
+
+#include "framework/SexyAppBase.h"
+#include "framework/widgets/ProfileFolderName.h"
+#include "game/profile/ProfileManager.h"
+#include "serialize/SavedGameStream.h"
+#include "serialize/SerializeContainer.h"
+
+#include <lz4.h>
+#include <lz4hc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Sexy;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class BenchApp : public SexyAppBase {};
+
+// Records like a level's: small tagged ints and strings, with every fourth kilobyte random bytes.
+AvArray<unsigned char> MakeStream(size_t bytes, std::mt19937& random)
+{
+    SerializeContainer main;
+    SerializeContainer script;
+    std::vector<unsigned char> noise(1024);
+    while (main.GetBuffer().size() < bytes) {
+        for (int i = 0; i < 48; ++i) {
+            int value = static_cast<int>(random() % 64);
+            main.SerializeInt(&value);
+            AvString name = "item_" + std::to_string(value);
+            main.SerializeString(&name);
+        }
+        for (unsigned char& b : noise) b = static_cast<unsigned char>(random());
+        main.WriteBytes(noise.data(), static_cast<int>(noise.size()) / 4);
+    }
+    std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+    AvArray<unsigned char> out;
+    AssembleSavedGame(*table, script, main, &out);
+    return out;
+}
+
+double Ms(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+}  // namespace
+
+int main()
+{
+    SetProfileFolderName(u"HarrowindSaveBench");
+    BenchApp app;
+    app.ReadSettings();
+    ProfileManager manager;
+    manager.StoreCurrentUserName(u"bench");
+    std::mt19937 random(1);
+
+    std::printf("LZ4 high-compression level %d (LZ4HC_CLEVEL_DEFAULT)\n", LZ4HC_CLEVEL_DEFAULT);
+    std::printf("%8s %12s %10s %10s %12s %12s\n", "MiB", "body bytes", "WriteSave", "ReadSave", "LZ4_HC", "LZ4_safe");
+    for (size_t mib : {1, 8, 32}) {
+        const AvArray<unsigned char> stream = MakeStream(mib << 20, random);
+        const int size = static_cast<int>(stream.size());
+
+        Clock::time_point start = Clock::now();
+        const bool written = manager.WriteSave(stream, 1, 2);
+        const double writeMs = Ms(start);
+        AvArray<unsigned char> loaded;
+        start = Clock::now();
+        const bool read = manager.ReadSave(loaded);
+        const double readMs = Ms(start);
+
+        std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(size)));
+        start = Clock::now();
+        const int packedSize = LZ4_compress_HC(reinterpret_cast<const char*>(stream.data()), packed.data(), size,
+                                               static_cast<int>(packed.size()), LZ4HC_CLEVEL_DEFAULT);
+        const double hcMs = Ms(start);
+        std::vector<char> unpacked(stream.size());
+        start = Clock::now();
+        const int unpackedSize = LZ4_decompress_safe(packed.data(), unpacked.data(), packedSize, size);
+        const double safeMs = Ms(start);
+
+        if (!written || !read || !(loaded == stream) || unpackedSize != size) {
+            std::printf("round trip failed at %zu MiB\n", mib);
+            return 1;
+        }
+        std::printf("%8zu %12d %8.1fms %8.1fms %10.1fms %10.1fms\n", mib, packedSize, writeMs, readMs, hcMs, safeMs);
+    }
+    manager.RemoveSave();
+    return 0;
+}

@@ -1,7 +1,7 @@
 #include "game/items/TemplatesReader.h"
 
 #include "engine/EngineLog.h"
-#include "game/world/IProfileUserInfo.h"
+#include "game/world/IPlayerProgress.h"
 #include "script/services/XmlResource.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeContainers.h"
@@ -64,7 +64,9 @@ void TemplatesReader::ReleaseInstance()
 
 bool TemplatesReader::Load()
 {
-    return LoadFolder(GetProfileUserInfo("game_mode_folder"));
+    // Without the player's progress (before a profile exists) the folder is empty, which the load refuses.
+    IPlayerProgress* progress = IPlayerProgress::Get();
+    return LoadFolder(progress ? progress->GetGameModeFolder() : AvString());
 }
 
 bool TemplatesReader::LoadFolder(const AvString& folder)

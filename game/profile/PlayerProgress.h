@@ -3,7 +3,7 @@
 // the current level info and the profile manager's user information (through IProgressHost). Safe to
 // ask between levels: without a stock or level info the answers are empty or 0.
 
-#include "game/items/IPlayerProgress.h"
+#include "game/world/IPlayerProgress.h"
 
 namespace Sexy {
 

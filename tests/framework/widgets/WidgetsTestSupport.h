@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -163,8 +165,11 @@ inline bool CopyDejaVu(const std::string& to)
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(in);
-    WriteText(to, std::string(bytes.begin(), bytes.end()));
-    return true;
+    // Tests of one executable run at once in one folder and may copy to the same name: each writes its own
+    // file and renames it into place, so no test reads a copy another is still writing.
+    const std::string partial = to + "." + std::to_string(::getpid()) + ".part";
+    WriteText(partial, std::string(bytes.begin(), bytes.end()));
+    return std::rename(partial.c_str(), to.c_str()) == 0;
 }
 
 class FakeRenderTest : public ::testing::Test {

@@ -6,7 +6,8 @@
 #include "../draw/DrawTestSupport.h"
 #include "WorldSaveSupport.h"
 #include "engine/TestFiles.h"
-#include "game/world/IProfileUserInfo.h"
+#include "game/items/NRes.h"
+#include "game/world/IPlayerProgress.h"
 #include "serialize/SerializePointers.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,29 @@ using namespace Sexy;
 
 namespace {
 
-class FakeProfile : public IProfileUserInfo {
+// The player's progress as far as the reader asks it: the game-mode folder; counts the questions.
+class FakeProfile : public IPlayerProgress {
 public:
-    FakeProfile() { mPrevious = SetProfileUserInfo(this); }
-    ~FakeProfile() override { SetProfileUserInfo(mPrevious); }
-    AvString GetUserInfo(const std::string& key) override
+    FakeProfile() : mPrevious(IPlayerProgress::Get()) { IPlayerProgress::Set(this); }
+    ~FakeProfile() override { IPlayerProgress::Set(mPrevious); }
+    AvString GetGameModeFolder() override
     {
-        asked += key + ";";
+        asked += "game_mode_folder;";
         return folder;
     }
+    int GetLevelValue(const AvString&) override { return 0; }
+    void SetLevelValue(const AvString&, int) override {}
+    void AddLevelValue(const AvString&, int) override {}
+    yasper::ptr<NRes> GetStock() override { return yasper::ptr<NRes>(); }
+    float GetTimeLeftRatio() override { return 0; }
+    float GetTimeElapsedRatio() override { return 0; }
+    bool HasInventoryItem(const AvString&) override { return false; }
+    int GetInventoryItemCount(const AvString&) override { return 0; }
     AvString folder;
     std::string asked;
 
 private:
-    IProfileUserInfo* mPrevious = nullptr;
+    IPlayerProgress* mPrevious = nullptr;
 };
 
 // A game-mode folder below res/xml of the working folder, named for this process.

@@ -11,6 +11,7 @@
 
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
+#include "framework/widgets/Widget.h"
 
 namespace Sexy {
 
@@ -59,6 +60,23 @@ DefaultWidgetsHost gDefaultHost;
 std::atomic<IWidgetsHost*> gHost{nullptr};
 
 }  // namespace
+
+void IWidgetsHost::DeferDeleteWidget(Widget* widget)
+{
+    for (Widget* queued : mDeferredWidgets)
+        if (queued == widget) return;
+    mDeferredWidgets.push_back(widget);
+}
+
+void IWidgetsHost::DeleteDeferredWidgets()
+{
+    // A destructor may queue more widgets; they are deleted in the same call.
+    while (!mDeferredWidgets.empty()) {
+        std::vector<Widget*> batch;
+        batch.swap(mDeferredWidgets);
+        for (Widget* widget : batch) delete widget;
+    }
+}
 
 IWidgetsHost* GetWidgetsHost()
 {

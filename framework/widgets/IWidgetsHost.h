@@ -9,10 +9,11 @@
 // - the image manager, the system fonts folder and the clipboard.
 // Until an application installs itself, a default host answers: 1024 x 768, no window, counter 0, no
 // resources (the getters log and raise), a name table and an image manager of its own,
-// "res/fonts/sys/", no clipboard.
+// "res/fonts/sys/", no clipboard, input never blocked.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/widgets/SharedItemRef.h"
 
@@ -23,6 +24,7 @@ namespace Sexy {
 class SexyImage;
 class SexyFont;
 class ImageManager;
+class Widget;
 
 class IWidgetsHost {
 public:
@@ -41,6 +43,21 @@ public:
     virtual ImageManager* GetImageManager() = 0;
     virtual std::u16string GetSystemFontsFolder() = 0;
     virtual void CopyToClipboard(const std::u16string& text) = 0;
+
+    // What the widget manager and the widgets ask. The defaults suit a host without a window: input is
+    // never blocked, cursors are ignored, and deferred widgets wait in a list of the host's own until
+    // DeleteDeferredWidgets runs between passes.
+    virtual bool IsInputBlocked() { return false; }
+    // 0 arrow, 1 hand, 2 the application's own cursor, 3 I-beam, 4 to 10 further system cursors, 11 and
+    // 12 none; larger kinds keep the current one.
+    virtual void SetCursor(int32_t) {}
+    // Queues the widget for deletion between passes, once.
+    virtual void DeferDeleteWidget(Widget* widget);
+    // Deletes the queued widgets through their virtual destructors.
+    void DeleteDeferredWidgets();
+
+private:
+    std::vector<Widget*> mDeferredWidgets;
 };
 
 // The installed host, or the default one.

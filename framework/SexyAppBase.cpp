@@ -232,6 +232,12 @@ std::u16string SexyAppBase::ResolveGlobalName(const std::string& name)
     return id;
 }
 
+FontManager* SexyAppBase::GetFontManager()
+{
+    // Until the start-up sequence makes the application's own, the process-wide one answers.
+    return mFontManager ? mFontManager : IWidgetsHost::GetFontManager();
+}
+
 ImageManager* SexyAppBase::GetImageManager()
 {
     // Loader threads may ask first.

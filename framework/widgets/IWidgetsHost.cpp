@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/EngineLog.h"
+#include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
@@ -60,6 +61,14 @@ DefaultWidgetsHost gDefaultHost;
 std::atomic<IWidgetsHost*> gHost{nullptr};
 
 }  // namespace
+
+void IWidgetsHost::PlaySample(int, bool, int) {}
+
+FontManager* IWidgetsHost::GetFontManager()
+{
+    static FontManager manager;
+    return &manager;
+}
 
 void IWidgetsHost::DeferDeleteWidget(Widget* widget)
 {

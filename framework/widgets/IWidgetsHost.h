@@ -24,6 +24,7 @@ namespace Sexy {
 class SexyImage;
 class SexyFont;
 class ImageManager;
+class FontManager;
 class Widget;
 
 class IWidgetsHost {
@@ -51,6 +52,10 @@ public:
     // 0 arrow, 1 hand, 2 the application's own cursor, 3 I-beam, 4 to 10 further system cursors, 11 and
     // 12 none; larger kinds keep the current one.
     virtual void SetCursor(int32_t) {}
+    // Plays a sample of the sound manager by identifier (buttons call it with (id, false, 0)).
+    virtual void PlaySample(int id, bool loop, int count);
+    // The font manager that shares fonts by identifier; the default is one of the process's own.
+    virtual FontManager* GetFontManager();
     // Queues the widget for deletion between passes, once.
     virtual void DeferDeleteWidget(Widget* widget);
     // Deletes the queued widgets through their virtual destructors.

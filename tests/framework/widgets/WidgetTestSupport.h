@@ -97,6 +97,7 @@ class WidgetHostStub : public Sexy::IWidgetsHost {
 public:
     bool blocked = false;
     std::vector<int32_t> cursors;
+    std::vector<int32_t> samples;
 
     int32_t GetAppWidth() override { return 1024; }
     int32_t GetAppHeight() override { return 768; }
@@ -114,6 +115,7 @@ public:
     void CopyToClipboard(const std::u16string&) override {}
     bool IsInputBlocked() override { return blocked; }
     void SetCursor(int32_t kind) override { cursors.push_back(kind); }
+    void PlaySample(int id, bool, int) override { samples.push_back(id); }
 };
 
 // Names of the container's children, back to front.

@@ -1,5 +1,6 @@
 #include "framework/widgets/WidgetManager.h"
 
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/Widget.h"
@@ -280,6 +281,7 @@ void WidgetManager::MouseMove(int32_t x, int32_t y)
     int32_t localX = 0;
     int32_t localY = 0;
     Widget* widget = GetWidgetAt(x, y, &localX, &localY);
+    if (!mDialogs.empty()) mDialogs.back()->MouseMoveHook(x, y);
     if (widget == mOverWidget) {
         if (widget && (x != previousX || y != previousY)) widget->MouseMove(localX, localY);
         return;
@@ -461,6 +463,66 @@ void WidgetManager::ForgetModalReferences(Widget* widget)
         if (record.previousBaseModal == widget) record.previousBaseModal = nullptr;
         if (record.previousFocus == widget) record.previousFocus = nullptr;
     }
+}
+
+void WidgetManager::AddDialog(Dialog* dialog)
+{
+    AddDialog(dialog->mName, dialog);
+}
+
+void WidgetManager::AddDialog(const std::string& name, Dialog* dialog)
+{
+    if (mDialogsByName.count(name)) KillDialog(name);
+    if (dialog->mWidth == 0) {
+        const int32_t width = mWidth / 2;
+        dialog->Resize((mWidth - width) / 2, mHeight / 5, width, dialog->GetPreferredHeight(width));
+    }
+    mDialogsByName[name] = dialog;
+    mDialogs.push_back(dialog);
+    AddWidget(dialog);
+    if (dialog->IsModal()) AddBaseModal(dialog, mDefaultModalModifier);
+}
+
+bool WidgetManager::KillDialog(const std::string& name, bool removeWidget, bool deleteDialog)
+{
+    auto found = mDialogsByName.find(name);
+    if (found == mDialogsByName.end()) return false;
+    Dialog* dialog = found->second;
+    mDialogsByName.erase(found);
+    mDialogs.remove(dialog);
+    if (removeWidget || deleteDialog) RemoveWidget(dialog);
+    if (dialog->IsModal()) RemoveBaseModal(dialog);
+    if (deleteDialog) GetApplication()->DeferDeleteWidget(dialog);
+    return true;
+}
+
+bool WidgetManager::KillDialog(const std::string& name)
+{
+    return KillDialog(name, true, true);
+}
+
+bool WidgetManager::KillDialog(Dialog* dialog)
+{
+    return KillDialog(dialog->mName);
+}
+
+void WidgetManager::KillAllDialogs()
+{
+    const std::map<std::string, Dialog*> dialogs = mDialogsByName;
+    for (const auto& entry : dialogs) {
+        RemoveWidget(entry.second);
+        // A modal record of a deleted dialog must not be restored later.
+        for (ModalRecord& record : mModalStack)
+            if (record.widget == entry.second) record.widget = nullptr;
+        delete entry.second;
+    }
+    mDialogsByName.clear();
+    mDialogs.clear();
+}
+
+int32_t WidgetManager::GetDialogCount()
+{
+    return int32_t(mDialogsByName.size());
 }
 
 }  // namespace Sexy

@@ -67,6 +67,15 @@ public:
     // Clears the saved references to a widget that leaves the tree.
     void ForgetModalReferences(Widget* widget);
 
+    void AddDialog(Dialog* dialog);
+    void AddDialog(const std::string& name, Dialog* dialog);
+    bool KillDialog(const std::string& name, bool removeWidget, bool deleteDialog);
+    bool KillDialog(const std::string& name);
+    bool KillDialog(Dialog* dialog);
+    // Removes and deletes every registered dialog at once (shutdown).
+    void KillAllDialogs();
+    int32_t GetDialogCount();
+
     bool IsInputBlocked();
     IWidgetsHost* GetApplication();
     bool IsKeyDown(int32_t key) const { return key >= 0 && key < kKeyCount && mKeyDown[key]; }

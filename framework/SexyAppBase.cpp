@@ -254,6 +254,11 @@ void SexyAppBase::CopyToClipboard(const std::u16string& text)
     SetClipboardText(text, mWindow ? mWindow->getWindowHandle() : nullptr);
 }
 
+std::u16string SexyAppBase::GetClipboardText()
+{
+    return GetClipboardTextW();
+}
+
 void SexyAppBase::RegisterGlobalsClass(NVm* vm)
 {
     Sexy::RegisterGlobalsClass(vm);

@@ -138,6 +138,8 @@ public:
         if (kind >= 0 && kind <= 12) mCursorKind = kind;
     }
     FontManager* GetFontManager() override;
+    // The clipboard's text (the paste of the edit fields).
+    std::u16string GetClipboardText() override;
     virtual void OnCrashDump() {}
 
     // The script library's host (what needs a window or a manager keeps the plain answers until the

@@ -52,6 +52,8 @@ public:
     // 0 arrow, 1 hand, 2 the application's own cursor, 3 I-beam, 4 to 10 further system cursors, 11 and
     // 12 none; larger kinds keep the current one.
     virtual void SetCursor(int32_t) {}
+    // The clipboard's text; empty when there is none.
+    virtual std::u16string GetClipboardText() { return std::u16string(); }
     // Plays a sample of the sound manager by identifier (buttons call it with (id, false, 0)).
     virtual void PlaySample(int id, bool loop, int count);
     // The font manager that shares fonts by identifier; the default is one of the process's own.

@@ -7,6 +7,7 @@
 #include "engine/EngineLog.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageManager.h"
+#include "framework/widgets/MusicSoundBase.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 
@@ -63,6 +64,24 @@ std::atomic<IWidgetsHost*> gHost{nullptr};
 }  // namespace
 
 void IWidgetsHost::PlaySample(int, bool, int) {}
+
+bool IWidgetsHost::IsSoundSuspended()
+{
+    return MusicSoundBase::IsSoundSuspended();
+}
+
+void IWidgetsHost::SetSoundSuspended(bool suspended)
+{
+    if (suspended)
+        MusicSoundBase::SuspendSound();
+    else
+        MusicSoundBase::ResumeSound();
+}
+
+int IWidgetsHost::GetSoundThrow(const std::u16string& id)
+{
+    throw ResourceManagerException(u"Sound resource not found: " + id);
+}
 
 FontManager* IWidgetsHost::GetFontManager()
 {

@@ -52,6 +52,16 @@ public:
     // 0 arrow, 1 hand, 2 the application's own cursor, 3 I-beam, 4 to 10 further system cursors, 11 and
     // 12 none; larger kinds keep the current one.
     virtual void SetCursor(int32_t) {}
+    // Whether the application's window is active; true without a window.
+    virtual bool IsWindowActive() { return true; }
+    // The process-wide sound-suspended flag; setting it suspends or resumes all engine sound and logs
+    // "===> suspend" or "===> resume" when it changes.
+    virtual bool IsSoundSuspended();
+    virtual void SetSoundSuspended(bool suspended);
+    // The sound id of a sound resource; raises ResourceManagerException when no sound resource has it.
+    virtual int GetSoundThrow(const std::u16string& id);
+    // The sound id of a sound resource, or -1, without raising (the resource manager's sound table).
+    virtual int FindSound(const std::u16string&) { return -1; }
     // The clipboard's text; empty when there is none.
     virtual std::u16string GetClipboardText() { return std::u16string(); }
     // Plays a sample of the sound manager by identifier (buttons call it with (id, false, 0)).

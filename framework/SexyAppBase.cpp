@@ -232,6 +232,12 @@ std::u16string SexyAppBase::ResolveGlobalName(const std::string& name)
     return id;
 }
 
+FontManager* SexyAppBase::GetFontManager()
+{
+    // Until the start-up sequence makes the application's own, the process-wide one answers.
+    return mFontManager ? mFontManager : IWidgetsHost::GetFontManager();
+}
+
 ImageManager* SexyAppBase::GetImageManager()
 {
     // Loader threads may ask first.
@@ -246,6 +252,11 @@ ImageManager* SexyAppBase::GetImageManager()
 void SexyAppBase::CopyToClipboard(const std::u16string& text)
 {
     SetClipboardText(text, mWindow ? mWindow->getWindowHandle() : nullptr);
+}
+
+std::u16string SexyAppBase::GetClipboardText()
+{
+    return GetClipboardTextW();
 }
 
 void SexyAppBase::RegisterGlobalsClass(NVm* vm)

@@ -136,7 +136,15 @@ public:
     virtual bool AreCustomCursorsEnabled() { return mCustomCursors; }
     virtual void SetEffectsEnabled(bool on) { mEffectsEnabled = on; }
     virtual bool AreEffectsEnabled() { return mEffectsEnabled; }
-    virtual bool IsInputBlocked() { return false; }
+    bool IsInputBlocked() override { return false; }
+    // Kinds 0 to 12; larger kinds keep the current one.
+    void SetCursor(int32_t kind) override
+    {
+        if (kind >= 0 && kind <= 12) mCursorKind = kind;
+    }
+    FontManager* GetFontManager() override;
+    // The clipboard's text (the paste of the edit fields).
+    std::u16string GetClipboardText() override;
     virtual void OnCrashDump() {}
 
     // The script library's host (what needs a window or a manager keeps the plain answers until the

@@ -24,4 +24,9 @@ void SetClipboardText(const std::u16string& text, void*)
     plat::Clipboard::setText(text.c_str());
 }
 
+std::u16string GetClipboardTextW()
+{
+    return plat::Clipboard::getText();
+}
+
 }  // namespace Sexy

@@ -6,12 +6,15 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KSysLock.h"
+#include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageManager.h"
+#include "framework/widgets/MusicSoundBase.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
+#include "framework/widgets/Widget.h"
 
 namespace Sexy {
 
@@ -75,6 +78,49 @@ PyroParticles::IPyroParticleLibrary* IWidgetsHost::GetParticleLibrary()
 PyroParticles::CGraphics_RurAze* IWidgetsHost::GetParticleDevice()
 {
     return nullptr;
+}
+
+void IWidgetsHost::PlaySample(int, bool, int) {}
+
+bool IWidgetsHost::IsSoundSuspended()
+{
+    return MusicSoundBase::IsSoundSuspended();
+}
+
+void IWidgetsHost::SetSoundSuspended(bool suspended)
+{
+    if (suspended)
+        MusicSoundBase::SuspendSound();
+    else
+        MusicSoundBase::ResumeSound();
+}
+
+int IWidgetsHost::GetSoundThrow(const std::u16string& id)
+{
+    throw ResourceManagerException(u"Sound resource not found: " + id);
+}
+
+FontManager* IWidgetsHost::GetFontManager()
+{
+    static FontManager manager;
+    return &manager;
+}
+
+void IWidgetsHost::DeferDeleteWidget(Widget* widget)
+{
+    for (Widget* queued : mDeferredWidgets)
+        if (queued == widget) return;
+    mDeferredWidgets.push_back(widget);
+}
+
+void IWidgetsHost::DeleteDeferredWidgets()
+{
+    // A destructor may queue more widgets; they are deleted in the same call.
+    while (!mDeferredWidgets.empty()) {
+        std::vector<Widget*> batch;
+        batch.swap(mDeferredWidgets);
+        for (Widget* widget : batch) delete widget;
+    }
 }
 
 IWidgetsHost* GetWidgetsHost()

@@ -1,5 +1,7 @@
 #include "framework/widgets/MusicManager.h"
 
+#include "framework/widgets/IWidgetsHost.h"
+
 #include "engine/EngineLog.h"
 #include "engine/sound/KSound.h"
 #include "framework/widgets/AutoCrit.h"
@@ -61,10 +63,12 @@ bool MusicManager::LoadStream(int id, const std::u16string& path)
     KSound* sound = new KSound();
     mStreams[id].sound = sound;
     // The engine opens no stream while sound is suspended.
-    MusicSoundBase::ResumeSound();
+    IWidgetsHost* host = GetWidgetsHost();
+    host->SetSoundSuspended(false);
     const std::string narrow = WStringToString(path);
     const bool loaded = !narrow.empty() && sound->loadStream(narrow.c_str());
-    if (mWindowActive && !mWindowActive()) MusicSoundBase::SuspendSound();
+    const bool active = mWindowActive ? mWindowActive() : host->IsWindowActive();
+    if (!active) host->SetSoundSuspended(true);
     Stream& s = mStreams[id];
     if (!loaded) {
         delete sound;

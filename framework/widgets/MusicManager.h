@@ -33,6 +33,7 @@ public:
     static constexpr int kNoFreeStream = 257;
 
     // windowActive tells whether the application's window is active (null: always).
+    // Without a query of its own the manager asks the application (IWidgetsHost::IsWindowActive).
     explicit MusicManager(std::function<bool()> windowActive = nullptr);
     ~MusicManager() override;
 

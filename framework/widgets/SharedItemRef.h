@@ -43,6 +43,13 @@ public:
         mOwns = object != nullptr;
     }
 
+    // Makes the handle give an object it neither owns nor counts.
+    void SetBorrowed(T* object)
+    {
+        Release();
+        mOwned = object;
+    }
+
     T* Get() const
     {
         if (mOwned) return mOwned;

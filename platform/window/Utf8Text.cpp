@@ -33,4 +33,52 @@ std::string Utf8Text::fromUtf16(const char16_t* text)
     return out;
 }
 
+std::u16string Utf8Text::toUtf16(const char* text)
+{
+    std::u16string out;
+    if (!text) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p;
+        int32_t extra = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            code = lead & 0x07;
+        } else {
+            out += u'\uFFFD';
+            ++p;
+            continue;
+        }
+        ++p;
+        bool valid = true;
+        for (int32_t i = 0; i < extra; i++) {
+            if ((*p & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (*p & 0x3F);
+            ++p;
+        }
+        if (!valid || code > 0x10FFFF) {
+            out += u'\uFFFD';
+        } else if (code >= 0x10000) {
+            code -= 0x10000;
+            out += char16_t(0xD800 + (code >> 10));
+            out += char16_t(0xDC00 + (code & 0x3FF));
+        } else {
+            out += char16_t(code);
+        }
+    }
+    return out;
+}
+
 }  // namespace plat

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-16 text of the engine as the UTF-8 that SDL takes (window titles, the clipboard).
+// UTF-16 text of the engine as the UTF-8 that SDL takes and gives (window titles, the clipboard).
 
 #include <string>
 
@@ -10,6 +10,9 @@ public:
     // Converts zero-terminated UTF-16 text; a surrogate pair becomes one character, a lone surrogate is
     // encoded as it stands. Null gives an empty text.
     static std::string fromUtf16(const char16_t* text);
+    // Converts zero-terminated UTF-8 text; characters beyond the first plane become surrogate pairs, and a
+    // malformed or truncated sequence becomes U+FFFD. Null gives an empty text.
+    static std::u16string toUtf16(const char* text);
 };
 
 }  // namespace plat

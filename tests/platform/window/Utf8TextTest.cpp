@@ -28,3 +28,25 @@ TEST(Utf8TextTest, NullIsEmpty)
 {
     EXPECT_EQ(Utf8Text::fromUtf16(nullptr), "");
 }
+
+TEST(Utf8TextTest, DecodesEachLengthAndReplacesMalformedSequences)
+{
+    struct Case {
+        const char* text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"Harrowind", u"Harrowind"},
+        {"\xC3\xA9t\xC3\xA9", u"\u00e9t\u00e9"},
+        {"\xE2\x82\xAC", u"\u20ac"},
+        {"\xF0\x9F\x8F\xB0", u"\U0001F3F0"},  // beyond the first plane: a surrogate pair
+        {"a\x80z", u"a\uFFFDz"},              // a stray continuation byte
+        {"a\xE2\x82", u"a\uFFFD"},            // truncated at the end
+        {"\xC3z", u"\uFFFDz"},                // a lead byte without its continuation
+        {"\xF4\x90\x80\x80", u"\uFFFD"},      // beyond U+10FFFF
+        {"\xFF", u"\uFFFD"},                  // no lead byte at all
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8Text::toUtf16(c.text), c.expected) << c.text;
+    EXPECT_EQ(Utf8Text::toUtf16(nullptr), u"");
+}

@@ -1,0 +1,176 @@
+// The list widget: chained lists keeping their rows in step (adding, sorting with padding, removing),
+// indices that name no row, hover and clicks through the manager, page size, optimal sizes and a drawn
+// frame through the recording render back end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WidgetTestSupport.h"
+#include "WidgetsTestSupport.h"
+#include "framework/widgets/ListListener.h"
+#include "framework/widgets/ListWidget.h"
+
+using namespace Sexy;
+using namespace widgets_test;
+
+namespace {
+
+class RecordingListListener : public ListListener {
+public:
+    std::vector<std::string> events;
+    void ListClicked(const std::string& name, int32_t index, int32_t count) override
+    {
+        events.push_back(name + " clicked " + std::to_string(index) + " " + std::to_string(count));
+    }
+    void ListClosed(const std::string& name) override { events.push_back(name + " closed"); }
+    void ListHiliteChanged(const std::string& name, int32_t from, int32_t to) override
+    {
+        events.push_back(name + " hover " + std::to_string(from) + ">" + std::to_string(to));
+    }
+};
+
+std::string Texts(ListWidget& list)
+{
+    std::string texts;
+    for (auto& row : list.mRows) {
+        const std::u16string text = row->GetText();
+        texts += (texts.empty() ? "" : " ") + std::string(text.begin(), text.end());
+    }
+    return texts;
+}
+
+ListWidget::Row MakeRow(const std::u16string& text)
+{
+    ListWidget::Row row(new ListItem("id"));
+    row->mText = text;
+    return row;
+}
+
+class ListWidgetTest : public FakeRenderTest {
+protected:
+    void SetUp() override
+    {
+        FakeRenderTest::SetUp();
+        WriteBitmapFont("listfont");
+        font = std::make_unique<SexyFont>(u"LIST", u"listfont/font.xml");
+        first.mFont = second.mFont = font.get();
+        first.mNextList = &second;
+        second.mPrevList = &first;
+    }
+    void TearDown() override
+    {
+        manager.RemoveAllWidgets(false, true);
+        first.RemoveAll();
+        font.reset();
+        FakeRenderTest::TearDown();
+    }
+
+    WidgetHostStub stub;
+    WidgetManager manager{&stub};
+    std::unique_ptr<SexyFont> font;
+    RecordingListListener listener;
+    ListWidget first{"names", nullptr, &listener};
+    ListWidget second{"scores", nullptr, &listener};
+};
+
+TEST_F(ListWidgetTest, ChainedListsAddSortAndRemoveTogether)
+{
+    EXPECT_EQ(first.GetOptimalHeight(), 8);
+    first.mSortPadding = 3;
+    for (const char16_t* text : {u"7", u"100", u"12"}) first.AddLine(MakeRow(text), false);
+    EXPECT_EQ(Texts(second), "- - -");
+    second.SetItem(0, MakeRow(u"b"));
+    second.SetItem(1, MakeRow(u"c"));
+    second.SetItem(2, MakeRow(u"a"));
+    first.SetLineColor(1, Color(1, 2, 3));
+    first.Sort(false);  // "007b", "100c", "012a" sort as 007, 012, 100
+    EXPECT_EQ(Texts(first), "7 12 100");
+    EXPECT_EQ(Texts(second), "b a c");
+    EXPECT_EQ(first.mLineColors[2], Color(1, 2, 3));
+    EXPECT_EQ(second.mLineColors[2], Color(1, 2, 3));
+    first.Sort(true);
+    EXPECT_EQ(Texts(first), "100 12 7");
+    first.mSortByNextFirst = true;
+    first.Sort(false);  // by the second column first
+    EXPECT_EQ(Texts(second), "a b c");
+
+    EXPECT_EQ(first.AddLine(MakeRow(u"11"), true), 0);  // before the first greater text, "12"
+    EXPECT_EQ(Texts(first), "11 12 7 100");
+    EXPECT_EQ(Texts(second), "- a b c");
+
+    first.SetHilite(3);
+    first.SetSelect(3);
+    first.RemoveLine(-1);
+    first.RemoveLine(4);  // names no row
+    EXPECT_EQ(first.GetLineCount(), 4);
+    first.RemoveLine(3);
+    EXPECT_EQ(Texts(second), "- a b");
+    EXPECT_EQ(first.mHiliteIndex, 2);
+    EXPECT_EQ(second.mHiliteIndex, 2);
+    EXPECT_EQ(first.mSelectIndex, 2);
+    EXPECT_EQ(first.GetSelectedText(), u"7");
+    EXPECT_EQ(first.GetLineIdx(u"7"), 2);
+    EXPECT_EQ(first.GetLineIdx(u"none"), -1);
+
+    // Indices from scripts that name no row.
+    EXPECT_EQ(first.GetItem(9)->GetText(), u"");
+    first.SetItem(-3, MakeRow(u"x"));
+    first.SetColor(u"none", Color(9, 9, 9));
+    EXPECT_EQ(Texts(first), "11 12 7");
+    first.SetSelect(7);
+    EXPECT_EQ(first.mSelectIndex, -1);
+    EXPECT_EQ(first.GetSelectedText(), u"");
+    EXPECT_FALSE(first.mRows[2]->mSelected);
+
+    first.RemoveAll();
+    EXPECT_EQ(second.GetLineCount(), 0);
+    EXPECT_EQ(first.mHiliteIndex, -1);
+}
+
+TEST_F(ListWidgetTest, HoverClicksAndClosingThroughTheManager)
+{
+    first.Resize(0, 0, 100, 58);  // rows are 10 high
+    second.Resize(100, 0, 100, 58);
+    manager.AddWidget(&first);
+    manager.AddWidget(&second);
+    first.mHoverSound = 4;
+    for (const char16_t* text : {u"a", u"b", u"c"}) first.AddLine(MakeRow(text), false);
+    first.Resize(0, 0, 100, 60);
+    EXPECT_EQ(first.mPageSize, 5.0);
+    EXPECT_EQ(first.GetOptimalHeight(), 3 * 10 + 8);
+    listener.events.clear();
+
+    manager.MouseMoveEvent(5, 15);
+    manager.MouseDown(5, 15, 1);
+    manager.MouseUp(5, 15, 1);
+    manager.MouseDown(5, 15, -1);  // right clicks report nothing
+    manager.MouseUp(5, 15, -1);
+    manager.MouseMoveEvent(5, 45);    // below the last row
+    manager.MouseMoveEvent(150, 25);  // the second column hovers the whole chain
+    manager.MouseMoveEvent(500, 500);
+    EXPECT_EQ(LogSince(listener.events),
+              "names hover -1>1; scores hover -1>1; names clicked 1 1; names hover 1>-1; scores hover 1>-1; "
+              "names hover -1>2; scores hover -1>2; names hover 2>-1; scores hover 2>-1");
+    EXPECT_EQ(stub.samples, (std::vector<int32_t>{4, 4}));
+    EXPECT_EQ(first.GetHighlightedRow().get(), nullptr);
+
+    listener.events.clear();
+    manager.RemoveWidget(&second);
+    EXPECT_EQ(LogSince(listener.events), "scores closed");
+}
+
+TEST_F(ListWidgetTest, DrawsThroughTheBackEndAndMeasuresItsOptimalWidth)
+{
+    first.mNextList = nullptr;
+    second.mPrevList = nullptr;
+    for (const char16_t* text : {u"a", u"b"}) first.AddLine(MakeRow(text), false);
+    first.Resize(0, 0, 100, 60);
+    first.mHiliteIndex = 1;
+    Graphics g;
+    first.Draw(&g);  // draws through the recording back end without faults
+    EXPECT_EQ(first.GetOptimalWidth(), 6 + 16);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/TestFiles.h"
+#include "framework/widgets/SexyImage.h"
+#include "ui/DialogTestFiles.h"
+#include "ui/XmlDialogManager.h"
+#include "ui/XmlValues.h"
+
+using Sexy::TRect;
+using Sexy::XmlControl;
+using Sexy::XmlStyle;
+
+namespace {
+
+std::string ReadSource(const std::string& relative)
+{
+    std::ifstream in(std::string(HARROWIND_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Images of data/assets.xml by id: size and cel grid.
+struct AssetImage {
+    int32_t width = 0, height = 0, rows = 1, columns = 1;
+};
+
+class SampleDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mText = ReadSource("data/res/xml/dialogs.xml");
+        ASSERT_FALSE(mText.empty());
+        ASSERT_TRUE(mRaw.load_string(mText.c_str()));
+        mManager = ui_test::LoadManager(mText);
+
+        pugi::xml_document assets;
+        ASSERT_TRUE(assets.load_string(ReadSource("data/assets.xml").c_str()));
+        for (const pugi::xml_node& node : assets.child("assets").children()) {
+            const std::string id = node.attribute("id").value();
+            if (id.empty()) continue;
+            if (std::string(node.name()) == "image") {
+                AssetImage image;
+                std::sscanf(node.attribute("size").value(), "%dx%d", &image.width, &image.height);
+                image.rows = node.attribute("rows").as_int(1);
+                image.columns = node.attribute("cols").as_int(1);
+                mImages[id] = image;
+            } else if (std::string(node.name()) == "sound") {
+                mSounds.insert(id);
+            } else if (std::string(node.name()) == "font") {
+                mFonts.insert(id);
+            }
+        }
+        // The TrueType fonts of the manifest (copied, not generated).
+        for (const char* id : {"FONT_14", "FONT_16", "FONT_16B", "LFONT_21B", "FONT_MENU_20", "FONT_TITLE_36"})
+            mFonts.insert(id);
+    }
+
+    // Every control description, depth first, with the description that holds it.
+    void ForEachControl(const std::function<void(const XmlControl&, const XmlControl& holder)>& visit) const
+    {
+        std::function<void(const XmlControl&)> walk = [&](const XmlControl& holder) {
+            for (const auto& child : holder.GetChildren()) {
+                visit(*child, holder);
+                walk(*child);
+            }
+        };
+        for (const auto& entry : mManager->GetDialogs()) walk(*entry.second);
+    }
+
+    // A picture of the asset's size and grid (null for no image or an unknown id).
+    std::unique_ptr<Sexy::SexyImage> Picture(const std::string& imageWithCel) const
+    {
+        std::string id;
+        int32_t cel = 0;
+        Sexy::SplitImageWithCel(imageWithCel, id, cel);
+        const auto found = mImages.find(id);
+        if (found == mImages.end()) return nullptr;
+        auto image = std::make_unique<Sexy::SexyImage>();
+        image->Create(found->second.width, found->second.height);
+        image->SetRows(found->second.rows);
+        image->SetColumns(found->second.columns);
+        return image;
+    }
+
+    // The image whose cel serves "image" in a rectangle.
+    static std::string MainImage(const XmlStyle& style)
+    {
+        for (const char* role : {"multi_image", "normal", "checked", "image", "bg", "track"}) {
+            const std::string id = style.GetImage(role);
+            if (!id.empty()) return id;
+        }
+        return std::string();
+    }
+
+    std::string mText;
+    pugi::xml_document mRaw;
+    std::unique_ptr<Sexy::XmlDialogManager> mManager;
+    std::map<std::string, AssetImage> mImages;
+    std::set<std::string> mSounds;
+    std::set<std::string> mFonts;
+};
+
+}  // namespace
+
+TEST_F(SampleDialogsTest, EveryElementIsKept)
+{
+    size_t styles = 0, dialogs = 0, controls = 0;
+    for (const pugi::xpath_node& n : mRaw.select_nodes("/root/styles/style")) styles += n.node() ? 1 : 0;
+    for (const pugi::xpath_node& n : mRaw.select_nodes("/root/dialogs/dialog")) dialogs += n.node() ? 1 : 0;
+    for (const pugi::xpath_node& n : mRaw.select_nodes("//control")) controls += n.node() ? 1 : 0;
+    EXPECT_EQ(mManager->GetStyles().size(), styles);
+    EXPECT_EQ(mManager->GetDialogs().size(), dialogs);
+    size_t read = 0;
+    ForEachControl([&](const XmlControl&, const XmlControl&) { read++; });
+    EXPECT_EQ(read, controls);
+}
+
+TEST_F(SampleDialogsTest, NamedStylesAndDialogsExist)
+{
+    for (const char* name :
+         {"BtnStd", "BtnSmall", "TextTitle", "TextBody", "ListStd", "EditStd", "SliderStd", "CheckStd", "PbarStd",
+          // asked for by name by the in-level interface
+          "PopupListStyle", "TaskActionText", "TaskActionsCountText", "BonusTimeLeftBarStyle", "TimeProgressBarStyle",
+          "FreeUnitsCountText", "EnemyNameText", "OurNameText", "EnemyProgressText", "OurProgressText", "MessageButton",
+          "ChestButton", "MessageText", "InventoryTitleText", "InventoryCountText1", "IngameBuildBtnStyle",
+          "IngameMenuBtnStyle", "IngameHelpBtnStyle", "GBarTutArrowStyle", "IngamePowerBarStyle", "IngameSpeedBarStyle",
+          "IngameOratoryBarStyle", "IngamePowerNumStyle", "IngameSpeedNumStyle", "IngameOratoryNumStyle"})
+        EXPECT_TRUE(mManager->HasStyle(name)) << name;
+    for (const char* id :
+         {"MainMenu", "PlayersDlg", "OptionsDlg", "LevelChoiceDlg", "IngameMenu", "ConfirmExitDlg", "BuildingsMenu"})
+        EXPECT_TRUE(mManager->GetDialog(id)) << id;
+    const auto confirm = mManager->GetDialog("ConfirmExitDlg");
+    ASSERT_TRUE(confirm);
+    std::set<std::string> ids;
+    for (const auto& child : confirm->GetChildren()) ids.insert(child->GetId());
+    EXPECT_TRUE(ids.count("ID_YES") && ids.count("ID_NO"));
+}
+
+TEST_F(SampleDialogsTest, EveryControlKindAndFormIsUsed)
+{
+    std::set<std::string> types, rectValues, anchors;
+    bool animated = false, mirrored = false, waves = false, singleClick = false, vertical = false;
+    bool multiImageButton = false, stateImagesButton = false, clickSound = false, overSound = false;
+    const auto collectRect = [&](const XmlStyle& style) {
+        for (const char* name : {"x", "y", "w", "h"}) {
+            const std::string value = style.GetRectAttributeString(name);
+            rectValues.insert(value.rfind("center_parent-", 0) == 0 ? "center_parent-N" : value);
+        }
+        anchors.insert(style.GetRectAttributeString("anchor"));
+    };
+    const auto flag = [](const XmlStyle& style, const char* name) {
+        const auto attribute = style.GetAttribute(name);
+        return attribute && attribute->GetBool();
+    };
+    for (const auto& entry : mManager->GetDialogs()) collectRect(*entry.second->GetStyle());
+    ForEachControl([&](const XmlControl& control, const XmlControl&) {
+        const XmlStyle& style = *control.GetStyle();
+        types.insert(control.GetType());
+        collectRect(style);
+        if (control.GetType() == "image") {
+            animated |= flag(style, "animated");
+            mirrored |= flag(style, "mirror");
+            waves |= flag(style, "waves");
+        }
+        singleClick |= control.GetType() == "list" && flag(style, "single_click_mode");
+        vertical |= control.GetType() == "slider" && flag(style, "vertical");
+        if (control.GetType() == "button") {
+            multiImageButton |= !style.GetImage("multi_image").empty();
+            stateImagesButton |= style.GetImage("multi_image").empty() && !style.GetImage("normal").empty();
+            clickSound |= !style.GetAttributeString("snd_click").empty();
+            overSound |= !style.GetAttributeString("snd_over").empty();
+        }
+    });
+    EXPECT_EQ(types, (std::set<std::string>{"button", "checkbox", "text", "progressbar", "pbar", "progress", "image",
+                                            "vpanel", "list", "edit", "slider"}));
+    for (const char* form : {"image", "parent", "screen", "center_screen", "center_parent", "center_parent-N"})
+        EXPECT_TRUE(rectValues.count(form)) << form;
+    for (const char* anchor : {"top", "bottom", "top_right", "self_center"})
+        EXPECT_TRUE(anchors.count(anchor) || (std::string(anchor) == "top" && anchors.count(""))) << anchor;
+    EXPECT_TRUE(animated && mirrored && waves);
+    EXPECT_TRUE(singleClick);
+    EXPECT_TRUE(vertical);
+    EXPECT_TRUE(multiImageButton && stateImagesButton);
+    EXPECT_TRUE(clickSound && overSound);
+}
+
+TEST_F(SampleDialogsTest, TheStyleWinsOverTheControlsOwnValue)
+{
+    const pugi::xml_node raw = mRaw.select_node("//control[@id='BtnExit']").node();
+    ASSERT_TRUE(raw);
+    EXPECT_STREQ(raw.attribute("snd_click").value(), "SND_ACTION_WRONG");
+    const yasper::ptr<XmlStyle> own = mManager->GetStyle("BtnStd");
+    const XmlStyle* exit = nullptr;
+    ForEachControl([&](const XmlControl& control, const XmlControl&) {
+        if (control.GetId() == "BtnExit") exit = control.GetStyle().get();
+    });
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->GetAttributeString("snd_click"), own->GetAttributeString("snd_click"));
+    EXPECT_EQ(exit->GetAttributeString("label_justify"), "0");
+}
+
+TEST_F(SampleDialogsTest, ResourceIdsExistWithTheirKind)
+{
+    const auto checkStyle = [&](const XmlStyle& style, const std::string& where) {
+        for (const auto& image : style.GetImages()) {
+            std::string id;
+            int32_t cel = 0;
+            Sexy::SplitImageWithCel(image.second, id, cel);
+            EXPECT_TRUE(mImages.count(id)) << where << ": image " << image.second;
+        }
+        const std::string font = style.GetFontAttributeString("name");
+        if (!font.empty()) {
+            EXPECT_TRUE(mFonts.count(font)) << where << ": font " << font;
+        }
+        for (const char* sound : {"snd_click", "snd_over"}) {
+            const std::string id = style.GetAttributeString(sound);
+            if (!id.empty()) {
+                EXPECT_TRUE(mSounds.count(id)) << where << ": sound " << id;
+            }
+        }
+    };
+    for (const auto& entry : mManager->GetStyles()) checkStyle(*entry.second, "style " + entry.first);
+    for (const auto& entry : mManager->GetDialogs()) checkStyle(*entry.second->GetStyle(), "dialog " + entry.first);
+    ForEachControl([&](const XmlControl& control, const XmlControl&) {
+        checkStyle(*control.GetStyle(), "control " + control.GetId());
+        // Texts of the dialogs are language strings of the UI_ group.
+        const std::string textid = control.GetStyle()->GetAttributeString("textid");
+        if (!textid.empty()) {
+            EXPECT_EQ(textid.rfind("UI_", 0), 0u) << control.GetId();
+        }
+    });
+}
+
+TEST_F(SampleDialogsTest, DialogsFitTheScreenAndControlsTheirDialog)
+{
+    for (const auto& entry : mManager->GetDialogs()) {
+        const XmlStyle& style = *entry.second->GetStyle();
+        const auto background = Picture(style.GetImage("bg"));
+        const TRect<int32_t> dialog = style.GetRect(nullptr, background.get());
+        EXPECT_GT(dialog.width, 0) << entry.first;
+        EXPECT_GT(dialog.height, 0) << entry.first;
+        EXPECT_TRUE(dialog.x >= 0 && dialog.y >= 0 && dialog.x + dialog.width <= 1024 &&
+                    dialog.y + dialog.height <= 768)
+            << entry.first;
+
+        const TRect<int32_t> area(0, 0, dialog.width, dialog.height);
+        for (const auto& child : entry.second->GetChildren()) {
+            const XmlStyle& own = *child->GetStyle();
+            const auto image = Picture(MainImage(own));
+            const TRect<int32_t> r = own.GetRect(&area, image.get());
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= area.width && r.y + r.height <= area.height)
+                << entry.first << "/" << child->GetId() << " at " << r.x << "," << r.y << " " << r.width << "x"
+                << r.height;
+            if (child->GetType() != "vpanel") continue;
+            // A column panel stacks its children with its gap: they must fit it.
+            const auto gap = own.GetAttribute("gap");
+            int64_t height = 0;
+            for (const auto& item : child->GetChildren()) {
+                const auto itemImage = Picture(MainImage(*item->GetStyle()));
+                const TRect<int32_t> size = item->GetStyle()->GetRect(&area, itemImage.get());
+                EXPECT_LE(size.width, r.width) << item->GetId();
+                height += size.height + (gap ? gap->GetInt() : 0);
+            }
+            height -= gap ? gap->GetInt() : 0;
+            EXPECT_LE(height, r.height) << entry.first << "/" << child->GetId();
+        }
+    }
+}
+
+TEST_F(SampleDialogsTest, LoadingLogsNoDroppedElement)
+{
+    enginetest::LogCapture log;
+    auto again = ui_test::LoadManager(mText);
+    EXPECT_FALSE(log.contains("was not found"));
+    EXPECT_FALSE(log.contains("nested deeper"));
+}

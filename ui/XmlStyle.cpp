@@ -1,0 +1,207 @@
+#include "ui/XmlStyle.h"
+
+#include <cstring>
+#include <limits>
+
+#include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/SexyImage.h"
+#include "script/services/FrameworkConstants.h"
+#include "script/services/XmlResource.h"
+#include "ui/XmlDialogManager.h"
+#include "ui/XmlValues.h"
+
+namespace Sexy {
+
+namespace {
+
+enum class Anchor { kTop, kBottom, kTopRight, kSelfCenter };
+
+Anchor ReadAnchor(const std::string& text)
+{
+    const XmlStyleWords& words = GetXmlStyleWords();
+    if (text == words.bottom) return Anchor::kBottom;
+    if (text == words.topRight) return Anchor::kTopRight;
+    if (text == words.selfCenter) return Anchor::kSelfCenter;
+    return Anchor::kTop;
+}
+
+// The offset of "center_parent-8" or "center_parent+12": the number from the first '-' (so negative),
+// else the one after the first '+'; 0 for any other text.
+int64_t CenterParentOffset(const std::string& text)
+{
+    const XmlStyleWords& words = GetXmlStyleWords();
+    if (text.size() <= words.centerParent.size() || text.compare(0, words.centerParent.size(), words.centerParent))
+        return 0;
+    const size_t minus = text.find(words.minus);
+    if (minus != std::string::npos) return ParseXmlCelNumber(text.c_str() + minus);
+    const size_t plus = text.find(words.plus);
+    if (plus != std::string::npos) return ParseXmlCelNumber(text.c_str() + plus + 1);
+    return 0;
+}
+
+// A value that holds "center_parent" anywhere and goes on past it is compared by its first 13
+// characters only: the offset form becomes the keyword, anything else matches no keyword.
+std::string KeywordOf(const std::string& text)
+{
+    const std::string& centerParent = GetXmlStyleWords().centerParent;
+    if (text.size() > centerParent.size() && text.find(centerParent) != std::string::npos)
+        return text.substr(0, centerParent.size());
+    return text;
+}
+
+// One size: "image", "screen", "parent" or an integer; 0 when absent.
+int64_t ReadSize(const std::string& text, bool hasImage, int64_t celSize, int64_t screenSize, const bool hasParent,
+                 int64_t parentSize)
+{
+    const XmlStyleWords& words = GetXmlStyleWords();
+    if (text.empty()) return 0;
+    if (text == words.image && hasImage) return celSize;
+    if (text == words.screen) return screenSize;
+    if (text == words.parent && hasParent) return parentSize;
+    return ParseXmlInteger(text.c_str());
+}
+
+// One position: "center_screen", "center_parent" with its offset, "parent", "screen" or an integer.
+int64_t ReadPosition(const std::string& text, int64_t size, int64_t screenSize, bool hasParent, int64_t parentSize)
+{
+    const XmlStyleWords& words = GetXmlStyleWords();
+    if (text.empty()) return 0;
+    const std::string keyword = KeywordOf(text);
+    if (keyword == words.centerScreen) return (screenSize - size) / 2;
+    if (keyword == words.centerParent && hasParent) return (parentSize - size) / 2 + CenterParentOffset(text);
+    if (keyword == words.parent && hasParent) return parentSize;
+    if (keyword == words.screen) return screenSize;
+    return ParseXmlInteger(text.c_str());
+}
+
+int32_t Hold(int64_t value)
+{
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
+}  // namespace
+
+XmlStyle::XmlStyle(XmlDialogManager* owner) : mOwner(owner) {}
+
+XmlStyle::~XmlStyle() = default;
+
+bool XmlStyle::Parse(const pugi::xml_node& element)
+{
+    if (std::strcmp(element.name(), "style") != 0) return false;
+    const pugi::xml_attribute name = element.attribute("name");
+    if (!name) return false;
+    mName = name.value();
+    AddElementEntries(element);
+    return true;
+}
+
+void XmlStyle::AddElementEntries(const pugi::xml_node& element)
+{
+    if (const pugi::xml_node images = element.child("images")) {
+        for (const pugi::xml_attribute& role : images.attributes()) mImages.emplace(role.name(), role.value());
+    }
+    if (const pugi::xml_node font = element.child("font")) AddAttributes(font, mFont, false);
+    if (const pugi::xml_node rect = element.child("rect")) AddAttributes(rect, mRect, false);
+    AddAttributes(element, mAttributes, true);
+}
+
+void XmlStyle::AddAttributes(const pugi::xml_node& element, AttributeMap& into, bool skipName)
+{
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+        if (skipName && std::strcmp(attribute.name(), "name") == 0) continue;
+        if (into.count(attribute.name())) continue;  // the first one counts
+        into.emplace(attribute.name(), yasper::ptr<XmlAttribute>(new XmlAttribute(attribute)));
+    }
+}
+
+void XmlStyle::CopyFrom(const yasper::ptr<XmlStyle>& source)
+{
+    const XmlStyle* from = source.get();
+    if (!from || from == this) return;
+    mImages.insert(from->mImages.begin(), from->mImages.end());
+    mFont.insert(from->mFont.begin(), from->mFont.end());
+    mAttributes.insert(from->mAttributes.begin(), from->mAttributes.end());
+    mRect.insert(from->mRect.begin(), from->mRect.end());
+    mName = from->mName;
+}
+
+yasper::ptr<XmlAttribute> XmlStyle::GetAttribute(const std::string& name) const
+{
+    const auto found = mAttributes.find(name);
+    return found == mAttributes.end() ? yasper::ptr<XmlAttribute>() : found->second;
+}
+
+std::string XmlStyle::GetAttributeString(const std::string& name) const
+{
+    return FindText(mAttributes, name);
+}
+
+yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const std::string& name) const
+{
+    const auto found = mFont.find(name);
+    return found == mFont.end() ? yasper::ptr<XmlAttribute>() : found->second;
+}
+
+std::string XmlStyle::GetFontAttributeString(const std::string& name) const
+{
+    return FindText(mFont, name);
+}
+
+yasper::ptr<XmlAttribute> XmlStyle::GetRectAttribute(const std::string& name) const
+{
+    const auto found = mRect.find(name);
+    return found == mRect.end() ? yasper::ptr<XmlAttribute>() : found->second;
+}
+
+std::string XmlStyle::GetRectAttributeString(const std::string& name) const
+{
+    return FindText(mRect, name);
+}
+
+std::string XmlStyle::GetImage(const std::string& role) const
+{
+    const auto found = mImages.find(role);
+    return found == mImages.end() ? std::string() : found->second;
+}
+
+std::string XmlStyle::FindText(const AttributeMap& map, const std::string& name)
+{
+    const auto found = map.find(name);
+    if (found == map.end() || !found->second) return std::string();
+    return found->second->GetValue();
+}
+
+TRect<int32_t> XmlStyle::GetRect(const TRect<int32_t>* parent, SexyImage* image) const
+{
+    const XmlStyleWords& words = GetXmlStyleWords();
+    const std::string x = GetRectAttributeString(words.x);
+    const std::string y = GetRectAttributeString(words.y);
+    const std::string w = GetRectAttributeString(words.w);
+    const std::string h = GetRectAttributeString(words.h);
+    const Anchor anchor = ReadAnchor(GetRectAttributeString(words.anchor));
+
+    IWidgetsHost* app = mOwner ? mOwner->GetApp() : GetWidgetsHost();
+    const int64_t screenWidth = app->GetAppWidth(), screenHeight = app->GetAppHeight();
+    const bool hasParent = parent != nullptr;
+    const int64_t parentWidth = hasParent ? parent->width : 0, parentHeight = hasParent ? parent->height : 0;
+    const int64_t celWidth = image ? image->GetCelWidth() : 0, celHeight = image ? image->GetCelHeight() : 0;
+
+    const int64_t width = ReadSize(w, image != nullptr, celWidth, screenWidth, hasParent, parentWidth);
+    const int64_t height = ReadSize(h, image != nullptr, celHeight, screenHeight, hasParent, parentHeight);
+    int64_t left = ReadPosition(x, width, screenWidth, hasParent, parentWidth);
+    int64_t top = ReadPosition(y, height, screenHeight, hasParent, parentHeight);
+    switch (anchor) {
+    case Anchor::kBottom: top -= height; break;
+    case Anchor::kTopRight: left -= width; break;
+    case Anchor::kSelfCenter:
+        left -= width >> 1;
+        top -= height >> 1;
+        break;
+    case Anchor::kTop: break;
+    }
+    return TRect<int32_t>(Hold(left), Hold(top), Hold(width), Hold(height));
+}
+
+}  // namespace Sexy

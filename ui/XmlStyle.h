@@ -1,0 +1,84 @@
+#pragma once
+// A bundle of looks from the dialog description file: image roles, font entries, rectangle entries and
+// plain attributes, under a name. Named styles come from the file's style list; every dialog and control
+// description also owns one, which starts as a copy of its named style and then takes the element's own
+// entries. Every map keeps the first entry under a name, so a value of the named style wins over the
+// element's own, and the first of two equal names in one element counts.
+//
+// Styles are built once, while the manager loads, and only read afterwards: no lookup changes a map, so
+// two threads may read the same style.
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/TRect.h"
+#include "platform/yasper.h"
+#include "ui/XmlAttribute.h"
+
+namespace Sexy {
+
+class SexyImage;
+class XmlDialogManager;
+
+class XmlStyle {
+public:
+    using ImageMap = std::map<std::string, std::string, std::less<>>;
+    using AttributeMap = std::map<std::string, yasper::ptr<XmlAttribute>, std::less<>>;
+
+    // The owner gives the screen size to GetRect; without one the installed widgets host does.
+    explicit XmlStyle(XmlDialogManager* owner);
+    virtual ~XmlStyle();
+    XmlStyle(const XmlStyle&) = delete;
+    XmlStyle& operator=(const XmlStyle&) = delete;
+
+    // Reads a `style` element: false (and nothing stored under a name) when the element is not named
+    // "style" or has no `name`.
+    bool Parse(const pugi::xml_node& element);
+
+    // Adds the entries of an element: its first `images`, `font` and `rect` children and its own
+    // attributes except `name`, each only under a name not held yet.
+    void AddElementEntries(const pugi::xml_node& element);
+
+    // Adds every entry of the source under names not held yet, and takes its name. An empty source
+    // changes nothing.
+    void CopyFrom(const yasper::ptr<XmlStyle>& source);
+
+    // Lookups: an empty pointer or "" for a missing name; none of them adds an entry.
+    yasper::ptr<XmlAttribute> GetAttribute(const std::string& name) const;
+    std::string GetAttributeString(const std::string& name) const;
+    yasper::ptr<XmlAttribute> GetFontAttribute(const std::string& name) const;
+    std::string GetFontAttributeString(const std::string& name) const;
+    yasper::ptr<XmlAttribute> GetRectAttribute(const std::string& name) const;
+    std::string GetRectAttributeString(const std::string& name) const;
+    // The image identifier of a role; "" when the role is missing.
+    std::string GetImage(const std::string& role) const;
+
+    const ImageMap& GetImages() const { return mImages; }
+    const AttributeMap& GetAttributes() const { return mAttributes; }
+    const AttributeMap& GetFontAttributes() const { return mFont; }
+    const AttributeMap& GetRectAttributes() const { return mRect; }
+    const std::string& GetName() const { return mName; }
+
+    // The rectangle of the `rect` entries against an optional parent rectangle (only its size counts),
+    // an optional image (its cel size serves "image") and the application's screen. A control of a
+    // dialog gets a rectangle relative to the dialog; a dialog one in screen coordinates. The sums are
+    // worked in 64 bits and held at the 32-bit limits, so no number from the file overflows.
+    TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
+
+private:
+    static void AddAttributes(const pugi::xml_node& element, AttributeMap& into, bool skipName);
+    static std::string FindText(const AttributeMap& map, const std::string& name);
+
+    XmlDialogManager* mOwner;
+    ImageMap mImages;
+    AttributeMap mAttributes;
+    AttributeMap mFont;
+    AttributeMap mRect;
+    std::string mName;
+};
+
+}  // namespace Sexy

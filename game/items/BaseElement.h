@@ -50,6 +50,8 @@ public:
     virtual bool ReservedQuery() { return false; }
     // Drops this element's reference to its script handle; the handle forgets the twin when it goes.
     virtual void ReleaseScriptObject();
+    // Called by the script bridge when the script side lets go of the item's wrapper.
+    void DropScriptHandle() { ReleaseScriptObject(); }
 
     void OnMsg(const AvString& msgName, const AvString& param1, const AvString& param2, const Params& params) override;
 

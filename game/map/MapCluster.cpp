@@ -11,6 +11,10 @@
 
 namespace Sexy {
 
+MapCluster::MapCluster(bool noIndex) : noUidIndex(noIndex) {}
+
+MapCluster::~MapCluster() = default;
+
 void MapCluster::AddItem(const yasper::ptr<CoreItem>& item)
 {
     items.push_back(item);

@@ -23,7 +23,8 @@ class MapCluster : public ISerializeItem {
 public:
     using Quest = std::pair<AvString, std::vector<std::unique_ptr<NAttr>>>;
 
-    explicit MapCluster(bool noIndex = false) : noUidIndex(noIndex) {}
+    explicit MapCluster(bool noIndex = false);
+    ~MapCluster() override;
 
     // Appends the item; unless noUidIndex, indexes it by uid when the uid is new (a known uid keeps its
     // first item).

@@ -26,6 +26,9 @@ bool IsWalkableType(const MapCell* cell)
 
 }  // namespace
 
+PassHelper::PassHelper() = default;
+PassHelper::~PassHelper() = default;
+
 void PassHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells)
 {
     mRows = newRows;

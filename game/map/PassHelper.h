@@ -21,8 +21,8 @@ class PassMap;
 
 class PassHelper {
 public:
-    PassHelper() = default;
-    virtual ~PassHelper() = default;
+    PassHelper();
+    virtual ~PassHelper();
     PassHelper(const PassHelper&) = delete;
     PassHelper& operator=(const PassHelper&) = delete;
 

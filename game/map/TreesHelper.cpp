@@ -8,6 +8,9 @@
 
 namespace Sexy {
 
+TreesHelper::TreesHelper() = default;
+TreesHelper::~TreesHelper() = default;
+
 void TreesHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells)
 {
     mRows = newRows;

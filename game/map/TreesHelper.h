@@ -17,8 +17,8 @@ class PassMap;
 
 class TreesHelper {
 public:
-    TreesHelper() = default;
-    virtual ~TreesHelper() = default;
+    TreesHelper();
+    virtual ~TreesHelper();
     TreesHelper(const TreesHelper&) = delete;
     TreesHelper& operator=(const TreesHelper&) = delete;
 

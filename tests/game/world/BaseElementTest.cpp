@@ -165,4 +165,45 @@ TEST_F(BaseElementScript, StateMachineCallbacksReachFsmMethods)
     EXPECT_EQ(Log(element), "can_enter:locked;can_enter:idle;exit:run;enter:idle;changed;");
 }
 
+// A building whose deletion the test watches.
+class WatchedBuilding : public Building {
+public:
+    ~WatchedBuilding() override { ++Deleted(); }
+    static int& Deleted()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
+// The script class's completion step: the new instance becomes the twin of the wrapped item.
+void BindTwin(tp_machine* tp, tp_obj self)
+{
+    const yasper::ptr<WatchedBuilding> item = GetNativePtr<WatchedBuilding>(tp, self, kItemMagic);
+    item->vmItem->Init(self);
+}
+
+TEST_F(BaseElementScript, ForgetFreesBothSides)
+{
+    tp_machine* tp = vm.GetMachine();
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindTwin>);
+    TpRegisterClass(tp, "WatchedItem_class", cls);
+    WatchedBuilding::Deleted() = 0;
+    NVmItem* handle = nullptr;
+    {
+        yasper::ptr<WatchedBuilding> item(new WatchedBuilding());
+        handle = item->vmItem.get();
+        detail::CallClassWith(tp, "WatchedItem_class", WrapItemPtrAsTpData(&vm, handle, item));
+        ASSERT_TRUE(item->GetVmItem().IsValid());
+    }
+    // The native side let go, but the handle roots the twin, which holds the item.
+    vm.CollectGarbage();
+    EXPECT_EQ(WatchedBuilding::Deleted(), 0);
+    EXPECT_TRUE(handle->IsRooted());
+    handle->Forget();
+    vm.CollectGarbage();
+    EXPECT_EQ(WatchedBuilding::Deleted(), 1);  // the twin went, dropped the item's handle and the item
+}
+
 }  // namespace

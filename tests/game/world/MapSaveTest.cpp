@@ -243,4 +243,36 @@ TEST(MapSave, ItemBodiesNeedTheirClassDepth)
     EXPECT_GT(container.GetBuffer().size(), 0u);
 }
 
+TEST(MapPathNodes, RemovingFirstNodesAndCopying)
+{
+    FakeBoard board;
+    board.Build(Rows(4, "2222"));
+    struct Case {
+        int32_t n;
+        std::vector<NCell> left;
+    };
+    const Case cases[] = {
+        {0, {{0, 0}, {0, 1}, {0, 2}}}, {-2, {{0, 0}, {0, 1}, {0, 2}}}, {1, {{0, 1}, {0, 2}}}, {3, {}}, {7, {}},
+    };
+    for (const Case& c : cases) {
+        MapPath path;
+        for (int32_t col = 0; col < 3; ++col) path.nodes.push_back(board.Cell(0, col));
+        path.RemoveFirstNodes(c.n);
+        EXPECT_EQ(CellsOf(path.nodes), c.left) << c.n;
+    }
+    MapPath source;
+    source.nodes.push_back(board.Cell(1, 1));
+    source.totalCost = 64.0f;
+    source.target = yasper::ptr<CoreItem>(new DifferentItem());
+    MapPath copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(CellsOf(copy.nodes), CellsOf(source.nodes));
+    EXPECT_EQ(copy.totalCost, 64.0f);
+    EXPECT_EQ(copy.target, source.target);
+    copy.Clear();
+    EXPECT_TRUE(copy.nodes.empty());
+    EXPECT_EQ(copy.totalCost, 0.0f);
+    EXPECT_FALSE(copy.target.IsValid());
+}
+
 }  // namespace

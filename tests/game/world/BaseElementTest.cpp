@@ -4,6 +4,8 @@
 
 #include "MapFixtures.h"
 
+#include "game/map/MapPath.h"
+
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
@@ -204,6 +206,17 @@ TEST_F(BaseElementScript, ForgetFreesBothSides)
     handle->Forget();
     vm.CollectGarbage();
     EXPECT_EQ(WatchedBuilding::Deleted(), 1);  // the twin went, dropped the item's handle and the item
+}
+
+TEST_F(BaseElementScript, PathsReachScriptsAsMapPathClassInstances)
+{
+    tp_machine* tp = vm.GetMachine();
+    TpRegisterClass(tp, "MapPath_class", MapPath::RegisterScriptClass(&vm));
+    yasper::ptr<MapPath> path(new MapPath());
+    path->totalCost = 12.5f;
+    const tp_obj instance = MapPath::ToScriptObject(&vm, path);
+    EXPECT_EQ(GetNativePtr<MapPath>(tp, instance, MapPath::kScriptMagic).get(), path.get());
+    EXPECT_EQ(path.GetCount(), 2);  // the instance holds one count
 }
 
 }  // namespace

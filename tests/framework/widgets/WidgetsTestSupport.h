@@ -28,6 +28,20 @@
 
 namespace widgets_test {
 
+// Tests of one executable run at once in one folder and write the same fixture files: each writes a file of
+// its own and renames it into place, so no test reads a file another is still writing.
+inline void WriteFileInPlace(const std::string& path, const void* data, size_t size)
+{
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
+    const std::string partial = path + "." + std::to_string(::getpid()) + ".part";
+    FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file) return;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    std::rename(partial.c_str(), path.c_str());
+}
+
 // Writes a PNG of the given engine pixels (red in the low byte).
 inline void WritePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
 {
@@ -38,10 +52,7 @@ inline void WritePng(const std::string& path, int32_t width, int32_t height, con
     unsigned char* data = nullptr;
     size_t size = 0;
     ASSERT_TRUE(image.encode(K_IMAGE_PNG, &data, &size, 90));
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    WriteFileInPlace(path, data, size);
     delete[] data;
 }
 
@@ -139,19 +150,13 @@ inline std::string WriteBitmapFont(const std::string& folder, const std::string&
     }
     xml += "</FontTable>\n" + extra + "</VizidFont>\n";
     const std::string path = folder + "/font.xml";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(xml.data(), 1, xml.size(), file);
-    std::fclose(file);
+    WriteFileInPlace(path, xml.data(), xml.size());
     return path;
 }
 
 inline void WriteText(const std::string& path, const std::string& text)
 {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    WriteFileInPlace(path, text.data(), text.size());
 }
 
 // Copies DejaVu Sans into the working folder (the resource layer reads relative paths only); false
@@ -165,11 +170,8 @@ inline bool CopyDejaVu(const std::string& to)
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(in);
-    // Tests of one executable run at once in one folder and may copy to the same name: each writes its own
-    // file and renames it into place, so no test reads a copy another is still writing.
-    const std::string partial = to + "." + std::to_string(::getpid()) + ".part";
-    WriteText(partial, std::string(bytes.begin(), bytes.end()));
-    return std::rename(partial.c_str(), to.c_str()) == 0;
+    WriteText(to, std::string(bytes.begin(), bytes.end()));
+    return true;
 }
 
 class FakeRenderTest : public ::testing::Test {

@@ -1,0 +1,654 @@
+#include "game/map/PassMap.h"
+
+#include "engine/EngineLog.h"
+#include "framework/widgets/NumberText.h"
+#include "game/items/Building.h"
+#include "game/items/CoreItem.h"
+#include "game/items/ILevelBoard.h"
+#include "game/items/ItemTiles.h"
+#include "game/items/Unit.h"
+#include "game/map/ItemTilesIterator.h"
+#include "game/map/MapCluster.h"
+#include "game/map/MapPath.h"
+#include "game/world/IPlayerProgress.h"
+#include "script/lib/IScriptHost.h"
+#include "script/services/EventsManager.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeContainers.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializePointers.h"
+
+#include <cfloat>
+#include <cstring>
+#include <unordered_set>
+
+namespace Sexy {
+
+namespace {
+
+constexpr float kUnitStepCost = 64.0f;
+constexpr float kCornerStepFactor = 1.41f;
+constexpr float kRowScale = 1.5714285f;            // 11/7: a row step is 7 pixels, a column step 22
+constexpr float kInverseCellWidth = 0.045454547f;  // 1/22
+
+float ApproxSqrt(float s)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &s, sizeof(bits));
+    bits = 0x5F3759DFu - (bits >> 1);
+    float r = 0.0f;
+    std::memcpy(&r, &bits, sizeof(r));
+    r = r * (1.5f - 0.5f * s * r * r);
+    return s * r;
+}
+
+bool IsEvictable(const AvString& subtype)
+{
+    return subtype == "general" || subtype == "indian_2" || subtype == "indianwarr" || subtype == "questman_boat";
+}
+
+}  // namespace
+
+PassMap::PassMap()
+{
+    pather.reset(new micropather::MicroPather(this, 10000, 8));
+    signals.SetMsgSystem(&messages);
+    messages.AddListener(this);
+    Clear();
+    MapCell::FillCostTable();
+}
+
+PassMap::~PassMap()
+{
+    Clear();
+    messages.RemoveAllListeners();
+}
+
+// ---- grid ----
+
+bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns)
+{
+    if (newRows < 0 || newColumns < 0 || newRows > kMaxSide || newColumns > kMaxSide) {
+        EngineLog("PassMap::CreateGrid : ERROR : grid of %d x %d cells refused", newRows, newColumns);
+        return false;
+    }
+    DeleteCells();
+    board = newBoard;
+    rows = newRows;
+    columns = newColumns;
+    count = newRows * newColumns;
+    cells.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) cells.push_back(new MapCell());
+    LinkNeighbours();
+    passHelper.Setup(rows, columns, this, &cells);
+    treesHelper.Setup(rows, columns, this, &cells);
+    return true;
+}
+
+void PassMap::LinkNeighbours()
+{
+    for (int32_t row = 0; row < rows; ++row) {
+        const int32_t p = row & 1;
+        for (int32_t col = 0; col < columns; ++col) {
+            MapCell* cell = cells[static_cast<size_t>(row * columns + col)];
+            cell->row = row;
+            cell->col = col;
+            cell->x = static_cast<float>(11 * (2 * col + 1 + p));
+            cell->y = static_cast<float>(7 * (row + 1));
+            const bool up = row >= 2;
+            const bool down = row <= rows - 3;
+            const bool right = col <= columns - 2;
+            const bool left = col >= 1;
+            auto at = [this](int32_t r, int32_t c) { return cells[static_cast<size_t>(r * columns + c)]; };
+            cell->neighbours[kLinkN] = up ? at(row - 2, col) : nullptr;
+            cell->neighbours[kLinkNE] = up && right ? at(row - 1, col + p) : nullptr;
+            cell->neighbours[kLinkE] = right ? at(row, col + 1) : nullptr;
+            cell->neighbours[kLinkSE] = down && right ? at(row + 1, col + p) : nullptr;
+            cell->neighbours[kLinkS] = down ? at(row + 2, col) : nullptr;
+            cell->neighbours[kLinkSW] = down && left ? at(row + 1, col - 1 + p) : nullptr;
+            cell->neighbours[kLinkW] = left ? at(row, col - 1) : nullptr;
+            cell->neighbours[kLinkNW] = up && left ? at(row - 1, col - 1 + p) : nullptr;
+        }
+    }
+}
+
+void PassMap::SetCellType(int32_t code, int32_t row, int32_t col)
+{
+    MapCell* cell = GetCell(row, col);
+    if (!cell) return;
+    if (code == 9) {
+        cell->baseType = CELL_FREE_EARTH;
+        cell->type = CELL_FREE_EARTH;
+        cell->subtype = 3;
+    } else {
+        cell->baseType = code;
+        cell->type = code;
+    }
+    cell->baseCost = MapCell::CostFactor(cell->type);
+    cell->cost = code == 3 ? cell->baseCost * 10.0f : cell->baseCost;
+    cell->owner = yasper::ptr<CoreItem>();
+}
+
+MapCell* PassMap::GetCell(int32_t row, int32_t col) const
+{
+    const int64_t index = static_cast<int64_t>(row) * columns + col;
+    if (index < 0 || index >= count) return nullptr;
+    return cells[static_cast<size_t>(index)];
+}
+
+void PassMap::ClampCell(NCell* cell) const
+{
+    cell->row = std::min(std::max(cell->row, 0), rows - 1);
+    cell->col = std::min(std::max(cell->col, 0), columns - 1);
+}
+
+bool PassMap::IsCellAccessible(int32_t row, int32_t col) const
+{
+    return IsValidCell(row, col) && GetCell(row, col)->accessible;
+}
+
+bool PassMap::IsCellGeneralAccessible(int32_t row, int32_t col) const
+{
+    return IsValidCell(row, col) && GetCell(row, col)->generalAccessible;
+}
+
+NCell PassMap::ScreenToCell(int32_t px, int32_t py)
+{
+    const int32_t c = px / 22;
+    const int32_t d = py / 14;
+    const int32_t rx = px - 22 * c - 11;
+    const int32_t ry = py - 14 * d - 7;
+    const int32_t ax = rx < 0 ? -rx : rx;
+    const int32_t ay = ry < 0 ? -ry : ry;
+    if (ax == 0 || ((7 - ay) * 22) / (ax * 14) >= 1) return NCell(2 * d, c);
+    return NCell(ry < 0 ? 2 * d - 1 : 2 * d + 1, rx < 0 ? c - 1 : c);
+}
+
+void PassMap::DeleteCells()
+{
+    for (MapCell* cell : cells) delete cell;
+    cells.clear();
+    rows = 0;
+    columns = 0;
+    count = 0;
+}
+
+void PassMap::Clear()
+{
+    settings.Clear();
+    DeleteCells();
+    passHelper.Setup(0, 0, this, &cells);
+    treesHelper.Setup(0, 0, this, &cells);
+    savedFlag = false;
+    pathItem = yasper::ptr<CoreItem>();
+    pathExtraItem = yasper::ptr<CoreItem>();
+    pathEnd = nullptr;
+    passType = 0;
+}
+
+// ---- walking and search ----
+
+int32_t PassMap::GetGeneralMode() const
+{
+    if (!general.IsValid()) return 0;
+    if (general->onBoat) return 1;
+    if (!IsValidCell(general->row, general->col)) return 0;
+    const MapCell* cell = GetCell(general->row, general->col);
+    return !cell->accessible && cell->generalAccessible ? 2 : 0;
+}
+
+bool PassMap::IsBlocked(const MapCell* cell, const MapCell* previous) const
+{
+    if (!cell) return true;
+    if (passType != 0 && cell->fog > 0) return true;
+    if (cell->type == CELL_NONE) return true;
+    if (cell->type == CELL_WATER)
+        return !(passType == 2 && GetGeneralMode() == 1 && (!previous || previous->type == CELL_WATER));
+    if (cell->type != CELL_BUSY) return false;
+    if (pathExtraItem.IsValid() && cell->owner == pathExtraItem) return false;
+    if (pathItem.IsValid() && pathEnd && pathEnd->type == CELL_BUSY && cell->owner == pathItem) return false;
+    return true;
+}
+
+bool PassMap::CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const
+{
+    if (!neighbour) return false;
+    if (link & 1) return !IsBlocked(neighbour, cell);
+    const MapCell* before = cell->neighbours[(link + 7) & 7];
+    const MapCell* after = cell->neighbours[(link + 1) & 7];
+    for (const MapCell* flank : {before, after})
+        if (!flank || flank->type == CELL_NONE || flank->type == CELL_BUSY) return false;
+    return !IsBlocked(neighbour, cell);
+}
+
+void PassMap::AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent)
+{
+    const MapCell* cell = static_cast<const MapCell*>(state);
+    const bool boat = GetGeneralMode() == 1;
+    for (int32_t i = 0; i < kLinkCount; ++i) {
+        MapCell* neighbour = cell->neighbours[i];
+        if (!CanStep(cell, i, neighbour)) {
+            adjacent->push_back({nullptr, micropather::kImpassable});
+            continue;
+        }
+        const float factor = (i & 1) ? 1.0f : kCornerStepFactor;
+        const float unit = boat && cell->type == CELL_WATER && neighbour->type == CELL_WATER ? 1.0f : kUnitStepCost;
+        adjacent->push_back({neighbour, factor * neighbour->cost * unit});
+    }
+}
+
+float PassMap::LeastCostEstimate(void* stateStart, void* stateEnd)
+{
+    const MapCell* a = static_cast<const MapCell*>(stateStart);
+    const MapCell* b = static_cast<const MapCell*>(stateEnd);
+    const float dx = a->x - b->x;
+    const float dy = (a->y - b->y) * kRowScale;
+    return ApproxSqrt(dx * dx + dy * dy) * kInverseCellWidth;
+}
+
+bool PassMap::FindPath(MapCell* start, MapCell* end, int32_t newPassType, const yasper::ptr<CoreItem>& item,
+                       const yasper::ptr<MapPath>& path, const yasper::ptr<CoreItem>& extraItem)
+{
+    passType = newPassType;
+    path->Clear();
+    path->target = item;
+    pathItem = item;
+    pathEnd = end;
+    pathExtraItem = extraItem;
+    const int result = pather->Solve(start, end, &path->nodes, &path->totalCost);
+    return result == micropather::MicroPather::SOLVED || result == micropather::MicroPather::START_END_SAME;
+}
+
+bool PassMap::IsCellFree(int32_t row, int32_t col) const
+{
+    return IsValidCell(row, col) && !IsBlocked(GetCell(row, col), nullptr);
+}
+
+bool PassMap::IsCellPassable(bool withGeneralAccess, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item) const
+{
+    if (!IsValidCell(row, col)) return false;
+    if (!item.IsValid()) return true;
+    const MapCell* cell = GetCell(row, col);
+    if (item->itemKind == 1) return cell->accessible && cell->fog == 0;
+    if (cell->owner == item) return true;
+    if (cell->fog != 0) return false;
+    return cell->accessible || (withGeneralAccess && cell->generalAccessible);
+}
+
+bool PassMap::IsTeleportCellPassable(int32_t row, int32_t col, const yasper::ptr<CoreItem>& item) const
+{
+    if (!item.IsValid() || !IsValidCell(row, col)) return false;
+    const MapCell* cell = GetCell(row, col);
+    return cell->owner == item || cell->fog == 0;
+}
+
+void PassMap::ClearGeneralAccess()
+{
+    for (MapCell* cell : cells) {
+        cell->generalAccessible = false;
+        if (cell->owner.IsValid()) cell->owner->SetGeneralAccessible(false);
+    }
+    for (MapCell* cell : cells) cell->waveDistance = 0;
+}
+
+// ---- settings ----
+
+std::string PassMap::GetSetting(const std::string& key) const
+{
+    std::string value;
+    settings.TryGet(key, &value);
+    return value;
+}
+
+bool PassMap::HasSetting(const std::string& key) const
+{
+    std::string value;
+    return settings.TryGet(key, &value);
+}
+
+int32_t PassMap::GetSettingInt(const std::string& key) const
+{
+    int32_t value = 0;
+    if (!ParseDecimal(GetSetting(key), value)) return 0;
+    return value;
+}
+
+// ---- fog and water ----
+
+void PassMap::ForEachCircleCell(int32_t row0, int32_t col0, int32_t radius,
+                                const std::function<void(MapCell*)>& visit) const
+{
+    int32_t x = radius;
+    int32_t y = 0;
+    int32_t err = 2 - 2 * radius;
+    while (x >= 0) {
+        const int32_t p = row0 & x & 1;
+        for (int32_t i = -y; i < y; ++i) {
+            const int32_t c = col0 + p + i / 2;
+            for (const int32_t r : {row0 + x, row0 - x})
+                if (IsValidCell(r, c)) visit(GetCell(r, c));
+        }
+        if (err < 0 && 2 * (err + x) - 1 <= 0) {
+            y += 1;
+            err += 2 * y + 1;
+        } else if (err > 0 && 2 * (err - y) - 1 > 0) {
+            x -= 1;
+            err += 1 - 2 * x;
+        } else {
+            y += 1;
+            err += 2 * (y - x);
+            x -= 1;
+        }
+    }
+}
+
+void PassMap::PostEvent(const char* name)
+{
+    yasper::ptr<EventsManager>& events = EventsManager::Instance();
+    if (!events.IsValid()) return;
+    const AvHashDict<std::string, std::string> none;
+    events->AddEvent(name, "", "", &none);
+}
+
+void PassMap::AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item)
+{
+    const int32_t radius = item->GetVariantInt("fog_r");
+    if (radius <= 0) return;
+    const NCell offset = item->GetVariantCell("fog_cell");
+    const int32_t row0 = item->row + offset.row;
+    const int32_t col0 = item->col + offset.col;
+    ForEachCircleCell(row0, col0, radius, [](MapCell* cell) {
+        if (cell->fog > 0) cell->fog = 0;
+    });
+    UpdateFogShades();
+    if (board) {
+        const yasper::ptr<MapCluster> cluster = board->GetCluster(locationIndex);
+        if (cluster.IsValid()) {
+            for (const yasper::ptr<CoreItem>& other : cluster->mapItems) {
+                if (!other.IsValid() || other->removed) continue;
+                other->UpdateRevealed();
+                other->UpdateFogState();
+            }
+            for (const yasper::ptr<Unit>& unit : cluster->units) {
+                if (!unit.IsValid() || unit->removed) continue;
+                unit->UpdateRevealed();
+                unit->UpdateFogState();
+            }
+        }
+    }
+    passHelper.OpenCircle(row0, col0, radius, flag ? item : yasper::ptr<CoreItem>());
+    PostEvent("territory_expanded");
+}
+
+void PassMap::AddWaterCircle(int32_t delta, const yasper::ptr<CoreItem>& item)
+{
+    const int32_t radius = item->GetVariantInt("action_r");
+    if (radius < 1) return;
+    const NCell offset = item->GetVariantCell("action_cell");
+    ForEachCircleCell(item->row + offset.row, item->col + offset.col, radius, [delta](MapCell* cell) {
+        cell->water += delta;
+        if (cell->water < 0) cell->water = 0;
+    });
+    if (delta >= 1) PostEvent("water_expanded");
+    PostEvent("water_changed");
+}
+
+void PassMap::UpdateFogShades()
+{
+    for (MapCell* cell : cells) {
+        float sum = 0.0f;
+        int32_t neighbours = 0;
+        for (const MapCell* neighbour : cell->neighbours) {
+            if (!neighbour) continue;
+            sum += static_cast<float>(neighbour->fog) / 255.0f;
+            ++neighbours;
+        }
+        // A cell without neighbours (a grid one row or column wide) shades by its own fog.
+        const int32_t s =
+            neighbours > 0 ? static_cast<int32_t>(sum * 255.0f / static_cast<float>(neighbours)) : cell->fog;
+        cell->fogShade = s < 40 ? 0 : (s <= 59 ? 60 : s);
+    }
+}
+
+// ---- footprints ----
+
+void PassMap::AddItem(const yasper::ptr<CoreItem>& item, bool reopen)
+{
+    PlaceItemTiles(item, reopen, item->itemKind != 0, true);
+}
+
+void PassMap::PlaceItemTiles(const yasper::ptr<CoreItem>& item, bool reopen, bool evict, bool apply)
+{
+    const ItemTiles& footprint = item->GetTiles();
+    if (apply) ApplyItemTiles(footprint, item->row, item->col, item);
+    if (reopen) passHelper.ReopenTiles(footprint, item->row, item->col);
+    if (evict) EvictUnits(footprint, item->row, item->col, item);
+}
+
+void PassMap::RemoveItem(const yasper::ptr<CoreItem>& item)
+{
+    const ItemTiles& footprint = item->GetTiles();
+    if (footprint.rect.width == 0 || footprint.rect.height == 0) return;
+    ClearItemCells(footprint, item->row, item->col);
+    passHelper.ReopenTiles(footprint, item->row, item->col);
+}
+
+void PassMap::ApplyItemTiles(const ItemTiles& footprint, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item)
+{
+    bool anyTile = false;
+    bool anyAccessible = false;
+    bool anyGeneral = false;
+    ItemTilesIterator it(this, &footprint, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell)) {
+        anyTile = true;
+        if (cell->type != CELL_BUSY) cell->type = code;
+        cell->baseCost = MapCell::CostFactor(code);
+        cell->cost = code == 3 ? cell->baseCost * 10.0f : cell->baseCost;
+        cell->owner = item;
+        if (item->itemKind == 1 && board) board->RemoveItem(item->locationIndex, NCell(cell->row, cell->col));
+        anyAccessible = anyAccessible || cell->accessible;
+        anyGeneral = anyGeneral || cell->generalAccessible;
+    }
+    bool access = false;
+    bool general = false;
+    if (anyTile) {
+        access = anyAccessible;
+        general = !anyAccessible && anyGeneral;
+    } else if (IsValidCell(item->row, item->col)) {
+        const MapCell* own = GetCell(item->row, item->col);
+        if (item->itemKind == 1) {
+            if (own->type != CELL_NONE) {
+                access = own->accessible;
+                general = !own->accessible && own->generalAccessible;
+            }
+        } else if (own->type != CELL_NONE && own->generalAccessible && !own->accessible) {
+            general = true;
+        } else {
+            access = true;
+        }
+    }
+    item->SetAccessible(access);
+    item->SetGeneralAccessible(general);
+}
+
+void PassMap::ClearItemCells(const ItemTiles& footprint, int32_t row, int32_t col)
+{
+    ItemTilesIterator it(this, &footprint, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell)) {
+        cell->type = cell->baseType;
+        cell->owner = yasper::ptr<CoreItem>();
+    }
+}
+
+bool PassMap::TilesFit(const ItemTiles& footprint, int32_t row, int32_t col, bool ignoreFog) const
+{
+    ItemTilesIterator it(this, &footprint, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell)) {
+        if (!ignoreFog && cell->fog > 0) return false;
+        const bool freeGround = cell->type == CELL_FREE_EARTH || cell->type == CELL_FREE_SLOW;
+        if (code == CELL_FREE_BUILDING_ROAD) {
+            if (!freeGround && cell->type != CELL_FREE_BUILDING_ROAD) return false;
+        } else if (!freeGround) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PassMap::CanPlaceItem(const yasper::ptr<CoreItem>& item) const
+{
+    return TilesFit(item->GetTiles(), item->row, item->col, false);
+}
+
+bool PassMap::IsBridgePlaceFree(const AvString& key, int32_t row, int32_t col) const
+{
+    if (!IsValidCell(row, col)) return false;
+    const MapCell* cell = GetCell(row, col);
+    if (!cell->owner.IsValid()) return false;
+    const CoreItem* owner = cell->owner.GetRawPointer();
+    const bool bridge = owner->kindFlags == 1 && key == "bridge";
+    if (!bridge && owner->name != key) return false;
+    return owner->variantName.compare(0, 9, "map_place") == 0;
+}
+
+bool PassMap::HasWaterFor(const ItemTiles& footprint, int32_t row, int32_t col) const
+{
+    IPlayerProgress* progress = IPlayerProgress::Get();
+    if (progress && progress->GetLevelValue(AvString("FREE_WATER")) > 0) return true;
+    ItemTilesIterator it(this, &footprint, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell))
+        if (cell->water > 0) return true;
+    return false;
+}
+
+bool PassMap::IsOnItemBusyCells(const ItemTiles& footprint, int32_t row, int32_t col) const
+{
+    ItemTilesIterator it(this, &footprint, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell))
+        if (cell->type == CELL_BUSY && cell->row == row && cell->col == col) return true;
+    return false;
+}
+
+void PassMap::EvictUnits(const ItemTiles& footprint, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item)
+{
+    if (!board) return;
+    const yasper::ptr<MapCluster> cluster = board->GetCluster(item->locationIndex);
+    if (!cluster.IsValid()) return;
+    ItemTilesIterator it(this, &footprint, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell)) {
+        if (cell->type != CELL_BUSY) continue;
+        const AvArray<yasper::ptr<Unit>> units = cluster->units;
+        for (const yasper::ptr<Unit>& unit : units) {
+            if (!unit.IsValid() || unit->removed) continue;
+            if (unit->row != cell->row || unit->col != cell->col) continue;
+            if (!IsEvictable(unit->subtype)) continue;
+            const bool isGeneral = unit->subtype == "general";
+            if (isGeneral && unit->moving) {
+                const MapPath* current = unit->path.get();
+                if (!current || current->nodes.empty()) continue;
+                const MapCell* last = static_cast<const MapCell*>(current->nodes.back());
+                if (!IsOnItemBusyCells(footprint, last->row, last->col)) continue;
+            }
+            yasper::ptr<MapPath> escape(new MapPath());
+            passHelper.FindNearestFreePath(unit->row, unit->col, escape);
+            if (escape->nodes.empty()) continue;
+            if (isGeneral) board->CancelWalkGeneralTasks();
+            unit->RunByPath(escape);
+        }
+    }
+}
+
+bool PassMap::LinkCells(bool unlink, int32_t row1, int32_t col1, int32_t row2, int32_t col2)
+{
+    if (!IsValidCell(row1, col1) || !IsValidCell(row2, col2)) return false;
+    MapCell* first = GetCell(row1, col1);
+    MapCell* second = GetCell(row2, col2);
+    first->link = unlink ? nullptr : second;
+    second->link = unlink ? nullptr : first;
+    return true;
+}
+
+MapCell* PassMap::GetStepAsideCell(int32_t minDistance, const yasper::ptr<CoreItem>& item, int32_t row, int32_t col)
+{
+    AvArray<MapCell*> list;
+    passHelper.StepAsideCells(minDistance, &list, item, row, col);
+    AvArray<MapCell*> usable;
+    for (MapCell* cell : list)
+        if (cell->subtype != 3 && cell->subtype != 1) usable.push_back(cell);
+    const int32_t n = static_cast<int32_t>(usable.size());
+    if (n == 0) return nullptr;
+    const int32_t m = std::min(n - 1, 4);
+    if (m >= 2) {
+        IScriptHost* host = GetScriptHost();
+        const int32_t pick = host ? host->RandomInt(0, m) : 0;
+        return usable[static_cast<size_t>(std::min(std::max(pick, 0), m))];
+    }
+    if (m == 1) return usable[0];
+    return nullptr;
+}
+
+// ---- saving ----
+
+void PassMap::Serialize(SerializeContainer* container)
+{
+    surfacesReady = false;
+    container->SerializeInt(&locationIndex);
+    container->SerializeBool(&fogCleared);
+    container->SerializeBool(&savedFlag);
+    container->SerializeInt(&passType);
+    container->SerializePointF(&viewPos);
+    container->SerializeFloat(&viewZoom);
+    SerializeSharedPtr<CoreItem>(container, &pathItem);
+    SerializeStaticPtr<MapCell>(container, &pathEnd);
+    SerializeSharedPtr<CoreItem>(container, &pathExtraItem);
+    SerializeDict(*container, settings);
+    container->SerializeBool(&underlevel);
+    messages.SerializeWrapper(container);
+    signals.SerializeWrapper(container);
+    SerializeSharedPtr<Unit>(container, &general);
+    SerializeSharedPtr<Building>(container, &headquarters);
+    int32_t savedRows = rows;
+    int32_t savedColumns = columns;
+    int32_t savedCount = count;
+    container->SerializeInt(&savedRows);
+    container->SerializeInt(&savedColumns);
+    container->SerializeInt(&savedCount);
+    if (container->IsReading()) {
+        if (!CreateGrid(board, savedRows, savedColumns))
+            ThrowSerializeError("Serialized map of %d x %d cells refused", savedRows, savedColumns);
+        for (MapCell* cell : cells) delete cell;
+        cells.clear();
+    }
+    SerializeArrayOfStaticPtr<MapCell>(*container, cells);
+    if (!container->IsReading()) return;
+    // The map owns its cells, so each must appear once: a repeated id would be deleted twice.
+    std::unordered_set<MapCell*> distinct(cells.begin(), cells.end());
+    const bool complete = static_cast<int64_t>(cells.size()) == static_cast<int64_t>(rows) * columns &&
+                          savedCount == count && distinct.size() == cells.size() && distinct.count(nullptr) == 0;
+    if (!complete) {
+        for (MapCell* cell : distinct) delete cell;
+        pathEnd = nullptr;
+        cells.clear();
+        rows = 0;
+        columns = 0;
+        count = 0;
+        passHelper.Setup(0, 0, this, &cells);
+        treesHelper.Setup(0, 0, this, &cells);
+        ThrowSerializeError("Serialized map holds %d cells for %d x %d", savedCount, savedRows, savedColumns);
+    }
+    LinkNeighbours();
+}
+
+}  // namespace Sexy

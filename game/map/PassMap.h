@@ -1,0 +1,174 @@
+#pragma once
+// One location's map: the staggered cell grid, the walking rules (what blocks, what a step costs), A*
+// path search over the cells, fog and water values, item footprints, and the location's settings. The
+// level board creates one per location; units ask it for paths and scripts for cell tests.
+//
+// Cells are (row, column); the cell at (row, col) sits at index row*columns + col; odd rows are shifted
+// half a cell right. Grid sizes come from level files and saved games, so CreateGrid refuses negative
+// sizes and more than kMaxSide rows or columns. Cell tests given by scripts answer false outside the grid.
+//
+// The last search's pass type, target item, end cell and extra item stay set after FindPath and keep
+// governing IsCellFree until the next search or Clear.
+
+#include "core/AvArray.h"
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "core/NCell.h"
+#include "core/TPoint.h"
+#include "game/map/MapCell.h"
+#include "game/map/PassHelper.h"
+#include "game/map/TreesHelper.h"
+#include "platform/pathsearch/MicroPather.h"
+#include "platform/yasper.h"
+#include "script/services/IMsgListener.h"
+#include "script/services/NMsgSystem.h"
+#include "script/services/NSignalsSystem.h"
+#include "serialize/ISerializeItem.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Sexy {
+
+class Building;
+class CoreItem;
+class ILevelBoard;
+class ItemTiles;
+class MapPath;
+class Unit;
+
+class PassMap : public micropather::Graph, public IMsgListener, public ISerializeItem {
+public:
+    static constexpr int32_t kMaxSide = 1024;
+
+    PassMap();
+    ~PassMap() override;
+    PassMap(const PassMap&) = delete;
+    PassMap& operator=(const PassMap&) = delete;
+
+    // ---- grid ----
+    // Expects an empty grid. Makes rows*columns earth cells and links them; false (and nothing made)
+    // for a negative size or one above kMaxSide.
+    bool CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns);
+    void LinkNeighbours();
+    // Applies a level-file code (0..9; 9 is earth with subtype 3) to a cell inside the grid.
+    void SetCellType(int32_t code, int32_t row, int32_t col);
+    // Only the linear index is tested: a column beyond a row's end gives a cell of the next row.
+    MapCell* GetCell(int32_t row, int32_t col) const;
+    bool IsValidCell(int32_t row, int32_t col) const { return row >= 0 && row < rows && col >= 0 && col < columns; }
+    void ClampCell(NCell* cell) const;
+    bool IsCellAccessible(int32_t row, int32_t col) const;
+    bool IsCellGeneralAccessible(int32_t row, int32_t col) const;
+    static NCell ScreenToCell(int32_t px, int32_t py);
+    // Empties the settings, deletes every cell and resets the search state.
+    void Clear();
+
+    // ---- walking and search ----
+    float LeastCostEstimate(void* stateStart, void* stateEnd) override;
+    void AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent) override;
+    void PrintStateInfo(void*) override {}
+    bool IsBlocked(const MapCell* cell, const MapCell* previous) const;
+    bool CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const;
+    bool FindPath(MapCell* start, MapCell* end, int32_t newPassType, const yasper::ptr<CoreItem>& item,
+                  const yasper::ptr<MapPath>& path, const yasper::ptr<CoreItem>& extraItem);
+    bool IsCellFree(int32_t row, int32_t col) const;
+    bool IsCellPassable(bool withGeneralAccess, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item) const;
+    bool IsTeleportCellPassable(int32_t row, int32_t col, const yasper::ptr<CoreItem>& item) const;
+    // 0 no general here (or on an accessible or not general-accessible cell), 1 on a boat, 2 on a cell
+    // only the general reaches. A general outside the grid counts as 0.
+    int32_t GetGeneralMode() const;
+    void ClearGeneralAccess();
+
+    // ---- settings ----
+    std::string GetSetting(const std::string& key) const;
+    bool HasSetting(const std::string& key) const;
+    int32_t GetSettingInt(const std::string& key) const;
+
+    // ---- fog and water ----
+    // Visits the cells of the circle raster around (row0, col0); cells may be visited more than once.
+    void ForEachCircleCell(int32_t row0, int32_t col0, int32_t radius,
+                           const std::function<void(MapCell*)>& visit) const;
+    void AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item);
+    void AddWaterCircle(int32_t delta, const yasper::ptr<CoreItem>& item);
+    void UpdateFogShades();
+
+    // ---- footprints ----
+    void AddItem(const yasper::ptr<CoreItem>& item, bool reopen);
+    void PlaceItemTiles(const yasper::ptr<CoreItem>& item, bool reopen, bool evict, bool apply);
+    void RemoveItem(const yasper::ptr<CoreItem>& item);
+    void ApplyItemTiles(const ItemTiles& footprint, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item);
+    void ClearItemCells(const ItemTiles& footprint, int32_t row, int32_t col);
+    bool TilesFit(const ItemTiles& footprint, int32_t row, int32_t col, bool ignoreFog) const;
+    bool CanPlaceItem(const yasper::ptr<CoreItem>& item) const;
+    bool IsBridgePlaceFree(const AvString& key, int32_t row, int32_t col) const;
+    bool HasWaterFor(const ItemTiles& footprint, int32_t row, int32_t col) const;
+    void EvictUnits(const ItemTiles& footprint, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item);
+    bool IsOnItemBusyCells(const ItemTiles& footprint, int32_t row, int32_t col) const;
+    // Both cells must lie inside the grid; otherwise nothing changes and the answer is false.
+    bool LinkCells(bool unlink, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+
+    // ---- searches of the helpers ----
+    bool FindNearestCell(const AvArray<NCell>& candidates, int32_t* index, int32_t row, int32_t col,
+                         const yasper::ptr<CoreItem>& item)
+    {
+        return passHelper.NearestOf(candidates, index, row, col, item);
+    }
+    MapCell* GetStepAsideCell(int32_t minDistance, const yasper::ptr<CoreItem>& item, int32_t row, int32_t col);
+    void GetBuildingsInRadius(bool ignoreFog, int32_t radius, AvArray<yasper::ptr<CoreItem>>* out,
+                              const yasper::ptr<CoreItem>& item, int32_t row, int32_t col)
+    {
+        passHelper.BuildingsInRadius(ignoreFog, radius, out, item, row, col);
+    }
+    void GetItemsInRadius(int32_t radius, const AvString& subtypeName, bool ignoreFog,
+                          AvArray<yasper::ptr<CoreItem>>* out, const yasper::ptr<CoreItem>& excluded, int32_t row,
+                          int32_t col)
+    {
+        treesHelper.ItemsInRadius(radius, subtypeName, ignoreFog, out, excluded, row, col);
+    }
+    bool HasItemInRadius(int32_t radius, const AvString& subtypeName, bool ignoreFog,
+                         const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col)
+    {
+        return treesHelper.AnyItemInRadius(radius, subtypeName, ignoreFog, excluded, row, col);
+    }
+
+    void OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&) override
+    {}
+
+    // The saved map: search state, settings, queues, general and headquarters, grid size and the cells
+    // (each cell's body in the object table). Reading rebuilds the grid and relinks it; a cell array
+    // that does not hold exactly rows*columns cells, none null, raises SerializeError.
+    void Serialize(SerializeContainer* container) override;
+
+    int32_t locationIndex = 0;
+    bool fogCleared = false;
+    std::unique_ptr<micropather::MicroPather> pather;
+    bool savedFlag = false;
+    int32_t passType = 0;
+    TPoint<float> viewPos;
+    float viewZoom = 1.0f;
+    yasper::ptr<CoreItem> pathItem;
+    MapCell* pathEnd = nullptr;
+    yasper::ptr<CoreItem> pathExtraItem;
+    ILevelBoard* board = nullptr;
+    PassHelper passHelper;
+    TreesHelper treesHelper;
+    AvHashDict<std::string, std::string> settings;
+    NMsgSystem messages;
+    NSignalsSystem signals;
+    yasper::ptr<Unit> general;
+    yasper::ptr<Building> headquarters;
+    bool underlevel = true;
+    bool surfacesReady = false;
+    int32_t rows = 0;
+    int32_t columns = 0;
+    int32_t count = 0;
+    AvArray<MapCell*> cells;
+
+private:
+    void DeleteCells();
+    static void PostEvent(const char* name);
+};
+
+}  // namespace Sexy

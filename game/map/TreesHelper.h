@@ -1,0 +1,56 @@
+#pragma once
+// Radius search for items of one subtype (trees and other harvested resources) that lie within a radius
+// of a cell and can be reached from it through open ground; the items found do not block the way (the
+// searcher passes through what it collects), nor do removable items or the excluded item.
+
+#include "core/AvArray.h"
+#include "core/AvString.h"
+#include "platform/yasper.h"
+
+#include <cstdint>
+
+namespace Sexy {
+
+class CoreItem;
+class MapCell;
+class PassMap;
+
+class TreesHelper {
+public:
+    TreesHelper();
+    virtual ~TreesHelper();
+    TreesHelper(const TreesHelper&) = delete;
+    TreesHelper& operator=(const TreesHelper&) = delete;
+
+    void Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells);
+
+    void ItemsInRadius(int32_t newRadius, const AvString& subtype, bool ignore, AvArray<yasper::ptr<CoreItem>>* out,
+                       const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col);
+    bool AnyItemInRadius(int32_t newRadius, const AvString& subtype, bool ignore, const yasper::ptr<CoreItem>& excluded,
+                         int32_t row, int32_t col);
+
+private:
+    void Search(int32_t row, int32_t col);
+    void Visit(MapCell* cell, int32_t d);
+    bool IsOpen(const MapCell* cell) const;
+    bool IsFound(const CoreItem* item) const;
+    bool WithinRadius(int32_t row, int32_t col) const;
+
+    AvArray<MapCell*> mWaveNext;
+    AvArray<MapCell*> mWaveDone;
+    int32_t mColumns = 0;
+    int32_t mRows = 0;
+    int32_t mMaxDistance = -1;
+    int32_t mRadius = 0;
+    bool mStopAtFirst = false;
+    PassMap* mMap = nullptr;
+    AvArray<MapCell*>* mCells = nullptr;
+    bool mIgnoreFog = true;
+    AvArray<yasper::ptr<CoreItem>> mFound;  // in the order found, each once
+    yasper::ptr<CoreItem> mExcludedItem;
+    int32_t mCentreRow = 0;
+    int32_t mCentreCol = 0;
+    AvString mSubtypeName;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,146 @@
+// Fog and water values: the circle raster's cells, clearing fog around an item, the fog shade table, the
+// water counter's floor and the global events posted.
+
+#include "MapFixtures.h"
+
+#include "script/services/EventsManager.h"
+#include "script/services/NMsgSystem.h"
+
+#include <map>
+#include <set>
+
+using namespace Sexy;
+using namespace worldtest;
+
+namespace {
+
+std::set<NCell> CircleCells(const PassMap& map, int32_t row, int32_t col, int32_t radius)
+{
+    std::set<NCell> out;
+    map.ForEachCircleCell(row, col, radius, [&out](MapCell* cell) { out.insert(NCell(cell->row, cell->col)); });
+    return out;
+}
+
+// Collects the names of the global events the events manager posts.
+class EventLog : public IMsgListener {
+public:
+    EventLog() : events(new EventsManager())
+    {
+        queue.AddListener(this);
+        events->AddMsgSystem(&queue);
+    }
+    ~EventLog() override
+    {
+        events->RemoveMsgSystem(&queue);
+        EventsManager::Release();
+    }
+    void OnMsg(const AvString& name, const AvString& param1, const AvString&,
+               const AvHashDict<std::string, std::string>&) override
+    {
+        if (name == "global_event") names.push_back(param1);
+    }
+    std::vector<std::string> Take()
+    {
+        events->Update(0);
+        queue.Update(0);
+        std::vector<std::string> out;
+        out.swap(names);
+        return out;
+    }
+    EventsManager* events;
+    NMsgSystem queue;
+    std::vector<std::string> names;
+};
+
+TEST(FogAndWater, CircleRasterCells)
+{
+    FakeBoard board;
+    board.Build(Rows(10, "2222222222"));
+    const PassMap& map = *board.map;
+    EXPECT_EQ(CircleCells(map, 4, 4, 2),
+              (std::set<NCell>{{6, 4}, {2, 4}, {5, 3}, {5, 4}, {3, 3}, {3, 4}, {4, 3}, {4, 4}, {4, 5}}));
+    EXPECT_EQ(CircleCells(map, 4, 4, 1), (std::set<NCell>{{4, 4}}));
+    EXPECT_TRUE(CircleCells(map, 4, 4, 0).empty());
+    // The grid's first cell is visited like any other; cells off the grid are not.
+    EXPECT_EQ(CircleCells(map, 0, 0, 2), (std::set<NCell>{{2, 0}, {1, 0}, {0, 0}, {0, 1}}));
+}
+
+TEST(FogAndWater, ShadesAverageTheNeighboursOnly)
+{
+    struct Case {
+        int32_t fogged;  // neighbours of (2, 2) under fog, in link order
+        int32_t shade;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 63}, {3, 95}, {4, 127}, {8, 255}};
+    for (const Case& c : cases) {
+        FakeBoard board;
+        board.Build(Rows(6, "22222"));
+        MapCell* centre = board.Cell(2, 2);
+        centre->fog = 255;  // its own fog does not count
+        for (int32_t k = 0; k < c.fogged; ++k) centre->neighbours[k]->fog = 255;
+        board.map->UpdateFogShades();
+        EXPECT_EQ(centre->fogShade, c.shade) << c.fogged;
+    }
+    FakeBoard board;
+    board.Build(Rows(6, "22222"));
+    board.map->UpdateFogShades();
+    EXPECT_EQ(board.Cell(0, 0)->fogShade, 0);
+}
+
+TEST(FogAndWater, WaterNeverGoesBelowZero)
+{
+    EventLog log;
+    FakeBoard board;
+    board.Build(Rows(10, "2222222222"));
+    yasper::ptr<CoreItem> well(MakeItem<DifferentItem>(board, 4, 4, yasper::ptr<ItemTiles>(), "well"));
+    board.map->AddWaterCircle(1, well);  // no "action_r": nothing
+    EXPECT_EQ(board.Cell(4, 4)->water, 0);
+    EXPECT_TRUE(log.Take().empty());
+    well->variantInts.Insert("action_r", 2);
+    well->variantCells.Insert("action_cell", NCell(-2, 0));
+    // A cell gets the delta once for every visit of the raster (the centre row is walked twice).
+    std::map<NCell, int32_t> visits;
+    board.map->ForEachCircleCell(2, 4, 2, [&visits](MapCell* cell) { ++visits[NCell(cell->row, cell->col)]; });
+    board.map->AddWaterCircle(2, well);
+    EXPECT_EQ(board.Cell(2, 4)->water, 2 * visits[NCell(2, 4)]);  // centred two rows up
+    EXPECT_EQ(board.Cell(4, 4)->water, 2 * visits[NCell(4, 4)]);
+    EXPECT_GT(board.Cell(4, 4)->water, 0);
+    EXPECT_EQ(board.Cell(5, 4)->water, 0);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"water_expanded", "water_changed"}));
+    board.map->AddWaterCircle(-5, well);
+    EXPECT_EQ(board.Cell(2, 4)->water, 0);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"water_changed"}));
+    board.map->AddWaterCircle(1, well);
+    EXPECT_EQ(board.Cell(2, 4)->water, visits[NCell(2, 4)]);  // no debt left from the removal
+}
+
+TEST(FogAndWater, FogCircleClearsRevealsAndOpensTheTerritory)
+{
+    EventLog log;
+    FakeBoard board;
+    board.Build(Rows(10, "2222222222"), false, false);
+    yasper::ptr<CoreItem> tower(MakeItem<Building>(board, 4, 4, yasper::ptr<ItemTiles>(), "tower"));
+    board.map->AddFogCircle(true, tower);  // no "fog_r"
+    EXPECT_EQ(board.Cell(4, 4)->fog, 255);
+    EXPECT_TRUE(log.Take().empty());
+
+    yasper::ptr<Unit> scout = MakeItem<Unit>(board, 5, 4, yasper::ptr<ItemTiles>(), "worker");
+    board.cluster->units.push_back(scout);
+    yasper::ptr<Unit> far = MakeItem<Unit>(board, 9, 9, yasper::ptr<ItemTiles>(), "worker");
+    board.cluster->units.push_back(far);
+    tower->variantInts.Insert("fog_r", 2);
+    board.map->AddFogCircle(true, tower);
+    for (const NCell& cell : CircleCells(*board.map, 4, 4, 2)) {
+        EXPECT_EQ(board.Cell(cell.row, cell.col)->fog, 0);
+        EXPECT_TRUE(board.Cell(cell.row, cell.col)->accessible);  // the item's flood marks its region
+    }
+    EXPECT_EQ(board.Cell(8, 4)->fog, 255);
+    EXPECT_TRUE(tower->accessible);
+    EXPECT_FALSE(scout->inFog);
+    EXPECT_TRUE(scout->revealed);
+    EXPECT_TRUE(far->inFog);
+    EXPECT_FALSE(far->revealed);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"territory_expanded"}));
+}
+
+}  // namespace

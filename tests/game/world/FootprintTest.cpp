@@ -1,0 +1,190 @@
+// Item footprints on the map: the cells a footprint covers on staggered rows and at the grid's edges,
+// laying and clearing, the fit rules, water and bridge spots, teleport links, and units sent aside.
+
+#include "MapFixtures.h"
+
+#include "game/items/NRes.h"
+#include "game/map/ItemTilesIterator.h"
+#include "game/map/MapPath.h"
+#include "game/world/IPlayerProgress.h"
+
+using namespace Sexy;
+using namespace worldtest;
+
+namespace {
+
+std::vector<NCell> Covered(const PassMap& map, const ItemTiles& tiles, int32_t row, int32_t col)
+{
+    std::vector<NCell> out;
+    ItemTilesIterator it(&map, &tiles, row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell)) out.emplace_back(cell->row, cell->col);
+    return out;
+}
+
+// The player's progress as far as the map asks it: the level value "FREE_WATER".
+class FakeLevelValues : public IPlayerProgress {
+public:
+    explicit FakeLevelValues(int32_t water) : freeWater(water) { IPlayerProgress::Set(this); }
+    ~FakeLevelValues() override { IPlayerProgress::Set(nullptr); }
+    AvString GetGameModeFolder() override { return AvString(); }
+    int GetLevelValue(const AvString& name) override { return name == AvString("FREE_WATER") ? freeWater : 0; }
+    void SetLevelValue(const AvString&, int) override {}
+    void AddLevelValue(const AvString&, int) override {}
+    yasper::ptr<NRes> GetStock() override { return yasper::ptr<NRes>(); }
+    float GetTimeLeftRatio() override { return 0; }
+    float GetTimeElapsedRatio() override { return 0; }
+    bool HasInventoryItem(const AvString&) override { return false; }
+    int GetInventoryItemCount(const AvString&) override { return 0; }
+    int32_t freeWater;
+};
+
+TEST(Footprints, CoveredCellsOnStaggeredRowsAndAtTheEdges)
+{
+    FakeBoard board;
+    board.Build(Rows(8, "22222"));
+    const PassMap& map = *board.map;
+    const yasper::ptr<ItemTiles> square = Footprint(0, 0, {"77", "77"});
+    struct Case {
+        int32_t row, col;
+        std::vector<NCell> cells;
+    };
+    const Case cases[] = {
+        {2, 2, {{2, 2}, {2, 3}, {3, 2}, {3, 3}}},  // even anchor: no shift
+        {3, 2, {{3, 2}, {3, 3}, {4, 3}, {4, 4}}},  // odd anchor: odd tile rows one column right
+        {3, 3, {{3, 3}, {3, 4}, {4, 4}}},          // the tile past the row's end is skipped, not wrapped
+        {7, 0, {{7, 0}, {7, 1}}},                  // tiles below the last row are skipped
+    };
+    for (const Case& c : cases) EXPECT_EQ(Covered(map, *square, c.row, c.col), c.cells) << c.row << "," << c.col;
+    EXPECT_EQ(Covered(map, *Footprint(-1, -1, {"70", "07"}), 0, 0), (std::vector<NCell>{{0, 0}}));
+}
+
+TEST(Footprints, LayingAndClearingCells)
+{
+    FakeBoard board;
+    board.Build(Rows(6, "22222"));
+    yasper::ptr<CoreItem> house(MakeItem<Building>(board, 2, 1, Footprint(0, 0, {"77"})));
+    board.map->AddItem(house, false);
+    EXPECT_EQ(board.Cell(2, 1)->type, CELL_BUSY);
+    EXPECT_EQ(board.Cell(2, 1)->owner, house);
+    EXPECT_EQ(board.removedAt, (std::vector<NCell>{{2, 1}, {2, 2}}));  // plain items under a building go
+    EXPECT_TRUE(house->accessible);                                    // laid on the territory
+
+    // A road laid over the busy cell keeps it busy but takes its cost and ownership.
+    yasper::ptr<CoreItem> road(MakeItem<DifferentItem>(board, 2, 2, Footprint(0, 0, {"44"})));
+    board.map->AddItem(road, false);
+    EXPECT_EQ(board.Cell(2, 2)->type, CELL_BUSY);
+    EXPECT_EQ(board.Cell(2, 2)->owner, road);
+    EXPECT_FLOAT_EQ(board.Cell(2, 2)->cost, 0.7f);
+    EXPECT_EQ(board.Cell(2, 3)->type, CELL_FREE_ROAD);
+
+    // Removal restores the base type and drops the owner; the cost stays until the cell is retyped.
+    board.map->RemoveItem(road);
+    EXPECT_EQ(board.Cell(2, 2)->type, CELL_FREE_EARTH);
+    EXPECT_EQ(board.Cell(2, 2)->owner.get(), nullptr);
+    EXPECT_FLOAT_EQ(board.Cell(2, 3)->cost, 0.7f);
+}
+
+TEST(Footprints, FitRules)
+{
+    FakeBoard board;
+    board.Build({"22222", "22222", "28312", "22222", "22222"});
+    board.Fog({".....", ".....", ".....", "....#", "....."});
+    const PassMap& map = *board.map;
+    struct Case {
+        const char* what;
+        Rows tiles;
+        int32_t row, col;
+        bool ignoreFog;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"earth", {"77"}, 1, 0, false, true},
+        {"building road over a building road", {"8"}, 2, 1, false, true},
+        {"solid over a building road", {"7"}, 2, 1, false, false},
+        {"slow ground", {"7"}, 2, 2, false, true},
+        {"stones", {"7"}, 2, 3, false, false},
+        {"fog", {"7"}, 3, 4, false, false},
+        {"fog ignored", {"7"}, 3, 4, true, true},
+        {"partly off the map", {"777"}, 4, 3, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map.TilesFit(*Footprint(0, 0, c.tiles), c.row, c.col, c.ignoreFog), c.fits) << c.what;
+}
+
+TEST(Footprints, WaterAndBridgeSpots)
+{
+    FakeBoard board;
+    board.Build(Rows(6, "22222"));
+    const yasper::ptr<ItemTiles> mill = Footprint(0, 0, {"77"});
+    EXPECT_FALSE(board.map->HasWaterFor(*mill, 2, 1));
+    {
+        FakeLevelValues values(1);
+        EXPECT_TRUE(board.map->HasWaterFor(*mill, 2, 1));
+    }
+    board.Cell(2, 2)->water = 1;
+    EXPECT_TRUE(board.map->HasWaterFor(*mill, 2, 1));
+
+    yasper::ptr<DifferentItem> bridge = MakeItem<DifferentItem>(board, 3, 3, Footprint(0, 0, {"4"}), "bridge");
+    bridge->kindFlags = 1;
+    bridge->name = "bridge_wood";
+    bridge->variantName = "map_place_1";
+    board.map->AddItem(bridge, false);
+    EXPECT_TRUE(board.map->IsBridgePlaceFree("bridge", 3, 3));
+    EXPECT_TRUE(board.map->IsBridgePlaceFree("bridge_wood", 3, 3));
+    EXPECT_FALSE(board.map->IsBridgePlaceFree("tower", 3, 3));
+    EXPECT_FALSE(board.map->IsBridgePlaceFree("bridge", 3, 2));  // no owner
+    bridge->variantName = "built";
+    EXPECT_FALSE(board.map->IsBridgePlaceFree("bridge", 3, 3));
+}
+
+TEST(Footprints, TeleportLinks)
+{
+    FakeBoard board;
+    board.Build(Rows(4, "2222"));
+    PassMap& map = *board.map;
+    EXPECT_TRUE(map.LinkCells(false, 0, 0, 3, 3));
+    EXPECT_EQ(board.Cell(0, 0)->link, board.Cell(3, 3));
+    EXPECT_EQ(board.Cell(3, 3)->link, board.Cell(0, 0));
+    EXPECT_TRUE(map.LinkCells(false, 1, 1, 3, 3));
+    EXPECT_TRUE(map.LinkCells(true, 1, 1, 0, 0));  // clears both, whatever they pointed at
+    EXPECT_EQ(board.Cell(1, 1)->link, nullptr);
+    EXPECT_EQ(board.Cell(0, 0)->link, nullptr);
+    EXPECT_FALSE(map.LinkCells(false, 0, 0, 4, 0));  // outside the grid: nothing changes
+    EXPECT_EQ(board.Cell(0, 0)->link, nullptr);
+}
+
+TEST(Footprints, UnitsUnderANewBuildingAreSentAside)
+{
+    FakeBoard board;
+    board.Build(Rows(8, "222222"));
+    yasper::ptr<Unit> warrior = MakeItem<Unit>(board, 3, 2, yasper::ptr<ItemTiles>(), "indianwarr");
+    yasper::ptr<Unit> worker = MakeItem<Unit>(board, 3, 3, yasper::ptr<ItemTiles>(), "worker");
+    yasper::ptr<Unit> general = MakeItem<Unit>(board, 4, 2, yasper::ptr<ItemTiles>(), "general");
+    for (const yasper::ptr<Unit>& unit : {warrior, worker, general}) board.cluster->units.push_back(unit);
+    yasper::ptr<CoreItem> house(MakeItem<Building>(board, 3, 2, Footprint(0, 0, {"77", "77"})));
+    board.map->AddItem(house, false);
+
+    ASSERT_TRUE(warrior->path.IsValid());
+    const std::vector<NCell> escape = CellsOf(warrior->path->nodes);
+    ASSERT_EQ(escape.size(), 2u);
+    EXPECT_EQ(escape.front(), NCell(3, 2));
+    const MapCell* end = board.Cell(escape.back().row, escape.back().col);
+    EXPECT_NE(end->type, CELL_BUSY);
+    EXPECT_EQ(end->neighbours[kLinkNW] == board.Cell(3, 2) || end->neighbours[kLinkNE] == board.Cell(3, 2) ||
+                  end->neighbours[kLinkSW] == board.Cell(3, 2) || end->neighbours[kLinkSE] == board.Cell(3, 2),
+              true);                        // an edge-linked free cell beats a corner-linked one
+    EXPECT_FALSE(worker->path.IsValid());   // not an evictable kind
+    EXPECT_FALSE(general->path.IsValid());  // (4, 2) is not covered: the odd tile row shifts right
+    EXPECT_EQ(board.cancelledWalks, 0);
+
+    // The general under a footprint is sent aside and his walking tasks are cancelled.
+    general->SetCell(2, 5);
+    yasper::ptr<CoreItem> shed(MakeItem<Building>(board, 5, 2, Footprint(0, 0, {"7"})));
+    board.map->AddItem(shed, false);
+    EXPECT_TRUE(general->path.IsValid());
+    EXPECT_EQ(board.cancelledWalks, 1);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#pragma once
+// Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
+// top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
+// that owns one map and one cluster and records what the map asks of it.
+
+#include "game/items/Building.h"
+#include "game/items/CoreItem.h"
+#include "game/items/DifferentItem.h"
+#include "game/items/ILevelBoard.h"
+#include "game/items/ItemTiles.h"
+#include "game/items/Unit.h"
+#include "game/map/MapCell.h"
+#include "game/map/MapCluster.h"
+#include "game/map/PassMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace worldtest {
+
+using Rows = std::vector<std::string>;
+
+// The sample game's cost factors ("CELL_NONE" ... "CELL_FREE_BUILDING_ROAD").
+inline void UseSampleCosts()
+{
+    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, -1.0f, 0.7f, 1.0f};
+    for (int32_t i = 0; i < 10; ++i) Sexy::MapCell::SetCostEntry(i, costs[i]);
+}
+
+class FakeBoard : public Sexy::ILevelBoard {
+public:
+    FakeBoard() : map(new Sexy::PassMap()), cluster(new Sexy::MapCluster(false)) { UseSampleCosts(); }
+
+    yasper::ptr<Sexy::PassMap> GetPassMap(int32_t) override { return map; }
+    yasper::ptr<Sexy::MapCluster> GetCluster(int32_t) override { return cluster; }
+    int32_t GetCurrentLocation() const override { return 0; }
+    int32_t NextUid() override { return ++uidCounter; }
+    void RemoveItem(int32_t locationIndex, Sexy::NCell cell) override
+    {
+        removedAt.push_back(cell);
+        removedLocations.push_back(locationIndex);
+    }
+    void CancelWalkGeneralTasks() override { ++cancelledWalks; }
+
+    // Builds the grid from text; every cell clear of fog and in the territory unless said otherwise.
+    void Build(const Rows& rows, bool clear = true, bool accessible = true)
+    {
+        const int32_t columns = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
+        ASSERT_TRUE(map->CreateGrid(this, static_cast<int32_t>(rows.size()), columns));
+        for (int32_t r = 0; r < map->rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) {
+                map->SetCellType(rows[static_cast<size_t>(r)][static_cast<size_t>(c)] - '0', r, c);
+                Sexy::MapCell* cell = map->GetCell(r, c);
+                if (clear) cell->fog = 0;
+                cell->accessible = accessible;
+            }
+        }
+    }
+
+    void Fog(const Rows& rows)
+    {
+        for (int32_t r = 0; r < map->rows; ++r)
+            for (int32_t c = 0; c < map->columns; ++c)
+                map->GetCell(r, c)->fog = rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#' ? 255 : 0;
+    }
+
+    // '#' marks the cells that are in the territory.
+    void Territory(const Rows& rows)
+    {
+        for (int32_t r = 0; r < map->rows; ++r)
+            for (int32_t c = 0; c < map->columns; ++c)
+                map->GetCell(r, c)->accessible = rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#';
+    }
+
+    Sexy::MapCell* Cell(int32_t r, int32_t c) const { return map->GetCell(r, c); }
+
+    yasper::ptr<Sexy::PassMap> map;
+    yasper::ptr<Sexy::MapCluster> cluster;
+    int32_t uidCounter = 0;
+    std::vector<Sexy::NCell> removedAt;
+    std::vector<int32_t> removedLocations;
+    int32_t cancelledWalks = 0;
+};
+
+// A footprint from rows of codes ('0'..'9') at the offset (tx, ty).
+inline yasper::ptr<Sexy::ItemTiles> Footprint(int32_t tx, int32_t ty, const Rows& rows)
+{
+    yasper::ptr<Sexy::ItemTiles> tiles(new Sexy::ItemTiles());
+    tiles->rect.x = tx;
+    tiles->rect.y = ty;
+    tiles->rect.height = static_cast<int32_t>(rows.size());
+    tiles->rect.width = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
+    for (const std::string& row : rows)
+        for (char code : row) tiles->codes.push_back(code - '0');
+    return tiles;
+}
+
+template <class T>
+yasper::ptr<T> MakeItem(FakeBoard& board, int32_t row, int32_t col, const yasper::ptr<Sexy::ItemTiles>& tiles,
+                        const char* subtype = "house")
+{
+    yasper::ptr<T> item(new T());
+    item->SetBoard(&board);
+    item->locationIndex = 0;
+    item->SetCell(col, row);
+    item->subtype = subtype;
+    item->uid = std::to_string(board.NextUid());
+    item->tiles = tiles;
+    return item;
+}
+
+inline std::vector<Sexy::NCell> CellsOf(const Sexy::AvArray<void*>& nodes)
+{
+    std::vector<Sexy::NCell> out;
+    for (void* node : nodes) {
+        const Sexy::MapCell* cell = static_cast<const Sexy::MapCell*>(node);
+        out.emplace_back(cell->row, cell->col);
+    }
+    return out;
+}
+
+}  // namespace worldtest

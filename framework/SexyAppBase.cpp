@@ -2,6 +2,7 @@
 
 #include "core/AvString.h"
 #include "engine/EngineLog.h"
+#include "framework/ResourceManager.h"
 #include "framework/SexyProperties.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/DebugTrace.h"
@@ -205,6 +206,7 @@ double SexyAppBase::RandomFloat(double min, double max)
 
 SharedItemRef<SexyImage> SexyAppBase::GetImageThrow(const std::u16string& id)
 {
+    if (mResourceManager) return mResourceManager->GetImageThrow(id);
     EngineLog("Sexy::ResourceManager::GetImageThrow : ERROR : Image resource not found: %s",
               WStringToString(id).c_str());
     throw ResourceManagerException(u"Image resource not found: " + id);
@@ -212,13 +214,19 @@ SharedItemRef<SexyImage> SexyAppBase::GetImageThrow(const std::u16string& id)
 
 SharedItemRef<SexyFont> SexyAppBase::GetFontThrow(const std::u16string& id)
 {
+    if (mResourceManager) return mResourceManager->GetFontThrow(id);
     EngineLog("Sexy::ResourceManager::GetFontThrow : ERROR : Font resource not found: %s", WStringToString(id).c_str());
     throw ResourceManagerException(u"Font resource not found: " + id);
 }
 
-SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string&)
+SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string& id)
 {
-    return SharedItemRef<SexyImage>();
+    return mResourceManager ? mResourceManager->GetImage(id) : SharedItemRef<SexyImage>();
+}
+
+int SexyAppBase::GetGlobalSound(const std::string& name)
+{
+    return mResourceManager ? mResourceManager->GetSound(ResolveGlobalName(name)) : -1;
 }
 
 std::u16string SexyAppBase::ResolveGlobalName(const std::string& name)

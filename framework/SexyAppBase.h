@@ -91,6 +91,7 @@ public:
     virtual bool IsVSyncActive() { return mWaitForVSync && !mVSyncSwitchedOff; }
     virtual void SetWaitForVSync(bool on) { mWaitForVSync = on; }
     virtual ResourceManager* GetResourceManager() { return mResourceManager; }
+    virtual FontManager* GetFontManager() { return mFontManager; }
     virtual void ReloadResourceGroup(const AvString&) {}
     virtual SexyProperties* GetSettings() { return mSettings; }
     virtual SexyProperties* GetLanguageStrings() { return mLanguageStrings; }
@@ -142,7 +143,9 @@ public:
     bool IsTpMbox() override { return mScriptMessageBoxEnabled; }
     ISoundManager* GetSoundManager() override;
     IMusicManager* GetMusicManager() override;
-    int GetGlobalSound(const std::string&) override { return -1; }
+    // The sound id of a manifest identifier through the resource manager's quiet lookup; -1 when there
+    // is no manager or the sound is unknown or not loaded.
+    int GetGlobalSound(const std::string& name) override;
     // Loops the sample (at once), or plays it (with a minimum interval when count is not 0).
     void PlaySample(int id, bool loop, int count) override;
     bool IsSoundSuspended() override;
@@ -154,8 +157,8 @@ public:
     bool IsCustomCursor() override { return mCustomCursors; }
     void NextLanguage() override { LoadNextLanguage(); }
     void LanguageReloaded() override {}
-    // The drawing code's questions (IWidgetsHost). The resource getters raise until the resource manager
-    // answers them; the global name table is the identifier cache of the language strings.
+    // The drawing code's questions (IWidgetsHost). The resource getters go to the resource manager (and
+    // raise while there is none); the global name table is the identifier cache of the language strings.
     int32_t GetAppWidth() override { return mWidth; }
     int32_t GetAppHeight() override { return mHeight; }
     int32_t GetDisplayModeCounter() override { return mDisplayModeCounter.load(); }

@@ -4,6 +4,7 @@
 // alpha grid, scale), and loading threads stepping groups while the main thread looks resources up.
 
 #include "framework/ResourceManager.h"
+#include "engine/KMiscTools.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageManager.h"
@@ -115,7 +116,7 @@ public:
                             int32_t mode, const KPictureTile* tiles) override
     {
         KImage image;
-        if (data && image.decode(K_IMAGE_PNG, data, size)) {
+        if (data && (image.decode(K_IMAGE_PNG, data, size) || image.decode(K_IMAGE_JPG, data, size))) {
             loadedWidth = float(image.getWidth());
             loadedHeight = float(image.getHeight());
         }
@@ -676,4 +677,42 @@ TEST_F(LoadingTest, LoadingThreadsStepGroupsWhileTheMainThreadLooksUp)
         for (int i = 0; i < 20; ++i)
             EXPECT_NE(Manager()->GetImage(StringToWString("I" + std::to_string(group) + "_" + std::to_string(i))).Get(),
                       nullptr);
+}
+
+// The sample game's manifest, in the run folder the build assembles: the ctest entry
+// "sample_manifest_loads" runs this test there; elsewhere it has nothing to read.
+TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
+{
+    if (!KMiscTools::fileExists("res/xml/resources.xml")) GTEST_SKIP() << "not in the run folder";
+    ASSERT_TRUE(Manager()->ParseResourcesFile(u"res/xml/resources.xml"));
+    const char16_t* groups[] = {u"INIT",          u"LOADING_SCREEN",   u"SOUNDS",   u"MAIN_MENU",    u"MAP_MENU",
+                                u"MENU",          u"INGAME_INTERFACE", u"COMICS",   u"COMICS_DEBUG", u"TUTORIAL",
+                                u"LEVELS_SHARED", u"LEVEL_1_1",        u"LEVEL_1_2"};
+    int32_t total = 0;
+    for (const char16_t* group : groups) {
+        SCOPED_TRACE(WStringToString(group));
+        total += Manager()->CountGroupResources(group);
+        EXPECT_TRUE(Manager()->LoadGroup(group)) << WStringToString(Manager()->GetErrorText());
+    }
+    EXPECT_EQ(total, Manager()->CountGroupResources(u""));
+    EXPECT_EQ(Manager()->CountGroupResources(u"COMICS_DEBUG"), 0);
+    EXPECT_TRUE(mApp->Boxes().empty());
+
+    SharedItemRef<SexyImage> small = Manager()->GetImageThrow(u"IMG_I_INVENTORY_SMALL");
+    EXPECT_EQ(small->GetWidth(), 32);
+    EXPECT_EQ(small->GetHeight(), 32);
+    SharedItemRef<SexyImage> general = Manager()->GetImageThrow(u"IMG_GENERAL1");
+    EXPECT_EQ(general->GetAnimInfo().mType, kAnimSequence);
+    EXPECT_EQ(general->GetTotalCels(), 32);
+    EXPECT_EQ(Manager()->GetImageThrow(u"IMG_I_BUILDING_BTN")->GetTotalCels(), 18);
+    EXPECT_EQ(Manager()->GetImageThrow(u"IMG_WAVES1")->GetAnimInfo().mFrameMap,
+              (std::vector<int32_t>{0, 1, 2, 3, 2, 1}));
+    EXPECT_NE(Manager()->GetImageThrow(u"IMG_TREE").Get(), nullptr);
+    EXPECT_NE(Manager()->GetMovieThrow(u"MOV_INTRO"), nullptr);
+    EXPECT_GE(Manager()->GetSoundThrow(u"SND_COIN"), 0);
+    EXPECT_GE(Manager()->GetSoundThrow(u"SND_AMB_NIGHT"), 0);
+    EXPECT_GE(Manager()->GetMusicThrow(u"MUS_WIN"), 0);
+    EXPECT_NE(Manager()->GetFontThrow(u"FONT_DIGIT_20").Get(), nullptr);
+    EXPECT_NE(Manager()->GetFontThrow(u"LFONT_21B").Get(), nullptr);
+    EXPECT_FALSE(Manager()->HadError());
 }

@@ -2,6 +2,7 @@
 
 #include "core/AvString.h"
 #include "engine/EngineLog.h"
+#include "framework/PerfCounters.h"
 #include "framework/ResourceManager.h"
 #include "framework/SexyProperties.h"
 #include "framework/widgets/AutoCrit.h"
@@ -55,6 +56,7 @@ SexyAppBase::SexyAppBase()
 
     NGlobals::SetApplicationGlobals(mGlobals);
     SetScriptHost(this);
+    InstallScriptPerfHooks();
     SetBridgeHost(this);
     SetWidgetsHost(this);
     BitMatrix::SetCelOffsets(&mCelOffsets);

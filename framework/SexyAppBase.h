@@ -82,6 +82,8 @@ public:
     virtual void SetColorDepth(int32_t bits) { mColorDepth = bits; }
     virtual int32_t GetScreenWidth() { return mWidth; }
     virtual int32_t GetScreenHeight() { return mHeight; }
+    // The application clock (ms).
+    int32_t GetAppTime() const { return mAppTime; }
     virtual bool IsDebugMode() { return mDebugMode; }
     virtual void SetDebugMode(bool on) { mDebugMode = on; }
     KWindow* GetWindow() override { return mWindow; }

@@ -7,6 +7,7 @@
 #include "framework/SexyProperties.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/DebugTrace.h"
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MersenneTwister.h"
 #include "framework/widgets/MusicManager.h"
@@ -73,6 +74,10 @@ SexyAppBase::~SexyAppBase()
     if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
     if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);
 
+    delete mDebugGraphics;
+    mDebugGraphics = nullptr;
+    delete mDebugFont;
+    mDebugFont = nullptr;
     delete mWindow;
     mWindow = nullptr;
     // The managers, the drawing context and the screen image are made and released by the start-up and

@@ -41,6 +41,7 @@ class FontManager;
 class WidgetManager;
 class Graphics;
 class SexyImage;
+class SexyFont;
 
 class SexyAppBase : public IScriptHost, public IBridgeHost, public IGlobalsClassRegistrar, public IWidgetsHost {
 public:
@@ -137,6 +138,31 @@ public:
     virtual bool IsInputBlocked() { return false; }
     virtual void OnCrashDump() {}
 
+    // Developer diagnostics, active while debug mode is on. DebugKeyDown takes an engine key index and
+    // answers whether the key was consumed: F1 cycles the system overlay (off, bottom, top), F2 starts
+    // the performance counters or stops them and shows their report, F3 shows or hides the frame-rate
+    // panel, F8 reloads the typed globals (not while resources or a level are loading, which read
+    // them), F9 calls DebugF9, F11 takes a screenshot and goes on to the widgets.
+    virtual bool DebugKeyDown(int32_t keyIndex);
+    virtual void DebugF9() {}
+    // Saves the back buffer as the data folder + "_screenshots/image<n>.png", n one past the highest
+    // number there.
+    virtual void TakeScreenshot();
+    // Saves the image's picture as the data folder + "_roads/" + name + ".png"; the name may hold
+    // subfolders but no ".." and may not be absolute.
+    virtual void DumpRoads(SexyImage* image, const std::u16string& name);
+    // The system overlay, drawn over the frame while it is on.
+    virtual void DrawDebugInfo();
+    virtual std::u16string ReadClipboardText(KWindow* window);
+    int32_t GetDebugInfoMode() const { return mDiagnosticsValue; }
+    bool IsPerformanceInfoShown() const { return mDiagnosticsFlag; }
+    // The overlay's six lines, with their colour prefixes.
+    std::vector<std::u16string> GetDebugInfoLines();
+    // The file the next screenshot goes to.
+    std::u16string NextScreenshotPath();
+    // "DX9", "OpenGL", "DX8", or empty for another renderer type.
+    static const char* RendererName(int32_t rendererType);
+
     // The script library's host (what needs a window or a manager keeps the plain answers until the
     // start-up sequence provides them).
     void IncLoadingProgress() override {}
@@ -214,8 +240,8 @@ protected:
     uint32_t mVSyncCheckUpdates = 0;
     bool mWaitForVSync = true;
     bool mDebugMode = false;
-    bool mDiagnosticsFlag = false;
-    int32_t mDiagnosticsValue = 0;
+    bool mDiagnosticsFlag = false;  // the frame-rate panel is shown
+    int32_t mDiagnosticsValue = 0;  // the system overlay: 0 off, 1 at the bottom, 2 at the top
     int32_t mRendererType = 3;
     ResourceManager* mResourceManager = nullptr;
     SoundManager* mSoundManager = nullptr;
@@ -276,6 +302,9 @@ protected:
     bool mScriptLogEnabled = true;
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
+    // The diagnostics' font and drawing context, made at the first key press in debug mode.
+    SexyFont* mDebugFont = nullptr;
+    Graphics* mDebugGraphics = nullptr;
 
 private:
     // Writes the whole set to the player's settings file; the settings lock is held.

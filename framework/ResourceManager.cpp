@@ -122,6 +122,31 @@ bool ResourceNameLess::operator()(const std::u16string& a, const std::u16string&
     return a.size() < b.size();
 }
 
+// Out of line: the handles' objects are complete types only here.
+ResourceManager::ImageRes::ImageRes()
+{
+    mType = kImageRes;
+}
+
+ResourceManager::ImageRes::~ImageRes() = default;
+
+void ResourceManager::ImageRes::ReleaseLoaded()
+{
+    mImage.Release();
+}
+
+ResourceManager::FontRes::FontRes()
+{
+    mType = kFontRes;
+}
+
+ResourceManager::FontRes::~FontRes() = default;
+
+void ResourceManager::FontRes::ReleaseLoaded()
+{
+    mFont.Release();
+}
+
 void ResourceManager::SoundRes::ReleaseLoaded()
 {
     if (mSoundId >= 0) {

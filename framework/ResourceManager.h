@@ -66,8 +66,9 @@ public:
     };
 
     struct ImageRes : BaseRes, Pooled<ImageRes, 768> {
-        ImageRes() { mType = kImageRes; }
-        void ReleaseLoaded() override { mImage.Release(); }
+        ImageRes();
+        ~ImageRes() override;
+        void ReleaseLoaded() override;
         bool IsLoaded() const override { return mImage.Get() != nullptr; }
         SharedItemRef<SexyImage> mImage;
         std::u16string mAlphaImage;
@@ -120,8 +121,9 @@ public:
     };
 
     struct FontRes : BaseRes, Pooled<FontRes, 32> {
-        FontRes() { mType = kFontRes; }
-        void ReleaseLoaded() override { mFont.Release(); }
+        FontRes();
+        ~FontRes() override;
+        void ReleaseLoaded() override;
         bool IsLoaded() const override { return mFont.Get() != nullptr; }
         SharedItemRef<SexyFont> mFont;
         std::u16string mVariant;

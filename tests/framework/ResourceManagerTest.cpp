@@ -716,3 +716,11 @@ TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
     EXPECT_NE(Manager()->GetFontThrow(u"LFONT_21B").Get(), nullptr);
     EXPECT_FALSE(Manager()->HadError());
 }
+
+TEST_F(ResourceManagerTest, AResourceErrorWithExitEndsTheProcessAsAFailure)
+{
+    Manager()->Fail(u"broken");
+    Manager()->ShowResourceError(false);  // shows the box and returns
+    EXPECT_FALSE(mApp->IsShuttingDown());
+    EXPECT_EXIT(Manager()->ShowResourceError(true), testing::ExitedWithCode(1), "");
+}

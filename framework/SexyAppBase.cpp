@@ -2,9 +2,12 @@
 
 #include "core/AvString.h"
 #include "engine/EngineLog.h"
+#include "framework/PerfCounters.h"
+#include "framework/ResourceManager.h"
 #include "framework/SexyProperties.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/DebugTrace.h"
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MersenneTwister.h"
 #include "framework/widgets/MusicManager.h"
@@ -54,6 +57,7 @@ SexyAppBase::SexyAppBase()
 
     NGlobals::SetApplicationGlobals(mGlobals);
     SetScriptHost(this);
+    InstallScriptPerfHooks();
     SetBridgeHost(this);
     SetWidgetsHost(this);
     BitMatrix::SetCelOffsets(&mCelOffsets);
@@ -70,6 +74,10 @@ SexyAppBase::~SexyAppBase()
     if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
     if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);
 
+    delete mDebugGraphics;
+    mDebugGraphics = nullptr;
+    delete mDebugFont;
+    mDebugFont = nullptr;
     delete mWindow;
     mWindow = nullptr;
     // The managers, the drawing context and the screen image are made and released by the start-up and
@@ -205,6 +213,7 @@ double SexyAppBase::RandomFloat(double min, double max)
 
 SharedItemRef<SexyImage> SexyAppBase::GetImageThrow(const std::u16string& id)
 {
+    if (mResourceManager) return mResourceManager->GetImageThrow(id);
     EngineLog("Sexy::ResourceManager::GetImageThrow : ERROR : Image resource not found: %s",
               WStringToString(id).c_str());
     throw ResourceManagerException(u"Image resource not found: " + id);
@@ -212,13 +221,19 @@ SharedItemRef<SexyImage> SexyAppBase::GetImageThrow(const std::u16string& id)
 
 SharedItemRef<SexyFont> SexyAppBase::GetFontThrow(const std::u16string& id)
 {
+    if (mResourceManager) return mResourceManager->GetFontThrow(id);
     EngineLog("Sexy::ResourceManager::GetFontThrow : ERROR : Font resource not found: %s", WStringToString(id).c_str());
     throw ResourceManagerException(u"Font resource not found: " + id);
 }
 
-SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string&)
+SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string& id)
 {
-    return SharedItemRef<SexyImage>();
+    return mResourceManager ? mResourceManager->GetImage(id) : SharedItemRef<SexyImage>();
+}
+
+int SexyAppBase::GetGlobalSound(const std::string& name)
+{
+    return mResourceManager ? mResourceManager->GetSound(ResolveGlobalName(name)) : -1;
 }
 
 std::u16string SexyAppBase::ResolveGlobalName(const std::string& name)

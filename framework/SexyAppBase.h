@@ -46,6 +46,7 @@ class FontManager;
 class WidgetManager;
 class Graphics;
 class SexyImage;
+class SexyFont;
 
 class SexyAppBase : public IScriptHost, public IBridgeHost, public IGlobalsClassRegistrar, public IWidgetsHost {
 public:
@@ -87,6 +88,8 @@ public:
     virtual void SetColorDepth(int32_t bits) { mColorDepth = bits; }
     virtual int32_t GetScreenWidth() { return mWidth; }
     virtual int32_t GetScreenHeight() { return mHeight; }
+    // The application clock (ms).
+    int32_t GetAppTime() const { return mAppTime; }
     virtual bool IsDebugMode() { return mDebugMode; }
     virtual void SetDebugMode(bool on) { mDebugMode = on; }
     KWindow* GetWindow() override { return mWindow; }
@@ -147,6 +150,31 @@ public:
     std::u16string GetClipboardText() override;
     virtual void OnCrashDump() {}
 
+    // Developer diagnostics, active while debug mode is on. DebugKeyDown takes an engine key index and
+    // answers whether the key was consumed: F1 cycles the system overlay (off, bottom, top), F2 starts
+    // the performance counters or stops them and shows their report, F3 shows or hides the frame-rate
+    // panel, F8 reloads the typed globals (not while resources or a level are loading, which read
+    // them), F9 calls DebugF9, F11 takes a screenshot and goes on to the widgets.
+    virtual bool DebugKeyDown(int32_t keyIndex);
+    virtual void DebugF9() {}
+    // Saves the back buffer as the data folder + "_screenshots/image<n>.png", n one past the highest
+    // number there.
+    virtual void TakeScreenshot();
+    // Saves the image's picture as the data folder + "_roads/" + name + ".png"; the name may hold
+    // subfolders but no ".." and may not be absolute.
+    virtual void DumpRoads(SexyImage* image, const std::u16string& name);
+    // The system overlay, drawn over the frame while it is on.
+    virtual void DrawDebugInfo();
+    virtual std::u16string ReadClipboardText(KWindow* window);
+    int32_t GetDebugInfoMode() const { return mDiagnosticsValue; }
+    bool IsPerformanceInfoShown() const { return mDiagnosticsFlag; }
+    // The overlay's six lines, with their colour prefixes.
+    std::vector<std::u16string> GetDebugInfoLines();
+    // The file the next screenshot goes to.
+    std::u16string NextScreenshotPath();
+    // "DX9", "OpenGL", "DX8", or empty for another renderer type.
+    static const char* RendererName(int32_t rendererType);
+
     // The script library's host (what needs a window or a manager keeps the plain answers until the
     // start-up sequence provides them).
     void IncLoadingProgress() override {}
@@ -155,7 +183,9 @@ public:
     bool IsTpMbox() override { return mScriptMessageBoxEnabled; }
     ISoundManager* GetSoundManager() override;
     IMusicManager* GetMusicManager() override;
-    int GetGlobalSound(const std::string&) override { return -1; }
+    // The sound id of a manifest identifier through the resource manager's quiet lookup; -1 when there
+    // is no manager or the sound is unknown or not loaded.
+    int GetGlobalSound(const std::string& name) override;
     // Loops the sample (at once), or plays it (with a minimum interval when count is not 0).
     void PlaySample(int id, bool loop, int count) override;
     bool IsSoundSuspended() override;
@@ -167,8 +197,8 @@ public:
     bool IsCustomCursor() override { return mCustomCursors; }
     void NextLanguage() override { LoadNextLanguage(); }
     void LanguageReloaded() override {}
-    // The drawing code's questions (IWidgetsHost). The resource getters raise until the resource manager
-    // answers them; the global name table is the identifier cache of the language strings.
+    // The drawing code's questions (IWidgetsHost). The resource getters go to the resource manager (and
+    // raise while there is none); the global name table is the identifier cache of the language strings.
     int32_t GetAppWidth() override { return mWidth; }
     int32_t GetAppHeight() override { return mHeight; }
     int32_t GetDisplayModeCounter() override { return mDisplayModeCounter.load(); }
@@ -225,8 +255,8 @@ protected:
     uint32_t mVSyncCheckUpdates = 0;
     bool mWaitForVSync = true;
     bool mDebugMode = false;
-    bool mDiagnosticsFlag = false;
-    int32_t mDiagnosticsValue = 0;
+    bool mDiagnosticsFlag = false;  // the frame-rate panel is shown
+    int32_t mDiagnosticsValue = 0;  // the system overlay: 0 off, 1 at the bottom, 2 at the top
     int32_t mRendererType = 3;
     ResourceManager* mResourceManager = nullptr;
     SoundManager* mSoundManager = nullptr;
@@ -287,6 +317,9 @@ protected:
     bool mScriptLogEnabled = true;
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
+    // The diagnostics' font and drawing context, made at the first key press in debug mode.
+    SexyFont* mDebugFont = nullptr;
+    Graphics* mDebugGraphics = nullptr;
 
 private:
     // Writes the whole set to the player's settings file; the settings lock is held.

@@ -1,0 +1,726 @@
+// The resource manager over the real image, font, sound and music managers: the manifest reader (its
+// value forms, defaults, grid and animation rules and every rejected value), group loading with the
+// failure latch, the getters, unloading and counting, the pixel steps of image loading (alpha image,
+// alpha grid, scale), and loading threads stepping groups while the main thread looks resources up.
+
+#include "framework/ResourceManager.h"
+#include "engine/KMiscTools.h"
+#include "framework/SexyAppBase.h"
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/MusicManager.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/SexyMovie.h"
+#include "framework/widgets/SoundManager.h"
+#include "framework/widgets/SoundTestSupport.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace Sexy;
+using Res = ResourceManager;
+
+namespace {
+
+class TestResourceManager : public ResourceManager {
+public:
+    using ResourceManager::ResourceManager;
+    // Parses a manifest given as text, as ParseResourcesFile does after reading the file.
+    bool ParseText(const std::string& xml)
+    {
+        mXMLDoc = std::make_shared<pugi::xml_document>();
+        mXMLDoc->load_string(xml.c_str());
+        return DoParseResources();
+    }
+};
+
+// An application owning real managers; its "FATAL ERROR" boxes are recorded.
+class ResApp : public SexyAppBase {
+public:
+    ResApp()
+    {
+        (void)soundtest::gNoAudioDevice;
+        mFontManager = new FontManager();
+        mSoundManager = new SoundManager();
+        mMusicManager = new MusicManager();
+        soundtest::HoldSoundClock();
+        mResourceManager = mRes = new TestResourceManager(this);
+    }
+    ~ResApp() override
+    {
+        delete mResourceManager;
+        mResourceManager = nullptr;
+        delete mFontManager;
+        delete mSoundManager;
+        delete mMusicManager;
+        mFontManager = nullptr;
+        mSoundManager = nullptr;
+        mMusicManager = nullptr;
+    }
+    void FatalErrorW(const std::u16string& text) override
+    {
+        std::lock_guard<std::mutex> hold(mBoxLock);
+        mBoxes.push_back(text);
+    }
+    std::vector<std::u16string> Boxes()
+    {
+        std::lock_guard<std::mutex> hold(mBoxLock);
+        return mBoxes;
+    }
+    TestResourceManager* Res() { return mRes; }
+
+private:
+    TestResourceManager* mRes = nullptr;
+    std::mutex mBoxLock;
+    std::vector<std::u16string> mBoxes;
+};
+
+std::string Manifest(const std::string& sections)
+{
+    return "<?xml version=\"1.0\"?><ResourceManifest>" + sections + "</ResourceManifest>";
+}
+
+std::string Section(const std::string& body, const std::string& id = "G")
+{
+    return "<Resources id=\"" + id + "\">" + body + "</Resources>";
+}
+
+Res::ImageRes* Image(ResApp& app, const std::u16string& id)
+{
+    return static_cast<Res::ImageRes*>(app.Res()->FindRes(Res::kImageRes, id));
+}
+
+std::vector<int32_t> List(const std::u16string& text)
+{
+    TestResourceManager manager(nullptr);
+    std::vector<int32_t> list{99};
+    EXPECT_TRUE(manager.ParseIntList(text, list));
+    return list;
+}
+
+// Recording pictures that take the size of the PNG they are loaded from, so that the images' sizes
+// are the files' sizes.
+class SizedGraphic : public fakes::FakeGraphic {
+public:
+    bool loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool hq, bool alpha, bool split,
+                            int32_t mode, const KPictureTile* tiles) override
+    {
+        KImage image;
+        if (data && (image.decode(K_IMAGE_PNG, data, size) || image.decode(K_IMAGE_JPG, data, size))) {
+            loadedWidth = float(image.getWidth());
+            loadedHeight = float(image.getHeight());
+        }
+        return FakeGraphic::loadPictureFromPtr(path, data, size, hq, alpha, split, mode, tiles);
+    }
+};
+
+class SizedBackends : public fakes::FakeRenderBackends {
+public:
+    KGraphic* makeGraphic(int32_t) override
+    {
+        graphics.push_back(new SizedGraphic());
+        return graphics.back();
+    }
+};
+
+class ResourceManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setRenderBackends(&mBackends);
+        mWindow = createWindow(K_RENDERER_GL, 0);
+        mApp = std::make_unique<ResApp>();
+    }
+    void TearDown() override
+    {
+        mApp.reset();
+        delete mWindow;
+        setRenderBackends(nullptr);
+        setRendererType(K_RENDERER_NONE);
+    }
+    SizedBackends mBackends;
+    KWindow* mWindow = nullptr;
+    TestResourceManager* Manager() { return mApp->Res(); }
+    // One application at a time: the old one goes before the new one is made.
+    ResApp& Fresh()
+    {
+        mApp.reset();
+        mApp = std::make_unique<ResApp>();
+        return *mApp;
+    }
+    std::unique_ptr<ResApp> mApp;
+};
+
+}  // namespace
+
+TEST(ResourceManagerParse, IntegerListsFollowTheListRule)
+{
+    EXPECT_EQ(List(u""), (std::vector<int32_t>{0}));
+    EXPECT_EQ(List(u"1,,2"), (std::vector<int32_t>{1, 0, 2}));
+    EXPECT_EQ(List(u"3,"), (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(List(u" -4x, +5"), (std::vector<int32_t>{-4, 5}));
+    EXPECT_EQ(List(u"99999999999,-99999999999"), (std::vector<int32_t>{INT32_MAX, INT32_MIN}));
+
+    TestResourceManager manager(nullptr);
+    std::vector<int32_t> list;
+    std::u16string many(Res::kMaxListNumbers - 1, u',');
+    EXPECT_TRUE(manager.ParseIntList(many, list));
+    EXPECT_EQ(list.size(), Res::kMaxListNumbers);
+    EXPECT_FALSE(manager.ParseIntList(many + u",", list));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ResourceManagerTest, ManifestRecordsTakeDefaultsGridsAndTiming)
+{
+    const std::string manifest = Manifest(
+        Section("<SetDefaults path=\"gfx\\\" idprefix=\"IMG_\"/>"
+                "<Image path=\"images/title.png\"/>"
+                "<Image path=\"!program\" id=\"PROG\"/><Image path=\"!other\" id=\"OTHER\"/>"
+                "<Image path=\"a.b\\c\" id=\"NODOT\"/><Image path=\"x\\y.z/w.png\"/>"
+                "<Image path=\"p\" id=\"ROWS\" rows=\"4\"/><Image path=\"p\" id=\"COLS\" cols=\"3\"/>"
+                "<Image path=\"p\" id=\"FORCED\" mode=\"vertical\" cols=\"5\"/>"
+                "<Image path=\"p\" id=\"VER\" mode=\"ver\" rows=\"2\" cols=\"2\"/>"
+                "<Image path=\"p\" id=\"PP\" anim=\"PingPong\" cols=\"4\" total=\"4\" framedelay=\"50\"/>"
+                "<Image path=\"p\" id=\"STILL\" framedelay=\"50\" framemap=\"1,2\" rows=\"3\" splice=\"True\"/>"
+                "<Image path=\"p\" id=\"SEQ\" anim=\"sequence\" rows=\"2\" cols=\"4\" framedelay=\"10\" "
+                "perframedelay=\"0,30\" begindelay=\"5\" enddelay=\"70\" frames_per_sequence=\"4\"/>"
+                "<Image path=\"p\" id=\"LOOK\" colorize=\"255,255,255,255\" rotation=\"90\" nopurge=\"false\" "
+                "noalpha=\"1\" wrapmode=\"Repeat\" rect=\"1,2,3,4,5\" alias=\"kept\"/>",
+                "Menu") +
+        Section("<SetDefaults path=\"\" idprefix=\"\"/>"
+                "<Sound path=\"snd\" id=\"IMG_title\"/>"
+                "<Sound path=\"snd2\" volume=\"0\" channels_count=\"100\"/>"
+                "<Font path=\"f/Face.TTF\" id=\"TTF\" size=\"12\"/><Font path=\"f/bitmap\" id=\"BMP\"/>"
+                "<Music path=\"m.ogg\" id=\"MUS\" forceload=\"no\"/><Movie path=\"v.ogv\" id=\"MOV\" preload=\"\"/>",
+                "MENU"));
+    ASSERT_TRUE(Manager()->ParseText(manifest)) << WStringToString(Manager()->GetErrorText());
+    EXPECT_TRUE(mApp->Boxes().empty());
+    EXPECT_EQ(Manager()->GetDefaultPath(), u"/");
+
+    Res::ImageRes* title = Image(*mApp, u"IMG_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->mPath, u"gfx/images/title.png");
+    EXPECT_EQ(title->mResGroup, u"Menu");
+    EXPECT_TRUE(title->mSplice);
+    EXPECT_TRUE(title->mAs32Bit);
+    EXPECT_TRUE(Image(*mApp, u"IMG_PROG")->mFromProgram);
+    EXPECT_EQ(Image(*mApp, u"IMG_PROG")->mPath, u"!program");
+    EXPECT_FALSE(Image(*mApp, u"IMG_OTHER")->mFromProgram);
+    EXPECT_EQ(Image(*mApp, u"IMG_OTHER")->mPath, u"!other");
+    EXPECT_NE(Image(*mApp, u"IMG_w"), nullptr);  // the later separator, then the last dot after it
+
+    struct Grid {
+        const char16_t* id;
+        int32_t rows, cols;
+        bool horizontal;
+    };
+    for (const Grid& g : {Grid{u"IMG_ROWS", 4, 1, false}, Grid{u"IMG_COLS", 1, 3, true},
+                          Grid{u"IMG_FORCED", 1, 5, true}, Grid{u"IMG_VER", 2, 2, false}}) {
+        SCOPED_TRACE(WStringToString(g.id));
+        Res::ImageRes* res = Image(*mApp, g.id);
+        ASSERT_NE(res, nullptr);
+        EXPECT_EQ(res->mRows, g.rows);
+        EXPECT_EQ(res->mCols, g.cols);
+        EXPECT_EQ(res->mTotal, g.rows * g.cols);
+        EXPECT_EQ(res->mHorizontal, g.horizontal);
+    }
+
+    const ImageAnimInfo& pp = Image(*mApp, u"IMG_PP")->mAnimInfo;
+    EXPECT_EQ(pp.mType, kAnimPingPong);
+    EXPECT_EQ(pp.mFrameMap, (std::vector<int32_t>{0, 1, 2, 3, 2, 1}));
+    EXPECT_EQ(pp.mTotalTime, 300);
+
+    Res::ImageRes* still = Image(*mApp, u"IMG_STILL");
+    EXPECT_EQ(still->mAnimInfo.mType, kAnimNone);
+    EXPECT_EQ(still->mAnimInfo.mFrameDelay, 1);
+    EXPECT_TRUE(still->mAnimInfo.mFrameMap.empty());
+    EXPECT_EQ(still->mAnimInfo.mCelCount, 3);
+    EXPECT_FALSE(still->mSplice);
+
+    // Eight frames: delays 5 (begin), 30, six of the frame delay with the last replaced by 70.
+    const ImageAnimInfo& seq = Image(*mApp, u"IMG_SEQ")->mAnimInfo;
+    EXPECT_EQ(seq.mPerFrameDelays, (std::vector<int32_t>{5, 30, 10, 10, 10, 10, 10, 70}));
+    EXPECT_EQ(seq.mTotalTime, 155);
+    EXPECT_EQ(seq.mSequenceTotalTime, 77);
+
+    Res::ImageRes* look = Image(*mApp, u"IMG_LOOK");
+    EXPECT_EQ(look->mColorizeAlpha, 255);
+    EXPECT_EQ(look->mRotation, 90);
+    EXPECT_FALSE(look->mPurgeBits);
+    EXPECT_FALSE(look->mAutoFindAlpha);
+    EXPECT_EQ(look->mWrapMode, 1);
+    EXPECT_TRUE(look->mHasRect);
+    EXPECT_EQ(look->mRectHeight, 4);
+    EXPECT_EQ(look->mXMLAttributes[u"alias"], u"kept");
+
+    auto* sound = static_cast<Res::SoundRes*>(Manager()->FindRes(Res::kSoundRes, u"IMG_title"));
+    ASSERT_NE(sound, nullptr);  // an image and a sound may share an identifier
+    EXPECT_EQ(sound->mPath, u"/snd");
+    EXPECT_EQ(sound->mVolume, 100);
+    EXPECT_EQ(sound->mChannels, 2);
+    EXPECT_EQ(sound->mSoundId, -1);
+    auto* ttf = static_cast<Res::FontRes*>(Manager()->FindRes(Res::kFontRes, u"TTF"));
+    EXPECT_TRUE(ttf->mTrueType);
+    EXPECT_EQ(ttf->mSize, 12);
+    EXPECT_FALSE(static_cast<Res::FontRes*>(Manager()->FindRes(Res::kFontRes, u"BMP"))->mTrueType);
+    EXPECT_TRUE(static_cast<Res::MusicRes*>(Manager()->FindRes(Res::kMusicRes, u"MUS"))->mForceLoad);
+    EXPECT_TRUE(static_cast<Res::MovieRes*>(Manager()->FindRes(Res::kMovieRes, u"MOV"))->mPreload);
+
+    // "Menu" and "MENU" are one group, in document order.
+    const Res::ResList* group = Manager()->GetGroupList(u"menu");
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->size(), 19u);
+    EXPECT_EQ(group->front()->mId, u"IMG_title");
+    EXPECT_EQ(group->back()->mId, u"MOV");
+}
+
+TEST_F(ResourceManagerTest, InvalidManifestValuesFailOnceAndStopTheParse)
+{
+    const std::string img = "<Image path=\"p\" id=\"X\" ";
+    const std::string parse = "Sexy::ResourceManager::ParseImageResource : ERROR : ";
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"<Bogus/>", "Sexy::ResourceManager::ParseResources : ERROR : Invalid Section 'Bogus'."},
+        {"text", "Sexy::ResourceManager::ParseResources : ERROR : Invalid Section ''."},
+        {"<Image id=\"X\" path=\"\"/>", "Sexy::ResourceManager::ParseCommonResource : ERROR : No path specified."},
+        {"<Image path=\"a\" id=\"X\"/><Image path=\"b\" id=\"X\"/>",
+         "Sexy::ResourceManager::ParseCommonResource : ERROR : Resource 'X' already defined."},
+        {img + "wrapmode=\"Clamp\"/>", parse + "Invalid wrap mode: 'Clamp'"},
+        {img + "anim=\"Bounce\"/>", parse + "Invalid animation type: 'Bounce'"},
+        {img + "colorize=\"1,2,3\"/>", parse + "Colorize color out of range."},
+        {img + "colorize=\"1,2,3,256\"/>", parse + "Colorize color out of range."},
+        {img + "rotation=\"0\"/>", parse + "Invalid rotation value."},
+        {img + "rect=\"1,2,3\"/>", parse + "Invalid rect value."},
+        {img + "rows=\"0\"/>", parse + "Invalid rows value."},
+        {img + "cols=\"-1\"/>", parse + "Invalid cols value."},
+        {img + "cols=\"4097\"/>", parse + "Invalid cols value."},
+        {img + "rows=\"2\" cols=\"2\" total=\"5\"/>", parse + "Invalid total value."},
+        {img + "anim=\"sequence\" rows=\"4\" frames_per_sequence=\"5\" perframedelay=\"1\"/>",
+         parse + "Invalid frames_per_sequence value."},
+        {img + "anim=\"loop\" framemap=\"" + std::string(Res::kMaxListNumbers, ',') + "\"/>",
+         parse + "Too many numbers in 'framemap'."},
+        {"<Sound path=\"s\" channels_count=\"0\"/>", "Sexy::ResourceManager::ParseSoundResource : ERROR : Failed to "
+                                                     "load sound: s, modifier 'channels_count' must be in range "
+                                                     "[1..100]."},
+        {"<Sound path=\"s\" volume=\"101\"/>", "Sexy::ResourceManager::ParseSoundResource : ERROR : Failed to load "
+                                               "sound: s, modifier volume must be in range [MIN_VOLUME..MAX_VOLUME]."},
+        {"<Music path=\"m\" volume=\"-1\"/>", "Sexy::ResourceManager::ParseMusicResource : ERROR : Failed to load "
+                                              "stream: m, modifier volume must be in range [MIN_VOLUME..MAX_VOLUME]"},
+        {"<Font path=\"f.ttf\"/>", "Sexy::ResourceManager::ParseFontResource : ERROR : FreeType Font needs modifier "
+                                   "'size'."},
+        {"<Font path=\"f.ttf\" size=\"0\"/>", "Sexy::ResourceManager::ParseFontResource : ERROR : Free Type Font "
+                                              "modifier 'size' out of range."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 80));
+        ResApp* app = &Fresh();
+        // A second bad element and a later section must not be read.
+        EXPECT_FALSE(
+            app->Res()->ParseText(Manifest(Section(c.body + "<Image path=\"q\" id=\"AFTER\" rotation=\"1\"/>") +
+                                           Section("<Image path=\"r\" id=\"LATER\"/>", "H"))));
+        EXPECT_EQ(WStringToString(app->Res()->GetErrorText()), c.message);
+        ASSERT_EQ(app->Boxes().size(), 1u);
+        EXPECT_EQ(WStringToString(app->Boxes()[0]), c.message);
+        EXPECT_EQ(app->Res()->FindRes(Res::kImageRes, u"AFTER"), nullptr);
+        EXPECT_EQ(app->Res()->FindRes(Res::kImageRes, u"LATER"), nullptr);
+    }
+}
+
+TEST_F(ResourceManagerTest, ManifestStructureErrors)
+{
+    {
+        enginetest::LogCapture log;
+        EXPECT_FALSE(Manager()->ParseText("<Other><Resources id=\"G\"/></Other>"));
+        EXPECT_TRUE(log.contains("Sexy::ResourceManager::DoParseResources : ERROR : Expecting ResourceManifest tag."));
+        EXPECT_TRUE(mApp->Boxes().empty());
+    }
+    EXPECT_FALSE(Manager()->ParseText(Manifest("<Other/>")));
+    EXPECT_EQ(Manager()->GetErrorText(),
+              u"Sexy::ResourceManager::DoParseResources : ERROR : XML has no section 'Resources'.");
+
+    // A section without id is reported and still read, into the group of the empty name.
+    ResApp& app = Fresh();
+    EXPECT_TRUE(app.Res()->ParseText(Manifest("<Resources><Image path=\"a\" id=\"A\"/></Resources>")));
+    EXPECT_EQ(app.Res()->GetErrorText(), u"Sexy::ResourceManager::DoParseResources : ERROR : No id specified.");
+    EXPECT_EQ(app.Res()->CountGroupResources(u""), 1);
+    ASSERT_NE(app.Res()->GetGroupList(u""), nullptr);
+    EXPECT_EQ(app.Res()->GetGroupList(u"")->size(), 1u);
+}
+
+TEST_F(ResourceManagerTest, ManifestFileAndItsPlainOverride)
+{
+    enginetest::ScratchFolder folder("manifest");
+    folder.write("given.xml", Manifest(Section("<Image path=\"a\" id=\"GIVEN\"/>")));
+    {
+        enginetest::LogCapture log;
+        EXPECT_FALSE(Manager()->ParseResourcesFile(u"absent/resources.xml"));
+        EXPECT_TRUE(log.contains("Sexy::ResourceManager::ParseResourcesFile : ERROR : Resource file not found: "
+                                 "absent/resources.xml, error: File was not found"));
+        EXPECT_TRUE(mApp->Boxes().empty());
+    }
+    EXPECT_TRUE(Manager()->ParseResourcesFile(StringToWString(folder / "given.xml")));
+    EXPECT_NE(Manager()->FindRes(Res::kImageRes, u"GIVEN"), nullptr);
+
+    // Only this test writes the override, and it removes it again.
+    mkdir("res", 0755);
+    mkdir("res/xml", 0755);
+    widgets_test::WriteText("res/xml/res_processed.xml", Manifest(Section("<Image path=\"b\" id=\"PROCESSED\"/>")));
+    ResApp& other = Fresh();
+    const bool parsed = other.Res()->ParseResourcesFile(StringToWString(folder / "given.xml"));
+    std::remove("res/xml/res_processed.xml");
+    EXPECT_TRUE(parsed);
+    EXPECT_NE(other.Res()->FindRes(Res::kImageRes, u"PROCESSED"), nullptr);
+    EXPECT_EQ(other.Res()->FindRes(Res::kImageRes, u"GIVEN"), nullptr);
+}
+
+namespace {
+
+// Media of the loading tests, written into a scratch folder of the working folder.
+class LoadingTest : public ResourceManagerTest {
+protected:
+    void SetUp() override
+    {
+        ResourceManagerTest::SetUp();
+        widgets_test::WriteSolidPng(mDir + "/red.png", 8, 8, 0xFF0000FFu);
+        widgets_test::WriteSolidPng(mDir + "/wide.png", 64, 64, 0xFF00FF00u);
+        mHaveFont = widgets_test::CopyDejaVu(mDir + "/face.ttf");
+        widgets_test::WriteText(mDir + "/broken.wav", "RIFF....WAVEnot a sound");
+        using namespace soundfixtures;
+        const fixturebytes::Bytes wav = SimpleWav(1, 22050, Tone(1, 22050, 0.05));
+        const fixturebytes::Bytes ogg = Vorbis(2, 22050, Tone(2, 22050, 1.0, 330.0));
+        widgets_test::WriteText(mDir + "/beep.wav", std::string(wav.begin(), wav.end()));
+        widgets_test::WriteText(mDir + "/music.ogg", std::string(ogg.begin(), ogg.end()));
+    }
+    void TearDown() override
+    {
+        ResourceManagerTest::TearDown();
+        std::system(("rm -rf '" + mDir + "'").c_str());
+    }
+    bool Parse(const std::string& sections)
+    {
+        return Manager()->ParseText(
+            Manifest("<Resources id=\"_\"><SetDefaults path=\"" + mDir + "\"/></Resources>" + sections));
+    }
+    std::u16string Path(const std::string& name) { return StringToWString(mDir + "/" + name); }
+
+    const std::string mDir = "resmedia-" + std::to_string(getpid());
+    bool mHaveFont = false;
+};
+
+int32_t Alpha(uint32_t pixel)
+{
+    return int32_t(pixel >> 24);
+}
+
+}  // namespace
+
+TEST_F(LoadingTest, GroupsLoadOnceAndTheGettersHandOutWhatTheyLoaded)
+{
+    ASSERT_TRUE(Parse(Section("<Image path=\"red\" id=\"RED\" rows=\"2\" anim=\"loop\"/>"
+                              "<Image path=\"!program\" id=\"PROG\"/>"
+                              "<Sound path=\"beep.wav\" id=\"BEEP\" volume=\"50\"/>"
+                              "<Music path=\"music.ogg\" id=\"MUS\" volume=\"40\"/>"
+                              "<Font path=\"face.ttf\" id=\"FACE\" size=\"14\"/>",
+                              "MAIN") +
+                      Section("<Image path=\"wide\" id=\"WIDE\"/>", "OTHER")));
+    EXPECT_EQ(Manager()->CountGroupResources(u"MAIN"), 4);  // the program's image is not counted
+    EXPECT_EQ(Manager()->CountGroupResources(u"main"), 0);  // exact names here
+    EXPECT_EQ(Manager()->CountGroupResources(u""), 6);
+    EXPECT_EQ(Manager()->GetImage(u"RED").Get(), nullptr);
+    EXPECT_EQ(Manager()->GetSound(u"BEEP"), -1);
+
+    ASSERT_TRUE(Manager()->LoadGroup(u"MAIN"));
+    EXPECT_TRUE(Manager()->IsGroupLoaded(u"main"));
+    SharedItemRef<SexyImage> red = Manager()->GetImageThrow(u"RED");
+    ASSERT_NE(red.Get(), nullptr);
+    EXPECT_EQ(red->GetRows(), 2);
+    EXPECT_EQ(red->GetAnimInfo().mType, kAnimLoop);
+    EXPECT_EQ(red->GetFrames().size(), 2u);
+    EXPECT_EQ(Manager()->GetImage(u"RED").Get(), red.Get());
+    EXPECT_GE(Manager()->GetSoundThrow(u"BEEP"), 0);
+    EXPECT_EQ(Manager()->GetSound(u"BEEP"), Manager()->GetSoundThrow(u"BEEP"));
+    EXPECT_EQ(mApp->GetGlobalSound("BEEP"), Manager()->GetSoundThrow(u"BEEP"));
+    EXPECT_EQ(mApp->GetGlobalSound("NOPE"), -1);
+    const int32_t stream = Manager()->GetMusicThrow(u"MUS");
+    EXPECT_EQ(static_cast<MusicManager*>(mApp->GetMusicManager())->GetCurrentStreamVolume(stream), 40);
+    if (mHaveFont) {
+        EXPECT_NE(Manager()->GetFontThrow(u"FACE").Get(), nullptr);
+        EXPECT_NE(mApp->GetFontThrow(u"FACE").Get(), nullptr);  // the application answers through the manager
+    }
+    EXPECT_EQ(mApp->GetImageThrow(u"RED").Get(), red.Get());
+    EXPECT_EQ(mApp->GetLoadedImage(u"RED").Get(), red.Get());
+
+    // Loaded twice: nothing new is loaded.
+    const size_t loaded = mApp->GetImageManager()->GetLoadedCount();
+    ASSERT_TRUE(Manager()->LoadGroup(u"MAIN"));
+    EXPECT_EQ(mApp->GetImageManager()->GetLoadedCount(), loaded);
+    EXPECT_EQ(Manager()->GetImageThrow(u"RED").Get(), red.Get());
+
+    // An unknown group loads nothing and succeeds.
+    EXPECT_TRUE(Manager()->LoadGroup(u"NO_SUCH_GROUP"));
+
+    // The empty name unloads every kind.
+    ASSERT_TRUE(Manager()->LoadGroup(u"OTHER"));
+    Manager()->UnloadGroup(u"");
+    EXPECT_EQ(Manager()->GetImage(u"WIDE").Get(), nullptr);
+    EXPECT_EQ(Manager()->GetImage(u"RED").Get(), nullptr);
+    EXPECT_EQ(Manager()->GetSound(u"BEEP"), -1);
+    EXPECT_EQ(static_cast<Res::MusicRes*>(Manager()->FindRes(Res::kMusicRes, u"MUS"))->mStreamId, -1);
+    EXPECT_FALSE(Manager()->FindRes(Res::kFontRes, u"FACE")->IsLoaded());
+    EXPECT_TRUE(mApp->Boxes().empty());
+}
+
+TEST_F(LoadingTest, TheLatchKeepsTheFirstFailureUntilTheNextGroupBegins)
+{
+    ASSERT_TRUE(Parse(Section("<Image path=\"red\" id=\"RED\"/>", "GOOD") +
+                      Section("<Sound path=\"broken\" id=\"BROKEN\"/><Image path=\"absent\" id=\"GONE\"/>"
+                              "<Image path=\"wide\" id=\"WIDE\"/>",
+                              "BAD")));
+    {
+        enginetest::LogCapture log;
+        EXPECT_FALSE(Manager()->LoadGroup(u"BAD"));
+        EXPECT_TRUE(log.contains("Failed to load sound: " + mDir + "/broken"));
+    }
+    const std::u16string first = u"Failed to load image: " + Path("absent");
+    EXPECT_EQ(Manager()->GetErrorText(), first);
+    EXPECT_FALSE(Manager()->IsGroupLoaded(u"BAD"));
+    EXPECT_EQ(Manager()->GetImage(u"WIDE").Get(), nullptr);  // the walk stopped at the failure
+    EXPECT_EQ(mApp->Boxes(), std::vector<std::u16string>{first});
+
+    // A sound that cannot be decoded did not stop the group, but its getter fails, with the first error.
+    try {
+        Manager()->GetSoundThrow(u"BROKEN");
+        ADD_FAILURE() << "no exception";
+    } catch (const ResourceManagerException& e) {
+        EXPECT_EQ(e.GetMessage(), first);
+    }
+    Res::ResourceGroupCursor cursor;
+    cursor.mName = u"GOOD";
+    cursor.mList = nullptr;
+    EXPECT_FALSE(Manager()->LoadNextGroupResource(cursor));  // no list yet
+
+    // BeginGroupLoad clears the latch; steps load one resource each.
+    Manager()->BeginGroupLoad(cursor);
+    EXPECT_TRUE(Manager()->GetErrorText().empty());
+    EXPECT_TRUE(Manager()->LoadNextGroupResource(cursor));
+    EXPECT_FALSE(Manager()->LoadNextGroupResource(cursor));
+    EXPECT_FALSE(Manager()->HadError());
+    SharedItemRef<SexyImage> red = Manager()->GetImageThrow(u"RED");
+    EXPECT_NE(red.Get(), nullptr);
+
+    // After an unload the getter throws with the not-found message as the first failure.
+    Manager()->UnloadGroup(u"GOOD");
+    try {
+        Manager()->GetImageThrow(u"RED");
+        ADD_FAILURE() << "no exception";
+    } catch (const ResourceManagerException& e) {
+        EXPECT_EQ(e.GetMessage(), u"Sexy::ResourceManager::GetImageThrow : ERROR : Image resource not found: RED");
+    }
+    EXPECT_THROW(Manager()->GetMovieThrow(u"NONE"), ResourceManagerException);
+    EXPECT_EQ(Manager()->GetErrorText(),
+              u"Sexy::ResourceManager::GetImageThrow : ERROR : Image resource not found: RED");
+}
+
+TEST_F(LoadingTest, AFailedMovieLeavesItsRecordEmpty)
+{
+    ASSERT_TRUE(Parse(Section("<Movie path=\"missing.ogv\" id=\"MOV\" preload=\"\"/>", "MOVIES")));
+    EXPECT_FALSE(Manager()->LoadGroup(u"MOVIES"));
+    EXPECT_EQ(Manager()->GetErrorText(),
+              u"Sexy::ResourceManager::DoLoadMovie : ERROR : Failed to load Movie: " + Path("missing.ogv"));
+    EXPECT_FALSE(Manager()->FindRes(Res::kMovieRes, u"MOV")->IsLoaded());
+    EXPECT_THROW(Manager()->GetMovieThrow(u"MOV"), ResourceManagerException);
+}
+
+TEST_F(LoadingTest, ScalesFollowTheirTextForms)
+{
+    struct Case {
+        const char* x;
+        const char* y;
+        int32_t width, height;  // 0: the load fails
+        const char* error;
+    };
+    const Case cases[] = {
+        {"50%", "32px", 32, 32, ""},
+        {"", "", 64, 64, ""},
+        {"1.5", "25%", 96, 16, ""},
+        {"0%", "", 0, 0, "Scale X out of range: "},
+        {"99999999999%", "", 0, 0, "Scale X out of range: "},
+        {"", "99999999999%", 0, 0, "Scale Y out of range: "},
+        {"0px", "", 0, 0, "Scale X out of range: "},
+        {"", "4294967360px", 0, 0, "Scale Y out of range: "},
+        {"wide", "", 0, 0, "Scale X out of range: "},
+        {"", "-2", 0, 0, "Scale Y out of range: "},
+        {"1000", "", 0, 0, "Scale X out of range: "},
+        {"500", "500", 0, 0, "Scale Y out of range: "},  // each side fits, the picture does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " / " + c.y);
+        Fresh();
+        std::string attributes;
+        if (*c.x) attributes += std::string(" scalex=\"") + c.x + "\"";
+        if (*c.y) attributes += std::string(" scaley=\"") + c.y + "\"";
+        ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"W\"" + attributes + "/>", "S")));
+        const bool loaded = Manager()->LoadGroup(u"S");
+        if (c.width == 0) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(WStringToString(Manager()->GetErrorText()),
+                      std::string("Sexy::ResourceManager::DoLoadImage : ERROR : ") + c.error + "W");
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        SharedItemRef<SexyImage> image = Manager()->GetImageThrow(u"W");
+        EXPECT_EQ(image->GetWidth(), c.width);
+        EXPECT_EQ(image->GetHeight(), c.height);
+    }
+}
+
+TEST_F(LoadingTest, AlphaImagesAndGridsSetTheAlphaOfEveryPixel)
+{
+    // The alpha source's blue channel (byte 0 of an image pixel) goes into the alpha byte.
+    std::vector<uint32_t> alpha(8 * 8);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = 0xFF000000u | uint32_t(i * 3) << 16;
+    widgets_test::WritePng(mDir + "/alpha.png", 8, 8, alpha);
+    widgets_test::WriteSolidPng(mDir + "/alpha9.png", 9, 8, 0xFFFFFFFFu);
+    // A 2 x 2 grid of 4 x 4 cels; the grid alpha is one cel.
+    std::vector<uint32_t> cel(4 * 4);
+    for (size_t i = 0; i < cel.size(); ++i) cel[i] = 0xFF000000u | uint32_t(i * 10) << 16;
+    widgets_test::WritePng(mDir + "/cel.png", 4, 4, cel);
+    widgets_test::WriteSolidPng(mDir + "/cel5.png", 5, 4, 0xFFFFFFFFu);
+
+    ASSERT_TRUE(
+        Parse(Section("<Image path=\"red\" id=\"A\" alphaimage=\"" + mDir +
+                          "/alpha.png\"/>"
+                          "<Image path=\"red\" id=\"G\" rows=\"2\" cols=\"2\" alphagrid=\"" +
+                          mDir + "/cel.png\"/>",
+                      "OK") +
+              Section("<Image path=\"red\" id=\"A9\" alphaimage=\"" + mDir + "/alpha9.png\"/>", "WIDE_ALPHA") +
+              Section("<Image path=\"red\" id=\"G5\" rows=\"2\" cols=\"2\" alphagrid=\"" + mDir + "/cel5.png\"/>",
+                      "WIDE_GRID")));
+    ASSERT_TRUE(Manager()->LoadGroup(u"OK"));
+    SharedItemRef<SexyImage> a = Manager()->GetImageThrow(u"A");
+    const uint32_t* pixels = a->GetPixels();
+    ASSERT_NE(pixels, nullptr);
+    for (int32_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(Alpha(pixels[i]), i * 3) << i;
+        EXPECT_EQ(pixels[i] & 0xFFFFFFu, 0xFF0000u) << i;  // red, in the image's own order
+    }
+    SharedItemRef<SexyImage> g = Manager()->GetImageThrow(u"G");
+    pixels = g->GetPixels();
+    ASSERT_NE(pixels, nullptr);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(Alpha(pixels[y * 8 + x]), ((y % 4) * 4 + x % 4) * 10) << x << "," << y;
+
+    EXPECT_FALSE(Manager()->LoadGroup(u"WIDE_ALPHA"));
+    EXPECT_EQ(Manager()->GetErrorText(), u"Sexy::ResourceManager::LoadAlphaImage : ERROR : AlphaImage size mismatch "
+                                         u"between " +
+                                             Path("red") + u" and " + Path("alpha9.png"));
+    EXPECT_FALSE(Manager()->LoadGroup(u"WIDE_GRID"));
+    EXPECT_EQ(Manager()->GetErrorText(), u"Sexy::ResourceManager::LoadAlphaGridImage : ERROR : AlphaGridImage size "
+                                         u"mismatch between " +
+                                             Path("red") + u" and " + Path("cel5.png"));
+}
+
+TEST_F(LoadingTest, LoadingThreadsStepGroupsWhileTheMainThreadLooksUp)
+{
+    std::string sections;
+    for (int group = 0; group < 3; ++group) {
+        std::string body;
+        for (int i = 0; i < 20; ++i)
+            body += "<Image path=\"red\" id=\"I" + std::to_string(group) + "_" + std::to_string(i) +
+                    "\" rows=\"2\" cols=\"2\" scalex=\"50%\"/>";
+        sections += Section(body, "T" + std::to_string(group));
+    }
+    ASSERT_TRUE(Parse(sections));
+    std::atomic<int> running{3};
+    std::vector<std::thread> threads;
+    for (int group = 0; group < 3; ++group) {
+        threads.emplace_back([this, group, &running] {
+            Res::ResourceGroupCursor cursor;
+            cursor.mName = u"T" + StringToWString(std::to_string(group));
+            Manager()->BeginGroupLoad(cursor);
+            while (Manager()->LoadNextGroupResource(cursor)) std::this_thread::yield();
+            --running;
+        });
+    }
+    int seen = 0;
+    while (running.load() > 0 || seen == 0) {
+        for (int group = 0; group < 3; ++group) {
+            for (int i = 0; i < 20; ++i) {
+                const std::u16string id = StringToWString("I" + std::to_string(group) + "_" + std::to_string(i));
+                SharedItemRef<SexyImage> image = Manager()->GetImage(id);
+                if (!image.Get()) continue;
+                // A published image is complete: grid, frames and scale are all in place.
+                ++seen;
+                EXPECT_EQ(image->GetColumns(), 2);
+                EXPECT_EQ(image->GetFrames().size(), 4u);
+                EXPECT_EQ(image->GetWidth(), 4);
+            }
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_FALSE(Manager()->HadError());
+    for (int group = 0; group < 3; ++group)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_NE(Manager()->GetImage(StringToWString("I" + std::to_string(group) + "_" + std::to_string(i))).Get(),
+                      nullptr);
+}
+
+// The sample game's manifest, in the run folder the build assembles: the ctest entry
+// "sample_manifest_loads" runs this test there; elsewhere it has nothing to read.
+TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
+{
+    if (!KMiscTools::fileExists("res/xml/resources.xml")) GTEST_SKIP() << "not in the run folder";
+    ASSERT_TRUE(Manager()->ParseResourcesFile(u"res/xml/resources.xml"));
+    const char16_t* groups[] = {u"INIT",          u"LOADING_SCREEN",   u"SOUNDS",   u"MAIN_MENU",    u"MAP_MENU",
+                                u"MENU",          u"INGAME_INTERFACE", u"COMICS",   u"COMICS_DEBUG", u"TUTORIAL",
+                                u"LEVELS_SHARED", u"LEVEL_1_1",        u"LEVEL_1_2"};
+    int32_t total = 0;
+    for (const char16_t* group : groups) {
+        SCOPED_TRACE(WStringToString(group));
+        total += Manager()->CountGroupResources(group);
+        EXPECT_TRUE(Manager()->LoadGroup(group)) << WStringToString(Manager()->GetErrorText());
+    }
+    EXPECT_EQ(total, Manager()->CountGroupResources(u""));
+    EXPECT_EQ(Manager()->CountGroupResources(u"COMICS_DEBUG"), 0);
+    EXPECT_TRUE(mApp->Boxes().empty());
+
+    SharedItemRef<SexyImage> small = Manager()->GetImageThrow(u"IMG_I_INVENTORY_SMALL");
+    EXPECT_EQ(small->GetWidth(), 32);
+    EXPECT_EQ(small->GetHeight(), 32);
+    SharedItemRef<SexyImage> general = Manager()->GetImageThrow(u"IMG_GENERAL1");
+    EXPECT_EQ(general->GetAnimInfo().mType, kAnimSequence);
+    EXPECT_EQ(general->GetTotalCels(), 32);
+    EXPECT_EQ(Manager()->GetImageThrow(u"IMG_I_BUILDING_BTN")->GetTotalCels(), 18);
+    EXPECT_EQ(Manager()->GetImageThrow(u"IMG_WAVES1")->GetAnimInfo().mFrameMap,
+              (std::vector<int32_t>{0, 1, 2, 3, 2, 1}));
+    EXPECT_NE(Manager()->GetImageThrow(u"IMG_TREE").Get(), nullptr);
+    EXPECT_NE(Manager()->GetMovieThrow(u"MOV_INTRO"), nullptr);
+    EXPECT_GE(Manager()->GetSoundThrow(u"SND_COIN"), 0);
+    EXPECT_GE(Manager()->GetSoundThrow(u"SND_AMB_NIGHT"), 0);
+    EXPECT_GE(Manager()->GetMusicThrow(u"MUS_WIN"), 0);
+    EXPECT_NE(Manager()->GetFontThrow(u"FONT_DIGIT_20").Get(), nullptr);
+    EXPECT_NE(Manager()->GetFontThrow(u"LFONT_21B").Get(), nullptr);
+    EXPECT_FALSE(Manager()->HadError());
+}
+
+TEST_F(ResourceManagerTest, AResourceErrorWithExitEndsTheProcessAsAFailure)
+{
+    Manager()->Fail(u"broken");
+    Manager()->ShowResourceError(false);  // shows the box and returns
+    EXPECT_FALSE(mApp->IsShuttingDown());
+    EXPECT_EXIT(Manager()->ShowResourceError(true), testing::ExitedWithCode(1), "");
+}

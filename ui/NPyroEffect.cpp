@@ -41,9 +41,8 @@ NPyroEffect::~NPyroEffect()
 
 void NPyroEffect::DropFile()
 {
-    // Emitters and the file give their textures and buffers back to the device's tables, which the
-    // loading thread may be filling at the same time.
-    AutoCrit lock(GetWidgetsHost()->GetParticleLock());
+    // Emitters share nothing and textures do not reach back into the texture table, so no lock is needed
+    // here: a main-thread effect ending while the loading thread loads another does not wait for it.
     for (PyroParticles::IPyroEmitter* emitter : mEmitters) {
         emitter->Reset();
         delete emitter;

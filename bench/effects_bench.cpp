@@ -224,6 +224,17 @@ int32_t LiveParticles(BenchHost& host)
     return total / samples;
 }
 
+// The measured effects must still be running when the timing ends, or the numbers measure nothing.
+template <class Effect>
+void CheckAllAlive(const std::vector<std::unique_ptr<Effect>>& effects, const char* what)
+{
+    for (const auto& effect : effects)
+        if (!effect->IsAlive()) {
+            std::printf("effects_bench: %s stopped while being measured\n", what);
+            std::exit(1);
+        }
+}
+
 void Round(Bench& b, std::map<std::string, Row>& rows)
 {
     std::mt19937 random(7);
@@ -253,6 +264,7 @@ void Round(Bench& b, std::map<std::string, Row>& rows)
             Sexy::Graphics g;
             for (auto& effect : effects) effect->Draw(g);
         }));
+        CheckAllAlive(effects, "XML animations");
     }
 
     for (int n : {20, 50, 100}) {
@@ -276,6 +288,7 @@ void Round(Bench& b, std::map<std::string, Row>& rows)
             Sexy::Graphics g;
             for (auto& effect : effects) effect->Draw(g);
         }));
+        CheckAllAlive(effects, "particle effects");
 
         // The same number of quads straight through the batch, additive like the effect.
         const int quads = n * kParticlesPerEffect;

@@ -1,15 +1,17 @@
-// animdemo: opens a 1024x768 game window, plays XML animations through Sexy::XmlEffect and saves the back
-// buffer. Each named animation gets one row of copies started one step apart, so the screenshot shows it
-// as a film strip from its start (left) onwards; with --at a single copy plays at that point instead.
+// animdemo: opens a 1024x768 game window, plays XML animations through Sexy::XmlEffect and particle
+// effects through Sexy::NPyroEffect, and saves the back buffer. Each named animation or effect gets one row
+// of copies started one step apart, so the screenshot shows it as a film strip from its start (left)
+// onwards; with --at a single copy plays at that point instead.
 //
 //   animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] [--hold <ms>]
-//            [name ...]
+//            [--fx <effect>]... [name ...]
 //
 // With --hold the window stays open that long after the screenshot, the copies play on, and each left
-// click starts the first named animation at the mouse position (to look at new animations).
+// click starts the first named animation (or, without one, the first effect) at the mouse position (to
+// look at new animations and effects).
 //
-// Run it in a folder that holds "res/animations/" and the sample pictures (the build's run folder; the
-// default names are ui_pop and star_burst). Until the game's resource manager exists, image ids resolve
+// Run it in a folder that holds "res/animations/", "res/fx/" and the sample pictures (the build's run
+// folder; without names it plays ui_pop and star_burst). Until the game's resource manager exists, image ids resolve
 // through the small table below; a picture that cannot be read is replaced by a plain disc.
 
 #include <cstddef>
@@ -24,14 +26,18 @@
 #include "engine/KInput.h"
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
+#include "engine/KSysLock.h"
 #include "engine/KWindow.h"
 #include "engine/image/KImage.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
+#include "framework/widgets/ParticleLibraryStartup.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyImage.h"
+#include "ui/NPyroEffect.h"
+#include "ui/NPyroFile.h"
 #include "ui/XmlEffect.h"
 
 namespace {
@@ -62,6 +68,9 @@ public:
     std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<SexyImage>>> images;
     std::vector<std::unique_ptr<SexyImage>> owned;
     Sexy::ImageManager imageManager;
+    KSysLock particleLock;
+    PyroParticles::IPyroParticleLibrary* particleLibrary = nullptr;
+    PyroParticles::CGraphics_RurAze* particleDevice = nullptr;
 
     int32_t GetAppWidth() override { return kWidth; }
     int32_t GetAppHeight() override { return kHeight; }
@@ -90,6 +99,9 @@ public:
     Sexy::ImageManager* GetImageManager() override { return &imageManager; }
     std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
     void CopyToClipboard(const std::u16string&) override {}
+    KSysLock* GetParticleLock() override { return &particleLock; }
+    PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return particleLibrary; }
+    PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return particleDevice; }
 
     void LoadTable()
     {
@@ -132,7 +144,31 @@ struct Options {
     int time = 300;
     int hold = 0;
     std::vector<std::string> names;
+    std::vector<std::string> fx;
 };
+
+// A started copy of an animation or a particle effect at (x, y); null when it cannot play.
+std::unique_ptr<Sexy::IMoveItem> Play(const std::string& name, bool particle, float x, float y)
+{
+    if (particle) {
+        auto effect = std::make_unique<Sexy::NPyroEffect>();
+        effect->Init(name, x, y);
+        effect->Start();
+        if (!effect->IsAlive()) {
+            std::fprintf(stderr, "animdemo: effect '%s' failed to load\n", name.c_str());
+            return nullptr;
+        }
+        return effect;
+    }
+    auto effect = std::make_unique<Sexy::XmlEffect>();
+    if (!effect->Load(name)) {
+        std::fprintf(stderr, "animdemo: animation '%s' failed to load\n", name.c_str());
+        return nullptr;
+    }
+    effect->SetPos(x, y);
+    effect->Restart();
+    return effect;
+}
 
 bool Run(const Options& options)
 {
@@ -143,21 +179,20 @@ bool Run(const Options& options)
     host.window = window.get();
     Sexy::SetWidgetsHost(&host);
     host.LoadTable();
+    Sexy::StartParticleLibrary(&host, &host.particleDevice, &host.particleLibrary);
 
     // Each copy is advanced by its own lead time in 10 ms updates, as the game's main loop does.
-    std::vector<std::unique_ptr<Sexy::XmlEffect>> effects;
+    std::vector<std::pair<std::string, bool>> rows;
+    for (const std::string& name : options.names) rows.emplace_back(name, false);
+    for (const std::string& name : options.fx) rows.emplace_back(name, true);
+    std::vector<std::unique_ptr<Sexy::IMoveItem>> effects;
     const int columns = options.at ? 1 : 6;
-    for (size_t row = 0; row < options.names.size(); row++) {
+    for (size_t row = 0; row < rows.size(); row++) {
         for (int column = 0; column < columns; column++) {
-            auto effect = std::make_unique<Sexy::XmlEffect>();
-            if (!effect->Load(options.names[row])) {
-                std::fprintf(stderr, "animdemo: animation '%s' failed to load\n", options.names[row].c_str());
-                break;
-            }
             const float x = options.at ? options.x : 110.0f + 160.0f * float(column);
             const float y = options.at ? options.y : 120.0f + 160.0f * float(row);
-            effect->SetPos(x, y);
-            effect->Restart();
+            std::unique_ptr<Sexy::IMoveItem> effect = Play(rows[row].first, rows[row].second, x, y);
+            if (!effect) break;
             const int lead = options.at ? options.time : options.step * column;
             for (int elapsed = 0; elapsed < lead; elapsed += 10) effect->Update(10);
             effects.push_back(std::move(effect));
@@ -186,13 +221,10 @@ bool Run(const Options& options)
     while (KMiscTools::getMilliseconds() - start < options.hold) {
         window->processEvents();
         const bool down = inputIsLeftButtonDown();
-        if (down && !wasDown) {
-            auto effect = std::make_unique<Sexy::XmlEffect>();
-            if (effect->Load(options.names.front())) {
-                effect->SetPos(float(inputGetPointerX()), float(inputGetPointerY()));
-                effect->Restart();
-                effects.push_back(std::move(effect));
-            }
+        if (down && !wasDown && !rows.empty()) {
+            auto effect =
+                Play(rows.front().first, rows.front().second, float(inputGetPointerX()), float(inputGetPointerY()));
+            if (effect) effects.push_back(std::move(effect));
         }
         wasDown = down;
         for (; KMiscTools::getMilliseconds() - updated >= 10; updated += 10) {
@@ -209,6 +241,11 @@ bool Run(const Options& options)
         window->flipBackBuffer(true);
     }
     effects.clear();
+    // The application's shutdown order: the texture table while the window exists, then the library, and
+    // the cached effect files last.
+    Sexy::ClearParticleTextures();
+    Sexy::StopParticleLibrary(&host.particleDevice, &host.particleLibrary);
+    Sexy::NPyroFile::ClearCache();
     host.images.clear();
     Sexy::SetWidgetsHost(nullptr);
     return saved;
@@ -230,6 +267,8 @@ int main(int argc, char** argv)
             options.time = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
             options.hold = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--fx") == 0 && i + 1 < argc)
+            options.fx.push_back(argv[++i]);
         else if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc)
             options.at = std::sscanf(argv[++i], "%f,%f", &options.x, &options.y) == 2;
         else
@@ -238,10 +277,10 @@ int main(int argc, char** argv)
     if (!options.shot) {
         std::fprintf(stderr,
                      "usage: animdemo --screenshot <file.png> [--opengl] [--step <ms>] [--at <x>,<y> --time <ms>] "
-                     "[--hold <ms>] [name ...]\n");
+                     "[--hold <ms>] [--fx <effect>]... [name ...]\n");
         return 2;
     }
-    if (options.names.empty()) options.names = {"ui_pop", "star_burst"};
+    if (options.names.empty() && options.fx.empty()) options.names = {"ui_pop", "star_burst"};
     const bool ok = Run(options);
     std::printf("%s %s\n", ok ? "saved" : "could not save", options.shot);
     return ok ? 0 : 1;

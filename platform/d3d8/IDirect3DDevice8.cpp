@@ -80,7 +80,9 @@ HRESULT IDirect3DDevice8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 
 HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    switch (type) {
+    // The sampler states are texture-stage states here, with numbers outside the Direct3D 9 enumeration: switch
+    // on the number.
+    switch (static_cast<DWORD>(type)) {
     case D3DTSS_ADDRESSU: return mInner->SetSamplerState(stage, D3DSAMP_ADDRESSU, value);
     case D3DTSS_ADDRESSV: return mInner->SetSamplerState(stage, D3DSAMP_ADDRESSV, value);
     case D3DTSS_MAGFILTER: return mInner->SetSamplerState(stage, D3DSAMP_MAGFILTER, value);

@@ -19,7 +19,9 @@
 #include "framework/widgets/WidgetsTestSupport.h"
 
 #include <gtest/gtest.h>
+
 #include <pugixml.hpp>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -374,13 +376,22 @@ TEST_F(ResourceManagerTest, ManifestFileAndItsPlainOverride)
     EXPECT_TRUE(Manager()->ParseResourcesFile(StringToWString(folder / "given.xml")));
     EXPECT_NE(Manager()->FindRes(Res::kImageRes, u"GIVEN"), nullptr);
 
-    // Only this test writes the override, and it removes it again.
+    // The override is looked for in the working folder, which the other tests of this program share while they
+    // run at once: it is written in a folder of this process's own, made the working folder for the parse.
+    const std::string own = "override-" + std::to_string(getpid());
+    mkdir(own.c_str(), 0755);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(own.c_str()), 0);
     mkdir("res", 0755);
     mkdir("res/xml", 0755);
     widgets_test::WriteText("res/xml/res_processed.xml", Manifest(Section("<Image path=\"b\" id=\"PROCESSED\"/>")));
+    widgets_test::WriteText("given.xml", Manifest(Section("<Image path=\"a\" id=\"GIVEN\"/>")));
     ResApp& other = Fresh();
-    const bool parsed = other.Res()->ParseResourcesFile(StringToWString(folder / "given.xml"));
+    const bool parsed = other.Res()->ParseResourcesFile(u"given.xml");
     std::remove("res/xml/res_processed.xml");
+    std::remove("given.xml");
+    ASSERT_EQ(chdir(previous), 0);
     EXPECT_TRUE(parsed);
     EXPECT_NE(other.Res()->FindRes(Res::kImageRes, u"PROCESSED"), nullptr);
     EXPECT_EQ(other.Res()->FindRes(Res::kImageRes, u"GIVEN"), nullptr);

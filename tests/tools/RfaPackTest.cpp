@@ -36,10 +36,13 @@ protected:
     {
         const char* tool = std::getenv("RFAPACK");
         EXPECT_NE(tool, nullptr);
+        // The output files live in this process's own folder: the tests run at once in one working folder.
+        const std::string out = mRun / "pack-out.txt";
+        const std::string err = mRun / "pack-err.txt";
         const std::string command =
-            environment + " " + std::string(tool ? tool : "rfapack") + " " + args + " >pack-out.txt 2>pack-err.txt";
+            environment + " " + std::string(tool ? tool : "rfapack") + " " + args + " >" + out + " 2>" + err;
         const int status = std::system(command.c_str());
-        mOutput = enginetest::readText("pack-out.txt") + enginetest::readText("pack-err.txt");
+        mOutput = enginetest::readText(out) + enginetest::readText(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

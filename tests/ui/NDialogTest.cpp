@@ -171,4 +171,27 @@ TEST_F(NDialogTest, KeysAndReleasesBecomeCommands)
     manager.RemoveWidget(&dialog);
 }
 
+TEST_F(NDialogTest, ClicksOnItsControlsReachTheDialogAsTheirListener)
+{
+    class CheckDialog : public RecordingDialog {
+    public:
+        CheckDialog() : RecordingDialog("Menu") {}
+        void CheckboxChecked(Sexy::Checkbox* box, bool checked) override { changes.emplace_back(box->mName, checked); }
+        std::vector<std::pair<std::string, bool>> changes;
+    };
+    CheckDialog dialog;
+    Sexy::WidgetManager manager(&mHost);
+    manager.AddWidget(&dialog);
+    auto* button = dynamic_cast<NButton*>(dialog.controlList[0].get());
+    auto* checkbox = dynamic_cast<NCheckbox*>(dialog.controlList[1].get());
+    EXPECT_EQ(button->mListener, static_cast<Sexy::ButtonListener*>(&dialog));
+    EXPECT_EQ(checkbox->mListener, static_cast<Sexy::CheckboxListener*>(&dialog));
+    manager.MouseMove(checkbox->mX + 2, checkbox->mY + 2);
+    manager.MouseDown(checkbox->mX + 2, checkbox->mY + 2, 1);
+    manager.MouseUp(checkbox->mX + 2, checkbox->mY + 2, 1);
+    ASSERT_EQ(dialog.changes.size(), 1u);
+    EXPECT_EQ(dialog.changes[0], std::make_pair(std::string("ok"), true));
+    manager.RemoveWidget(&dialog);
+}
+
 }  // namespace

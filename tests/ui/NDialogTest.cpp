@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetManager.h"
+#include "framework/widgets/WidgetsTestSupport.h"
+#include "ui/DialogTestFiles.h"
+#include "ui/NButton.h"
+#include "ui/NCheckbox.h"
+#include "ui/NDialog.h"
+
+using Sexy::NButton;
+using Sexy::NCheckbox;
+using Sexy::NControlPtr;
+using Sexy::Widget;
+
+namespace {
+
+// A dialog that loads itself at the end of its construction, as the game's dialogs do, and records
+// every command it receives.
+class RecordingDialog : public Sexy::NDialog {
+public:
+    explicit RecordingDialog(const std::string& id) : NDialog(id) { loaded = LoadFromXml(); }
+    void OnCommand(Sexy::NControl* sender, const std::string& command, const std::string& parameter) override
+    {
+        commands.emplace_back(sender ? sender->GetXmlControl()->GetId() : "", command + ":" + parameter);
+    }
+    bool loaded = false;
+    std::vector<std::pair<std::string, std::string>> commands;
+};
+
+std::string Document(const std::string& styles, const std::string& dialogs)
+{
+    return "<root><styles>" + styles + "</styles><dialogs>" + dialogs + "</dialogs></root>";
+}
+
+const char* kDialogs = R"(
+    <dialog id="Menu" modal="1"><rect x="100" y="50" w="400" h="300"/>
+      <controls>
+        <control id="ok" type="button" textid="ID_OK"><rect x="10" y="20" w="80" h="30"/></control>
+        <control id="ok" type="checkbox"><rect x="5" y="5" w="16" h="16"/></control>
+        <control id="odd" type="Button"/>
+        <control id="none" type="unknown"/>
+      </controls>
+    </dialog>
+    <dialog id="Mover" movable="true"><rect w="50" h="40"/></dialog>
+    <dialog id="BuildingsMenu"><rect w="200" h="100"/>
+      <controls><control id="b" type="button"><rect w="10" h="10"/></control></controls>
+    </dialog>)";
+
+class NDialogTest : public widgets_test::FakeRenderTest {
+protected:
+    void SetUp() override
+    {
+        FakeRenderTest::SetUp();
+        mManager = ui_test::LoadManager(Document("", kDialogs));
+    }
+    void TearDown() override
+    {
+        mManager.reset();
+        FakeRenderTest::TearDown();
+    }
+    static Widget* AsWidget(const NControlPtr& control) { return dynamic_cast<Widget*>(control.get()); }
+
+    std::unique_ptr<Sexy::XmlDialogManager> mManager;
+};
+
+TEST_F(NDialogTest, BuildsTheKnownTypesAtScreenPlacesAndKeepsTheFirstOfAnId)
+{
+    RecordingDialog dialog("Menu");
+    ASSERT_TRUE(dialog.loaded);
+    EXPECT_EQ(dialog.mName, "Menu");
+    EXPECT_TRUE(dialog.mIsModal);
+    EXPECT_FALSE(dialog.mHitTestable);
+    EXPECT_EQ(Sexy::TRect<int32_t>(dialog.mX, dialog.mY, dialog.mWidth, dialog.mHeight),
+              Sexy::TRect<int32_t>(100, 50, 400, 300));
+
+    // "Button" (another case) and unknown types are left out.
+    ASSERT_EQ(dialog.controlList.size(), 2u);
+    ASSERT_EQ(dialog.controlMap.size(), 1u);
+    auto* button = dynamic_cast<NButton*>(dialog.controlList[0].get());
+    auto* checkbox = dynamic_cast<NCheckbox*>(dialog.controlList[1].get());
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(checkbox, nullptr);
+    EXPECT_EQ(button->type, "button");
+    EXPECT_EQ(checkbox->type, "checkbox");
+    EXPECT_EQ(button->parent, &dialog);
+    EXPECT_EQ(button->mLabel, u"ID_OK");
+    EXPECT_EQ(Sexy::TRect<int32_t>(button->mX, button->mY, button->mWidth, button->mHeight),
+              Sexy::TRect<int32_t>(110, 70, 80, 30));
+    EXPECT_EQ(checkbox->mX, 105);
+
+    EXPECT_EQ(dialog.FindControl("ok"), dialog.controlList[0]);
+    EXPECT_FALSE(dialog.FindControl("odd"));
+    EXPECT_FALSE(dialog.FindControl("missing"));
+
+    RecordingDialog mover("Mover");
+    EXPECT_TRUE(mover.mHitTestable);
+    EXPECT_FALSE(mover.mIsModal);
+}
+
+TEST_F(NDialogTest, ADialogTheFileDoesNotHoldStaysEmptyAndReportsIt)
+{
+    RecordingDialog dialog("Nowhere");
+    EXPECT_FALSE(dialog.loaded);
+    EXPECT_TRUE(dialog.controlList.empty());
+    EXPECT_EQ(dialog.mWidth, 0);
+    EXPECT_EQ(dialog.mHeight, 0);
+}
+
+TEST_F(NDialogTest, ControlsJoinMoveHideAndLeaveWithTheDialog)
+{
+    Sexy::WidgetManager manager(&mHost);
+    for (const char* id : {"Menu", "BuildingsMenu"}) {
+        SCOPED_TRACE(id);
+        RecordingDialog dialog(id);
+        const bool dims = std::string(id) == "BuildingsMenu";
+        manager.AddWidget(&dialog);
+        for (const NControlPtr& control : dialog.controlList) EXPECT_EQ(AsWidget(control)->mParent, &manager);
+        EXPECT_EQ(dialog.blackWidget->mParent != nullptr, dims);
+
+        std::vector<Sexy::TRect<int32_t>> before;
+        for (const NControlPtr& control : dialog.controlList) {
+            Widget* w = AsWidget(control);
+            before.emplace_back(w->mX, w->mY, w->mWidth, w->mHeight);
+        }
+        dialog.Resize(dialog.mX + 10, dialog.mY - 5, dialog.mWidth, dialog.mHeight);
+        for (size_t i = 0; i < before.size(); ++i) {
+            Widget* w = AsWidget(dialog.controlList[i]);
+            EXPECT_EQ(Sexy::TRect<int32_t>(w->mX, w->mY, w->mWidth, w->mHeight),
+                      Sexy::TRect<int32_t>(before[i].x + 10, before[i].y - 5, before[i].width, before[i].height));
+        }
+
+        dialog.SetVisible(false);
+        for (const NControlPtr& control : dialog.controlList) EXPECT_FALSE(AsWidget(control)->mVisible);
+        EXPECT_EQ(dialog.blackWidget->mVisible, !dims);
+
+        manager.RemoveWidget(&dialog);
+        for (const NControlPtr& control : dialog.controlList) EXPECT_EQ(AsWidget(control)->mParent, nullptr);
+        EXPECT_EQ(dialog.blackWidget->mParent, nullptr);
+    }
+}
+
+TEST_F(NDialogTest, KeysAndReleasesBecomeCommands)
+{
+    RecordingDialog dialog("Mover");
+    const std::vector<std::pair<int32_t, std::string>> keys = {
+        {0, "left"},        {1, "up"},    {2, "down"},  {3, "right"},       {4, "space"},
+        {5, "__another__"}, {7, "enter"}, {10, "f1"},   {22, "backspace"},  {23, "tab"},
+        {24, "escape"},     {93, "end"},  {94, "home"}, {-1, "__another__"}};
+    for (const auto& [key, name] : keys) {
+        dialog.commands.clear();
+        dialog.KeyDown(key);
+        ASSERT_EQ(dialog.commands.size(), 1u) << key;
+        EXPECT_EQ(dialog.commands[0].second, "keycode:" + name) << key;
+    }
+
+    // One release through the widget manager gives one command.
+    Sexy::WidgetManager manager(&mHost);
+    manager.AddWidget(&dialog);
+    manager.MouseMove(10, 10);
+    manager.MouseDown(10, 10, 1);
+    dialog.commands.clear();
+    manager.MouseUp(10, 10, 1);
+    ASSERT_EQ(dialog.commands.size(), 1u);
+    EXPECT_EQ(dialog.commands[0], std::make_pair(std::string(), std::string("mouse_up:")));
+    manager.RemoveWidget(&dialog);
+}
+
+TEST_F(NDialogTest, ClicksOnItsControlsReachTheDialogAsTheirListener)
+{
+    class CheckDialog : public RecordingDialog {
+    public:
+        CheckDialog() : RecordingDialog("Menu") {}
+        void CheckboxChecked(Sexy::Checkbox* box, bool checked) override { changes.emplace_back(box->mName, checked); }
+        std::vector<std::pair<std::string, bool>> changes;
+    };
+    CheckDialog dialog;
+    Sexy::WidgetManager manager(&mHost);
+    manager.AddWidget(&dialog);
+    auto* button = dynamic_cast<NButton*>(dialog.controlList[0].get());
+    auto* checkbox = dynamic_cast<NCheckbox*>(dialog.controlList[1].get());
+    EXPECT_EQ(button->mListener, static_cast<Sexy::ButtonListener*>(&dialog));
+    EXPECT_EQ(checkbox->mListener, static_cast<Sexy::CheckboxListener*>(&dialog));
+    manager.MouseMove(checkbox->mX + 2, checkbox->mY + 2);
+    manager.MouseDown(checkbox->mX + 2, checkbox->mY + 2, 1);
+    manager.MouseUp(checkbox->mX + 2, checkbox->mY + 2, 1);
+    ASSERT_EQ(dialog.changes.size(), 1u);
+    EXPECT_EQ(dialog.changes[0], std::make_pair(std::string("ok"), true));
+    manager.RemoveWidget(&dialog);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "ui/IDialog.h"
+#include "ui/NButton.h"
+#include "ui/NCheckbox.h"
+#include "ui/NControl.h"
+
+namespace Sexy {
+
+NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* parent)
+{
+    if (!description) return NControlPtr();
+    const std::string type = description->GetType();
+    NControlPtr control;
+    if (type == "button") {
+        control = NControlPtr(new NButton(description, parent));
+    } else if (type == "checkbox") {
+        control = NControlPtr(new NCheckbox(description, parent));
+    } else {
+        return NControlPtr();
+    }
+    control->type = type;
+    return control;
+}
+
+}  // namespace Sexy

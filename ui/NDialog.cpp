@@ -1,0 +1,205 @@
+#include "ui/NDialog.h"
+
+#include "engine/EngineLog.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/WidgetManager.h"
+#include "ui/XmlDialogManager.h"
+
+namespace Sexy {
+
+namespace {
+
+Widget* WidgetOf(const NControlPtr& control)
+{
+    return control ? dynamic_cast<Widget*>(control.get()) : nullptr;
+}
+
+}  // namespace
+
+BlackWidget::BlackWidget()
+{
+    IWidgetsHost* host = GetWidgetsHost();
+    Resize(0, 0, host->GetAppWidth(), host->GetAppHeight());
+    mClips = false;
+}
+
+BlackWidget::~BlackWidget() = default;
+
+void BlackWidget::Draw(Graphics* g)
+{
+    IWidgetsHost* host = GetWidgetsHost();
+    g->SetColor(Color(0, 0, 0, 128));
+    g->FillRect(TRect<int32_t>(0, 0, host->GetAppWidth(), host->GetAppHeight()));
+}
+
+NDialog::NDialog(const std::string& dialogId) : IDialog(std::string(), false), dialogName(dialogId)
+{
+    blackWidget = new BlackWidget();
+}
+
+NDialog::~NDialog()
+{
+    if (blackWidget) {
+        if (blackWidget->mParent) blackWidget->mParent->RemoveWidget(blackWidget);
+        delete blackWidget;
+        blackWidget = nullptr;
+    }
+}
+
+bool NDialog::LoadFromXml()
+{
+    controlMap.clear();
+    controlList.clear();
+    XmlDialogManager* manager = GetXmlDialogManager();
+    description = manager ? manager->GetDialog(dialogName) : yasper::ptr<XmlControl>();
+    if (!description) {
+        // Nothing to build from: the dialog stays empty rather than failing half-built.
+        EngineLog("Dialog '%s' was not found", dialogName.c_str());
+        mName = dialogName;
+        Resize(0, 0, 0, 0);
+        return false;
+    }
+    mName = description->GetId();
+    const yasper::ptr<XmlStyle> style = description->GetStyle();
+    if (const yasper::ptr<XmlAttribute> modal = style->GetAttribute("modal")) mIsModal = modal->GetBool();
+    if (const yasper::ptr<XmlAttribute> mirror = style->GetAttribute("mirror")) mMirrorBackground = mirror->GetBool();
+    if (const yasper::ptr<XmlAttribute> clip = style->GetAttribute("clip")) mClips = clip->GetBool();
+    const std::string background = style->GetImage("bg");
+    if (!background.empty()) mBackgroundImage = GetGlobalImage(background, true);
+    const yasper::ptr<XmlAttribute> movable = style->GetAttribute("movable");
+    mHitTestable = movable ? movable->GetBool() : false;
+    mContentInsets = WidgetInsets{0, 0, 0, 0};
+    const TRect<int32_t> rect = style->GetRect(nullptr, mBackgroundImage);
+    Resize(rect.x, rect.y, rect.width, rect.height);
+    CreateControls();
+    return true;
+}
+
+void NDialog::CreateControls()
+{
+    if (!description) return;
+    for (const yasper::ptr<XmlControl>& child : description->GetChildren()) {
+        NControlPtr control = CreateNControl(child, this);
+        if (!control) control = CreateCustomControl(child, this);
+        if (!control) continue;
+        controlMap.emplace(child->GetId(), control);
+        controlList.push_back(control);
+    }
+}
+
+NControlPtr NDialog::CreateCustomControl(const yasper::ptr<XmlControl>&, Widget*)
+{
+    return NControlPtr();
+}
+
+void NDialog::OnCommand(NControl*, const std::string&, const std::string&) {}
+
+void NDialog::AddedToManager(WidgetManager* manager)
+{
+    IDialog::AddedToManager(manager);
+    if (IsBuildingsMenu()) {
+        manager->AddWidget(blackWidget);
+        manager->PutBehind(blackWidget, this);
+    }
+    for (const NControlPtr& control : controlList) {
+        if (Widget* widget = WidgetOf(control)) manager->AddWidget(widget);
+    }
+}
+
+void NDialog::RemovedFromManager(WidgetManager* manager)
+{
+    IDialog::RemovedFromManager(manager);
+    if (IsBuildingsMenu()) manager->RemoveWidget(blackWidget);
+    for (const NControlPtr& control : controlList) {
+        if (Widget* widget = WidgetOf(control)) manager->RemoveWidget(widget);
+    }
+}
+
+void NDialog::Update()
+{
+    if (!mVisible) return;
+    Widget::Update();
+    MarkDirty();
+}
+
+void NDialog::Draw(Graphics* g)
+{
+    if (mVisible) IDialog::Draw(g);
+}
+
+void NDialog::SetVisible(bool visible)
+{
+    IDialog::SetVisible(visible);
+    if (IsBuildingsMenu()) blackWidget->SetVisible(visible);
+    for (const NControlPtr& control : controlList) {
+        if (Widget* widget = WidgetOf(control)) widget->SetVisible(visible);
+    }
+}
+
+void NDialog::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const int32_t dx = x - mX, dy = y - mY;
+    IDialog::Resize(x, y, width, height);
+    for (const NControlPtr& control : controlList) {
+        if (Widget* widget = WidgetOf(control))
+            widget->Resize(widget->mX + dx, widget->mY + dy, widget->mWidth, widget->mHeight);
+    }
+}
+
+std::string NDialog::KeyName(int32_t key)
+{
+    switch (key) {
+    case 0: return "left";
+    case 1: return "up";
+    case 2: return "down";
+    case 3: return "right";
+    case 4: return "space";
+    case 7: return "enter";
+    case 10: return "f1";
+    case 22: return "backspace";
+    case 23: return "tab";
+    case 24: return "escape";
+    case 93: return "end";
+    case 94: return "home";
+    default: return "__another__";
+    }
+}
+
+void NDialog::KeyDown(int32_t key)
+{
+    OnCommand(nullptr, "keycode", KeyName(key));
+}
+
+void NDialog::MouseDown(int32_t x, int32_t y, int32_t clickCount)
+{
+    if (clickCount == 2 || clickCount == -2) return;
+    IDialog::MouseDown(x, y, clickCount);
+}
+
+void NDialog::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    if (clickCount == 2 || clickCount == -2) return;
+    IDialog::MouseDown(x, y, button, clickCount);
+}
+
+// A release comes through the three-argument form, which also runs the other two; only that form
+// sends "mouse_up", so that one release gives one command.
+void NDialog::MouseUp(int32_t x, int32_t y)
+{
+    IDialog::MouseMove(x, y);
+}
+
+void NDialog::MouseUp(int32_t x, int32_t y, int32_t clickCount)
+{
+    IDialog::MouseUp(x, y, clickCount);
+    OnCommand(nullptr, "mouse_up", "");
+}
+
+void NDialog::MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    IDialog::MouseUp(x, y, button, clickCount);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,63 @@
+#pragma once
+// A dialog whose look, placement and controls come from a `dialog` element of the dialog description
+// file. The controls are not children of the dialog widget: they are top-level widgets of the widget
+// manager in screen coordinates, added and removed with the dialog, moved, shown and hidden with it.
+// Keys and mouse releases become named commands through OnCommand, which a deriving dialog receives.
+//
+// BlackWidget is the translucent full-screen layer that the buildings menu puts behind itself.
+#include <string>
+
+#include "framework/widgets/Widget.h"
+#include "ui/IDialog.h"
+#include "ui/NControl.h"
+
+namespace Sexy {
+
+class BlackWidget : public Widget {
+public:
+    BlackWidget();
+    ~BlackWidget() override;
+    void Draw(Graphics* g) override;
+};
+
+class NDialog : public IDialog, public NControl {
+public:
+    explicit NDialog(const std::string& dialogId);
+    ~NDialog() override;
+
+    // Builds the dialog from its description. A deriving dialog calls it once, at the end of its own
+    // construction. An id that the file does not hold is logged and leaves the dialog empty (no
+    // controls, zero size); the answer is then false.
+    bool LoadFromXml();
+    void CreateControls();
+    // Builds a control of a type the factory does not know; none here.
+    virtual NControlPtr CreateCustomControl(const yasper::ptr<XmlControl>& description, Widget* parentWidget);
+
+    Widget* GetWidget() override { return this; }
+    void OnCommand(NControl* sender, const std::string& command, const std::string& parameter) override;
+
+    void AddedToManager(WidgetManager* manager) override;
+    void RemovedFromManager(WidgetManager* manager) override;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void SetVisible(bool visible) override;
+    void Resize(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    using Widget::Resize;
+    void KeyDown(int32_t key) override;
+    void MouseDown(int32_t x, int32_t y, int32_t clickCount) override;
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    void MouseUp(int32_t x, int32_t y) override;
+    void MouseUp(int32_t x, int32_t y, int32_t clickCount) override;
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+
+    // The name of an engine key code in the "keycode" command; "__another__" for keys without one.
+    static std::string KeyName(int32_t key);
+
+    BlackWidget* blackWidget = nullptr;
+    std::string dialogName;
+
+private:
+    bool IsBuildingsMenu() const { return dialogName == "BuildingsMenu"; }
+};
+
+}  // namespace Sexy

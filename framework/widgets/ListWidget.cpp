@@ -21,7 +21,14 @@ ListWidget::ListWidget(const std::string& name, SexyFont* font, ListListener* li
     SetColors(kColors, 6);
 }
 
-ListWidget::~ListWidget() = default;
+// A list leaves its chain when it dies, so its neighbours never follow a link to freed memory.
+ListWidget::~ListWidget()
+{
+    ListWidget* previous = mPrevList;
+    ListWidget* next = mNextList;
+    if (previous && previous->mNextList == this) previous->mNextList = next == previous ? nullptr : next;
+    if (next && next->mPrevList == this) next->mPrevList = previous == next ? nullptr : previous;
+}
 
 ListWidget* ListWidget::FirstOfChain()
 {

@@ -174,3 +174,26 @@ TEST_F(ListWidgetTest, DrawsThroughTheBackEndAndMeasuresItsOptimalWidth)
 }
 
 }  // namespace
+
+// A list deleted out of a chain leaves it: its neighbours link to each other and the survivors keep working.
+TEST(ListWidgetChain, ADeletedListLeavesItsChain)
+{
+    ListWidget first{"a", nullptr, nullptr};
+    ListWidget last{"c", nullptr, nullptr};
+    auto* middle = new ListWidget{"b", nullptr, nullptr};
+    first.mNextList = middle;
+    middle->mPrevList = &first;
+    middle->mNextList = &last;
+    last.mPrevList = middle;
+    delete middle;
+    EXPECT_EQ(first.mNextList, &last);
+    EXPECT_EQ(last.mPrevList, &first);
+
+    // A two-list ring closes on the survivor without pointing it at itself.
+    auto* other = new ListWidget{"d", nullptr, nullptr};
+    first.mNextList = first.mPrevList = other;
+    other->mNextList = other->mPrevList = &first;
+    delete other;
+    EXPECT_EQ(first.mNextList, nullptr);
+    EXPECT_EQ(first.mPrevList, nullptr);
+}

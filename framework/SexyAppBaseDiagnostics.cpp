@@ -1,5 +1,5 @@
-// The application's developer diagnostics: debug keys, the system overlay, screenshots, picture dumps
-// and the clipboard reader. All run on the main thread.
+// The application's developer diagnostics: debug keys, the frame-rate panel, the system overlay,
+// screenshots, picture dumps and the clipboard reader. All run on the main thread.
 
 #include "framework/SexyAppBase.h"
 

@@ -66,6 +66,11 @@ SexyAppBase::SexyAppBase()
 
 SexyAppBase::~SexyAppBase()
 {
+    // A bitmap debug font holds its pages through the image manager, so it goes first.
+    delete mDebugGraphics;
+    mDebugGraphics = nullptr;
+    delete mDebugFont;
+    mDebugFont = nullptr;
     if (GetScriptHost() == this) SetScriptHost(nullptr);
     if (GetBridgeHost() == this) SetBridgeHost(nullptr);
     if (GetWidgetsHost() == this) SetWidgetsHost(nullptr);
@@ -74,10 +79,6 @@ SexyAppBase::~SexyAppBase()
     if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
     if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);
 
-    delete mDebugGraphics;
-    mDebugGraphics = nullptr;
-    delete mDebugFont;
-    mDebugFont = nullptr;
     delete mWindow;
     mWindow = nullptr;
     // The managers, the drawing context and the screen image are made and released by the start-up and

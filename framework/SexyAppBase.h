@@ -163,6 +163,9 @@ public:
     // Saves the image's picture as the data folder + "_roads/" + name + ".png"; the name may hold
     // subfolders but no ".." and may not be absolute.
     virtual void DumpRoads(SexyImage* image, const std::u16string& name);
+    // The frame-rate panel in the bottom right corner (the main loop's rate counters), drawn over the
+    // frame while it is shown.
+    virtual void DrawPerformanceInfo();
     // The system overlay, drawn over the frame while it is on.
     virtual void DrawDebugInfo();
     virtual std::u16string ReadClipboardText(KWindow* window);

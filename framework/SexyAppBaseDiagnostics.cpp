@@ -1,5 +1,5 @@
-// The application's developer diagnostics: debug keys, the system overlay, screenshots, picture dumps
-// and the clipboard reader. All run on the main thread.
+// The application's developer diagnostics: debug keys, the frame-rate panel, the system overlay,
+// screenshots, picture dumps and the clipboard reader. All run on the main thread.
 
 #include "framework/SexyAppBase.h"
 
@@ -8,6 +8,7 @@
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "framework/PerfCounters.h"
+#include "framework/RateCounter.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
@@ -167,6 +168,23 @@ void SexyAppBase::DumpRoads(SexyImage* image, const std::u16string& name)
     CreateFolders(path.substr(0, path.rfind('/')));
     KGraphic* picture = image ? image->GetPicture() : nullptr;
     if (picture) picture->savePicture(path.c_str(), 3);
+}
+
+void SexyAppBase::DrawPerformanceInfo()
+{
+    if (!mDiagnosticsFlag || !mDebugFont || !mDebugGraphics) return;
+    const RateCounters& counters = GetRateCounters();
+    // The first two texts run together; the word wrapping splits them.
+    const std::u16string text = counters.mDraw.GetText() + counters.mDirty.GetText() + u"\n" +
+                                counters.mUpdate.GetText() + u"\n" + counters.mUpdateF.GetText();
+    const int32_t width = mDebugFont->StringWidth(counters.mUpdateF.GetText() + u"   ");
+    const int32_t height = 4 * mDebugFont->GetHeight();
+    const TRect<int32_t> panel(mWidth - width, mHeight - height, width, height);
+    mDebugGraphics->SetColor(Color(0, 0, 0, 255));
+    mDebugGraphics->FillRect(panel);
+    mDebugGraphics->SetColor(Color(255, 255, 255, 255));
+    mDebugGraphics->SetFont(mDebugFont);
+    mDebugGraphics->WriteWordWrapped(panel, text, -1, -1, true);
 }
 
 std::vector<std::u16string> SexyAppBase::GetDebugInfoLines()

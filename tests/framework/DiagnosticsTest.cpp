@@ -1,14 +1,20 @@
 // The application's developer diagnostics over the recording render fakes: the debug keys, screenshot
-// numbering, picture dumps, the overlay's lines and renderer names, and the clipboard reader.
+// numbering, picture dumps, the overlay's lines and renderer names, the frame-rate panel and the
+// clipboard reader.
 
 #include "engine/KRenderFactory.h"
 #include "engine/TestFiles.h"
+#include "engine/text/KTextFace.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "framework/PerfCounters.h"
+#include "framework/RateCounter.h"
 #include "framework/SexyAppBase.h"
 #include "framework/UserDataFolder.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetsTestSupport.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/Utf8Text.h"
 
@@ -38,9 +44,30 @@ public:
         mRendererType = type;
         mWindowed = windowed;
     }
+    // The debug font and its drawing context from a fixture font (the application owns both).
+    Graphics* UseDebugFont(SexyFont* font)
+    {
+        mDebugFont = font;
+        mDebugGraphics = new Graphics();
+        mDebugGraphics->SetFont(font);
+        return mDebugGraphics;
+    }
+    void ShowPerformanceInfo(bool on) { mDiagnosticsFlag = on; }
     std::vector<std::u16string> boxes;
     int f9Calls = 0;
 };
+
+// Gives a counter exactly this rate: twice as many ticks in an interval of two seconds.
+void SetRate(RateCounter& counter, int32_t rate)
+{
+    counter = RateCounter(counter.GetName());
+    uint32_t now = 1000;
+    const RateCounter::Clock clock = [&now] { return now; };
+    counter.Tick(clock);
+    for (int32_t i = 0; i < 2 * rate; ++i) counter.Tick(clock);
+    now = 3000;
+    counter.Tick(clock);
+}
 
 class DiagnosticsTest : public testing::Test {
 protected:
@@ -202,6 +229,114 @@ TEST_F(DiagnosticsTest, OverlayLinesAndRendererNames)
     mApp->SetDebugMode(true);
     mApp->DebugKeyDown(kF1);
     mApp->DrawDebugInfo();
+}
+
+TEST_F(DiagnosticsTest, FrameRatePanelShowsTheFourCounters)
+{
+    // The fixture font: every glyph used here advances 6 except A (8) and B (10); line height 10.
+    KTextFace::releaseSharedBatch();  // a batch of an earlier test's back end
+    widgets_test::WriteBitmapFont("diagfont");
+    auto* font = new SexyFont(u"_FONT_DBG_", u"diagfont/font.xml");
+    ASSERT_NE(font->GetTextFace(), nullptr);
+    Graphics* graphics = mApp->UseDebugFont(font);
+    graphics->DrawString(u"x", 0, 0);  // makes the text faces' shared batch
+    fakes::FakeCallLog glyphLog;
+    auto* page = static_cast<fakes::FakeGraphic*>(font->GetPage(0)->PeekPicture());
+    auto* batch = static_cast<fakes::FakeBatch*>(KTextFace::sharedBatch());
+    ASSERT_NE(batch, nullptr);
+    page->sharedLog = &glyphLog;
+    batch->sharedLog = &glyphLog;
+    auto* screen = static_cast<fakes::FakeGraphic*>(graphics->mDrawImage->GetPicture());
+
+    // The lines drawn, each line's left edge and top, and whether every glyph was white.
+    struct Drawn {
+        std::vector<std::string> lines;
+        std::vector<float> left, top;
+        bool white = true;
+    };
+    auto drawn = [&glyphLog] {
+        Drawn result;
+        bool white = false;
+        for (const std::string& call : glyphLog.calls) {
+            const std::vector<float> n = widgets_test::CallNumbers(call);
+            if (call.rfind("setModulationColor", 0) == 0) {
+                white = n[0] == 1.0f && n[1] == 1.0f && n[2] == 1.0f && n[3] == 1.0f;
+            } else if (call.rfind("addBlitScaled", 0) == 0) {
+                const int cell = int(n[1] / 8) * 16 + int(n[0] / 8);
+                if (result.top.empty() || result.top.back() != n[5]) {
+                    result.lines.emplace_back();
+                    result.left.push_back(n[4]);
+                    result.top.push_back(n[5]);
+                }
+                result.lines.back().push_back(char(cell + 32));
+                result.white = result.white && white;
+            }
+        }
+        glyphLog.calls.clear();
+        return result;
+    };
+
+    RateCounters& counters = GetRateCounters();
+    struct Case {
+        const char* what;
+        int32_t rates[4];  // DrawFPS, DirtyFPS, Update  FPS, UpdateF FPS
+        int32_t screen[2];
+        int32_t panelWidth;  // "UpdateF FPS" text and three spaces
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"fresh counters show -",
+         {0, 0, 0, 0},
+         {1024, 768},
+         20 * 6,
+         {"DrawFPS: -", "HzDirtyFPS: - Hz", "Update  FPS: - Hz", "UpdateF FPS: - Hz"}},
+        {"running counters",
+         {60, 59, 100, 60},
+         {1024, 768},
+         22 * 6,
+         {"DrawFPS:  60", "HzDirtyFPS:  59 Hz", "Update  FPS: 100 Hz", "UpdateF FPS:  60 Hz"}},
+        {"a stopped counter among running ones",
+         {5, 0, 100, 1234},
+         {800, 600},
+         23 * 6,
+         {"DrawFPS:   5", "HzDirtyFPS: - Hz", "Update  FPS: 100 Hz", "UpdateF FPS: 1234 Hz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRate(counters.mDraw, c.rates[0]);
+        SetRate(counters.mDirty, c.rates[1]);
+        SetRate(counters.mUpdate, c.rates[2]);
+        SetRate(counters.mUpdateF, c.rates[3]);
+        mApp->SetScreenSize(c.screen[0], c.screen[1]);
+        screen->log.calls.clear();
+        glyphLog.calls.clear();
+
+        mApp->ShowPerformanceInfo(false);
+        mApp->DrawPerformanceInfo();
+        EXPECT_EQ(screen->log.count("fillRectangle"), 0);
+        EXPECT_TRUE(drawn().lines.empty());
+
+        mApp->ShowPerformanceInfo(true);
+        mApp->DrawPerformanceInfo();
+        const float x = float(c.screen[0] - c.panelWidth), y = float(c.screen[1] - 40);
+        char fill[128];
+        std::snprintf(fill, sizeof fill, "fillRectangle(%g,%g,%d,%d,0,0,0,1)", x, y, c.screen[0], c.screen[1]);
+        EXPECT_EQ(screen->log.last("fillRectangle"), fill);
+        const Drawn text = drawn();
+        EXPECT_EQ(text.lines, c.lines);
+        EXPECT_TRUE(text.white);
+        ASSERT_EQ(text.top.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(text.left[i], x) << i;
+            EXPECT_EQ(text.top[i] - text.top[0], float(10 * i)) << i;  // four lines fill the panel
+        }
+        EXPECT_GE(text.top[0], y);
+    }
+    page->sharedLog = nullptr;
+    batch->sharedLog = nullptr;
+    for (RateCounter* counter : {&counters.mDraw, &counters.mDirty, &counters.mUpdate, &counters.mUpdateF})
+        *counter = RateCounter(counter->GetName());
+    KTextFace::releaseSharedBatch();
 }
 
 TEST(Clipboard, TextReadsBackAsUtf16)

@@ -196,6 +196,10 @@ public:
     void SetGlobalSoundVolume(int volume) override;
     void SetGlobalMusicVolume(int volume) override;
     void SwitchScreenMode(bool) override {}
+    // The first argument is the mode; the other two are accepted for callers that pass a size.
+    void SwitchScreenModeEx(bool windowed, int32_t, int32_t) { SwitchScreenMode(windowed); }
+    void SwitchScreenModeToggle() { SwitchScreenMode(!mWindowed); }
+    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
     void SetGraphicCursor(bool on) override { mCustomCursors = on; }
     bool IsCustomCursor() override { return mCustomCursors; }
     void NextLanguage() override { LoadNextLanguage(); }

@@ -14,17 +14,13 @@
 #include "core/TPoint.h"
 #include "core/TRect.h"
 #include "framework/widgets/FlagModifier.h"
+#include "framework/widgets/IFree.h"
 
 namespace Sexy {
 
 class Graphics;
 class Widget;
 class WidgetManager;
-
-class IFree {
-public:
-    virtual ~IFree() = default;
-};
 
 // The overlap of two rectangles; (0, 0, 0, 0) when either extent comes out negative.
 TRect<int32_t> IntersectRects(const TRect<int32_t>& a, const TRect<int32_t>& b);

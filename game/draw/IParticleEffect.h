@@ -1,8 +1,8 @@
 #pragma once
 // What the drawer's effect members need of a particle effect: one placed instance of an effect file
-// that can be started, stopped, advanced and asked whether it is still running. The particle effects
-// implement it and install a factory at start-up; until one is installed (and in tests without one)
-// no effect is made and effect members simply show nothing.
+// that can be started, stopped, advanced and asked whether it is still running. PyroParticleEffect
+// implements it over the particle library and the application installs its factory at start-up; until
+// a factory is installed (and in tests without one) no effect is made and effect members show nothing.
 
 #include <functional>
 #include <memory>

@@ -315,6 +315,8 @@ std::u16string ProfileManager::GetSaveFileName() const
     return PlayerPath("save_", name);
 }
 
+void ProfileManager::OnDialogResult(int32_t, const std::string&, const std::string&) {}
+
 bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode, int level)
 {
     const std::u16string path = GetSaveFileName();

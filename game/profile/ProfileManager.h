@@ -9,6 +9,8 @@
 // replaces another player's files.
 
 #include "core/AvArray.h"
+#include "framework/widgets/IDialogResult.h"
+#include "framework/widgets/IFree.h"
 #include "platform/yasper.h"
 #include "script/vm/Tinypy.h"
 
@@ -20,7 +22,7 @@ namespace Sexy {
 class NVm;
 class NVmItem;
 
-class ProfileManager {
+class ProfileManager : public IDialogResult, public IFree {
 public:
     using Names = std::vector<std::u16string>;
 
@@ -28,6 +30,9 @@ public:
     virtual ~ProfileManager();
     ProfileManager(const ProfileManager&) = delete;
     ProfileManager& operator=(const ProfileManager&) = delete;
+
+    // No dialog's result changes the players on disk.
+    void OnDialogResult(int32_t source, const std::string& text1, const std::string& text2) override;
 
     // Player list.
     void LoadUsersList(Names& names);

@@ -201,6 +201,11 @@ void PlatformWindow::minimize()
     if (SdlVideo::headless()) mFocused = false;
 }
 
+void PlatformWindow::stopFlashing()
+{
+    if (mSdl) SDL_FlashWindow(mSdl, SDL_FLASH_CANCEL);
+}
+
 void PlatformWindow::restore()
 {
     if (!mSdl) return;

@@ -65,6 +65,8 @@ public:
     void hide();
     void minimize();
     void restore();
+    // Stops the taskbar entry flashing for attention (a window behind others may have been asked to).
+    void stopFlashing();
     bool isVisible() const { return mVisible; }
     bool isMinimized() const { return mMinimized; }
 

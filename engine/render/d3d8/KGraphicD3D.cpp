@@ -687,7 +687,7 @@ bool KGraphicD3D::readTexture(int32_t index, std::vector<uint32_t>* pixels, int3
         from->Release();
         to->Release();
         if (FAILED(hr)) {
-            EngineLog("D3D8: GetRenderTargetData returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+            EngineLog("D3D8: CopyRects returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
             copy->Release();
             return false;
         }

@@ -950,14 +950,15 @@ void KWindowD3D::waitWhileMinimised()
 
 void KWindowD3D::leaveFullScreenWhenBehind()
 {
-    // A full-screen game that lost the foreground gives the display back: its device is reset and the
-    // window minimised until it is brought back.
+    // A full-screen game that lost the foreground gives the display back: its device is reset, its
+    // taskbar entry stops flashing and the window is minimised until it is brought back.
     if (!mFullScreen || !mWindow || mWindow->isForeground()) return;
     mResetting = true;
     if (mQuitRequested) return;
     releaseForDeviceLoss();
     const HRESULT hr = mDevice->Reset(&gPresent);
     if (FAILED(hr)) EngineLog("D3D8: Reset returned 0x%X for flipBackBuffer, ERROR", static_cast<unsigned>(hr));
+    mWindow->stopFlashing();
     mWindow->minimize();
 }
 
@@ -1042,7 +1043,7 @@ bool KWindowD3D::getBackBufferAsImage(int32_t width, int32_t height, KImage* ima
     level->Release();
     back->Release();
     if (FAILED(hr)) {
-        EngineLog("D3D8: GetRenderTargetData returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
+        EngineLog("D3D8: LockRect returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
         copy->Release();
         return false;
     }

@@ -1,0 +1,36 @@
+#include "game/draw/PyroParticleEffect.h"
+
+namespace Sexy {
+
+void PyroParticleEffect::Init(const std::string& effectName, float x, float y)
+{
+    mEffect->Init(effectName, x, y);
+}
+
+void PyroParticleEffect::Start()
+{
+    mEffect->Start();
+}
+
+void PyroParticleEffect::Stop()
+{
+    mEffect->Stop();
+}
+
+bool PyroParticleEffect::IsActive() const
+{
+    return mEffect->IsAlive();
+}
+
+void PyroParticleEffect::Advance(int dt)
+{
+    mEffect->Update(dt);
+}
+
+void InstallPyroParticleEffects()
+{
+    SetParticleEffectFactory(
+        []() -> std::unique_ptr<IParticleEffect> { return std::make_unique<PyroParticleEffect>(); });
+}
+
+}  // namespace Sexy

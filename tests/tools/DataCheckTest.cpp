@@ -26,6 +26,18 @@ std::string GoodRun(const std::string& name, std::string* assets)
     return run;
 }
 
+// A dialog file with one dialog "D" whose control "c" carries the given attributes (or children).
+void WriteDialogs(const std::string& run, const std::string& control)
+{
+    WriteFile(run + "/res/xml/resources.xml",
+              "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+              "<Image id=\"IMG_PANEL\" path=\"panel\"/></Resources></ResourceManifest>");
+    WriteFile(run + "/res/xml/dialogs.xml",
+              "<root><styles><style name=\"S\"><images bg=\"IMG_PANEL\"/></style></styles>"
+              "<dialogs><dialog id=\"D\"><controls><control id=\"c\" " +
+                  control + "></control></controls></dialog></dialogs></root>");
+}
+
 RunResult Check(const std::string& assets, const std::string& run)
 {
     return Run(Tool("DATACHECK") + " --assets " + assets + " " + run);
@@ -39,7 +51,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 6 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 7 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -87,6 +99,19 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<root><passabilities rows=\"8\" columns=\"9\"/><items/></root>");
          },
          "levels: res/xml/campaign/level9_1.xml has 0 rows of terrain for 8 rows"},
+        {"dialog names a missing style", [](const std::string& run) { WriteDialogs(run, "style=\"BtnGone\""); },
+         "dialogs: dialog D, control c names the style BtnGone, which is not there"},
+        {"dialog names a sound that is a picture",
+         [](const std::string& run) { WriteDialogs(run, "snd_click=\"IMG_PANEL\""); },
+         "dialogs: dialog D, control c names Sound IMG_PANEL, which the manifest lacks"},
+        {"nested control names a missing picture",
+         [](const std::string& run) {
+             WriteDialogs(
+                 run, "type=\"vpanel\"><controls><control id=\"n\"><images normal=\"IMG_GONE\"/></control></controls");
+         },
+         "dialogs: dialog D, control n names Image IMG_GONE, which the manifest lacks"},
+        {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
+         "dialogs: the style PopupListStyle (list) that code asks for is not there"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

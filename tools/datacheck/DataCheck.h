@@ -34,5 +34,6 @@ void CheckFontCopies(CheckContext& ctx);
 void CheckManifestIds(CheckContext& ctx);
 void CheckNameCollisions(CheckContext& ctx);
 void CheckLevelRows(CheckContext& ctx);
+void CheckDialogIds(CheckContext& ctx);
 
 }  // namespace datacheck

@@ -1,5 +1,5 @@
 // Checks of names: the manifest's ids against the files and the catalogue, collisions between fonts and
-// pictures, and the terrain rows of the level files.
+// pictures, the terrain rows of the level files, and the ids and styles the dialog descriptions name.
 
 #include "tools/datacheck/DataCheck.h"
 #include "tools/datacheck/MediaFiles.h"
@@ -227,6 +227,87 @@ void CheckLevelRows(CheckContext& ctx)
                             " rows");
             }
         }
+    }
+}
+
+namespace {
+
+// The styles the in-level interface asks for by name, with the control type each is built as.
+const std::pair<const char*, const char*> kCodeNamedStyles[] = {
+    {"PopupListStyle", "list"},        {"TaskActionText", "text"},       {"TaskActionsCountText", "text"},
+    {"BonusTimeLeftBarStyle", "pbar"}, {"TimeProgressBarStyle", "pbar"}, {"FreeUnitsCountText", "text"},
+    {"EnemyNameText", "text"},         {"OurNameText", "text"},          {"EnemyProgressText", "text"},
+    {"OurProgressText", "text"},       {"MessageButton", "button"},      {"ChestButton", "button"},
+    {"MessageText", "text"},           {"InventoryTitleText", "text"},   {"InventoryCountText1", "text"},
+    {"IngameBuildBtnStyle", "button"}, {"IngameMenuBtnStyle", "button"}, {"IngameHelpBtnStyle", "button"},
+    {"GBarTutArrowStyle", "image"},    {"IngamePowerBarStyle", "pbar"},  {"IngameSpeedBarStyle", "pbar"},
+    {"IngameOratoryBarStyle", "pbar"}, {"IngamePowerNumStyle", "text"},  {"IngameSpeedNumStyle", "text"},
+    {"IngameOratoryNumStyle", "text"},
+};
+
+// Reports an id of a dialog element that the manifest does not hold as a resource of the kind.
+void CheckDialogId(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids, const char* kind,
+                   const std::string& where, const std::string& id)
+{
+    if (id.empty()) return;
+    const auto it = ids.find(kind);
+    if (it == ids.end() || !it->second.count(id))
+        ctx.Problem(where + " names " + kind + " " + id + ", which the manifest lacks");
+}
+
+// The ids of one element (a style or a control) and of its "images" and "font" children.
+void CheckDialogElement(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids,
+                        const std::set<std::string>& styles, const pugi::xml_node& element, const std::string& where)
+{
+    const std::string style = element.attribute("style").value();
+    if (!style.empty() && !styles.count(style))
+        ctx.Problem(where + " names the style " + style + ", which is not there");
+    for (const char* sound : {"snd_click", "snd_over"})
+        CheckDialogId(ctx, ids, "Sound", where, element.attribute(sound).value());
+    CheckDialogId(ctx, ids, "Image", where, element.attribute("image").value());
+    for (pugi::xml_attribute image : element.child("images").attributes())
+        CheckDialogId(ctx, ids, "Image", where, image.value());
+    CheckDialogId(ctx, ids, "Font", where, element.child("font").attribute("name").value());
+}
+
+void CheckDialogControls(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids,
+                         const std::set<std::string>& styles, const pugi::xml_node& controls, const std::string& dialog)
+{
+    for (pugi::xml_node control : controls.children("control")) {
+        CheckDialogElement(ctx, ids, styles, control,
+                           "dialog " + dialog + ", control " + control.attribute("id").value());
+        CheckDialogControls(ctx, ids, styles, control.child("controls"), dialog);
+    }
+}
+
+}  // namespace
+
+void CheckDialogIds(CheckContext& ctx)
+{
+    if (!Exists(ctx, "res/xml/dialogs.xml")) return;
+    pugi::xml_document doc;
+    if (!doc.load_file(ctx.Res("res/xml/dialogs.xml").c_str())) {
+        ctx.Problem("res/xml/dialogs.xml is not well-formed XML");
+        return;
+    }
+    std::vector<ManifestEntry> manifest;
+    ReadManifest(ctx, &manifest);
+    std::map<std::string, std::set<std::string>> ids;  // manifest kind -> ids
+    for (const ManifestEntry& e : manifest) ids[e.kind].insert(e.id);
+
+    const pugi::xml_node root = doc.child("root");
+    std::set<std::string> styles;
+    for (pugi::xml_node style : root.child("styles").children("style")) styles.insert(style.attribute("name").value());
+    for (pugi::xml_node style : root.child("styles").children("style"))
+        CheckDialogElement(ctx, ids, styles, style, std::string("style ") + style.attribute("name").value());
+    for (pugi::xml_node dialog : root.child("dialogs").children("dialog")) {
+        const std::string id = dialog.attribute("id").value();
+        CheckDialogElement(ctx, ids, styles, dialog, "dialog " + id);
+        CheckDialogControls(ctx, ids, styles, dialog.child("controls"), id);
+    }
+    for (const auto& [name, type] : kCodeNamedStyles) {
+        if (!styles.count(name))
+            ctx.Problem(std::string("the style ") + name + " (" + type + ") that code asks for is not there");
     }
 }
 

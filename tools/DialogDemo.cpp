@@ -1,0 +1,187 @@
+// dialogdemo: opens dialogs of the sample dialog description file in a 1024x768 game window, lets them
+// run for a moment and saves the back buffer.
+//
+//   dialogdemo --screenshot <file.png> [--opengl] [--time <ms>] [--hold <ms>] [dialog id ...]
+//
+// Run it in the build's run folder: the dialogs come from "res/xml/dialogs.xml", their pictures and fonts
+// from the resource manifest "res/xml/resources.xml" (every group is loaded) and their texts from the
+// language files when the folder holds them. Without ids it opens "OptionsDlg" (checkboxes, sliders, a
+// progress bar) beside "PlayersDlg" (a list, an edit field, an animated image, column panels).
+// --time runs the dialogs that long in 10 ms updates before the screenshot (the progress bar blinks, the
+// caret flashes); with --hold the window stays open that long afterwards, taking mouse and keys, and
+// each command a dialog receives is printed.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "engine/KMiscTools.h"
+#include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
+#include "engine/text/KTextFace.h"
+#include "framework/ResourceManager.h"
+#include "framework/SexyAppBase.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+#include "ui/NDialog.h"
+#include "ui/NProgressBar.h"
+#include "ui/XmlDialogManager.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+class DemoApp : public Sexy::SexyAppBase {
+public:
+    explicit DemoApp(KWindow* window)
+    {
+        mWindow = window;
+        mWidth = kWidth;
+        mHeight = kHeight;
+        mResourceManager = new Sexy::ResourceManager(this);
+    }
+    ~DemoApp() override
+    {
+        delete mResourceManager;
+        mResourceManager = nullptr;
+        mWindow = nullptr;
+    }
+
+    // Loads every group the manifest names; false when the manifest cannot be read.
+    bool LoadResources()
+    {
+        const char* manifest = "res/xml/resources.xml";
+        if (!mResourceManager->ParseResourcesFile(Sexy::StringToWString(manifest))) return false;
+        pugi::xml_document document;
+        if (!document.load_file(manifest)) return false;
+        for (pugi::xml_node group : document.child("ResourceManifest").children("Resources")) {
+            const std::string id = group.attribute("id").value();
+            if (!mResourceManager->LoadGroup(Sexy::StringToWString(id)))
+                std::fprintf(stderr, "dialogdemo: group %s did not load completely\n", id.c_str());
+        }
+        return true;
+    }
+};
+
+// A dialog of the file that prints the commands it receives and closes on "close" or "cancel".
+class DemoDialog : public Sexy::NDialog {
+public:
+    explicit DemoDialog(const std::string& id) : NDialog(id) { loaded = LoadFromXml(); }
+    void OnCommand(Sexy::NControl* sender, const std::string& command, const std::string& parameter) override
+    {
+        const std::string from = sender && sender->GetXmlControl() ? sender->GetXmlControl()->GetId() : "";
+        std::printf("%s: %s %s %s\n", dialogName.c_str(), from.c_str(), command.c_str(), parameter.c_str());
+    }
+    bool loaded = false;
+};
+
+struct Options {
+    const char* shot = nullptr;
+    bool opengl = false;
+    int time = 1500;
+    int hold = 0;
+    std::vector<std::string> ids;
+};
+
+void DrawFrame(KWindow* window, Sexy::WidgetManager& manager)
+{
+    window->setClearColor(0.18f, 0.22f, 0.2f, 1);
+    window->setWorldView(0, 0, 0, 1, true);
+    Sexy::Graphics g;
+    manager.MarkAllDirty();
+    manager.DrawScreen(&g);
+}
+
+bool Run(const Options& options)
+{
+    installRenderBackends();
+    std::unique_ptr<KWindow> window(createWindow(options.opengl ? K_RENDERER_GL : K_RENDERER_D3D9, 0));
+    if (!window || !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind dialog demo", 0)) return false;
+    bool saved = false;
+    {
+        DemoApp app(window.get());
+        if (!app.LoadResources()) std::fprintf(stderr, "dialogdemo: no resource manifest here\n");
+        app.LoadLanguages();
+        Sexy::XmlDialogManager dialogs(&app, "res/xml/dialogs.xml");
+        Sexy::WidgetManager manager(&app);
+        manager.SetArea(Sexy::TRect<int32_t>(0, 0, kWidth, kHeight), Sexy::TRect<int32_t>(0, 0, kWidth, kHeight));
+
+        std::vector<std::unique_ptr<DemoDialog>> open;
+        for (const std::string& id : options.ids) {
+            auto dialog = std::make_unique<DemoDialog>(id);
+            if (!dialog->loaded) {
+                std::fprintf(stderr, "dialogdemo: the file has no dialog '%s'\n", id.c_str());
+                continue;
+            }
+            manager.AddWidget(dialog.get());
+            // Progress bars show half full and blink, so that the screenshot shows their parts.
+            for (const Sexy::NControlPtr& control : dialog->controlList) {
+                if (auto* bar = dynamic_cast<Sexy::NProgressBar*>(control.get())) {
+                    bar->SetProgress(0.5f);
+                    bar->StartBlink(3);
+                }
+            }
+            open.push_back(std::move(dialog));
+        }
+        for (int elapsed = 0; elapsed < options.time; elapsed += 10) manager.UpdateFrame();
+        for (int frame = 0; frame < 3; frame++) {
+            DrawFrame(window.get(), manager);
+            if (frame == 2) {
+                saved = window->saveBackBuffer(options.shot, K_IMAGE_PNG, 0, 0);
+                break;
+            }
+            window->flipBackBuffer(true);
+        }
+        const int32_t start = KMiscTools::getMilliseconds();
+        int32_t updated = start;
+        while (KMiscTools::getMilliseconds() - start < options.hold && !window->isQuitRequested()) {
+            window->processEvents();
+            for (; KMiscTools::getMilliseconds() - updated >= 10; updated += 10) manager.UpdateFrame();
+            DrawFrame(window.get(), manager);
+            window->flipBackBuffer(true);
+        }
+        for (auto& dialog : open) manager.RemoveWidget(dialog.get());
+        manager.RemoveAllWidgets(false, true);
+        open.clear();
+    }
+    Sexy::EndCurrentRenderTarget();
+    KTextFace::releaseSharedBatch();
+    window.reset();
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--opengl") == 0)
+            options.opengl = true;
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            options.shot = argv[++i];
+        else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
+            options.time = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            options.hold = std::atoi(argv[++i]);
+        else
+            options.ids.push_back(argv[i]);
+    }
+    if (!options.shot) {
+        std::fprintf(stderr, "usage: dialogdemo --screenshot <file.png> [--opengl] [--time <ms>] [--hold <ms>] "
+                             "[dialog id ...]\n");
+        return 2;
+    }
+    if (options.ids.empty()) options.ids = {"OptionsDlg", "PlayersDlg"};
+    const bool ok = Run(options);
+    std::printf("%s %s\n", ok ? "saved" : "could not save", options.shot);
+    return ok ? 0 : 1;
+}

@@ -2,6 +2,8 @@
 #include "ui/NButton.h"
 #include "ui/NCheckbox.h"
 #include "ui/NControl.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
 
 namespace Sexy {
 
@@ -14,6 +16,12 @@ NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* 
         control = NControlPtr(new NButton(description, parent));
     } else if (type == "checkbox") {
         control = NControlPtr(new NCheckbox(description, parent));
+    } else if (type == "text") {
+        control = NControlPtr(new NText(description, parent));
+    } else if (type == "progressbar" || type == "pbar" || type == "progress") {
+        control = NControlPtr(new NProgressBar(description, parent));
+        control->type = "progressbar";
+        return control;
     } else {
         return NControlPtr();
     }

@@ -10,22 +10,6 @@
 
 namespace Sexy {
 
-namespace {
-
-int32_t IntOr(const XmlStyle& style, const char* name, int32_t fallback)
-{
-    const yasper::ptr<XmlAttribute> attribute = style.GetAttribute(name);
-    return attribute ? attribute->GetInt() : fallback;
-}
-
-bool BoolOr(const XmlStyle& style, const char* name, bool fallback)
-{
-    const yasper::ptr<XmlAttribute> attribute = style.GetAttribute(name);
-    return attribute ? attribute->GetBool() : fallback;
-}
-
-}  // namespace
-
 NButton::NButton(const yasper::ptr<XmlControl>& description, IDialog* parent)
     : ButtonWidget(std::string(), parent), NControl(description, parent)
 {
@@ -50,11 +34,11 @@ void NButton::ApplyStyle(const std::string& id, const XmlStyle& style)
     mName = id;
     textId = style.GetAttributeString("textid");
     LanguageReloaded();
-    mClips = !BoolOr(style, "nocrop_image", false);
-    mLabelOffsetX = IntOr(style, "hor_text_shift", 0);
-    mLabelOffsetY = IntOr(style, "ver_text_shift", 0);
-    mLabelJustification = IntOr(style, "label_justify", 0);
-    SetShowable(!BoolOr(style, "hidden", false));
+    mClips = !style.GetAttributeBool("nocrop_image", false);
+    mLabelOffsetX = style.GetAttributeInt("hor_text_shift", 0);
+    mLabelOffsetY = style.GetAttributeInt("ver_text_shift", 0);
+    mLabelJustification = style.GetAttributeInt("label_justify", 0);
+    SetShowable(!style.GetAttributeBool("hidden", false));
     mClickSound = GetGlobalSound(style.GetAttributeString("snd_click"), false);
     mHoverSound = GetGlobalSound(style.GetAttributeString("snd_over"), false);
 

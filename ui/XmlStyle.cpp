@@ -138,6 +138,18 @@ std::string XmlStyle::GetAttributeString(const std::string& name) const
     return FindText(mAttributes, name);
 }
 
+int32_t XmlStyle::GetAttributeInt(const std::string& name, int32_t fallback) const
+{
+    const yasper::ptr<XmlAttribute> attribute = GetAttribute(name);
+    return attribute ? attribute->GetInt() : fallback;
+}
+
+bool XmlStyle::GetAttributeBool(const std::string& name, bool fallback) const
+{
+    const yasper::ptr<XmlAttribute> attribute = GetAttribute(name);
+    return attribute ? attribute->GetBool() : fallback;
+}
+
 yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const std::string& name) const
 {
     const auto found = mFont.find(name);

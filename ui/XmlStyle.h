@@ -50,6 +50,9 @@ public:
     // Lookups: an empty pointer or "" for a missing name; none of them adds an entry.
     yasper::ptr<XmlAttribute> GetAttribute(const std::string& name) const;
     std::string GetAttributeString(const std::string& name) const;
+    // The integer or flag of an attribute; the fallback when the attribute is missing.
+    int32_t GetAttributeInt(const std::string& name, int32_t fallback) const;
+    bool GetAttributeBool(const std::string& name, bool fallback) const;
     yasper::ptr<XmlAttribute> GetFontAttribute(const std::string& name) const;
     std::string GetFontAttributeString(const std::string& name) const;
     yasper::ptr<XmlAttribute> GetRectAttribute(const std::string& name) const;

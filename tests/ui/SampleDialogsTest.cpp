@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "engine/TestFiles.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetsTestSupport.h"
 #include "ui/DialogTestFiles.h"
+#include "ui/NDialog.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
 #include "ui/XmlDialogManager.h"
 #include "ui/XmlValues.h"
 
@@ -278,6 +283,94 @@ TEST_F(SampleDialogsTest, DialogsFitTheScreenAndControlsTheirDialog)
             EXPECT_LE(height, r.height) << entry.first << "/" << child->GetId();
         }
     }
+}
+
+namespace {
+
+// Every image of the asset list at its size and grid, and one stand-in font for every font id.
+class SampleAssetsHost : public widgets_test::FakeWidgetsHost {
+public:
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
+    {
+        if (!fontIds.count(id)) return FakeWidgetsHost::GetFontThrow(id);
+        return Sexy::SharedItemRef<Sexy::SexyFont>(&fontItem);
+    }
+    std::set<std::u16string> fontIds;
+    Sexy::SexyFont font;
+    Sexy::SharedItem<Sexy::SexyFont> fontItem;
+    std::vector<std::unique_ptr<Sexy::SexyImage>> pictures;
+};
+
+class SampleDialog : public Sexy::NDialog {
+public:
+    explicit SampleDialog(const std::string& id) : NDialog(id) { loaded = LoadFromXml(); }
+    bool loaded = false;
+};
+
+std::u16string Widen(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
+TEST_F(SampleDialogsTest, TextAndProgressBarControlsBuild)
+{
+    SampleAssetsHost host;
+    host.fontItem.SetObject(&host.font);
+    for (const std::string& id : mFonts) host.fontIds.insert(Widen(id));
+    for (const auto& entry : mImages) {
+        host.pictures.push_back(Picture(entry.first));
+        host.AddImage(Widen(entry.first), host.pictures.back().get());
+    }
+    Sexy::SetWidgetsHost(&host);
+
+    size_t texts = 0, bars = 0;
+    for (const auto& entry : mManager->GetDialogs()) {
+        SCOPED_TRACE(entry.first);
+        SampleDialog dialog(entry.first);
+        ASSERT_TRUE(dialog.loaded);
+        // The built controls by their descriptions, panels' children included.
+        std::map<const XmlControl*, Sexy::NControl*> built;
+        std::function<void(const Sexy::NControl&)> collect = [&](const Sexy::NControl& holder) {
+            for (const Sexy::NControlPtr& control : holder.controlList) {
+                built[control->GetXmlControl().get()] = control.get();
+                collect(*control);
+            }
+        };
+        collect(dialog);
+        std::function<void(const XmlControl&)> check = [&](const XmlControl& holder) {
+            for (const auto& child : holder.GetChildren()) {
+                check(*child);
+                // Controls inside a panel exist only once panels are built.
+                if (&holder != entry.second.get() && !built.count(&holder)) continue;
+                const std::string type = child->GetType();
+                const XmlStyle& style = *child->GetStyle();
+                const auto found = built.find(child.get());
+                if (type == "text") {
+                    ASSERT_NE(found, built.end()) << child->GetId();
+                    auto* text = dynamic_cast<Sexy::NText*>(found->second);
+                    ASSERT_NE(text, nullptr) << child->GetId();
+                    EXPECT_EQ(text->font != nullptr, !style.GetFontAttributeString("name").empty()) << child->GetId();
+                    EXPECT_GT(text->mWidth, 0) << child->GetId();
+                    texts++;
+                } else if (type == "progressbar" || type == "pbar" || type == "progress") {
+                    ASSERT_NE(found, built.end()) << child->GetId();
+                    auto* bar = dynamic_cast<Sexy::NProgressBar*>(found->second);
+                    ASSERT_NE(bar, nullptr) << child->GetId();
+                    EXPECT_EQ(bar->type, "progressbar");
+                    EXPECT_TRUE(bar->bgImage || bar->fillImage) << child->GetId();
+                    EXPECT_GT(bar->mWidth, 0) << child->GetId();
+                    EXPECT_EQ(bar->label->mWidth, bar->mWidth) << child->GetId();
+                    bars++;
+                }
+            }
+        };
+        check(*entry.second);
+    }
+    Sexy::SetWidgetsHost(nullptr);
+    EXPECT_GT(texts, 0u);
+    EXPECT_GE(bars, 3u);
 }
 
 TEST_F(SampleDialogsTest, LoadingLogsNoDroppedElement)

@@ -1,0 +1,132 @@
+#include "ui/NText.h"
+
+#include "framework/widgets/FontManager.h"
+#include "script/bridge/IBridgeHost.h"
+#include "serialize/SerializeContainer.h"
+#include "ui/IDialog.h"
+#include "ui/XmlStyle.h"
+
+namespace Sexy {
+
+namespace {
+
+// Language strings and scripts write a line break as a backslash and an "n".
+std::u16string BreakLines(const std::u16string& text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'n') {
+            result.push_back(u'\n');
+            i++;
+        } else {
+            result.push_back(text[i]);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+NText::NText()
+{
+    mHitTestable = false;
+    mDisabled = true;
+    mClips = false;
+}
+
+NText::NText(const yasper::ptr<XmlControl>& description, IDialog* parent) : NText()
+{
+    this->description = description;
+    this->parent = parent;
+    ApplyStyle(description->GetId(), *description->GetStyle());
+}
+
+NText::NText(const std::string& id, const yasper::ptr<XmlStyle>& style) : NText()
+{
+    ApplyStyle(id, *style);
+}
+
+NText::~NText() = default;
+
+void NText::SetText(const std::u16string& newText)
+{
+    text = BreakLines(newText);
+}
+
+void NText::LanguageReloaded()
+{
+    if (!textId.empty()) text = GetBridgeHost()->GetGlobalString(textId);
+    text = BreakLines(text);
+}
+
+void NText::Shift(int32_t dx, int32_t dy)
+{
+    Resize(mX + dx, mY + dy, mWidth, mHeight);
+}
+
+void NText::Serialize(SerializeContainer* container)
+{
+    container->SerializeStdString(&textId);
+}
+
+void NText::ApplyStyle(const std::string& id, const XmlStyle& style)
+{
+    alpha = 255;
+    mName = id;
+    textId = style.GetAttributeString("textid");
+    LanguageReloaded();
+    mClips = !style.GetAttributeBool("nocrop", false);
+    if (!style.GetAttributeString("halign").empty()) halign = style.GetAttributeInt("halign", halign);
+    if (!style.GetAttributeString("valign").empty()) valign = style.GetAttributeInt("valign", valign);
+
+    const std::string fontName = style.GetFontAttributeString("name");
+    if (!fontName.empty()) font = GetGlobalFont(fontName);
+    // The header and lines colours are written as bare hexadecimal digits.
+    for (const char* name : {"header_color", "lines_color"}) {
+        if (const yasper::ptr<XmlAttribute> color = style.GetFontAttribute(name))
+            SetColor(0, Color::FromPacked(uint32_t(color->GetHexInt())));
+    }
+    if (const yasper::ptr<XmlAttribute> color = style.GetFontAttribute("text_color")) textColor = color->GetColor();
+
+    hShift = style.GetAttributeInt("hor_text_shift", 0);
+    vShift = style.GetAttributeInt("ver_text_shift", 0);
+    SetShowable(!style.GetAttributeBool("hidden", false));
+    ApplyRect(this, style, nullptr);
+}
+
+void NText::Draw(Graphics* g)
+{
+    if (!inheritAlpha && alpha == 0) return;
+    const int32_t contextAlpha = g->GetAlpha();
+    if (inheritAlpha && contextAlpha == 0) return;
+
+    SexyFont* const savedFont = g->GetFont();
+    const Color savedColor = g->GetColor();
+    g->SetFont(font);
+    g->SetColor(textColor);
+    g->SetColorCodes(true);
+
+    int32_t y = vShift;
+    if (font && (valign == 0 || valign == 1)) {
+        measure.SetFont(font);
+        measure.SetColorCodes(true);
+        const int32_t textHeight = measure.WriteWordWrapped(TRect<int32_t>(0, 0, mWidth, 0), text, -1, -1, false);
+        y += valign == 0 ? (mHeight - textHeight) / 2 : mHeight - textHeight;
+    }
+
+    g->SetAlpha(inheritAlpha ? contextAlpha : alpha);
+    if (halign == -1 || halign == 0) {
+        g->DrawStringWordWrapped(text, hShift, y, mWidth, -1, halign);
+    } else if (halign == 1) {
+        // Right-aligned text keeps three pixels off the right edge.
+        g->DrawStringWordWrapped(text, hShift, y, mWidth - 3, -1, 1);
+    }
+
+    g->SetAlpha(contextAlpha);
+    g->SetFont(savedFont);
+    g->SetColor(savedColor);
+    g->SetColorCodes(false);
+}
+
+}  // namespace Sexy

@@ -1,7 +1,9 @@
 #include "ui/IDialog.h"
 #include "ui/NButton.h"
 #include "ui/NCheckbox.h"
+#include "ui/NColumnPanel.h"
 #include "ui/NControl.h"
+#include "ui/NImage.h"
 
 namespace Sexy {
 
@@ -14,6 +16,10 @@ NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* 
         control = NControlPtr(new NButton(description, parent));
     } else if (type == "checkbox") {
         control = NControlPtr(new NCheckbox(description, parent));
+    } else if (type == "image") {
+        control = NControlPtr(new NImage(description, parent));
+    } else if (type == "vpanel") {
+        control = NControlPtr(new NColumnPanel(description, parent));
     } else {
         return NControlPtr();
     }

@@ -1,7 +1,9 @@
 #include "ui/IDialog.h"
 #include "ui/NButton.h"
 #include "ui/NCheckbox.h"
+#include "ui/NColumnPanel.h"
 #include "ui/NControl.h"
+#include "ui/NImage.h"
 #include "ui/NProgressBar.h"
 #include "ui/NText.h"
 
@@ -22,6 +24,10 @@ NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* 
         control = NControlPtr(new NProgressBar(description, parent));
         control->type = "progressbar";
         return control;
+    } else if (type == "image") {
+        control = NControlPtr(new NImage(description, parent));
+    } else if (type == "vpanel") {
+        control = NControlPtr(new NColumnPanel(description, parent));
     } else {
         return NControlPtr();
     }

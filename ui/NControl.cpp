@@ -1,5 +1,8 @@
 #include "ui/NControl.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "framework/widgets/Widget.h"
 #include "ui/IDialog.h"
 #include "ui/XmlStyle.h"
@@ -31,20 +34,27 @@ NControlPtr NControl::FindControl(const std::string& id) const
     return NControlPtr();
 }
 
-void NControl::ApplyRect(Widget* widget, const XmlStyle& style, SexyImage* mainImage) const
+TRect<int32_t> NControl::ApplyRect(Widget* widget, const XmlStyle& style, SexyImage* mainImage) const
 {
     Widget* parentWidget = parent ? parent->GetWidget() : nullptr;
     TRect<int32_t> rect;
+    int64_t x = 0, y = 0;
     if (parentWidget) {
         const TRect<int32_t> parentRect(parentWidget->mX, parentWidget->mY, parentWidget->mWidth,
                                         parentWidget->mHeight);
         rect = style.GetRect(&parentRect, mainImage);
-        rect.x += parentWidget->mX;
-        rect.y += parentWidget->mY;
+        x = parentWidget->mX;
+        y = parentWidget->mY;
     } else {
         rect = style.GetRect(nullptr, mainImage);
     }
-    widget->Resize(rect.x, rect.y, rect.width, rect.height);
+    // Both positions come from the data file: their sum is held at the 32-bit limits.
+    const auto hold = [](int64_t value) {
+        return int32_t(
+            std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
+    widget->Resize(hold(x + rect.x), hold(y + rect.y), rect.width, rect.height);
+    return rect;
 }
 
 const XmlStyle& NControl::StyleOf(const yasper::ptr<XmlControl>& description, const yasper::ptr<XmlStyle>& given)

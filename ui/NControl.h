@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TRect.h"
 #include "platform/yasper.h"
 #include "ui/XmlControl.h"
 
@@ -45,13 +46,15 @@ public:
 
 protected:
     // Places the widget from the style's rectangle: against the parent dialog's widget (the control
-    // then sits at screen coordinates) or, without a parent, against nothing.
-    void ApplyRect(Widget* widget, const XmlStyle& style, SexyImage* mainImage) const;
+    // then sits at screen coordinates) or, without a parent, against nothing. Answers the rectangle
+    // before the dialog's position is added.
+    TRect<int32_t> ApplyRect(Widget* widget, const XmlStyle& style, SexyImage* mainImage) const;
     // The description's own style, or the given one.
     static const XmlStyle& StyleOf(const yasper::ptr<XmlControl>& description, const yasper::ptr<XmlStyle>& given);
 };
 
-// The control of a description's type: "button", "checkbox"; an empty pointer for any other type.
+// The control of a description's type, as CreateNControl's branches name them; an empty pointer for
+// any other type.
 NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* parent);
 
 }  // namespace Sexy

@@ -2,6 +2,9 @@
 #include "ui/NButton.h"
 #include "ui/NCheckbox.h"
 #include "ui/NControl.h"
+#include "ui/NEdit.h"
+#include "ui/NList.h"
+#include "ui/NSlider.h"
 
 namespace Sexy {
 
@@ -14,6 +17,12 @@ NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* 
         control = NControlPtr(new NButton(description, parent));
     } else if (type == "checkbox") {
         control = NControlPtr(new NCheckbox(description, parent));
+    } else if (type == "slider") {
+        control = NControlPtr(new NSlider(description, parent));
+    } else if (type == "edit") {
+        control = NControlPtr(new NEdit(description, parent));
+    } else if (type == "list") {
+        control = NControlPtr(new NList(description, parent));
     } else {
         return NControlPtr();
     }

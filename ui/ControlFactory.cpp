@@ -3,8 +3,11 @@
 #include "ui/NCheckbox.h"
 #include "ui/NColumnPanel.h"
 #include "ui/NControl.h"
+#include "ui/NEdit.h"
 #include "ui/NImage.h"
+#include "ui/NList.h"
 #include "ui/NProgressBar.h"
+#include "ui/NSlider.h"
 #include "ui/NText.h"
 
 namespace Sexy {
@@ -28,6 +31,12 @@ NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* 
         control = NControlPtr(new NImage(description, parent));
     } else if (type == "vpanel") {
         control = NControlPtr(new NColumnPanel(description, parent));
+    } else if (type == "slider") {
+        control = NControlPtr(new NSlider(description, parent));
+    } else if (type == "edit") {
+        control = NControlPtr(new NEdit(description, parent));
+    } else if (type == "list") {
+        control = NControlPtr(new NList(description, parent));
     } else {
         return NControlPtr();
     }

@@ -53,8 +53,7 @@ protected:
     static const XmlStyle& StyleOf(const yasper::ptr<XmlControl>& description, const yasper::ptr<XmlStyle>& given);
 };
 
-// The control of a description's type, as CreateNControl's branches name them; an empty pointer for
-// any other type.
+// The control built for a description's type; an empty pointer for a type no control has.
 NControlPtr CreateNControl(const yasper::ptr<XmlControl>& description, IDialog* parent);
 
 }  // namespace Sexy

@@ -5,6 +5,7 @@
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
+#include "ui/NList.h"
 #include "ui/XmlDialogManager.h"
 
 namespace Sexy {
@@ -146,6 +147,11 @@ void NDialog::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
         if (Widget* widget = WidgetOf(control))
             widget->Resize(widget->mX + dx, widget->mY + dy, widget->mWidth, widget->mHeight);
     }
+}
+
+void NDialog::ListClicked(const std::string& listId, int32_t index, int32_t)
+{
+    if (auto* list = dynamic_cast<NList*>(FindControl(listId).get())) list->SetSelect(index);
 }
 
 std::string NDialog::KeyName(int32_t key)

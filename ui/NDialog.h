@@ -50,6 +50,9 @@ public:
     void MouseUp(int32_t x, int32_t y, int32_t clickCount) override;
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
 
+    // A click on a row of one of the dialog's lists selects that row.
+    void ListClicked(const std::string& listId, int32_t index, int32_t clickCount) override;
+
     // The name of an engine key code in the "keycode" command; "__another__" for keys without one.
     static std::string KeyName(int32_t key);
 

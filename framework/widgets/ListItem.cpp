@@ -66,4 +66,6 @@ bool ListItem::IsSelectable()
     return true;
 }
 
+void ListItem::LanguageReloaded() {}
+
 }  // namespace Sexy

@@ -27,6 +27,8 @@ public:
     virtual int32_t GetHeight();
     virtual void SetText(const std::u16string& text);
     virtual bool IsSelectable();
+    // A row that shows language strings looks them up again; the plain row keeps its text.
+    virtual void LanguageReloaded();
 
     bool mSelected = false;
     SexyImage* mImage = nullptr;

@@ -18,7 +18,10 @@
 #include "framework/widgets/WidgetsTestSupport.h"
 #include "ui/DialogTestFiles.h"
 #include "ui/NDialog.h"
+#include "ui/NEdit.h"
+#include "ui/NList.h"
 #include "ui/NProgressBar.h"
+#include "ui/NSlider.h"
 #include "ui/NText.h"
 #include "ui/XmlDialogManager.h"
 #include "ui/XmlValues.h"
@@ -379,4 +382,78 @@ TEST_F(SampleDialogsTest, LoadingLogsNoDroppedElement)
     auto again = ui_test::LoadManager(mText);
     EXPECT_FALSE(log.contains("was not found"));
     EXPECT_FALSE(log.contains("nested deeper"));
+}
+
+namespace {
+
+// The sample's images in their sizes and grids, and one empty font behind every font id.
+class SampleAssetsHost : public widgets_test::FakeWidgetsHost {
+public:
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string&) override
+    {
+        return Sexy::SharedItemRef<Sexy::SexyFont>(&fontItem);
+    }
+    Sexy::SexyFont font;
+    Sexy::SharedItem<Sexy::SexyFont> fontItem;
+    std::vector<std::unique_ptr<Sexy::SexyImage>> pictures;
+};
+
+}  // namespace
+
+TEST_F(SampleDialogsTest, ListEditAndSliderControlsBuildInsideTheirDialogs)
+{
+    SampleAssetsHost host;
+    host.fontItem.SetObject(&host.font);
+    for (const auto& entry : mImages) {
+        host.pictures.push_back(Picture(entry.first));
+        host.AddImage(std::u16string(entry.first.begin(), entry.first.end()), host.pictures.back().get());
+    }
+    Sexy::SetWidgetsHost(&host);
+    struct Uninstall {
+        ~Uninstall() { Sexy::SetWidgetsHost(nullptr); }
+    } uninstall;
+
+    size_t built = 0;
+    for (const auto& entry : mManager->GetDialogs()) {
+        // A stand-in for the dialog, placed where the description puts it.
+        Sexy::NDialog dialog(entry.first);
+        const XmlStyle& style = *entry.second->GetStyle();
+        const TRect<int32_t> area = style.GetRect(nullptr, Picture(style.GetImage("bg")).get());
+        dialog.Resize(area.x, area.y, area.width, area.height);
+        for (const auto& child : entry.second->GetChildren()) {
+            const std::string type = child->GetType();
+            if (type != "list" && type != "edit" && type != "slider") continue;
+            SCOPED_TRACE(entry.first + "/" + child->GetId());
+            const Sexy::NControlPtr control = Sexy::CreateNControl(child, &dialog);
+            ASSERT_TRUE(control);
+            EXPECT_EQ(control->type, type);
+            built++;
+            auto* widget = dynamic_cast<Sexy::Widget*>(control.get());
+            EXPECT_GT(widget->mWidth, 0);
+            EXPECT_GT(widget->mHeight, 0);
+            EXPECT_TRUE(widget->mX >= area.x && widget->mY >= area.y &&
+                        widget->mX + widget->mWidth <= area.x + area.width &&
+                        widget->mY + widget->mHeight <= area.y + area.height);
+            if (auto* list = dynamic_cast<Sexy::NList*>(control.get())) {
+                EXPECT_EQ(list->mSingleClickMode, child->GetId() == "levels");
+                EXPECT_TRUE(list->mUseSelectImage);
+            } else if (auto* slider = dynamic_cast<Sexy::NSlider*>(control.get())) {
+                EXPECT_TRUE(slider->mTrackImage && slider->mThumbImage);
+                if (child->GetStyle()->GetRectAttributeString("h") == "image") {
+                    EXPECT_EQ(slider->mHeight, slider->imageHeight);
+                }
+            } else if (auto* edit = dynamic_cast<Sexy::NEdit*>(control.get())) {
+                EXPECT_EQ(edit->mMaxChars, 10);
+                EXPECT_NE(edit->mFont, nullptr);
+            }
+        }
+    }
+    EXPECT_GE(built, 5u);
+
+    // The in-level popup list, built by program code from its named style.
+    Sexy::NList popup("idPopupList", mManager->GetStyle("PopupListStyle"), nullptr);
+    EXPECT_TRUE(popup.mSingleClickMode);
+    EXPECT_NE(popup.backgroundImage, nullptr);
+    EXPECT_EQ(popup.GetColor(3).mAlpha, 0);
+    EXPECT_GT(popup.mWidth, 0);
 }

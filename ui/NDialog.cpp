@@ -118,8 +118,11 @@ void NDialog::RemovedFromManager(WidgetManager* manager)
     }
 }
 
+void NDialog::OnGeneratorSignal(const std::string&, const std::string&) {}
+
 void NDialog::Update()
 {
+    signals.Advance(10);
     if (!mVisible) return;
     Widget::Update();
     MarkDirty();

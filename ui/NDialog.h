@@ -9,7 +9,9 @@
 
 #include "framework/widgets/Widget.h"
 #include "ui/IDialog.h"
+#include "ui/ISignalsGeneratorListener.h"
 #include "ui/NControl.h"
+#include "ui/NSignalsGenerator.h"
 
 namespace Sexy {
 
@@ -20,7 +22,7 @@ public:
     void Draw(Graphics* g) override;
 };
 
-class NDialog : public IDialog, public NControl {
+class NDialog : public IDialog, public NControl, public ISignalsGeneratorListener {
 public:
     explicit NDialog(const std::string& dialogId);
     ~NDialog() override;
@@ -55,9 +57,15 @@ public:
 
     // The name of an engine key code in the "keycode" command; "__another__" for keys without one.
     static std::string KeyName(int32_t key);
+    // The dialog's own generator tells it nothing here; dialogs that queue signals override this.
+    void OnGeneratorSignal(const std::string& generator, const std::string& signal) override;
 
     BlackWidget* blackWidget = nullptr;
     std::string dialogName;
+    // Advanced by 10 ms on every update of the dialog.
+    NSignalsGenerator signals{"dialog_signals", this};
+    // Read by the manager that opens dialogs when it adds this one: added hidden when set.
+    bool hiddenAtStart = false;
 
 private:
     bool IsBuildingsMenu() const { return dialogName == "BuildingsMenu"; }

@@ -43,18 +43,22 @@ TEST_F(PyroParticleEffectTest, AnEffectEntryPlaysItsFileUntilItEnds)
 {
     ui_test::WriteSampleEffect("task_end", "member_fx");
     std::unique_ptr<Sexy::EffectMember> member(Member("member_fx"));
-    ASSERT_TRUE(member->IsEffectActive());
+    auto* effect = dynamic_cast<Sexy::PyroParticleEffect*>(member->GetEffect());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->IsActive());
     int elapsed = 0;
-    while (member->IsEffectActive() && elapsed < 60000) {
+    while (effect->IsActive() && elapsed < 60000) {
         member->Update(40);
         elapsed += 40;
     }
-    EXPECT_FALSE(member->IsEffectActive());
+    EXPECT_FALSE(effect->IsActive());
     EXPECT_GT(elapsed, 40);
+    EXPECT_GT(effect->GetEffect().GetClock(), 0.0f);
 }
 
 TEST_F(PyroParticleEffectTest, AnEntryWithoutItsFileNeverPlays)
 {
     std::unique_ptr<Sexy::EffectMember> member(Member("no_such_member_fx"));
-    EXPECT_FALSE(member->IsEffectActive());
+    ASSERT_NE(member->GetEffect(), nullptr);
+    EXPECT_FALSE(member->GetEffect()->IsActive());
 }

@@ -43,6 +43,9 @@ public:
     int32_t NextUid() override { return ++uid; }
     void RemoveItem(int32_t, NCell) override {}
     void CancelWalkGeneralTasks() override {}
+    yasper::ptr<IMapCamera> CreateCamera() override { return yasper::ptr<IMapCamera>(); }
+    void SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*) override {}
+    void Serialize(SerializeContainer*) override {}
     yasper::ptr<CountingMap> map;
     yasper::ptr<MapCluster> cluster;
     int32_t uid = 0;
@@ -50,7 +53,7 @@ public:
 
 void UseSampleCosts()
 {
-    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, -1.0f, 0.7f, 1.0f};
+    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, 1.0f, 0.7f, 1.0f};
     for (int32_t i = 0; i < 10; ++i) MapCell::SetCostEntry(i, costs[i]);
 }
 

@@ -1,7 +1,9 @@
 #include "game/items/BaseElement.h"
 
 #include "core/TPoint.h"
+#include "engine/EngineLog.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/TemplatesReader.h"
 #include "game/map/PassMap.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/TpDicts.h"
@@ -17,6 +19,7 @@ BaseElement::BaseElement() : vmItem(new NVmItem())
     messages.AddListener(this);
     fsm.SetReceiver(this);
     signals.SetMsgSystem(&messages);
+    drawer.SetOwner(this);
 }
 
 BaseElement::~BaseElement()
@@ -44,6 +47,32 @@ void BaseElement::Update(int dt)
         pendingDt = dt;
     }
     if (!inert && fsmInUse && onCreateSent) fsm.Update(dt);
+    if (!removed && (!drawerOnlyInWindow || inWindow)) drawer.Update(dt);
+}
+
+tinypy::tp_obj BaseElement::GetParam(tinypy::tp_machine*, const AvString&)
+{
+    return tinypy::tp_None;
+}
+
+void BaseElement::DoPythonPart(SerializeContainer* container)
+{
+    if (!board) {
+        EngineLog("BaseElement::DoPythonPart : ERROR : element %s has no board", uid.c_str());
+        return;
+    }
+    board->SerializeScriptObject(GetScriptObject(), this, container);
+}
+
+int BaseElement::GetItemKindOfNode(const pugi::xml_node& node)
+{
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    if (!reader.IsValid()) return -1;
+    const AvString kind = reader->GetTemplateType(node.attribute("name").as_string());
+    if (kind == "tree" || kind == "different") return 2;
+    if (kind == "building") return 1;
+    if (kind == "unit") return 0;
+    return -1;
 }
 
 void BaseElement::SetCell(int32_t newCol, int32_t newRow)
@@ -206,6 +235,7 @@ void BaseElement::Serialize(SerializeContainer* container)
     container->SerializeInt(&locationIndex);
     container->SerializeBool(&removed);
     container->SerializeBool(&fsmInUse);
+    drawer.SerializeWrapper(container);
     messages.SerializeWrapper(container);
     signals.SerializeWrapper(container);
     container->SerializeBool(&inWindow);

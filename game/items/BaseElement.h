@@ -3,7 +3,8 @@
 // uid, location, access and fog flags, and the embedded state machine, message queue and timed signals.
 // It pairs the native object with one script object through a script handle and forwards to it: queued
 // messages reach "on_msg" (the first "on_create" reaches "on_create"), immediate ones "on_msg_now",
-// state-machine callbacks the methods of the script object's "fsm_methods" member.
+// state-machine callbacks the methods of the script object's "fsm_methods" member. Its layered drawer
+// reads the element's position, fog flags and message queue.
 //
 // Queued messages and signals run on every second Update, with the time of both updates. Items whose
 // kind sets `noMessages` or `inert` drop messages; `inert` items do not step their state machine either.
@@ -11,6 +12,7 @@
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
+#include "game/draw/LayeredDrawer.h"
 #include "platform/yasper.h"
 #include "script/bridge/NVmItem.h"
 #include "script/services/AvFSM.h"
@@ -20,6 +22,8 @@
 #include "script/services/NSignalsSystem.h"
 #include "serialize/ISerializeItem.h"
 
+#include <pugixml.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -28,7 +32,7 @@ namespace Sexy {
 class ILevelBoard;
 class PassMap;
 
-class BaseElement : public IMsgListener, public IFSMReceiver, public ISerializeItem {
+class BaseElement : public IMsgListener, public IFSMReceiver, public ISerializeItem, public IDrawerOwner {
 public:
     using Params = AvHashDict<std::string, std::string>;
 
@@ -38,11 +42,18 @@ public:
     BaseElement& operator=(const BaseElement&) = delete;
 
     virtual AvString GetTypeName() const = 0;
+    // The value of a parameter the scripts ask for by key; None here, the kinds answer their own keys.
+    virtual tinypy::tp_obj GetParam(tinypy::tp_machine* machine, const AvString& key);
     virtual void SetRemoved();
     virtual void SetBoard(ILevelBoard* newBoard) { board = newBoard; }
     virtual void Update(int dt);
     // Stores the cell and puts the pixel position at its centre.
     virtual void SetCell(int32_t newCol, int32_t newRow);
+    // The click areas of the item kinds answer these (map pixel coordinates); nothing is hit here.
+    virtual AvString PartAt(float, float) { return AvString(); }
+    virtual AvString Click(float, float) { return AvString(); }
+    virtual bool IsButtonAt(float, float) { return false; }
+    virtual bool ClickButton(float, float) { return false; }
     virtual bool HasAccess();
     virtual void SetAccessible(bool value) { accessible = value; }
     virtual bool HasGeneralAccess();
@@ -83,6 +94,17 @@ public:
     bool IsSubType(const AvString& value) const { return subtype == value; }
     bool IsSubTypeInList(const AvArray<AvString>& list) const;
 
+    // The kind of the map item a level file's element describes, by the type of the template its "name"
+    // attribute names: 0 unit, 1 building, 2 tree or other item, -1 anything else.
+    static int GetItemKindOfNode(const pugi::xml_node& node);
+
+    TPoint<float> GetDrawerPosition() const override { return TPoint<float>(x, y); }
+    bool IsFullyInFog() const override { return inFog; }
+    bool IsPartiallyInFog() const override { return partlyInFog; }
+    NMsgSystem* GetDrawerMessageQueue() override { return &messages; }
+
+    // The script pass of a saved game: the board reads or writes the element's script object.
+    void DoPythonPart(SerializeContainer* container) override;
     // Needs serializeLevel 1, which the concrete kind's and the core item's Serialize set on the way
     // down; any other depth raises SerializeError ("Deserialization failure: creating partial object!").
     void Serialize(SerializeContainer* container) override;
@@ -112,6 +134,7 @@ public:
     int32_t serializeLevel = 0;
     AvString uid;
     int32_t locationIndex = -1;
+    LayeredDrawer drawer;
     NMsgSystem messages;
     NSignalsSystem signals;
     int32_t kindFlags = 0;

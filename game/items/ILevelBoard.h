@@ -1,22 +1,30 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
-// the current location, fresh uids, the removal of plain items under a new building, and the tasks
-// manager's cancel of the general's walks. The board implements it; tests use a fake.
+// the current location, fresh uids, the removal of plain items under a new building, the tasks
+// manager's cancel of the general's walks, a camera for each map, and the script pass of saved items.
+// The board implements it; tests use a fake.
+//
+// The board is saved (a map refers to it), and it is always read before the maps it owns, so a
+// stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
 
 #include "core/NCell.h"
 #include "platform/yasper.h"
+#include "script/vm/Tinypy.h"
+#include "serialize/ISerializeItem.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeFactories.h"
 
 #include <cstdint>
 
 namespace Sexy {
 
+class IMapCamera;
 class PassMap;
 class MapCluster;
+class SerializeContainer;
 
-class ILevelBoard {
+class ILevelBoard : public ISerializeItem {
 public:
-    virtual ~ILevelBoard() = default;
-
     // The map and cluster of a location, created on first use of the index; a negative index means
     // the current location.
     virtual yasper::ptr<PassMap> GetPassMap(int32_t locationIndex) = 0;
@@ -29,6 +37,17 @@ public:
     virtual void RemoveItem(int32_t locationIndex, NCell cell) = 0;
     // The tasks manager cancels the general's walking tasks.
     virtual void CancelWalkGeneralTasks() = 0;
+    // A new camera for a map of the board.
+    virtual yasper::ptr<IMapCamera> CreateCamera() = 0;
+    // Writes or reads the script object that stands for a saved object (an item's twin).
+    virtual void SerializeScriptObject(tinypy::tp_obj scriptObject, ISerializeItem* object,
+                                       SerializeContainer* container) = 0;
 };
+
+template <>
+inline ILevelBoard* NewBlankSerializedObject<ILevelBoard>()
+{
+    ThrowSerializeError("Serialized map refers to a level board that was not read before it");
+}
 
 }  // namespace Sexy

@@ -1,10 +1,15 @@
 #include "game/map/PassMap.h"
 
 #include "engine/EngineLog.h"
+#include "framework/widgets/Color.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/NumberText.h"
+#include "framework/widgets/SexyImage.h"
 #include "game/items/Building.h"
 #include "game/items/CoreItem.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/ItemTemplate.h"
 #include "game/items/ItemTiles.h"
 #include "game/items/Unit.h"
 #include "game/map/ItemTilesIterator.h"
@@ -49,13 +54,27 @@ bool IsEvictable(const AvString& subtype)
 
 }  // namespace
 
-PassMap::PassMap()
+PassMap::PassMap(ILevelBoard* owner) : board(owner)
 {
+    EnsureCamera();
     pather.reset(new micropather::MicroPather(this, 10000, 8));
     signals.SetMsgSystem(&messages);
     messages.AddListener(this);
     Clear();
     MapCell::FillCostTable();
+    debugCellImage = LookUpImage("IMG_DBG_CELL");
+}
+
+void PassMap::EnsureCamera()
+{
+    if (board && !camera.IsValid()) camera = board->CreateCamera();
+}
+
+SexyImage* PassMap::LookUpImage(const std::string& name)
+{
+    // Only loaded images: the level's resource groups are loaded before its maps are built, and a map
+    // built on the level-loading thread must not start loads of its own.
+    return GetGlobalImage(name, false);
 }
 
 PassMap::~PassMap()
@@ -74,14 +93,17 @@ bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColu
     }
     DeleteCells();
     board = newBoard;
+    EnsureCamera();
     rows = newRows;
     columns = newColumns;
     count = newRows * newColumns;
     cells.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) cells.push_back(new MapCell());
     LinkNeighbours();
+    fogShadowImage = LookUpImage("IMG_SH_FOG_OF_WAR");
     passHelper.Setup(rows, columns, this, &cells);
     treesHelper.Setup(rows, columns, this, &cells);
+    LoadFogImages();
     return true;
 }
 
@@ -164,6 +186,52 @@ NCell PassMap::ScreenToCell(int32_t px, int32_t py)
     return NCell(ry < 0 ? 2 * d - 1 : 2 * d + 1, rx < 0 ? c - 1 : c);
 }
 
+namespace {
+
+// The overlay's tint of a cell (packed ARGB); 0 for a cell that is not drawn.
+uint32_t DebugTint(const MapCell& cell)
+{
+    if (cell.type == CELL_NONE) return 0;
+    if (!cell.accessible && cell.subtype == 0) return 0x30FFFF00u;
+    switch (cell.type) {
+    case CELL_FREE_EARTH: return cell.subtype != 0 ? 0xFFB200FFu : 0xFF00FF00u;
+    case CELL_FREE_ROAD:
+    case CELL_FREE_ROAD_STONES:
+    case CELL_FREE_BUILDING_ROAD: return 0xFFFF0000u;
+    case CELL_BUSY: return 0xFF0000FFu;
+    default: return 0xFFFFFFFFu;
+    }
+}
+
+}  // namespace
+
+void PassMap::DrawDebugCells(Graphics* graphics, float offsetX, float offsetY)
+{
+    if (!camera.IsValid()) return;
+    viewPos = camera->GetPosition();
+    viewZoom = camera->GetZoom();
+    if (!debugCellImage) return;
+    const TRect<int> visible = camera->GetVisibleCells();
+    const int32_t firstCol = std::max(visible.x, 0);
+    const int32_t firstRow = std::max(visible.y, 0);
+    const int32_t endCol = std::min(visible.x + visible.width, columns);
+    const int32_t endRow = std::min(visible.y + visible.height, rows);
+    const float halfWidth = static_cast<float>(debugCellImage->GetWidth()) / 2.0f;
+    const float halfHeight = static_cast<float>(debugCellImage->GetHeight()) / 2.0f;
+    graphics->PushState();
+    graphics->SetColorizeImages(true);
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        for (int32_t col = firstCol; col < endCol; ++col) {
+            const MapCell& cell = *GetCell(row, col);
+            const uint32_t tint = cell.fog == 0 ? DebugTint(cell) : 0;
+            if (tint == 0) continue;
+            graphics->SetColor(Color::FromPacked(tint));
+            graphics->DrawImageF(debugCellImage, cell.x + offsetX - halfWidth, cell.y + offsetY - halfHeight);
+        }
+    }
+    graphics->PopState();
+}
+
 void PassMap::DeleteCells()
 {
     for (MapCell* cell : cells) delete cell;
@@ -179,6 +247,7 @@ void PassMap::Clear()
     DeleteCells();
     passHelper.Setup(0, 0, this, &cells);
     treesHelper.Setup(0, 0, this, &cells);
+    if (camera.IsValid()) camera->Reset();
     savedFlag = false;
     pathItem = yasper::ptr<CoreItem>();
     pathExtraItem = yasper::ptr<CoreItem>();
@@ -410,6 +479,30 @@ void PassMap::UpdateFogShades()
     }
 }
 
+void PassMap::LoadFogImages()
+{
+    backgroundWidth = 0;
+    backgroundHeight = 0;
+    if (HasSetting("bgimage_id")) {
+        if (SexyImage* background = LookUpImage(GetSetting("bgimage_id"))) {
+            backgroundWidth = background->GetWidth();
+            backgroundHeight = background->GetHeight();
+        }
+    }
+    if (camera.IsValid())
+        camera->SetWorldSize(static_cast<float>(backgroundWidth), static_cast<float>(backgroundHeight));
+    globalFogImage = LookUpImage("IMG_I_GLOBAL_FOG");
+    unfogImage = LookUpImage("IMG_I_UNFOG");
+    if (HasSetting("fog_image_id")) globalFogImage = LookUpImage(GetSetting("fog_image_id"));
+    // The sun rays themselves are set up with the background's drawing; the name is what is saved.
+    sunRaysName = GetSetting("sun_rays_name");
+    fogWidth = globalFogImage ? globalFogImage->GetWidth() : 0;
+    fogHeight = globalFogImage ? globalFogImage->GetHeight() : 0;
+    // Without a background the fog keeps the scale 1 rather than dividing by zero.
+    fogScaleX = backgroundWidth > 0 ? static_cast<float>(fogWidth) / static_cast<float>(backgroundWidth) : 1.0f;
+    fogScaleY = backgroundHeight > 0 ? static_cast<float>(fogHeight) / static_cast<float>(backgroundHeight) : 1.0f;
+}
+
 // ---- footprints ----
 
 void PassMap::AddItem(const yasper::ptr<CoreItem>& item, bool reopen)
@@ -504,6 +597,38 @@ bool PassMap::TilesFit(const ItemTiles& footprint, int32_t row, int32_t col, boo
 bool PassMap::CanPlaceItem(const yasper::ptr<CoreItem>& item) const
 {
     return TilesFit(item->GetTiles(), item->row, item->col, false);
+}
+
+yasper::ptr<NVariant> PassMap::FindVariant(const AvString& variantName, const ItemTemplate& itemTemplate)
+{
+    return variantName.empty() ? itemTemplate.GetDefaultVariant() : itemTemplate.GetVariantByName(variantName);
+}
+
+bool PassMap::IsPlaceFreeFor(const AvString& variantName, bool bridgeMode, bool ignoreFog, int32_t row, int32_t col,
+                             const yasper::ptr<ItemTemplate>& itemTemplate) const
+{
+    if (!itemTemplate.IsValid()) return false;
+    const yasper::ptr<NVariant> variant = FindVariant(variantName, *itemTemplate);
+    if (!variant.IsValid()) return false;
+    if (bridgeMode)
+        return IsBridgePlaceFree(itemTemplate->subtype == "bridge" ? AvString("bridge") : itemTemplate->name, row, col);
+    const ItemTiles empty;
+    const ItemTiles& footprint = variant->tiles.IsValid() ? *variant->tiles : empty;
+    if (variant->GetAttrBool("need_water") && !HasWaterFor(footprint, row, col)) return false;
+    return TilesFit(footprint, row, col, ignoreFog);
+}
+
+void PassMap::ReservePlaceFor(const AvString& variantName, int32_t row, int32_t col,
+                              const yasper::ptr<ItemTemplate>& itemTemplate)
+{
+    if (!itemTemplate.IsValid()) return;
+    const yasper::ptr<NVariant> variant = FindVariant(variantName, *itemTemplate);
+    if (!variant.IsValid() || !variant->tiles.IsValid()) return;
+    ItemTilesIterator it(this, variant->tiles.get(), row, col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell))
+        if (code == CELL_BUSY) cell->subtype = 2;
 }
 
 bool PassMap::IsBridgePlaceFree(const AvString& key, int32_t row, int32_t col) const
@@ -604,6 +729,10 @@ MapCell* PassMap::GetStepAsideCell(int32_t minDistance, const yasper::ptr<CoreIt
 void PassMap::Serialize(SerializeContainer* container)
 {
     surfacesReady = false;
+    SerializeRawPtr<ILevelBoard>(container, &board);
+    if (container->IsReading()) EnsureCamera();
+    if (!camera.IsValid()) ThrowSerializeError("Serialized map has no camera (no level board)");
+    camera->SerializeWrapper(container);
     container->SerializeInt(&locationIndex);
     container->SerializeBool(&fogCleared);
     container->SerializeBool(&savedFlag);
@@ -625,6 +754,7 @@ void PassMap::Serialize(SerializeContainer* container)
     container->SerializeInt(&savedRows);
     container->SerializeInt(&savedColumns);
     container->SerializeInt(&savedCount);
+    container->SerializeStdString(&sunRaysName);
     if (container->IsReading()) {
         if (!CreateGrid(board, savedRows, savedColumns))
             ThrowSerializeError("Serialized map of %d x %d cells refused", savedRows, savedColumns);

@@ -7,6 +7,10 @@
 // half a cell right. Grid sizes come from level files and saved games, so CreateGrid refuses negative
 // sizes and more than kMaxSide rows or columns. Cell tests given by scripts answer false outside the grid.
 //
+// Its camera is made by the level board when the map learns its board (at construction, in CreateGrid or
+// when a saved map is read). The images the map looks up are the application's loaded resources; one
+// that is not loaded is left null and not drawn.
+//
 // The last search's pass type, target item, end cell and extra item stay set after FindPath and keep
 // governing IsCellFree until the next search or Clear.
 
@@ -15,6 +19,7 @@
 #include "core/AvString.h"
 #include "core/NCell.h"
 #include "core/TPoint.h"
+#include "game/map/IMapCamera.h"
 #include "game/map/MapCell.h"
 #include "game/map/PassHelper.h"
 #include "game/map/TreesHelper.h"
@@ -35,7 +40,11 @@ namespace Sexy {
 class Building;
 class CoreItem;
 class ILevelBoard;
+class Graphics;
+class ItemTemplate;
+class SexyImage;
 class ItemTiles;
+class NVariant;
 class MapPath;
 class Unit;
 
@@ -43,14 +52,15 @@ class PassMap : public micropather::Graph, public IMsgListener, public ISerializ
 public:
     static constexpr int32_t kMaxSide = 1024;
 
-    PassMap();
+    explicit PassMap(ILevelBoard* owner = nullptr);
     ~PassMap() override;
     PassMap(const PassMap&) = delete;
     PassMap& operator=(const PassMap&) = delete;
 
     // ---- grid ----
-    // Expects an empty grid. Makes rows*columns earth cells and links them; false (and nothing made)
-    // for a negative size or one above kMaxSide.
+    // Expects an empty grid. Makes rows*columns earth cells and links them, looks up the fog shadow
+    // image, sets up the searches and loads the fog images; false (and nothing made) for a negative
+    // size or one above kMaxSide.
     bool CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns);
     void LinkNeighbours();
     // Applies a level-file code (0..9; 9 is earth with subtype 3) to a cell inside the grid.
@@ -62,6 +72,9 @@ public:
     bool IsCellAccessible(int32_t row, int32_t col) const;
     bool IsCellGeneralAccessible(int32_t row, int32_t col) const;
     static NCell ScreenToCell(int32_t px, int32_t py);
+    // The developer overlay: "IMG_DBG_CELL" centred on every visible clear cell, tinted by its type.
+    // The visible cells are the map's camera's, clipped to the grid.
+    void DrawDebugCells(Graphics* graphics, float offsetX, float offsetY);
     // Empties the settings, deletes every cell and resets the search state.
     void Clear();
 
@@ -93,6 +106,10 @@ public:
     void AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item);
     void AddWaterCircle(int32_t delta, const yasper::ptr<CoreItem>& item);
     void UpdateFogShades();
+    // The sizes the fog is drawn at: the background's (also the camera's world size), the fog
+    // picture's ("IMG_I_GLOBAL_FOG" or the setting "fog_image_id") and their ratio; the unfog stamp;
+    // the sun-ray name of the settings.
+    void LoadFogImages();
 
     // ---- footprints ----
     void AddItem(const yasper::ptr<CoreItem>& item, bool reopen);
@@ -102,6 +119,13 @@ public:
     void ClearItemCells(const ItemTiles& footprint, int32_t row, int32_t col);
     bool TilesFit(const ItemTiles& footprint, int32_t row, int32_t col, bool ignoreFog) const;
     bool CanPlaceItem(const yasper::ptr<CoreItem>& item) const;
+    // Whether a variant of the template (its default variant for an empty name) may be placed at the
+    // cell: on a bridge spot in bridge mode, else on free ground (and near water when it needs water).
+    bool IsPlaceFreeFor(const AvString& variantName, bool bridgeMode, bool ignoreFog, int32_t row, int32_t col,
+                        const yasper::ptr<ItemTemplate>& itemTemplate) const;
+    // Marks the cells under the variant's busy tiles as reserved (subtype 2).
+    void ReservePlaceFor(const AvString& variantName, int32_t row, int32_t col,
+                         const yasper::ptr<ItemTemplate>& itemTemplate);
     bool IsBridgePlaceFree(const AvString& key, int32_t row, int32_t col) const;
     bool HasWaterFor(const ItemTiles& footprint, int32_t row, int32_t col) const;
     void EvictUnits(const ItemTiles& footprint, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item);
@@ -141,6 +165,7 @@ public:
     // that does not hold exactly rows*columns cells, none null, raises SerializeError.
     void Serialize(SerializeContainer* container) override;
 
+    yasper::ptr<IMapCamera> camera;
     int32_t locationIndex = 0;
     bool fogCleared = false;
     std::unique_ptr<micropather::MicroPather> pather;
@@ -151,9 +176,20 @@ public:
     yasper::ptr<CoreItem> pathItem;
     MapCell* pathEnd = nullptr;
     yasper::ptr<CoreItem> pathExtraItem;
+    SexyImage* fogShadowImage = nullptr;  // the application's, not owned (so the images below)
     ILevelBoard* board = nullptr;
     PassHelper passHelper;
     TreesHelper treesHelper;
+    SexyImage* globalFogImage = nullptr;
+    SexyImage* unfogImage = nullptr;
+    int32_t backgroundWidth = 0;
+    int32_t backgroundHeight = 0;
+    int32_t fogWidth = 0;
+    int32_t fogHeight = 0;
+    float fogScaleX = 1.0f;
+    float fogScaleY = 1.0f;
+    SexyImage* debugCellImage = nullptr;
+    std::string sunRaysName;
     AvHashDict<std::string, std::string> settings;
     NMsgSystem messages;
     NSignalsSystem signals;
@@ -168,6 +204,11 @@ public:
 
 private:
     void DeleteCells();
+    // Asks the board for a camera when there is a board and no camera yet.
+    void EnsureCamera();
+    // The application's loaded image of a resource name; null when it is not loaded.
+    static SexyImage* LookUpImage(const std::string& name);
+    static yasper::ptr<NVariant> FindVariant(const AvString& variantName, const ItemTemplate& itemTemplate);
     static void PostEvent(const char* name);
 };
 

@@ -106,6 +106,50 @@ TEST(BaseElement, PositionAndAccess)
     EXPECT_EQ(BaseElement::RemovedElementCount, removedBefore + 1);
 }
 
+TEST(BaseElement, TheDrawerStepsEveryUpdateUnlessRemovedOrOutOfWindow)
+{
+    struct Case {
+        bool removed, onlyInWindow, inWindow, inFog;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 3}, {true, false, false, false, 0}, {false, true, false, false, 0},
+        {false, true, true, false, 3},   {false, false, false, true, 0},  // the drawer hides with its owner
+    };
+    for (const Case& c : cases) {
+        Building element;
+        element.removed = c.removed;
+        element.drawerOnlyInWindow = c.onlyInWindow;
+        element.inWindow = c.inWindow;
+        element.inFog = c.inFog;
+        for (int i = 0; i < 3; ++i) element.Update(10);
+        EXPECT_EQ(element.drawer.GetUpdateCount(), c.steps) << c.removed << c.onlyInWindow << c.inWindow << c.inFog;
+    }
+    // The drawer reads its owner's position, fog and queue.
+    Building element;
+    element.SetCell(2, 1);
+    EXPECT_EQ(element.drawer.GetOwner()->GetDrawerPosition().x, 66.0f);
+    EXPECT_EQ(element.drawer.GetOwner()->GetDrawerMessageQueue(), &element.messages);
+}
+
+TEST(BaseElement, DefaultsOfTheKindOperationsAndTheScriptPass)
+{
+    FakeBoard board;
+    yasper::ptr<Building> element = MakeItem<Building>(board, 1, 1, yasper::ptr<ItemTiles>());
+    EXPECT_EQ(element->GetParam(nullptr, "anything").type, TP_NONE);
+    EXPECT_EQ(element->PartAt(10.0f, 10.0f), "");
+    EXPECT_EQ(element->Click(10.0f, 10.0f), "");
+    EXPECT_FALSE(element->IsButtonAt(10.0f, 10.0f));
+    EXPECT_FALSE(element->ClickButton(10.0f, 10.0f));
+    SerializeContainer container;
+    element->DoPythonPart(&container);
+    ASSERT_EQ(board.scriptPasses.size(), 1u);
+    EXPECT_EQ(board.scriptPasses[0], element.get());
+    Building alone;  // without a board the pass is skipped with a log line
+    alone.DoPythonPart(&container);
+    EXPECT_EQ(board.scriptPasses.size(), 1u);
+}
+
 TEST_F(BaseElementScript, QueuedMessagesArriveOnEvenUpdates)
 {
     yasper::ptr<Building> element = Paired();

@@ -1,7 +1,9 @@
 // Fog and water values: the circle raster's cells, clearing fog around an item, the fog shade table, the
-// water counter's floor and the global events posted.
+// water counter's floor and the global events posted; the images and sizes the fog is drawn with.
 
 #include "MapFixtures.h"
+
+#include "../draw/DrawTestSupport.h"
 
 #include "script/services/EventsManager.h"
 #include "script/services/NMsgSystem.h"
@@ -141,6 +143,54 @@ TEST(FogAndWater, FogCircleClearsRevealsAndOpensTheTerritory)
     EXPECT_TRUE(far->inFog);
     EXPECT_FALSE(far->revealed);
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"territory_expanded"}));
+}
+
+TEST(FogImages, SizesComeFromTheBackgroundAndTheFogPicture)
+{
+    drawtest::FakeImageHost host;
+    SexyImage* shadow = host.AddImage("IMG_SH_FOG_OF_WAR", 8, 8);
+    SexyImage* debugCell = host.AddImage("IMG_DBG_CELL", 22, 14);
+    host.AddImage("IMG_BG_ISLAND", 2048, 1536);
+    SexyImage* fog = host.AddImage("IMG_I_GLOBAL_FOG", 512, 384);
+    SexyImage* unfog = host.AddImage("IMG_I_UNFOG", 32, 32);
+    SexyImage* darkFog = host.AddImage("IMG_FOG_DARK", 1024, 768);
+
+    FakeBoard board;
+    PassMap& map = *board.map;
+    EXPECT_EQ(map.debugCellImage, debugCell);
+    map.settings.Insert("bgimage_id", "IMG_BG_ISLAND");
+    board.Build(Rows(4, "222"));
+    EXPECT_EQ(map.fogShadowImage, shadow);
+    EXPECT_EQ(map.globalFogImage, fog);
+    EXPECT_EQ(map.unfogImage, unfog);
+    EXPECT_EQ(map.backgroundWidth, 2048);
+    EXPECT_EQ(map.backgroundHeight, 1536);
+    EXPECT_EQ(map.fogScaleX, 0.25f);
+    EXPECT_EQ(map.fogScaleY, 0.25f);
+    ASSERT_EQ(board.cameras.size(), 1u);
+    EXPECT_EQ(board.cameras[0]->worldSize.x, 2048.0f);
+    EXPECT_EQ(board.cameras[0]->worldSize.y, 1536.0f);
+    EXPECT_EQ(map.sunRaysName, "");
+
+    // The location's own fog picture and sun rays.
+    map.settings.Insert("fog_image_id", "IMG_FOG_DARK");
+    map.settings.Insert("sun_rays_name", "rays_");
+    map.LoadFogImages();
+    EXPECT_EQ(map.globalFogImage, darkFog);
+    EXPECT_EQ(map.fogScaleX, 0.5f);
+    EXPECT_EQ(map.sunRaysName, "rays_");
+
+    // Without a background the sizes are 0 and the scale stays 1; a missing image is null.
+    map.settings["bgimage_id"] = "IMG_MISSING";
+    map.LoadFogImages();
+    EXPECT_EQ(map.backgroundWidth, 0);
+    EXPECT_EQ(map.fogScaleX, 1.0f);
+    EXPECT_EQ(board.cameras[0]->worldSize.x, 0.0f);
+
+    // Clearing the map resets its camera to the first view.
+    board.cameras[0]->zoom = 2.0f;
+    map.Clear();
+    EXPECT_EQ(board.cameras[0]->zoom, 1.0f);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 
 #include "MapFixtures.h"
 
+#include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/map/ItemTilesIterator.h"
 #include "game/map/MapPath.h"
 #include "game/world/IPlayerProgress.h"
+
+#include <pugixml.hpp>
 
 using namespace Sexy;
 using namespace worldtest;
@@ -137,6 +140,77 @@ TEST(Footprints, WaterAndBridgeSpots)
     EXPECT_FALSE(board.map->IsBridgePlaceFree("bridge", 3, 2));  // no owner
     bridge->variantName = "built";
     EXPECT_FALSE(board.map->IsBridgePlaceFree("bridge", 3, 3));
+}
+
+yasper::ptr<ItemTemplate> Template(const char* xml)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml)) << xml;
+    yasper::ptr<ItemTemplate> result(new ItemTemplate());
+    result->ReadXml(doc.first_child());
+    return result;
+}
+
+// A well of two busy tiles with a road tile below; its variant "river" needs water.
+const char* const kWell = R"(
+<template type='building' subtype='production' name='well' variants_count='2'>
+  <variant index='0' name='site'><attributes><a pass_map='0;0;2;2;71;40'/></attributes></variant>
+  <variant index='1' name='river'>
+    <attributes><a need_water='1' t='bool'/><a pass_map='0;0;1;1;70'/></attributes>
+  </variant>
+</template>)";
+
+TEST(Footprints, PlaceForATemplateVariant)
+{
+    FakeBoard board;
+    board.Build(Rows(6, "22222"));
+    const yasper::ptr<ItemTemplate> well = Template(kWell);
+    PassMap& map = *board.map;
+    // The default variant for an empty name; an unknown variant name is never free.
+    EXPECT_TRUE(map.IsPlaceFreeFor("", false, false, 2, 1, well));
+    EXPECT_FALSE(map.IsPlaceFreeFor("tower", false, false, 2, 1, well));
+    EXPECT_FALSE(map.IsPlaceFreeFor("", false, false, 2, 1, yasper::ptr<ItemTemplate>()));
+    board.Cell(3, 1)->type = CELL_FREE_ROAD;  // under the road tile (odd row: shifted right)
+    EXPECT_TRUE(map.IsPlaceFreeFor("", false, false, 2, 0, well));
+    EXPECT_FALSE(map.IsPlaceFreeFor("", false, false, 2, 1, well));
+    board.Cell(2, 3)->fog = 255;
+    EXPECT_FALSE(map.IsPlaceFreeFor("", false, false, 2, 3, well));
+    EXPECT_TRUE(map.IsPlaceFreeFor("", false, true, 2, 3, well));
+    // Water: dry ground refuses the variant until a covered cell has water.
+    EXPECT_FALSE(map.IsPlaceFreeFor("river", false, false, 0, 0, well));
+    board.Cell(0, 0)->water = 2;
+    EXPECT_TRUE(map.IsPlaceFreeFor("river", false, false, 0, 0, well));
+
+    // Reserving marks only the cells under busy tiles, the default variant when no name is given.
+    map.ReservePlaceFor("", 4, 2, well);
+    EXPECT_EQ(board.Cell(4, 2)->subtype, 2);
+    EXPECT_EQ(board.Cell(4, 3)->subtype, 2);
+    EXPECT_EQ(board.Cell(5, 2)->subtype, 0);  // the road tile
+    map.ReservePlaceFor("tower", 0, 2, well);
+    EXPECT_EQ(board.Cell(0, 2)->subtype, 0);
+}
+
+TEST(Footprints, BridgeModeAsksTheSpotUnderTheCell)
+{
+    FakeBoard board;
+    board.Build(Rows(6, "22222"));
+    yasper::ptr<DifferentItem> spot = MakeItem<DifferentItem>(board, 3, 3, Footprint(0, 0, {"4"}), "bridge");
+    spot->kindFlags = 1;
+    spot->name = "pier";
+    spot->variantName = "map_place";
+    board.map->AddItem(spot, false);
+    const yasper::ptr<ItemTemplate> bridge = Template(R"(
+<template type='different' subtype='bridge' name='bridge_stone'><variant index='0' name='v'/></template>)");
+    const yasper::ptr<ItemTemplate> pier = Template(R"(
+<template type='different' subtype='dock' name='pier'><variant index='0' name='v'/></template>)");
+    const yasper::ptr<ItemTemplate> tower = Template(R"(
+<template type='building' subtype='dock' name='tower'><variant index='0' name='v'/></template>)");
+    // A bridge template asks for any bridge spot, other templates for a spot of their own name.
+    EXPECT_TRUE(board.map->IsPlaceFreeFor("", true, false, 3, 3, bridge));
+    EXPECT_TRUE(board.map->IsPlaceFreeFor("", true, false, 3, 3, pier));
+    EXPECT_FALSE(board.map->IsPlaceFreeFor("", true, false, 3, 3, tower));
+    // Bridge mode does not look at the ground: an open cell without a spot is refused.
+    EXPECT_FALSE(board.map->IsPlaceFreeFor("", true, false, 1, 1, bridge));
 }
 
 TEST(Footprints, TeleportLinks)

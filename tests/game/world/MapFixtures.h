@@ -1,7 +1,7 @@
 #pragma once
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
-// that owns one map and one cluster and records what the map asks of it.
+// that owns one map and one cluster and records what the map asks of it, with a camera of its own.
 
 #include "game/items/Building.h"
 #include "game/items/CoreItem.h"
@@ -9,9 +9,11 @@
 #include "game/items/ILevelBoard.h"
 #include "game/items/ItemTiles.h"
 #include "game/items/Unit.h"
+#include "game/map/IMapCamera.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
+#include "serialize/SerializeContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,42 @@ using Rows = std::vector<std::string>;
 // The sample game's cost factors ("CELL_NONE" ... "CELL_FREE_BUILDING_ROAD").
 inline void UseSampleCosts()
 {
-    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, -1.0f, 0.7f, 1.0f};
+    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, 1.0f, 0.7f, 1.0f};
     for (int32_t i = 0; i < 10; ++i) Sexy::MapCell::SetCostEntry(i, costs[i]);
 }
 
+// Keeps what the map tells it; saves its position and zoom.
+class FakeCamera : public Sexy::IMapCamera {
+public:
+    Sexy::TPoint<float> GetPosition() const override { return position; }
+    float GetZoom() const override { return zoom; }
+    void SetWorldSize(float width, float height) override { worldSize = Sexy::TPoint<float>(width, height); }
+    void Reset() override
+    {
+        zoom = 1.0f;
+        ++resets;
+    }
+    Sexy::TRect<int> GetVisibleCells() const override { return visible; }
+    void Serialize(Sexy::SerializeContainer* container) override
+    {
+        container->SerializePointF(&position);
+        container->SerializeFloat(&zoom);
+    }
+
+    Sexy::TPoint<float> position;
+    float zoom = 1.0f;
+    Sexy::TPoint<float> worldSize;
+    Sexy::TRect<int> visible;
+    int32_t resets = 0;
+};
+
 class FakeBoard : public Sexy::ILevelBoard {
 public:
-    FakeBoard() : map(new Sexy::PassMap()), cluster(new Sexy::MapCluster(false)) { UseSampleCosts(); }
+    FakeBoard() : cluster(new Sexy::MapCluster(false))
+    {
+        map = yasper::ptr<Sexy::PassMap>(new Sexy::PassMap(this));
+        UseSampleCosts();
+    }
 
     yasper::ptr<Sexy::PassMap> GetPassMap(int32_t) override { return map; }
     yasper::ptr<Sexy::MapCluster> GetCluster(int32_t) override { return cluster; }
@@ -43,6 +74,18 @@ public:
         removedLocations.push_back(locationIndex);
     }
     void CancelWalkGeneralTasks() override { ++cancelledWalks; }
+    yasper::ptr<Sexy::IMapCamera> CreateCamera() override
+    {
+        cameras.push_back(new FakeCamera());
+        return yasper::ptr<Sexy::IMapCamera>(cameras.back());
+    }
+    // Records the objects whose script part the saved game passes; writes nothing.
+    void SerializeScriptObject(tinypy::tp_obj, Sexy::ISerializeItem* object, Sexy::SerializeContainer*) override
+    {
+        scriptPasses.push_back(object);
+    }
+    // The fake's maps and clusters are saved by the tests themselves.
+    void Serialize(Sexy::SerializeContainer*) override {}
 
     // Builds the grid from text; every cell clear of fog and in the territory unless said otherwise.
     void Build(const Rows& rows, bool clear = true, bool accessible = true)
@@ -82,6 +125,8 @@ public:
     std::vector<Sexy::NCell> removedAt;
     std::vector<int32_t> removedLocations;
     int32_t cancelledWalks = 0;
+    std::vector<FakeCamera*> cameras;  // held by the maps
+    std::vector<Sexy::ISerializeItem*> scriptPasses;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

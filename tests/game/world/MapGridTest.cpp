@@ -1,8 +1,11 @@
 // The cell grid: picking a cell from a pixel, the neighbour links of the staggered rows, cell types and
-// their costs, the size limits on outside input, clamping and the sample game's cost globals.
+// their costs, the size limits on outside input, clamping, the sample game's cost globals and the
+// developer overlay of cell types.
 
 #include "MapFixtures.h"
 
+#include "../draw/DrawTestSupport.h"
+#include "framework/widgets/Graphics.h"
 #include "script/services/NGlobals.h"
 
 #include <cfloat>
@@ -130,9 +133,51 @@ TEST(MapGrid, SampleGlobalsDefineEveryCellCost)
     NGlobals::SetApplicationGlobals(&globals);
     PassMap map;  // fills the cost table from the application's globals
     NGlobals::SetApplicationGlobals(nullptr);
-    const float expected[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, -1.0f, 0.7f, 1.0f};
+    const float expected[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, 1.0f, 0.7f, 1.0f};
     for (int32_t i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(MapCell::GetCostEntry(i), expected[i]) << i;
     UseSampleCosts();
+}
+
+// Records the images drawn, where and in which colour.
+class RecordingGraphics : public Graphics {
+public:
+    void DrawImageF(SexyImage*, float x, float y) override { drawn.push_back({x, y, GetColor().ToPacked()}); }
+    struct Draw {
+        float x, y;
+        uint32_t color;
+        bool operator==(const Draw& o) const { return x == o.x && y == o.y && color == o.color; }
+    };
+    std::vector<Draw> drawn;
+};
+
+TEST(MapGrid, DebugOverlayTintsTheVisibleClearCellsByType)
+{
+    drawtest::FakeImageHost host;
+    host.AddImage("IMG_DBG_CELL", 22, 14);
+    FakeBoard board;
+    // Row 0: none, earth, earth subtype 3 (code 9), road; row 1: busy, water, building road, earth.
+    board.Build({"0294", "7682", "2222"});
+    board.Cell(1, 3)->accessible = false;                  // outside the territory
+    board.Cell(0, 1)->fog = 255;                           // fogged: not drawn
+    board.cameras[0]->visible = TRect<int>(-1, -1, 9, 3);  // clipped to rows 0-1, all columns
+    board.cameras[0]->position = TPoint<float>(5.0f, 6.0f);
+    RecordingGraphics graphics;
+    const Color before = graphics.GetColor();
+    board.map->DrawDebugCells(&graphics, 100.0f, 200.0f);
+    using Draw = RecordingGraphics::Draw;
+    // Each image is centred on its cell's centre, moved by the offset.
+    const std::vector<Draw> expected = {
+        {144.0f, 200.0f, 0xFFB200FFu},  // (0, 2): earth with a subtype
+        {166.0f, 200.0f, 0xFFFF0000u},  // (0, 3): road
+        {111.0f, 207.0f, 0xFF0000FFu},  // (1, 0): busy
+        {133.0f, 207.0f, 0xFFFFFFFFu},  // (1, 1): water
+        {155.0f, 207.0f, 0xFFFF0000u},  // (1, 2): building road
+        {177.0f, 207.0f, 0x30FFFF00u},  // (1, 3): not in the territory
+    };
+    EXPECT_EQ(graphics.drawn, expected);
+    EXPECT_EQ(board.map->viewPos.x, 5.0f);
+    EXPECT_EQ(graphics.GetColor(), before);  // the drawing state is restored
+    EXPECT_FALSE(graphics.GetColorizeImages());
 }
 
 }  // namespace

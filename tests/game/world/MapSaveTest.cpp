@@ -28,8 +28,14 @@ std::unique_ptr<NAttr> Attr(const char* name, const char* value)
 
 TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
 {
-    FakeBoard board;
+    // The board is saved first, as the level game saves it before the maps it owns.
+    yasper::ptr<FakeBoard> owner(new FakeBoard());
+    FakeBoard& board = *owner;
     board.Build(Rows(6, "22222"));
+    board.map->settings.Insert("sun_rays_name", "rays_");
+    board.map->LoadFogImages();
+    ASSERT_EQ(board.cameras.size(), 1u);
+    board.cameras[0]->position = TPoint<float>(48.0f, 96.0f);
     board.Cell(1, 1)->fog = 0;
     board.Cell(3, 4)->fog = 200;
     board.Cell(3, 4)->fogShade = 95;
@@ -56,6 +62,7 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
 
     yasper::ptr<CoreItem> generalItem(general);
     const auto bytes = SaveGame([&](SerializeContainer& main) {
+        SerializeSharedPtr(&main, &owner);
         SerializeCoreItemPtr(&main, &house);
         SerializeCoreItemPtr(&main, &generalItem);
         SerializeSharedPtr(&main, &board.map);
@@ -63,12 +70,14 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
         SerializeSharedPtr(&main, &path);
     });
 
+    yasper::ptr<FakeBoard> readBoard;
     yasper::ptr<CoreItem> readHouse;
     yasper::ptr<CoreItem> readGeneral;
     yasper::ptr<PassMap> map;
     yasper::ptr<MapCluster> cluster;
     yasper::ptr<MapPath> readPath;
     LoadGame(bytes, [&](SerializeContainer& main) {
+        SerializeSharedPtr(&main, &readBoard);
         SerializeCoreItemPtr(&main, &readHouse);
         SerializeCoreItemPtr(&main, &readGeneral);
         SerializeSharedPtr(&main, &map);
@@ -76,6 +85,12 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
         SerializeSharedPtr(&main, &readPath);
     });
     ASSERT_TRUE(map.IsValid());
+    // The map's board, and the camera it made, with the saved view.
+    EXPECT_EQ(map->board, readBoard.get());
+    ASSERT_TRUE(map->camera.IsValid());
+    EXPECT_EQ(map->camera->GetPosition().x, 48.0f);
+    EXPECT_EQ(map->camera->GetPosition().y, 96.0f);
+    EXPECT_EQ(map->sunRaysName, "rays_");
     ASSERT_NE(dynamic_cast<Building*>(readHouse.get()), nullptr);
     ASSERT_NE(dynamic_cast<Unit*>(readGeneral.get()), nullptr);
     EXPECT_EQ(readHouse->row, 2);
@@ -207,26 +222,50 @@ TEST(MapSave, DamagedBodiesAreRefused)
 
 TEST(MapSave, ACellArrayMustMatchTheGrid)
 {
-    FakeBoard board;
+    yasper::ptr<FakeBoard> owner(new FakeBoard());
+    FakeBoard& board = *owner;
     board.Build(Rows(4, "222"));
-    auto bytesWith = [&board](int32_t rows, int32_t columns) {
+    auto bytesWith = [&](int32_t rows, int32_t columns) {
         board.map->rows = rows;
         board.map->columns = columns;
         board.map->count = rows * columns;
-        auto bytes = SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &board.map); });
+        auto bytes = SaveGame([&](SerializeContainer& main) {
+            SerializeSharedPtr(&main, &owner);
+            SerializeSharedPtr(&main, &board.map);
+        });
         board.map->rows = 4;
         board.map->columns = 3;
         board.map->count = 12;
         return bytes;
     };
+    auto load = [](const AvArray<unsigned char>& bytes) {
+        yasper::ptr<FakeBoard> readBoard;
+        yasper::ptr<PassMap> read;
+        LoadGame(bytes, [&](SerializeContainer& main) {
+            SerializeSharedPtr(&main, &readBoard);
+            SerializeSharedPtr(&main, &read);
+        });
+        return read;
+    };
+    EXPECT_EQ(load(bytesWith(4, 3))->count, 12);
     for (const auto& size : std::vector<std::pair<int32_t, int32_t>>{{5, 3}, {3, 3}, {2000, 1}, {-1, 3}}) {
         const auto bytes = bytesWith(size.first, size.second);
-        yasper::ptr<PassMap> read;
-        EXPECT_THROW(LoadGame(bytes, [&](SerializeContainer& main) { SerializeSharedPtr(&main, &read); }),
-                     SerializeError)
-            << size.first << "x" << size.second;
+        EXPECT_THROW(load(bytes), SerializeError) << size.first << "x" << size.second;
         ClearSerializeRegistries();
     }
+}
+
+TEST(MapSave, AMapNeedsItsBoardReadBeforeIt)
+{
+    yasper::ptr<FakeBoard> owner(new FakeBoard());
+    owner->Build(Rows(2, "22"));
+    const auto bytes = SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &owner->map); });
+    yasper::ptr<PassMap> read;
+    EXPECT_THROW(LoadGame(bytes, [&](SerializeContainer& main) { SerializeSharedPtr(&main, &read); }), SerializeError);
+    ClearSerializeRegistries();
+    // A map without a board has no camera, and its body cannot be written.
+    yasper::ptr<PassMap> alone(new PassMap());
+    EXPECT_THROW(SaveGame([&](SerializeContainer& main) { SerializeSharedPtr(&main, &alone); }), SerializeError);
 }
 
 TEST(MapSave, ItemBodiesNeedTheirClassDepth)

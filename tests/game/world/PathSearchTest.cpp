@@ -112,9 +112,8 @@ TEST(PathSearch, ATargetBuildingOpensOnlyWhenTheWalkEndsInside)
 {
     FakeBoard board;
     board.Build(Rows(10, "22222222"));
-    // With the sample's negative busy cost a busy cell costs the largest float, which no search takes;
-    // a finite cost lets the walk enter.
-    MapCell::SetCostEntry(CELL_BUSY, 3.0f);
+    // The sample's busy cost is finite (1): a negative one would price a busy cell at the largest float,
+    // which no search takes, and no walker could enter its target building.
     yasper::ptr<Building> house = MakeItem<Building>(board, 4, 2, Footprint(0, 0, {"777", "000", "777"}));
     board.map->AddItem(house, false);
     yasper::ptr<CoreItem> target(house);

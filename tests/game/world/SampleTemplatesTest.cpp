@@ -1,7 +1,10 @@
 // The sample game's templates file, read once through the templates reader with the sample's pictures:
-// it loads without a log error and holds what the sample's items and screens rely on.
+// it loads without a log error and holds what the sample's items and screens rely on; the level reader
+// tells the kind of an item element by its template.
 
 #include "game/items/TemplatesReader.h"
+
+#include "game/items/BaseElement.h"
 
 #include "../draw/DrawTestSupport.h"
 #include "engine/TestFiles.h"
@@ -155,4 +158,22 @@ TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
     EXPECT_TRUE(reader.GetTemplate("bridge1")->GetDefaultVariant()->mapPlace);
     EXPECT_TRUE(reader.GetTemplate("bridge1")->GetAttrBool("fixed_place"));
     EXPECT_EQ(reader.GetTemplate("hq1")->GetAttrCell("start_cell").col, 1);
+}
+
+TEST(SampleTemplates, TheKindOfALevelItemElementComesFromItsTemplateType)
+{
+    drawtest::FakeImageHost host;
+    AddSampleImages(host);
+    enginetest::ScratchFolder folder("res/xml/campaign");
+    folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
+    ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.path().substr(8)));
+    pugi::xml_document level;
+    ASSERT_TRUE(level.load_string("<items><i name='hq1'/><i name='worker1'/><i name='tree'/>"
+                                  "<i name='granite'/><i/><i name='no_such_template'/></items>"));
+    std::vector<int> kinds;
+    for (const pugi::xml_node& item : level.first_child().children())
+        kinds.push_back(BaseElement::GetItemKindOfNode(item));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 0, 2, 2, -1, -1}));
+    TemplatesReader::ReleaseInstance();
+    EXPECT_EQ(BaseElement::GetItemKindOfNode(level.first_child().first_child()), -1);  // no reader
 }

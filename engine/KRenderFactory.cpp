@@ -20,6 +20,11 @@ void setRenderBackends(KRenderBackends* backends)
     gBackends.store(backends);
 }
 
+KRenderBackends* getRenderBackends()
+{
+    return gBackends.load();
+}
+
 KWindow* createWindow(int32_t type, int32_t argument)
 {
     KRenderBackends* backends = gBackends.load();

@@ -28,6 +28,8 @@ public:
 
 // Installs the back-end maker (null removes it).
 void setRenderBackends(KRenderBackends* backends);
+// The installed back-end maker, or null.
+KRenderBackends* getRenderBackends();
 
 // A new window of renderer type 0, 1 or 3, constructed with the argument as it is (the depth-buffer
 // flag); the type becomes the renderer type. Null for any other type (the renderer type then stays),

@@ -6,9 +6,23 @@
 #include "platform/system/CrashSignals.h"
 #include "platform/system/ThreadPriority.h"
 
+namespace {
+
+std::atomic<int32_t> gRefusals{0};
+
+}  // namespace
+
+void KSysThread::refuseNextForTesting(int32_t count)
+{
+    gRefusals.store(count);
+}
+
 KSysThread::KSysThread(KSysThreadFunction function, void* userData, int32_t parameter)
     : mFunction(function), mUserData(userData), mParameter(parameter)
 {
+    int32_t refusals = gRefusals.load();
+    while (refusals > 0 && !gRefusals.compare_exchange_weak(refusals, refusals - 1)) {}
+    if (refusals > 0) return;
     try {
         mThread = std::thread(&KSysThread::run, this);
         mStarted = true;

@@ -28,6 +28,8 @@ public:
     bool hasHandle() const { return mStarted; }
 
     static void sleep(uint32_t milliseconds);
+    // Tests: the next `count` constructions behave as if the system refused a new thread.
+    static void refuseNextForTesting(int32_t count);
 
 private:
     void run();

@@ -7,6 +7,7 @@
 #include "framework/SexyProperties.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/DebugTrace.h"
+#include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MersenneTwister.h"
@@ -17,6 +18,8 @@
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/SoundManager.h"
 #include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/window/CursorShape.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/BitMatrix.h"
 #include "script/services/GlobalsScriptClass.h"
@@ -29,6 +32,13 @@
 namespace Sexy {
 
 namespace {
+
+template <typename T>
+void DeleteAndClear(T*& pointer)
+{
+    delete pointer;
+    pointer = nullptr;
+}
 
 std::atomic<SexyAppBase*> gCurrentApp{nullptr};
 
@@ -66,33 +76,35 @@ SexyAppBase::SexyAppBase()
 
 SexyAppBase::~SexyAppBase()
 {
-    // A bitmap debug font holds its pages through the image manager, so it goes first.
-    delete mDebugGraphics;
-    mDebugGraphics = nullptr;
-    delete mDebugFont;
-    mDebugFont = nullptr;
+    // After a normal run the shutdown sequence has released most of this; after a failed start-up this
+    // releases what it made. The safe-delete list is the game's to empty.
+    // The screen target's picture belongs to the window's device, so it goes before the window.
+    DeleteAndClear(mGraphics);
+    DeleteAndClear(mScreenImage);
+    DeleteAndClear(mWindow);
+    // A bitmap debug font holds its pages through the image manager, so it goes before it.
+    DeleteAndClear(mDebugGraphics);
+    DeleteAndClear(mDebugFont);
     if (GetScriptHost() == this) SetScriptHost(nullptr);
     if (GetBridgeHost() == this) SetBridgeHost(nullptr);
-    if (GetWidgetsHost() == this) SetWidgetsHost(nullptr);
     BitMatrix::SetCelOffsets(nullptr);
-    if (mOwnsImageManager) delete mImageManager;
     if (GetGlobalsClassRegistrar() == this) SetGlobalsClassRegistrar(nullptr);
     if (NGlobals::GetApplicationGlobals() == mGlobals) NGlobals::SetApplicationGlobals(nullptr);
 
-    delete mWindow;
-    mWindow = nullptr;
-    // The managers, the drawing context and the screen image are made and released by the start-up and
-    // shutdown sequences; none exists before them.
-    delete mScriptPrecompiler;
-    mScriptPrecompiler = nullptr;
-    delete mAppLock;
-    mAppLock = nullptr;
-    delete mLanguageStrings;
-    mLanguageStrings = nullptr;
-    delete mSettings;
-    mSettings = nullptr;
-    delete mGlobals;
-    mGlobals = nullptr;
+    DeleteAndClear(mResourceManager);
+    DeleteAndClear(mFontManager);
+    DeleteAndClear(mScriptPrecompiler);
+    DeleteAndClear(mAppLock);
+    if (mOwnsImageManager) DeleteAndClear(mImageManager);
+    DeleteAndClear(mSoundManager);
+    DeleteAndClear(mMusicManager);
+    DeleteAndClear(mWidgetManager);
+    if (GetWidgetsHost() == this) SetWidgetsHost(nullptr);
+    DeleteAndClear(mLanguageStrings);
+    DeleteAndClear(mSettings);
+    DeleteAndClear(mGlobals);
+    DeleteAndClear(mOwnCursor);
+    for (plat::CursorShape*& shape : mSystemCursors) DeleteAndClear(shape);
 
     SexyAppBase* self = this;
     gCurrentApp.compare_exchange_strong(self, nullptr);

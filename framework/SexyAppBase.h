@@ -22,11 +22,16 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 class KGraphic;
+
+namespace plat {
+class CursorShape;
+}
 
 namespace PyroParticles {
 class IPyroParticleLibrary;
@@ -47,6 +52,7 @@ class WidgetManager;
 class Graphics;
 class SexyImage;
 class SexyFont;
+class Widget;
 
 class SexyAppBase : public IScriptHost, public IBridgeHost, public IGlobalsClassRegistrar, public IWidgetsHost {
 public:
@@ -75,11 +81,28 @@ public:
     std::u16string GetGlobalString(const std::string& id) override;
 
     // Virtual operations, in the order of the application's table.
+    // Appends the event to the queue when its kind is one the application dispatches.
+    virtual void QueueEvent(const KWindowEvent& event);
+    // The start-up sequence: true when the application can run (false for a second instance and when no
+    // window could be made; the destructor then frees whatever was made).
+    virtual bool Init();
+    // Runs turns until shutdown, then the shutdown sequence.
+    virtual void RunMainLoop();
     virtual void OpenLog();
     virtual void InitHook() {}
     virtual void ShutdownHook() {}
     virtual void LoadingThreadsCompleted() {}
     virtual void LoadingThreadProc(int32_t) {}
+    // Resume (or re-apply) the sound when the window gains focus, suspend it when it loses it.
+    virtual void GotFocus();
+    virtual void LostFocus();
+    // One 10 ms step of the framework: loading-thread bookkeeping, sound suspension, the managers, the
+    // widget tree.
+    virtual void UpdateFrames();
+    // The fractional update of the widget tree, once per drawn frame.
+    virtual void UpdateFramesF(float steps);
+    // Draws the widget tree into the screen target (without clearing it).
+    virtual void DrawFrame(Graphics* g);
     virtual void SetTitle(const std::string& title);
     virtual void SetTitleW(const std::u16string& title) { mTitle = title; }
     virtual void SetProductVersion(const std::string& version);
@@ -88,8 +111,6 @@ public:
     virtual void SetColorDepth(int32_t bits) { mColorDepth = bits; }
     virtual int32_t GetScreenWidth() { return mWidth; }
     virtual int32_t GetScreenHeight() { return mHeight; }
-    // The application clock (ms).
-    int32_t GetAppTime() const { return mAppTime; }
     virtual bool IsDebugMode() { return mDebugMode; }
     virtual void SetDebugMode(bool on) { mDebugMode = on; }
     KWindow* GetWindow() override { return mWindow; }
@@ -98,18 +119,34 @@ public:
     void Shutdown() override { mShuttingDown = true; }
     virtual bool IsVSyncActive() { return mWaitForVSync && !mVSyncSwitchedOff; }
     virtual void SetWaitForVSync(bool on) { mWaitForVSync = on; }
+    // The application clock (ms). Every read advances it by the engine time elapsed since the previous
+    // read, at most 250 ms, and never backwards.
+    virtual int32_t GetAppTime();
     virtual ResourceManager* GetResourceManager() { return mResourceManager; }
     virtual void ReloadResourceGroup(const AvString&) {}
     virtual SexyProperties* GetSettings() { return mSettings; }
     virtual SexyProperties* GetLanguageStrings() { return mLanguageStrings; }
     virtual void* GetNullObject() { return nullptr; }
+    // Deletes the object between two turns of the main loop (once, however often it is asked).
+    virtual void SafeDelete(Widget* object);
+    // Starts the loading threads once (up to four keys at a time).
+    virtual void StartLoadingThreads();
+    // 0..1 for the loading screen; 1 once completion was handled.
+    virtual float GetLoadingProgress();
     virtual void ReservedHook1() {}
     bool IsWindowed() override { return mWindowed; }
+    // Switches between windowed and full screen; the mode and the display-mode counter change only when
+    // the window reports success.
+    virtual void SetWindowed(bool windowed);
+    virtual bool ToggleWindowed();
     virtual bool AlwaysTrue1() { return true; }
     virtual bool AlwaysTrue2() { return true; }
     virtual bool AlwaysTrue3() { return true; }
     virtual void ReservedHook2(int32_t, int32_t) {}
     virtual void ReservedHook3() {}
+    virtual void SwitchScreenModeEx(bool windowed, int32_t, int32_t) { SwitchScreenMode(windowed); }
+    void SwitchScreenMode(bool windowed) override;
+    virtual void SwitchScreenModeToggle() { SwitchScreenMode(!mWindowed); }
     int GetMusicVolume() override { return mMusicVolume; }
     int GetSoundVolume() override { return mSoundVolume; }
     bool IsMuted() override { return mMuteCount > 0; }
@@ -134,21 +171,30 @@ public:
     virtual void ShowMessageBox(const std::u16string& text, const std::u16string& caption);
     virtual void FatalError(const std::string& text);
     virtual void FatalErrorW(const std::u16string& text);
+    // Kinds 0 to 12 (larger kinds keep the current one): the image cursor of the kind when one is set
+    // and image cursors are on (drawn by PresentFrame), otherwise the system cursor of the kind.
+    virtual void SetCursorKind(int32_t kind);
     virtual int32_t GetCursorKind() { return mCursorKind; }
     virtual void SetCursorImage(int32_t kind, SexyImage* image);
+    virtual void EnableCustomCursors(bool on);
     virtual bool AreCustomCursorsEnabled() { return mCustomCursors; }
     virtual void SetEffectsEnabled(bool on) { mEffectsEnabled = on; }
     virtual bool AreEffectsEnabled() { return mEffectsEnabled; }
     bool IsInputBlocked() override { return false; }
-    // Kinds 0 to 12; larger kinds keep the current one.
-    void SetCursor(int32_t kind) override
-    {
-        if (kind >= 0 && kind <= 12) mCursorKind = kind;
-    }
+    // A new image of the file that no cache shares (the caller owns it); null when it cannot be loaded.
+    virtual SexyImage* GetImage(const std::string& file);
+    void SetCursor(int32_t kind) override { SetCursorKind(kind); }
+    bool IsWindowActive() override { return HasFocus(); }
     FontManager* GetFontManager() override;
     // The clipboard's text (the paste of the edit fields).
     std::u16string GetClipboardText() override;
     virtual void OnCrashDump() {}
+    // Dispatches the queued events, oldest first; false when the queue was empty.
+    virtual bool ProcessEvents();
+    // Deletes the objects given to SafeDelete, unless the main loop is inside a turn.
+    virtual void ProcessSafeDeleteList();
+    // Waits for the loading threads at shutdown.
+    virtual void JoinLoadingThreads();
 
     // Developer diagnostics, active while debug mode is on. DebugKeyDown takes an engine key index and
     // answers whether the key was consumed: F1 cycles the system overlay (off, bottom, top), F2 starts
@@ -168,6 +214,9 @@ public:
     virtual void DrawPerformanceInfo();
     // The system overlay, drawn over the frame while it is on.
     virtual void DrawDebugInfo();
+    // Finishes and presents a frame (screen target, image cursor, diagnostics, flip) and adds the time
+    // since lastTime to the accumulator (clamped to 0..200 ms).
+    virtual void PresentFrame(int32_t& lastTime, double& accumulator);
     virtual std::u16string ReadClipboardText(KWindow* window);
     int32_t GetDebugInfoMode() const { return mDiagnosticsValue; }
     bool IsPerformanceInfoShown() const { return mDiagnosticsFlag; }
@@ -180,7 +229,10 @@ public:
 
     // The script library's host (what needs a window or a manager keeps the plain answers until the
     // start-up sequence provides them).
-    void IncLoadingProgress() override {}
+    // One loading step done; callable from any thread.
+    void IncLoadingProgress() override;
+    // Starts the next key in a free record, or notices that every key is done.
+    void TryStartNextThread();
     NPrecompileTP* GetPrecompiler() override { return mScriptPrecompiler; }
     bool IsTpLog() override { return mScriptLogEnabled; }
     bool IsTpMbox() override { return mScriptMessageBoxEnabled; }
@@ -195,20 +247,16 @@ public:
     // Store the player's volume; once the matching manager exists, apply it (0 while muted).
     void SetGlobalSoundVolume(int volume) override;
     void SetGlobalMusicVolume(int volume) override;
-    void SwitchScreenMode(bool) override {}
-    // The first argument is the mode; the other two are accepted for callers that pass a size.
-    void SwitchScreenModeEx(bool windowed, int32_t, int32_t) { SwitchScreenMode(windowed); }
-    void SwitchScreenModeToggle() { SwitchScreenMode(!mWindowed); }
-    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
-    void SetGraphicCursor(bool on) override { mCustomCursors = on; }
-    bool IsCustomCursor() override { return mCustomCursors; }
+    void SetGraphicCursor(bool on) override { EnableCustomCursors(on); }
+    bool IsCustomCursor() override { return AreCustomCursorsEnabled(); }
     void NextLanguage() override { LoadNextLanguage(); }
-    void LanguageReloaded() override {}
+    // Tells the widget tree that the language strings changed.
+    void LanguageReloaded() override;
     // The drawing code's questions (IWidgetsHost). The resource getters go to the resource manager (and
     // raise while there is none); the global name table is the identifier cache of the language strings.
     int32_t GetAppWidth() override { return mWidth; }
     int32_t GetAppHeight() override { return mHeight; }
-    int32_t GetDisplayModeCounter() override { return mDisplayModeCounter.load(); }
+    int32_t GetDisplayModeCounter() override { return mScreenModeChanges.load(); }
     SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override;
     SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) override;
     SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override;
@@ -216,6 +264,7 @@ public:
     ImageManager* GetImageManager() override;
     std::u16string GetSystemFontsFolder() override { return mSystemFontsFolder; }
     void CopyToClipboard(const std::u16string& text) override;
+    void DeferDeleteWidget(Widget* widget) override { SafeDelete(widget); }
     KSysLock* GetParticleLock() override { return &mParticleLock; }
     PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return mParticleLibrary; }
     PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return mParticleDevice; }
@@ -239,6 +288,24 @@ public:
     const std::vector<std::u16string>& GetLanguageFiles() const { return mLanguageFiles; }
     const std::u16string& GetTitle() const { return mTitle; }
     NGlobals* GetGlobals() { return mGlobals; }
+    WidgetManager* GetWidgetManager() { return mWidgetManager; }
+    Graphics* GetGraphics() { return mGraphics; }
+    SexyImage* GetScreenImage() { return mScreenImage; }
+
+    // The engine clock the application clock follows, and the sleep of the idle main loop; tests give
+    // their own. Null restores the engine's.
+    using ClockFunction = std::function<int32_t()>;
+    using SleepFunction = std::function<void(int32_t milliseconds)>;
+    void SetClock(ClockFunction clock, SleepFunction sleep);
+
+    // The window's callbacks, forwarded to the current application: the event sink, the message hook
+    // (Alt+Enter and the accelerator's command toggle the screen mode), the focus callback (the sound
+    // suspend check) and the side-bar drawer.
+    static bool EventSink(KWindowEvent* event);
+    static bool MessageHook(KWindowHandle window, uint32_t message, KWParam wParam, KLParam lParam);
+    static void FocusCallback();
+    static void LetterboxCallback(int32_t bars, int32_t reserved, int32_t backBufferWidth, int32_t backBufferHeight,
+                                  int32_t gameWidth, int32_t gameHeight);
 
     // The application being run, or null.
     static SexyAppBase* Current();
@@ -250,6 +317,9 @@ public:
                               const std::uintptr_t* frames, const char* const* modules);
 
 protected:
+    // Shows the system cursor of a kind 0..10 (kind 2 the open hand); only a real window has one.
+    virtual void ShowSystemCursor(int32_t kind);
+
     // Fields in the order of the application's data model.
     KWindow* mWindow = nullptr;
     bool mWindowed = false;
@@ -270,7 +340,6 @@ protected:
     MusicManager* mMusicManager = nullptr;
     ImageManager* mImageManager = nullptr;
     bool mOwnsImageManager = false;
-    std::atomic<int32_t> mDisplayModeCounter{0};
     std::u16string mSystemFontsFolder = u"res/fonts/sys/";
     // The bit matrices ask the pictures which mask belongs to a cel.
     ImageCelOffsets mCelOffsets;
@@ -289,7 +358,8 @@ protected:
     std::string mGlobalsFile = "res/xml/globals.xml";
     std::vector<std::u16string> mLanguageFiles;
     int32_t mLanguageId = 0;
-    int32_t mScreenModeChanges = 0;
+    // Read by images on any thread that draws into a render target.
+    std::atomic<int32_t> mScreenModeChanges{0};
     std::u16string mTitle;
     std::u16string mProductVersion;
     int32_t mWidth = 1024;
@@ -297,13 +367,14 @@ protected:
     int32_t mColorDepth = 32;
     std::atomic<bool> mShuttingDown{false};
     bool mAutoStartLoadingThreads = true;
+    // The loading state. The flags the workers write or read (done, failed, steps done) are atomic.
     bool mLoadingStarted = false;
-    bool mLoadingThreadsDone = false;
-    bool mThreadsStarted = false;
+    std::atomic<bool> mLoadingThreadsDone{false};
+    int32_t mThreadsStarted = 0;
     int32_t mThreadTotal = 0;
     int32_t mLoadingStepsTotal = 0;
-    int32_t mLoadingStepsDone = 0;
-    bool mLoadingFailed = false;
+    std::atomic<int32_t> mLoadingStepsDone{0};
+    std::atomic<bool> mLoadingFailed{false};
     bool mLoadingCompleteHandled = false;
     SexyImage* mLetterboxImage = nullptr;
     std::vector<std::string> mCommandLineWords;
@@ -313,7 +384,7 @@ protected:
     std::vector<SexyImage*> mCursorImages;
     bool mCustomCursors = true;
     bool mEffectsEnabled = true;
-    void* mOwnCursor = nullptr;
+    plat::CursorShape* mOwnCursor = nullptr;
     Graphics* mGraphics = nullptr;
     std::deque<KWindowEvent> mEventQueue;
     PyroParticles::IPyroParticleLibrary* mParticleLibrary = nullptr;
@@ -327,8 +398,39 @@ protected:
     // The diagnostics' font and drawing context, made at the first key press in debug mode.
     SexyFont* mDebugFont = nullptr;
     Graphics* mDebugGraphics = nullptr;
+    // Render-target mode: frames are drawn into the screen image and copied to the back buffer when
+    // presented. Off for the rest of the run when the screen image could not be made a render target.
+    bool mRenderTargetMode = true;
+    SexyImage* mScreenImage = nullptr;
+    std::vector<Widget*> mSafeDeleteList;
+    // The system cursor shapes, made at their first use.
+    plat::CursorShape* mSystemCursors[11] = {};
 
 private:
+    // The steps of the start-up sequence after the settings: the window, its callbacks and cursor, the
+    // screen target, the managers, the text set-up and the particle library.
+    bool CreateWindowForRenderer();
+    void SetUpWindow();
+    void CreateScreenTarget();
+    void CreateManagers();
+    // The shutdown sequence, run when the main loop has ended.
+    void RunShutdownSequence();
+    // One turn of the main loop; the loop state lives across turns.
+    struct LoopState;
+    void RunTurn(LoopState& state);
+    // The sound suspend check of the focus changes; with reapplyMusic a resume re-applies the music
+    // volume.
+    void CheckSoundSuspension(bool reapplyMusic);
+    void DispatchEvent(const KWindowEvent& event);
+    // The loading-thread bookkeeping of UpdateFrames.
+    void ReapLoadingThreads();
+    static void LoadingThreadMain(void* application, int32_t key);
+    void DrawLetterbox(int32_t bars, int32_t backBufferWidth, int32_t backBufferHeight, int32_t gameWidth,
+                       int32_t gameHeight);
+
+    ClockFunction mClock;
+    SleepFunction mSleep;
+
     // Writes the whole set to the player's settings file; the settings lock is held.
     void WriteSettingsFile();
     // The text of a language key; the language lock is held.

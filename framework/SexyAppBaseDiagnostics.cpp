@@ -129,7 +129,7 @@ bool SexyAppBase::DebugKeyDown(int32_t keyIndex)
     case kKeyF8:
         // The loading threads, particle effects and the level loader read the globals without a lock,
         // and a reload empties the tables first.
-        if ((mThreadsStarted && !mLoadingThreadsDone) || mLevelLoaderRunning.load()) {
+        if ((mThreadsStarted > 0 && !mLoadingThreadsDone) || mLevelLoaderRunning.load()) {
             EngineLog("Sexy::SexyAppBase::DebugKeyDown : F8: the globals cannot be reloaded while loading.");
         } else if (mGlobals) {
             mGlobals->Reload();

@@ -1,7 +1,10 @@
 #pragma once
 // The record of one resource-loading thread of the application: its thread object (owned), whether it
-// still runs, and the work key it was started with (-1 for none).
+// still runs, and the work key it was started with (-1 for none). The main thread sets `running` before
+// the thread starts and the worker clears it as the last act of its work, so the flag is atomic: its
+// clearing publishes the worker's results to the main thread.
 
+#include <atomic>
 #include <cstdint>
 
 class KSysThread;
@@ -9,8 +12,19 @@ class KSysThread;
 namespace Sexy {
 
 struct ThreadInfo {
+    ThreadInfo() = default;
+    // Records are copied only on the main thread while no worker runs.
+    ThreadInfo(const ThreadInfo& other) : thread(other.thread), running(other.running.load()), key(other.key) {}
+    ThreadInfo& operator=(const ThreadInfo& other)
+    {
+        thread = other.thread;
+        running.store(other.running.load());
+        key = other.key;
+        return *this;
+    }
+
     KSysThread* thread = nullptr;
-    bool running = false;
+    std::atomic<bool> running{false};
     int32_t key = -1;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 
 namespace plat {
@@ -117,6 +118,11 @@ bool File::status(const char* path, FileStatus& status)
 bool File::createFolder(const char* path, unsigned mode)
 {
     return path && path[0] && mkdir(path, static_cast<mode_t>(mode)) == 0;
+}
+
+bool File::setCurrentFolder(const char* path)
+{
+    return path && path[0] && chdir(path) == 0;
 }
 
 bool File::listFolder(const char* folder, FolderEntryFn callback, void* userData)

@@ -54,6 +54,8 @@ public:
     static bool status(const char* path, FileStatus& status);
     // One folder with the given mode; false when it exists already or cannot be made.
     static bool createFolder(const char* path, unsigned mode);
+    // Makes the folder the process's current folder; false when it cannot.
+    static bool setCurrentFolder(const char* path);
     // Calls back for every entry of a folder ("." and ".." included) until the callback returns false.
     // False when the folder cannot be read.
     using FolderEntryFn = bool (*)(const char* name, bool isFolder, void* userData);

@@ -68,3 +68,20 @@ TEST(KSysLock, IsRecursiveAndExcludesOtherThreads)
 }
 
 }  // namespace
+
+TEST(KSysThread, ARefusedThreadHasNoHandleAndNeverRuns)
+{
+    std::atomic<bool> flags[2] = {true, false};
+    KSysThread::refuseNextForTesting(1);
+    {
+        KSysThread refused(&waitForFlag, flags, 7);
+        EXPECT_FALSE(refused.hasHandle());
+        refused.waitForCompletion();  // at once: there is no thread
+        EXPECT_FALSE(refused.isFinished());
+    }
+    EXPECT_FALSE(flags[1].load());
+    KSysThread next(&waitForFlag, flags, 7);  // only the one construction was refused
+    EXPECT_TRUE(next.hasHandle());
+    next.waitForCompletion();
+    EXPECT_TRUE(flags[1].load());
+}

@@ -1,0 +1,273 @@
+// The application's start-up and shutdown sequences: the single-instance guard, the archive, the
+// globals, log, settings and languages, the window with its callbacks and cursor, the screen render
+// target, the managers, the text set-up, the particle library and the crash handler; and, when the main
+// loop has ended, their release in the order the game's objects rely on.
+
+#include "engine/EngineLog.h"
+#include "engine/KCrashHandler.h"
+#include "engine/KGraphic.h"
+#include "engine/KMiscTools.h"
+#include "engine/KRenderFactory.h"
+#include "engine/KSysThread.h"
+#include "engine/KWindowClass.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
+#include "engine/resource/KResource.h"
+#include "engine/text/KText.h"
+#include "engine/text/KTrueText.h"
+#include "framework/ArchivePassword.h"
+#include "framework/ResourceManager.h"
+#include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/MusicManager.h"
+#include "framework/widgets/ParticleLibraryStartup.h"
+#include "framework/widgets/ProfileFolderName.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/SoundManager.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/system/File.h"
+#include "platform/window/CursorShape.h"
+#include "platform/window/PlatformWindow.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/services/NGlobals.h"
+#include "ui/NPyroFile.h"
+
+#include <clocale>
+#include <cstring>
+
+namespace Sexy {
+
+namespace {
+
+const char* const kInstanceId = "c7644180-afc5-11e1";
+const char* const kApplicationName = "Harrowind";
+
+// The open-hand cursor: 'X' black outline, 'o' white palm, anything else transparent.
+const char* const kOpenHand[] = {
+    "",
+    "",
+    "               XX",
+    "           XX XooXXX",
+    "          XooXXooXooX",
+    "          XooXXooXooX XX",
+    "           XooXooXooXXooX",
+    "           XooXooXooXXooX",
+    "            XooooooooXooX",
+    "         XX XooooooooooooX",
+    "        XooXXooooooooooooX",
+    "        XoooXoooooooooooX",
+    "         XooooooooooooooX",
+    "          XoooooooooooooX",
+    "          XooooooooooooX",
+    "           XoooooooooooX",
+    "           XooooooooooX",
+    "            XoooooooooX",
+    "            XoooooooooX",
+    "            XXXXXXXXXXX",
+};
+
+plat::CursorShape* MakeOpenHandCursor()
+{
+    uint8_t andMask[128];
+    uint8_t xorMask[128];
+    for (int32_t y = 0; y < 32; ++y) {
+        const char* row = y < int32_t(sizeof kOpenHand / sizeof kOpenHand[0]) ? kOpenHand[y] : "";
+        const size_t length = std::strlen(row);
+        for (int32_t byte = 0; byte < 4; ++byte) {
+            uint8_t andBits = 0xFF;
+            uint8_t xorBits = 0;
+            for (int32_t bit = 0; bit < 8; ++bit) {
+                const size_t x = size_t(byte * 8 + bit);
+                const char c = x < length ? row[x] : ' ';
+                const uint8_t mask = uint8_t(0x80 >> bit);
+                if (c == 'X' || c == 'o') andBits = uint8_t(andBits & ~mask);
+                if (c == 'o') xorBits = uint8_t(xorBits | mask);
+            }
+            andMask[y * 4 + byte] = andBits;
+            xorMask[y * 4 + byte] = xorBits;
+        }
+    }
+    return plat::CursorShape::fromMasks(andMask, xorMask, 32, 32, 15, 10);
+}
+
+template <typename T>
+void DeleteAndClear(T*& pointer)
+{
+    delete pointer;
+    pointer = nullptr;
+}
+
+}  // namespace
+
+bool SexyAppBase::Init()
+{
+    const std::string instance = WStringToString(mTitle) + "-" + kInstanceId;
+    if (checkSingleInstance(instance.c_str())) return false;
+
+    plat::File::setCurrentFolder(KMiscTools::getDataPath());
+    // A missing archive leaves the plain files; the password goes to the resource layer only.
+    KResource::addArchive("game.rfa", K_RES_ARCHIVE_QUIET, ArchivePassword::Get().c_str());
+
+    mScriptPrecompiler = new NPrecompileTP();
+    mResourceManager = new ResourceManager(this);
+    mGlobals->Load(mGlobalsFile);
+    mScriptLogEnabled = GBool("TP_LOG");
+    mScriptMessageBoxEnabled = GBool("TP_MBOX");
+    std::setlocale(LC_CTYPE, "");
+    const std::u16string profile = GWString("PROFILE_PATH_NAME");
+    if (!profile.empty() && !SetProfileFolderName(profile))
+        EngineLog("Sexy::SexyAppBase::Init : refused profile folder name \"%s\"", WStringToString(profile).c_str());
+
+    OpenLog();
+    EngineLog("!!!  V. X-023  !!!");
+    ReadSettings();
+    LoadLanguages();
+
+    if (!CreateWindowForRenderer()) {
+        EngineLog("Sexy:SexyAppBase::Init :Error: Creating Render Device!");
+        Shutdown();
+        return false;
+    }
+    EngineLog("GetCurrentDirectory: 'unicode_string'");
+    EngineLog("Z -> Window was created (looks like)");
+
+    SetUpWindow();
+    CreateScreenTarget();
+    CreateManagers();
+    SetGlobalMusicVolume(mMusicVolume);
+    SetGlobalSoundVolume(mSoundVolume);
+    const TRect<int32_t> area(0, 0, mWindow->getWidth(), mWindow->getHeight());
+    mWidgetManager->SetArea(area, area);
+
+    KText::setDefaultEncoding(2);
+    char16_t printable[96];
+    for (int32_t i = 0; i < 95; ++i) printable[i] = char16_t(u' ' + i);
+    printable[95] = 0;
+    const void* characterList[] = {printable};
+    KTrueText::setCharacterList(1, characterList, 2);
+
+    StartParticleLibrary(this, &mParticleDevice, &mParticleLibrary);
+
+    EngineLog("Setting up Exception Handler");
+    setCrashHandler(CrashCallback);
+    EngineLog("Initialization hook");
+    InitHook();
+    EngineLog("Z -> App init complete");
+    return true;
+}
+
+bool SexyAppBase::CreateWindowForRenderer()
+{
+    EngineLog("Z -> Trying to create window");
+    if (mWindow) return true;
+    if (!getRenderBackends()) installRenderBackends();
+    // One renderer only: "-opengl" picks OpenGL, otherwise Direct3D 9; there is no fallback.
+    const int32_t renderers[] = {mUseOpenGL ? K_RENDERER_GL : K_RENDERER_D3D9};
+    const std::string name = kApplicationName;
+    for (int32_t type : renderers) {
+        mWindow = createWindow(type, 0);
+        mRendererType = type;
+        if (!mWindow) continue;
+        mWindow->setAspectCorrection(true);
+        if (mWindow->createGameWindow(mWidth, mHeight, mColorDepth, mWindowed, name.c_str(), 0)) {
+            mWindow->setTitleW(mTitle.c_str());
+            break;
+        }
+        DeleteAndClear(mWindow);
+    }
+    return mWindow != nullptr;
+}
+
+void SexyAppBase::SetUpWindow()
+{
+    SetCursorKind(0);
+    if (!mOwnCursor && plat::PlatformWindow::first()) mOwnCursor = MakeOpenHandCursor();
+    mWindow->setMaxFrameRate(0);
+    mWindow->setEventHandler(EventSink);
+    mWindow->setFocusCallback(FocusCallback);
+    mWindow->setLetterboxCallback(LetterboxCallback);
+    mWindow->setMessageHook(MessageHook);
+}
+
+void SexyAppBase::CreateScreenTarget()
+{
+    if (!mRenderTargetMode) return;
+    mScreenImage = new SexyImage();
+    mScreenImage->Create(mWidth, mHeight);
+    KGraphic* picture = mScreenImage->PeekPicture();
+    if (picture && picture->makeRenderTarget(mWidth, mHeight, true, false, false)) {
+        picture->requestTargetClear();
+        return;
+    }
+    // Frames are drawn straight to the back buffer for the rest of the run.
+    DeleteAndClear(mScreenImage);
+    mRenderTargetMode = false;
+}
+
+void SexyAppBase::CreateManagers()
+{
+    EngineLog("Z -> Creating app managers");
+    EngineLog("Z -> new ImageManager()");
+    // Loading code may have asked for the image manager before start-up; that one stays.
+    if (!mImageManager) mImageManager = new ImageManager();
+    mOwnsImageManager = true;
+    EngineLog("Z -> new FontManager()");
+    mFontManager = new FontManager();
+    EngineLog("Z -> new MusicManager()");
+    mMusicManager = new MusicManager();
+    EngineLog("Z -> new SoundManager()");
+    mSoundManager = new SoundManager();
+    EngineLog("Z -> new Graphics()");
+    mGraphics = new Graphics(mScreenImage);
+    EngineLog("Z -> new WidgetManager()");
+    mWidgetManager = new WidgetManager(this);
+    EngineLog("Z -> Complete app managers creation");
+}
+
+void SexyAppBase::RunShutdownSequence()
+{
+    if (mWindow && mWindow->isQuitRequested()) Shutdown();
+    while (mLevelLoaderRunning) KMiscTools::pause(10, false);
+    ClearParticleTextures();
+    ProcessSafeDeleteList();
+    JoinLoadingThreads();
+    for (ThreadInfo& info : mThreads) delete info.thread;
+    mThreads.clear();
+    EngineLog("Seconds       = %g\r\n", double(GetAppTime()) / 1000.0);
+    NPyroFile::ClearCache();
+    StopParticleLibrary(&mParticleDevice, &mParticleLibrary);
+    ShutdownHook();
+    ProcessSafeDeleteList();
+    DeleteAndClear(mResourceManager);
+    if (mFontManager) mFontManager->PurgeUnused(true);
+    DeleteAndClear(mFontManager);
+    if (mImageManager) mImageManager->PurgeUnused(true);
+    // The debug font's pages live in the image manager.
+    DeleteAndClear(mDebugGraphics);
+    DeleteAndClear(mDebugFont);
+    DeleteAndClear(mImageManager);
+    mOwnsImageManager = false;
+    if (mSoundManager) {
+        mSoundManager->StopAllSamples();
+        mSoundManager->ReleaseAllSamples();
+    }
+    DeleteAndClear(mSoundManager);
+    if (mMusicManager)
+        for (int id = 0; id < 256; ++id) mMusicManager->UnloadStream(id);
+    DeleteAndClear(mMusicManager);
+    WriteSettings();
+    DeleteAndClear(mLanguageStrings);
+    DeleteAndClear(mSettings);
+    if (mWindow) mWindow->terminate();
+}
+
+SexyImage* SexyAppBase::GetImage(const std::string& file)
+{
+    return ImageManager::LoadImage(file, false, true, false);
+}
+
+}  // namespace Sexy

@@ -5,8 +5,8 @@
 //
 // Run it in the build's run folder: the dialogs come from "res/xml/dialogs.xml", their pictures and fonts
 // from the resource manifest "res/xml/resources.xml" (every group is loaded) and their texts from the
-// language files when the folder holds them. Without ids it opens "OptionsDlg" (checkboxes, sliders, a
-// progress bar) beside "PlayersDlg" (a list, an edit field, an animated image, column panels).
+// language files when the folder holds them. Without ids it opens "PlayersDlg" (a list with a
+// standing slider, an edit field, an animated image, buttons); several ids open several dialogs at once.
 // --time runs the dialogs that long in 10 ms updates before the screenshot (the progress bar blinks, the
 // caret flashes); with --hold the window stays open that long afterwards, taking mouse and keys, and
 // each command a dialog receives is printed.
@@ -23,14 +23,18 @@
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
+#include "engine/image/KImage.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/text/KTextFace.h"
 #include "framework/ResourceManager.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/Graphics.h"
+#include "framework/widgets/ListItem.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 #include "ui/NDialog.h"
+#include "ui/NEdit.h"
+#include "ui/NList.h"
 #include "ui/NProgressBar.h"
 #include "ui/XmlDialogManager.h"
 
@@ -122,8 +126,18 @@ bool Run(const Options& options)
                 continue;
             }
             manager.AddWidget(dialog.get());
-            // Progress bars show half full and blink, so that the screenshot shows their parts.
+            // Progress bars show half full and blink, lists and edit fields hold sample texts, so that the
+            // screenshot shows their parts.
             for (const Sexy::NControlPtr& control : dialog->controlList) {
+                if (auto* list = dynamic_cast<Sexy::NList*>(control.get())) {
+                    for (const char16_t* name : {u"Ada", u"Boris", u"Clara", u"Dmitri"}) {
+                        Sexy::ListWidget::Row row(new Sexy::ListItem());
+                        row->SetText(name);
+                        list->AddLine(row, false);
+                    }
+                    list->SetSelect(1);
+                }
+                if (auto* edit = dynamic_cast<Sexy::NEdit*>(control.get())) edit->SetText(u"Clara", true);
                 if (auto* bar = dynamic_cast<Sexy::NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);
                     bar->StartBlink(3);
@@ -180,7 +194,7 @@ int main(int argc, char** argv)
                              "[dialog id ...]\n");
         return 2;
     }
-    if (options.ids.empty()) options.ids = {"OptionsDlg", "PlayersDlg"};
+    if (options.ids.empty()) options.ids = {"PlayersDlg"};
     const bool ok = Run(options);
     std::printf("%s %s\n", ok ? "saved" : "could not save", options.shot);
     return ok ? 0 : 1;

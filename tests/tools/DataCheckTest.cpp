@@ -110,6 +110,12 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                  run, "type=\"vpanel\"><controls><control id=\"n\"><images normal=\"IMG_GONE\"/></control></controls");
          },
          "dialogs: dialog D, control n names Image IMG_GONE, which the manifest lacks"},
+        {"a text id missing from a language file",
+         [](const std::string& run) {
+             WriteDialogs(run, "textid=\"UI_GONE\"");
+             WriteFile(run + "/res/xml/strings_ru.xml", "<Properties><String id=\"UI_OK\">OK</String></Properties>");
+         },
+         "dialogs: res/xml/strings_ru.xml lacks the text UI_GONE that the dialogs name"},
         {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
          "dialogs: the style PopupListStyle (list) that code asks for is not there"},
     };

@@ -384,29 +384,14 @@ TEST_F(SampleDialogsTest, LoadingLogsNoDroppedElement)
     EXPECT_FALSE(log.contains("nested deeper"));
 }
 
-namespace {
-
-// The sample's images in their sizes and grids, and one empty font behind every font id.
-class SampleAssetsHost : public widgets_test::FakeWidgetsHost {
-public:
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string&) override
-    {
-        return Sexy::SharedItemRef<Sexy::SexyFont>(&fontItem);
-    }
-    Sexy::SexyFont font;
-    Sexy::SharedItem<Sexy::SexyFont> fontItem;
-    std::vector<std::unique_ptr<Sexy::SexyImage>> pictures;
-};
-
-}  // namespace
-
 TEST_F(SampleDialogsTest, ListEditAndSliderControlsBuildInsideTheirDialogs)
 {
     SampleAssetsHost host;
     host.fontItem.SetObject(&host.font);
+    for (const std::string& id : mFonts) host.fontIds.insert(Widen(id));
     for (const auto& entry : mImages) {
         host.pictures.push_back(Picture(entry.first));
-        host.AddImage(std::u16string(entry.first.begin(), entry.first.end()), host.pictures.back().get());
+        host.AddImage(Widen(entry.first), host.pictures.back().get());
     }
     Sexy::SetWidgetsHost(&host);
     struct Uninstall {

@@ -250,6 +250,11 @@ void CheckDialogId(CheckContext& ctx, const std::map<std::string, std::set<std::
                    const std::string& where, const std::string& id)
 {
     if (id.empty()) return;
+    // A picture id may carry the cel to draw after a comma ("IMG_AVATARS,1").
+    if (std::string(kind) == "Image" && id.find(',') != std::string::npos) {
+        CheckDialogId(ctx, ids, kind, where, id.substr(0, id.find(',')));
+        return;
+    }
     const auto it = ids.find(kind);
     if (it == ids.end() || !it->second.count(id))
         ctx.Problem(where + " names " + kind + " " + id + ", which the manifest lacks");
@@ -268,6 +273,19 @@ void CheckDialogElement(CheckContext& ctx, const std::map<std::string, std::set<
     for (pugi::xml_attribute image : element.child("images").attributes())
         CheckDialogId(ctx, ids, "Image", where, image.value());
     CheckDialogId(ctx, ids, "Font", where, element.child("font").attribute("name").value());
+}
+
+// The string ids of a language file; false when the file is not there.
+bool ReadLanguageIds(CheckContext& ctx, const std::string& file, std::set<std::string>* ids)
+{
+    if (!Exists(ctx, file)) return false;
+    pugi::xml_document doc;
+    if (!doc.load_file(ctx.Res(file).c_str())) {
+        ctx.Problem(file + " is not well-formed XML");
+        return false;
+    }
+    for (pugi::xml_node text : doc.child("Properties").children("String")) ids->insert(text.attribute("id").value());
+    return true;
 }
 
 void CheckDialogControls(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids,
@@ -304,6 +322,15 @@ void CheckDialogIds(CheckContext& ctx)
         const std::string id = dialog.attribute("id").value();
         CheckDialogElement(ctx, ids, styles, dialog, "dialog " + id);
         CheckDialogControls(ctx, ids, styles, dialog.child("controls"), id);
+    }
+    // Every text id of the dialogs is in each language file there is.
+    for (const char* file : {"res/xml/strings_en.xml", "res/xml/strings_ru.xml"}) {
+        std::set<std::string> strings;
+        if (!ReadLanguageIds(ctx, file, &strings)) continue;
+        for (pugi::xpath_node found : root.select_nodes("//*[@textid]")) {
+            const std::string id = found.node().attribute("textid").value();
+            if (!strings.count(id)) ctx.Problem(std::string(file) + " lacks the text " + id + " that the dialogs name");
+        }
     }
     for (const auto& [name, type] : kCodeNamedStyles) {
         if (!styles.count(name))

@@ -138,12 +138,14 @@ Canvas Bar(const AssetEntry& e, RecipeContext& ctx)
         const float w = float(e.CelWidth()), h = float(e.CelHeight());
         const float x = (cel % e.cols) * w, y = (cel / e.cols) * h;
         const std::string part = cels == 1 ? e.Attr("part", "trough") : (cel % 2 == 0 ? "trough" : "fill");
-        const float r = std::min(h * 0.45f, 14.0f);
+        // Rounding and frame follow the narrow side, so a standing bar (a vertical track) looks like a lying one.
+        const float side = std::min(w, h);
+        const float r = std::min(side * 0.45f, 14.0f);
         if (part == "trough") {
-            Bevel(c, x + 1, y + 1, w - 2, h - 4, r, Color{0.18f, 0.13f, 0.09f, 1}, frame, std::max(2.0f, h * 0.12f));
+            Bevel(c, x + 1, y + 1, w - 2, h - 4, r, Color{0.18f, 0.13f, 0.09f, 1}, frame, std::max(2.0f, side * 0.12f));
             if (!e.label.empty()) Label(c, ctx, e.label, x + w / 2, y + h / 2, w - 20, h * 0.4f, kCream);
         } else {
-            const float inset = std::max(2.0f, h * 0.12f) + 1;
+            const float inset = std::max(2.0f, side * 0.12f) + 1;
             c.FillRoundRect(x + inset, y + inset, w - 2 * inset, h - 2 * inset - 3, r * 0.7f,
                             LinearGradient({0, y + inset}, Brighten(fillColor, 1.35f), {0, y + h - inset},
                                            Brighten(fillColor, 0.7f)));

@@ -406,6 +406,9 @@ protected:
     // The system cursor shapes, made at their first use.
     plat::CursorShape* mSystemCursors[11] = {};
 
+    // Gives the real window the data set's icon picture; false when there is no such window or picture.
+    bool SetUpWindowIcon();
+
 private:
     // The steps of the start-up sequence after the settings: the window, its callbacks and cursor, the
     // screen target, the managers, the text set-up and the particle library.

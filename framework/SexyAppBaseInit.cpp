@@ -10,6 +10,7 @@
 #include "engine/KRenderFactory.h"
 #include "engine/KSysThread.h"
 #include "engine/KWindowClass.h"
+#include "engine/image/KImage.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/resource/KResource.h"
 #include "engine/text/KText.h"
@@ -45,6 +46,8 @@ namespace {
 
 const char* const kInstanceId = "c7644180-afc5-11e1";
 const char* const kApplicationName = "Harrowind";
+// The window's icon, from the data set.
+const char* const kIconPath = "res/images/icon.png";
 
 // The open-hand cursor: 'X' black outline, 'o' white palm, anything else transparent.
 const char* const kOpenHand[] = {
@@ -186,11 +189,23 @@ void SexyAppBase::SetUpWindow()
 {
     SetCursorKind(0);
     if (!mOwnCursor && plat::PlatformWindow::first()) mOwnCursor = MakeOpenHandCursor();
+    SetUpWindowIcon();
     mWindow->setMaxFrameRate(0);
     mWindow->setEventHandler(EventSink);
     mWindow->setFocusCallback(FocusCallback);
     mWindow->setLetterboxCallback(LetterboxCallback);
     mWindow->setMessageHook(MessageHook);
+}
+
+bool SexyAppBase::SetUpWindowIcon()
+{
+    plat::PlatformWindow* window = plat::PlatformWindow::first();
+    if (!window) return false;
+    std::vector<unsigned char> data;
+    KImage icon;
+    if (!KResource::loadFile(kIconPath, data) || !icon.decode(K_IMAGE_PNG, data.data(), data.size())) return false;
+    window->setIcon(icon.GetPixels(), icon.getWidth(), icon.getHeight());
+    return true;
 }
 
 void SexyAppBase::CreateScreenTarget()

@@ -7,11 +7,22 @@
 
 namespace Sexy {
 
+namespace {
+
+ParticleLibraryFactory gFactory = nullptr;
+
+}  // namespace
+
+void SetParticleLibraryFactory(ParticleLibraryFactory factory)
+{
+    gFactory = factory;
+}
+
 void StartParticleLibrary(IWidgetsHost* application, PyroParticles::CGraphics_RurAze** device,
                           PyroParticles::IPyroParticleLibrary** library)
 {
     *device = new PyroParticles::CGraphics_RurAze(application);
-    *library = CreateParticleLibrary(PyroParticles::kPyroLibraryVersion);
+    *library = (gFactory ? gFactory : CreateParticleLibrary)(PyroParticles::kPyroLibraryVersion);
     if (!*library) {
         EngineLog("Error: problem with PYRO");
         return;

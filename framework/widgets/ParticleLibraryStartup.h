@@ -7,6 +7,8 @@
 // When the library cannot be created, "Error: problem with PYRO" is logged and the program goes on without
 // particle effects: the library field stays null (the device is still made, so shutdown is the same).
 
+#include <cstdint>
+
 namespace PyroParticles {
 class IPyroParticleLibrary;
 class CGraphics_RurAze;
@@ -15,6 +17,11 @@ class CGraphics_RurAze;
 namespace Sexy {
 
 class IWidgetsHost;
+
+// Makes the library for an interface version; CreateParticleLibrary unless a test put another in.
+using ParticleLibraryFactory = PyroParticles::IPyroParticleLibrary* (*)(uint32_t version);
+// Puts in the factory StartParticleLibrary uses (null restores CreateParticleLibrary).
+void SetParticleLibraryFactory(ParticleLibraryFactory factory);
 
 void StartParticleLibrary(IWidgetsHost* application, PyroParticles::CGraphics_RurAze** device,
                           PyroParticles::IPyroParticleLibrary** library);

@@ -10,6 +10,7 @@
 #include "framework/FileUtils.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/Graphics.h"
+#include "framework/widgets/ParticleLibraryStartup.h"
 #include "framework/widgets/ProfileFolderName.h"
 #include "framework/widgets/TextConversion.h"
 
@@ -75,6 +76,7 @@ protected:
     {
         setRenderBackends(nullptr);
         setRendererType(K_RENDERER_NONE);
+        SetParticleLibraryFactory(nullptr);
     }
     std::unique_ptr<StartupApp> MakeApp()
     {
@@ -189,6 +191,30 @@ TEST_F(StartupTest, WithoutARenderTargetFramesGoStraightToTheBackBuffer)
     app->RunMainLoop();
     (void)turns;
     EXPECT_GE(backends.windows[0]->log.count("flipBackBuffer"), 3);
+}
+
+TEST_F(StartupTest, WithoutAParticleLibraryTheRunGoesOnWithoutEffects)
+{
+    SetParticleLibraryFactory([](uint32_t) -> PyroParticles::IPyroParticleLibrary* { return nullptr; });
+    auto app = MakeApp();
+    ASSERT_TRUE(app->Init());
+    EXPECT_EQ(app->GetParticleLibrary(), nullptr);
+    EXPECT_NE(app->GetParticleDevice(), nullptr);
+    InOrder(LogText(), {"Z -> Complete app managers creation", "Error: problem with PYRO",
+                        "Setting up Exception Handler", "Z -> App init complete"});
+    EXPECT_EQ(app->calls, (std::vector<std::string>{"InitHook"}));
+
+    // The loop runs its turns and the shutdown sequence goes through without a library.
+    app->SetAutoStart(false);
+    app->closeShutsDown = true;
+    backends.windows[0]->onProcessEvents = [](fakes::FakeWindow* w) {
+        if (w->log.count("flipBackBuffer") >= 5) w->quitRequested = true;
+    };
+    app->RunMainLoop();
+    EXPECT_GE(backends.windows[0]->log.count("flipBackBuffer"), 5);
+    EXPECT_EQ(app->calls.back(), "ShutdownHook");
+    EXPECT_EQ(app->GetParticleDevice(), nullptr);
+    InOrder(LogText(), {"Z -> App init complete", "Seconds       = "});
 }
 
 TEST_F(StartupTest, ASecondInstanceEndsWithoutTouchingTheLog)

@@ -10,16 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "bench/BenchTiming.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
@@ -143,14 +142,7 @@ std::string MakeFile(int* controlCount)
     return xml;
 }
 
-double MeanMs(int runs, const std::function<void()>& work)
-{
-    work();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; i++) work();
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / runs;
-}
+using bench::MeanMs;
 
 bool WriteFile(const std::string& path, const std::string& text)
 {
@@ -158,17 +150,6 @@ bool WriteFile(const std::string& path, const std::string& text)
     if (!file) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
-}
-
-bool CopyFont(const std::string& path)
-{
-    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
-    if (!in) return false;
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-    std::fclose(in);
-    return WriteFile(path, bytes);
 }
 
 }  // namespace
@@ -184,7 +165,7 @@ int main()
     int controls = 0;
     const std::string xml = MakeFile(&controls);
     if (!WriteFile("res/xml/dialogs.xml", xml)) return 1;
-    const bool haveFont = CopyFont("dialog-bench/face.ttf");
+    const bool haveFont = bench::CopyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "dialog-bench/face.ttf");
 
     installRenderBackends();
     std::unique_ptr<KWindow> window(createWindow(K_RENDERER_GL, 0));

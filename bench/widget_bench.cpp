@@ -6,7 +6,6 @@
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
@@ -85,28 +85,11 @@ public:
 
 bool CopyFont()
 {
-    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
-    if (!in) return false;
     std::system("mkdir -p widget-bench");
-    FILE* out = std::fopen("widget-bench/arial.ttf", "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) std::fwrite(buffer, 1, n, out);
-    std::fclose(in);
-    return std::fclose(out) == 0;
+    return bench::CopyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "widget-bench/arial.ttf");
 }
 
-double MeanMs(int runs, const std::function<void()>& work)
-{
-    work();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; i++) work();
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / runs;
-}
+using bench::MeanMs;
 
 }  // namespace
 

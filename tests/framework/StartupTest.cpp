@@ -8,6 +8,7 @@
 #include "engine/TestFiles.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "framework/FileUtils.h"
+#include "framework/LogOrder.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ParticleLibraryStartup.h"
@@ -20,6 +21,8 @@
 
 using namespace Sexy;
 using namespace looptest;
+
+using frameworktest::InOrder;
 
 namespace {
 
@@ -86,19 +89,6 @@ protected:
         return app;
     }
     std::string LogText() const { return enginetest::readText(WStringToString(GetUserDataFolder()) + "log.txt"); }
-    // True when the lines appear in this order.
-    static bool InOrder(const std::string& text, const std::vector<std::string>& lines)
-    {
-        size_t at = 0;
-        for (const std::string& line : lines) {
-            at = text.find(line, at);
-            if (at == std::string::npos) {
-                ADD_FAILURE() << "missing or out of order: " << line;
-                return false;
-            }
-        }
-        return true;
-    }
 
     Backends backends;
     std::string mTitle;

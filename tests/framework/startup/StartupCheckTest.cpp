@@ -5,6 +5,7 @@
 
 #include "engine/TestFiles.h"
 #include "framework/FileUtils.h"
+#include "framework/LogOrder.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/ProfileFolderName.h"
 #include "framework/widgets/TextConversion.h"
@@ -37,19 +38,7 @@ int32_t RunProgram(const std::vector<std::string>& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// True when the lines appear in the text in this order.
-bool InOrder(const std::string& text, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        at = text.find(line, at);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "missing or out of order: " << line;
-            return false;
-        }
-    }
-    return true;
-}
+using frameworktest::InOrder;
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "game/items/CoreItem.h"
 
+#include "game/items/CheckActions.h"
+#include "game/items/ItemTemplate.h"
+
 #include "game/map/ItemTilesIterator.h"
 #include "game/map/MapCell.h"
 #include "game/map/PassMap.h"
@@ -26,6 +29,44 @@ bool IsSingleCell(const ItemTiles& footprint)
 constexpr int32_t kFoggedFrom = 200;
 
 }  // namespace
+
+CoreItem::CoreItem() : checkActions(new CheckActions()) {}
+
+CoreItem::~CoreItem() = default;
+
+bool CoreItem::InitFromTemplate(const Attributes&, const Attributes&, const AvArray<yasper::ptr<NGameAction>>&)
+{
+    return false;
+}
+
+bool CoreItem::SwitchVariant(const yasper::ptr<CoreItem>&, const AvString&)
+{
+    return false;
+}
+
+yasper::ptr<NVariant> CoreItem::GetTemplateVariant(const AvString& variantName) const
+{
+    if (!itemTemplate.IsValid()) return yasper::ptr<NVariant>();
+    return itemTemplate->GetVariantByName(variantName);
+}
+
+void CoreItem::SetOnScreen(bool value, bool quick)
+{
+    if (value == onScreen) return;
+    const bool quiet = (kindFlags & (2 | 4 | 8 | 16)) != 0 || noMessages || inert;
+    if (!quiet) {
+        if (value) {
+            if (subtype == "waterfall" || subtype == "lava")
+                signals.RestartSignal("offscreen", 1);
+            else
+                signals.RemoveSignal("offscreen");
+            signals.AddSignal("onscreen", 1);
+        } else {
+            signals.AddSignal("offscreen", quick ? 10 : 3000);
+        }
+    }
+    onScreen = value;
+}
 
 const ItemTiles& CoreItem::GetTiles() const
 {

@@ -80,12 +80,19 @@ bool GlContext::isCurrent() const
 
 void GlContext::swapBuffers()
 {
-    if (PlatformWindow::isWindow(mWindow)) SDL_GL_SwapWindow(mWindow->sdlWindow());
+    if (!PlatformWindow::isWindow(mWindow)) return;
+    SDL_GL_SwapWindow(mWindow->sdlWindow());
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(mWindow->sdlWindow());
+    const int refresh = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    mPacer.afterSwap(refresh);
 }
 
 bool GlContext::setSwapInterval(int interval)
 {
-    return SDL_GL_SetSwapInterval(interval) == 0;
+    if (SDL_GL_SetSwapInterval(interval) != 0) return false;
+    mPacer.setInterval(interval);
+    return true;
 }
 
 void GlContext::drawableSize(int* width, int* height) const

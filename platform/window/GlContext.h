@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/window/SwapPacer.h"
 #include "platform/window/Win32Shapes.h"
 
 namespace plat {
@@ -22,6 +23,7 @@ public:
 
     bool makeCurrent();
     bool isCurrent() const;
+    // Presents; with a swap interval of 1, never faster than the display's refresh rate.
     void swapBuffers();
     // 1 waits for the vertical blank, 0 does not; false when the driver refuses.
     bool setSwapInterval(int interval);
@@ -36,6 +38,7 @@ private:
     void* mContext = nullptr;
     void* mPreviousContext = nullptr;
     void* mPreviousWindow = nullptr;
+    SwapPacer mPacer = SwapPacer::system();
 };
 
 }  // namespace plat

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -78,6 +80,8 @@ protected:
         mBackends.windows.back()->width = 1024;
         mBackends.windows.back()->height = 768;
         mApp = std::make_unique<DiagnosticsApp>(mWindow);
+        // Both back ends' processes run at once: each keeps its screenshots in a folder of its own.
+        SetCompanyFolderName(StringToWString("screenshots-" + std::to_string(getpid())));
         mFolder = WStringToString(GetUserDataFolder()) + "_screenshots";
         std::system(("rm -rf '" + mFolder + "'").c_str());
     }

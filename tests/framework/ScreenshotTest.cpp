@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Sexy;
@@ -43,6 +46,8 @@ protected:
         mWindow->setWorldView(0, 0, 0, 1, true);
         mApp = std::make_unique<ScreenshotApp>(mWindow.get());
         mApp->SetScreenSize(kWidth, kHeight);
+        // Both back ends' processes run at once: each keeps its screenshots in a folder of its own.
+        SetCompanyFolderName(StringToWString("screenshots-" + std::to_string(getpid())));
         mFolder = WStringToString(GetUserDataFolder()) + "_screenshots";
         std::system(("rm -rf '" + mFolder + "'").c_str());
     }

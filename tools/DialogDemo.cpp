@@ -28,6 +28,7 @@
 #include "engine/text/KTextFace.h"
 #include "framework/ResourceManager.h"
 #include "framework/SexyAppBase.h"
+#include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ListItem.h"
 #include "framework/widgets/TextConversion.h"
@@ -50,6 +51,9 @@ public:
         mWindow = window;
         mWidth = kWidth;
         mHeight = kHeight;
+        // Fonts hold their pages through the image manager: a font manager of the application's own
+        // goes before it when the application is deleted (the process-wide one would outlive it).
+        mFontManager = new Sexy::FontManager();
         mResourceManager = new Sexy::ResourceManager(this);
     }
     ~DemoApp() override

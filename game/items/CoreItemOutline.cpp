@@ -68,10 +68,12 @@ TRect<int> CoreItem::GetBoundsRect() const
 {
     TRect<int> bounds(static_cast<int>(x), static_cast<int>(y), 0, 0);
     if (!variant.IsValid()) return bounds;
-    bounds.x += variant->imagesRect.x;
-    bounds.y += variant->imagesRect.y;
-    bounds.width = variant->imagesRect.width;
-    bounds.height = variant->imagesRect.height;
+    // The sorter asks for every overlap test: read the variant through one checked access.
+    const TRect<int>& images = variant.GetRawPointer()->imagesRect;
+    bounds.x += images.x;
+    bounds.y += images.y;
+    bounds.width = images.width;
+    bounds.height = images.height;
     return bounds;
 }
 

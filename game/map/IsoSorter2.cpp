@@ -5,25 +5,9 @@
 
 #include <algorithm>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace Sexy {
-
-namespace {
-
-// The copies ExtractVisible made, under their sources' numbers, in ascending number.
-using CopyIndex = std::vector<std::pair<int32_t, SortedItem*>>;
-
-SortedItem* FindCopy(const CopyIndex& copies, int32_t number)
-{
-    const auto it = std::lower_bound(
-        copies.begin(), copies.end(), number,
-        [](const std::pair<int32_t, SortedItem*>& entry, int32_t value) { return entry.first < value; });
-    return it != copies.end() && it->first == number ? it->second : nullptr;
-}
-
-}  // namespace
 
 IsoSorter2::IsoSorter2()
 {
@@ -60,6 +44,7 @@ void IsoSorter2::RemoveItem(const yasper::ptr<CoreItem>& item)
     const auto owned = std::find(all.begin(), all.end(), found);
     if (owned != all.end()) all.erase(owned);
     delete found;
+    mNumbered = false;
 }
 
 void IsoSorter2::Clear()
@@ -68,12 +53,15 @@ void IsoSorter2::Clear()
     all.clear();
     spans.clear();
     order.Reset();
+    mNumbered = true;
 }
 
 void IsoSorter2::Insert(SortedItem* entry)
 {
-    AvArray<SortedItem*> precededByEntry;  // the entry is higher than these: it goes before them
-    AvArray<SortedItem*> precedingEntry;   // these are higher than the entry
+    AvArray<SortedItem*>& precededByEntry = mPrecededByEntry;  // the entry is higher: it goes before these
+    AvArray<SortedItem*>& precedingEntry = mPrecedingEntry;    // these are higher than the entry
+    precededByEntry.clear();
+    precedingEntry.clear();
     auto place = spans.end();
     for (auto it = spans.begin(); it != spans.end(); ++it) {
         SortedItem* other = *it;
@@ -91,12 +79,14 @@ void IsoSorter2::Insert(SortedItem* entry)
     }
     spans.insert(place, entry);
 
+    SortedItem* firstChanged = entry;
     if (!precededByEntry.empty()) {
         SortedItem* earliest = precededByEntry.front();
         for (SortedItem* other : precededByEntry)
             if (other->order < earliest->order) earliest = other;
-        MoveBefore(precedingEntry, earliest);
+        SortedItem* firstMoved = MoveBefore(precedingEntry, earliest);
         order.InsertBefore(entry, earliest);
+        if (firstMoved) firstChanged = firstMoved;
     } else if (!precedingEntry.empty()) {
         SortedItem* latest = precedingEntry.front();
         for (SortedItem* other : precedingEntry)
@@ -105,40 +95,50 @@ void IsoSorter2::Insert(SortedItem* entry)
     } else {
         order.PushBack(entry);
     }
-    order.Renumber();
+    if (mNumbered)
+        order.RenumberFrom(firstChanged);
+    else
+        order.Renumber();
+    mNumbered = true;
 
     for (SortedItem* other : precedingEntry) entry->behind.push_back(other);
     for (SortedItem* other : precededByEntry) other->behind.push_back(entry);
 }
 
-void IsoSorter2::MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place)
+SortedItem* IsoSorter2::MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place)
 {
-    std::vector<SortedItem*> moving;
-    std::vector<SortedItem*> pending;
+    mMoving.clear();
+    mPending.clear();
     std::unordered_set<SortedItem*> seen;
     auto take = [&](SortedItem* candidate) {
-        if (candidate->order > place->order && seen.insert(candidate).second) pending.push_back(candidate);
+        if (candidate->order > place->order && seen.insert(candidate).second) mPending.push_back(candidate);
     };
     for (SortedItem* candidate : precede) take(candidate);
-    while (!pending.empty()) {
-        SortedItem* next = pending.back();
-        pending.pop_back();
-        moving.push_back(next);
+    while (!mPending.empty()) {
+        SortedItem* next = mPending.back();
+        mPending.pop_back();
+        mMoving.push_back(next);
         for (SortedItem* ahead : next->behind) take(ahead);
     }
-    std::sort(moving.begin(), moving.end(),
+    std::sort(mMoving.begin(), mMoving.end(),
               [](const SortedItem* a, const SortedItem* b) { return a->order < b->order; });
-    for (SortedItem* entry : moving) {
+    for (SortedItem* entry : mMoving) {
         order.Unlink(entry);
         order.InsertBefore(entry, place);
     }
+    return mMoving.empty() ? nullptr : mMoving.front();
 }
 
 void IsoSorter2::ExtractVisible(IsoSorter2* target, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     const TRect<int> view(x, y, width, height);
-    std::vector<std::pair<SortedItem*, SortedItem*>> copied;  // (source, copy) in order
-    CopyIndex copies;
+    // The copies under their sources' numbers (which ascend along the order, with gaps after a removal).
+    std::vector<SortedItem*> copyOf(order.last ? static_cast<size_t>(std::max(order.last->order, 0)) + 1 : 0);
+    const auto copyOfNumber = [&copyOf](int32_t number) {
+        return number >= 0 && static_cast<size_t>(number) < copyOf.size() ? copyOf[static_cast<size_t>(number)]
+                                                                          : nullptr;
+    };
+    SortedItem* firstCopy = nullptr;
     for (SortedItem* source = order.first; source; source = source->next) {
         CoreItem& item = *source->item;
         if (!item.GetBoundsRect().Intersects(view)) {
@@ -149,17 +149,21 @@ void IsoSorter2::ExtractVisible(IsoSorter2* target, int32_t x, int32_t y, int32_
         copy->CopyFrom(*source);
         target->all.push_back(copy);
         target->order.PushBack(copy);
-        copied.emplace_back(source, copy);
-        copies.emplace_back(source->order, copy);
+        if (!firstCopy) firstCopy = copy;
+        if (source->order >= 0 && static_cast<size_t>(source->order) < copyOf.size())
+            copyOf[static_cast<size_t>(source->order)] = copy;
         item.SetOnScreen(true, false);
     }
-    // Numbers ascend along the order, so the index is sorted; after a removal they may have gaps.
-    for (const auto& pair : copied)
-        for (SortedItem* ahead : pair.first->behind)
-            if (SortedItem* aheadCopy = FindCopy(copies, ahead->order)) pair.second->behind.push_back(aheadCopy);
+    for (SortedItem* source = order.first; source; source = source->next) {
+        SortedItem* copy = copyOfNumber(source->order);
+        if (!copy) continue;
+        for (SortedItem* ahead : source->behind)
+            if (SortedItem* aheadCopy = copyOfNumber(ahead->order)) copy->behind.push_back(aheadCopy);
+    }
     for (SortedItem* source : spans)
-        if (SortedItem* copy = FindCopy(copies, source->order)) target->spans.push_back(copy);
+        if (SortedItem* copy = copyOfNumber(source->order)) target->spans.push_back(copy);
     target->order.Renumber();
+    target->mNumbered = true;
 }
 
 }  // namespace Sexy

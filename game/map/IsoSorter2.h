@@ -14,6 +14,7 @@
 #include "platform/yasper.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Sexy {
 
@@ -47,7 +48,17 @@ public:
 private:
     // Moves the entries of `precede` with a number above `place`'s, and those they are behind
     // (transitively, as long as the numbers stay above), immediately before `place` in their order.
-    void MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place);
+    // Returns the first entry moved, or null.
+    SortedItem* MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place);
+
+    // The order is numbered 1, 2, 3, ... without gaps (a removal leaves one), so an insertion need only
+    // renumber from the first entry it moved.
+    bool mNumbered = true;
+    // Scratch lists of Insert, kept to spare an allocation per insertion.
+    AvArray<SortedItem*> mPrecededByEntry;
+    AvArray<SortedItem*> mPrecedingEntry;
+    std::vector<SortedItem*> mMoving;
+    std::vector<SortedItem*> mPending;
 };
 
 }  // namespace Sexy

@@ -58,6 +58,12 @@ void SortedItemList::Renumber()
     for (SortedItem* entry = first; entry; entry = entry->next) entry->order = ++number;
 }
 
+void SortedItemList::RenumberFrom(SortedItem* start)
+{
+    int32_t number = start->prev ? start->prev->order : 0;
+    for (SortedItem* entry = start; entry; entry = entry->next) entry->order = ++number;
+}
+
 void SortedItemList::Reset()
 {
     first = nullptr;

@@ -25,6 +25,9 @@ public:
     void Unlink(SortedItem* entry);
     // Numbers the entries 1, 2, 3, ... from the first.
     void Renumber();
+    // Numbers the entries from `start` on, continuing from the number of the entry before it. The same
+    // as Renumber when the entries before `start` are already numbered 1, 2, 3, ...
+    void RenumberFrom(SortedItem* start);
     // Forgets every entry (the entries' links are left as they are).
     void Reset();
 

@@ -406,7 +406,8 @@ TEST(IsoSorter, SeededInsertionsAndRemovalsKeepEveryRelation)
         std::vector<yasper::ptr<CoreItem>> inside;
         bool cycleSeen = false;
         for (int32_t step = 0; step < 160; ++step) {
-            if (!inside.empty() && (outside.empty() || rng() % 3 == 0)) {
+            const bool inserted = inside.empty() || (!outside.empty() && rng() % 3 != 0);
+            if (!inserted) {
                 const size_t k = rng() % inside.size();
                 sorter.RemoveItem(inside[k]);
                 outside.push_back(inside[k]);
@@ -419,6 +420,8 @@ TEST(IsoSorter, SeededInsertionsAndRemovalsKeepEveryRelation)
             }
             const std::map<const SortedItem*, int32_t> position = CheckedPositions(sorter);
             ASSERT_EQ(position.size(), inside.size());
+            // An insertion numbers the whole order 1, 2, 3, ... again, also after a removal left a gap.
+            if (inserted) EXPECT_EQ(sorter.order.last->order, sorter.order.count);
             // Every overlapping pair as its later entry's insertion decided it.
             std::vector<std::pair<const SortedItem*, const SortedItem*>> before;
             for (const auto& p : position) {

@@ -10,11 +10,20 @@
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
 
+#include <atomic>
+
 namespace Sexy {
 
 int32_t BaseElement::RemovedElementCount = 0;
 
-BaseElement::BaseElement() : vmItem(new NVmItem())
+namespace {
+
+// Items are made on the level-loading thread and on the main thread.
+std::atomic<uint64_t> gCreatedElements{0};
+
+}  // namespace
+
+BaseElement::BaseElement() : creationNumber(++gCreatedElements), vmItem(new NVmItem())
 {
     messages.AddListener(this);
     fsm.SetReceiver(this);

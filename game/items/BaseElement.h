@@ -112,6 +112,10 @@ public:
     // Elements set removed since the board's last sweep.
     static int32_t RemovedElementCount;
 
+    // Numbers the elements in the order they are made (from 1, never reused, not saved): the depth
+    // sorter's last tie-break, so that drawing orders do not depend on memory addresses.
+    const uint64_t creationNumber;
+
     const char* className = nullptr;
     int32_t row = 0;
     int32_t col = 0;

@@ -48,6 +48,8 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
     yasper::ptr<Unit> general = MakeItem<Unit>(board, 4, 2, yasper::ptr<ItemTiles>(), "general");
     board.map->general = general;
     board.cluster->AddItem(house);
+    house->BuildSortOutline();
+    board.cluster->sorter.AddItem(house);
     board.cluster->mapItems.push_back(house);
     board.cluster->units.push_back(general);
     board.cluster->quests.emplace_back(AvString("find_gold"), std::vector<std::unique_ptr<NAttr>>());
@@ -134,6 +136,13 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
     EXPECT_EQ(cluster->quests[0].second[1]->name, "reward");
     EXPECT_EQ(cluster->quests[0].second[1]->value, "7");
     EXPECT_TRUE(cluster->quests[1].second.empty());
+    // The drawing order is not saved: the board refills the sorter after a load.
+    EXPECT_TRUE(cluster->sorter.all.empty());
+    EXPECT_EQ(cluster->sorter.order.first, nullptr);
+    // Emptying the lists leaves the sorter alone.
+    board.cluster->Clear();
+    EXPECT_TRUE(board.cluster->items.empty());
+    EXPECT_EQ(board.cluster->sorter.order.count, 1);
     // The loaded map searches like the saved one.
     yasper::ptr<MapPath> again(new MapPath());
     map->FindPath(map->GetCell(4, 0), map->GetCell(4, 4), 0, readHouse, again, yasper::ptr<CoreItem>());

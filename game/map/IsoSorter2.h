@@ -1,0 +1,64 @@
+#pragma once
+// The drawing order of one location's map items other than units. Every item is entered with its sort
+// outline and placed against the items whose spans and bounds it overlaps: before those it is higher
+// than, after the others, moving whatever must precede it forward when an earlier item has to follow
+// it. Each entry remembers the entries it was found to be behind, so the order keeps every relation
+// found so far. Each frame the on-screen part of the order is copied, with those relations, into a
+// sorter of the frame, into which the visible units are then entered the same way.
+//
+// Built on the level-loading thread and used on the main thread only; the order is not saved.
+
+#include "core/AvArray.h"
+#include "core/AvList.h"
+#include "game/map/SortedItemList.h"
+#include "platform/yasper.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Sexy {
+
+class CoreItem;
+class SortedItem;
+
+class IsoSorter2 {
+public:
+    IsoSorter2();
+    IsoSorter2(const IsoSorter2&) = delete;
+    IsoSorter2& operator=(const IsoSorter2&) = delete;
+    virtual ~IsoSorter2();
+
+    // Enters the item (after refreshing its outline) and places it in the order.
+    SortedItem* AddItem(const yasper::ptr<CoreItem>& item);
+    // Takes the item's entry out of the order, the spans, the entries and every later entry's `behind`
+    // list; nothing when the item is not in the sorter.
+    void RemoveItem(const yasper::ptr<CoreItem>& item);
+    // Deletes every entry.
+    void Clear();
+    // Places an entry that is already in `all`: into the spans and the order, then records the relations.
+    void Insert(SortedItem* entry);
+    // Copies the entries whose items meet the view (x, y, width, height) into an empty target, in order
+    // and with their relations among themselves, and tells each item whether it is on screen.
+    void ExtractVisible(IsoSorter2* target, int32_t x, int32_t y, int32_t width, int32_t height);
+
+    AvList<SortedItem*> spans;
+    SortedItemList order;
+    AvArray<SortedItem*> all;
+
+private:
+    // Moves the entries of `precede` with a number above `place`'s, and those they are behind
+    // (transitively, as long as the numbers stay above), immediately before `place` in their order.
+    // Returns the first entry moved, or null.
+    SortedItem* MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place);
+
+    // The order is numbered 1, 2, 3, ... without gaps (a removal leaves one), so an insertion need only
+    // renumber from the first entry it moved.
+    bool mNumbered = true;
+    // Scratch lists of Insert, kept to spare an allocation per insertion.
+    AvArray<SortedItem*> mPrecededByEntry;
+    AvArray<SortedItem*> mPrecedingEntry;
+    std::vector<SortedItem*> mMoving;
+    std::vector<SortedItem*> mPending;
+};
+
+}  // namespace Sexy

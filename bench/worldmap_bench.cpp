@@ -40,11 +40,19 @@ public:
     yasper::ptr<PassMap> GetPassMap(int32_t) override { return yasper::static_pointer_cast<PassMap>(map); }
     yasper::ptr<MapCluster> GetCluster(int32_t) override { return cluster; }
     int32_t GetCurrentLocation() const override { return 0; }
+    yasper::ptr<MapCluster> FindCluster(int32_t locationIndex) override
+    {
+        return locationIndex == 0 ? cluster : yasper::ptr<MapCluster>();
+    }
     int32_t NextUid() override { return ++uid; }
     void RemoveItem(int32_t, NCell) override {}
     void CancelWalkGeneralTasks() override {}
     yasper::ptr<IMapCamera> CreateCamera() override { return yasper::ptr<IMapCamera>(); }
     void SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*) override {}
+    void RegisterChecks(CheckActions*) override {}
+    IQuestsMgr* GetQuestsMgr() override { return nullptr; }
+    yasper::ptr<NVmItem> GetUnitsMgrVmItem() override { return yasper::ptr<NVmItem>(); }
+    bool IsSwitchingLevels() override { return false; }
     void Serialize(SerializeContainer*) override {}
     yasper::ptr<CountingMap> map;
     yasper::ptr<MapCluster> cluster;

@@ -1,8 +1,10 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
 // the current location, fresh uids, the removal of plain items under a new building, the tasks
-// manager's cancel of the general's walks, a camera for each map, and the script pass of saved items.
-// The board implements it; tests use a fake.
+// manager's cancel of the general's walks, a camera for each map, the script pass of saved items, and
+// what the items' game-action checks need: the list they register in, the quests manager, the units
+// manager's script and the application's level-switching flag. The board implements it; tests use a
+// fake.
 //
 // The board is saved (a map refers to it), and it is always read before the maps it owns, so a
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
@@ -18,7 +20,10 @@
 
 namespace Sexy {
 
+class CheckActions;
 class IMapCamera;
+class IQuestsMgr;
+class NVmItem;
 class PassMap;
 class MapCluster;
 class SerializeContainer;
@@ -30,6 +35,8 @@ public:
     virtual yasper::ptr<PassMap> GetPassMap(int32_t locationIndex) = 0;
     virtual yasper::ptr<MapCluster> GetCluster(int32_t locationIndex) = 0;
     virtual int32_t GetCurrentLocation() const = 0;
+    // The cluster of a location the board already has; null for any other index (nothing is created).
+    virtual yasper::ptr<MapCluster> FindCluster(int32_t locationIndex) = 0;
     // The board's uid counter, incremented, formatted "%d".
     virtual int32_t NextUid() = 0;
     // Removes the plain items (not buildings, not removed or invisible items, not items that clear the
@@ -42,6 +49,16 @@ public:
     // Writes or reads the script object that stands for a saved object (an item's twin).
     virtual void SerializeScriptObject(tinypy::tp_obj scriptObject, ISerializeItem* object,
                                        SerializeContainer* container) = 0;
+
+    // Appends an item's checks object to the board's list of checks (CheckActionsList), which the board
+    // drives on every "global_event" message and saves.
+    virtual void RegisterChecks(CheckActions* checks) = 0;
+    // The quests manager, null when the board has none.
+    virtual IQuestsMgr* GetQuestsMgr() = 0;
+    // The units manager's script handle, null when there is none.
+    virtual yasper::ptr<NVmItem> GetUnitsMgrVmItem() = 0;
+    // The application's level-switching flag (the scripts' "IsSwitchingLevels").
+    virtual bool IsSwitchingLevels() = 0;
 };
 
 template <>

@@ -21,17 +21,22 @@ int32_t NGCondition::OpFromText(const char* text)
     return kNever;
 }
 
-bool NGCondition::Compare(int32_t value) const
+bool CompareByOp(int32_t op, int32_t value, int32_t reference)
 {
     switch (op) {
-    case kEqual: return value == i1;
-    case kNotEqual: return value != i1;
-    case kGreater: return value > i1;
-    case kLess: return value < i1;
-    case kGreaterOrEqual: return value >= i1;
-    case kLessOrEqual: return value <= i1;
+    case NGCondition::kEqual: return value == reference;
+    case NGCondition::kNotEqual: return value != reference;
+    case NGCondition::kGreater: return value > reference;
+    case NGCondition::kLess: return value < reference;
+    case NGCondition::kGreaterOrEqual: return value >= reference;
+    case NGCondition::kLessOrEqual: return value <= reference;
     default: return false;
     }
+}
+
+bool NGCondition::Compare(int32_t value) const
+{
+    return CompareByOp(op, value, i1);
 }
 
 bool NGCondition::ReadXml(const pugi::xml_node& element)

@@ -47,4 +47,8 @@ private:
     void DeriveTarget();
 };
 
+// value against reference by a comparison code of NGCondition (signed); kNever and any other code are
+// never true.
+bool CompareByOp(int32_t op, int32_t value, int32_t reference);
+
 }  // namespace Sexy

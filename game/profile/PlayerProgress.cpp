@@ -58,6 +58,12 @@ float PlayerProgress::GetTimeElapsedRatio()
     return stat.IsValid() ? stat->GetTimeElapsedRatio() : 0.0f;
 }
 
+bool PlayerProgress::IsRelaxMode()
+{
+    const yasper::ptr<UserStat>& stat = UserStat::Instance();
+    return stat.IsValid() && stat->relaxMode;
+}
+
 bool PlayerProgress::HasInventoryItem(const AvString& name)
 {
     const yasper::ptr<UserStat>& stat = UserStat::Instance();

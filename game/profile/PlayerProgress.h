@@ -22,6 +22,7 @@ public:
     yasper::ptr<NRes> GetStock() override;
     float GetTimeLeftRatio() override;
     float GetTimeElapsedRatio() override;
+    bool IsRelaxMode() override;
     bool HasInventoryItem(const AvString& name) override;
     int GetInventoryItemCount(const AvString& name) override;
 };

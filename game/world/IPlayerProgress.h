@@ -1,7 +1,7 @@
 #pragma once
 // What the map and its items ask of the player's progress: the game mode's data folder, the level
-// values ("FREE_WATER" and the others), the player's stock with the level timer's two ratios, and the
-// quest items. The player's progress implements it and installs the instance while it exists; the
+// values ("FREE_WATER" and the others), the player's stock with the level timer's two ratios and the
+// relax-mode flag, and the quest items. The player's progress implements it and installs the instance while it exists; the
 // world reaches it only through Get, which is null before that.
 
 #include "core/AvString.h"
@@ -27,6 +27,8 @@ public:
     virtual yasper::ptr<NRes> GetStock() = 0;
     virtual float GetTimeLeftRatio() = 0;
     virtual float GetTimeElapsedRatio() = 0;
+    // Whether the level is played in relax mode (false without a stock).
+    virtual bool IsRelaxMode() = 0;
 
     // Quest items by name.
     virtual bool HasInventoryItem(const AvString& name) = 0;

@@ -35,6 +35,7 @@ TEST(PlayerProgressTest, AnswersFromTheCurrentLevelAndEmptyBetweenLevels)
     EXPECT_FALSE(world->GetStock().IsValid());
     EXPECT_EQ(world->GetTimeLeftRatio(), 0.0f);
     EXPECT_FALSE(world->HasInventoryItem("key"));
+    EXPECT_FALSE(world->IsRelaxMode());
 
     yasper::ptr<UserLevelInfo> info = UserLevelInfo::Create();
     yasper::ptr<UserStat> stat = UserStat::Create();
@@ -47,6 +48,8 @@ TEST(PlayerProgressTest, AnswersFromTheCurrentLevelAndEmptyBetweenLevels)
     EXPECT_EQ(world->GetStock()->GetValue("gold"), 9);
     stat->StartLevelTime(1000);
     EXPECT_EQ(world->GetTimeLeftRatio(), 1.0f);
+    stat->relaxMode = true;
+    EXPECT_TRUE(world->IsRelaxMode());
     InventoryItem::Params params;
     params["name"] = "key";
     params["count"] = "2";

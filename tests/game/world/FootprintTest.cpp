@@ -38,6 +38,7 @@ public:
     yasper::ptr<NRes> GetStock() override { return yasper::ptr<NRes>(); }
     float GetTimeLeftRatio() override { return 0; }
     float GetTimeElapsedRatio() override { return 0; }
+    bool IsRelaxMode() override { return false; }
     bool HasInventoryItem(const AvString&) override { return false; }
     int GetInventoryItemCount(const AvString&) override { return 0; }
     int32_t freeWater;

@@ -1,9 +1,11 @@
 #pragma once
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
-// that owns one map and one cluster and records what the map asks of it, with a camera of its own.
+// that owns one map and one cluster (location 0, plus any further clusters a test adds) and records what
+// the map asks of it, with a camera of its own, and the list of checks its items register.
 
 #include "game/items/Building.h"
+#include "game/items/CheckActionsList.h"
 #include "game/items/CoreItem.h"
 #include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,13 @@ public:
 
     yasper::ptr<Sexy::PassMap> GetPassMap(int32_t) override { return map; }
     yasper::ptr<Sexy::MapCluster> GetCluster(int32_t) override { return cluster; }
-    int32_t GetCurrentLocation() const override { return 0; }
+    int32_t GetCurrentLocation() const override { return currentLocation; }
+    yasper::ptr<Sexy::MapCluster> FindCluster(int32_t locationIndex) override
+    {
+        if (locationIndex == 0) return cluster;
+        const auto found = otherClusters.find(locationIndex);
+        return found == otherClusters.end() ? yasper::ptr<Sexy::MapCluster>() : found->second;
+    }
     int32_t NextUid() override { return ++uidCounter; }
     void RemoveItem(int32_t locationIndex, Sexy::NCell cell) override
     {
@@ -84,6 +93,10 @@ public:
     {
         scriptPasses.push_back(object);
     }
+    void RegisterChecks(Sexy::CheckActions* checks) override { checksList.Add(checks); }
+    Sexy::IQuestsMgr* GetQuestsMgr() override { return quests; }
+    yasper::ptr<Sexy::NVmItem> GetUnitsMgrVmItem() override { return unitsMgr; }
+    bool IsSwitchingLevels() override { return switchingLevels; }
     // The fake's maps and clusters are saved by the tests themselves.
     void Serialize(Sexy::SerializeContainer*) override {}
 
@@ -121,6 +134,12 @@ public:
 
     yasper::ptr<Sexy::PassMap> map;
     yasper::ptr<Sexy::MapCluster> cluster;
+    std::map<int32_t, yasper::ptr<Sexy::MapCluster>> otherClusters;
+    int32_t currentLocation = 0;
+    Sexy::CheckActionsList checksList;
+    Sexy::IQuestsMgr* quests = nullptr;
+    yasper::ptr<Sexy::NVmItem> unitsMgr;
+    bool switchingLevels = false;
     int32_t uidCounter = 0;
     std::vector<Sexy::NCell> removedAt;
     std::vector<int32_t> removedLocations;

@@ -359,6 +359,17 @@ TEST_F(CoreItemOnMap, AnUnknownVariantChangesNothing)
     EXPECT_FALSE(bare->SwitchVariant(bare, "small"));
 }
 
+TEST_F(CoreItemOnMap, FogAndWaterCirclesReadTheItemsVariant)
+{
+    for (MapCell* cell : board.map->cells) cell->fog = 255;
+    const yasper::ptr<CoreItem> hut = PlacedHut({}, {{"fog_r", "1"}});
+    hut->AddFogCircle(hut, false);
+    EXPECT_EQ(board.Cell(2, 1)->fog, 0);
+    EXPECT_EQ(board.Cell(2, 3)->fog, 255);  // the item's own radius of 1, not the template's 3
+    hut->AddWaterCircle(hut, 2);            // no "action_r": nothing
+    EXPECT_EQ(board.Cell(2, 1)->water, 0);
+}
+
 // ---- on screen ----
 
 TEST(CoreItemScreen, OnScreenSignals)

@@ -299,9 +299,7 @@ AvString CoreItem::HitPart(int32_t localX, int32_t localY, bool onlyVisible) con
     }
     if (!variant.IsValid()) return AvString();
     const TRect<int>& rect = variant->clickRect;
-    if (rect.width > 0 && rect.height > 0 && localX >= rect.x && localX < rect.x + rect.width && localY >= rect.y &&
-        localY < rect.y + rect.height)
-        return kClickRectPart;
+    if (rect.width > 0 && rect.height > 0 && rect.Contains(localX, localY)) return kClickRectPart;
     return AvString();
 }
 
@@ -313,18 +311,24 @@ bool CoreItem::ButtonHit(int32_t localX, int32_t localY) const
     return false;
 }
 
+TPoint<int32_t> CoreItem::LocalPoint(float mapX, float mapY) const
+{
+    return TPoint<int32_t>(static_cast<int32_t>(mapX) - static_cast<int32_t>(x),
+                           static_cast<int32_t>(mapY) - static_cast<int32_t>(y));
+}
+
 AvString CoreItem::PartAt(float mapX, float mapY)
 {
     if (!Clickable()) return AvString();
-    return HitPart(static_cast<int32_t>(mapX) - static_cast<int32_t>(x),
-                   static_cast<int32_t>(mapY) - static_cast<int32_t>(y), true);
+    const TPoint<int32_t> local = LocalPoint(mapX, mapY);
+    return HitPart(local.x, local.y, true);
 }
 
 AvString CoreItem::Click(float mapX, float mapY)
 {
     if (!Clickable()) return AvString();
-    const AvString part = HitPart(static_cast<int32_t>(mapX) - static_cast<int32_t>(x),
-                                  static_cast<int32_t>(mapY) - static_cast<int32_t>(y), false);
+    const TPoint<int32_t> local = LocalPoint(mapX, mapY);
+    const AvString part = HitPart(local.x, local.y, false);
     if (part.empty()) return part;
     if (!mouseActive) return kInactive;
     SendMsg("click", part, AvString(), Params());
@@ -334,16 +338,15 @@ AvString CoreItem::Click(float mapX, float mapY)
 bool CoreItem::IsButtonAt(float mapX, float mapY)
 {
     if (!Clickable()) return false;
-    return ButtonHit(static_cast<int32_t>(mapX) - static_cast<int32_t>(x),
-                     static_cast<int32_t>(mapY) - static_cast<int32_t>(y));
+    const TPoint<int32_t> local = LocalPoint(mapX, mapY);
+    return ButtonHit(local.x, local.y);
 }
 
 bool CoreItem::ClickButton(float mapX, float mapY)
 {
     if (!mouseActive || !Clickable()) return false;
-    if (!ButtonHit(static_cast<int32_t>(mapX) - static_cast<int32_t>(x),
-                   static_cast<int32_t>(mapY) - static_cast<int32_t>(y)))
-        return false;
+    const TPoint<int32_t> local = LocalPoint(mapX, mapY);
+    if (!ButtonHit(local.x, local.y)) return false;
     SendMsg("click", GameKeys::ItemEvents().button, AvString(), Params());
     return true;
 }

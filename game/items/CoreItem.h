@@ -13,6 +13,7 @@
 #include "core/AvAssocVector.h"
 #include "core/AvHashDict.h"
 #include "core/NCell.h"
+#include "core/TPoint.h"
 #include "core/TRect.h"
 #include "game/items/BaseElement.h"
 #include "game/items/CheckActions.h"
@@ -124,6 +125,8 @@ private:
     // The first button matrix hit while the "button" part is shown.
     bool ButtonHit(int32_t localX, int32_t localY) const;
     bool Clickable() const { return revealed && !inFog && !partlyInFog; }
+    // Map pixels relative to the item's truncated position.
+    TPoint<int32_t> LocalPoint(float mapX, float mapY) const;
     void StartAccessSignal(bool value);
     // Counts the examined cells that are fogged.
     void CountFogged(int32_t* examined, int32_t* fogged) const;

@@ -47,6 +47,7 @@ public:
     int32_t NextUid() override { return ++uid; }
     void RemoveItem(int32_t, NCell) override {}
     void CancelWalkGeneralTasks() override {}
+    void AddItemToCluster(const yasper::ptr<CoreItem>&) override {}
     yasper::ptr<IMapCamera> CreateCamera() override { return yasper::ptr<IMapCamera>(); }
     void SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*) override {}
     void RegisterChecks(CheckActions*) override {}
@@ -123,15 +124,18 @@ std::vector<yasper::ptr<CoreItem>> Generate(BenchBoard& board, int32_t rows, int
     tiles->rect.width = 3;
     tiles->rect.height = 2;
     for (int32_t i = 0; i < 6; ++i) tiles->codes.push_back(CELL_BUSY);
+    yasper::ptr<NVariant> variant(new NVariant());
+    variant->tiles = tiles;
     std::vector<yasper::ptr<CoreItem>> items;
     int64_t busy = 0;
     while (busy * 4 < static_cast<int64_t>(rows) * columns) {
         yasper::ptr<CoreItem> item(new DifferentItem());
-        item->SetBoard(&board);
         item->locationIndex = 0;
         item->subtype = (items.size() % 3 == 0) ? "tree" : "house";
         item->SetCell(colOf(rng), rowOf(rng));
-        item->tiles = tiles;
+        item->variant = variant;
+        item->sortOutline = yasper::ptr<AvArray<NCell>>(new AvArray<NCell>());
+        item->SetBoard(&board);
         if (!map.TilesFit(*tiles, item->row, item->col, false)) continue;
         map.AddItem(item, false);
         items.push_back(item);
@@ -301,8 +305,10 @@ void RunOn(int32_t rows, int32_t columns, uint32_t seed)
 
     // A fog circle of radius 8 with its shade update.
     yasper::ptr<CoreItem> tower(new DifferentItem());
+    tower->variant = yasper::ptr<NVariant>(new NVariant());
+    tower->variant->SetAttrInt("fog_r", 8);
+    tower->sortOutline = yasper::ptr<AvArray<NCell>>(new AvArray<NCell>());
     tower->SetBoard(&board);
-    tower->variantInts.Insert("fog_r", 8);
     times.clear();
     for (int32_t i = 0; i < 20; ++i) {
         for (MapCell* cell : map.cells) cell->fog = 255;

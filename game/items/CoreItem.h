@@ -1,27 +1,29 @@
 #pragma once
-// A map item built from a template: the common part of buildings, units and other items. This holds what
-// the map reads of an item: its footprint, a few variant attributes, and the access and fog rules that
-// the territory floods and the fog circles call.
+// A map item built from a template: the common part of buildings, units and other items. It holds the
+// item's template and current variant (a private clone made at initialisation, so attribute overrides
+// stay with this item), the classification flags its template's subtype gives, the click areas built
+// from the variant's clickable images, the sort outline the depth sorter compares, the variants it has
+// been in, its game-action checks, its on-screen state and the access and fog rules that the territory
+// floods and fog circles call.
 //
-// Until the item templates join, the current variant is represented by its name, footprint and the
-// typed attribute values the map reads ("fog_r", "fog_cell", "action_r", "action_cell", "need_water",
-// "is_removable", "is_indians", "is_deactivated"); a missing attribute reads as 0, false or (0, 0).
+// A missing template or variant is a failure of the call (InitFromTemplate, SwitchVariant) reported in
+// the log, not the end of the program: level files and scripts name templates and variants.
 
 #include "core/AvArray.h"
 #include "core/AvAssocVector.h"
 #include "core/AvHashDict.h"
 #include "core/NCell.h"
+#include "core/TPoint.h"
 #include "core/TRect.h"
 #include "game/items/BaseElement.h"
+#include "game/items/CheckActions.h"
+#include "game/items/ItemTemplate.h"
 #include "game/items/ItemTiles.h"
+#include "game/items/NGameAction.h"
 #include "game/items/NVariant.h"
 #include "script/services/BitMatrix.h"
 
 namespace Sexy {
-
-class CheckActions;
-class ItemTemplate;
-class NGameAction;
 
 class CoreItem : public BaseElement {
 public:
@@ -31,6 +33,18 @@ public:
     ~CoreItem() override;
 
     AvString GetTypeName() const override { return "core_item"; }
+    // "variant_name" gives the current variant's name; every other key None.
+    tinypy::tp_obj GetParam(tinypy::tp_machine* machine, const AvString& key) override;
+    // Stores the board; an item without a uid takes the board's next one. Then the sort outline.
+    void SetBoard(ILevelBoard* newBoard) override;
+
+    // Click tests at map pixels, relative to the item's truncated position. Nothing is hit until the
+    // item is revealed and out of fog. PartAt and IsButtonAt only answer; Click and ClickButton queue
+    // "click" for an item that takes the mouse.
+    AvString PartAt(float mapX, float mapY) override;
+    AvString Click(float mapX, float mapY) override;
+    bool IsButtonAt(float mapX, float mapY) override;
+    bool ClickButton(float mapX, float mapY) override;
 
     // A single-cell item (no footprint codes) asks its map's cell; other items their own flags; any fog
     // flag denies access.
@@ -46,7 +60,16 @@ public:
     bool UpdateFogState();
     void UpdateRevealed();
 
+    // Opens the fog around the item ("fog_r", "fog_cell") or changes the water around it ("action_r",
+    // "action_cell") on the map of its location; self is this item's own shared reference, which the map
+    // keeps for the cells it opens.
+    void AddFogCircle(const yasper::ptr<CoreItem>& self, bool flag);
+    void AddWaterCircle(const yasper::ptr<CoreItem>& self, int32_t delta);
+
+    // Only the kinds' bodies are read or written: a body at any other depth is refused.
     void Serialize(SerializeContainer* container) override;
+    // Rebuilds what is not saved: click areas, pixel position, drawer and checks owner.
+    void OnAfterLoad() override;
 
     // Fills a new item from its template: the attributes of its level-file element or manager call,
     // attribute overrides private to this item, and its game actions. False (with the reason in the log)
@@ -55,7 +78,9 @@ public:
                           const AvArray<yasper::ptr<NGameAction>>& actions);
     // Stores the board only (after a saved game is loaded).
     virtual void AttachBoard(ILevelBoard* newBoard) { board = newBoard; }
-    // Switches to the template's variant of that name; false when the template has none.
+    // Switches to the template's variant of that name; self is this item's own shared reference. False,
+    // with the template and variant named in the log, when the template has no such variant; nothing
+    // changes then.
     virtual bool SwitchVariant(const yasper::ptr<CoreItem>& self, const AvString& newVariantName);
     yasper::ptr<NVariant> GetVariant() const { return variant; }
     yasper::ptr<NVariant> GetTemplateVariant(const AvString& variantName) const;
@@ -73,17 +98,8 @@ public:
     // Rebuilds the click parts and button matrices from the variant's clickable images.
     void BuildClickAreas();
 
-    // The current variant as the map reads it.
+    // The current variant's footprint; an empty one before the item has a variant.
     const ItemTiles& GetTiles() const;
-    int32_t GetVariantInt(const std::string& key) const;
-    bool GetVariantBool(const std::string& key) const;
-    NCell GetVariantCell(const std::string& key) const;
-
-    AvString variantName;
-    yasper::ptr<ItemTiles> tiles;
-    AvHashDict<std::string, int32_t> variantInts;
-    AvHashDict<std::string, bool> variantBools;
-    AvHashDict<std::string, NCell> variantCells;
 
     int32_t sortLeft = -1000;
     int32_t sortRight = -1000;
@@ -97,6 +113,20 @@ public:
     AvArray<yasper::ptr<BitMatrix>> buttonMatrices;
 
 private:
+    // kindFlags and the noMessages, inert and drawerOnlyInWindow flags from the template's subtype.
+    void Classify();
+    // The variant the attributes choose ("variant" index, else "variant_name", else index 0); null after
+    // logging which one is missing.
+    yasper::ptr<NVariant> ChooseVariant(const ItemTemplate& from, const Attributes& attributes) const;
+    // The drawer's members from the current variant, owned by this item.
+    void RebuildDrawer();
+    // The part of the click parts hit at the local point, the click rectangle's "_click_rect_", or empty.
+    AvString HitPart(int32_t localX, int32_t localY, bool onlyVisible) const;
+    // The first button matrix hit while the "button" part is shown.
+    bool ButtonHit(int32_t localX, int32_t localY) const;
+    bool Clickable() const { return revealed && !inFog && !partlyInFog; }
+    // Map pixels relative to the item's truncated position.
+    TPoint<int32_t> LocalPoint(float mapX, float mapY) const;
     void StartAccessSignal(bool value);
     // Counts the examined cells that are fogged.
     void CountFogged(int32_t* examined, int32_t* fogged) const;

@@ -1,6 +1,6 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
-// the current location, fresh uids, the removal of plain items under a new building, the tasks
+// the current location, fresh uids, re-sorting an item in its cluster, the removal of plain items under a new building, the tasks
 // manager's cancel of the general's walks, a camera for each map, the script pass of saved items, and
 // what the items' game-action checks need: the list they register in, the quests manager, the units
 // manager's script and the application's level-switching flag. The board implements it; tests use a
@@ -21,6 +21,7 @@
 namespace Sexy {
 
 class CheckActions;
+class CoreItem;
 class IMapCamera;
 class IQuestsMgr;
 class NVmItem;
@@ -44,6 +45,8 @@ public:
     virtual void RemoveItem(int32_t locationIndex, NCell cell) = 0;
     // The tasks manager cancels the general's walking tasks.
     virtual void CancelWalkGeneralTasks() = 0;
+    // Sorts an item that is not a unit into its location's cluster again after its footprint changed.
+    virtual void AddItemToCluster(const yasper::ptr<CoreItem>& item) = 0;
     // A new camera for a map of the board.
     virtual yasper::ptr<IMapCamera> CreateCamera() = 0;
     // Writes or reads the script object that stands for a saved object (an item's twin).

@@ -435,7 +435,8 @@ void PassHelper::BuildingsInRadius(bool ignoreFog, int32_t radius, AvArray<yaspe
         }
     }
     for (const yasper::ptr<CoreItem>& building : mFoundItems)
-        if (!building->GetVariantBool("is_indians") && !building->GetVariantBool("is_deactivated"))
+        if (!building->GetVariant()->GetAttrBool("is_indians") &&
+            !building->GetVariant()->GetAttrBool("is_deactivated"))
             out->push_back(building);
     mFoundItems.clear();
     mBuildingsOnly = false;

@@ -421,9 +421,10 @@ void PassMap::PostEvent(const char* name)
 
 void PassMap::AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item)
 {
-    const int32_t radius = item->GetVariantInt("fog_r");
+    const yasper::ptr<NVariant> variant = item->GetVariant();
+    const int32_t radius = variant->GetAttrInt("fog_r");
     if (radius <= 0) return;
-    const NCell offset = item->GetVariantCell("fog_cell");
+    const NCell offset = variant->GetAttrCell("fog_cell");
     const int32_t row0 = item->row + offset.row;
     const int32_t col0 = item->col + offset.col;
     ForEachCircleCell(row0, col0, radius, [](MapCell* cell) {
@@ -451,9 +452,10 @@ void PassMap::AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item)
 
 void PassMap::AddWaterCircle(int32_t delta, const yasper::ptr<CoreItem>& item)
 {
-    const int32_t radius = item->GetVariantInt("action_r");
+    const yasper::ptr<NVariant> variant = item->GetVariant();
+    const int32_t radius = variant->GetAttrInt("action_r");
     if (radius < 1) return;
-    const NCell offset = item->GetVariantCell("action_cell");
+    const NCell offset = variant->GetAttrCell("action_cell");
     ForEachCircleCell(item->row + offset.row, item->col + offset.col, radius, [delta](MapCell* cell) {
         cell->water += delta;
         if (cell->water < 0) cell->water = 0;
@@ -639,7 +641,7 @@ bool PassMap::IsBridgePlaceFree(const AvString& key, int32_t row, int32_t col) c
     const CoreItem* owner = cell->owner.GetRawPointer();
     const bool bridge = owner->kindFlags == 1 && key == "bridge";
     if (!bridge && owner->name != key) return false;
-    return owner->variantName.compare(0, 9, "map_place") == 0;
+    return owner->GetVariant()->name.compare(0, 9, "map_place") == 0;
 }
 
 bool PassMap::HasWaterFor(const ItemTiles& footprint, int32_t row, int32_t col) const

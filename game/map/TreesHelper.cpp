@@ -40,7 +40,7 @@ bool TreesHelper::IsOpen(const MapCell* cell) const
 {
     const CoreItem* owner = cell->owner.get();
     if (owner && owner == mExcludedItem.get()) return true;
-    if (owner && owner->GetVariantBool("is_removable")) return true;
+    if (owner && owner->GetVariant()->GetAttrBool("is_removable")) return true;
     switch (cell->type) {
     case CELL_NONE:
     case CELL_WATER: return false;

@@ -98,8 +98,8 @@ TEST(FogAndWater, WaterNeverGoesBelowZero)
     board.map->AddWaterCircle(1, well);  // no "action_r": nothing
     EXPECT_EQ(board.Cell(4, 4)->water, 0);
     EXPECT_TRUE(log.Take().empty());
-    well->variantInts.Insert("action_r", 2);
-    well->variantCells.Insert("action_cell", NCell(-2, 0));
+    well->variant->SetAttrInt("action_r", 2);
+    well->variant->cellCache.Insert("action_cell", NCell(-2, 0));
     // A cell gets the delta once for every visit of the raster (the centre row is walked twice).
     std::map<NCell, int32_t> visits;
     board.map->ForEachCircleCell(2, 4, 2, [&visits](MapCell* cell) { ++visits[NCell(cell->row, cell->col)]; });
@@ -130,7 +130,7 @@ TEST(FogAndWater, FogCircleClearsRevealsAndOpensTheTerritory)
     board.cluster->units.push_back(scout);
     yasper::ptr<Unit> far = MakeItem<Unit>(board, 9, 9, yasper::ptr<ItemTiles>(), "worker");
     board.cluster->units.push_back(far);
-    tower->variantInts.Insert("fog_r", 2);
+    tower->variant->SetAttrInt("fog_r", 2);
     board.map->AddFogCircle(true, tower);
     for (const NCell& cell : CircleCells(*board.map, 4, 4, 2)) {
         EXPECT_EQ(board.Cell(cell.row, cell.col)->fog, 0);

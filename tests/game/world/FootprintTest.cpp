@@ -133,13 +133,13 @@ TEST(Footprints, WaterAndBridgeSpots)
     yasper::ptr<DifferentItem> bridge = MakeItem<DifferentItem>(board, 3, 3, Footprint(0, 0, {"4"}), "bridge");
     bridge->kindFlags = 1;
     bridge->name = "bridge_wood";
-    bridge->variantName = "map_place_1";
+    bridge->variant->name = "map_place_1";
     board.map->AddItem(bridge, false);
     EXPECT_TRUE(board.map->IsBridgePlaceFree("bridge", 3, 3));
     EXPECT_TRUE(board.map->IsBridgePlaceFree("bridge_wood", 3, 3));
     EXPECT_FALSE(board.map->IsBridgePlaceFree("tower", 3, 3));
     EXPECT_FALSE(board.map->IsBridgePlaceFree("bridge", 3, 2));  // no owner
-    bridge->variantName = "built";
+    bridge->variant->name = "built";
     EXPECT_FALSE(board.map->IsBridgePlaceFree("bridge", 3, 3));
 }
 
@@ -198,7 +198,7 @@ TEST(Footprints, BridgeModeAsksTheSpotUnderTheCell)
     yasper::ptr<DifferentItem> spot = MakeItem<DifferentItem>(board, 3, 3, Footprint(0, 0, {"4"}), "bridge");
     spot->kindFlags = 1;
     spot->name = "pier";
-    spot->variantName = "map_place";
+    spot->variant->name = "map_place";
     board.map->AddItem(spot, false);
     const yasper::ptr<ItemTemplate> bridge = Template(R"(
 <template type='different' subtype='bridge' name='bridge_stone'><variant index='0' name='v'/></template>)");

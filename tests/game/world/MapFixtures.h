@@ -2,7 +2,7 @@
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
 // that owns one map and one cluster (location 0, plus any further clusters a test adds) and records what
-// the map asks of it, with a camera of its own, and the list of checks its items register.
+// the map and its items ask of it, with a camera of its own, and the list of checks its items register.
 
 #include "game/items/Building.h"
 #include "game/items/CheckActionsList.h"
@@ -83,6 +83,7 @@ public:
         removedLocations.push_back(locationIndex);
     }
     void CancelWalkGeneralTasks() override { ++cancelledWalks; }
+    void AddItemToCluster(const yasper::ptr<Sexy::CoreItem>& item) override { resorted.push_back(item); }
     yasper::ptr<Sexy::IMapCamera> CreateCamera() override
     {
         cameras.push_back(new FakeCamera());
@@ -144,6 +145,7 @@ public:
     std::vector<Sexy::NCell> removedAt;
     std::vector<int32_t> removedLocations;
     int32_t cancelledWalks = 0;
+    std::vector<yasper::ptr<Sexy::CoreItem>> resorted;
     std::vector<FakeCamera*> cameras;  // held by the maps
     std::vector<Sexy::ISerializeItem*> scriptPasses;
 };
@@ -161,17 +163,20 @@ inline yasper::ptr<Sexy::ItemTiles> Footprint(int32_t tx, int32_t ty, const Rows
     return tiles;
 }
 
+// An item on the board's map without a template: a variant of its own with the footprint (none: a single
+// cell), an empty outline, and the board's next uid.
 template <class T>
 yasper::ptr<T> MakeItem(FakeBoard& board, int32_t row, int32_t col, const yasper::ptr<Sexy::ItemTiles>& tiles,
                         const char* subtype = "house")
 {
     yasper::ptr<T> item(new T());
-    item->SetBoard(&board);
     item->locationIndex = 0;
     item->SetCell(col, row);
     item->subtype = subtype;
-    item->uid = std::to_string(board.NextUid());
-    item->tiles = tiles;
+    item->variant = yasper::ptr<Sexy::NVariant>(new Sexy::NVariant());
+    if (tiles.IsValid()) item->variant->tiles = tiles;
+    item->sortOutline = yasper::ptr<Sexy::AvArray<Sexy::NCell>>(new Sexy::AvArray<Sexy::NCell>());
+    item->SetBoard(&board);
     return item;
 }
 

@@ -254,7 +254,7 @@ TEST(RadiusSearch, BuildingsWithinTheRowWeightedRadius)
     yasper::ptr<CoreItem> twoRows = building(6, 3);
     yasper::ptr<CoreItem> twoColumns = building(4, 5);
     yasper::ptr<CoreItem> indians = building(4, 2);
-    indians->variantBools.Insert("is_indians", true);
+    indians->variant->boolCache["is_indians"] = true;
     AvArray<yasper::ptr<CoreItem>> found;
     board.map->GetBuildingsInRadius(false, 2, &found, yasper::ptr<CoreItem>(), 4, 3);
     ASSERT_EQ(found.size(), 1u);
@@ -313,7 +313,7 @@ TEST(RadiusSearch, RadiusMetricAndRemovableItems)
     yasper::ptr<CoreItem> pine(MakeItem<DifferentItem>(board, 0, 2, Footprint(0, 0, {"7"}), "tree"));
     board.map->AddItem(pine, false);
     EXPECT_FALSE(board.map->HasItemInRadius(9, "tree", true, yasper::ptr<CoreItem>(), 5, 2));
-    wall->variantBools.Insert("is_removable", true);
+    wall->variant->boolCache["is_removable"] = true;
     EXPECT_TRUE(board.map->HasItemInRadius(9, "tree", true, yasper::ptr<CoreItem>(), 5, 2));
 }
 

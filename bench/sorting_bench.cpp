@@ -6,6 +6,7 @@
 // and part tests over every item from the last to the first). Times are printed next to the 10 ms
 // board update and the 16.7 ms frame.
 
+#include "BenchLevelBoard.h"
 #include "BenchTiming.h"
 
 #include "game/items/DifferentItem.h"
@@ -37,22 +38,7 @@ constexpr int32_t kViewWidth = 1024;
 constexpr int32_t kViewHeight = 768;
 constexpr int32_t kFrames = 3000;
 
-class BenchBoard : public ILevelBoard {
-public:
-    BenchBoard() : map(new PassMap()), cluster(new MapCluster(false)) {}
-    yasper::ptr<PassMap> GetPassMap(int32_t) override { return map; }
-    yasper::ptr<MapCluster> GetCluster(int32_t) override { return cluster; }
-    int32_t GetCurrentLocation() const override { return 0; }
-    int32_t NextUid() override { return ++uid; }
-    void RemoveItem(int32_t, NCell) override {}
-    void CancelWalkGeneralTasks() override {}
-    yasper::ptr<IMapCamera> CreateCamera() override { return yasper::ptr<IMapCamera>(); }
-    void SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*) override {}
-    void Serialize(SerializeContainer*) override {}
-    yasper::ptr<PassMap> map;
-    yasper::ptr<MapCluster> cluster;
-    int32_t uid = 0;
-};
+using BenchBoard = bench::BenchLevelBoard<PassMap>;
 
 // A kind of static item: its footprint, the box of its pictures, its share of the items.
 struct Kind {
@@ -144,7 +130,6 @@ std::vector<yasper::ptr<CoreItem>> Generate(BenchBoard& board, std::mt19937& rng
         item->uid = std::to_string(board.NextUid()).c_str();
         item->SetCell(col, row);
         item->variant = variants[k];
-        item->tiles = tiles[k];
         item->revealed = true;
         item->inFog = false;
         item->partlyInFog = false;

@@ -3,6 +3,7 @@
 // footprints, plus roads, water and slow ground, all seeded. Each operation is printed next to the 10 ms
 // budget of one board update; the path searches also next to a plain Dijkstra over the same graph.
 
+#include "BenchLevelBoard.h"
 #include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
 #include "game/map/MapCell.h"
@@ -34,31 +35,7 @@ public:
     long expanded = 0;
 };
 
-class BenchBoard : public ILevelBoard {
-public:
-    BenchBoard() : map(new CountingMap()), cluster(new MapCluster(false)) {}
-    yasper::ptr<PassMap> GetPassMap(int32_t) override { return yasper::static_pointer_cast<PassMap>(map); }
-    yasper::ptr<MapCluster> GetCluster(int32_t) override { return cluster; }
-    int32_t GetCurrentLocation() const override { return 0; }
-    yasper::ptr<MapCluster> FindCluster(int32_t locationIndex) override
-    {
-        return locationIndex == 0 ? cluster : yasper::ptr<MapCluster>();
-    }
-    int32_t NextUid() override { return ++uid; }
-    void RemoveItem(int32_t, NCell) override {}
-    void CancelWalkGeneralTasks() override {}
-    void AddItemToCluster(const yasper::ptr<CoreItem>&) override {}
-    yasper::ptr<IMapCamera> CreateCamera() override { return yasper::ptr<IMapCamera>(); }
-    void SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*) override {}
-    void RegisterChecks(CheckActions*) override {}
-    IQuestsMgr* GetQuestsMgr() override { return nullptr; }
-    yasper::ptr<NVmItem> GetUnitsMgrVmItem() override { return yasper::ptr<NVmItem>(); }
-    bool IsSwitchingLevels() override { return false; }
-    void Serialize(SerializeContainer*) override {}
-    yasper::ptr<CountingMap> map;
-    yasper::ptr<MapCluster> cluster;
-    int32_t uid = 0;
-};
+using BenchBoard = bench::BenchLevelBoard<CountingMap>;
 
 void UseSampleCosts()
 {

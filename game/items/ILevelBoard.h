@@ -1,10 +1,10 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
-// the current location, fresh uids, re-sorting an item in its cluster, the removal of plain items under a new building, the tasks
-// manager's cancel of the general's walks, a camera for each map, the script pass of saved items, and
-// what the items' game-action checks need: the list they register in, the quests manager, the units
-// manager's script and the application's level-switching flag. The board implements it; tests use a
-// fake.
+// the current location, fresh uids, re-sorting an item in its cluster, the removal of plain items under
+// a new building, the tasks manager's cancel of the general's walks, a camera for each map, the script
+// pass of saved items, and what the items' game-action checks need: the list they register in, the
+// quests manager, the units manager's script and the application's level-switching flag. The board
+// implements it; tests use a fake.
 //
 // The board is saved (a map refers to it), and it is always read before the maps it owns, so a
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).

@@ -87,6 +87,9 @@ TEST(IsoSorter, ItemsGoAfterTheLastItemTheyInteractWithOrToTheEnd)
     yasper::ptr<CoreItem> apart(Shaped(board, "E", 0, Flat(5, 0), TRect<int>(5000, 5000, 10, 10)));
     yasper::ptr<CoreItem> bare(MakeItem<DifferentItem>(board, 1, 1, Parsed("0;0;0;0"), "decor"));
     bare->name = "F";
+    // As an item whose footprint never fitted the map: no outline points and its initial bounds.
+    bare->sortOutline = yasper::ptr<AvArray<NCell>>(new AvArray<NCell>());
+    bare->sortLeft = bare->sortRight = -1000;
     SetImagesRect(*bare, kWide);
 
     IsoSorter2 sorter;

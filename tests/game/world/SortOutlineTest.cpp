@@ -120,10 +120,13 @@ TEST(SortOutline, AFootprintOffTheMapOrOnItsLastColumnOrRowKeepsTheOutline)
     yasper::ptr<CoreItem> house(MakeItem<Building>(board, 4, 6, Parsed("0;0;1;1;70")));
     house->BuildSortOutline();
     EXPECT_EQ(Text(OutlineOf(*house)), Text({{4, 11}, {4, 12}, {4, 13}}));
-    // An item never built keeps its initial bounds and no outline.
+    // An item never built keeps its initial bounds and its empty outline.
     yasper::ptr<CoreItem> edge(MakeItem<Building>(board, 5, 7, Parsed("0;0;1;1;70")));
+    const AvArray<NCell>* before = edge->sortOutline.GetRawPointer();
     edge->BuildSortOutline();
-    EXPECT_FALSE(edge->sortOutline.IsValid());
+    EXPECT_EQ(edge->sortOutline.GetRawPointer(), before);
+    ASSERT_TRUE(edge->sortOutline.IsValid());
+    EXPECT_TRUE(edge->sortOutline->empty());
     EXPECT_EQ(edge->sortLeft, -1000);
     EXPECT_EQ(edge->sortRight, -1000);
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The level board the world benchmarks hand their items: one map (of the benchmark's own map class) and
+// one cluster for location 0, fresh uids, and nothing else.
+
+#include "game/items/ILevelBoard.h"
+#include "game/map/MapCluster.h"
+#include "game/map/PassMap.h"
+#include "platform/yasper.h"
+
+namespace bench {
+
+template <class Map>
+class BenchLevelBoard : public Sexy::ILevelBoard {
+public:
+    BenchLevelBoard() : map(new Map()), cluster(new Sexy::MapCluster(false)) {}
+    yasper::ptr<Sexy::PassMap> GetPassMap(int32_t) override { return yasper::static_pointer_cast<Sexy::PassMap>(map); }
+    yasper::ptr<Sexy::MapCluster> GetCluster(int32_t) override { return cluster; }
+    int32_t GetCurrentLocation() const override { return 0; }
+    yasper::ptr<Sexy::MapCluster> FindCluster(int32_t locationIndex) override
+    {
+        return locationIndex == 0 ? cluster : yasper::ptr<Sexy::MapCluster>();
+    }
+    int32_t NextUid() override { return ++uid; }
+    void RemoveItem(int32_t, Sexy::NCell) override {}
+    void CancelWalkGeneralTasks() override {}
+    void AddItemToCluster(const yasper::ptr<Sexy::CoreItem>&) override {}
+    yasper::ptr<Sexy::IMapCamera> CreateCamera() override { return yasper::ptr<Sexy::IMapCamera>(); }
+    void SerializeScriptObject(tinypy::tp_obj, Sexy::ISerializeItem*, Sexy::SerializeContainer*) override {}
+    void RegisterChecks(Sexy::CheckActions*) override {}
+    Sexy::IQuestsMgr* GetQuestsMgr() override { return nullptr; }
+    yasper::ptr<Sexy::NVmItem> GetUnitsMgrVmItem() override { return yasper::ptr<Sexy::NVmItem>(); }
+    bool IsSwitchingLevels() override { return false; }
+    void Serialize(Sexy::SerializeContainer*) override {}
+
+    yasper::ptr<Map> map;
+    yasper::ptr<Sexy::MapCluster> cluster;
+    int32_t uid = 0;
+};
+
+}  // namespace bench

@@ -88,8 +88,8 @@ class HutTemplates {
 public:
     HutTemplates() : mFolder("res/xml/itemscripts")
     {
-        mFolder.write("templates.xml", std::string("<root><templates><buildings>") + kHut +
-                                           "</buildings></templates></root>");
+        mFolder.write("templates.xml",
+                      std::string("<root><templates><buildings>") + kHut + "</buildings></templates></root>");
         reader = TemplatesReader::CreateInstance();
         EXPECT_TRUE(reader->LoadFolder(mFolder.path().substr(8)));
         hut = reader->GetTemplate("hut");
@@ -369,30 +369,31 @@ TEST(ItemScriptClass, BaseElementGetSetAndMessages)
     away->removed = true;
     world.Give("HOUSE", house);
     world.Give("AWAY", away);
-    ASSERT_TRUE(world.Run("t = House(HOUSE)\n"
-                          "a = House(AWAY)\n"
-                          "c = t.get('cell')\n"
-                          "p = t.get('position')\n"
-                          "q = a.get('pos')\n"
-                          "print(c['col'], c['row'], p['x'], p['y'], q['x'], q['y'])\n"
-                          "print(t.get('locind'), t.get('stype'), t.get('subtype'), t.get('uid'), t.get('type'))\n"
-                          "print(t.get('name'), t.get('template_name'), t.get('is_loc_active'), a.get('is_loc_active'))\n"
-                          "print(t.get('accessible'), t.get('is_accessible'), a.get('accessible'), t.get('is_dead'),"
-                          " a.get('is_dead'))\n"
-                          "t.set('cell', {'col': 1, 'row': 2})\n"
-                          "t.set('uid', 'changed')\n"
-                          "a.set('cell', 'not a cell')\n"
-                          "t.SendMsg('a')\n"
-                          "t.SendMsg('b', 'x', 'y', {'k': 'v'})\n"
-                          "t.SendMsg('a', 'z', '', 'not a dict')\n"
-                          "print(t.HasMsg('a'), t.HasMsg('a', 'z'), t.HasMsg('a', 'q'), t.HasMsg('c'))\n"
-                          "t.RemoveMsg('a')\n"
-                          "print(t.HasMsg('a'), t.HasMsg('a', 'z'))\n"
-                          "t.RemoveMsg('a', 'z')\n"
-                          "print(t.HasMsg('a'), t.HasMsg('b', 'x'))\n"))
+    ASSERT_TRUE(
+        world.Run("t = House(HOUSE)\n"
+                  "a = House(AWAY)\n"
+                  "c = t.get('cell')\n"
+                  "p = t.get('position')\n"
+                  "q = a.get('pos')\n"
+                  "print(c['col'], c['row'], p['x'], p['y'], q['x'], q['y'])\n"
+                  "print(t.get('locind'), t.get('stype'), t.get('subtype'), t.get('uid'), t.get('type'))\n"
+                  "print(t.get('name'), t.get('template_name'), t.get('is_loc_active'), a.get('is_loc_active'))\n"
+                  "print(t.get('accessible'), t.get('is_accessible'), a.get('accessible'), t.get('is_dead'),"
+                  " a.get('is_dead'))\n"
+                  "t.set('cell', {'col': 1, 'row': 2})\n"
+                  "t.set('uid', 'changed')\n"
+                  "a.set('cell', 'not a cell')\n"
+                  "t.SendMsg('a')\n"
+                  "t.SendMsg('b', 'x', 'y', {'k': 'v'})\n"
+                  "t.SendMsg('a', 'z', '', 'not a dict')\n"
+                  "print(t.HasMsg('a'), t.HasMsg('a', 'z'), t.HasMsg('a', 'q'), t.HasMsg('c'))\n"
+                  "t.RemoveMsg('a')\n"
+                  "print(t.HasMsg('a'), t.HasMsg('a', 'z'))\n"
+                  "t.RemoveMsg('a', 'z')\n"
+                  "print(t.HasMsg('a'), t.HasMsg('b', 'x'))\n"))
         << world.Error();
-    EXPECT_EQ(Printed(), Strings({"3 5 88 42 -3 2", "0 house house 7 building", "hut hut 1 0", "1 1 0 0 1",
-                                  "1 1 0 0", "1 1", "0 1"}));
+    EXPECT_EQ(Printed(), Strings({"3 5 88 42 -3 2", "0 house house 7 building", "hut hut 1 0", "1 1 0 0 1", "1 1 0 0",
+                                  "1 1", "0 1"}));
     EXPECT_EQ(house->col, 1);
     EXPECT_EQ(house->row, 2);
     EXPECT_EQ(house->x, 33.0f);
@@ -442,8 +443,8 @@ TEST(ItemScriptClass, BaseElementTypesCellsAndFlags)
         "t.SetGeneralAccessible(0.5)\n"
         "t.UseFSM(2)\n"
         "print(t.FSM_GetStateID() == '')\n"));
-    EXPECT_EQ(Printed(), Strings({"1 0 1 0", "1 0", "1 1 0 0", "4 4 3 3", "25 2", "1 0 1 0 0", "0 1 0 0", "1 0 0",
-                                  "1 0 0", "1"}));
+    EXPECT_EQ(Printed(),
+              Strings({"1 0 1 0", "1 0", "1 1 0 0", "4 4 3 3", "25 2", "1 0 1 0 0", "0 1 0 0", "1 0 0", "1 0 0", "1"}));
     EXPECT_FALSE(house->mouseActive);
     EXPECT_TRUE(walker->mouseActive);
     EXPECT_TRUE(house->accessible);
@@ -676,4 +677,17 @@ TEST(ItemScriptClass, GeneralAccessFollowsTheGeneralsMode)
     int32_t in = -1;
     inTerritory->GetVmItem()->Call("HasGeneralAccess", ">i", &in);
     EXPECT_EQ(in, 0);
+}
+
+TEST(DifferentItem, KindTypeNameAndPool)
+{
+    DifferentItem* first = new DifferentItem();
+    EXPECT_EQ(first->itemKind, 2);
+    EXPECT_STREQ(first->className, "DifferentItem");
+    EXPECT_EQ(first->GetTypeName(), "DifferentItem");
+    void* const block = first;
+    delete first;
+    yasper::ptr<ISerializeItem> second(new DifferentItem());
+    EXPECT_EQ(static_cast<void*>(dynamic_cast<DifferentItem*>(second.get())), block)
+        << "the pool hands the freed block out again";
 }

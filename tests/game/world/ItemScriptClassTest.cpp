@@ -344,6 +344,8 @@ TEST(ItemScriptClass, ForgetFreesTheItemAndItsTwin)
             << world.Error();
         world.SetBuiltin("ITEM", tp_None);
         ASSERT_TRUE(item->GetVmItem().IsValid());
+        // A script keeps the twin's drawer past the item.
+        world.SetBuiltin("KEPT", tp_get(world.tp, handle->GetObject(), tp_make_string("Drawer")));
     }
     // The native side let go; the handle keeps the twin, and the twin the item.
     world.vm.CollectGarbage();
@@ -352,6 +354,8 @@ TEST(ItemScriptClass, ForgetFreesTheItemAndItsTwin)
     handle->Forget();
     world.vm.CollectGarbage();
     EXPECT_EQ(deleted, 1) << "the collector freed the twin, whose data value held the last count of the item";
+    const tp_obj kept = tp_get(world.tp, tp_get_builtins(world.tp), tp_make_string("KEPT"));
+    EXPECT_EQ(GetCDataHolder(world.tp, kept)->object, nullptr) << "the kept drawer no longer points at the item";
 }
 
 TEST(ItemScriptClass, BaseElementGetSetAndMessages)
@@ -502,8 +506,16 @@ TEST(ItemScriptClass, AnimationTimeAndPopupMenu)
                           "House(LOOSE).ShowPopupMenu()\n"))
         << world.Error();
     EXPECT_EQ(Printed(), Strings({"700 -1"}));
-    // The item's position less the camera's view, plus the drawer's "button" image (none here).
-    EXPECT_EQ(world.board.shown, Strings({"menu:" + house->uid + "@-12,-8"}));
+    // The item's position less the camera's view, plus the drawer's "button" image (none at first).
+    LayeredDrawer::ImageDict buttons;
+    yasper::ptr<NImg> button(new NImg());
+    button->name = "button";
+    button->image = "IMG_ANIM";
+    button->pos = TPoint<int>(4, -6);
+    buttons.Insert("1", button);
+    house->drawer.Build(&buttons, nullptr);
+    house->GetVmItem()->Call("ShowPopupMenu", ">");
+    EXPECT_EQ(world.board.shown, Strings({"menu:" + house->uid + "@-12,-8", "menu:" + house->uid + "@-8,-14"}));
 }
 
 TEST(ItemScriptClass, WrongArgumentsRaiseScriptErrors)

@@ -98,6 +98,14 @@ public:
     // Rebuilds the click parts and button matrices from the variant's clickable images.
     void BuildClickAreas();
 
+    // Adds the core item's script methods to the script class of a map item kind, after the base
+    // element's (see CoreItemScriptClass.h).
+    static void RegisterScriptMethods(tinypy::tp_machine* tp, tinypy::tp_obj cls);
+    // The script value of a building, unit or other item: the item gets the current game's board, and
+    // the value (magic kItemMagic) holds a count of it as a CoreItem, the type every map item's script
+    // methods read it as. None when no game is open.
+    tinypy::tp_obj ToScriptValue(yasper::ptr<ISerializeItem> self) override;
+
     // The current variant's footprint; an empty one before the item has a variant.
     const ItemTiles& GetTiles() const;
 

@@ -8,8 +8,14 @@
 //
 // The board is saved (a map refers to it), and it is always read before the maps it owns, so a
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
+//
+// The items' script methods also reach the board through it: its script machine, episode index, map
+// effects and item menu. The game application installs the board of the current game
+// (SetCurrentGameBoard), which is the one an item's script value is made for.
 
+#include "core/AvString.h"
 #include "core/NCell.h"
+#include "core/TPoint.h"
 #include "platform/yasper.h"
 #include "script/vm/Tinypy.h"
 #include "serialize/ISerializeItem.h"
@@ -25,6 +31,7 @@ class CoreItem;
 class IMapCamera;
 class IQuestsMgr;
 class NVmItem;
+class NVm;
 class PassMap;
 class MapCluster;
 class SerializeContainer;
@@ -62,6 +69,20 @@ public:
     virtual yasper::ptr<NVmItem> GetUnitsMgrVmItem() = 0;
     // The application's level-switching flag (the scripts' "IsSwitchingLevels").
     virtual bool IsSwitchingLevels() = 0;
+
+    // The board's script machine, where its items' script objects live. The defaults of these serve
+    // boards without scripts (tools and benchmarks): no machine, episode 0, no effects and no menu.
+    virtual NVm* GetNVm() { return nullptr; }
+    virtual int32_t GetEpisodeIndex() const { return 0; }
+    // A particle effect or an XML animation on the map's scrolling effects layer, at a map position.
+    virtual void AddPyroEffectOnMap(const AvString&, TPoint<float>) {}
+    virtual void AddXmlEffectOnMap(const AvString&, TPoint<float>) {}
+    // The interface's popup menu of the item, at a screen point.
+    virtual void OpenItemMenu(const yasper::ptr<CoreItem>&, TPoint<float>) {}
+
+    // The board of the current game; null when no game is open.
+    static ILevelBoard* GetCurrentGameBoard();
+    static void SetCurrentGameBoard(ILevelBoard* board);
 };
 
 template <>

@@ -100,6 +100,25 @@ public:
     bool IsSwitchingLevels() override { return switchingLevels; }
     // The fake's maps and clusters are saved by the tests themselves.
     void Serialize(Sexy::SerializeContainer*) override {}
+    Sexy::NVm* GetNVm() override { return vm; }
+    int32_t GetEpisodeIndex() const override { return episode; }
+    // Effects and menus are recorded as "pyro:name@x,y", "xml:name@x,y" and "menu:uid@x,y".
+    void AddPyroEffectOnMap(const Sexy::AvString& name, Sexy::TPoint<float> at) override
+    {
+        shown.push_back("pyro:" + name + At(at));
+    }
+    void AddXmlEffectOnMap(const Sexy::AvString& name, Sexy::TPoint<float> at) override
+    {
+        shown.push_back("xml:" + name + At(at));
+    }
+    void OpenItemMenu(const yasper::ptr<Sexy::CoreItem>& item, Sexy::TPoint<float> at) override
+    {
+        shown.push_back("menu:" + item->uid + At(at));
+    }
+    static std::string At(Sexy::TPoint<float> at)
+    {
+        return "@" + std::to_string(static_cast<int>(at.x)) + "," + std::to_string(static_cast<int>(at.y));
+    }
 
     // Builds the grid from text; every cell clear of fog and in the territory unless said otherwise.
     void Build(const Rows& rows, bool clear = true, bool accessible = true)
@@ -148,6 +167,9 @@ public:
     std::vector<yasper::ptr<Sexy::CoreItem>> resorted;
     std::vector<FakeCamera*> cameras;  // held by the maps
     std::vector<Sexy::ISerializeItem*> scriptPasses;
+    Sexy::NVm* vm = nullptr;
+    int32_t episode = 0;
+    std::vector<std::string> shown;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

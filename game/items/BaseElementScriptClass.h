@@ -1,0 +1,37 @@
+#pragma once
+// What the script classes of every map item kind ("Building", "Unit", "DifferentItem") share: the 27
+// methods that act on the element behind the script object, and the step that binds a new script object
+// to its element. A kind's class is built as "__init__" (InitWithCDataThen with BindElementScriptObject),
+// then AddBaseElementMethods, then CoreItem::RegisterScriptMethods, then the kind's own methods.
+//
+// Map items reach scripts as data values of magic kItemMagic holding a count of the item as a CoreItem
+// (CoreItem::ToScriptValue); every method reads its element that way. Truth values come back as 1 and 0.
+// "get" with a key neither the element nor its kind knows is a programming error of the level scripts:
+// it shows "Unknown BaseElement parameter '%s'." in the fatal-error box and ends the program.
+
+#include "script/vm/Tinypy.h"
+
+#include <vector>
+
+namespace Sexy {
+
+// One native method of a script class, in the order the class receives it.
+struct ScriptMethodEntry {
+    const char* name;
+    tinypy::tp_native_fn fn;
+};
+using ScriptMethodTable = std::vector<ScriptMethodEntry>;
+
+// The base element's methods in registration order.
+const ScriptMethodTable& BaseElementScriptMethods();
+
+// Puts the methods into the class dictionary (TpSetFunc, in table order).
+void AddBaseElementMethods(tinypy::tp_machine* tp, tinypy::tp_obj cls);
+
+// The completion step of a map item's "__init__", once self["cdata"] holds the item: creates self's
+// members "Drawer", "Signals" and "FSM" as new instances of "Drawer_class", "Signals_class" and
+// "FSM_class", makes self the twin of the item's script handle, and points the three members at the
+// item's drawer, signals and state machine (each holder is cleared when what it points at dies).
+void BindElementScriptObject(tinypy::tp_machine* tp, tinypy::tp_obj self);
+
+}  // namespace Sexy

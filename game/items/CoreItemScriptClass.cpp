@@ -142,8 +142,7 @@ tp_obj ItemAddFogCircle(tp_machine* tp)
 {
     const yasper::ptr<CoreItem> item = TakeItem(tp);
     const bool fromItem = TakeFlag(tp);
-    const yasper::ptr<PassMap> map = item->GetPassMap();
-    if (map.IsValid()) map->AddFogCircle(fromItem, item);
+    item->AddFogCircle(item, fromItem);
     return tp_None;
 }
 
@@ -151,8 +150,7 @@ tp_obj ItemAddWaterCircle(tp_machine* tp)
 {
     const yasper::ptr<CoreItem> item = TakeItem(tp);
     const int32_t delta = TakeInt(tp);
-    const yasper::ptr<PassMap> map = item->GetPassMap();
-    if (map.IsValid()) map->AddWaterCircle(delta, item);
+    item->AddWaterCircle(item, delta);
     return tp_None;
 }
 

@@ -40,6 +40,10 @@ public:
     yasper::ptr<PassMap> GetPassMap(int32_t) override { return yasper::static_pointer_cast<PassMap>(map); }
     yasper::ptr<MapCluster> GetCluster(int32_t) override { return cluster; }
     int32_t GetCurrentLocation() const override { return 0; }
+    void SetCurrentLocation(int32_t) override {}
+    IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
+    void SetResourceGroupName(const AvString&) override {}
+    void LoadLevelResources() override {}
     int32_t NextUid() override { return ++uid; }
     void RemoveItem(int32_t, NCell) override {}
     void CancelWalkGeneralTasks() override {}

@@ -1,7 +1,8 @@
 #pragma once
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
-// that owns one map and one cluster and records what the map asks of it, with a camera of its own.
+// that owns one map and one cluster and records what the map asks of it, with a camera of its own (it
+// has no build-priority clusters).
 
 #include "game/items/Building.h"
 #include "game/items/CoreItem.h"
@@ -67,6 +68,10 @@ public:
     yasper::ptr<Sexy::PassMap> GetPassMap(int32_t) override { return map; }
     yasper::ptr<Sexy::MapCluster> GetCluster(int32_t) override { return cluster; }
     int32_t GetCurrentLocation() const override { return 0; }
+    void SetCurrentLocation(int32_t locationIndex) override { currentLocations.push_back(locationIndex); }
+    Sexy::IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
+    void SetResourceGroupName(const Sexy::AvString& groupName) override { resourceGroup = groupName; }
+    void LoadLevelResources() override { loadedGroups.push_back(resourceGroup); }
     int32_t NextUid() override { return ++uidCounter; }
     void RemoveItem(int32_t locationIndex, Sexy::NCell cell) override
     {
@@ -127,6 +132,9 @@ public:
     int32_t cancelledWalks = 0;
     std::vector<FakeCamera*> cameras;  // held by the maps
     std::vector<Sexy::ISerializeItem*> scriptPasses;
+    std::vector<int32_t> currentLocations;
+    Sexy::AvString resourceGroup;
+    std::vector<Sexy::AvString> loadedGroups;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

@@ -79,6 +79,7 @@ SexyImage* PassMap::LookUpImage(const std::string& name)
 
 PassMap::~PassMap()
 {
+    ReleaseTarget(&fogLayer, &fogGraphics);
     Clear();
     messages.RemoveAllListeners();
 }
@@ -501,6 +502,12 @@ void PassMap::LoadFogImages()
     // Without a background the fog keeps the scale 1 rather than dividing by zero.
     fogScaleX = backgroundWidth > 0 ? static_cast<float>(fogWidth) / static_cast<float>(backgroundWidth) : 1.0f;
     fogScaleY = backgroundHeight > 0 ? static_cast<float>(fogHeight) / static_cast<float>(backgroundHeight) : 1.0f;
+    fogTransform.Reset();
+    fogTransform.Scale(fogScaleX, fogScaleY);
+    ReleaseTarget(&fogLayer, &fogGraphics);
+    if (!globalFogImage) return;
+    fogLayer = NewTargetImage(fogWidth, fogHeight);
+    if (surfacesReady) StartFogLayer();
 }
 
 // ---- footprints ----

@@ -19,6 +19,8 @@
 #include "core/AvString.h"
 #include "core/NCell.h"
 #include "core/TPoint.h"
+#include "framework/widgets/SexyTriVertex.h"
+#include "framework/widgets/Transform.h"
 #include "game/map/IMapCamera.h"
 #include "game/map/MapCell.h"
 #include "game/map/PassHelper.h"
@@ -108,8 +110,22 @@ public:
     void UpdateFogShades();
     // The sizes the fog is drawn at: the background's (also the camera's world size), the fog
     // picture's ("IMG_I_GLOBAL_FOG" or the setting "fog_image_id") and their ratio; the unfog stamp;
-    // the sun-ray name of the settings.
+    // the sun-ray name of the settings; a new fog layer, drawn once the level has started.
     void LoadFogImages();
+
+    // ---- fog drawing ----
+    // The fog is drawn as the fog picture masked by the fog layer, into which a soft unfog stamp is cut
+    // for every clear cell (draw mode 3: a white stamp takes away the layer's alpha by its own). Nothing
+    // is drawn before the level has started (surfacesReady), once the fog is cleared, or without a fog
+    // picture.
+    //
+    // A new fog layer of the fog picture's size; once the level has started, a new drawing context on
+    // it, the fog picture drawn into it and every clear cell stamped again.
+    void CreateFogLayer();
+    // Stamps the clear cells into the fog layer; fogCleared once no cell has fog left to draw.
+    void RedrawFog();
+    // Draws the fog over the map view (the layer is made again when it was lost).
+    void DrawFog(Graphics* graphics);
 
     // ---- footprints ----
     void AddItem(const yasper::ptr<CoreItem>& item, bool reopen);
@@ -188,6 +204,10 @@ public:
     int32_t fogHeight = 0;
     float fogScaleX = 1.0f;
     float fogScaleY = 1.0f;
+    yasper::ptr<SexyImage> fogLayer;
+    std::unique_ptr<Graphics> fogGraphics;
+    AvArray<SexyTriVertex> fogVertices;  // three per stamp triangle
+    Transform fogTransform;
     SexyImage* debugCellImage = nullptr;
     std::string sunRaysName;
     AvHashDict<std::string, std::string> settings;
@@ -204,6 +224,13 @@ public:
 
 private:
     void DeleteCells();
+    // A new image of the size for a render target (its drawing context is made separately).
+    static yasper::ptr<SexyImage> NewTargetImage(int32_t width, int32_t height);
+    // Drops a render target and its context, ending the target first when it is the current one.
+    static void ReleaseTarget(yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
+    // A new drawing context on the fog layer with the fog picture drawn into it.
+    void StartFogLayer();
+    void AddFogStamp(float x, float y, uint32_t color);
     // Asks the board for a camera when there is a board and no camera yet.
     void EnsureCamera();
     // The application's loaded image of a resource name; null when it is not loaded.

@@ -44,6 +44,9 @@ public:
     IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
     void SetResourceGroupName(const AvString&) override {}
     void LoadLevelResources() override {}
+    int32_t GetEpisodeIndex() const override { return 1; }
+    int32_t GetLevelIndex() const override { return 1; }
+    bool AreEffectsEnabled() const override { return false; }
     int32_t NextUid() override { return ++uid; }
     void RemoveItem(int32_t, NCell) override {}
     void CancelWalkGeneralTasks() override {}

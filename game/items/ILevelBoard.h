@@ -1,7 +1,7 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
 // the current location, the build-priority clusters and the level's resource group (for the level
-// reader), fresh uids, the removal of plain items under a new building, the tasks
+// reader), the level's numbers and the effects setting (for the background), fresh uids, the removal of plain items under a new building, the tasks
 // manager's cancel of the general's walks, a camera for each map, and the script pass of saved items.
 // The board implements it; tests use a fake.
 //
@@ -42,6 +42,10 @@ public:
     // resource manager.
     virtual void SetResourceGroupName(const AvString& groupName) = 0;
     virtual void LoadLevelResources() = 0;
+    // The level's episode and level numbers, and the application's "Effects" setting.
+    virtual int32_t GetEpisodeIndex() const = 0;
+    virtual int32_t GetLevelIndex() const = 0;
+    virtual bool AreEffectsEnabled() const = 0;
     // The board's uid counter, incremented, formatted "%d".
     virtual int32_t NextUid() = 0;
     // Removes the plain items (not buildings, not removed or invisible items, not items that clear the

@@ -41,6 +41,8 @@ namespace Sexy {
 
 class Building;
 class CoreItem;
+class DistortionMesh;
+class XmlEffect;
 class ILevelBoard;
 class Graphics;
 class ItemTemplate;
@@ -127,6 +129,33 @@ public:
     // Draws the fog over the map view (the layer is made again when it was lost).
     void DrawFog(Graphics* graphics);
 
+    // ---- background and surfaces ----
+    // The location is drawn on one background picture through a ripple mesh; with a picture named
+    // after it plus "_ALPHA", the still background is laid over the rippling one through two render
+    // targets wherever the half-speed alpha picture lets it. Two sun-ray animations play over the map.
+    // The level board draws, in this order: the background, the items' layers 2 to 4, the fog, the
+    // layers 5 to 10, the sun rays (with effects on), the layers 11 to 13 and, for developers, the cell
+    // overlay.
+    //
+    // The underground flag ("level_type" "underlevel"), the background picture ("bgimage_id") with a
+    // mesh of one vertex column per 200 pixels and one row per 100 (the mesh keeps at least two of
+    // each), and the alpha picture, if any.
+    void LoadBackground();
+    // New 1024 x 1024 and 512 x 512 render targets with their drawing contexts, both cleared.
+    void CreateRenderTargets();
+    // Loads "sun_ray1" and "sun_ray2" (an empty name) or the name followed by 1 and 2 into the two
+    // sun-ray effects, placed at (512, 384) and started.
+    void SetupSunRays(const std::string& name);
+    // Moves the ripple's phase on by dt ms (kept within one period) and displaces the mesh's inner
+    // vertices; border vertices stay.
+    void UpdateBackgroundWaves(int32_t dt);
+    // Draws the background at the camera's position into the main target, and the background and the
+    // half-speed alpha picture into the alpha target (targets lost are made again first).
+    void RenderBackgroundTargets();
+    // Through the targets when asked and there is an alpha picture (rippling under the still picture
+    // only with effects on); otherwise the picture through the transform, scrolled by viewPosition.
+    void DrawBackground(Transform& transform, const TPoint<float>& viewPosition, Graphics* graphics, bool useTargets);
+
     // ---- footprints ----
     void AddItem(const yasper::ptr<CoreItem>& item, bool reopen);
     void PlaceItemTiles(const yasper::ptr<CoreItem>& item, bool reopen, bool evict, bool apply);
@@ -208,6 +237,15 @@ public:
     std::unique_ptr<Graphics> fogGraphics;
     AvArray<SexyTriVertex> fogVertices;  // three per stamp triangle
     Transform fogTransform;
+    SexyImage* backgroundImage = nullptr;
+    SexyImage* backgroundAlphaImage = nullptr;
+    std::unique_ptr<DistortionMesh> backgroundMesh;
+    float wavePhase = 0.0f;  // ms
+    yasper::ptr<SexyImage> mainTarget;
+    std::unique_ptr<Graphics> mainTargetGraphics;
+    yasper::ptr<SexyImage> alphaTarget;
+    std::unique_ptr<Graphics> alphaTargetGraphics;
+    std::unique_ptr<XmlEffect> sunRays[2];
     SexyImage* debugCellImage = nullptr;
     std::string sunRaysName;
     AvHashDict<std::string, std::string> settings;

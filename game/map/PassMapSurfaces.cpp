@@ -1,9 +1,16 @@
-// The map's drawing surfaces: the fog layer and the fog drawn through it.
+// The map's drawing surfaces: the fog layer and the fog drawn through it; the background with its
+// ripple mesh and render targets; the sun rays.
 
 #include "framework/widgets/Color.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyImage.h"
+#include "game/items/ILevelBoard.h"
 #include "game/map/PassMap.h"
+#include "ui/DistortionMesh.h"
+#include "ui/XmlEffect.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace Sexy {
 
@@ -13,6 +20,12 @@ const Color kOpaqueWhite(255, 255, 255, 255);
 constexpr int32_t kSoftEdgeAlpha = 48;
 constexpr float kBorderStampDx = 22.0f;  // a cell's width
 constexpr float kBorderStampDy = 14.0f;  // two rows
+constexpr int32_t kMainTargetSize = 1024;
+constexpr int32_t kAlphaTargetSize = 512;
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kSlowWaves = 0.00156f;
+constexpr float kWaves = 0.00312f;
 
 SexyTriVertex StampVertex(float x, float y, float u, float v, uint32_t color)
 {
@@ -146,6 +159,120 @@ void PassMap::DrawFog(Graphics* graphics)
     graphics->DrawImageMaskedF(globalFogImage, fogLayer.get(), x + 4.0f, y + 4.0f, width, height);
     graphics->DrawImageMaskedF(globalFogImage, fogLayer.get(), x, y + 4.0f, width, height);
     graphics->PopState();
+}
+
+// ---- background and surfaces ----
+
+void PassMap::LoadBackground()
+{
+    underlevel = GetSetting("level_type") == "underlevel";
+    const std::string id = GetSetting("bgimage_id");
+    backgroundImage = LookUpImage(id);
+    backgroundMesh.reset();
+    if (backgroundImage) {
+        // Integer divisions: a picture under 400 x 200 asks for fewer than the two columns and rows the
+        // mesh keeps at least, and then has no inner vertex to move.
+        const uint32_t meshColumns = static_cast<uint32_t>(backgroundImage->GetWidth() / 200);
+        const uint32_t meshRows = static_cast<uint32_t>(backgroundImage->GetHeight() / 100);
+        backgroundMesh.reset(new DistortionMesh(meshColumns, meshRows));
+        backgroundMesh->SetImage(backgroundImage);
+    }
+    backgroundAlphaImage = LookUpImage(id + "_ALPHA");
+}
+
+void PassMap::CreateRenderTargets()
+{
+    ReleaseTarget(&mainTarget, &mainTargetGraphics);
+    mainTarget = NewTargetImage(kMainTargetSize, kMainTargetSize);
+    mainTargetGraphics.reset(new Graphics(mainTarget.get(), true, false));
+    mainTargetGraphics->ClearRect(0, 0, kMainTargetSize, kMainTargetSize);
+    EndCurrentRenderTarget();
+    ReleaseTarget(&alphaTarget, &alphaTargetGraphics);
+    alphaTarget = NewTargetImage(kAlphaTargetSize, kAlphaTargetSize);
+    // Cleared to transparent black when first drawn into.
+    alphaTargetGraphics.reset(new Graphics(alphaTarget.get(), true, true));
+    EndCurrentRenderTarget();
+}
+
+void PassMap::SetupSunRays(const std::string& name)
+{
+    sunRaysName = name;
+    for (int32_t i = 1; i <= 2; ++i) {
+        char animation[256];
+        if (name.empty())
+            std::snprintf(animation, sizeof(animation), "sun_ray%d", i);
+        else
+            std::snprintf(animation, sizeof(animation), "%s%d", name.c_str(), i);
+        std::unique_ptr<XmlEffect>& ray = sunRays[i - 1];
+        if (!ray) ray.reset(new XmlEffect());
+        ray->Load(animation);
+        ray->SetPos(512.0f, 384.0f);
+        ray->Start();
+    }
+}
+
+void PassMap::UpdateBackgroundWaves(int32_t dt)
+{
+    const bool slowWaves = board && board->GetEpisodeIndex() == 2 && board->GetLevelIndex() != 6;
+    const float k = slowWaves ? kSlowWaves : kWaves;
+    const float half = kPi / k;
+    const float period = kTwoPi / k;
+    wavePhase += static_cast<float>(dt);
+    // One remainder first, so that a step of any size takes no more than one turn of the loops below.
+    if (std::fabs(wavePhase) > half) wavePhase = std::fmod(wavePhase, period);
+    while (wavePhase < -half) wavePhase += period;
+    while (wavePhase > half) wavePhase -= period;
+    if (!backgroundMesh) return;
+    const float a = k * wavePhase;
+    const uint32_t meshRows = backgroundMesh->GetRows();
+    const uint32_t meshColumns = backgroundMesh->GetColumns();
+    for (uint32_t i = 1; i + 1 < meshRows; ++i) {
+        for (uint32_t j = 1; j + 1 < meshColumns; ++j) {
+            const float s = static_cast<float>(j) + a + static_cast<float>(i);
+            backgroundMesh->SetVertex(j, i, slowWaves ? 0.0f : std::sin(s), 2.0f * std::cos(s), 0);
+        }
+    }
+}
+
+void PassMap::RenderBackgroundTargets()
+{
+    if ((mainTarget.IsValid() && mainTarget->IsContentLost()) ||
+        (alphaTarget.IsValid() && alphaTarget->IsContentLost()))
+        CreateRenderTargets();
+    if (!backgroundImage || !mainTargetGraphics || !alphaTargetGraphics) return;
+    const TPoint<float> position = camera.IsValid() ? camera->GetPosition() : TPoint<float>();
+    mainTargetGraphics->DrawImageF(backgroundImage, -position.x, -position.y);
+    EndCurrentRenderTarget();
+    if (!backgroundAlphaImage) return;
+    alphaTargetGraphics->SetDrawMode(kDrawModeErase);
+    alphaTargetGraphics->SetColorizeImages(true);
+    alphaTargetGraphics->SetColor(kOpaqueWhite);
+    alphaTargetGraphics->DrawImage(backgroundImage, 0, 0);
+    alphaTargetGraphics->SetColorizeImages(false);
+    alphaTargetGraphics->SetDrawMode(kDrawModeNormal);
+    // The alpha picture scrolls at half the speed of the map.
+    alphaTargetGraphics->DrawImageF(backgroundAlphaImage, -position.x / 2.0f, -position.y / 2.0f);
+    EndCurrentRenderTarget();
+}
+
+void PassMap::DrawBackground(Transform& transform, const TPoint<float>& viewPosition, Graphics* graphics,
+                             bool useTargets)
+{
+    if (!backgroundImage) return;
+    if (useTargets && backgroundAlphaImage) {
+        const bool effects = board && board->AreEffectsEnabled();
+        if (effects && backgroundMesh) backgroundMesh->Draw(*graphics, -viewPosition.x, -viewPosition.y, false);
+        RenderBackgroundTargets();
+        if (!mainTarget.IsValid()) return;
+        if (effects)
+            graphics->DrawImageMasked(mainTarget.get(), alphaTarget.get(), 0, 0);
+        else
+            graphics->DrawImage(mainTarget.get(), 0, 0);
+        return;
+    }
+    const float x = transform.GetScaleX() * (static_cast<float>(backgroundImage->GetWidth()) / 2.0f - viewPosition.x);
+    const float y = transform.GetScaleY() * (static_cast<float>(backgroundImage->GetHeight()) / 2.0f - viewPosition.y);
+    graphics->DrawImageTransform(backgroundImage, transform, x, y);
 }
 
 }  // namespace Sexy

@@ -2,9 +2,8 @@
 // the fog layer (shades skipped, alpha, border stamps, stamps not repeated), fogCleared, the layer made
 // again when lost, and the fog picture drawn through the layer with its three soft copies.
 
-#include "MapFixtures.h"
+#include "SurfaceTestSupport.h"
 #include "framework/widgets/Graphics.h"
-#include "framework/widgets/WidgetsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,36 +17,18 @@ using widgets_test::CallNumbers;
 
 namespace {
 
-class FogDrawTest : public widgets_test::FakeRenderTest {
+class FogDrawTest : public SurfaceTest {
 protected:
     void SetUp() override
     {
-        widgets_test::FakeRenderTest::SetUp();
+        SurfaceTest::SetUp();
         background = Image(u"IMG_BG", 400, 200);
         fog = Image(u"IMG_I_GLOBAL_FOG", 200, 100);  // half the background's size
         unfog = Image(u"IMG_I_UNFOG", 10, 8);
-        board.reset(new FakeBoard());
         board->map->settings.Insert("bgimage_id", "IMG_BG");
         board->Build(Rows(4, "222"));
         for (MapCell* cell : board->map->cells) cell->fogShade = 255;
     }
-    void TearDown() override
-    {
-        board.reset();
-        EndCurrentRenderTarget();
-        widgets_test::FakeRenderTest::TearDown();
-    }
-    SexyImage* Image(const std::u16string& id, int32_t width, int32_t height)
-    {
-        images.push_back(std::make_unique<SexyImage>());
-        SexyImage* image = images.back().get();
-        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
-        image->SetPixels(pixels.data(), width, height);
-        image->GetPicture();
-        mHost.AddImage(id, image);
-        return image;
-    }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
 
 public:
     // The stamps drawn into the fog layer since the last call: centre, half sizes and alpha of each
@@ -83,11 +64,9 @@ public:
     }
 
 protected:
-    std::vector<std::unique_ptr<SexyImage>> images;
     SexyImage* background = nullptr;
     SexyImage* fog = nullptr;
     SexyImage* unfog = nullptr;
-    std::unique_ptr<FakeBoard> board;
 };
 
 void ExpectStamps(const std::vector<std::vector<float>>& expected, const std::vector<FogDrawTest::Stamp>& actual)
@@ -172,9 +151,7 @@ TEST_F(FogDrawTest, FogIsDrawnThroughTheLayerWithThreeSoftCopiesAndRebuiltWhenLo
     screen.SetColor(Color(10, 20, 30, 40));
     screen.SetDrawMode(kDrawModeAdditive);
     map.DrawFog(&screen);
-    std::vector<std::vector<float>> draws;
-    for (const std::string& call : Fake(fog)->log.calls)
-        if (call.rfind("drawRegionWithMask(", 0) == 0) draws.push_back(CallNumbers(call));
+    const std::vector<std::vector<float>> draws = Calls(fog, "drawRegionWithMask");
     // At (-x * zoom, -y * zoom), stretched by zoom / fog scale; the mask is the fog layer.
     const float expected[4][2] = {{-20.0f, -40.0f}, {-16.0f, -40.0f}, {-16.0f, -36.0f}, {-20.0f, -36.0f}};
     ASSERT_EQ(draws.size(), 4u);

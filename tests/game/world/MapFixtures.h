@@ -72,6 +72,9 @@ public:
     Sexy::IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
     void SetResourceGroupName(const Sexy::AvString& groupName) override { resourceGroup = groupName; }
     void LoadLevelResources() override { loadedGroups.push_back(resourceGroup); }
+    int32_t GetEpisodeIndex() const override { return episode; }
+    int32_t GetLevelIndex() const override { return level; }
+    bool AreEffectsEnabled() const override { return effects; }
     int32_t NextUid() override { return ++uidCounter; }
     void RemoveItem(int32_t locationIndex, Sexy::NCell cell) override
     {
@@ -135,6 +138,9 @@ public:
     std::vector<int32_t> currentLocations;
     Sexy::AvString resourceGroup;
     std::vector<Sexy::AvString> loadedGroups;
+    int32_t episode = 1;
+    int32_t level = 1;
+    bool effects = true;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

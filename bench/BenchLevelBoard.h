@@ -20,6 +20,13 @@ public:
     {
         return locationIndex == 0 ? cluster : yasper::ptr<Sexy::MapCluster>();
     }
+    void SetCurrentLocation(int32_t) override {}
+    Sexy::IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
+    void SetResourceGroupName(const Sexy::AvString&) override {}
+    void LoadLevelResources() override {}
+    int32_t GetEpisodeIndex() const override { return 1; }
+    int32_t GetLevelIndex() const override { return 1; }
+    bool AreEffectsEnabled() const override { return false; }
     int32_t NextUid() override { return ++uid; }
     void RemoveItem(int32_t, Sexy::NCell) override {}
     void CancelWalkGeneralTasks() override {}

@@ -1,10 +1,11 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
-// the current location, fresh uids, re-sorting an item in its cluster, the removal of plain items under
-// a new building, the tasks manager's cancel of the general's walks, a camera for each map, the script
-// pass of saved items, and what the items' game-action checks need: the list they register in, the
-// quests manager, the units manager's script and the application's level-switching flag. The board
-// implements it; tests use a fake.
+// the current location, the build-priority clusters and the level's resource group (for the level
+// reader), the level's numbers and the effects setting (for the background), fresh uids, re-sorting an
+// item in its cluster, the removal of plain items under a new building, the tasks manager's cancel of
+// the general's walks, a camera for each map, the script pass of saved items, and what the items'
+// game-action checks need: the list they register in, the quests manager, the units manager's script
+// and the application's level-switching flag. The board implements it; tests use a fake.
 //
 // The board is saved (a map refers to it), and it is always read before the maps it owns, so a
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
@@ -29,6 +30,7 @@ namespace Sexy {
 class CheckActions;
 class CoreItem;
 class IMapCamera;
+class IPriorityCluster;
 class IQuestsMgr;
 class NVmItem;
 class NVm;
@@ -45,6 +47,19 @@ public:
     virtual int32_t GetCurrentLocation() const = 0;
     // The cluster of a location the board already has; null for any other index (nothing is created).
     virtual yasper::ptr<MapCluster> FindCluster(int32_t locationIndex) = 0;
+    // Makes the location current; its map and cluster are created on first use.
+    virtual void SetCurrentLocation(int32_t locationIndex) = 0;
+    // The buildings manager's build-priority cluster of the location, created when missing; the board
+    // keeps it.
+    virtual IPriorityCluster* GetPriorityCluster(int32_t locationIndex) = 0;
+    // The name of the level's resource group (the settings' "res_section"), and its load through the
+    // resource manager.
+    virtual void SetResourceGroupName(const AvString& groupName) = 0;
+    virtual void LoadLevelResources() = 0;
+    // The level's episode and level numbers, and the application's "Effects" setting.
+    virtual int32_t GetEpisodeIndex() const = 0;
+    virtual int32_t GetLevelIndex() const = 0;
+    virtual bool AreEffectsEnabled() const = 0;
     // The board's uid counter, incremented, formatted "%d".
     virtual int32_t NextUid() = 0;
     // Removes the plain items (not buildings, not removed or invisible items, not items that clear the
@@ -71,9 +86,8 @@ public:
     virtual bool IsSwitchingLevels() = 0;
 
     // The board's script machine, where its items' script objects live. The defaults of these serve
-    // boards without scripts (tools and benchmarks): no machine, episode 0, no effects and no menu.
+    // boards without scripts (tools and benchmarks): no machine, no effects and no menu.
     virtual NVm* GetNVm() { return nullptr; }
-    virtual int32_t GetEpisodeIndex() const { return 0; }
     // A particle effect or an XML animation on the map's scrolling effects layer, at a map position.
     virtual void AddPyroEffectOnMap(const AvString&, TPoint<float>) {}
     virtual void AddXmlEffectOnMap(const AvString&, TPoint<float>) {}

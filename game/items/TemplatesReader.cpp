@@ -1,6 +1,7 @@
 #include "game/items/TemplatesReader.h"
 
 #include "engine/EngineLog.h"
+#include "game/map/GameModeFolder.h"
 #include "game/world/IPlayerProgress.h"
 #include "script/services/XmlResource.h"
 #include "serialize/SerializeContainer.h"
@@ -20,13 +21,6 @@ yasper::ptr<TemplatesReader>& InstanceSlot()
 {
     static yasper::ptr<TemplatesReader>* instance = new yasper::ptr<TemplatesReader>();
     return *instance;
-}
-
-// The folder becomes part of a resource path: one plain path component only.
-bool IsPlainFolderName(const AvString& folder)
-{
-    if (folder.empty() || folder == "..") return false;
-    return folder.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "serialize/SerializeContainers.h"
 #include "serialize/SerializeError.h"
 #include "serialize/SerializePointers.h"
+#include "ui/DistortionMesh.h"
+#include "ui/XmlEffect.h"
 
 #include <cfloat>
 #include <cstring>
@@ -79,6 +81,9 @@ SexyImage* PassMap::LookUpImage(const std::string& name)
 
 PassMap::~PassMap()
 {
+    ReleaseTarget(&fogLayer, &fogGraphics);
+    ReleaseTarget(&mainTarget, &mainTargetGraphics);
+    ReleaseTarget(&alphaTarget, &alphaTargetGraphics);
     Clear();
     messages.RemoveAllListeners();
 }
@@ -496,13 +501,18 @@ void PassMap::LoadFogImages()
     globalFogImage = LookUpImage("IMG_I_GLOBAL_FOG");
     unfogImage = LookUpImage("IMG_I_UNFOG");
     if (HasSetting("fog_image_id")) globalFogImage = LookUpImage(GetSetting("fog_image_id"));
-    // The sun rays themselves are set up with the background's drawing; the name is what is saved.
-    sunRaysName = GetSetting("sun_rays_name");
+    SetupSunRays(GetSetting("sun_rays_name"));
     fogWidth = globalFogImage ? globalFogImage->GetWidth() : 0;
     fogHeight = globalFogImage ? globalFogImage->GetHeight() : 0;
     // Without a background the fog keeps the scale 1 rather than dividing by zero.
     fogScaleX = backgroundWidth > 0 ? static_cast<float>(fogWidth) / static_cast<float>(backgroundWidth) : 1.0f;
     fogScaleY = backgroundHeight > 0 ? static_cast<float>(fogHeight) / static_cast<float>(backgroundHeight) : 1.0f;
+    fogTransform.Reset();
+    fogTransform.Scale(fogScaleX, fogScaleY);
+    ReleaseTarget(&fogLayer, &fogGraphics);
+    if (!globalFogImage) return;
+    fogLayer = NewTargetImage(fogWidth, fogHeight);
+    if (surfacesReady) StartFogLayer();
 }
 
 // ---- footprints ----

@@ -19,6 +19,8 @@
 #include "core/AvString.h"
 #include "core/NCell.h"
 #include "core/TPoint.h"
+#include "framework/widgets/SexyTriVertex.h"
+#include "framework/widgets/Transform.h"
 #include "game/map/IMapCamera.h"
 #include "game/map/MapCell.h"
 #include "game/map/PassHelper.h"
@@ -39,6 +41,8 @@ namespace Sexy {
 
 class Building;
 class CoreItem;
+class DistortionMesh;
+class XmlEffect;
 class ILevelBoard;
 class Graphics;
 class ItemTemplate;
@@ -108,8 +112,49 @@ public:
     void UpdateFogShades();
     // The sizes the fog is drawn at: the background's (also the camera's world size), the fog
     // picture's ("IMG_I_GLOBAL_FOG" or the setting "fog_image_id") and their ratio; the unfog stamp;
-    // the sun-ray name of the settings.
+    // the sun-ray name of the settings; a new fog layer, drawn once the level has started.
     void LoadFogImages();
+
+    // ---- fog drawing ----
+    // The fog is drawn as the fog picture masked by the fog layer, into which a soft unfog stamp is cut
+    // for every clear cell (draw mode 3: a white stamp takes away the layer's alpha by its own). Nothing
+    // is drawn before the level has started (surfacesReady), once the fog is cleared, or without a fog
+    // picture.
+    //
+    // A new fog layer of the fog picture's size; once the level has started, a new drawing context on
+    // it, the fog picture drawn into it and every clear cell stamped again.
+    void CreateFogLayer();
+    // Stamps the clear cells into the fog layer; fogCleared once no cell has fog left to draw.
+    void RedrawFog();
+    // Draws the fog over the map view (the layer is made again when it was lost).
+    void DrawFog(Graphics* graphics);
+
+    // ---- background and surfaces ----
+    // The location is drawn on one background picture through a ripple mesh; with a picture named
+    // after it plus "_ALPHA", the still background is laid over the rippling one through two render
+    // targets wherever the half-speed alpha picture lets it. Two sun-ray animations play over the map.
+    // The level board draws, in this order: the background, the items' layers 2 to 4, the fog, the
+    // layers 5 to 10, the sun rays (with effects on), the layers 11 to 13 and, for developers, the cell
+    // overlay.
+    //
+    // The underground flag ("level_type" "underlevel"), the background picture ("bgimage_id") with a
+    // mesh of one vertex column per 200 pixels and one row per 100 (the mesh keeps at least two of
+    // each), and the alpha picture, if any.
+    void LoadBackground();
+    // New 1024 x 1024 and 512 x 512 render targets with their drawing contexts, both cleared.
+    void CreateRenderTargets();
+    // Loads "sun_ray1" and "sun_ray2" (an empty name) or the name followed by 1 and 2 into the two
+    // sun-ray effects, placed at (512, 384) and started.
+    void SetupSunRays(const std::string& name);
+    // Moves the ripple's phase on by dt ms (kept within one period) and displaces the mesh's inner
+    // vertices; border vertices stay.
+    void UpdateBackgroundWaves(int32_t dt);
+    // Draws the background at the camera's position into the main target, and the background and the
+    // half-speed alpha picture into the alpha target (targets lost are made again first).
+    void RenderBackgroundTargets();
+    // Through the targets when asked and there is an alpha picture (rippling under the still picture
+    // only with effects on); otherwise the picture through the transform, scrolled by viewPosition.
+    void DrawBackground(Transform& transform, const TPoint<float>& viewPosition, Graphics* graphics, bool useTargets);
 
     // ---- footprints ----
     void AddItem(const yasper::ptr<CoreItem>& item, bool reopen);
@@ -188,6 +233,19 @@ public:
     int32_t fogHeight = 0;
     float fogScaleX = 1.0f;
     float fogScaleY = 1.0f;
+    yasper::ptr<SexyImage> fogLayer;
+    std::unique_ptr<Graphics> fogGraphics;
+    AvArray<SexyTriVertex> fogVertices;  // three per stamp triangle
+    Transform fogTransform;
+    SexyImage* backgroundImage = nullptr;
+    SexyImage* backgroundAlphaImage = nullptr;
+    std::unique_ptr<DistortionMesh> backgroundMesh;
+    float wavePhase = 0.0f;  // ms
+    yasper::ptr<SexyImage> mainTarget;
+    std::unique_ptr<Graphics> mainTargetGraphics;
+    yasper::ptr<SexyImage> alphaTarget;
+    std::unique_ptr<Graphics> alphaTargetGraphics;
+    std::unique_ptr<XmlEffect> sunRays[2];
     SexyImage* debugCellImage = nullptr;
     std::string sunRaysName;
     AvHashDict<std::string, std::string> settings;
@@ -204,6 +262,13 @@ public:
 
 private:
     void DeleteCells();
+    // A new image of the size for a render target (its drawing context is made separately).
+    static yasper::ptr<SexyImage> NewTargetImage(int32_t width, int32_t height);
+    // Drops a render target and its context, ending the target first when it is the current one.
+    static void ReleaseTarget(yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
+    // A new drawing context on the fog layer with the fog picture drawn into it.
+    void StartFogLayer();
+    void AddFogStamp(float x, float y, uint32_t color);
     // Asks the board for a camera when there is a board and no camera yet.
     void EnsureCamera();
     // The application's loaded image of a resource name; null when it is not loaded.

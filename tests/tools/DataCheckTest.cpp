@@ -51,7 +51,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 7 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 8 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -99,6 +99,15 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<root><passabilities rows=\"8\" columns=\"9\"/><items/></root>");
          },
          "levels: res/xml/campaign/level9_1.xml has 0 rows of terrain for 8 rows"},
+        {"level settings name a building that is no template",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/templates.xml",
+                       "<root><templates><buildings><template name=\"farm1\"/></buildings></templates></root>");
+             WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
+                       "<root><level><buildings><item name=\"farm1\"/><item name=\"ghost\"/></buildings>"
+                       "</level></root>");
+         },
+         "settings: res/xml/campaign/level_settings9_1.xml has a building rule for ghost, which is no template"},
         {"dialog names a missing style", [](const std::string& run) { WriteDialogs(run, "style=\"BtnGone\""); },
          "dialogs: dialog D, control c names the style BtnGone, which is not there"},
         {"dialog names a sound that is a picture",

@@ -34,6 +34,7 @@ void CheckFontCopies(CheckContext& ctx);
 void CheckManifestIds(CheckContext& ctx);
 void CheckNameCollisions(CheckContext& ctx);
 void CheckLevelRows(CheckContext& ctx);
+void CheckLevelSettings(CheckContext& ctx);
 void CheckDialogIds(CheckContext& ctx);
 
 }  // namespace datacheck

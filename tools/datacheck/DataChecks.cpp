@@ -11,6 +11,8 @@ const std::vector<Check>& AllChecks()
         {"manifest", "every id of the manifest has its file, kind and cel count", CheckManifestIds},
         {"names", "no two fonts or pictures collide in name", CheckNameCollisions},
         {"levels", "every level file has its terrain rows", CheckLevelRows},
+        {"settings", "every level settings file names resource groups, pictures and templates that exist",
+         CheckLevelSettings},
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},
     };
     return checks;

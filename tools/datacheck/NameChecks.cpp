@@ -1,5 +1,6 @@
 // Checks of names: the manifest's ids against the files and the catalogue, collisions between fonts and
-// pictures, the terrain rows of the level files, and the ids and styles the dialog descriptions name.
+// pictures, the terrain rows of the level files, the groups, pictures and templates the level settings
+// name, and the ids and styles the dialog descriptions name.
 
 #include "tools/datacheck/DataCheck.h"
 #include "tools/datacheck/MediaFiles.h"
@@ -226,6 +227,86 @@ void CheckLevelRows(CheckContext& ctx)
                 ctx.Problem(rel + " has " + std::to_string(count) + " rows of terrain for " + std::to_string(rows) +
                             " rows");
             }
+        }
+    }
+}
+
+namespace {
+
+// The ids of the manifest's resource groups.
+std::set<std::string> ReadManifestGroups(const CheckContext& ctx)
+{
+    std::set<std::string> groups;
+    pugi::xml_document doc;
+    if (!doc.load_file(ctx.Res("res/xml/resources.xml").c_str())) return groups;
+    for (pugi::xml_node section : doc.child("ResourceManifest").children("Resources"))
+        groups.insert(section.attribute("id").value());
+    return groups;
+}
+
+// The template names of a game-mode folder's templates file.
+std::set<std::string> ReadTemplateNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    pugi::xml_document doc;
+    if (!doc.load_file((folder / "templates.xml").c_str())) return names;
+    for (pugi::xml_node group : doc.child("root").child("templates").children())
+        for (pugi::xml_node item : group.children("template")) names.insert(item.attribute("name").value());
+    return names;
+}
+
+// One level settings file: its resource group and pictures in the manifest, its building rules'
+// templates in the folder's templates file.
+void CheckSettingsFile(CheckContext& ctx, const std::string& rel, const fs::path& file, bool haveManifest,
+                       const std::set<std::string>& groups, const std::set<std::string>& images,
+                       const std::set<std::string>& templates)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) {
+        ctx.Problem(rel + " is not well-formed XML");
+        return;
+    }
+    const pugi::xml_node level = doc.child("root").child("level");
+    std::map<std::string, std::string> settings;  // the first of a name wins, "a" before "attr"
+    for (const char* tag : {"a", "attr"})
+        for (pugi::xml_node a : level.child("settings").children(tag))
+            settings.emplace(a.attribute("name").value(), a.attribute("value").value());
+    if (haveManifest) {
+        const auto group = settings.find("res_section");
+        if (group != settings.end() && !groups.count(group->second))
+            ctx.Problem(rel + " names the resource group " + group->second + ", which the manifest lacks");
+        for (const char* key : {"bgimage_id", "fog_image_id"}) {
+            const auto image = settings.find(key);
+            if (image != settings.end() && !images.count(image->second))
+                ctx.Problem(rel + " names Image " + image->second + ", which the manifest lacks");
+        }
+    }
+    for (pugi::xml_node item : level.child("buildings").children("item")) {
+        const std::string name = item.attribute("name").value();
+        if (!templates.count(name)) ctx.Problem(rel + " has a building rule for " + name + ", which is no template");
+    }
+}
+
+}  // namespace
+
+void CheckLevelSettings(CheckContext& ctx)
+{
+    std::vector<ManifestEntry> manifest;
+    const bool haveManifest = ReadManifest(ctx, &manifest);
+    std::set<std::string> images;
+    for (const ManifestEntry& e : manifest)
+        if (e.kind == "Image") images.insert(e.id);
+    const std::set<std::string> groups = ReadManifestGroups(ctx);
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(ctx.Res("res/xml"), ec)) {
+        if (!folder.is_directory()) continue;
+        const std::set<std::string> templates = ReadTemplateNames(folder.path());
+        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            const std::string prefix = "level_settings";
+            if (name.rfind(prefix, 0) != 0 || !IsLevelFileName("level" + name.substr(prefix.size()))) continue;
+            const std::string rel = "res/xml/" + folder.path().filename().string() + "/" + name;
+            CheckSettingsFile(ctx, rel, entry.path(), haveManifest, groups, images, templates);
         }
     }
 }

@@ -2,7 +2,8 @@
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
 // that owns one map and one cluster (location 0, plus any further clusters a test adds) and records what
-// the map and its items ask of it, with a camera of its own, and the list of checks its items register.
+// the map and its items ask of it, with a camera of its own, and the list of checks its items register
+// (it has no build-priority clusters).
 
 #include "game/items/Building.h"
 #include "game/items/CheckActionsList.h"
@@ -76,6 +77,13 @@ public:
         const auto found = otherClusters.find(locationIndex);
         return found == otherClusters.end() ? yasper::ptr<Sexy::MapCluster>() : found->second;
     }
+    void SetCurrentLocation(int32_t locationIndex) override { currentLocations.push_back(locationIndex); }
+    Sexy::IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
+    void SetResourceGroupName(const Sexy::AvString& groupName) override { resourceGroup = groupName; }
+    void LoadLevelResources() override { loadedGroups.push_back(resourceGroup); }
+    int32_t GetEpisodeIndex() const override { return episode; }
+    int32_t GetLevelIndex() const override { return level; }
+    bool AreEffectsEnabled() const override { return effects; }
     int32_t NextUid() override { return ++uidCounter; }
     void RemoveItem(int32_t locationIndex, Sexy::NCell cell) override
     {
@@ -101,7 +109,6 @@ public:
     // The fake's maps and clusters are saved by the tests themselves.
     void Serialize(Sexy::SerializeContainer*) override {}
     Sexy::NVm* GetNVm() override { return vm; }
-    int32_t GetEpisodeIndex() const override { return episode; }
     // Effects and menus are recorded as "pyro:name@x,y", "xml:name@x,y" and "menu:uid@x,y".
     void AddPyroEffectOnMap(const Sexy::AvString& name, Sexy::TPoint<float> at) override
     {
@@ -168,8 +175,13 @@ public:
     std::vector<FakeCamera*> cameras;  // held by the maps
     std::vector<Sexy::ISerializeItem*> scriptPasses;
     Sexy::NVm* vm = nullptr;
-    int32_t episode = 0;
     std::vector<std::string> shown;
+    std::vector<int32_t> currentLocations;
+    Sexy::AvString resourceGroup;
+    std::vector<Sexy::AvString> loadedGroups;
+    int32_t episode = 1;
+    int32_t level = 1;
+    bool effects = true;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

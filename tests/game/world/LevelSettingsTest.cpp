@@ -102,6 +102,7 @@ public:
     float GetTimeElapsedRatio() override { return 0; }
     bool HasInventoryItem(const AvString&) override { return false; }
     int GetInventoryItemCount(const AvString&) override { return 0; }
+    bool IsRelaxMode() override { return false; }
     AvString folder;
 
 private:

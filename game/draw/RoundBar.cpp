@@ -14,17 +14,6 @@ constexpr float kStepAngle = 0.09817477f;  // pi / 32
 constexpr float kStartAngle = 1.5707964f;  // pi / 2
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
-SexyTriVertex Vertex(float x, float y, float u, float v)
-{
-    SexyTriVertex vertex;
-    vertex.x = x;
-    vertex.y = y;
-    vertex.u = u;
-    vertex.v = v;
-    vertex.color = kOpaqueWhite;
-    return vertex;
-}
-
 }  // namespace
 
 RoundBar::~RoundBar() = default;
@@ -73,9 +62,10 @@ void RoundBar::DrawSector(Graphics* graphics, int32_t x, int32_t y) const
         const float px = -0.5f * std::cos(angle);
         const float py = -0.5f * std::sin(angle);
         SexyTriVertex* triangle = triangles[l - 1];
-        triangle[0] = Vertex(cx, cy, 0.5f, 0.5f);
-        triangle[1] = Vertex(cx + previousX * width, cy + previousY * height, previousX + 0.5f, previousY + 0.5f);
-        triangle[2] = Vertex(cx + px * width, cy + py * height, px + 0.5f, py + 0.5f);
+        triangle[0] = SexyTriVertex{cx, cy, 0.5f, 0.5f, kOpaqueWhite};
+        triangle[1] = SexyTriVertex{cx + previousX * width, cy + previousY * height, previousX + 0.5f, previousY + 0.5f,
+                                    kOpaqueWhite};
+        triangle[2] = SexyTriVertex{cx + px * width, cy + py * height, px + 0.5f, py + 0.5f, kOpaqueWhite};
         previousX = px;
         previousY = py;
     }

@@ -27,17 +27,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kSlowWaves = 0.00156f;
 constexpr float kWaves = 0.00312f;
 
-SexyTriVertex StampVertex(float x, float y, float u, float v, uint32_t color)
-{
-    SexyTriVertex vertex;
-    vertex.x = x;
-    vertex.y = y;
-    vertex.u = u;
-    vertex.v = v;
-    vertex.color = color;
-    return vertex;
-}
-
 }  // namespace
 
 yasper::ptr<SexyImage> PassMap::NewTargetImage(int32_t width, int32_t height)
@@ -79,10 +68,10 @@ void PassMap::AddFogStamp(float x, float y, uint32_t color)
     const float halfHeight = unfogImage ? static_cast<float>(unfogImage->GetHeight()) / 2.0f : 0.0f;
     const float hw = halfWidth * fogTransform.GetScaleX();
     const float hh = halfHeight * fogTransform.GetScaleY();
-    const SexyTriVertex topLeft = StampVertex(x - hw, y - hh, 0.0f, 0.0f, color);
-    const SexyTriVertex topRight = StampVertex(x + hw, y - hh, 1.0f, 0.0f, color);
-    const SexyTriVertex bottomRight = StampVertex(x + hw, y + hh, 1.0f, 1.0f, color);
-    const SexyTriVertex bottomLeft = StampVertex(x - hw, y + hh, 0.0f, 1.0f, color);
+    const SexyTriVertex topLeft = SexyTriVertex{x - hw, y - hh, 0.0f, 0.0f, color};
+    const SexyTriVertex topRight = SexyTriVertex{x + hw, y - hh, 1.0f, 0.0f, color};
+    const SexyTriVertex bottomRight = SexyTriVertex{x + hw, y + hh, 1.0f, 1.0f, color};
+    const SexyTriVertex bottomLeft = SexyTriVertex{x - hw, y + hh, 0.0f, 1.0f, color};
     for (const SexyTriVertex& vertex : {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft})
         fogVertices.push_back(vertex);
 }

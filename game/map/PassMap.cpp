@@ -266,44 +266,72 @@ int32_t PassMap::GetGeneralMode() const
     return !cell->accessible && cell->generalAccessible ? 2 : 0;
 }
 
-bool PassMap::IsBlocked(const MapCell* cell, const MapCell* previous) const
+PassMap::StepRules PassMap::GetStepRules() const
+{
+    StepRules rules;
+    const int32_t mode = GetGeneralMode();
+    rules.fogBlocks = passType != 0;
+    rules.boat = mode == 1;
+    rules.waterFromWater = passType == 2 && mode == 1;
+    rules.extraOwner = pathExtraItem.IsValid() ? pathExtraItem.get() : nullptr;
+    const bool targetOpen = pathItem.IsValid() && pathEnd && pathEnd->type == CELL_BUSY;
+    rules.targetOwner = targetOpen ? pathItem.get() : nullptr;
+    return rules;
+}
+
+inline bool PassMap::IsBlockedBy(const StepRules& rules, const MapCell* cell, const MapCell* previous)
 {
     if (!cell) return true;
-    if (passType != 0 && cell->fog > 0) return true;
-    if (cell->type == CELL_NONE) return true;
-    if (cell->type == CELL_WATER)
-        return !(passType == 2 && GetGeneralMode() == 1 && (!previous || previous->type == CELL_WATER));
-    if (cell->type != CELL_BUSY) return false;
-    if (pathExtraItem.IsValid() && cell->owner == pathExtraItem) return false;
-    if (pathItem.IsValid() && pathEnd && pathEnd->type == CELL_BUSY && cell->owner == pathItem) return false;
+    if (rules.fogBlocks && cell->fog > 0) return true;
+    const int32_t type = cell->type;
+    if (type == CELL_NONE) return true;
+    if (type == CELL_WATER) return !(rules.waterFromWater && (!previous || previous->type == CELL_WATER));
+    if (type != CELL_BUSY) return false;
+    const CoreItem* owner = cell->owner.get();
+    if (rules.extraOwner && owner == rules.extraOwner) return false;
+    if (rules.targetOwner && owner == rules.targetOwner) return false;
     return true;
+}
+
+inline bool PassMap::CanStepBy(const StepRules& rules, const MapCell* cell, int32_t link, const MapCell* neighbour)
+{
+    if (!neighbour) return false;
+    if (!(link & 1)) {
+        // A corner step squeezes between the two edge neighbours beside it: both must be open ground.
+        for (const MapCell* flank : {cell->neighbours[(link + 7) & 7], cell->neighbours[(link + 1) & 7]})
+            if (!flank || flank->type == CELL_NONE || flank->type == CELL_BUSY) return false;
+    }
+    return !IsBlockedBy(rules, neighbour, cell);
+}
+
+bool PassMap::IsBlocked(const MapCell* cell, const MapCell* previous) const
+{
+    return IsBlockedBy(GetStepRules(), cell, previous);
 }
 
 bool PassMap::CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const
 {
-    if (!neighbour) return false;
-    if (link & 1) return !IsBlocked(neighbour, cell);
-    const MapCell* before = cell->neighbours[(link + 7) & 7];
-    const MapCell* after = cell->neighbours[(link + 1) & 7];
-    for (const MapCell* flank : {before, after})
-        if (!flank || flank->type == CELL_NONE || flank->type == CELL_BUSY) return false;
-    return !IsBlocked(neighbour, cell);
+    return CanStepBy(GetStepRules(), cell, link, neighbour);
 }
 
 void PassMap::AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent)
 {
     const MapCell* cell = static_cast<const MapCell*>(state);
-    const bool boat = GetGeneralMode() == 1;
+    const StepRules rules = GetStepRules();
+    const bool boatOnWater = rules.boat && cell->type == CELL_WATER;
+    // Every link gets its slot; they are gathered here and appended in one go.
+    micropather::StateCost out[kLinkCount];
     for (int32_t i = 0; i < kLinkCount; ++i) {
         MapCell* neighbour = cell->neighbours[i];
-        if (!CanStep(cell, i, neighbour)) {
-            adjacent->push_back({nullptr, micropather::kImpassable});
+        if (!CanStepBy(rules, cell, i, neighbour)) {
+            out[i] = {nullptr, micropather::kImpassable};
             continue;
         }
         const float factor = (i & 1) ? 1.0f : kCornerStepFactor;
-        const float unit = boat && cell->type == CELL_WATER && neighbour->type == CELL_WATER ? 1.0f : kUnitStepCost;
-        adjacent->push_back({neighbour, factor * neighbour->cost * unit});
+        const float unit = boatOnWater && neighbour->type == CELL_WATER ? 1.0f : kUnitStepCost;
+        out[i] = {neighbour, factor * neighbour->cost * unit};
     }
+    adjacent->insert(adjacent->end(), out, out + kLinkCount);
 }
 
 float PassMap::LeastCostEstimate(void* stateStart, void* stateEnd)

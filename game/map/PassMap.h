@@ -203,6 +203,19 @@ public:
     AvArray<MapCell*> cells;
 
 private:
+    // The parts of the walking rules that stay the same through a search, read once per expanded cell
+    // rather than once per neighbour.
+    struct StepRules {
+        bool fogBlocks;               // a pass type other than 0 stops at fogged cells
+        bool boat;                    // the general is on a boat
+        bool waterFromWater;          // pass type 2 with the general on a boat: water opens from water
+        const CoreItem* extraOwner;   // the cells of the search's extra item are open (null: none)
+        const CoreItem* targetOwner;  // the target's cells are open when the end cell is busy (null: not)
+    };
+    StepRules GetStepRules() const;
+    static bool IsBlockedBy(const StepRules& rules, const MapCell* cell, const MapCell* previous);
+    static bool CanStepBy(const StepRules& rules, const MapCell* cell, int32_t link, const MapCell* neighbour);
+
     void DeleteCells();
     // Asks the board for a camera when there is a board and no camera yet.
     void EnsureCamera();

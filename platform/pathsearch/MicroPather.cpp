@@ -108,13 +108,13 @@ void MicroPather::Expand(int32_t node, void* endState)
     }
 }
 
-uint32_t MicroPather::SlotIndex(void* state) const
+inline uint32_t MicroPather::SlotIndex(void* state) const
 {
     const uint64_t key = reinterpret_cast<uintptr_t>(state);
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> mSlotShift);
 }
 
-int32_t MicroPather::FindOrAddNode(void* state, bool* added)
+inline int32_t MicroPather::FindOrAddNode(void* state, bool* added)
 {
     const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
     uint32_t index = SlotIndex(state);
@@ -146,24 +146,18 @@ void MicroPather::GrowTable()
     }
 }
 
-bool MicroPather::After(const OpenEntry& a, const OpenEntry& b)
-{
-    if (a.total != b.total) return a.total > b.total;
-    return a.node > b.node;  // among equal totals the state reached first leaves first
-}
-
 void MicroPather::Push(int32_t node)
 {
     Node& pushed = mNodes[node];
     pushed.open = true;
     mOpen.push_back(OpenEntry{pushed.cost + pushed.estimate, node});
-    std::push_heap(mOpen.begin(), mOpen.end(), After);
+    std::push_heap(mOpen.begin(), mOpen.end(), After());
 }
 
 int32_t MicroPather::PopOpenNode()
 {
     while (!mOpen.empty()) {
-        std::pop_heap(mOpen.begin(), mOpen.end(), After);
+        std::pop_heap(mOpen.begin(), mOpen.end(), After());
         const int32_t node = mOpen.back().node;
         mOpen.pop_back();
         if (mNodes[node].open) {

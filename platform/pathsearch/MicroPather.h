@@ -76,7 +76,14 @@ private:
     void GrowTable();
     void Expand(int32_t node, void* endState);
 
-    static bool After(const OpenEntry& a, const OpenEntry& b);
+    // The heap's order: a function object, so the heap's comparisons are inlined.
+    struct After {
+        bool operator()(const OpenEntry& a, const OpenEntry& b) const
+        {
+            if (a.total != b.total) return a.total > b.total;
+            return a.node > b.node;  // among equal totals the state reached first leaves first
+        }
+    };
     void Push(int32_t node);
     int32_t PopOpenNode();
 

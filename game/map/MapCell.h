@@ -58,6 +58,8 @@ public:
     int32_t type = CELL_FREE_EARTH;
     int32_t fog = 255;
     float cost;
+    int32_t row = -10000;
+    int32_t col = -10000;
     float x = -1.0f;
     float y = -1.0f;
     yasper::ptr<CoreItem> owner;
@@ -65,8 +67,6 @@ public:
     int32_t baseType = CELL_FREE_EARTH;
     int32_t subtype = 0;
     MapCell* link = nullptr;
-    int32_t row = -10000;
-    int32_t col = -10000;
     float baseCost;
     int32_t fogShade = 255;
     bool fogStamped = false;

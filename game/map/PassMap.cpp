@@ -279,9 +279,10 @@ PassMap::StepRules PassMap::GetStepRules() const
     return rules;
 }
 
-inline bool PassMap::IsBlockedBy(const StepRules& rules, const MapCell* cell, const MapCell* previous)
+bool PassMap::IsBlocked(const MapCell* cell, const MapCell* previous) const
 {
     if (!cell) return true;
+    const StepRules rules = GetStepRules();
     if (rules.fogBlocks && cell->fog > 0) return true;
     const int32_t type = cell->type;
     if (type == CELL_NONE) return true;
@@ -293,7 +294,7 @@ inline bool PassMap::IsBlockedBy(const StepRules& rules, const MapCell* cell, co
     return true;
 }
 
-inline bool PassMap::CanStepBy(const StepRules& rules, const MapCell* cell, int32_t link, const MapCell* neighbour)
+bool PassMap::CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const
 {
     if (!neighbour) return false;
     if (!(link & 1)) {
@@ -301,35 +302,47 @@ inline bool PassMap::CanStepBy(const StepRules& rules, const MapCell* cell, int3
         for (const MapCell* flank : {cell->neighbours[(link + 7) & 7], cell->neighbours[(link + 1) & 7]})
             if (!flank || flank->type == CELL_NONE || flank->type == CELL_BUSY) return false;
     }
-    return !IsBlockedBy(rules, neighbour, cell);
-}
-
-bool PassMap::IsBlocked(const MapCell* cell, const MapCell* previous) const
-{
-    return IsBlockedBy(GetStepRules(), cell, previous);
-}
-
-bool PassMap::CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const
-{
-    return CanStepBy(GetStepRules(), cell, link, neighbour);
+    return !IsBlocked(neighbour, cell);
 }
 
 void PassMap::AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent)
 {
     const MapCell* cell = static_cast<const MapCell*>(state);
-    const StepRules rules = GetStepRules();
-    const bool boatOnWater = rules.boat && cell->type == CELL_WATER;
+    const StepRules rules = mSearching ? mSearchRules : GetStepRules();
+    const bool fromWater = cell->type == CELL_WATER;
+    const bool boatOnWater = rules.boat && fromWater;
+    const bool waterOpen = rules.waterFromWater && fromWater;
+    MapCell* const* links = cell->neighbours;
+    // The neighbours' types, all read before any is tested so that their loads overlap; a missing
+    // neighbour reads as CELL_NONE, which blocks a step and a corner step beside it alike.
+    int32_t types[kLinkCount];
+    for (int32_t i = 0; i < kLinkCount; ++i) types[i] = links[i] ? links[i]->type : CELL_NONE;
+    // A corner step (even link) squeezes between the edge neighbours beside it, which must be neither
+    // none nor busy: one bit per edge link, tested once for both corner steps it flanks.
+    uint32_t flanks = 0;
+    for (int32_t i = 1; i < kLinkCount; i += 2)
+        flanks |= static_cast<uint32_t>(types[i] != CELL_NONE && types[i] != CELL_BUSY) << i;
+
     // Every link gets its slot; they are gathered here and appended in one go.
     micropather::StateCost out[kLinkCount];
     for (int32_t i = 0; i < kLinkCount; ++i) {
-        MapCell* neighbour = cell->neighbours[i];
-        if (!CanStepBy(rules, cell, i, neighbour)) {
-            out[i] = {nullptr, micropather::kImpassable};
-            continue;
+        out[i] = {nullptr, micropather::kImpassable};
+        const uint32_t beside = (i & 1) ? 0u : (1u << ((i + 7) & 7)) | (1u << (i + 1));
+        const int32_t type = types[i];
+        if ((flanks & beside) != beside || type == CELL_NONE) continue;
+        MapCell* neighbour = links[i];
+        // IsBlocked's rules, with this cell as the previous one.
+        if (rules.fogBlocks && neighbour->fog > 0) continue;
+        if (type == CELL_WATER && !waterOpen) continue;
+        if (type == CELL_BUSY) {
+            const CoreItem* owner = neighbour->owner.get();
+            const bool open =
+                (rules.extraOwner && owner == rules.extraOwner) || (rules.targetOwner && owner == rules.targetOwner);
+            if (!open) continue;
         }
         const float factor = (i & 1) ? 1.0f : kCornerStepFactor;
-        const float unit = boatOnWater && neighbour->type == CELL_WATER ? 1.0f : kUnitStepCost;
-        out[i] = {neighbour, factor * neighbour->cost * unit};
+        const float unit = boatOnWater && type == CELL_WATER ? 1.0f : kUnitStepCost;
+        out[i] = {neighbour, factor * neighbour->cost * unit, IndexOf(neighbour)};
     }
     adjacent->insert(adjacent->end(), out, out + kLinkCount);
 }
@@ -352,6 +365,13 @@ bool PassMap::FindPath(MapCell* start, MapCell* end, int32_t newPassType, const 
     pathItem = item;
     pathEnd = end;
     pathExtraItem = extraItem;
+    // The walking rules stay the same through the search: AdjacentCost takes them from here.
+    struct Searching {
+        explicit Searching(PassMap* owner) : map(owner) { map->mSearching = true; }
+        ~Searching() { map->mSearching = false; }
+        PassMap* map;
+    } searching(this);
+    mSearchRules = GetStepRules();
     const int result = pather->Solve(start, end, &path->nodes, &path->totalCost);
     return result == micropather::MicroPather::SOLVED || result == micropather::MicroPather::START_END_SAME;
 }

@@ -82,6 +82,9 @@ public:
     float LeastCostEstimate(void* stateStart, void* stateEnd) override;
     void AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent) override;
     void PrintStateInfo(void*) override {}
+    // The search numbers the cells by their place in the grid, row * columns + col (IndexOf).
+    int32_t StateCount() override { return count; }
+    int32_t StateIndex(void* state) override { return IndexOf(static_cast<const MapCell*>(state)); }
     bool IsBlocked(const MapCell* cell, const MapCell* previous) const;
     bool CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const;
     bool FindPath(MapCell* start, MapCell* end, int32_t newPassType, const yasper::ptr<CoreItem>& item,
@@ -203,8 +206,8 @@ public:
     AvArray<MapCell*> cells;
 
 private:
-    // The parts of the walking rules that stay the same through a search, read once per expanded cell
-    // rather than once per neighbour.
+    // The parts of the walking rules that stay the same through a search, read once for it rather than
+    // once per neighbour.
     struct StepRules {
         bool fogBlocks;               // a pass type other than 0 stops at fogged cells
         bool boat;                    // the general is on a boat
@@ -213,8 +216,14 @@ private:
         const CoreItem* targetOwner;  // the target's cells are open when the end cell is busy (null: not)
     };
     StepRules GetStepRules() const;
-    static bool IsBlockedBy(const StepRules& rules, const MapCell* cell, const MapCell* previous);
-    static bool CanStepBy(const StepRules& rules, const MapCell* cell, int32_t link, const MapCell* neighbour);
+    // A cell's number for the search: its place in the grid, or -1 when its row or column lies outside.
+    int32_t IndexOf(const MapCell* cell) const
+    {
+        return static_cast<uint32_t>(cell->row) < static_cast<uint32_t>(rows) &&
+                       static_cast<uint32_t>(cell->col) < static_cast<uint32_t>(columns)
+                   ? cell->row * columns + cell->col
+                   : -1;
+    }
 
     void DeleteCells();
     // Asks the board for a camera when there is a board and no camera yet.
@@ -223,6 +232,10 @@ private:
     static SexyImage* LookUpImage(const std::string& name);
     static yasper::ptr<NVariant> FindVariant(const AvString& variantName, const ItemTemplate& itemTemplate);
     static void PostEvent(const char* name);
+
+    // Set while FindPath runs its search, with the rules read once for it.
+    bool mSearching = false;
+    StepRules mSearchRules = {};
 };
 
 }  // namespace Sexy

@@ -45,7 +45,7 @@ float MapCell::CostFactor(int32_t index)
     return entry < 0.0f ? FLT_MAX : entry;
 }
 
-MapCell::MapCell() : baseCost(CostFactor(CELL_FREE_EARTH)), cost(CostFactor(CELL_FREE_EARTH)) {}
+MapCell::MapCell() : cost(CostFactor(CELL_FREE_EARTH)), baseCost(CostFactor(CELL_FREE_EARTH)) {}
 
 MapCell::~MapCell() = default;
 

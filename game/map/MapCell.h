@@ -53,19 +53,21 @@ public:
     // The entry as a cell's cost factor: a negative entry gives the largest finite float.
     static float CostFactor(int32_t index);
 
-    int32_t baseType = CELL_FREE_EARTH;
+    // The fields a path search reads for every neighbour come first, so that they share a cache line
+    // or two instead of spreading over the whole cell.
     int32_t type = CELL_FREE_EARTH;
-    int32_t subtype = 0;
-    yasper::ptr<CoreItem> owner;
-    MapCell* link = nullptr;
+    int32_t fog = 255;
+    float cost;
     int32_t row = -10000;
     int32_t col = -10000;
     float x = -1.0f;
     float y = -1.0f;
+    yasper::ptr<CoreItem> owner;
     MapCell* neighbours[kLinkCount] = {};
+    int32_t baseType = CELL_FREE_EARTH;
+    int32_t subtype = 0;
+    MapCell* link = nullptr;
     float baseCost;
-    float cost;
-    int32_t fog = 255;
     int32_t fogShade = 255;
     bool fogStamped = false;
     bool accessible = false;

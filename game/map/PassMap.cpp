@@ -271,44 +271,85 @@ int32_t PassMap::GetGeneralMode() const
     return !cell->accessible && cell->generalAccessible ? 2 : 0;
 }
 
+PassMap::StepRules PassMap::GetStepRules() const
+{
+    StepRules rules;
+    const int32_t mode = GetGeneralMode();
+    rules.fogBlocks = passType != 0;
+    rules.boat = mode == 1;
+    rules.waterFromWater = passType == 2 && mode == 1;
+    rules.extraOwner = pathExtraItem.IsValid() ? pathExtraItem.get() : nullptr;
+    const bool targetOpen = pathItem.IsValid() && pathEnd && pathEnd->type == CELL_BUSY;
+    rules.targetOwner = targetOpen ? pathItem.get() : nullptr;
+    return rules;
+}
+
 bool PassMap::IsBlocked(const MapCell* cell, const MapCell* previous) const
 {
     if (!cell) return true;
-    if (passType != 0 && cell->fog > 0) return true;
-    if (cell->type == CELL_NONE) return true;
-    if (cell->type == CELL_WATER)
-        return !(passType == 2 && GetGeneralMode() == 1 && (!previous || previous->type == CELL_WATER));
-    if (cell->type != CELL_BUSY) return false;
-    if (pathExtraItem.IsValid() && cell->owner == pathExtraItem) return false;
-    if (pathItem.IsValid() && pathEnd && pathEnd->type == CELL_BUSY && cell->owner == pathItem) return false;
+    const StepRules rules = GetStepRules();
+    if (rules.fogBlocks && cell->fog > 0) return true;
+    const int32_t type = cell->type;
+    if (type == CELL_NONE) return true;
+    if (type == CELL_WATER) return !(rules.waterFromWater && (!previous || previous->type == CELL_WATER));
+    if (type != CELL_BUSY) return false;
+    const CoreItem* owner = cell->owner.get();
+    if (rules.extraOwner && owner == rules.extraOwner) return false;
+    if (rules.targetOwner && owner == rules.targetOwner) return false;
     return true;
 }
 
 bool PassMap::CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const
 {
     if (!neighbour) return false;
-    if (link & 1) return !IsBlocked(neighbour, cell);
-    const MapCell* before = cell->neighbours[(link + 7) & 7];
-    const MapCell* after = cell->neighbours[(link + 1) & 7];
-    for (const MapCell* flank : {before, after})
-        if (!flank || flank->type == CELL_NONE || flank->type == CELL_BUSY) return false;
+    if (!(link & 1)) {
+        // A corner step squeezes between the two edge neighbours beside it: both must be open ground.
+        for (const MapCell* flank : {cell->neighbours[(link + 7) & 7], cell->neighbours[(link + 1) & 7]})
+            if (!flank || flank->type == CELL_NONE || flank->type == CELL_BUSY) return false;
+    }
     return !IsBlocked(neighbour, cell);
 }
 
 void PassMap::AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent)
 {
     const MapCell* cell = static_cast<const MapCell*>(state);
-    const bool boat = GetGeneralMode() == 1;
+    const StepRules rules = mSearching ? mSearchRules : GetStepRules();
+    const bool fromWater = cell->type == CELL_WATER;
+    const bool boatOnWater = rules.boat && fromWater;
+    const bool waterOpen = rules.waterFromWater && fromWater;
+    MapCell* const* links = cell->neighbours;
+    // The neighbours' types, all read before any is tested so that their loads overlap; a missing
+    // neighbour reads as CELL_NONE, which blocks a step and a corner step beside it alike.
+    int32_t types[kLinkCount];
+    for (int32_t i = 0; i < kLinkCount; ++i) types[i] = links[i] ? links[i]->type : CELL_NONE;
+    // A corner step (even link) squeezes between the edge neighbours beside it, which must be neither
+    // none nor busy: one bit per edge link, tested once for both corner steps it flanks.
+    uint32_t flanks = 0;
+    for (int32_t i = 1; i < kLinkCount; i += 2)
+        flanks |= static_cast<uint32_t>(types[i] != CELL_NONE && types[i] != CELL_BUSY) << i;
+
+    // Every link gets its slot; they are gathered here and appended in one go.
+    micropather::StateCost out[kLinkCount];
     for (int32_t i = 0; i < kLinkCount; ++i) {
-        MapCell* neighbour = cell->neighbours[i];
-        if (!CanStep(cell, i, neighbour)) {
-            adjacent->push_back({nullptr, micropather::kImpassable});
-            continue;
+        out[i] = {nullptr, micropather::kImpassable};
+        const uint32_t beside = (i & 1) ? 0u : (1u << ((i + 7) & 7)) | (1u << (i + 1));
+        const int32_t type = types[i];
+        if ((flanks & beside) != beside || type == CELL_NONE) continue;
+        MapCell* neighbour = links[i];
+        // IsBlocked's rules, with this cell as the previous one.
+        if (rules.fogBlocks && neighbour->fog > 0) continue;
+        if (type == CELL_WATER && !waterOpen) continue;
+        if (type == CELL_BUSY) {
+            const CoreItem* owner = neighbour->owner.get();
+            const bool open =
+                (rules.extraOwner && owner == rules.extraOwner) || (rules.targetOwner && owner == rules.targetOwner);
+            if (!open) continue;
         }
         const float factor = (i & 1) ? 1.0f : kCornerStepFactor;
-        const float unit = boat && cell->type == CELL_WATER && neighbour->type == CELL_WATER ? 1.0f : kUnitStepCost;
-        adjacent->push_back({neighbour, factor * neighbour->cost * unit});
+        const float unit = boatOnWater && type == CELL_WATER ? 1.0f : kUnitStepCost;
+        out[i] = {neighbour, factor * neighbour->cost * unit, IndexOf(neighbour)};
     }
+    adjacent->insert(adjacent->end(), out, out + kLinkCount);
 }
 
 float PassMap::LeastCostEstimate(void* stateStart, void* stateEnd)
@@ -329,6 +370,13 @@ bool PassMap::FindPath(MapCell* start, MapCell* end, int32_t newPassType, const 
     pathItem = item;
     pathEnd = end;
     pathExtraItem = extraItem;
+    // The walking rules stay the same through the search: AdjacentCost takes them from here.
+    struct Searching {
+        explicit Searching(PassMap* owner) : map(owner) { map->mSearching = true; }
+        ~Searching() { map->mSearching = false; }
+        PassMap* map;
+    } searching(this);
+    mSearchRules = GetStepRules();
     const int result = pather->Solve(start, end, &path->nodes, &path->totalCost);
     return result == micropather::MicroPather::SOLVED || result == micropather::MicroPather::START_END_SAME;
 }

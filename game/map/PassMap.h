@@ -86,6 +86,9 @@ public:
     float LeastCostEstimate(void* stateStart, void* stateEnd) override;
     void AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent) override;
     void PrintStateInfo(void*) override {}
+    // The search numbers the cells by their place in the grid, row * columns + col (IndexOf).
+    int32_t StateCount() override { return count; }
+    int32_t StateIndex(void* state) override { return IndexOf(static_cast<const MapCell*>(state)); }
     bool IsBlocked(const MapCell* cell, const MapCell* previous) const;
     bool CanStep(const MapCell* cell, int32_t link, const MapCell* neighbour) const;
     bool FindPath(MapCell* start, MapCell* end, int32_t newPassType, const yasper::ptr<CoreItem>& item,
@@ -261,6 +264,25 @@ public:
     AvArray<MapCell*> cells;
 
 private:
+    // The parts of the walking rules that stay the same through a search, read once for it rather than
+    // once per neighbour.
+    struct StepRules {
+        bool fogBlocks;               // a pass type other than 0 stops at fogged cells
+        bool boat;                    // the general is on a boat
+        bool waterFromWater;          // pass type 2 with the general on a boat: water opens from water
+        const CoreItem* extraOwner;   // the cells of the search's extra item are open (null: none)
+        const CoreItem* targetOwner;  // the target's cells are open when the end cell is busy (null: not)
+    };
+    StepRules GetStepRules() const;
+    // A cell's number for the search: its place in the grid, or -1 when its row or column lies outside.
+    int32_t IndexOf(const MapCell* cell) const
+    {
+        return static_cast<uint32_t>(cell->row) < static_cast<uint32_t>(rows) &&
+                       static_cast<uint32_t>(cell->col) < static_cast<uint32_t>(columns)
+                   ? cell->row * columns + cell->col
+                   : -1;
+    }
+
     void DeleteCells();
     // A new image of the size for a render target (its drawing context is made separately).
     static yasper::ptr<SexyImage> NewTargetImage(int32_t width, int32_t height);
@@ -275,6 +297,10 @@ private:
     static SexyImage* LookUpImage(const std::string& name);
     static yasper::ptr<NVariant> FindVariant(const AvString& variantName, const ItemTemplate& itemTemplate);
     static void PostEvent(const char* name);
+
+    // Set while FindPath runs its search, with the rules read once for it.
+    bool mSearching = false;
+    StepRules mSearchRules = {};
 };
 
 }  // namespace Sexy

@@ -9,8 +9,16 @@
 //   more, is a step that cannot be taken; such entries may stand in the list to keep its slots fixed.
 //   Costs are not negative.
 // - PrintStateInfo(state) describes a state for debugging; the search does not call it.
+//
+// A graph whose states can be numbered densely (a grid: row * columns + column) may say so: StateCount()
+// answers how many numbers there are, StateIndex(state) and the `index` of its AdjacentCost entries give
+// a state's number. The search then finds its record of a state by that number instead of hashing the
+// pointer. A state must get the same number every time it is seen, or always -1 (not numbered: looked
+// up by pointer); numbers outside 0..StateCount()-1 count as -1. Two states sharing a number are still
+// told apart, only more slowly. The defaults number nothing.
 
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 namespace micropather {
@@ -19,8 +27,9 @@ namespace micropather {
 constexpr float kImpassable = FLT_MAX;
 
 struct StateCost {
-    void* state;  // the neighbour, or null for no step
-    float cost;   // the cost of the step into it
+    void* state;         // the neighbour, or null for no step
+    float cost;          // the cost of the step into it
+    int32_t index = -1;  // the neighbour's number (see above), or -1
 };
 
 class Graph {
@@ -30,6 +39,9 @@ public:
     virtual float LeastCostEstimate(void* stateStart, void* stateEnd) = 0;
     virtual void AdjacentCost(void* state, std::vector<StateCost>* adjacent) = 0;
     virtual void PrintStateInfo(void* state) = 0;
+
+    virtual int32_t StateCount() { return 0; }
+    virtual int32_t StateIndex(void*) { return -1; }
 };
 
 }  // namespace micropather

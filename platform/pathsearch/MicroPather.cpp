@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 
 namespace micropather {
 
@@ -28,8 +30,9 @@ MicroPather::MicroPather(Graph* graph, uint32_t allocate, uint32_t typicalAdjace
 void MicroPather::AllocateStorage()
 {
     std::vector<Node>().swap(mNodes);
-    std::vector<OpenEntry>().swap(mOpen);
+    std::vector<uint64_t>().swap(mOpen);
     std::vector<StateCost>().swap(mAdjacent);
+    std::vector<Slot>().swap(mNumbered);
     mNodes.reserve(mAllocate);
     mOpen.reserve(mAllocate);
     mAdjacent.reserve(mTypicalAdjacent);
@@ -58,11 +61,18 @@ int MicroPather::Solve(void* startState, void* endState, std::vector<void*>* pat
 
     BeginSearch();
     bool added = false;
-    const int32_t start = FindOrAddNode(startState, &added);
+    const int32_t start = FindOrAddNode(startState, mGraph->StateIndex(startState), &added);
     mNodes[start].estimate = mGraph->LeastCostEstimate(startState, endState);
     Push(start);
 
     for (int32_t node = PopOpenNode(); node >= 0; node = PopOpenNode()) {
+        if (!mOpen.empty()) {
+            // The state on top is most likely the next to expand: start loading its first two cache
+            // lines now, so that they have arrived when the graph lists its neighbours.
+            const uintptr_t next = reinterpret_cast<uintptr_t>(mNodes[static_cast<uint32_t>(mOpen.front())].state);
+            __builtin_prefetch(reinterpret_cast<const void*>(next));
+            __builtin_prefetch(reinterpret_cast<const void*>(next + 64));
+        }
         if (mNodes[node].state == endState) {
             BuildPath(node, path);
             if (totalCost) *totalCost = mNodes[node].cost;
@@ -77,9 +87,17 @@ void MicroPather::BeginSearch()
 {
     mNodes.clear();
     mOpen.clear();
+    mHashed = 0;
+    const int32_t count = mGraph->StateCount();
+    mNumberCount = count > 0 ? static_cast<uint32_t>(count) : 0;
+    if (mNumbered.size() < mNumberCount) {
+        // A larger graph than any before: the new entries start free (generation 0 is never current).
+        mNumbered.resize(mNumberCount, Slot{0, 0});
+    }
     if (++mGeneration == 0) {
         // After 2^32 searches the stamps come round again: forget them all once.
         for (Slot& slot : mSlots) slot.generation = 0;
+        for (Slot& slot : mNumbered) slot.generation = 0;
         mGeneration = 1;
     }
 }
@@ -88,14 +106,16 @@ void MicroPather::Expand(int32_t node, void* endState)
 {
     mAdjacent.clear();
     mGraph->AdjacentCost(mNodes[node].state, &mAdjacent);
-    // The table look-ups of the neighbours land all over the table; start their loads together.
-    for (const StateCost& step : mAdjacent) __builtin_prefetch(&mSlots[SlotIndex(step.state)]);
+    if (mNumberCount == 0) {
+        // The hash table look-ups of the neighbours land all over the table; start their loads together.
+        for (const StateCost& step : mAdjacent) __builtin_prefetch(&mSlots[SlotIndex(step.state)]);
+    }
     const float base = mNodes[node].cost;
     for (const StateCost& step : mAdjacent) {
         if (!IsPassableStep(step)) continue;
         const float cost = base + step.cost;
         bool added = false;
-        const int32_t next = FindOrAddNode(step.state, &added);
+        const int32_t next = FindOrAddNode(step.state, step.index, &added);
         if (added) {
             mNodes[next].estimate = mGraph->LeastCostEstimate(step.state, endState);
         } else if (!(cost < mNodes[next].cost)) {
@@ -108,13 +128,39 @@ void MicroPather::Expand(int32_t node, void* endState)
     }
 }
 
-uint32_t MicroPather::SlotIndex(void* state) const
+inline uint32_t MicroPather::SlotIndex(void* state) const
 {
     const uint64_t key = reinterpret_cast<uintptr_t>(state);
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> mSlotShift);
 }
 
-int32_t MicroPather::FindOrAddNode(void* state, bool* added)
+inline int32_t MicroPather::AddNode(void* state, bool hashed)
+{
+    const int32_t node = static_cast<int32_t>(mNodes.size());
+    mNodes.push_back(Node{state, 0.0f, 0.0f, -1, false, hashed});
+    return node;
+}
+
+inline int32_t MicroPather::FindOrAddNode(void* state, int32_t index, bool* added)
+{
+    if (static_cast<uint32_t>(index) < mNumberCount) {
+        Slot& slot = mNumbered[static_cast<uint32_t>(index)];
+        if (slot.generation != mGeneration) {
+            const int32_t node = AddNode(state, false);
+            slot = Slot{mGeneration, node};
+            *added = true;
+            return node;
+        }
+        if (mNodes[slot.node].state == state) {
+            *added = false;
+            return slot.node;
+        }
+        // Another state holds this number: this one lives in the hash table.
+    }
+    return FindOrAddHashed(state, added);
+}
+
+int32_t MicroPather::FindOrAddHashed(void* state, bool* added)
 {
     const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
     uint32_t index = SlotIndex(state);
@@ -126,10 +172,9 @@ int32_t MicroPather::FindOrAddNode(void* state, bool* added)
         index = (index + 1) & mask;
     }
 
-    const int32_t node = static_cast<int32_t>(mNodes.size());
-    mNodes.push_back(Node{state, 0.0f, 0.0f, -1, false});
+    const int32_t node = AddNode(state, true);
     mSlots[index] = Slot{mGeneration, node};
-    if (mNodes.size() * 2 > mSlots.size()) GrowTable();
+    if (++mHashed * 2 > mSlots.size()) GrowTable();
     *added = true;
     return node;
 }
@@ -140,31 +185,37 @@ void MicroPather::GrowTable()
     --mSlotShift;
     const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
     for (size_t node = 0; node < mNodes.size(); ++node) {
+        if (!mNodes[node].hashed) continue;
         uint32_t index = SlotIndex(mNodes[node].state);
         while (mSlots[index].generation == mGeneration) index = (index + 1) & mask;
         mSlots[index] = Slot{mGeneration, static_cast<int32_t>(node)};
     }
 }
 
-bool MicroPather::After(const OpenEntry& a, const OpenEntry& b)
+uint64_t MicroPather::OpenKey(float total, int32_t node)
 {
-    if (a.total != b.total) return a.total > b.total;
-    return a.node > b.node;  // among equal totals the state reached first leaves first
+    // Adding +0 turns a -0 into +0, which compares equal to it. Then the bits of a float, with the
+    // sign bit flipped for positive values and all bits flipped for negative ones, sort as the floats do.
+    total += 0.0f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &total, sizeof(bits));
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(node);
 }
 
 void MicroPather::Push(int32_t node)
 {
     Node& pushed = mNodes[node];
     pushed.open = true;
-    mOpen.push_back(OpenEntry{pushed.cost + pushed.estimate, node});
-    std::push_heap(mOpen.begin(), mOpen.end(), After);
+    mOpen.push_back(OpenKey(pushed.cost + pushed.estimate, node));
+    std::push_heap(mOpen.begin(), mOpen.end(), std::greater<uint64_t>());
 }
 
 int32_t MicroPather::PopOpenNode()
 {
     while (!mOpen.empty()) {
-        std::pop_heap(mOpen.begin(), mOpen.end(), After);
-        const int32_t node = mOpen.back().node;
+        std::pop_heap(mOpen.begin(), mOpen.end(), std::greater<uint64_t>());
+        const int32_t node = static_cast<int32_t>(static_cast<uint32_t>(mOpen.back()));
         mOpen.pop_back();
         if (mNodes[node].open) {
             mNodes[node].open = false;

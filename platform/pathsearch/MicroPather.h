@@ -11,7 +11,9 @@
 //   answering in the same order, the same call gives the same path.
 // - Storage for `allocate` states is made up front and grows when a search reaches more; it is kept
 //   for later searches, so repeated searches allocate nothing once it has grown to the largest one.
-//   Reset() gives the grown storage back and keeps the preallocation.
+//   A graph that numbers its states (Graph::StateCount) gets a table of StateCount() entries, made at
+//   the first search and kept while later searches need no more. Reset() gives the grown storage and
+//   that table back and keeps the preallocation.
 // - A state reached again through a cheaper way is searched again, even after it was expanded, so an
 //   estimate that is not consistent still gives a cheapest path as long as it never overestimates.
 // - Entries of AdjacentCost with a negative or not-a-number cost count as impassable, like those
@@ -52,18 +54,11 @@ private:
         float estimate;  // LeastCostEstimate from the state to the end
         int32_t parent;  // node of the previous state, -1 for the start
         bool open;       // waiting in the open list to be expanded
+        bool hashed;     // found through the hash table, not through its state's number
     };
 
-    // An entry of the open list, with its node's order key beside it so the heap compares without
-    // reaching into the nodes. A node made cheaper while open gets a second entry, which leaves before
-    // the first; the first is dropped when it comes out after its node was expanded.
-    struct OpenEntry {
-        float total;  // cost + estimate
-        int32_t node;
-    };
-
-    // An entry of the state -> node table (the state is the node's). Entries of earlier searches (other
-    // generation) are free, so a new search starts without clearing the table.
+    // An entry of a state -> node table. Entries of earlier searches (other generation) are free, so a
+    // new search starts without clearing the tables.
     struct Slot {
         uint32_t generation;
         int32_t node;
@@ -71,12 +66,19 @@ private:
 
     void AllocateStorage();
     void BeginSearch();
-    int32_t FindOrAddNode(void* state, bool* added);
+    int32_t FindOrAddNode(void* state, int32_t index, bool* added);
+    int32_t FindOrAddHashed(void* state, bool* added);
+    int32_t AddNode(void* state, bool hashed);
     uint32_t SlotIndex(void* state) const;
     void GrowTable();
     void Expand(int32_t node, void* endState);
 
-    static bool After(const OpenEntry& a, const OpenEntry& b);
+    // The open list is a binary heap of 64-bit keys: the node's cost + estimate in the high half (its
+    // bits made to sort like the float), the node number in the low half. The smallest key leaves
+    // first, so among equal totals the state reached first does. A node made cheaper while open gets a
+    // second key, which leaves before the first; the first is dropped when it comes out after its node
+    // was expanded.
+    static uint64_t OpenKey(float total, int32_t node);
     void Push(int32_t node);
     int32_t PopOpenNode();
 
@@ -86,9 +88,13 @@ private:
     uint32_t mAllocate;
     uint32_t mTypicalAdjacent;
     std::vector<Node> mNodes;
-    std::vector<OpenEntry> mOpen;  // binary heap
-    std::vector<Slot> mSlots;      // open addressing, size a power of two, at most half full
-    uint32_t mSlotShift = 0;       // 64 - log2(mSlots.size())
+    std::vector<uint64_t> mOpen;  // binary heap of OpenKey, smallest on top
+    std::vector<Slot> mSlots;     // states without a number: open addressing, size a power of two,
+                                  // at most half full
+    uint32_t mSlotShift = 0;      // 64 - log2(mSlots.size())
+    uint32_t mHashed = 0;         // nodes of this search in mSlots
+    std::vector<Slot> mNumbered;  // numbered states, by number; at least StateCount() long
+    uint32_t mNumberCount = 0;    // the graph's StateCount() for this search
     uint32_t mGeneration = 0;
     std::vector<StateCost> mAdjacent;
 };

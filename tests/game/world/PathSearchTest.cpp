@@ -69,6 +69,35 @@ TEST(PathSearch, AdjacentCostsFollowStepKindAndCellCost)
     }
 }
 
+TEST(PathSearch, CellsAreNumberedByTheirPlaceInTheGrid)
+{
+    FakeBoard board;
+    board.Build({"2222", "2322", "2242", "7222", "2222"});
+    PassMap& map = *board.map;
+    EXPECT_EQ(map.StateCount(), 20);
+    EXPECT_EQ(map.StateIndex(board.Cell(3, 2)), 14);
+    std::vector<micropather::StateCost> adjacent;
+    map.AdjacentCost(board.Cell(2, 1), &adjacent);
+    for (const micropather::StateCost& entry : adjacent) {
+        const MapCell* cell = static_cast<const MapCell*>(entry.state);
+        EXPECT_EQ(entry.index, cell ? cell->row * 4 + cell->col : -1);
+    }
+    const MapCell stray;  // a cell of no grid
+    EXPECT_EQ(map.StateIndex(const_cast<MapCell*>(&stray)), -1);
+
+    // The map's one search serves its grid built afresh, larger, smaller and larger again.
+    const yasper::ptr<CoreItem> none;
+    yasper::ptr<MapPath> path(new MapPath());
+    for (const Rows& rows : {Rows(12, "222222222"), Rows(4, "22"), Rows(14, "2222222222")}) {
+        board.Build(rows);
+        // The far corner, short of the last rows and column, which have no links downwards or eastwards.
+        const NCell last(static_cast<int32_t>(rows.size()) - 3, static_cast<int32_t>(rows[0].size()) - 2);
+        ASSERT_TRUE(map.FindPath(board.Cell(0, 0), board.Cell(last.row, last.col), 0, none, path, none));
+        EXPECT_EQ(CellsOf(path->nodes).front(), NCell(0, 0));
+        EXPECT_EQ(CellsOf(path->nodes).back(), last);
+    }
+}
+
 TEST(PathSearch, FogBlocksUnlessPassTypeIsZero)
 {
     FakeBoard board;

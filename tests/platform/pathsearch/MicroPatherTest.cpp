@@ -529,3 +529,113 @@ TEST(MicroPather, GrowsPastItsPreallocationAndSolvesAlikeAfterReset)
         tight.Reset();
     }
 }
+
+namespace {
+
+// The text grid with its states numbered row * columns + column, or, with `shared`, all given the
+// number 0, so that every state but the first to claim it must be told apart by its pointer.
+class NumberedGrid : public TextGrid {
+public:
+    NumberedGrid(std::vector<std::string> rows, bool shared) : TextGrid(std::move(rows)), mShared(shared) {}
+
+    int32_t StateCount() override { return Rows() * Cols(); }
+    int32_t StateIndex(void* state) override
+    {
+        if (mShared) return 0;
+        for (int32_t row = 0; row < Rows(); ++row)
+            for (int32_t col = 0; col < Cols(); ++col)
+                if (At(row, col) == state) return row * Cols() + col;
+        return -1;
+    }
+    void AdjacentCost(void* state, std::vector<StateCost>* adjacent) override
+    {
+        const size_t first = adjacent->size();
+        TextGrid::AdjacentCost(state, adjacent);
+        for (size_t i = first; i < adjacent->size(); ++i)
+            if ((*adjacent)[i].state) (*adjacent)[i].index = StateIndex((*adjacent)[i].state);
+    }
+
+private:
+    bool mShared;
+};
+
+// One graph whose grid is swapped between searches, as a map's grid is when it is built afresh.
+class SwappedGraph : public Graph {
+public:
+    Graph* current = nullptr;
+    float LeastCostEstimate(void* a, void* b) override { return current->LeastCostEstimate(a, b); }
+    void AdjacentCost(void* state, std::vector<StateCost>* adjacent) override
+    {
+        current->AdjacentCost(state, adjacent);
+    }
+    void PrintStateInfo(void*) override {}
+    int32_t StateCount() override { return current->StateCount(); }
+    int32_t StateIndex(void* state) override { return current->StateIndex(state); }
+};
+
+struct Answer {
+    int result;
+    std::vector<std::string> picture;  // the grid with the path drawn
+    float cost;
+    int32_t expansions;
+};
+
+Answer SolveOn(MicroPather& pather, TextGrid& grid, int32_t r0, int32_t c0, int32_t r1, int32_t c1)
+{
+    Answer answer;
+    std::vector<void*> path;
+    grid.ClearCounts();
+    answer.result = pather.Solve(grid.At(r0, c0), grid.At(r1, c1), &path, &answer.cost);
+    answer.picture = grid.Draw(path);
+    answer.expansions = grid.expansions;
+    return answer;
+}
+
+}  // namespace
+
+// A graph that numbers its states gets the same paths, costs and expansions as one that does not, also
+// when its numbers collide; and one search object keeps serving a graph whose size changes between
+// searches (larger, smaller, larger again), without mistaking entries of an earlier search for its own.
+TEST(MicroPather, NumberedStatesSearchAlikeAsTheGraphChangesSize)
+{
+    std::mt19937 random(7);
+    const int32_t sizes[][2] = {{20, 30}, {6, 5}, {12, 50}, {3, 3}, {20, 30}};
+    SwappedGraph swappedNumbered;
+    SwappedGraph swappedShared;
+    MicroPather numberedPather(&swappedNumbered, 16, 8);
+    MicroPather sharedPather(&swappedShared, 10000, 8);
+    for (const auto& size : sizes) {
+        std::vector<std::string> map(size[0], std::string(size[1], '.'));
+        for (std::string& row : map)
+            for (char& cell : row) {
+                const uint32_t roll = random() % 10;
+                cell = roll < 3 ? '#' : roll < 5 ? static_cast<char>('2' + random() % 3) : '.';
+            }
+        SCOPED_TRACE(testing::PrintToString(map));
+        TextGrid plain(map);
+        NumberedGrid numbered(map, false);
+        NumberedGrid shared(map, true);
+        swappedNumbered.current = &numbered;
+        swappedShared.current = &shared;
+        MicroPather plainPather(&plain, 10000, 8);
+        int32_t solved = 0;
+        for (int32_t pair = 0; pair < 20; ++pair) {
+            const int32_t r0 = random() % size[0], c0 = random() % size[1];
+            const int32_t r1 = random() % size[0], c1 = random() % size[1];
+            const Answer expected = SolveOn(plainPather, plain, r0, c0, r1, c1);
+            solved += expected.result == MicroPather::SOLVED;
+            for (const Answer& answer :
+                 {SolveOn(numberedPather, numbered, r0, c0, r1, c1), SolveOn(sharedPather, shared, r0, c0, r1, c1)}) {
+                EXPECT_EQ(answer.result, expected.result);
+                EXPECT_EQ(answer.picture, expected.picture);
+                EXPECT_EQ(answer.cost, expected.cost);
+                EXPECT_EQ(answer.expansions, expected.expansions);
+            }
+        }
+        if (size[0] > 3) {
+            EXPECT_GT(solved, 0);
+        }
+        // Once, in the middle: the table goes back and the next search makes it again.
+        if (size[1] == 50) numberedPather.Reset();
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/UnitSpeeds.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/MapPath.h"
@@ -46,6 +47,9 @@ public:
     yasper::ptr<IMapCamera> CreateCamera() override { return yasper::ptr<IMapCamera>(); }
     void SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*) override {}
     void Serialize(SerializeContainer*) override {}
+    const UnitSpeeds& GetUnitSpeeds() const override { return speeds; }
+    TRect<int> GetVisibleCellRect() override { return TRect<int>(); }
+    UnitSpeeds speeds;
     yasper::ptr<CountingMap> map;
     yasper::ptr<MapCluster> cluster;
     int32_t uid = 0;

@@ -1,13 +1,17 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
 // the current location, fresh uids, the removal of plain items under a new building, the tasks
-// manager's cancel of the general's walks, a camera for each map, and the script pass of saved items.
-// The board implements it; tests use a fake.
+// manager's cancel of the general's walks, a camera for each map, the script pass of saved items, and
+// what walking units read: the speeds, the cells the camera shows and the effects on the map. The board
+// implements it; tests use a fake.
 //
 // The board is saved (a map refers to it), and it is always read before the maps it owns, so a
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
 
+#include "core/AvString.h"
 #include "core/NCell.h"
+#include "core/TPoint.h"
+#include "core/TRect.h"
 #include "platform/yasper.h"
 #include "script/vm/Tinypy.h"
 #include "serialize/ISerializeItem.h"
@@ -22,6 +26,7 @@ class IMapCamera;
 class PassMap;
 class MapCluster;
 class SerializeContainer;
+class UnitSpeeds;
 
 class ILevelBoard : public ISerializeItem {
 public:
@@ -42,6 +47,13 @@ public:
     // Writes or reads the script object that stands for a saved object (an item's twin).
     virtual void SerializeScriptObject(tinypy::tp_obj scriptObject, ISerializeItem* object,
                                        SerializeContainer* container) = 0;
+
+    // The walking speeds and coefficients of the board's units.
+    virtual const UnitSpeeds& GetUnitSpeeds() const = 0;
+    // The rectangle of map cells the camera shows: x the first column, y the first row, width, height.
+    virtual TRect<int> GetVisibleCellRect() = 0;
+    // A particle effect or an XML animation on the map's scrolling effects layer, at a map position.
+    virtual void AddPyroEffectOnMap(const AvString&, TPoint<float>) {}
 };
 
 template <>

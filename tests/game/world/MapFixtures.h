@@ -9,6 +9,7 @@
 #include "game/items/ILevelBoard.h"
 #include "game/items/ItemTiles.h"
 #include "game/items/Unit.h"
+#include "game/items/UnitSpeeds.h"
 #include "game/map/IMapCamera.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
@@ -86,6 +87,13 @@ public:
     }
     // The fake's maps and clusters are saved by the tests themselves.
     void Serialize(Sexy::SerializeContainer*) override {}
+    const Sexy::UnitSpeeds& GetUnitSpeeds() const override { return speeds; }
+    Sexy::TRect<int> GetVisibleCellRect() override { return visibleCells; }
+    void AddPyroEffectOnMap(const Sexy::AvString& effect, Sexy::TPoint<float> at) override
+    {
+        effects.push_back(effect + " " + std::to_string(static_cast<int>(at.x)) + "," +
+                          std::to_string(static_cast<int>(at.y)));
+    }
 
     // Builds the grid from text; every cell clear of fog and in the territory unless said otherwise.
     void Build(const Rows& rows, bool clear = true, bool accessible = true)
@@ -127,6 +135,9 @@ public:
     int32_t cancelledWalks = 0;
     std::vector<FakeCamera*> cameras;  // held by the maps
     std::vector<Sexy::ISerializeItem*> scriptPasses;
+    Sexy::UnitSpeeds speeds;
+    Sexy::TRect<int> visibleCells;
+    std::vector<std::string> effects;  // "name x,y"
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

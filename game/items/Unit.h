@@ -87,7 +87,7 @@ public:
     yasper::ptr<CoreItem> startItem;
     yasper::ptr<CoreItem> targetItem;
     yasper::ptr<MapPath> nextPath;
-    // A re-planned walk found no way; the walk's "at_target" says "blocked". Not saved.
+    // A re-planned walk found no way; the "at_target" that ends it says "blocked". Not saved.
     bool blocked = false;
 
 private:
@@ -99,7 +99,7 @@ private:
     // Ends the walk at the current node: faces the target, stops and queues "at_target".
     void EndWalk();
     void FaceTarget(bool setSequence);
-    void SendAtTarget();
+    void SendAtTarget(bool wayBlocked);
     void SwitchAnimation();
     // Starts a segment towards `toCell` facing `direction`.
     void StartSegment();

@@ -137,7 +137,7 @@ bool Unit::NextSegment()
         // The unit has reached the target's footprint.
         FaceTarget(true);
         StopMove();
-        SendAtTarget();
+        SendAtTarget(false);
         segmentLeft = 0.0f;
         startItem = yasper::ptr<CoreItem>();
         return false;
@@ -161,19 +161,19 @@ void Unit::FaceTarget(bool setSequence)
     if (setSequence) drawer.SetSequence("", direction);
 }
 
-void Unit::SendAtTarget()
+void Unit::SendAtTarget(bool wayBlocked)
 {
     // Scripts tell a walk that found no way around a blocked node by its first text.
-    SendMsg("at_target", blocked ? "blocked" : "", "", Params());
-    blocked = false;
+    SendMsg("at_target", wayBlocked ? "blocked" : "", "", Params());
 }
 
 void Unit::EndWalk()
 {
+    const bool wayBlocked = blocked;
     FaceTarget(true);
     nodeIndex = 0;
     StopMove();
-    SendAtTarget();
+    SendAtTarget(wayBlocked);
     startItem = yasper::ptr<CoreItem>();
 }
 
@@ -185,6 +185,7 @@ void Unit::SwitchAnimation()
 void Unit::StopMove()
 {
     moving = false;
+    blocked = false;
     path->Clear();
     nodeIndex = 0;
     toCell = fromCell;
@@ -262,7 +263,7 @@ void Unit::RunByPath(const yasper::ptr<MapPath>& source)
     needTeleport = false;
     FaceTarget(false);
     StopMove();
-    SendAtTarget();
+    SendAtTarget(false);
     startItem = yasper::ptr<CoreItem>();
 }
 

@@ -3,6 +3,7 @@
 // one cluster for location 0, fresh uids, and nothing else.
 
 #include "game/items/ILevelBoard.h"
+#include "game/items/UnitSpeeds.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "platform/yasper.h"
@@ -37,7 +38,11 @@ public:
     Sexy::IQuestsMgr* GetQuestsMgr() override { return nullptr; }
     yasper::ptr<Sexy::NVmItem> GetUnitsMgrVmItem() override { return yasper::ptr<Sexy::NVmItem>(); }
     bool IsSwitchingLevels() override { return false; }
+    const Sexy::UnitSpeeds& GetUnitSpeeds() const override { return speeds; }
+    Sexy::TRect<int> GetVisibleCellRect() override { return Sexy::TRect<int>(); }
     void Serialize(Sexy::SerializeContainer*) override {}
+
+    Sexy::UnitSpeeds speeds;
 
     yasper::ptr<Map> map;
     yasper::ptr<Sexy::MapCluster> cluster;

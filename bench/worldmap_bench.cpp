@@ -1,11 +1,14 @@
 // The world map's searches on generated maps of level size (220 rows by 93 columns, the grid under a
 // 2048 x 1536 background) and twice that in each direction: a quarter of the cells under busy
 // footprints, plus roads, water and slow ground, all seeded. Each operation is printed next to the 10 ms
-// budget of one board update; the path searches also next to a plain Dijkstra over the same graph.
+// budget of one board update; the path searches also next to a plain Dijkstra over the same graph. Last,
+// 300 units walk on the level-sized map while footprints land on their paths.
 
 #include "BenchLevelBoard.h"
 #include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/Unit.h"
+#include "game/items/UnitSpeeds.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/MapPath.h"
@@ -298,11 +301,96 @@ void RunOn(int32_t rows, int32_t columns, uint32_t seed)
     PrintRow("fog circle r 8 + shades", Summarise(times));
 }
 
+// 300 units walk to random free cells on the level-sized map, driven in 10 ms board updates for 30 s of
+// game time; a unit that arrives is sent to a new cell. Every second 10 footprints of 3 x 2 busy cells land
+// two nodes ahead on walking units' paths, so those units search again when they reach them. The cost is
+// that of one board update's unit updates.
+void RunWalking(int32_t rows, int32_t columns, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    BenchBoard board;
+    UseSampleCosts();
+    board.speeds.unitSpeed = 8.0f;  // the sample's "UNIT_SPEED"
+    std::vector<yasper::ptr<CoreItem>> items = Generate(board, rows, columns, rng);
+    PassMap& map = *board.map;
+    const std::vector<MapCell*> free = FreeCells(map);
+    std::uniform_int_distribution<size_t> pick(0, free.size() - 1);
+
+    std::vector<yasper::ptr<Unit>> units;
+    int64_t started = 0;
+    // A unit that finds no way to five random cells stands in a pocket; it is left standing.
+    std::vector<bool> stuck;
+    const auto sendOff = [&](size_t index) {
+        for (int32_t attempt = 0; attempt < 5; ++attempt) {
+            const MapCell* target = free[pick(rng)];
+            if (units[index]->TryRunToCell(1, target->row, target->col)) {
+                ++started;
+                return;
+            }
+        }
+        stuck[index] = true;
+    };
+    for (int32_t i = 0; i < 300; ++i) {
+        yasper::ptr<Unit> unit(new Unit());
+        unit->SetBoard(&board);
+        unit->locationIndex = 0;
+        unit->kindFlags = Unit::kWorker;
+        const MapCell* at = free[pick(rng)];
+        unit->SetCell(at->col, at->row);
+        unit->fsm.Init("run");
+        units.push_back(unit);
+        stuck.push_back(false);
+        sendOff(units.size() - 1);
+    }
+
+    yasper::ptr<ItemTiles> tiles(new ItemTiles());
+    tiles->rect.width = 3;
+    tiles->rect.height = 2;
+    for (int32_t i = 0; i < 6; ++i) tiles->codes.push_back(CELL_BUSY);
+    yasper::ptr<NVariant> house(new NVariant());
+    house->tiles = tiles;
+    std::uniform_int_distribution<size_t> pickUnit(0, units.size() - 1);
+    int64_t placed = 0;
+    std::vector<double> times;
+    for (int32_t tick = 1; tick <= 3000; ++tick) {
+        if (tick % 100 == 0) {
+            for (int32_t n = 0; n < 10; ++n) {
+                const yasper::ptr<Unit>& unit = units[pickUnit(rng)];
+                const size_t ahead = static_cast<size_t>(unit->nodeIndex) + 2;
+                if (!unit->moving || ahead >= unit->path->nodes.size()) continue;
+                const MapCell* cell = static_cast<const MapCell*>(unit->path->nodes[ahead]);
+                if (!map.TilesFit(*tiles, cell->row, cell->col, false)) continue;
+                yasper::ptr<CoreItem> item(new DifferentItem());
+                item->SetBoard(&board);
+                item->locationIndex = 0;
+                item->subtype = "house";
+                item->SetCell(cell->col, cell->row);
+                item->variant = house;
+                map.AddItem(item, false);
+                items.push_back(item);
+                ++placed;
+            }
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        for (const yasper::ptr<Unit>& unit : units) unit->Update(10);
+        times.push_back(MillisSince(begin));
+        for (size_t i = 0; i < units.size(); ++i)
+            if (!units[i]->moving && !stuck[i]) sendOff(i);
+    }
+    const long long stuckCount = std::count(stuck.begin(), stuck.end(), true);
+    char extra[160];
+    std::snprintf(extra, sizeof(extra), "%lld walks started, %lld units in pockets, %lld footprints placed",
+                  static_cast<long long>(started), stuckCount, static_cast<long long>(placed));
+    std::printf("walking on map %d x %d (seed %u): 300 units, 3000 updates\n", rows, columns, seed);
+    PrintRow("unit updates of one board update", Summarise(times), extra);
+}
+
 }  // namespace
 
 int main()
 {
     RunOn(220, 93, 2026);
     RunOn(440, 186, 2026);
+    RunWalking(220, 93, 2026);
     return 0;
 }

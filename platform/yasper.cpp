@@ -27,6 +27,11 @@ void SetNullGuardDumpHook(NullGuardDumpFn fn)
     gDumpHook.store(fn);
 }
 
+NullGuardDumpFn GetNullGuardDumpHook()
+{
+    return gDumpHook.load();
+}
+
 void ThrowNullPointerException()
 {
     {

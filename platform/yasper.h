@@ -42,6 +42,8 @@ public:
 // level-dump operation here. Null (the default) calls nothing.
 using NullGuardDumpFn = void (*)();
 void SetNullGuardDumpHook(NullGuardDumpFn fn);
+// The installed level-dump operation, for other reports that write the level dump too; null when none.
+NullGuardDumpFn GetNullGuardDumpHook();
 
 namespace detail {
 Counter* NewCounter();             // a count of 1 from the counter pool, or null when the pool has none

@@ -5,7 +5,8 @@
 // item in its cluster, the removal of plain items under a new building, the tasks manager's cancel of
 // the general's walks, a camera for each map, the script pass of saved items, and what the items'
 // game-action checks need: the list they register in, the quests manager, the units manager's script
-// and the application's level-switching flag. The board implements it; tests use a fake.
+// and the application's level-switching flag, and what walking units read: the speeds and the cells
+// the camera shows. The board implements it; tests use a fake.
 //
 // The board is saved (a map refers to it), and it is always read before the maps it owns, so a
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
@@ -17,6 +18,7 @@
 #include "core/AvString.h"
 #include "core/NCell.h"
 #include "core/TPoint.h"
+#include "core/TRect.h"
 #include "platform/yasper.h"
 #include "script/vm/Tinypy.h"
 #include "serialize/ISerializeItem.h"
@@ -37,6 +39,7 @@ class NVm;
 class PassMap;
 class MapCluster;
 class SerializeContainer;
+class UnitSpeeds;
 
 class ILevelBoard : public ISerializeItem {
 public:
@@ -97,6 +100,11 @@ public:
     // The board of the current game; null when no game is open.
     static ILevelBoard* GetCurrentGameBoard();
     static void SetCurrentGameBoard(ILevelBoard* board);
+
+    // The walking speeds and coefficients of the board's units.
+    virtual const UnitSpeeds& GetUnitSpeeds() const = 0;
+    // The rectangle of map cells the camera shows: x the first column, y the first row, width, height.
+    virtual TRect<int> GetVisibleCellRect() = 0;
 };
 
 template <>

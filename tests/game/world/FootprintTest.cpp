@@ -241,7 +241,7 @@ TEST(Footprints, UnitsUnderANewBuildingAreSentAside)
     yasper::ptr<CoreItem> house(MakeItem<Building>(board, 3, 2, Footprint(0, 0, {"77", "77"})));
     board.map->AddItem(house, false);
 
-    ASSERT_TRUE(warrior->path.IsValid());
+    EXPECT_TRUE(warrior->moving);
     const std::vector<NCell> escape = CellsOf(warrior->path->nodes);
     ASSERT_EQ(escape.size(), 2u);
     EXPECT_EQ(escape.front(), NCell(3, 2));
@@ -249,16 +249,16 @@ TEST(Footprints, UnitsUnderANewBuildingAreSentAside)
     EXPECT_NE(end->type, CELL_BUSY);
     EXPECT_EQ(end->neighbours[kLinkNW] == board.Cell(3, 2) || end->neighbours[kLinkNE] == board.Cell(3, 2) ||
                   end->neighbours[kLinkSW] == board.Cell(3, 2) || end->neighbours[kLinkSE] == board.Cell(3, 2),
-              true);                        // an edge-linked free cell beats a corner-linked one
-    EXPECT_FALSE(worker->path.IsValid());   // not an evictable kind
-    EXPECT_FALSE(general->path.IsValid());  // (4, 2) is not covered: the odd tile row shifts right
+              true);                            // an edge-linked free cell beats a corner-linked one
+    EXPECT_TRUE(worker->path->nodes.empty());   // not an evictable kind
+    EXPECT_TRUE(general->path->nodes.empty());  // (4, 2) is not covered: the odd tile row shifts right
     EXPECT_EQ(board.cancelledWalks, 0);
 
     // The general under a footprint is sent aside and his walking tasks are cancelled.
     general->SetCell(2, 5);
     yasper::ptr<CoreItem> shed(MakeItem<Building>(board, 5, 2, Footprint(0, 0, {"7"})));
     board.map->AddItem(shed, false);
-    EXPECT_TRUE(general->path.IsValid());
+    EXPECT_FALSE(general->path->nodes.empty());
     EXPECT_EQ(board.cancelledWalks, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "game/items/ILevelBoard.h"
 #include "game/items/ItemTiles.h"
 #include "game/items/Unit.h"
+#include "game/items/UnitSpeeds.h"
 #include "game/map/IMapCamera.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
@@ -108,6 +109,8 @@ public:
     bool IsSwitchingLevels() override { return switchingLevels; }
     // The fake's maps and clusters are saved by the tests themselves.
     void Serialize(Sexy::SerializeContainer*) override {}
+    const Sexy::UnitSpeeds& GetUnitSpeeds() const override { return speeds; }
+    Sexy::TRect<int> GetVisibleCellRect() override { return visibleCells; }
     Sexy::NVm* GetNVm() override { return vm; }
     // Effects and menus are recorded as "pyro:name@x,y", "xml:name@x,y" and "menu:uid@x,y".
     void AddPyroEffectOnMap(const Sexy::AvString& name, Sexy::TPoint<float> at) override
@@ -182,6 +185,8 @@ public:
     int32_t episode = 1;
     int32_t level = 1;
     bool effects = true;
+    Sexy::UnitSpeeds speeds;
+    Sexy::TRect<int> visibleCells;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

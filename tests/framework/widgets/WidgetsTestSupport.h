@@ -32,8 +32,9 @@ namespace widgets_test {
 // its own and renames it into place, so no test reads a file another is still writing.
 inline void WriteFileInPlace(const std::string& path, const void* data, size_t size)
 {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
+    // Every folder on the way is made (a fresh build has none of them yet).
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (slash > 0) mkdir(path.substr(0, slash).c_str(), 0755);
     const std::string partial = path + "." + std::to_string(::getpid()) + ".part";
     FILE* file = std::fopen(partial.c_str(), "wb");
     if (!file) return;

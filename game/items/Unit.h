@@ -42,6 +42,9 @@ public:
     void UpdateSortOutline() override { BuildSortOutline(); }
     void Serialize(SerializeContainer* container) override;
 
+    // A new script class object for "Unit"; the level board registers it under that name.
+    static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+
     // The speed coefficient of the unit's kind, without the cell factor.
     float GetRunFinalCoeff() const;
     bool IsBarbarianOrRaptor() const { return kindFlags == kBarbarian || kindFlags == kRaptor; }

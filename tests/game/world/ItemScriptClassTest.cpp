@@ -1,7 +1,8 @@
 // The map items' script classes in a real script machine: the tables and their order, the binding of a
 // new script object to its item, scripts of the classes "Building", "Unit" and "DifferentItem" calling the
 // base element's and the core item's methods, native code calling the scripts back, and an item and its
-// twin both freed once the handle forgets the twin.
+// twin both freed once the handle forgets the twin. The unit's own methods: walks to cells and items,
+// stored paths, stops, the boat flag, teleports off the grid and the general's region.
 
 #include "MapFixtures.h"
 
@@ -13,6 +14,8 @@
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
+#include "game/items/UnitScriptClass.h"
+#include "game/map/MapPath.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
@@ -27,6 +30,7 @@
 #include "script/services/SignalsScriptClass.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,10 +72,13 @@ const char* const kPrelude = "LOG = []\n"
                              "class House(Building):\n"
                              "    pass\n"
                              "class Walker(Unit):\n"
-                             "    pass\n";
+                             "    def on_msg(self, name, a, b, params):\n"
+                             "        LOG.append('msg:' + name + ':' + a)\n"
+                             "    def switch_animation(self):\n"
+                             "        LOG.append('switch')\n";
 
-// "__init__", the base element's methods, the core item's: what "Building" and "Unit" share with
-// "DifferentItem" (their own methods come with their kinds).
+// "__init__", the base element's methods, the core item's: what "Building" shares with "DifferentItem"
+// (its own methods come with its kind).
 tp_obj KindClass(tp_machine* tp)
 {
     const tp_obj cls = tp_make_object(tp);
@@ -129,7 +136,8 @@ public:
         TpRegisterClass(tp, "NRes_class", NRes::RegisterScriptClass(tp));
         TpRegisterClass(tp, "DifferentItem", DifferentItem::RegisterScriptClass(tp));
         TpRegisterClass(tp, "Building", KindClass(tp));
-        TpRegisterClass(tp, "Unit", KindClass(tp));
+        TpRegisterClass(tp, "Unit", Unit::RegisterScriptClass(tp));
+        TpRegisterClass(tp, "MapPath_class", MapPath::RegisterScriptClass(&vm));
         board.vm = &vm;
         board.Build({"2222", "2222", "2222", "2222"});
         ILevelBoard::SetCurrentGameBoard(&board);
@@ -235,21 +243,26 @@ TEST(ItemScriptClass, TablesInRegistrationOrder)
                        "CheckIsInFog",     "HasAccess",       "HasGeneralAccess", "LinkCells",    "SetCellSubtype",
                        "IsPlaceFreeFor",   "ReservePlaceFor", "GetEpisodeIndex",  "AddEffect",    "AddXmlEffect"}));
 
-    // Each kind's class holds exactly "__init__", the 52 methods and its "__class__" record.
+    EXPECT_EQ(Names(UnitScriptMethods()),
+              Strings({"TryRunTo", "RunByPath", "StopMove", "UnstopMove", "GetDirection", "SetDirection",
+                       "GetRunFinalCoeff", "IsMoving", "IsOnBoat", "SetOnBoat", "SetNeedToTeleport",
+                       "ClearGeneralAccess", "CheckGeneralAccess", "TeleportToCell", "SetNextPath", "GetNextPath"}));
+
+    // Each kind's class holds exactly "__init__", the 52 methods, its own and its "__class__" record.
     ItemWorld world;
     std::string check;
-    for (const ScriptMethodTable* table : {&BaseElementScriptMethods(), &CoreItemScriptMethods()})
-        for (const ScriptMethodEntry& entry : *table)
-            check += std::string(check.empty() ? "'" : ", '") + entry.name + "'";
+    for (const ScriptMethodTable* table : {&BaseElementScriptMethods(), &CoreItemScriptMethods(), &UnitScriptMethods()})
+        for (const ScriptMethodEntry& entry : *table) check += std::string(" ") + entry.name;
+    // One text split into the names: the compiler takes only so many items in a list literal.
     ASSERT_TRUE(world.Run("for cls in [DifferentItem, Building, Unit]:\n"
                           "    n = 0\n"
-                          "    for m in ['__init__', " +
+                          "    for m in '__init__" +
                           check +
-                          "]:\n"
+                          "'.split(' '):\n"
                           "        if m in cls: n = n + 1\n"
                           "    print(cls['__class__']['__name__'], len(cls), n)\n"))
         << world.Error();
-    EXPECT_EQ(Printed(), Strings({"DifferentItem 54 53", "Building 54 53", "Unit 54 53"}));
+    EXPECT_EQ(Printed(), Strings({"DifferentItem 54 53", "Building 54 53", "Unit 70 69"}));
 }
 
 TEST(ItemScriptClass, InitBindsTheTwinAndItsCompanions)
@@ -702,4 +715,204 @@ TEST(DifferentItem, KindTypeNameAndPool)
     yasper::ptr<ISerializeItem> second(new DifferentItem());
     EXPECT_EQ(static_cast<void*>(dynamic_cast<DifferentItem*>(second.get())), block)
         << "the pool hands the freed block out again";
+}
+
+TEST(UnitScriptClass, TryRunToCellsItemsAndOffsets)
+{
+    // The walker stands on (0, 0) and has walked to OTHER before; huts on an odd and an even row, and one
+    // whose "door" (one row down) lies off the grid.
+    const struct {
+        const char* call;
+        const char* printed;
+        int32_t passType;  // -1: not checked
+        const char* target;
+        int32_t row, col;  // the path's last cell
+        const char* logged;
+    } cases[] = {
+        {"w.TryRunTo({'col': 3, 'row': 2})", "1", 1, "", 2, 3, nullptr},
+        {"w.TryRunTo({'col': 3, 'row': 2}, 'spot', 2.7)", "1", 2, "", 2, 3, nullptr},
+        {"w.TryRunTo(House(ODD))", "1", 1, "ODD", 1, 1, nullptr},
+        {"w.TryRunTo(House(ODD), '')", "1", 1, "ODD", 1, 1, nullptr},
+        {"w.TryRunTo(House(ODD), 'door')", "1", 1, "ODD", 2, 2, nullptr},
+        {"w.TryRunTo(House(EVEN), 'door', 0.9)", "1", 0, "EVEN", 3, 1, nullptr},
+        {"w.TryRunTo({'col': 4, 'row': 1}, 'far')", "0", -1, "", -1, -1,
+         "unit_TryRunTo (cell) failed. {c:4, r:1}, 'far', 1"},
+        {"w.TryRunTo(House(EDGE), 'door', 2)", "0", -1, "", -1, -1, "unit_TryRunTo failed. house, 'door', 2"},
+    };
+    HutTemplates templates;
+    for (const auto& c : cases) {
+        enginetest::LogCapture log;
+        ItemWorld world;
+        yasper::ptr<Unit> walker = world.Item<Unit>(0, 0);
+        const std::map<std::string, yasper::ptr<CoreItem>> items = {
+            {"ODD", world.Item<Building>(1, 1, templates.hut)},
+            {"EVEN", world.Item<Building>(2, 1, templates.hut)},
+            {"EDGE", world.Item<Building>(3, 3, templates.hut)},
+            {"OTHER", world.Item<Building>(3, 0, templates.hut)},
+        };
+        for (const auto& item : items) world.Give(item.first.c_str(), item.second);
+        walker->targetItem = items.at("OTHER");
+        world.Give("WALKER", walker);
+        ASSERT_TRUE(world.Run(std::string("w = Walker(WALKER)\nprint(") + c.call + ")\n")) << world.Error();
+        EXPECT_EQ(Printed(), Strings({c.printed})) << c.call;
+        if (c.passType >= 0) {
+            EXPECT_EQ(walker->passType, c.passType) << c.call;
+        }
+        EXPECT_EQ(walker->targetItem.get(), *c.target ? items.at(c.target).get() : nullptr) << c.call;
+        EXPECT_EQ(walker->moving, c.row >= 0) << c.call;
+        if (c.row >= 0) {
+            ASSERT_FALSE(walker->path->nodes.empty()) << c.call;
+            const NCell last = CellsOf(walker->path->nodes).back();
+            EXPECT_EQ(last.row, c.row) << c.call;
+            EXPECT_EQ(last.col, c.col) << c.call;
+        }
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.call << "\n" << log.text();
+        }
+    }
+}
+
+TEST(UnitScriptClass, FlagsDirectionAndStops)
+{
+    ItemWorld world;
+    world.board.speeds.unitSpeed = 5.0f;
+    yasper::ptr<Unit> walker = world.Item<Unit>(0, 0);
+    walker->fsm.Init("run");
+    world.Give("WALKER", walker);
+    ASSERT_TRUE(world.Run("w = Walker(WALKER)\n"
+                          "w.SetOnBoat(1)\n"
+                          "w.SetOnBoat(1.5)\n"
+                          "a = w.IsOnBoat()\n"
+                          "w.SetOnBoat(0.5)\n"
+                          "print(a, w.IsOnBoat())\n"
+                          "w.SetDirection(5.9)\n"
+                          "w.SetNeedToTeleport()\n"
+                          "print(w.GetDirection(), w.IsMoving())\n"
+                          "RUN = w.GetRunFinalCoeff()\n"
+                          "w.TryRunTo({'col': 3, 'row': 2})\n"
+                          "a = w.IsMoving()\n"
+                          "w.StopMove()\n"
+                          "b = w.IsMoving()\n"
+                          "w.UnstopMove()\n"
+                          "print(a, b, w.IsMoving())\n"))
+        << world.Error();
+    EXPECT_EQ(Printed(), Strings({"1 0", "5 0", "1 0 1"}));
+    EXPECT_EQ(world.Global("RUN").num, walker->GetRunFinalCoeff());
+    EXPECT_FALSE(walker->needTeleport) << "the walk start used the teleport flag up";
+    // "SetOnBoat" twice with the same value switches once; the stop switches too.
+    EXPECT_EQ(world.Log(), Strings({"switch", "switch", "switch"}));
+
+    // Moving again without a path: the unit stays and, once its segment is used up, gets "at_target".
+    walker->onCreateSent = true;
+    const float x = walker->x;
+    const float y = walker->y;
+    int32_t ticks = 0;
+    while (walker->moving && ticks < 200) {
+        walker->Update(10);
+        ++ticks;
+    }
+    EXPECT_FALSE(walker->moving);
+    walker->Update(10);
+    walker->Update(10);
+    EXPECT_EQ(walker->x, x);
+    EXPECT_EQ(walker->y, y);
+    EXPECT_EQ(walker->row, 0);
+    EXPECT_EQ(walker->col, 0);
+    EXPECT_EQ(world.Log().back(), "msg:at_target:");
+}
+
+TEST(UnitScriptClass, NextPathsAndTeleports)
+{
+    ItemWorld world;
+    yasper::ptr<Unit> walker = world.Item<Unit>(1, 1);
+    yasper::ptr<Unit> follower = world.Item<Unit>(0, 0);
+    world.Give("WALKER", walker);
+    world.Give("FOLLOWER", follower);
+    ASSERT_TRUE(world.Run("w = Walker(WALKER)\n"
+                          "f = Walker(FOLLOWER)\n"
+                          "EMPTY = f.GetNextPath()\n"))
+        << world.Error();
+    // A fresh unit's next path is an object without a path.
+    EXPECT_EQ(GetCDataHolder(world.tp, world.Global("EMPTY"))->object, nullptr);
+
+    yasper::ptr<MapPath> path(new MapPath());
+    for (int32_t col = 0; col < 3; ++col) path->nodes.push_back(world.board.Cell(0, col));
+    walker->nextPath = path;
+    ASSERT_TRUE(world.Run("f = Walker(FOLLOWER)\n"
+                          "w = Walker(WALKER)\n"
+                          "f.SetNextPath(w.GetNextPath())\n"
+                          "f.RunByPath()\n"))
+        << world.Error();
+    EXPECT_EQ(follower->nextPath.get(), path.get()) << "the path is shared, not copied";
+    EXPECT_TRUE(follower->moving);
+    EXPECT_EQ(follower->path->nodes.size(), 3u);
+    EXPECT_EQ(follower->toCell, world.board.Cell(0, 1));
+
+    // Off the grid in either coordinate (a column past the row's end included) the teleport is ignored.
+    const char* const outside[] = {"{'col': 4, 'row': 1}", "{'col': -1, 'row': 2}", "{'col': 0, 'row': 4}",
+                                   "{'col': 3, 'row': -1}"};
+    for (const char* cell : outside) {
+        ASSERT_TRUE(world.Run(std::string("Walker(WALKER).TeleportToCell(") + cell + ")\n")) << world.Error();
+        EXPECT_EQ(walker->row, 1) << cell;
+        EXPECT_EQ(walker->col, 1) << cell;
+    }
+    ASSERT_TRUE(world.Run("Walker(WALKER).TeleportToCell({'col': 2, 'row': 3})\n")) << world.Error();
+    EXPECT_EQ(walker->row, 3);
+    EXPECT_EQ(walker->col, 2);
+    EXPECT_EQ(walker->x, world.board.Cell(3, 2)->x);
+    EXPECT_EQ(walker->fromCell, world.board.Cell(3, 2));
+}
+
+TEST(UnitScriptClass, GeneralAccessClearsAndChecks)
+{
+    // A flood that starts in the player's territory clears the general's region, so a marked cell
+    // tells whether the check ran and where it started.
+    ItemWorld world;
+    FakeBoard& board = world.board;
+    board.Territory({"....", "....", "..#.", "...."});
+    yasper::ptr<Unit> general = world.Item<Unit>(2, 2);
+    world.Give("GENERAL", general);
+    const auto run = [&world](const char* call) {
+        world.board.Cell(3, 3)->generalAccessible = true;
+        EXPECT_TRUE(world.Run(std::string("Walker(GENERAL).") + call + "\n")) << call << world.Error();
+        return world.board.Cell(3, 3)->generalAccessible;
+    };
+    EXPECT_FALSE(run("ClearGeneralAccess()"));
+    EXPECT_TRUE(run("CheckGeneralAccess({'col': 1, 'row': 0})"));
+    EXPECT_FALSE(run("CheckGeneralAccess({'col': 2, 'row': 2})"));
+    EXPECT_TRUE(run("CheckGeneralAccess()")) << "no general: nothing to start from";
+    board.map->general = general;
+    EXPECT_FALSE(run("CheckGeneralAccess()"));
+}
+
+TEST(UnitScriptClass, WrongArgumentsRaiseScriptErrors)
+{
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"w.TryRunTo({'col': 1, 'row': 1}, 5)", "(tp_type) TypeError: unexpected type"},
+        {"w.TryRunTo({'col': 1, 'row': 1}, 'a', 'b')", "(tp_type) TypeError: unexpected type"},
+        {"w.TryRunTo(House(HOUSE), 'door', 'b')", "(tp_type) TypeError: unexpected type"},
+        {"w.SetOnBoat('yes')", "(tp_type) TypeError: unexpected type"},
+        {"w.SetDirection('north')", "(tp_type) TypeError: unexpected type"},
+        {"w.RunByPath()", "(Unit) RuntimeError: RunByPath without a next path"},
+        {"w.SetNextPath(w.GetNextPath())", "(GetNativePtr) TypeError: the object's native object is gone"},
+        {"Walker(HOUSE).IsMoving()", "(Unit) TypeError: the item is not a unit"},
+        {"Walker(HOUSE).TeleportToCell({'col': 2, 'row': 2})", "(Unit) TypeError: the item is not a unit"},
+    };
+    for (const auto& c : cases) {
+        ItemWorld world;
+        yasper::ptr<Unit> walker = world.Item<Unit>(1, 1);
+        yasper::ptr<Building> house = world.Item<Building>(2, 2);
+        world.Give("WALKER", walker);
+        world.Give("HOUSE", house);
+        EXPECT_FALSE(world.Run(std::string("w = Walker(WALKER)\n") + c.call + "\n")) << c.call;
+        EXPECT_EQ(world.Error(), c.error) << c.call;
+        EXPECT_FALSE(walker->moving) << c.call;
+        EXPECT_FALSE(walker->onBoat) << c.call;
+        EXPECT_EQ(walker->direction, 0) << c.call;
+        EXPECT_EQ(house->row, 2) << c.call;
+        EXPECT_EQ(house->col, 2) << c.call;
+    }
 }

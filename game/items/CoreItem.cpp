@@ -46,6 +46,7 @@ uint32_t HashOfName(const AvString& text)
 
 constexpr int32_t kFoggedFrom = 200;
 
+const char* const kFogRadiusKey = "fog_r";
 const char* const kClickRectPart = "_click_rect_";
 const char* const kInactive = "_inactive_";
 
@@ -219,15 +220,7 @@ bool CoreItem::SwitchVariant(const yasper::ptr<CoreItem>& self, const AvString& 
     const yasper::ptr<PassMap> map = GetPassMap();
     const bool tilesChanged = GetTiles() != (next->tiles.IsValid() ? *next->tiles : EmptyTiles());
     if (tilesChanged && map.IsValid()) map->RemoveItem(self);
-    visitedVariants[HashOfName(newVariantName)] = true;
-
-    const char* const fogKey = "fog_r";
-    int32_t fogRadius = -1;
-    if (variant.IsValid() && variant->HasAttr(fogKey)) fogRadius = variant->GetAttrInt(fogKey);
-    // The template's variant is shared by every item in it: a carried radius goes on a clone of its own.
-    variant = fogRadius > 0 ? next->Clone() : next;
-    invisible = variant->GetAttrBool(GameKeys::Subtypes().isInvisible);
-    if (fogRadius > 0) variant->SetAttrInt(fogKey, fogRadius);
+    AdoptVariant(next, newVariantName, CurrentFogRadius());
 
     BuildClickAreas();
     drawer.Build(variant->images.get(), variant->effects.get());
@@ -241,6 +234,20 @@ bool CoreItem::SwitchVariant(const yasper::ptr<CoreItem>& self, const AvString& 
     if (events.IsValid()) events->AddEvent("variant_changed", AvString(), AvString(), nullptr);
     EngineLog("Variant (%s, %d) switched to: %s", uid.c_str(), locationIndex, newVariantName.c_str());
     return true;
+}
+
+int32_t CoreItem::CurrentFogRadius() const
+{
+    return variant.IsValid() && variant->HasAttr(kFogRadiusKey) ? variant->GetAttrInt(kFogRadiusKey) : -1;
+}
+
+void CoreItem::AdoptVariant(const yasper::ptr<NVariant>& next, const AvString& newVariantName, int32_t carriedFogRadius)
+{
+    visitedVariants[HashOfName(newVariantName)] = true;
+    // The template's variant is shared by every item in it: a carried radius goes on a clone of its own.
+    variant = carriedFogRadius > 0 ? next->Clone() : next;
+    invisible = variant->GetAttrBool(GameKeys::Subtypes().isInvisible);
+    if (carriedFogRadius > 0) variant->SetAttrInt(kFogRadiusKey, carriedFogRadius);
 }
 
 // ---- on screen ----

@@ -120,6 +120,14 @@ public:
     AvAssocVector<AvString, AvArray<yasper::ptr<BitMatrix>>> clickParts;
     AvArray<yasper::ptr<BitMatrix>> buttonMatrices;
 
+protected:
+    // The current variant's "fog_r", or -1 when it has none.
+    int32_t CurrentFogRadius() const;
+    // Makes the template's variant `next` (named newVariantName) the current one: marks it visited and
+    // takes its invisibility. A radius above 0 is carried onto a clone of its own, since the template's
+    // variant is shared by every item in it.
+    void AdoptVariant(const yasper::ptr<NVariant>& next, const AvString& newVariantName, int32_t carriedFogRadius);
+
 private:
     // kindFlags and the noMessages, inert and drawerOnlyInWindow flags from the template's subtype.
     void Classify();

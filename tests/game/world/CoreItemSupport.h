@@ -1,10 +1,11 @@
 #pragma once
 // The core item tests' world: the templates of tests/fixtures/templates/core_items.xml loaded as the
 // program's templates, the pictures they name, hit masks made from small PNG pictures by the bit-matrix
-// maker, and the engine log in a file of the test's own.
+// maker, the engine log in a file of the test's own, and the helpers the item tests share.
 
 #include "../draw/DrawTestSupport.h"
 #include "MapFixtures.h"
+#include "core/SuperFastHash.h"
 #include "engine/TestFiles.h"
 #include "game/items/TemplatesReader.h"
 #include "script/services/BitMatrix.h"
@@ -90,6 +91,30 @@ yasper::ptr<T> FromTemplate(const std::vector<std::pair<std::string, std::string
     yasper::ptr<T> item(new T());
     EXPECT_TRUE(item->InitFromTemplate(attrs, over, Sexy::AvArray<yasper::ptr<Sexy::NGameAction>>()));
     return item;
+}
+
+inline uint32_t Hash(const std::string& text)
+{
+    return Sexy::SuperFastHash(text.data(), static_cast<int32_t>(text.size()));
+}
+
+inline bool Visited(const Sexy::CoreItem& item, const std::string& variantName)
+{
+    return item.visitedVariants.find(Hash(variantName)) != item.visitedVariants.end();
+}
+
+inline yasper::ptr<Sexy::ItemTemplate> Hut()
+{
+    return Sexy::TemplatesReader::GetInstance()->GetTemplate("hut");
+}
+
+// The names of the queued messages, with their first parameter ("name:param1").
+inline std::vector<std::string> Queued(const Sexy::CoreItem& item)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < item.messages.GetQueueSize(); ++i)
+        out.push_back(item.messages.GetQueued(i)->name + ":" + item.messages.GetQueued(i)->param1);
+    return out;
 }
 
 }  // namespace worldtest

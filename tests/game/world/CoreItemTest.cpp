@@ -21,30 +21,6 @@ using namespace worldtest;
 
 namespace {
 
-uint32_t Hash(const std::string& text)
-{
-    return SuperFastHash(text.data(), static_cast<int32_t>(text.size()));
-}
-
-bool Visited(const CoreItem& item, const std::string& variantName)
-{
-    return item.visitedVariants.find(Hash(variantName)) != item.visitedVariants.end();
-}
-
-yasper::ptr<ItemTemplate> Hut()
-{
-    return TemplatesReader::GetInstance()->GetTemplate("hut");
-}
-
-// The names of the queued messages, with their first parameter ("name:param1").
-std::vector<std::string> Queued(const CoreItem& item)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < item.messages.GetQueueSize(); ++i)
-        out.push_back(item.messages.GetQueued(i)->name + ":" + item.messages.GetQueued(i)->param1);
-    return out;
-}
-
 using CoreItemInit = CoreItemWorld;
 using CoreItemSwitch = CoreItemWorld;
 using CoreItemSave = CoreItemWorld;

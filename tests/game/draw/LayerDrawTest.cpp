@@ -1,8 +1,9 @@
 // Drawing a layered drawer through the real drawing context over the recording render fakes: members in
 // depth then uid order at the item's position scaled by the transform, "click_only" members never
 // drawn, hidden drawers and fogged owners, the placement zones' colours, the colour passes of an image
-// member (tint, alpha, shade, highlight, a modifier's hooks), the sheared quad of tree mode, effect
-// members (the "bonus" effect in map coordinates), the images' box, and the context left as it was.
+// member (tint, alpha, shade, highlight, a modifier's hooks), the cel of each play mode, the sheared
+// quad of tree mode, effect members (the "bonus" effect in map coordinates), the images' box, and the
+// context left as it was.
 
 #include "game/draw/LayeredDrawer.h"
 
@@ -386,6 +387,37 @@ TEST_F(LayerDrawTest, AnImageIsTintedFadedShadedAndHighlightedInPasses)
         }
         EXPECT_EQ(Member("body").GetScale(), 1.0f);
         ExpectState(g, before);
+    }
+}
+
+TEST_F(LayerDrawTest, TheCelShownFollowsThePlayMode)
+{
+    SexyImage* image = Image("IMG_ANIM", 32, 8, 4);  // four cels of 8 x 8, 100 ms each
+    ImageAnimInfo info = image->GetAnimInfo();
+    info.mType = kAnimLoop;
+    info.mFrameDelay = 100;
+    image->SetAnimInfo(info);
+    const struct {
+        const char* attributes;
+        std::vector<float> celX;  // the picture x of each cel drawn
+    } cases[] = {
+        {"frame='3'", {24}},
+        {"animated='1'", {16}},
+        {"is_rnd_first='1' min_time='500' max_time='500'", {0}},  // waiting: the first cel
+        {"is_random='1' min_time='500' max_time='500'", {}},      // waiting: nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string xml = std::string("<v><img uid='a' name='a' image='IMG_ANIM' ") + c.attributes + "/></v>";
+        Drawer(xml.c_str());
+        Member("a").SetTime(250);
+        Graphics g;
+        drawer->DrawLayer(&g, TPoint<float>(0.0f, 0.0f), nullptr, kLayerNormal);
+        std::vector<float> celX;
+        for (const std::string& call : Fake(image)->log.calls)
+            if (call.rfind("drawMappedQuad(", 0) == 0) celX.push_back(CallNumbers(call)[0]);
+        Fake(image)->log.clear();
+        EXPECT_EQ(celX, c.celX);
     }
 }
 

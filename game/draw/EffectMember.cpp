@@ -1,6 +1,9 @@
 #include "game/draw/EffectMember.h"
 
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/MersenneTwister.h"
+#include "framework/widgets/Transform.h"
+#include "game/draw/LayerTables.h"
 #include "game/draw/NEff.h"
 #include "serialize/SerializeContainer.h"
 
@@ -70,6 +73,40 @@ void EffectMember::Update(int dt)
         }
     }
     LayerMember::Update(dt);
+}
+
+void EffectMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform)
+{
+    if (!IsVisible()) return;
+    const float sx = transform ? transform->GetScaleX() : 1.0f;
+    const float sy = transform ? transform->GetScaleY() : 1.0f;
+    float x = mOffset.x * sx + offset.x + position.x;
+    float y = mOffset.y * sy + offset.y + position.y;
+    if (mNameHash == GameKeys::ItemDrawing().bonus && mEffect) {
+        mEffect->SetPos(offset.x + mOffset.x, offset.y + mOffset.y);
+        x = position.x;
+        y = position.y;
+    }
+    const Color savedColour = g->GetColor();
+    const bool savedColorize = g->GetColorizeImages();
+    const int32_t savedMode = g->GetDrawMode();
+    const bool faded = mAlpha != 1.0f;
+    if (faded) {
+        g->SetColorizeImages(true);
+        g->SetAlpha(static_cast<int32_t>(mAlpha * 255.0f));
+    }
+    if (mEffect) {
+        const float savedX = g->mTransX, savedY = g->mTransY;
+        g->TranslateF(x, y);
+        mEffect->Draw(*g);
+        g->mTransX = savedX;
+        g->mTransY = savedY;
+    }
+    if (faded) {
+        g->SetColor(savedColour);
+        g->SetColorizeImages(savedColorize);
+        g->SetDrawMode(savedMode);
+    }
 }
 
 void EffectMember::RestartEffect()

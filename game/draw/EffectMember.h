@@ -35,6 +35,10 @@ public:
     void AdvanceTime(int dt) override;
     // Also visible while playing once and the effect still runs.
     bool IsVisible() const override;
+    // Translates g to the member's place (the item's position plus the member's offset) and lets the
+    // effect draw itself, faded by the member's alpha. A "bonus" effect instead lives in map
+    // coordinates: it is moved to that place and g is translated by the drawing origin only.
+    void Draw(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform) override;
 
     void RestartEffect();
     void StopEffect();

@@ -10,6 +10,8 @@
 
 namespace Sexy {
 
+class Graphics;
+
 class IParticleEffect {
 public:
     virtual ~IParticleEffect() = default;
@@ -20,6 +22,10 @@ public:
     // True while the effect still has particles or emitters running.
     virtual bool IsActive() const = 0;
     virtual void Advance(int dt) = 0;
+    // Moves the effect; its particles are then emitted there.
+    virtual void SetPos(float x, float y) = 0;
+    // Draws the effect at its own position in g's current translation.
+    virtual void Draw(Graphics& g) = 0;
 };
 
 using ParticleEffectFactory = std::function<std::unique_ptr<IParticleEffect>()>;

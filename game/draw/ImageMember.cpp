@@ -1,8 +1,13 @@
 #include "game/draw/ImageMember.h"
 
+#include "framework/widgets/Color.h"
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MersenneTwister.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/SexyTriVertex.h"
+#include "framework/widgets/Transform.h"
+#include "game/draw/LayerModifier.h"
 #include "game/draw/NImg.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeContainers.h"
@@ -92,6 +97,137 @@ void ImageMember::Update(int dt)
         mPreviousTime = mTime;
     }
     LayerMember::Update(dt);
+}
+
+void ImageMember::SetTreeMode(float pivot)
+{
+    mTreeMode = true;
+    mTreePivot = pivot;
+}
+
+ImageMember::DrawState ImageMember::ModifiedState() const
+{
+    DrawState m{mOffset, mScale, false, mColour, mAlpha, mHighlight, mShear};
+    if (!mHasModifiers) return m;
+    for (LayerModifier* modifier : mModifiers) {
+        m.offset = modifier->ModifyPosition(m.offset, mOffset);
+        m.scale = modifier->ModifyScale(m.scale);
+        m.colorize = modifier->ModifyColorize(m.colorize);
+        m.colour = modifier->ModifyColor(m.colour);
+        m.alpha = modifier->ModifyAlpha(m.alpha);
+        m.highlight = modifier->ModifyHighlight(m.highlight);
+        m.shear = modifier->ModifyShear(m.shear);
+    }
+    return m;
+}
+
+void ImageMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform)
+{
+    if (!mVisible || (mRandom && mWaiting && !mFirstFrameWhileWaiting)) return;
+    const float sx = transform ? transform->GetScaleX() : 1.0f;
+    const float sy = transform ? transform->GetScaleY() : 1.0f;
+    const DrawState m = ModifiedState();
+
+    Transform t = transform ? *transform : Transform();
+    if (m.scale != 1.0f || mScaleX != 1.0f || mScaleY != 1.0f) t.Scale(m.scale * mScaleX, m.scale * mScaleY);
+    const float x = offset.x + position.x + m.offset.x * sx;
+    const float y = offset.y + position.y + m.offset.y * sy;
+
+    const Color savedColour = g->GetColor();
+    const bool savedColorize = g->GetColorizeImages();
+    const int32_t savedMode = g->GetDrawMode();
+    bool tinted = false;
+    if (m.colorize || (m.colour & 0xFFFFFFu) != 0xFFFFFFu) {
+        g->SetColorizeImages(true);
+        tinted = true;
+        g->SetColor(Color::FromPacked(m.colour));
+    }
+    if (m.alpha != 1.0f) {
+        g->SetColorizeImages(true);
+        g->SetColor(Color::FromPacked(m.colour));
+        g->SetAlpha(static_cast<int32_t>(m.alpha * 255.0f));
+    }
+    const bool shade = mShaded && !tinted;
+    if (shade) {
+        g->SetColorizeImages(true);
+        g->SetColor(Color(192, 192, 192));
+        g->SetAlpha(static_cast<int32_t>(m.alpha * 255.0f));
+    }
+    DrawFrame(g, t, x, y, m.shear);
+    if (shade) g->SetColor(savedColour);
+    if (m.highlight > 0.0f) {
+        g->SetColorizeImages(true);
+        g->SetDrawMode(kDrawModeAdditive);
+        g->SetColor(Color::FromPacked(m.colour));
+        g->SetAlpha(static_cast<int32_t>(m.alpha * m.highlight * 255.0f));
+        DrawFrame(g, t, x, y, m.shear);
+    }
+    g->SetColor(savedColour);
+    g->SetColorizeImages(savedColorize);
+    g->SetDrawMode(savedMode);
+}
+
+void ImageMember::DrawFrame(Graphics* g, Transform& t, float x, float y, float shear)
+{
+    if (!mVisible || !mImage) return;
+    // The picture is shared by every member showing it: its sequence is set for each draw.
+    mImage->SetSequence(std::max(mSequence, 0));
+    if (!mAnimated || mProgressMode) {
+        const int32_t frame = mAnimated ? mProgressFrame : mFrame;
+        if (mTreeMode)
+            DrawSheared(g, t, frame, x, y, shear);
+        else
+            g->DrawImageFrameTransform(mImage, t, frame, x, y);
+        return;
+    }
+    const ImageAnimInfo& info = mImage->AnimInfo();
+    // The member's own length is mapped onto the picture's animation; a length of 0 (only a damaged
+    // saved game gives one) shows the start.
+    float a = 0.0f;
+    if (mTotal > 0)
+        a = static_cast<float>(mTime) * static_cast<float>(info.GetTotalTime()) / static_cast<float>(mTotal);
+    if (mWaiting && mFirstFrameWhileWaiting) a = 0.0f;
+    if (!mTreeMode) {
+        g->DrawImageAnimTransform(mImage, t, x, y, static_cast<int32_t>(a));
+        return;
+    }
+    int32_t cel = mImage->FrameFromTime(static_cast<int32_t>(a));
+    if (info.mFramesPerSequence > 0) cel += info.mCurrentSequence * info.mFramesPerSequence;
+    DrawSheared(g, t, cel, x, y, shear);
+}
+
+void ImageMember::DrawSheared(Graphics* g, const Transform& t, int32_t cel, float x, float y, float shear)
+{
+    const TRect<int32_t> source = mImage->GetCelRect(cel);
+    const float w = static_cast<float>(mImage->GetCelWidth());
+    const float h = static_cast<float>(mImage->GetCelHeight());
+    const float s = t.GetScaleX();
+    const float halfWidth = s * w / 2.0f;
+    const float halfHeight = s * h / 2.0f;
+    const float pivot = mTreePivot * s;
+    const float top = s * shear;
+    // A pivot of 0 would put the turning line on the top edge: the bottom then keeps its place.
+    const float bottom = pivot != 0.0f ? -top * (s * h - pivot) / pivot : 0.0f;
+
+    const float left = static_cast<float>(source.x) * mTexelWidth;
+    const float right = (static_cast<float>(source.x) + w) * mTexelWidth;
+    const float upper = static_cast<float>(source.y) * mTexelHeight;
+    const float lower = (static_cast<float>(source.y) + h) * mTexelHeight;
+    const uint32_t white = 0xFFFFFFFFu;
+    const SexyTriVertex topLeft{x - halfWidth + top, y - halfHeight, left, upper, white};
+    const SexyTriVertex topRight{x + halfWidth + top, y - halfHeight, right, upper, white};
+    const SexyTriVertex bottomLeft{x - halfWidth + bottom, y + halfHeight, left, lower, white};
+    const SexyTriVertex bottomRight{x + halfWidth + bottom, y + halfHeight, right, lower, white};
+    g->DrawTriangleTex(mImage, topLeft, topRight, bottomLeft);
+    g->DrawTriangleTex(mImage, bottomLeft, bottomRight, topRight);
+}
+
+TRect<int> ImageMember::GetImageRect() const
+{
+    if (!mVisible || !mImage) return TRect<int>(0, 0, 0, 0);
+    const int w = mImage->GetCelWidth();
+    const int h = mImage->GetCelHeight();
+    return TRect<int>(static_cast<int>(mOffset.x) - w / 2, static_cast<int>(mOffset.y) - h / 2, w, h);
 }
 
 void ImageMember::Serialize(SerializeContainer* container)

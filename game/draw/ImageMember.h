@@ -5,6 +5,7 @@
 
 #include "core/AvArray.h"
 #include "core/Pooled.h"
+#include "core/TRect.h"
 #include "game/draw/LayerMember.h"
 #include "platform/yasper.h"
 
@@ -31,6 +32,13 @@ public:
     // The image part of a tick: looping animations advance and wrap at their length.
     void Update(int dt) override;
     bool IsTreeMode() const override { return mTreeMode; }
+    void SetTreeMode(float pivot) override;
+    // The frame (still, progress or the animation's at the member's time) centred at the item's position
+    // plus the member's offset, tinted, faded or shaded, and a second additive pass while highlighted.
+    // The member's modifiers change what is drawn, never the member's own values.
+    void Draw(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform) override;
+    // The unscaled cel rectangle centred on the member's offset; empty when hidden or without picture.
+    TRect<int> GetImageRect() const;
 
     void SetSequence(int32_t sequence) { mSequence = sequence; }
     int32_t GetSequence() const { return mSequence; }
@@ -43,6 +51,22 @@ public:
     float GetScaleY() const { return mScaleY; }
 
 private:
+    // What a draw uses: the member's own values passed through its modifiers' hooks.
+    struct DrawState {
+        TPoint<float> offset;
+        float scale;
+        bool colorize;
+        uint32_t colour;
+        float alpha;
+        float highlight;
+        float shear;
+    };
+    DrawState ModifiedState() const;
+    // One pass of the current frame centred at (x, y) through t, in g's current colour and mode.
+    void DrawFrame(Graphics* g, Transform& t, float x, float y, float shear);
+    // The cel as a quad whose top is moved by the shear and whose bottom moves the other way, turning
+    // about the line tree pivot pixels below the top.
+    void DrawSheared(Graphics* g, const Transform& t, int32_t cel, float x, float y, float shear);
     // The picture of the identifier through the application's image table; null for an empty one.
     void LookUpImage();
 

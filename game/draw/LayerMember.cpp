@@ -24,6 +24,8 @@ void LayerMember::AdvanceTime(int dt)
     if (mVisible || mArrow) mTime += static_cast<int32_t>(mSpeed * static_cast<float>(dt) + 0.5f);
 }
 
+void LayerMember::Draw(Graphics*, const TPoint<float>&, const TPoint<float>&, Transform*) {}
+
 void LayerMember::SetColorized(uint32_t colour, bool on)
 {
     mColour = colour;

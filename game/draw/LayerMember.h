@@ -14,8 +14,10 @@
 
 namespace Sexy {
 
+class Graphics;
 class LayerModifier;
 class NMsgSystem;
+class Transform;
 
 class LayerMember : public ISerializeItem {
 public:
@@ -36,6 +38,10 @@ public:
     virtual void Update(int dt);
     // While visible (or always for the arrow): time += trunc(speed * dt + 0.5).
     virtual void AdvanceTime(int dt);
+    // Draws the member: offset is the item's map position and position the caller's drawing origin,
+    // both as the drawer hands them on; the transform's scale applies to the member's own offset. The
+    // base draws nothing.
+    virtual void Draw(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform);
     virtual bool IsVisible() const { return mVisible; }
     virtual void SetVisible(bool visible) { mVisible = visible; }
     virtual void SetHighlighted(bool on) { mHighlight = on ? kHighlightStrength : 0.0f; }
@@ -45,6 +51,8 @@ public:
     virtual void SetSpeed(float speed) { mSpeed = speed; }
     virtual void SetShaded(bool shaded) { mShaded = shaded; }
     virtual bool IsTreeMode() const { return false; }
+    // Image members then draw as a quad sheared about a line pivot pixels below the frame's top.
+    virtual void SetTreeMode(float pivot) { (void)pivot; }
 
     static constexpr float kHighlightStrength = 0.2f;
 

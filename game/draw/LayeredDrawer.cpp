@@ -1,6 +1,8 @@
 #include "game/draw/LayeredDrawer.h"
 
 #include "engine/EngineLog.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/Transform.h"
 #include "game/draw/EffectMember.h"
 #include "game/draw/ImageMember.h"
 #include "game/draw/LayerModifier.h"
@@ -92,6 +94,61 @@ void SerializeMemberArray(SerializeContainer* container, LayeredDrawer::MemberAr
         return;
     }
     for (yasper::ptr<LayerMember>& member : array) SerializeSharedMember(container, &member);
+}
+
+// The part of a drawing context's state that members change: colour, colorize flag, draw mode and
+// translation, put back by Restore.
+class SavedDrawState {
+public:
+    explicit SavedDrawState(Graphics* g)
+        : mGraphics(g),
+          mColour(g->GetColor()),
+          mColorize(g->GetColorizeImages()),
+          mMode(g->GetDrawMode()),
+          mTransX(g->mTransX),
+          mTransY(g->mTransY)
+    {}
+    void Restore() const
+    {
+        mGraphics->mTransX = mTransX;
+        mGraphics->mTransY = mTransY;
+        mGraphics->SetColor(mColour);
+        mGraphics->SetColorizeImages(mColorize);
+        mGraphics->SetDrawMode(mMode);
+    }
+
+private:
+    Graphics* mGraphics;
+    Color mColour;
+    bool mColorize;
+    int32_t mMode;
+    float mTransX;
+    float mTransY;
+};
+
+// The owner's position and the origin in the transform's scale (a scale of 1 leaves them alone).
+void ScaleByTransform(const Transform* transform, TPoint<float>* offset, TPoint<float>* position)
+{
+    if (!transform) return;
+    if (transform->GetScaleX() != 1.0f) {
+        offset->x *= transform->GetScaleX();
+        if (position) position->x *= transform->GetScaleX();
+    }
+    if (transform->GetScaleY() != 1.0f) {
+        offset->y *= transform->GetScaleY();
+        if (position) position->y *= transform->GetScaleY();
+    }
+}
+
+// The translucent tint of the placement zones of a state; false for a state without one.
+bool ZoneColour(int32_t state, uint32_t* colour)
+{
+    switch (state) {
+    case 0: *colour = 0x7BFF4444u; return true;
+    case 1: *colour = 0x7B44FF44u; return true;
+    case 2: *colour = 0x7B00D4FFu; return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -206,6 +263,83 @@ void LayeredDrawer::Update(int dt)
         delete modifier;
         mModifiers.erase(mModifiers.begin() + static_cast<std::ptrdiff_t>(i));
     }
+}
+
+TPoint<float> LayeredDrawer::OwnerPosition() const
+{
+    return mOwner ? mOwner->GetDrawerPosition() : TPoint<float>(0.0f, 0.0f);
+}
+
+void LayeredDrawer::DrawMembers(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position,
+                                Transform* transform, int32_t layer) const
+{
+    const uint32_t clickOnly = GameKeys::ItemDrawing().clickOnlyHash;
+    for (const yasper::ptr<LayerMember>& member : mLayers[static_cast<size_t>(layer)])
+        if (member->GetNameHash() != clickOnly) member->Draw(g, offset, position, transform);
+}
+
+void LayeredDrawer::DrawLayer(Graphics* g, TPoint<float> position, Transform* transform, int32_t layer)
+{
+    if (mFrozen || OwnerHidesInFog() || mHidden || !IsValidLayer(layer)) return;
+    const SavedDrawState saved(g);
+    TPoint<float> offset = OwnerPosition();
+    ScaleByTransform(transform, &offset, &position);
+    DrawMembers(g, offset, position, transform, layer);
+    saved.Restore();
+}
+
+void LayeredDrawer::DrawAll(Graphics* g, TPoint<float> position, Transform* transform)
+{
+    if (mFrozen) return;
+    const SavedDrawState saved(g);
+    const TPoint<float> owner = OwnerPosition();
+    const TPoint<float> offset(static_cast<float>(static_cast<int32_t>(owner.x)),
+                               static_cast<float>(static_cast<int32_t>(owner.y)));
+    for (int32_t layer = 0; layer < kLayerCount; ++layer) {
+        DrawMembers(g, offset, position, transform, layer);
+        saved.Restore();
+    }
+}
+
+void LayeredDrawer::DrawZones(Graphics* g, TPoint<float> position, Transform* transform, int32_t layer, int32_t state)
+{
+    if (mFrozen || OwnerHidesInFog() || mHidden || !IsValidLayer(layer)) return;
+    const SavedDrawState saved(g);
+    TPoint<float> offset = OwnerPosition();
+    ScaleByTransform(transform, &offset, nullptr);
+    g->SetColorizeImages(true);
+    const GameKeys::ItemDrawingKeys& hashes = GameKeys::ItemDrawing();
+    for (const yasper::ptr<LayerMember>& member : mLayers[static_cast<size_t>(layer)]) {
+        const uint32_t hash = member->GetNameHash();
+        if (hash == hashes.holo) {
+            uint32_t colour = 0;
+            if (ZoneColour(state, &colour)) g->SetColor(Color::FromPacked(colour));
+        } else if (hash == hashes.arrow && state == 1) {
+            g->SetColor(Color(255, 255, 255, 255));
+            if (member->GetKind() == 1) static_cast<ImageMember*>(member.GetRawPointer())->SetSequence(0);
+        } else {
+            continue;
+        }
+        member->SetVisible(true);
+        member->Draw(g, offset, position, transform);
+        member->SetVisible(false);
+    }
+    saved.Restore();
+}
+
+TRect<int> LayeredDrawer::GetImagesRect(bool visibleOnly) const
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (const MemberArray& layer : mLayers)
+        for (const yasper::ptr<LayerMember>& member : layer) {
+            if (member->GetKind() != 1 || (visibleOnly && !member->IsVisible())) continue;
+            const TRect<int> rect = static_cast<const ImageMember*>(member.GetRawPointer())->GetImageRect();
+            left = std::min(left, rect.x);
+            top = std::min(top, rect.y);
+            right = std::max(right, rect.x + rect.width);
+            bottom = std::max(bottom, rect.y + rect.height);
+        }
+    return TRect<int>(left, top, right - left, bottom - top);
 }
 
 const LayeredDrawer::MemberArray* LayeredDrawer::FindByName(const std::string& name) const

@@ -2,14 +2,15 @@
 // Draws a map item (or an item picture in a dialog) as members sorted into fourteen fixed layers: one
 // member per image and effect entry of the item's template variant, kept in order of depth inside each
 // layer and addressed by name through selectors. The drawer sees its owner only through the few values
-// it reads (IDrawerOwner), not through the item classes. Drawing itself is added later; here the
-// drawer builds its members, steps them and their modifiers, and saves and reads them.
+// it reads (IDrawerOwner), not through the item classes. Every draw leaves the colour, colorize flag,
+// draw mode and translation of the drawing context as it found them.
 
 #include "core/AvArray.h"
 #include "core/AvDictionary.h"
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
 #include "core/TPoint.h"
+#include "core/TRect.h"
 #include "game/draw/LayerMember.h"
 #include "game/draw/LayerTables.h"
 #include "platform/yasper.h"
@@ -22,10 +23,12 @@
 
 namespace Sexy {
 
+class Graphics;
 class LayerModifier;
 class NEff;
 class NImg;
 class NMsgSystem;
+class Transform;
 
 // What a drawer reads of the item that owns it.
 class IDrawerOwner {
@@ -66,6 +69,22 @@ public:
     // trunc(speed * dt). Nothing while frozen or while the owner is fully in fog.
     void Update(int dt);
 
+    // Draws one layer of the item in order: the members are placed at the owner's map position (scaled
+    // with position by the transform's scale) plus their offsets, from the caller's drawing origin
+    // position. Members named "click_only" only give click areas and are never drawn. Nothing while
+    // frozen or hidden, or while the owner is fully in fog; an unknown layer draws nothing.
+    void DrawLayer(Graphics* g, TPoint<float> position, Transform* transform, int32_t layer);
+    // All fourteen layers in order, for item pictures outside the map: the hidden flag and the owner's
+    // fog play no part, and the owner's position is truncated to whole pixels, unscaled.
+    void DrawAll(Graphics* g, TPoint<float> position, Transform* transform);
+    // The placement-zone pictures of one layer: the "holo" members tinted by the state (0 red, 1 green,
+    // 2 blue, translucent) and, in state 1, the "arrow" members in white with sequence 0. Each is shown
+    // only for its own draw and left hidden.
+    void DrawZones(Graphics* g, TPoint<float> position, Transform* transform, int32_t layer, int32_t state);
+    // The box of the image members' cel rectangles (only the visible ones when visibleOnly), relative to
+    // the item's position; it always contains the origin.
+    TRect<int> GetImagesRect(bool visibleOnly) const;
+
     // Animation sequence of the selected image members; the empty selector skips the members named
     // "arrow", "arrow_tut" and "select".
     void SetSequence(const std::string& selector, int32_t sequence);
@@ -100,6 +119,11 @@ private:
     template <class Fn>
     void ForEachSelected(const std::string& selector, Fn fn) const;
     bool OwnerHidesInFog() const { return mOwner && mOwner->IsFullyInFog(); }
+    // The owner's map position, (0, 0) without owner.
+    TPoint<float> OwnerPosition() const;
+    // Draws the members of a valid layer except the "click_only" ones.
+    void DrawMembers(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform,
+                     int32_t layer) const;
 
     bool mHidden = false;
     bool mFrozen = false;

@@ -27,6 +27,16 @@ void PyroParticleEffect::Advance(int dt)
     mEffect->Update(dt);
 }
 
+void PyroParticleEffect::SetPos(float x, float y)
+{
+    mEffect->SetPos(x, y);
+}
+
+void PyroParticleEffect::Draw(Graphics& g)
+{
+    mEffect->Draw(g);
+}
+
 void InstallPyroParticleEffects()
 {
     SetParticleEffectFactory(

@@ -19,6 +19,8 @@ public:
     void Stop() override;
     bool IsActive() const override;
     void Advance(int dt) override;
+    void SetPos(float x, float y) override;
+    void Draw(Graphics& g) override;
 
     NPyroEffect& GetEffect() { return *mEffect; }
 

@@ -44,6 +44,12 @@ void BaseElement::SetRemoved()
     removed = true;
 }
 
+void BaseElement::Draw(Graphics* graphics, TPoint<float> offset, Transform* transform, int32_t layer)
+{
+    if (inFog || invisible || (partlyInFog && itemKind != 1)) return;
+    drawer.DrawLayer(graphics, offset, transform, layer);
+}
+
 void BaseElement::Update(int dt)
 {
     ++tickCounter;

@@ -29,8 +29,10 @@
 
 namespace Sexy {
 
+class Graphics;
 class ILevelBoard;
 class PassMap;
+class Transform;
 
 class BaseElement : public IMsgListener, public IFSMReceiver, public ISerializeItem, public IDrawerOwner {
 public:
@@ -47,6 +49,9 @@ public:
     virtual void SetRemoved();
     virtual void SetBoard(ILevelBoard* newBoard) { board = newBoard; }
     virtual void Update(int dt);
+    // Draws one layer of the drawer from the drawing origin offset, unless the item is in fog, invisible,
+    // or partly in fog and not a building (only buildings show while partly fogged).
+    virtual void Draw(Graphics* graphics, TPoint<float> offset, Transform* transform, int32_t layer);
     // Stores the cell and puts the pixel position at its centre.
     virtual void SetCell(int32_t newCol, int32_t newRow);
     // The click areas of the item kinds answer these (map pixel coordinates); nothing is hit here.

@@ -93,6 +93,12 @@ void Building::CheckWorkBoost()
     lastBoost = factor;
 }
 
+void Building::Draw(Graphics* graphics, TPoint<float> offset, Transform* transform, int32_t layer)
+{
+    if (!inFog && !invisible) drawer.DrawLayer(graphics, offset, transform, layer);
+    DrawRoundBar(graphics, offset, layer);
+}
+
 void Building::DrawRoundBar(Graphics* graphics, TPoint<float> offset, int32_t layer)
 {
     if (layer != kRoundBarLayer || !roundBarShown) return;

@@ -18,6 +18,7 @@
 namespace Sexy {
 
 class Graphics;
+class Transform;
 
 class Building : public CoreItem, public Pooled<Building, 128> {
 public:
@@ -36,6 +37,9 @@ public:
     void Update(int dt) override;
     void Serialize(SerializeContainer* container) override;
 
+    // The drawer's layer unless the building is in fog or invisible (a partly fogged building shows),
+    // then, in the round bar's layer, the bar.
+    void Draw(Graphics* graphics, TPoint<float> offset, Transform* transform, int32_t layer) override;
     // Draws the round bar over the building in its layer while it runs, at the building's position
     // offset by `offset` and the bar's position.
     void DrawRoundBar(Graphics* graphics, TPoint<float> offset, int32_t layer);

@@ -360,6 +360,14 @@ bool CoreItem::ClickButton(float mapX, float mapY)
 
 // ---- access and fog ----
 
+void CoreItem::DrawZones(Graphics* graphics, TPoint<float> offset, Transform* transform, int32_t layer)
+{
+    const yasper::ptr<NVmItem> script = GetVmItem();
+    if (!script.IsValid() || inFog || invisible || !variant.IsValid() || !variant->mapPlace) return;
+    const bool highlight = HasAccess() && !script->GetBool("is_deactivated");
+    drawer.DrawZones(graphics, offset, transform, layer, highlight ? 1 : 0);
+}
+
 bool CoreItem::HasAccess()
 {
     if (partlyInFog || inFog) return false;

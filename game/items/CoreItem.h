@@ -55,6 +55,11 @@ public:
     void SetAccessible(bool value) override;
     void SetGeneralAccessible(bool value) override;
 
+    // The drawer's placement zones of one layer, for an item whose variant is a "map_place" one, that has
+    // its script object and is neither in fog nor invisible: green (state 1) while the item is
+    // accessible and its script's "is_deactivated" is false, else red (state 0).
+    void DrawZones(Graphics* graphics, TPoint<float> offset, Transform* transform, int32_t layer);
+
     // Fog rules over the cells the item covers (its own cell without a footprint); a cell is fogged at
     // 200 and above. UpdateFogState answers whether the item is not wholly in fog.
     bool UpdateFogState();

@@ -1,20 +1,54 @@
 #pragma once
-// Stand-ins for the drawing tests: an application that hands out images by identifier, and particle
-// effects that record what is done with them.
+// Stand-ins for the drawing tests: an application that hands out images by identifier, particle
+// effects that record what is done with them, and a variant's entries read from XML.
 
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/SharedItem.h"
 #include "game/draw/IParticleEffect.h"
+#include "game/draw/LayeredDrawer.h"
+#include "game/draw/NEff.h"
+#include "game/draw/NImg.h"
 
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace drawtest {
+
+// Entries of one variant from XML: <img .../> and <eff .../> children keyed by their uid.
+struct Variant {
+    Sexy::LayeredDrawer::ImageDict images;
+    Sexy::LayeredDrawer::EffectDict effects;
+};
+
+inline Variant ReadVariant(const char* xml)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml)) << xml;
+    Variant variant;
+    for (pugi::xml_node node : doc.first_child().children()) {
+        if (std::string(node.name()) == "img") {
+            yasper::ptr<Sexy::NImg> img(new Sexy::NImg());
+            Sexy::NImg::ReadXml(node, *img);
+            variant.images.Insert(img->uid, img);
+        } else {
+            yasper::ptr<Sexy::NEff> eff(new Sexy::NEff());
+            Sexy::NEff::ReadXml(node, *eff);
+            variant.effects.Insert(eff->uid, eff);
+        }
+    }
+    return variant;
+}
 
 // Images by identifier; installed for the host's lifetime.
 class FakeImageHost : public Sexy::IWidgetsHost {
@@ -75,7 +109,8 @@ private:
     Sexy::ImageManager mImageManager;
 };
 
-// What the fake effects were asked to do, in order ("init:name", "start", "stop", "advance:10").
+// What the fake effects were asked to do, in order ("init:name", "start", "stop", "advance:10",
+// "pos:x,y", and "draw:tx,ty,alpha,colorize" with the context's translation, alpha and colorize flag).
 struct EffectLog {
     std::vector<std::string> calls;
     bool active = true;
@@ -89,8 +124,24 @@ public:
     void Stop() override { mLog->calls.push_back("stop"); }
     bool IsActive() const override { return mLog->active; }
     void Advance(int dt) override { mLog->calls.push_back("advance:" + std::to_string(dt)); }
+    void SetPos(float x, float y) override { mLog->calls.push_back("pos:" + Numbers({x, y})); }
+    void Draw(Sexy::Graphics& g) override
+    {
+        mLog->calls.push_back(
+            "draw:" + Numbers({g.mTransX, g.mTransY, float(g.GetAlpha()), g.GetColorizeImages() ? 1.0f : 0.0f}));
+    }
 
 private:
+    static std::string Numbers(std::initializer_list<float> values)
+    {
+        std::string text;
+        for (float value : values) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%g", double(value));
+            text += (text.empty() ? "" : ",") + std::string(buffer);
+        }
+        return text;
+    }
     EffectLog* mLog;
 };
 

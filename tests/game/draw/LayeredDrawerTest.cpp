@@ -24,33 +24,8 @@ using namespace Sexy;
 
 namespace {
 
-using Images = LayeredDrawer::ImageDict;
-using Effects = LayeredDrawer::EffectDict;
-
-// Entries of one variant from XML: <img .../> and <eff .../> children keyed by their uid.
-struct Variant {
-    Images images;
-    Effects effects;
-};
-
-Variant ReadVariant(const char* xml)
-{
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_string(xml)) << xml;
-    Variant variant;
-    for (pugi::xml_node node : doc.first_child().children()) {
-        if (std::string(node.name()) == "img") {
-            yasper::ptr<NImg> img(new NImg());
-            NImg::ReadXml(node, *img);
-            variant.images.Insert(img->uid, img);
-        } else {
-            yasper::ptr<NEff> eff(new NEff());
-            NEff::ReadXml(node, *eff);
-            variant.effects.Insert(eff->uid, eff);
-        }
-    }
-    return variant;
-}
+using drawtest::ReadVariant;
+using drawtest::Variant;
 
 std::vector<std::string> Uids(const LayeredDrawer::MemberArray& members)
 {

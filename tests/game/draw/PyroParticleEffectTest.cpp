@@ -1,7 +1,9 @@
 // The drawer's effect members on the real particle effects: once installed, an effect entry plays its
-// effect file and ends by itself; an entry whose file is missing never plays.
+// effect file (where it is put) and ends by itself; an entry whose file is missing never plays.
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "game/draw/EffectMember.h"
 #include "game/draw/NEff.h"
@@ -46,6 +48,8 @@ TEST_F(PyroParticleEffectTest, AnEffectEntryPlaysItsFileUntilItEnds)
     auto* effect = dynamic_cast<Sexy::PyroParticleEffect*>(member->GetEffect());
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->IsActive());
+    effect->SetPos(30.0f, 40.0f);  // a "bonus" effect lives in map coordinates
+    EXPECT_EQ(effect->GetEffect().GetPos(), std::make_pair(30.0f, 40.0f));
     int elapsed = 0;
     while (effect->IsActive() && elapsed < 60000) {
         member->Update(40);

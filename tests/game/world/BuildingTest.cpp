@@ -1,11 +1,13 @@
 // The building: a new building, the energy restore and the work-boost report on their ticks, the round
 // bar's progress, the level switch (footprint, carried fog radius, the upgrade call and event, and an
-// unknown variant that changes nothing), the home queries, the distance order and the saved form.
+// unknown variant that changes nothing), the home queries, the distance order, the saved form, and the
+// building's drawing (partly fogged buildings show, the bar in its layer) and its placement zones.
 
 #include "CoreItemSupport.h"
 #include "WorldSaveSupport.h"
 
 #include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
 #include "game/items/Building.h"
 #include "game/items/CoreItemDistanceLess.h"
 #include "game/items/DifferentItem.h"
@@ -262,6 +264,120 @@ TEST_F(BuildingUpdate, TheRoundBarIsDrawnOnlyInItsLayerWhileItRuns)
     // (100.75 - 10.5 + 3, 4.25 + 50.5 - 20) truncated to (93, 34); the sector's centre lies half a pixel
     // up and left of it.
     EXPECT_EQ(g.centre, TPoint<float>(92.5f, 33.5f));
+}
+
+// Records the drawer's image draws (point and colour) and the round bar's sector.
+class ItemGraphics : public SectorGraphics {
+public:
+    void DrawImageMatrix(SexyImage*, const SexyMatrix3&, const TRect<int32_t>&, float x, float y) override
+    {
+        images.push_back({x, y, GetColorizeImages() ? GetColor() : Color(255, 255, 255)});
+    }
+    struct Draw {
+        float x, y;
+        Color colour;
+    };
+    std::vector<Draw> images;
+};
+
+// A drawer of one image in the normal layer, and a placement zone that shows only when zones are drawn.
+void BuildDrawer(CoreItem& item)
+{
+    GetGlobalImage("IMAGE_PLAIN", true)->EnsureFrames();
+    const drawtest::Variant variant = drawtest::ReadVariant(
+        "<v><img uid='a' name='body' image='IMAGE_PLAIN'/><img uid='b' name='holo' image='IMAGE_PLAIN' "
+        "visible='0'/></v>");
+    item.drawer.Build(&variant.images, &variant.effects);
+    item.drawer.SetOwner(&item);
+    item.x = 100.75f;
+    item.y = 50.5f;
+}
+
+TEST_F(BuildingUpdate, BuildingsShowWhilePartlyInFogAndTheBarOnlyInItsLayer)
+{
+    const struct {
+        const char* name;
+        bool building, inFog, partlyInFog, invisible;
+        size_t drawn;
+    } cases[] = {
+        {"building", true, false, false, false, 1},      {"building partly in fog", true, false, true, false, 1},
+        {"building in fog", true, true, true, false, 0}, {"invisible building", true, false, false, true, 0},
+        {"other item", false, false, false, false, 1},   {"other item partly in fog", false, false, true, false, 0},
+    };
+    const TPoint<float> offset(-10.5f, 4.25f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        yasper::ptr<CoreItem> item;
+        if (c.building)
+            item = Scripted();
+        else
+            item = MakeItem<DifferentItem>(board, 2, 3, yasper::ptr<ItemTiles>());
+        BuildDrawer(*item);
+        item->inFog = c.inFog;
+        item->partlyInFog = c.partlyInFog;
+        item->invisible = c.invisible;
+        ItemGraphics g;
+        item->Draw(&g, offset, nullptr, kLayerNormal);
+        ASSERT_EQ(g.images.size(), c.drawn);
+        if (c.drawn) {
+            EXPECT_FLOAT_EQ(g.images[0].x, 90.25f);
+            EXPECT_FLOAT_EQ(g.images[0].y, 54.75f);
+        }
+    }
+
+    yasper::ptr<Building> building = Scripted();
+    BuildDrawer(*building);
+    building->inFog = building->partlyInFog = false;
+    building->roundBar.mSectorImage = images.AddImage("SECTOR", 20, 20);
+    building->StartRoundBar(1000);
+    building->roundBarPos = TPoint<int32_t>(3, -20);
+    ItemGraphics g;
+    building->Draw(&g, offset, nullptr, kLayerNormal);
+    EXPECT_EQ(g.calls, 0);
+    EXPECT_EQ(g.images.size(), 1u);
+    g.images.clear();
+    building->Draw(&g, offset, nullptr, Building::kRoundBarLayer);
+    EXPECT_TRUE(g.images.empty());
+    ASSERT_EQ(g.calls, 1);
+    // (100.75 - 10.5 + 3, 4.25 + 50.5 - 20) truncated to (93, 34); the sector's centre lies half a pixel
+    // up and left of it.
+    EXPECT_EQ(g.centre, TPoint<float>(92.5f, 33.5f));
+}
+
+TEST_F(BuildingUpdate, PlacementZonesAreGreenOnlyForAnAccessibleActiveMapPlace)
+{
+    const Color green(68, 255, 68, 123), red(255, 68, 68, 123);
+    const struct {
+        const char* name;
+        bool mapPlace, script, inFog, invisible, accessible, deactivated;
+        bool drawn;
+        Color colour;
+    } cases[] = {
+        {"accessible", true, true, false, false, true, false, true, green},
+        {"not accessible", true, true, false, false, false, false, true, red},
+        {"deactivated", true, true, false, false, true, true, true, red},
+        {"not a map place", false, true, false, false, true, false, false, Color()},
+        {"no script object", true, false, false, false, true, false, false, Color()},
+        {"in fog", true, true, true, false, true, false, false, Color()},
+        {"invisible", true, true, false, true, true, false, false, Color()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        yasper::ptr<Building> building =
+            c.script ? Scripted() : MakeItem<Building>(board, 2, 2, yasper::ptr<ItemTiles>());
+        BuildDrawer(*building);
+        building->variant->mapPlace = c.mapPlace;
+        building->inFog = c.inFog;
+        building->partlyInFog = false;
+        building->invisible = c.invisible;
+        board.Cell(2, 2)->accessible = c.accessible;
+        if (c.deactivated) building->vmItem->SetFloat("is_deactivated", 1.0f);
+        ItemGraphics g;
+        building->DrawZones(&g, TPoint<float>(0.0f, 0.0f), nullptr, kLayerNormal);
+        ASSERT_EQ(g.images.size(), c.drawn ? 1u : 0u);
+        if (c.drawn) EXPECT_EQ(g.images[0].colour, c.colour);
+        EXPECT_FALSE(building->drawer.IsImageVisible("holo"));
+    }
 }
 
 TEST_F(BuildingSwitch, ALevelSwitchMovesTheFootprintAndCarriesTheFogRadius)

@@ -40,6 +40,9 @@ public:
     bool IsSwitchingLevels() override { return false; }
     const Sexy::UnitSpeeds& GetUnitSpeeds() const override { return speeds; }
     Sexy::TRect<int> GetVisibleCellRect() override { return Sexy::TRect<int>(); }
+    void FindItemsByNameInRadius(int32_t, const Sexy::AvString&, Sexy::NCell, int32_t,
+                                 Sexy::AvArray<yasper::ptr<Sexy::CoreItem>>*) override
+    {}
     void Serialize(Sexy::SerializeContainer*) override {}
 
     Sexy::UnitSpeeds speeds;

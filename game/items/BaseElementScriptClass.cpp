@@ -7,6 +7,7 @@
 #include "game/items/CoreItem.h"
 #include "game/items/GameKeys.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/ItemScriptArgs.h"
 #include "game/map/PassMap.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NativeWrap.h"
@@ -25,34 +26,9 @@
 namespace Sexy {
 
 using namespace tinypy;
+using namespace ItemScriptArgs;
 
 namespace {
-
-yasper::ptr<CoreItem> TakeItem(tp_machine* tp)
-{
-    return GetNativePtrFromScript<CoreItem>(tp, tp_next_param(tp), kItemMagic);
-}
-
-AvString TakeString(tp_machine* tp)
-{
-    return TpToAvString(tp_next_param(tp, TP_STRING));
-}
-
-// The next argument when the call gives one, else empty.
-AvString TakeOptionalString(tp_machine* tp)
-{
-    return tp_params_left(tp) > 0 ? TakeString(tp) : AvString();
-}
-
-double TakeNumber(tp_machine* tp)
-{
-    return tp_next_param(tp, TP_NUMBER).num;
-}
-
-tp_obj Flag(bool value)
-{
-    return tp_number(value ? 1 : 0);
-}
 
 bool IsOnCurrentLocation(const BaseElement& element)
 {

@@ -58,6 +58,11 @@ public:
     bool HasUnits();
     bool HasVacantPlaces();
 
+    // A new script class object for "Building": the map items' "__init__", the base element's and the
+    // core item's methods, then the building's own (see BuildingScriptClass.h); the level board
+    // registers it under that name.
+    static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+
     TPoint<int32_t> roundBarPos;
     RoundBar roundBar;
     bool roundBarShown = false;

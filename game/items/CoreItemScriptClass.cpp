@@ -3,6 +3,7 @@
 #include "engine/EngineLog.h"
 #include "game/items/CoreItem.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/ItemScriptArgs.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
@@ -17,35 +18,9 @@
 namespace Sexy {
 
 using namespace tinypy;
+using namespace ItemScriptArgs;
 
 namespace {
-
-yasper::ptr<CoreItem> TakeItem(tp_machine* tp)
-{
-    return GetNativePtrFromScript<CoreItem>(tp, tp_next_param(tp), kItemMagic);
-}
-
-std::string TakeString(tp_machine* tp)
-{
-    return TpStringToStd(tp_next_param(tp, TP_STRING));
-}
-
-// A script number truncated toward zero.
-int32_t TakeInt(tp_machine* tp)
-{
-    return tp_int32(tp_next_param(tp, TP_NUMBER).num);
-}
-
-// A flag is a number whose truncated value is not 0 (so 0.5 is false).
-bool TakeFlag(tp_machine* tp)
-{
-    return TakeInt(tp) != 0;
-}
-
-tp_obj Flag(bool value)
-{
-    return tp_number(value ? 1 : 0);
-}
 
 // The item's current variant; an item always has one once made from its template.
 NVariant& VariantOf(tp_machine* tp, const yasper::ptr<CoreItem>& item)
@@ -167,7 +142,7 @@ tp_obj ItemGetRes(tp_machine* tp)
 {
     const yasper::ptr<CoreItem> item = TakeItem(tp);
     const std::string listName = TakeString(tp);
-    const AvString variantName = tp_params_left(tp) > 0 ? AvString(TakeString(tp)) : AvString();
+    const AvString variantName = TakeOptionalString(tp);
     yasper::ptr<NVariant> variant;
     if (!variantName.empty()) variant = item->GetTemplateVariant(variantName);
     if (!variant.IsValid()) {

@@ -12,9 +12,12 @@
 // stream that refers to a board not yet read is refused (see NewBlankSerializedObject below).
 //
 // The items' script methods also reach the board through it: its script machine, episode index, map
-// effects and item menu. The game application installs the board of the current game
-// (SetCurrentGameBoard), which is the one an item's script value is made for.
+// effects and item menu, the items of a name around a cell, and the table of next building levels that
+// the buildings' scripts hand in once per level. The game application installs the board of the current
+// game (SetCurrentGameBoard), which is the one an item's script value is made for.
 
+#include "core/AvArray.h"
+#include "core/AvHashDict.h"
 #include "core/AvString.h"
 #include "core/NCell.h"
 #include "core/TPoint.h"
@@ -26,6 +29,8 @@
 #include "serialize/SerializeFactories.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace Sexy {
 
@@ -105,6 +110,16 @@ public:
     virtual const UnitSpeeds& GetUnitSpeeds() const = 0;
     // The rectangle of map cells the camera shows: x the first column, y the first row, width, height.
     virtual TRect<int> GetVisibleCellRect() = 0;
+    // Appends the items of the location whose template name is the name and whose cell lies within the
+    // radius of the cell: dc * dc + (2 * dr) * (2 * dr) <= radius * radius, dc and dr the column and row
+    // differences.
+    virtual void FindItemsByNameInRadius(int32_t locationIndex, const AvString& name, NCell cell, int32_t radius,
+                                         AvArray<yasper::ptr<CoreItem>>* out) = 0;
+
+    // The next level of each building level (variant name to variant name) as the scripts first handed
+    // it to "GetNextLevelNameInt" on this board; empty until then. Not saved: a loaded level takes the
+    // table of its first call again.
+    std::optional<AvHashDict<std::string, std::string>> nextLevelNames;
 };
 
 template <>

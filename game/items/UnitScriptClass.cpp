@@ -1,13 +1,13 @@
 #include "game/items/UnitScriptClass.h"
 
 #include "engine/EngineLog.h"
+#include "game/items/ItemScriptArgs.h"
 #include "game/items/Unit.h"
 #include "game/map/MapPath.h"
 #include "game/map/PassMap.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpShapes.h"
-#include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
 
 #include <string>
@@ -15,27 +15,14 @@
 namespace Sexy {
 
 using namespace tinypy;
+using namespace ItemScriptArgs;
 
 namespace {
 
 // Self as a unit; items reach scripts as core items, so a script object of another kind is an error.
 yasper::ptr<Unit> TakeUnit(tp_machine* tp)
 {
-    const yasper::ptr<Unit> unit =
-        yasper::dynamic_pointer_cast<Unit>(GetNativePtrFromScript<CoreItem>(tp, tp_next_param(tp), kItemMagic));
-    if (!unit.IsValid()) tp_raise(tp, "(Unit) TypeError: the item is not a unit");
-    return unit;
-}
-
-// A script number truncated toward zero.
-int32_t TakeInt(tp_machine* tp)
-{
-    return tp_int32(tp_next_param(tp, TP_NUMBER).num);
-}
-
-tp_obj Flag(bool value)
-{
-    return tp_number(value ? 1 : 0);
+    return TakeItemOfKind<Unit>(tp, "(Unit) TypeError: the item is not a unit");
 }
 
 bool IsCellDict(tp_machine* tp, const tp_obj& value)
@@ -48,7 +35,7 @@ tp_obj UnitTryRunTo(tp_machine* tp)
 {
     const yasper::ptr<Unit> unit = TakeUnit(tp);
     const tp_obj target = tp_next_param(tp);
-    const std::string name = tp_params_left(tp) > 0 ? TpStringToStd(tp_next_param(tp, TP_STRING)) : std::string();
+    const std::string name = TakeOptionalString(tp);
     const int32_t passType = tp_params_left(tp) > 0 ? TakeInt(tp) : 1;
     if (IsCellDict(tp, target)) {
         const NCell cell = TpGetCell(tp, target);
@@ -120,7 +107,7 @@ tp_obj UnitIsOnBoat(tp_machine* tp)
 tp_obj UnitSetOnBoat(tp_machine* tp)
 {
     const yasper::ptr<Unit> unit = TakeUnit(tp);
-    const bool onBoat = TakeInt(tp) != 0;
+    const bool onBoat = TakeFlag(tp);
     if (onBoat == unit->onBoat) return tp_None;
     unit->onBoat = onBoat;
     const yasper::ptr<NVmItem> script = unit->GetVmItem();

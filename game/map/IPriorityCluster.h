@@ -1,7 +1,8 @@
 #pragma once
 // What the level settings reader asks of a location's build-priority cluster: file the building rules
 // of the settings' "buildings" section, finish the filing, and let a sublevel take over the rules of
-// the main location. The level board's buildings manager implements it with its `BuildingInfo`
+// the main location; and what the buildings' script asks of the rules when it looks for a building's
+// next level. The level board's buildings manager implements it with its `BuildingInfo`
 // records, so the world library does not depend on the profile library that defines them.
 
 #include "core/AvString.h"
@@ -37,6 +38,12 @@ public:
     virtual void Complete() = 0;
     // Adopts the main location's rules for what this cluster shares with it.
     virtual void InheritFrom(IPriorityCluster* other) = 0;
+
+    // The rules of a building template: whether it may be repaired, its highest level (the rule's
+    // "max_variant", empty when it gives none) and whether it may be built.
+    virtual bool CanBeRepaired(const AvString& templateName) = 0;
+    virtual AvString GetMaxVariant(const AvString& templateName) = 0;
+    virtual bool CanBuild(const AvString& templateName) = 0;
 };
 
 }  // namespace Sexy

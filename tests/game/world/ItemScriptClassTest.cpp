@@ -4,12 +4,12 @@
 // twin both freed once the handle forgets the twin. The unit's own methods: walks to cells and items,
 // stored paths, stops, the boat flag, teleports off the grid and the general's region.
 
-#include "MapFixtures.h"
+#include "ItemScriptSupport.h"
 
 #include "../draw/DrawTestSupport.h"
-#include "../profile/ScriptMachine.h"
 #include "engine/TestFiles.h"
 #include "game/items/BaseElementScriptClass.h"
+#include "game/items/BuildingScriptClass.h"
 #include "game/items/CoreItemScriptClass.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
@@ -43,73 +43,6 @@ using profiletest::Printed;
 
 namespace {
 
-const char* const kHut = R"(
-<template type='building' subtype='house' name='hut'>
-  <variant index='0' name='level_1'>
-    <attributes>
-      <a hp='100' t='int'/><a label='Hut' t='str'/><a open='yes' t='bool'/><a door='0;1' t='cell'/>
-      <a flag_pos='5;-7' t='pnt'/><a area='1;2;3;4' t='rect'/><a pass_map='0;0;1;1;70'/>
-    </attributes>
-    <res_values><r name='price' gold='10' food='5'/><r name='gift' boards='3'/></res_values>
-  </variant>
-  <variant index='1' name='level_2'>
-    <attributes><a hp='200'/></attributes>
-    <res_values><r name='price' gold='20'/></res_values>
-  </variant>
-</template>)";
-
-// Script classes of the kinds with what every kind's script overrides; the callbacks log into LOG.
-const char* const kPrelude = "LOG = []\n"
-                             "class Tree(DifferentItem):\n"
-                             "    def on_create(self):\n"
-                             "        LOG.append('create:' + self.get('uid'))\n"
-                             "    def on_msg(self, name, a, b, params):\n"
-                             "        LOG.append('msg:' + name + ':' + a + ':' + b + ':' + params['k'])\n"
-                             "    def do_game_action(self, params):\n"
-                             "        LOG.append('action:' + params['name'])\n"
-                             "    def Invalidate(self):\n"
-                             "        LOG.append('invalidate')\n"
-                             "class House(Building):\n"
-                             "    pass\n"
-                             "class Walker(Unit):\n"
-                             "    def on_msg(self, name, a, b, params):\n"
-                             "        LOG.append('msg:' + name + ':' + a)\n"
-                             "    def switch_animation(self):\n"
-                             "        LOG.append('switch')\n";
-
-// "__init__", the base element's methods, the core item's: what "Building" shares with "DifferentItem"
-// (its own methods come with its kind).
-tp_obj KindClass(tp_machine* tp)
-{
-    const tp_obj cls = tp_make_object(tp);
-    TpRootGuard keep(tp, cls);
-    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindElementScriptObject>);
-    AddBaseElementMethods(tp, cls);
-    CoreItem::RegisterScriptMethods(tp, cls);
-    return cls;
-}
-
-// The templates file of a game-mode folder of this process holding "hut", loaded as the program's
-// templates for the holder's lifetime.
-class HutTemplates {
-public:
-    HutTemplates() : mFolder("res/xml/itemscripts")
-    {
-        mFolder.write("templates.xml",
-                      std::string("<root><templates><buildings>") + kHut + "</buildings></templates></root>");
-        reader = TemplatesReader::CreateInstance();
-        EXPECT_TRUE(reader->LoadFolder(mFolder.path().substr(8)));
-        hut = reader->GetTemplate("hut");
-    }
-    ~HutTemplates() { TemplatesReader::ReleaseInstance(); }
-
-    yasper::ptr<TemplatesReader> reader;
-    yasper::ptr<ItemTemplate> hut;
-
-private:
-    enginetest::ScratchFolder mFolder;
-};
-
 // Shows the fatal-error box on standard error, where a death test sees it.
 class LoudBridgeHost : public IBridgeHost {
 public:
@@ -117,84 +50,6 @@ public:
     void ShowFatalError(const std::string& text) override { std::fprintf(stderr, "BOX: %s\n", text.c_str()); }
     std::u16string GetGlobalString(const std::string&) override { return std::u16string(); }
     std::u16string GetCurrentUserName() override { return std::u16string(); }
-};
-
-// A level's script machine with the item classes registered, a fake board on a 4 x 4 map of earth,
-// and the board installed as the current game's.
-class ItemWorld {
-public:
-    ItemWorld()
-    {
-        vm.Init();
-        tp = vm.GetMachine();
-        script = std::make_unique<profiletest::ScriptMachine>(tp);
-        RegisterSignalsClass(tp);
-        RegisterFSMClass(tp);
-        const tp_obj drawer = tp_make_object(tp);
-        TpSetFunc(tp, drawer, "__init__", &WrapNativeAsCData<kDrawerMagic>);
-        TpRegisterClass(tp, "Drawer_class", drawer);
-        TpRegisterClass(tp, "NRes_class", NRes::RegisterScriptClass(tp));
-        TpRegisterClass(tp, "DifferentItem", DifferentItem::RegisterScriptClass(tp));
-        TpRegisterClass(tp, "Building", KindClass(tp));
-        TpRegisterClass(tp, "Unit", Unit::RegisterScriptClass(tp));
-        TpRegisterClass(tp, "MapPath_class", MapPath::RegisterScriptClass(&vm));
-        board.vm = &vm;
-        board.Build({"2222", "2222", "2222", "2222"});
-        ILevelBoard::SetCurrentGameBoard(&board);
-    }
-    ~ItemWorld() { ILevelBoard::SetCurrentGameBoard(nullptr); }
-
-    // A new item of the kind on the cell, made from the template's default variant.
-    template <class T>
-    yasper::ptr<T> Item(int32_t row, int32_t col, const yasper::ptr<ItemTemplate>& from = yasper::ptr<ItemTemplate>())
-    {
-        yasper::ptr<T> item = MakeItem<T>(board, row, col, yasper::ptr<ItemTiles>());
-        item->inFog = false;
-        item->partlyInFog = false;
-        if (from.IsValid()) {
-            item->itemTemplate = from;
-            item->variant = from->GetDefaultVariant()->Clone();
-            item->name = from->name;
-            item->type = from->type;
-            item->subtype = from->subtype;
-        }
-        return item;
-    }
-
-    // Hands the item's script value to the scripts as the builtin of that name.
-    void Give(const char* name, const yasper::ptr<CoreItem>& item) { SetBuiltin(name, item->ToScriptValue(item)); }
-    void SetBuiltin(const char* name, tp_obj value) { tp_set(tp, tp_get_builtins(tp), tp_make_string(name), value); }
-
-    // Runs the body after the prelude as the module "__main__", which Global reads afterwards.
-    bool Run(const std::string& body)
-    {
-        Printed().clear();
-        mCodes.push_back(ScriptCompiler::Compile(std::string(kPrelude) + body, "items_test.py", false));
-        const std::string& code = mCodes.back();
-        try {
-            mModule = tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
-        } catch (const tp_fatal_error&) {
-            return false;
-        }
-        return true;
-    }
-    std::string Error() const { return script->ExceptionText(); }
-    tp_obj Global(const char* name) { return tp_get(tp, mModule, tp_make_string(name)); }
-    // The callbacks the scripts have logged.
-    Strings Log()
-    {
-        Strings out;
-        const tp_obj log = Global("LOG");
-        for (int32_t i = 0; i < tp_len_raw(tp, log); ++i) out.push_back(TpStringToStd(tp_list_get(tp, log, i)));
-        return out;
-    }
-
-    FakeBoard board;
-    std::vector<std::string> mCodes;  // the machine keeps the code texts: they outlive it
-    NVm vm;
-    tp_machine* tp = nullptr;
-    std::unique_ptr<profiletest::ScriptMachine> script;
-    tp_obj mModule{};
 };
 
 // The method names as the scripts know them, in registration order.
@@ -247,22 +102,29 @@ TEST(ItemScriptClass, TablesInRegistrationOrder)
               Strings({"TryRunTo", "RunByPath", "StopMove", "UnstopMove", "GetDirection", "SetDirection",
                        "GetRunFinalCoeff", "IsMoving", "IsOnBoat", "SetOnBoat", "SetNeedToTeleport",
                        "ClearGeneralAccess", "CheckGeneralAccess", "TeleportToCell", "SetNextPath", "GetNextPath"}));
+    EXPECT_EQ(Names(BuildingScriptMethods()),
+              Strings({"SetIsHome", "SwitchLevel", "GetBoostMultiplier", "GetNearestTreeInRadius", "GetUnitsInRadius",
+                       "StartRoundBar", "StopRoundBar", "NeedRenewGenerationBoost", "GetNextLevelNameInt",
+                       "GetNeedsRes", "IsFogDeactivatedNoAccessCheck"}));
 
     // Each kind's class holds exactly "__init__", the 52 methods, its own and its "__class__" record.
     ItemWorld world;
-    std::string check;
-    for (const ScriptMethodTable* table : {&BaseElementScriptMethods(), &CoreItemScriptMethods(), &UnitScriptMethods()})
-        for (const ScriptMethodEntry& entry : *table) check += std::string(" ") + entry.name;
-    // One text split into the names: the compiler takes only so many items in a list literal.
-    ASSERT_TRUE(world.Run("for cls in [DifferentItem, Building, Unit]:\n"
-                          "    n = 0\n"
-                          "    for m in '__init__" +
-                          check +
-                          "'.split(' '):\n"
-                          "        if m in cls: n = n + 1\n"
-                          "    print(cls['__class__']['__name__'], len(cls), n)\n"))
+    // The names as one text split at run time, a line per table: the compiler takes only so many items in
+    // a list literal and so many characters in a line.
+    std::string names = "names = '__init__'\n";
+    for (const ScriptMethodTable* table :
+         {&BaseElementScriptMethods(), &CoreItemScriptMethods(), &UnitScriptMethods(), &BuildingScriptMethods()}) {
+        names += "names = names + '";
+        for (const ScriptMethodEntry& entry : *table) names += std::string(" ") + entry.name;
+        names += "'\n";
+    }
+    ASSERT_TRUE(world.Run(names + "for cls in [DifferentItem, Building, Unit]:\n"
+                                  "    n = 0\n"
+                                  "    for m in names.split(' '):\n"
+                                  "        if m in cls: n = n + 1\n"
+                                  "    print(cls['__class__']['__name__'], len(cls), n)\n"))
         << world.Error();
-    EXPECT_EQ(Printed(), Strings({"DifferentItem 54 53", "Building 54 53", "Unit 70 69"}));
+    EXPECT_EQ(Printed(), Strings({"DifferentItem 54 53", "Building 65 64", "Unit 70 69"}));
 }
 
 TEST(ItemScriptClass, InitBindsTheTwinAndItsCompanions)

@@ -41,6 +41,9 @@ public:
         for (const auto& entry : *mAll)
             if (entry.second.get() == other) calls.push_back("InheritFrom " + std::to_string(entry.first));
     }
+    bool CanBeRepaired(const AvString&) override { return true; }
+    AvString GetMaxVariant(const AvString&) override { return AvString(); }
+    bool CanBuild(const AvString&) override { return true; }
     std::vector<BuildingInfoFields> rules;
     std::vector<std::string> calls;
 

@@ -2,8 +2,8 @@
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
 // that owns one map and one cluster (location 0, plus any further clusters a test adds) and records what
-// the map and its items ask of it, with a camera of its own, and the list of checks its items register
-// (it has no build-priority clusters).
+// the map and its items ask of it, with a camera of its own, the list of checks its items register, the
+// items it searches by name and the one build-priority cluster a test gives it (none by default).
 
 #include "game/items/Building.h"
 #include "game/items/CheckActionsList.h"
@@ -79,7 +79,7 @@ public:
         return found == otherClusters.end() ? yasper::ptr<Sexy::MapCluster>() : found->second;
     }
     void SetCurrentLocation(int32_t locationIndex) override { currentLocations.push_back(locationIndex); }
-    Sexy::IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
+    Sexy::IPriorityCluster* GetPriorityCluster(int32_t) override { return priorityCluster; }
     void SetResourceGroupName(const Sexy::AvString& groupName) override { resourceGroup = groupName; }
     void LoadLevelResources() override { loadedGroups.push_back(resourceGroup); }
     int32_t GetEpisodeIndex() const override { return episode; }
@@ -111,6 +111,16 @@ public:
     void Serialize(Sexy::SerializeContainer*) override {}
     const Sexy::UnitSpeeds& GetUnitSpeeds() const override { return speeds; }
     Sexy::TRect<int> GetVisibleCellRect() override { return visibleCells; }
+    void FindItemsByNameInRadius(int32_t locationIndex, const Sexy::AvString& name, Sexy::NCell cell, int32_t radius,
+                                 Sexy::AvArray<yasper::ptr<Sexy::CoreItem>>* out) override
+    {
+        for (const yasper::ptr<Sexy::CoreItem>& item : searchedItems) {
+            const int32_t dc = item->col - cell.col;
+            const int32_t dr = 2 * (item->row - cell.row);
+            if (item->locationIndex == locationIndex && item->name == name && dc * dc + dr * dr <= radius * radius)
+                out->push_back(item);
+        }
+    }
     Sexy::NVm* GetNVm() override { return vm; }
     // Effects and menus are recorded as "pyro:name@x,y", "xml:name@x,y" and "menu:uid@x,y".
     void AddPyroEffectOnMap(const Sexy::AvString& name, Sexy::TPoint<float> at) override
@@ -187,6 +197,8 @@ public:
     bool effects = true;
     Sexy::UnitSpeeds speeds;
     Sexy::TRect<int> visibleCells;
+    std::vector<yasper::ptr<Sexy::CoreItem>> searchedItems;  // what FindItemsByNameInRadius looks through
+    Sexy::IPriorityCluster* priorityCluster = nullptr;
 };
 
 // A footprint from rows of codes ('0'..'9') at the offset (tx, ty).

@@ -1,12 +1,16 @@
 #pragma once
 // The level board the world benchmarks hand their items: one map (of the benchmark's own map class) and
-// one cluster for location 0, fresh uids, and nothing else.
+// one cluster for location 0, fresh uids, the items handed to it, and nothing else.
 
+#include "game/items/CoreItem.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/Unit.h"
 #include "game/items/UnitSpeeds.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "platform/yasper.h"
+
+#include <vector>
 
 namespace bench {
 
@@ -32,6 +36,8 @@ public:
     void RemoveItem(int32_t, Sexy::NCell) override {}
     void CancelWalkGeneralTasks() override {}
     void AddItemToCluster(const yasper::ptr<Sexy::CoreItem>&) override {}
+    void CreateUnit(const yasper::ptr<Sexy::Unit>& unit) override { units.push_back(unit); }
+    void CreateBuilding(const yasper::ptr<Sexy::CoreItem>& item, bool) override { items.push_back(item); }
     yasper::ptr<Sexy::IMapCamera> CreateCamera() override { return yasper::ptr<Sexy::IMapCamera>(); }
     void SerializeScriptObject(tinypy::tp_obj, Sexy::ISerializeItem*, Sexy::SerializeContainer*) override {}
     void RegisterChecks(Sexy::CheckActions*) override {}
@@ -46,6 +52,8 @@ public:
 
     yasper::ptr<Map> map;
     yasper::ptr<Sexy::MapCluster> cluster;
+    std::vector<yasper::ptr<Sexy::Unit>> units;
+    std::vector<yasper::ptr<Sexy::CoreItem>> items;
     int32_t uid = 0;
 };
 

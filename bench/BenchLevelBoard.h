@@ -1,11 +1,13 @@
 #pragma once
 // The level board the world benchmarks hand their items: one map (of the benchmark's own map class) and
-// one cluster for location 0, fresh uids, the items handed to it, and nothing else.
+// one cluster for location 0, fresh uids, the items handed to it, and nothing else; and the sample game's
+// cell cost factors for their maps.
 
 #include "game/items/CoreItem.h"
 #include "game/items/ILevelBoard.h"
 #include "game/items/Unit.h"
 #include "game/items/UnitSpeeds.h"
+#include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "platform/yasper.h"
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace bench {
+
+// The sample game's cost factors ("CELL_NONE" ... "CELL_FREE_BUILDING_ROAD").
+inline void UseSampleCosts()
+{
+    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, 1.0f, 0.7f, 1.0f};
+    for (int32_t i = 0; i < 10; ++i) Sexy::MapCell::SetCostEntry(i, costs[i]);
+}
 
 template <class Map>
 class BenchLevelBoard : public Sexy::ILevelBoard {

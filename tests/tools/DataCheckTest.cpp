@@ -11,6 +11,27 @@ using namespace tooltest;
 
 namespace {
 
+// The campaign folder's templates: those the fixture level names and the level start needs, plus more.
+void WriteTemplates(const std::string& run, const std::string& more)
+{
+    std::string templates;
+    for (const char* name : {"farm_field1", "forester_field1", "farm1", "forester1", "bush1"})
+        templates += std::string("<template name=\"") + name + "\"><variant index=\"0\" name=\"level_1\"/></template>";
+    WriteFile(run + "/res/xml/campaign/templates.xml",
+              "<root><templates><buildings><template name=\"hq1\"><variant index=\"0\" name=\"map_place\"/>"
+              "<variant index=\"1\" name=\"level_1\"/></template>" +
+                  more + "</buildings><different>" + templates + "</different></templates></root>");
+}
+
+// A level of the campaign folder, 9 columns by 8 rows, with the given items.
+void WriteLevelItems(const std::string& run, const std::string& items)
+{
+    std::string rows;
+    for (int32_t r = 0; r < 8; r++) rows += "<row tiles=\"\"/>";
+    WriteFile(run + "/res/xml/campaign/level9_2.xml", "<root><passabilities rows=\"8\" columns=\"9\">" + rows +
+                                                          "</passabilities><items>" + items + "</items></root>");
+}
+
 // The fixture's media plus the copied fonts and licence, as the build assembles a run folder.
 std::string GoodRun(const std::string& name, std::string* assets)
 {
@@ -23,6 +44,7 @@ std::string GoodRun(const std::string& name, std::string* assets)
                           "res/LICENSES/DejaVu-fonts.txt"}) {
         WriteFile(run + "/" + f, "stand-in");
     }
+    WriteTemplates(run, "");
     return run;
 }
 
@@ -51,7 +73,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 8 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 9 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -108,6 +130,31 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "</level></root>");
          },
          "settings: res/xml/campaign/level_settings9_1.xml has a building rule for ghost, which is no template"},
+        {"level item names no template",
+         [](const std::string& run) { WriteLevelItems(run, "<item name=\"ghost\" pos=\"1;1\"/>"); },
+         "items: res/xml/campaign/level9_2.xml item ghost names no template"},
+        {"level item asks for a variant index its template lacks",
+         [](const std::string& run) { WriteLevelItems(run, "<item name=\"hq1\" uid=\"hq\" variant=\"2\"/>"); },
+         "items: res/xml/campaign/level9_2.xml item hq1 (uid hq) asks for variant index 2, which it lacks"},
+        {"level item asks for a variant name its template lacks",
+         [](const std::string& run) { WriteLevelItems(run, "<item name=\"hq1\" variant_name=\"ruin\"/>"); },
+         "items: res/xml/campaign/level9_2.xml item hq1 asks for variant ruin, which it lacks"},
+        {"level item one column past the row's end",
+         [](const std::string& run) { WriteLevelItems(run, "<item name=\"bush1\" uid=\"stray\" pos=\"9;0\"/>"); },
+         "items: res/xml/campaign/level9_2.xml item bush1 (uid stray) stands at 9;0, outside the grid"},
+        {"level item above the first row",
+         [](const std::string& run) { WriteLevelItems(run, "<item name=\"bush1\" pos=\"0;-1\"/>"); },
+         "items: res/xml/campaign/level9_2.xml item bush1 stands at 0;-1, outside the grid"},
+        {"level item position that is not column;row",
+         [](const std::string& run) { WriteLevelItems(run, "<item name=\"bush1\" pos=\"3,4\"/>"); },
+         "items: res/xml/campaign/level9_2.xml item bush1 has the position \"3,4\", not \"column;row\""},
+        {"templates the level start needs are missing",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/templates.xml",
+                       "<root><templates><buildings><template name=\"hq1\"/><template name=\"bush1\"/>"
+                       "</buildings></templates></root>");
+         },
+         "items: res/xml/campaign/templates.xml lacks the template forester_field1"},
         {"dialog names a missing style", [](const std::string& run) { WriteDialogs(run, "style=\"BtnGone\""); },
          "dialogs: dialog D, control c names the style BtnGone, which is not there"},
         {"dialog names a sound that is a picture",

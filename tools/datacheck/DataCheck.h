@@ -26,6 +26,9 @@ struct Check {
 
 const std::vector<Check>& AllChecks();
 
+// "level<digits>_<digits>[_<digits>].xml": the name of a level map file.
+bool IsLevelFileName(const std::string& name);
+
 // Media checks (MediaChecks.cpp).
 void CheckAssetFiles(CheckContext& ctx);
 void CheckMusicLength(CheckContext& ctx);
@@ -36,5 +39,7 @@ void CheckNameCollisions(CheckContext& ctx);
 void CheckLevelRows(CheckContext& ctx);
 void CheckLevelSettings(CheckContext& ctx);
 void CheckDialogIds(CheckContext& ctx);
+// Level item checks (LevelChecks.cpp).
+void CheckLevelItems(CheckContext& ctx);
 
 }  // namespace datacheck

@@ -91,7 +91,14 @@ bool ReadManifest(CheckContext& ctx, std::vector<ManifestEntry>* out)
     return true;
 }
 
-// "level<digits>_<digits>[_<digits>].xml": the level map files.
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
 bool IsLevelFileName(const std::string& name)
 {
     const std::string head = "level", tail = ".xml";
@@ -113,14 +120,6 @@ bool IsLevelFileName(const std::string& name)
     }
     return digit && (groups == 2 || groups == 3);
 }
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-}  // namespace
 
 void CheckManifestIds(CheckContext& ctx)
 {

@@ -5,6 +5,7 @@
 #include "UnitSupport.h"
 #include "WorldSaveSupport.h"
 
+#include "game/items/Building.h"
 #include "game/items/SerializeCoreItemPtr.h"
 #include "script/services/NGlobals.h"
 #include "serialize/SerializeError.h"
@@ -223,6 +224,7 @@ TEST(UnitGlobals, TheSampleGlobalsHoldTheSpeedsAndTheRestoreTime)
     UnitSpeeds speeds;
     speeds.ReadGlobals();
     yasper::ptr<Unit> unit(new Unit());
+    yasper::ptr<Building> building(new Building());
     NGlobals::SetApplicationGlobals(nullptr);
     EXPECT_EQ(speeds.unitSpeed, 8.0f);
     EXPECT_EQ(speeds.generalSpeed, 10.0f);
@@ -232,6 +234,7 @@ TEST(UnitGlobals, TheSampleGlobalsHoldTheSpeedsAndTheRestoreTime)
     EXPECT_EQ(speeds.raptorRunSpeed, 16.0f);
     EXPECT_EQ(speeds.boostValue, 3.0f);
     EXPECT_EQ(unit->energyRestoreTime, 20000);
+    EXPECT_EQ(building->energyRestoreTime, 30000);
 }
 
 TEST(UnitSave, AWalkingUnitRoundTripsWithoutItsNextPath)

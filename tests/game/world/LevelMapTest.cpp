@@ -2,12 +2,14 @@
 // the map refuses), the order in which items of each kind are created and handed to the board, items
 // without a name or of no map-item kind, items off the grid, the failures that make the level not good
 // (an unknown deferred template, a missing variant, a malformed file), the shutdown stop part-way, and
-// a level read through the resource layer from a password-protected archive on a loading thread.
+// a level read through the resource layer from a password-protected archive on a loading thread; and the
+// sample game's level 1_1 with the rows the build writes into its run folder.
 
 #include "game/map/LevelsReader.h"
 
 #include "../draw/DrawTestSupport.h"
 #include "LevelReaderSupport.h"
+#include "SampleImages.h"
 #include "engine/TestFiles.h"
 #include "engine/resource/KResource.h"
 #include "game/items/TemplatesReader.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,6 +336,52 @@ TEST_F(LevelMapTest, ReadsFromAPasswordProtectedArchiveOnALoadingThread)
     EXPECT_EQ(GridRows(*board.maps[1]), (std::vector<std::string>{"662", "442"}));
     EXPECT_EQ(Names(board.created), (std::vector<std::string>{"hq1", "worker"}));
     EXPECT_EQ(board.created[1]->locationIndex, 1);
+}
+
+TEST(SampleLevel, OneOneLoadsWithOnlyThePlantedItemOffTheGrid)
+{
+    drawtest::FakeImageHost images;
+    AddSampleImages(images);
+    const std::string data = std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/campaign/";
+    LevelFolder folder;
+    folder.write("templates.xml", enginetest::readText(data + "templates.xml"));
+    folder.write("level_settings1_1.xml", enginetest::readText(data + "level_settings1_1.xml"));
+    folder.write("level1_1.xml",
+                 enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/level1_1.xml"));
+    ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.profile.folder));
+    ReaderBoard board;
+    enginetest::LogCapture log;
+    LevelsReader reader;
+    const bool read = reader.Read(&board, 1, 1, 0, folder.Path("level1_1.xml"));
+    TemplatesReader::ReleaseInstance();
+    ASSERT_TRUE(read) << log.text();
+
+    // The only error is the bush planted off the grid.
+    std::string text = log.text();
+    const std::string planted = "ERROR: offmap item (uid:offmap, name:bush1)";
+    const size_t at = text.find(planted);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.erase(at, planted.size());
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+
+    const PassMap& map = *board.maps[0];
+    EXPECT_EQ(map.rows, 163);
+    EXPECT_EQ(map.columns, 69);
+    std::map<int32_t, int32_t> types;
+    for (const MapCell* cell : map.cells) ++types[cell->type];
+    EXPECT_GT(types[CELL_WATER], 0);  // the river
+    EXPECT_GT(types[CELL_FREE_EARTH], map.rows * map.columns / 4);
+
+    // The headquarters and the main no-fog item first, then the bridge, the rest in file order, and the
+    // no-fog stone last.
+    const std::vector<std::string> names = Names(board.created);
+    ASSERT_EQ(names.size(), 29u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
+              (std::vector<std::string>{"hq1", "main_no_fog", "bridge1", "general1", "worker1", "worker1"}));
+    EXPECT_EQ(names.back(), "fog_stone");
+    EXPECT_EQ(board.created[2]->variant->name, "map_place");
+    EXPECT_NE(dynamic_cast<Unit*>(board.created[3].get()), nullptr);
+    for (const yasper::ptr<CoreItem>& item : board.created) EXPECT_NE(item->uid, "offmap");
 }
 
 }  // namespace

@@ -1,14 +1,27 @@
 #pragma once
 // The level board the world benchmarks hand their items: one map (of the benchmark's own map class) and
-// one cluster for location 0, fresh uids, and nothing else.
+// one cluster for location 0, fresh uids, the items handed to it, and nothing else; and the sample game's
+// cell cost factors for their maps.
 
+#include "game/items/CoreItem.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/Unit.h"
 #include "game/items/UnitSpeeds.h"
+#include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "platform/yasper.h"
 
+#include <vector>
+
 namespace bench {
+
+// The sample game's cost factors ("CELL_NONE" ... "CELL_FREE_BUILDING_ROAD").
+inline void UseSampleCosts()
+{
+    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, 1.0f, 0.7f, 1.0f};
+    for (int32_t i = 0; i < 10; ++i) Sexy::MapCell::SetCostEntry(i, costs[i]);
+}
 
 template <class Map>
 class BenchLevelBoard : public Sexy::ILevelBoard {
@@ -32,6 +45,8 @@ public:
     void RemoveItem(int32_t, Sexy::NCell) override {}
     void CancelWalkGeneralTasks() override {}
     void AddItemToCluster(const yasper::ptr<Sexy::CoreItem>&) override {}
+    void CreateUnit(const yasper::ptr<Sexy::Unit>& unit) override { units.push_back(unit); }
+    void CreateBuilding(const yasper::ptr<Sexy::CoreItem>& item, bool) override { items.push_back(item); }
     yasper::ptr<Sexy::IMapCamera> CreateCamera() override { return yasper::ptr<Sexy::IMapCamera>(); }
     void SerializeScriptObject(tinypy::tp_obj, Sexy::ISerializeItem*, Sexy::SerializeContainer*) override {}
     void RegisterChecks(Sexy::CheckActions*) override {}
@@ -49,6 +64,8 @@ public:
 
     yasper::ptr<Map> map;
     yasper::ptr<Sexy::MapCluster> cluster;
+    std::vector<yasper::ptr<Sexy::Unit>> units;
+    std::vector<yasper::ptr<Sexy::CoreItem>> items;
     int32_t uid = 0;
 };
 

@@ -1,14 +1,14 @@
 // The world map's searches on generated maps of level size (220 rows by 93 columns, the grid under a
 // 2048 x 1536 background) and twice that in each direction: a quarter of the cells under busy
 // footprints, plus roads, water and slow ground, all seeded. Each operation is printed next to the 10 ms
-// budget of one board update; the path searches also next to a plain Dijkstra over the same graph. Last,
-// 300 units walk on the level-sized map while footprints land on their paths.
+// budget of one board update; the path searches also next to a plain Dijkstra over the same graph. Units
+// walking on a level's map are measured by levels_bench.
 
 #include "BenchLevelBoard.h"
+#include "BenchTerrain.h"
+#include "BenchTiming.h"
 #include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
-#include "game/items/Unit.h"
-#include "game/items/UnitSpeeds.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/MapPath.h"
@@ -40,36 +40,14 @@ public:
 
 using BenchBoard = bench::BenchLevelBoard<CountingMap>;
 
-void UseSampleCosts()
-{
-    const float costs[] = {-1.0f, 1.5f, 1.0f, 0.4f, 0.7f, 0.6f, 2.0f, 1.0f, 0.7f, 1.0f};
-    for (int32_t i = 0; i < 10; ++i) MapCell::SetCostEntry(i, costs[i]);
-}
-
-double MillisSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Stats {
-    double median = 0, p99 = 0, max = 0;
-};
-
-Stats Summarise(std::vector<double> samples)
-{
-    Stats s;
-    if (samples.empty()) return s;
-    std::sort(samples.begin(), samples.end());
-    s.median = samples[samples.size() / 2];
-    s.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    s.max = samples.back();
-    return s;
-}
+using bench::MillisSince;
+using bench::Stats;
+using bench::Summarise;
+using bench::UseSampleCosts;
 
 void PrintRow(const char* what, const Stats& s, const char* extra = "")
 {
-    std::printf("  %-34s median %8.3f ms  p99 %8.3f ms  max %8.3f ms  (%5.1f%% of %.0f ms at max) %s\n", what, s.median,
-                s.p99, s.max, 100.0 * s.max / kBudgetMs, kBudgetMs, extra);
+    bench::PrintBudgetRow(34, what, s, kBudgetMs, extra);
 }
 
 // Generates the map: earth with patches of stones, slow ground and water, roads, and 3x2 busy
@@ -78,24 +56,11 @@ std::vector<yasper::ptr<CoreItem>> Generate(BenchBoard& board, int32_t rows, int
 {
     PassMap& map = *board.map;
     map.CreateGrid(&board, rows, columns);
+    const std::vector<int32_t> codes = bench::GenerateTerrain(rows, columns, rng);
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) map.SetCellType(codes[static_cast<size_t>(r * columns + c)], r, c);
     std::uniform_int_distribution<int32_t> rowOf(0, rows - 1);
     std::uniform_int_distribution<int32_t> colOf(0, columns - 1);
-    auto patch = [&](int32_t code, int32_t count, int32_t size) {
-        for (int32_t n = 0; n < count; ++n) {
-            const int32_t r0 = rowOf(rng), c0 = colOf(rng);
-            for (int32_t r = r0; r < std::min(rows, r0 + size * 2); ++r)
-                for (int32_t c = c0; c < std::min(columns, c0 + size); ++c) map.SetCellType(code, r, c);
-        }
-    };
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 0; c < columns; ++c) map.SetCellType(CELL_FREE_EARTH, r, c);
-    patch(CELL_FREE_STONES, rows * columns / 400, 4);
-    patch(CELL_FREE_SLOW, rows * columns / 600, 4);
-    patch(CELL_WATER, rows * columns / 1500, 5);
-    for (int32_t n = 0; n < rows / 10; ++n) {
-        const int32_t r = rowOf(rng);
-        for (int32_t c = 0; c < columns; ++c) map.SetCellType(CELL_FREE_ROAD, r, c);
-    }
     for (MapCell* cell : map.cells) {
         cell->fog = 0;
         cell->accessible = true;
@@ -301,96 +266,11 @@ void RunOn(int32_t rows, int32_t columns, uint32_t seed)
     PrintRow("fog circle r 8 + shades", Summarise(times));
 }
 
-// 300 units walk to random free cells on the level-sized map, driven in 10 ms board updates for 30 s of
-// game time; a unit that arrives is sent to a new cell. Every second 10 footprints of 3 x 2 busy cells land
-// two nodes ahead on walking units' paths, so those units search again when they reach them. The cost is
-// that of one board update's unit updates.
-void RunWalking(int32_t rows, int32_t columns, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    BenchBoard board;
-    UseSampleCosts();
-    board.speeds.unitSpeed = 8.0f;  // the sample's "UNIT_SPEED"
-    std::vector<yasper::ptr<CoreItem>> items = Generate(board, rows, columns, rng);
-    PassMap& map = *board.map;
-    const std::vector<MapCell*> free = FreeCells(map);
-    std::uniform_int_distribution<size_t> pick(0, free.size() - 1);
-
-    std::vector<yasper::ptr<Unit>> units;
-    int64_t started = 0;
-    // A unit that finds no way to five random cells stands in a pocket; it is left standing.
-    std::vector<bool> stuck;
-    const auto sendOff = [&](size_t index) {
-        for (int32_t attempt = 0; attempt < 5; ++attempt) {
-            const MapCell* target = free[pick(rng)];
-            if (units[index]->TryRunToCell(1, target->row, target->col)) {
-                ++started;
-                return;
-            }
-        }
-        stuck[index] = true;
-    };
-    for (int32_t i = 0; i < 300; ++i) {
-        yasper::ptr<Unit> unit(new Unit());
-        unit->SetBoard(&board);
-        unit->locationIndex = 0;
-        unit->kindFlags = Unit::kWorker;
-        const MapCell* at = free[pick(rng)];
-        unit->SetCell(at->col, at->row);
-        unit->fsm.Init("run");
-        units.push_back(unit);
-        stuck.push_back(false);
-        sendOff(units.size() - 1);
-    }
-
-    yasper::ptr<ItemTiles> tiles(new ItemTiles());
-    tiles->rect.width = 3;
-    tiles->rect.height = 2;
-    for (int32_t i = 0; i < 6; ++i) tiles->codes.push_back(CELL_BUSY);
-    yasper::ptr<NVariant> house(new NVariant());
-    house->tiles = tiles;
-    std::uniform_int_distribution<size_t> pickUnit(0, units.size() - 1);
-    int64_t placed = 0;
-    std::vector<double> times;
-    for (int32_t tick = 1; tick <= 3000; ++tick) {
-        if (tick % 100 == 0) {
-            for (int32_t n = 0; n < 10; ++n) {
-                const yasper::ptr<Unit>& unit = units[pickUnit(rng)];
-                const size_t ahead = static_cast<size_t>(unit->nodeIndex) + 2;
-                if (!unit->moving || ahead >= unit->path->nodes.size()) continue;
-                const MapCell* cell = static_cast<const MapCell*>(unit->path->nodes[ahead]);
-                if (!map.TilesFit(*tiles, cell->row, cell->col, false)) continue;
-                yasper::ptr<CoreItem> item(new DifferentItem());
-                item->SetBoard(&board);
-                item->locationIndex = 0;
-                item->subtype = "house";
-                item->SetCell(cell->col, cell->row);
-                item->variant = house;
-                map.AddItem(item, false);
-                items.push_back(item);
-                ++placed;
-            }
-        }
-        const auto begin = std::chrono::steady_clock::now();
-        for (const yasper::ptr<Unit>& unit : units) unit->Update(10);
-        times.push_back(MillisSince(begin));
-        for (size_t i = 0; i < units.size(); ++i)
-            if (!units[i]->moving && !stuck[i]) sendOff(i);
-    }
-    const long long stuckCount = std::count(stuck.begin(), stuck.end(), true);
-    char extra[160];
-    std::snprintf(extra, sizeof(extra), "%lld walks started, %lld units in pockets, %lld footprints placed",
-                  static_cast<long long>(started), stuckCount, static_cast<long long>(placed));
-    std::printf("walking on map %d x %d (seed %u): 300 units, 3000 updates\n", rows, columns, seed);
-    PrintRow("unit updates of one board update", Summarise(times), extra);
-}
-
 }  // namespace
 
 int main()
 {
     RunOn(220, 93, 2026);
     RunOn(440, 186, 2026);
-    RunWalking(220, 93, 2026);
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the map and its items ask of the level board that owns them: the map and cluster of a location,
-// the current location, the build-priority clusters and the level's resource group (for the level
-// reader), the level's numbers and the effects setting (for the background), fresh uids, re-sorting an
+// the current location, the build-priority clusters, the level's resource group and the items read
+// (for the level reader), the level's numbers and the effects setting (for the background), fresh uids, re-sorting an
 // item in its cluster, the removal of plain items under a new building, the tasks manager's cancel of
 // the general's walks, a camera for each map, the script pass of saved items, and what the items'
 // game-action checks need: the list they register in, the quests manager, the units manager's script
@@ -44,6 +44,7 @@ class NVm;
 class PassMap;
 class MapCluster;
 class SerializeContainer;
+class Unit;
 class UnitSpeeds;
 
 class ILevelBoard : public ISerializeItem {
@@ -77,6 +78,10 @@ public:
     virtual void CancelWalkGeneralTasks() = 0;
     // Sorts an item that is not a unit into its location's cluster again after its footprint changed.
     virtual void AddItemToCluster(const yasper::ptr<CoreItem>& item) = 0;
+    // Hand a newly read or made item to the board, which runs its script creation, queues "on_create" to
+    // it and places it on the map and in the depth sorter (a building or other item only when placeOnMap).
+    virtual void CreateUnit(const yasper::ptr<Unit>& unit) = 0;
+    virtual void CreateBuilding(const yasper::ptr<CoreItem>& item, bool placeOnMap) = 0;
     // A new camera for a map of the board.
     virtual yasper::ptr<IMapCamera> CreateCamera() = 0;
     // Writes or reads the script object that stands for a saved object (an item's twin).

@@ -1,12 +1,19 @@
 #include "game/map/LevelsReader.h"
 
 #include "core/SuperFastHash.h"
+#include "core/TileCodes.h"
 #include "engine/EngineLog.h"
 #include "framework/widgets/NumberText.h"
+#include "game/items/Building.h"
+#include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
 #include "game/items/NAttr.h"
+#include "game/items/NGameAction.h"
+#include "game/items/TemplatesReader.h"
+#include "game/items/Unit.h"
 #include "game/map/GameModeFolder.h"
 #include "game/map/IPriorityCluster.h"
+#include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "game/world/IPlayerProgress.h"
@@ -32,6 +39,28 @@ bool LoadLevelFile(const std::string& path, pugi::xml_document& doc)
 AvString Text(const pugi::xml_node& element, const char* name)
 {
     return AvString(element.attribute(name).value());
+}
+
+bool ShuttingDown()
+{
+    IScriptHost* host = GetScriptHost();
+    return host && host->IsShuttingDown();
+}
+
+// The items made as soon as they are read, before every other item.
+bool IsCreatedAtOnce(const std::string& name)
+{
+    return name == "hq1" || name == "hq_small1" || name == "main_no_fog";
+}
+
+yasper::ptr<ItemTemplate> FindTemplate(const TemplatesReader* reader, const std::string& name)
+{
+    return reader ? reader->GetTemplate(name) : yasper::ptr<ItemTemplate>();
+}
+
+void LogMissingTemplate(const std::string& name)
+{
+    EngineLog("LevelsReader: template '%s' doesn't exist", name.c_str());
 }
 
 }  // namespace
@@ -80,17 +109,163 @@ bool LevelsReader::Read(ILevelBoard* board, int32_t first, int32_t second, int32
         }
         EngineLog("---");
     }
-    if (!ReadMapFile(mapPath)) return false;
-    IScriptHost* host = GetScriptHost();
-    return !(host && host->IsShuttingDown());
+    if (!ReadMapFile(board, mapPath)) return false;
+    return !ShuttingDown();
 }
 
-bool LevelsReader::ReadMapFile(const AvString& mapPath)
+bool LevelsReader::ReadMapFile(ILevelBoard* board, const AvString& mapPath)
 {
-    // The grid and the items of the map file are read by the level map reading, which builds on this
-    // document; until then the file is loaded and checked.
     pugi::xml_document map;
-    return LoadLevelFile(mapPath, map);
+    if (!LoadLevelFile(mapPath, map)) return false;
+    const pugi::xml_node root = map.child("root");
+    EngineLog("ParsePassabilities");
+    if (!ParsePassabilities(root.child("passabilities"), board)) return false;
+    EngineLog("ParseItems");
+    const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance();
+    const bool itemsRead = ParseItems(root.child("items"), templates.get(), board);
+    // The deferred items point into the document, which goes now.
+    deferredItems.Clear();
+    if (!itemsRead) return false;
+    EngineLog("---");
+    return true;
+}
+
+bool LevelsReader::ParsePassabilities(const pugi::xml_node& passabilities, ILevelBoard* board)
+{
+    const int32_t rows = ParseXmlInteger(passabilities.attribute("rows").value());
+    const int32_t columns = ParseXmlInteger(passabilities.attribute("columns").value());
+    const yasper::ptr<PassMap> map = board->GetPassMap(-1);
+    if (!map->CreateGrid(board, rows, columns)) return false;
+    AvArray<int> codes;
+    codes.resize(static_cast<size_t>(columns));
+    int32_t row = 0;
+    for (const pugi::xml_node& element : passabilities.children("row")) {
+        if (row >= rows) break;
+        codes.Fill(CELL_FREE_EARTH);
+        DecodeRleTiles(0, codes, Text(element, "tiles"));
+        for (int32_t col = 0; col < columns; ++col) map->SetCellType(codes[static_cast<size_t>(col)], row, col);
+        ++row;
+    }
+    return true;
+}
+
+bool LevelsReader::ParseItems(const pugi::xml_node& items, const TemplatesReader* reader, ILevelBoard* board)
+{
+    EngineLog("ParseItems 1");
+    deferredItems.Clear();
+    for (const pugi::xml_node& element : items.children("item")) {
+        const pugi::xml_attribute name = element.attribute("name");
+        if (!name) continue;
+        if (!IsCreatedAtOnce(name.value())) {
+            deferredItems.Add(NameAndNode(name.value(), element));
+            continue;
+        }
+        if (!CreateItem(board, element)) return false;
+    }
+    EngineLog("ParseItems 2");
+    if (ShuttingDown()) return true;
+    if (!CreateDeferredOfSubtype("bridge", reader, board)) return false;
+    if (ShuttingDown()) return true;
+    EngineLog("ParseItems 3");
+    for (const NameAndNode& deferred : deferredItems) {
+        const yasper::ptr<ItemTemplate> found = FindTemplate(reader, deferred.name);
+        if (!found.IsValid()) {
+            LogMissingTemplate(deferred.name);
+            return false;
+        }
+        if (found->subtype == "no_fog" || found->subtype == "bridge") continue;
+        if (!CreateItem(board, deferred.node)) return false;
+    }
+    EngineLog("ParseItems 4");
+    if (ShuttingDown()) return true;
+    if (!CreateDeferredOfSubtype("no_fog", reader, board)) return false;
+    if (ShuttingDown()) return true;
+    EngineLog("ParseItems 5");
+    deferredItems.Clear();
+    return true;
+}
+
+bool LevelsReader::CreateDeferredOfSubtype(const AvString& subtype, const TemplatesReader* reader, ILevelBoard* board)
+{
+    // Every template is looked up before any item of the subtype is made, so a level naming a missing
+    // template fails before its first deferred item reaches the board.
+    std::vector<yasper::ptr<ItemTemplate>> found;
+    found.reserve(deferredItems.size());
+    for (const NameAndNode& deferred : deferredItems) {
+        found.push_back(FindTemplate(reader, deferred.name));
+        if (!found.back().IsValid()) {
+            LogMissingTemplate(deferred.name);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < deferredItems.size(); ++i)
+        if (found[i]->subtype == subtype && !CreateItem(board, deferredItems[i].node)) return false;
+    return true;
+}
+
+bool LevelsReader::CreateItem(ILevelBoard* board, const pugi::xml_node& element)
+{
+    if (ShuttingDown()) return true;
+    const int kind = BaseElement::GetItemKindOfNode(element);
+    yasper::ptr<Unit> unit;
+    yasper::ptr<CoreItem> item;
+    if (kind == 0) {
+        unit = yasper::ptr<Unit>(new Unit());
+        item = unit;
+    } else if (kind == 1) {
+        item = yasper::ptr<CoreItem>(new Building());
+    } else if (kind == 2) {
+        item = yasper::ptr<CoreItem>(new DifferentItem());
+    } else {
+        return true;
+    }
+    CoreItem::Attributes attributes;
+    ReadItemAttributes(element, attributes);
+    CoreItem::Attributes values;
+    ReadAttrChildren(values, element);
+    AvArray<yasper::ptr<NGameAction>> actions;
+    ReadGameActions(element, actions);
+    if (!item->InitFromTemplate(attributes, values, actions)) return false;
+    item->locationIndex = board->GetCurrentLocation();
+
+    if (!board->GetPassMap(-1)->IsValidCell(item->row, item->col)) {
+        const char* what = kind == 0 ? "unit" : kind == 1 ? "building" : "item";
+        EngineLog("ERROR: offmap %s (uid:%s, name:%s)", what, item->uid.c_str(), item->name.c_str());
+        return true;
+    }
+    // The item has no board yet while it is made, so its checks are registered here, with the board that
+    // keeps it; an item dropped above must not leave its checks in the board's list.
+    if (item->checkActions->enabled) board->RegisterChecks(item->checkActions.get());
+    if (unit.IsValid())
+        board->CreateUnit(unit);
+    else
+        board->CreateBuilding(item, true);
+    return true;
+}
+
+void LevelsReader::ReadItemAttributes(const pugi::xml_node& element, AvHashDict<std::string, AvString>& attributes)
+{
+    for (const pugi::xml_attribute& attribute : element.attributes())
+        attributes.Insert(attribute.name(), AvString(attribute.value()));
+}
+
+void LevelsReader::ReadAttrChildren(AvHashDict<std::string, AvString>& values, const pugi::xml_node& element)
+{
+    for (const char* tag : {"a", "attr"}) {
+        for (const pugi::xml_node& child : element.children(tag)) {
+            NAttr attr;
+            NAttr::ReadXml(child, attr);
+            values.Insert(attr.name, AvString(attr.value));
+        }
+    }
+}
+
+void LevelsReader::ReadGameActions(const pugi::xml_node& element, AvArray<yasper::ptr<NGameAction>>& actions)
+{
+    for (const pugi::xml_node& child : element.children("gaction")) {
+        yasper::ptr<NGameAction> action(new NGameAction());
+        if (action->ReadXml(child)) actions.Add(action);
+    }
 }
 
 void LevelsReader::ParseSettings(const pugi::xml_node& level, ILevelBoard* board)

@@ -5,11 +5,11 @@
 
 #include "game/map/LevelsReader.h"
 
-#include "MapFixtures.h"
+#include "../draw/DrawTestSupport.h"
+#include "LevelReaderSupport.h"
 #include "core/SuperFastHash.h"
 #include "engine/TestFiles.h"
 #include "game/map/IPriorityCluster.h"
-#include "game/world/IPlayerProgress.h"
 #include "script/lib/ToolsFakeHost.h"
 
 #include <gtest/gtest.h>
@@ -25,110 +25,6 @@ using namespace worldtest;
 namespace {
 
 const std::string kData = std::string(HARROWIND_SOURCE_DIR) + "/data/";
-
-// The rules filed, and the cluster's other calls as text ("Complete", "InheritFrom 0").
-class FakeCluster : public IPriorityCluster {
-public:
-    explicit FakeCluster(std::map<int32_t, std::unique_ptr<FakeCluster>>* all) : mAll(all) {}
-    void AddBuildingInfo(const BuildingInfoFields& fields) override
-    {
-        rules.push_back(fields);
-        calls.push_back("Add " + fields.name);
-    }
-    void Complete() override { calls.push_back("Complete"); }
-    void InheritFrom(IPriorityCluster* other) override
-    {
-        for (const auto& entry : *mAll)
-            if (entry.second.get() == other) calls.push_back("InheritFrom " + std::to_string(entry.first));
-    }
-    bool CanBeRepaired(const AvString&) override { return true; }
-    AvString GetMaxVariant(const AvString&) override { return AvString(); }
-    bool CanBuild(const AvString&) override { return true; }
-    std::vector<BuildingInfoFields> rules;
-    std::vector<std::string> calls;
-
-private:
-    std::map<int32_t, std::unique_ptr<FakeCluster>>* mAll;
-};
-
-// A board with a map, an item cluster and a priority cluster per location, made on first use.
-class ReaderBoard : public FakeBoard {
-public:
-    yasper::ptr<PassMap> GetPassMap(int32_t index) override
-    {
-        yasper::ptr<PassMap>& slot = maps[index < 0 ? current : index];
-        if (!slot.IsValid()) slot = yasper::ptr<PassMap>(new PassMap(this));
-        return slot;
-    }
-    yasper::ptr<MapCluster> GetCluster(int32_t index) override
-    {
-        yasper::ptr<MapCluster>& slot = clusters[index < 0 ? current : index];
-        if (!slot.IsValid()) slot = yasper::ptr<MapCluster>(new MapCluster(false));
-        return slot;
-    }
-    int32_t GetCurrentLocation() const override { return current; }
-    void SetCurrentLocation(int32_t index) override
-    {
-        current = index;
-        GetPassMap(index);
-        GetCluster(index);
-        FakeBoard::SetCurrentLocation(index);
-    }
-    IPriorityCluster* GetPriorityCluster(int32_t index) override { return Priority(index); }
-    FakeCluster* Priority(int32_t index)
-    {
-        std::unique_ptr<FakeCluster>& slot = priorities[index];
-        if (!slot) slot.reset(new FakeCluster(&priorities));
-        return slot.get();
-    }
-
-    int32_t current = 0;
-    std::map<int32_t, yasper::ptr<PassMap>> maps;
-    std::map<int32_t, yasper::ptr<MapCluster>> clusters;
-    std::map<int32_t, std::unique_ptr<FakeCluster>> priorities;
-};
-
-// The profile's game-mode folder.
-class FolderProfile : public IPlayerProgress {
-public:
-    explicit FolderProfile(const std::string& name) : folder(name), mPrevious(IPlayerProgress::Get())
-    {
-        IPlayerProgress::Set(this);
-    }
-    ~FolderProfile() override { IPlayerProgress::Set(mPrevious); }
-    AvString GetGameModeFolder() override { return folder; }
-    int GetLevelValue(const AvString&) override { return 0; }
-    void SetLevelValue(const AvString&, int) override {}
-    void AddLevelValue(const AvString&, int) override {}
-    yasper::ptr<NRes> GetStock() override { return yasper::ptr<NRes>(); }
-    float GetTimeLeftRatio() override { return 0; }
-    float GetTimeElapsedRatio() override { return 0; }
-    bool HasInventoryItem(const AvString&) override { return false; }
-    int GetInventoryItemCount(const AvString&) override { return 0; }
-    bool IsRelaxMode() override { return false; }
-    AvString folder;
-
-private:
-    IPlayerProgress* mPrevious;
-};
-
-// A game-mode folder of this process below res/xml, with an empty map file "map.xml".
-class LevelFolder {
-public:
-    LevelFolder() : mFolder("res/xml/levels"), profile(mFolder.path().substr(8))
-    {
-        mFolder.write("map.xml", "<root/>");
-    }
-    void write(const std::string& name, const std::string& text) const { mFolder.write(name, text); }
-    AvString MapPath() const { return mFolder / "map.xml"; }
-    std::string Path(const std::string& name) const { return mFolder / name; }
-
-private:
-    enginetest::ScratchFolder mFolder;
-
-public:
-    FolderProfile profile;
-};
 
 const char* const kSettings = R"(<root><level>
   <settings>
@@ -160,6 +56,7 @@ TEST(LevelSettings, MainLocationSettingsRulesQuestsAndResourceGroup)
 {
     LevelFolder folder;
     folder.write("level_settings1_1.xml", kSettings);
+    drawtest::FakeImageHost images;  // the map file's empty grid looks up its fog and sun-ray pictures
     ReaderBoard board;
     enginetest::LogCapture log;
     LevelsReader reader;
@@ -287,6 +184,7 @@ TEST(LevelSettings, SampleLevelOneOneReads)
 {
     LevelFolder folder;
     folder.write("level_settings1_1.xml", enginetest::readText(kData + "res/xml/campaign/level_settings1_1.xml"));
+    drawtest::FakeImageHost images;  // the map file's empty grid looks up its fog and sun-ray pictures
     ReaderBoard board;
     enginetest::LogCapture log;
     LevelsReader reader;

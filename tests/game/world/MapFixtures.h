@@ -2,8 +2,9 @@
 // Small maps for the world tests: a grid written as text, one character per cell code ('0'..'9'), rows
 // top to bottom; a fog overlay in the same shape ('#' fogged, anything else clear); a fake level board
 // that owns one map and one cluster (location 0, plus any further clusters a test adds) and records what
-// the map and its items ask of it, with a camera of its own, the list of checks its items register, the
-// items it searches by name and the one build-priority cluster a test gives it (none by default).
+// the map and its items ask of it and the items handed to it, with a camera of its own, the list of checks
+// its items register, the items it searches by name and the one build-priority cluster a test gives it
+// (none by default).
 
 #include "game/items/Building.h"
 #include "game/items/CheckActionsList.h"
@@ -93,6 +94,9 @@ public:
     }
     void CancelWalkGeneralTasks() override { ++cancelledWalks; }
     void AddItemToCluster(const yasper::ptr<Sexy::CoreItem>& item) override { resorted.push_back(item); }
+    // Records the items handed over, in order.
+    void CreateUnit(const yasper::ptr<Sexy::Unit>& unit) override { created.push_back(unit); }
+    void CreateBuilding(const yasper::ptr<Sexy::CoreItem>& item, bool) override { created.push_back(item); }
     yasper::ptr<Sexy::IMapCamera> CreateCamera() override
     {
         cameras.push_back(new FakeCamera());
@@ -185,6 +189,7 @@ public:
     std::vector<int32_t> removedLocations;
     int32_t cancelledWalks = 0;
     std::vector<yasper::ptr<Sexy::CoreItem>> resorted;
+    std::vector<yasper::ptr<Sexy::CoreItem>> created;
     std::vector<FakeCamera*> cameras;  // held by the maps
     std::vector<Sexy::ISerializeItem*> scriptPasses;
     Sexy::NVm* vm = nullptr;

@@ -7,6 +7,7 @@
 #include "game/items/BaseElement.h"
 
 #include "../draw/DrawTestSupport.h"
+#include "SampleImages.h"
 #include "engine/TestFiles.h"
 #include "game/draw/LayerTables.h"
 #include "game/draw/LayeredDrawer.h"
@@ -20,26 +21,11 @@
 #include <sys/stat.h>
 
 using namespace Sexy;
+using worldtest::AddSampleImages;
 
 namespace {
 
 const std::string kData = std::string(HARROWIND_SOURCE_DIR) + "/data/";
-
-// Every picture the sample's asset list makes, at its size and with its columns and rows.
-void AddSampleImages(drawtest::FakeImageHost& host)
-{
-    pugi::xml_document assets;
-    ASSERT_TRUE(assets.load_file((kData + "assets.xml").c_str()));
-    for (const pugi::xml_node& image : assets.first_child().children("image")) {
-        int width = 0;
-        int height = 0;
-        ASSERT_EQ(std::sscanf(image.attribute("size").value(), "%dx%d", &width, &height), 2)
-            << image.attribute("id").value();
-        SexyImage* picture = host.AddImage(image.attribute("id").value(), width, height);
-        picture->SetColumns(image.attribute("cols").as_int(1));
-        picture->SetRows(image.attribute("rows").as_int(1));
-    }
-}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the benchmark programs: the mean time of repeated work after one warm-up run, the
-// median, 99th percentile and maximum of timed samples printed next to a time budget, and a whole-file
+// mean, median, 99th percentile and maximum of timed samples printed next to a time budget, and a whole-file
 // copy for fixtures such as a system font.
 
 #include <algorithm>
@@ -27,13 +27,15 @@ inline double MillisSince(std::chrono::steady_clock::time_point start)
 }
 
 struct Stats {
-    double median = 0, p99 = 0, max = 0;
+    double mean = 0, median = 0, p99 = 0, max = 0;
 };
 
 inline Stats Summarise(std::vector<double> samples)
 {
     Stats s;
     if (samples.empty()) return s;
+    for (double sample : samples) s.mean += sample;
+    s.mean /= static_cast<double>(samples.size());
     std::sort(samples.begin(), samples.end());
     s.median = samples[samples.size() / 2];
     s.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];

@@ -58,27 +58,9 @@ const Kind kKinds[] = {
     {"tree", "0;0;0;0", TRect<int>(-20, -60, 40, 70), 25, true},
 };
 
-double MillisSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Stats {
-    double mean = 0, median = 0, p99 = 0, max = 0;
-};
-
-Stats Summarise(std::vector<double> samples)
-{
-    Stats s;
-    if (samples.empty()) return s;
-    for (double sample : samples) s.mean += sample;
-    s.mean /= static_cast<double>(samples.size());
-    std::sort(samples.begin(), samples.end());
-    s.median = samples[samples.size() / 2];
-    s.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    s.max = samples.back();
-    return s;
-}
+using bench::MillisSince;
+using bench::Stats;
+using bench::Summarise;
 
 void PrintRow(const char* what, const Stats& s)
 {

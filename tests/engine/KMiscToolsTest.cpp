@@ -169,7 +169,7 @@ TEST(KMiscToolsPause, SleepsAndPumpsTheWindow)
 TEST(KMiscToolsStartUp, LinesFollowTheFirstLogLine)
 {
     KMiscTools::getMilliseconds();  // the first use runs the start-up; its lines wait for the log file
-    enginetest::LogCapture log;
+    enginetest::LogCapture log(enginetest::LogCapture::EarlyLines::Keep);
     std::string text = log.text();
     std::size_t start = text.find("Start log: Test 1.0");
     std::size_t system = text.find("System: running on ");

@@ -56,10 +56,17 @@ private:
 };
 
 // Opens the engine log in a file of its own for the test's lifetime; text() returns what was written.
+// Lines logged while no log was open (by earlier tests of the same process, too) wait in the log's
+// early buffer and land in the next log opened; a capture drops them unless asked to keep them.
 class LogCapture {
 public:
-    LogCapture() : mPath("log-" + std::to_string(getpid()) + ".txt")
+    enum class EarlyLines { Drop, Keep };
+
+    explicit LogCapture(EarlyLines early = EarlyLines::Drop) : mPath("log-" + std::to_string(getpid()) + ".txt")
     {
+        EngineLogOpen(mPath.c_str(), "Test", "1.0", false);
+        if (early == EarlyLines::Keep) return;
+        EngineLogClose();
         EngineLogOpen(mPath.c_str(), "Test", "1.0", false);
     }
     ~LogCapture()

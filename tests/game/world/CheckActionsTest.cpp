@@ -4,6 +4,7 @@
 // reaches "do_game_action"; and the checks and the board's list through a saved game.
 
 #include "MapFixtures.h"
+#include "StubProgress.h"
 #include "WorldSaveSupport.h"
 
 #include "game/items/CheckActions.h"
@@ -11,7 +12,6 @@
 #include "game/items/GameKeys.h"
 #include "game/items/IQuestsMgr.h"
 #include "game/items/NRes.h"
-#include "game/world/IPlayerProgress.h"
 #include "script/bridge/NVm.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
@@ -53,11 +53,9 @@ const char* const kScript = "class Item:\n"
                             "        return 10 * location + 3\n";
 
 // The player's progress: level values, stock, inventory, timer ratios and relax mode as the test sets them.
-class FakeProgress : public IPlayerProgress {
+class FakeProgress : public StubProgress {
 public:
-    FakeProgress() : stock(new NRes()), mPrevious(IPlayerProgress::Get()) { IPlayerProgress::Set(this); }
-    ~FakeProgress() override { IPlayerProgress::Set(mPrevious); }
-    AvString GetGameModeFolder() override { return AvString(); }
+    FakeProgress() : stock(new NRes()) {}
     int GetLevelValue(const AvString& name) override { return values.count(name) ? values[name] : 0; }
     void SetLevelValue(const AvString& name, int value) override { values[name] = value; }
     void AddLevelValue(const AvString& name, int delta) override { values[name] += delta; }
@@ -74,9 +72,6 @@ public:
     float timeLeft = 0;
     float timeElapsed = 0;
     bool relax = false;
-
-private:
-    IPlayerProgress* mPrevious;
 };
 
 // Quests by (name, location); records the locations asked.

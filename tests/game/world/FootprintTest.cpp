@@ -2,12 +2,12 @@
 // laying and clearing, the fit rules, water and bridge spots, teleport links, and units sent aside.
 
 #include "MapFixtures.h"
+#include "StubProgress.h"
 
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/map/ItemTilesIterator.h"
 #include "game/map/MapPath.h"
-#include "game/world/IPlayerProgress.h"
 
 #include <pugixml.hpp>
 
@@ -27,20 +27,10 @@ std::vector<NCell> Covered(const PassMap& map, const ItemTiles& tiles, int32_t r
 }
 
 // The player's progress as far as the map asks it: the level value "FREE_WATER".
-class FakeLevelValues : public IPlayerProgress {
+class FakeLevelValues : public StubProgress {
 public:
-    explicit FakeLevelValues(int32_t water) : freeWater(water) { IPlayerProgress::Set(this); }
-    ~FakeLevelValues() override { IPlayerProgress::Set(nullptr); }
-    AvString GetGameModeFolder() override { return AvString(); }
+    explicit FakeLevelValues(int32_t water) : freeWater(water) {}
     int GetLevelValue(const AvString& name) override { return name == AvString("FREE_WATER") ? freeWater : 0; }
-    void SetLevelValue(const AvString&, int) override {}
-    void AddLevelValue(const AvString&, int) override {}
-    yasper::ptr<NRes> GetStock() override { return yasper::ptr<NRes>(); }
-    float GetTimeLeftRatio() override { return 0; }
-    float GetTimeElapsedRatio() override { return 0; }
-    bool IsRelaxMode() override { return false; }
-    bool HasInventoryItem(const AvString&) override { return false; }
-    int GetInventoryItemCount(const AvString&) override { return 0; }
     int32_t freeWater;
 };
 

@@ -4,9 +4,9 @@
 // player's game-mode folder; and a game-mode folder of the test's own below res/xml.
 
 #include "MapFixtures.h"
+#include "StubProgress.h"
 #include "engine/TestFiles.h"
 #include "game/map/IPriorityCluster.h"
-#include "game/world/IPlayerProgress.h"
 
 #include <functional>
 #include <map>
@@ -91,27 +91,11 @@ public:
 };
 
 // The profile's game-mode folder.
-class FolderProfile : public Sexy::IPlayerProgress {
+class FolderProfile : public StubProgress {
 public:
-    explicit FolderProfile(const std::string& name) : folder(name), mPrevious(Sexy::IPlayerProgress::Get())
-    {
-        Sexy::IPlayerProgress::Set(this);
-    }
-    ~FolderProfile() override { Sexy::IPlayerProgress::Set(mPrevious); }
+    explicit FolderProfile(const std::string& name) : folder(name) {}
     Sexy::AvString GetGameModeFolder() override { return folder; }
-    int GetLevelValue(const Sexy::AvString&) override { return 0; }
-    void SetLevelValue(const Sexy::AvString&, int) override {}
-    void AddLevelValue(const Sexy::AvString&, int) override {}
-    yasper::ptr<Sexy::NRes> GetStock() override { return yasper::ptr<Sexy::NRes>(); }
-    float GetTimeLeftRatio() override { return 0; }
-    float GetTimeElapsedRatio() override { return 0; }
-    bool HasInventoryItem(const Sexy::AvString&) override { return false; }
-    int GetInventoryItemCount(const Sexy::AvString&) override { return 0; }
-    bool IsRelaxMode() override { return false; }
     Sexy::AvString folder;
-
-private:
-    Sexy::IPlayerProgress* mPrevious;
 };
 
 // A game-mode folder of this process below res/xml, with an empty map file "map.xml".

@@ -4,10 +4,9 @@
 #include "game/items/TemplatesReader.h"
 
 #include "../draw/DrawTestSupport.h"
+#include "StubProgress.h"
 #include "WorldSaveSupport.h"
 #include "engine/TestFiles.h"
-#include "game/items/NRes.h"
-#include "game/world/IPlayerProgress.h"
 #include "serialize/SerializePointers.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +20,15 @@ using namespace Sexy;
 namespace {
 
 // The player's progress as far as the reader asks it: the game-mode folder; counts the questions.
-class FakeProfile : public IPlayerProgress {
+class FakeProfile : public worldtest::StubProgress {
 public:
-    FakeProfile() : mPrevious(IPlayerProgress::Get()) { IPlayerProgress::Set(this); }
-    ~FakeProfile() override { IPlayerProgress::Set(mPrevious); }
     AvString GetGameModeFolder() override
     {
         asked += "game_mode_folder;";
         return folder;
     }
-    int GetLevelValue(const AvString&) override { return 0; }
-    void SetLevelValue(const AvString&, int) override {}
-    void AddLevelValue(const AvString&, int) override {}
-    yasper::ptr<NRes> GetStock() override { return yasper::ptr<NRes>(); }
-    float GetTimeLeftRatio() override { return 0; }
-    float GetTimeElapsedRatio() override { return 0; }
-    bool IsRelaxMode() override { return false; }
-    bool HasInventoryItem(const AvString&) override { return false; }
-    int GetInventoryItemCount(const AvString&) override { return 0; }
     AvString folder;
     std::string asked;
-
-private:
-    IPlayerProgress* mPrevious = nullptr;
 };
 
 // A game-mode folder below res/xml of the working folder, named for this process.

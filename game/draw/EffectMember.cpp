@@ -5,6 +5,7 @@
 #include "framework/widgets/Transform.h"
 #include "game/draw/LayerTables.h"
 #include "game/draw/NEff.h"
+#include "game/draw/SavedDrawState.h"
 #include "serialize/SerializeContainer.h"
 
 namespace Sexy {
@@ -87,9 +88,7 @@ void EffectMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<f
         x = position.x;
         y = position.y;
     }
-    const Color savedColour = g->GetColor();
-    const bool savedColorize = g->GetColorizeImages();
-    const int32_t savedMode = g->GetDrawMode();
+    const SavedDrawState saved(g);
     const bool faded = mAlpha != 1.0f;
     if (faded) {
         g->SetColorizeImages(true);
@@ -102,11 +101,7 @@ void EffectMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<f
         g->mTransX = savedX;
         g->mTransY = savedY;
     }
-    if (faded) {
-        g->SetColor(savedColour);
-        g->SetColorizeImages(savedColorize);
-        g->SetDrawMode(savedMode);
-    }
+    if (faded) saved.Restore();
 }
 
 void EffectMember::RestartEffect()

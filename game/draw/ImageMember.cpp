@@ -9,6 +9,7 @@
 #include "framework/widgets/Transform.h"
 #include "game/draw/LayerModifier.h"
 #include "game/draw/NImg.h"
+#include "game/draw/SavedDrawState.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeContainers.h"
 
@@ -133,9 +134,7 @@ void ImageMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<fl
     const float x = offset.x + position.x + m.offset.x * sx;
     const float y = offset.y + position.y + m.offset.y * sy;
 
-    const Color savedColour = g->GetColor();
-    const bool savedColorize = g->GetColorizeImages();
-    const int32_t savedMode = g->GetDrawMode();
+    const SavedDrawState saved(g);
     bool tinted = false;
     if (m.colorize || (m.colour & 0xFFFFFFu) != 0xFFFFFFu) {
         g->SetColorizeImages(true);
@@ -154,7 +153,7 @@ void ImageMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<fl
         g->SetAlpha(static_cast<int32_t>(m.alpha * 255.0f));
     }
     DrawFrame(g, t, x, y, m.shear);
-    if (shade) g->SetColor(savedColour);
+    if (shade) g->SetColor(saved.Colour());
     if (m.highlight > 0.0f) {
         g->SetColorizeImages(true);
         g->SetDrawMode(kDrawModeAdditive);
@@ -162,9 +161,7 @@ void ImageMember::Draw(Graphics* g, const TPoint<float>& offset, const TPoint<fl
         g->SetAlpha(static_cast<int32_t>(m.alpha * m.highlight * 255.0f));
         DrawFrame(g, t, x, y, m.shear);
     }
-    g->SetColor(savedColour);
-    g->SetColorizeImages(savedColorize);
-    g->SetDrawMode(savedMode);
+    saved.Restore();
 }
 
 void ImageMember::DrawFrame(Graphics* g, Transform& t, float x, float y, float shear)

@@ -8,6 +8,7 @@
 #include "game/draw/LayerModifier.h"
 #include "game/draw/NEff.h"
 #include "game/draw/NImg.h"
+#include "game/draw/SavedDrawState.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
 #include "serialize/SerializePointers.h"
@@ -95,36 +96,6 @@ void SerializeMemberArray(SerializeContainer* container, LayeredDrawer::MemberAr
     }
     for (yasper::ptr<LayerMember>& member : array) SerializeSharedMember(container, &member);
 }
-
-// The part of a drawing context's state that members change: colour, colorize flag, draw mode and
-// translation, put back by Restore.
-class SavedDrawState {
-public:
-    explicit SavedDrawState(Graphics* g)
-        : mGraphics(g),
-          mColour(g->GetColor()),
-          mColorize(g->GetColorizeImages()),
-          mMode(g->GetDrawMode()),
-          mTransX(g->mTransX),
-          mTransY(g->mTransY)
-    {}
-    void Restore() const
-    {
-        mGraphics->mTransX = mTransX;
-        mGraphics->mTransY = mTransY;
-        mGraphics->SetColor(mColour);
-        mGraphics->SetColorizeImages(mColorize);
-        mGraphics->SetDrawMode(mMode);
-    }
-
-private:
-    Graphics* mGraphics;
-    Color mColour;
-    bool mColorize;
-    int32_t mMode;
-    float mTransX;
-    float mTransY;
-};
 
 // The owner's position and the origin in the transform's scale (a scale of 1 leaves them alone).
 void ScaleByTransform(const Transform* transform, TPoint<float>* offset, TPoint<float>* position)

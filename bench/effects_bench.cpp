@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchEffects.h"
 #include "engine/KBatch.h"
 #include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
@@ -45,9 +46,11 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
-constexpr int kSprite = 32;
+constexpr int kWidth = bench::kEffectsWidth;
+constexpr int kHeight = bench::kEffectsHeight;
+using bench::BenchHost;
+using bench::kSprite;
+using bench::WriteFile;
 constexpr int kParticlesPerEffect = 200;
 
 // A coin that drifts out and back, growing and fading, for ever.
@@ -65,58 +68,6 @@ const char* const kLoopAnimation = R"(<animation>
     <block id="out"><command action="out" block_on_complete="back"/></block>
   </program>
 </animation>)";
-
-// 200 particles a second that live a second: about 200 live particles once it has run for a second.
-const char* const kBusyEffect = R"(<pyro version="1">
-  <emitter name="busy" texture="disc" texture_px="32" blend="add" seed="5" rate_per_s="200" duration_ms="1000"
-           loop="1" max_particles="256" life_ms="1000" speed_px_per_s="40 90" direction_deg="270" spread_deg="360"
-           accel_px_per_s2="0 30" size_px="12 4" spin_deg_per_s="-90 90" color="0xFFD060 0xFF6010" alpha="255 0"/>
-</pyro>)";
-
-class BenchHost : public Sexy::IWidgetsHost {
-public:
-    KWindow* window = nullptr;
-    Sexy::ImageManager images;
-    Sexy::SharedItem<Sexy::SexyImage> sprite;
-    KSysLock particleLock;
-    PyroParticles::IPyroParticleLibrary* library = nullptr;
-    PyroParticles::CGraphics_RurAze* device = nullptr;
-
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
-    Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string&) override
-    {
-        return Sexy::SharedItemRef<Sexy::SexyImage>(&sprite);
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(id);
-    }
-    Sexy::SharedItemRef<Sexy::SexyImage> GetLoadedImage(const std::u16string&) override
-    {
-        return Sexy::SharedItemRef<Sexy::SexyImage>(&sprite);
-    }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &images; }
-    std::u16string GetSystemFontsFolder() override { return u""; }
-    void CopyToClipboard(const std::u16string&) override {}
-    KSysLock* GetParticleLock() override { return &particleLock; }
-    PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return library; }
-    PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return device; }
-};
-
-void WriteFile(const std::string& path, const char* text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fputs(text, file);
-    std::fclose(file);
-}
 
 double NowMs()
 {
@@ -156,16 +107,7 @@ struct Bench {
         window->setMaxFrameRate(-1);
         host.window = window.get();
         Sexy::SetWidgetsHost(&host);
-        std::vector<uint32_t> pixels(kSprite * kSprite);
-        for (int y = 0; y < kSprite; ++y)
-            for (int x = 0; x < kSprite; ++x) {
-                const float dx = (x + 0.5f) / kSprite - 0.5f, dy = (y + 0.5f) / kSprite - 0.5f;
-                const float d = 2 * std::sqrt(dx * dx + dy * dy);
-                pixels[size_t(y) * kSprite + size_t(x)] = (d >= 1 ? 0u : uint32_t(255 * (1 - d * d))) << 24 | 0xE0C040u;
-            }
-        sprite = std::make_unique<Sexy::SexyImage>();
-        sprite->SetPixels(pixels.data(), kSprite, kSprite);
-        sprite->GetPicture();
+        sprite = bench::MakeDiscSprite();
         host.sprite.SetObject(sprite.get());
         batch.reset(createBatch());
         batch->allocateQuads(4096);
@@ -330,7 +272,7 @@ int main(int argc, char** argv)
     mkdir("res/animations", 0755);
     mkdir("res/fx", 0755);
     WriteFile("res/animations/bench_loop.xml", kLoopAnimation);
-    WriteFile("res/fx/bench_busy.pyro", kBusyEffect);
+    WriteFile("res/fx/bench_busy.pyro", bench::kBusyEffect);
 
     std::map<std::string, Row> rows;
     {

@@ -63,6 +63,8 @@ public:
     void SetPos(float x, float y) override;
     // Alive and still creating particles.
     virtual bool IsEmitting();
+    // Stops creating particles; the ones made go on until they die out, then the effect ends.
+    void StopEmitting() { mEmitting = false; }
 
     // Ends the effect: not alive, emitters back at their start.
     void Stop();

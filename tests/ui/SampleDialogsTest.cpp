@@ -193,7 +193,7 @@ TEST_F(SampleDialogsTest, EveryControlKindAndFormIsUsed)
         }
     });
     EXPECT_EQ(types, (std::set<std::string>{"button", "checkbox", "text", "progressbar", "pbar", "progress", "image",
-                                            "vpanel", "list", "edit", "slider"}));
+                                            "vpanel", "list", "edit", "slider", "comics_control"}));
     for (const char* form : {"image", "parent", "screen", "center_screen", "center_parent", "center_parent-N"})
         EXPECT_TRUE(rectValues.count(form)) << form;
     for (const char* anchor : {"top", "bottom", "top_right", "self_center"})

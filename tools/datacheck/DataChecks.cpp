@@ -18,6 +18,8 @@ const std::vector<Check>& AllChecks()
         {"settings", "every level settings file names resource groups, pictures and templates that exist",
          CheckLevelSettings},
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},
+        {"comics", "every comics names pictures of the manifest, a text that exists and a next comics that exists",
+         CheckComics},
     };
     return checks;
 }

@@ -418,4 +418,48 @@ void CheckDialogIds(CheckContext& ctx)
     }
 }
 
+void CheckComics(CheckContext& ctx)
+{
+    const std::string folder = ctx.Res("res/xml/comics");
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return;
+    std::vector<ManifestEntry> manifest;
+    ReadManifest(ctx, &manifest);
+    std::set<std::string> images;
+    for (const ManifestEntry& e : manifest)
+        if (e.kind == "Image") images.insert(e.id);
+    std::set<std::string> strings;
+    const bool haveStrings = ReadLanguageIds(ctx, "res/xml/strings_en.xml", &strings);
+
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".xml") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string file = "res/xml/comics/" + name + ".xml";
+        pugi::xml_document doc;
+        if (!doc.load_file(ctx.Res(file).c_str())) {
+            ctx.Problem(file + " is not well-formed XML");
+            continue;
+        }
+        const pugi::xml_node comics = doc.child("comics");
+        if (!comics) {
+            ctx.Problem(file + " has no comics element");
+            continue;
+        }
+        if (comics.attribute("time_ms").as_int() <= 0) ctx.Problem(file + " has no positive time_ms");
+        const std::string next = comics.attribute("next").value();
+        if (!next.empty() && !std::binary_search(names.begin(), names.end(), next))
+            ctx.Problem(file + " names the next comics " + next + ", which is not there");
+        const std::string text = comics.attribute("text").value();
+        if (haveStrings && !text.empty() && !strings.count(text))
+            ctx.Problem("res/xml/strings_en.xml lacks the text " + text + " that " + file + " names");
+        for (pugi::xml_node layer : comics.children("layer")) {
+            const std::string image = layer.attribute("image").value();
+            if (!image.empty() && !manifest.empty() && !images.count(image))
+                ctx.Problem(file + " names the image " + image + ", which the manifest lacks");
+        }
+    }
+}
+
 }  // namespace datacheck

@@ -1,0 +1,101 @@
+#pragma once
+// The view of one location: the map pixel shown at the top-left corner of the 1024 x 768 screen, a
+// keyboard and edge scrolling speed with acceleration and braking, a 400 ms tweened move that centres
+// the screen on a map point, and an immediate jump. The owning map sets its world size and saves its
+// position inside the map's body.
+//
+// While a tweened move runs the camera is locked: unforced moves and the scroll direction are ignored
+// and the speed only runs down. The lock ends when the move completes, and also whenever the move is
+// removed without a new one starting (a jump, or a forced move too short to start a tween), so the
+// camera never stays locked without a running move.
+
+#include "core/AvArray.h"
+#include "core/TPoint.h"
+#include "core/TRect.h"
+#include "game/map/IMapCamera.h"
+#include "platform/Tweener.h"
+#include "platform/TweenerListener.h"
+#include "script/services/IMsgListener.h"
+#include "script/services/NMsgSystem.h"
+#include "script/services/NSignalsSystem.h"
+
+#include <cstdint>
+
+namespace Sexy {
+
+class NCamera : public IMsgListener, public tween::TweenerListener, public IMapCamera {
+public:
+    static constexpr float kScreenWidth = 1024.0f;
+    static constexpr float kScreenHeight = 768.0f;
+    static constexpr float kHalfWidth = 512.0f;
+    static constexpr float kHalfHeight = 384.0f;
+    // Moves over a shorter approximate distance are not made.
+    static constexpr float kMinMoveDistance = 50.0f;
+    static constexpr int32_t kMoveTime = 400;
+
+    NCamera();
+    ~NCamera() override;
+    NCamera(const NCamera&) = delete;
+    NCamera& operator=(const NCamera&) = delete;
+
+    // One game step of dt milliseconds: the move tween, the camera's own queue and signals, then the
+    // scrolling speed and position, clamped to the world and rounded.
+    void Update(int32_t dt);
+    // Centres the screen on map point (x, y) with a 400 ms move. While a move runs only a forced move acts.
+    void MoveTo(float x, float y, bool forced);
+    // Centres the screen on (x, y) at once (when the jump is at least the move threshold).
+    void SetTo(float x, float y);
+    // Puts the top-left corner at (x, y), clamped to the world and truncated.
+    void SetPosition(float x, float y);
+
+    // Message systems told of "camera_moved" (not owned).
+    void AddListener(NMsgSystem* listener);
+    void RemoveListener(NMsgSystem* listener);
+
+    // IMapCamera
+    TPoint<float> GetPosition() const override { return position; }
+    float GetZoom() const override { return zoom; }
+    void SetWorldSize(float width, float height) override;
+    void Reset() override;
+    TRect<int> GetVisibleCells() const override;
+    // The position as a point of two floats.
+    void Serialize(SerializeContainer* container) override;
+
+    // IMsgListener: the camera's own queue needs no handling.
+    void OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&) override
+    {}
+
+    // tween::TweenerListener
+    void OnTweenStep(tween::TweenerParam& param) override;
+    void OnTweenComplete(tween::TweenerParam& param) override;
+
+    bool IsLocked() const { return locked; }
+    NSignalsSystem& GetSignals() { return signals; }
+
+    TPoint<float> position;
+    TPoint<float> worldSize;
+    TPoint<float> requestedDirection;
+    TPoint<float> rememberedDirection;
+    float zoom = 1.0f;
+    float speed = 0.0f;
+    float maxSpeed = 1000.0f;
+
+private:
+    void Clamp();
+    void RoundPosition();
+    // Removes the running move; the lock goes with it.
+    void StopMove();
+    void Notify(const char* name);
+
+    bool locked = false;
+    tween::Tweener tweener;
+    tween::TweenerParam* moveParams = nullptr;
+    float progress = 0.0f;
+    TPoint<float> start;
+    TPoint<float> target;
+    AvArray<NMsgSystem*> listeners;
+    NMsgSystem messages;
+    NSignalsSystem signals;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,276 @@
+// The comics description (its pairs, its motion, refused names, a file without time, a malformed file)
+// and the comics control (its 10 ms steps, the switch a fade time before the end, the chain's events).
+
+#include "game/level/ComicsXml.h"
+#include "game/level/NComics.h"
+
+#include "engine/TestFiles.h"
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetsTestSupport.h"
+#include "ui/DialogTestFiles.h"
+#include "ui/NDialog.h"
+#include "ui/XmlEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Sexy;
+
+namespace {
+
+// Tests run as parallel processes in one folder: files are replaced whole, never rewritten in place.
+void Install(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    widgets_test::WriteText(temp, text);
+    std::filesystem::rename(temp, path);
+}
+
+void InstallFixture(const std::string& fixture, const std::string& path)
+{
+    Install(path, enginetest::readText(std::string(HARROWIND_FIXTURES_DIR) + "/comics/" + fixture));
+}
+
+class ComicsDialog : public NDialog {
+public:
+    ComicsDialog() : NDialog("ComicsDlg") { LoadFromXml(); }
+    NControlPtr CreateCustomControl(const yasper::ptr<XmlControl>& description, Widget*) override
+    {
+        return CreateLevelControl(description, this);
+    }
+    void OnCommand(NControl*, const std::string& command, const std::string& parameter) override
+    {
+        events.push_back(command + ":" + parameter);
+    }
+    NComics* Comics() { return dynamic_cast<NComics*>(FindControl("comics").get()); }
+    std::vector<std::string> events;
+};
+
+class ComicsTest : public widgets_test::FakeRenderTest {
+protected:
+    void SetUp() override
+    {
+        FakeRenderTest::SetUp();
+        imageA.Create(200, 100);
+        imageB.Create(50, 50);
+        mHost.AddImage(u"IMG_A", &imageA);
+        mHost.AddImage(u"IMG_B", &imageB);
+        for (const char* name : {"chain_a", "chain_b", "chain_c", "no_time", "malformed"})
+            InstallFixture(std::string(name) + ".xml", std::string("res/xml/comics/") + name + ".xml");
+        InstallFixture("comics_anim.xml", "res/animations/comics.xml");
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        FakeRenderTest::TearDown();
+    }
+    std::unique_ptr<ComicsDialog> MakeDialog()
+    {
+        manager = ui_test::LoadManager(
+            "<root><styles/><dialogs><dialog id=\"ComicsDlg\"><rect x=\"100\" y=\"50\" w=\"600\" h=\"400\"/>"
+            "<controls><control id=\"comics\" type=\"comics_control\" clip=\"true\">"
+            "<rect x=\"20\" y=\"10\" w=\"400\" h=\"300\"/></control></controls></dialog></dialogs></root>");
+        return std::make_unique<ComicsDialog>();
+    }
+    static void Steps(NComics* comics, int count)
+    {
+        for (int i = 0; i < count; ++i) comics->Update();
+    }
+
+    SexyImage imageA, imageB;
+    std::unique_ptr<XmlDialogManager> manager;
+    enginetest::LogCapture log;
+};
+
+TEST(ComicsPairs, DecimalIntegersCutAtTheFirstComma)
+{
+    struct Case {
+        const char* text;
+        float x, y;
+    } cases[] = {{"30,-12", 30, -12}, {"30", 30, 30}, {"", 0, 0},      {"7.9,2", 7, 2},
+                 {" -4, +6", -4, 6},  {"x,5", 0, 5},  {"1,2,3", 1, 2}, {"99999999999,1", 2147483647.0f, 1}};
+    for (const Case& c : cases) EXPECT_EQ(ComicsXml::ParsePair(c.text), TPoint<float>(c.x, c.y)) << c.text;
+}
+
+TEST(ComicsNames, OnlyPlainNamesAreAccepted)
+{
+    for (const char* name : {"intro1", "outro_1", "a.b"}) EXPECT_TRUE(ComicsXml::IsPlainName(name)) << name;
+    for (const char* name : {"", "../secret", "a/b", "a\\b", "..", "x..y"})
+        EXPECT_FALSE(ComicsXml::IsPlainName(name)) << name;
+}
+
+TEST_F(ComicsTest, PanelsMoveAndZoomLinearly)
+{
+    Install("res/xml/comics/motion.xml",
+            "<comics time_ms=\"1000\" next=\"after\" text=\"T\" latency_ms=\"7\">"
+            "<layer image=\"IMG_A\" image_shift=\"0,0\" moved_shift=\"100,0\" zoom_start=\"100\" zoom_end=\"100\"/>"
+            "<layer image_shift=\"1,1\"/>"
+            "<layer image=\"IMG_UNKNOWN\"/>"
+            "<layer image=\"IMG_B\" zoom_start=\"100\" zoom_end=\"200\" zoom_center_shift=\"40,0\"/>"
+            "</comics>");
+    ComicsXml comics;
+    ASSERT_TRUE(comics.Load("motion"));
+    EXPECT_EQ(comics.text, "T");
+    EXPECT_EQ(comics.next, "after");
+    EXPECT_EQ(comics.latency, 7);
+    EXPECT_EQ(comics.time, 1000);
+    ASSERT_EQ(comics.panels.size(), 2u);  // no image, or an image not loaded: no panel
+    EXPECT_EQ(comics.panels[1].image, &imageB);
+    EXPECT_TRUE(log.contains("IMG_UNKNOWN"));
+
+    comics.Advance(500);
+    EXPECT_EQ(comics.panels[0].drawOffset, TPoint<float>(50.0f, 0.0f));
+    EXPECT_FLOAT_EQ(comics.panels[0].currentZoom * 0.01f, 1.0f);
+    comics.Advance(500);
+    EXPECT_FLOAT_EQ(comics.panels[1].currentZoom, 200.0f);
+    EXPECT_EQ(comics.panels[1].drawOffset, TPoint<float>(-40.0f, 0.0f));
+}
+
+TEST_F(ComicsTest, NoTimeShowsTheEndAtOnceAndZoomStartZeroMakesNoCorrection)
+{
+    ComicsXml comics;
+    ASSERT_TRUE(comics.Load("no_time"));
+    EXPECT_EQ(comics.time, 0);
+    ASSERT_EQ(comics.panels.size(), 2u);
+    EXPECT_EQ(comics.panels[0].drawOffset, TPoint<float>(60.0f, 50.0f));  // 100 - 1 x 40
+    EXPECT_EQ(comics.panels[1].drawOffset, TPoint<float>(3.0f, 4.0f));
+    comics.Advance(10);
+    EXPECT_EQ(comics.panels[0].drawOffset, TPoint<float>(60.0f, 50.0f));
+    EXPECT_FLOAT_EQ(comics.panels[1].currentZoom, 50.0f);
+}
+
+TEST_F(ComicsTest, MalformedMissingAndRefusedFilesKeepTheDescription)
+{
+    ComicsXml comics;
+    ASSERT_TRUE(comics.Load("chain_c"));
+    for (const char* name : {"malformed", "missing", "../chain_a", "comics/chain_a"}) {
+        EXPECT_FALSE(comics.Load(name)) << name;
+        EXPECT_EQ(comics.text, "TEXT_C") << name;
+        EXPECT_EQ(comics.panels.size(), 1u) << name;
+    }
+    EXPECT_TRUE(log.contains("comics name '../chain_a' refused"));
+}
+
+TEST_F(ComicsTest, ControlIsBuiltFromItsDescription)
+{
+    auto dialog = MakeDialog();
+    NComics* comics = dialog->Comics();
+    ASSERT_NE(comics, nullptr);
+    EXPECT_EQ(comics->mName, "comics");
+    EXPECT_TRUE(comics->mClips);
+    EXPECT_EQ(TRect<int32_t>(comics->mX, comics->mY, comics->mWidth, comics->mHeight),
+              TRect<int32_t>(120, 60, 400, 300));
+    EXPECT_EQ(comics->GetFadeTime(), 500);
+    EXPECT_FALSE(comics->IsInert());
+    EXPECT_FALSE(comics->IsActive());
+}
+
+TEST_F(ComicsTest, SwitchBeginsAFadeTimeBeforeTheEndWhilePicturesMoveOn)
+{
+    Install("res/xml/comics/long.xml",
+            "<comics time_ms=\"3000\" next=\"chain_c\"><layer image=\"IMG_A\" moved_shift=\"300,0\" "
+            "zoom_start=\"100\" zoom_end=\"100\"/></comics>");
+    auto dialog = MakeDialog();
+    NComics* comics = dialog->Comics();
+    comics->SetComics("long");
+    Steps(comics, 249);
+    EXPECT_FALSE(comics->IsSwitching());
+    Steps(comics, 1);
+    EXPECT_EQ(comics->GetElapsed(), 2500);
+    EXPECT_TRUE(comics->IsSwitching());
+    EXPECT_FLOAT_EQ(comics->GetComics().panels[0].drawOffset.x, 250.0f);
+    EXPECT_TRUE(dialog->events.empty());
+    // The fade-out completes after 500 ms and the next comics is loaded.
+    Steps(comics, 50);
+    EXPECT_EQ(dialog->events,
+              (std::vector<std::string>{"comics_event:comics_switched", "comics_event:no_next_comics"}));
+    EXPECT_EQ(comics->GetComics().text, "TEXT_C");
+    // The switch happens in the animation's part of the step, whose comics part is then the new one's first.
+    EXPECT_EQ(comics->GetElapsed(), 10);
+    EXPECT_FALSE(comics->IsSwitching());
+}
+
+TEST_F(ComicsTest, TheLastPartialStepEndsExactlyAtTheTime)
+{
+    Install("res/xml/comics/odd.xml", "<comics time_ms=\"1005\"><layer image=\"IMG_A\" moved_shift=\"1005,0\" "
+                                      "zoom_start=\"100\" zoom_end=\"100\"/></comics>");
+    auto dialog = MakeDialog();
+    NComics* comics = dialog->Comics();
+    comics->SetComics("odd");
+    Steps(comics, 100);
+    EXPECT_FLOAT_EQ(comics->GetComics().panels[0].elapsed, 1000.0f);
+    EXPECT_FALSE(comics->IsFinished());
+    Steps(comics, 1);
+    EXPECT_FLOAT_EQ(comics->GetComics().panels[0].elapsed, 1005.0f);
+    EXPECT_TRUE(comics->IsFinished());
+    Steps(comics, 20);
+    EXPECT_FLOAT_EQ(comics->GetComics().panels[0].elapsed, 1005.0f);
+    EXPECT_FLOAT_EQ(comics->GetComics().panels[0].drawOffset.x, 1005.0f);
+    // The last comics reports its end once, a fade time before it.
+    EXPECT_EQ(dialog->events, (std::vector<std::string>{"comics_event:comics_complete"}));
+}
+
+TEST_F(ComicsTest, ChainSendsItsEvents)
+{
+    auto dialog = MakeDialog();
+    NComics* comics = dialog->Comics();
+    comics->SetComics("chain_a");
+    EXPECT_TRUE(comics->HasNext());
+    EXPECT_EQ(comics->GetTextID(), "TEXT_A");
+    EXPECT_EQ(comics->GetTime(), 3000);
+    // Runs until the dialog holds `count` events; the number of steps it took.
+    auto runUntil = [&](size_t count) {
+        int steps = 0;
+        while (dialog->events.size() < count && steps < 1000) {
+            comics->Update();
+            ++steps;
+        }
+        return steps;
+    };
+    EXPECT_EQ(runUntil(1), 300);  // 2500 ms, then the 500 ms fade
+    EXPECT_EQ(dialog->events, (std::vector<std::string>{"comics_event:comics_switched"}));
+    EXPECT_EQ(comics->GetTextID(), "TEXT_B");
+    // The switch comes in the animation's part of a step, whose comics part is the new comics' first.
+    EXPECT_EQ(runUntil(3), 299);
+    EXPECT_EQ(dialog->events, (std::vector<std::string>{"comics_event:comics_switched", "comics_event:comics_switched",
+                                                        "comics_event:no_next_comics"}));
+    EXPECT_FALSE(comics->HasNext());
+    EXPECT_EQ(runUntil(4), 249);
+    EXPECT_EQ(dialog->events.back(), "comics_event:comics_complete");
+    Steps(comics, 100);
+    EXPECT_EQ(dialog->events.size(), 4u);
+    EXPECT_TRUE(comics->IsComplete());
+    EXPECT_TRUE(comics->IsFinished());
+    EXPECT_TRUE(comics->IsActive());  // stays on its last picture
+}
+
+TEST_F(ComicsTest, RefusedAndEmptyNamesShowNothing)
+{
+    auto dialog = MakeDialog();
+    NComics* comics = dialog->Comics();
+    for (const char* name : {"", "../chain_a", "sub/chain_a"}) {
+        comics->SetComics("chain_a");
+        EXPECT_TRUE(comics->IsActive());
+        comics->SetComics(name);
+        EXPECT_FALSE(comics->IsActive()) << name;
+        EXPECT_TRUE(comics->IsComplete()) << name;
+        Steps(comics, 10);
+        EXPECT_EQ(comics->GetElapsed(), 0) << name;
+    }
+    EXPECT_TRUE(log.contains("comics name 'sub/chain_a' refused"));
+
+    // A `next` that is not a plain name stops the control at the switch.
+    Install("res/xml/comics/bad_next.xml", "<comics time_ms=\"600\" next=\"../chain_b\"/>");
+    comics->SetComics("bad_next");
+    Steps(comics, 100);
+    EXPECT_FALSE(comics->IsActive());
+    EXPECT_TRUE(dialog->events.empty());
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "game/level/NCamera.h"
+
+#include "script/services/NMsgSystem.h"
+#include "serialize/SerializeContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sexy::NCamera;
+using Sexy::TPoint;
+
+// Records the names of the messages a camera posts.
+class Recorder : public Sexy::IMsgListener {
+public:
+    Recorder() { queue.AddListener(this); }
+    void OnMsg(const Sexy::AvString& name, const Sexy::AvString&, const Sexy::AvString&,
+               const Sexy::AvHashDict<std::string, std::string>&) override
+    {
+        names.push_back(name.c_str());
+    }
+    int Drain()
+    {
+        names.clear();
+        queue.Update(0);
+        return int(names.size());
+    }
+    Sexy::NMsgSystem queue;
+    std::vector<std::string> names;
+};
+
+class CameraTest : public ::testing::Test {
+protected:
+    CameraTest()
+    {
+        camera.SetWorldSize(4000.0f, 3000.0f);
+        camera.AddListener(&recorder.queue);
+    }
+    void Run(int ms)
+    {
+        for (int t = 0; t < ms; t += 10) camera.Update(10);
+    }
+    NCamera camera;
+    Recorder recorder;
+};
+
+TEST_F(CameraTest, MoveThresholdIsTheApproximateDistanceOfFifty)
+{
+    // The screen is centred on (x, y): the target corner is (x - 512, y - 384).
+    struct Case {
+        float dx, dy;
+        bool moves;
+    } cases[] = {{48, 0, true}, {47, 0, false}, {0, 48, true}, {0, -47, false}, {-48, 0, true}, {300, 200, true}};
+    for (const Case& c : cases) {
+        NCamera cam;
+        cam.SetWorldSize(4000.0f, 3000.0f);
+        cam.SetPosition(1000.0f, 1000.0f);
+        cam.MoveTo(1000.0f + 512.0f + c.dx, 1000.0f + 384.0f + c.dy, false);
+        EXPECT_EQ(cam.IsLocked(), c.moves) << c.dx << "," << c.dy;
+        for (int i = 0; i < 40; ++i) cam.Update(10);
+        const TPoint<float> expected =
+            c.moves ? TPoint<float>(1000.0f + c.dx, 1000.0f + c.dy) : TPoint<float>(1000, 1000);
+        EXPECT_EQ(cam.GetPosition(), expected) << c.dx << "," << c.dy;
+        EXPECT_FALSE(cam.IsLocked());
+    }
+}
+
+TEST_F(CameraTest, MoveTakesFourHundredMillisecondsEasedBothWays)
+{
+    camera.MoveTo(512.0f + 1000.0f, 384.0f, false);
+    Run(100);
+    const float quarter = camera.GetPosition().x;
+    EXPECT_GT(quarter, 0.0f);
+    EXPECT_LT(quarter, 250.0f);  // eased in: slower than linear at first
+    Run(100);
+    EXPECT_NEAR(camera.GetPosition().x, 500.0f, 1.0f);
+    Run(190);
+    EXPECT_TRUE(camera.IsLocked());
+    Run(10);
+    EXPECT_FALSE(camera.IsLocked());
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(1000.0f, 0.0f));
+}
+
+TEST_F(CameraTest, LockedMovesAndTheLockRelease)
+{
+    camera.MoveTo(512.0f + 1000.0f, 384.0f, false);
+    Run(100);
+    // An unforced move while the move runs is ignored.
+    camera.MoveTo(512.0f, 384.0f + 2000.0f, false);
+    Run(400);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(1000.0f, 0.0f));
+
+    // A forced move restarts from where the camera is.
+    camera.MoveTo(512.0f + 2000.0f, 384.0f, false);
+    Run(200);
+    const float midway = camera.GetPosition().x;
+    camera.MoveTo(512.0f, 384.0f + 500.0f, true);
+    EXPECT_TRUE(camera.IsLocked());
+    Run(400);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(0.0f, 500.0f));
+    EXPECT_GT(midway, 1000.0f);
+
+    // A forced move too short to start a move removes the running one and unlocks the camera.
+    camera.MoveTo(512.0f + 1000.0f, 384.0f + 500.0f, false);
+    Run(100);
+    const TPoint<float> at = camera.GetPosition();
+    camera.MoveTo(at.x + 512.0f + 10.0f, at.y + 384.0f, true);
+    EXPECT_FALSE(camera.IsLocked());
+    Run(400);
+    EXPECT_EQ(camera.GetPosition(), at);
+    camera.requestedDirection = TPoint<float>(1.0f, 0.0f);
+    Run(100);
+    EXPECT_GT(camera.GetPosition().x, at.x);  // arrow keys act again
+}
+
+TEST_F(CameraTest, JumpDuringAMoveUnlocks)
+{
+    camera.MoveTo(512.0f + 1000.0f, 384.0f, false);
+    Run(100);
+    camera.SetTo(512.0f + 2000.0f, 384.0f + 1000.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(2000.0f, 1000.0f));
+    EXPECT_FALSE(camera.IsLocked());
+    Run(400);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(2000.0f, 1000.0f));
+    camera.MoveTo(512.0f + 100.0f, 384.0f, false);  // unforced moves act again
+    EXPECT_TRUE(camera.IsLocked());
+
+    // A jump shorter than the threshold moves nothing.
+    NCamera near;
+    near.SetWorldSize(4000.0f, 3000.0f);
+    near.SetTo(512.0f + 47.0f, 384.0f);
+    EXPECT_EQ(near.GetPosition(), TPoint<float>(0.0f, 0.0f));
+}
+
+TEST_F(CameraTest, ArrowReachesFullSpeedAndStopsWithinAQuarterSecond)
+{
+    camera.SetPosition(10.0f, 10.0f);
+    camera.requestedDirection = TPoint<float>(1.0f, 0.0f);
+    Run(1240);
+    EXPECT_LT(camera.speed, 1000.0f);
+    Run(10);
+    EXPECT_FLOAT_EQ(camera.speed, 1000.0f);
+    Run(500);
+    EXPECT_FLOAT_EQ(camera.speed, 1000.0f);
+
+    camera.requestedDirection = TPoint<float>();
+    const float released = camera.GetPosition().x;
+    Run(240);
+    EXPECT_GT(camera.speed, 0.0f);
+    Run(10);
+    EXPECT_EQ(camera.speed, 0.0f);
+    const float stopped = camera.GetPosition().x;
+    EXPECT_GT(stopped, released);  // it kept moving in the remembered direction
+    Run(100);
+    EXPECT_EQ(camera.GetPosition().x, stopped);
+    EXPECT_EQ(camera.rememberedDirection, TPoint<float>());
+}
+
+TEST_F(CameraTest, DiagonalScrollsAtTheStraightSpeed)
+{
+    camera.SetPosition(1000.0f, 1000.0f);
+    camera.speed = 1000.0f;
+    camera.requestedDirection = TPoint<float>(1.0f, 1.0f);
+    camera.Update(100);
+    // 100 pixels along the diagonal: about 70.7 on each axis.
+    EXPECT_NEAR(camera.GetPosition().x - 1000.0f, 71.0f, 1.0f);
+    EXPECT_NEAR(camera.GetPosition().y - 1000.0f, 71.0f, 1.0f);
+}
+
+TEST_F(CameraTest, ClampingRoundingAndNotices)
+{
+    camera.SetPosition(5000.0f, -20.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(4000.0f - 1024.0f, 0.0f));
+    EXPECT_EQ(recorder.Drain(), 1);
+    EXPECT_EQ(recorder.names[0], "camera_moved");
+
+    camera.position = TPoint<float>(100.6f, 50.4f);
+    camera.Update(10);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(101.0f, 50.0f));
+    EXPECT_EQ(recorder.Drain(), 1);
+
+    camera.Update(10);  // nothing moved: no notice
+    EXPECT_EQ(recorder.Drain(), 0);
+    camera.SetPosition(101.0f, 50.0f);
+    EXPECT_EQ(recorder.Drain(), 0);
+
+    camera.SetPosition(200.9f, 300.9f);  // SetPosition truncates
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(200.0f, 300.0f));
+
+    // At the right edge scrolling right stays there.
+    camera.SetPosition(4000.0f - 1024.0f, 0.0f);
+    camera.requestedDirection = TPoint<float>(1.0f, 0.0f);
+    Run(200);
+    EXPECT_EQ(camera.GetPosition().x, 4000.0f - 1024.0f);
+
+    // A world smaller than the screen: the upper limit wins over the lower one.
+    NCamera small;
+    small.SetWorldSize(800.0f, 600.0f);
+    small.SetPosition(10.0f, 10.0f);
+    EXPECT_EQ(small.GetPosition(), TPoint<float>(-224.0f, -168.0f));
+}
+
+TEST_F(CameraTest, NonFiniteCoordinatesAreIgnored)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    camera.SetPosition(300.0f, 200.0f);
+    camera.SetPosition(nan, 5.0f);
+    camera.SetTo(inf, 0.0f);
+    camera.MoveTo(0.0f, -inf, true);
+    EXPECT_FALSE(camera.IsLocked());
+    Run(500);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(300.0f, 200.0f));
+}
+
+TEST_F(CameraTest, VisibleCells)
+{
+    EXPECT_EQ(camera.GetVisibleCells().width, 49);
+    EXPECT_EQ(camera.GetVisibleCells().height, 112);
+    EXPECT_EQ(camera.GetVisibleCells().x, 0);
+    camera.SetPosition(220.0f, 70.0f);
+    EXPECT_EQ(camera.GetVisibleCells().x, 9);
+    EXPECT_EQ(camera.GetVisibleCells().y, 9);
+    camera.zoom = 0.5f;
+    EXPECT_EQ(camera.GetVisibleCells().width, 95);
+    // A zoom of 0 cannot be divided by: it counts as 1.0.
+    camera.zoom = 0.0f;
+    EXPECT_EQ(camera.GetVisibleCells().width, 49);
+    camera.Reset();
+    EXPECT_EQ(camera.GetZoom(), 1.0f);
+}
+
+TEST_F(CameraTest, SavesThePositionOnly)
+{
+    camera.SetPosition(321.0f, 123.0f);
+    camera.zoom = 2.0f;
+    Sexy::SerializeContainer c;
+    camera.Serialize(&c);
+    c.SetWriting(false);
+    c.SetReading(true);
+    NCamera loaded;
+    loaded.Serialize(&c);
+    EXPECT_EQ(loaded.GetPosition(), TPoint<float>(321.0f, 123.0f));
+    EXPECT_EQ(loaded.GetZoom(), 1.0f);
+
+    // A damaged position reads as the origin.
+    NCamera broken;
+    broken.position = TPoint<float>(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    Sexy::SerializeContainer d;
+    broken.Serialize(&d);
+    d.SetWriting(false);
+    d.SetReading(true);
+    NCamera fromBroken;
+    fromBroken.Serialize(&d);
+    EXPECT_EQ(fromBroken.GetPosition(), TPoint<float>());
+}
+
+}  // namespace

@@ -260,7 +260,7 @@ TEST_F(LayerTest, CometParticleDeathSequence)
     std::vector<IMoveItem*> effects;
     layer.effects.CollectLive(effects);
     EXPECT_EQ(effects.size(), 1u);  // the explosion (no trail was named)
-    layer.UpdateEffects(10);  // the particle is deleted; the explosion, whose file is missing, too
+    layer.UpdateEffects(10);        // the particle is deleted; the explosion, whose file is missing, too
     layer.effects.CollectLive(effects);
     EXPECT_TRUE(effects.empty());
     std::vector<IMoveItem*> particles;

@@ -68,6 +68,7 @@ void EffectMember::Update(int dt)
     if (mRandom) {
         mWaited += dt;
         if (mWaited >= mWaitTarget) {
+            PostMessage("on_random_eff_start", mName);
             RestartEffect();
             mWaitTarget = RandomInt(mMinWait, mMaxWait);
             mWaited = 0;

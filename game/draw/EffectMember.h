@@ -30,6 +30,8 @@ public:
     void Serialize(SerializeContainer* container) override;
 
     int GetKind() const override { return 2; }
+    // Advances while shown; a random member restarts its effect after each wait, first posting
+    // "on_random_eff_start".
     void Update(int dt) override;
     // Also advances while playing once and the effect still runs.
     void AdvanceTime(int dt) override;
@@ -40,9 +42,9 @@ public:
     // coordinates: it is moved to that place and g is translated by the drawing origin only.
     void Draw(Graphics* g, const TPoint<float>& offset, const TPoint<float>& position, Transform* transform) override;
 
-    void RestartEffect();
-    void StopEffect();
-    void StartEffectOnce();
+    void RestartEffect() override;
+    void StopEffect() override;
+    void StartEffectOnce() override;
 
     IParticleEffect* GetEffect() const { return mEffect.get(); }
     const AvString& GetEffectName() const { return mEffectName; }

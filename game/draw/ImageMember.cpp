@@ -1,5 +1,6 @@
 #include "game/draw/ImageMember.h"
 
+#include "engine/EngineLog.h"
 #include "framework/widgets/Color.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
@@ -14,14 +15,36 @@
 #include "serialize/SerializeContainers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace Sexy {
 
 ImageMember::~ImageMember() = default;
 
+namespace {
+
+// Logs an identifier the first time a member finds no loaded picture for it. Members are built on the
+// level-loading thread as well as the main thread.
+void LogMissingImageOnce(const AvString& id)
+{
+    static std::mutex lock;
+    static std::set<std::string> logged;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (logged.insert(id).second)
+        EngineLog("ImageMember: image '%s' is not loaded, the member draws nothing", id.c_str());
+}
+
+}  // namespace
+
 void ImageMember::LookUpImage()
 {
-    mImage = mImageId.empty() ? nullptr : GetGlobalImage(mImageId, true);
+    // A picture that is not loaded is not loaded from here: the loading getter would end a group load
+    // under way and throw out of the drawer's build.
+    mImage = mImageId.empty() ? nullptr : GetGlobalImage(mImageId, false);
+    if (!mImage && !mImageId.empty()) LogMissingImageOnce(mImageId);
 }
 
 void ImageMember::InitFromImage(const yasper::ptr<NImg>& entry)
@@ -84,20 +107,115 @@ void ImageMember::InitFromImage(const yasper::ptr<NImg>& entry)
 
 void ImageMember::Update(int dt)
 {
+    if (mRandom && mWaiting) {
+        mWaited += dt;
+        if (mWaited >= mWaitTarget) {
+            mWaiting = false;
+            mStopped = false;
+            mTime = 0;
+            mWaitTarget = RandomInt(mMinWait, mMaxWait);
+            mWaited = 0;
+            PostMessage("on_random_anim_start", mName);
+        }
+    }
     const bool running = !mPlayOnce || !mWaiting;
     if (running && (mVisible || mArrow) && mAnimated && !mProgressMode && !mStopped) {
         AdvanceTime(dt);
-        if (mTotal > 0) {
-            if (!mPlayOnce) {
-                mTime %= mTotal;
-            } else if (mTime >= mTotal) {
+        if (mPlayOnce) {
+            PostPassedEvents();
+            mPreviousTime = mTime;
+            if (mTime >= mTotal) {
                 mTime = mTotal - 1;
                 mWaiting = true;
+                if (!mEndMessage.empty()) PostMessage(mEndMessage, mEndParameter);
             }
+        } else {
+            if (mTotal > 0) mTime %= mTotal;
+            PostPassedEvents();
+            mPreviousTime = mTime;
         }
-        mPreviousTime = mTime;
     }
     LayerMember::Update(dt);
+}
+
+void ImageMember::PostPassedEvents()
+{
+    if (!mMessageQueue) return;
+    const size_t count = std::min(mEventPoints.size(), mEventNames.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t point = int64_t(mEventPoints[i]) * mTotal / 100;
+        if (mTime >= point && mPreviousTime < point) PostMessage(mEventNames[i], AvString());
+    }
+}
+
+void ImageMember::SetPlayOnce(const AvString& endMessage, const AvString& endParameter, int32_t eventPoint,
+                              const AvString& eventName)
+{
+    if (!HasAnimatedImage()) return;
+    mPlayOnce = true;
+    mTime = 0;
+    mEndMessage = endMessage;
+    mEndParameter = endParameter;
+    if (!eventName.empty()) {
+        mEventPoints.Clear();
+        mEventNames.Clear();
+        AddAnimationEvent(eventPoint, eventName);
+    }
+}
+
+void ImageMember::SetAnimationEvent(int32_t point, const AvString& eventName)
+{
+    if (!HasAnimatedImage()) return;
+    mEventPoints.Clear();
+    mEventNames.Clear();
+    if (point >= 0) AddAnimationEvent(point, eventName);
+}
+
+void ImageMember::AddAnimationEvent(int32_t point, const AvString& eventName)
+{
+    if (!HasAnimatedImage()) return;
+    mEventPoints.Add(point);
+    mEventNames.Add(eventName);
+}
+
+void ImageMember::RestartAnimation(int32_t total)
+{
+    mStopped = false;
+    if (!HasAnimatedImage() || !mPlayOnce) return;
+    // A length of 0 (a picture without timing) would make the wrap divide by zero: such a run lasts 1 ms.
+    mTotal = std::max(1, total != 0 ? total : mImage->GetAnimInfo().GetTotalTime());
+    mWaiting = false;
+    mTime = 0;
+}
+
+void ImageMember::StopAtPercent(int32_t percent)
+{
+    mStopped = true;
+    if (HasAnimatedImage()) mTime = static_cast<int32_t>(int64_t(percent) * mTotal / 100);
+}
+
+void ImageMember::ResetAnimTime()
+{
+    mTime = 0;
+    mPreviousTime = -1;
+}
+
+void ImageMember::SetFramesProgress(float progress, int32_t startFrame, int32_t endOffset)
+{
+    if (!HasAnimatedImage() || !mProgressMode) return;
+    const int32_t count = mImage->GetAnimFrameCount();
+    if (count < 1) return;
+    const int64_t n = int64_t(count) - startFrame - int64_t(endOffset);
+    int64_t f = 0;
+    // NaN, negative progress and offsets that leave no frame give the first frame, infinity the last.
+    if (n > 0 && progress > 0.0f)
+        f = progress >= float(n) ? n - 1 : std::min<int64_t>(int64_t(progress * float(n)), n - 1);
+    mProgressFrame = static_cast<int32_t>(std::clamp<int64_t>(startFrame + f, 0, count - 1));
+}
+
+void ImageMember::SetFrame(int32_t frame)
+{
+    if (mImage && frame >= 0 && frame < mImage->GetTotalCels()) mFrame = frame;
 }
 
 void ImageMember::SetTreeMode(float pivot)

@@ -29,8 +29,27 @@ public:
     void Serialize(SerializeContainer* container) override;
 
     int GetKind() const override { return 1; }
-    // The image part of a tick: looping animations advance and wrap at their length.
+    // The image part of a tick: a random member ends its wait ("on_random_anim_start"); a running
+    // animation advances, posts the events whose point it passed, and either wraps at its length or,
+    // playing once, holds its last frame and posts the end message.
     void Update(int dt) override;
+    void RestartAnimation(int32_t total) override;
+    void StopAtPercent(int32_t percent) override;
+    void ResetAnimTime() override;
+
+    // Play control; all but SetSequence and SetProgressMode apply to animated members with a picture only.
+    // Play once with an end message (posted with the end parameter); a named event becomes the only one.
+    void SetPlayOnce(const AvString& endMessage, const AvString& endParameter, int32_t eventPoint,
+                     const AvString& eventName);
+    // A negative point removes every event; otherwise the event becomes the only one.
+    void SetAnimationEvent(int32_t point, const AvString& eventName);
+    void AddAnimationEvent(int32_t point, const AvString& eventName);
+    // In progress mode: the frame at progress (0..1) of the frames from startFrame to endOffset before
+    // the last, always a frame of the picture.
+    void SetFramesProgress(float progress, int32_t startFrame, int32_t endOffset);
+    // The still frame, when the picture has such a cel.
+    void SetFrame(int32_t frame);
+    void SetProgressMode() { mProgressMode = true; }
     bool IsTreeMode() const override { return mTreeMode; }
     void SetTreeMode(float pivot) override;
     // The frame (still, progress or the animation's at the member's time) centred at the item's position
@@ -43,6 +62,11 @@ public:
     void SetSequence(int32_t sequence) { mSequence = sequence; }
     int32_t GetSequence() const { return mSequence; }
     int32_t GetFrame() const { return mFrame; }
+    int32_t GetProgressFrame() const { return mProgressFrame; }
+    bool IsStopped() const { return mStopped; }
+    bool IsPlayOnce() const { return mPlayOnce; }
+    bool IsWaiting() const { return mWaiting; }
+    bool IsProgressMode() const { return mProgressMode; }
     bool IsAnimated() const { return mAnimated; }
     int32_t GetTotal() const { return mTotal; }
     SexyImage* GetImage() const { return mImage; }
@@ -67,8 +91,12 @@ private:
     // The cel as a quad whose top is moved by the shear and whose bottom moves the other way, turning
     // about the line tree pivot pixels below the top.
     void DrawSheared(Graphics* g, const Transform& t, int32_t cel, float x, float y, float shear);
-    // The picture of the identifier through the application's image table; null for an empty one.
+    // The picture of the identifier through the application's image table, without loading it: null for
+    // an empty identifier or one that is not loaded (logged once per identifier).
     void LookUpImage();
+    // Posts the events whose point lies in (previous time, time].
+    void PostPassedEvents();
+    bool HasAnimatedImage() const { return mAnimated && mImage; }
 
     SexyImage* mImage = nullptr;  // not owned
     AvString mImageId;

@@ -2,8 +2,11 @@
 
 #include "game/draw/LayerModifier.h"
 #include "game/draw/LayerTables.h"
+#include "game/draw/TreeShearModifier.h"
+#include "script/services/NMsgSystem.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
+#include "serialize/SerializePointers.h"
 
 #include <algorithm>
 
@@ -38,11 +41,42 @@ void LayerMember::AttachModifier(LayerModifier* modifier)
     mHasModifiers = true;
 }
 
+void LayerMember::PostMessage(const AvString& message, const AvString& param1) const
+{
+    if (mMessageQueue) mMessageQueue->SendMsg(message, param1, AvString(), nullptr);
+}
+
 void LayerMember::SetName(const AvString& name)
 {
     mName = name;
     mNameHash = NameHash(name);
     mArrow = mNameHash == GameKeys::ItemDrawing().arrow;
+}
+
+void LayerMember::SerializeSavedModifiers(SerializeContainer* container)
+{
+    if (container->IsWriting()) {
+        int count = 0;
+        for (LayerModifier* modifier : mModifiers)
+            if (modifier->IsSerializable()) ++count;
+        container->SerializeArrayHeader(&count);
+        for (LayerModifier* modifier : mModifiers) {
+            if (!modifier->IsSerializable()) continue;
+            TreeShearModifier* shear = static_cast<TreeShearModifier*>(modifier);
+            SerializeStaticPtr(container, &shear);
+        }
+        return;
+    }
+    if (!container->IsReading()) return;
+    int count = 0;
+    container->SerializeArrayHeader(&count);
+    mModifiers.Clear();
+    for (int i = 0; i < count; ++i) {
+        TreeShearModifier* shear = nullptr;
+        SerializeStaticPtr(container, &shear);
+        if (!shear) ThrowSerializeError("Layer member: null saved modifier");
+        mModifiers.Add(shear);
+    }
 }
 
 void LayerMember::Serialize(SerializeContainer* container)
@@ -58,11 +92,7 @@ void LayerMember::Serialize(SerializeContainer* container)
     container->SerializeBool(&mShaded);
     container->SerializeFloat(&mSpeed);
     container->SerializeInt(&mTime);
-    // Only tree-shear modifiers are saved with a member, and no member carries one yet: the record
-    // holds their count, always 0 here; a stream that names some cannot be read by this build.
-    int saved = 0;
-    container->SerializeArrayHeader(&saved);
-    if (saved != 0) ThrowSerializeError("Layer member with %d saved modifiers", saved);
+    SerializeSavedModifiers(container);
     container->SerializeBool(&mHasModifiers);
     container->SerializeString(&mName);
     container->SerializeUInt(&mNameHash);

@@ -53,6 +53,15 @@ public:
     virtual bool IsTreeMode() const { return false; }
     // Image members then draw as a quad sheared about a line pivot pixels below the frame's top.
     virtual void SetTreeMode(float pivot) { (void)pivot; }
+    // Play control of image members (the base does nothing): leave a stop and, playing once, start a
+    // new run of total ms (0: the picture's own length); stop at a percentage of the length; time 0.
+    virtual void RestartAnimation(int32_t total) { (void)total; }
+    virtual void StopAtPercent(int32_t percent) { (void)percent; }
+    virtual void ResetAnimTime() {}
+    // Effect control of effect members (the base does nothing).
+    virtual void RestartEffect() {}
+    virtual void StopEffect() {}
+    virtual void StartEffectOnce() {}
 
     static constexpr float kHighlightStrength = 0.2f;
 
@@ -76,8 +85,14 @@ public:
     void AttachModifier(LayerModifier* modifier);
 
 protected:
+    // The saved modifiers (only tree-shear modifiers) as an array record of static-pointer records; on
+    // reading they replace the member's list.
+    void SerializeSavedModifiers(SerializeContainer* container);
     // Sets the name, its hash and the arrow flag together.
     void SetName(const AvString& name);
+    // Posts a script message with an empty second parameter and no dictionary, when the member has a
+    // queue.
+    void PostMessage(const AvString& message, const AvString& param1) const;
 
     TPoint<float> mOffset{0.0f, 0.0f};
     bool mVisible = true;

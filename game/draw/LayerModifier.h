@@ -20,7 +20,8 @@ public:
     LayerModifier() = default;
     ~LayerModifier() override;
 
-    // The base saves nothing of its own.
+    // The finished flag, the name and the member list (each a member reference). Only the kinds whose
+    // serializable flag is set are ever written.
     void Serialize(SerializeContainer* container) override;
 
     virtual float ModifyShear(float value) { return value; }
@@ -42,12 +43,17 @@ public:
     const AvString& GetName() const { return mName; }
     void SetName(const AvString& name) { mName = name; }
     AvArray<LayerMember*>& GetMembers() { return mMembers; }
+    // The drawer whose list holds the modifier, set when a saved drawer takes it (a saved stream must
+    // not hand one modifier to two drawers); not saved.
+    const void* GetLoadedBy() const { return mLoadedBy; }
+    void SetLoadedBy(const void* drawer) { mLoadedBy = drawer; }
 
 protected:
     bool mSerializable = false;  // only tree-shear modifiers are saved with members and drawers
     bool mFinished = false;
     AvString mName;
     AvArray<LayerMember*> mMembers;  // not owned
+    const void* mLoadedBy = nullptr;
 };
 
 }  // namespace Sexy

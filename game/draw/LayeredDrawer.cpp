@@ -6,9 +6,11 @@
 #include "game/draw/EffectMember.h"
 #include "game/draw/ImageMember.h"
 #include "game/draw/LayerModifier.h"
+#include "game/draw/MemberReference.h"
 #include "game/draw/NEff.h"
 #include "game/draw/NImg.h"
 #include "game/draw/SavedDrawState.h"
+#include "game/draw/TreeShearModifier.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
 #include "serialize/SerializePointers.h"
@@ -19,64 +21,9 @@ namespace Sexy {
 
 namespace {
 
-enum MemberReferenceKind : unsigned char { kImageReference = 0, kEffectReference = 1 };
-
 bool IsValidLayer(int32_t layer)
 {
     return layer >= 0 && layer < kLayerCount;
-}
-
-// A count read from a stream: never negative and never more than the bytes left could hold.
-int ReadCount(SerializeContainer* container, int count)
-{
-    if (count < 0 || count > container->GetBytesLeft())
-        ThrowSerializeError("Layered drawer: bad element count %d", count);
-    return count;
-}
-
-// One member reference: its kind byte, then the pointer record of that class.
-void SerializeSharedMember(SerializeContainer* container, yasper::ptr<LayerMember>* member)
-{
-    if (container->IsWriting()) {
-        container->WriteByte((*member)->IsEffect() ? kEffectReference : kImageReference);
-        SerializeSharedPtr<LayerMember>(container, member);
-        return;
-    }
-    if (!container->IsReading()) return;
-    const unsigned char kind = container->ReadByte();
-    if (kind == kImageReference) {
-        yasper::ptr<ImageMember> image;
-        SerializeSharedPtr<ImageMember>(container, &image);
-        *member = image;
-    } else if (kind == kEffectReference) {
-        yasper::ptr<EffectMember> effect;
-        SerializeSharedPtr<EffectMember>(container, &effect);
-        *member = effect;
-    } else {
-        ThrowSerializeError("Layered drawer: unknown member kind %d", kind);
-    }
-}
-
-void SerializeRawMember(SerializeContainer* container, LayerMember** member)
-{
-    if (container->IsWriting()) {
-        container->WriteByte((*member)->IsEffect() ? kEffectReference : kImageReference);
-        SerializeRawPtr<LayerMember>(container, member);
-        return;
-    }
-    if (!container->IsReading()) return;
-    const unsigned char kind = container->ReadByte();
-    if (kind == kImageReference) {
-        ImageMember* image = nullptr;
-        SerializeRawPtr<ImageMember>(container, &image);
-        *member = image;
-    } else if (kind == kEffectReference) {
-        EffectMember* effect = nullptr;
-        SerializeRawPtr<EffectMember>(container, &effect);
-        *member = effect;
-    } else {
-        ThrowSerializeError("Layered drawer: unknown member kind %d", kind);
-    }
 }
 
 void SerializeMemberArray(SerializeContainer* container, LayeredDrawer::MemberArray& array)
@@ -85,16 +32,16 @@ void SerializeMemberArray(SerializeContainer* container, LayeredDrawer::MemberAr
     container->SerializeInt(&count);
     if (container->IsReading()) {
         array.Clear();
-        ReadCount(container, count);
+        MemberReference::CheckedCount(container, count, "Layered drawer");
         for (int i = 0; i < count; ++i) {
             yasper::ptr<LayerMember> member;
-            SerializeSharedMember(container, &member);
+            MemberReference::SerializeShared(container, &member);
             if (!member.IsValid()) ThrowSerializeError("Layered drawer: null member");
             array.Add(member);
         }
         return;
     }
-    for (yasper::ptr<LayerMember>& member : array) SerializeSharedMember(container, &member);
+    for (yasper::ptr<LayerMember>& member : array) MemberReference::SerializeShared(container, &member);
 }
 
 // The owner's position and the origin in the transform's scale (a scale of 1 leaves them alone).
@@ -367,9 +314,197 @@ bool LayeredDrawer::IsImageVisible(const std::string& selector) const
     return visible;
 }
 
+template <class Fn>
+void LayeredDrawer::ForEachImage(const std::string& selector, const AvString& subtype, Fn fn) const
+{
+    ForEachSelected(selector, [&](LayerMember* member) {
+        if (member->GetKind() == 1 && (subtype.empty() || member->GetSubtype() == subtype))
+            fn(static_cast<ImageMember*>(member));
+        return true;
+    });
+}
+
+template <class Fn>
+void LayeredDrawer::ForEachSelectedButClickOnly(const std::string& selector, Fn fn) const
+{
+    const uint32_t clickOnly = GameKeys::ItemDrawing().clickOnlyHash;
+    ForEachSelected(selector, [&](LayerMember* member) {
+        if (member->GetNameHash() != clickOnly) fn(member);
+        return true;
+    });
+}
+
+void LayeredDrawer::ShowImages(const std::string& selector)
+{
+    ForEachSelected(selector, [](LayerMember* member) {
+        member->SetVisible(true);
+        return true;
+    });
+}
+
+void LayeredDrawer::HideImages(const std::string& selector)
+{
+    ForEachSelectedButClickOnly(selector, [](LayerMember* member) { member->SetVisible(false); });
+}
+
+void LayeredDrawer::HighlightImages(const std::string& selector, bool on)
+{
+    ForEachSelectedButClickOnly(selector, [on](LayerMember* member) { member->SetHighlighted(on); });
+}
+
+void LayeredDrawer::ColorizeImages(const std::string& selector, uint32_t colour, bool on)
+{
+    ForEachSelectedButClickOnly(selector, [=](LayerMember* member) { member->SetColorized(colour, on); });
+}
+
+void LayeredDrawer::SetImagesAlpha(const std::string& selector, float alpha)
+{
+    ForEachSelected(selector, [=](LayerMember* member) {
+        member->SetAlpha(alpha);
+        return true;
+    });
+}
+
+void LayeredDrawer::SetImagesScale(const std::string& selector, float scale)
+{
+    ForEachSelected(selector, [=](LayerMember* member) {
+        member->SetScale(scale);
+        return true;
+    });
+}
+
+void LayeredDrawer::SetAnimBoost(const std::string& selector, float speed)
+{
+    ForEachSelected(selector, [=](LayerMember* member) {
+        member->SetSpeed(speed);
+        return true;
+    });
+}
+
+void LayeredDrawer::SetShaded(const std::string& selector, bool on)
+{
+    ForEachSelected(selector, [=](LayerMember* member) {
+        if (!IsUnshadedNameHash(member->GetNameHash())) member->SetShaded(on);
+        return true;
+    });
+}
+
+bool LayeredDrawer::SetTreeMode(const std::string& selector, float pivot, LayerModifier* shear)
+{
+    bool switched = false;
+    ForEachSelectedButClickOnly(selector, [&](LayerMember* member) {
+        if (member->IsTreeMode()) return;
+        member->SetTreeMode(pivot);
+        switched = switched || member->IsTreeMode();
+    });
+    if (switched) AttachModifier(AvString(), selector, shear, AvString());
+    return switched;
+}
+
+void LayeredDrawer::RestartEffect(const std::string& selector)
+{
+    ForEachSelected(selector, [](LayerMember* member) {
+        if (member->GetKind() == 2) member->RestartEffect();
+        return true;
+    });
+}
+
+void LayeredDrawer::StopEffect(const std::string& selector)
+{
+    ForEachSelected(selector, [](LayerMember* member) {
+        if (member->GetKind() == 2) member->StopEffect();
+        return true;
+    });
+}
+
+void LayeredDrawer::StartEffectOnce(const std::string& selector)
+{
+    ForEachSelected(selector, [](LayerMember* member) {
+        if (member->GetKind() == 2) member->StartEffectOnce();
+        return true;
+    });
+}
+
+void LayeredDrawer::StopAnimation(const std::string& selector, int32_t percent)
+{
+    ForEachImage(selector, AvString(), [=](ImageMember* image) { image->StopAtPercent(percent); });
+}
+
+void LayeredDrawer::ResetAnimTime(const std::string& selector)
+{
+    ForEachImage(selector, AvString(), [](ImageMember* image) { image->ResetAnimTime(); });
+}
+
+void LayeredDrawer::SetFrame(const std::string& selector, int32_t frame)
+{
+    ForEachImage(selector, AvString(), [=](ImageMember* image) { image->SetFrame(frame); });
+}
+
+void LayeredDrawer::SetFramesProgress(const std::string& selector, float progress, int32_t startFrame,
+                                      int32_t endOffset)
+{
+    ForEachImage(selector, AvString(),
+                 [=](ImageMember* image) { image->SetFramesProgress(progress, startFrame, endOffset); });
+}
+
+void LayeredDrawer::SetAnimationEvent(const std::string& selector, int32_t point, const AvString& eventName)
+{
+    ForEachImage(selector, AvString(), [&](ImageMember* image) { image->SetAnimationEvent(point, eventName); });
+}
+
+void LayeredDrawer::AddAnimationEvent(const std::string& selector, int32_t point, const AvString& eventName)
+{
+    ForEachImage(selector, AvString(), [&](ImageMember* image) { image->AddAnimationEvent(point, eventName); });
+}
+
+void LayeredDrawer::PlayAnimationOnce(const std::string& selector, const AvString& endMessage,
+                                      const AvString& endParameter, int32_t eventPoint, const AvString& eventName,
+                                      int32_t total)
+{
+    ForEachImage(selector, AvString(), [&](ImageMember* image) {
+        image->SetVisible(true);
+        image->SetPlayOnce(endMessage, endParameter, eventPoint, eventName);
+        image->RestartAnimation(total);
+    });
+}
+
+void LayeredDrawer::SetProgressedAnimation(const std::string& selector)
+{
+    ForEachImage(selector, AvString(), [](ImageMember* image) { image->SetProgressMode(); });
+}
+
+bool LayeredDrawer::AttachModifier(const AvString& modifierName, const std::string& selector, LayerModifier* modifier,
+                                   const AvString& excludedSubtype)
+{
+    modifier->SetName(modifierName);
+    bool attached = false;
+    ForEachSelected(selector, [&](LayerMember* member) {
+        if (!excludedSubtype.empty() && member->GetSubtype() == excludedSubtype) return true;
+        member->AttachModifier(modifier);
+        modifier->GetMembers().Add(member);
+        attached = true;
+        return true;
+    });
+    return attached;
+}
+
 void LayeredDrawer::Serialize(SerializeContainer* container)
 {
-    if (container->IsReading()) ClearAll();
+    if (!container->IsReading()) {
+        SerializeBody(container);
+        return;
+    }
+    ClearAll();
+    try {
+        SerializeBody(container);
+    } catch (...) {
+        ClearAll();
+        throw;
+    }
+}
+
+void LayeredDrawer::SerializeBody(SerializeContainer* container)
+{
     container->SerializeBool(&mHidden);
     container->SerializeFloat(&mSpeed);
     container->SerializeBool(&mFrozen);
@@ -379,15 +514,15 @@ void LayeredDrawer::Serialize(SerializeContainer* container)
     int memberCount = mMembers.Count();
     container->SerializeInt(&memberCount);
     if (container->IsReading()) {
-        ReadCount(container, memberCount);
+        MemberReference::CheckedCount(container, memberCount, "Layered drawer");
         for (int i = 0; i < memberCount; ++i) {
             LayerMember* member = nullptr;
-            SerializeRawMember(container, &member);
+            MemberReference::SerializeRaw(container, &member);
             if (!member) ThrowSerializeError("Layered drawer: null member");
             mMembers.Add(member);
         }
     } else {
-        for (LayerMember*& member : mMembers) SerializeRawMember(container, &member);
+        for (LayerMember*& member : mMembers) MemberReference::SerializeRaw(container, &member);
     }
 
     int layerCount = kLayerCount;
@@ -398,7 +533,7 @@ void LayeredDrawer::Serialize(SerializeContainer* container)
     int indexCount = static_cast<int>(mNameIndex.size());
     container->SerializeInt(&indexCount);
     if (container->IsReading()) {
-        ReadCount(container, indexCount);
+        MemberReference::CheckedCount(container, indexCount, "Layered drawer");
         for (int i = 0; i < indexCount; ++i) {
             std::string name;
             container->SerializeStdString(&name);
@@ -414,10 +549,44 @@ void LayeredDrawer::Serialize(SerializeContainer* container)
         }
     }
 
-    // Only tree-shear modifiers are saved, and no drawer carries one yet: an empty array record.
+    if (container->IsReading()) {
+        ReadSavedModifiers(container);
+        return;
+    }
     int modifierCount = 0;
+    for (LayerModifier* modifier : mModifiers)
+        if (modifier->IsSerializable()) ++modifierCount;
     container->SerializeArrayHeader(&modifierCount);
-    if (modifierCount != 0) ThrowSerializeError("Layered drawer with %d saved modifiers", modifierCount);
+    for (LayerModifier* modifier : mModifiers) {
+        if (!modifier->IsSerializable()) continue;
+        TreeShearModifier* shear = static_cast<TreeShearModifier*>(modifier);
+        SerializeStaticPtr(container, &shear);
+    }
+}
+
+void LayeredDrawer::ReadSavedModifiers(SerializeContainer* container)
+{
+    int count = 0;
+    container->SerializeArrayHeader(&count);
+    for (int i = 0; i < count; ++i) {
+        TreeShearModifier* shear = nullptr;
+        SerializeStaticPtr(container, &shear);
+        if (!shear) ThrowSerializeError("Layered drawer: null saved modifier");
+        // The drawer deletes its modifiers: one held by two lists would be freed twice.
+        if (shear->GetLoadedBy()) ThrowSerializeError("Layered drawer: a saved modifier belongs to two drawers");
+        shear->SetLoadedBy(this);
+        mModifiers.Add(shear);
+    }
+    // A modifier acts only on this drawer's members, and a member names only this drawer's modifiers:
+    // anything else would outlive what it points at.
+    for (LayerModifier* modifier : mModifiers)
+        for (LayerMember* member : modifier->GetMembers())
+            if (std::find(mMembers.begin(), mMembers.end(), member) == mMembers.end())
+                ThrowSerializeError("Layered drawer: a saved modifier names another drawer's member");
+    for (LayerMember* member : mMembers)
+        for (LayerModifier* modifier : member->GetModifiers())
+            if (modifier->GetLoadedBy() != this)
+                ThrowSerializeError("Layered drawer: a member names a modifier of no drawer or of another");
 }
 
 }  // namespace Sexy

@@ -21,6 +21,11 @@
 #include <memory>
 #include <string>
 
+namespace tinypy {
+struct tp_machine;
+struct tp_obj;
+}  // namespace tinypy
+
 namespace Sexy {
 
 class Graphics;
@@ -93,6 +98,46 @@ public:
     // IsVisible of the first selected member; false when none is selected.
     bool IsImageVisible(const std::string& selector) const;
 
+    // Selector operations: a non-empty selector takes the members of that name in build order, the
+    // empty one every member of every layer in layer order; nothing while frozen. Members named
+    // "click_only" are never hidden, highlighted, tinted or put in tree mode, and members in the
+    // unshaded set are never shaded.
+    void ShowImages(const std::string& selector);
+    void HideImages(const std::string& selector);
+    void HighlightImages(const std::string& selector, bool on);
+    void ColorizeImages(const std::string& selector, uint32_t colour, bool on);
+    void SetImagesAlpha(const std::string& selector, float alpha);
+    void SetImagesScale(const std::string& selector, float scale);
+    void SetAnimBoost(const std::string& selector, float speed);
+    void SetShaded(const std::string& selector, bool on);
+    // Switches the selected members not yet in tree mode to it and, when any was switched, attaches the
+    // shear modifier to the whole selection. True when any was switched; the caller appends the modifier.
+    bool SetTreeMode(const std::string& selector, float pivot, LayerModifier* shear);
+    void RestartEffect(const std::string& selector);
+    void StopEffect(const std::string& selector);
+    void StartEffectOnce(const std::string& selector);
+
+    // Play control of the selected image members (an empty subtype takes every subtype).
+    void StopAnimation(const std::string& selector, int32_t percent);
+    void ResetAnimTime(const std::string& selector);
+    void SetFrame(const std::string& selector, int32_t frame);
+    void SetFramesProgress(const std::string& selector, float progress, int32_t startFrame, int32_t endOffset);
+    void SetAnimationEvent(const std::string& selector, int32_t point, const AvString& eventName);
+    void AddAnimationEvent(const std::string& selector, int32_t point, const AvString& eventName);
+    // Shows each selected image member and plays it once from the start over total ms (0: the picture's
+    // own length), with the end message and, when eventName is not empty, that single event.
+    void PlayAnimationOnce(const std::string& selector, const AvString& endMessage, const AvString& endParameter,
+                           int32_t eventPoint, const AvString& eventName, int32_t total);
+    void SetProgressedAnimation(const std::string& selector);
+
+    // Names the modifier and attaches it to the selected members, skipping those whose subtype is the
+    // (non-empty) excluded one. True when any member was attached; the caller appends the modifier.
+    bool AttachModifier(const AvString& modifierName, const std::string& selector, LayerModifier* modifier,
+                        const AvString& excludedSubtype);
+
+    // Creates the script class "Drawer_class", whose instances drive the drawer in their raw holder.
+    static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+
     float GetSpeed() const { return mSpeed; }
     void SetSpeed(float speed) { mSpeed = speed; }
     bool IsFrozen() const { return mFrozen; }
@@ -109,11 +154,22 @@ public:
     void AddModifier(LayerModifier* modifier) { mModifiers.Add(modifier); }
     const AvArray<LayerModifier*>& GetModifiers() const { return mModifiers; }
 
+    // The drawer's record with its members and its tree-shear modifiers. A damaged stream raises
+    // SerializeError and leaves the drawer empty.
     void Serialize(SerializeContainer* container) override;
 
 private:
     void ClearAll();
     void AddMember(const yasper::ptr<LayerMember>& member, int32_t layer);
+    // Calls fn on each selected member but those named "click_only".
+    template <class Fn>
+    void ForEachSelectedButClickOnly(const std::string& selector, Fn fn) const;
+    // Calls fn on each selected image member whose subtype is the given one (any for an empty one).
+    template <class Fn>
+    void ForEachImage(const std::string& selector, const AvString& subtype, Fn fn) const;
+    void SerializeBody(SerializeContainer* container);
+    // Reads the saved modifiers and checks that they belong to this drawer alone.
+    void ReadSavedModifiers(SerializeContainer* container);
     // Calls fn on each selected member: those of the name, or every member of every layer in layer
     // order for the empty name. Nothing while frozen. fn returns false to stop.
     template <class Fn>

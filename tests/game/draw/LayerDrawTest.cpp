@@ -150,6 +150,8 @@ protected:
         return *static_cast<ImageMember*>((*drawer->FindByName(name))[0].GetRawPointer());
     }
 
+    // Declared before the pictures: a picture writes to the log it is given until it is destroyed.
+    fakes::FakeCallLog shared;
     std::vector<std::unique_ptr<SexyImage>> images;
     drawtest::FakeEffects effects;
     FakeOwner owner;
@@ -163,7 +165,6 @@ TEST_F(LayerDrawTest, ALayerDrawsInDepthThenUidOrderAtThePositionScaledByTheTran
     SexyImage* under = Image("IMG_12", 12, 12);
     SexyImage* clickOnly = Image("IMG_16", 16, 16);
     SexyImage* shadow = Image("IMG_20", 20, 20);
-    fakes::FakeCallLog shared;
     for (SexyImage* image : {body, roof, under, clickOnly, shadow}) Fake(image)->sharedLog = &shared;
     Drawer(R"(<v>
       <img uid='b' name='body' image='IMG_8' pos='2;4'/>

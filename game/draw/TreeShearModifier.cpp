@@ -1,0 +1,53 @@
+#include "game/draw/TreeShearModifier.h"
+
+#include "framework/widgets/MersenneTwister.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeRegistries.h"
+
+namespace Sexy {
+
+TreeShearModifier::TreeShearModifier()
+{
+    mSerializable = true;
+    mForwardSpeed = RandomFloat(-1.0f, 1.0f) + 4.0f * 1.5707964f;
+    mReturnSpeed = mForwardSpeed * 0.5f;
+    mCurrentSpeed = mForwardSpeed;
+    mShear = RandomFloat(0.0f, 5.0f);
+}
+
+TreeShearModifier::~TreeShearModifier()
+{
+    // Outside a load both tables are empty and this costs nothing.
+    AvHashDict<int, TreeShearModifier*>& table = GetTreeShearModifierRegistry();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it->second == this) {
+            GetSerializeItemRawRegistry().erase(it->first);
+            table.erase(it);
+            break;
+        }
+}
+
+void TreeShearModifier::Update(int dt)
+{
+    mShear = mShear + mFactor * mCurrentSpeed * static_cast<float>(dt) / 1000.0f;
+    if (mShear > mLimit) {
+        mShear = mLimit;
+        mCurrentSpeed = -mReturnSpeed;
+    } else if (mShear < 0.0f) {
+        mShear = 0.0f;
+        mCurrentSpeed = mForwardSpeed;
+    }
+}
+
+void TreeShearModifier::Serialize(SerializeContainer* container)
+{
+    LayerModifier::Serialize(container);
+    container->SerializeFloat(&mForwardSpeed);
+    container->SerializeFloat(&mReturnSpeed);
+    container->SerializeFloat(&mCurrentSpeed);
+    container->SerializeFloat(&mShear);
+    container->SerializeFloat(&mLimit);
+    container->SerializeFloat(&mFactor);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,48 @@
+#pragma once
+// The endless sway of trees: the top of a tree image leans out to a limit at full speed and comes back
+// at half speed. The only modifier saved with members and drawers (as static-pointer records through
+// its own identity table); taken from a pool of its own (1280 per slab). It never finishes by itself.
+
+#include "core/Pooled.h"
+#include "game/draw/LayerModifier.h"
+
+namespace Sexy {
+
+class TreeShearModifier : public LayerModifier, public Pooled<TreeShearModifier, 1280> {
+public:
+    using Pooled<TreeShearModifier, 1280>::operator new;
+    using Pooled<TreeShearModifier, 1280>::operator delete;
+
+    // A random forward speed near 2 pi per second, half of it back, a random lean in [0, 5) pixels,
+    // limit 5 and factor 1.
+    TreeShearModifier();
+    // Leaves the load tables of a saved game under way, so a failed load never reaches it again.
+    ~TreeShearModifier() override;
+
+    // The base record, then forward speed, return speed, current speed, shear, limit and factor.
+    void Serialize(SerializeContainer* container) override;
+
+    // shear += factor x speed x dt / 1000; at the limit it turns back, at 0 forward again.
+    void Update(int dt) override;
+    float ModifyShear(float) override { return mShear; }
+
+    void SetLimit(float limit) { mLimit = limit; }
+    void SetFactor(float factor) { mFactor = factor; }
+    float GetShear() const { return mShear; }
+    float GetLimit() const { return mLimit; }
+    float GetFactor() const { return mFactor; }
+    float GetForwardSpeed() const { return mForwardSpeed; }
+    float GetReturnSpeed() const { return mReturnSpeed; }
+    float GetCurrentSpeed() const { return mCurrentSpeed; }
+    void SetShear(float shear) { mShear = shear; }
+
+private:
+    float mForwardSpeed;
+    float mReturnSpeed;
+    float mCurrentSpeed;
+    float mShear;
+    float mLimit = 5.0f;
+    float mFactor = 1.0f;
+};
+
+}  // namespace Sexy

@@ -1,4 +1,5 @@
-#include "engine/render/d3d9/KBatchD3D9.h"
+#pragma once
+// The member definitions of KBatchD3DBody, included only where a device shape instantiates it.
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +8,11 @@
 
 #include "engine/EngineLog.h"
 #include "engine/render/KBatchGeometry.h"
-#include "engine/render/d3d9/KGraphicD3D9.h"
-#include "engine/render/d3d9/KWindowD3D9.h"
-#include "platform/d3d9/IDirect3DDevice9.h"
+#include "engine/render/d3d/KBatchD3DBody.h"
+#include "engine/render/d3d/KGraphicD3DBody.h"
 #include "platform/d3d9/IDirect3DVertexBuffer9.h"
 
-namespace {
+namespace kbatchd3d {
 
 struct Kind {
     const char* name;
@@ -21,7 +21,7 @@ struct Kind {
     DWORD usage;
 };
 
-const Kind kKinds[3] = {
+constexpr Kind kKinds[3] = {
     {"DYNTL", D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY},
     {"DYNL", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, 24, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY},
     {"STAT3D", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, 32, D3DUSAGE_WRITEONLY},
@@ -43,41 +43,47 @@ struct StaticVertex {
     float x, y, z, nx, ny, nz, u, v;
 };
 
-KWindowD3D9* gWindow = nullptr;
-
-IDirect3DDevice9* device()
-{
-    return gWindow ? gWindow->device() : nullptr;
-}
-
-bool deviceLost()
-{
-    return !gWindow || gWindow->isResetting();
-}
-
-DWORD argb(float red, float green, float blue, float alpha)
+inline DWORD argb(float red, float green, float blue, float alpha)
 {
     auto channel = [](float v) { return static_cast<DWORD>(static_cast<int32_t>(v * 255.0f) & 0xFF); };
     return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
 }
 
-}  // namespace
+}  // namespace kbatchd3d
+
+template <class Shape>
+typename Shape::Window* KBatchD3DBody<Shape>::sWindow = nullptr;
+
+template <class Shape>
+typename Shape::Device* KBatchD3DBody<Shape>::device()
+{
+    return sWindow ? sWindow->device() : nullptr;
+}
+
+template <class Shape>
+bool KBatchD3DBody<Shape>::deviceLost()
+{
+    return !sWindow || sWindow->isResetting();
+}
 
 // Pictures and batches are made and deleted on the loader threads as well as the main thread: the
 // registry's links change only under this lock, and the main thread's walks hold it too.
-std::recursive_mutex& KBatchD3D9::registryLock()
+template <class Shape>
+std::recursive_mutex& KBatchD3DBody<Shape>::registryLock()
 {
     static std::recursive_mutex lock;
     return lock;
 }
 
-KList<KBatchD3D9>& KBatchD3D9::registry()
+template <class Shape>
+KList<KBatchD3DBody<Shape>>& KBatchD3DBody<Shape>::registry()
 {
-    static KList<KBatchD3D9> list;
+    static KList<KBatchD3DBody<Shape>> list;
     return list;
 }
 
-KBatchD3D9::KBatchD3D9()
+template <class Shape>
+KBatchD3DBody<Shape>::KBatchD3DBody()
 {
     {
         std::lock_guard<std::recursive_mutex> hold(registryLock());
@@ -85,7 +91,8 @@ KBatchD3D9::KBatchD3D9()
     }
 }
 
-KBatchD3D9::~KBatchD3D9()
+template <class Shape>
+KBatchD3DBody<Shape>::~KBatchD3DBody()
 {
     freeBuffer();
     {
@@ -94,15 +101,17 @@ KBatchD3D9::~KBatchD3D9()
     }
 }
 
-void KBatchD3D9::setDevice(KWindowD3D9* window)
+template <class Shape>
+void KBatchD3DBody<Shape>::setDevice(Window* window)
 {
-    gWindow = window;
+    sWindow = window;
 }
 
-void KBatchD3D9::releaseAll()
+template <class Shape>
+void KBatchD3DBody<Shape>::releaseAll()
 {
     std::lock_guard<std::recursive_mutex> registryHold0(registryLock());
-    for (KBatchD3D9* b = registry().head; b; b = KList<KBatchD3D9>::after(b)) {
+    for (KBatchD3DBody<Shape>* b = registry().head; b; b = KList<KBatchD3DBody<Shape>>::after(b)) {
         b->mStaticLost = true;
         if (b->mLocked && b->mVertexBuffer) b->mVertexBuffer->Unlock();
         b->mLocked = nullptr;
@@ -111,22 +120,26 @@ void KBatchD3D9::releaseAll()
     }
 }
 
-void KBatchD3D9::restoreAll()
+template <class Shape>
+void KBatchD3DBody<Shape>::restoreAll()
 {
     std::lock_guard<std::recursive_mutex> registryHold1(registryLock());
-    for (KBatchD3D9* b = registry().head; b; b = KList<KBatchD3D9>::after(b)) b->createVertexBuffer();
+    for (KBatchD3DBody<Shape>* b = registry().head; b; b = KList<KBatchD3DBody<Shape>>::after(b))
+        b->createVertexBuffer();
 }
 
-void KBatchD3D9::newFrame()
+template <class Shape>
+void KBatchD3DBody<Shape>::newFrame()
 {
     std::lock_guard<std::recursive_mutex> registryHold2(registryLock());
-    for (KBatchD3D9* b = registry().head; b; b = KList<KBatchD3D9>::after(b)) {
+    for (KBatchD3DBody<Shape>* b = registry().head; b; b = KList<KBatchD3DBody<Shape>>::after(b)) {
         b->mRingStart = 0;
         b->mBegun = false;
     }
 }
 
-void KBatchD3D9::createVertexBuffer()
+template <class Shape>
+void KBatchD3DBody<Shape>::createVertexBuffer()
 {
     if (mCapacity == 0 || mKind < 0) return;
     if (mVertexBuffer) {
@@ -136,24 +149,25 @@ void KBatchD3D9::createVertexBuffer()
         mVertexBuffer = nullptr;
     }
     if (!device()) return;
-    const Kind& kind = kKinds[mKind];
-    const HRESULT hr = device()->CreateVertexBuffer(static_cast<UINT>(mCapacity) * kind.stride, kind.usage, kind.fvf,
-                                                    D3DPOOL_DEFAULT, &mVertexBuffer, nullptr);
+    const kbatchd3d::Kind& kind = kbatchd3d::kKinds[mKind];
+    const HRESULT hr = Shape::createVertexBuffer(device(), static_cast<UINT>(mCapacity) * kind.stride, kind.usage,
+                                                 kind.fvf, D3DPOOL_DEFAULT, &mVertexBuffer);
     if (FAILED(hr)) {
         mVertexBuffer = nullptr;
-        EngineLog("D3D9: CreateVertexBuffer returned 0x%X for %d %s vertices, error", static_cast<unsigned>(hr),
-                  mCapacity, kind.name);
+        EngineLog("%sCreateVertexBuffer returned 0x%X for %d %s vertices, error", Shape::kLog,
+                  static_cast<unsigned>(hr), mCapacity, kind.name);
     }
 }
 
-bool KBatchD3D9::allocateVertices(int32_t count, int32_t kind)
+template <class Shape>
+bool KBatchD3DBody<Shape>::allocateVertices(int32_t count, int32_t kind)
 {
     freeBuffer();
     if (kind < 0 || kind > 2 || count < 0) return false;
     // Capacity times the vertex size must stay within 32 bits.
-    if (static_cast<uint64_t>(count) * kKinds[kind].stride > 0xFFFFFFFFu) return false;
-    if (kind == 0) mTransformedCopy.assign(static_cast<std::size_t>(count) * sizeof(TransformedVertex), 0);
-    if (kind == 1) mPlainCopy.assign(static_cast<std::size_t>(count) * sizeof(PlainVertex), 0);
+    if (static_cast<uint64_t>(count) * kbatchd3d::kKinds[kind].stride > 0xFFFFFFFFu) return false;
+    if (kind == 0) mTransformedCopy.assign(static_cast<std::size_t>(count) * sizeof(kbatchd3d::TransformedVertex), 0);
+    if (kind == 1) mPlainCopy.assign(static_cast<std::size_t>(count) * sizeof(kbatchd3d::PlainVertex), 0);
     mCapacity = count;
     mKind = kind;
     mRingStart = mPending = 0;
@@ -162,7 +176,8 @@ bool KBatchD3D9::allocateVertices(int32_t count, int32_t kind)
     return true;
 }
 
-void KBatchD3D9::freeBuffer()
+template <class Shape>
+void KBatchD3DBody<Shape>::freeBuffer()
 {
     if (mVertexBuffer) {
         if (mLocked) mVertexBuffer->Unlock();
@@ -176,9 +191,10 @@ void KBatchD3D9::freeBuffer()
     mPlainCopy.shrink_to_fit();
 }
 
-void KBatchD3D9::beginBatch(KGraphic* picture)
+template <class Shape>
+void KBatchD3DBody<Shape>::beginBatch(KGraphic* picture)
 {
-    auto* d3d = dynamic_cast<KGraphicD3D9*>(picture);
+    auto* d3d = dynamic_cast<Picture*>(picture);
     if (!d3d || !mVertexBuffer || !dynamic()) return;
     mPicture = d3d;
     mTextureWidth = d3d->getTextureWidth();
@@ -190,23 +206,23 @@ void KBatchD3D9::beginBatch(KGraphic* picture)
     mBegun = true;
 }
 
-void KBatchD3D9::endBatch()
+template <class Shape>
+void KBatchD3DBody<Shape>::endBatch()
 {
     if (!mBegun || mPending <= 0) return;
-    KGraphicD3D9::resetWorldIfChanged();
+    Picture::resetWorldIfChanged();
     // Pre-transformed vertices land on whole pixels unless the letterbox correction scales or shifts them.
-    const bool unscaled =
-        !KGraphicD3D9::screenCorrectionEnabled() ||
-        (KGraphicD3D9::screenCorrectionScale() == 1.0f &&
-         KGraphicD3D9::screenCorrectionOffsetX() == std::floor(KGraphicD3D9::screenCorrectionOffsetX()) &&
-         KGraphicD3D9::screenCorrectionOffsetY() == std::floor(KGraphicD3D9::screenCorrectionOffsetY()));
+    const bool unscaled = !Picture::screenCorrectionEnabled() ||
+                          (Picture::screenCorrectionScale() == 1.0f &&
+                           Picture::screenCorrectionOffsetX() == std::floor(Picture::screenCorrectionOffsetX()) &&
+                           Picture::screenCorrectionOffsetY() == std::floor(Picture::screenCorrectionOffsetY()));
     // Transformed vertices land on whole pixels when the world view is plain.
-    const bool plainView = KGraphicD3D9::window() && KGraphicD3D9::window()->drawsPixelExact();
+    const bool plainView = Picture::window() && Picture::window()->drawsPixelExact();
     mPicture->bindForBatch(mPendingExact && (mKind == 0 ? unscaled : plainView));
     mPendingExact = true;
-    IDirect3DDevice9* d = device();
+    Device* d = device();
     if (mVertexBuffer && d && !deviceLost()) {
-        const Kind& kind = kKinds[mKind];
+        const kbatchd3d::Kind& kind = kbatchd3d::kKinds[mKind];
         void* memory = nullptr;
         const DWORD flags = mRingStart > 0 ? D3DLOCK_NOOVERWRITE : D3DLOCK_DISCARD;
         if (SUCCEEDED(mVertexBuffer->Lock(0, 0, &memory, flags)) && memory) {
@@ -216,8 +232,8 @@ void KBatchD3D9::endBatch()
                         static_cast<std::size_t>(mPending) * kind.stride);
             mVertexBuffer->Unlock();
             if (!deviceLost()) {
-                d->SetFVF(kind.fvf);
-                d->SetStreamSource(0, mVertexBuffer, 0, kind.stride);
+                Shape::setVertexFormat(d, kind.fvf);
+                Shape::setStreamSource(d, mVertexBuffer, kind.stride);
                 d->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(mRingStart), static_cast<UINT>(mPending / 3));
             }
             mRingStart = (mRingStart + mPending) % mCapacity;
@@ -227,12 +243,13 @@ void KBatchD3D9::endBatch()
     mBegun = false;
 }
 
-bool KBatchD3D9::makeRoom(int32_t n)
+template <class Shape>
+bool KBatchD3DBody<Shape>::makeRoom(int32_t n)
 {
     if (!mBegun || !dynamic()) return false;
     if (mCapacity < n) return false;
     if (mCapacity < mRingStart + mPending + n) {
-        KGraphicD3D9* picture = mPicture;
+        Picture* picture = mPicture;
         endBatch();
         mRingStart = 0;
         beginBatch(picture);
@@ -241,35 +258,38 @@ bool KBatchD3D9::makeRoom(int32_t n)
     return true;
 }
 
-void KBatchD3D9::writeVertex(int32_t index, float x, float y, float z, float rhw, DWORD color, float u, float v)
+template <class Shape>
+void KBatchD3DBody<Shape>::writeVertex(int32_t index, float x, float y, float z, float rhw, DWORD color, float u,
+                                       float v)
 {
     // Texel centres meet pixel centres half a pixel up and left.
     x -= 0.5f;
     y -= 0.5f;
     if (mKind == 0) {
-        if (KGraphicD3D9::screenCorrectionEnabled()) {
-            const float s = KGraphicD3D9::screenCorrectionScale();
-            x = s * x + KGraphicD3D9::screenCorrectionOffsetX();
-            y = s * y + KGraphicD3D9::screenCorrectionOffsetY();
+        if (Picture::screenCorrectionEnabled()) {
+            const float s = Picture::screenCorrectionScale();
+            x = s * x + Picture::screenCorrectionOffsetX();
+            y = s * y + Picture::screenCorrectionOffsetY();
         }
-        const TransformedVertex vertex{x, y, z, rhw, color, u, v};
+        const kbatchd3d::TransformedVertex vertex{x, y, z, rhw, color, u, v};
         std::memcpy(mTransformedCopy.data() + static_cast<std::size_t>(index) * sizeof vertex, &vertex, sizeof vertex);
     } else {
-        const PlainVertex vertex{x, -y, 0.0f, color, u, v};
+        const kbatchd3d::PlainVertex vertex{x, -y, 0.0f, color, u, v};
         std::memcpy(mPlainCopy.data() + static_cast<std::size_t>(index) * sizeof vertex, &vertex, sizeof vertex);
     }
 }
 
-void KBatchD3D9::vertexAt(int32_t index, float* xyzw, DWORD* color, float* uv) const
+template <class Shape>
+void KBatchD3DBody<Shape>::vertexAt(int32_t index, float* xyzw, DWORD* color, float* uv) const
 {
     if (mKind == 0) {
-        TransformedVertex vertex;
+        kbatchd3d::TransformedVertex vertex;
         std::memcpy(&vertex, mTransformedCopy.data() + static_cast<std::size_t>(index) * sizeof vertex, sizeof vertex);
         xyzw[0] = vertex.x, xyzw[1] = vertex.y, xyzw[2] = vertex.z, xyzw[3] = vertex.rhw;
         *color = vertex.color;
         uv[0] = vertex.u, uv[1] = vertex.v;
     } else if (mKind == 1) {
-        PlainVertex vertex;
+        kbatchd3d::PlainVertex vertex;
         std::memcpy(&vertex, mPlainCopy.data() + static_cast<std::size_t>(index) * sizeof vertex, sizeof vertex);
         xyzw[0] = vertex.x, xyzw[1] = vertex.y, xyzw[2] = vertex.z, xyzw[3] = 0;
         *color = vertex.color;
@@ -277,17 +297,20 @@ void KBatchD3D9::vertexAt(int32_t index, float* xyzw, DWORD* color, float* uv) c
     }
 }
 
-const KGraphicCommon* KBatchD3D9::boundPicture() const
+template <class Shape>
+const KGraphicCommon* KBatchD3DBody<Shape>::boundPicture() const
 {
     return mPicture;
 }
 
-void KBatchD3D9::addCorners(const KBatchQuad& quad, const Colour& colour)
+template <class Shape>
+void KBatchD3DBody<Shape>::addCorners(const KBatchQuad& quad, const Colour& colour)
 {
-    addQuadCorners(quad, argb(colour.r, colour.g, colour.b, colour.a));
+    addQuadCorners(quad, kbatchd3d::argb(colour.r, colour.g, colour.b, colour.a));
 }
 
-void KBatchD3D9::addQuadCorners(const KBatchQuad& quad, DWORD color)
+template <class Shape>
+void KBatchD3DBody<Shape>::addQuadCorners(const KBatchQuad& quad, DWORD color)
 {
     if (!makeRoom(6)) return;
     if (!mBlitExact) mPendingExact = false;
@@ -301,12 +324,13 @@ void KBatchD3D9::addQuadCorners(const KBatchQuad& quad, DWORD color)
     mPending += 6;
 }
 
-void KBatchD3D9::addTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float red, float green,
-                             float blue, float alpha)
+template <class Shape>
+void KBatchD3DBody<Shape>::addTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float red,
+                                       float green, float blue, float alpha)
 {
     if (alpha <= 0.0f || !makeRoom(3)) return;
     mPendingExact = false;
-    const DWORD color = argb(red, green, blue, alpha);
+    const DWORD color = kbatchd3d::argb(red, green, blue, alpha);
     const int32_t base = mRingStart + mPending;
     writeVertex(base, x1, y1, 0, 1, color, 0, 0);
     writeVertex(base + 1, x2, y2, 0, 1, color, 0, 0);
@@ -314,13 +338,16 @@ void KBatchD3D9::addTriangle(float x1, float y1, float x2, float y2, float x3, f
     mPending += 3;
 }
 
-void KBatchD3D9::addRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha)
+template <class Shape>
+void KBatchD3DBody<Shape>::addRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                   float alpha)
 {
     if (alpha <= 0.0f) return;
-    addQuadCorners(KBatchGeometry::rect(x1, y1, x2, y2), argb(red, green, blue, alpha));
+    addQuadCorners(KBatchGeometry::rect(x1, y1, x2, y2), kbatchd3d::argb(red, green, blue, alpha));
 }
 
-void KBatchD3D9::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours)
+template <class Shape>
+void KBatchD3DBody<Shape>::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours)
 {
     if (mKind != 0 || !makeRoom(3)) return;
     mPendingExact = false;
@@ -328,53 +355,59 @@ void KBatchD3D9::addPerspectiveTriangle(const float* uv, const float* xyzw, cons
     for (int i = 0; i < 3; ++i) {
         const float* p = xyzw + i * 4;
         const float rhw = std::fabs(1.0f / p[3]);
-        writeVertex(base + i, p[0], p[1], p[2], rhw, argb(colours[i].r, colours[i].g, colours[i].b, colours[i].a),
-                    uv[i * 2] * mInverseWidth, uv[i * 2 + 1] * mInverseHeight);
+        writeVertex(base + i, p[0], p[1], p[2], rhw,
+                    kbatchd3d::argb(colours[i].r, colours[i].g, colours[i].b, colours[i].a), uv[i * 2] * mInverseWidth,
+                    uv[i * 2 + 1] * mInverseHeight);
     }
     mPending += 3;
 }
 
-void KBatchD3D9::lockStatic()
+template <class Shape>
+void KBatchD3DBody<Shape>::lockStatic()
 {
     if (mKind != 2 || !mVertexBuffer || mLocked) return;
     void* memory = nullptr;
     if (SUCCEEDED(mVertexBuffer->Lock(0, 0, &memory, 0))) mLocked = static_cast<uint8_t*>(memory);
 }
 
-void KBatchD3D9::setStaticVertex(int32_t index, float x, float y, float z, float nx, float ny, float nz, float u,
-                                 float v)
+template <class Shape>
+void KBatchD3DBody<Shape>::setStaticVertex(int32_t index, float x, float y, float z, float nx, float ny, float nz,
+                                           float u, float v)
 {
     if (index < 0 || index >= mCapacity || !mLocked) return;
     // The three vertices of each triangle are stored in reverse order.
     const int32_t position = 3 * (index / 3) + 2 - (index % 3);
     // In an incomplete last triangle the reversed place can lie past the buffer: nothing is written.
     if (position >= mCapacity) return;
-    const StaticVertex vertex{x, y, z, nx, ny, nz, u, v};
+    const kbatchd3d::StaticVertex vertex{x, y, z, nx, ny, nz, u, v};
     std::memcpy(mLocked + static_cast<std::size_t>(position) * sizeof vertex, &vertex, sizeof vertex);
 }
 
-void KBatchD3D9::unlockStatic()
+template <class Shape>
+void KBatchD3DBody<Shape>::unlockStatic()
 {
     if (!mLocked) return;
     mVertexBuffer->Unlock();
     mLocked = nullptr;
 }
 
-void KBatchD3D9::drawStatic(int32_t first, int32_t count, KGraphic* picture)
+template <class Shape>
+void KBatchD3DBody<Shape>::drawStatic(int32_t first, int32_t count, KGraphic* picture)
 {
-    auto* d3d = dynamic_cast<KGraphicD3D9*>(picture);
+    auto* d3d = dynamic_cast<Picture*>(picture);
     if (first < 0) first = 0;
     if (first >= mCapacity) return;
     if (first + count >= mCapacity) count = mCapacity - first;
-    IDirect3DDevice9* d = device();
+    Device* d = device();
     if (!d || deviceLost() || mLocked || count < 1 || !mVertexBuffer || !d3d || count / 3 < 1) return;
     d3d->bindForBatch();
-    d->SetFVF(kKinds[2].fvf);
-    d->SetStreamSource(0, mVertexBuffer, 0, kKinds[2].stride);
+    Shape::setVertexFormat(d, kbatchd3d::kKinds[2].fvf);
+    Shape::setStreamSource(d, mVertexBuffer, kbatchd3d::kKinds[2].stride);
     d->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(first), static_cast<UINT>(count / 3));
 }
 
-bool KBatchD3D9::takeStaticLost()
+template <class Shape>
+bool KBatchD3DBody<Shape>::takeStaticLost()
 {
     const bool lost = mStaticLost;
     mStaticLost = false;

@@ -1,4 +1,5 @@
-#include "engine/render/d3d9/KGraphicD3D9.h"
+#pragma once
+// The member definitions of KGraphicD3DBody, included only where a device shape instantiates it.
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +14,12 @@
 #include "engine/render/KMatrixBuilders.h"
 #include "engine/render/KPixelPreparation.h"
 #include "engine/render/KUploadPlan.h"
-#include "engine/render/d3d9/KWindowD3D9.h"
-#include "platform/d3d9/IDirect3DDevice9.h"
+#include "engine/render/d3d/KGraphicD3DBody.h"
+#include "platform/d3d9/D3D9DeviceState.h"
 #include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"
 
-namespace {
+namespace kgraphicd3d {
 
 constexpr float kDegrees = 0.017453292f;
 constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x142
@@ -38,52 +39,34 @@ struct MaskVertex {
     float u, v, u2, v2;
 };
 
-// State shared by every Direct3D 9 picture and the Direct3D 9 batches.
-struct Module {
-    KWindowD3D9* window = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* mainDepth = nullptr;
-    KGraphicD3D9* targets[4] = {};
-    IDirect3DTexture9* boundTexture = nullptr;
-    float boundWidth = 1.0f;
-    float boundHeight = 1.0f;
-    int32_t filter = -1;
-    int32_t address = -1;
-    int32_t sourceBlend = -1;
-    int32_t destinationBlend = -1;
-    bool blending = false;
-    bool worldChanged = false;
-    bool correction = false;
-    float correctionScale = 1.0f;
-    float correctionX = 0.0f;
-    float correctionY = 0.0f;
-};
+constexpr D3DBLEND kBlendCodes[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,          D3DBLEND_DESTCOLOR,
+                                      D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,     D3DBLEND_INVSRCALPHA,
+                                      D3DBLEND_DESTALPHA,    D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT,
+                                      D3DBLEND_SRCCOLOR,     D3DBLEND_INVSRCCOLOR};
 
-Module& module()
-{
-    static Module m;
-    return m;
-}
-
-const D3DBLEND kBlendCodes[11] = {D3DBLEND_ZERO,         D3DBLEND_ONE,          D3DBLEND_DESTCOLOR,
-                                  D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,     D3DBLEND_INVSRCALPHA,
-                                  D3DBLEND_DESTALPHA,    D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT,
-                                  D3DBLEND_SRCCOLOR,     D3DBLEND_INVSRCCOLOR};
-
-D3DCOLOR argb(float red, float green, float blue, float alpha)
+inline D3DCOLOR argb(float red, float green, float blue, float alpha)
 {
     auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<int32_t>(v * 255.0f) & 0xFF); };
     return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
 }
 
-void releaseSurface(IDirect3DSurface9*& surface)
+inline void releaseSurface(IDirect3DSurface9*& surface)
 {
     if (surface) surface->Release();
     surface = nullptr;
 }
 
-void resetCache()
+}  // namespace kgraphicd3d
+
+template <class Shape>
+typename KGraphicD3DBody<Shape>::Module& KGraphicD3DBody<Shape>::module()
+{
+    static Module m;
+    return m;
+}
+
+template <class Shape>
+void KGraphicD3DBody<Shape>::resetCache()
 {
     Module& m = module();
     m.boundTexture = nullptr;
@@ -98,7 +81,8 @@ void resetCache()
     m.device->SetTransform(D3DTS_WORLD, &identity);
 }
 
-void unbindStage0()
+template <class Shape>
+void KGraphicD3DBody<Shape>::unbindStage0()
 {
     Module& m = module();
     if (m.boundTexture) {
@@ -108,7 +92,8 @@ void unbindStage0()
     }
 }
 
-void setBlending(bool on)
+template <class Shape>
+void KGraphicD3DBody<Shape>::setBlending(bool on)
 {
     Module& m = module();
     if (m.blending != on) {
@@ -117,96 +102,109 @@ void setBlending(bool on)
     }
 }
 
-void sendBlendFactors(int32_t source, int32_t destination)
+template <class Shape>
+void KGraphicD3DBody<Shape>::sendBlendFactors(int32_t source, int32_t destination)
 {
     Module& m = module();
     if (m.sourceBlend != source) {
-        m.device->SetRenderState(D3DRS_SRCBLEND, kBlendCodes[source]);
+        m.device->SetRenderState(D3DRS_SRCBLEND, kgraphicd3d::kBlendCodes[source]);
         m.sourceBlend = source;
     }
     if (m.destinationBlend != destination) {
-        m.device->SetRenderState(D3DRS_DESTBLEND, kBlendCodes[destination]);
+        m.device->SetRenderState(D3DRS_DESTBLEND, kgraphicd3d::kBlendCodes[destination]);
         m.destinationBlend = destination;
     }
 }
 
-void setWorld(const float* matrix)
+template <class Shape>
+void KGraphicD3DBody<Shape>::setWorld(const float* matrix)
 {
     module().device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(matrix));
     module().worldChanged = true;
 }
 
 // The scene stays as the window left it: target switches inside a flip open no scene.
-void endSceneIfOpen()
+template <class Shape>
+void KGraphicD3DBody<Shape>::endSceneIfOpen()
 {
     Module& m = module();
     if (m.window->inScene()) m.device->EndScene();
 }
 
-void beginSceneIfOpen()
+template <class Shape>
+void KGraphicD3DBody<Shape>::beginSceneIfOpen()
 {
     Module& m = module();
     if (m.window->inScene()) m.device->BeginScene();
 }
 
-void pushTarget(KGraphicD3D9* picture)
+template <class Shape>
+void KGraphicD3DBody<Shape>::pushTarget(KGraphicD3DBody* picture)
 {
     Module& m = module();
     for (int i = 3; i > 0; --i) m.targets[i] = m.targets[i - 1];  // the oldest of five falls off
     m.targets[0] = picture;
 }
 
-KGraphicD3D9* popTarget()
+template <class Shape>
+KGraphicD3DBody<Shape>* KGraphicD3DBody<Shape>::popTarget()
 {
     Module& m = module();
-    KGraphicD3D9* top = m.targets[0];
+    KGraphicD3DBody* top = m.targets[0];
     for (int i = 0; i < 3; ++i) m.targets[i] = m.targets[i + 1];
     m.targets[3] = nullptr;
     return top;
 }
 
-}  // namespace
-
 // Pictures and batches are made and deleted on the loader threads as well as the main thread: the
 // registry's links change only under this lock, and the main thread's walks hold it too.
-std::recursive_mutex& KGraphicD3D9::registryLock()
+template <class Shape>
+std::recursive_mutex& KGraphicD3DBody<Shape>::registryLock()
 {
     static std::recursive_mutex lock;
     return lock;
 }
 
-KList<KGraphicD3D9>& KGraphicD3D9::registry()
+template <class Shape>
+KList<KGraphicD3DBody<Shape>>& KGraphicD3DBody<Shape>::registry()
 {
-    static KList<KGraphicD3D9> list;
+    static KList<KGraphicD3DBody<Shape>> list;
     return list;
 }
 
-KWindowD3D9* KGraphicD3D9::window()
+template <class Shape>
+typename Shape::Window* KGraphicD3DBody<Shape>::window()
 {
     return module().window;
 }
-IDirect3DDevice9* KGraphicD3D9::device()
+template <class Shape>
+typename Shape::Device* KGraphicD3DBody<Shape>::device()
 {
     return module().device;
 }
-bool KGraphicD3D9::screenCorrectionEnabled()
+template <class Shape>
+bool KGraphicD3DBody<Shape>::screenCorrectionEnabled()
 {
     return module().correction;
 }
-float KGraphicD3D9::screenCorrectionScale()
+template <class Shape>
+float KGraphicD3DBody<Shape>::screenCorrectionScale()
 {
     return module().correctionScale;
 }
-float KGraphicD3D9::screenCorrectionOffsetX()
+template <class Shape>
+float KGraphicD3DBody<Shape>::screenCorrectionOffsetX()
 {
     return module().correctionX;
 }
-float KGraphicD3D9::screenCorrectionOffsetY()
+template <class Shape>
+float KGraphicD3DBody<Shape>::screenCorrectionOffsetY()
 {
     return module().correctionY;
 }
 
-void KGraphicD3D9::resetWorldIfChanged()
+template <class Shape>
+void KGraphicD3DBody<Shape>::resetWorldIfChanged()
 {
     Module& m = module();
     if (!m.worldChanged || !m.device) return;
@@ -215,7 +213,8 @@ void KGraphicD3D9::resetWorldIfChanged()
     m.worldChanged = false;
 }
 
-bool KGraphicD3D9::deviceCanDraw()
+template <class Shape>
+bool KGraphicD3DBody<Shape>::deviceCanDraw()
 {
     Module& m = module();
     if (!m.device || !m.window) return false;
@@ -226,7 +225,8 @@ bool KGraphicD3D9::deviceCanDraw()
     return true;
 }
 
-KGraphicD3D9::KGraphicD3D9()
+template <class Shape>
+KGraphicD3DBody<Shape>::KGraphicD3DBody()
 {
     {
         std::lock_guard<std::recursive_mutex> hold(registryLock());
@@ -234,7 +234,8 @@ KGraphicD3D9::KGraphicD3D9()
     }
 }
 
-KGraphicD3D9::~KGraphicD3D9()
+template <class Shape>
+KGraphicD3DBody<Shape>::~KGraphicD3DBody()
 {
     freePicture();
     Module& m = module();
@@ -247,27 +248,33 @@ KGraphicD3D9::~KGraphicD3D9()
     }
 }
 
-void KGraphicD3D9::setWrapMode(int32_t mode)
+template <class Shape>
+void KGraphicD3DBody<Shape>::setWrapMode(int32_t mode)
 {
     if (mode >= 0 && mode <= 2) mWrapMode = mode;
 }
 
-void KGraphicD3D9::rememberSource(const char* path, const char* maskPath)
+template <class Shape>
+void KGraphicD3DBody<Shape>::rememberSource(const char* path, const char* maskPath)
 {
     mSourcePath = std::string(path ? path : "").substr(0, 259);
     mMaskPath = std::string(maskPath ? maskPath : "").substr(0, 259);
 }
 
-bool KGraphicD3D9::waitForDevice(const char* operation)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::waitForDevice(const char* operation)
 {
     Module& m = module();
     if (!m.device || !m.window) return false;
     const int32_t start = KMiscTools::getMilliseconds();
     while (m.window->isResetting() || m.device->TestCooperativeLevel() != D3D_OK) {
-        EngineLog("D3D9: device lost, waiting for reset (%s)", operation);
+        if (Shape::kLostLogNamesOperation)
+            EngineLog("%sdevice lost, waiting for reset (%s)", Shape::kLog, operation);
+        else
+            EngineLog("%sdevice lost, waiting for reset", Shape::kLog);
         // A device that never comes back must not hang the game: the operation fails instead.
-        if (KMiscTools::getMilliseconds() - start > kDeviceWaitLimitMs) {
-            EngineLog("D3D9: device did not come back, giving up (%s), ERROR", operation);
+        if (KMiscTools::getMilliseconds() - start > kgraphicd3d::kDeviceWaitLimitMs) {
+            EngineLog("%sdevice did not come back, giving up (%s), ERROR", Shape::kLog, operation);
             return false;
         }
         m.window->flipBackBuffer(true);
@@ -277,12 +284,14 @@ bool KGraphicD3D9::waitForDevice(const char* operation)
     return true;
 }
 
-bool KGraphicD3D9::readyForUpload(const char* operation)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::readyForUpload(const char* operation)
 {
     return waitForDevice(operation);
 }
 
-void KGraphicD3D9::releaseTexture(int32_t index)
+template <class Shape>
+void KGraphicD3DBody<Shape>::releaseTexture(int32_t index)
 {
     Texture& t = mTextures[index];
     if (t.texture) {
@@ -293,12 +302,13 @@ void KGraphicD3D9::releaseTexture(int32_t index)
     t = Texture();
 }
 
-void KGraphicD3D9::freePicture()
+template <class Shape>
+void KGraphicD3DBody<Shape>::freePicture()
 {
     if (mTargetSurface) {
-        releaseSurface(mDepthSurface);
+        kgraphicd3d::releaseSurface(mDepthSurface);
         mContentsLost = true;
-        releaseSurface(mTargetSurface);
+        kgraphicd3d::releaseSurface(mTargetSurface);
     }
     for (int32_t i = 0; i < K_MAX_TILES; ++i) releaseTexture(i);
     mTextureCount = 0;
@@ -306,9 +316,10 @@ void KGraphicD3D9::freePicture()
     emptyImages();
 }
 
-D3DFORMAT KGraphicD3D9::chooseFormat(bool renderTarget) const
+template <class Shape>
+D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(bool renderTarget) const
 {
-    KWindowD3D9* w = module().window;
+    Window* w = module().window;
     auto supported = [&](D3DFORMAT format) {
         return renderTarget ? w->renderTargetFormatSupported(format) : w->textureFormatSupported(format);
     };
@@ -327,44 +338,48 @@ D3DFORMAT KGraphicD3D9::chooseFormat(bool renderTarget) const
     return D3DFMT_X1R5G5B5;
 }
 
-HRESULT KGraphicD3D9::createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format,
-                                                 IDirect3DTexture9** texture)
+template <class Shape>
+HRESULT KGraphicD3DBody<Shape>::createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format,
+                                                           IDirect3DTexture9** texture)
 {
-    IDirect3DDevice9* device = module().device;
-    EngineLog("D3D9: out of VRAM for render target, size %dx%d, pixel format %d, flushing", width, height, format);
+    Device* device = module().device;
+    EngineLog("%sout of VRAM for render target, size %dx%d, pixel format %d, flushing", Shape::kLog, width, height,
+              format);
     HRESULT hr = D3DERR_OUTOFVIDEOMEMORY;
     int flushed = 0;
     std::lock_guard<std::recursive_mutex> registryHold0(registryLock());
-    for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
+    for (KGraphicD3DBody<Shape>* p = registry().head; p; p = KList<KGraphicD3DBody<Shape>>::after(p)) {
         if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
         p->freePicture();
         ++flushed;
-        hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, D3DUSAGE_RENDERTARGET,
-                                   format, D3DPOOL_DEFAULT, texture, nullptr);
+        hr = Shape::createTexture(device, static_cast<UINT>(width), static_cast<UINT>(height), 1, D3DUSAGE_RENDERTARGET,
+                                  format, D3DPOOL_DEFAULT, texture);
         if (hr != D3DERR_OUTOFVIDEOMEMORY) break;
     }
     // The flushed pictures come back from their files (they now have to share the smaller room).
     int restored = 0;
     std::lock_guard<std::recursive_mutex> registryHold1(registryLock());
-    for (KGraphicD3D9* p = registry().head; p && restored < flushed; p = KList<KGraphicD3D9>::after(p)) {
+    for (KGraphicD3DBody<Shape>* p = registry().head; p && restored < flushed;
+         p = KList<KGraphicD3DBody<Shape>>::after(p)) {
         if (p->mIsRenderTarget || !p->hasSourcePath()) continue;
         p->restorePicture();
         ++restored;
     }
     if (FAILED(hr)) {
-        EngineLog("D3D9: CreateSurface (render target) returned 0x%X after flushing managed textures, size %dx%d, "
+        EngineLog("%sCreateSurface (render target) returned 0x%X after flushing managed textures, size %dx%d, "
                   "pixel format %d, ERROR",
-                  static_cast<unsigned>(hr), width, height, format);
+                  Shape::kLog, static_cast<unsigned>(hr), width, height, format);
         return hr;
     }
-    EngineLog("D3D9: render target created after flushing %d texture%s", flushed, flushed > 1 ? "s" : "");
+    EngineLog("%srender target created after flushing %d texture%s", Shape::kLog, flushed, flushed > 1 ? "s" : "");
     return hr;
 }
 
-bool KGraphicD3D9::createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
-                                     D3DFORMAT explicitFormat)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget,
+                                               int32_t levels, D3DFORMAT explicitFormat)
 {
-    IDirect3DDevice9* device = module().device;
+    Device* device = module().device;
     if (!device) return false;
     const D3DFORMAT format = explicitFormat != 0 ? explicitFormat : chooseFormat(renderTarget);
     Texture& slot = mTextures[index];
@@ -374,21 +389,23 @@ bool KGraphicD3D9::createTextureSlot(int32_t index, int32_t width, int32_t heigh
     }
     releaseTexture(index);
     IDirect3DTexture9* texture = nullptr;
-    HRESULT hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), static_cast<UINT>(levels),
-                                       renderTarget ? D3DUSAGE_RENDERTARGET : 0, format,
-                                       renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &texture, nullptr);
+    HRESULT hr = Shape::createTexture(device, static_cast<UINT>(width), static_cast<UINT>(height),
+                                      static_cast<UINT>(levels), renderTarget ? D3DUSAGE_RENDERTARGET : 0, format,
+                                      renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &texture);
     if (FAILED(hr) && !renderTarget) {
+        // The Direct3D 8 shape fails the upload without a word; nothing uses the empty slot.
+        if (!Shape::kReportsTextureFailure) return false;
         if (hr == E_OUTOFMEMORY) {
             KMiscTools::messageBox("Out of memory error", "Not enough memory to complete operation");
-            engineFatalError("KGraphicD3D9", __LINE__);
+            engineFatalError("KGraphicD3DBody<Shape>", __LINE__);
         }
-        EngineLog("D3D9: CreateTexture returned 0x%08X, size %dx%d, pixel format %d, ERROR", static_cast<unsigned>(hr),
-                  width, height, format);
+        EngineLog("%sCreateTexture returned 0x%08X, size %dx%d, pixel format %d, ERROR", Shape::kLog,
+                  static_cast<unsigned>(hr), width, height, format);
         return false;
     }
     if (FAILED(hr) && hr != D3DERR_OUTOFVIDEOMEMORY) {
-        EngineLog("D3D9: CreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
-                  static_cast<unsigned>(hr), width, height, format);
+        EngineLog("%sCreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
+                  Shape::kLog, static_cast<unsigned>(hr), width, height, format);
         return false;
     }
     if (FAILED(hr)) {
@@ -402,21 +419,22 @@ bool KGraphicD3D9::createTextureSlot(int32_t index, int32_t width, int32_t heigh
     return slot.texture != nullptr;
 }
 
-bool KGraphicD3D9::preparePixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
-                                 IDirect3DTexture9* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u,
-                                 int32_t v, int32_t level)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::preparePixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                                           IDirect3DTexture9* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                           int32_t u, int32_t v, int32_t level)
 {
     const char* name = mask ? "preparePixelsWithMask" : "preparePixels";
     if (!texture) {
         // The texture could not be made: its rectangles are skipped, the picture stays usable.
-        EngineLog("KGraphicD3D9::preparePixels w=%d, h=%d, %d, %d, %d, %d, %d, %d, nLevel:%d", width, height, x1, y1,
-                  x2, y2, u, v, level);
+        EngineLog("%s::preparePixels w=%d, h=%d, %d, %d, %d, %d, %d, %d, nLevel:%d", Shape::kPictureName, width, height,
+                  x1, y1, x2, y2, u, v, level);
         return false;
     }
     D3DSURFACE_DESC desc{};
     HRESULT hr = texture->GetLevelDesc(static_cast<UINT>(level), &desc);
     if (FAILED(hr)) {
-        EngineLog("D3D9: GetLevelDesc returned 0x%X for %s, ERROR", static_cast<unsigned>(hr), name);
+        EngineLog("%sGetLevelDesc returned 0x%X for %s, ERROR", Shape::kLog, static_cast<unsigned>(hr), name);
         return false;
     }
     // Rectangles from a caller's tile list are kept inside the picture and the texture.
@@ -427,12 +445,12 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, const uint32_t* mask, i
     D3DLOCKED_RECT locked{};
     hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, 0);
     if (FAILED(hr)) {
-        EngineLog("D3D9: LockRect returned 0x%X for %s, ERROR", static_cast<unsigned>(hr), name);
+        EngineLog("%sLockRect returned 0x%X for %s, ERROR", Shape::kLog, static_cast<unsigned>(hr), name);
         return false;
     }
     const int32_t format = desc.Format;
     bool ok = true;
-    if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5) {
+    if (Shape::kCompressedTextures && (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5)) {
         const int32_t rowBytes = width * (format == D3DFMT_DXT1 ? 8 : 16) / 4;
         const auto* source = reinterpret_cast<const uint8_t*>(pixels);
         const int32_t copy = std::min(rowBytes, locked.Pitch);
@@ -450,21 +468,24 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, const uint32_t* mask, i
         source.key = mColorKeyValue;
         ok = KPixelPreparation::prepareRect(source, format, x1, y1, x2, y2, static_cast<uint8_t*>(locked.pBits),
                                             locked.Pitch, u, v);
-        if (!ok) EngineLog("D3D9: unsupported texture format %d for %s, ERROR", format, name);
+        if (!ok) EngineLog("%sunsupported texture format %d for %s, ERROR", Shape::kLog, format, name);
     }
     texture->UnlockRect(static_cast<UINT>(level));
     return ok;
 }
 
-bool KGraphicD3D9::uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
-                                bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
-                                uint32_t compressedFormat)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
+                                          bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
+                                          uint32_t compressedFormat)
 {
-    KWindowD3D9* w = module().window;
+    Window* w = module().window;
     if (!w || !pixels || width <= 0 || height <= 0) return false;
     mHighQuality = highQuality;
     mHasAlpha = hasAlpha;
     const bool withMask = mask && hasAlpha;
+    // The Direct3D 8 shape has no compressed textures: block-compressed image data cannot be uploaded.
+    if (compressedFormat && !Shape::kCompressedTextures) return false;
     if (compressedFormat) {
         for (int32_t i = 1; i < K_MAX_TILES; ++i) releaseTexture(i);
         mTextureCount = 1;
@@ -520,8 +541,10 @@ bool KGraphicD3D9::uploadPixels(const uint32_t* pixels, const uint32_t* mask, in
     return mTextures[0].texture != nullptr;
 }
 
-bool KGraphicD3D9::makePictureFromArray(const uint32_t* pixels, int32_t width, int32_t height, bool highQuality,
-                                        bool hasAlpha, bool split, const KPictureTile* tiles)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::makePictureFromArray(const uint32_t* pixels, int32_t width, int32_t height,
+                                                  bool highQuality, bool hasAlpha, bool split,
+                                                  const KPictureTile* tiles)
 {
     if (!pixels || width <= 0 || height <= 0) return false;
     if (!mOwnCopy.empty() && (width != static_cast<int32_t>(mWidth) || height != static_cast<int32_t>(mHeight)))
@@ -538,7 +561,8 @@ bool KGraphicD3D9::makePictureFromArray(const uint32_t* pixels, int32_t width, i
     return true;
 }
 
-void KGraphicD3D9::refreshFromArray()
+template <class Shape>
+void KGraphicD3DBody<Shape>::refreshFromArray()
 {
     if (!mCallerPixels || mOwnCopy.empty()) return;
     const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
@@ -549,7 +573,9 @@ void KGraphicD3D9::refreshFromArray()
                  mHasAlpha, mTileCount != 0, mTileCount ? tiles : nullptr, 0);
 }
 
-bool KGraphicD3D9::makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha,
+                                              bool withDepth)
 {
     if (!waitForDevice("makeRenderTarget")) return false;
     freePicture();
@@ -561,7 +587,8 @@ bool KGraphicD3D9::makeRenderTarget(int32_t width, int32_t height, bool highQual
     return makeTarget();
 }
 
-bool KGraphicD3D9::makeTarget()
+template <class Shape>
+bool KGraphicD3DBody<Shape>::makeTarget()
 {
     Module& m = module();
     if (!m.window || mTargetWidth <= 0 || mTargetHeight <= 0) return false;
@@ -575,13 +602,13 @@ bool KGraphicD3D9::makeTarget()
         const D3DFORMAT formats[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X4S4};
         HRESULT hr = D3DERR_NOTAVAILABLE;
         for (D3DFORMAT format : formats) {
-            hr = m.device->CreateDepthStencilSurface(static_cast<UINT>(width), static_cast<UINT>(height), format,
-                                                     D3DMULTISAMPLE_NONE, 0, 1, &mDepthSurface, nullptr);
+            hr = Shape::createDepthSurface(m.device, static_cast<UINT>(width), static_cast<UINT>(height), format,
+                                           &mDepthSurface);
             if (SUCCEEDED(hr)) break;
         }
         if (FAILED(hr)) {
-            EngineLog("D3D9: CreateDepthStencilSurface returned 0x%X while creating render target depth buffer, ERROR",
-                      static_cast<unsigned>(hr));
+            EngineLog("%sCreateDepthStencilSurface returned 0x%X while creating render target depth buffer, ERROR",
+                      Shape::kLog, static_cast<unsigned>(hr));
             freePicture();
             return false;
         }
@@ -594,14 +621,14 @@ bool KGraphicD3D9::makeTarget()
     return true;
 }
 
-void KGraphicD3D9::beginRenderToTarget()
+template <class Shape>
+void KGraphicD3DBody<Shape>::beginRenderToTarget()
 {
     Module& m = module();
     if (!mIsRenderTarget || !mTargetSurface || !m.device) return;
     pushTarget(this);
     endSceneIfOpen();
-    m.device->SetRenderTarget(0, mTargetSurface);
-    if (mDepthSurface) m.device->SetDepthStencilSurface(mDepthSurface);
+    Shape::bindTarget(m.device, mTargetSurface, mDepthSurface);
     D3DVIEWPORT9 viewport{0, 0, static_cast<DWORD>(mWidth), static_cast<DWORD>(mHeight), 0.0f, 1.0f};
     m.device->SetViewport(&viewport);
     beginSceneIfOpen();
@@ -619,13 +646,13 @@ void KGraphicD3D9::beginRenderToTarget()
     resetCache();
 }
 
-void KGraphicD3D9::endRenderToTarget()
+template <class Shape>
+void KGraphicD3DBody<Shape>::endRenderToTarget()
 {
     Module& m = module();
     if (!mIsRenderTarget || !m.device) return;
     endSceneIfOpen();
-    if (m.backBuffer) m.device->SetRenderTarget(0, m.backBuffer);
-    if (m.mainDepth) m.device->SetDepthStencilSurface(m.mainDepth);
+    Shape::bindMainTarget(m.device, m.backBuffer, m.mainDepth);
     D3DVIEWPORT9 viewport{static_cast<DWORD>(m.window->offsetX()),
                           static_cast<DWORD>(m.window->offsetY()),
                           static_cast<DWORD>(m.window->getActualWidth()),
@@ -647,7 +674,8 @@ void KGraphicD3D9::endRenderToTarget()
     if (m.targets[0]) popTarget()->beginRenderToTarget();
 }
 
-bool KGraphicD3D9::isTargetContentLost()
+template <class Shape>
+bool KGraphicD3DBody<Shape>::isTargetContentLost()
 {
     if (!mIsRenderTarget) return false;
     const bool lost = mContentsLost;
@@ -655,7 +683,8 @@ bool KGraphicD3D9::isTargetContentLost()
     return lost;
 }
 
-bool KGraphicD3D9::captureBackBuffer(KPixelCallback, bool split, const KPictureTile* tiles)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::captureBackBuffer(KPixelCallback, bool split, const KPictureTile* tiles)
 {
     Module& m = module();
     if (!m.window) return false;
@@ -670,7 +699,8 @@ bool KGraphicD3D9::captureBackBuffer(KPixelCallback, bool split, const KPictureT
     return uploadPixels(mOwnCopy.data(), nullptr, image.getWidth(), image.getHeight(), true, false, split, tiles, 0);
 }
 
-void KGraphicD3D9::restorePicture()
+template <class Shape>
+void KGraphicD3DBody<Shape>::restorePicture()
 {
     mTileCount = std::min(mTileCount, K_MAX_TILES);
     if (mIsRenderTarget) {
@@ -698,35 +728,37 @@ void KGraphicD3D9::restorePicture()
     if (module().device) unbindStage0();
 }
 
-bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
 {
-    IDirect3DDevice9* device = module().device;
+    Device* device = module().device;
     IDirect3DTexture9* texture = mTextures[index].texture;
     if (!device || !texture) return false;
     D3DSURFACE_DESC desc{};
     HRESULT hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr)) {
-        EngineLog("D3D9: GetLevelDesc returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sGetLevelDesc returned 0x%X for getPixels, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         return false;
     }
     IDirect3DTexture9* source = texture;
     IDirect3DTexture9* copy = nullptr;
     if (desc.Pool == D3DPOOL_DEFAULT) {
         // A render target is read through a copy in system memory.
-        hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+        hr = Shape::createTexture(device, desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy);
         if (FAILED(hr) || !copy) {
-            EngineLog("D3D9: CreateTexture returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+            EngineLog("%sCreateTexture returned 0x%X for getPixels, ERROR", Shape::kLog, static_cast<unsigned>(hr));
             return false;
         }
         IDirect3DSurface9* from = nullptr;
         IDirect3DSurface9* to = nullptr;
         texture->GetSurfaceLevel(0, &from);
         copy->GetSurfaceLevel(0, &to);
-        hr = device->GetRenderTargetData(from, to);
+        hr = Shape::copyTargetToSystem(device, from, to);
         from->Release();
         to->Release();
         if (FAILED(hr)) {
-            EngineLog("D3D9: GetRenderTargetData returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+            EngineLog("%s%s returned 0x%X for getPixels, ERROR", Shape::kLog, Shape::kTargetCopyName,
+                      static_cast<unsigned>(hr));
             copy->Release();
             return false;
         }
@@ -735,14 +767,14 @@ bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int
     D3DLOCKED_RECT locked{};
     hr = source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE);
     if (FAILED(hr)) {
-        EngineLog("D3D9: LockRect returned 0x%X for getPixels, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sLockRect returned 0x%X for getPixels, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         if (copy) copy->Release();
         return false;
     }
     const int32_t format = desc.Format;
     bool ok = format >= 20 && format <= 25;
     if (!ok) {
-        EngineLog("D3D9: unsupported texture format 0x%X in getPixels, ERROR", static_cast<unsigned>(format));
+        EngineLog("%sunsupported texture format 0x%X in getPixels, ERROR", Shape::kLog, static_cast<unsigned>(format));
     } else {
         const int bytes = KPixelPreparation::bytesPerTexel(format);
         *width = static_cast<int32_t>(desc.Width);
@@ -759,7 +791,8 @@ bool KGraphicD3D9::readTexture(int32_t index, std::vector<uint32_t>* pixels, int
     return ok;
 }
 
-void KGraphicD3D9::bindTexture(int32_t index, bool blended, bool exact)
+template <class Shape>
+void KGraphicD3DBody<Shape>::bindTexture(int32_t index, bool blended, bool exact)
 {
     Module& m = module();
     IDirect3DTexture9* texture = mTextures[index].texture;
@@ -771,48 +804,51 @@ void KGraphicD3D9::bindTexture(int32_t index, bool blended, bool exact)
     }
     const int32_t filter = mLinearFilter && !exact ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     if (filter != m.filter) {
-        m.device->SetSamplerState(0, D3DSAMP_MAGFILTER, static_cast<DWORD>(filter));
-        m.device->SetSamplerState(0, D3DSAMP_MINFILTER, static_cast<DWORD>(filter));
-        m.device->SetSamplerState(0, D3DSAMP_MIPFILTER, static_cast<DWORD>(filter));
+        Shape::setSamplerState(m.device, 0, D3DSAMP_MAGFILTER, static_cast<DWORD>(filter));
+        Shape::setSamplerState(m.device, 0, D3DSAMP_MINFILTER, static_cast<DWORD>(filter));
+        Shape::setSamplerState(m.device, 0, D3DSAMP_MIPFILTER, static_cast<DWORD>(filter));
         m.filter = filter;
     }
     static const int32_t kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
     const int32_t address = kAddress[mWrapMode];
     if (address != m.address) {
-        m.device->SetSamplerState(0, D3DSAMP_ADDRESSU, static_cast<DWORD>(address));
-        m.device->SetSamplerState(0, D3DSAMP_ADDRESSV, static_cast<DWORD>(address));
+        Shape::setSamplerState(m.device, 0, D3DSAMP_ADDRESSU, static_cast<DWORD>(address));
+        Shape::setSamplerState(m.device, 0, D3DSAMP_ADDRESSV, static_cast<DWORD>(address));
         m.address = address;
     }
     setBlending(blended);
     if (blended) sendBlendFactors(mBlendSource, mBlendDestination);
 }
 
-void KGraphicD3D9::bindForBatch(bool exact)
+template <class Shape>
+void KGraphicD3DBody<Shape>::bindForBatch(bool exact)
 {
     bindTexture(0, true, exact);
 }
 
-void KGraphicD3D9::drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2,
-                                    float v2, bool flipX, bool flipY, float alpha)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1,
+                                              float u2, float v2, bool flipX, bool flipY, float alpha)
 {
     Module& m = module();
     if (flipX) std::swap(left, right);
     if (flipY) std::swap(top, bottom);
-    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3] * alpha);
+    const D3DCOLOR color = kgraphicd3d::argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3] * alpha);
     const float su1 = u1 / m.boundWidth;
     const float sv1 = v1 / m.boundHeight;
     const float su2 = u2 / m.boundWidth;
     const float sv2 = v2 / m.boundHeight;
-    const Vertex strip[4] = {{left, top, 0, color, su1, sv1},
-                             {right, top, 0, color, su2, sv1},
-                             {left, bottom, 0, color, su1, sv2},
-                             {right, bottom, 0, color, su2, sv2}};
-    m.device->SetFVF(kFvfTextured);
-    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex));
+    const kgraphicd3d::Vertex strip[4] = {{left, top, 0, color, su1, sv1},
+                                          {right, top, 0, color, su2, sv1},
+                                          {left, bottom, 0, color, su1, sv2},
+                                          {right, bottom, 0, color, su2, sv2}};
+    Shape::setVertexFormat(m.device, kgraphicd3d::kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(kgraphicd3d::Vertex));
 }
 
-void KGraphicD3D9::drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
-                                   bool blended)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX,
+                                             bool flipY, bool blended)
 {
     if (!mTextures[0].texture || !deviceCanDraw()) return;
     bindTexture(0, blended);
@@ -822,9 +858,10 @@ void KGraphicD3D9::drawQuadUntiled(float x1, float y1, float x2, float y2, float
     drawTexturedQuad(left, top, left + (x2 - x1), top - (y2 - y1), x1, y1, x2, y2, flipX, flipY, 1.0f);
 }
 
-void KGraphicD3D9::drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y, float angle,
-                                          float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                                          bool blended)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawTransformedUntiled(float x1, float y1, float x2, float y2, float x, float y,
+                                                    float angle, float scale, float alpha, bool flipX, bool flipY,
+                                                    float pivotX, float pivotY, bool blended)
 {
     if (!mTextures[0].texture || !deviceCanDraw()) return;
     bindTexture(0, blended);
@@ -834,25 +871,28 @@ void KGraphicD3D9::drawTransformedUntiled(float x1, float y1, float x2, float y2
     drawTexturedQuad(-ox, oy, -ox + (x2 - x1), oy - (y2 - y1), x1, y1, x2, y2, flipX, flipY, alpha);
 }
 
-bool KGraphicD3D9::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::beginTiles(float x, float y, float angle, float scale, float, float ox, float oy, bool)
 {
     if (mTextureCount == 0 || !deviceCanDraw()) return false;
     setTurnedWorld(x, y, angle, scale, ox, oy);
     return true;
 }
 
-void KGraphicD3D9::setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy)
+template <class Shape>
+void KGraphicD3DBody<Shape>::setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy)
 {
     float world[16];
     float step[16];
     matrixScalingD3D9(world, scale, scale, 1.0f);
-    matrixMultiplyD3D9(world, world, matrixRotationZD3D9(step, angle * kDegrees));
+    matrixMultiplyD3D9(world, world, matrixRotationZD3D9(step, angle * kgraphicd3d::kDegrees));
     matrixMultiplyD3D9(world, world, matrixTranslationD3D9(step, x + ox - 0.5f, 0.5f - (y + oy), 0.0f));
     setWorld(world);
 }
 
-void KGraphicD3D9::drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,
-                                 bool flipX, bool flipY, bool blended, float alpha)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawTilePiece(const KPictureTile& piece, float left, float top, float right, float bottom,
+                                           bool flipX, bool flipY, bool blended, float alpha)
 {
     if (piece.texture < 0 || piece.texture >= mTextureCount || !mTextures[piece.texture].texture) return;
     bindTexture(piece.texture, blended);
@@ -860,8 +900,9 @@ void KGraphicD3D9::drawTilePiece(const KPictureTile& piece, float left, float to
                      piece.v + (piece.y2 - piece.y1), flipX, flipY, alpha);
 }
 
-void KGraphicD3D9::drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red, float green,
-                                  float blue, float alpha)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawUntextured(UntexturedShape shape, const float* points, int32_t count, float red,
+                                            float green, float blue, float alpha)
 {
     if (!deviceCanDraw()) return;
     const D3DPRIMITIVETYPE type = shape == UntexturedShape::Points  ? D3DPT_POINTLIST
@@ -875,16 +916,18 @@ void KGraphicD3D9::drawUntextured(UntexturedShape shape, const float* points, in
     setBlending(true);
     sendBlendFactors(mBlendSource, mBlendDestination);
     resetWorldIfChanged();
-    const D3DCOLOR color = argb(red, green, blue, alpha);
-    Vertex vertices[4];
-    for (int32_t i = 0; i < count; ++i) vertices[i] = Vertex{points[i * 2], -points[i * 2 + 1], 0, color, 0, 0};
-    m.device->SetFVF(kFvfTextured);
-    m.device->DrawPrimitiveUP(type, primitives, vertices, sizeof(Vertex));
+    const D3DCOLOR color = kgraphicd3d::argb(red, green, blue, alpha);
+    kgraphicd3d::Vertex vertices[4];
+    for (int32_t i = 0; i < count; ++i)
+        vertices[i] = kgraphicd3d::Vertex{points[i * 2], -points[i * 2 + 1], 0, color, 0, 0};
+    Shape::setVertexFormat(m.device, kgraphicd3d::kFvfTextured);
+    m.device->DrawPrimitiveUP(type, primitives, vertices, sizeof(kgraphicd3d::Vertex));
 }
 
-void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
-                                  float sy4, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3,
-                                  float dx4, float dy4)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
+                                            float sy4, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3,
+                                            float dx4, float dy4)
 {
     if (mTextureCount == 0 || !mTextures[0].texture) return;
     Module& m = module();
@@ -892,15 +935,15 @@ void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, fl
         if (!deviceCanDraw()) return;
         bindTexture(0, true);
         resetWorldIfChanged();
-        const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+        const D3DCOLOR color = kgraphicd3d::argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
         const float w = m.boundWidth;
         const float h = m.boundHeight;
-        const Vertex strip[4] = {{dx1 - 0.5f, 0.5f - dy1, 0, color, sx1 / w, sy1 / h},
-                                 {dx2 - 0.5f, 0.5f - dy2, 0, color, sx2 / w, sy2 / h},
-                                 {dx4 - 0.5f, 0.5f - dy4, 0, color, sx4 / w, sy4 / h},
-                                 {dx3 - 0.5f, 0.5f - dy3, 0, color, sx3 / w, sy3 / h}};
-        m.device->SetFVF(kFvfTextured);
-        m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex));
+        const kgraphicd3d::Vertex strip[4] = {{dx1 - 0.5f, 0.5f - dy1, 0, color, sx1 / w, sy1 / h},
+                                              {dx2 - 0.5f, 0.5f - dy2, 0, color, sx2 / w, sy2 / h},
+                                              {dx4 - 0.5f, 0.5f - dy4, 0, color, sx4 / w, sy4 / h},
+                                              {dx3 - 0.5f, 0.5f - dy3, 0, color, sx3 / w, sy3 / h}};
+        Shape::setVertexFormat(m.device, kgraphicd3d::kFvfTextured);
+        m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(kgraphicd3d::Vertex));
         return;
     }
     if (!m.window || m.window->isResetting() || !deviceCanDraw()) return;
@@ -911,7 +954,8 @@ void KGraphicD3D9::drawMappedQuad(float sx1, float sy1, float sx2, float sy2, fl
     drawMappedTiles(s, d, sx3 == sx4 && sy3 == sy4 ? 1 : 2);
 }
 
-bool KGraphicD3D9::canDrawMappedPiece(const KPictureTile& piece)
+template <class Shape>
+bool KGraphicD3DBody<Shape>::canDrawMappedPiece(const KPictureTile& piece)
 {
     // A device lost while drawing ends the quad.
     const Module& m = module();
@@ -919,27 +963,30 @@ bool KGraphicD3D9::canDrawMappedPiece(const KPictureTile& piece)
     return piece.texture >= 0 && piece.texture < mTextureCount && mTextures[piece.texture].texture;
 }
 
-void KGraphicD3D9::bindMappedTexture(int32_t texture)
+template <class Shape>
+void KGraphicD3DBody<Shape>::bindMappedTexture(int32_t texture)
 {
     bindTexture(texture, true);
 }
 
-void KGraphicD3D9::drawMappedTriangle(const KMappedCorner corners[3])
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawMappedTriangle(const KMappedCorner corners[3])
 {
     Module& m = module();
-    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
-    Vertex vertices[3];
+    const D3DCOLOR color = kgraphicd3d::argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+    kgraphicd3d::Vertex vertices[3];
     for (int i = 0; i < 3; ++i) {
         const KMappedCorner& c = corners[i];
-        vertices[i] = Vertex{c.x - 0.5f, 0.5f - c.y, 0, color, c.u / m.boundWidth, c.v / m.boundHeight};
+        vertices[i] = kgraphicd3d::Vertex{c.x - 0.5f, 0.5f - c.y, 0, color, c.u / m.boundWidth, c.v / m.boundHeight};
     }
-    m.device->SetFVF(kFvfTextured);
-    m.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(Vertex));
+    Shape::setVertexFormat(m.device, kgraphicd3d::kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(kgraphicd3d::Vertex));
 }
 
-void KGraphicD3D9::drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2,
-                                        float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
-                                        float pivotY)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawStretchedRotated(float x1, float y1, float x2, float y2, float dx1, float dy1,
+                                                  float dx2, float dy2, float alpha, float angle, bool flipX,
+                                                  bool flipY, float pivotX, float pivotY)
 {
     if (!mTextures[0].texture || !deviceCanDraw()) return;
     bindTexture(0, true);
@@ -947,28 +994,29 @@ void KGraphicD3D9::drawStretchedRotated(float x1, float y1, float x2, float y2, 
     const float cy = (dy2 - dy1) / 2 + pivotY;
     float world[16];
     float step[16];
-    matrixRotationZD3D9(world, angle * kDegrees);
+    matrixRotationZD3D9(world, angle * kgraphicd3d::kDegrees);
     matrixMultiplyD3D9(world, world, matrixTranslationD3D9(step, dx1 + cx - 0.5f, 0.5f - (dy1 + cy), 0.0f));
     setWorld(world);
     drawTexturedQuad(-cx, cy, (dx2 - dx1) - cx, cy - (dy2 - dy1), x1, y1, x2, y2, flipX, flipY, alpha);
 }
 
-void KGraphicD3D9::drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture, float maskX1,
-                                      float maskY1, float maskX2, float maskY2, float dx1, float dy1, float dx2,
-                                      float dy2, bool flipX, bool flipY)
+template <class Shape>
+void KGraphicD3DBody<Shape>::drawRegionWithMask(float x1, float y1, float x2, float y2, KGraphic* maskPicture,
+                                                float maskX1, float maskY1, float maskX2, float maskY2, float dx1,
+                                                float dy1, float dx2, float dy2, bool flipX, bool flipY)
 {
-    auto* mask = dynamic_cast<KGraphicD3D9*>(maskPicture);
+    auto* mask = dynamic_cast<KGraphicD3DBody*>(maskPicture);
     if (!mask || !mTextures[0].texture || !mask->mTextures[0].texture || !deviceCanDraw()) return;
     Module& m = module();
     bindTexture(0, true);
     resetWorldIfChanged();
     m.device->SetTexture(1, mask->mTextures[0].texture);
     const DWORD filter = mask->mLinearFilter ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-    m.device->SetSamplerState(1, D3DSAMP_MAGFILTER, filter);
-    m.device->SetSamplerState(1, D3DSAMP_MINFILTER, filter);
+    Shape::setSamplerState(m.device, 1, D3DSAMP_MAGFILTER, filter);
+    Shape::setSamplerState(m.device, 1, D3DSAMP_MINFILTER, filter);
     static const DWORD kAddress[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR};
-    m.device->SetSamplerState(1, D3DSAMP_ADDRESSU, kAddress[mask->mWrapMode]);
-    m.device->SetSamplerState(1, D3DSAMP_ADDRESSV, kAddress[mask->mWrapMode]);
+    Shape::setSamplerState(m.device, 1, D3DSAMP_ADDRESSU, kAddress[mask->mWrapMode]);
+    Shape::setSamplerState(m.device, 1, D3DSAMP_ADDRESSV, kAddress[mask->mWrapMode]);
     m.device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
     m.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     m.device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -984,21 +1032,22 @@ void KGraphicD3D9::drawRegionWithMask(float x1, float y1, float x2, float y2, KG
     const float h = m.boundHeight;
     const float mw = mask->mTextures[0].width;
     const float mh = mask->mTextures[0].height;
-    const D3DCOLOR color = argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
-    const MaskVertex strip[4] = {
+    const D3DCOLOR color = kgraphicd3d::argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+    const kgraphicd3d::MaskVertex strip[4] = {
         {left, top, 0, color, x1 / w, y1 / h, maskX1 / mw, maskY1 / mh},
         {right, top, 0, color, x2 / w, y1 / h, maskX2 / mw, maskY1 / mh},
         {left, bottom, 0, color, x1 / w, y2 / h, maskX1 / mw, maskY2 / mh},
         {right, bottom, 0, color, x2 / w, y2 / h, maskX2 / mw, maskY2 / mh},
     };
-    m.device->SetFVF(kFvfMasked);
-    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(MaskVertex));
+    Shape::setVertexFormat(m.device, kgraphicd3d::kFvfMasked);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(kgraphicd3d::MaskVertex));
     m.device->SetTexture(1, nullptr);
     m.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     m.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
-void KGraphicD3D9::bindPicturesToDevice(KWindowD3D9* window)
+template <class Shape>
+void KGraphicD3DBody<Shape>::bindPicturesToDevice(Window* window)
 {
     Module& m = module();
     m.window = window;
@@ -1009,66 +1058,71 @@ void KGraphicD3D9::bindPicturesToDevice(KWindowD3D9* window)
     m.correctionY = static_cast<float>(window->offsetY());
     for (auto*& target : m.targets) target = nullptr;
     resetCache();
-    releaseSurface(m.backBuffer);
-    releaseSurface(m.mainDepth);
-    HRESULT hr = m.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m.backBuffer);
+    kgraphicd3d::releaseSurface(m.backBuffer);
+    kgraphicd3d::releaseSurface(m.mainDepth);
+    HRESULT hr = Shape::getBackBuffer(m.device, &m.backBuffer);
     if (FAILED(hr)) {
         m.backBuffer = nullptr;
-        EngineLog("D3D9: GetBackBuffer returned 0x%X, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sGetBackBuffer returned 0x%X, ERROR", Shape::kLog, static_cast<unsigned>(hr));
     }
     if (window->hasDepthBuffer()) {
         hr = m.device->GetDepthStencilSurface(&m.mainDepth);
         if (FAILED(hr)) {
             m.mainDepth = nullptr;
-            EngineLog("D3D9: GetStencilDepthBuffer returned 0x%X, ERROR", static_cast<unsigned>(hr));
+            EngineLog("%sGetStencilDepthBuffer returned 0x%X, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         }
     }
 }
 
-void KGraphicD3D9::unbindDevice()
+template <class Shape>
+void KGraphicD3DBody<Shape>::unbindDevice()
 {
     Module& m = module();
-    releaseSurface(m.backBuffer);
-    releaseSurface(m.mainDepth);
+    kgraphicd3d::releaseSurface(m.backBuffer);
+    kgraphicd3d::releaseSurface(m.mainDepth);
     for (auto*& target : m.targets) target = nullptr;
     m.boundTexture = nullptr;
     m.window = nullptr;
     m.device = nullptr;
 }
 
-void KGraphicD3D9::finishFrameTargets()
+template <class Shape>
+void KGraphicD3DBody<Shape>::finishFrameTargets()
 {
     Module& m = module();
     if (!m.device) return;
     while (m.targets[0]) {
-        EngineLog("D3D9: missing endRenderToTarget");
+        EngineLog("%smissing endRenderToTarget", Shape::kLog);
         m.targets[0]->endRenderToTarget();
     }
     resetCache();
 }
 
-void KGraphicD3D9::releasePicturesForReset(bool freeAll)
+template <class Shape>
+void KGraphicD3DBody<Shape>::releasePicturesForReset(bool freeAll)
 {
     Module& m = module();
-    releaseSurface(m.mainDepth);
-    releaseSurface(m.backBuffer);
+    kgraphicd3d::releaseSurface(m.mainDepth);
+    kgraphicd3d::releaseSurface(m.backBuffer);
     std::lock_guard<std::recursive_mutex> registryHold2(registryLock());
-    for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
+    for (KGraphicD3DBody<Shape>* p = registry().head; p; p = KList<KGraphicD3DBody<Shape>>::after(p)) {
         if (freeAll || p->mIsRenderTarget) p->freePicture();
     }
     m.boundTexture = nullptr;
 }
 
-void KGraphicD3D9::restoreRenderTargets()
+template <class Shape>
+void KGraphicD3DBody<Shape>::restoreRenderTargets()
 {
     std::lock_guard<std::recursive_mutex> registryHold3(registryLock());
-    for (KGraphicD3D9* p = registry().head; p; p = KList<KGraphicD3D9>::after(p)) {
+    for (KGraphicD3DBody<Shape>* p = registry().head; p; p = KList<KGraphicD3DBody<Shape>>::after(p)) {
         if (p->mIsRenderTarget) p->restorePicture();
     }
 }
 
-void KGraphicD3D9::fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
-                                  float alpha)
+template <class Shape>
+void KGraphicD3DBody<Shape>::fillScreenRect(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                            float alpha)
 {
     Module& m = module();
     if (alpha <= 0.0f || !m.device) return;
@@ -1076,9 +1130,9 @@ void KGraphicD3D9::fillScreenRect(float x1, float y1, float x2, float y2, float 
     setBlending(true);
     sendBlendFactors(4, 5);
     resetWorldIfChanged();
-    const D3DCOLOR color = argb(red, green, blue, alpha);
-    const Vertex strip[4] = {
+    const D3DCOLOR color = kgraphicd3d::argb(red, green, blue, alpha);
+    const kgraphicd3d::Vertex strip[4] = {
         {x1, -y1, 0, color, 0, 0}, {x2, -y1, 0, color, 0, 0}, {x1, -y2, 0, color, 0, 0}, {x2, -y2, 0, color, 0, 0}};
-    m.device->SetFVF(kFvfTextured);
-    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex));
+    Shape::setVertexFormat(m.device, kgraphicd3d::kFvfTextured);
+    m.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(kgraphicd3d::Vertex));
 }

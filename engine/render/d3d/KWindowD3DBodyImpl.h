@@ -1,10 +1,12 @@
-#include "engine/render/d3d9/KWindowD3D9.h"
+#pragma once
+// The member definitions of KWindowD3DBody, included only where a device shape instantiates it.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/EngineLog.h"
@@ -16,12 +18,11 @@
 #include "engine/render/KPixelPreparation.h"
 #include "engine/render/KPlatformInput.h"
 #include "engine/render/KVideoMemory.h"
-#include "engine/render/d3d9/KBatchD3D9.h"
-#include "engine/render/d3d9/KGraphicD3D9.h"
-#include "engine/render/d3d9/KPixelShaderD3D9.h"
+#include "engine/render/d3d/KBatchD3DBody.h"
+#include "engine/render/d3d/KGraphicD3DBody.h"
+#include "engine/render/d3d/KPixelShaderD3DBody.h"
+#include "engine/render/d3d/KWindowD3DBody.h"
 #include "engine/text/KText.h"
-#include "platform/d3d9/IDirect3D9.h"
-#include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DQuery9.h"
 #include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"
@@ -29,19 +30,7 @@
 #include "platform/window/Display.h"
 #include "platform/window/PlatformWindow.h"
 
-const D3DFORMAT KWindowD3D9::kProbedFormats[10] = {D3DFMT_X1R5G5B5, D3DFMT_R5G6B5,   D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
-                                                   D3DFMT_R8G8B8,   D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_DXT1,
-                                                   D3DFMT_DXT3,     D3DFMT_DXT5};
-
-namespace {
-
-const char* const kFormatNames[10] = {"X1R5G5B5", "R5G6B5",   "A1R5G5B5", "A4R4G4B4", "R8G8B8",
-                                      "X8R8G8B8", "A8R8G8B8", "DXT1",     "DXT3",     "DXT5"};
-
-// Process-wide values of the Direct3D 9 back end (one window at a time).
-D3DPRESENT_PARAMETERS gPresent{};
-D3DFORMAT gDesktopFormat = D3DFMT_X8R8G8B8;
-float gCurrentView[16];
+namespace kwindowd3d {
 
 // How long a mode switch may wait for the device before it gives up.
 constexpr int32_t kDeviceWaitLimitMs = 5000;
@@ -50,33 +39,44 @@ constexpr int32_t kGpuWaitLimitMs = 2000;
 
 constexpr float kDegrees = 0.017453292f;
 
-D3DCOLOR packColor(float red, float green, float blue, float alpha)
+inline D3DCOLOR packColor(float red, float green, float blue, float alpha)
 {
     auto channel = [](float v) { return static_cast<D3DCOLOR>(static_cast<int32_t>(v * 255.0f) & 0xFF); };
     return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
 }
 
-const D3DMATRIX* asMatrix(const float* m)
+inline const D3DMATRIX* asMatrix(const float* m)
 {
     return reinterpret_cast<const D3DMATRIX*>(m);
 }
 
-int formatSlot(D3DFORMAT format)
+}  // namespace kwindowd3d
+
+// Process-wide values of the shape's back end (one window at a time).
+template <class Shape>
+typename Shape::PresentParameters KWindowD3DBody<Shape>::sPresent{};
+template <class Shape>
+D3DFORMAT KWindowD3DBody<Shape>::sDesktopFormat = D3DFMT_X8R8G8B8;
+template <class Shape>
+float KWindowD3DBody<Shape>::sCurrentView[16];
+
+template <class Shape>
+int KWindowD3DBody<Shape>::formatSlot(D3DFORMAT format)
 {
-    for (int i = 0; i < 10; ++i) {
-        if (KWindowD3D9::kProbedFormats[i] == format) return i;
+    for (int i = 0; i < Shape::kFormatCount; ++i) {
+        if (Shape::kProbedFormats[i] == format) return i;
     }
     return -1;
 }
 
-}  // namespace
-
-KWindowD3D9::KWindowD3D9(int32_t depthBuffer) : KWindowCommon(depthBuffer, "D3D9: ")
+template <class Shape>
+KWindowD3DBody<Shape>::KWindowD3DBody(int32_t depthBuffer) : KWindowCommon(depthBuffer, Shape::kLog)
 {
-    matrixSetIdentity(gCurrentView);
+    matrixSetIdentity(sCurrentView);
 }
 
-KWindowD3D9::~KWindowD3D9()
+template <class Shape>
+KWindowD3DBody<Shape>::~KWindowD3DBody()
 {
     mEventHandler = nullptr;
     mMessageHook = nullptr;
@@ -84,26 +84,28 @@ KWindowD3D9::~KWindowD3D9()
     if (KMiscTools::getWindow() == this) KMiscTools::setWindow(nullptr);
 }
 
-bool KWindowD3D9::fail(const char* line)
+template <class Shape>
+bool KWindowD3DBody<Shape>::fail(const char* line)
 {
     EngineLog("%s", line);
     cleanUpWindow();
     return false;
 }
 
-void KWindowD3D9::cleanUpWindow()
+template <class Shape>
+void KWindowD3DBody<Shape>::cleanUpWindow()
 {
     plat::Cursor::clip(mWindow, nullptr);
     KText::releaseSharedBatch();
     inputShutdown();
     if (mDevice) {
-        KPixelShaderD3D9::releaseAll();
-        KBatchD3D9::releaseAll();
-        KGraphicD3D9::releasePicturesForReset(true);
+        Shader::releaseAll();
+        Batch::releaseAll();
+        Picture::releasePicturesForReset(true);
     }
-    KPixelShaderD3D9::setDevice(nullptr);
-    KBatchD3D9::setDevice(nullptr);
-    KGraphicD3D9::unbindDevice();
+    Shader::setDevice(nullptr);
+    Batch::setDevice(nullptr);
+    Picture::unbindDevice();
     if (mDevice) mDevice->Release();
     mDevice = nullptr;
     if (mDirect3d) mDirect3d->Release();
@@ -113,16 +115,18 @@ void KWindowD3D9::cleanUpWindow()
     mAccelerators.reset();
     if (mWindow) {
         destroyPlatformWindow();
-        EngineLog("D3D9: cleaned up");
+        EngineLog("%scleaned up", Shape::kLog);
     }
 }
 
-bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth, bool windowed, const char* title,
-                                   int32_t)
+template <class Shape>
+bool KWindowD3DBody<Shape>::createGameWindow(int32_t width, int32_t height, int32_t depth, bool windowed,
+                                             const char* title, int32_t)
 {
     const uint32_t directDrawMemory = getAvailableVideoMemory();
     cleanUpWindow();
-    EngineLog("D3D9: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
+    EngineLog("%screating %dx%d game window (%s mode)", Shape::kLog, width, height,
+              windowed ? "windowed" : "fullscreen");
 
     int32_t modeWidth = 0;
     int32_t modeHeight = 0;
@@ -137,24 +141,26 @@ bool KWindowD3D9::createGameWindow(int32_t width, int32_t height, int32_t depth,
     if (!prepareWindowForDrawing()) return false;
     if (!checkRequirements(videoMemory)) return false;
 
-    EngineLog("D3D9: game window successfully created, actual size is %dx%d", mActualWidth, mActualHeight);
+    EngineLog("%sgame window successfully created, actual size is %dx%d", Shape::kLog, mActualWidth, mActualHeight);
     resetFrameTiming();
     processEvents();
     if (mDevice && SUCCEEDED(mDevice->BeginScene())) mInScene = true;
     return mDevice != nullptr;
 }
 
-bool KWindowD3D9::createInterfaceAndWindow(int32_t width, int32_t height, int32_t depth, bool windowed,
-                                           const char* title, int32_t& modeWidth, int32_t& modeHeight)
+template <class Shape>
+bool KWindowD3DBody<Shape>::createInterfaceAndWindow(int32_t width, int32_t height, int32_t depth, bool windowed,
+                                                     const char* title, int32_t& modeWidth, int32_t& modeHeight)
 {
-    mDirect3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!mDirect3d) return fail("D3D9: failed to initialize Direct3D9 interface, ERROR");
+    mDirect3d = Shape::createDirect3D();
+    if (!mDirect3d)
+        return fail(
+            (std::string(Shape::kLog) + "failed to initialize " + Shape::kInterfaceName + " interface, ERROR").c_str());
 
     startGeometry(width, height, windowed, &modeWidth, &modeHeight);
     mColorDepth = depth;
     mDisplayFrequency = plat::Display::desktop().refreshRate;
-    mAccelerators = std::make_unique<plat::AcceleratorTable>(std::vector<plat::Accelerator>{
-        {static_cast<uint8_t>(plat::FVIRTKEY | plat::FALT | plat::FNOINVERT), plat::VK_RETURN, 1024}});
+    mAccelerators = std::make_unique<plat::AcceleratorTable>(Shape::accelerators());
 
     plat::WindowDesc desc = describeGameWindow(title);
     if (mFullScreen) {
@@ -163,154 +169,177 @@ bool KWindowD3D9::createInterfaceAndWindow(int32_t width, int32_t height, int32_
     }
     desc.glDepthBits = 0;  // the device keeps its own depth buffer
     mWindow = plat::PlatformWindow::create(desc, KWindowCommon::windowProcedure);
-    if (!mWindow) return fail("D3D9: CreateWindowEx ERROR");
+    if (!mWindow) return fail((std::string(Shape::kLog) + "CreateWindowEx ERROR").c_str());
     mWindow->setUserData(this);
     return true;
 }
 
-void KWindowD3D9::describePresentation(int32_t modeWidth, int32_t modeHeight, bool windowed)
+template <class Shape>
+void KWindowD3DBody<Shape>::describePresentation(int32_t modeWidth, int32_t modeHeight, bool windowed)
 {
     D3DDISPLAYMODE desktopMode{};
     mDirect3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktopMode);
-    gDesktopFormat = desktopMode.Format;
-    gPresent = D3DPRESENT_PARAMETERS{};
-    gPresent.BackBufferWidth = static_cast<UINT>(modeWidth);
-    gPresent.BackBufferHeight = static_cast<UINT>(modeHeight);
-    gPresent.BackBufferFormat = gDesktopFormat;
-    gPresent.BackBufferCount = 1;
-    gPresent.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    gPresent.Windowed = windowed ? 1 : 0;
-    gPresent.PresentationInterval = mMaxFrameRate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+    sDesktopFormat = desktopMode.Format;
+    sPresent = typename Shape::PresentParameters{};
+    sPresent.BackBufferWidth = static_cast<UINT>(modeWidth);
+    sPresent.BackBufferHeight = static_cast<UINT>(modeHeight);
+    sPresent.BackBufferFormat = sDesktopFormat;
+    sPresent.BackBufferCount = 1;
+    sPresent.Windowed = windowed ? 1 : 0;
+    Shape::describeSwap(sPresent, mMaxFrameRate);
 }
 
-void KWindowD3D9::identifyAdapter()
+template <class Shape>
+void KWindowD3DBody<Shape>::identifyAdapter()
 {
     mAdapterName[0] = 0;
-    D3DADAPTER_IDENTIFIER9 identifier{};
+    typename Shape::AdapterIdentifier identifier{};
     if (SUCCEEDED(mDirect3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &identifier))) {
-        EngineLog("D3D9: display adapter is '%s': vendor 0x%04X, device 0x%04X, subsystem 0x%08X, driver version: "
-                  "0x%08X ",
-                  identifier.Description, identifier.VendorId, identifier.DeviceId, identifier.SubSysId,
-                  static_cast<unsigned>(identifier.DriverVersion & 0xFFFFFFFF));
+        if (Shape::kLogsDriverVersion)
+            EngineLog("%sdisplay adapter is '%s': vendor 0x%04X, device 0x%04X, subsystem 0x%08X, driver version: "
+                      "0x%08X ",
+                      Shape::kLog, identifier.Description, identifier.VendorId, identifier.DeviceId,
+                      identifier.SubSysId, static_cast<unsigned>(identifier.DriverVersion & 0xFFFFFFFF));
+        else
+            EngineLog("%sdisplay adapter is '%s': vendor 0x%04X, device 0x%04X, subsystem 0x%08X", Shape::kLog,
+                      identifier.Description, identifier.VendorId, identifier.DeviceId, identifier.SubSysId);
         std::strncpy(mAdapterName, identifier.Description, 255);
         mAdapterName[255] = 0;
-        EngineLog("D3D9: display driver is '%s'", identifier.Driver);
+        EngineLog("%sdisplay driver is '%s'", Shape::kLog, identifier.Driver);
     }
 }
 
-bool KWindowD3D9::chooseFormats()
+template <class Shape>
+bool KWindowD3DBody<Shape>::chooseFormats()
 {
     if (mFullScreen) chooseBackBufferFormat();
     if (mDepthBuffer && !chooseDepthFormat()) {
         char line[128];
         std::snprintf(line, sizeof line,
-                      "D3D9: couldn't find suitable depth buffer format for backbuffer format 0x%X, ERROR",
-                      static_cast<unsigned>(gPresent.BackBufferFormat));
+                      "%scouldn't find suitable depth buffer format for backbuffer format 0x%X, ERROR", Shape::kLog,
+                      static_cast<unsigned>(sPresent.BackBufferFormat));
         return fail(line);
     }
     return true;
 }
 
-bool KWindowD3D9::createDevice()
+template <class Shape>
+bool KWindowD3DBody<Shape>::createDevice()
 {
-    D3DCAPS9 caps{};
+    typename Shape::Caps caps{};
     HRESULT hr = mDirect3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
     if (FAILED(hr)) {
         char line[96];
-        std::snprintf(line, sizeof line, "D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(hr));
+        std::snprintf(line, sizeof line, "%sGetDeviceCaps returned 0x%X, ERROR", Shape::kLog,
+                      static_cast<unsigned>(hr));
         return fail(line);
     }
     bool hardware = caps.VertexProcessingCaps != 0;
     if (std::strstr(mAdapterName, "Mobile Intel(R) 965")) hardware = false;
     DWORD flags = (hardware ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING) |
-                  D3DCREATE_MULTITHREADED;
-    hr = mDirect3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, flags, &gPresent, &mDevice);
+                  Shape::kExtraCreateFlags;
+    hr = mDirect3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, flags, &sPresent, &mDevice);
     if (FAILED(hr) && hardware) {
-        flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
-        hr = mDirect3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, flags, &gPresent, &mDevice);
+        flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | Shape::kExtraCreateFlags;
+        hr = mDirect3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, flags, &sPresent, &mDevice);
     }
     if (FAILED(hr)) {
         mDevice = nullptr;
         char line[96];
-        std::snprintf(line, sizeof line, "D3D9: CreateDevice returned 0x%08X, ERROR", static_cast<unsigned>(hr));
+        if (Shape::kCreateFailureNamesFormat)
+            std::snprintf(line, sizeof line, "%sCreateDevice returned 0x%08X for pixel format %d, ERROR", Shape::kLog,
+                          static_cast<unsigned>(hr), static_cast<int>(sPresent.BackBufferFormat));
+        else
+            std::snprintf(line, sizeof line, "%sCreateDevice returned 0x%08X, ERROR", Shape::kLog,
+                          static_cast<unsigned>(hr));
         return fail(line);
     }
-    EngineLog("D3D9: device created successfully");
+    EngineLog("%sdevice created successfully", Shape::kLog);
     mColorDepth =
-        (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
+        (sPresent.BackBufferFormat == D3DFMT_R8G8B8 || sPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
     if (mFullScreen) {
-        EngineLog("D3D9: switched to fullscreen mode, %dx%dx%d", gPresent.BackBufferWidth, gPresent.BackBufferHeight,
-                  mColorDepth);
+        EngineLog("%sswitched to fullscreen mode, %dx%dx%d", Shape::kLog, sPresent.BackBufferWidth,
+                  sPresent.BackBufferHeight, mColorDepth);
     }
-    if (gPresent.EnableAutoDepthStencil) {
-        const int bits = gPresent.AutoDepthStencilFormat == D3DFMT_D16     ? 16
-                         : gPresent.AutoDepthStencilFormat == D3DFMT_D32   ? 32
-                         : gPresent.AutoDepthStencilFormat == D3DFMT_D15S1 ? 15
+    if (sPresent.EnableAutoDepthStencil) {
+        const int bits = sPresent.AutoDepthStencilFormat == D3DFMT_D16     ? 16
+                         : sPresent.AutoDepthStencilFormat == D3DFMT_D32   ? 32
+                         : sPresent.AutoDepthStencilFormat == D3DFMT_D15S1 ? 15
                                                                            : 24;
-        EngineLog("D3D9: created %d bits depth buffer", bits);
+        EngineLog("%screated %d bits depth buffer", Shape::kLog, bits);
     }
     D3DDEVICE_CREATION_PARAMETERS creation{};
     if (SUCCEEDED(mDevice->GetCreationParameters(&creation))) {
         if (creation.BehaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING)
-            EngineLog("D3D9: display adapter uses hardware vertex processing");
+            EngineLog("%sdisplay adapter uses hardware vertex processing", Shape::kLog);
         if (creation.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING)
-            EngineLog("D3D9: display adapter uses software vertex processing");
+            EngineLog("%sdisplay adapter uses software vertex processing", Shape::kLog);
     }
     return true;
 }
 
-bool KWindowD3D9::readDeviceCapabilities()
+template <class Shape>
+bool KWindowD3DBody<Shape>::readDeviceCapabilities()
 {
-    D3DCAPS9 caps{};
+    typename Shape::Caps caps{};
     HRESULT hr = mDevice->GetDeviceCaps(&caps);
     if (FAILED(hr)) {
         char line[96];
-        std::snprintf(line, sizeof line, "D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(hr));
+        std::snprintf(line, sizeof line, "%sGetDeviceCaps returned 0x%X, ERROR", Shape::kLog,
+                      static_cast<unsigned>(hr));
         return fail(line);
     }
     mNonSquareTextures = !(caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY);
     mMaxTextureWidth = static_cast<int32_t>(caps.MaxTextureWidth);
     mMaxTextureHeight = static_cast<int32_t>(caps.MaxTextureHeight);
-    EngineLog("D3D9: non-square textures are %s", mNonSquareTextures ? "supported" : "NOT supported");
-    EngineLog("D3D9: display adapter supports %dx%d textures", mMaxTextureWidth, mMaxTextureHeight);
-    EngineLog("D3D9: NPOT textures are %s", !(caps.TextureCaps & D3DPTEXTURECAPS_POW2) ? "supported"
-                                            : (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL)
-                                                ? "conditional supported"
-                                                : "NOT supported");
+    EngineLog("%snon-square textures are %s", Shape::kLog, mNonSquareTextures ? "supported" : "NOT supported");
+    EngineLog("%sdisplay adapter supports %dx%d textures", Shape::kLog, mMaxTextureWidth, mMaxTextureHeight);
+    if (Shape::kLogsNonPowerOfTwo) {
+        EngineLog("%sNPOT textures are %s", Shape::kLog,
+                  !(caps.TextureCaps & D3DPTEXTURECAPS_POW2)                ? "supported"
+                  : (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ? "conditional supported"
+                                                                            : "NOT supported");
+    }
     return true;
 }
 
-uint32_t KWindowD3D9::measureVideoMemory(uint32_t directDrawMemory)
+template <class Shape>
+uint32_t KWindowD3DBody<Shape>::measureVideoMemory(uint32_t directDrawMemory)
 {
     mVideoMemoryAtCreation = mDevice->GetAvailableTextureMem();
     const uint32_t judged = directDrawMemory != 0 ? directDrawMemory : mVideoMemoryAtCreation;
-    EngineLog("D3D9: %u bytes (%u MB) of VRAM available", judged, (judged + 0xFFFFFu) >> 20);
+    EngineLog("%s%u bytes (%u MB) of VRAM available", Shape::kLog, judged, (judged + 0xFFFFFu) >> 20);
     return judged;
 }
 
-void KWindowD3D9::probeFormats()
+template <class Shape>
+void KWindowD3DBody<Shape>::probeFormats()
 {
-    for (int i = 0; i < 10; ++i) {
-        mTextureFormats[i] = SUCCEEDED(mDirect3d->CheckDeviceFormat(
-            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE, kProbedFormats[i]));
-        EngineLog("D3D9: %s textures are %s", kFormatNames[i], mTextureFormats[i] ? "supported" : "NOT supported");
+    for (int i = 0; i < Shape::kFormatCount; ++i) {
+        mTextureFormats[i] =
+            SUCCEEDED(mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, sPresent.BackBufferFormat, 0,
+                                                   D3DRTYPE_TEXTURE, Shape::kProbedFormats[i]));
+        EngineLog("%s%s textures are %s", Shape::kLog, Shape::kFormatNames[i],
+                  mTextureFormats[i] ? "supported" : "NOT supported");
     }
     // Not a copy slip: the render-target table is probed exactly as the texture table above (usage 0 and
     // the texture resource type, not D3DUSAGE_RENDERTARGET), so a format counts for render targets
     // whenever it counts for textures.
-    for (int i = 0; i < 10; ++i) {
-        mRenderTargetFormats[i] = SUCCEEDED(mDirect3d->CheckDeviceFormat(
-            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat, 0, D3DRTYPE_TEXTURE, kProbedFormats[i]));
-        EngineLog("D3D9: %s render targets are %s", kFormatNames[i],
+    for (int i = 0; i < Shape::kFormatCount; ++i) {
+        mRenderTargetFormats[i] =
+            SUCCEEDED(mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, sPresent.BackBufferFormat, 0,
+                                                   D3DRTYPE_TEXTURE, Shape::kProbedFormats[i]));
+        EngineLog("%s%s render targets are %s", Shape::kLog, Shape::kFormatNames[i],
                   mRenderTargetFormats[i] ? "supported" : "NOT supported");
     }
 }
 
-bool KWindowD3D9::prepareWindowForDrawing()
+template <class Shape>
+bool KWindowD3DBody<Shape>::prepareWindowForDrawing()
 {
     if (mFullScreen) {
         mWindow->setPosition(0, 0);
-        mWindow->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
+        mWindow->setClientSize(static_cast<int>(sPresent.BackBufferWidth), static_cast<int>(sPresent.BackBufferHeight));
     }
     mWindow->show();
     mWindow->setFocus();
@@ -330,7 +359,7 @@ bool KWindowD3D9::prepareWindowForDrawing()
     HRESULT hr = mDevice->SetViewport(&viewport);
     if (FAILED(hr)) {
         char line[96];
-        std::snprintf(line, sizeof line, "D3D9: SetViewport returned 0x%X, ERROR", static_cast<unsigned>(hr));
+        std::snprintf(line, sizeof line, "%sSetViewport returned 0x%X, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         return fail(line);
     }
     resetWorldView();
@@ -343,68 +372,82 @@ bool KWindowD3D9::prepareWindowForDrawing()
     return true;
 }
 
-bool KWindowD3D9::checkRequirements(uint32_t videoMemory)
+template <class Shape>
+bool KWindowD3DBody<Shape>::checkRequirements(uint32_t videoMemory)
 {
     if (mMaxTextureWidth > 0 && mMaxTextureHeight > 0 &&
         (mMaxTextureWidth < mMinTextureSize || mMaxTextureHeight < mMinTextureSize)) {
         char line[128];
-        std::snprintf(line, sizeof line, "D3D9: minimum requirement of %dx%d textures not met, ERROR", mMinTextureSize,
-                      mMinTextureSize);
+        std::snprintf(line, sizeof line, "%sminimum requirement of %dx%d textures not met, ERROR", Shape::kLog,
+                      mMinTextureSize, mMinTextureSize);
         return fail(line);
     }
     if (videoMemory != 0 && videoMemory < mMinVideoMemory) {
         char line[128];
-        std::snprintf(line, sizeof line, "D3D9: minimum requirement of %d MB of VRAM not met, ERROR",
+        std::snprintf(line, sizeof line, "%sminimum requirement of %d MB of VRAM not met, ERROR", Shape::kLog,
                       static_cast<int>((mMinVideoMemory + 0xFFFFFu) >> 20));
         return fail(line);
     }
     if (mRequirementFlags & 1) {
-        auto* test = new KGraphicD3D9();
+        auto* test = new Picture();
         const bool made = test->makeRenderTarget(256, 256, true, true, false);
         delete test;
-        EngineLog("D3D9: render targets are %s", made ? "supported" : "NOT supported");
-        if (!made) return fail("D3D9: minimum requirement of render targets support not met, ERROR");
+        EngineLog("%srender targets are %s", Shape::kLog, made ? "supported" : "NOT supported");
+        if (!made)
+            return fail(
+                (std::string(Shape::kLog) + "minimum requirement of render targets support not met, ERROR").c_str());
     }
     return true;
 }
 
-void KWindowD3D9::chooseBackBufferFormat()
+template <class Shape>
+void KWindowD3DBody<Shape>::chooseBackBufferFormat()
 {
     auto usable = [&](D3DFORMAT format) {
         return SUCCEEDED(
             mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, 0, D3DRTYPE_SURFACE, format));
     };
     if ((mColorDepth == 24 || mColorDepth == 32) && usable(D3DFMT_X8R8G8B8)) {
-        gPresent.BackBufferFormat = D3DFMT_X8R8G8B8;
+        sPresent.BackBufferFormat = D3DFMT_X8R8G8B8;
     } else if ((mColorDepth == 24 || mColorDepth == 32) && usable(D3DFMT_R8G8B8)) {
-        gPresent.BackBufferFormat = D3DFMT_R8G8B8;
+        sPresent.BackBufferFormat = D3DFMT_R8G8B8;
     } else if (usable(D3DFMT_R5G6B5)) {
-        gPresent.BackBufferFormat = D3DFMT_R5G6B5;
+        sPresent.BackBufferFormat = D3DFMT_R5G6B5;
     } else {
-        gPresent.BackBufferFormat = D3DFMT_X1R5G5B5;
+        sPresent.BackBufferFormat = D3DFMT_X1R5G5B5;
     }
 }
 
-bool KWindowD3D9::chooseDepthFormat()
+template <class Shape>
+bool KWindowD3DBody<Shape>::chooseDepthFormat()
 {
-    if (gPresent.EnableAutoDepthStencil) return true;  // a mode switch keeps the format chosen at creation
+    if (Shape::kDepthSearchAtEveryModeSwitch) {
+        // Searched again at every mode switch: the back-buffer format may have changed.
+        sPresent.EnableAutoDepthStencil = 0;
+        sPresent.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+        if (!mDepthBuffer) return false;
+    } else if (sPresent.EnableAutoDepthStencil) {
+        return true;  // a mode switch keeps the format chosen at creation
+    }
     const D3DFORMAT candidates[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X4S4};
     for (D3DFORMAT candidate : candidates) {
-        if (SUCCEEDED(mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat,
+        if (SUCCEEDED(mDirect3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, sPresent.BackBufferFormat,
                                                    D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, candidate)) &&
-            SUCCEEDED(mDirect3d->CheckDepthStencilMatch(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, gPresent.BackBufferFormat,
-                                                        gPresent.BackBufferFormat, candidate))) {
-            gPresent.EnableAutoDepthStencil = 1;
-            gPresent.AutoDepthStencilFormat = candidate;
+            SUCCEEDED(mDirect3d->CheckDepthStencilMatch(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, sPresent.BackBufferFormat,
+                                                        sPresent.BackBufferFormat, candidate))) {
+            sPresent.EnableAutoDepthStencil = 1;
+            sPresent.AutoDepthStencilFormat = candidate;
             return true;
         }
     }
     return false;
 }
 
-void KWindowD3D9::setDefaultRenderStates()
+template <class Shape>
+void KWindowD3DBody<Shape>::setDefaultRenderStates()
 {
     if (!mDevice) return;
+    if (Shape::kDefaultStatesReadDisplayFrequency) mDisplayFrequency = plat::Display::desktop().refreshRate;
     mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
     mDevice->SetRenderState(D3DRS_DITHERENABLE, 0);
     mDevice->SetRenderState(D3DRS_SPECULARENABLE, 0);
@@ -420,21 +463,23 @@ void KWindowD3D9::setDefaultRenderStates()
     mDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     mDevice->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     mDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-    mDevice->SetPixelShader(nullptr);
+    mDevice->SetPixelShader(typename Shape::ShaderHandle{});
 }
 
-void KWindowD3D9::drawBlackFrames()
+template <class Shape>
+void KWindowD3DBody<Shape>::drawBlackFrames()
 {
     for (int i = 0; i < 2; ++i) {
         mDevice->BeginScene();
-        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | (gPresent.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0u),
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | (sPresent.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0u),
                        0xFF000000u, 1.0f, 0);
         mDevice->EndScene();
         mDevice->Present(nullptr, nullptr, nullptr, nullptr);
     }
 }
 
-void KWindowD3D9::setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+template <class Shape>
+void KWindowD3DBody<Shape>::setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!mDevice) return;
     D3DVIEWPORT9 viewport{static_cast<DWORD>(std::max(x, 0)),
@@ -446,7 +491,8 @@ void KWindowD3D9::setViewport(int32_t x, int32_t y, int32_t width, int32_t heigh
     mDevice->SetViewport(&viewport);
 }
 
-void KWindowD3D9::setGameViewport()
+template <class Shape>
+void KWindowD3DBody<Shape>::setGameViewport()
 {
     if (mRenderToTarget)
         setViewport(0, 0, mActualWidth, mActualHeight);
@@ -454,27 +500,30 @@ void KWindowD3D9::setGameViewport()
         setViewport(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
 }
 
-void KWindowD3D9::bindModules()
+template <class Shape>
+void KWindowD3DBody<Shape>::bindModules()
 {
-    KGraphicD3D9::bindPicturesToDevice(this);
-    KBatchD3D9::setDevice(this);
-    KPixelShaderD3D9::setDevice(this);
+    Picture::bindPicturesToDevice(this);
+    Batch::setDevice(this);
+    Shader::setDevice(this);
 }
 
-void KWindowD3D9::restoreAndBindModules(bool afterReset)
+template <class Shape>
+void KWindowD3DBody<Shape>::restoreAndBindModules(bool afterReset)
 {
     if (afterReset) {
-        KGraphicD3D9::restoreRenderTargets();
-        KBatchD3D9::restoreAll();
-        KPixelShaderD3D9::restoreAll();
+        Picture::restoreRenderTargets();
+        Batch::restoreAll();
+        Shader::restoreAll();
     }
     bindModules();
 }
 
-void KWindowD3D9::resumeAfterReset()
+template <class Shape>
+void KWindowD3DBody<Shape>::resumeAfterReset()
 {
     setDefaultRenderStates();
-    setViewport(0, 0, static_cast<int32_t>(gPresent.BackBufferWidth), static_cast<int32_t>(gPresent.BackBufferHeight));
+    setViewport(0, 0, static_cast<int32_t>(sPresent.BackBufferWidth), static_cast<int32_t>(sPresent.BackBufferHeight));
     drawBlackFrames();
     setGameViewport();
     mResetting = false;
@@ -482,21 +531,24 @@ void KWindowD3D9::resumeAfterReset()
     restoreAndBindModules(true);
 }
 
-void KWindowD3D9::releaseForModeChange()
+template <class Shape>
+void KWindowD3DBody<Shape>::releaseForModeChange()
 {
-    KPixelShaderD3D9::releaseAll();
-    KBatchD3D9::releaseAll();
-    KGraphicD3D9::releasePicturesForReset(false);
+    Shader::releaseAll();
+    Batch::releaseAll();
+    Picture::releasePicturesForReset(false);
 }
 
-void KWindowD3D9::releaseForDeviceLoss()
+template <class Shape>
+void KWindowD3DBody<Shape>::releaseForDeviceLoss()
 {
-    KGraphicD3D9::releasePicturesForReset(false);
-    KBatchD3D9::releaseAll();
-    KPixelShaderD3D9::releaseAll();
+    Picture::releasePicturesForReset(false);
+    Batch::releaseAll();
+    Shader::releaseAll();
 }
 
-bool KWindowD3D9::waitForDevice(const char* step)
+template <class Shape>
+bool KWindowD3DBody<Shape>::waitForDevice(const char* step)
 {
     // Direct3D answers "not yet" while another program owns the display; the wait is bounded so that a
     // device that never comes back cannot hang the game.
@@ -506,12 +558,12 @@ bool KWindowD3D9::waitForDevice(const char* step)
         const HRESULT hr = mDevice->TestCooperativeLevel();
         if (SUCCEEDED(hr) || hr == D3DERR_DEVICENOTRESET) return true;
         if (!logged) {
-            EngineLog("D3D9: waiting for device in %s, TestCooperativeLevel returned 0x%X", step,
+            EngineLog("%swaiting for device in %s, TestCooperativeLevel returned 0x%X", Shape::kLog, step,
                       static_cast<unsigned>(hr));
             logged = true;
         }
-        if (KMiscTools::getMilliseconds() - start > kDeviceWaitLimitMs) {
-            EngineLog("D3D9: device did not come back in %s, giving up, ERROR", step);
+        if (KMiscTools::getMilliseconds() - start > kwindowd3d::kDeviceWaitLimitMs) {
+            EngineLog("%sdevice did not come back in %s, giving up, ERROR", Shape::kLog, step);
             return false;
         }
         processEvents();
@@ -519,7 +571,8 @@ bool KWindowD3D9::waitForDevice(const char* step)
     }
 }
 
-bool KWindowD3D9::toggleFullScreen(bool fullScreen)
+template <class Shape>
+bool KWindowD3DBody<Shape>::toggleFullScreen(bool fullScreen)
 {
     if (fullScreen == mFullScreen) return true;
     if (!mDevice || !mWindow) return false;
@@ -529,7 +582,7 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
     const int32_t pointerY = static_cast<int16_t>(inputGetPointerY());
     plat::Cursor::clip(mWindow, nullptr);
 
-    const D3DPRESENT_PARAMETERS previousPresent = gPresent;
+    const typename Shape::PresentParameters previousPresent = sPresent;
     const int32_t previousFrequency = mDisplayFrequency;
     int32_t modeWidth = mRequestedWidth;
     int32_t modeHeight = mRequestedHeight;
@@ -537,14 +590,14 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
         classifyDesktop(false, &modeWidth, &modeHeight);
         mDisplayFrequency = plat::Display::desktop().refreshRate;
     }
-    gPresent.BackBufferWidth = static_cast<UINT>(modeWidth);
-    gPresent.BackBufferHeight = static_cast<UINT>(modeHeight);
-    gPresent.Windowed = fullScreen ? 0 : 1;
-    gPresent.PresentationInterval = mMaxFrameRate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+    sPresent.BackBufferWidth = static_cast<UINT>(modeWidth);
+    sPresent.BackBufferHeight = static_cast<UINT>(modeHeight);
+    sPresent.Windowed = fullScreen ? 0 : 1;
+    Shape::applySwapRules(sPresent, mMaxFrameRate);
     if (fullScreen)
         chooseBackBufferFormat();
     else
-        gPresent.BackBufferFormat = gDesktopFormat;
+        sPresent.BackBufferFormat = sDesktopFormat;
     chooseDepthFormat();
 
     mResetting = true;
@@ -558,19 +611,21 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
         return false;
     }
     mColorDepth =
-        (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
-    EngineLog("D3D9: toggling display mode to %s, depth %d", fullScreen ? "fullscreen" : "windowed", mColorDepth);
+        (sPresent.BackBufferFormat == D3DFMT_R8G8B8 || sPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
+    EngineLog("%stoggling display mode to %s, depth %d", Shape::kLog, fullScreen ? "fullscreen" : "windowed",
+              mColorDepth);
     bool logged = false;
     const int32_t start = KMiscTools::getMilliseconds();
     for (;;) {
-        const HRESULT hr = mDevice->Reset(&gPresent);
+        const HRESULT hr = mDevice->Reset(&sPresent);
         if (SUCCEEDED(hr)) break;
         if (!logged) {
-            EngineLog("D3D9: waiting for device in toggleFullScreen, Reset returned 0x%X", static_cast<unsigned>(hr));
+            EngineLog("%swaiting for device in toggleFullScreen, Reset returned 0x%X", Shape::kLog,
+                      static_cast<unsigned>(hr));
             logged = true;
         }
-        if (KMiscTools::getMilliseconds() - start > kDeviceWaitLimitMs) {
-            EngineLog("D3D9: Reset did not succeed in toggleFullScreen, giving up, ERROR");
+        if (KMiscTools::getMilliseconds() - start > kwindowd3d::kDeviceWaitLimitMs) {
+            EngineLog("%sReset did not succeed in toggleFullScreen, giving up, ERROR", Shape::kLog);
             returnToPreviousMode(previousPresent, previousFrequency, !fullScreen);
             return false;
         }
@@ -578,10 +633,11 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
         KSysThread::sleep(3);
     }
     if (fullScreen) {
-        EngineLog("D3D9: toggled to fullscreen mode, %dx%d", gPresent.BackBufferWidth, gPresent.BackBufferHeight);
+        EngineLog("%stoggled to fullscreen mode, %dx%d", Shape::kLog, sPresent.BackBufferWidth,
+                  sPresent.BackBufferHeight);
         mWindow->setStyle(style);
         mWindow->setPosition(0, 0);
-        mWindow->setClientSize(static_cast<int>(gPresent.BackBufferWidth), static_cast<int>(gPresent.BackBufferHeight));
+        mWindow->setClientSize(static_cast<int>(sPresent.BackBufferWidth), static_cast<int>(sPresent.BackBufferHeight));
         mWindow->show();
     } else {
         returnToCentredWindow(style);
@@ -603,23 +659,24 @@ bool KWindowD3D9::toggleFullScreen(bool fullScreen)
     return true;
 }
 
-void KWindowD3D9::returnToPreviousMode(const D3DPRESENT_PARAMETERS& previousPresent, int32_t previousFrequency,
-                                       bool previousFullScreen)
+template <class Shape>
+void KWindowD3DBody<Shape>::returnToPreviousMode(const typename Shape::PresentParameters& previousPresent,
+                                                 int32_t previousFrequency, bool previousFullScreen)
 {
     // The mode switch was given up after everything of the default pool had been released: the window
     // goes back to the settings it had, and the device is reset to them so that pictures, batches and
     // shaders come back and a scene opens. A device that refuses even that is lost; the next flip resets it.
-    gPresent = previousPresent;
+    sPresent = previousPresent;
     mFullScreen = previousFullScreen;
     mDisplayFrequency = previousFrequency;
     mColorDepth =
-        (gPresent.BackBufferFormat == D3DFMT_R8G8B8 || gPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
+        (sPresent.BackBufferFormat == D3DFMT_R8G8B8 || sPresent.BackBufferFormat == D3DFMT_X8R8G8B8) ? 32 : 16;
     mResetting = true;
     const HRESULT cooperation = mDevice->TestCooperativeLevel();
     if (cooperation != D3D_OK && cooperation != D3DERR_DEVICENOTRESET) return;
-    const HRESULT hr = mDevice->Reset(&gPresent);
+    const HRESULT hr = mDevice->Reset(&sPresent);
     if (FAILED(hr)) {
-        EngineLog("D3D9: Reset returned 0x%X for the previous display mode, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sReset returned 0x%X for the previous display mode, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         return;
     }
     resumeAfterReset();
@@ -627,65 +684,77 @@ void KWindowD3D9::returnToPreviousMode(const D3DPRESENT_PARAMETERS& previousPres
     if (SUCCEEDED(mDevice->BeginScene())) mInScene = true;
 }
 
-void KWindowD3D9::setMaxFrameRate(int32_t rate)
+template <class Shape>
+void KWindowD3DBody<Shape>::setMaxFrameRate(int32_t rate)
 {
     const int32_t old = mMaxFrameRate;
     mMaxFrameRate = rate;
     if ((old < 0) == (rate < 0) || !mDevice) return;
-    gPresent.PresentationInterval = rate < 0 ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+    Shape::applySwapRules(sPresent, mMaxFrameRate);
     mResetting = true;
     if (mInScene) {
         mDevice->EndScene();
         mInScene = false;
     }
     releaseForModeChange();
-    const HRESULT hr = mDevice->Reset(&gPresent);
-    if (FAILED(hr)) EngineLog("D3D9: Reset returned 0x%X for setMaxFrameRate, ERROR", static_cast<unsigned>(hr));
+    const HRESULT hr = mDevice->Reset(&sPresent);
+    if (FAILED(hr))
+        EngineLog("%sReset returned 0x%X for setMaxFrameRate, ERROR", Shape::kLog, static_cast<unsigned>(hr));
     resumeAfterReset();
     if (SUCCEEDED(mDevice->BeginScene())) mInScene = true;
 }
 
-bool KWindowD3D9::hasFocus()
+template <class Shape>
+bool KWindowD3DBody<Shape>::hasFocus()
 {
+    // The Direct3D 8 window only asks whether it is the foreground window.
+    if (Shape::kFocusIsForeground) return mWindow && plat::PlatformWindow::isWindow(mWindow) && mWindow->isForeground();
     return KWindowCommon::hasFocus() && !mWaiting;
 }
 
-int32_t KWindowD3D9::getVideoMemoryKb()
+template <class Shape>
+int32_t KWindowD3DBody<Shape>::getVideoMemoryKb()
 {
     return static_cast<int32_t>((mVideoMemoryAtCreation + 1023u) / 1024u);
 }
 
-int32_t KWindowD3D9::getFreeTextureMemoryKb()
+template <class Shape>
+int32_t KWindowD3DBody<Shape>::getFreeTextureMemoryKb()
 {
     if (!mDevice) return 0;
     return static_cast<int32_t>((mDevice->GetAvailableTextureMem() + 1023u) / 1024u);
 }
 
-bool KWindowD3D9::getMaxTextureSize(int32_t& width, int32_t& height)
+template <class Shape>
+bool KWindowD3DBody<Shape>::getMaxTextureSize(int32_t& width, int32_t& height)
 {
     width = mMaxTextureWidth;
     height = mMaxTextureHeight;
     return true;
 }
 
-bool KWindowD3D9::textureFormatSupported(D3DFORMAT format) const
+template <class Shape>
+bool KWindowD3DBody<Shape>::textureFormatSupported(D3DFORMAT format) const
 {
     const int slot = formatSlot(format);
     return slot >= 0 && mTextureFormats[slot];
 }
 
-bool KWindowD3D9::renderTargetFormatSupported(D3DFORMAT format) const
+template <class Shape>
+bool KWindowD3DBody<Shape>::renderTargetFormatSupported(D3DFORMAT format) const
 {
     const int slot = formatSlot(format);
     return slot >= 0 && mRenderTargetFormats[slot];
 }
 
-void KWindowD3D9::setClearColor(float red, float green, float blue, float alpha)
+template <class Shape>
+void KWindowD3DBody<Shape>::setClearColor(float red, float green, float blue, float alpha)
 {
-    mClearColor = packColor(red, green, blue, alpha);
+    mClearColor = kwindowd3d::packColor(red, green, blue, alpha);
 }
 
-void KWindowD3D9::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
+template <class Shape>
+void KWindowD3DBody<Shape>::setWorldView(float x, float y, float angleDegrees, float zoom, bool clear)
 {
     if (!mDevice) return;
     notePlainView(angleDegrees == 0.0f && zoom == 1.0f && x == std::floor(x) && y == std::floor(y));
@@ -701,42 +770,44 @@ void KWindowD3D9::setWorldView(float x, float y, float angleDegrees, float zoom,
     float view[16];
     matrixTranslationD3D9(view, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
                           0.0f);
-    matrixMultiplyD3D9(view, view, matrixRotationZD3D9(step, angleDegrees * kDegrees));
+    matrixMultiplyD3D9(view, view, matrixRotationZD3D9(step, angleDegrees * kwindowd3d::kDegrees));
     matrixMultiplyD3D9(view, view, matrixScalingD3D9(step, zoom, zoom, 1.0f));
     matrixMultiplyD3D9(view, view, matrixTranslationD3D9(step, x, y, 0.0f));
-    std::memcpy(gCurrentView, view, sizeof view);
+    std::memcpy(sCurrentView, view, sizeof view);
     matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2 - mRenderWidth / 2),
                           static_cast<float>(mRenderHeight / 2 - mRequestedHeight / 2), 0.0f);
     matrixMultiplyD3D9(view, view, step);
     float world[16];
     matrixSetIdentity(world);
-    mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
-    mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
-    mDevice->SetTransform(D3DTS_WORLD, asMatrix(world));
+    mDevice->SetTransform(D3DTS_PROJECTION, kwindowd3d::asMatrix(projection));
+    mDevice->SetTransform(D3DTS_VIEW, kwindowd3d::asMatrix(view));
+    mDevice->SetTransform(D3DTS_WORLD, kwindowd3d::asMatrix(world));
     if (clear) mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, mClearColor, 1.0f, 0);
 }
 
-void KWindowD3D9::applyCurrentViewWithCentring()
+template <class Shape>
+void KWindowD3DBody<Shape>::applyCurrentViewWithCentring()
 {
     float view[16];
     float step[16];
-    std::memcpy(view, gCurrentView, sizeof view);
+    std::memcpy(view, sCurrentView, sizeof view);
     matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2 - mRenderWidth / 2),
                           static_cast<float>(mRenderHeight / 2 - mRequestedHeight / 2), 0.0f);
     matrixMultiplyD3D9(view, view, step);
-    mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
+    mDevice->SetTransform(D3DTS_VIEW, kwindowd3d::asMatrix(view));
 }
 
-void KWindowD3D9::setWorldMatrix(const float matrix[16])
+template <class Shape>
+void KWindowD3DBody<Shape>::setWorldMatrix(const float matrix[16])
 {
     notePlainView(false);
     if (!mDevice) return;
     float step[16];
     matrixTranslationD3D9(step, -static_cast<float>(mRequestedWidth / 2), static_cast<float>(mRequestedHeight / 2),
                           0.0f);
-    matrixMultiplyD3D9(gCurrentView, matrix, step);
+    matrixMultiplyD3D9(sCurrentView, matrix, step);
     float view[16];
-    std::memcpy(view, gCurrentView, sizeof view);
+    std::memcpy(view, sCurrentView, sizeof view);
     if (mClipActive) {
         matrixTranslationD3D9(step, (static_cast<float>(mRenderWidth) - mClip[2]) * 0.5f - mClip[0] * 0.5f,
                               mClip[1] * 0.5f - (static_cast<float>(mRenderHeight) - mClip[3]) * 0.5f, 0.0f);
@@ -745,10 +816,11 @@ void KWindowD3D9::setWorldMatrix(const float matrix[16])
     matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2 - mRenderWidth / 2),
                           static_cast<float>(mRenderHeight / 2 - mRequestedHeight / 2), 0.0f);
     matrixMultiplyD3D9(view, view, step);
-    mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
+    mDevice->SetTransform(D3DTS_VIEW, kwindowd3d::asMatrix(view));
 }
 
-void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y2)
+template <class Shape>
+void KWindowD3DBody<Shape>::setClipRect(bool enable, float x1, float y1, float x2, float y2)
 {
     if (!mDevice || mResetting) return;
     if (enable) {
@@ -777,15 +849,15 @@ void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y
         mClip[3] = y2;
         float projection[16];
         matrixOrthoD3D9(projection, x2 - x1, y2 - y1, 0.0f, 1.0f);
-        mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
+        mDevice->SetTransform(D3DTS_PROJECTION, kwindowd3d::asMatrix(projection));
         float view[16];
         float step[16];
-        std::memcpy(view, gCurrentView, sizeof view);
+        std::memcpy(view, sCurrentView, sizeof view);
         matrixMultiplyD3D9(view, view, matrixTranslationD3D9(step, -x1, y1, 0.0f));
         matrixMultiplyD3D9(view, view,
                            matrixTranslationD3D9(step, static_cast<float>(mRequestedWidth / 2) - (x2 - x1) * 0.5f,
                                                  (y2 - y1) * 0.5f - static_cast<float>(mRequestedHeight / 2), 0.0f));
-        mDevice->SetTransform(D3DTS_VIEW, asMatrix(view));
+        mDevice->SetTransform(D3DTS_VIEW, kwindowd3d::asMatrix(view));
         mClipActive = true;
     } else if (mClipActive) {
         if (mInScene) mDevice->EndScene();
@@ -793,13 +865,14 @@ void KWindowD3D9::setClipRect(bool enable, float x1, float y1, float x2, float y
         if (mInScene) mDevice->BeginScene();
         float projection[16];
         matrixOrthoD3D9(projection, static_cast<float>(mRenderWidth), static_cast<float>(mRenderHeight), 0.0f, 1.0f);
-        mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(projection));
+        mDevice->SetTransform(D3DTS_PROJECTION, kwindowd3d::asMatrix(projection));
         applyCurrentViewWithCentring();
         mClipActive = false;
     }
 }
 
-int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
+template <class Shape>
+int32_t KWindowD3DBody<Shape>::set3DTransform(int32_t kind, const float matrix[16])
 {
     if (kind >= 0 && kind <= 2) notePlainView(false);
     if (!mDevice) return -1;
@@ -808,15 +881,16 @@ int32_t KWindowD3D9::set3DTransform(int32_t kind, const float matrix[16])
         float shifted[16];
         float step[16];
         matrixMultiplyD3D9(shifted, matrixTranslationD3D9(step, -0.5f, 0.5f, 0.0f), matrix);
-        return mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(shifted));
+        return mDevice->SetTransform(D3DTS_PROJECTION, kwindowd3d::asMatrix(shifted));
     }
-    case 1: return mDevice->SetTransform(D3DTS_VIEW, asMatrix(matrix));
-    case 2: return mDevice->SetTransform(D3DTS_WORLD, asMatrix(matrix));
+    case 1: return mDevice->SetTransform(D3DTS_VIEW, kwindowd3d::asMatrix(matrix));
+    case 2: return mDevice->SetTransform(D3DTS_WORLD, kwindowd3d::asMatrix(matrix));
     default: return kind - 2;
     }
 }
 
-void KWindowD3D9::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
+template <class Shape>
+void KWindowD3DBody<Shape>::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
 {
     notePlainView(false);
     if (!mDevice) return;
@@ -826,7 +900,8 @@ void KWindowD3D9::begin3D(bool clearDepth, bool depthWrite, int32_t cullMode)
     if (clearDepth) mDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
-void KWindowD3D9::sendMaterial(float red, float green, float blue, float alpha)
+template <class Shape>
+void KWindowD3DBody<Shape>::sendMaterial(float red, float green, float blue, float alpha)
 {
     D3DMATERIAL9 material{};
     material.Diffuse = D3DCOLORVALUE{red, green, blue, alpha};
@@ -837,15 +912,17 @@ void KWindowD3D9::sendMaterial(float red, float green, float blue, float alpha)
     mDevice->SetMaterial(&material);
 }
 
-void KWindowD3D9::setAmbientLight(float red, float green, float blue, float alpha)
+template <class Shape>
+void KWindowD3DBody<Shape>::setAmbientLight(float red, float green, float blue, float alpha)
 {
     if (!mDevice) return;
     mDevice->SetRenderState(D3DRS_LIGHTING, 1);
-    mDevice->SetRenderState(D3DRS_AMBIENT, packColor(red, green, blue, alpha));
+    mDevice->SetRenderState(D3DRS_AMBIENT, kwindowd3d::packColor(red, green, blue, alpha));
     sendMaterial(1, 1, 1, 1);
 }
 
-void KWindowD3D9::setLight(int32_t index, const KLight* light)
+template <class Shape>
+void KWindowD3DBody<Shape>::setLight(int32_t index, const KLight* light)
 {
     if (!mDevice || index < 0 || index > 7) return;
     if (!light) {
@@ -869,12 +946,14 @@ void KWindowD3D9::setLight(int32_t index, const KLight* light)
     mDevice->SetRenderState(D3DRS_LIGHTING, 1);
 }
 
-void KWindowD3D9::setMaterialColor(float red, float green, float blue, float alpha)
+template <class Shape>
+void KWindowD3DBody<Shape>::setMaterialColor(float red, float green, float blue, float alpha)
 {
     if (mDevice) sendMaterial(red, green, blue, alpha);
 }
 
-void KWindowD3D9::end3D()
+template <class Shape>
+void KWindowD3DBody<Shape>::end3D()
 {
     if (!mDevice) return;
     mDevice->SetRenderState(D3DRS_ZENABLE, 0);
@@ -885,48 +964,77 @@ void KWindowD3D9::end3D()
     sendMaterial(1, 1, 1, 1);
 }
 
-void KWindowD3D9::drawLetterboxAndBrightness()
+template <class Shape>
+void KWindowD3DBody<Shape>::drawLetterboxAndBrightness()
 {
-    drawLetterboxEdges(KGraphicD3D9::fillScreenRect);
+    drawLetterboxEdges(Picture::fillScreenRect);
     if (mOffsetX > 0 || mOffsetY > 0) {
-        const int32_t bbWidth = static_cast<int32_t>(gPresent.BackBufferWidth);
-        const int32_t bbHeight = static_cast<int32_t>(gPresent.BackBufferHeight);
+        const int32_t bbWidth = static_cast<int32_t>(sPresent.BackBufferWidth);
+        const int32_t bbHeight = static_cast<int32_t>(sPresent.BackBufferHeight);
         if (mInScene) mDevice->EndScene();
         setViewport(0, 0, bbWidth, bbHeight);
         mDevice->BeginScene();
         float matrix[16];
         matrixOrthoD3D9(matrix, static_cast<float>(bbWidth), static_cast<float>(bbHeight), 0.0f, 1.0f);
-        mDevice->SetTransform(D3DTS_PROJECTION, asMatrix(matrix));
-        matrixTranslationD3D9(matrix, -static_cast<float>(gPresent.BackBufferWidth / 2),
-                              static_cast<float>(gPresent.BackBufferHeight / 2), 0.0f);
-        mDevice->SetTransform(D3DTS_VIEW, asMatrix(matrix));
+        mDevice->SetTransform(D3DTS_PROJECTION, kwindowd3d::asMatrix(matrix));
+        matrixTranslationD3D9(matrix, -static_cast<float>(sPresent.BackBufferWidth / 2),
+                              static_cast<float>(sPresent.BackBufferHeight / 2), 0.0f);
+        mDevice->SetTransform(D3DTS_VIEW, kwindowd3d::asMatrix(matrix));
         matrixSetIdentity(matrix);
-        mDevice->SetTransform(D3DTS_WORLD, asMatrix(matrix));
-        const bool sideBars = drawCentringBars(KGraphicD3D9::fillScreenRect);
-        if (mLetterboxCallback) mLetterboxCallback(sideBars ? 0 : 1, 0, bbWidth, bbHeight, mActualWidth, mActualHeight);
+        mDevice->SetTransform(D3DTS_WORLD, kwindowd3d::asMatrix(matrix));
+        const bool sideBars = drawCentringBars(Picture::fillScreenRect);
+        if (Shape::kCallsLetterboxCallback && mLetterboxCallback)
+            mLetterboxCallback(sideBars ? 0 : 1, 0, bbWidth, bbHeight, mActualWidth, mActualHeight);
         mDevice->EndScene();
         setViewport(mOffsetX, mOffsetY, mActualWidth, mActualHeight);
         mDevice->BeginScene();
         mInScene = true;
         resetWorldView();
     }
-    drawBrightness(KGraphicD3D9::fillScreenRect);
+    drawBrightness(Picture::fillScreenRect);
 }
 
-void KWindowD3D9::waitForGpu()
+template <class Shape>
+void KWindowD3DBody<Shape>::waitForGpu()
 {
-    IDirect3DQuery9* query = nullptr;
-    if (FAILED(mDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query) return;
-    query->Issue(D3DISSUE_END);
-    const int32_t start = KMiscTools::getMilliseconds();
-    while (query->GetData(nullptr, 4, D3DGETDATA_FLUSH) == S_FALSE) {
-        if (KMiscTools::getMilliseconds() - start > kGpuWaitLimitMs) break;
+    if constexpr (Shape::kWaitsForGpuByQuery) {
+        IDirect3DQuery9* query = nullptr;
+        if (FAILED(mDevice->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query) return;
+        query->Issue(D3DISSUE_END);
+        const int32_t start = KMiscTools::getMilliseconds();
+        while (query->GetData(nullptr, 4, D3DGETDATA_FLUSH) == S_FALSE) {
+            if (KMiscTools::getMilliseconds() - start > kwindowd3d::kGpuWaitLimitMs) break;
+        }
+        query->Release();
+    } else {
+        // Without an event query, reading the finished back buffer waits for the frame: its top-left
+        // corner first, the whole buffer when the corner cannot be locked.
+        IDirect3DSurface9* back = nullptr;
+        if (FAILED(Shape::getBackBuffer(mDevice, &back)) || !back) return;
+        D3DLOCKED_RECT locked{};
+        const int32_t corner[4] = {0, 0, 32, 32};  // left, top, right, bottom
+        const DWORD flags = D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE;
+        if (SUCCEEDED(back->LockRect(&locked, corner, flags)) || SUCCEEDED(back->LockRect(&locked, nullptr, flags)))
+            back->UnlockRect();
+        back->Release();
     }
-    query->Release();
 }
 
-void KWindowD3D9::waitWhileMinimised()
+template <class Shape>
+void KWindowD3DBody<Shape>::waitWhileMinimised()
 {
+    if (Shape::kWaitsWhileBehind) {
+        // The game pauses while its window is behind another one; each wait is bounded so that closing the
+        // game or a window system without focus events cannot hang it.
+        const int32_t start = KMiscTools::getMilliseconds();
+        while (mWindow && plat::PlatformWindow::isWindow(mWindow) && !mWindow->isForeground() && !mQuitRequested) {
+            const int32_t left = kInactiveWaitLimitMs - (KMiscTools::getMilliseconds() - start);
+            if (left <= 0) break;
+            waitAndDispatchOneMessage(left);
+            resetFrameTiming();
+        }
+        return;
+    }
     mWaiting = false;
     const int32_t start = KMiscTools::getMilliseconds();
     while (mWindow && plat::PlatformWindow::isWindow(mWindow) && (mWindow->isMinimized() || !mWindow->isVisible()) &&
@@ -941,7 +1049,24 @@ void KWindowD3D9::waitWhileMinimised()
     mWaiting = false;
 }
 
-void KWindowD3D9::flipBackBuffer(bool waitWhileInactive)
+template <class Shape>
+void KWindowD3DBody<Shape>::leaveFullScreenWhenBehind()
+{
+    // A full-screen game that lost the foreground gives the display back: its device is reset, its
+    // taskbar entry stops flashing and the window is minimised until it is brought back.
+    if (!mFullScreen || !mWindow || mWindow->isForeground()) return;
+    mResetting = true;
+    if (mQuitRequested) return;
+    releaseForDeviceLoss();
+    const HRESULT hr = mDevice->Reset(&sPresent);
+    if (FAILED(hr))
+        EngineLog("%sReset returned 0x%X for flipBackBuffer, ERROR", Shape::kLog, static_cast<unsigned>(hr));
+    mWindow->stopFlashing();
+    mWindow->minimize();
+}
+
+template <class Shape>
+void KWindowD3DBody<Shape>::flipBackBuffer(bool waitWhileInactive)
 {
     if (!mDevice) return;
     if (mClipActive) setClipRect(false, 0, 0, 0, 0);
@@ -952,18 +1077,18 @@ void KWindowD3D9::flipBackBuffer(bool waitWhileInactive)
         mDevice->EndScene();
         mInScene = false;
     }
-    KGraphicD3D9::finishFrameTargets();
-    KBatchD3D9::newFrame();
+    Picture::finishFrameTargets();
+    Batch::newFrame();
 
     const HRESULT cooperation = mDevice->TestCooperativeLevel();
     if (FAILED(cooperation)) {
         mResetting = true;
         if (cooperation == D3DERR_DEVICENOTRESET) {
-            EngineLog("D3D9: device lost, resetting");
+            EngineLog("%sdevice lost, resetting", Shape::kLog);
             releaseForDeviceLoss();
-            const HRESULT hr = mDevice->Reset(&gPresent);
+            const HRESULT hr = mDevice->Reset(&sPresent);
             if (FAILED(hr)) {
-                EngineLog("D3D9: Reset returned 0x%X for flipBackBuffer, ERROR", static_cast<unsigned>(hr));
+                EngineLog("%sReset returned 0x%X for flipBackBuffer, ERROR", Shape::kLog, static_cast<unsigned>(hr));
             } else {
                 mResetting = false;
                 resumeAfterReset();
@@ -971,9 +1096,10 @@ void KWindowD3D9::flipBackBuffer(bool waitWhileInactive)
         }
     } else {
         mDevice->Present(nullptr, nullptr, nullptr, nullptr);
-        if (mMaxFrameRate >= 0 && mFullScreen) waitForGpu();
+        if ((mMaxFrameRate >= 0 || !Shape::kWaitsForGpuOnlyWithFrameLimit) && mFullScreen) waitForGpu();
     }
     processEvents();
+    if (Shape::kLeavesFullScreenWhenBehind) leaveFullScreenWhenBehind();
     if (waitWhileInactive) {
         if (mFocusLostInWindow)
             mFocusLostInWindow = false;
@@ -993,49 +1119,53 @@ void KWindowD3D9::flipBackBuffer(bool waitWhileInactive)
     }
 }
 
-bool KWindowD3D9::getBackBufferAsImage(int32_t width, int32_t height, KImage* image)
+template <class Shape>
+bool KWindowD3DBody<Shape>::getBackBufferAsImage(int32_t width, int32_t height, KImage* image)
 {
     if (!mDevice || !image) return false;
     IDirect3DSurface9* back = nullptr;
-    HRESULT hr = mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    HRESULT hr = Shape::getBackBuffer(mDevice, &back);
     if (FAILED(hr) || !back) {
-        EngineLog("D3D9: GetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sGetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", Shape::kLog,
+                  static_cast<unsigned>(hr));
         return false;
     }
     D3DSURFACE_DESC desc{};
     hr = back->GetDesc(&desc);
     if (FAILED(hr)) {
-        EngineLog("D3D9: GetDesc returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sGetDesc returned 0x%X for getBackBufferAsImage, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         back->Release();
         return false;
     }
     IDirect3DTexture9* copy = nullptr;
-    hr = mDevice->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    hr = Shape::createTexture(mDevice, desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &copy);
     if (FAILED(hr)) {
-        EngineLog("D3D9: CreateTexture returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sCreateTexture returned 0x%X for getBackBufferAsImage, ERROR", Shape::kLog,
+                  static_cast<unsigned>(hr));
         back->Release();
         return false;
     }
     IDirect3DSurface9* level = nullptr;
     copy->GetSurfaceLevel(0, &level);
-    hr = mDevice->GetRenderTargetData(back, level);
+    hr = Shape::copyTargetToSystem(mDevice, back, level);
     level->Release();
     back->Release();
     if (FAILED(hr)) {
-        EngineLog("D3D9: GetRenderTargetData returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%s%s returned 0x%X for getBackBufferAsImage, ERROR", Shape::kLog, Shape::kBackBufferCopyName,
+                  static_cast<unsigned>(hr));
         copy->Release();
         return false;
     }
     D3DLOCKED_RECT locked{};
     hr = copy->LockRect(0, &locked, nullptr, 0);
     if (FAILED(hr)) {
-        EngineLog("D3D9: LockRect returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(hr));
+        EngineLog("%sLockRect returned 0x%X for getBackBufferAsImage, ERROR", Shape::kLog, static_cast<unsigned>(hr));
         copy->Release();
         return false;
     }
     const int format = desc.Format;
     if (format < 20 || format > 25) {
-        EngineLog("D3D9: unsupported backbuffer format 0x%X in getBackBufferAsImage, ERROR",
+        EngineLog("%sunsupported backbuffer format 0x%X in getBackBufferAsImage, ERROR", Shape::kLog,
                   static_cast<unsigned>(format));
         copy->UnlockRect(0);
         copy->Release();
@@ -1059,17 +1189,18 @@ bool KWindowD3D9::getBackBufferAsImage(int32_t width, int32_t height, KImage* im
     return true;
 }
 
-void KWindowD3D9::setPixelShader(KPixelShader* shader)
+template <class Shape>
+void KWindowD3DBody<Shape>::setPixelShader(KPixelShader* shader)
 {
     mPixelShader = shader;
     if (shader)
         shader->bind();
     else
-        KPixelShaderD3D9::unbind();
+        Shader::unbind();
 }
 
-void KWindowD3D9::setPixelShaderConstant(int32_t registerIndex, const float values[4])
+template <class Shape>
+void KWindowD3DBody<Shape>::setPixelShaderConstant(int32_t registerIndex, const float values[4])
 {
-    if (mDevice && registerIndex >= 0 && values)
-        mDevice->SetPixelShaderConstantF(static_cast<UINT>(registerIndex), values, 1);
+    if (mDevice && registerIndex >= 0 && values) Shape::setPixelShaderConstant(mDevice, registerIndex, values);
 }

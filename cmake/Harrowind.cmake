@@ -9,6 +9,15 @@ if(HARROWIND_SANITIZE)
   add_link_options(${HARROWIND_SANITIZER_FLAGS})
 endif()
 
+if(HARROWIND_TSAN)
+  if(HARROWIND_SANITIZE)
+    message(FATAL_ERROR "HARROWIND_TSAN and HARROWIND_SANITIZE cannot be combined")
+  endif()
+  set(HARROWIND_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${HARROWIND_SANITIZER_FLAGS})
+  add_link_options(${HARROWIND_SANITIZER_FLAGS})
+endif()
+
 # Adds each listed folder that has a CMakeLists.txt of its own.
 function(harrowind_add_folders)
   foreach(dir IN LISTS ARGN)

@@ -147,6 +147,20 @@ bool KImageHandlerPgf::decode(const unsigned char* data, size_t size, KImage* im
         // The stream only reads; libpgf's constructor merely wants a writable pointer type.
         CPGFMemoryStream stream(const_cast<UINT8*>(data), size);
         CPGFImage pgf;
+        // A picture too small for a level is stored raw: libpgf reads its channels into arrays that only
+        // its wavelet channels would free, and there are none, so they are freed here on every way out.
+        struct RawChannels {
+            CPGFImage& image;
+            bool raw;
+            ~RawChannels()
+            {
+                if (!raw) return;
+                for (int c = 0; c < MaxChannels; c++) {
+                    delete[] image.GetChannel(c);
+                    image.SetChannel(nullptr, c);
+                }
+            }
+        } rawChannels{pgf, header.levels == 0};
         pgf.Open(&stream);
         // The picture libpgf opened must be the one checked above before it is decoded into an array
         // of that size.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/EngineLog.h"
@@ -44,6 +45,15 @@ WorldMatrix Multiply(const WorldMatrix& a, const WorldMatrix& b)
             r[size_t(row * 4 + col)] = sum;
         }
     return r;
+}
+
+// A coordinate moved by the whole part of a translation, held to the int32_t range: rectangles from data
+// files (dialog layouts) may lie anywhere, and the sum must not overflow.
+int32_t Shift(int32_t value, float by)
+{
+    const double moved = double(value) + std::trunc(double(by));
+    if (!(moved == moved)) return value;
+    return int32_t(std::clamp(moved, double(INT32_MIN), double(INT32_MAX)));
 }
 
 TRect<int32_t> Intersect(const TRect<int32_t>& a, const TRect<int32_t>& b)
@@ -217,8 +227,7 @@ void Graphics::SetClipRect(const TRect<int32_t>& rect)
 
 void Graphics::SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    mClipRect =
-        Intersect(TRect<int32_t>(x + int32_t(mTransX), y + int32_t(mTransY), width, height), DestinationBounds());
+    mClipRect = Intersect(TRect<int32_t>(Shift(x, mTransX), Shift(y, mTransY), width, height), DestinationBounds());
 }
 
 void Graphics::ClipRect(const TRect<int32_t>& rect)
@@ -228,7 +237,7 @@ void Graphics::ClipRect(const TRect<int32_t>& rect)
 
 void Graphics::ClipRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    mClipRect = Intersect(TRect<int32_t>(x + int32_t(mTransX), y + int32_t(mTransY), width, height), mClipRect);
+    mClipRect = Intersect(TRect<int32_t>(Shift(x, mTransX), Shift(y, mTransY), width, height), mClipRect);
 }
 
 void Graphics::PrepareTarget()
@@ -322,8 +331,7 @@ void Graphics::FillRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!mDrawImage || mColor.mAlpha <= 0) return;
     PrepareTarget();
-    const TRect<int32_t> r =
-        Intersect(TRect<int32_t>(x + int32_t(mTransX), y + int32_t(mTransY), width, height), mClipRect);
+    const TRect<int32_t> r = Intersect(TRect<int32_t>(Shift(x, mTransX), Shift(y, mTransY), width, height), mClipRect);
     if (r.width <= 0 || r.height <= 0) return;
     KGraphic* picture = mDrawImage->GetPicture();
     if (!picture) return;
@@ -1185,8 +1193,8 @@ int32_t Graphics::WriteWordWrapped(const TRect<int32_t>& rect, const std::u16str
             if (writeLine(lineStart, count) < 0) break;
             lineStart += count;
         } else {
-            const int32_t top = rect.y + int32_t(mTransY) + position;
-            if (top >= mClipRect.y && top < mClipRect.y + mClipRect.height + lineSpacing)
+            const int64_t top = int64_t(Shift(rect.y, mTransY)) + position;
+            if (top >= mClipRect.y && top < int64_t(mClipRect.y) + mClipRect.height + lineSpacing)
                 writeLine(lineStart, size_t(lastSpace) - lineStart);
             lineStart = size_t(lastSpace) + 1;
             if (!newlineBreak)

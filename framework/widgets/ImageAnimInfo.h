@@ -2,6 +2,7 @@
 // How an image animates: its kind, its timing and which cel each frame shows. Copied whole.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Sexy {
@@ -30,7 +31,15 @@ struct ImageAnimInfo {
     int32_t GetTotalTime() const
     {
         if (mSequenceTotalTime > 0) return mSequenceTotalTime;
-        return mFrameDelay * (mFramesPerSequence >= 1 ? mFramesPerSequence : mCelCount);
+        return ClampedTime(int64_t(mFrameDelay) * (mFramesPerSequence >= 1 ? mFramesPerSequence : mCelCount));
+    }
+
+    // A time computed in 64 bits from data-file numbers, held to the int32_t range.
+    static int32_t ClampedTime(int64_t time)
+    {
+        if (time > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+        if (time < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+        return int32_t(time);
     }
 };
 

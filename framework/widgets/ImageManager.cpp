@@ -161,7 +161,9 @@ void MirrorImageY(SexyImage* image)
 
 void HueShiftImage(SexyImage* image, int32_t amount)
 {
-    if (amount < 0) amount &= 0xFF;
+    // A turn of the hue circle is 256 steps: only the amount's last byte counts, which also keeps the sum
+    // below from overflowing for any amount a manifest gives.
+    amount &= 0xFF;
     EachPixel(image, [amount](uint32_t p) {
         const int32_t r = int32_t((p >> 16) & 0xFF), g = int32_t((p >> 8) & 0xFF), b = int32_t(p & 0xFF);
         const int32_t max = std::max({r, g, b}), min = std::min({r, g, b});

@@ -28,6 +28,12 @@ T Clamp(double value)
     return T(std::clamp(value, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
 }
 
+// A font-wide metric of a description file, held to +-kMaxMetric.
+int32_t Metric(const pugi::xml_attribute& attribute)
+{
+    return std::clamp(attribute.as_int(), -SexyFont::kMaxMetric, SexyFont::kMaxMetric);
+}
+
 bool IsInsideResourceTree(const std::string& path)
 {
     if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos) return false;
@@ -117,6 +123,7 @@ bool SexyFont::LoadFont(const std::u16string& path)
 {
     ReleaseFace();
     for (SharedItemRef<SexyImage>& page : mPages) page.Release();
+    mFileUnreadable = false;
     mPath = path;
     const size_t dot = path.rfind(u'.');
     const std::u16string extension = dot == std::u16string::npos ? std::u16string() : path.substr(dot + 1);
@@ -124,7 +131,15 @@ bool SexyFont::LoadFont(const std::u16string& path)
         if (!ParseXMLFile(path)) return false;
         mTextFace = new KText();
     } else {
-        mTextFace = new KTrueText(WStringToString(path).c_str());
+        auto* face = new KTrueText();
+        mTextFace = face;
+        if (!face->loadFont(WStringToString(path).c_str())) {
+            // The font keeps its empty face (it measures and draws nothing) and reports the failure, so
+            // that its loader can tell.
+            mFileUnreadable = true;
+            EngineLog("Sexy::SexyFont: font file \"%s\" could not be read", WStringToString(path).c_str());
+            return false;
+        }
     }
     mFacePrepared = false;
     return true;
@@ -150,14 +165,15 @@ bool SexyFont::ParseXMLFile(const std::u16string& path)
     pugi::xml_node root = document.child("VizidFont");
     if (!root) return false;
 
-    if (pugi::xml_attribute a = root.attribute("ascent")) mAscent = a.as_int() + 2;
-    if (pugi::xml_attribute a = root.attribute("descent")) mDescent = a.as_int();
-    if (pugi::xml_attribute a = root.attribute("kerning")) mKerning = a.as_int();
-    if (pugi::xml_attribute a = root.attribute("size")) mSize = a.as_int();
+    // Metrics are held to kMaxMetric, so that the sums of text layout cannot overflow.
+    if (pugi::xml_attribute a = root.attribute("ascent")) mAscent = Metric(a) + 2;
+    if (pugi::xml_attribute a = root.attribute("descent")) mDescent = Metric(a);
+    if (pugi::xml_attribute a = root.attribute("kerning")) mKerning = Metric(a);
+    if (pugi::xml_attribute a = root.attribute("size")) mSize = Metric(a);
     if (pugi::xml_attribute a = root.attribute("style")) mStyle = Utf16(a.value());
     if (pugi::xml_attribute a = root.attribute("name")) mFontName = Utf16(a.value());
     if (pugi::xml_attribute a = root.attribute("height")) {
-        mHeight = a.as_int();
+        mHeight = Metric(a);
         mAscentPadding = mHeight - mDescent - mAscent;
     }
 
@@ -332,7 +348,7 @@ int32_t SexyFont::StringWidth(const std::u16string& text)
     KTextFace* face = GetTextFace();
     if (!face) return -1;
     std::u16string measured;
-    int32_t images = 0;
+    int64_t images = 0;
     bool skipping = false;
     for (size_t i = 0; i < text.size(); i++) {
         const char16_t c = text[i];
@@ -349,13 +365,15 @@ int32_t SexyFont::StringWidth(const std::u16string& text)
         }
         measured.push_back(c);
     }
-    return int32_t(face->getStringWidth(measured.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16)) + images;
+    // The face's width is a float that a broken face may make anything; the sum is held to int32_t.
+    return Clamp<int32_t>(double(face->getStringWidth(measured.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16)) +
+                          double(images));
 }
 
 int32_t SexyFont::StringWidthMultiline(const std::u16string& text)
 {
     if (!GetTextFace()) return -1;
-    int32_t widest = 0, line = 0;
+    int64_t widest = 0, line = 0;
     bool skipping = false;
     for (size_t i = 0; i < text.size(); i++) {
         const char16_t c = text[i];
@@ -374,7 +392,7 @@ int32_t SexyFont::StringWidthMultiline(const std::u16string& text)
             }
         }
     }
-    return std::max(widest, line);
+    return Clamp<int32_t>(double(std::max(widest, line)));
 }
 
 int32_t SexyFont::CharWidth(char16_t character)
@@ -385,7 +403,9 @@ int32_t SexyFont::CharWidth(char16_t character)
         auto found = mCharMap.find(int32_t(character));
         if (found != mCharMap.end()) return mGlyphs[found->second].mAdvance + mKerning;
     }
-    return int32_t(face->getCharWidth(character, 0.0f) + 0.5f);
+    // A face's advance is a float: a broken face may give any value, which must not wrap.
+    return Clamp<int32_t>(
+        std::clamp(double(face->getCharWidth(character, 0.0f)) + 0.5, -double(kMaxMetric), double(kMaxMetric)));
 }
 
 bool SexyFont::CanDraw(char16_t character)

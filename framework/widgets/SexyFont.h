@@ -42,6 +42,9 @@ struct SexyGlyph {
 class SexyFont {
 public:
     static constexpr int kPages = 8;
+    // The largest magnitude of a font-wide metric (ascent, descent, kerning, size, height) and of a
+    // character's advance.
+    static constexpr int32_t kMaxMetric = 4096;
 
     SexyFont();
     SexyFont(const std::u16string& name, const std::u16string& path);
@@ -74,6 +77,8 @@ public:
     virtual SexyFont* Duplicate() { return new SexyFont(*this); }
     // The engine text face, ready to measure; null when the font failed to load.
     virtual KTextFace* GetTextFace();
+    // False when the font's file could not be read (nothing draws or measures from it).
+    bool HasFace() const { return mTextFace != nullptr && !mFileUnreadable; }
 
     // Whether the font draws the character itself: false below 32 and for characters it lacks (a
     // TrueType face would stand its replacement glyph in for them).
@@ -102,6 +107,7 @@ private:
     // its face runs once, under this lock.
     std::mutex mPrepareLock;
     std::atomic<bool> mFacePrepared{false};
+    bool mFileUnreadable = false;  // a TrueType file that is missing or no font
     bool mPagesHanded = false;
     int32_t mKerning = 0;
     std::u16string mPath;

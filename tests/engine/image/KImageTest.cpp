@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The bytes AddressSanitizer's allocator holds (its runtime exports it; the header is not always there).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -431,4 +435,31 @@ TEST(Pgf, PicturesTooSmallForALevelAreStoredRawAndMeasured)
         EXPECT_FALSE(cut.decode(K_IMAGE_PGF, file.data(), file.size() - 1));
         EXPECT_TRUE(log.contains("PGF: file is too short")) << log.text();
     }
+}
+
+TEST(Pgf, PicturesStoredRawFreeTheirChannels)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "counts the bytes the sanitizer's allocator holds";
+#else
+    // libpgf keeps a few bytes per channel of every picture it opens (suppressed as its own leak); a raw
+    // picture's channel arrays must not stay as well, so decoding one holds no more than a picture with
+    // a level does.
+    auto held = [](int side) {
+        std::vector<uint8_t> bgra(size_t(side * side * 4), 0x80);
+        const auto file = fixtures::Pgf(side, side, ImageModeRGBA, 4, 32, bgra);
+        KImage first;
+        EXPECT_TRUE(first.decode(K_IMAGE_PGF, file.data(), file.size()));
+        const size_t before = __sanitizer_get_current_allocated_bytes();
+        for (int i = 0; i < 50; i++) {
+            KImage image;
+            EXPECT_TRUE(image.decode(K_IMAGE_PGF, file.data(), file.size()));
+        }
+        return __sanitizer_get_current_allocated_bytes() - before;
+    };
+    const size_t raw = held(8);
+    const size_t levelled = held(32);
+    EXPECT_LE(raw, levelled) << "an 8 x 8 picture holds " << raw << " bytes after 50 decodes, a 32 x 32 one "
+                             << levelled;
+#endif
 }

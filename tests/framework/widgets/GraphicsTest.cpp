@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "framework/widgets/Graphics.h"
@@ -121,6 +122,14 @@ TEST_F(GraphicsTest, ClipRectanglesFollowTheTranslationInForce)
 
     g.ClearClipRect();
     EXPECT_EQ(g.mClipRect, TRect<int32_t>(0, 0, 1024, 768));
+
+    // Rectangles from data files may lie at the ends of the int range: moved by the translation they
+    // stay there instead of wrapping onto the screen.
+    g.FillRect(INT32_MAX - 5, INT32_MAX - 5, 10, 10);
+    g.FillRect(INT32_MIN, 0, 10, 10);
+    EXPECT_EQ(Fake(g.mDrawImage)->log.count("fillRectangle"), 0);
+    g.ClipRect(INT32_MAX - 5, 0, 10, 10);
+    EXPECT_EQ(g.mClipRect, TRect<int32_t>(0, 0, 0, 0));
 }
 
 TEST_F(GraphicsTest, PushAndPopStateRestoreEverything)

@@ -138,6 +138,16 @@ TEST(ImagePixelOpsTest, HueShiftKeepsGreysAndTurnsColours)
     EXPECT_EQ(p[2] >> 24, 0x80u);
     Sexy::HueShiftImage(image.get(), 0);
     EXPECT_EQ(image->GetPixels()[0], 0xFF808080u);
+
+    // Amounts from a manifest turn by their last byte, the largest int too (it used to overflow).
+    for (int32_t amount : {INT32_MAX, INT32_MIN + 85, 256 + 85}) {
+        SCOPED_TRACE(amount);
+        std::unique_ptr<SexyImage> turned(PixelImage({0xFFFF0000u}, 1, 1));
+        std::unique_ptr<SexyImage> expected(PixelImage({0xFFFF0000u}, 1, 1));
+        Sexy::HueShiftImage(turned.get(), amount);
+        Sexy::HueShiftImage(expected.get(), amount & 0xFF);
+        EXPECT_EQ(turned->GetPixels()[0], expected->GetPixels()[0]);
+    }
 }
 
 TEST(ImagePixelOpsTest, ScaleImage)

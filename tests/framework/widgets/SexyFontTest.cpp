@@ -55,6 +55,25 @@ TEST_F(SexyFontTest, DescriptionMetricsAndGlyphs)
     EXPECT_EQ(font.GetPage(0)->GetWidth(), 16);
 }
 
+TEST_F(SexyFontTest, HugeMetricsAreHeldSoThatMeasuresDoNotWrap)
+{
+    WriteBitmapFont("fontH");
+    WriteText("fontH/huge.xml", "<VizidFont ascent=\"2147483647\" descent=\"-2147483648\" height=\"2147483647\" "
+                                "kerning=\"2147483647\" size=\"2147483647\">"
+                                "<ImagePlanes><Plane id=\"0\" path=\"page0.png\"/></ImagePlanes><FontTable>"
+                                "<Char code=\"E\" graphic_id=\"0\" advance=\"1e300\"/></FontTable></VizidFont>");
+    SexyFont font(u"HUGE", u"fontH/huge.xml");
+    ASSERT_NE(font.GetTextFace(), nullptr);
+    EXPECT_EQ(font.GetAscent(), SexyFont::kMaxMetric + 2);
+    EXPECT_EQ(font.GetDescent(), -SexyFont::kMaxMetric);
+    EXPECT_EQ(font.GetPointSize(), SexyFont::kMaxMetric);
+    EXPECT_EQ(font.CharWidth(u'E'), 32767 + SexyFont::kMaxMetric);
+    // 70,000 of the widest character measure more than an int holds: the measures stop at its largest.
+    const std::u16string wide(70000, u'E');
+    EXPECT_EQ(font.StringWidthMultiline(wide), INT32_MAX);
+    EXPECT_EQ(font.StringWidth(wide), INT32_MAX);
+}
+
 TEST_F(SexyFontTest, PagesAreFoundBesideTheDescriptionAndFailuresLeaveNoFace)
 {
     WriteBitmapFont("fontB");

@@ -303,4 +303,29 @@ TEST_F(ComicsTest, RefusedAndEmptyNamesShowNothing)
     EXPECT_TRUE(dialog->events.empty());
 }
 
+// Without the animation "comics" the control stays inert: nothing runs and nothing ends the program.
+TEST_F(ComicsTest, MissingAnimationLeavesTheControlInert)
+{
+    // A folder of this process's own, without the animation (the other tests run beside it).
+    const std::string folder = "inert_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    std::unique_ptr<ComicsDialog> dialog;
+    {
+        struct Back {
+            ~Back() { EXPECT_EQ(chdir(".."), 0); }
+        } back;
+        InstallFixture("chain_c.xml", "res/xml/comics/chain_c.xml");
+        dialog = MakeDialog();
+    }
+    NComics* comics = dialog->Comics();
+    ASSERT_NE(comics, nullptr);
+    EXPECT_TRUE(comics->IsInert());
+    EXPECT_TRUE(log.contains("the animation 'comics' is not usable"));
+    comics->SetComics("chain_c");
+    Steps(comics, 400);
+    EXPECT_EQ(comics->GetElapsed(), 0);
+    EXPECT_TRUE(dialog->events.empty());
+}
+
 }  // namespace

@@ -190,7 +190,9 @@ int main(int argc, char** argv)
     mkdir("res/fx", 0755);
     WriteFile("res/fx/bench_busy.pyro", bench::kBusyEffect);
 
-    std::vector<double> updates, frames;
+    // Per round: the median and mean of single updates (the particle-library effects step every 40 ms, so
+    // three updates in four are light), the slowest update, the layer's draw alone and the whole frame.
+    std::vector<double> updateMedians, updateMeans, updateMaxima, draws, frames;
     Counts seen;
     {
         Bench b;
@@ -204,8 +206,8 @@ int main(int argc, char** argv)
             Sexy::EffectsScrollLayer layer;
             layer.SetView(&view);
             Fill(layer, b, random);
-            std::vector<double> u, f;
-            for (int i = 0; i < 100; ++i) {
+            std::vector<double> u, d, f;
+            for (int i = 0; i < 200; ++i) {
                 TopUpNumbers(layer, b, random, Count(layer).numbers);
                 auto start = std::chrono::steady_clock::now();
                 layer.UpdateEffects(10);
@@ -216,24 +218,32 @@ int main(int argc, char** argv)
                 auto start = std::chrono::steady_clock::now();
                 b.window->setClearColor(0.05f, 0.05f, 0.1f, 1);
                 b.window->setWorldView(0, 0, 0, 1, true);
+                auto drawStart = std::chrono::steady_clock::now();
                 Sexy::Graphics g;
                 layer.Draw(&g);
+                d.push_back(bench::MillisSince(drawStart));
                 b.window->flipBackBuffer(true);
                 plat::gl().Finish();
                 f.push_back(bench::MillisSince(start));
             }
-            updates.push_back(bench::Summarise(u).median);
+            const bench::Stats us = bench::Summarise(u);
+            updateMedians.push_back(us.median);
+            updateMeans.push_back(us.mean);
+            updateMaxima.push_back(us.max);
+            draws.push_back(bench::Summarise(d).median);
             frames.push_back(bench::Summarise(f).median);
         }
     }
-    const bench::Stats update = bench::Summarise(updates);
-    const bench::Stats frame = bench::Summarise(frames);
+    auto median = [](const std::vector<double>& v) { return bench::Summarise(v).median; };
     std::printf("%s back end; alive at the end: %d sprite particles, %d particle-library effects, %d floating "
-                "numbers; median of %d rounds\n",
+                "numbers; medians of %d rounds\n",
                 type == K_RENDERER_GL ? "OpenGL" : "Direct3D 9", seen.particles, seen.effects, seen.numbers, rounds);
-    std::printf("  UpdateEffects(10): %.3f ms (%.1f%% of the 10 ms step)\n", update.median, 10.0 * update.median);
-    std::printf("  draw and flip:     %.3f ms (%.1f%% of a 16.7 ms frame)\n", frame.median,
-                100.0 * frame.median / 16.7);
+    std::printf("  UpdateEffects(10): median %.3f ms, mean %.3f ms, slowest %.3f ms (mean %.1f%% of the 10 ms step)\n",
+                median(updateMedians), median(updateMeans), median(updateMaxima), 10.0 * median(updateMeans));
+    std::printf("  Draw (the layer's calls):   %.3f ms (%.1f%% of a 16.7 ms frame)\n", median(draws),
+                100.0 * median(draws) / 16.7);
+    std::printf("  frame (draw, flip, finish): %.3f ms (%.1f%% of a 16.7 ms frame)\n", median(frames),
+                100.0 * median(frames) / 16.7);
     std::remove("res/fx/bench_busy.pyro");
     std::remove("fly.ttf");
     rmdir("res/fx");

@@ -73,7 +73,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 9 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 10 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -130,6 +130,21 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "</level></root>");
          },
          "settings: res/xml/campaign/level_settings9_1.xml has a building rule for ghost, which is no template"},
+        {"comics names a next comics that is not there",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/comics/intro9.xml", "<comics time_ms=\"1000\" next=\"intro10\"/>");
+         },
+         "comics: res/xml/comics/intro9.xml names the next comics intro10, which is not there"},
+        {"comics picture missing from the manifest",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/resources.xml",
+                       "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+                       "<Image id=\"IMG_PANEL\" path=\"panel\"/></Resources></ResourceManifest>");
+             WriteFile(run + "/res/xml/comics/intro9.xml",
+                       "<comics time_ms=\"1000\"><layer image=\"IMG_PANEL\"/><layer image=\"IMG_CMX_NONE\"/>"
+                       "<layer/></comics>");
+         },
+         "comics: res/xml/comics/intro9.xml names the image IMG_CMX_NONE, which the manifest lacks"},
         {"level item names no template",
          [](const std::string& run) { WriteLevelItems(run, "<item name=\"ghost\" pos=\"1;1\"/>"); },
          "items: res/xml/campaign/level9_2.xml item ghost names no template"},

@@ -3,11 +3,15 @@
 
 #include "game/draw/FloatingUpResEffect.h"
 
+#include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
 #include "engine/TestFiles.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetsTestSupport.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,43 @@ TEST_F(FloatingNumberTest, RedrawnAfterTheDisplayLostItsContent)
     EXPECT_EQ(effect.GetImage(), effect.GetRendered());
     effect.Draw(g);
     EXPECT_EQ(effect.GetRenderCount(), 2);
+}
+
+// On the Direct3D 9 shaped device a lost device takes the render target's content with it: the number is
+// drawn again into a fresh image before its next draw.
+TEST(FloatingNumberDevice, RedrawnAfterTheDeviceWasLost)
+{
+    installRenderBackends();
+    std::unique_ptr<KWindow> window(createWindow(K_RENDERER_D3D9, 0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->createGameWindow(160, 120, 32, true, "floating number test", 0));
+    widgets_test::FakeWidgetsHost host;
+    host.window = window.get();
+    Sexy::SetWidgetsHost(&host);
+    widgets_test::WriteBitmapFont("flyfont_d3d");
+    {
+        SexyFont font(u"FLY", u"flyfont_d3d/font.xml");
+        FloatingUpResEffect effect(&font);
+        effect.Setup("", 40);
+        effect.Start();
+        Graphics g;
+        effect.Draw(g);
+        window->flipBackBuffer(true);
+        EXPECT_EQ(effect.GetRenderCount(), 1);
+
+        D3D9TestHooks::loseDevice();
+        window->flipBackBuffer(true);
+        D3D9TestHooks::allowDeviceReset();
+        window->flipBackBuffer(true);
+        // (Asking the image whether its content was lost answers once: the draw asks.)
+        effect.Draw(g);
+        EXPECT_EQ(effect.GetRenderCount(), 2);
+        EXPECT_FALSE(effect.GetRendered()->IsContentLost());
+        EndCurrentRenderTarget();
+    }
+    D3D9TestHooks::restoreDefaults();
+    Sexy::SetWidgetsHost(nullptr);
+    window.reset();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -130,6 +131,35 @@ TEST_F(ComicsTest, PanelsMoveAndZoomLinearly)
     comics.Advance(500);
     EXPECT_FLOAT_EQ(comics.panels[1].currentZoom, 200.0f);
     EXPECT_EQ(comics.panels[1].drawOffset, TPoint<float>(-40.0f, 0.0f));
+}
+
+// The sample comics: intro1's empty layer makes no panel and its pair "7.9,2" reads as (7, 2); the chain
+// intro1 -> intro2 ends there.
+TEST_F(ComicsTest, SampleComicsReadAsDesigned)
+{
+    std::vector<std::unique_ptr<SexyImage>> pictures;
+    for (const char16_t* id : {u"IMG_CMX_SKY", u"IMG_CMX_HILLS", u"IMG_CMX_FIGURE", u"IMG_CMX_VILLAGE",
+                               u"IMG_CMX_LANTERN", u"IMG_CMX_CAVE"}) {
+        pictures.push_back(std::make_unique<SexyImage>());
+        pictures.back()->Create(8, 8);
+        mHost.AddImage(id, pictures.back().get());
+    }
+    for (const char* name : {"intro1", "intro2", "outro1"})
+        Install(std::string("res/xml/comics/sample_") + name + ".xml",
+                enginetest::readText(std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/comics/" + name + ".xml"));
+    ComicsXml intro1, intro2, outro1;
+    ASSERT_TRUE(intro1.Load("sample_intro1"));
+    ASSERT_TRUE(intro2.Load("sample_intro2"));
+    ASSERT_TRUE(outro1.Load("sample_outro1"));
+    EXPECT_EQ(intro1.time, 3000);
+    EXPECT_EQ(intro1.next, "intro2");
+    ASSERT_EQ(intro1.panels.size(), 3u);
+    EXPECT_EQ(intro1.panels[2].endOffset, TPoint<float>(7.0f, 2.0f));
+    EXPECT_EQ(intro2.time, 2500);
+    EXPECT_TRUE(intro2.next.empty());
+    EXPECT_EQ(outro1.time, 3000);
+    EXPECT_TRUE(outro1.next.empty());
+    EXPECT_EQ(log.text().find("not loaded"), std::string::npos);
 }
 
 TEST_F(ComicsTest, NoTimeShowsTheEndAtOnceAndZoomStartZeroMakesNoCorrection)
@@ -270,6 +300,31 @@ TEST_F(ComicsTest, RefusedAndEmptyNamesShowNothing)
     comics->SetComics("bad_next");
     Steps(comics, 100);
     EXPECT_FALSE(comics->IsActive());
+    EXPECT_TRUE(dialog->events.empty());
+}
+
+// Without the animation "comics" the control stays inert: nothing runs and nothing ends the program.
+TEST_F(ComicsTest, MissingAnimationLeavesTheControlInert)
+{
+    // A folder of this process's own, without the animation (the other tests run beside it).
+    const std::string folder = "inert_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    std::unique_ptr<ComicsDialog> dialog;
+    {
+        struct Back {
+            ~Back() { EXPECT_EQ(chdir(".."), 0); }
+        } back;
+        InstallFixture("chain_c.xml", "res/xml/comics/chain_c.xml");
+        dialog = MakeDialog();
+    }
+    NComics* comics = dialog->Comics();
+    ASSERT_NE(comics, nullptr);
+    EXPECT_TRUE(comics->IsInert());
+    EXPECT_TRUE(log.contains("the animation 'comics' is not usable"));
+    comics->SetComics("chain_c");
+    Steps(comics, 400);
+    EXPECT_EQ(comics->GetElapsed(), 0);
     EXPECT_TRUE(dialog->events.empty());
 }
 

@@ -5,7 +5,8 @@
 // widget manager and remove the largest dialog (500 controls) next to a small one (40 controls).
 //
 // The file is read once at start-up on a loading thread; dialogs open during play, so the second figure
-// is the one a player can feel. Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
+// is the one a player can feel. The build and the parse take turns for --rounds <n> rounds (default 5); the
+// medians and their ratio are printed. Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,8 +155,11 @@ bool WriteFile(const std::string& path, const std::string& text)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    int rounds = 5;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     const std::string folder = "dialog-bench-" + std::to_string(getpid());
     mkdir(folder.c_str(), 0755);
     if (chdir(folder.c_str()) != 0) return 1;
@@ -184,11 +188,17 @@ int main()
     host.fontItem.SetObject(host.font.get());
     Sexy::SetWidgetsHost(&host);
     {
-        const double parse = MeanMs(20, [&] {
-            pugi::xml_document document;
-            document.load_buffer(xml.data(), xml.size());
-        });
-        const double build = MeanMs(20, [&] { Sexy::XmlDialogManager manager(&host, "res/xml/dialogs.xml"); });
+        std::vector<double> parseSamples;
+        std::vector<double> buildSamples;
+        for (int round = 0; round < rounds; ++round) {
+            parseSamples.push_back(MeanMs(10, [&] {
+                pugi::xml_document document;
+                document.load_buffer(xml.data(), xml.size());
+            }));
+            buildSamples.push_back(MeanMs(10, [&] { Sexy::XmlDialogManager manager(&host, "res/xml/dialogs.xml"); }));
+        }
+        const double parse = bench::Summarise(parseSamples).median;
+        const double build = bench::Summarise(buildSamples).median;
 
         Sexy::XmlDialogManager manager(&host, "res/xml/dialogs.xml");
         Sexy::WidgetManager widgets(&host);
@@ -211,6 +221,7 @@ int main()
         std::printf("| operation | mean ms |\n|---|---|\n");
         std::printf("| pugixml parse of the same bytes | %.3f |\n", parse);
         std::printf("| XmlDialogManager from the file (read, parse, styles, dialogs) | %.3f |\n", build);
+        std::printf("| ratio of the manager to the parse | %.2f |\n", build / parse);
         std::printf("| construct, add and remove the largest dialog (%d controls) | %.3f |\n", kLargest, largest);
         std::printf("| construct, add and remove a small dialog (%d controls) | %.3f |\n", kSmall, small);
     }

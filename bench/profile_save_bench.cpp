@@ -1,7 +1,9 @@
 // Saved-game file speed: streams of 1, 8 and 32 MiB (serializer records with a share of random bytes,
 // assembled as the level game does) written with WriteSave and read with ReadSave, next to the bare
 // liblz4 calls on the same bytes. This is the pause a player feels when leaving and resuming a level.
-// Run from a release build; the file goes to the per-user data folder ($XDG_DATA_HOME).
+// ReadSave's floor is the bare read of the same file in one call plus LZ4_decompress_safe of its body into
+// fresh memory; reads and floors take turns for --rounds <n> rounds (default 7) and the medians are printed
+// with their ratio. Run from a release build; the file goes to the per-user data folder ($XDG_DATA_HOME).
 
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ProfileFolderName.h"
@@ -12,10 +14,16 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
+#include "bench/BenchTiming.h"
+#include "framework/widgets/TextConversion.h"
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Sexy;
@@ -52,10 +60,30 @@ double Ms(Clock::time_point from)
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// The floor of a read: the whole file in one read, then its body decompressed into memory not cleared
+// first. False when the file cannot be read or the body does not decompress to its stated length.
+bool BareRead(const std::string& path, int expected)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
+    const size_t got = std::fread(bytes.get(), 1, static_cast<size_t>(size), file);
+    std::fclose(file);
+    if (size < 16 || got != static_cast<size_t>(size)) return false;
+    std::unique_ptr<char[]> unpacked(new char[static_cast<size_t>(expected)]);
+    return LZ4_decompress_safe(bytes.get() + 16, unpacked.get(), static_cast<int>(size) - 16, expected) == expected;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    int rounds = 7;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     SetProfileFolderName(u"HarrowindSaveBench");
     BenchApp app;
     app.ReadSettings();
@@ -64,7 +92,9 @@ int main()
     std::mt19937 random(1);
 
     std::printf("LZ4 high-compression level %d (LZ4HC_CLEVEL_DEFAULT)\n", LZ4HC_CLEVEL_DEFAULT);
-    std::printf("%8s %12s %10s %10s %12s %12s\n", "MiB", "body bytes", "WriteSave", "ReadSave", "LZ4_HC", "LZ4_safe");
+    std::printf("%8s %12s %10s %10s %12s %12s %12s %7s\n", "MiB", "body bytes", "WriteSave", "ReadSave", "LZ4_HC",
+                "LZ4_safe", "read+safe", "ratio");
+    const std::string path = WStringToString(manager.GetSaveFileName());
     for (size_t mib : {1, 8, 32}) {
         const AvArray<unsigned char> stream = MakeStream(mib << 20, random);
         const int size = static_cast<int>(stream.size());
@@ -72,10 +102,21 @@ int main()
         Clock::time_point start = Clock::now();
         const bool written = manager.WriteSave(stream, 1, 2);
         const double writeMs = Ms(start);
-        AvArray<unsigned char> loaded;
-        start = Clock::now();
-        const bool read = manager.ReadSave(loaded);
-        const double readMs = Ms(start);
+        bool read = written;
+        std::vector<double> readSamples;
+        std::vector<double> floorSamples;
+        for (int round = 0; round < rounds && read; ++round) {
+            AvArray<unsigned char> loaded;
+            start = Clock::now();
+            read = manager.ReadSave(loaded);
+            readSamples.push_back(Ms(start));
+            read = read && loaded == stream;
+            start = Clock::now();
+            read = read && BareRead(path, size);
+            floorSamples.push_back(Ms(start));
+        }
+        const double readMs = bench::Summarise(readSamples).median;
+        const double floorMs = bench::Summarise(floorSamples).median;
 
         std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(size)));
         start = Clock::now();
@@ -87,11 +128,12 @@ int main()
         const int unpackedSize = LZ4_decompress_safe(packed.data(), unpacked.data(), packedSize, size);
         const double safeMs = Ms(start);
 
-        if (!written || !read || !(loaded == stream) || unpackedSize != size) {
+        if (!written || !read || unpackedSize != size) {
             std::printf("round trip failed at %zu MiB\n", mib);
             return 1;
         }
-        std::printf("%8zu %12d %8.1fms %8.1fms %10.1fms %10.1fms\n", mib, packedSize, writeMs, readMs, hcMs, safeMs);
+        std::printf("%8zu %12d %8.1fms %8.1fms %10.1fms %10.1fms %10.1fms %7.2f\n", mib, packedSize, writeMs, readMs,
+                    hcMs, safeMs, floorMs, readMs / floorMs);
     }
     manager.RemoveSave();
     return 0;

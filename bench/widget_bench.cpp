@@ -2,18 +2,24 @@
 // top-level panels holding 1,000 buttons and text widgets (10 of each per panel), drawn through
 // Sexy::Graphics on the OpenGL back end. Prints the mean time of UpdateFrame, of a full DrawScreen after
 // MarkAllDirty, of a DrawScreen with one dirty widget, and of 1,000 mouse moves across the screen (hit
-// tests with hover changes).
+// tests with hover changes). The full redraw is set against its floor: the same filled rectangles (a panel's
+// fill, a button's fill and eight border lines) and one glyph-sized quad per character of the text lines,
+// drawn through one batch from a one-texel white picture, with the ratio of the two. --rounds <n> takes the
+// median of n alternating rounds of both (default 5).
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "engine/KBatch.h"
+#include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
@@ -91,10 +97,46 @@ bool CopyFont()
 
 using bench::MeanMs;
 
+struct FloorRect {
+    float x1, y1, x2, y2;
+};
+
+// The rectangles a full redraw fills: per panel its fill, per button its fill and eight border lines,
+// per text line one 7 x 10 quad for each of its nine characters.
+std::vector<FloorRect> FloorRects()
+{
+    std::vector<FloorRect> rects;
+    const auto add = [&](int x, int y, int w, int h) {
+        rects.push_back({float(x), float(y), float(x + w), float(y + h)});
+    };
+    for (int p = 0; p < 50; p++) {
+        const int px = (p % 5) * 204, py = (p / 5) * 76;
+        add(px, py, 200, 74);
+        for (int i = 0; i < 10; i++) {
+            const int bx = px + (i % 5) * 40, by = py + (i / 5) * 18, w = 38, h = 16;
+            add(bx, by, w, h);
+            add(bx, by, w - 1, 1);
+            add(bx, by, 1, h - 1);
+            add(bx, by + h - 1, w, 1);
+            add(bx + w - 1, by, 1, h);
+            add(bx + 1, by + 1, w - 3, 1);
+            add(bx + 1, by + 1, 1, h - 3);
+            add(bx + 1, by + h - 2, w - 2, 1);
+            add(bx + w - 2, by + 1, 1, h - 2);
+            const int tx = px + (i % 5) * 40 + 2, ty = py + 38 + (i / 5) * 18 + 4;
+            for (int c = 0; c < 9; c++) add(tx + c * 7, ty, 7, 10);
+        }
+    }
+    return rects;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    int rounds = 5;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     if (!CopyFont()) std::printf("DejaVu Sans is missing: labels are measured without a face\n");
     installRenderBackends();
     std::unique_ptr<KWindow> window(createWindow(K_RENDERER_GL, 0));
@@ -139,12 +181,33 @@ int main()
             plat::gl().Finish();
         };
         const double update = MeanMs(200, [&] { manager.UpdateFrame(); });
-        const double full = MeanMs(50, [&] {
-            frame([&] {
-                manager.MarkAllDirty();
-                manager.DrawScreen(&g);
-            });
-        });
+        const std::vector<FloorRect> rects = FloorRects();
+        std::unique_ptr<KGraphic> white(createGraphic());
+        const uint32_t texel = 0xFFFFFFFFu;
+        white->makePictureFromArray(&texel, 1, 1, true, true, false, nullptr);
+        std::unique_ptr<KBatch> batch(createBatch());
+        batch->allocateQuads(4096);
+        std::vector<double> fullSamples;
+        std::vector<double> floorSamples;
+        for (int round = 0; round < rounds; ++round) {
+            fullSamples.push_back(MeanMs(20, [&] {
+                frame([&] {
+                    manager.MarkAllDirty();
+                    manager.DrawScreen(&g);
+                });
+            }));
+            floorSamples.push_back(MeanMs(20, [&] {
+                frame([&] {
+                    batch->beginBatch(white.get());
+                    for (size_t i = 0; i < rects.size(); ++i)
+                        batch->addRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, 0.2f + float(i % 7) * 0.1f,
+                                       0.5f, 0.6f, 1.0f);
+                    batch->endBatch();
+                });
+            }));
+        }
+        const double full = bench::Summarise(fullSamples).median;
+        const double floor = bench::Summarise(floorSamples).median;
         Sexy::Widget* one = widgets[5].get();
         const double single = MeanMs(50, [&] {
             frame([&] {
@@ -158,10 +221,14 @@ int main()
         });
         std::printf("| operation | mean ms | budget ms |\n|---|---|---|\n");
         std::printf("| UpdateFrame (1,050 widgets) | %.3f | 10 |\n", update);
-        std::printf("| DrawScreen after MarkAllDirty (with present) | %.3f | 16.7 |\n", full);
+        std::printf("| DrawScreen after MarkAllDirty (with present), median of %d | %.3f | 16.7 |\n", rounds, full);
+        std::printf("| floor: the same %zu quads through one batch (with present) | %.3f | ratio %.2f |\n",
+                    rects.size(), floor, full / floor);
         std::printf("| DrawScreen with one dirty widget (with present) | %.3f | 16.7 |\n", single);
         std::printf("| 1,000 mouse moves (hit tests, hover changes) | %.3f | 16.7 |\n", moves);
         manager.RemoveAllWidgets(false, true);
+        batch.reset();
+        white.reset();
     }
     Sexy::EndCurrentRenderTarget();
     KTextFace::releaseSharedBatch();

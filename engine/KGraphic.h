@@ -120,6 +120,10 @@ public:
     virtual float getCoordHeight() = 0;
     virtual bool isTiled() = 0;
     virtual bool hasSeveralTiles() = 0;
+    // True when every texel of the picture lies in texture 0 at the picture's own coordinates (an untiled
+    // picture, or tile 0 covering the picture from (0, 0) of texture 0 with every other tile in that
+    // texture), so a batch can draw any part of it from texture 0 as the tile walk would.
+    virtual bool drawsAsOneTexture() = 0;
 
     // Tiled forms of the transformed region drawing.
     virtual void drawTilesTransformedInt(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle,

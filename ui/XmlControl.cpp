@@ -38,7 +38,7 @@ bool XmlControl::ParseAt(const pugi::xml_node& element, int32_t depth)
             EngineLog("Control style '%s' was not found", style.value());
             return false;
         }
-        mStyle->CopyFrom(named);
+        mStyle->SetNamedStyle(named);
     }
     mStyle->AddElementEntries(element);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The description of one control of the dialog description file: its id, its type text, its own style
-// (the named style's entries first, then the element's own) and its child controls in document order.
-// Descriptions are built once while the dialog manager loads and only read afterwards. Descriptions of
-// controls and of dialogs share one block pool.
+// (which asks the named style first, then holds the element's own entries) and its child controls in
+// document order. Descriptions are built once while the dialog manager loads and only read afterwards.
+// Descriptions of controls and of dialogs share one block pool.
 
 #include <pugixml.hpp>
 

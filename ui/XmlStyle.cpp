@@ -1,5 +1,6 @@
 #include "ui/XmlStyle.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -99,90 +100,144 @@ bool XmlStyle::Parse(const pugi::xml_node& element)
 
 void XmlStyle::AddElementEntries(const pugi::xml_node& element)
 {
-    if (const pugi::xml_node images = element.child("images")) {
-        for (const pugi::xml_attribute& role : images.attributes()) mImages.emplace(role.name(), role.value());
-    }
+    if (const pugi::xml_node images = element.child("images")) AddAttributes(images, mImages, false);
     if (const pugi::xml_node font = element.child("font")) AddAttributes(font, mFont, false);
     if (const pugi::xml_node rect = element.child("rect")) AddAttributes(rect, mRect, false);
     AddAttributes(element, mAttributes, true);
 }
 
-void XmlStyle::AddAttributes(const pugi::xml_node& element, AttributeMap& into, bool skipName)
+namespace {
+
+bool NameBefore(const pugi::xml_attribute& a, const char* name)
 {
+    return std::strcmp(a.name(), name) < 0;
+}
+
+}  // namespace
+
+void XmlStyle::AddAttributes(const pugi::xml_node& element, Entries& into, bool skipName)
+{
+    size_t count = 0;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+        ++count;
+    into.reserve(into.size() + count);
+    // Each attribute goes to its place by name unless the name is held already: the first one stays.
     for (const pugi::xml_attribute& attribute : element.attributes()) {
-        if (skipName && std::strcmp(attribute.name(), "name") == 0) continue;
-        if (into.count(attribute.name())) continue;  // the first one counts
-        into.emplace(attribute.name(), yasper::ptr<XmlAttribute>(new XmlAttribute(attribute)));
+        const char* name = attribute.name();
+        if (skipName && std::strcmp(name, "name") == 0) continue;
+        const auto at = std::lower_bound(into.begin(), into.end(), name, NameBefore);
+        if (at != into.end() && std::strcmp(at->name(), name) == 0) continue;
+        into.insert(at, attribute);
     }
 }
 
-void XmlStyle::CopyFrom(const yasper::ptr<XmlStyle>& source)
+void XmlStyle::SetNamedStyle(const yasper::ptr<XmlStyle>& source)
 {
     const XmlStyle* from = source.get();
     if (!from || from == this) return;
-    mImages.insert(from->mImages.begin(), from->mImages.end());
-    mFont.insert(from->mFont.begin(), from->mFont.end());
-    mAttributes.insert(from->mAttributes.begin(), from->mAttributes.end());
-    mRect.insert(from->mRect.begin(), from->mRect.end());
+    mNamed = source;
     mName = from->mName;
+}
+
+pugi::xml_attribute XmlStyle::Find(EntriesOf list, const std::string& name) const
+{
+    if (mNamed) {
+        if (const pugi::xml_attribute found = mNamed->Find(list, name)) return found;
+    }
+    const Entries& entries = this->*list;
+    const auto at = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const pugi::xml_attribute& a, const std::string& key) { return std::strcmp(a.name(), key.c_str()) < 0; });
+    if (at == entries.end() || name != at->name()) return pugi::xml_attribute();
+    return *at;
+}
+
+std::string XmlStyle::FindText(EntriesOf list, const std::string& name) const
+{
+    return Find(list, name).value();
+}
+
+yasper::ptr<XmlAttribute> XmlStyle::FindAttribute(EntriesOf list, const std::string& name) const
+{
+    const pugi::xml_attribute found = Find(list, name);
+    return found ? yasper::ptr<XmlAttribute>(new XmlAttribute(found)) : yasper::ptr<XmlAttribute>();
+}
+
+XmlStyle::AttributeMap XmlStyle::Gather(EntriesOf list) const
+{
+    AttributeMap map = mNamed ? mNamed->Gather(list) : AttributeMap();
+    for (const pugi::xml_attribute& attribute : this->*list)
+        map.emplace(attribute.name(), yasper::ptr<XmlAttribute>(new XmlAttribute(attribute)));
+    return map;
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetAttribute(const std::string& name) const
 {
-    const auto found = mAttributes.find(name);
-    return found == mAttributes.end() ? yasper::ptr<XmlAttribute>() : found->second;
+    return FindAttribute(&XmlStyle::mAttributes, name);
 }
 
 std::string XmlStyle::GetAttributeString(const std::string& name) const
 {
-    return FindText(mAttributes, name);
+    return FindText(&XmlStyle::mAttributes, name);
 }
 
 int32_t XmlStyle::GetAttributeInt(const std::string& name, int32_t fallback) const
 {
-    const yasper::ptr<XmlAttribute> attribute = GetAttribute(name);
-    return attribute ? attribute->GetInt() : fallback;
+    const pugi::xml_attribute attribute = Find(&XmlStyle::mAttributes, name);
+    return attribute ? XmlAttribute(attribute).GetInt() : fallback;
 }
 
 bool XmlStyle::GetAttributeBool(const std::string& name, bool fallback) const
 {
-    const yasper::ptr<XmlAttribute> attribute = GetAttribute(name);
-    return attribute ? attribute->GetBool() : fallback;
+    const pugi::xml_attribute attribute = Find(&XmlStyle::mAttributes, name);
+    return attribute ? XmlAttribute(attribute).GetBool() : fallback;
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const std::string& name) const
 {
-    const auto found = mFont.find(name);
-    return found == mFont.end() ? yasper::ptr<XmlAttribute>() : found->second;
+    return FindAttribute(&XmlStyle::mFont, name);
 }
 
 std::string XmlStyle::GetFontAttributeString(const std::string& name) const
 {
-    return FindText(mFont, name);
+    return FindText(&XmlStyle::mFont, name);
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetRectAttribute(const std::string& name) const
 {
-    const auto found = mRect.find(name);
-    return found == mRect.end() ? yasper::ptr<XmlAttribute>() : found->second;
+    return FindAttribute(&XmlStyle::mRect, name);
 }
 
 std::string XmlStyle::GetRectAttributeString(const std::string& name) const
 {
-    return FindText(mRect, name);
+    return FindText(&XmlStyle::mRect, name);
 }
 
 std::string XmlStyle::GetImage(const std::string& role) const
 {
-    const auto found = mImages.find(role);
-    return found == mImages.end() ? std::string() : found->second;
+    return FindText(&XmlStyle::mImages, role);
 }
 
-std::string XmlStyle::FindText(const AttributeMap& map, const std::string& name)
+XmlStyle::ImageMap XmlStyle::GetImages() const
 {
-    const auto found = map.find(name);
-    if (found == map.end() || !found->second) return std::string();
-    return found->second->GetValue();
+    ImageMap map = mNamed ? mNamed->GetImages() : ImageMap();
+    for (const pugi::xml_attribute& role : mImages) map.emplace(role.name(), role.value());
+    return map;
+}
+
+XmlStyle::AttributeMap XmlStyle::GetAttributes() const
+{
+    return Gather(&XmlStyle::mAttributes);
+}
+
+XmlStyle::AttributeMap XmlStyle::GetFontAttributes() const
+{
+    return Gather(&XmlStyle::mFont);
+}
+
+XmlStyle::AttributeMap XmlStyle::GetRectAttributes() const
+{
+    return Gather(&XmlStyle::mRect);
 }
 
 TRect<int32_t> XmlStyle::GetRect(const TRect<int32_t>* parent, SexyImage* image) const

@@ -1,12 +1,14 @@
 #pragma once
 // A bundle of looks from the dialog description file: image roles, font entries, rectangle entries and
 // plain attributes, under a name. Named styles come from the file's style list; every dialog and control
-// description also owns one, which starts as a copy of its named style and then takes the element's own
-// entries. Every map keeps the first entry under a name, so a value of the named style wins over the
-// element's own, and the first of two equal names in one element counts.
+// description also owns one, which falls back to its named style and holds the element's own entries.
+// A lookup asks the named style first, so a value of the named style wins over the element's own, and
+// the first of two equal names in one element counts.
 //
-// Styles are built once, while the manager loads, and only read afterwards: no lookup changes a map, so
-// two threads may read the same style.
+// The entries are handles into the document the dialog manager keeps, in small vectors sorted by name;
+// a lookup that finds an attribute hands out a fresh XmlAttribute for it. Styles are built once, while
+// the manager loads, and only read afterwards: no lookup changes a style, so two threads may read the
+// same style.
 
 #include <pugixml.hpp>
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/TRect.h"
 #include "platform/yasper.h"
@@ -43,9 +46,9 @@ public:
     // attributes except `name`, each only under a name not held yet.
     void AddElementEntries(const pugi::xml_node& element);
 
-    // Adds every entry of the source under names not held yet, and takes its name. An empty source
-    // changes nothing.
-    void CopyFrom(const yasper::ptr<XmlStyle>& source);
+    // Makes the source the named style that lookups ask before this style's own entries, and takes its
+    // name. An empty source (or the style itself) changes nothing.
+    void SetNamedStyle(const yasper::ptr<XmlStyle>& source);
 
     // Lookups: an empty pointer or "" for a missing name; none of them adds an entry.
     yasper::ptr<XmlAttribute> GetAttribute(const std::string& name) const;
@@ -60,10 +63,12 @@ public:
     // The image identifier of a role; "" when the role is missing.
     std::string GetImage(const std::string& role) const;
 
-    const ImageMap& GetImages() const { return mImages; }
-    const AttributeMap& GetAttributes() const { return mAttributes; }
-    const AttributeMap& GetFontAttributes() const { return mFont; }
-    const AttributeMap& GetRectAttributes() const { return mRect; }
+    // Every entry the lookups can find (the named style's and the own ones), gathered for a caller
+    // that walks them.
+    ImageMap GetImages() const;
+    AttributeMap GetAttributes() const;
+    AttributeMap GetFontAttributes() const;
+    AttributeMap GetRectAttributes() const;
     const std::string& GetName() const { return mName; }
 
     // The rectangle of the `rect` entries against an optional parent rectangle (only its size counts),
@@ -73,14 +78,25 @@ public:
     TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
 
 private:
-    static void AddAttributes(const pugi::xml_node& element, AttributeMap& into, bool skipName);
-    static std::string FindText(const AttributeMap& map, const std::string& name);
+    // Attributes of the document sorted by name, one per name (the first one met).
+    using Entries = std::vector<pugi::xml_attribute>;
+    // Which of the four entry lists a lookup reads.
+    using EntriesOf = const Entries XmlStyle::*;
+
+    static void AddAttributes(const pugi::xml_node& element, Entries& into, bool skipName);
+    // The attribute of the name in the named style's list, then in this style's own; an empty handle
+    // when neither holds it.
+    pugi::xml_attribute Find(EntriesOf list, const std::string& name) const;
+    std::string FindText(EntriesOf list, const std::string& name) const;
+    yasper::ptr<XmlAttribute> FindAttribute(EntriesOf list, const std::string& name) const;
+    AttributeMap Gather(EntriesOf list) const;
 
     XmlDialogManager* mOwner;
-    ImageMap mImages;
-    AttributeMap mAttributes;
-    AttributeMap mFont;
-    AttributeMap mRect;
+    yasper::ptr<XmlStyle> mNamed;
+    Entries mImages;
+    Entries mAttributes;
+    Entries mFont;
+    Entries mRect;
     std::string mName;
 };
 

@@ -167,6 +167,20 @@ bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned
     return uploadDecoded("loadPictureWithMaskFromPtr", split, tiles);
 }
 
+bool KGraphicCommon::drawsAsOneTexture()
+{
+    if (mTileCount <= 1) return true;
+    // The packer gives a picture that fits one page a main tile at (0, 0) and edge tiles that repeat its
+    // last row and column from the same texels: tile 0 alone already shows every texel.
+    const KPictureTile& main = mTiles[0];
+    if (main.texture != 0 || main.x1 != 0.0f || main.y1 != 0.0f || main.u != 0.0f || main.v != 0.0f ||
+        main.x2 < mWidth || main.y2 < mHeight)
+        return false;
+    for (int32_t i = 1; i < mTileCount; ++i)
+        if (mTiles[i].texture != 0) return false;
+    return true;
+}
+
 bool KGraphicCommon::savePicture(const char* path, int32_t imageFormat)
 {
     const int32_t width = static_cast<int32_t>(mWidth);

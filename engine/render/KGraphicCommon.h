@@ -36,6 +36,7 @@ public:
     void setModulationColor(float red, float green, float blue, float alpha) override;
     bool isTiled() override { return mTileCount != 0; }
     bool hasSeveralTiles() override { return mTileCount > 1; }
+    bool drawsAsOneTexture() override;
     bool savePicture(const char* path, int32_t imageFormat) override;
 
     // Untextured shapes: the corners in screen pixels go to the back end's untextured draw.

@@ -848,7 +848,7 @@ void Graphics::DrawTriangleOn(KGraphic* picture, SexyImage* image, const SexyTri
                               const SexyTriVertex& c, float red, float green, float blue)
 {
     const float w = float(image->GetWidth()), h = float(image->GetHeight());
-    if (picture->hasSeveralTiles()) {
+    if (!picture->drawsAsOneTexture()) {
         picture->drawMappedQuad(a.u * w, a.v * h, b.u * w, b.v * h, c.u * w, c.v * h, c.u * w, c.v * h, a.x + mTransX,
                                 a.y + mTransY, b.x + mTransX, b.y + mTransY, c.x + mTransX, c.y + mTransY,
                                 c.x + mTransX, c.y + mTransY);
@@ -870,7 +870,11 @@ void Graphics::DrawTriangleTex(SexyImage* image, const SexyTriVertex& a, const S
     SetupPicture(picture);
     const float w = float(image->GetWidth()), h = float(image->GetHeight());
     if (picture->hasSeveralTiles()) {
+        // A tiled picture draws in the picture's colour alone, whichever way the triangle goes.
+        KBatch* batch = picture->drawsAsOneTexture() ? GetBatch() : nullptr;
+        if (batch) batch->beginBatch(picture);
         DrawTriangleOn(picture, image, a, b, c, 1.0f, 1.0f, 1.0f);
+        if (batch) batch->endBatch();
         return;
     }
     KBatch* batch = GetBatch();
@@ -893,7 +897,7 @@ void Graphics::DrawTrianglesTex(SexyImage* image, const SexyTriVertex (*vertices
     PrepareTarget();
     picture->setBlendMode(mDrawMode);
     picture->setFiltering(mLinearFilter);
-    KBatch* batch = picture->hasSeveralTiles() ? nullptr : GetBatch();
+    KBatch* batch = picture->drawsAsOneTexture() ? GetBatch() : nullptr;
     if (batch) batch->beginBatch(picture);
     float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (mColorizeImages) {

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace Sexy {
 
@@ -70,6 +72,42 @@ bool WriteText(const std::u16string& path, const std::string& text)
     if (WriteBufferToFile(path, buffer)) return true;
     EngineLog("ProfileManager: could not write %s", Narrow(path).c_str());
     return false;
+}
+
+// A whole file read with one read call into storage that is not cleared first.
+struct SaveFileBytes {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+};
+
+// The largest saved game worth reading: the header and the worst-case compressed body of the longest
+// stream a save may hold.
+constexpr size_t kMaxSaveFileBytes =
+    size_t(kSaveHeaderBytes) + KMiscTools::kMaxDecompressedSize + KMiscTools::kMaxDecompressedSize / 255 + 16;
+
+bool ReadSaveFile(const std::string& path, SaveFileBytes& out)
+{
+    if (path.empty()) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1L;
+    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(end);
+    if (size > kMaxSaveFileBytes) {
+        std::fclose(file);
+        EngineLog("ProfileManager::ReadSave the saved game of %zu bytes is too long", size);
+        return false;
+    }
+    out.bytes.reset(new unsigned char[size == 0 ? 1 : size]);
+    const size_t got = size == 0 ? 0 : std::fread(out.bytes.get(), 1, size, file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || got != size) return false;
+    out.size = size;
+    return true;
 }
 
 bool WriteChecked(const std::u16string& path, const Buffer& buffer)
@@ -350,29 +388,29 @@ bool ProfileManager::ReadSave(AvArray<unsigned char>& stream)
 {
     const std::u16string path = GetSaveFileName();
     if (path.empty()) return false;
-    Buffer buffer;
-    if (!ReadBufferFromFile(path, buffer, true, 0)) return false;
-    if (buffer.GetDataLen() < kSaveHeaderBytes) {
+    SaveFileBytes file;
+    if (!ReadSaveFile(Narrow(path), file)) return false;
+    if (file.size < size_t(kSaveHeaderBytes)) {
         EngineLog("ProfileManager::ReadSave the saved game is shorter than its header");
         return false;
     }
-    buffer.SeekFront();
-    buffer.ReadLong();
-    buffer.ReadLong();
-    buffer.ReadLong();
-    const int32_t length = buffer.ReadLong();
+    uint32_t storedLength = 0;
+    std::memcpy(&storedLength, file.bytes.get() + 12, sizeof storedLength);
+    const int32_t length = static_cast<int32_t>(KMiscTools::fromLittleEndian32(storedLength));
     if (length < 0 || static_cast<uint32_t>(length) > KMiscTools::kMaxDecompressedSize) {
         EngineLog("ProfileManager::ReadSave the saved game claims a stream of %d bytes", length);
         return false;
     }
-    const uint32_t bodyLength = static_cast<uint32_t>(buffer.GetDataLen() - kSaveHeaderBytes);
+    const uint32_t bodyLength = static_cast<uint32_t>(file.size - kSaveHeaderBytes);
+    // The body decompresses into a fresh array that then takes the caller's place, so a damaged save
+    // leaves the caller's array as it was.
     std::vector<unsigned char> body;
-    if (!KMiscTools::decompressToVector(buffer.GetDataPtr() + kSaveHeaderBytes, bodyLength,
-                                        static_cast<uint32_t>(length), body)) {
+    if (!KMiscTools::decompressToVector(file.bytes.get() + kSaveHeaderBytes, bodyLength, static_cast<uint32_t>(length),
+                                        body)) {
         EngineLog("ProfileManager::ReadSave the saved game's body does not decompress to %d bytes", length);
         return false;
     }
-    stream.AssignVector(body);
+    stream.swap(body);
     return true;
 }
 

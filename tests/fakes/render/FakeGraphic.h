@@ -195,6 +195,7 @@ public:
     float getCoordHeight() override { return height; }
     bool isTiled() override { return false; }
     bool hasSeveralTiles() override { return false; }
+    bool drawsAsOneTexture() override { return true; }
     void drawTilesTransformedInt(float x1, float y1, float x2, float y2, int32_t x, int32_t y, float angle, float scale,
                                  bool fx, bool fy, float px, float py) override
     {

@@ -406,6 +406,71 @@ TEST_P(RenderScene, ExactSpritesGiveThePixelsOfFilteredOnes)
     EXPECT_NE(at(exact, 10, 12), rgb(51, 76, 102)) << "the sprites were drawn";
 }
 
+// A picture built from pixels that fits one page keeps its edge tiles in the same texture as its main tile:
+// a batch draws its turned triangles with exactly the pixels of the tile walk. The seven-tile picture over
+// two textures must go on walking its tiles.
+TEST_P(RenderScene, OnePagePictureBatchesLikeItsTileWalk)
+{
+    std::vector<uint32_t> texels(40 * 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) texels[y * 40 + x] = KImagePixel(x * 6, y * 10, (x ^ y) * 8, 128 + x + y);
+    // Two turned triangles of the picture, source corners in texels, destinations in pixels.
+    const float source[2][6] = {{0, 0, 40, 0, 40, 24}, {0, 0, 40, 24, 0, 24}};
+    const float destination[2][6] = {{20, 10, 90.5f, 30, 70, 80.25f}, {20, 10, 70, 80.25f, 5, 50}};
+    auto scene = [&](bool filtered, bool batched) {
+        return [&, filtered, batched](KWindow* w) {
+            clear(w, 0.1f, 0.2f, 0.3f);
+            auto p = picture();
+            p->setFiltering(filtered);
+            ASSERT_TRUE(p->makePictureFromArray(texels.data(), 40, 24, true, true, true, nullptr));
+            ASSERT_TRUE(p->hasSeveralTiles());
+            ASSERT_TRUE(p->drawsAsOneTexture());
+            p->setBlendMode(1);
+            p->setModulationColor(1.0f, 0.75f, 0.5f, 0.875f);
+            // Pre-transformed vertices, as the 2D drawing context allocates them.
+            std::unique_ptr<KBatch> batch(createBatch());
+            ASSERT_TRUE(batch->allocateVertices(384, K_BATCH_DYNAMIC_TRANSFORMED));
+            if (batched) batch->beginBatch(p.get());
+            for (int t = 0; t < 2; ++t) {
+                const float* s = source[t];
+                const float* d = destination[t];
+                if (batched)
+                    batch->addColouredTriangle(s[0], s[1], s[2], s[3], s[4], s[5], d[0], d[1], 0, 1, 1, 1, 1, d[2],
+                                               d[3], 0, 1, 1, 1, 1, d[4], d[5], 0, 1, 1, 1, 1);
+                else
+                    p->drawMappedQuad(s[0], s[1], s[2], s[3], s[4], s[5], s[4], s[5], d[0], d[1], d[2], d[3], d[4],
+                                      d[5], d[4], d[5]);
+            }
+            if (batched) batch->endBatch();
+        };
+    };
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "nearest");
+        const auto walked = draw(scene(filtered, false));
+        const auto batched = draw(scene(filtered, true));
+        ASSERT_FALSE(walked.empty());
+        int differ = 0, most = 0, firstX = -1, firstY = -1;
+        for (size_t i = 0; i < walked.size() && i < batched.size(); ++i) {
+            if (walked[i] == batched[i]) continue;
+            if (differ++ == 0) firstX = int(i % kWidth), firstY = int(i / kWidth);
+            for (int s = 0; s < 32; s += 8)
+                most = std::max(most, std::abs(int((walked[i] >> s) & 255) - int((batched[i] >> s) & 255)));
+        }
+        EXPECT_EQ(differ, 0) << "largest channel difference " << most << ", first at " << firstX << "," << firstY;
+        EXPECT_NE(at(walked, 50, 40), rgb(25, 51, 76)) << "the triangles were drawn";
+    }
+
+    const std::vector<uint32_t> large = positionTexels();
+    draw([&](KWindow*) {
+        auto p = picture();
+        ASSERT_TRUE(p->makePictureFromArray(large.data(), 800, 600, true, false, true, nullptr));
+        EXPECT_FALSE(p->drawsAsOneTexture());
+        auto plain = picture();
+        ASSERT_TRUE(plain->makePictureFromArray(texels.data(), 40, 24, true, true, false, nullptr));
+        EXPECT_TRUE(plain->drawsAsOneTexture());
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBackEnds, RenderScene, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8),
                          backEndName);
 

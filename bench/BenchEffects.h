@@ -3,6 +3,7 @@
 // that answers every image with one sprite and owns the particle library, the sprite itself (a soft disc),
 // and a file writer for the fixtures.
 
+#include "bench/BenchWidgetsHost.h"
 #include "engine/KSysLock.h"
 #include "engine/KWindow.h"
 #include "framework/widgets/CGraphics_RurAze.h"
@@ -32,38 +33,23 @@ const char* const kBusyEffect = R"(<pyro version="1">
            accel_px_per_s2="0 30" size_px="12 4" spin_deg_per_s="-90 90" color="0xFFD060 0xFF6010" alpha="255 0"/>
 </pyro>)";
 
-class BenchHost : public Sexy::IWidgetsHost {
+class BenchHost : public WidgetsHost {
 public:
-    KWindow* window = nullptr;
-    Sexy::ImageManager images;
+    BenchHost() : WidgetsHost(std::u16string(), kEffectsWidth, kEffectsHeight) {}
+
     Sexy::SharedItem<Sexy::SexyImage> sprite;
     KSysLock particleLock;
     PyroParticles::IPyroParticleLibrary* library = nullptr;
     PyroParticles::CGraphics_RurAze* device = nullptr;
 
-    int32_t GetAppWidth() override { return kEffectsWidth; }
-    int32_t GetAppHeight() override { return kEffectsHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
     Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string&) override
     {
         return Sexy::SharedItemRef<Sexy::SexyImage>(&sprite);
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(id);
     }
     Sexy::SharedItemRef<Sexy::SexyImage> GetLoadedImage(const std::u16string&) override
     {
         return Sexy::SharedItemRef<Sexy::SexyImage>(&sprite);
     }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &images; }
-    std::u16string GetSystemFontsFolder() override { return u""; }
-    void CopyToClipboard(const std::u16string&) override {}
     KSysLock* GetParticleLock() override { return &particleLock; }
     PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return library; }
     PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return device; }

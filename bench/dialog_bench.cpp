@@ -20,6 +20,7 @@
 #include <pugixml.hpp>
 
 #include "bench/BenchTiming.h"
+#include "bench/BenchWidgetsHost.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
@@ -45,19 +46,15 @@ constexpr int kSmall = 40;
 
 // Every image id names one 64 x 64 picture of two rows and every font id one TrueType face, so the
 // controls do the lookups and the measuring of the game without the cost of loading files.
-class BenchHost : public Sexy::IWidgetsHost {
+class BenchHost : public bench::WidgetsHost {
 public:
-    KWindow* window = nullptr;
-    Sexy::ImageManager images;
+    BenchHost() : WidgetsHost(u"dialog-bench/", kWidth, kHeight) {}
+
     Sexy::SexyImage picture;
     Sexy::SharedItem<Sexy::SexyImage> pictureItem;
     std::unique_ptr<Sexy::SexyFont> font;
     Sexy::SharedItem<Sexy::SexyFont> fontItem;
 
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
     Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string&) override
     {
         return Sexy::SharedItemRef<Sexy::SexyImage>(&pictureItem);
@@ -70,13 +67,6 @@ public:
     {
         return Sexy::SharedItemRef<Sexy::SexyImage>(&pictureItem);
     }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &images; }
-    std::u16string GetSystemFontsFolder() override { return u"dialog-bench/"; }
-    void CopyToClipboard(const std::u16string&) override {}
 };
 
 class BenchDialog : public Sexy::NDialog {

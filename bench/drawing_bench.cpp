@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWidgetsHost.h"
 #include "engine/KBatch.h"
 #include "engine/KGraphic.h"
 #include "engine/KMiscTools.h"
@@ -42,31 +43,7 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kSprite = 64;
 
-class BenchHost : public Sexy::IWidgetsHost {
-public:
-    KWindow* window = nullptr;
-    Sexy::ImageManager images;
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
-    Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(id);
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(id);
-    }
-    Sexy::SharedItemRef<Sexy::SexyImage> GetLoadedImage(const std::u16string&) override { return {}; }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &images; }
-    std::u16string GetSystemFontsFolder() override { return u""; }
-    void CopyToClipboard(const std::u16string&) override {}
-};
+using BenchHost = bench::WidgetsHost;
 
 std::vector<uint32_t> SpritePixels()
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/BenchWidgetsHost.h"
 #include "engine/KBatch.h"
 #include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
@@ -38,32 +39,6 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-class BenchHost : public Sexy::IWidgetsHost {
-public:
-    KWindow* window = nullptr;
-    Sexy::ImageManager images;
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
-    Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(id);
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(id);
-    }
-    Sexy::SharedItemRef<Sexy::SexyImage> GetLoadedImage(const std::u16string&) override { return {}; }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &images; }
-    std::u16string GetSystemFontsFolder() override { return u"widget-bench/"; }
-    void CopyToClipboard(const std::u16string&) override {}
-};
 
 // A line of text that redraws itself, as the game's text controls do.
 class TextWidget : public Sexy::Widget {
@@ -145,7 +120,7 @@ int main(int argc, char** argv)
         return 1;
     }
     window->setMaxFrameRate(-1);
-    BenchHost host;
+    bench::WidgetsHost host(u"widget-bench/");
     host.window = window.get();
     Sexy::SetWidgetsHost(&host);
     {

@@ -93,6 +93,18 @@ const ItemDrawingKeys& ItemDrawing()
     return keys;
 }
 
+const ImageEntryKeys& ImageEntry()
+{
+    static const ImageEntryKeys keys;
+    return keys;
+}
+
+const EffectEntryKeys& EffectEntry()
+{
+    static const EffectEntryKeys keys;
+    return keys;
+}
+
 }  // namespace GameKeys
 
 }  // namespace Sexy

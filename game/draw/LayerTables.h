@@ -55,6 +55,24 @@ struct ItemDrawingKeys {
 };
 const ItemDrawingKeys& ItemDrawing();
 
+// XML attribute names of an image entry of a template variant.
+struct ImageEntryKeys {
+    const std::string uid{"uid"}, name{"name"}, subtype{"subtype"}, image{"image"}, frame{"frame"},
+        sequence{"sequence"}, animated{"animated"}, layer{"layer"}, z{"z"}, pos{"pos"}, disabled{"disabled"},
+        visible{"visible"}, clickable{"clickable"}, scaleX{"scale_x"}, scaleY{"scale_y"}, isRandom{"is_random"},
+        isRndFirst{"is_rnd_first"}, minTime{"min_time"}, maxTime{"max_time"};
+};
+const ImageEntryKeys& ImageEntry();
+
+// XML attribute names of an effect entry, and the one "category" value the reader recognises.
+struct EffectEntryKeys {
+    const std::string uid{"uid"}, name{"name"}, effName{"eff_name"}, category{"category"}, layer{"layer"}, z{"z"},
+        pos{"pos"}, disabled{"disabled"}, visible{"visible"}, isRandom{"is_random"}, isPerpetual{"is_perpetual"},
+        minTime{"min_time"}, maxTime{"max_time"};
+    const AvString pyro{"pyro"};
+};
+const EffectEntryKeys& EffectEntry();
+
 }  // namespace GameKeys
 
 }  // namespace Sexy

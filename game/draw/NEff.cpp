@@ -5,8 +5,6 @@
 #include "script/services/XmlResource.h"
 #include "serialize/SerializeContainer.h"
 
-#include <cstring>
-
 namespace Sexy {
 
 bool NEff::ReadXml(const pugi::xml_node& element, NEff& eff)
@@ -14,28 +12,29 @@ bool NEff::ReadXml(const pugi::xml_node& element, NEff& eff)
     XmlAttributeDict attributes;
     CollectXmlAttributes(element, attributes);
     pugi::xml_attribute found;
-    auto text = [&](const char* key, std::string& field) {
+    auto text = [&](const std::string& key, std::string& field) {
         if (attributes.TryGet(key, &found) && *found.value()) field = found.value();
     };
-    auto integer = [&](const char* key, int32_t& field) {
+    auto integer = [&](const std::string& key, int32_t& field) {
         if (attributes.TryGet(key, &found)) field = ParseXmlInteger(found.value());
     };
-    auto flag = [&](const char* key, bool& field) {
+    auto flag = [&](const std::string& key, bool& field) {
         if (attributes.TryGet(key, &found)) field = ParseXmlFlag(found.value());
     };
-    text("uid", eff.uid);
-    text("name", eff.name);
-    text("eff_name", eff.eff_name);
-    if (attributes.TryGet("category", &found) && std::strcmp(found.value(), "pyro") == 0) eff.category = 1;
-    if (attributes.TryGet("layer", &found) && *found.value()) eff.layer = LayerFromName(found.value());
-    integer("z", eff.z);
-    integer("min_time", eff.min_time);
-    integer("max_time", eff.max_time);
-    ReadPointAttribute(attributes, "pos", eff.pos);
-    flag("disabled", eff.disabled);
-    flag("visible", eff.visible);
-    flag("is_random", eff.is_random);
-    flag("is_perpetual", eff.is_perpetual);
+    const GameKeys::EffectEntryKeys& keys = GameKeys::EffectEntry();
+    text(keys.uid, eff.uid);
+    text(keys.name, eff.name);
+    text(keys.effName, eff.eff_name);
+    if (attributes.TryGet(keys.category, &found) && keys.pyro == found.value()) eff.category = 1;
+    if (attributes.TryGet(keys.layer, &found) && *found.value()) eff.layer = LayerFromName(found.value());
+    integer(keys.z, eff.z);
+    integer(keys.minTime, eff.min_time);
+    integer(keys.maxTime, eff.max_time);
+    ReadPointAttribute(attributes, keys.pos, eff.pos);
+    flag(keys.disabled, eff.disabled);
+    flag(keys.visible, eff.visible);
+    flag(keys.isRandom, eff.is_random);
+    flag(keys.isPerpetual, eff.is_perpetual);
     return true;
 }
 

@@ -12,34 +12,35 @@ bool NImg::ReadXml(const pugi::xml_node& element, NImg& img)
     XmlAttributeDict attributes;
     CollectXmlAttributes(element, attributes);
     pugi::xml_attribute found;
-    auto text = [&](const char* key, std::string& field) {
+    auto text = [&](const std::string& key, std::string& field) {
         if (attributes.TryGet(key, &found) && *found.value()) field = found.value();
     };
-    auto integer = [&](const char* key, int32_t& field) {
+    auto integer = [&](const std::string& key, int32_t& field) {
         if (attributes.TryGet(key, &found)) field = ParseXmlInteger(found.value());
     };
-    auto flag = [&](const char* key, bool& field) {
+    auto flag = [&](const std::string& key, bool& field) {
         if (attributes.TryGet(key, &found)) field = ParseXmlFlag(found.value());
     };
-    text("uid", img.uid);
-    text("name", img.name);
-    text("subtype", img.subtype);
-    text("image", img.image);
-    integer("frame", img.frame);
-    integer("sequence", img.sequence);
-    integer("z", img.z);
-    integer("min_time", img.min_time);
-    integer("max_time", img.max_time);
-    flag("animated", img.animated);
-    flag("disabled", img.disabled);
-    flag("visible", img.visible);
-    flag("clickable", img.clickable);
-    flag("is_random", img.is_random);
-    flag("is_rnd_first", img.is_rnd_first);
-    if (attributes.TryGet("layer", &found) && *found.value()) img.layer = LayerFromName(found.value());
-    ReadPointAttribute(attributes, "pos", img.pos);
-    ReadFloatAttribute(attributes, "scale_x", img.scale_x);
-    ReadFloatAttribute(attributes, "scale_y", img.scale_y);
+    const GameKeys::ImageEntryKeys& keys = GameKeys::ImageEntry();
+    text(keys.uid, img.uid);
+    text(keys.name, img.name);
+    text(keys.subtype, img.subtype);
+    text(keys.image, img.image);
+    integer(keys.frame, img.frame);
+    integer(keys.sequence, img.sequence);
+    integer(keys.z, img.z);
+    integer(keys.minTime, img.min_time);
+    integer(keys.maxTime, img.max_time);
+    flag(keys.animated, img.animated);
+    flag(keys.disabled, img.disabled);
+    flag(keys.visible, img.visible);
+    flag(keys.clickable, img.clickable);
+    flag(keys.isRandom, img.is_random);
+    flag(keys.isRndFirst, img.is_rnd_first);
+    if (attributes.TryGet(keys.layer, &found) && *found.value()) img.layer = LayerFromName(found.value());
+    ReadPointAttribute(attributes, keys.pos, img.pos);
+    ReadFloatAttribute(attributes, keys.scaleX, img.scale_x);
+    ReadFloatAttribute(attributes, keys.scaleY, img.scale_y);
     return true;
 }
 

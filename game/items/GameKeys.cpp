@@ -10,18 +10,6 @@ uint32_t HashOfText(const std::string& text)
     return SuperFastHash(text.data(), static_cast<int32_t>(text.size()));
 }
 
-const ImageEntryKeys& ImageEntry()
-{
-    static const ImageEntryKeys keys;
-    return keys;
-}
-
-const EffectEntryKeys& EffectEntry()
-{
-    static const EffectEntryKeys keys;
-    return keys;
-}
-
 const VariantKeys& Variant()
 {
     static const VariantKeys keys;
@@ -38,12 +26,6 @@ const LevelMapItemKeys& LevelMapItems()
 {
     static const LevelMapItemKeys keys;
     return keys;
-}
-
-const std::u16string& ResourceManifestPath()
-{
-    static const std::u16string path(u"res/xml/resources.xml");
-    return path;
 }
 
 MovedOffFootprintKeys::MovedOffFootprintKeys()
@@ -97,12 +79,6 @@ const ItemEventKeys& ItemEvents()
 const BuildingKeys& Building()
 {
     static const BuildingKeys keys;
-    return keys;
-}
-
-const BoardDrawingKeys& BoardDrawing()
-{
-    static const BoardDrawingKeys keys;
     return keys;
 }
 

@@ -21,23 +21,8 @@ namespace GameKeys {
 // SuperFastHash of the text's bytes, without a terminator.
 uint32_t HashOfText(const std::string& text);
 
-// XML attribute names of an image entry of a template variant.
-struct ImageEntryKeys {
-    const std::string uid{"uid"}, name{"name"}, subtype{"subtype"}, image{"image"}, frame{"frame"},
-        sequence{"sequence"}, animated{"animated"}, layer{"layer"}, z{"z"}, pos{"pos"}, disabled{"disabled"},
-        visible{"visible"}, clickable{"clickable"}, scaleX{"scale_x"}, scaleY{"scale_y"}, isRandom{"is_random"},
-        isRndFirst{"is_rnd_first"}, minTime{"min_time"}, maxTime{"max_time"};
-};
-const ImageEntryKeys& ImageEntry();
-
-// XML attribute names of an effect entry, and the one "category" value the reader recognises.
-struct EffectEntryKeys {
-    const std::string uid{"uid"}, name{"name"}, effName{"eff_name"}, category{"category"}, layer{"layer"}, z{"z"},
-        pos{"pos"}, disabled{"disabled"}, visible{"visible"}, isRandom{"is_random"}, isPerpetual{"is_perpetual"},
-        minTime{"min_time"}, maxTime{"max_time"};
-    const AvString pyro{"pyro"};
-};
-const EffectEntryKeys& EffectEntry();
+// The image and effect entry groups (ImageEntry, EffectEntry) are declared with the drawer's tables,
+// game/draw/LayerTables.h, whose readers use them.
 
 // Variant attributes with a meaning to the variant itself.
 struct VariantKeys {
@@ -59,9 +44,6 @@ struct LevelMapItemKeys {
     const std::string bridge{"bridge"}, noFog{"no_fog"};
 };
 const LevelMapItemKeys& LevelMapItems();
-
-// The resource manifest handed to the resource manager at start-up.
-const std::u16string& ResourceManifestPath();
 
 // Unit subtypes sent to the nearest free cell when a placed footprint covers their cell.
 struct MovedOffFootprintKeys {
@@ -127,12 +109,5 @@ struct BuildingKeys {
 const BuildingKeys& Building();
 
 // The item-drawing group (ItemDrawing) is declared with the drawer's tables, game/draw/LayerTables.h.
-
-// Hashes the level board's drawing compares item names with.
-struct BoardDrawingKeys {
-    const uint32_t well = HashOfText("well"), waterpump = HashOfText("waterpump");
-};
-const BoardDrawingKeys& BoardDrawing();
-
 }  // namespace GameKeys
 }  // namespace Sexy

@@ -6,6 +6,7 @@
 #include "framework/widgets/NumberText.h"
 #include "game/items/Building.h"
 #include "game/items/DifferentItem.h"
+#include "game/items/GameKeys.h"
 #include "game/items/ILevelBoard.h"
 #include "game/items/NAttr.h"
 #include "game/items/NGameAction.h"
@@ -50,7 +51,8 @@ bool ShuttingDown()
 // The items made as soon as they are read, before every other item.
 bool IsCreatedAtOnce(const std::string& name)
 {
-    return name == "hq1" || name == "hq_small1" || name == "main_no_fog";
+    const GameKeys::LevelMapItemKeys& keys = GameKeys::LevelMapItems();
+    return name == keys.hq1 || name == keys.hqSmall1 || name == keys.mainNoFog;
 }
 
 yasper::ptr<ItemTemplate> FindTemplate(const TemplatesReader* reader, const std::string& name)
@@ -164,7 +166,8 @@ bool LevelsReader::ParseItems(const pugi::xml_node& items, const TemplatesReader
     }
     EngineLog("ParseItems 2");
     if (ShuttingDown()) return true;
-    if (!CreateDeferredOfSubtype("bridge", reader, board)) return false;
+    const GameKeys::LevelMapItemKeys& keys = GameKeys::LevelMapItems();
+    if (!CreateDeferredOfSubtype(keys.bridge, reader, board)) return false;
     if (ShuttingDown()) return true;
     EngineLog("ParseItems 3");
     for (const NameAndNode& deferred : deferredItems) {
@@ -173,12 +176,12 @@ bool LevelsReader::ParseItems(const pugi::xml_node& items, const TemplatesReader
             LogMissingTemplate(deferred.name);
             return false;
         }
-        if (found->subtype == "no_fog" || found->subtype == "bridge") continue;
+        if (found->subtype == keys.noFog || found->subtype == keys.bridge) continue;
         if (!CreateItem(board, deferred.node)) return false;
     }
     EngineLog("ParseItems 4");
     if (ShuttingDown()) return true;
-    if (!CreateDeferredOfSubtype("no_fog", reader, board)) return false;
+    if (!CreateDeferredOfSubtype(keys.noFog, reader, board)) return false;
     if (ShuttingDown()) return true;
     EngineLog("ParseItems 5");
     deferredItems.Clear();

@@ -8,6 +8,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "game/items/Building.h"
 #include "game/items/CoreItem.h"
+#include "game/items/GameKeys.h"
 #include "game/items/ILevelBoard.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/ItemTiles.h"
@@ -51,7 +52,7 @@ float ApproxSqrt(float s)
 
 bool IsEvictable(const AvString& subtype)
 {
-    return subtype == "general" || subtype == "indian_2" || subtype == "indianwarr" || subtype == "questman_boat";
+    return GameKeys::MovedOffFootprint().Contains(subtype);
 }
 
 }  // namespace

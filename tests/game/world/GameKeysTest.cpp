@@ -81,8 +81,6 @@ TEST(GameKeys, HashGroupsAreTheHashesOfTheirTextsDistinctAndNonZero)
                      {d.arrowTut, "arrow_tut"},
                      {d.select, "select"}});
     EXPECT_EQ(d.clickOnly, "click_only");
-    const auto& b = GameKeys::BoardDrawing();
-    ExpectHashGroup({{b.well, "well"}, {b.waterpump, "waterpump"}});
     ExpectHashGroup({{GameKeys::ItemEvents().offscreenHash, "offscreen"}});
 }
 
@@ -131,7 +129,6 @@ TEST(GameKeys, TextGroupsHoldTheFileTexts)
                                               c.unitsCount};
     EXPECT_EQ(conditions.size(), 18u);
     EXPECT_EQ(GameKeys::Variant().noFootprint, "0;0;0;0");
-    EXPECT_EQ(GameKeys::ResourceManifestPath(), u"res/xml/resources.xml");
 
     const auto& moved = GameKeys::MovedOffFootprint();
     EXPECT_EQ(moved.subtypes.Count(), 4);

@@ -12,10 +12,13 @@
 #include "engine/EngineLog.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Checkbox.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/Slider.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/items/ItemScriptArgs.h"
+#include "game/items/ItemTemplate.h"
 #include "game/items/TemplatesReader.h"
+#include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
@@ -27,9 +30,12 @@
 #include "script/lib/Builtins.h"
 #include "script/services/SignalsScriptClass.h"
 #include "ui/NEdit.h"
+#include "ui/NImage.h"
 #include "ui/NList.h"
 #include "ui/NProgressBar.h"
 #include "ui/NText.h"
+
+#include <cstdlib>
 
 namespace Sexy {
 
@@ -287,21 +293,66 @@ tp_obj DlgSetProgress(tp_machine* tp)
     return tp_None;
 }
 
+// The default variant's attribute of the template; logged and empty when the template is missing.
+std::string TemplateAttribute(const std::string& templateName, const std::string& attribute)
+{
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    if (!reader.IsValid()) return std::string();
+    const yasper::ptr<ItemTemplate> found = reader->GetTemplate(templateName);
+    if (!found.IsValid()) {
+        EngineLog("TPDialog: template '%s' doesn't exist", templateName.c_str());
+        return std::string();
+    }
+    return found->GetAttrStr(attribute);
+}
+
+tp_obj DlgSetTextByTemplate(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString id = TakeString(tp);
+    const AvString templateName = TakeString(tp);
+    const AvString attribute = TakeString(tp);
+    const AvString prefixId = TakeOptionalString(tp);
+    IBridgeHost* host = GetBridgeHost();
+    const std::u16string prefix = !prefixId.empty() && host ? host->GetGlobalString(prefixId) : std::u16string();
+    auto* label = dynamic_cast<NText*>(dialog->FindControl(id).get());
+    if (!label) return tp_None;
+    const std::string textId = TemplateAttribute(templateName, attribute);
+    // A missing template leaves the text as it was.
+    if (textId.empty()) return tp_None;
+    label->SetText(prefix + (host ? host->GetGlobalString(textId) : std::u16string()));
+    return tp_None;
+}
+
+tp_obj DlgSetImage(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NImage* picture = TakeControl<NImage>(tp, dialog);
+    const AvString spec = TakeString(tp);
+    if (!picture) return tp_None;
+    AvArray<AvString> parts;
+    spec.Split(',', parts);
+    if (spec.empty() || parts.size() == 0) {
+        picture->image = nullptr;
+        picture->cel = 0;
+    } else {
+        // Looked up without loading: an id that is missing or not loaded is logged and shows nothing.
+        if (parts[0] != "__skip__") {
+            picture->image = GetGlobalImage(parts[0], false);
+            if (!picture->image) EngineLog("SetImage: no loaded image '%s'", parts[0].c_str());
+        }
+        if (parts.size() > 1) picture->cel = std::atoi(parts[1].c_str());
+    }
+    picture->MarkDirty();
+    return tp_None;
+}
+
 tp_obj DlgGetTextIDFromTemplate(tp_machine* tp)
 {
     TakeDialog(tp);
     const AvString templateName = TakeString(tp);
     const AvString attribute = TakeString(tp);
-    std::string value;
-    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
-    if (reader.IsValid()) {
-        const yasper::ptr<ItemTemplate> found = reader->GetTemplate(templateName);
-        if (found.IsValid()) {
-            value = found->GetAttrStr(attribute);
-        } else {
-            EngineLog("TPDialog: template '%s' doesn't exist", templateName.c_str());
-        }
-    }
+    const std::string value = TemplateAttribute(templateName, attribute);
     return tp_make_string_copy(tp, value.data(), int32_t(value.size()));
 }
 
@@ -496,11 +547,11 @@ const DlgMethod kMethods[] = {
     {"ShiftWidget", DlgShiftWidget},
     {"SetFocusSelf", DlgSetFocusSelf},
     {"SetFocus", DlgSetFocus},
-    {"SetImage", DlgNothing},
+    {"SetImage", DlgSetImage},
     {"SetProgress", DlgSetProgress},
     {"SendMsgTasks", DlgNothing},
     {"SetTemplate", DlgNothing},
-    {"SetTextByTemplate", DlgNothing},
+    {"SetTextByTemplate", DlgSetTextByTemplate},
     {"GetTextIDFromTemplate", DlgGetTextIDFromTemplate},
     {"HasWidget", DlgHasWidget},
     {"ShowWidget", DlgShowWidget},

@@ -303,7 +303,14 @@ void GameApp::ShutdownHook()
 void GameApp::UpdateFrames()
 {
     if (mResourceErrorPending.exchange(false)) mResourceManager->ShowResourceError(true);
-    if (mInputScript) mInputScript->Update();
+    if (mInputScript) {
+        mInputScript->Update();
+        // A script that cannot go on ends the run, so that a test does not wait for its time-out.
+        if (mInputScript->HasStopped() && !IsShuttingDown()) {
+            EngineLog("Test input script stopped: %s", mInputScript->GetError().c_str());
+            Shutdown();
+        }
+    }
     SexyAppBase::UpdateFrames();
     mTweener.step(10);
     NPlayer::Instance()->Update();

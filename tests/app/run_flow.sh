@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the game program headless with the flow's input script and checks what it left behind: exit
-# status 0, the start-up log lines in order, four screenshots, the new player's files inside the per-user
+# status 0, the start-up log lines in order, five screenshots, the new player's files inside the per-user
 # folder only.
 set -euo pipefail
 program=$1
@@ -18,14 +18,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 log=$data/log.txt
 [ -f "$log" ] || fail "no log"
 last=0
-for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<"; do
+for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<" \
+  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete - error"; do
   at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "no log line \"$line\""
   [ "$at" -gt "$last" ] || fail "\"$line\" out of order"
   last=$at
 done
 shots=$(ls "$data/_screenshots" 2>/dev/null | wc -l)
-[ "$shots" -ge 4 ] || fail "$shots screenshots, 4 expected"
+[ "$shots" -ge 5 ] || fail "$shots screenshots, 5 expected"
+grep -q -F "X" "$data/users.dat" 2>/dev/null || fail "the typed player is not in users.dat"
+[ -f "$data/profile_X.dat" ] || fail "the chosen player has no statistics file"
+grep -q "UserName" "$data/settings.xml" || fail "the chosen player was not stored"
 # Nothing outside the per-user folder (but the single-instance lock beside it).
 outside=$(find "$home" -mindepth 1 -maxdepth 1 ! -name xdg | wc -l)
 [ "$outside" -eq 0 ] || fail "files outside the data folder"

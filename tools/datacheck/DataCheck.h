@@ -39,6 +39,9 @@ void CheckNameCollisions(CheckContext& ctx);
 void CheckLevelRows(CheckContext& ctx);
 void CheckLevelSettings(CheckContext& ctx);
 void CheckDialogIds(CheckContext& ctx);
+// The start-up flow's data (FlowChecks.cpp).
+void CheckStartupFlow(CheckContext& ctx);
+
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
 

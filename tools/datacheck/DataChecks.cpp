@@ -18,6 +18,10 @@ const std::vector<Check>& AllChecks()
         {"settings", "every level settings file names resource groups, pictures and templates that exist",
          CheckLevelSettings},
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},
+        {"flow",
+         "the logo list and animation, the script modules of UI_SCRIPTS and SCRIPTS and the menu dialogs the "
+         "scripts open exist",
+         CheckStartupFlow},
     };
     return checks;
 }

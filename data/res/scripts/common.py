@@ -21,10 +21,19 @@ def same_name(a, b):
     return 1
 
 
+def first_equals(line):
+    i = 0
+    while i < len(line):
+        if line[i] == '=':
+            return i
+        i = i + 1
+    return -1
+
+
 def parse_lines(text):
     values = {}
     for line in text.split('\n'):
-        at = line.find('=')
+        at = first_equals(line)
         if at > 0:
             values[line[0:at]] = line[at + 1:]
     return values

@@ -35,10 +35,9 @@ class DlgMgr(DialogsMgr_class):
 
     def on_create(self):
         tools.PlayMenuMusic()
+        self.open('MainMenu')
         if name_is_empty(self.profiles.cur_user_name):
             self.open('PlayersDlg')
-        else:
-            self.open('MainMenu')
 
     def on_update(self, dt):
         pass
@@ -49,8 +48,8 @@ class DlgMgr(DialogsMgr_class):
             if p1 == '':
                 self.StartLoadedGame()
                 self.AllowSave(1)
-            else:
-                self.open('MainMenu')
+            elif self.is_open('MainMenu'):
+                self.dialogs['MainMenu'].SetTextRaw('welcome', text_codes('The level could not be loaded.'))
 
     def Create_dlg_wrapper(self, name, dlg, params):
         cls = GenericDlg

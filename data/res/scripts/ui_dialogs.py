@@ -49,7 +49,10 @@ class GenericDlg(Dialog_class):
 
 class MainMenu(GenericDlg):
     def on_button(self, id):
-        if id == 'BtnPlayers':
+        if id == 'BtnPlay':
+            self.mgr.open('LoadingLevelDlg')
+            self.mgr.StartLoadGame(1, 1)
+        elif id == 'BtnPlayers':
             self.mgr.open('PlayersDlg')
         elif id == 'BtnOptions':
             self.mgr.open('OptionsDlg')
@@ -101,8 +104,6 @@ class PlayersDlg(GenericDlg):
                 return
             self.mgr.profiles.select(name)
             self.mgr.close(self.name)
-            if not self.mgr.is_open('MainMenu'):
-                self.mgr.open('MainMenu')
 
 
 class OptionsDlg(GenericDlg):
@@ -121,6 +122,13 @@ class ConfirmExitDlg(GenericDlg):
 
 class LoadingLevelDlg(GenericDlg):
     pass
+
+
+def text_codes(text):
+    codes = []
+    for c in text:
+        codes.append(ord(c))
+    return codes
 
 
 DIALOG_CLASSES = {

@@ -8,6 +8,7 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "app/ListUserItem.h"
+#include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
 #include "framework/widgets/ButtonWidget.h"
@@ -78,12 +79,8 @@ void AttachDialogObject(tp_machine* tp, tp_obj self)
 tp_obj DlgSendMsg(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
-    const AvString name = TakeString(tp);
-    const AvString param1 = TakeOptionalString(tp);
-    const AvString param2 = TakeOptionalString(tp);
-    TPDialog::Params params;
-    if (tp_params_left(tp) > 0) TpDictToStrDict(tp, tp_next_param(tp), &params);
-    dialog->SendMsg(name, param1, param2, &params);
+    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
+    dialog->SendMsg(message.name, message.param1, message.param2, &message.params);
     return tp_None;
 }
 

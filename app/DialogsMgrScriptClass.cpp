@@ -4,6 +4,7 @@
 
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
 #include "game/items/ItemScriptArgs.h"
@@ -50,12 +51,8 @@ void AttachManagerObject(tp_machine* tp, tp_obj self)
 tp_obj MgrSendMsg(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
-    const AvString name = TakeString(tp);
-    const AvString param1 = TakeOptionalString(tp);
-    const AvString param2 = TakeOptionalString(tp);
-    DialogsMgr::Params params;
-    if (tp_params_left(tp) > 0) TpDictToStrDict(tp, tp_next_param(tp), &params);
-    manager->SendMsg(name, param1, param2, &params);
+    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
+    manager->SendMsg(message.name, message.param1, message.param2, &message.params);
     return tp_None;
 }
 

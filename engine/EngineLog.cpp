@@ -1,8 +1,10 @@
 #include "engine/EngineLog.h"
+#include "engine/EngineLogObserver.h"
 
 #include "core/LogHook.h"
 #include "platform/system/File.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +97,17 @@ struct HookInstaller {
 
 }  // namespace
 
+namespace {
+
+std::atomic<EngineLogObserverFn> gObserver{nullptr};
+
+}  // namespace
+
+void EngineLogSetObserver(EngineLogObserverFn observer)
+{
+    gObserver.store(observer);
+}
+
 void EngineLog(const char* format, ...)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
@@ -104,6 +117,7 @@ void EngineLog(const char* format, ...)
     std::vsnprintf(s.message, kMessageSize, format, args);
     va_end(args);
     WriteLine(s, s.message);
+    if (EngineLogObserverFn observer = gObserver.load()) observer(s.message);
 }
 
 void EngineLogOpen(const char* path, const char* firstText, const char* secondText, bool console)

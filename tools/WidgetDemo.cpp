@@ -50,6 +50,7 @@
 #include "framework/widgets/SoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/sound/SoundBuffer.h"
+#include "platform/window/InputScript.h"
 #include "platform/window/PlatformWindow.h"
 
 namespace {
@@ -282,57 +283,6 @@ bool ForwardEvent(KWindowEvent* e)
     return true;
 }
 
-// Scripted input: SDL events pushed on SDL's own queue, which the window reads in processEvents.
-class InputScript {
-public:
-    explicit InputScript(Uint32 windowId) : mWindow(windowId) {}
-
-    void Move(int x, int y)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = mWindow;
-        e.motion.x = x;
-        e.motion.y = y;
-        SDL_PushEvent(&e);
-    }
-    void Button(bool down, int x, int y)
-    {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = mWindow;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
-    }
-    void Key(SDL_Scancode scancode, SDL_Keycode sym)
-    {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.windowID = mWindow;
-            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = scancode;
-            e.key.keysym.sym = sym;
-            SDL_PushEvent(&e);
-        }
-    }
-    void Text(const char* utf8)
-    {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = mWindow;
-        std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-        SDL_PushEvent(&e);
-    }
-
-private:
-    Uint32 mWindow;
-};
-
 struct Demo {
     std::unique_ptr<SexyImage> button, buttonOver, buttonDown, frame, unchecked, checked, track, thumb;
     std::unique_ptr<Sexy::SexyFont> font, small;
@@ -517,7 +467,7 @@ bool Run(int type, const char* path)
         window->setEventHandler(ForwardEvent);
 
         auto* handle = static_cast<plat::PlatformWindow*>(window->getWindowHandle());
-        InputScript input(SDL_GetWindowID(handle->sdlWindow()));
+        plat::InputEvents input(SDL_GetWindowID(handle->sdlWindow()));
         auto frames = [&](int count) {
             for (int i = 0; i < count; i++) Frame(window.get(), *demo, sounds, true);
         };
@@ -541,9 +491,9 @@ bool Run(int type, const char* path)
         input.Button(false, dx + 100, dy + 164);
         frames(2);
         input.Text("Harrowmere");
-        input.Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+        input.Key(SDLK_BACKSPACE);
         input.Text("e Vale");
-        input.Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        input.Key(SDLK_RETURN);
         frames(2);
         // Drag the slider's thumb to about three quarters.
         const int thumbX = dx + 40 + 5 + int(demo->slider->mValue * (320 - 10 - 20)) + 10;

@@ -10,6 +10,7 @@
 namespace Sexy {
 
 class NMsgSystem;
+class WidgetManager;
 
 class ZonesWatcher : public ISerializeItem {
 public:
@@ -22,8 +23,16 @@ public:
     // count is checked against the bytes left) and forgets the current zone, which pointed into the
     // list just replaced.
     void Serialize(SerializeContainer* container) override;
+    virtual void Update(int dt);
+
+    // Appends a zone; nothing for an empty name or a width or height below 1. Names may repeat.
+    void AddMoveZone(const AvString& name, int x, int y, int width, int height);
+    // Moves the first zone of that name (exact match); nothing when there is none.
+    void ReplaceMoveZone(const AvString& name, int x, int y, int width, int height);
 
     NMsgSystem* listener = nullptr;  // the interface's queue that hears "on_zone"; not owned
+    // Where the mouse is and whether a dialog is open; not owned. Without it Update does nothing.
+    WidgetManager* widgetManager = nullptr;
     AvArray<MoveZone> zones;
     MoveZone* currentZone = nullptr;
 };

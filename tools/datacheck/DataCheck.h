@@ -40,6 +40,9 @@ void CheckLevelRows(CheckContext& ctx);
 void CheckLevelSettings(CheckContext& ctx);
 void CheckDialogIds(CheckContext& ctx);
 void CheckComics(CheckContext& ctx);
+// The start-up flow's data (FlowChecks.cpp).
+void CheckStartupFlow(CheckContext& ctx);
+
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
 

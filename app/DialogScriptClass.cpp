@@ -1,0 +1,606 @@
+// The script class "Dialog_class", registered in table order. Every method's first argument is the
+// script dialog (self). Controls are found by id among the dialog's controls; a control of another kind
+// than the method needs counts as not found. Methods that need a level give their "no level" answer.
+
+#include "app/DialogScriptClass.h"
+
+#include "app/CheatDetector.h"
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "app/ListUserItem.h"
+#include "app/ScriptMessageArgs.h"
+#include "app/TPDialog.h"
+#include "engine/EngineLog.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/Checkbox.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/Slider.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/items/ItemScriptArgs.h"
+#include "game/items/ItemTemplate.h"
+#include "game/items/TemplatesReader.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/RichText.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpDicts.h"
+#include "script/bridge/TpFields.h"
+#include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
+#include "script/services/SignalsScriptClass.h"
+#include "ui/NEdit.h"
+#include "ui/NImage.h"
+#include "ui/NList.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
+
+#include <cstdlib>
+
+namespace Sexy {
+
+using namespace tinypy;
+using namespace ItemScriptArgs;
+
+namespace {
+
+TPDialog* TakeDialog(tp_machine* tp)
+{
+    return GetNativeFromScript<TPDialog>(tp, tp_next_param(tp), kDialogMagic);
+}
+
+template <class T>
+T* TakeControl(tp_machine* tp, TPDialog* dialog)
+{
+    const AvString id = TakeString(tp);
+    return dynamic_cast<T*>(dialog->FindControl(id).get());
+}
+
+Widget* ControlWidget(TPDialog* dialog, const std::string& id)
+{
+    return dynamic_cast<Widget*>(dialog->FindControl(id).get());
+}
+
+GameApp* AppOf(TPDialog* dialog)
+{
+    return dialog->GetManager() ? dialog->GetManager()->GetApp() : nullptr;
+}
+
+void AttachDialogObject(tp_machine* tp, tp_obj self)
+{
+    TPDialog* dialog = GetNativeFromScript<TPDialog>(tp, self, kDialogMagic);
+    TpRootGuard keepSelf(tp, self);
+    dialog->GetScriptItem()->Init(self);
+    CreateTPInstanceField(tp, self, "Signals", "Signals_class");
+    SetNativeInScript(tp, &dialog->GetSignals(), GetField(tp, self, "Signals"), &dialog->GetSignals().GetHolderLinks());
+}
+
+tp_obj DlgSendMsg(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
+    dialog->SendMsg(message.name, message.param1, message.param2, &message.params);
+    return tp_None;
+}
+
+tp_obj DlgListAddUser(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const AvString rowId = TakeString(tp);
+    const std::u16string name = TpToSexyString(tp, tp_next_param(tp));
+    if (list) list->AddLine(ListWidget::Row(new ListUserItem(rowId, name)), false);
+    return tp_None;
+}
+
+tp_obj DlgListClear(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    if (NList* list = TakeControl<NList>(tp, dialog)) list->RemoveAll();
+    return tp_None;
+}
+
+tp_obj DlgSetListSelectedItem(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const int32_t index = TakeInt(tp);
+    if (list && index < list->GetLineCount()) list->SetSelect(index);
+    return tp_None;
+}
+
+tp_obj DlgSetVisible(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    dialog->SetVisible(TakeFlag(tp));
+    return tp_None;
+}
+
+tp_obj DlgSetHiddenAtStart(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    dialog->hiddenAtStart = TakeFlag(tp);
+    return tp_None;
+}
+
+tp_obj DlgListSetUserLine(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const int32_t index = TakeInt(tp);
+    const AvString rowId = TakeString(tp);
+    const std::u16string name = TpToSexyString(tp, tp_next_param(tp));
+    if (list && index >= 0 && index < list->GetLineCount()) {
+        list->SetItem(index, ListWidget::Row(new ListUserItem(rowId, name)));
+        list->MarkDirty();
+    }
+    return tp_None;
+}
+
+tp_obj DlgListGetSelectedLine(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    if (!list) return tp_None;
+    const int32_t index = list->mSelectIndex;
+    if (index < 0 || index >= list->GetLineCount()) return WStringToTpList(tp, std::u16string());
+    return WStringToTpList(tp, list->GetItem(index)->GetText());
+}
+
+tp_obj DlgListGetSelectedIndex(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    return tp_number(list ? list->mSelectIndex : -1);
+}
+
+tp_obj DlgListRemoveLine(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const int32_t index = TakeInt(tp);
+    if (list && index >= 0 && index < list->GetLineCount()) list->RemoveLine(index);
+    return tp_None;
+}
+
+tp_obj DlgListGetLinesCount(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    return tp_number(list ? list->GetLineCount() : 0);
+}
+
+tp_obj DlgListGetLineIndex(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const std::u16string text = TpToSexyString(tp, tp_next_param(tp));
+    if (!list) return tp_number(-1);
+    for (int32_t i = 0; i < list->GetLineCount(); ++i)
+        if (list->GetItem(i)->GetText() == text) return tp_number(i);
+    return tp_number(-1);
+}
+
+tp_obj DlgEditSetText(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NEdit* edit = TakeControl<NEdit>(tp, dialog);
+    const std::u16string text = TpToSexyString(tp, tp_next_param(tp));
+    if (edit) {
+        edit->SetText(text, true);
+        // The cursor after the text, nothing selected.
+        edit->mCursorPos = int32_t(edit->mText.size());
+        edit->mAnchorPos = -1;
+    }
+    return tp_None;
+}
+
+tp_obj DlgEditGetText(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NEdit* edit = TakeControl<NEdit>(tp, dialog);
+    return edit ? WStringToTpList(tp, edit->mText) : tp_None;
+}
+
+tp_obj DlgEditSetMaxChars(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NEdit* edit = TakeControl<NEdit>(tp, dialog);
+    const int32_t count = TakeInt(tp);
+    if (edit) edit->mMaxChars = count;
+    return tp_None;
+}
+
+tp_obj DlgSetText(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString id = TakeString(tp);
+    const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
+    NControl* control = dialog->FindControl(id).get();
+    if (auto* label = dynamic_cast<NText*>(control)) label->SetText(text);
+    if (auto* bar = dynamic_cast<NProgressBar*>(control)) bar->SetText(text);
+    return tp_None;
+}
+
+tp_obj DlgSetTextRaw(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString id = TakeString(tp);
+    const std::u16string text = TpToSexyString(tp, tp_next_param(tp));
+    if (auto* label = dynamic_cast<NText*>(dialog->FindControl(id).get())) label->SetText(text);
+    return tp_None;
+}
+
+tp_obj DlgMoveControl(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString id = TakeString(tp);
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    if (Widget* widget = ControlWidget(dialog, id)) widget->Resize(x, y, widget->mWidth, widget->mHeight);
+    return tp_None;
+}
+
+tp_obj DlgGetWidgetRect(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    if (!widget) return tp_None;
+    tp_obj rect = tp_make_dict(tp);
+    tp_set(tp, rect, tp_make_string("x"), tp_number(widget->mX));
+    tp_set(tp, rect, tp_make_string("y"), tp_number(widget->mY));
+    tp_set(tp, rect, tp_make_string("w"), tp_number(widget->mWidth));
+    tp_set(tp, rect, tp_make_string("h"), tp_number(widget->mHeight));
+    return rect;
+}
+
+tp_obj DlgShiftWidget(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString id = TakeString(tp);
+    const int32_t dx = TakeInt(tp);
+    const int32_t dy = TakeInt(tp);
+    if (Widget* widget = ControlWidget(dialog, id))
+        widget->Resize(widget->mX + dx, widget->mY + dy, widget->mWidth, widget->mHeight);
+    return tp_None;
+}
+
+tp_obj DlgSetFocusSelf(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    if (dialog->mManager) dialog->mManager->SetFocus(dialog);
+    return tp_None;
+}
+
+tp_obj DlgSetFocus(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    if (widget && dialog->mManager) dialog->mManager->SetFocus(widget);
+    return tp_None;
+}
+
+tp_obj DlgSetProgress(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NProgressBar* bar = TakeControl<NProgressBar>(tp, dialog);
+    const double value = TakeNumber(tp);
+    if (bar) bar->SetProgress(float(value));
+    return tp_None;
+}
+
+// The default variant's attribute of the template; logged and empty when the template is missing.
+std::string TemplateAttribute(const std::string& templateName, const std::string& attribute)
+{
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    if (!reader.IsValid()) return std::string();
+    const yasper::ptr<ItemTemplate> found = reader->GetTemplate(templateName);
+    if (!found.IsValid()) {
+        EngineLog("TPDialog: template '%s' doesn't exist", templateName.c_str());
+        return std::string();
+    }
+    return found->GetAttrStr(attribute);
+}
+
+tp_obj DlgSetTextByTemplate(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString id = TakeString(tp);
+    const AvString templateName = TakeString(tp);
+    const AvString attribute = TakeString(tp);
+    const AvString prefixId = TakeOptionalString(tp);
+    IBridgeHost* host = GetBridgeHost();
+    const std::u16string prefix = !prefixId.empty() && host ? host->GetGlobalString(prefixId) : std::u16string();
+    auto* label = dynamic_cast<NText*>(dialog->FindControl(id).get());
+    if (!label) return tp_None;
+    const std::string textId = TemplateAttribute(templateName, attribute);
+    // A missing template leaves the text as it was.
+    if (textId.empty()) return tp_None;
+    label->SetText(prefix + (host ? host->GetGlobalString(textId) : std::u16string()));
+    return tp_None;
+}
+
+tp_obj DlgSetImage(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NImage* picture = TakeControl<NImage>(tp, dialog);
+    const AvString spec = TakeString(tp);
+    if (!picture) return tp_None;
+    AvArray<AvString> parts;
+    spec.Split(',', parts);
+    if (spec.empty() || parts.size() == 0) {
+        picture->image = nullptr;
+        picture->cel = 0;
+    } else {
+        // Looked up without loading: an id that is missing or not loaded is logged and shows nothing.
+        if (parts[0] != "__skip__") {
+            picture->image = GetGlobalImage(parts[0], false);
+            if (!picture->image) EngineLog("SetImage: no loaded image '%s'", parts[0].c_str());
+        }
+        if (parts.size() > 1) picture->cel = std::atoi(parts[1].c_str());
+    }
+    picture->MarkDirty();
+    return tp_None;
+}
+
+tp_obj DlgGetTextIDFromTemplate(tp_machine* tp)
+{
+    TakeDialog(tp);
+    const AvString templateName = TakeString(tp);
+    const AvString attribute = TakeString(tp);
+    const std::string value = TemplateAttribute(templateName, attribute);
+    return tp_make_string_copy(tp, value.data(), int32_t(value.size()));
+}
+
+tp_obj DlgHasWidget(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    return Flag(dialog->FindControl(TakeString(tp)).IsValid());
+}
+
+tp_obj DlgShowWidget(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    const bool shown = TakeFlag(tp);
+    if (widget) widget->SetVisible(shown);
+    return tp_None;
+}
+
+tp_obj DlgIsWidgetVisible(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    return Flag(widget && widget->mVisible);
+}
+
+tp_obj DlgDisableWidget(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    const bool disabled = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
+    if (widget) widget->SetDisabled(disabled);
+    return tp_None;
+}
+
+tp_obj DlgEnableMouseMoveEvents(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    dialog->mouseMoveEvents = TakeFlag(tp);
+    return tp_None;
+}
+
+tp_obj DlgSetSliderValue(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Slider* slider = TakeControl<Slider>(tp, dialog);
+    const double value = TakeNumber(tp);
+    if (slider) slider->SetValue(value);
+    return tp_None;
+}
+
+tp_obj DlgSetCheckboxValue(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Checkbox* checkbox = TakeControl<Checkbox>(tp, dialog);
+    const bool checked = TakeFlag(tp);
+    const bool notify = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
+    if (checkbox) checkbox->SetChecked(checked, notify);
+    return tp_None;
+}
+
+tp_obj DlgGetCheckboxValue(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Checkbox* checkbox = TakeControl<Checkbox>(tp, dialog);
+    return Flag(checkbox && checkbox->mChecked);
+}
+
+tp_obj DlgNothing(tp_machine* tp)
+{
+    TakeDialog(tp);
+    return tp_None;
+}
+
+tp_obj DlgZero(tp_machine* tp)
+{
+    TakeDialog(tp);
+    return Flag(false);
+}
+
+tp_obj DlgMinusOne(tp_machine* tp)
+{
+    TakeDialog(tp);
+    return tp_number(-1);
+}
+
+tp_obj DlgEmptyText(tp_machine* tp)
+{
+    TakeDialog(tp);
+    return tp_make_string("");
+}
+
+tp_obj DlgEmptyDict(tp_machine* tp)
+{
+    TakeDialog(tp);
+    return tp_make_dict(tp);
+}
+
+tp_obj DlgEmptyTextList(tp_machine* tp)
+{
+    TakeDialog(tp);
+    tp_obj list = tp_make_list(tp);
+    tp_list_append(tp, list, tp_make_string(""));
+    tp_list_append(tp, list, tp_make_string(""));
+    return list;
+}
+
+tp_obj DlgIsCheatsEnabled(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    GameApp* app = AppOf(dialog);
+    return Flag(app && app->IsCheatMode());
+}
+
+tp_obj DlgRereadTemplates(tp_machine* tp)
+{
+    TakeDialog(tp);
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    if (reader.IsValid()) reader->Load();
+    return tp_None;
+}
+
+tp_obj DlgButtonStartBlink(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const tp_obj target = tp_next_param(tp);
+    const int32_t count = tp_params_left(tp) > 0 ? TakeInt(tp) : 0;
+    // Only buttons of this dialog: a native value from elsewhere is not trusted to be a button.
+    ButtonWidget* button = nullptr;
+    if (target.type == TP_STRING)
+        button = dynamic_cast<ButtonWidget*>(dialog->FindControl(TpStringToStd(target)).get());
+    if (!button) {
+        EngineLog("ButtonStartBlink: not a button of this dialog");
+        return tp_None;
+    }
+    if (count == 0) {
+        button->blinkForever = true;
+        button->StartBlink(0);
+    } else {
+        button->StartBlink(count);
+    }
+    return tp_None;
+}
+
+tp_obj DlgShowTips(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    const bool normal = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
+    dialog->ShowTips(x, y, normal, text);
+    return tp_None;
+}
+
+tp_obj DlgHideTips(tp_machine* tp)
+{
+    TakeDialog(tp)->HideTips();
+    return tp_None;
+}
+
+struct DlgMethod {
+    const char* name;
+    tp_native_fn fn;
+};
+
+// Table order.
+const DlgMethod kMethods[] = {
+    {"SendMsg", DlgSendMsg},
+    {"TryReserveRes", DlgZero},
+    {"ListAddBuilding", DlgNothing},
+    {"ListAddLetter", DlgNothing},
+    {"ListAddLevel", DlgNothing},
+    {"ListAddUser", DlgListAddUser},
+    {"ListClear", DlgListClear},
+    {"SetListSelectedItem", DlgSetListSelectedItem},
+    {"SetVisible", DlgSetVisible},
+    {"SetHiddenAtStart", DlgSetHiddenAtStart},
+    {"List_SetUserLine", DlgListSetUserLine},
+    {"List_GetSelectedLine", DlgListGetSelectedLine},
+    {"List_GetSelectedIndex", DlgListGetSelectedIndex},
+    {"List_RemoveLine", DlgListRemoveLine},
+    {"List_GetLinesCount", DlgListGetLinesCount},
+    {"List_GetLineIndex", DlgListGetLineIndex},
+    {"Edit_SetText", DlgEditSetText},
+    {"Edit_GetText", DlgEditGetText},
+    {"Edit_SetMaxChars", DlgEditSetMaxChars},
+    {"SetText", DlgSetText},
+    {"SetTextRaw", DlgSetTextRaw},
+    {"MoveControl", DlgMoveControl},
+    {"MoveWidget", DlgMoveControl},
+    {"GetWidgetRect", DlgGetWidgetRect},
+    {"ShiftWidget", DlgShiftWidget},
+    {"SetFocusSelf", DlgSetFocusSelf},
+    {"SetFocus", DlgSetFocus},
+    {"SetImage", DlgSetImage},
+    {"SetProgress", DlgSetProgress},
+    {"SendMsgTasks", DlgNothing},
+    {"SetTemplate", DlgNothing},
+    {"SetTextByTemplate", DlgSetTextByTemplate},
+    {"GetTextIDFromTemplate", DlgGetTextIDFromTemplate},
+    {"HasWidget", DlgHasWidget},
+    {"ShowWidget", DlgShowWidget},
+    {"IsWidgetVisible", DlgIsWidgetVisible},
+    {"DisableWidget", DlgDisableWidget},
+    {"SetComics", DlgNothing},
+    {"SwitchToNextComics", DlgNothing},
+    {"HasNextComics", DlgZero},
+    {"GetComicsTextID", DlgEmptyText},
+    {"GetComicsTime", DlgZero},
+    {"EnableMouseMoveEvents", DlgEnableMouseMoveEvents},
+    {"SetSliderValue", DlgSetSliderValue},
+    {"SetCheckboxValue", DlgSetCheckboxValue},
+    {"GetCheckboxValue", DlgGetCheckboxValue},
+    {"ReloadGameScripts", DlgNothing},
+    {"ShowTips", DlgShowTips},
+    {"HideTips", DlgHideTips},
+    {"ShowEffect", DlgMinusOne},
+    {"ShowXmlEffect", DlgMinusOne},
+    {"RemoveEffectByID", DlgNothing},
+    {"GetFullStats", DlgEmptyDict},
+    {"ULI_CanBuildPriority", DlgZero},
+    {"HasEnoughBuilders", DlgZero},
+    {"GetBuildTaskTemplate", DlgEmptyTextList},
+    {"IsException", DlgZero},
+    {"HasGranite", DlgZero},
+    {"HasActiveMapPlaces", DlgZero},
+    {"HasOnlyDeactivatedMapPlaces", DlgZero},
+    {"HasActiveBuilding", DlgZero},
+    {"WasBuilding", DlgZero},
+    {"GetLevelSettings", DlgEmptyDict},
+    {"IsDebug", DlgZero},
+    {"IsCheated", DlgZero},
+    {"IsCheatsEnabled", DlgIsCheatsEnabled},
+    {"AppendGem", DlgNothing},
+    {"ApplyLevelStat", DlgNothing},
+    {"GetTotalGems", DlgZero},
+    {"RereadTemplates", DlgRereadTemplates},
+    {"HasBuilding", DlgZero},
+    {"ShowFakeBG", DlgNothing},
+    {"ButtonStartBlink", DlgButtonStartBlink},
+};
+
+}  // namespace
+
+void RegisterDialogScriptClass(NVm* vm)
+{
+    tp_machine* tp = vm->GetMachine();
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachDialogObject>);
+    for (const DlgMethod& method : kMethods) TpSetFunc(tp, cls, method.name, method.fn);
+    TpRegisterClass(tp, "Dialog_class", cls);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,271 @@
+#include "app/DialogsMgr.h"
+
+#include "app/DialogScriptClass.h"
+#include "app/GameApp.h"
+#include "app/TPDialog.h"
+#include "engine/EngineLog.h"
+#include "engine/KMiscTools.h"
+#include "engine/KSysThread.h"
+#include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/items/NRes.h"
+#include "game/profile/ProfileManager.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpDicts.h"
+#include "script/services/FSMScriptClass.h"
+#include "script/services/SignalsScriptClass.h"
+
+#include <cstdlib>
+
+namespace Sexy {
+
+using namespace tinypy;
+
+DialogsMgr::DialogsMgr(GameApp* app, const AvString& modules) : mApp(app)
+{
+    EngineLog("DialogsMgr ctor >");
+    mVm = std::make_unique<NVm>();
+    mVm->Init();
+    mSaveAllowed = false;
+    mThread = nullptr;
+    mAwaiting = false;
+    mScript = yasper::ptr<NVmItem>(new NVmItem());
+    mScript->SetNVm(mVm.get());
+
+    RegisterSignalsClass(mVm.get());
+    RegisterFSMClass(mVm.get());
+    NRes::RegisterScriptClass(mVm.get());
+    ProfileManager::RegisterScriptClass(mVm.get());
+    RegisterScriptClass(mVm.get());
+    RegisterDialogScriptClass(mVm.get());
+
+    EngineLog("Loading UI_SCRIPTS");
+    mVm->LoadModule(modules);
+    EngineLog("Complete loading UI_SCRIPTS");
+
+    mStates.SetReceiver(this);
+    mStates.msgSystem = &mMsgs;
+    mMsgs.AddListener(this);
+    mSignals.SetMsgSystem(&mMsgs);
+
+    const tp_obj self = WrapItemAsTpData(mVm.get(), mScript.GetRawPointer(), this, kDialogsMgrMagic);
+    ProfileManager* profiles = ProfileManager::Instance();
+    const tp_obj profileValue =
+        profiles ? WrapItemAsTpData(mVm.get(), profiles->GetScriptHandle().GetRawPointer(), profiles, kItemMagic)
+                 : tp_None;
+    tp_obj dlg = tp_None;
+    mVm->Call("dlg_mgr", "create_dlg_mgr", "tt>t", self, profileValue, &dlg);
+    mVm->SetBuiltin("DLG", dlg);
+    EngineLog("DialogsMgr ctor <");
+}
+
+DialogsMgr::~DialogsMgr()
+{
+    if (mThread) {
+        mThread->waitForCompletion();
+        delete mThread;
+        mThread = nullptr;
+    }
+    mMsgs.RemoveAllListeners();
+    mSignals.SetMsgSystem(nullptr);
+    mStates.msgSystem = nullptr;
+    // The handle goes before the machine that holds its twin.
+    mScript = yasper::ptr<NVmItem>();
+    mVm.reset();
+}
+
+void DialogsMgr::CallScript(const char* method)
+{
+    if (mScript.IsValid()) mScript->Call(method, ">");
+}
+
+void DialogsMgr::Update(int dt)
+{
+    if (IsAwaiting()) EngineLog("PREAWAITING EVENT");
+    AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
+    {
+        AutoCrit own(mLock);
+        mStates.Update(dt);
+        mMsgs.Update(dt);
+        mSignals.Update(dt);
+        if (mAwaiting) EngineLog("AFTERAWAITING EVENT");
+    }
+    if (mScript.IsValid()) mScript->Call("on_update", "i>", dt);
+}
+
+void DialogsMgr::SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params* params)
+{
+    EngineLog("DialogsMgr::SendMsg: %s - %s - %s", name.c_str(), param1.c_str(), param2.c_str());
+    {
+        AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
+        AutoCrit own(mLock);
+        mMsgs.SendMsg(name, param1, param2, params);
+    }
+    EngineLog("DialogsMgr::SendMsg <<<");
+}
+
+void DialogsMgr::OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)
+{
+    EngineLog("DialogsMgr message: %s - %s - %s", name.c_str(), param1.c_str(), param2.c_str());
+    if (name == "switch_to_build_mode") {
+        // The level board takes it; without a board it goes nowhere.
+        return;
+    }
+    if (name == "level_loading_complete") {
+        KSysThread* finished = nullptr;
+        {
+            AutoCrit own(mLock);
+            mAwaiting = false;
+            finished = mThread;
+            mThread = nullptr;
+        }
+        delete finished;
+    }
+    if (!mScript.IsValid()) return;
+    tp_machine* tp = mVm->GetMachine();
+    const tp_obj dict = StrDictToTp(tp, &params);
+    mScript->Call("on_msg", "ssst>", std::string(name), std::string(param1), std::string(param2), dict);
+}
+
+tp_obj DialogsMgr::CreateDlg(const std::string& xmlId, const std::string& dialogName, tp_obj params)
+{
+    auto* dialog = new TPDialog(this, xmlId, dialogName);
+    if (!dialog->IsLoaded()) {
+        EngineLog("CreateDlg: no dialog description '%s'", xmlId.c_str());
+        delete dialog;
+        return tp_None;
+    }
+    const tp_obj wrapped = WrapItemAsTpData(mVm.get(), dialog->GetScriptItem().GetRawPointer(), dialog, kDialogMagic);
+    tp_obj result = tp_None;
+    mScript->Call("Create_dlg_wrapper", "stt>t", dialogName, wrapped, params, &result);
+    return result;
+}
+
+void DialogsMgr::AddDialog(TPDialog* dialog, bool fade)
+{
+    if (!dialog || !mApp || !mApp->GetWidgetManager()) return;
+    WidgetManager* widgets = mApp->GetWidgetManager();
+    widgets->AddWidget(dialog);
+    widgets->SetFocus(dialog);
+    if (fade) {
+        mApp->StartUnfade();
+    } else {
+        mApp->ScreenFade() = 0.0f;
+    }
+    dialog->SetVisible(!dialog->hiddenAtStart);
+}
+
+void DialogsMgr::CloseDialog(TPDialog* dialog)
+{
+    if (!dialog || !mApp || !mApp->GetWidgetManager()) return;
+    if (dialog->mManager) mApp->GetWidgetManager()->RemoveWidget(dialog);
+    mApp->DeferDeleteWidget(dialog);
+}
+
+void DialogsMgr::AllowSingleDialogs(bool allow)
+{
+    EngineLog("DialogsMgr::AllowSingleDialogs >>>");
+    {
+        AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
+        const bool value = allow && mApp && mApp->IsGameStarted();
+        if (mScript.IsValid()) mScript->Call("Allow_single_dialogs", "b>", value);
+    }
+    EngineLog("DialogsMgr::AllowSingleDialogs <<<");
+}
+
+void DialogsMgr::TryToClose()
+{
+    if (mSaveAllowed) {
+        CallScript("Show_try_to_close_dlg");
+        return;
+    }
+    KMiscTools::pause(100, false);
+    if (mApp) mApp->Shutdown();
+}
+
+bool DialogsMgr::IsLoadingLevel()
+{
+    AutoCrit own(mLock);
+    return mThread != nullptr;
+}
+
+bool DialogsMgr::IsAwaiting()
+{
+    AutoCrit own(mLock);
+    return mAwaiting;
+}
+
+bool DialogsMgr::OnThreadStart(int32_t episode, int32_t level, bool fromSave)
+{
+    EngineLog("DialogsMgr::OnThreadStart >>>");
+    AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
+    AutoCrit own(mLock);
+    EngineLog("Start new thread %d, %d", episode, level);
+    if (mApp && mApp->IsShuttingDown()) return false;
+    // A second level built over the same global stock would corrupt the first.
+    if (mThread || mAwaiting || (mApp && mApp->IsLevelGameOpen())) {
+        EngineLog("DialogsMgr::OnThreadStart: refused, a level is loading or open");
+        return false;
+    }
+    mAwaiting = false;
+    const int32_t param = fromSave ? -(episode * 100 + level) : episode * 100 + level;
+    auto* thread = new KSysThread(&DialogsMgr::LoadingGameThread, this, param);
+    if (!thread->hasHandle()) {
+        delete thread;
+        EngineLog("DialogsMgr::OnThreadStart: the loading thread could not be made");
+        mAwaiting = true;
+        mMsgs.SendMsg("level_loading_complete", "error", "", nullptr);
+        return false;
+    }
+    mThread = thread;
+    mThread->setPriority(-1);
+    EngineLog("DialogsMgr::OnThreadStart <<<");
+    return true;
+}
+
+bool DialogsMgr::BuildLevel(int32_t param)
+{
+    if (mLevelBuilder) return mLevelBuilder(param);
+    if (!mApp) return false;
+    const int32_t index = std::abs(param);
+    return param < 0 ? mApp->LoadSavedGame() : mApp->OpenLevel(index / 100, index % 100);
+}
+
+void DialogsMgr::LoadingGameThread(void* manager, int32_t param)
+{
+    auto* self = static_cast<DialogsMgr*>(manager);
+    GameApp* app = self->mApp;
+    if (app) app->SetLevelLoaderRunning(true);
+    EngineLog("LoadingGameThread started");
+    const auto shuttingDown = [app] { return app && app->IsShuttingDown(); };
+    if (shuttingDown()) {
+        if (app) app->SetLevelLoaderRunning(false);
+        return;
+    }
+    const int32_t index = std::abs(param);
+    const bool built = self->BuildLevel(param);
+    if (shuttingDown()) {
+        if (app) app->SetLevelLoaderRunning(false);
+        return;
+    }
+    self->OnThreadComplete(built);
+    if (app) app->SetLevelLoaderRunning(false);
+    EngineLog("LoadingGameThread completed");
+    EngineLog("(episode:%d, level:%d, index:%d)", index / 100, index % 100, index);
+}
+
+void DialogsMgr::OnThreadComplete(bool succeeded)
+{
+    EngineLog("DialogsMgr::OnThreadComplete >>>");
+    {
+        AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
+        AutoCrit own(mLock);
+        mAwaiting = true;
+        SendMsg("level_loading_complete", succeeded ? "" : "error", "", nullptr);
+    }
+    EngineLog("DialogsMgr::OnThreadComplete <<<");
+}
+
+}  // namespace Sexy

@@ -1,0 +1,276 @@
+// The script class "DialogsMgr_class": the user-interface scripts' access to the dialog manager, the
+// application's level flow and a few game queries. Methods that need a level game, a board or a HUD
+// give their "no level" answer while none is open.
+
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "app/ScriptMessageArgs.h"
+#include "app/TPDialog.h"
+#include "engine/EngineLog.h"
+#include "game/items/ItemScriptArgs.h"
+#include "game/items/ItemTemplate.h"
+#include "game/items/TemplatesReader.h"
+#include "game/profile/ProfileManager.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpDicts.h"
+#include "script/bridge/TpFields.h"
+#include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
+
+namespace Sexy {
+
+using namespace tinypy;
+using namespace ItemScriptArgs;
+
+namespace {
+
+DialogsMgr* TakeManager(tp_machine* tp)
+{
+    return GetNativeFromScript<DialogsMgr>(tp, tp_next_param(tp), kDialogsMgrMagic);
+}
+
+TPDialog* TakeDialog(tp_machine* tp)
+{
+    return GetNativeFromScript<TPDialog>(tp, tp_next_param(tp), kDialogMagic);
+}
+
+tp_obj Text(tp_machine* tp, const std::string& text)
+{
+    return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
+}
+
+void AttachManagerObject(tp_machine* tp, tp_obj self)
+{
+    GetNativeFromScript<DialogsMgr>(tp, self, kDialogsMgrMagic)->AttachScriptObject(self);
+}
+
+tp_obj MgrSendMsg(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
+    manager->SendMsg(message.name, message.param1, message.param2, &message.params);
+    return tp_None;
+}
+
+tp_obj MgrCreateDlg(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const AvString xmlId = TakeString(tp);
+    const AvString name = TakeString(tp);
+    const tp_obj params = tp_params_left(tp) > 0 ? tp_next_param(tp) : tp_make_dict(tp);
+    return manager->CreateDlg(xmlId, name, params);
+}
+
+tp_obj MgrAddDialog(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    TPDialog* dialog = TakeDialog(tp);
+    const bool fade = tp_params_left(tp) > 0 && TakeFlag(tp);
+    manager->AddDialog(dialog, fade);
+    dialog->SendMsg("on_added", "", "", nullptr);
+    return tp_None;
+}
+
+tp_obj MgrCloseDialog(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    manager->CloseDialog(TakeDialog(tp));
+    return tp_None;
+}
+
+tp_obj MgrStartUnfade(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    if (manager->GetApp()) manager->GetApp()->StartUnfade();
+    return tp_None;
+}
+
+tp_obj MgrEmptyList(tp_machine* tp)
+{
+    TakeManager(tp);
+    return tp_make_list(tp);
+}
+
+tp_obj MgrNothing(tp_machine* tp)
+{
+    TakeManager(tp);
+    return tp_None;
+}
+
+tp_obj MgrZero(tp_machine* tp)
+{
+    TakeManager(tp);
+    return Flag(false);
+}
+
+tp_obj MgrStartLoadGame(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const int32_t episode = TakeInt(tp);
+    const int32_t level = TakeInt(tp);
+    const bool fromSave = tp_params_left(tp) > 0 && TakeFlag(tp);
+    manager->OnThreadStart(episode, level, fromSave);
+    return tp_None;
+}
+
+tp_obj MgrStartLoadedGame(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    EngineLog("StartLoadedGame >>");
+    if (manager->GetApp()) manager->GetApp()->StartLoadedGame();
+    EngineLog("StartLoadedGame <<");
+    return tp_None;
+}
+
+tp_obj MgrStopGame(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    if (manager->GetApp()) manager->GetApp()->StopGame();
+    return tp_None;
+}
+
+tp_obj MgrIsGamePaused(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    GameApp* app = manager->GetApp();
+    return Flag(!app || !app->IsLevelGameOpen() || !app->IsLevelGameRunning());
+}
+
+tp_obj MgrMoveCameraToUID(tp_machine* tp)
+{
+    TakeManager(tp);
+    const AvString uid = TakeString(tp);
+    EngineLog("Camera.MoveToUID(%s)", uid.c_str());
+    return tp_None;
+}
+
+tp_obj MgrGetTemplateAttr(tp_machine* tp)
+{
+    TakeManager(tp);
+    const AvString templateName = TakeString(tp);
+    const AvString attribute = TakeString(tp);
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    if (!reader.IsValid()) return Text(tp, "");
+    const yasper::ptr<ItemTemplate> found = reader->GetTemplate(templateName);
+    return Text(tp, found.IsValid() ? std::string(found->GetAttrStr(attribute)) : std::string());
+}
+
+tp_obj MgrGetLevelSettings(tp_machine* tp)
+{
+    TakeManager(tp);
+    TakeInt(tp);
+    TakeInt(tp);
+    TakeInt(tp);
+    return tp_make_dict(tp);
+}
+
+tp_obj MgrAddXmlOverEffect(tp_machine* tp)
+{
+    TakeManager(tp);
+    return tp_number(-1);
+}
+
+tp_obj MgrGlobalGetString(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const AvString id = TakeString(tp);
+    std::u16string text;
+    if (IBridgeHost* host = GetBridgeHost()) text = host->GetGlobalString(id);
+    (void)manager;
+    return WStringToTpList(tp, text);
+}
+
+tp_obj MgrSetFocusLB(tp_machine* tp)
+{
+    TakeManager(tp);
+    EngineLog("SetFocusLB");
+    return tp_None;
+}
+
+tp_obj MgrHasSavedGame(tp_machine* tp)
+{
+    TakeManager(tp);
+    ProfileManager* profiles = ProfileManager::Instance();
+    int episode = 0;
+    int level = 0;
+    std::string mode;
+    if (!profiles || !profiles->ReadSaveHeader(episode, level, mode)) return tp_None;
+    tp_obj header = tp_make_dict(tp);
+    tp_set(tp, header, tp_make_string("episode"), tp_number(episode));
+    tp_set(tp, header, tp_make_string("level"), tp_number(level));
+    tp_set(tp, header, tp_make_string("game_mode"), Text(tp, mode));
+    return header;
+}
+
+tp_obj MgrAllowSave(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    EngineLog("AllowSave");
+    manager->SetSaveAllowed(TakeFlag(tp));
+    return tp_None;
+}
+
+struct MgrMethod {
+    const char* name;
+    tp_native_fn fn;
+};
+
+// Table order. Methods that act on a level game, board or HUD do nothing here while none is open; the
+// level side answers them once the level game exists.
+const MgrMethod kMethods[] = {
+    {"SendMsg", MgrSendMsg},
+    {"CreateDlg", MgrCreateDlg},
+    {"AddDialog", MgrAddDialog},
+    {"CloseDialog", MgrCloseDialog},
+    {"StartUnfade", MgrStartUnfade},
+    {"GetBuildableList", MgrEmptyList},
+    {"SetBuildingClicked", MgrNothing},
+    {"StartLoadGame", MgrStartLoadGame},
+    {"StartLoadedGame", MgrStartLoadedGame},
+    {"StopGame", MgrStopGame},
+    {"PauseGame", MgrNothing},
+    {"IsGamePaused", MgrIsGamePaused},
+    {"DrawGame", MgrNothing},
+    {"GetLettersList", MgrEmptyList},
+    {"MoveCameraToUID", MgrMoveCameraToUID},
+    {"ResetLettersUnread", MgrNothing},
+    {"GetTemplateAttr", MgrGetTemplateAttr},
+    {"GetCurrentRes", MgrNothing},
+    {"GetTemplateRes", MgrNothing},
+    {"AddXmlOverEffect", MgrAddXmlOverEffect},
+    {"GetLevelSettings", MgrGetLevelSettings},
+    {"IsGeneralCloudShown", MgrZero},
+    {"DisableGameTips", MgrNothing},
+    {"DisableCameraMove", MgrNothing},
+    {"GlobalGetString", MgrGlobalGetString},
+    {"SetFocusLB", MgrSetFocusLB},
+    {"SaveGame", MgrNothing},
+    {"HasSavedGame", MgrHasSavedGame},
+    {"RemoveSaveIfLoaded", MgrNothing},
+    {"AllowSave", MgrAllowSave},
+};
+
+}  // namespace
+
+void DialogsMgr::AttachScriptObject(tp_obj self)
+{
+    tp_machine* tp = mVm->GetMachine();
+    mScript->Init(self);
+    CreateTPInstanceField(tp, self, "Signals", "Signals_class");
+    SetNativeInScript(tp, &mSignals, GetField(tp, self, "Signals"), &mSignals.GetHolderLinks());
+}
+
+void DialogsMgr::RegisterScriptClass(NVm* vm)
+{
+    tp_machine* tp = vm->GetMachine();
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachManagerObject>);
+    for (const MgrMethod& method : kMethods) TpSetFunc(tp, cls, method.name, method.fn);
+    TpRegisterClass(tp, "DialogsMgr_class", cls);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,402 @@
+#include "app/GameApp.h"
+
+#include "app/CheatDetector.h"
+#include "app/DialogsMgr.h"
+#include "app/LoadingScreen.h"
+#include "app/LogoDlg.h"
+#include "engine/EngineLog.h"
+#include "engine/EngineLogObserver.h"
+#include "engine/KMiscTools.h"
+#include "engine/KSysThread.h"
+#include "framework/ResourceManager.h"
+#include "framework/Trace.h"
+#include "framework/widgets/MusicManager.h"
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/draw/LayerTables.h"
+#include "game/draw/PyroParticleEffect.h"
+#include "game/items/TemplatesReader.h"
+#include "game/profile/PlayerProgress.h"
+#include "game/profile/ProfileManager.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "platform/window/InputScript.h"
+#include "script/bridge/NVmItem.h"
+#include "script/lib/NPlayer.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/services/BitMatrix.h"
+#include "script/services/EventsManager.h"
+#include "ui/XmlDialogManager.h"
+
+namespace Sexy {
+
+namespace {
+
+const char* const kBuildStamp = "Harrowind " __DATE__ " " __TIME__;
+const char16_t* const kInitGroup = u"INIT";
+const char16_t* const kLoadingScreenGroup = u"LOADING_SCREEN";
+
+struct MusicStream {
+    int id;
+    const char16_t* path;
+};
+const MusicStream kMusicStreams[] = {
+    {0, u"res/music/menu.ogg"},   {5, u"res/music/cave.ogg"},   {1, u"res/music/game01.ogg"},
+    {2, u"res/music/game02.ogg"}, {3, u"res/music/game03.ogg"}, {4, u"res/music/game04.ogg"},
+};
+
+GameApp* gGameApp = nullptr;
+plat::InputScript* gInputScript = nullptr;
+
+void ForwardLogLine(const char* line)
+{
+    if (gInputScript) gInputScript->OnLogLine(line);
+}
+
+std::unique_ptr<tween::TweenerParam> MakeFade(float* target, float milliseconds, float to)
+{
+    auto fade = std::make_unique<tween::TweenerParam>(milliseconds, 0, 1, 0.0f);
+    fade->AddTweenedValue(target, to);
+    return fade;
+}
+
+}  // namespace
+
+GameApp* GetGameApp()
+{
+    return gGameApp;
+}
+
+const std::vector<std::u16string>& GameApp::ResourceGroups()
+{
+    static const std::vector<std::u16string> groups = {u"SOUNDS",           u"MAIN_MENU",    u"MAP_MENU",
+                                                       u"INGAME_INTERFACE", u"COMICS",       u"MENU",
+                                                       u"LEVELS_SHARED",    u"COMICS_DEBUG", u"TUTORIAL"};
+    return groups;
+}
+
+GameApp::GameApp()
+{
+    gGameApp = this;
+    mWidth = 1024;
+    mHeight = 768;
+    mColorDepth = 32;
+    mCustomCursors = true;
+    // The logo sequence starts the loading threads itself.
+    mAutoStartLoadingThreads = false;
+    // The events manager installs itself as the process-wide instance, which owns it.
+    if (!EventsManager::Instance().IsValid()) new EventsManager();
+    IProgressHost::Set(this);
+}
+
+GameApp::~GameApp()
+{
+    if (mInputScript) {
+        EngineLogSetObserver(nullptr);
+        gInputScript = nullptr;
+    }
+    if (IProgressHost::Get() == this) IProgressHost::Set(nullptr);
+    UserStat::ReleaseInstance();
+    UserLevelInfo::ReleaseInstance();
+    TemplatesReader::ReleaseInstance();
+    EventsManager::ReleaseInstance();
+    mTweener.removeAllTweens();
+    mDialogsMgr = yasper::ptr<DialogsMgr>();
+    mXmlDialogManager = yasper::ptr<XmlDialogManager>();
+    if (gGameApp == this) gGameApp = nullptr;
+}
+
+float& GameApp::ScreenFade()
+{
+    static float detached = 0.0f;
+    return mWidgetManager ? mWidgetManager->mDimAlpha : detached;
+}
+
+void GameApp::InitHook()
+{
+    EngineLog("%s", kBuildStamp);
+    mInputScript = plat::InputScript::FromEnvironment("HARROWIND_INPUT_SCRIPT");
+    if (mInputScript) {
+        gInputScript = mInputScript.get();
+        EngineLogSetObserver(&ForwardLogLine);
+        EngineLog("Test input script in use");
+    }
+    SetTitleW(GetLangText("TITLE_TEXT"));
+    SetProductVersionW(GetLangText("TITLE_VERSION"));
+
+    float& fade = ScreenFade();
+    mFadeOut = MakeFade(&fade, 250.0f, 255.0f);
+    fade = 255.0f;
+    mFadeUnfade = MakeFade(&fade, 500.0f, 0.0f);
+    mFadeLevelStart = MakeFade(&fade, 1000.0f, 0.0f);
+    mFadeIn = MakeFade(&fade, 250.0f, 0.0f);
+    fade = 0.0f;
+    mTweener.addListener(this);
+
+    mResourceManager->ParseResourcesFile(u"res/xml/resources.xml");
+    mResourceManager->LoadGroup(kInitGroup);
+
+    mCursorImage = GetImageByName(u"IMAGE_CURSOR");
+    mCursorMoveImage = GetImageByName(u"IMAGE_CURSOR_MOVE");
+    mLetterboxImage = GetImageByName(u"IMAGE_FIELD");
+    SetCursorImage(0, mCursorImage);
+    SetCursorImage(2, mCursorMoveImage);
+    SetGraphicCursor(true);
+
+    if (!mResourceManager->LoadGroup(kLoadingScreenGroup)) {
+        mLoadingFailed.store(true);
+        mResourceManager->ShowResourceError(true);
+        Shutdown();
+        return;
+    }
+    mLogoDlg = new LogoDlg(this);
+    mLogoDlg->Resize(0, 0, mWidth, mHeight);
+    mWidgetManager->AddWidget(mLogoDlg);
+    mWidgetManager->SetFocus(mLogoDlg);
+
+    InitLayerTables();
+    InstallPyroParticleEffects();
+    static PlayerProgress progress;
+
+    int32_t total = 0;
+    for (const std::u16string& group : ResourceGroups()) total += mResourceManager->CountGroupResources(group);
+    mScriptPrecompiler->AddScripts(GString("UI_SCRIPTS"));
+    mScriptPrecompiler->AddScripts(GString("SCRIPTS"));
+    mLoadingStepsTotal = total + mScriptPrecompiler->GetScriptCount();
+}
+
+void GameApp::LoadingThreadProc(int32_t key)
+{
+    if (IsShuttingDown()) return;
+    if (key == 0) {
+        mXmlDialogManager = yasper::ptr<XmlDialogManager>(new XmlDialogManager(this, "res/xml/dialogs.xml"));
+        return;
+    }
+    if (key != 2) return;
+
+    if (MusicManager* music = static_cast<MusicManager*>(GetMusicManager())) {
+        for (const MusicStream& stream : kMusicStreams) music->LoadStream(stream.id, stream.path);
+        for (int id = 0; id <= 5; ++id) music->StopStream(id);
+    }
+    NPlayer::Instance()->Init(6, 1, 4, 0, 5);
+
+    for (const std::u16string& group : ResourceGroups()) {
+        ResourceManager::ResourceGroupCursor cursor;
+        cursor.mName = group;
+        mResourceManager->BeginGroupLoad(cursor);
+        while (mResourceManager->LoadNextGroupResource(cursor)) {
+            IncLoadingProgress();
+            if (IsShuttingDown()) return;
+            KSysThread::sleep(1);
+            if (mResourceManager->HadError()) {
+                ReportLoadingError();
+                return;
+            }
+        }
+        if (mResourceManager->HadError()) {
+            ReportLoadingError();
+            return;
+        }
+    }
+    BitMatrix::LoadAll();
+    mScriptPrecompiler->Run();
+}
+
+void GameApp::ReportLoadingError()
+{
+    // The error box and the exit belong to the main thread, which is drawing meanwhile.
+    mLoadingFailed.store(true);
+    mResourceErrorPending.store(true);
+}
+
+void GameApp::LoadingDone()
+{
+    if (IsShuttingDown()) return;
+    if (mLoadingFailed.load()) {
+        Trace("loading failed");
+        return;
+    }
+    if (mLoadingScreen) {
+        mLoadingScreen->MarkDirty();
+        mLoadingScreen->StartClosingFade();
+    }
+    mLoadingDone = true;
+}
+
+void GameApp::StartLoadingScreen()
+{
+    EngineLog("Starting loading screen");
+    if (mLogoDlg) mLogoDlg->SetVisible(false);
+    if (mLoadingScreen) return;
+    if (mLogoDlg) {
+        mWidgetManager->RemoveWidget(mLogoDlg);
+        SafeDelete(mLogoDlg);
+        mLogoDlg = nullptr;
+    }
+    mLoadingScreen = new LoadingScreen(this);
+    mLoadingScreen->Resize(0, 0, mWidth, mHeight);
+    mLoadingScreen->StartOpeningFade();
+    mWidgetManager->AddWidget(mLoadingScreen);
+    mWidgetManager->SetFocus(mLoadingScreen);
+    mThreadTotal = 3;
+    StartLoadingThreads();
+}
+
+void GameApp::TitleScreenIsFinished()
+{
+    while (!(mLoadingThreadsDone.load() && mLoadingDone) && !IsShuttingDown()) KSysThread::sleep(1);
+    if (mLoadingScreen) {
+        mWidgetManager->RemoveWidget(mLoadingScreen);
+        SafeDelete(mLoadingScreen);
+        mLoadingScreen = nullptr;
+    }
+    mResourceManager->UnloadGroup(kLoadingScreenGroup);
+    mResourceManager->CacheResourceIds();
+
+    mProfileManager = std::make_unique<ProfileManager>();
+    ProfileManager::SetInstance(mProfileManager.get());
+    mDialogsMgr = yasper::ptr<DialogsMgr>(new DialogsMgr(this, GString("UI_SCRIPTS")));
+
+    std::u16string userName;
+    if (ReadStoredString(u"UserName", &userName)) mProfileManager->RestoreCurrentUser(userName);
+    mDialogsMgr->CallScript("on_create");
+    EngineLog(">>> TitleScreenIsFinished COMPLETE <<<");
+    mAppLock = new KSysLock();
+}
+
+void GameApp::ShutdownHook()
+{
+    if (mProfileManager && mProfileManager->GetScriptHandle().IsValid())
+        mProfileManager->GetScriptHandle()->Call("dispose", ">");
+    mTweener.removeAllTweens();
+    mFadeOut.reset();
+    mFadeUnfade.reset();
+    mFadeLevelStart.reset();
+    mFadeIn.reset();
+
+    UserStat::ReleaseInstance();
+    UserLevelInfo::ReleaseInstance();
+    TemplatesReader::ReleaseInstance();
+    EventsManager::ReleaseInstance();
+
+    NPlayer::Instance()->StopFonSound();
+    NPlayer::Instance()->StopAllMusicNow();
+    NPlayer::Instance()->StopAllSounds();
+
+    // The dialogs go before the script machine that holds their script objects.
+    if (mWidgetManager) mWidgetManager->RemoveAllWidgets(true, false);
+    mLoadingScreen = nullptr;
+    mLogoDlg = nullptr;
+    mDialogsMgr = yasper::ptr<DialogsMgr>();
+    if (ProfileManager::Instance() == mProfileManager.get()) ProfileManager::SetInstance(nullptr);
+    mProfileManager.reset();
+
+    for (const std::u16string& group : ResourceGroups()) mResourceManager->UnloadGroup(group);
+    mLetterboxImage = nullptr;
+    mResourceManager->UnloadGroup(kInitGroup);
+
+    NPlayer::ReleaseInstance();
+    CheatDetector::ReleaseInstance();
+}
+
+void GameApp::UpdateFrames()
+{
+    if (mResourceErrorPending.exchange(false)) mResourceManager->ShowResourceError(true);
+    if (mInputScript) {
+        mInputScript->Update();
+        // A script that cannot go on ends the run, so that a test does not wait for its time-out.
+        if (mInputScript->HasStopped() && !IsShuttingDown()) {
+            EngineLog("Test input script stopped: %s", mInputScript->GetError().c_str());
+            Shutdown();
+        }
+    }
+    SexyAppBase::UpdateFrames();
+    mTweener.step(10);
+    NPlayer::Instance()->Update();
+    if (mDialogsMgr.IsValid()) mDialogsMgr->Update(10);
+}
+
+std::u16string GameApp::GetCurrentUserName()
+{
+    return mProfileManager ? mProfileManager->GetCurrentUserName() : std::u16string();
+}
+
+void GameApp::OnClose()
+{
+    KMiscTools::pause(100, false);
+    Shutdown();
+}
+
+void GameApp::DumpCrashInfo()
+{
+    EngineLog("GameApp: crash dump, level game %s", mLevelGameOpen ? "open" : "not open");
+}
+
+yasper::ptr<DialogsMgr> GameApp::GetDialogsMgr()
+{
+    return mDialogsMgr;
+}
+
+yasper::ptr<UserStat> GameApp::GetUserStat()
+{
+    return mLevelGameOpen ? UserStat::Instance() : yasper::ptr<UserStat>();
+}
+
+yasper::ptr<UserLevelInfo> GameApp::GetUserLevelInfo()
+{
+    return mLevelGameOpen ? UserLevelInfo::Instance() : yasper::ptr<UserLevelInfo>();
+}
+
+std::u16string GameApp::GetLangText(const std::string& id)
+{
+    std::u16string text = GetGlobalString(id);
+    if (!text.empty() && text.front() == u'"' && text.back() == u'"')
+        text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::u16string();
+    return text;
+}
+
+SexyImage* GameApp::GetImageByName(const std::u16string& id)
+{
+    if (!mResourceManager) return nullptr;
+    SharedItemRef<SexyImage> image = mResourceManager->GetImage(id);
+    return image.Get();
+}
+
+bool GameApp::OpenLevel(int32_t episode, int32_t level)
+{
+    EngineLog("GameApp::OpenLevel(%d, %d): no level game in this build", episode, level);
+    return false;
+}
+
+bool GameApp::LoadSavedGame()
+{
+    EngineLog("GameApp::LoadSavedGame: no level game in this build");
+    return false;
+}
+
+void GameApp::StartLoadedGame()
+{
+    if (!mLevelGameOpen) return;
+    mGameRunning = true;
+    mGameStarted = true;
+}
+
+void GameApp::StopGame()
+{
+    mGameRunning = false;
+}
+
+void GameApp::StartUnfade()
+{
+    if (!mFadeUnfade) return;
+    ScreenFade() = 255.0f;
+    mTweener.addTween(*mFadeUnfade);
+}
+
+AvString GameApp::GetUserInfo(const AvString& key) const
+{
+    return mProfileManager ? AvString(mProfileManager->GetUserInfo(key.c_str())) : AvString();
+}
+
+}  // namespace Sexy

@@ -1,0 +1,141 @@
+#pragma once
+// The game's application object: the framework's application with the game's start-up, loading work,
+// hand-over to the user-interface scripts and shutdown. It owns the logo sequence, the loading screen,
+// the profile manager and the dialog manager, and the application's screen fades.
+//
+// Start-up: InitHook shows the logo dialog; at its end StartLoadingScreen starts the three loading
+// threads (keys 0, 1, 2 of LoadingThreadProc); LoadingDone starts the loading screen's closing fade,
+// after which TitleScreenIsFinished creates the profile and dialog managers and makes the application
+// lock. The level side (opening, starting and stopping a level game) joins with the level game.
+
+#include "framework/SexyAppBase.h"
+#include "game/profile/IProgressHost.h"
+#include "platform/Tweener.h"
+#include "platform/TweenerListener.h"
+#include "platform/yasper.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+class InputScript;
+}
+
+namespace Sexy {
+
+class DialogsMgr;
+class LoadingScreen;
+class LogoDlg;
+class ProfileManager;
+class UserLevelInfo;
+class UserStat;
+class XmlDialogManager;
+
+class GameApp : public SexyAppBase, public tween::TweenerListener, public IProgressHost {
+public:
+    // The groups loaded by key 2 and deleted at shutdown, in this order.
+    static const std::vector<std::u16string>& ResourceGroups();
+
+    GameApp();
+    ~GameApp() override;
+
+    void InitHook() override;
+    void ShutdownHook() override;
+    // The framework's end-of-loading hook.
+    void LoadingThreadsCompleted() override { LoadingDone(); }
+    void LoadingDone();
+    void LoadingThreadProc(int32_t key) override;
+    void UpdateFrames() override;
+    std::u16string GetCurrentUserName() override;
+    // The framework's close request.
+    void OnCloseRequest() override { OnClose(); }
+    void OnClose();
+    bool IsInputBlocked() override { return mSublevelFadeRunning; }
+    void OnCrashDump() override { DumpCrashInfo(); }
+    void DumpCrashInfo();
+
+    // Called by the logo dialog at the end of its sequence.
+    void StartLoadingScreen();
+    // Called by the loading screen once its closing fade has ended.
+    void TitleScreenIsFinished();
+
+    // The player's stock and per-level data exist for callers only while a level game is open.
+    yasper::ptr<UserStat> GetUserStat();
+    yasper::ptr<UserLevelInfo> GetUserLevelInfo();
+    yasper::ptr<DialogsMgr> GetDialogsMgr();
+    // The language text; a text enclosed in double quotes loses exactly those two characters.
+    std::u16string GetLangText(const std::string& id);
+    // The loaded image of that id, or null.
+    SexyImage* GetImageByName(const std::u16string& id);
+    ProfileManager* GetProfileManager() { return mProfileManager.get(); }
+    LoadingScreen* GetLoadingScreen() { return mLoadingScreen; }
+    LogoDlg* GetLogoDlg() { return mLogoDlg; }
+
+    // A level game is open (set by the level flow).
+    bool IsLevelGameOpen() const { return mLevelGameOpen; }
+    bool IsGameStarted() const { return mGameStarted; }
+    bool IsLoadingDone() const { return mLoadingDone; }
+    // Set by the level-loading thread while it runs: shutdown waits for it, F8 refuses.
+    void SetLevelLoaderRunning(bool on) { mLevelLoaderRunning.store(on); }
+    bool IsCheatMode() const { return mCheatMode; }
+    void SetCheatMode() { mCheatMode = true; }
+
+    // The level flow the level-loading thread runs. Until the level game exists these report failure.
+    virtual bool OpenLevel(int32_t episode, int32_t level);
+    virtual bool LoadSavedGame();
+    virtual void StartLoadedGame();
+    virtual void StopGame();
+
+    // The application's screen fades: set the fade to 255 and fade to 0 in 500 ms.
+    void StartUnfade();
+    // The screen-fade value the widget manager draws (0 clear .. 255 black).
+    float& ScreenFade();
+    tween::Tweener& GetTweener() { return mTweener; }
+
+    // IProgressHost. The board half answers "no board" until the level game forwards it to its board.
+    bool HasLevelBoard() const override { return false; }
+    void SendLevelEvent(const AvString&) override {}
+    void ApplyRedGemBonus() override {}
+    void TimeIsUp() override {}
+    int GetBoardEpisode() const override { return 0; }
+    int GetBoardLevel() const override { return 0; }
+    bool IsLevelGameRegistered() const override { return mLevelGameOpen; }
+    bool IsLevelGameRunning() const override { return mLevelGameOpen && !mLevelGamePaused; }
+    AvString GetUserInfo(const AvString& key) const override;
+
+protected:
+    // Loading failed on a worker thread: the main thread shows the resource error on its next update.
+    void ReportLoadingError();
+
+    LoadingScreen* mLoadingScreen = nullptr;
+    LogoDlg* mLogoDlg = nullptr;
+    std::unique_ptr<ProfileManager> mProfileManager;
+    SexyImage* mCursorImage = nullptr;
+    SexyImage* mCursorMoveImage = nullptr;
+    bool mLevelGameOpen = false;
+    bool mLevelGamePaused = false;
+    bool mGameRunning = false;
+    bool mGameStarted = false;
+    yasper::ptr<XmlDialogManager> mXmlDialogManager;
+    yasper::ptr<DialogsMgr> mDialogsMgr;
+    int32_t mSublevelTarget = -1;
+    bool mSublevelFadeRunning = false;
+    tween::Tweener mTweener;
+    std::unique_ptr<tween::TweenerParam> mFadeLevelStart;  // 1000 ms to 0
+    std::unique_ptr<tween::TweenerParam> mFadeUnfade;      // 500 ms to 0
+    std::unique_ptr<tween::TweenerParam> mFadeIn;          // 250 ms to 0
+    std::unique_ptr<tween::TweenerParam> mFadeOut;         // 250 ms to 255
+    bool mLoadingDone = false;
+    bool mCheatMode = false;
+    // The developer's test-input driver (environment variable HARROWIND_INPUT_SCRIPT), null without one.
+    std::unique_ptr<plat::InputScript> mInputScript;
+    // Set by a loading thread that met a resource error; the main thread shows it.
+    std::atomic<bool> mResourceErrorPending{false};
+};
+
+// The running game application, or null.
+GameApp* GetGameApp();
+
+}  // namespace Sexy

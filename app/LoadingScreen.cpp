@@ -1,0 +1,120 @@
+#include "app/LoadingScreen.h"
+
+#include "app/GameApp.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
+#include "ui/NProgressBar.h"
+#include "ui/XmlStyle.h"
+
+#include <pugixml.hpp>
+
+namespace Sexy {
+
+namespace {
+
+const int32_t kScreenWidth = 1024;
+const int32_t kScreenHeight = 768;
+
+// The bar's look: the two rows of "IMAGE_LOADING_BAR_LOADING" (background, fill).
+yasper::ptr<XmlStyle> LoadingBarStyle()
+{
+    pugi::xml_document document;
+    document.load_string("<style name='loading_bar'><images multi_image='IMAGE_LOADING_BAR_LOADING'/></style>");
+    yasper::ptr<XmlStyle> style(new XmlStyle(nullptr));
+    style->Parse(document.child("style"));
+    return style;
+}
+
+}  // namespace
+
+LoadingScreen::LoadingScreen(GameApp* app) : mApp(app)
+{
+    mProgressBar = std::make_unique<NProgressBar>("loading_bar", LoadingBarStyle());
+    mProgressBar->Resize(kBarX, kBarY, kBarWidth, kBarHeight);
+    if (mApp) {
+        SharedItemRef<SexyFont> font = mApp->GetFontThrow(u"LFONT_21B");
+        mFont = font.Get();
+        mText = mApp->GetLangText("LOADING_PLEASE_WAIT");
+    }
+    mFade = 255.0f;
+    mClosingFade = std::make_unique<tween::TweenerParam>("loading closing fade", 250.0f, 0, 1, 0.0f);
+    mClosingFade->AddTweenedValue(&mFade, 0.0f);
+    mFade = 0.0f;
+    mOpeningFade = std::make_unique<tween::TweenerParam>("loading opening fade", 250.0f, 0, 1, 0.0f);
+    mOpeningFade->AddTweenedValue(&mFade, 255.0f);
+    mLogoOffset = 0.0f;
+    mBarOffset = float(kScreenHeight - kBarY);
+    mTweener.addListener(this);
+}
+
+LoadingScreen::~LoadingScreen()
+{
+    mTweener.removeAllTweens();
+    mTweener.removeListener(this);
+}
+
+void LoadingScreen::StartOpeningFade()
+{
+    mTweener.addTween(*mOpeningFade);
+}
+
+void LoadingScreen::StartClosingFade()
+{
+    mTweener.addTween(*mClosingFade);
+}
+
+void LoadingScreen::AddedToManager(WidgetManager* manager)
+{
+    Widget::AddedToManager(manager);
+    if (mApp) {
+        mBackground = mApp->GetImageByName(u"IMAGE_LOADING_BG");
+        mLogo = mApp->GetImageByName(u"IMAGE_LOADING_LOGO");
+    }
+    mLogoOffset = mLogo ? -float(mLogo->GetHeight()) : 0.0f;
+    mSlide = std::make_unique<tween::TweenerParam>("loading slide", 1000.0f, 3, 1, 0.0f);
+    mSlide->AddTweenedValue(&mLogoOffset, 0.0f);
+    mSlide->AddTweenedValue(&mBarOffset, 0.0f);
+    mTweener.addTween(*mSlide);
+}
+
+void LoadingScreen::Update()
+{
+    if (mTitleReady) {
+        if (mApp) mApp->TitleScreenIsFinished();
+        return;
+    }
+    Widget::Update();
+    mTweener.step(10);
+    mProgressBar->SetProgress(mApp ? mApp->GetLoadingProgress() : 0.0f);
+    MarkDirty();
+}
+
+void LoadingScreen::Draw(Graphics* g)
+{
+    g->PushState();
+    if (mBackground) g->DrawImage(mBackground, 0, 0);
+    if (mLogo) g->DrawImage(mLogo, (kScreenWidth - mLogo->GetWidth()) / 2, int32_t(mLogoOffset));
+    const int32_t barY = kBarY + int32_t(mBarOffset);
+    g->Translate(kBarX, barY);
+    mProgressBar->Draw(g);
+    g->SetColor(Color(255, 255, 255));
+    if (mFont) {
+        g->SetFont(mFont);
+        const int32_t textWidth = mFont->StringWidth(mText);
+        g->DrawString(mText, kBarWidth / 2 - textWidth / 2, TextY(mFont->GetHeight()) + mFont->GetAscent());
+    }
+    g->Translate(-kBarX, -barY);
+    if (mFade < 255.0f) {
+        g->SetColor(Color(0, 0, 0, 255 - int32_t(mFade)));
+        g->FillRect(0, 0, kScreenWidth, kScreenHeight);
+    }
+    g->PopState();
+}
+
+void LoadingScreen::OnTweenComplete(tween::TweenerParam& param)
+{
+    if (mClosingFade && param == *mClosingFade) mTitleReady = true;
+}
+
+}  // namespace Sexy

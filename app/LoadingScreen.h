@@ -1,0 +1,66 @@
+#pragma once
+// The loading screen: a background, a logo that slides in from the top and a progress bar that slides in
+// from the bottom with a waiting text. It starts black and fades in, follows the application's loading
+// progress, and once loading is done fades to black; the update after that hands over to the
+// application's title step.
+
+#include "framework/widgets/Widget.h"
+#include "platform/Tweener.h"
+#include "platform/TweenerListener.h"
+
+#include <memory>
+#include <string>
+
+namespace Sexy {
+
+class GameApp;
+class NProgressBar;
+class SexyFont;
+class SexyImage;
+
+class LoadingScreen : public Widget, public tween::TweenerListener {
+public:
+    static constexpr int32_t kBarX = 239;
+    static constexpr int32_t kBarY = 698;
+    static constexpr int32_t kBarWidth = 545;
+    static constexpr int32_t kBarHeight = 43;
+
+    explicit LoadingScreen(GameApp* app);
+    ~LoadingScreen() override;
+
+    void AddedToManager(WidgetManager* manager) override;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void OnTweenComplete(tween::TweenerParam& param) override;
+
+    // The 250 ms fades from black (at the start) and to black (once loading is done).
+    void StartOpeningFade();
+    void StartClosingFade();
+
+    bool IsTitleReady() const { return mTitleReady; }
+    float GetFade() const { return mFade; }
+    float GetLogoOffset() const { return mLogoOffset; }
+    float GetBarOffset() const { return mBarOffset; }
+    NProgressBar* GetProgressBar() const { return mProgressBar.get(); }
+    const std::u16string& GetText() const { return mText; }
+    // Where the waiting text is drawn, relative to the bar.
+    static int32_t TextY(int32_t lineHeight) { return kBarHeight / 2 - lineHeight / 2 - 43; }
+
+private:
+    GameApp* mApp;
+    SexyImage* mBackground = nullptr;
+    SexyImage* mLogo = nullptr;
+    SexyFont* mFont = nullptr;
+    std::unique_ptr<NProgressBar> mProgressBar;
+    bool mTitleReady = false;
+    float mFade = 0.0f;
+    float mLogoOffset = 0.0f;
+    float mBarOffset = 0.0f;
+    tween::Tweener mTweener;
+    std::unique_ptr<tween::TweenerParam> mClosingFade;
+    std::unique_ptr<tween::TweenerParam> mOpeningFade;
+    std::unique_ptr<tween::TweenerParam> mSlide;
+    std::u16string mText;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,340 @@
+#include "app/TPDialog.h"
+
+#include "app/CheatDetector.h"
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "app/ScriptListRow.h"
+#include "engine/EngineLog.h"
+#include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/draw/TipsWidget.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/TpDicts.h"
+#include "ui/NEdit.h"
+#include "ui/NList.h"
+#include "ui/XmlControl.h"
+
+namespace Sexy {
+
+using namespace tinypy;
+
+namespace {
+
+KSysLock* AppLock(DialogsMgr* manager)
+{
+    return manager && manager->GetApp() ? manager->GetApp()->GetAppLock() : nullptr;
+}
+
+std::string ControlId(void* widget)
+{
+    auto* control = dynamic_cast<NControl*>(static_cast<Widget*>(widget));
+    return control && control->GetXmlControl().IsValid() ? control->GetXmlControl()->GetId() : std::string();
+}
+
+bool IsWideLetter(char16_t c)
+{
+    switch (c) {
+    case u'W':
+    case u'M':
+    case 0x0416:
+    case 0x041C:
+    case 0x0424:
+    case 0x0426:
+    case 0x0428:
+    case 0x0429:
+    case 0x042B:
+    case 0x042E: return true;
+    default: return false;
+    }
+}
+
+bool IsRefusedCharacter(char16_t c)
+{
+    return c == 0x0020 || (c >= 0x0022 && c <= 0x002F) || (c >= 0x003A && c <= 0x0040) ||
+           (c >= 0x005B && c <= 0x0060) || (c >= 0x007B && c <= 0x007E) || c == 0x2116;
+}
+
+}  // namespace
+
+TPDialog::TPDialog(DialogsMgr* manager, const std::string& dialogId, const std::string& className)
+    : NDialog(dialogId), mDialogsMgr(manager), mClassName(className)
+{
+    mouseMoveEvents = false;
+    mLastMouseX = -1;
+    mLastMouseY = -1;
+    mDrawCount = 0;
+    mLoaded = LoadFromXml();
+    mTips = new TipsWidget("tips");
+    mScript = yasper::ptr<NVmItem>(new NVmItem());
+    mStates.SetReceiver(this);
+    mMsgs.AddListener(this);
+    mSignals.SetMsgSystem(&mMsgs);
+    mStates.msgSystem = &mMsgs;
+}
+
+TPDialog::~TPDialog()
+{
+    mMsgs.RemoveAllListeners();
+    mSignals.SetMsgSystem(nullptr);
+    mStates.msgSystem = nullptr;
+    mScript = yasper::ptr<NVmItem>();
+    delete mTips;
+}
+
+void TPDialog::AddedToManager(WidgetManager* manager)
+{
+    NDialog::AddedToManager(manager);
+    manager->AddWidget(mTips);
+    manager->BringToFront(mTips);
+}
+
+void TPDialog::RemovedFromManager(WidgetManager* manager)
+{
+    NDialog::RemovedFromManager(manager);
+    if (mTips->mManager) manager->RemoveWidget(mTips);
+}
+
+void TPDialog::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text)
+{
+    if (text.empty()) {
+        mTips->tooltip.Hide();
+        return;
+    }
+    mTips->SetNormalBackground(normalBackground, text);
+    const int32_t width = mTips->GetContentWidth();
+    const int32_t height = mTips->GetContentHeight();
+    if (!mScript.IsValid() || !mScript->GetNVm()) return;
+    tp_machine* tp = mScript->GetNVm()->GetMachine();
+    tp_obj point = tp_make_dict(tp);
+    tp_set(tp, point, tp_make_string("x"), tp_number(x));
+    tp_set(tp, point, tp_make_string("y"), tp_number(y));
+    tp_obj size = tp_make_dict(tp);
+    tp_set(tp, size, tp_make_string("w"), tp_number(width));
+    tp_set(tp, size, tp_make_string("h"), tp_number(height));
+    tp_obj place = tp_None;
+    mScript->Call("Get_tip_position", "tt>t", point, size, &place);
+    tp_obj value = tp_None;
+    int32_t left = x;
+    int32_t top = y;
+    if (place.type == TP_DICT) {
+        if (tp_get_if_present(tp, &value, place, tp_make_string("x")) && value.type == TP_NUMBER)
+            left = tp_int32(value.num);
+        if (tp_get_if_present(tp, &value, place, tp_make_string("y")) && value.type == TP_NUMBER)
+            top = tp_int32(value.num);
+    }
+    mTips->Resize(left, top, width, height);
+}
+
+void TPDialog::HideTips()
+{
+    mTips->tooltip.Hide();
+    mTips->MarkDirty();
+}
+
+NControlPtr TPDialog::CreateCustomControl(const yasper::ptr<XmlControl>& description, Widget* parentWidget)
+{
+    (void)parentWidget;
+    const std::string& type = description->GetType();
+    // The two custom controls of the dialog descriptions are wired here, and only here:
+    //   "template_image" -> NTemplateImage (item drawing), "comics_control" -> NComics (level).
+    if (type == "template_image" || type == "comics_control") {
+        EngineLog("TPDialog: the control type '%s' is not available in this build", type.c_str());
+        return NControlPtr();
+    }
+    return NControlPtr();
+}
+
+void TPDialog::SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params* params)
+{
+    AutoCrit lock(AppLock(mDialogsMgr));
+    mMsgs.SendMsg(name, param1, param2, params);
+}
+
+void TPDialog::CallOnMsg(const char* event, const std::string& a, const std::string& b, const Params* params)
+{
+    if (!mScript.IsValid()) return;
+    if (params) {
+        NVm* vm = mScript->GetNVm();
+        const tp_obj dict = vm ? StrDictToTp(vm->GetMachine(), params) : tp_None;
+        mScript->Call("on_msg", "ssst>", std::string(event), a, b, dict);
+    } else {
+        mScript->Call("on_msg", "sss>", std::string(event), a, b);
+    }
+}
+
+void TPDialog::Update()
+{
+    AutoCrit lock(AppLock(mDialogsMgr));
+    mStates.Update(10);
+    mMsgs.Update(10);
+    mSignals.Update(10);
+    if (mScript.IsValid()) mScript->Call("on_update", "i>", 10);
+}
+
+void TPDialog::Draw(Graphics* g)
+{
+    if (mDrawCount == 10) {
+        SendMsg("10th_draw", "", "", nullptr);
+        EngineLog("10th_draw");
+    }
+    if (mDrawCount > 10000) mDrawCount -= 9000;
+    ++mDrawCount;
+    NDialog::Draw(g);
+}
+
+void TPDialog::LanguageReloaded()
+{
+    NDialog::LanguageReloaded();
+    SendMsg("on_language_reloaded", "", "", nullptr);
+}
+
+void TPDialog::KeyChar(char16_t character)
+{
+    yasper::ptr<CheatDetector> detector = CheatDetector::Instance();
+    detector->Feed(character);
+    if (detector->GetCount() >= CheatDetector::kSequenceLength && detector->Check()) {
+        if (GameApp* app = mDialogsMgr ? mDialogsMgr->GetApp() : nullptr) app->SetCheatMode();
+    }
+    NDialog::KeyChar(character);
+    std::string text;
+    AppendUtf8(text, character);
+    if (mScript.IsValid()) mScript->Call("on_msg", "ss>", std::string("on_key"), text);
+}
+
+void TPDialog::MouseMove(int32_t x, int32_t y)
+{
+    NDialog::MouseMove(x, y);
+    OnAbsoluteMouseMove(x + mX, y + mY);
+}
+
+void TPDialog::OnAbsoluteMouseMove(int32_t x, int32_t y)
+{
+    if (x == mLastMouseX && y == mLastMouseY) return;
+    mLastMouseX = x;
+    mLastMouseY = y;
+    if (mouseMoveEvents && mScript.IsValid()) mScript->Call("on_mouse_move", "ii>", x, y);
+}
+
+void TPDialog::OnCommand(NControl* sender, const std::string& command, const std::string& parameter)
+{
+    const std::string from = sender && sender->GetXmlControl().IsValid() ? sender->GetXmlControl()->GetId() : "";
+    Params params;
+    params["param"] = parameter;
+    CallOnMsg("on_command", from, command, &params);
+}
+
+void TPDialog::ButtonDepress(ButtonWidget* button)
+{
+    NDialog::ButtonDepress(button);
+    if (mScript.IsValid()) mScript->Call("on_msg", "ss>", std::string("on_button"), ControlId(button));
+}
+
+void TPDialog::CheckboxChecked(Checkbox* checkbox, bool checked)
+{
+    CallOnMsg("on_checkbox_change", ControlId(checkbox), checked ? "1" : "0", nullptr);
+}
+
+void TPDialog::SliderVal(Slider* slider, double value)
+{
+    CallOnMsg("on_slider_change", ControlId(slider), std::to_string(int32_t(value * 100.0)), nullptr);
+}
+
+bool TPDialog::IsCharAllowed(const std::u16string& upperText, char16_t character)
+{
+    int32_t wide = 0;
+    for (char16_t c : upperText)
+        if (IsWideLetter(c)) ++wide;
+    if (wide == 6 || (wide == 5 && upperText.size() >= 7)) return false;
+    return !IsRefusedCharacter(character);
+}
+
+bool TPDialog::AllowChar(const std::string& editId, char16_t character)
+{
+    std::u16string text;
+    if (auto* edit = dynamic_cast<NEdit*>(FindControl(editId).get())) {
+        text = WStringToUpper(edit->mText);
+        if (text != edit->mText) edit->mText = text;
+    }
+    return IsCharAllowed(text, character);
+}
+
+bool TPDialog::AllowText(const std::string& editId, const std::u16string& text)
+{
+    (void)text;
+    // The field holds the changed text by now: it is kept in upper case.
+    if (auto* edit = dynamic_cast<NEdit*>(FindControl(editId).get())) edit->mText = WStringToUpper(edit->mText);
+    return true;
+}
+
+NList* TPDialog::FindList(const std::string& id) const
+{
+    return dynamic_cast<NList*>(FindControl(id).get());
+}
+
+void TPDialog::SendListEvent(const char* event, NList* list, int32_t index, Params& values)
+{
+    ListWidget::Row row = list->GetHighlightedRow();
+    if (!row.IsValid() || !IsRowClickable(row.GetRawPointer())) return;
+    values["selected_index"] = std::to_string(index);
+    AddRowClickValues(row.GetRawPointer(), values);
+    CallOnMsg(event, list->GetXmlControl()->GetId(), row->mId, &values);
+}
+
+void TPDialog::ListClicked(const std::string& listId, int32_t index, int32_t clickCount)
+{
+    NDialog::ListClicked(listId, index, clickCount);
+    NList* list = FindList(listId);
+    if (!list || index < 0) return;
+    Params values;
+    if (clickCount == 1 || list->mSingleClickMode) {
+        SendListEvent("on_list_click", list, index, values);
+    } else if (clickCount >= 2) {
+        SendListEvent("on_list_dbl_click", list, index, values);
+    }
+}
+
+void TPDialog::ListHiliteChanged(const std::string& listId, int32_t oldIndex, int32_t newIndex)
+{
+    NList* list = FindList(listId);
+    if (!list) return;
+    std::string rowId;
+    Params values;
+    if (newIndex >= 0) {
+        ListWidget::Row row = list->GetHighlightedRow();
+        if (row.IsValid()) {
+            if (!IsRowClickable(row.GetRawPointer())) return;
+            rowId = row->mId;
+            AddRowClickValues(row.GetRawPointer(), values);
+        }
+    }
+    values["old_index"] = std::to_string(oldIndex);
+    values["selected_index"] = std::to_string(newIndex);
+    CallOnMsg("on_list_selection_change", listId, rowId, &values);
+}
+
+void TPDialog::OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)
+{
+    AutoCrit lock(AppLock(mDialogsMgr));
+    CallOnMsg(name.c_str(), param1, param2, &params);
+}
+
+void TPDialog::OnDialogResult(int32_t, const std::string& text1, const std::string& text2)
+{
+    CallOnMsg("dlg_command", text1, text2, nullptr);
+}
+
+void TPDialog::OnEffectComplete(std::string animation, std::string onComplete, std::string action)
+{
+    Params params;
+    params["action_name"] = action;
+    CallOnMsg("on_effect_complete", animation, onComplete, &params);
+}
+
+bool TPDialog::CanChangeState(NStateStr*, NStateStr*)
+{
+    return true;
+}
+
+}  // namespace Sexy

@@ -1,0 +1,26 @@
+// The game program: makes the application, hands it the command line, starts it up and runs it.
+
+#include "app/GameApp.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+int WinMain(const std::string& commandLine)
+{
+    auto app = std::make_unique<Sexy::GameApp>();
+    app->ParseCommandLine(commandLine);
+    if (app->Init()) app->RunMainLoop();
+    app.reset();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) commandLine += std::string(i > 1 ? " " : "") + argv[i];
+    return WinMain(commandLine);
+}

@@ -1,0 +1,45 @@
+#include "game/draw/TipsWidget.h"
+
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/ImageManager.h"
+
+namespace Sexy {
+
+TipsWidget::TipsWidget(const std::string& name)
+{
+    mName = name;
+    mHitTestable = false;
+    tooltip.background = GetGlobalImage("IMG_I_TIP_BG", false);
+    tooltip.backgroundCel = 0;
+    tooltip.font = GetGlobalFont("FONT_14");
+    tooltip.verticalPadding = 12;
+    tooltip.horizontalPadding = 20;
+    tooltip.textOffsetY = -4;
+    tooltip.textOffsetX = 0;
+}
+
+TipsWidget::~TipsWidget() = default;
+
+void TipsWidget::SetNormalBackground(bool normal, const std::u16string& text)
+{
+    tooltip.background = GetGlobalImage(normal ? "IMG_I_TIP_BG" : "IMG_I_TIP_BG_RED", false);
+    tooltip.backgroundCel = 0;
+    tooltip.SetText(text);
+    tooltip.x = 0.0f;
+    tooltip.y = 0.0f;
+    tooltip.suppressed = false;
+    MarkDirty();
+}
+
+void TipsWidget::Draw(Graphics* g)
+{
+    tooltip.Draw(g);
+}
+
+void TipsWidget::SetDisabled(bool disabled)
+{
+    tooltip.disabled = disabled;
+    MarkDirty();
+}
+
+}  // namespace Sexy

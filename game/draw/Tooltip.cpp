@@ -1,0 +1,71 @@
+#include "game/draw/Tooltip.h"
+
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
+
+#include <algorithm>
+
+namespace Sexy {
+
+Tooltip::Tooltip() : mMeasure(std::make_unique<Graphics>()) {}
+
+Tooltip::~Tooltip() = default;
+
+int32_t Tooltip::WrappedHeight(int32_t wrapWidth)
+{
+    mMeasure->SetFont(font);
+    mMeasure->SetColorCodes(true);
+    return mMeasure->WriteWordWrapped(TRect<int32_t>(0, 0, wrapWidth, 0), text, font->GetLineSpacing(), -1, false);
+}
+
+void Tooltip::SetText(const std::u16string& newText)
+{
+    if (newText.empty()) {
+        text.clear();
+        shown = false;
+        return;
+    }
+    shown = true;
+    text = newText;
+    if (font) {
+        textWidth = font->StringWidth(text);
+        textHeight = WrappedHeight(textWidth + 100);
+        boxWidth = textWidth + 2 * horizontalPadding;
+        boxHeight = WrappedHeight(boxWidth + 100) + 2 * verticalPadding;
+    } else {
+        textWidth = textHeight = boxWidth = boxHeight = 0;
+    }
+    if (maxWidth > 0) boxWidth = std::min(boxWidth, maxWidth);
+    if (minWidth > 0) boxWidth = std::max(boxWidth, minWidth);
+    if (maxHeight > 0) boxHeight = std::min(boxHeight, maxHeight);
+    if (minHeight > 0) boxHeight = std::max(boxHeight, minHeight);
+}
+
+void Tooltip::Hide()
+{
+    shown = false;
+    text.clear();
+}
+
+void Tooltip::Draw(Graphics* g)
+{
+    if (!shown || disabled || suppressed) return;
+    g->SetColor(Color(255, 255, 255));
+    g->SetAlpha(alpha);
+    if (!font || text.empty()) return;
+    const int32_t left = int32_t(x);
+    const int32_t top = int32_t(y);
+    if (background) {
+        g->SetColorizeImages(true);
+        g->DrawImageCel(background, TRect<int32_t>(left, top, boxWidth, boxHeight), backgroundCel, 0);
+        g->SetColorizeImages(false);
+    }
+    const int32_t dx = (boxWidth - textWidth) / 2 + textOffsetX;
+    const int32_t dy = (minHeight > 0 || maxHeight > 0) ? (boxHeight - textHeight) / 2 + textOffsetY : textOffsetY;
+    g->SetFont(font);
+    g->SetColorCodes(true);
+    g->WriteWordWrapped(TRect<int32_t>(left + dx, top + dy, textWidth, textHeight), text, font->GetLineSpacing(), 0,
+                        true);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,62 @@
+#pragma once
+// A text box: a wide text drawn word-wrapped and centred over a stretched background cel, with paddings
+// and optional minimum and maximum sizes. Not a widget: its owner (a tip box, a speech cloud, the level
+// board) sets the public members and draws it with its own drawing context.
+
+#include "framework/widgets/Graphics.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Sexy {
+
+class SexyFont;
+class SexyImage;
+
+class Tooltip {
+public:
+    Tooltip();
+    virtual ~Tooltip();
+    Tooltip(const Tooltip&) = delete;
+    Tooltip& operator=(const Tooltip&) = delete;
+
+    // An empty text hides the box and keeps its size; another text shows it and measures the box.
+    void SetText(const std::u16string& newText);
+    // Hidden, text empty; the sizes stay.
+    void Hide();
+    // Nothing unless shown and neither disabled nor suppressed.
+    virtual void Draw(Graphics* g);
+
+    float x = 0.0f;
+    float y = 0.0f;
+    std::u16string text;
+    SexyFont* font = nullptr;
+    SexyImage* background = nullptr;
+    int32_t backgroundCel = 0;
+    bool shown = false;
+    bool disabled = false;
+    bool suppressed = true;
+    int32_t textWidth = 0;
+    int32_t textHeight = 0;
+    int32_t alpha = 255;
+    int32_t verticalPadding = 12;
+    int32_t horizontalPadding = 20;
+    int32_t textOffsetY = -3;
+    int32_t textOffsetX = 0;
+    // Below 1: no limit.
+    int32_t minWidth = -1;
+    int32_t maxWidth = -1;
+    int32_t minHeight = -1;
+    int32_t maxHeight = -1;
+    int32_t boxWidth = 0;
+    int32_t boxHeight = 0;
+
+private:
+    int32_t WrappedHeight(int32_t wrapWidth);
+
+    // Lays the text out for measuring; it draws nowhere.
+    std::unique_ptr<Graphics> mMeasure;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,224 @@
+#include "platform/window/InputScript.h"
+
+#include "platform/window/PlatformWindow.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+
+namespace {
+
+void PushKey(uint32_t windowId, SDL_Keycode sym, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = windowId;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void InputEvents::Move(int32_t x, int32_t y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = mWindow;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void InputEvents::Button(bool down, int32_t x, int32_t y)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = mWindow;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void InputEvents::Key(int32_t sdlKey)
+{
+    PushKey(mWindow, sdlKey, true);
+    PushKey(mWindow, sdlKey, false);
+}
+
+void InputEvents::Control(bool down)
+{
+    PushKey(mWindow, SDLK_LCTRL, down);
+}
+
+void InputEvents::Text(const char* utf8)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = mWindow;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    SDL_PushEvent(&e);
+}
+
+void InputEvents::Close()
+{
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+std::unique_ptr<InputScript> InputScript::FromEnvironment(const char* variable)
+{
+    const char* path = std::getenv(variable);
+    if (!path || !*path) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "input script: cannot read the file that %s names\n", variable);
+        return nullptr;
+    }
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > kMaxLines * (kMaxLineLength + 1)) break;
+    }
+    auto script = std::make_unique<InputScript>();
+    if (!script->Parse(text)) std::fprintf(stderr, "input script: %s\n", script->GetError().c_str());
+    return script;
+}
+
+bool InputScript::ParseLine(const std::string& line, Line& out)
+{
+    std::istringstream words(line);
+    words >> out.command;
+    const std::string& c = out.command;
+    if (c == "wait") {
+        words >> out.x;
+        return !words.fail() && out.x >= 0 && out.x <= kMaxWaitUpdates;
+    }
+    if (c == "move" || c == "press" || c == "release" || c == "click") {
+        words >> out.x >> out.y;
+        return !words.fail();
+    }
+    if (c == "log" || c == "type" || c == "key") {
+        const size_t start = line.find_first_not_of(" \t", line.find(c) + c.size());
+        out.text = start == std::string::npos ? std::string() : line.substr(start);
+        if (c != "key") return !out.text.empty();
+        std::string name = out.text;
+        if (name.rfind("ctrl+", 0) == 0) name = name.substr(5);
+        return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+    }
+    return c == "close";
+}
+
+bool InputScript::Parse(const std::string& text)
+{
+    mLines.clear();
+    mNext = 0;
+    std::istringstream in(text);
+    std::string line;
+    size_t number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (number > kMaxLines || line.size() > kMaxLineLength) {
+            Stop("the script is longer than allowed at line " + std::to_string(number));
+            return false;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        Line parsed;
+        if (!ParseLine(line, parsed)) {
+            Stop("line " + std::to_string(number) + " is not understood");
+            return false;
+        }
+        mLines.push_back(parsed);
+    }
+    return true;
+}
+
+void InputScript::Stop(const std::string& reason)
+{
+    mStopped = true;
+    mError = reason;
+}
+
+void InputScript::OnLogLine(const char* line)
+{
+    std::lock_guard<std::mutex> hold(mLogLock);
+    if (!mAwaitedLog.empty() && std::string(line).find(mAwaitedLog) != std::string::npos) mLogSeen = true;
+}
+
+void InputScript::Update()
+{
+    PlatformWindow* window = PlatformWindow::first();
+    Update(window && window->sdlWindow() ? SDL_GetWindowID(window->sdlWindow()) : 0);
+}
+
+void InputScript::Update(uint32_t windowId)
+{
+    if (mReleaseControl) {
+        InputEvents(windowId).Control(false);
+        mReleaseControl = false;
+    }
+    while (!IsFinished()) {
+        const Line& line = mLines[mNext];
+        if (line.command == "wait") {
+            if (mWaited++ < line.x) return;
+        } else if (line.command == "log") {
+            std::lock_guard<std::mutex> hold(mLogLock);
+            if (mAwaitedLog.empty()) mAwaitedLog = line.text;
+            if (!mLogSeen) {
+                if (mWaited++ >= kLogWaitUpdates) {
+                    Stop("the log line \"" + line.text + "\" never came");
+                    std::fprintf(stderr, "input script: %s\n", mError.c_str());
+                }
+                return;
+            }
+            mAwaitedLog.clear();
+            mLogSeen = false;
+        } else {
+            Run(line, windowId);
+        }
+        mWaited = 0;
+        ++mNext;
+        // Nothing more until Control is up again.
+        if (mReleaseControl) return;
+    }
+}
+
+void InputScript::Run(const Line& line, uint32_t windowId)
+{
+    InputEvents input(windowId);
+    const std::string& c = line.command;
+    if (c == "move") {
+        input.Move(line.x, line.y);
+    } else if (c == "press" || c == "click") {
+        input.Move(line.x, line.y);
+        input.Button(true, line.x, line.y);
+        if (c == "click") input.Button(false, line.x, line.y);
+    } else if (c == "release") {
+        input.Button(false, line.x, line.y);
+    } else if (c == "key") {
+        const bool control = line.text.rfind("ctrl+", 0) == 0;
+        if (control) input.Control(true);
+        input.Key(SDL_GetKeyFromName((control ? line.text.substr(5) : line.text).c_str()));
+        // The window layer reads Control's state when it translates the key, the application when it
+        // handles it, one update later: Control is released on the next update.
+        mReleaseControl = control;
+    } else if (c == "type") {
+        input.Text(line.text.c_str());
+    } else if (c == "close") {
+        input.Close();
+    }
+}
+
+}  // namespace plat

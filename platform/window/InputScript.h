@@ -1,0 +1,91 @@
+#pragma once
+// A developer's test-input driver: a file of lines, read once, that waits for updates or for a log line
+// and then moves the mouse, presses, releases or clicks a button, presses keys or types text, by
+// pushing events on SDL's queue, which the window layer reads as it reads the player's input.
+//
+//   wait <updates>        lets that many updates pass (at most 100000)
+//   log <text>            waits until a log line containing the text was written (at most 60000 updates)
+//   move <x> <y>          press <x> <y>      release <x> <y>      click <x> <y>
+//   key <name>            a key by its SDL name ("F11", "Return", "D"), with "ctrl+" for Control held
+//   type <text>           the text, as typed (UTF-8)
+//   close                 the window's close button
+//
+// Empty lines and lines starting with '#' are skipped. The file is read bounded (at most 4096 lines of
+// at most 256 bytes); a line it does not understand, or a wait that runs out, stops the script with a
+// line on standard error. Nothing runs without a script: the program asks for one only when its
+// environment variable names a file.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Input events pushed on SDL's queue for one window, as the player's own would arrive.
+class InputEvents {
+public:
+    explicit InputEvents(uint32_t windowId) : mWindow(windowId) {}
+    void Move(int32_t x, int32_t y);
+    void Button(bool down, int32_t x, int32_t y);
+    // A press and release of the key (an SDL key code).
+    void Key(int32_t sdlKey);
+    // Control pressed or released.
+    void Control(bool down);
+    void Text(const char* utf8);
+    void Close();
+
+private:
+    uint32_t mWindow;
+};
+
+class InputScript {
+public:
+    static constexpr size_t kMaxLines = 4096;
+    static constexpr size_t kMaxLineLength = 256;
+    static constexpr int32_t kMaxWaitUpdates = 100000;
+    static constexpr int32_t kLogWaitUpdates = 60000;
+
+    // The script of the file that the environment variable names; null when it is unset or empty, or the
+    // file cannot be read.
+    static std::unique_ptr<InputScript> FromEnvironment(const char* variable);
+    // Parses the text; false (with the reason in GetError) when a line is not understood or a bound is
+    // passed.
+    bool Parse(const std::string& text);
+
+    // Once per update: runs lines until one waits, pushing their events for the program's window.
+    void Update();
+    // The same for the window of that SDL id.
+    void Update(uint32_t windowId);
+    // Every log line (any thread).
+    void OnLogLine(const char* line);
+
+    bool IsFinished() const { return mNext >= mLines.size() || mStopped; }
+    bool HasStopped() const { return mStopped; }
+    const std::string& GetError() const { return mError; }
+
+private:
+    struct Line {
+        std::string command;
+        std::string text;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    bool ParseLine(const std::string& line, Line& out);
+    void Stop(const std::string& reason);
+    void Run(const Line& line, uint32_t windowId);
+
+    std::vector<Line> mLines;
+    size_t mNext = 0;
+    int32_t mWaited = 0;
+    bool mStopped = false;
+    // Control stays held until the next update, so that the key pressed with it is handled first.
+    bool mReleaseControl = false;
+    std::string mError;
+    std::mutex mLogLock;
+    std::string mAwaitedLog;
+    bool mLogSeen = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,178 @@
+// The dialog manager over a real user-interface machine with a small script of its own: message order
+// across the level-loading thread and the main thread, the thread parameter, refused and failed loads,
+// and the messages the script never sees.
+
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "engine/KSysThread.h"
+#include "engine/TestFiles.h"
+#include "script/bridge/NVm.h"
+#include "script/lib/NPrecompileTP.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace Sexy;
+
+namespace {
+
+const char* const kScript = R"(
+LOG = []
+
+class DlgMgr(DialogsMgr_class):
+    def on_create(self):
+        LOG.append('on_create')
+
+    def on_update(self, dt):
+        pass
+
+    def on_msg(self, name, p1='', p2='', params=None):
+        LOG.append(name + ':' + p1 + ':' + p2)
+
+    def Create_dlg_wrapper(self, name, dlg, params):
+        return None
+
+    def Allow_single_dialogs(self, flag):
+        LOG.append('single:' + str(flag))
+
+    def Show_try_to_close_dlg(self):
+        LOG.append('try_close')
+
+
+def create_dlg_mgr(mgr, profiles):
+    return DlgMgr(mgr)
+
+
+def log_text():
+    text = ''
+    for line in LOG:
+        text = text + line + ','
+    return text
+)";
+
+class TestApp : public GameApp {
+public:
+    TestApp() { mScriptPrecompiler = new NPrecompileTP(); }
+};
+
+class DialogsMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories("res/scripts");
+        std::ofstream("res/scripts/dlg_mgr.py") << kScript;
+        app.GetPrecompiler()->AddScripts("dlg_mgr");
+        app.GetPrecompiler()->Run();
+        manager = std::make_unique<DialogsMgr>(&app, "dlg_mgr");
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        std::remove("res/scripts/dlg_mgr.py");
+    }
+
+    std::string Log()
+    {
+        std::string text;
+        manager->GetVm()->Call("dlg_mgr", "log_text", ">s", &text);
+        return text;
+    }
+
+    // Waits (bounded) until the loading thread has queued its hand-back.
+    void WaitForHandBack()
+    {
+        for (int i = 0; i < 2000 && !manager->IsAwaiting(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(manager->IsAwaiting());
+    }
+
+    TestApp app;
+    std::unique_ptr<DialogsMgr> manager;
+};
+
+TEST_F(DialogsMgrTest, HandBackKeepsItsPlaceAmongTheMainThreadsMessages)
+{
+    enginetest::LogCapture log;
+    std::atomic<int32_t> param{0};
+    manager->SetLevelBuilder([&](int32_t p) {
+        param = p;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return true;
+    });
+    manager->SendMsg("first", "a", "b", nullptr);
+    ASSERT_TRUE(manager->OnThreadStart(2, 7, true));
+    WaitForHandBack();
+    manager->SendMsg("after", "", "", nullptr);
+    manager->Update(10);
+
+    EXPECT_EQ(param.load(), -207);
+    EXPECT_EQ(Log(), "first:a:b,level_loading_complete::,after::,");
+    EXPECT_FALSE(manager->IsAwaiting());
+    EXPECT_FALSE(manager->IsLoadingLevel()) << "the delivered hand-back deletes the thread";
+    EXPECT_TRUE(log.contains("(episode:2, level:7, index:207)"));
+}
+
+TEST_F(DialogsMgrTest, ASecondLoadIsRefusedUntilTheHandBackIsDelivered)
+{
+    std::atomic<bool> release{false};
+    std::atomic<int32_t> builds{0};
+    manager->SetLevelBuilder([&](int32_t) {
+        ++builds;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    });
+    ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
+    EXPECT_FALSE(manager->OnThreadStart(1, 2, false)) << "while the thread runs";
+    release = true;
+    WaitForHandBack();
+    EXPECT_FALSE(manager->OnThreadStart(1, 2, false)) << "while the hand-back waits";
+    manager->Update(10);
+    EXPECT_EQ(builds.load(), 1);
+    EXPECT_TRUE(manager->OnThreadStart(1, 2, false)) << "once it was delivered";
+    WaitForHandBack();
+    manager->Update(10);
+    EXPECT_EQ(builds.load(), 2);
+}
+
+TEST_F(DialogsMgrTest, AFailedBuildOrThreadIsReportedToTheScript)
+{
+    manager->SetLevelBuilder([](int32_t) { return false; });
+    ASSERT_TRUE(manager->OnThreadStart(1, 3, false));
+    WaitForHandBack();
+    manager->Update(10);
+
+    KSysThread::refuseNextForTesting(1);
+    EXPECT_FALSE(manager->OnThreadStart(1, 4, false));
+    manager->Update(10);
+    EXPECT_EQ(Log(), "level_loading_complete:error:,level_loading_complete:error:,");
+    EXPECT_FALSE(manager->IsLoadingLevel());
+}
+
+TEST_F(DialogsMgrTest, ScriptCallsOfTheManager)
+{
+    manager->SendMsg("switch_to_build_mode", "x", "", nullptr);
+    manager->AllowSingleDialogs(true);  // no loaded game was started: the script hears false
+    manager->TryToClose();              // saving is not allowed: shuts down without asking
+    EXPECT_TRUE(app.IsShuttingDown());
+    manager->Update(10);
+    EXPECT_EQ(Log(), "single:0,");
+
+    manager->SetSaveAllowed(true);
+    manager->TryToClose();
+    EXPECT_EQ(Log(), "single:0,try_close,");
+}
+
+TEST_F(DialogsMgrTest, NoLoadStartsWhileShuttingDown)
+{
+    app.Shutdown();
+    EXPECT_FALSE(manager->OnThreadStart(1, 1, false));
+    EXPECT_FALSE(manager->IsLoadingLevel());
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the game program headless with the flow's input script and checks what it left behind: exit
+# status 0, the start-up log lines in order, five screenshots, the new player's files inside the per-user
+# folder only.
+set -euo pipefail
+program=$1
+script=$2
+home=$3
+rm -rf "$home"
+mkdir -p "$home"
+export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+export HARROWIND_INPUT_SCRIPT=$script
+status=0
+timeout 300 "$program" || status=$?
+data=$XDG_DATA_HOME/Harrowind
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "exit status $status"
+log=$data/log.txt
+[ -f "$log" ] || fail "no log"
+last=0
+for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<" \
+  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete - error"; do
+  at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)
+  [ -n "$at" ] || fail "no log line \"$line\""
+  [ "$at" -gt "$last" ] || fail "\"$line\" out of order"
+  last=$at
+done
+shots=$(ls "$data/_screenshots" 2>/dev/null | wc -l)
+[ "$shots" -ge 5 ] || fail "$shots screenshots, 5 expected"
+grep -q -F "X" "$data/users.dat" 2>/dev/null || fail "the typed player is not in users.dat"
+[ -f "$data/profile_X.dat" ] || fail "the chosen player has no statistics file"
+grep -q "UserName" "$data/settings.xml" || fail "the chosen player was not stored"
+# Nothing outside the per-user folder (but the single-instance lock beside it).
+outside=$(find "$home" -mindepth 1 -maxdepth 1 ! -name xdg | wc -l)
+[ "$outside" -eq 0 ] || fail "files outside the data folder"
+outside=$(find "$XDG_DATA_HOME" -mindepth 1 -maxdepth 1 ! -name Harrowind ! -name "__*.lock" | wc -l)
+[ "$outside" -eq 0 ] || fail "files outside the per-user folder"
+echo "flow passed: $shots screenshots"

@@ -1,0 +1,92 @@
+// The test-input driver's script: which lines it takes, where it stops, and how its waits end.
+
+#include "platform/window/InputScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using plat::InputScript;
+
+TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
+{
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"wait 3\nmove 1 2\npress 3 4\nrelease 3 4\nclick 5 6\nkey F11\nkey ctrl+D\ntype ../x\nlog hello "
+         "there\nclose\n",
+         true},
+        {"# a comment\n\n\r\nwait 0\r\n", true},
+        {"jump 1 2\n", false},
+        {"wait\n", false},
+        {"wait -1\n", false},
+        {"wait 100001\n", false},
+        {"move 1\n", false},
+        {"key NoSuchKey\n", false},
+        {"type\n", false},
+        {"log\n", false},
+        {"type " + std::string(300, 'a') + "\n", false},
+    };
+    for (const Case& c : cases) {
+        InputScript script;
+        EXPECT_EQ(script.Parse(c.text), c.parses) << c.text;
+        EXPECT_EQ(script.HasStopped(), !c.parses);
+    }
+}
+
+TEST(InputScriptTest, TooManyLinesStopTheScript)
+{
+    std::string text;
+    for (size_t i = 0; i <= InputScript::kMaxLines; ++i) text += "wait 0\n";
+    InputScript script;
+    EXPECT_FALSE(script.Parse(text));
+    EXPECT_TRUE(script.IsFinished());
+}
+
+TEST(InputScriptTest, WaitsForUpdatesAndForALogLine)
+{
+    InputScript script;
+    ASSERT_TRUE(script.Parse("wait 2\nlog ready now\nwait 1\n"));
+    script.Update(0);
+    script.Update(0);
+    EXPECT_FALSE(script.IsFinished());
+    for (int i = 0; i < 10; ++i) script.Update(0);
+    EXPECT_FALSE(script.IsFinished()) << "the log line has not come";
+    script.OnLogLine("something else");
+    script.Update(0);
+    EXPECT_FALSE(script.IsFinished());
+    script.OnLogLine("12:00 we are ready now, go");
+    script.Update(0);
+    script.Update(0);
+    script.Update(0);
+    EXPECT_TRUE(script.IsFinished());
+    EXPECT_FALSE(script.HasStopped());
+}
+
+TEST(InputScriptTest, ALogWaitThatRunsOutStopsTheScript)
+{
+    InputScript script;
+    ASSERT_TRUE(script.Parse("log never\nclose\n"));
+    for (int32_t i = 0; i <= InputScript::kLogWaitUpdates; ++i) script.Update(0);
+    EXPECT_TRUE(script.HasStopped());
+    EXPECT_TRUE(script.IsFinished());
+}
+
+TEST(InputScriptTest, NothingWithoutTheEnvironmentVariable)
+{
+    unsetenv("HARROWIND_TEST_INPUT");
+    EXPECT_EQ(InputScript::FromEnvironment("HARROWIND_TEST_INPUT"), nullptr);
+    setenv("HARROWIND_TEST_INPUT", "", 1);
+    EXPECT_EQ(InputScript::FromEnvironment("HARROWIND_TEST_INPUT"), nullptr);
+    setenv("HARROWIND_TEST_INPUT", "no-such-file.input", 1);
+    EXPECT_EQ(InputScript::FromEnvironment("HARROWIND_TEST_INPUT"), nullptr);
+    std::ofstream("input-script-test.input") << "wait 1\n";
+    setenv("HARROWIND_TEST_INPUT", "input-script-test.input", 1);
+    EXPECT_NE(InputScript::FromEnvironment("HARROWIND_TEST_INPUT"), nullptr);
+    unsetenv("HARROWIND_TEST_INPUT");
+    std::remove("input-script-test.input");
+}

@@ -9,6 +9,7 @@
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/level/NComics.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/TpDicts.h"
@@ -139,7 +140,8 @@ NControlPtr TPDialog::CreateCustomControl(const yasper::ptr<XmlControl>& descrip
     const std::string& type = description->GetType();
     // The two custom controls of the dialog descriptions are wired here, and only here:
     //   "template_image" -> NTemplateImage (item drawing), "comics_control" -> NComics (level).
-    if (type == "template_image" || type == "comics_control") {
+    if (type == "comics_control") return CreateLevelControl(description, this);
+    if (type == "template_image") {
         EngineLog("TPDialog: the control type '%s' is not available in this build", type.c_str());
         return NControlPtr();
     }

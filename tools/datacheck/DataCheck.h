@@ -39,6 +39,8 @@ void CheckNameCollisions(CheckContext& ctx);
 void CheckLevelRows(CheckContext& ctx);
 void CheckLevelSettings(CheckContext& ctx);
 void CheckDialogIds(CheckContext& ctx);
+// The dialogs' item pictures (TemplateImageChecks.cpp).
+void CheckTemplateImages(CheckContext& ctx);
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
 

@@ -18,6 +18,10 @@ const std::vector<Check>& AllChecks()
         {"settings", "every level settings file names resource groups, pictures and templates that exist",
          CheckLevelSettings},
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},
+        {"template_images",
+         "every template_image control has a size of its own, integer alignments and a 0/1 clip flag; "
+         "BuildingInfoDlg has one",
+         CheckTemplateImages},
     };
     return checks;
 }

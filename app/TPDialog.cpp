@@ -10,6 +10,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
 #include "game/level/NComics.h"
+#include "game/level/NTemplateImage.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/TpDicts.h"
@@ -141,10 +142,7 @@ NControlPtr TPDialog::CreateCustomControl(const yasper::ptr<XmlControl>& descrip
     // The two custom controls of the dialog descriptions are wired here, and only here:
     //   "template_image" -> NTemplateImage (item drawing), "comics_control" -> NComics (level).
     if (type == "comics_control") return CreateLevelControl(description, this);
-    if (type == "template_image") {
-        EngineLog("TPDialog: the control type '%s' is not available in this build", type.c_str());
-        return NControlPtr();
-    }
+    if (type == "template_image") return NTemplateImage::Create(description, this);
     return NControlPtr();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
-// The argument readers the map items' script methods share: each takes the call's next argument, checks
-// its type and converts it. A wrong type raises the script machine's "(tp_type) TypeError: unexpected
-// type"; a missing argument its "(_tp_list_pop) KeyError". Numbers that must be integers are truncated
-// toward zero; truth values go back to scripts as the numbers 1 and 0.
+// The argument readers of the map items' script methods: the bridge's readers of numbers, strings and
+// flags (script/bridge/ScriptArgs.h), and the item behind a script object.
 //
 // Self is read as the item behind the script object (a count of it as a CoreItem, magic kItemMagic);
 // a method of one kind reads it with TakeItemOfKind, which raises the kind's own error for any other
@@ -11,6 +9,7 @@
 #include "core/AvString.h"
 #include "game/items/CoreItem.h"
 #include "platform/yasper.h"
+#include "script/bridge/ScriptArgs.h"
 #include "script/vm/Tinypy.h"
 
 #include <cstdint>
@@ -30,19 +29,13 @@ yasper::ptr<T> TakeItemOfKind(tinypy::tp_machine* tp, const char* notOfKind)
     return item;
 }
 
-// A script string.
-AvString TakeString(tinypy::tp_machine* tp);
-// The next argument when the call gives one (a script string), else empty.
-AvString TakeOptionalString(tinypy::tp_machine* tp);
-// A script number as it stands.
-double TakeNumber(tinypy::tp_machine* tp);
-// A script number truncated toward zero.
-int32_t TakeInt(tinypy::tp_machine* tp);
-// A number whose truncated value is not 0 (so 0.5 is false).
-bool TakeFlag(tinypy::tp_machine* tp);
-
-// A truth value as the script number 1 or 0.
-tinypy::tp_obj Flag(bool value);
+// The number, string and flag readers every script class shares.
+using ScriptArgs::Flag;
+using ScriptArgs::TakeFlag;
+using ScriptArgs::TakeInt;
+using ScriptArgs::TakeNumber;
+using ScriptArgs::TakeOptionalString;
+using ScriptArgs::TakeString;
 
 }  // namespace ItemScriptArgs
 }  // namespace Sexy

@@ -73,7 +73,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 11 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 12 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -187,6 +187,14 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
              WriteFile(run + "/res/xml/strings_ru.xml", "<Properties><String id=\"UI_OK\">OK</String></Properties>");
          },
          "dialogs: res/xml/strings_ru.xml lacks the text UI_GONE that the dialogs name"},
+        {"an item picture without a size of its own",
+         [](const std::string& run) { WriteDialogs(run, "type=\"template_image\"><rect x=\"0\" w=\"image\"/"); },
+         "template_images: dialog D, control c (template_image) has no size of its own for w (\"image\")"},
+        {"an item picture with a word for its alignment",
+         [](const std::string& run) {
+             WriteDialogs(run, "type=\"template_image\" halign=\"left\" clip=\"yes\"><rect w=\"9\" h=\"9\"/");
+         },
+         "template_images: dialog D, control c has the halign \"left\""},
         {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
          "dialogs: the style PopupListStyle (list) that code asks for is not there"},
     };

@@ -147,8 +147,8 @@ TEST_F(SampleDialogsTest, NamedStylesAndDialogsExist)
           "IngameMenuBtnStyle", "IngameHelpBtnStyle", "GBarTutArrowStyle", "IngamePowerBarStyle", "IngameSpeedBarStyle",
           "IngameOratoryBarStyle", "IngamePowerNumStyle", "IngameSpeedNumStyle", "IngameOratoryNumStyle"})
         EXPECT_TRUE(mManager->HasStyle(name)) << name;
-    for (const char* id :
-         {"MainMenu", "PlayersDlg", "OptionsDlg", "LevelChoiceDlg", "IngameMenu", "ConfirmExitDlg", "BuildingsMenu"})
+    for (const char* id : {"MainMenu", "PlayersDlg", "OptionsDlg", "LevelChoiceDlg", "IngameMenu", "ConfirmExitDlg",
+                           "BuildingsMenu", "BuildingInfoDlg"})
         EXPECT_TRUE(mManager->GetDialog(id)) << id;
     const auto confirm = mManager->GetDialog("ConfirmExitDlg");
     ASSERT_TRUE(confirm);
@@ -193,7 +193,7 @@ TEST_F(SampleDialogsTest, EveryControlKindAndFormIsUsed)
         }
     });
     EXPECT_EQ(types, (std::set<std::string>{"button", "checkbox", "text", "progressbar", "pbar", "progress", "image",
-                                            "vpanel", "list", "edit", "slider", "comics_control"}));
+                                            "vpanel", "list", "edit", "slider", "comics_control", "template_image"}));
     for (const char* form : {"image", "parent", "screen", "center_screen", "center_parent", "center_parent-N"})
         EXPECT_TRUE(rectValues.count(form)) << form;
     for (const char* anchor : {"top", "bottom", "top_right", "self_center"})

@@ -43,6 +43,8 @@ void CheckComics(CheckContext& ctx);
 // The start-up flow's data (FlowChecks.cpp).
 void CheckStartupFlow(CheckContext& ctx);
 
+// The dialogs' item pictures (TemplateImageChecks.cpp).
+void CheckTemplateImages(CheckContext& ctx);
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
 

@@ -7,6 +7,7 @@
 
 #include "../profile/ScriptMachine.h"
 #include "engine/TestFiles.h"
+#include "game/draw/LayeredDrawer.h"
 #include "game/items/Building.h"
 #include "game/items/DifferentItem.h"
 #include "game/items/ItemTemplate.h"
@@ -98,9 +99,7 @@ public:
         script = std::make_unique<profiletest::ScriptMachine>(tp);
         Sexy::RegisterSignalsClass(tp);
         Sexy::RegisterFSMClass(tp);
-        const tinypy::tp_obj drawer = tinypy::tp_make_object(tp);
-        Sexy::TpSetFunc(tp, drawer, "__init__", &Sexy::WrapNativeAsCData<Sexy::kDrawerMagic>);
-        Sexy::TpRegisterClass(tp, "Drawer_class", drawer);
+        Sexy::TpRegisterClass(tp, "Drawer_class", Sexy::LayeredDrawer::RegisterScriptClass(tp));
         Sexy::TpRegisterClass(tp, "NRes_class", Sexy::NRes::RegisterScriptClass(tp));
         Sexy::TpRegisterClass(tp, "DifferentItem", Sexy::DifferentItem::RegisterScriptClass(tp));
         Sexy::TpRegisterClass(tp, "Building", Sexy::Building::RegisterScriptClass(tp));

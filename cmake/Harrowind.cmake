@@ -63,6 +63,22 @@ function(harrowind_library name)
   endif()
 endfunction()
 
+# Compiles the headers every test parses first once per test executable rather than once per file:
+# GoogleTest, GoogleMock and the standard headers most tests include (the sanitizer and warning flags
+# stay as they are). The compiler cache takes precompiled headers only with its sloppiness for them, so
+# the tests' compiles hand it that. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+function(harrowind_test_precompiled_headers name)
+  target_precompile_headers(${name} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <map>
+      <memory> <set> <sstream> <string> <thread> <vector>)
+  if(CCACHE_PROGRAM)
+    set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER
+        /usr/bin/env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${CCACHE_PROGRAM})
+  endif()
+endfunction()
+
 # harrowind_test(<name> [DEPS <targets>...] [SOURCES <extra files>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest executable from every .cpp of the current test folder, registered with CTest.
 # Every test runs with a private per-user data folder and without a real display or sound device.
@@ -73,6 +89,7 @@ function(harrowind_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
+  harrowind_test_precompiled_headers(${name})
   target_compile_definitions(${name} PRIVATE
       HARROWIND_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
       HARROWIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,6 +1,7 @@
 #include "framework/PerfCounters.h"
 
 #include "framework/SexyAppBase.h"
+#include "framework/widgets/SexyAutoPerf.h"
 #include "script/lib/Builtins.h"
 
 #include <cstdarg>
@@ -109,6 +110,8 @@ void PerfStart()
     state.mOverhead = 0;
     state.mRunning = true;
     state.mStartTime = Now(state);
+    // The widgets' timed sections (the widget manager's update and draw) report here from now on.
+    SetPerfSectionHooks(PerfBegin, PerfEnd);
 }
 
 void PerfStop()

@@ -59,6 +59,14 @@ void NProgressBar::SetProgress(float value)
     MarkDirty();
 }
 
+void NProgressBar::SetImage(SexyImage* image)
+{
+    bgImage = fillImage = image;
+    bgCel = 0;
+    fillCel = 1;
+    MarkDirty();
+}
+
 void NProgressBar::StartBlink(int32_t count)
 {
     if (count > 0) blinkCount = count;
@@ -114,9 +122,7 @@ void NProgressBar::ApplyStyle(const std::string& id, const XmlStyle& style)
 
     const std::string multi = style.GetImage("multi_image");
     if (!multi.empty()) {
-        bgImage = fillImage = GetGlobalImage(multi, true);
-        bgCel = 0;
-        fillCel = 1;
+        SetImage(GetGlobalImage(multi, true));
     } else {
         const std::string bg = style.GetImage("bg"), fg = style.GetImage("fg"), hlight = style.GetImage("hlight");
         if (!bg.empty()) bgImage = GetGlobalImage(bg, true);

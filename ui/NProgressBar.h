@@ -29,6 +29,8 @@ public:
 
     void SetText(const std::u16string& text);
     void SetProgress(float value);
+    // One picture for both parts: the background from its cel 0, the fill from its cel 1.
+    void SetImage(SexyImage* image);
     // Restarts the blink; a positive count sets the number of fades, else the count left is kept.
     void StartBlink(int32_t count);
 

@@ -1,5 +1,6 @@
 #include "framework/widgets/Dialog.h"
 
+#include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
@@ -85,6 +86,15 @@ bool Dialog::IsModal()
 std::string Dialog::GetResult()
 {
     return mResult;
+}
+
+void Dialog::ButtonDepress(ButtonWidget* button)
+{
+    if (!mResultListener || !button) return;
+    if (button->mName == "ID_YES")
+        mResultListener->OnDialogResult(kDialogResultYes, button->mName, mName);
+    else if (button->mName == "ID_NO")
+        mResultListener->OnDialogResult(kDialogResultNo, button->mName, mName);
 }
 
 }  // namespace Sexy

@@ -5,12 +5,14 @@
 // header and body fonts ("14" and "12", the system folder's "arial.ttf"), its colours and the marking
 // dirty in every frame, since the manager draws only dirty top-level widgets. It is see-through and
 // translucent: marking it dirty repaints what lies behind it, and it never counts as covering it.
-// Its own button-listener operations do nothing.
+// Its own button-listener operations do nothing, but for one report: the release of a button named
+// "ID_YES" or "ID_NO" goes to the result listener when one is set.
 
 #include <cstdint>
 #include <string>
 
 #include "framework/widgets/ButtonListener.h"
+#include "framework/widgets/IDialogResult.h"
 #include "framework/widgets/SharedItemRef.h"
 #include "framework/widgets/Widget.h"
 
@@ -25,7 +27,11 @@ inline const std::u16string kDialogButtonNo = u"NO";
 inline const std::u16string kDialogButtonOk = u"OK";
 inline const std::u16string kDialogButtonCancel = u"CANCEL";
 
-class Dialog : public Widget, public ButtonListener {
+// The result sources reported for those buttons.
+constexpr int32_t kDialogResultYes = 1000;
+constexpr int32_t kDialogResultNo = 1001;
+
+class Dialog : public Widget {
 public:
     Dialog(const std::string& name, bool isModal);
     ~Dialog() override;
@@ -41,6 +47,10 @@ public:
     virtual bool IsModal();
     virtual std::string GetResult();
 
+    // A button named "ID_YES" or "ID_NO" released: the result listener hears kDialogResultYes or
+    // kDialogResultNo, the button's name and the dialog's name. Other buttons report nothing.
+    void ButtonDepress(ButtonWidget* button) override;
+
     bool mIsModal = false;
     std::string mResult = "0x7FFFFFFF";
     SexyImage* mBackgroundImage = nullptr;
@@ -49,6 +59,7 @@ public:
     WidgetInsets mFrameInsets;
     WidgetInsets mContentInsets{24, 24, 24, 24};
     bool mMirrorBackground = false;
+    IDialogResult* mResultListener = nullptr;  // not owned
 
 private:
     void EnsureFonts();

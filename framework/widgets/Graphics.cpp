@@ -1110,6 +1110,9 @@ int32_t Graphics::WriteString(const std::u16string& text, int32_t x, int32_t y, 
             DrawStringWithImages(segment, x + offset, y);
             if (text.compare(i + 1, 6, u"oldclr") == 0) {
                 mColor = Color::FromPacked(uint32_t(color));
+            } else if (text[i + 1] == u'o') {
+                // Any other code beginning with "o" is black, whatever digits follow.
+                mColor = Color::FromPackedRGB(0u, mColor.mAlpha);
             } else {
                 int32_t rgb = 0;
                 for (size_t k = 1; k <= 6; k++) rgb = rgb * 16 + HexDigit(text[i + k]);

@@ -41,6 +41,11 @@ std::u16string ListItem::GetText()
     return mText;
 }
 
+std::u16string ListItem::GetText2()
+{
+    return mText;
+}
+
 int32_t ListItem::GetWidth()
 {
     int32_t width = mImage ? mImage->GetCelWidth() : 0;
@@ -65,6 +70,13 @@ bool ListItem::IsSelectable()
 {
     return true;
 }
+
+bool ListItem::IsSelectable2()
+{
+    return IsSelectable();
+}
+
+void ListItem::AddValues(AvDictionary<AvString, VariantType>&) {}
 
 void ListItem::LanguageReloaded() {}
 

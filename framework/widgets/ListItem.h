@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/AvDictionary.h"
+#include "core/AvString.h"
+#include "core/VariantType.h"
 #include "framework/widgets/Color.h"
 
 namespace Sexy {
@@ -23,10 +26,17 @@ public:
     virtual void SetLook(SexyFont* font, const int32_t colors[12]);
     virtual void Draw(Graphics* g, int32_t x, int32_t y, bool hovered, bool secondPass);
     virtual std::u16string GetText();
+    // The text a dialog shows or sends for the row: the row's own text, also where a kind's GetText
+    // gives another.
+    virtual std::u16string GetText2();
     virtual int32_t GetWidth();
     virtual int32_t GetHeight();
     virtual void SetText(const std::u16string& text);
     virtual bool IsSelectable();
+    // The clickable test asked before a click is reported; the same answer as IsSelectable.
+    virtual bool IsSelectable2();
+    // Adds the row's own values to the dictionary a click or highlight reports; the plain row adds none.
+    virtual void AddValues(AvDictionary<AvString, VariantType>& values);
     // A row that shows language strings looks them up again; the plain row keeps its text.
     virtual void LanguageReloaded();
 

@@ -1,7 +1,8 @@
 #pragma once
 // A visible, interactive node of the widget tree: visibility, disabling, focus, the mouse and keyboard
 // hooks, a colour table, insets for the hit test and the saved-game record (visible, showable, disabled,
-// width, height, x, y). Every dialog, control and panel derives from it.
+// width, height, x, y). Every dialog, control and panel derives from it, and each can listen to
+// buttons (the listener's operations do nothing unless a widget overrides them).
 //
 // Mouse positions handed to the hooks are in the widget's own coordinates. A widget is destroyed only
 // after it left its parent and the manager; debug builds check that in the destructor.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/Color.h"
 #include "framework/widgets/WidgetContainer.h"
 #include "serialize/ISerializeItem.h"
@@ -22,7 +24,7 @@ struct WidgetInsets {
     int32_t mBottom = 0;
 };
 
-class Widget : public WidgetContainer, public ISerializeItem {
+class Widget : public WidgetContainer, public ISerializeItem, public ButtonListener {
 public:
     Widget() = default;
     ~Widget() override;
@@ -78,6 +80,10 @@ public:
     WidgetInsets mInsets;
     Widget* mTabPrev = nullptr;
     Widget* mTabNext = nullptr;
+    // The part of the position below one pixel, for widgets that slide by fractions of a pixel and draw
+    // at (mSubPixelX, mSubPixelY) inside themselves; the integer position stays mX, mY.
+    float mSubPixelX = 0.0f;
+    float mSubPixelY = 0.0f;
 };
 
 }  // namespace Sexy

@@ -3,6 +3,7 @@
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/SexyAutoPerf.h"
 #include "framework/widgets/Widget.h"
 
 namespace Sexy {
@@ -100,6 +101,7 @@ PassFlags WidgetManager::MakePassFlags() const
 
 bool WidgetManager::UpdateFrame()
 {
+    SexyAutoPerf perf("WidgetManager::UpdateFrame");
     PassFlags pass = MakePassFlags();
     mUpdateCount++;
     mLastUpdateCount = uint32_t(mUpdateCount);
@@ -109,6 +111,7 @@ bool WidgetManager::UpdateFrame()
 
 bool WidgetManager::UpdateFrameF(float steps)
 {
+    SexyAutoPerf perf("WidgetManager::UpdateFrame");
     PassFlags pass = MakePassFlags();
     UpdateFAll(pass, steps);
     mTweener.step(int32_t(steps * 10.0f));
@@ -117,6 +120,7 @@ bool WidgetManager::UpdateFrameF(float steps)
 
 bool WidgetManager::DrawScreen(Graphics* g)
 {
+    SexyAutoPerf perf("WidgetManager::DrawScreen");
     PassFlags pass = MakePassFlags();
     int32_t dirtyCount = 0;
     for (Widget* widget : mChildren)

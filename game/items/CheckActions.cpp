@@ -266,7 +266,9 @@ CheckActions::~CheckActions()
 
 void CheckActions::Register()
 {
-    if (owner && owner->board) owner->board->RegisterChecks(this);
+    if (registered || !enabled || !owner || !owner->board) return;
+    owner->board->RegisterChecks(this);
+    registered = true;
 }
 
 yasper::ptr<NGameAction> CheckActions::FindEvent(const AvString& eventName,

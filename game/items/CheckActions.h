@@ -28,8 +28,10 @@ public:
     CheckActions(const CheckActions&) = delete;
     CheckActions& operator=(const CheckActions&) = delete;
 
-    // Appends this object to the checks list of the owner's level board (nothing without one). Entries
-    // already there are not looked for.
+    // Appends this object to the checks list of the owner's level board, once: nothing while it is
+    // disabled or the owner has no board yet (the item registers again when it is handed to its board,
+    // CoreItem::SetBoard), and nothing once it is registered. An item dropped before it joins a board
+    // thus leaves no pointer in the board's list.
     void Register();
 
     // The game action when this object is enabled and one of its events is the named event (an event
@@ -52,6 +54,8 @@ public:
 
     bool enabled = false;
     CoreItem* owner = nullptr;
+    // In a board's checks list: set by Register and by reading the board's saved list; not saved.
+    bool registered = false;
     AvArray<yasper::ptr<NGameAction>> actions;
 };
 

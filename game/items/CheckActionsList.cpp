@@ -36,6 +36,10 @@ void CheckActionsList::DropRemovedOwners()
 void CheckActionsList::Serialize(SerializeContainer* container)
 {
     SerializeArrayOfRawPtr<CheckActions>(*container, mEntries);
+    // The checks read back are in the list already: their items joining the board add nothing.
+    if (container->IsReading())
+        for (CheckActions* checks : mEntries)
+            if (checks) checks->registered = true;
 }
 
 }  // namespace Sexy

@@ -67,6 +67,8 @@ void CoreItem::SetBoard(ILevelBoard* newBoard)
     board = newBoard;
     if (board && uid.empty()) uid = std::to_string(board->NextUid());
     BuildSortOutline();
+    // An item with game actions joins the board's checks list when it gets its board.
+    if (checkActions.IsValid()) checkActions->Register();
 }
 
 const ItemTiles& CoreItem::GetTiles() const

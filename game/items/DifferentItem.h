@@ -30,6 +30,12 @@ public:
 
     // A new script class object for "DifferentItem"; the level board registers it under that name.
     static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+
+    // The unit's three operations added after the core item's (Unit::ReservedHook1 and the others): two
+    // do nothing, one accepts. Nothing calls them.
+    virtual void ReservedHook1(int32_t) {}
+    virtual void ReservedHook2(int32_t) {}
+    virtual bool ReservedAccepts(const AvString&, const AvString&) { return true; }
 };
 
 }  // namespace Sexy

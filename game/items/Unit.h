@@ -45,6 +45,12 @@ public:
     // A new script class object for "Unit"; the level board registers it under that name.
     static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
 
+    // Three operations the moving and other-item kinds add after the core item's, kept for later kinds to
+    // override: two take a value and do nothing, one takes two names and accepts them. Nothing calls them.
+    virtual void ReservedHook1(int32_t) {}
+    virtual void ReservedHook2(int32_t) {}
+    virtual bool ReservedAccepts(const AvString&, const AvString&) { return true; }
+
     // The speed coefficient of the unit's kind, without the cell factor.
     float GetRunFinalCoeff() const;
     bool IsBarbarianOrRaptor() const { return kindFlags == kBarbarian || kindFlags == kRaptor; }

@@ -236,9 +236,9 @@ bool LevelsReader::CreateItem(ILevelBoard* board, const pugi::xml_node& element)
         EngineLog("ERROR: offmap %s (uid:%s, name:%s)", what, item->uid.c_str(), item->name.c_str());
         return true;
     }
-    // The item has no board yet while it is made, so its checks are registered here, with the board that
-    // keeps it; an item dropped above must not leave its checks in the board's list.
-    if (item->checkActions->enabled) board->RegisterChecks(item->checkActions.get());
+    // The item joins its board only now, so an item dropped above leaves nothing in the board's lists;
+    // the board's creation below hands it the same board again, which registers nothing twice.
+    item->SetBoard(board);
     if (unit.IsValid())
         board->CreateUnit(unit);
     else

@@ -61,6 +61,8 @@ PassMap::PassMap(ILevelBoard* owner) : board(owner)
 {
     EnsureCamera();
     pather.reset(new micropather::MicroPather(this, 10000, 8));
+    // The two sun-ray animations belong to the map from the start; the grid's fog set-up loads them.
+    for (std::unique_ptr<XmlEffect>& ray : sunRays) ray.reset(new XmlEffect());
     signals.SetMsgSystem(&messages);
     messages.AddListener(this);
     Clear();
@@ -485,6 +487,8 @@ void PassMap::AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item)
         if (cell->fog > 0) cell->fog = 0;
     });
     UpdateFogShades();
+    // The cleared cells are cut into the fog layer at once, so the land shows on the next frame.
+    RedrawFog();
     if (board) {
         const yasper::ptr<MapCluster> cluster = board->GetCluster(locationIndex);
         if (cluster.IsValid()) {

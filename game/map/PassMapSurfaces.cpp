@@ -192,8 +192,7 @@ void PassMap::SetupSunRays(const std::string& name)
             std::snprintf(animation, sizeof(animation), "sun_ray%d", i);
         else
             std::snprintf(animation, sizeof(animation), "%s%d", name.c_str(), i);
-        std::unique_ptr<XmlEffect>& ray = sunRays[i - 1];
-        if (!ray) ray.reset(new XmlEffect());
+        XmlEffect* ray = sunRays[i - 1].get();
         ray->Load(animation);
         ray->SetPos(512.0f, 384.0f);
         ray->Start();

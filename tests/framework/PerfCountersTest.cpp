@@ -3,9 +3,10 @@
 
 #include "framework/PerfCounters.h"
 #include "framework/SexyAllocMap.h"
-#include "framework/SexyAutoPerf.h"
 #include "framework/UserDataFolder.h"
+#include "framework/widgets/SexyAutoPerf.h"
 #include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,19 @@ TEST_F(PerfCountersTest, TimedSectionsEndWhenStoppedOrDestroyed)
     PerfStop();
     EXPECT_NE(PerfReport().find("draw (2 calls, %9.09 time): 10 ms (5.00 avg, 7 longest)\n"), std::string::npos)
         << PerfReport();
+}
+
+TEST_F(PerfCountersTest, AFrameOfTheWidgetManagerIsTimed)
+{
+    WidgetManager manager;
+    PerfStart();
+    manager.UpdateFrame();
+    manager.UpdateFrameF(1.0f);
+    manager.DrawScreen(nullptr);  // nothing dirty: nothing drawn, the section still counts
+    PerfStop();
+    const std::string report = PerfReport();
+    EXPECT_NE(report.find("WidgetManager::UpdateFrame (2 calls"), std::string::npos) << report;
+    EXPECT_NE(report.find("WidgetManager::DrawScreen (1 calls"), std::string::npos) << report;
 }
 
 TEST_F(PerfCountersTest, SectionsFromTwoThreadsAreCounted)

@@ -509,6 +509,16 @@ TEST_F(TextBarTest, TheFillFollowsTheProgress)
     EXPECT_EQ(g.drawn[0].dest, TRect<int32_t>(0, 30, 90, 10));
     EXPECT_EQ(g.drawn[0].src, TRect<int32_t>(0, 30, 90, 10));
 
+    // One picture given later: the background from its cel 0, the fill from its cel 1.
+    tall.SetImage(Image(u"BAR2"));
+    tall.vertical = false;
+    tall.SetProgress(0.5f);
+    RecordingGraphics one;
+    tall.Draw(&one);
+    ASSERT_EQ(one.drawn.size(), 2u);
+    EXPECT_EQ(one.drawn[0].src, TRect<int32_t>(0, 0, 120, 20));
+    EXPECT_EQ(one.drawn[1].src, TRect<int32_t>(0, 20, 60, 20));  // half the cel
+
     // A negative cel hides its image.
     bar.vertical = false;
     bar.SetProgress(1.0f);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Dialog.h"
+#include "framework/widgets/IDialogResult.h"
 #include "framework/widgets/SexyFont.h"
 
 using namespace Sexy;
@@ -135,6 +137,37 @@ TEST_F(DialogTest, DefaultFontsAreSharedHeaderAndBodyFonts)
     EXPECT_EQ(a.mBodyFont->GetPointSize(), 12);
     EXPECT_TRUE(a.mSeeThrough && a.mTranslucent);
     EXPECT_EQ(a.GetColor(5), Color(80, 80, 80));
+}
+
+TEST_F(DialogTest, YesAndNoButtonsReportToTheResultListener)
+{
+    struct Results : IDialogResult {
+        std::vector<std::string> heard;
+        void OnDialogResult(int32_t source, const std::string& text1, const std::string& text2) override
+        {
+            heard.push_back(std::to_string(source) + " " + text1 + " " + text2);
+        }
+    } results;
+    Dialog dialog("ask", true);
+    ButtonWidget yes("ID_YES", &dialog), no("ID_NO", &dialog), other("ID_OK", &dialog);
+    dialog.ButtonDepress(&yes);  // no listener yet: nothing to tell
+    dialog.mResultListener = &results;
+    for (ButtonWidget* button : {&yes, &other, &no}) {
+        dialog.ButtonPress(button);
+        dialog.ButtonDepress(button);
+    }
+    EXPECT_EQ(results.heard, (std::vector<std::string>{"1000 ID_YES ask", "1001 ID_NO ask"}));
+}
+
+TEST(WidgetBase, EveryWidgetListensToButtonsAndStartsOnWholePixels)
+{
+    Widget widget;
+    ButtonWidget button("b", &widget);
+    ButtonListener& listener = widget;
+    listener.ButtonPress(&button, 1);
+    listener.ButtonDepress(&button);  // nothing by default
+    EXPECT_EQ(widget.mSubPixelX, 0.0f);
+    EXPECT_EQ(widget.mSubPixelY, 0.0f);
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ TEST_F(GraphicsTextTest, ColourCodesCaretsAndTheirSwitch)
     EXPECT_EQ(Glyphs()[1].rgb, 0x0000FFu);
     g.WriteString(u"^oops!!^A", 0, 0, 0, -1, true, 0, -1, -1);  // not "oldclr": black
     EXPECT_EQ(Glyphs()[0].rgb, 0x000000u);
+    g.WriteString(u"^oABCDE^A", 0, 0, 0, -1, true, 0, -1, -1);  // black even where hex digits follow
+    EXPECT_EQ(Glyphs()[0].rgb, 0x000000u);
 }
 
 TEST_F(GraphicsTextTest, MeasuringAndCentring)

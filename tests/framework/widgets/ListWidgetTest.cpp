@@ -197,3 +197,33 @@ TEST(ListWidgetChain, ADeletedListLeavesItsChain)
     EXPECT_EQ(first.mNextList, nullptr);
     EXPECT_EQ(first.mPrevList, nullptr);
 }
+
+TEST(ListItemOperations, TheSecondTextClickTestAndClickValuesOfAPlainRowAndAKind)
+{
+    // A kind that shows another text, refuses clicks and adds a value to the click's dictionary.
+    class Offer : public ListItem {
+    public:
+        Offer() : ListItem("mill") { mText = u"Mill"; }
+        std::u16string GetText() override { return std::u16string(); }
+        bool IsSelectable() override { return false; }
+        void AddValues(AvDictionary<AvString, VariantType>& values) override
+        {
+            values["is_res_enough"] = VariantType(int32_t(1));
+        }
+    };
+    ListItem plain("row");
+    plain.mText = u"Row";
+    Offer offer;
+    EXPECT_EQ(plain.GetText2(), u"Row");
+    EXPECT_EQ(offer.GetText2(), u"Mill") << "the row's own text, whatever the kind's GetText";
+    EXPECT_TRUE(plain.IsSelectable2());
+    EXPECT_FALSE(offer.IsSelectable2()) << "the same answer as the kind's clickable test";
+
+    AvDictionary<AvString, VariantType> values;
+    values["selected_index"] = VariantType(int32_t(2));
+    plain.AddValues(values);
+    EXPECT_EQ(values.size(), 1u);
+    offer.AddValues(values);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values["is_res_enough"].scalar.intValue, 1);
+}

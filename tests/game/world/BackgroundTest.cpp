@@ -145,6 +145,15 @@ TEST_F(BackgroundTest, SettingsGiveTheUndergroundFlagAndTheSunRayNames)
     }
 }
 
+TEST_F(BackgroundTest, AMapWithoutAGridHoldsItsTwoSunRays)
+{
+    PassMap map;
+    for (const std::unique_ptr<XmlEffect>& ray : map.sunRays) {
+        ASSERT_TRUE(ray);
+        EXPECT_FALSE(ray->IsRunning());
+    }
+}
+
 TEST_F(BackgroundTest, WithoutAnAlphaPictureTheBackgroundIsDrawnThroughTheTransform)
 {
     PassMap& map = Load(400, 300, false);

@@ -96,6 +96,39 @@ protected:
         }
         return pixels;
     }
+    // A level of ten by nineteen cells all in fog, started: its fog layer is drawn.
+    PassMap& StartFoggedLevel()
+    {
+        Image(u"IMG_BG", kWidth, kHeight, Solid(kWidth, kHeight, kGround));
+        Image(u"IMG_I_GLOBAL_FOG", kWidth / 2, kHeight / 2, Solid(kWidth / 2, kHeight / 2, kFog));  // half size
+        Image(u"IMG_I_UNFOG", 44, 28, RadialStamp(44, 28));  // two cells wide, four rows high
+        board.reset(new FakeBoard());
+        PassMap& map = *board->map;
+        map.settings.Insert("bgimage_id", "IMG_BG");
+        board->Build(Rows(kRows, std::string(kColumns, '2')), false);  // all in fog
+        map.LoadBackground();
+        map.surfacesReady = true;
+        map.CreateFogLayer();
+        return map;
+    }
+    // A tower on the cell (9, 4), whose centre is the window's centre, clearing a circle of radius 5.
+    yasper::ptr<Building> Tower()
+    {
+        yasper::ptr<Building> tower = MakeItem<Building>(*board, 9, 4, yasper::ptr<ItemTiles>(), "tower");
+        tower->variant->SetAttrInt("fog_r", 5);
+        return tower;
+    }
+    // The background and the fog drawn into the window, read back.
+    std::vector<uint32_t> DrawAndRead(PassMap& map)
+    {
+        {
+            Graphics screen;
+            Transform transform;
+            map.DrawBackground(transform, TPoint<float>(0.0f, 0.0f), &screen, false);
+            map.DrawFog(&screen);
+        }
+        return Read();
+    }
     std::vector<uint32_t> Read()
     {
         KImage image;
@@ -133,33 +166,14 @@ std::string Describe(Rgb p)
 
 TEST_P(FogPicture, AFogCircleShowsTheBackgroundWithASoftEdge)
 {
-    Image(u"IMG_BG", kWidth, kHeight, Solid(kWidth, kHeight, kGround));
-    Image(u"IMG_I_GLOBAL_FOG", kWidth / 2, kHeight / 2, Solid(kWidth / 2, kHeight / 2, kFog));  // half size
-    Image(u"IMG_I_UNFOG", 44, 28, RadialStamp(44, 28));  // two cells wide, four rows high
-    board.reset(new FakeBoard());
-    PassMap& map = *board->map;
-    map.settings.Insert("bgimage_id", "IMG_BG");
-    board->Build(Rows(kRows, std::string(kColumns, '2')), false);  // all in fog
-    map.LoadBackground();
-    map.surfacesReady = true;
-    map.CreateFogLayer();
-
-    // A tower on the cell (9, 4), whose centre is the window's centre, clears a circle of radius 5.
-    yasper::ptr<Building> tower = MakeItem<Building>(*board, 9, 4, yasper::ptr<ItemTiles>(), "tower");
-    tower->variant->SetAttrInt("fog_r", 5);
-    map.AddFogCircle(false, tower);
+    PassMap& map = StartFoggedLevel();
+    map.AddFogCircle(false, Tower());
     ASSERT_EQ(board->Cell(9, 4)->fogShade, 0);
     ASSERT_EQ(board->Cell(0, 0)->fogShade, 255);
     map.RedrawFog();
     ASSERT_FALSE(map.fogCleared);
 
-    {
-        Graphics screen;
-        Transform transform;
-        map.DrawBackground(transform, TPoint<float>(0.0f, 0.0f), &screen, false);
-        map.DrawFog(&screen);
-    }
-    const std::vector<uint32_t> pixels = Read();
+    const std::vector<uint32_t> pixels = DrawAndRead(map);
     ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
 
     // The masked draw takes no colour, so the three copies that soften the edge are drawn at full
@@ -194,6 +208,24 @@ TEST_P(FogPicture, AFogCircleShowsTheBackgroundWithASoftEdge)
     EXPECT_GE(between, 6) << "the edge is soft";
     EXPECT_GT(firstFog, 110 + 44);  // past the circle's last column of clear cells
     EXPECT_LT(firstFog, kWidth - 10);
+}
+
+TEST_P(FogPicture, ACircleClearedDuringPlayShowsOnTheNextFrame)
+{
+    PassMap& map = StartFoggedLevel();
+    const std::vector<uint32_t> before = DrawAndRead(map);
+    ASSERT_EQ(before.size(), size_t(kWidth) * kHeight);
+    EXPECT_GT(FogShare(At(before, 110, 70)), 0.97f) << Describe(At(before, 110, 70));
+
+    // Only the circle: the fog layer is not made again and nothing else redraws it.
+    map.AddFogCircle(false, Tower());
+    const std::vector<uint32_t> after = DrawAndRead(map);
+    ASSERT_EQ(after.size(), size_t(kWidth) * kHeight);
+    for (const int32_t x : {88, 110, 132}) {
+        const Rgb p = At(after, x, 70);
+        EXPECT_LT(FogShare(p), 0.25f) << "ground at " << x << ", 70: " << Describe(p);
+    }
+    EXPECT_GT(FogShare(At(after, 2, 2)), 0.97f) << Describe(At(after, 2, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, FogPicture, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),

@@ -5,6 +5,9 @@
 // a level read through the resource layer from a password-protected archive on a loading thread; and the
 // sample game's level 1_1 with the rows the build writes into its run folder.
 
+#include "game/items/Building.h"
+#include "game/items/CheckActions.h"
+#include "game/items/NGameAction.h"
 #include "game/map/LevelsReader.h"
 
 #include "../draw/DrawTestSupport.h"
@@ -200,6 +203,38 @@ TEST_F(LevelMapTest, ItemsComeInTheOrderOfTheirKinds)
     }
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
     EXPECT_EQ(text.find("nameless"), std::string::npos) << text;
+}
+
+TEST_F(LevelMapTest, ItemsJoinTheChecksListOnceWhenHandedToTheBoard)
+{
+    const char* const action = R"(<gaction name="g1"><events><ev id="built"/></events></gaction>)";
+    ASSERT_TRUE(Read(MapFile(8, 8, Item("house", "b2", 5, 5, "", action))));
+    ASSERT_EQ(board.created.size(), 1u);
+    const AvArray<CheckActions*>& entries = board.checksList.GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    // The board's creation hands the item its board again (its script object is made): still once.
+    board.created[0]->SetBoard(&board);
+    EXPECT_EQ(entries.size(), 1u);
+
+    // A house built during play: made from its template without a board, then handed to the board.
+    yasper::ptr<CoreItem> built(new Building());
+    CoreItem::Attributes attributes;
+    attributes.Insert("name", "house");
+    attributes.Insert("pos", "2;2");
+    AvArray<yasper::ptr<NGameAction>> actions;
+    actions.Add(yasper::ptr<NGameAction>(new NGameAction()));
+    ASSERT_TRUE(built->InitFromTemplate(attributes, CoreItem::Attributes(), actions));
+    EXPECT_EQ(entries.size(), 1u);
+    built->SetBoard(&board);
+    built->SetBoard(&board);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1], built->checkActions.get());
+
+    // An item without game actions joins no list.
+    yasper::ptr<CoreItem> plain(new Building());
+    ASSERT_TRUE(plain->InitFromTemplate(attributes, CoreItem::Attributes(), AvArray<yasper::ptr<NGameAction>>()));
+    plain->SetBoard(&board);
+    EXPECT_EQ(entries.size(), 2u);
 }
 
 TEST_F(LevelMapTest, ItemsOffTheGridAreReportedAndDropped)

@@ -6,6 +6,7 @@
 #include "WorldSaveSupport.h"
 
 #include "game/items/Building.h"
+#include "game/items/DifferentItem.h"
 #include "game/items/SerializeCoreItemPtr.h"
 #include "script/services/NGlobals.h"
 #include "serialize/SerializeError.h"
@@ -37,6 +38,20 @@ TEST(Unit, ANewUnitStandsWithAnEmptyPath)
     EXPECT_EQ(unit->direction, 0);
     EXPECT_EQ(unit->energyRestoreTime, 0);  // no globals
     EXPECT_FALSE(unit->moving);
+}
+
+TEST(Unit, UnitsAndOtherItemsAddThreeOperationsThatChangeNothing)
+{
+    yasper::ptr<Unit> unit(new Unit());
+    yasper::ptr<DifferentItem> tree(new DifferentItem());
+    unit->ReservedHook1(1);
+    unit->ReservedHook2(2);
+    tree->ReservedHook1(1);
+    tree->ReservedHook2(2);
+    EXPECT_TRUE(unit->ReservedAccepts("a", "b"));
+    EXPECT_TRUE(tree->ReservedAccepts("", ""));
+    EXPECT_FALSE(unit->moving);
+    EXPECT_EQ(tree->itemKind, 2);
 }
 
 TEST_F(UnitUpdate, BarbariansHideWhileFogLiesOnTheirCell)

@@ -18,24 +18,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/KInput.h"
-#include "engine/KMiscTools.h"
-#include "engine/KRenderFactory.h"
 #include "engine/KSysLock.h"
 #include "engine/KWindow.h"
 #include "engine/image/KImage.h"
-#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
-#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ParticleLibraryStartup.h"
-#include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyImage.h"
+#include "tools/DemoHarness.h"
 #include "ui/NPyroEffect.h"
 #include "ui/NPyroFile.h"
 #include "ui/XmlEffect.h"
@@ -44,8 +39,8 @@ namespace {
 
 using Sexy::SexyImage;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using demo::kHeight;
+using demo::kWidth;
 
 struct ImageEntry {
     const char* id;
@@ -62,43 +57,16 @@ const ImageEntry kImages[] = {
     {"IMG_SUN_RAY", "res/images/items/sun_ray.png", 1, 1},
 };
 
-class DemoHost : public Sexy::IWidgetsHost {
+// The demo's host with the image table's pictures and the particle library.
+class DemoHost : public demo::WidgetsHost {
 public:
-    KWindow* window = nullptr;
-    std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<SexyImage>>> images;
+    DemoHost() : WidgetsHost(u"res/fonts/sys/") {}
+
     std::vector<std::unique_ptr<SexyImage>> owned;
-    Sexy::ImageManager imageManager;
     KSysLock particleLock;
     PyroParticles::IPyroParticleLibrary* particleLibrary = nullptr;
     PyroParticles::CGraphics_RurAze* particleDevice = nullptr;
 
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
-    Sexy::SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override
-    {
-        auto found = images.find(id);
-        if (found == images.end()) throw Sexy::ResourceManagerException(u"Image resource not found: " + id);
-        return Sexy::SharedItemRef<SexyImage>(found->second.get());
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(u"Font resource not found: " + id);
-    }
-    Sexy::SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override
-    {
-        auto found = images.find(id);
-        return found == images.end() ? Sexy::SharedItemRef<SexyImage>()
-                                     : Sexy::SharedItemRef<SexyImage>(found->second.get());
-    }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &imageManager; }
-    std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
-    void CopyToClipboard(const std::u16string&) override {}
     KSysLock* GetParticleLock() override { return &particleLock; }
     PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return particleLibrary; }
     PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return particleDevice; }
@@ -172,9 +140,8 @@ std::unique_ptr<Sexy::IMoveItem> Play(const std::string& name, bool particle, fl
 
 bool Run(const Options& options)
 {
-    installRenderBackends();
-    std::unique_ptr<KWindow> window(createWindow(options.opengl ? K_RENDERER_GL : K_RENDERER_D3D9, 0));
-    if (!window || !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind animation demo", 0)) return false;
+    std::unique_ptr<KWindow> window = demo::OpenWindow(options.opengl, "Harrowind animation demo");
+    if (!window) return false;
     DemoHost host;
     host.window = window.get();
     Sexy::SetWidgetsHost(&host);
@@ -199,26 +166,17 @@ bool Run(const Options& options)
         }
     }
 
-    bool saved = false;
-    for (int frame = 0; frame < 3; frame++) {
-        window->setClearColor(0.25f, 0.3f, 0.35f, 1);
-        window->setWorldView(0, 0, 0, 1, true);
-        {
-            Sexy::Graphics g;
-            for (auto& effect : effects) effect->Draw(g);
-        }
-        if (frame == 2) {
-            saved = window->saveBackBuffer(options.shot, K_IMAGE_PNG, 0, 0);
-            break;
-        }
-        window->flipBackBuffer(true);
-    }
+    auto draw = [&](int) {
+        demo::BeginFrame(window.get(), 0.25f, 0.3f, 0.35f);
+        Sexy::Graphics g;
+        for (auto& effect : effects) effect->Draw(g);
+    };
+    const bool saved = demo::SaveThirdFrame(window.get(), options.shot, draw);
     // Plays on in 10 ms updates; a left click starts the first animation at the pointer; finished effects
     // are dropped as an effects layer drops them.
-    const int32_t start = KMiscTools::getMilliseconds();
-    int32_t updated = start;
+    demo::HoldClock hold(options.hold);
     bool wasDown = false;
-    while (KMiscTools::getMilliseconds() - start < options.hold) {
+    while (hold.Running()) {
         window->processEvents();
         const bool down = inputIsLeftButtonDown();
         if (down && !wasDown && !rows.empty()) {
@@ -227,17 +185,12 @@ bool Run(const Options& options)
             if (effect) effects.push_back(std::move(effect));
         }
         wasDown = down;
-        for (; KMiscTools::getMilliseconds() - updated >= 10; updated += 10) {
+        hold.Steps([&] {
             for (auto& effect : effects) effect->Update(10);
             for (size_t i = effects.size(); i-- > 0;)
                 if (!effects[i]->IsAlive()) effects.erase(effects.begin() + std::ptrdiff_t(i));
-        }
-        window->setClearColor(0.25f, 0.3f, 0.35f, 1);
-        window->setWorldView(0, 0, 0, 1, true);
-        {
-            Sexy::Graphics g;
-            for (auto& effect : effects) effect->Draw(g);
-        }
+        });
+        draw(0);
         window->flipBackBuffer(true);
     }
     effects.clear();
@@ -281,7 +234,5 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.names.empty() && options.fx.empty()) options.names = {"ui_pop", "star_burst"};
-    const bool ok = Run(options);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", options.shot);
-    return ok ? 0 : 1;
+    return demo::Finish(Run(options), options.shot);
 }

@@ -20,11 +20,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/KMiscTools.h"
-#include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
-#include "engine/image/KImage.h"
-#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/text/KTextFace.h"
 #include "framework/ResourceManager.h"
 #include "framework/SexyAppBase.h"
@@ -33,6 +29,7 @@
 #include "framework/widgets/ListItem.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
+#include "tools/DemoHarness.h"
 #include "ui/NDialog.h"
 #include "ui/NEdit.h"
 #include "ui/NList.h"
@@ -41,8 +38,8 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using demo::kHeight;
+using demo::kWidth;
 
 class DemoApp : public Sexy::SexyAppBase {
 public:
@@ -101,8 +98,7 @@ struct Options {
 
 void DrawFrame(KWindow* window, Sexy::WidgetManager& manager)
 {
-    window->setClearColor(0.18f, 0.22f, 0.2f, 1);
-    window->setWorldView(0, 0, 0, 1, true);
+    demo::BeginFrame(window, 0.18f, 0.22f, 0.2f);
     Sexy::Graphics g;
     manager.MarkAllDirty();
     manager.DrawScreen(&g);
@@ -110,9 +106,8 @@ void DrawFrame(KWindow* window, Sexy::WidgetManager& manager)
 
 bool Run(const Options& options)
 {
-    installRenderBackends();
-    std::unique_ptr<KWindow> window(createWindow(options.opengl ? K_RENDERER_GL : K_RENDERER_D3D9, 0));
-    if (!window || !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind dialog demo", 0)) return false;
+    std::unique_ptr<KWindow> window = demo::OpenWindow(options.opengl, "Harrowind dialog demo");
+    if (!window) return false;
     bool saved = false;
     {
         DemoApp app(window.get());
@@ -150,19 +145,10 @@ bool Run(const Options& options)
             open.push_back(std::move(dialog));
         }
         for (int elapsed = 0; elapsed < options.time; elapsed += 10) manager.UpdateFrame();
-        for (int frame = 0; frame < 3; frame++) {
-            DrawFrame(window.get(), manager);
-            if (frame == 2) {
-                saved = window->saveBackBuffer(options.shot, K_IMAGE_PNG, 0, 0);
-                break;
-            }
-            window->flipBackBuffer(true);
-        }
-        const int32_t start = KMiscTools::getMilliseconds();
-        int32_t updated = start;
-        while (KMiscTools::getMilliseconds() - start < options.hold && !window->isQuitRequested()) {
+        saved = demo::SaveThirdFrame(window.get(), options.shot, [&](int) { DrawFrame(window.get(), manager); });
+        for (demo::HoldClock hold(options.hold); hold.Running() && !window->isQuitRequested();) {
             window->processEvents();
-            for (; KMiscTools::getMilliseconds() - updated >= 10; updated += 10) manager.UpdateFrame();
+            hold.Steps([&] { manager.UpdateFrame(); });
             DrawFrame(window.get(), manager);
             window->flipBackBuffer(true);
         }
@@ -199,7 +185,5 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.ids.empty()) options.ids = {"PlayersDlg"};
-    const bool ok = Run(options);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", options.shot);
-    return ok ? 0 : 1;
+    return demo::Finish(Run(options), options.shot);
 }

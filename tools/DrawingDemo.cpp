@@ -15,27 +15,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/EngineLog.h"
 #include "engine/KMiscTools.h"
-#include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/image/KImage.h"
-#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/video/KVideo.h"
 #include "engine/video/VideoFixtures.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
-#include "framework/widgets/ImageManager.h"
-#include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/SexyMovie.h"
 #include "framework/widgets/Transform.h"
+#include "tools/DemoHarness.h"
 
 namespace {
 
@@ -44,8 +40,8 @@ using Sexy::Graphics;
 using Sexy::SexyImage;
 using Sexy::TRect;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using demo::kHeight;
+using demo::kWidth;
 const std::string kAssets = "drawdemo-assets";
 
 bool WriteBytes(const std::string& path, const void* data, size_t size)
@@ -210,48 +206,12 @@ bool MakeAssets()
     return WriteBytes(kAssets + "/sans.ttf", font.data(), font.size()) && ok;
 }
 
-// The application's part for the demo: the window, and images by identifier for inline images.
-class DemoHost : public Sexy::IWidgetsHost {
-public:
-    KWindow* window = nullptr;
-    std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<SexyImage>>> images;
-    Sexy::ImageManager imageManager;
-
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
-    Sexy::SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override
-    {
-        auto found = images.find(id);
-        if (found == images.end()) throw Sexy::ResourceManagerException(u"Image resource not found: " + id);
-        return Sexy::SharedItemRef<SexyImage>(found->second.get());
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(u"Font resource not found: " + id);
-    }
-    Sexy::SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override
-    {
-        auto found = images.find(id);
-        return found == images.end() ? Sexy::SharedItemRef<SexyImage>()
-                                     : Sexy::SharedItemRef<SexyImage>(found->second.get());
-    }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &imageManager; }
-    std::u16string GetSystemFontsFolder() override { return u"res/fonts/sys/"; }
-    void CopyToClipboard(const std::u16string&) override {}
-};
-
 struct Scene {
     std::unique_ptr<SexyImage> sprite, mask, box, checker, coin;
     std::unique_ptr<Sexy::SexyFont> sans, sansSmall, blocks;
     std::unique_ptr<Sexy::SexyMovie> movie;
 
-    bool Load(DemoHost& host)
+    bool Load(demo::WidgetsHost& host)
     {
         auto load = [](std::unique_ptr<SexyImage>& image, const char* name) {
             image = std::make_unique<SexyImage>();
@@ -390,16 +350,15 @@ struct Scene {
     }
 };
 
-bool Run(int type, const char* path, int holdMs)
+bool Run(bool opengl, const char* path, int holdMs)
 {
     if (!MakeAssets()) {
         std::fprintf(stderr, "drawdemo: cannot write the assets\n");
         return false;
     }
-    installRenderBackends();
-    std::unique_ptr<KWindow> window(createWindow(type, 0));
-    if (!window || !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind drawing demo", 0)) return false;
-    DemoHost host;
+    std::unique_ptr<KWindow> window = demo::OpenWindow(opengl, "Harrowind drawing demo");
+    if (!window) return false;
+    demo::WidgetsHost host(u"res/fonts/sys/");
     host.window = window.get();
     Sexy::SetWidgetsHost(&host);
     bool saved = false;
@@ -415,24 +374,17 @@ bool Run(int type, const char* path, int holdMs)
             scene.movie->Update();
             KMiscTools::pause(5, false);
         }
-        for (int frame = 0; frame < 3; frame++) {
-            window->setClearColor(0, 0, 0, 1);
-            window->setWorldView(0, 0, 0, 1, true);
+        auto draw = [&](int frame) {
+            demo::BeginFrame(window.get(), 0, 0, 0);
             scene.movie->Update();
             Graphics g;
             scene.Draw(g, frame);
-            if (frame == 2) break;
-            window->flipBackBuffer(true);
-        }
-        saved = window->saveBackBuffer(path, K_IMAGE_PNG, 0, 0);
+        };
+        saved = demo::SaveThirdFrame(window.get(), path, draw);
         window->flipBackBuffer(true);
-        const int32_t holdStart = KMiscTools::getMilliseconds();
-        for (int frame = 3; KMiscTools::getMilliseconds() - holdStart < holdMs; frame++) {
-            window->setClearColor(0, 0, 0, 1);
-            window->setWorldView(0, 0, 0, 1, true);
-            scene.movie->Update();
-            Graphics g;
-            scene.Draw(g, frame);
+        demo::HoldClock hold(holdMs);
+        for (int frame = 3; hold.Running(); frame++) {
+            draw(frame);
             window->flipBackBuffer(true);
         }
         host.images.clear();
@@ -457,7 +409,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: drawdemo --screenshot <file.png> [--opengl] [--hold <ms>]\n");
         return 2;
     }
-    const bool ok = Run(opengl ? K_RENDERER_GL : K_RENDERER_D3D9, shot, holdMs);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", shot);
-    return ok ? 0 : 1;
+    return demo::Finish(Run(opengl, shot, holdMs), shot);
 }

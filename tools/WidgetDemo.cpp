@@ -22,11 +22,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/KMiscTools.h"
-#include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/image/KImage.h"
-#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/sound/KSound.h"
 #include "engine/sound/SoundFixtures.h"
 #include "framework/widgets/ButtonListener.h"
@@ -38,11 +35,9 @@
 #include "framework/widgets/EditWidget.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
-#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ListItem.h"
 #include "framework/widgets/ListListener.h"
 #include "framework/widgets/ListWidget.h"
-#include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Slider.h"
@@ -52,6 +47,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/window/InputScript.h"
 #include "platform/window/PlatformWindow.h"
+#include "tools/DemoHarness.h"
 
 namespace {
 
@@ -60,8 +56,8 @@ using Sexy::Graphics;
 using Sexy::SexyImage;
 using Sexy::TRect;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using demo::kHeight;
+using demo::kWidth;
 constexpr int kClickSound = 1;
 const std::string kAssets = "widgetdemo-assets";
 
@@ -183,37 +179,14 @@ public:
     KSound* Sound(int id) const { return mSamples[id].sound; }
 };
 
-// The application's part for the demo: the window, the system fonts folder and sample plays.
-class DemoHost : public Sexy::IWidgetsHost {
+// The demo's host, with no images by identifier, the assets' fonts folder and sample plays.
+class DemoHost : public demo::WidgetsHost {
 public:
-    KWindow* window = nullptr;
+    DemoHost() : WidgetsHost(u"widgetdemo-assets/fonts/") {}
+
     DemoSoundManager* sounds = nullptr;
-    Sexy::ImageManager imageManager;
     int plays = 0;
 
-    int32_t GetAppWidth() override { return kWidth; }
-    int32_t GetAppHeight() override { return kHeight; }
-    KWindow* GetWindow() override { return window; }
-    int32_t GetDisplayModeCounter() override { return 0; }
-    Sexy::SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(u"Image resource not found: " + id);
-    }
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        throw Sexy::ResourceManagerException(u"Font resource not found: " + id);
-    }
-    Sexy::SharedItemRef<SexyImage> GetLoadedImage(const std::u16string&) override
-    {
-        return Sexy::SharedItemRef<SexyImage>();
-    }
-    std::u16string ResolveGlobalName(const std::string& name) override
-    {
-        return std::u16string(name.begin(), name.end());
-    }
-    Sexy::ImageManager* GetImageManager() override { return &imageManager; }
-    std::u16string GetSystemFontsFolder() override { return u"widgetdemo-assets/fonts/"; }
-    void CopyToClipboard(const std::u16string&) override {}
     void PlaySample(int id, bool, int) override
     {
         if (!sounds) return;
@@ -427,8 +400,7 @@ void Frame(KWindow* window, Demo& demo, DemoSoundManager& sounds, bool flip)
     window->processEvents();
     demo.manager.UpdateFrame();
     sounds.Update();
-    window->setClearColor(0.12f, 0.13f, 0.2f, 1);
-    window->setWorldView(0, 0, 0, 1, true);
+    demo::BeginFrame(window, 0.12f, 0.13f, 0.2f);
     Graphics g;
     g.SetColor(Color(30, 34, 52));
     g.FillRect(0, 0, kWidth, kHeight);
@@ -438,15 +410,14 @@ void Frame(KWindow* window, Demo& demo, DemoSoundManager& sounds, bool flip)
     if (flip) window->flipBackBuffer(true);
 }
 
-bool Run(int type, const char* path)
+bool Run(bool opengl, const char* path)
 {
     if (!MakeAssets()) {
         std::fprintf(stderr, "widgetdemo: cannot write the assets\n");
         return false;
     }
-    installRenderBackends();
-    std::unique_ptr<KWindow> window(createWindow(type, 0));
-    if (!window || !window->createGameWindow(kWidth, kHeight, 32, true, "Harrowind widget demo", 0)) return false;
+    std::unique_ptr<KWindow> window = demo::OpenWindow(opengl, "Harrowind widget demo");
+    if (!window) return false;
     DemoHost host;
     host.window = window.get();
     Sexy::SetWidgetsHost(&host);
@@ -565,7 +536,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: widgetdemo --screenshot <file.png> [--opengl]\n");
         return 2;
     }
-    const bool ok = Run(opengl ? K_RENDERER_GL : K_RENDERER_D3D9, shot);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", shot);
-    return ok ? 0 : 1;
+    return demo::Finish(Run(opengl, shot), shot);
 }

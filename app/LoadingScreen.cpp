@@ -19,8 +19,11 @@ const int32_t kScreenHeight = 768;
 // The bar's look: the two rows of "IMAGE_LOADING_BAR_LOADING" (background, fill).
 yasper::ptr<XmlStyle> LoadingBarStyle()
 {
-    pugi::xml_document document;
-    document.load_string("<style name='loading_bar'><images multi_image='IMAGE_LOADING_BAR_LOADING'/></style>");
+    // A style's entries are handles into its document, so the document lives as long as the program.
+    static pugi::xml_document document;
+    static const bool loaded =
+        document.load_string("<style name='loading_bar'><images multi_image='IMAGE_LOADING_BAR_LOADING'/></style>");
+    (void)loaded;
     yasper::ptr<XmlStyle> style(new XmlStyle(nullptr));
     style->Parse(document.child("style"));
     return style;

@@ -10,6 +10,7 @@
 #include "script/lib/NPrecompileTP.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -65,7 +66,12 @@ class DialogsMgrTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories("res/scripts");
+        // CTest runs the cases of this program side by side: each process compiles its script in a folder
+        // of its own, so one case never reads a file another is writing or removing.
+        mHome = std::filesystem::current_path();
+        mFolder = mHome / ("dialogs_mgr." + std::to_string(getpid()));
+        std::filesystem::create_directories(mFolder / "res/scripts");
+        std::filesystem::current_path(mFolder);
         std::ofstream("res/scripts/dlg_mgr.py") << kScript;
         app.GetPrecompiler()->AddScripts("dlg_mgr");
         app.GetPrecompiler()->Run();
@@ -74,8 +80,13 @@ protected:
     void TearDown() override
     {
         manager.reset();
-        std::remove("res/scripts/dlg_mgr.py");
+        std::filesystem::current_path(mHome);
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
     }
+
+    std::filesystem::path mHome;
+    std::filesystem::path mFolder;
 
     std::string Log()
     {

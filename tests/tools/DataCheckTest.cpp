@@ -32,6 +32,18 @@ void WriteLevelItems(const std::string& run, const std::string& items)
                                                           "</passabilities><items>" + items + "</items></root>");
 }
 
+// The start-up flow: one logo frame, the logo animation and the two script lists, each naming a script.
+void WriteStartupFlow(const std::string& run)
+{
+    WriteFile(run + "/res/splash.xml", "<splash><frame image_path=\"res/images/bg\" time_ms=\"1000\"/></splash>");
+    WriteFile(run + "/res/animations/logo.xml",
+              "<animation><block id=\"start\"><command on_complete=\"stop\"><action id=\"wait_logo\" "
+              "type=\"wait\"/></command></block></animation>");
+    WriteFile(run + "/res/xml/globals.xml",
+              "<Globals><String id=\"UI_SCRIPTS\" value=\"menu\"/><String id=\"SCRIPTS\" value=\"menu\"/></Globals>");
+    WriteFile(run + "/res/scripts/menu.py", "pass\n");
+}
+
 // The fixture's media plus the copied fonts and licence, as the build assembles a run folder.
 std::string GoodRun(const std::string& name, std::string* assets)
 {
@@ -45,6 +57,7 @@ std::string GoodRun(const std::string& name, std::string* assets)
         WriteFile(run + "/" + f, "stand-in");
     }
     WriteTemplates(run, "");
+    WriteStartupFlow(run);
     return run;
 }
 
@@ -84,6 +97,8 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         const char* report;
     };
     const Case cases[] = {
+        {"logo frame without its picture", [](const std::string& run) { fs::remove(run + "/res/images/bg.jpg"); },
+         "flow: res/splash.xml: no picture res/images/bg"},
         {"missing picture", [](const std::string& run) { fs::remove(run + "/res/images/panel.png"); },
          "assets: res/images/panel.png (IMG_PANEL) is missing or does not decode"},
         {"missing alpha companion", [](const std::string& run) { fs::remove(run + "/res/images/_tree.png"); },

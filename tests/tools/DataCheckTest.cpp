@@ -172,6 +172,14 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
              WriteFile(run + "/res/xml/strings_ru.xml", "<Properties><String id=\"UI_OK\">OK</String></Properties>");
          },
          "dialogs: res/xml/strings_ru.xml lacks the text UI_GONE that the dialogs name"},
+        {"controls nested 100,000 deep",
+         [](const std::string& run) {
+             std::string nested;
+             for (int i = 0; i < 100000; i++) nested += "<control id=\"n\"><controls>";
+             for (int i = 0; i < 100000; i++) nested += "</controls></control>";
+             WriteDialogs(run, "type=\"vpanel\"><controls>" + nested + "</controls");
+         },
+         "dialogs: dialog D nests controls deeper than 16 levels"},
         {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
          "dialogs: the style PopupListStyle (list) that code asks for is not there"},
     };

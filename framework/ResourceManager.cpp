@@ -389,6 +389,9 @@ bool ResourceManager::ParseImageResource(const pugi::xml_node& element, Resource
     if (res->mCols < 1 || res->mCols > kMaxGridSide) return Fail(kWhere + u"Invalid cols value.");
     res->mTotal = HasAttribute(element, "total") ? IntAttribute(element, "total") : res->mRows * res->mCols;
     if (int64_t(res->mTotal) > int64_t(res->mRows) * res->mCols) return Fail(kWhere + u"Invalid total value.");
+    // Each side is bounded, but a grid of both at their bound would build frame maps and delay tables of
+    // millions of entries: the cel count has a bound of its own.
+    if (int64_t(res->mRows) * res->mCols > kMaxCels) return Fail(kWhere + u"Invalid cel count.");
 
     std::vector<int32_t> numbers;
     if (HasAttribute(element, "rect")) {
@@ -484,9 +487,10 @@ bool ResourceManager::FinishAnimation(ImageRes* res, int32_t beginDelay, int32_t
         delays[size_t(frames) - 1] = endDelay;
     }
     if (delays.empty()) {
-        anim.mTotalTime = anim.mFrameDelay * frames;
-        anim.mSequenceTotalTime =
-            anim.mFramesPerSequence > 0 ? anim.mFramesPerSequence * anim.mFrameDelay : anim.mTotalTime;
+        anim.mTotalTime = ImageAnimInfo::ClampedTime(int64_t(anim.mFrameDelay) * frames);
+        anim.mSequenceTotalTime = anim.mFramesPerSequence > 0
+                                      ? ImageAnimInfo::ClampedTime(int64_t(anim.mFramesPerSequence) * anim.mFrameDelay)
+                                      : anim.mTotalTime;
     } else {
         delays.resize(size_t(frames), 0);
         int64_t total = 0;
@@ -494,8 +498,7 @@ bool ResourceManager::FinishAnimation(ImageRes* res, int32_t beginDelay, int32_t
             if (delay <= 0) delay = anim.mFrameDelay;
             total += delay;
         }
-        anim.mTotalTime =
-            total > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(total);
+        anim.mTotalTime = ImageAnimInfo::ClampedTime(total);
         anim.mSequenceTotalTime =
             anim.mFramesPerSequence > 0 ? anim.mTotalTime / (frames / anim.mFramesPerSequence) : anim.mTotalTime;
     }
@@ -660,7 +663,9 @@ bool ResourceManager::DoLoadFont(FontRes* res)
     FontManager* fonts = mApp ? mApp->GetFontManager() : nullptr;
     SharedItemRef<SexyFont> handle;
     if (fonts) fonts->GetSharedFont(handle, res->mId, res->mPath, res->mVariant, nullptr);
-    if (!handle.Get()) return Fail(u"Failed to load font: " + res->mPath);
+    // A font made by the program ("!" path) has no file; any other needs the face its file gives.
+    const bool fromProgram = !res->mPath.empty() && res->mPath[0] == u'!';
+    if (!handle.Get() || (!fromProgram && !handle->HasFace())) return Fail(u"Failed to load font: " + res->mPath);
     if (res->mTrueType) handle->SetTrueTypeSize(res->mSize);
     res->mFont = handle;
     OnResourceLoaded(res);

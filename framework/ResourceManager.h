@@ -50,6 +50,8 @@ public:
     // The largest number list an attribute may hold, and the largest cel grid side.
     static constexpr size_t kMaxListNumbers = 65536;
     static constexpr int32_t kMaxGridSide = 4096;
+    // The largest cel count of one picture's grid (rows x cols).
+    static constexpr int32_t kMaxCels = 65536;
 
     enum ResType : int32_t { kImageRes = 0, kSoundRes = 1, kMusicRes = 2, kFontRes = 3, kMovieRes = 4 };
 

@@ -222,7 +222,8 @@ public:
     bool IsPerformanceInfoShown() const { return mDiagnosticsFlag; }
     // The overlay's six lines, with their colour prefixes.
     std::vector<std::u16string> GetDebugInfoLines();
-    // The file the next screenshot goes to.
+    // The file the next screenshot goes to; empty (with a log line) when that file exists already, as it
+    // does once the numbers have reached the largest int.
     std::u16string NextScreenshotPath();
     // "DX9", "OpenGL", "DX8", or empty for another renderer type.
     static const char* RendererName(int32_t rendererType);

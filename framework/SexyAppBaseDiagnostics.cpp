@@ -146,12 +146,20 @@ std::u16string SexyAppBase::NextScreenshotPath()
     const std::string folder = WStringToString(GetUserDataFolder()) + "_screenshots";
     int64_t next = 0;
     KMiscTools::enumerateFolder(folder.c_str(), NextNumber, &next);
-    return StringToWString(folder + "/image" + std::to_string(next) + ".png");
+    const std::string path = folder + "/image" + std::to_string(next) + ".png";
+    // Numbers end at the largest int: once its file exists there is no free number, and a new screenshot
+    // must not overwrite it.
+    if (KMiscTools::fileExists(path.c_str())) {
+        EngineLog("Sexy::SexyAppBase::TakeScreenshot : ERROR : no free screenshot number in %s", folder.c_str());
+        return std::u16string();
+    }
+    return StringToWString(path);
 }
 
 void SexyAppBase::TakeScreenshot()
 {
     const std::u16string path = NextScreenshotPath();
+    if (path.empty()) return;
     CreateFolders(WStringToString(GetUserDataFolder()) + "_screenshots");
     if (mWindow) mWindow->saveBackBuffer(WStringToString(path).c_str(), 3, mWindow->getWidth(), mWindow->getHeight());
 }

@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <string_view>
 
 namespace Sexy {
 
@@ -31,20 +32,26 @@ bool IsXmlPath(const std::u16string& path)
 // The parser is run without pugixml's own entity decoding, so that the XML entities, character
 // references and the program's "&cr;" and "&nbsp;" are all decoded here in one pass: "&amp;cr;" then
 // stays the literal text "&cr;". Unknown entities stay as they stand, as pugixml leaves them.
+//
+// The text is walked once: the next ';' is found again only once the walk has passed it, and a name is
+// looked at in place (its digits up to the first that is not one), so a text of many '&' takes time in
+// proportion to its length.
 std::u16string DecodeXmlText(const char* raw)
 {
     std::string out;
+    const char* semicolon = raw;
     for (const char* p = raw; *p;) {
         if (*p != '&') {
             out += *p++;
             continue;
         }
-        const char* end = std::strchr(p + 1, ';');
+        if (semicolon && semicolon <= p) semicolon = std::strchr(p + 1, ';');
+        const char* end = semicolon;
         if (!end) {
             out += *p++;
             continue;
         }
-        const std::string name(p + 1, end);
+        const std::string_view name(p + 1, size_t(end - p - 1));
         std::string replacement;
         bool known = true;
         if (name == "lt") {

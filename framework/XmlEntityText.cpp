@@ -1,5 +1,7 @@
 #include "framework/XmlEntityText.h"
 
+#include <string_view>
+
 namespace Sexy {
 
 std::u16string XMLEncodeString(const std::u16string& text)
@@ -33,17 +35,21 @@ std::u16string XMLDecodeString(const std::u16string& text)
 {
     std::u16string out;
     out.reserve(text.size());
+    // The next ';' is searched again only once the walk has passed it, and names are compared in place,
+    // so the time grows with the text's length alone.
+    size_t semicolon = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'&') {
             out += text[i];
             continue;
         }
-        const size_t end = text.find(u';', i + 1);
+        if (semicolon != std::u16string::npos && semicolon <= i) semicolon = text.find(u';', i + 1);
+        const size_t end = semicolon;
         if (end == std::u16string::npos) {
             out += u'&';
             continue;
         }
-        const std::u16string name = text.substr(i + 1, end - i - 1);
+        const std::u16string_view name(text.data() + i + 1, end - i - 1);
         if (name == u"lt") {
             out += u'<';
         } else if (name == u"amp") {

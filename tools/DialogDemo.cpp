@@ -27,6 +27,8 @@
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ListItem.h"
+#include "framework/widgets/MusicManager.h"
+#include "framework/widgets/SoundManager.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 #include "tools/DemoHarness.h"
@@ -51,6 +53,10 @@ public:
         // Fonts hold their pages through the image manager: a font manager of the application's own
         // goes before it when the application is deleted (the process-wide one would outlive it).
         mFontManager = new Sexy::FontManager();
+        // The manifest's groups hold sounds and music: without their managers the music would be
+        // reported as failed although nothing is wrong with it.
+        mSoundManager = new Sexy::SoundManager();
+        mMusicManager = new Sexy::MusicManager();
         mResourceManager = new Sexy::ResourceManager(this);
     }
     ~DemoApp() override

@@ -139,7 +139,11 @@ bool RfaPacker::Pack(const std::string& archivePath)
     mMembers.clear();
     mError.clear();
     if (mPassword.empty()) return Fail("no password (set HARROWIND_RFA_PASSWORD or give --password-file)");
-    const bool ok = CollectMembers() && WriteArchive(archivePath) && VerifyArchive(archivePath);
-    if (!ok) std::remove(archivePath.c_str());
+    // The archive is written and checked beside its place and moved there only when whole, so a failed
+    // pack leaves whatever stands at the path (the previous archive, a file, a folder) as it was.
+    const std::string partial = archivePath + ".part";
+    bool ok = CollectMembers() && WriteArchive(partial) && VerifyArchive(partial);
+    if (ok && std::rename(partial.c_str(), archivePath.c_str()) != 0) ok = Fail("cannot replace " + archivePath);
+    if (!ok) std::remove(partial.c_str());
     return ok;
 }

@@ -16,8 +16,8 @@ public:
 
     RfaPacker(std::string runFolder, std::string password, bool withSources);
 
-    // Writes the archive and checks it; false with a message in Error() on any failure (the output is
-    // then removed).
+    // Writes the archive to "<path>.part", checks it and renames it to the path; false with a message in
+    // Error() on any failure, with the partial file removed and the path left as it was.
     bool Pack(const std::string& archivePath);
     const std::string& Error() const { return mError; }
     const std::vector<std::string>& Members() const { return mMembers; }

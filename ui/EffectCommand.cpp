@@ -80,10 +80,8 @@ void EffectCommand::Run()
     default: break;
     }
     if (mRandomTime) {
-        // A fresh duration: take back only this command's own running tween, so that the other commands
-        // of its block run on and complete.
-        if (mAdded) mOwner->GetTweener().removeTween(*mAdded);
-        mAdded.reset();
+        // A fresh duration; the running tween of this command alone is taken back below, so that the
+        // other commands of its block run on and complete.
         Prepare();
     }
     if (action.mKind != XmlEffectAction::kWait && !action.mFrom.empty()) {
@@ -92,6 +90,17 @@ void EffectCommand::Run()
         mOwner->ApplyValues();
     }
     if (!mParam) return;
+    // A command runs at most one tween: a block started again while it runs (a completion that
+    // restarts its own block from several commands, or two blocks that start each other) restarts
+    // this command's tween instead of adding another beside it, which would double the tweens on
+    // every pass.
+    if (mAdded) mOwner->GetTweener().removeTween(*mAdded);
+    mAdded.reset();
+    if (mOwner->GetTweener().getTweenCount() >= static_cast<int32_t>(XmlEffect::kMaxTweens)) {
+        EngineLog("XmlEffect: animation '%s' holds %zu tweens, command '%s' not started", mOwner->GetName().c_str(),
+                  XmlEffect::kMaxTweens, mActionName.c_str());
+        return;
+    }
     mAdded.reset(new tween::TweenerParam(*mParam));
     for (tween::TweenerProperty& property : mAdded->properties) property.initialValue = *property.target;
     mOwner->GetTweener().addTween(*mAdded);

@@ -33,6 +33,8 @@ public:
     static constexpr size_t kMaxActions = 256;
     static constexpr size_t kMaxBlocks = 256;
     static constexpr size_t kMaxCommands = 1024;  // over all blocks of a file
+    // Each command runs at most one tween at a time; the tweener of an effect holds no more than this.
+    static constexpr size_t kMaxTweens = kMaxCommands;
 
     XmlEffect();
     ~XmlEffect() override;

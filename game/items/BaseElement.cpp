@@ -11,6 +11,7 @@
 #include "serialize/SerializeError.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Sexy {
 
@@ -94,8 +95,9 @@ void BaseElement::SetCell(int32_t newCol, int32_t newRow)
 {
     col = newCol;
     row = newRow;
-    x = static_cast<float>(11 * (2 * newCol + 1 + (newRow & 1)));
-    y = static_cast<float>(7 * (newRow + 1));
+    // In 64 bits: a cell from a level map or a saved game may lie anywhere in the int range.
+    x = static_cast<float>(11 * (2 * int64_t(newCol) + 1 + (newRow & 1)));
+    y = static_cast<float>(7 * (int64_t(newRow) + 1));
 }
 
 bool BaseElement::HasAccess()

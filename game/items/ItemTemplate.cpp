@@ -11,7 +11,7 @@ namespace Sexy {
 
 ItemTemplate::~ItemTemplate() = default;
 
-bool ItemTemplate::ReadXml(const pugi::xml_node& element)
+bool ItemTemplate::ReadXml(const pugi::xml_node& element, size_t* copyBudget)
 {
     XmlAttributeDict attributes;
     CollectXmlAttributes(element, attributes);
@@ -27,6 +27,16 @@ bool ItemTemplate::ReadXml(const pugi::xml_node& element)
 
     for (const pugi::xml_node& child : element.children("variant")) {
         const yasper::ptr<NVariant> base = GetDefaultVariant();
+        if (base.IsValid() && copyBudget) {
+            const size_t copies = base->EntryCount();
+            if (copies > *copyBudget) {
+                EngineLog("ItemTemplate: template '%s': variant '%s' and the later ones are left out; the "
+                          "copies of variant 0 exceed the bound of the file",
+                          name.c_str(), child.attribute("index").value());
+                break;
+            }
+            *copyBudget -= copies;
+        }
         yasper::ptr<NVariant> variant(new NVariant(base.IsValid() ? base.GetRawPointer() : nullptr));
         variant->ReadXml(child);
         if (variantsByIndex.find(variant->index) == variantsByIndex.end())

@@ -34,7 +34,10 @@ public:
 
     // Reads a "template" element: its keys, then every "variant" child, each after a variant 0 starting
     // as a deep copy of it. An index or a name met twice keeps its first variant. Always true.
-    bool ReadXml(const pugi::xml_node& element);
+    // Each variant after variant 0 starts as a copy of variant 0's entries; with `copyBudget`, the copies
+    // are counted against it, and once a variant's copy would exceed it, that variant and the later ones
+    // are left out with a log line (so a file cannot make memory grow with the square of its size).
+    bool ReadXml(const pugi::xml_node& element, size_t* copyBudget = nullptr);
 
     // The variant of index 0, or null.
     yasper::ptr<NVariant> GetDefaultVariant() const;

@@ -14,6 +14,8 @@
 #include "serialize/SerializePointers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Sexy {
@@ -74,6 +76,11 @@ NVariant::NVariant(const NVariant* source)
 }
 
 NVariant::~NVariant() = default;
+
+size_t NVariant::EntryCount() const
+{
+    return attributes->size() + images->size() + resValues->size() + effects->size();
+}
 
 bool NVariant::ReadXml(const pugi::xml_node& element)
 {
@@ -271,12 +278,24 @@ yasper::ptr<NRes> NVariant::GetRes(const std::string& resName) const
     return res;
 }
 
+namespace {
+
+// A picture side times a scale of the templates file, held to the int range (NaN gives 0).
+int64_t ScaledSide(float scale, int side)
+{
+    const double scaled = double(scale) * double(side);
+    if (!(scaled == scaled)) return 0;
+    return int64_t(std::clamp(scaled, double(INT_MIN), double(INT_MAX)));
+}
+
+}  // namespace
+
 TRect<int> NVariant::ComputeImagesRect() const
 {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
     for (const auto& entry : *images) {
         const NImg& img = *entry.second;
         if (img.image.empty()) continue;
@@ -292,16 +311,21 @@ TRect<int> NVariant::ComputeImagesRect() const
             frameWidth = picture->GetColumns() ? picture->GetWidth() / picture->GetColumns() : 0;
             frameHeight = picture->GetRows() ? picture->GetHeight() / picture->GetRows() : 0;
         }
-        const int w = static_cast<int>(img.scale_x * static_cast<float>(frameWidth));
-        const int h = static_cast<int>(img.scale_y * static_cast<float>(frameHeight));
-        const int x0 = img.pos.x - (w >> 1);
-        const int y0 = img.pos.y - (h >> 1);
+        // Positions and scales come from the templates file: the bounds are summed in 64 bits and the
+        // rectangle held to the int range, so that no value of the file can wrap it.
+        const int64_t w = ScaledSide(img.scale_x, frameWidth);
+        const int64_t h = ScaledSide(img.scale_y, frameHeight);
+        const int64_t x0 = int64_t(img.pos.x) - (w >> 1);
+        const int64_t y0 = int64_t(img.pos.y) - (h >> 1);
         left = std::min(left, x0);
         top = std::min(top, y0);
         right = std::max(right, x0 + w);
         bottom = std::max(bottom, y0 + h);
     }
-    return TRect<int>(left, top, right - left, bottom - top);
+    left = std::clamp<int64_t>(left, INT_MIN, INT_MAX);
+    top = std::clamp<int64_t>(top, INT_MIN, INT_MAX);
+    return TRect<int>(int(left), int(top), int(std::clamp<int64_t>(right - left, 0, INT_MAX)),
+                      int(std::clamp<int64_t>(bottom - top, 0, INT_MAX)));
 }
 
 void NVariant::Serialize(SerializeContainer* container)

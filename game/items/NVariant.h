@@ -50,6 +50,8 @@ public:
 
     // Reads a "variant" element into this variant, merging into what it inherited. Always true.
     bool ReadXml(const pugi::xml_node& element);
+    // The attributes, images, amounts and effects held (what a variant made from this one copies).
+    size_t EntryCount() const;
 
     // A variant for one item: index, name and rectangles copied, entries and footprint shared, the
     // disabled uids and the caches empty.

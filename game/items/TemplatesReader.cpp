@@ -23,6 +23,25 @@ yasper::ptr<TemplatesReader>& InstanceSlot()
     return *instance;
 }
 
+// The copies of variant 0 that the variants of one templates file may make: a floor for small files,
+// then a number per node of the file.
+constexpr size_t kMinVariantCopies = 65536;
+constexpr size_t kVariantCopiesPerNode = 16;
+
+size_t CountNodes(pugi::xml_node root)
+{
+    struct Counter : pugi::xml_tree_walker {
+        size_t count = 0;
+        bool for_each(pugi::xml_node&) override
+        {
+            ++count;
+            return true;
+        }
+    } counter;
+    root.traverse(counter);
+    return counter.count;
+}
+
 }  // namespace
 
 TemplatesReader::~TemplatesReader() = default;
@@ -79,10 +98,12 @@ bool TemplatesReader::LoadFolder(const AvString& folder)
 
     TemplateDict loaded;
     const pugi::xml_node templates = doc.child("root").child("templates");
+    // The variants' copies of variant 0 are bounded by the file's own size.
+    size_t copyBudget = kMinVariantCopies + kVariantCopiesPerNode * CountNodes(doc);
     for (const char* group : {"buildings", "units", "different"}) {
         for (const pugi::xml_node& element : templates.child(group).children("template")) {
             yasper::ptr<ItemTemplate> item(new ItemTemplate());
-            item->ReadXml(element);
+            item->ReadXml(element, &copyBudget);
             yasper::ptr<ItemTemplate> present;
             if (!loaded.TryGet(item->name, &present)) loaded.Insert(item->name, item);
         }

@@ -12,6 +12,7 @@
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/TpStrings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -133,6 +134,65 @@ bool RenamePath(const std::u16string& from, const std::u16string& to)
     return false;
 }
 
+// The longest name the player list takes back (a typed name is far shorter); a longer count is damage.
+constexpr int32_t kMaxListedUnits = 1024;
+
+// Reads the player-list entry at `offset` into `name`, with `used` its bytes: false when the count runs
+// past the end or beyond kMaxListedUnits, a unit does not decode, or the name holds a control character
+// (a typed name has none, while the count bytes of the entries a damaged count swallows do).
+bool ReadListEntry(const uint8_t* data, int32_t length, int32_t offset, std::u16string& name, int32_t& used)
+{
+    const int32_t left = length - offset;
+    if (left < 2) return false;
+    const int32_t count = data[offset] | (data[offset + 1] << 8);
+    if (count > kMaxListedUnits || count > left - 2) return false;
+    const int32_t span = std::min(left, 2 + 3 * count);
+    Buffer one;
+    one.SetData(data + offset, span);
+    bool whole = false;
+    name = one.ReadUTF8String(whole);
+    if (!whole) return false;
+    for (char16_t unit : name)
+        if (unit < 0x20) return false;
+    used = span - one.BytesLeft();
+    return true;
+}
+
+// Reads every entry of "users.dat". A damaged entry is left out alone: the reader moves on to the
+// next byte from which an entry reads, so the players after it stay in the list. When an entry was left
+// out, the file as read is kept beside it as "users.dat.damaged" before anything can write the list
+// back; false when there was damage and that copy could not be written.
+bool ReadUsersList(const std::u16string& path, const Buffer& buffer, ProfileManager::Names& names, bool& damaged)
+{
+    names.clear();
+    damaged = false;
+    const uint8_t* data = buffer.GetDataPtr();
+    const int32_t length = buffer.GetDataLen();
+    int32_t offset = 0;
+    while (data && offset < length) {
+        std::u16string name;
+        int32_t used = 0;
+        if (ReadListEntry(data, length, offset, name, used)) {
+            names.push_back(name);
+            offset += used;
+            continue;
+        }
+        EngineLog("ProfileManager: users.dat holds a damaged entry at byte %d; it was left out", offset);
+        damaged = true;
+        int32_t next = offset + 1;
+        while (next < length && !ReadListEntry(data, length, next, name, used)) ++next;
+        offset = next;
+    }
+    if (!damaged) return true;
+    const std::u16string kept = path + u".damaged";
+    if (WriteBufferToFile(kept, buffer)) {
+        EngineLog("ProfileManager: the damaged users.dat was kept as %s", Narrow(kept).c_str());
+        return true;
+    }
+    EngineLog("ProfileManager: could not keep the damaged users.dat as %s", Narrow(kept).c_str());
+    return false;
+}
+
 }  // namespace
 
 ProfileManager::ProfileManager() = default;
@@ -167,9 +227,8 @@ void ProfileManager::LoadUsersList(Names& names)
     if (!FileExists(path)) return;
     Buffer buffer;
     if (!ReadBufferFromFile(path, buffer, true, 0)) ShowBox(u"Could not read contents of users.dat", u"");
-    names.clear();
-    buffer.SeekFront();
-    while (!buffer.AtEnd()) names.push_back(buffer.ReadUTF8String());
+    bool damaged = false;
+    ReadUsersList(path, buffer, names, damaged);
 }
 
 bool ProfileManager::SaveUsersList(const Names& names)
@@ -189,9 +248,11 @@ bool ProfileManager::AddUserToList(const std::u16string& name)
             ShowFatal(u"Could not read contents of users.dat");
             return false;
         }
-        buffer.SeekFront();
-        while (!buffer.AtEnd()) {
-            const std::u16string existing = buffer.ReadUTF8String();
+        Names names;
+        bool damaged = false;
+        // A list read with damage is written back only once the damaged file is kept.
+        if (!ReadUsersList(path, buffer, names, damaged)) return false;
+        for (const std::u16string& existing : names) {
             if (existing == name) return false;
             out.WriteUTF8String(existing);
         }
@@ -209,9 +270,11 @@ bool ProfileManager::IsUserInList(const std::u16string& name)
         ShowFatal(u"Could not read contents of users.dat");
         return false;
     }
-    buffer.SeekFront();
-    while (!buffer.AtEnd())
-        if (buffer.ReadUTF8String() == name) return true;
+    Names names;
+    bool damaged = false;
+    ReadUsersList(path, buffer, names, damaged);
+    for (const std::u16string& existing : names)
+        if (existing == name) return true;
     return false;
 }
 

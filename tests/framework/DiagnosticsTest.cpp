@@ -174,15 +174,27 @@ TEST_F(DiagnosticsTest, ScreenshotsAreNumberedOnePastTheHighest)
         int next;
     };
     const Case cases[] = {
-        {"image0.png", 1}, {"image3.png", 4},          {"notes.txt", 4},
-        {"image7.jpg", 8}, {"image2147483647.png", 8}, {"image99999999999.png", 8},
-        {"imagex.png", 8}, {"image-5.png", 8},         {"image2147483646.png", 2147483647},
+        {"image0.png", 1},          {"image3.png", 4},           {"notes.txt", 4},  {"image7.jpg", 8},
+        {"image2147483647.png", 8}, {"image99999999999.png", 8}, {"imagex.png", 8}, {"image-5.png", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Touch(c.file);
         EXPECT_EQ(WStringToString(mApp->NextScreenshotPath()), mFolder + "/image" + std::to_string(c.next) + ".png");
     }
+    // After the largest number there is none: the file that holds it is never overwritten.
+    Touch("image2147483646.png");
+    {
+        enginetest::LogCapture log;
+        EXPECT_EQ(mApp->NextScreenshotPath(), u"");
+        const auto saves = Window()->log.count("saveBackBuffer");
+        mApp->TakeScreenshot();
+        EXPECT_EQ(Window()->log.count("saveBackBuffer"), saves);
+        EXPECT_TRUE(log.contains("Sexy::SexyAppBase::TakeScreenshot : ERROR : no free screenshot number"))
+            << log.text();
+    }
+    std::remove((mFolder + "/image2147483647.png").c_str());
+    EXPECT_EQ(WStringToString(mApp->NextScreenshotPath()), mFolder + "/image2147483647.png");
     std::remove((mFolder + "/image2147483646.png").c_str());
     mkdir((mFolder + "/image50.png").c_str(), 0700);  // a folder does not count
     EXPECT_EQ(WStringToString(mApp->NextScreenshotPath()), mFolder + "/image8.png");

@@ -25,7 +25,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -286,6 +288,31 @@ TEST_F(ResourceManagerTest, ManifestRecordsTakeDefaultsGridsAndTiming)
     EXPECT_EQ(group->back()->mId, u"MOV");
 }
 
+TEST_F(ResourceManagerTest, FrameTimesOfHugeDelaysStopAtTheLargestTime)
+{
+    // Delays near the int32_t bound, times the frame count, used to wrap to negative times.
+    const std::string manifest =
+        Manifest(Section("<Image path=\"p\" id=\"LOOP\" anim=\"loop\" cols=\"4\" framedelay=\"2147483647\"/>"
+                         "<Image path=\"p\" id=\"SEQ\" anim=\"sequence\" cols=\"4\" framedelay=\"2000000000\" "
+                         "frames_per_sequence=\"2\"/>"
+                         "<Image path=\"p\" id=\"LIST\" anim=\"loop\" cols=\"3\" "
+                         "perframedelay=\"2147483647,2147483647,2147483647\"/>",
+                         "G"));
+    ASSERT_TRUE(Manager()->ParseText(manifest)) << WStringToString(Manager()->GetErrorText());
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    for (const char16_t* id : {u"LOOP", u"SEQ", u"LIST"}) {
+        SCOPED_TRACE(WStringToString(id));
+        const ImageAnimInfo& anim = Image(*mApp, id)->mAnimInfo;
+        EXPECT_EQ(anim.mTotalTime, most);
+        EXPECT_GT(anim.mSequenceTotalTime, 0);
+        EXPECT_GT(anim.GetTotalTime(), 0);
+    }
+    ImageAnimInfo bare;
+    bare.mFrameDelay = most;
+    bare.mCelCount = 3;
+    EXPECT_EQ(bare.GetTotalTime(), most);
+}
+
 TEST_F(ResourceManagerTest, InvalidManifestValuesFailOnceAndStopTheParse)
 {
     const std::string img = "<Image path=\"p\" id=\"X\" ";
@@ -310,6 +337,8 @@ TEST_F(ResourceManagerTest, InvalidManifestValuesFailOnceAndStopTheParse)
         {img + "cols=\"-1\"/>", parse + "Invalid cols value."},
         {img + "cols=\"4097\"/>", parse + "Invalid cols value."},
         {img + "rows=\"2\" cols=\"2\" total=\"5\"/>", parse + "Invalid total value."},
+        {img + "anim=\"pingpong\" rows=\"4096\" cols=\"4096\"/>", parse + "Invalid cel count."},
+        {img + "rows=\"257\" cols=\"256\"/>", parse + "Invalid cel count."},
         {img + "anim=\"sequence\" rows=\"4\" frames_per_sequence=\"5\" perframedelay=\"1\"/>",
          parse + "Invalid frames_per_sequence value."},
         {img + "anim=\"loop\" framemap=\"" + std::string(Res::kMaxListNumbers, ',') + "\"/>",
@@ -555,6 +584,22 @@ TEST_F(LoadingTest, AFailedMovieLeavesItsRecordEmpty)
     EXPECT_THROW(Manager()->GetMovieThrow(u"MOV"), ResourceManagerException);
 }
 
+TEST_F(LoadingTest, AFontWhoseFileIsMissingOrBrokenFailsItsGroup)
+{
+    widgets_test::WriteText(mDir + "/junk.ttf", "not a font");
+    widgets_test::WriteText(mDir + "/junk.xml", "<VizidFont");
+    for (const char* name : {"missing.ttf", "junk.ttf", "missing.xml", "junk.xml"}) {
+        SCOPED_TRACE(name);
+        ResApp* app = &Fresh();
+        ASSERT_TRUE(app->Res()->ParseText(
+            Manifest("<Resources id=\"_\"><SetDefaults path=\"" + mDir + "\"/></Resources>" +
+                     Section("<Font path=\"" + std::string(name) + "\" id=\"F\" size=\"12\"/>", "FONTS"))));
+        EXPECT_FALSE(app->Res()->LoadGroup(u"FONTS"));
+        EXPECT_EQ(app->Res()->GetErrorText(), u"Failed to load font: " + Path(name));
+        EXPECT_FALSE(app->Res()->FindRes(Res::kFontRes, u"F")->IsLoaded());
+    }
+}
+
 TEST_F(LoadingTest, ScalesFollowTheirTextForms)
 {
     struct Case {
@@ -694,7 +739,19 @@ TEST_F(LoadingTest, LoadingThreadsStepGroupsWhileTheMainThreadLooksUp)
 // "sample_manifest_loads" runs this test there; elsewhere it has nothing to read.
 TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
 {
-    if (!KMiscTools::fileExists("res/xml/resources.xml")) GTEST_SKIP() << "not in the run folder";
+    // The sample data the build assembles: the test runs in its folder wherever it is started, so that it
+    // is never skipped (the working folder returns when the test ends, whatever its outcome).
+    struct RunFolder {
+        RunFolder() { entered = getcwd(previous, sizeof previous) != nullptr && chdir(HARROWIND_RUN_DIR) == 0; }
+        ~RunFolder()
+        {
+            if (entered && chdir(previous) != 0) std::abort();
+        }
+        char previous[4096] = {};
+        bool entered = false;
+    } folder;
+    ASSERT_TRUE(folder.entered) << "no run folder " << HARROWIND_RUN_DIR;
+    ASSERT_TRUE(KMiscTools::fileExists("res/xml/resources.xml")) << "the build assembles the sample data";
     ASSERT_TRUE(Manager()->ParseResourcesFile(u"res/xml/resources.xml"));
     const char16_t* groups[] = {u"INIT",          u"LOADING_SCREEN",   u"SOUNDS",   u"MAIN_MENU",    u"MAP_MENU",
                                 u"MENU",          u"INGAME_INTERFACE", u"COMICS",   u"COMICS_DEBUG", u"TUTORIAL",

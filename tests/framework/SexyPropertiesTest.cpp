@@ -270,3 +270,20 @@ TEST(SexyPropertiesParser, StringVectorsAndProgramEntitiesInTextFiles)
     EXPECT_EQ(set.GetStringVector(u"v"), (SexyProperties::StringVector{u"a\nb", u"x  y", u"&cr;", u"AB"}));
     EXPECT_EQ(set.GetString(u"k&"), u"&unknown;");
 }
+
+TEST(SexyPropertiesParser, LongRunsOfAmpersandsDecodeInOnePass)
+{
+    // Each '&' used to search the rest of the text for its ';' and copy what lay between: a megabyte of
+    // them took minutes. The texts decode as a short run does.
+    const std::string run(1 << 20, '&');
+    enginetest::ScratchFolder folder("props-ampersands");
+    folder.write("a.xml", PropertiesXml("<String id=\"open\">" + run + "</String><String id=\"closed\">" + run +
+                                        "&amp;&#65;</String><String id=\"digits\">&#" + std::string(1 << 16, '0') +
+                                        "66;&" + std::string(1 << 16, 'x') + ";</String>"));
+    SexyProperties set;
+    SexyPropertiesParser parser(&set);
+    ASSERT_TRUE(parser.ParsePropertiesFile(Wide(folder / "a.xml")));
+    EXPECT_EQ(set.GetString(u"open"), std::u16string(run.size(), u'&'));
+    EXPECT_EQ(set.GetString(u"closed"), std::u16string(run.size() + 1, u'&') + u"A");
+    EXPECT_EQ(set.GetString(u"digits"), u"B&" + std::u16string(1 << 16, u'x') + u";");
+}

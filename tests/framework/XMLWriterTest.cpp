@@ -126,4 +126,8 @@ TEST(XmlEntityText, EncodesAndDecodesEveryEntity)
     }
     EXPECT_EQ(XMLDecodeString(u"x&foo;y&;z"), u"x&y&z");
     EXPECT_EQ(XMLDecodeString(u"a & b"), u"a & b");
+    // A megabyte of '&' decodes in one pass, as a short run does.
+    const std::u16string run(1 << 20, u'&');
+    EXPECT_EQ(XMLDecodeString(run), run);
+    EXPECT_EQ(XMLDecodeString(run + u"b&lt;"), u"&");  // an unknown name runs to its ';'
 }

@@ -210,6 +210,14 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
              WriteDialogs(run, "type=\"template_image\" halign=\"left\" clip=\"yes\"><rect w=\"9\" h=\"9\"/");
          },
          "template_images: dialog D, control c has the halign \"left\""},
+        {"controls nested 100,000 deep",
+         [](const std::string& run) {
+             std::string nested;
+             for (int i = 0; i < 100000; i++) nested += "<control id=\"n\"><controls>";
+             for (int i = 0; i < 100000; i++) nested += "</controls></control>";
+             WriteDialogs(run, "type=\"vpanel\"><controls>" + nested + "</controls");
+         },
+         "dialogs: dialog D nests controls deeper than 16 levels"},
         {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
          "dialogs: the style PopupListStyle (list) that code asks for is not there"},
     };

@@ -263,6 +263,22 @@ TEST(MkAssets, BadInputFailsWithFileLineAndReasonAndWritesNothing)
         {"row length", "maps/tiny.map", ",=~", ",=~~", "tiny.map:5: terrain line of 4 characters, expected 3"},
         {"terrain character", "maps/tiny.map", ":#+", ":Q+", "tiny.map:6: unknown terrain character 'Q'"},
         {"missing line", "maps/tiny.map", "*..\n", "", "tiny.map:6: 3 terrain lines, the size needs 4"},
+        // Numbers that passed their checks and asked for gigabytes or overflowed.
+        {"map of billions of cells", "maps/tiny.map", "size 9 8\nblock 3 2", "size 50000 50000\nblock 50000 50000",
+         "tiny.map:1: the map size 50000x50000 is beyond the limit of 2048"},
+        {"font size nan", "assets.xml", "size=\"12\"", "size=\"nan\"",
+         "assets.xml:8: attribute \"size\" is not a number: nan"},
+        {"sample rate", "assets.xml", "seconds=\"0.08\"", "seconds=\"0.08\" rate=\"1e9\"",
+         "assets.xml:9: attribute \"rate\" is beyond the limit of 1000000: 1e9"},
+        {"sound rate", "assets.xml", "seconds=\"0.08\"", "seconds=\"0.08\" rate=\"200000\"",
+         "assets.xml:9: rate out of 8000..48000"},
+        {"music channels", "assets.xml", "tempo=\"120\"", "tempo=\"120\" channels=\"100000\"",
+         "assets.xml:12: channels is 1 or 2"},
+        {"long movie", "assets.xml", "fps=\"5\" seconds=\"1\"", "fps=\"5\" seconds=\"100000\"",
+         "assets.xml:13: seconds out of range"},
+        {"wide movie", "assets.xml", "width=\"32\"", "width=\"20000\"", "assets.xml:13: movie size out of 16..1920"},
+        {"huge cell count", "assets.xml", "cells=\"3\"", "cells=\"2e9\"",
+         "attribute \"cells\" is beyond the limit of 1000000: 2e9"},
         // Found only while generating, after other files were written: those are taken back.
         {"glyph missing", "assets.xml", "chars=\"digits\"", "chars=\"&#xE000;\"", "the face has no glyph"},
     };
@@ -281,4 +297,24 @@ TEST(MkAssets, BadInputFailsWithFileLineAndReasonAndWritesNothing)
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(CountFiles(out), 0u) << "no partial output";
     }
+}
+
+TEST(MkAssets, ALongCatalogueIsReadInOnePass)
+{
+    // Each entry's line number used to be counted from the start of the file: 50,000 entries took
+    // minutes before the bad last one was reported.
+    const std::string dir = FreshDir("mkassets_long");
+    std::string text = "<assets>\n";
+    const int32_t entries = 50000;
+    for (int32_t i = 0; i < entries; i++)
+        text += "<image id=\"I" + std::to_string(i) + "\" path=\"res/images/p" + std::to_string(i) +
+                ".png\" size=\"8x8\" recipe=\"panel\"/>\n";
+    text += "<image id=\"LAST\" path=\"res/images/last.png\" size=\"0x8\" recipe=\"panel\"/>\n</assets>\n";
+    WriteFile(dir + "/assets.xml", text);
+    const std::string out = FreshDir("mkassets_long_out");
+    const RunResult r = Generate(dir + "/assets.xml", out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("assets.xml:" + std::to_string(entries + 2) + ": size 0x8 is empty"), std::string::npos)
+        << r.output.substr(0, 400);
+    EXPECT_EQ(CountFiles(out), 0u);
 }

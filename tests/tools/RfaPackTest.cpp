@@ -112,4 +112,31 @@ TEST_F(RfaPackTest, Refusals)
     EXPECT_FALSE(enginetest::run("test -e '" + archive + "'"));
 }
 
+TEST_F(RfaPackTest, AFailedPackLeavesWhatStoodAtThePath)
+{
+    const std::string environment = std::string("HARROWIND_RFA_PASSWORD=") + kPassword;
+    const std::string previous = mRun / "previous.rfa";
+    ASSERT_EQ(Pack(environment, mRun.path() + " " + previous), 0) << mOutput;
+    const std::string before = enginetest::readText(previous);
+    mRun.write("kept.txt", "not an archive");
+    ASSERT_TRUE(enginetest::run("mkdir -p '" + (mRun / "folder.rfa/inside") + "'"));
+
+    ASSERT_TRUE(enginetest::run("truncate -s 65M '" + (mRun / "res/huge.bin") + "'"));
+    for (const std::string& path : {previous, mRun / "kept.txt", mRun / "folder.rfa"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(Pack(environment, mRun.path() + " " + path), 0);
+        EXPECT_FALSE(enginetest::run("test -e '" + path + ".part'"));
+    }
+    EXPECT_EQ(enginetest::readText(previous), before);
+    EXPECT_EQ(enginetest::readText(mRun / "kept.txt"), "not an archive");
+    EXPECT_TRUE(enginetest::run("test -d '" + (mRun / "folder.rfa/inside") + "'"));
+    enginetest::run("rm '" + (mRun / "res/huge.bin") + "'");
+
+    // A pack that cannot take the path's place fails and leaves the folder.
+    EXPECT_NE(Pack(environment, mRun.path() + " " + (mRun / "folder.rfa")), 0);
+    EXPECT_NE(mOutput.find("cannot replace"), std::string::npos) << mOutput;
+    EXPECT_TRUE(enginetest::run("test -d '" + (mRun / "folder.rfa/inside") + "'"));
+    EXPECT_FALSE(enginetest::run("test -e '" + (mRun / "folder.rfa") + ".part'"));
+}
+
 }  // namespace

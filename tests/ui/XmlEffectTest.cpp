@@ -305,3 +305,33 @@ TEST_F(XmlEffectTest, ListenerMayDestroyTheEffectInsideACompletion)
     raw->Update(5);
     EXPECT_EQ(dropper.effect, nullptr);
 }
+
+TEST_F(XmlEffectTest, BlocksThatRestartThemselvesKeepOneTweenPerCommand)
+{
+    // A block whose completion restarts it from several commands, and two blocks that start each other:
+    // each pass used to add every command's tween again beside the running ones.
+    const struct {
+        const char* name;
+        const char* xml;
+        int32_t tweens;  // tweens running at every step
+    } cases[] = {
+        {"selfloop", R"(<animation><commands><a id="w" type="wait" time="10"/></commands><program>
+            <b id="start"><command action="w" block_on_complete="start"/><command action="w" block_on_complete="start"/>
+            <command action="w" block_on_complete="start"/></b></program></animation>)",
+         3},
+        {"pingpong", R"(<animation><commands><a id="w" type="wait" time="10"/></commands><program>
+            <b id="start"><command action="w" block_on_complete="other"/><command action="w" block_on_complete="other"/></b>
+            <b id="other"><command action="w" block_on_complete="start"/><command action="w" block_on_complete="start"/></b>
+            </program></animation>)",
+         4},
+    };
+    for (const auto& c : cases) {
+        auto effect = Play(c.name, c.xml);
+        for (int step = 0; step < 40; step++) {
+            effect->Update(10);
+            ASSERT_LE(effect->GetTweener().getTweenCount(), c.tweens) << c.name << " step " << step;
+        }
+        EXPECT_TRUE(effect->IsAlive()) << c.name;
+        EXPECT_GT(effect->GetTweener().getTweenCount(), 0) << c.name;
+    }
+}

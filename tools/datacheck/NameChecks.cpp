@@ -368,13 +368,24 @@ bool ReadLanguageIds(CheckContext& ctx, const std::string& file, std::set<std::s
     return true;
 }
 
+// The deepest nesting of controls the game reads (it drops controls below it); the walk stops there too,
+// so that a crafted file cannot exhaust the stack.
+constexpr int kMaxControlNesting = 16;
+
 void CheckDialogControls(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids,
-                         const std::set<std::string>& styles, const pugi::xml_node& controls, const std::string& dialog)
+                         const std::set<std::string>& styles, const pugi::xml_node& controls, const std::string& dialog,
+                         int depth = 1)
 {
+    if (depth > kMaxControlNesting) {
+        if (controls.child("control"))
+            ctx.Problem("dialog " + dialog + " nests controls deeper than " + std::to_string(kMaxControlNesting) +
+                        " levels; the game drops the deeper ones");
+        return;
+    }
     for (pugi::xml_node control : controls.children("control")) {
         CheckDialogElement(ctx, ids, styles, control,
                            "dialog " + dialog + ", control " + control.attribute("id").value());
-        CheckDialogControls(ctx, ids, styles, control.child("controls"), dialog);
+        CheckDialogControls(ctx, ids, styles, control.child("controls"), dialog, depth + 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -37,6 +38,13 @@ bool ParsePair(const std::string& text, int64_t* a, int64_t* b)
     return x != std::string::npos && ParseInt(text.substr(0, x), a) && ParseInt(text.substr(x + 1), b);
 }
 
+// A sound's or music's sample rate, when given.
+void CheckRate(const AssetEntry& e)
+{
+    const float rate = e.Number("rate", 22050);
+    if (!(rate >= 8000 && rate <= 48000)) e.Fail("rate out of 8000..48000");
+}
+
 }  // namespace
 
 std::string AssetEntry::Attr(const std::string& name, const std::string& fallback) const
@@ -51,7 +59,11 @@ float AssetEntry::Number(const std::string& name, float fallback) const
     if (it == attrs.end()) return fallback;
     char* end = nullptr;
     const float v = std::strtof(it->second.c_str(), &end);
-    if (*end != '\0' || it->second.empty()) Fail("attribute \"" + name + "\" is not a number: " + it->second);
+    // "nan" and "inf" parse, but pass no range check written as two comparisons.
+    if (*end != '\0' || it->second.empty() || !std::isfinite(v))
+        Fail("attribute \"" + name + "\" is not a number: " + it->second);
+    // Numbers become sizes, counts and int32_t values: beyond this they would only overflow.
+    if (std::fabs(v) > kMaxNumber) Fail("attribute \"" + name + "\" is beyond the limit of 1000000: " + it->second);
     return v;
 }
 
@@ -67,8 +79,19 @@ std::vector<AssetEntry> ReadCatalogue(const std::string& path, const std::vector
     std::ostringstream buffer;
     buffer << in.rdbuf();
     const std::string text = buffer.str();
+    // Elements come in file order: the line count carries on from the previous element's offset, so the
+    // whole file is counted once.
+    ptrdiff_t countedTo = 0;
+    int32_t countedLine = 1;
     auto lineOf = [&](ptrdiff_t offset) {
-        return int32_t(1 + std::count(text.begin(), text.begin() + std::max<ptrdiff_t>(0, offset), '\n'));
+        offset = std::min<ptrdiff_t>(std::max<ptrdiff_t>(0, offset), ptrdiff_t(text.size()));
+        if (offset < countedTo) {
+            countedTo = 0;
+            countedLine = 1;
+        }
+        countedLine += int32_t(std::count(text.begin() + countedTo, text.begin() + offset, '\n'));
+        countedTo = offset;
+        return countedLine;
     };
 
     pugi::xml_document doc;
@@ -154,7 +177,9 @@ std::vector<AssetEntry> ReadCatalogue(const std::string& path, const std::vector
             const std::string face = e.Attr("face", "regular");
             if (face != "regular" && face != "bold") e.Fail("face is \"regular\" or \"bold\"");
             const float size = e.Number("size", 0);
-            if (size < 6 || size > 128) e.Fail("font size out of 6..128");
+            if (!(size >= 6 && size <= 128)) e.Fail("font size out of 6..128");
+            const float outline = e.Number("outline", 0);
+            if (!(outline >= 0 && outline <= 8)) e.Fail("outline out of 0..8");
             if (e.Attr("chars").empty()) e.Fail("no chars");
             break;
         }
@@ -164,15 +189,25 @@ std::vector<AssetEntry> ReadCatalogue(const std::string& path, const std::vector
             if (e.Number("seconds", 0.5f) <= 0 || e.Number("seconds", 0.5f) > 60) e.Fail("seconds out of range");
             if (e.Attr("bits", "16") != "8" && e.Attr("bits", "16") != "16") e.Fail("bits is 8 or 16");
             if (e.Attr("channels", "1") != "1" && e.Attr("channels", "1") != "2") e.Fail("channels is 1 or 2");
+            CheckRate(e);
             break;
         case AssetKind::Music:
             if (!EndsWith(e.path, ".ogg")) e.Fail("a music path ends in .ogg");
             if (!IsMusicMood(e.Attr("mood", "bright"))) e.Fail("unknown mood \"" + e.Attr("mood") + "\"");
             if (e.Number("seconds", 24) < 4 || e.Number("seconds", 24) > 120) e.Fail("seconds out of 4..120");
             if (e.Number("tempo", 100) < 40 || e.Number("tempo", 100) > 240) e.Fail("tempo out of 40..240");
+            if (e.Attr("channels", "2") != "1" && e.Attr("channels", "2") != "2") e.Fail("channels is 1 or 2");
+            if (e.Number("key", 0) < -24 || e.Number("key", 0) > 24) e.Fail("key out of -24..24");
+            CheckRate(e);
             break;
         case AssetKind::Movie:
             if (!EndsWith(e.path, ".ogv")) e.Fail("a movie path ends in .ogv");
+            if (!(e.Number("width", 160) >= 16 && e.Number("width", 160) <= kMaxMovieSide) ||
+                !(e.Number("height", 120) >= 16 && e.Number("height", 120) <= kMaxMovieSide)) {
+                e.Fail("movie size out of 16.." + std::to_string(kMaxMovieSide));
+            }
+            if (!(e.Number("fps", 15) >= 1 && e.Number("fps", 15) <= 60)) e.Fail("fps out of 1..60");
+            if (!(e.Number("seconds", 3) > 0 && e.Number("seconds", 3) <= 60)) e.Fail("seconds out of range");
             break;
         }
         entries.push_back(std::move(e));

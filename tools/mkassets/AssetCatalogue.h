@@ -37,12 +37,16 @@ struct AssetEntry {
     int32_t CelWidth() const { return width / cols; }
     int32_t CelHeight() const { return height / rows; }
     std::string Attr(const std::string& name, const std::string& fallback = "") const;
+    // The attribute as a number; fails for text that is not a finite number or is beyond kMaxNumber.
     float Number(const std::string& name, float fallback) const;
     Color ColorAt(size_t index, const Color& fallback) const;
     [[noreturn]] void Fail(const std::string& reason) const { throw AssetError(file, line, reason); }
 };
 
 constexpr int32_t kMaxPictureSide = 4096;
+// The largest side of a generated movie, and the largest magnitude of any number attribute.
+constexpr int32_t kMaxMovieSide = 1920;
+constexpr float kMaxNumber = 1000000.0f;
 
 // Reads and checks the whole file. `imageRecipes` are the picture recipes the generator knows.
 std::vector<AssetEntry> ReadCatalogue(const std::string& path, const std::vector<std::string>& imageRecipes);

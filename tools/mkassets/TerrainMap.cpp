@@ -59,6 +59,12 @@ TerrainMap TerrainMap::Read(const std::string& path)
         };
         if (key == "size") {
             readPair(&map.mColumns, &map.mRows);
+            // The cells are made whole in memory: a few bytes of map must not ask for billions of them.
+            if (map.mColumns > kMaxMapSide || map.mRows > kMaxMapSide) {
+                throw AssetError(path, number,
+                                 "the map size " + std::to_string(map.mColumns) + "x" + std::to_string(map.mRows) +
+                                     " is beyond the limit of " + std::to_string(kMaxMapSide));
+            }
             haveSize = true;
         } else if (key == "block") {
             readPair(&blockW, &blockH);

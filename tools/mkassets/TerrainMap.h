@@ -14,6 +14,9 @@ namespace mkassets {
 
 class TerrainMap {
 public:
+    // The most columns and the most rows a map may give.
+    static constexpr int32_t kMaxMapSide = 2048;
+
     // Throws AssetError (file, line, reason) on a bad header, a line of the wrong length, a missing or
     // extra line, or an unknown character.
     static TerrainMap Read(const std::string& path);

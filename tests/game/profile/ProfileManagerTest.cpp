@@ -72,6 +72,63 @@ TEST_F(ProfileManagerTest, TextsAreCutAtTheirFirstZeroByte)
     EXPECT_EQ(manager.LoadScores(), "top");
 }
 
+TEST_F(ProfileManagerTest, DamagedListEntriesAreLeftOutAloneAndTheDamagedFileIsKept)
+{
+    // "Anna", "Boris", "Clara": one damaged byte must cost at most the entry it is in.
+    const Bytes good = {0x04, 0x00, 'A', 'n',  'n',  'a', 0x05, 0x00, 'B', 'o',
+                        'r',  'i',  's', 0x05, 0x00, 'C', 'l',  'a',  'r', 'a'};
+    struct Case {
+        const char* what;
+        size_t at;  // the damaged byte (past the end: the file is cut to that length)
+        unsigned char value;
+        ProfileManager::Names names;
+    };
+    const Case cases[] = {
+        {"a count past the end", 6, 0x45, {u"Anna", u"Clara"}},
+        {"a count that swallows the next entry", 6, 0x0C, {u"Anna", u"Clara"}},
+        {"a count beyond any name", 7, 0x04, {u"Anna", u"Clara"}},
+        {"a byte that is no UTF-8", 9, 0xFF, {u"Anna", u"Clara"}},
+        {"a cut last entry", 18, 0, {u"Anna", u"Boris"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good;
+        if (c.at >= 18)
+            damaged.resize(c.at);
+        else
+            damaged[c.at] = c.value;
+        profiletest::WriteBytes(DataPath(u"users.dat"), damaged);
+        std::remove(DataPath(u"users.dat.damaged").c_str());
+        enginetest::LogCapture log;
+        ProfileManager::Names loaded;
+        manager.LoadUsersList(loaded);
+        EXPECT_EQ(loaded, c.names);
+        EXPECT_TRUE(log.contains("ProfileManager: users.dat holds a damaged entry at byte")) << log.text();
+        EXPECT_TRUE(manager.IsUserInList(c.names.back()));
+
+        // Adding a player writes the list back without the damaged entry, with the file as it was kept.
+        std::remove(DataPath(u"users.dat.damaged").c_str());
+        EXPECT_TRUE(manager.AddUserToList(u"Dora"));
+        EXPECT_EQ(ReadBytes(DataPath(u"users.dat.damaged")), damaged);
+        manager.LoadUsersList(loaded);
+        ProfileManager::Names expected = c.names;
+        expected.push_back(u"Dora");
+        EXPECT_EQ(loaded, expected);
+    }
+}
+
+TEST_F(ProfileManagerTest, ADamagedListIsNotWrittenBackWhenItCannotBeKept)
+{
+    const Bytes damaged = {0x04, 0x00, 'A', 'n', 'n', 'a', 0x45, 0x00, 'B'};
+    profiletest::WriteBytes(DataPath(u"users.dat"), damaged);
+    ASSERT_EQ(mkdir(DataPath(u"users.dat.damaged").c_str(), 0700), 0);
+    enginetest::LogCapture log;
+    EXPECT_FALSE(manager.AddUserToList(u"Dora"));
+    EXPECT_EQ(ReadBytes(DataPath(u"users.dat")), damaged);
+    EXPECT_TRUE(log.contains("could not keep the damaged users.dat")) << log.text();
+    rmdir(DataPath(u"users.dat.damaged").c_str());
+}
+
 TEST_F(ProfileManagerTest, DeleteRemovesTheProfileAndTheSave)
 {
     EXPECT_TRUE(manager.DeleteUserFiles(u""));

@@ -13,6 +13,8 @@
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
 
+#include <cstdint>
+
 using namespace Sexy;
 using namespace tinypy;
 using namespace worldtest;
@@ -85,6 +87,12 @@ TEST(BaseElement, PositionAndAccess)
     EXPECT_EQ(element.row, 5);
     EXPECT_EQ(element.x, 88.0f);
     EXPECT_EQ(element.y, 42.0f);
+    // A cell at the end of the int range (a level map or a saved game may give one) places the item
+    // without wrapping.
+    element.SetCell(INT32_MAX, INT32_MAX);
+    EXPECT_FLOAT_EQ(element.x, 11.0f * (2.0f * float(INT32_MAX) + 2.0f));
+    EXPECT_FLOAT_EQ(element.y, 7.0f * (float(INT32_MAX) + 1.0f));
+    element.SetCell(3, 5);
     element.BaseElement::SetAccessible(true);
     struct Case {
         bool inFog, partly, access;

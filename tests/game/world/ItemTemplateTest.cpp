@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,22 @@ TEST(NVariant, ImagesByNameClickableImagesAndTheirBox)
     const auto far = ReadTemplate(
         "<template><variant><images><i uid='1' image='IMAGE_A' pos='100;100'/></images></variant></template>");
     EXPECT_EQ(far->GetDefaultVariant()->imagesRect, TRect<int>(0, 0, 120, 110));
+
+    // Positions at the ends of the range: the box is held to the int range instead of wrapping.
+    const struct {
+        const char* image;
+        TRect<int> box;
+    } ends[] = {
+        {"pos='2147483647;0'", TRect<int>(0, -10, INT_MAX, 20)},
+        {"pos='-2147483648;-2147483648'", TRect<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX)},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.image);
+        const std::string xml = std::string("<template><variant><images><i uid='1' image='IMAGE_A' ") + end.image +
+                                "/></images></variant></template>";
+        const auto edge = ReadTemplate(xml.c_str());
+        EXPECT_EQ(edge->GetDefaultVariant()->imagesRect, end.box);
+    }
 }
 
 TEST(ItemTemplate, WithoutVariantZeroTheGettersAnswerEmptyAndLogOnce)

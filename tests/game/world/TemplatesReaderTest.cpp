@@ -131,6 +131,38 @@ TEST(TemplatesReader, FailedLoadsLogAndKeepTheOldTemplates)
     EXPECT_EQ(before->GetAttrInt("hp"), 150);
 }
 
+TEST(TemplatesReader, VariantCopiesAreBoundedByTheFilesSize)
+{
+    // Every variant starts as a copy of variant 0: 2,000 attributes and 200 variants made memory grow
+    // with the square of the file. The copies stop at the file's bound; the variants before it stay.
+    std::string text = "<root><templates><buildings><template type='building' name='wide'>"
+                       "<variant index='0' name='v0'><attributes>";
+    for (int i = 0; i < 2000; i++) text += "<a k" + std::to_string(i) + "='1'/>";
+    text += "</attributes></variant>";
+    for (int i = 1; i < 200; i++)
+        text += "<variant index='" + std::to_string(i) + "' name='v" + std::to_string(i) + "'/>";
+    text += "</template><template type='building' name='after'><variant index='0'/></template>"
+            "</buildings></templates></root>";
+    ModeFolder folder("wide");
+    folder.write(text);
+    enginetest::LogCapture log;
+    TemplatesReader reader;
+    ASSERT_TRUE(reader.LoadFolder(folder.name()));
+    const auto wide = reader.GetTemplate("wide");
+    ASSERT_TRUE(wide.IsValid());
+    EXPECT_EQ(wide->GetVariantByName("v1")->attributes->size(), 2000u);
+    EXPECT_TRUE(wide->GetVariantByName("v20").IsValid());
+    EXPECT_FALSE(wide->GetVariantByName("v199").IsValid());
+    EXPECT_TRUE(log.contains("ItemTemplate: template 'wide': variant '")) << log.text();
+    EXPECT_TRUE(reader.GetTemplate("after").IsValid());
+
+    // The sample-sized fixture reads whole.
+    ModeFolder small("small");
+    small.copy(kFixtures + "templates.xml");
+    ASSERT_TRUE(reader.LoadFolder(small.name()));
+    EXPECT_TRUE(reader.GetTemplate("watchtower")->GetVariantByName("level_2").IsValid());
+}
+
 TEST(TemplatesReader, InstanceAndSavedBody)
 {
     ModeFolder folder("saved");

@@ -9,6 +9,10 @@
 
 namespace datacheck {
 
+// The deepest nesting of controls the game reads (it drops controls below it); every walk of the dialog
+// controls stops there too, so that a crafted file cannot exhaust the stack.
+constexpr int kMaxControlNesting = 16;
+
 struct CheckContext {
     std::string runDir;      // the run folder: res/ and game.rfa
     std::string assetsPath;  // data/assets.xml, the catalogue of generated media ("" when not given)

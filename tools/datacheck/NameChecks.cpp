@@ -368,10 +368,6 @@ bool ReadLanguageIds(CheckContext& ctx, const std::string& file, std::set<std::s
     return true;
 }
 
-// The deepest nesting of controls the game reads (it drops controls below it); the walk stops there too,
-// so that a crafted file cannot exhaust the stack.
-constexpr int kMaxControlNesting = 16;
-
 void CheckDialogControls(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids,
                          const std::set<std::string>& styles, const pugi::xml_node& controls, const std::string& dialog,
                          int depth = 1)

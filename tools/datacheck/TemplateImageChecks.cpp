@@ -40,11 +40,12 @@ std::string Value(const pugi::xml_node& control, const pugi::xml_node& style, co
 }
 
 int CheckControls(CheckContext& ctx, const std::map<std::string, pugi::xml_node>& styles,
-                  const pugi::xml_node& controls, const std::string& dialog)
+                  const pugi::xml_node& controls, const std::string& dialog, int depth = 1)
 {
     int found = 0;
+    if (depth > kMaxControlNesting) return found;  // the dialogs check reports the nesting
     for (pugi::xml_node control : controls.children("control")) {
-        found += CheckControls(ctx, styles, control.child("controls"), dialog);
+        found += CheckControls(ctx, styles, control.child("controls"), dialog, depth + 1);
         if (std::string(control.attribute("type").value()) != "template_image") continue;
         ++found;
         const auto named = styles.find(control.attribute("style").value());

@@ -214,24 +214,10 @@ tp_obj ColorizeImages(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj Blink(tp_machine* tp)
+// The blink's remaining arguments (count, optional colour and intensity) are read here, after the
+// half duration, which Blink fixes and BlinkEx reads first.
+tp_obj AddBlink(tp_machine* tp, LayeredDrawer* drawer, const std::vector<std::string>& names, float halfDuration)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const int32_t count = TakeInt(tp);
-    const int32_t colour = OptionalInt(tp, -1);
-    const float intensity = OptionalFloat(tp, 0.5f);
-    auto* blink = new BlinkModifier(count, colour, intensity, 250.0f);
-    AttachToNames(drawer, names, blink);
-    drawer->AddModifier(blink);
-    return tp_None;
-}
-
-tp_obj BlinkEx(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const float halfDuration = TakeFloat(tp);
     const int32_t count = TakeInt(tp);
     const int32_t colour = OptionalInt(tp, -1);
     const float intensity = OptionalFloat(tp, 0.5f);
@@ -239,6 +225,21 @@ tp_obj BlinkEx(tp_machine* tp)
     AttachToNames(drawer, names, blink);
     drawer->AddModifier(blink);
     return tp_None;
+}
+
+tp_obj Blink(tp_machine* tp)
+{
+    LayeredDrawer* drawer = TakeDrawer(tp);
+    const std::vector<std::string> names = TakeNames(tp);
+    return AddBlink(tp, drawer, names, 250.0f);
+}
+
+tp_obj BlinkEx(tp_machine* tp)
+{
+    LayeredDrawer* drawer = TakeDrawer(tp);
+    const std::vector<std::string> names = TakeNames(tp);
+    const float halfDuration = TakeFloat(tp);
+    return AddBlink(tp, drawer, names, halfDuration);
 }
 
 tp_obj SetShaded(tp_machine* tp)

@@ -13,6 +13,7 @@
 #include "engine/render/KWindowCommon.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/text/KTextFace.h"
+#include "framework/widgets/BackEndTestSupport.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
@@ -26,47 +27,17 @@ using Sexy::TRect;
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-class GraphicsBackEnd : public ::testing::TestWithParam<int> {
+class GraphicsBackEnd : public widgets_test::BackEndTest {
 protected:
-    void SetUp() override
-    {
-        installRenderBackends();
-        mWindow.reset(createWindow(GetParam(), 0));
-        ASSERT_NE(mWindow, nullptr);
-        ASSERT_TRUE(mWindow->createGameWindow(kWidth, kHeight, 32, true, "widgets test", 0));
-        mHost.window = mWindow.get();
-        Sexy::SetWidgetsHost(&mHost);
-        mWindow->setClearColor(0, 0, 0, 1);
-        mWindow->setWorldView(0, 0, 0, 1, true);
-    }
     void TearDown() override
     {
-        Sexy::EndCurrentRenderTarget();
         KTextFace::releaseSharedBatch();
-        Sexy::SetWidgetsHost(nullptr);
-        mHost.imageManager.PurgeUnused(true);
-        mWindow.reset();
+        BackEndTest::TearDown();
     }
-    std::vector<uint32_t> Read()
-    {
-        KImage image;
-        auto* common = dynamic_cast<KWindowCommon*>(mWindow.get());
-        if (!common || !common->getBackBufferAsImage(0, 0, &image) || !image.GetPixels()) return {};
-        return std::vector<uint32_t>(image.GetPixels(), image.GetPixels() + size_t(kWidth) * kHeight);
-    }
-    static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * kWidth + size_t(x)]; }
     static void ExpectRgb(uint32_t p, int r, int g, int b, const char* what, int tolerance = 3)
     {
-        EXPECT_NEAR(int(p & 0xFF), r, tolerance) << what;
-        EXPECT_NEAR(int((p >> 8) & 0xFF), g, tolerance) << what;
-        EXPECT_NEAR(int((p >> 16) & 0xFF), b, tolerance) << what;
+        BackEndTest::ExpectRgb(p, r, g, b, what, tolerance);
     }
-
-    std::unique_ptr<KWindow> mWindow;
-    widgets_test::FakeWidgetsHost mHost;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/image/KImage.h"
 #include "engine/render/KWindowCommon.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
+#include "framework/widgets/BackEndTestSupport.h"
 #include "framework/widgets/CGraphics_RurAze.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ParticleTextureTable.h"
@@ -21,46 +22,17 @@ using PyroParticles::PyroGraphics::ParticleVertex;
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-class ParticleBackEnd : public ::testing::TestWithParam<int> {
+class ParticleBackEnd : public widgets_test::BackEndTest {
 protected:
-    void SetUp() override
-    {
-        installRenderBackends();
-        mWindow.reset(createWindow(GetParam(), 0));
-        ASSERT_NE(mWindow, nullptr);
-        ASSERT_TRUE(mWindow->createGameWindow(kWidth, kHeight, 32, true, "particle test", 0));
-        mHost.window = mWindow.get();
-        Sexy::SetWidgetsHost(&mHost);
-        mWindow->setClearColor(0, 0, 0, 1);
-        mWindow->setWorldView(0, 0, 0, 1, true);
-    }
     void TearDown() override
     {
         Sexy::ParticleTextureTable::Clear();
-        Sexy::EndCurrentRenderTarget();
-        Sexy::SetWidgetsHost(nullptr);
-        mWindow.reset();
+        BackEndTest::TearDown();
     }
-    std::vector<uint32_t> Read()
-    {
-        KImage image;
-        auto* common = dynamic_cast<KWindowCommon*>(mWindow.get());
-        if (!common || !common->getBackBufferAsImage(0, 0, &image) || !image.GetPixels()) return {};
-        return std::vector<uint32_t>(image.GetPixels(), image.GetPixels() + size_t(kWidth) * kHeight);
-    }
-    static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * kWidth + size_t(x)]; }
     static void ExpectRgb(uint32_t p, int r, int g, int b, const char* what, int tolerance = 4)
     {
-        EXPECT_NEAR(int(p & 0xFF), r, tolerance) << what;
-        EXPECT_NEAR(int((p >> 8) & 0xFF), g, tolerance) << what;
-        EXPECT_NEAR(int((p >> 16) & 0xFF), b, tolerance) << what;
+        BackEndTest::ExpectRgb(p, r, g, b, what, tolerance);
     }
-
-    std::unique_ptr<KWindow> mWindow;
-    widgets_test::FakeWidgetsHost mHost;
 };
 
 // One quad from (x, y) to (x + 20, y + 20) over the whole texture.

@@ -114,6 +114,22 @@ Sexy::IPriorityCluster::BuildingInfoFields Fields(const Item& item)
     return fields;
 }
 
+// The four answers of the rules for one name.
+struct Case {
+    const char* name;
+    bool buildable, canBuild, canBuildPriority, canBeRepaired;
+};
+
+void ExpectAnswers(PriorityCluster& cluster, const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        EXPECT_EQ(cluster.IsBuildable(c.name), c.buildable) << c.name;
+        EXPECT_EQ(cluster.CanBuild(c.name), c.canBuild) << c.name;
+        EXPECT_EQ(cluster.CanBuildPriority(c.name), c.canBuildPriority) << c.name;
+        EXPECT_EQ(cluster.CanBeRepaired(c.name), c.canBeRepaired) << c.name;
+    }
+}
+
 // A player's level info of its own for each test, and clusters filled as the settings reader does.
 class PriorityClusterTest : public ::testing::Test {
 protected:
@@ -159,22 +175,14 @@ TEST_F(PriorityClusterTest, WithoutAQueueEachEntryDecidesAndUndeclaredNamesMayBe
                                      {"mill", -1, false, "level_1"},
                                      {"tower", -1, false, "level_3"},
                                      {"statue", -1, true, "level_1", false}});
-    struct Case {
-        const char* name;
-        bool buildable, canBuild, canBuildPriority, canBeRepaired;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"farm", true, true, true, true},
         {"mill", false, false, false, true},  // locked: can_build clear, highest variant the first
         {"tower", true, false, true, true},   // usable through its higher variants, own permission clear
         {"statue", true, true, false, true},  // usable, though never offered in the shop
         {"ghost", false, true, true, true},   // undeclared
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cluster.IsBuildable(c.name), c.buildable) << c.name;
-        EXPECT_EQ(cluster.CanBuild(c.name), c.canBuild) << c.name;
-        EXPECT_EQ(cluster.CanBuildPriority(c.name), c.canBuildPriority) << c.name;
-        EXPECT_EQ(cluster.CanBeRepaired(c.name), c.canBeRepaired) << c.name;
-    }
+    ExpectAnswers(cluster, cases);
     EXPECT_TRUE(cluster.HasBuildableNow());
     EXPECT_TRUE(cluster.GetCanBuildNow());
 
@@ -192,20 +200,12 @@ TEST_F(PriorityClusterTest, WithAnOpenQueueOnlyTheHeadAndTheExceptionPass)
     PriorityCluster& cluster =
         Fill({{"farm", 1, false, "level_2"}, {"mill", 2}, {"well"}, {"statue", -1, true, "level_1", false}});
     owner.SetException("well");
-    struct Case {
-        const char* name;
-        bool buildable, canBuild, canBuildPriority, canBeRepaired;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"farm", true, false, true, true},  // the head; its own can_build is clear
         {"mill", false, false, false, false},   {"well", true, true, true, true},  // the exception
         {"statue", false, false, false, false}, {"ghost", false, false, false, true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cluster.IsBuildable(c.name), c.buildable) << c.name;
-        EXPECT_EQ(cluster.CanBuild(c.name), c.canBuild) << c.name;
-        EXPECT_EQ(cluster.CanBuildPriority(c.name), c.canBuildPriority) << c.name;
-        EXPECT_EQ(cluster.CanBeRepaired(c.name), c.canBeRepaired) << c.name;
-    }
+    ExpectAnswers(cluster, cases);
     EXPECT_TRUE(cluster.HasBuildableNow());
 
     // An exception the cluster does not declare changes nothing.

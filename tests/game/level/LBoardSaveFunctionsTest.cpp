@@ -5,11 +5,9 @@
 #include "game/level/LBoardSaveFunctions.h"
 
 #include "game/items/NRes.h"
+#include "game/profile/ScriptMachine.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
-#include "script/lib/ScriptCompiler.h"
-#include "script/lib/TpImport.h"
-#include "script/lib/TpMachineSetup.h"
 #include "serialize/ISerializeItem.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeRegistries.h"
@@ -89,8 +87,6 @@ tp_obj Show(tp_machine* tp)
     return tp_None;
 }
 
-void ReturnOnFatal(tp_machine*, const char*) {}
-
 // Answers the loading script with a number standing for its object.
 class Registered : public Sexy::ISerializeItem {
 public:
@@ -102,11 +98,9 @@ class LBoardSaveFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mPrevious = tp_set_fatal_hook(&ReturnOnFatal);
         gShown.clear();
         gStream = nullptr;
         gContext = false;
-        tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, true);
         const tp_obj module = tp_make_dict(tp);
         tp_set(tp, tp_get_builtins(tp), tp_make_string("LBoard"), module);
@@ -117,27 +111,11 @@ protected:
     void TearDown() override
     {
         gStream = nullptr;
-        tp_deinit(tp);
-        tp_set_fatal_hook(mPrevious);
         Sexy::ClearSerializeRegistries();
     }
 
-    bool Run(const std::string& source)
-    {
-        mCodes.push_back(ScriptCompiler::Compile(source, "test.py", false));
-        const std::string& code = mCodes.back();
-        try {
-            tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
-        } catch (const tp_fatal_error&) {
-            return false;
-        }
-        return true;
-    }
-    std::string ExceptionText() const
-    {
-        const tp_obj e = tp_get_exception(tp);
-        return e.type == TP_STRING ? std::string(e.chars, static_cast<size_t>(e.len)) : "";
-    }
+    bool Run(const std::string& source) { return mMachine.Run(source); }
+    std::string ExceptionText() const { return mMachine.ExceptionText(); }
     // Runs the script over a new writing stream; the bytes it appended.
     Bytes Save(const std::string& source)
     {
@@ -156,9 +134,8 @@ protected:
         gStream = &stream;
     }
 
-    tp_machine* tp = nullptr;
-    Strings mCodes;
-    tp_fatal_hook mPrevious = nullptr;
+    profiletest::ScriptMachine mMachine;
+    tp_machine* tp = mMachine.tp;
 };
 
 TEST_F(LBoardSaveFunctionsTest, EachWritingFunctionAppendsItsBytes)

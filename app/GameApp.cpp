@@ -185,6 +185,7 @@ void GameApp::InitHook()
 
     mResourceManager->ParseResourcesFile(u"res/xml/resources.xml");
     mResourceManager->LoadGroup(kInitGroup);
+    EngineLog("Resource group INIT loaded");
 
     mCursorImage = GetImageByName(u"IMAGE_CURSOR");
     mCursorMoveImage = GetImageByName(u"IMAGE_CURSOR_MOVE");
@@ -199,6 +200,7 @@ void GameApp::InitHook()
         Shutdown();
         return;
     }
+    EngineLog("Resource group LOADING_SCREEN loaded");
     mLogoDlg = new LogoDlg(this);
     mLogoDlg->Resize(0, 0, mWidth, mHeight);
     mWidgetManager->AddWidget(mLogoDlg);
@@ -232,6 +234,7 @@ void GameApp::LoadingThreadProc(int32_t key)
     if (IsShuttingDown()) return;
     if (key == 0) {
         mXmlDialogManager = yasper::ptr<XmlDialogManager>(new XmlDialogManager(this, "res/xml/dialogs.xml"));
+        EngineLog("Loading key 0 done");
         return;
     }
     if (key != 2) return;
@@ -259,9 +262,12 @@ void GameApp::LoadingThreadProc(int32_t key)
             ReportLoadingError();
             return;
         }
+        EngineLog("Resource group %s loaded", WStringToString(group).c_str());
     }
     BitMatrix::LoadAll();
+    EngineLog("Precompiling scripts");
     mScriptPrecompiler->Run();
+    EngineLog("Loading key 2 done");
 }
 
 void GameApp::ReportLoadingError()
@@ -306,6 +312,7 @@ void GameApp::StartLoadingScreen()
 
 void GameApp::TitleScreenIsFinished()
 {
+    EngineLog("TitleScreenIsFinished >>>");
     while (!(mLoadingThreadsDone.load() && mLoadingDone) && !IsShuttingDown()) KSysThread::sleep(1);
     if (mLoadingScreen) {
         mWidgetManager->RemoveWidget(mLoadingScreen);

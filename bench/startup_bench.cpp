@@ -16,6 +16,7 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/EngineLogObserver.h"
+#include "script/lib/NPrecompileTP.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +101,7 @@ private:
 // One start-up in this process: writes "name=ms" lines to fd.
 void RunOnce(int fd)
 {
-    Sexy::EngineLogSetObserver(&OnLogLine);
+    EngineLogSetObserver(&OnLogLine);
     gStart = Clock::now();
     {
         auto app = std::make_unique<BenchApp>();
@@ -111,7 +112,7 @@ void RunOnce(int fd)
         for (const auto& mark : gMarks) out += mark.first + "=" + std::to_string(mark.second) + "\n";
         out += "steps=" + std::to_string(app->Resources()) + "\n";
         if (write(fd, out.data(), out.size()) < 0) std::perror("write");
-        Sexy::EngineLogSetObserver(nullptr);
+        EngineLogSetObserver(nullptr);
     }
 }
 

@@ -66,7 +66,6 @@ public:
 
     // Delivers one queued message to the script's "on_msg" (name, param1, param2, dict of the params).
     void OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const StrDict& params) override;
-    bool CanChangeState(NStateStr* current, NStateStr* requested) override;
 
     // Posts a message into the queue; the script receives it on a later even tick.
     void SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const StrDict* params);

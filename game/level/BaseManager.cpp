@@ -1,0 +1,219 @@
+#include "game/level/BaseManager.h"
+
+#include "engine/EngineLog.h"
+#include "game/items/ILevelBoard.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/ScriptArgs.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpFields.h"
+#include "script/services/EventsManager.h"
+#include "serialize/SerializeContainer.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace Sexy {
+
+using namespace tinypy;
+
+namespace {
+
+void AttachManagerObject(tp_machine* tp, tp_obj self)
+{
+    BaseManager::AttachSignals(tp, self);
+}
+
+BaseManager* TakeManager(tp_machine* tp)
+{
+    return BaseManager::FromScript(tp, tp_next_param(tp));
+}
+
+tp_obj ManagerGet(tp_machine* tp)
+{
+    TakeManager(tp);
+    ScriptArgs::TakeString(tp);
+    return tp_make_string("");
+}
+
+tp_obj ManagerSet(tp_machine* tp)
+{
+    TakeManager(tp);
+    ScriptArgs::TakeString(tp);
+    return tp_None;
+}
+
+tp_obj ManagerSendMsg(tp_machine* tp)
+{
+    BaseManager* manager = TakeManager(tp);
+    const AvString name = ScriptArgs::TakeString(tp);
+    const AvString param1 = ScriptArgs::TakeOptionalString(tp);
+    const AvString param2 = ScriptArgs::TakeOptionalString(tp);
+    StrDict params;
+    if (tp_params_left(tp) > 0) TpDictToStrDict(tp, tp_next_param(tp), &params);
+    manager->SendMsg(name, param1, param2, &params);
+    return tp_None;
+}
+
+tp_obj ManagerSendGlobalMsg(tp_machine* tp)
+{
+    TakeManager(tp);
+    const AvString name = ScriptArgs::TakeString(tp);
+    const AvString param = ScriptArgs::TakeOptionalString(tp);
+    // No global events manager: nobody could receive the event.
+    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, AvString(), nullptr);
+    return tp_None;
+}
+
+tp_obj ManagerGetCurMapIndex(tp_machine* tp)
+{
+    BaseManager* manager = TakeManager(tp);
+    ILevelBoard* board = manager->GetOwner();
+    return tp_number(board ? board->GetCurrentLocation() : 0);
+}
+
+tp_obj ManagerIsSwitchingLevels(tp_machine* tp)
+{
+    BaseManager* manager = TakeManager(tp);
+    ILevelBoard* board = manager->GetOwner();
+    return ScriptArgs::Flag(board && board->IsSwitchingLevels());
+}
+
+tp_obj ManagerAddSelfToGlobal(tp_machine* tp)
+{
+    const tp_obj self = tp_next_param(tp);
+    BaseManager::FromScript(tp, self);
+    const AvString name = ScriptArgs::TakeString(tp);
+    tp_set(tp, tp_get_builtins(tp), tp_make_string_copy(tp, name.c_str(), static_cast<int32_t>(name.size())), self);
+    return tp_None;
+}
+
+}  // namespace
+
+BaseManager::BaseManager() : script(new NVmItem())
+{
+    stateMachine.SetReceiver(this);
+    stateMachine.msgSystem = &msgs;
+    msgs.AddListener(this);
+    signals.SetMsgSystem(&msgs);
+    if (EventsManager* events = EventsManager::Instance().get())
+        events->AddMsgSystem(&msgs);
+    else
+        EngineLog("BaseManager: no global events manager; the manager receives no global events");
+}
+
+BaseManager::~BaseManager()
+{
+    if (EventsManager* events = EventsManager::Instance().get()) events->RemoveMsgSystem(&msgs);
+    // A script that keeps the twin past the manager meets an empty holder, not this object.
+    script->GetHolderLinks().ClearAll();
+    script->Forget();
+}
+
+bool BaseManager::ScriptReady(const char* method) const
+{
+    if (script->IsInitialized()) return true;
+    EngineLog("NVmItem: call method '%s' of not initialized item", method);
+    return false;
+}
+
+void BaseManager::Reset()
+{
+    CallScript("Reset_cache", ">");
+}
+
+void BaseManager::Update(int dt)
+{
+    stateMachine.Update(dt);
+    ++tick;
+    if (tick % kUpdateEvery == 0) {
+        msgs.Update(kUpdateEvery * dt);
+        signals.Update(kUpdateEvery * dt);
+        CallScript("on_update", "i>", kUpdateEvery * dt);
+    }
+    if (tick % kRareUpdateEvery == 0) CallScript("on_rare_update", "i>", kRareUpdateEvery * dt);
+}
+
+void BaseManager::OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const StrDict& params)
+{
+    if (!ScriptReady("on_msg")) return;
+    tp_machine* tp = script->GetTP();
+    if (!tp) return;
+    const tp_obj dict = StrDictToTp(tp, &params);
+    script->Call("on_msg", "ssst>", name.c_str(), param1.c_str(), param2.c_str(), dict);
+}
+
+void BaseManager::SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const StrDict* params)
+{
+    msgs.SendMsg(name, param1, param2, params);
+}
+
+tp_obj BaseManager::MakeScriptData(ILevelBoard* board)
+{
+    SetOwner(board);
+    NVm* vm = board ? board->GetNVm() : nullptr;
+    if (!vm) {
+        EngineLog("BaseManager: the board has no script machine for the %s", GetTypeName());
+        return tp_None;
+    }
+    return WrapItemAsTpData<BaseManager>(vm, script.GetRawPointer(), this, kItemMagic);
+}
+
+void BaseManager::Serialize(SerializeContainer* container)
+{
+    if (!complete) {
+        GetBridgeHost()->ShowFatalError("Deserialization failure: creating partial object!");
+        std::abort();
+    }
+    stateMachine.SerializeWrapper(container);
+    container->SerializeInt(&tick);
+    msgs.SerializeWrapper(container);
+    signals.SerializeWrapper(container);
+}
+
+void BaseManager::DoPythonPart(SerializeContainer* container)
+{
+    SerializeScript(container);
+}
+
+void BaseManager::SerializeScript(SerializeContainer* container)
+{
+    if (!owner) {
+        EngineLog("BaseManager: the %s has no board to save its script object through", GetTypeName());
+        return;
+    }
+    const tp_obj twin = script->IsInitialized() ? script->GetObject() : tp_None;
+    owner->SerializeScriptObject(twin, this, container);
+}
+
+void BaseManager::AttachSignals(tp_machine* tp, tp_obj self)
+{
+    CreateTPInstanceField(tp, self, "Signals", "Signals_class");
+    BaseManager* manager = FromScript(tp, self);
+    manager->script->Init(self);
+    SetNativeInScript(tp, &manager->signals, GetField(tp, self, "Signals"), &manager->signals.GetHolderLinks());
+}
+
+tp_obj BaseManager::InitManagerScriptObject(tp_machine* tp)
+{
+    return InitWithCDataThen<&AttachManagerObject>(tp);
+}
+
+BaseManager* BaseManager::FromScript(tp_machine* tp, tp_obj self)
+{
+    return GetNativeFromScript<BaseManager>(tp, self, kItemMagic);
+}
+
+void BaseManager::RegisterScriptClass(tp_machine* tp, tp_obj cls)
+{
+    TpSetFunc(tp, cls, "get", &ManagerGet);
+    TpSetFunc(tp, cls, "set", &ManagerSet);
+    TpSetFunc(tp, cls, "SendMsg", &ManagerSendMsg);
+    TpSetFunc(tp, cls, "SendGlobalMsg", &ManagerSendGlobalMsg);
+    TpSetFunc(tp, cls, "GetCurMapIndex", &ManagerGetCurMapIndex);
+    TpSetFunc(tp, cls, "IsSwitchingLevels", &ManagerIsSwitchingLevels);
+    TpSetFunc(tp, cls, "AddSelfToGlobal", &ManagerAddSelfToGlobal);
+}
+
+}  // namespace Sexy

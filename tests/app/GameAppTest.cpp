@@ -6,6 +6,8 @@
 #include "app/LoadingScreen.h"
 #include "engine/TestFiles.h"
 #include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"

@@ -214,24 +214,18 @@ void LevelBoard::PurgeRemovedItems()
     PruneExtraItems();
     for (auto& entry : remembered) {
         yasper::ptr<CoreItem>& item = entry.second;
+        // The handle keeps the twin reachable, and the twin holds the item: forgotten first, the twin
+        // goes with the next collection unless the scripts still hold it.
+        if (item->vmItem.IsValid()) item->vmItem->Forget();
         // This dictionary holds one reference; any other means the item is still held elsewhere.
-        if (item.GetCount() > 1) {
-            extraItems.push_back(item);
-        } else {
-            // The script handle roots the item's twin: it forgets the twin before the item goes.
-            if (item->vmItem.IsValid()) item->vmItem->Forget();
-        }
+        if (item.GetCount() > 1) extraItems.push_back(item);
     }
     BaseElement::RemovedElementCount = 0;
 }
 
 void LevelBoard::PruneExtraItems()
 {
-    DropWhere(extraItems, [](yasper::ptr<CoreItem>& item) {
-        if (item.GetCount() > 1) return false;
-        if (item.IsValid() && item->vmItem.IsValid()) item->vmItem->Forget();
-        return true;
-    });
+    DropWhere(extraItems, [](yasper::ptr<CoreItem>& item) { return item.GetCount() <= 1; });
 }
 
 float LevelBoard::GetUnitSpeed(const Unit& unit) const

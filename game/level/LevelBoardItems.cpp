@@ -3,6 +3,7 @@
 #include "game/items/CoreItem.h"
 #include "game/items/Unit.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/LocationQueries.h"
 #include "game/level/NCamera.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
@@ -236,27 +237,14 @@ float LevelBoard::GetUnitSpeed(const Unit& unit) const
 yasper::ptr<CoreItem> LevelBoard::FindItemByUID(int32_t locationIndex, const AvString& uid)
 {
     const yasper::ptr<MapCluster> cluster = locationIndex < 0 ? yasper::ptr<MapCluster>() : FindCluster(locationIndex);
-    if (!cluster.IsValid()) return yasper::ptr<CoreItem>();
-    for (const yasper::ptr<Unit>& unit : cluster->units)
-        if (unit.IsValid() && unit->uid == uid) return yasper::ptr<CoreItem>(unit);
-    for (const yasper::ptr<CoreItem>& item : cluster->mapItems)
-        if (item.IsValid() && !item->removed && item->uid == uid) return item;
-    return yasper::ptr<CoreItem>();
+    return cluster.IsValid() ? FindClusterItemByUID(*cluster, uid) : yasper::ptr<CoreItem>();
 }
 
 void LevelBoard::FindItemsByNameInRadius(AvArray<yasper::ptr<CoreItem>>* out, int32_t radius, int32_t locationIndex,
                                          const AvString& subtype, int32_t x, int32_t y)
 {
     const yasper::ptr<MapCluster> cluster = locationIndex < 0 ? yasper::ptr<MapCluster>() : FindCluster(locationIndex);
-    if (!cluster.IsValid()) return;
-    // Radii and cells come from scripts: 64-bit arithmetic cannot overflow on any 32-bit input.
-    const int64_t limit = static_cast<int64_t>(radius) * radius;
-    for (const yasper::ptr<Unit>& unit : cluster->units) {
-        if (!unit.IsValid() || unit->subtype != subtype) continue;
-        const int64_t dx = static_cast<int64_t>(unit->col) - x;
-        const int64_t dy = 2 * (static_cast<int64_t>(unit->row) - y);
-        if (dx * dx + dy * dy <= limit) out->push_back(yasper::ptr<CoreItem>(unit));
-    }
+    if (cluster.IsValid()) FindUnitsByNameInRadius(*cluster, subtype, NCell(y, x), radius, out);
 }
 
 void LevelBoard::FindItemsByNameInRadius(int32_t locationIndex, const AvString& name, NCell cell, int32_t radius,

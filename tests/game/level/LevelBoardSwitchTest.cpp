@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,23 @@ TEST_F(LevelBoardSwitch, TransferToAnUnknownLocationKeepsTheUnit)
     EXPECT_TRUE(board.currentCluster->items.empty());
     ASSERT_EQ(board.FindCluster(5)->units.size(), 1u);
     EXPECT_EQ(board.FindItemByUID(5, "1000001").get(), unit.get());
+}
+
+TEST_F(LevelBoardSwitch, RadiusSearchTakesAnyScriptCell)
+{
+    LevelBoard& board = *world.board;
+    const yasper::ptr<Unit> unit = world.Make<Unit>("unit", "worker", 0, 10, 10);
+    board.currentCluster->units.push_back(unit);
+    const struct {
+        int32_t radius, x, y;
+        size_t found;
+    } cases[] = {{INT_MAX, 0, INT_MIN, 0},      {INT_MAX, INT_MIN, 0, 0}, {INT_MAX, INT_MAX, INT_MAX, 0},
+                 {INT_MAX, 10, -1000000000, 1}, {INT_MIN, 10, 10, 1},     {3, 10, 12, 0}};
+    for (const auto& c : cases) {
+        AvArray<yasper::ptr<CoreItem>> out;
+        board.FindItemsByNameInRadius(&out, c.radius, 0, "worker", c.x, c.y);
+        EXPECT_EQ(out.size(), c.found) << c.radius << " " << c.x << "," << c.y;
+    }
 }
 
 TEST_F(LevelBoardSwitch, RedGemBonusFollowsTheStock)

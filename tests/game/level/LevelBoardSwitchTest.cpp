@@ -3,6 +3,8 @@
 // camera moves, unit transfer between locations, the red-gem bonus and the close and menu requests.
 #include "BoardSupport.h"
 
+#include "game/items/ItemTiles.h"
+#include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +173,9 @@ TEST_F(LevelBoardSwitch, UnreadableLocationIsDroppedAndTheViewStays)
         EXPECT_EQ(board.GetPassMap(-1).get(), home.get());
         EXPECT_FALSE(board.GetPassMap(7).IsValid());
         EXPECT_FALSE(board.FindCluster(7).IsValid());
-        if (app.reading.handedOver.IsValid()) EXPECT_TRUE(app.reading.handedOver->removed);
+        if (app.reading.handedOver.IsValid()) {
+            EXPECT_TRUE(app.reading.handedOver->removed);
+        }
         EXPECT_TRUE(engineLog.contains("location 7 could not be read"));
         recorder.Deliver();
         EXPECT_TRUE(Take().empty());
@@ -268,6 +272,51 @@ TEST_F(LevelBoardSwitch, RadiusSearchTakesAnyScriptCell)
         board.FindItemsByNameInRadius(&out, c.radius, 0, "worker", c.x, c.y);
         EXPECT_EQ(out.size(), c.found) << c.radius << " " << c.x << "," << c.y;
     }
+}
+
+TEST(LevelBoardClearing, BuildingCellLosesItsSmallItemsThroughTheBuildingsManager)
+{
+    // The buildings manager's script class, registered with the board's first manager class.
+    std::function<void(NVm*)>& hook = LevelBoard::ScriptClassHook("BuildingsMgr_class");
+    const std::function<void(NVm*)> saved = hook;
+    hook = [](NVm* vm) { RegisterManagerScriptClasses(vm->GetMachine()); };
+    {
+        BoardWorld world(std::string(boardtest::kLevelScript) + "class Builder(BuildingsMgr_class):\n"
+                                                                "    def Remove_item(self, item):\n"
+                                                                "        log('Remove_item')\n"
+                                                                "def create_mgr(name, handle):\n"
+                                                                "    if name == 'buildings_mgr':\n"
+                                                                "        return Builder(handle)\n"
+                                                                "    return Mgr(name)\n");
+        LevelBoard& board = *world.board;
+        board.InitScriptPart(world.board);
+        ASSERT_TRUE(board.buildingsMgr->GetVmItem()->IsInitialized());
+        world.TakeLog();
+
+        auto place = [&board](const yasper::ptr<CoreItem>& item) {
+            board.currentCluster->AddItem(item);
+            board.currentCluster->mapItems.push_back(item);
+            return item;
+        };
+        const yasper::ptr<CoreItem> plain = place(world.Make<DifferentItem>("different", "stone", 0, 4, 6));
+        const yasper::ptr<CoreItem> house = place(world.Make<Building>("building", "house", 0, 4, 6));
+        const yasper::ptr<CoreItem> hidden = place(world.Make<DifferentItem>("different", "stone", 0, 4, 6));
+        hidden->invisible = true;
+        const yasper::ptr<CoreItem> wide = place(world.Make<DifferentItem>("different", "rock", 0, 4, 6));
+        wide->variant->tiles = yasper::ptr<ItemTiles>(new ItemTiles());
+        wide->variant->tiles->rect.width = 1;
+        wide->variant->tiles->rect.height = 1;
+        const yasper::ptr<CoreItem> beside = place(world.Make<DifferentItem>("different", "stone", 0, 6, 4));
+
+        board.RemoveItem(6, 4, 7);  // no such location: nothing
+        board.RemoveItem(6, 4, 0);
+        EXPECT_EQ(world.TakeLog(), Strings{"Remove_item"});
+        EXPECT_TRUE(plain->removed);
+        for (const yasper::ptr<CoreItem>& kept : {house, hidden, wide, beside}) EXPECT_FALSE(kept->removed);
+        board.RemoveItem(0, NCell(4, 6));  // the map's form: location and cell
+        EXPECT_TRUE(world.TakeLog().empty());
+    }
+    hook = saved;
 }
 
 TEST_F(LevelBoardSwitch, RedGemBonusFollowsTheStock)

@@ -3,6 +3,7 @@
 #include "game/items/CoreItem.h"
 #include "game/items/Unit.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/LocationQueries.h"
 #include "game/level/NCamera.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
@@ -214,24 +215,18 @@ void LevelBoard::PurgeRemovedItems()
     PruneExtraItems();
     for (auto& entry : remembered) {
         yasper::ptr<CoreItem>& item = entry.second;
+        // The handle keeps the twin reachable, and the twin holds the item: forgotten first, the twin
+        // goes with the next collection unless the scripts still hold it.
+        if (item->vmItem.IsValid()) item->vmItem->Forget();
         // This dictionary holds one reference; any other means the item is still held elsewhere.
-        if (item.GetCount() > 1) {
-            extraItems.push_back(item);
-        } else {
-            // The script handle roots the item's twin: it forgets the twin before the item goes.
-            if (item->vmItem.IsValid()) item->vmItem->Forget();
-        }
+        if (item.GetCount() > 1) extraItems.push_back(item);
     }
     BaseElement::RemovedElementCount = 0;
 }
 
 void LevelBoard::PruneExtraItems()
 {
-    DropWhere(extraItems, [](yasper::ptr<CoreItem>& item) {
-        if (item.GetCount() > 1) return false;
-        if (item.IsValid() && item->vmItem.IsValid()) item->vmItem->Forget();
-        return true;
-    });
+    DropWhere(extraItems, [](yasper::ptr<CoreItem>& item) { return item.GetCount() <= 1; });
 }
 
 float LevelBoard::GetUnitSpeed(const Unit& unit) const
@@ -242,27 +237,14 @@ float LevelBoard::GetUnitSpeed(const Unit& unit) const
 yasper::ptr<CoreItem> LevelBoard::FindItemByUID(int32_t locationIndex, const AvString& uid)
 {
     const yasper::ptr<MapCluster> cluster = locationIndex < 0 ? yasper::ptr<MapCluster>() : FindCluster(locationIndex);
-    if (!cluster.IsValid()) return yasper::ptr<CoreItem>();
-    for (const yasper::ptr<Unit>& unit : cluster->units)
-        if (unit.IsValid() && unit->uid == uid) return yasper::ptr<CoreItem>(unit);
-    for (const yasper::ptr<CoreItem>& item : cluster->mapItems)
-        if (item.IsValid() && !item->removed && item->uid == uid) return item;
-    return yasper::ptr<CoreItem>();
+    return cluster.IsValid() ? FindClusterItemByUID(*cluster, uid) : yasper::ptr<CoreItem>();
 }
 
 void LevelBoard::FindItemsByNameInRadius(AvArray<yasper::ptr<CoreItem>>* out, int32_t radius, int32_t locationIndex,
                                          const AvString& subtype, int32_t x, int32_t y)
 {
     const yasper::ptr<MapCluster> cluster = locationIndex < 0 ? yasper::ptr<MapCluster>() : FindCluster(locationIndex);
-    if (!cluster.IsValid()) return;
-    // Radii and cells come from scripts: 64-bit arithmetic cannot overflow on any 32-bit input.
-    const int64_t limit = static_cast<int64_t>(radius) * radius;
-    for (const yasper::ptr<Unit>& unit : cluster->units) {
-        if (!unit.IsValid() || unit->subtype != subtype) continue;
-        const int64_t dx = static_cast<int64_t>(unit->col) - x;
-        const int64_t dy = 2 * (static_cast<int64_t>(unit->row) - y);
-        if (dx * dx + dy * dy <= limit) out->push_back(yasper::ptr<CoreItem>(unit));
-    }
+    if (cluster.IsValid()) FindUnitsByNameInRadius(*cluster, subtype, NCell(y, x), radius, out);
 }
 
 void LevelBoard::FindItemsByNameInRadius(int32_t locationIndex, const AvString& name, NCell cell, int32_t radius,

@@ -14,6 +14,7 @@
 // created and paired on the level-loading thread before the level starts.
 
 #include "core/AvString.h"
+#include "framework/widgets/IFree.h"
 #include "platform/yasper.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/TpDicts.h"
@@ -32,12 +33,6 @@ namespace Sexy {
 
 class ILevelBoard;
 class SerializeContainer;
-
-// An interface without operations: what the managers are freed through.
-class IFree {
-public:
-    virtual ~IFree() = default;
-};
 
 class BaseManager : public EventListener,
                     public IMsgListener,

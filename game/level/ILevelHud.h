@@ -1,0 +1,45 @@
+#pragma once
+// What the level board asks of the in-level interface that sits above it (the HUD widget): its script
+// holder, its message queue and timed signals, its popup menu and tips box, and whether the pointer is
+// over it. The HUD implements it; the board reaches it through the application's level interface
+// (ILevelApp::GetHud), and tests use a fake.
+
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "core/TPoint.h"
+#include "platform/yasper.h"
+#include "script/vm/Tinypy.h"
+
+#include <string>
+
+namespace Sexy {
+
+class CoreItem;
+class NVm;
+class NVmItem;
+
+class ILevelHud {
+public:
+    virtual ~ILevelHud() = default;
+
+    // The script holder of the interface's script object ("show_start_dlg", "On_external_msg",
+    // "Open_game_menu" are called on it); null before the interface has one.
+    virtual yasper::ptr<NVmItem> GetVmItem() = 0;
+    // The interface's native handle as a script value of the machine, for the script's "create_ui".
+    virtual tinypy::tp_obj GetScriptHandle(NVm* vm) = 0;
+    // Posts a message to the interface's own message queue.
+    virtual void PostMessage(const AvString& name, const AvString& param1, const AvString& param2,
+                             const AvHashDict<std::string, std::string>& params) = 0;
+    // Restarts one of the interface's timed signals ("menu_dbl_block").
+    virtual void RestartSignal(const AvString& name, int time) = 0;
+    // The popup menu of an item at a screen point, its hiding and whether it shows.
+    virtual void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) = 0;
+    virtual void HidePopupMenu() = 0;
+    virtual bool IsPopupMenuVisible() = 0;
+    // The tips box's tooltip is suppressed.
+    virtual bool AreTipsSuppressed() = 0;
+    // The pointer is over the interface widget (its isOver flag).
+    virtual bool IsOver() = 0;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,339 @@
+#pragma once
+// The play field of one open level: the widget that shows the isometric map, owns every location of the
+// level (its passability map and its item cluster), the camera, the level's own script machine and the
+// five script-paired managers, and runs the level's per-tick update.
+//
+// The level game builds one board per opened or loaded level on the level-loading thread, runs its
+// script bootstrap (InitScriptPart), starts it (StartLevel) and then calls Update every 10 ms game step
+// while it is not paused. Map items reach it through ILevelBoard; the application above it through
+// ILevelApp (game, interface, dialogs, flags).
+//
+// Files: LevelBoard.cpp (construction, teardown, bootstrap, task callbacks), LevelBoardUpdate.cpp (start
+// and update), LevelBoardLocations.cpp (locations and the map queries), LevelBoardItems.cpp (creating and
+// removing items), LevelBoardDayNight.cpp (night, clouds, ambience), LevelBoardStates.cpp (messages,
+// states, click locks), LevelBoardSwitch.cpp (location switches and map actions).
+
+#include "core/AvArray.h"
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "core/NCell.h"
+#include "core/TPoint.h"
+#include "core/TRect.h"
+#include "framework/widgets/Widget.h"
+#include "game/draw/EffectsLayer.h"
+#include "game/draw/LayeredDrawer.h"
+#include "game/draw/NightRect.h"
+#include "game/draw/TextureFlow.h"
+#include "game/draw/Tooltip.h"
+#include "game/items/CheckActionsList.h"
+#include "game/items/ILevelBoard.h"
+#include "game/items/UnitSpeeds.h"
+#include "game/level/HLightsContainer.h"
+#include "game/level/MouseDragHelper.h"
+#include "platform/yasper.h"
+#include "script/services/EventListener.h"
+#include "script/services/IMsgListener.h"
+#include "script/services/IStatesReceiverStr.h"
+#include "script/services/NMsgSystem.h"
+#include "script/services/NSignalsSystem.h"
+#include "script/services/NStateMachineStr.h"
+#include "script/vm/Tinypy.h"
+#include "ui/IXmlEffectListener.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Sexy {
+
+class BaseManager;
+class BuildingsMgr;
+class CheckActions;
+class CoreItem;
+class EventsMgr;
+class ItemTemplate;
+class MapCluster;
+class NCamera;
+class NVm;
+class NVmItem;
+class PassMap;
+class QuestsMgr;
+class TasksMgr;
+class Unit;
+class UnitsMgr;
+
+class LevelBoard : public Widget,
+                   public EventListener,
+                   public tween::TweenerListener,
+                   public IXmlEffectListener,
+                   public IMsgListener,
+                   public IStatesReceiverStr,
+                   public ILevelBoard,
+                   public IMapView {
+public:
+    using Params = AvHashDict<std::string, std::string>;
+
+    // The script classes a new board's machine gets, registered at construction in this order (null
+    // ends the list).
+    static const char* const kScriptClassOrder[];
+    // The registration of one of those classes into a new board's machine. The map, item and service
+    // classes come filled; the managers' classes and "UI_class" are installed by their owners (the
+    // level bindings and the interface); an empty one is skipped.
+    static std::function<void(NVm*)>& ScriptClassHook(const char* className);
+    // Registers the modules "Camera", "dlg", "inventory" and "LBoard" into a new board's machine; empty
+    // until the level bindings install one.
+    static std::function<void(LevelBoard*, NVm*)>& ScriptFunctionsHook();
+
+    // Construction and teardown (the construction log lines, the class registrations and the three
+    // 60 ms pauses of the level-loading thread).
+    LevelBoard();
+    ~LevelBoard() override;
+    LevelBoard(const LevelBoard&) = delete;
+    LevelBoard& operator=(const LevelBoard&) = delete;
+
+    // Empties the draw list, the maps, the manager list and the clusters; mouse and edge-scroll state back
+    // to their initial values.
+    void ResetState();
+    // The board's next uid as text ("%d").
+    AvString NextUidText();
+    void RegisterScriptFunctions();
+
+    // Bootstrap of a new level (self is the board's own counted pointer) and of a restored one.
+    void InitScriptPart(const yasper::ptr<LevelBoard>& self);
+    void InitScriptPartLoaded();
+    // The native callbacks UI.AddGameTask and UI.SendMessage of the scripts.
+    static tinypy::tp_obj ScriptAddGameTask(tinypy::tp_machine* tp);
+    static tinypy::tp_obj ScriptSendMessage(tinypy::tp_machine* tp);
+    // What the callbacks do, with their arguments read.
+    int32_t AddGameTask(const AvString& name, int32_t count, const AvString& text, const Params& params);
+    void SendMessage(int32_t slot, const AvString& message, const AvString& mparam);
+
+    // Start and per-tick update.
+    void StartLevel(bool showStartDialog);
+    using WidgetContainer::Update;
+    void Update(int32_t dt);
+    void UpdateSpeedCoefficients();
+    void UpdateEdgeScroll();
+    void SetHoveredItem(const AvString& part, bool quiet, const yasper::ptr<CoreItem>& item);
+    TRect<int> GetVisibleCellRect() override;
+    void InformPauseState(bool paused);
+    // Refreshes the tip bubble over the map (every 25th tick outside build mode).
+    void UpdateTip();
+
+    // Locations.
+    void SetCurrentLocation(int32_t index) override;
+    yasper::ptr<PassMap> GetPassMap(int32_t index) override;
+    yasper::ptr<PassMap> GetCurrentPassMap();
+    void SwitchToLoadedLocation(int32_t from, int32_t to);
+    void SetLocationActive(int32_t index, bool active);
+    void LoadLevelResources() override;
+    void UnloadLevelResources();
+    bool HasGranite();
+    // Fixed places of a template (and a subtype; empty takes every subtype) on the current location: one
+    // that is active, or at least one and none active. A missing template answers false.
+    bool HasActiveMapPlaces(const AvString& templateName, const AvString& subtype);
+    bool HasOnlyDeactivatedMapPlaces(const AvString& templateName, const AvString& subtype);
+    int32_t CountWorkingBuildings();
+
+    // Day and night, clouds and ambience.
+    void SetupDayNight(bool restoring);
+    void InitVisuals(bool restoring);
+    void UpdateAmbience();
+
+    // Creating and removing items.
+    bool CreateBuilding(bool forced, const yasper::ptr<CoreItem>& item);
+    tinypy::tp_obj CreateUnitObject(const yasper::ptr<CoreItem>& unit);
+    void AddItemToCluster(const yasper::ptr<CoreItem>& item) override;
+    void RemoveItemFromMap(const yasper::ptr<CoreItem>& item, bool keep);
+    void SetItemRemoved(const yasper::ptr<CoreItem>& item);
+    // Takes an item out of its location cluster's lists, uid index and depth sorter and sets it removed;
+    // the purge then drops it from the all-items cluster.
+    void RemoveItemFromArray(const yasper::ptr<CoreItem>& item);
+    void PurgeRemovedItems();
+    void PruneExtraItems();
+    float GetUnitSpeed(const Unit& unit) const;
+    yasper::ptr<CoreItem> FindItemByUID(int32_t locationIndex, const AvString& uid);
+    // Units of the location's unit list of that subtype within the radius of the cell.
+    void FindItemsByNameInRadius(AvArray<yasper::ptr<CoreItem>>* out, int32_t radius, int32_t locationIndex,
+                                 const AvString& subtype, int32_t x, int32_t y);
+
+    // Messages and states.
+    void OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params) override;
+    void OnStateEnter(NStateStr* state) override;
+    void OnStateExit(NStateStr* state) override;
+    bool CanChangeState(NStateStr* current, NStateStr* requested) override;
+    void OnEffectComplete(std::string animation, std::string onComplete, std::string action) override;
+    void PostBoardMessage(const AvString& name, const AvString& param1, const AvString& param2, const Params& params);
+    void EnableScriptClicksAfter(int32_t milliseconds);
+    void TimeIsUp();
+    void SetGameState(const AvString& state);
+    AvString GetGameState() const;
+
+    // Location switches and map actions.
+    void SwitchLocation(int32_t index);
+    void GetLocationIndices(AvArray<int32_t>* out);
+    std::string GetLevelSetting(const std::string& name);
+    bool HasLevelSetting(const std::string& name);
+    int32_t GetLevelSettingInt(const std::string& name);
+    void MoveCameraToLastClick();
+    void ShowCrossNo();
+    void MoveCameraToGeneral();
+    void MoveCameraToHQ();
+    bool MoveCameraToUID(const AvString& uid, bool keepDrag, bool forced);
+    void RemoveItem(int32_t x, int32_t y, int32_t locationIndex);
+    void TransferUnit(const yasper::ptr<Unit>& unit, int32_t target);
+    void OpenItemMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;
+    void ApplyRedGemBonus();
+    void FlyResCount(const AvString& imageId, int32_t amount, float x, float y);
+    void AddPyroEffectOnMap(const AvString& name, TPoint<float> point) override;
+    void AddXmlEffectOnMap(const AvString& name, TPoint<float> point) override;
+    void OpenGameMenu();
+    void RequestClose();
+    // Resets both drag helpers.
+    void ResetDragHelpers();
+
+    // Manager and map getters (copies of the counted pointers; empty when missing).
+    yasper::ptr<UnitsMgr> GetUnitsMgr() const;
+    yasper::ptr<BuildingsMgr> GetBuildingsMgr() const;
+    yasper::ptr<TasksMgr> GetTasksMgr() const;
+    yasper::ptr<EventsMgr> GetEventsMgr() const;
+    yasper::ptr<QuestsMgr> GetQuestsMgrPtr() const;
+    NVm* GetVm() const { return vm; }
+
+    // ILevelBoard.
+    yasper::ptr<MapCluster> GetCluster(int32_t locationIndex) override;
+    int32_t GetCurrentLocation() const override { return currentLocation; }
+    yasper::ptr<MapCluster> FindCluster(int32_t locationIndex) override;
+    IPriorityCluster* GetPriorityCluster(int32_t locationIndex) override;
+    void SetResourceGroupName(const AvString& groupName) override { resourceGroup = groupName; }
+    int32_t GetEpisodeIndex() const override { return episode; }
+    int32_t GetLevelIndex() const override { return level; }
+    bool AreEffectsEnabled() const override;
+    int32_t NextUid() override;
+    void RemoveItem(int32_t locationIndex, NCell cell) override;
+    void CancelWalkGeneralTasks() override;
+    void CreateUnit(const yasper::ptr<Unit>& unit) override;
+    void CreateBuilding(const yasper::ptr<CoreItem>& item, bool placeOnMap) override;
+    yasper::ptr<IMapCamera> CreateCamera() override;
+    void SerializeScriptObject(tinypy::tp_obj scriptObject, ISerializeItem* object,
+                               SerializeContainer* container) override;
+    void RegisterChecks(CheckActions* checks) override;
+    IQuestsMgr* GetQuestsMgr() override;
+    yasper::ptr<NVmItem> GetUnitsMgrVmItem() override;
+    bool IsSwitchingLevels() override;
+    NVm* GetNVm() override { return vm; }
+    const UnitSpeeds& GetUnitSpeeds() const override { return unitSpeeds; }
+    void FindItemsByNameInRadius(int32_t locationIndex, const AvString& name, NCell cell, int32_t radius,
+                                 AvArray<yasper::ptr<CoreItem>>* out) override;
+
+    // IMapView: the effects layer's scroll offset is the camera's.
+    TPoint<float> GetViewOffset() override;
+
+    // The board's saved form: its native block and its script block.
+    void Serialize(SerializeContainer* container) override;
+    void DoPythonPart(SerializeContainer* container) override;
+
+    // Fields (in this order).
+    int32_t uidCounter = 1000000;
+    AvArray<yasper::ptr<CoreItem>> extraItems;
+    bool allLocationsPrepared = false;
+    MouseDragHelper dragHelper;
+    MouseDragHelper secondDragHelper;
+    NStateMachineStr states;
+    bool drawItems = true;
+    bool drawPassability = false;
+    bool drawStatus = false;
+    bool drawScriptInfo = false;
+    bool wavesOn = true;
+    bool locationActive = true;
+    bool timeIsUp = false;
+    float redGemCoefficient = 1.0f;
+    AvArray<yasper::ptr<CoreItem>> drawList;
+    AvArray<yasper::ptr<CoreItem>> clickCandidates;
+    yasper::ptr<CoreItem> hoveredItem;
+    AvString hoveredPart;
+    bool syntheticMove = false;
+    bool levelStarted = false;
+    int32_t tick = 0;
+    yasper::ptr<UnitsMgr> unitsMgr;
+    yasper::ptr<BuildingsMgr> buildingsMgr;
+    yasper::ptr<TasksMgr> tasksMgr;
+    yasper::ptr<EventsMgr> eventsMgr;
+    yasper::ptr<QuestsMgr> questsMgr;
+    TPoint<int32_t> mousePosition;
+    TPoint<float> lastClickPoint{-1.0f, -1.0f};
+    float moveDistance = 0.0f;
+    bool edgeScrolling = false;
+    TPoint<int32_t> placementPoint;
+    TPoint<int32_t> placementPreviewPoint;
+    AvArray<TPoint<int32_t>> fieldPositions;
+    AvArray<unsigned int> fieldStates;
+    int32_t freeFields = 0;
+    int32_t allowedFields = 0;
+    bool placeAllowed = false;
+    AvString buildTemplateName;
+    yasper::ptr<ItemTemplate> placingTemplate;
+    yasper::ptr<ItemTemplate> secondTemplate;
+    yasper::ptr<ItemTemplate> farmFieldTemplate;
+    yasper::ptr<ItemTemplate> foresterFieldTemplate;
+    bool fixedPlace = false;
+    AvString fixedName;
+    LayeredDrawer buildPreview;
+    LayeredDrawer secondPreview;
+    LayeredDrawer fieldPreview;
+    bool scriptClicksEnabled = true;
+    bool clicksEnabled = false;
+    int32_t idleClock = 0;
+    int32_t edgeDelay = 50;
+    // The six speed constants, the speed coefficients, the developer boost (doubles the update's tick
+    // length) and its unit speed factor ("CHEAT_BOOST_VALUE"), which the units read
+    // (ILevelBoard::GetUnitSpeeds).
+    UnitSpeeds unitSpeeds;
+    Tooltip tooltip;
+    TPoint<float> lastCameraPosition;
+    bool tipPinned = false;
+    TPoint<int32_t> lastActionCell{-10000, -10000};  // row, column
+    std::u16string tipText;
+    const void* tipItem = nullptr;
+    bool tipPressed = false;
+    yasper::ptr<TextureFlow> clouds;
+    EffectsScrollLayer effectsLayer;
+    NightRect night;
+    int32_t currentLocation = 0;
+    yasper::ptr<PassMap> currentMap;
+    AvHashDict<int32_t, yasper::ptr<PassMap>> maps;
+    AvString resourceGroup;
+    yasper::ptr<MapCluster> allItems;
+    yasper::ptr<MapCluster> currentCluster;
+    AvHashDict<int32_t, yasper::ptr<MapCluster>> clusters;
+    AvArray<yasper::ptr<BaseManager>> managers;
+    CheckActionsList gameActions;
+    HLightsContainer highlights;
+    yasper::ptr<NCamera> camera;
+    NVm* vm = nullptr;
+    NMsgSystem messages;
+    NSignalsSystem signals;
+    bool cloudsOn = true;
+    int32_t episode = 0;
+    int32_t level = 0;
+    SerializeContainer* scriptStream = nullptr;
+    SerializeContainer* objectTable = nullptr;
+    // Loaded from a saved game; tips disabled; a tip shown.
+    bool loadedFromSave = false;
+    bool tipsDisabled = false;
+    bool tipShown = false;
+
+private:
+    // The location cluster of an item, null when its location has none.
+    yasper::ptr<MapCluster> ItemCluster(const CoreItem& item);
+    // Counts the fixed places of a template on the current location (all, active).
+    bool CountMapPlaces(const AvString& templateName, const AvString& subtype, const char* missingText,
+                        int32_t* candidates, int32_t* active);
+    // Sets the native callbacks "AddGameTask" and "SendMessage" as fields of the script UI object.
+    void BindUiCallbacks(tinypy::tp_obj ui);
+    // The templates "farm_field1" and "forester_field1" into their fields.
+    void LookUpFieldTemplates();
+};
+
+}  // namespace Sexy

@@ -1,0 +1,242 @@
+#include "engine/EngineLog.h"
+#include "game/items/CoreItem.h"
+#include "game/items/Unit.h"
+#include "game/level/BaseManager.h"
+#include "game/level/ILevelApp.h"
+#include "game/level/ILevelGame.h"
+#include "game/level/ILevelHud.h"
+#include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
+#include "game/map/MapCluster.h"
+#include "game/map/PassMap.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "platform/yasper.h"
+#include "script/bridge/NVmItem.h"
+#include "ui/XmlEffect.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace Sexy {
+
+void LevelBoard::StartLevel(bool showStartDialog)
+{
+    ILevelApp* app = ILevelApp::Get();
+    if (app) app->RestartScreenFade();
+    EngineLog("LevelBoard::StartLevel() begin");
+    if (allLocationsPrepared) {
+        for (auto& entry : maps) {
+            if (!entry.second.IsValid()) continue;
+            entry.second->CreateRenderTargets();
+            entry.second->CreateFogLayer();
+            entry.second->surfacesReady = true;
+        }
+    }
+    currentMap->surfacesReady = true;
+    currentMap->CreateRenderTargets();
+    currentMap->CreateFogLayer();
+    levelStarted = true;
+    if (app) app->AllowSingleDialogs(true);
+    ILevelHud* hud = app ? app->GetHud() : nullptr;
+    const yasper::ptr<NVmItem> holder = hud ? hud->GetVmItem() : yasper::ptr<NVmItem>();
+    if (holder.IsValid()) holder->Call("show_start_dlg", "b>", showStartDialog);
+    EngineLog("LevelBoard::StartLevel() end");
+}
+
+void LevelBoard::Update(int32_t dt)
+{
+    ILevelApp* app = ILevelApp::Get();
+    ILevelGame* game = app ? app->GetLevelGame() : nullptr;
+    if (!game || game->IsPaused()) return;
+    try {
+        ++tick;
+        if (!night.disabled) night.Update(dt);
+        const bool effects = AreEffectsEnabled();
+        if (effects) {
+            for (const std::unique_ptr<XmlEffect>& animation : currentMap->sunRays)
+                if (animation) animation->Update(dt);
+        }
+        if (unitSpeeds.boostOn) dt *= 2;
+        UpdateSpeedCoefficients();
+        if (effects) {
+            if (wavesOn) currentMap->UpdateBackgroundWaves(dt);
+            if (cloudsOn && clouds.IsValid()) clouds->Advance(dt);
+        }
+        idleClock += dt;
+
+        // Items added while this runs are updated in the same tick.
+        for (size_t i = 0; i < allItems->items.size(); ++i) {
+            const yasper::ptr<CoreItem> item = allItems->items[i];
+            if (item.IsValid()) item->Update(dt);
+        }
+        bool pruneNeeded = false;
+        const size_t extraCount = extraItems.size();
+        for (size_t i = 0; i < extraCount && i < extraItems.size(); ++i) {
+            const yasper::ptr<CoreItem>& item = extraItems[i];
+            if (item.GetCount() > 1)
+                item->Update(dt);
+            else
+                pruneNeeded = true;
+        }
+        if (pruneNeeded) PruneExtraItems();
+
+        const size_t managerCount = managers.size();
+        for (size_t i = 0; i < managerCount; ++i) managers[i]->Update(dt);
+        for (size_t i = 0; i < managerCount; ++i) managers[i]->Reset();
+
+        states.Update(dt);
+        messages.Update(dt);
+        signals.Update(dt);
+        if (locationActive && camera.IsValid()) camera->Update(dt);
+        for (auto& entry : maps) {
+            if (!entry.second.IsValid()) continue;
+            entry.second->messages.Update(dt);
+            entry.second->signals.Update(dt);
+        }
+        effectsLayer.UpdateEffects(dt);
+        if (locationActive) {
+            buildPreview.Update(dt);
+            fieldPreview.Update(dt);
+            secondPreview.Update(dt);
+            if (GetGameState() == "game_build") {
+                UpdateEdgeScroll();
+            } else {
+                if (tick % 25 == 0) UpdateTip();
+                if (tick % 100 == 0) highlights.Refresh(this);
+            }
+            const TPoint<float> position = camera.IsValid() ? camera->position : TPoint<float>(0.0f, 0.0f);
+            if (position.x != lastCameraPosition.x || position.y != lastCameraPosition.y) {
+                syntheticMove = true;
+                MouseMove(mousePosition.x, mousePosition.y);
+                syntheticMove = false;
+            }
+            lastCameraPosition = position;
+            MarkDirty();
+        }
+        PurgeRemovedItems();
+    } catch (const yasper::NullPointerException&) {
+        // The null guard has logged where it happened; the rest of this tick is skipped.
+    }
+}
+
+void LevelBoard::UpdateTip() {}
+
+void LevelBoard::UpdateSpeedCoefficients()
+{
+    const yasper::ptr<UserLevelInfo> info = UserLevelInfo::Instance();
+    const yasper::ptr<UserStat> stat = UserStat::Instance();
+    const auto value = [&info](const char* name) { return info.IsValid() ? info->GetLevelValue(name) : 0; };
+    const auto set = [&info](const char* name, int v) {
+        if (info.IsValid()) info->SetLevelValue(name, v);
+    };
+    const int32_t bonusRun = std::max(value("BONUS_RUN_SPEED") - 1, 0);
+    const int32_t shoes = std::max(value("SHOE_COEFF") - 1, 0);
+    int32_t unitLevel = shoes;
+    if (bonusRun > shoes) unitLevel = bonusRun;
+    set("IS_UNIT_SPEEDBONUS_ACTIVE", bonusRun > shoes ? 1 : 0);
+    unitSpeeds.runCoeff = 2.0f;
+    unitSpeeds.workerSpeedCoeff = 1.0f + static_cast<float>(unitLevel) * 0.125f;
+
+    const int32_t redGems = stat.IsValid() ? stat->GetResValue("gem_red") : 0;
+    const int32_t staticLevel = std::min(redGems + shoes, 8);
+    int32_t generalLevel = staticLevel;
+    if (bonusRun > staticLevel) generalLevel = bonusRun;
+    set("IS_GENERAL_SPEEDBONUS_ACTIVE", bonusRun > staticLevel ? 1 : 0);
+    set("GENERAL_STATIC_SPEED", staticLevel);
+    set("GENERAL_SPEED", generalLevel);
+    unitSpeeds.generalSpeedCoeff = 1.0f + static_cast<float>(generalLevel) * 0.125f;
+
+    int32_t work = value("WORK_COEFF");
+    if (work < 1) work = 100;
+    unitSpeeds.workCoeff = static_cast<float>(work) * 0.01f;
+}
+
+void LevelBoard::UpdateEdgeScroll()
+{
+    if (!camera.IsValid()) return;
+    const bool left = mousePosition.x < 102;
+    const bool right = mousePosition.x > 922;
+    const bool top = mousePosition.y < 153;
+    const bool bottom = mousePosition.y > 576;
+    ILevelApp* app = ILevelApp::Get();
+    ILevelHud* hud = app ? app->GetHud() : nullptr;
+    if (idleClock > edgeDelay && hud && hud->IsOver()) {
+        if (!secondDragHelper.armed) {
+            if (left || right) {
+                if (!camera->IsLocked()) {
+                    camera->requestedDirection.x = left ? -1.0f : 1.0f;
+                    camera->rememberedDirection.x = camera->requestedDirection.x;
+                }
+                edgeScrolling = true;
+            } else {
+                camera->requestedDirection.x = 0.0f;
+                camera->position.x = static_cast<float>(static_cast<int32_t>(camera->position.x + 0.5f));
+            }
+            if (top || bottom) {
+                if (!camera->IsLocked()) {
+                    camera->requestedDirection.y = top ? -1.0f : 1.0f;
+                    camera->rememberedDirection.y = camera->requestedDirection.y;
+                }
+                edgeScrolling = true;
+            } else {
+                camera->requestedDirection.y = 0.0f;
+                camera->position.y = static_cast<float>(static_cast<int32_t>(camera->position.y + 0.5f));
+            }
+        }
+    } else {
+        camera->requestedDirection = TPoint<float>(0.0f, 0.0f);
+    }
+    if (!left && !right && !top && !bottom) edgeScrolling = false;
+}
+
+void LevelBoard::SetHoveredItem(const AvString& part, bool quiet, const yasper::ptr<CoreItem>& item)
+{
+    static const BaseElement::Params kNoParams;
+    if (hoveredItem.IsValid() && hoveredItem->removed) {
+        hoveredItem = yasper::ptr<CoreItem>();
+        return;
+    }
+    if (hoveredItem.IsValid() && hoveredItem.get() == item.get()) {
+        if (part != hoveredPart) {
+            hoveredPart = part;
+            hoveredItem->SendMsgNow("mouse_in", part, "", kNoParams);
+        }
+        return;
+    }
+    if (hoveredItem.IsValid()) hoveredItem->SendMsgNow("mouse_out", "", "", kNoParams);
+    hoveredItem = item;
+    hoveredPart = part;
+    if (item.IsValid() && !quiet) item->SendMsgNow("mouse_in", part, "", kNoParams);
+}
+
+TRect<int> LevelBoard::GetVisibleCellRect()
+{
+    const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
+    const TPoint<float> position = camera.IsValid() ? camera->position : TPoint<float>(0.0f, 0.0f);
+    const int32_t x = static_cast<int32_t>(position.x);
+    const int32_t y = static_cast<int32_t>(position.y);
+    const NCell first = PassMap::ScreenToCell(x, y);
+    const NCell last =
+        PassMap::ScreenToCell(x + static_cast<int32_t>(1024.0f / zoom), y + static_cast<int32_t>(768.0f / zoom));
+    return TRect<int>(first.col, first.row, last.col - first.col, last.row - first.row);
+}
+
+void LevelBoard::InformPauseState(bool paused)
+{
+    if (tasksMgr.IsValid()) tasksMgr->InformPauseState(paused);
+}
+
+TPoint<float> LevelBoard::GetViewOffset()
+{
+    return camera.IsValid() ? camera->position : TPoint<float>(0.0f, 0.0f);
+}
+
+bool LevelBoard::AreEffectsEnabled() const
+{
+    ILevelApp* app = ILevelApp::Get();
+    return app && app->AreEffectsEnabled();
+}
+
+}  // namespace Sexy

@@ -7,7 +7,7 @@
 #include "app/CheatDetector.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
-#include "app/ListUserItem.h"
+#include "app/ListRows.h"
 #include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
@@ -16,9 +16,16 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/Slider.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/items/ILevelBoard.h"
 #include "game/items/ItemScriptArgs.h"
 #include "game/items/ItemTemplate.h"
+#include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/NComics.h"
+#include "game/level/NTemplateImage.h"
+#include "game/map/PassMap.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
@@ -27,6 +34,7 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
 #include "script/services/SignalsScriptClass.h"
@@ -417,6 +425,168 @@ tp_obj DlgGetCheckboxValue(tp_machine* tp)
     return Flag(checkbox && checkbox->mChecked);
 }
 
+// The price of the template's variant, reserved from the player's stock when the stock covers it. No
+// price, no stock (outside a level) or not enough: 0 and nothing changes.
+tp_obj DlgTryReserveRes(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString templateName = TakeString(tp);
+    const AvString variant = TakeString(tp);
+    const AvString key = TakeString(tp);
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    const yasper::ptr<NRes> price =
+        reader.IsValid() ? reader->GetVariantRes(templateName, variant, key) : yasper::ptr<NRes>();
+    GameApp* app = AppOf(dialog);
+    const yasper::ptr<UserStat> stat = app ? app->GetUserStat() : yasper::ptr<UserStat>();
+    const yasper::ptr<NRes> stock = stat.IsValid() ? stat->GetCurrentRes() : yasper::ptr<NRes>();
+    if (!price.IsValid() || !stock.IsValid() || !stock->IsEnough(*price)) return Flag(false);
+    stat->Reserve(price);
+    return Flag(true);
+}
+
+tp_obj DlgListAddBuilding(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    StrDict info;
+    TpDictToStrDict(tp, tp_next_param(tp, TP_DICT), &info);
+    const auto flag = [&info](const char* key) {
+        const auto found = info.find(key);
+        return found != info.end() && std::atof(found->second.c_str()) != 0.0;
+    };
+    if (!list) return tp_None;
+    const auto name = info.find("name");
+    ListWidget::Row row(new ListTemplateItem(flag("can_build"), flag("is_flipped"), flag("is_new"),
+                                             name != info.end() ? name->second : std::string()));
+    // A template that does not exist was logged by the row: no row is added.
+    if (static_cast<ListTemplateItem*>(row.GetRawPointer())->IsValid()) list->AddLine(row, false);
+    return tp_None;
+}
+
+tp_obj DlgListAddLetter(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const int32_t index = TakeInt(tp);
+    const bool clickable = TakeFlag(tp);
+    const bool greyed = TakeFlag(tp);
+    GameApp* app = AppOf(dialog);
+    const yasper::ptr<UserStat> stat = app ? app->GetUserStat() : yasper::ptr<UserStat>();
+    if (!list || !stat.IsValid() || index < 0 || index >= int32_t(stat->letters.size())) return tp_None;
+    list->AddLine(ListWidget::Row(new ListLetterItem(index, clickable, greyed, stat->letters[size_t(index)])), false);
+    return tp_None;
+}
+
+tp_obj DlgListAddLevel(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NList* list = TakeControl<NList>(tp, dialog);
+    const AvString rowId = TakeString(tp);
+    const std::u16string title = CreateStrFromTP(tp, tp_next_param(tp));
+    const std::u16string second = CreateStrFromTP(tp, tp_next_param(tp));
+    const AvString imageId = TakeString(tp);
+    const int32_t frame = TakeInt(tp);
+    const bool clickable = TakeFlag(tp);
+    const AvString kind = TakeString(tp);
+    if (list)
+        list->AddLine(ListWidget::Row(new ListLevelItem(frame, clickable, rowId, title, second, imageId, kind)), false);
+    return tp_None;
+}
+
+tp_obj DlgSetTemplate(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NTemplateImage* image = TakeControl<NTemplateImage>(tp, dialog);
+    const AvString templateName = TakeString(tp);
+    const AvString variant = TakeString(tp);
+    AvArray<AvString> shown;
+    AvArray<AvString> stopped;
+    if (tp_params_left(tp) > 0) TpListToStrArray(tp, tp_next_param(tp), &shown);
+    if (tp_params_left(tp) > 0) TpListToStrArray(tp, tp_next_param(tp), &stopped);
+    const int32_t percent = tp_params_left(tp) > 0 ? TakeInt(tp) : 0;
+    if (!image) return tp_None;
+    image->SetTemplate(templateName, variant, std::vector<std::string>(shown.begin(), shown.end()),
+                       std::vector<std::string>(stopped.begin(), stopped.end()), percent);
+    return tp_None;
+}
+
+tp_obj DlgSetComics(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NComics* comics = TakeControl<NComics>(tp, dialog);
+    const AvString name = TakeString(tp);
+    if (comics) comics->SetComics(name);
+    return tp_None;
+}
+
+tp_obj DlgSwitchToNextComics(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    if (NComics* comics = TakeControl<NComics>(tp, dialog)) comics->SwitchToNext();
+    return tp_None;
+}
+
+tp_obj DlgHasNextComics(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NComics* comics = TakeControl<NComics>(tp, dialog);
+    return Flag(comics && comics->HasNext());
+}
+
+tp_obj DlgGetComicsTextID(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NComics* comics = TakeControl<NComics>(tp, dialog);
+    if (!comics) return tp_None;
+    const std::string text = comics->GetTextID();
+    return tp_make_string_copy(tp, text.data(), int32_t(text.size()));
+}
+
+tp_obj DlgGetComicsTime(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    NComics* comics = TakeControl<NComics>(tp, dialog);
+    return tp_number(comics ? comics->GetTime() : 0);
+}
+
+// ShowEffect and ShowXmlEffect: the effect's name and a point; the effect's running id.
+template <int32_t (TPDialog::*Show)(const AvString&, float, float)>
+tp_obj DlgShowAnyEffect(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString name = TakeString(tp);
+    const TPoint<float> at = GetTPPointF(tp);
+    return tp_number((dialog->*Show)(name, at.x, at.y));
+}
+
+tp_obj DlgRemoveEffectByID(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    dialog->RemoveEffectById(TakeInt(tp));
+    return tp_None;
+}
+
+// Whether the player's level data records the building as repaired; 0 outside a level.
+tp_obj DlgWasBuilding(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString name = TakeString(tp);
+    GameApp* app = AppOf(dialog);
+    const yasper::ptr<UserLevelInfo> info = app ? app->GetUserLevelInfo() : yasper::ptr<UserLevelInfo>();
+    return Flag(info.IsValid() && info->buildingRecords.find(name) != info->buildingRecords.end());
+}
+
+// The current location's settings; an empty dictionary outside a level.
+tp_obj DlgGetLevelSettings(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    GameApp* app = AppOf(dialog);
+    ILevelBoard* board = app ? app->GetCurrentGameBoard() : nullptr;
+    const yasper::ptr<PassMap> map = board ? board->GetPassMap(-1) : yasper::ptr<PassMap>();
+    if (!map.IsValid()) return tp_make_dict(tp);
+    return StrDictToTp(tp, &map->settings);
+}
+
 tp_obj DlgNothing(tp_machine* tp)
 {
     TakeDialog(tp);
@@ -427,18 +597,6 @@ tp_obj DlgZero(tp_machine* tp)
 {
     TakeDialog(tp);
     return Flag(false);
-}
-
-tp_obj DlgMinusOne(tp_machine* tp)
-{
-    TakeDialog(tp);
-    return tp_number(-1);
-}
-
-tp_obj DlgEmptyText(tp_machine* tp)
-{
-    TakeDialog(tp);
-    return tp_make_string("");
 }
 
 tp_obj DlgEmptyDict(tp_machine* tp)
@@ -518,10 +676,10 @@ struct DlgMethod {
 // Table order.
 const DlgMethod kMethods[] = {
     {"SendMsg", DlgSendMsg},
-    {"TryReserveRes", DlgZero},
-    {"ListAddBuilding", DlgNothing},
-    {"ListAddLetter", DlgNothing},
-    {"ListAddLevel", DlgNothing},
+    {"TryReserveRes", DlgTryReserveRes},
+    {"ListAddBuilding", DlgListAddBuilding},
+    {"ListAddLetter", DlgListAddLetter},
+    {"ListAddLevel", DlgListAddLevel},
     {"ListAddUser", DlgListAddUser},
     {"ListClear", DlgListClear},
     {"SetListSelectedItem", DlgSetListSelectedItem},
@@ -547,18 +705,18 @@ const DlgMethod kMethods[] = {
     {"SetImage", DlgSetImage},
     {"SetProgress", DlgSetProgress},
     {"SendMsgTasks", DlgNothing},
-    {"SetTemplate", DlgNothing},
+    {"SetTemplate", DlgSetTemplate},
     {"SetTextByTemplate", DlgSetTextByTemplate},
     {"GetTextIDFromTemplate", DlgGetTextIDFromTemplate},
     {"HasWidget", DlgHasWidget},
     {"ShowWidget", DlgShowWidget},
     {"IsWidgetVisible", DlgIsWidgetVisible},
     {"DisableWidget", DlgDisableWidget},
-    {"SetComics", DlgNothing},
-    {"SwitchToNextComics", DlgNothing},
-    {"HasNextComics", DlgZero},
-    {"GetComicsTextID", DlgEmptyText},
-    {"GetComicsTime", DlgZero},
+    {"SetComics", DlgSetComics},
+    {"SwitchToNextComics", DlgSwitchToNextComics},
+    {"HasNextComics", DlgHasNextComics},
+    {"GetComicsTextID", DlgGetComicsTextID},
+    {"GetComicsTime", DlgGetComicsTime},
     {"EnableMouseMoveEvents", DlgEnableMouseMoveEvents},
     {"SetSliderValue", DlgSetSliderValue},
     {"SetCheckboxValue", DlgSetCheckboxValue},
@@ -566,9 +724,9 @@ const DlgMethod kMethods[] = {
     {"ReloadGameScripts", DlgNothing},
     {"ShowTips", DlgShowTips},
     {"HideTips", DlgHideTips},
-    {"ShowEffect", DlgMinusOne},
-    {"ShowXmlEffect", DlgMinusOne},
-    {"RemoveEffectByID", DlgNothing},
+    {"ShowEffect", DlgShowAnyEffect<&TPDialog::ShowEffect>},
+    {"ShowXmlEffect", DlgShowAnyEffect<&TPDialog::ShowXmlEffect>},
+    {"RemoveEffectByID", DlgRemoveEffectByID},
     {"GetFullStats", DlgEmptyDict},
     {"ULI_CanBuildPriority", DlgZero},
     {"HasEnoughBuilders", DlgZero},
@@ -578,8 +736,8 @@ const DlgMethod kMethods[] = {
     {"HasActiveMapPlaces", DlgZero},
     {"HasOnlyDeactivatedMapPlaces", DlgZero},
     {"HasActiveBuilding", DlgZero},
-    {"WasBuilding", DlgZero},
-    {"GetLevelSettings", DlgEmptyDict},
+    {"WasBuilding", DlgWasBuilding},
+    {"GetLevelSettings", DlgGetLevelSettings},
     {"IsDebug", DlgZero},
     {"IsCheated", DlgZero},
     {"IsCheatsEnabled", DlgIsCheatsEnabled},

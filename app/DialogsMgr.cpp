@@ -8,7 +8,9 @@
 #include "engine/KSysThread.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/items/ILevelBoard.h"
 #include "game/items/NRes.h"
+#include "game/level/ILevelUi.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
@@ -110,7 +112,8 @@ void DialogsMgr::OnMsg(const AvString& name, const AvString& param1, const AvStr
 {
     EngineLog("DialogsMgr message: %s - %s - %s", name.c_str(), param1.c_str(), param2.c_str());
     if (name == "switch_to_build_mode") {
-        // The level board takes it; without a board it goes nowhere.
+        // The level board takes it; without a level it goes nowhere. The script never sees it.
+        if (ILevelUi* level = mApp ? mApp->GetLevelUi() : nullptr) level->OnBoardMessage(name, param1, Params());
         return;
     }
     if (name == "level_loading_complete") {
@@ -149,6 +152,7 @@ void DialogsMgr::AddDialog(TPDialog* dialog, bool fade)
     WidgetManager* widgets = mApp->GetWidgetManager();
     widgets->AddWidget(dialog);
     widgets->SetFocus(dialog);
+    if (ILevelUi* level = mApp->GetLevelUi()) level->ResetHoverItem();
     if (fade) {
         mApp->StartUnfade();
     } else {
@@ -160,6 +164,7 @@ void DialogsMgr::AddDialog(TPDialog* dialog, bool fade)
 void DialogsMgr::CloseDialog(TPDialog* dialog)
 {
     if (!dialog || !mApp || !mApp->GetWidgetManager()) return;
+    if (ILevelUi* level = mApp->GetLevelUi()) level->PostInterfaceMessage("on_dlg_closed", dialog->GetClassName());
     if (dialog->mManager) mApp->GetWidgetManager()->RemoveWidget(dialog);
     mApp->DeferDeleteWidget(dialog);
 }
@@ -183,6 +188,40 @@ void DialogsMgr::TryToClose()
     }
     KMiscTools::pause(100, false);
     if (mApp) mApp->Shutdown();
+}
+
+void DialogsMgr::PrepareSerialization()
+{
+    ILevelBoard* board = mApp ? mApp->GetCurrentGameBoard() : nullptr;
+    if (board && board->GetNVm()) PrepareSerialization(board->GetNVm());
+}
+
+void DialogsMgr::RestoreAwaitingDialogs()
+{
+    ILevelBoard* board = mApp ? mApp->GetCurrentGameBoard() : nullptr;
+    if (board && board->GetNVm()) RestoreAwaitingDialogs(board->GetNVm());
+}
+
+void DialogsMgr::PrepareSerialization(NVm* levelVm)
+{
+    if (!levelVm || !mScript.IsValid()) return;
+    tp_obj waiting = tp_None;
+    mScript->Call("prepare_serialization", ">t", &waiting);
+    AvArray<StrDict> dialogs;
+    TPToArrayStrDict(mVm->GetMachine(), waiting, &dialogs);
+    const tp_obj copy = ArrayStrDictToTp(levelVm->GetMachine(), &dialogs);
+    levelVm->Call("level_board", "Set_awaiting_dlg_info", "t>", copy);
+}
+
+void DialogsMgr::RestoreAwaitingDialogs(NVm* levelVm)
+{
+    if (!levelVm || !mScript.IsValid()) return;
+    tp_obj waiting = tp_None;
+    levelVm->Call("level_board", "Get_awaiting_dlg_info", ">t", &waiting);
+    AvArray<StrDict> dialogs;
+    TPToArrayStrDict(levelVm->GetMachine(), waiting, &dialogs);
+    const tp_obj copy = ArrayStrDictToTp(mVm->GetMachine(), &dialogs);
+    mScript->Call("deserialization", "t>", copy);
 }
 
 bool DialogsMgr::IsLoadingLevel()

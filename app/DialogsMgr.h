@@ -60,6 +60,15 @@ public:
     void AllowSingleDialogs(bool allow);
     void TryToClose();
 
+    // The dialogs that wait to be shown, around saving and loading a level: the script's list goes to
+    // the level script's "Set_awaiting_dlg_info" of module "level_board", and back from its
+    // "Get_awaiting_dlg_info". The level's script machine is the current board's; without a board
+    // nothing happens.
+    void PrepareSerialization();
+    void RestoreAwaitingDialogs();
+    void PrepareSerialization(NVm* levelVm);
+    void RestoreAwaitingDialogs(NVm* levelVm);
+
     // The level-loading thread. A start is refused (logged) while another load runs or waits for its
     // hand-back, or while a level game is open.
     bool OnThreadStart(int32_t episode, int32_t level, bool fromSave);

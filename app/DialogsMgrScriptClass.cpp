@@ -9,8 +9,10 @@
 #include "engine/EngineLog.h"
 #include "game/items/ItemScriptArgs.h"
 #include "game/items/ItemTemplate.h"
+#include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
 #include "game/profile/ProfileManager.h"
+#include "game/profile/UserStat.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
@@ -161,11 +163,39 @@ tp_obj MgrGetTemplateAttr(tp_machine* tp)
 
 tp_obj MgrGetLevelSettings(tp_machine* tp)
 {
+    DialogsMgr* manager = TakeManager(tp);
+    const int32_t episode = TakeInt(tp);
+    const int32_t level = TakeInt(tp);
+    const int32_t sublevel = TakeInt(tp);
+    AvHashDict<std::string, std::string> settings;
+    if (manager->GetApp()) manager->GetApp()->ReadLevelSettings(sublevel, episode, level, settings);
+    return StrDictToTp(tp, &settings);
+}
+
+// A copy of the player's stock; None while the profile has no stock.
+tp_obj MgrGetCurrentRes(tp_machine* tp)
+{
     TakeManager(tp);
-    TakeInt(tp);
-    TakeInt(tp);
-    TakeInt(tp);
-    return tp_make_dict(tp);
+    const yasper::ptr<UserStat> stat = UserStat::Instance();
+    // The stock hands out a copy.
+    const yasper::ptr<NRes> stock = stat.IsValid() ? stat->GetCurrentRes() : yasper::ptr<NRes>();
+    if (!stock.IsValid()) return tp_None;
+    return CallTPMethodWithPtr(tp, kResMagic, stock, "NRes_class");
+}
+
+// The template's own amounts of that name (variant 0), shared with the template; None when the
+// template or the amounts are missing.
+tp_obj MgrGetTemplateRes(tp_machine* tp)
+{
+    TakeManager(tp);
+    const AvString templateName = TakeString(tp);
+    const AvString resName = TakeString(tp);
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    const yasper::ptr<ItemTemplate> found =
+        reader.IsValid() ? reader->GetTemplate(templateName) : yasper::ptr<ItemTemplate>();
+    const yasper::ptr<NRes> amounts = found.IsValid() ? found->GetRes(resName) : yasper::ptr<NRes>();
+    if (!amounts.IsValid()) return tp_None;
+    return CallTPMethodWithPtr(tp, kResMagic, amounts, "NRes_class");
 }
 
 tp_obj MgrAddXmlOverEffect(tp_machine* tp)
@@ -239,8 +269,8 @@ const MgrMethod kMethods[] = {
     {"MoveCameraToUID", MgrMoveCameraToUID},
     {"ResetLettersUnread", MgrNothing},
     {"GetTemplateAttr", MgrGetTemplateAttr},
-    {"GetCurrentRes", MgrNothing},
-    {"GetTemplateRes", MgrNothing},
+    {"GetCurrentRes", MgrGetCurrentRes},
+    {"GetTemplateRes", MgrGetTemplateRes},
     {"AddXmlOverEffect", MgrAddXmlOverEffect},
     {"GetLevelSettings", MgrGetLevelSettings},
     {"IsGeneralCloudShown", MgrZero},

@@ -10,13 +10,31 @@
 #include "engine/KSysThread.h"
 #include "framework/ResourceManager.h"
 #include "framework/Trace.h"
+#include "framework/widgets/CTexture_RurAze.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/draw/EffectMember.h"
+#include "game/draw/ImageMember.h"
 #include "game/draw/LayerTables.h"
+#include "game/draw/NEff.h"
+#include "game/draw/NImg.h"
 #include "game/draw/PyroParticleEffect.h"
+#include "game/draw/TreeShearModifier.h"
+#include "game/items/Building.h"
+#include "game/items/DifferentItem.h"
+#include "game/items/ILevelBoard.h"
+#include "game/items/ItemTemplate.h"
+#include "game/items/NAttr.h"
+#include "game/items/NRes.h"
+#include "game/items/NVariant.h"
 #include "game/items/TemplatesReader.h"
+#include "game/items/Unit.h"
+#include "game/map/GameModeFolder.h"
+#include "game/map/LevelsReader.h"
+#include "game/map/MapCell.h"
+#include "game/map/SortedItem.h"
 #include "game/profile/PlayerProgress.h"
 #include "game/profile/ProfileManager.h"
 #include "game/profile/UserLevelInfo.h"
@@ -27,6 +45,10 @@
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
+#include "script/services/XmlResource.h"
+#include "ui/NPyroEffect.h"
+#include "ui/XmlAttribute.h"
+#include "ui/XmlControl.h"
 #include "ui/XmlDialogManager.h"
 
 namespace Sexy {
@@ -54,6 +76,11 @@ void ForwardLogLine(const char* line)
     if (gInputScript) gInputScript->OnLogLine(line);
 }
 
+void DumpLevelOnNullGuard()
+{
+    if (gGameApp) gGameApp->DumpLevel();
+}
+
 std::unique_ptr<tween::TweenerParam> MakeFade(float* target, float milliseconds, float to)
 {
     auto fade = std::make_unique<tween::TweenerParam>(milliseconds, 0, 1, 0.0f);
@@ -76,9 +103,36 @@ const std::vector<std::u16string>& GameApp::ResourceGroups()
     return groups;
 }
 
+void GameApp::CreatePools()
+{
+    GetPtrCounterPool();
+    MapCell::GetPool();
+    ImageMember::GetPool();
+    EffectMember::GetPool();
+    NAttr::GetPool();
+    NImg::GetPool();
+    NRes::GetPool();
+    NEff::GetPool();
+    NVariant::GetPool();
+    ItemTemplate::GetPool();
+    NVmItem::GetPool();
+    DifferentItem::Pooled<DifferentItem, 1536>::GetPool();
+    Building::Pooled<Building, 128>::GetPool();
+    Unit::Pooled<Unit, 192>::GetPool();
+    XmlAttribute::GetPool();
+    XmlControl::GetPool();
+    SexyImage::GetPool();
+    SortedItem::GetPool();
+    PyroParticles::CTexture_RurAze::GetPool();
+    tween::TweenerParam::GetPool();
+    NPyroEffect::GetPool();
+    TreeShearModifier::GetPool();
+}
+
 GameApp::GameApp()
 {
     gGameApp = this;
+    CreatePools();
     mWidth = 1024;
     mHeight = 768;
     mColorDepth = 32;
@@ -88,6 +142,7 @@ GameApp::GameApp()
     // The events manager installs itself as the process-wide instance, which owns it.
     if (!EventsManager::Instance().IsValid()) new EventsManager();
     IProgressHost::Set(this);
+    yasper::SetNullGuardDumpHook(&DumpLevelOnNullGuard);
 }
 
 GameApp::~GameApp()
@@ -97,6 +152,7 @@ GameApp::~GameApp()
         gInputScript = nullptr;
     }
     if (IProgressHost::Get() == this) IProgressHost::Set(nullptr);
+    if (yasper::GetNullGuardDumpHook() == &DumpLevelOnNullGuard) yasper::SetNullGuardDumpHook(nullptr);
     UserStat::ReleaseInstance();
     UserLevelInfo::ReleaseInstance();
     TemplatesReader::ReleaseInstance();
@@ -125,17 +181,11 @@ void GameApp::InitHook()
     SetTitleW(GetLangText("TITLE_TEXT"));
     SetProductVersionW(GetLangText("TITLE_VERSION"));
 
-    float& fade = ScreenFade();
-    mFadeOut = MakeFade(&fade, 250.0f, 255.0f);
-    fade = 255.0f;
-    mFadeUnfade = MakeFade(&fade, 500.0f, 0.0f);
-    mFadeLevelStart = MakeFade(&fade, 1000.0f, 0.0f);
-    mFadeIn = MakeFade(&fade, 250.0f, 0.0f);
-    fade = 0.0f;
-    mTweener.addListener(this);
+    CreateFades();
 
     mResourceManager->ParseResourcesFile(u"res/xml/resources.xml");
     mResourceManager->LoadGroup(kInitGroup);
+    EngineLog("Resource group INIT loaded");
 
     mCursorImage = GetImageByName(u"IMAGE_CURSOR");
     mCursorMoveImage = GetImageByName(u"IMAGE_CURSOR_MOVE");
@@ -150,6 +200,7 @@ void GameApp::InitHook()
         Shutdown();
         return;
     }
+    EngineLog("Resource group LOADING_SCREEN loaded");
     mLogoDlg = new LogoDlg(this);
     mLogoDlg->Resize(0, 0, mWidth, mHeight);
     mWidgetManager->AddWidget(mLogoDlg);
@@ -166,11 +217,24 @@ void GameApp::InitHook()
     mLoadingStepsTotal = total + mScriptPrecompiler->GetScriptCount();
 }
 
+void GameApp::CreateFades()
+{
+    float& fade = ScreenFade();
+    mFadeOut = MakeFade(&fade, 250.0f, 255.0f);
+    fade = 255.0f;
+    mFadeUnfade = MakeFade(&fade, 500.0f, 0.0f);
+    mFadeLevelStart = MakeFade(&fade, 1000.0f, 0.0f);
+    mFadeIn = MakeFade(&fade, 250.0f, 0.0f);
+    fade = 0.0f;
+    mTweener.addListener(this);
+}
+
 void GameApp::LoadingThreadProc(int32_t key)
 {
     if (IsShuttingDown()) return;
     if (key == 0) {
         mXmlDialogManager = yasper::ptr<XmlDialogManager>(new XmlDialogManager(this, "res/xml/dialogs.xml"));
+        EngineLog("Loading key 0 done");
         return;
     }
     if (key != 2) return;
@@ -198,9 +262,12 @@ void GameApp::LoadingThreadProc(int32_t key)
             ReportLoadingError();
             return;
         }
+        EngineLog("Resource group %s loaded", WStringToString(group).c_str());
     }
     BitMatrix::LoadAll();
+    EngineLog("Precompiling scripts");
     mScriptPrecompiler->Run();
+    EngineLog("Loading key 2 done");
 }
 
 void GameApp::ReportLoadingError()
@@ -245,6 +312,7 @@ void GameApp::StartLoadingScreen()
 
 void GameApp::TitleScreenIsFinished()
 {
+    EngineLog("TitleScreenIsFinished >>>");
     while (!(mLoadingThreadsDone.load() && mLoadingDone) && !IsShuttingDown()) KSysThread::sleep(1);
     if (mLoadingScreen) {
         mWidgetManager->RemoveWidget(mLoadingScreen);
@@ -336,6 +404,66 @@ void GameApp::DumpCrashInfo()
 yasper::ptr<DialogsMgr> GameApp::GetDialogsMgr()
 {
     return mDialogsMgr;
+}
+
+ILevelBoard* GameApp::GetCurrentGameBoard() const
+{
+    return mLevelGameOpen ? ILevelBoard::GetCurrentGameBoard() : nullptr;
+}
+
+void GameApp::SetCurrentGameBoard(ILevelBoard* board)
+{
+    ILevelBoard::SetCurrentGameBoard(board);
+}
+
+bool GameApp::HasLevelBoard() const
+{
+    return GetCurrentGameBoard() != nullptr;
+}
+
+int GameApp::GetBoardEpisode() const
+{
+    ILevelBoard* board = GetCurrentGameBoard();
+    return board ? board->GetEpisodeIndex() : 0;
+}
+
+int GameApp::GetBoardLevel() const
+{
+    ILevelBoard* board = GetCurrentGameBoard();
+    return board ? board->GetLevelIndex() : 0;
+}
+
+void GameApp::DumpLevel()
+{
+    ILevelBoard* board = GetCurrentGameBoard();
+    if (!board) return;
+    EngineLog("+++++++ level=%d >>", board->GetLevelIndex());
+    EngineLog("episode=%d location=%d", board->GetEpisodeIndex(), board->GetCurrentLocation());
+    EngineLog("<< +++++++");
+}
+
+void GameApp::ReadLevelSettings(int32_t sublevel, int32_t episode, int32_t level,
+                                AvHashDict<std::string, std::string>& out)
+{
+    const AvString folder = mProfileManager ? AvString(mProfileManager->GetUserInfo("game_mode_folder")) : AvString();
+    ReadLevelSettingsOf(folder, sublevel, episode, level, out);
+}
+
+void GameApp::ReadLevelSettingsOf(const AvString& folder, int32_t sublevel, int32_t episode, int32_t level,
+                                  AvHashDict<std::string, std::string>& out)
+{
+    // The folder comes from the player's profile: only one plain folder name reaches the path.
+    if (!IsPlainFolderName(folder)) {
+        EngineLog("ReadLevelSettings: game mode folder '%s' is not a plain folder name", folder.c_str());
+        return;
+    }
+    const std::string path = LevelsReader::FormatSettingsPath(folder, episode, level, sublevel);
+    pugi::xml_document doc;
+    if (!LoadXmlResource(path.c_str(), doc)) return;
+    const pugi::xml_node settings = doc.child("root").child("level").child("settings");
+    for (const char* tag : {"a", "attr"})
+        for (pugi::xml_node element = settings.child(tag); element; element = element.next_sibling(tag))
+            out[element.attribute("name").value()] = element.attribute("value").value();
 }
 
 yasper::ptr<UserStat> GameApp::GetUserStat()

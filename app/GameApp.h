@@ -8,6 +8,7 @@
 // after which TitleScreenIsFinished creates the profile and dialog managers and makes the application
 // lock. The level side (opening, starting and stopping a level game) joins with the level game.
 
+#include "core/AvHashDict.h"
 #include "framework/SexyAppBase.h"
 #include "game/profile/IProgressHost.h"
 #include "platform/Tweener.h"
@@ -26,6 +27,8 @@ class InputScript;
 namespace Sexy {
 
 class DialogsMgr;
+class ILevelBoard;
+class ILevelUi;
 class LoadingScreen;
 class LogoDlg;
 class ProfileManager;
@@ -65,6 +68,27 @@ public:
     yasper::ptr<UserStat> GetUserStat();
     yasper::ptr<UserLevelInfo> GetUserLevelInfo();
     yasper::ptr<DialogsMgr> GetDialogsMgr();
+    // The board of the current level game; null while no level game is open. The level game fills the
+    // slot when it has made its board and clears it before the board goes.
+    ILevelBoard* GetCurrentGameBoard() const;
+    void SetCurrentGameBoard(ILevelBoard* board);
+    // The open level's board and interface as the dialogs reach them; null without a level.
+    ILevelUi* GetLevelUi() { return mLevelGameOpen ? mLevelUi : nullptr; }
+    void SetLevelUi(ILevelUi* ui) { mLevelUi = ui; }
+    // Writes the level dump of the open level to the log (the null guard's report calls it); nothing
+    // without a level.
+    virtual void DumpLevel();
+    // Reads the settings file of a level's location (sublevel 0: the main location) from the current
+    // player's game-mode folder into out: "a" then "attr" elements of root/level/settings, a later one
+    // overwriting an earlier one of the same name. A missing or unreadable file, or a game-mode folder
+    // that is not one plain folder name, leaves out unchanged.
+    void ReadLevelSettings(int32_t sublevel, int32_t episode, int32_t level, AvHashDict<std::string, std::string>& out);
+    // The same for a given game-mode folder.
+    static void ReadLevelSettingsOf(const AvString& folder, int32_t sublevel, int32_t episode, int32_t level,
+                                    AvHashDict<std::string, std::string>& out);
+    // Every block pool of the items, drawings, templates and controls, created in a fixed order so that
+    // they are destroyed in the reverse order at exit.
+    static void CreatePools();
     // The language text; a text enclosed in double quotes loses exactly those two characters.
     std::u16string GetLangText(const std::string& id);
     // The loaded image of that id, or null.
@@ -88,6 +112,8 @@ public:
     virtual void StartLoadedGame();
     virtual void StopGame();
 
+    // The four screen fades on the widget manager's fade value, made at start-up.
+    void CreateFades();
     // The application's screen fades: set the fade to 255 and fade to 0 in 500 ms.
     void StartUnfade();
     // The screen-fade value the widget manager draws (0 clear .. 255 black).
@@ -95,12 +121,12 @@ public:
     tween::Tweener& GetTweener() { return mTweener; }
 
     // IProgressHost. The board half answers "no board" until the level game forwards it to its board.
-    bool HasLevelBoard() const override { return false; }
+    bool HasLevelBoard() const override;
     void SendLevelEvent(const AvString&) override {}
     void ApplyRedGemBonus() override {}
     void TimeIsUp() override {}
-    int GetBoardEpisode() const override { return 0; }
-    int GetBoardLevel() const override { return 0; }
+    int GetBoardEpisode() const override;
+    int GetBoardLevel() const override;
     bool IsLevelGameRegistered() const override { return mLevelGameOpen; }
     bool IsLevelGameRunning() const override { return mLevelGameOpen && !mLevelGamePaused; }
     AvString GetUserInfo(const AvString& key) const override;
@@ -129,6 +155,7 @@ protected:
     std::unique_ptr<tween::TweenerParam> mFadeOut;         // 250 ms to 255
     bool mLoadingDone = false;
     bool mCheatMode = false;
+    ILevelUi* mLevelUi = nullptr;
     // The developer's test-input driver (environment variable HARROWIND_INPUT_SCRIPT), null without one.
     std::unique_ptr<plat::InputScript> mInputScript;
     // Set by a loading thread that met a resource error; the main thread shows it.

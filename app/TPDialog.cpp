@@ -68,6 +68,7 @@ TPDialog::TPDialog(DialogsMgr* manager, const std::string& dialogId, const std::
     mLastMouseY = -1;
     mDrawCount = 0;
     mLoaded = LoadFromXml();
+    mEffects.SetCompletionListener(this);
     mTips = new TipsWidget("tips");
     mScript = yasper::ptr<NVmItem>(new NVmItem());
     mStates.SetReceiver(this);
@@ -78,6 +79,8 @@ TPDialog::TPDialog(DialogsMgr* manager, const std::string& dialogId, const std::
 
 TPDialog::~TPDialog()
 {
+    if (mEffects.mManager) mEffects.mManager->RemoveWidget(&mEffects);
+    if (mTips->mManager) mTips->mManager->RemoveWidget(mTips);
     mMsgs.RemoveAllListeners();
     mSignals.SetMsgSystem(nullptr);
     mStates.msgSystem = nullptr;
@@ -88,14 +91,36 @@ TPDialog::~TPDialog()
 void TPDialog::AddedToManager(WidgetManager* manager)
 {
     NDialog::AddedToManager(manager);
+    manager->AddWidget(&mEffects);
     manager->AddWidget(mTips);
+    manager->BringToFront(&mEffects);
     manager->BringToFront(mTips);
 }
 
 void TPDialog::RemovedFromManager(WidgetManager* manager)
 {
     NDialog::RemovedFromManager(manager);
+    if (mEffects.mManager) manager->RemoveWidget(&mEffects);
     if (mTips->mManager) manager->RemoveWidget(mTips);
+}
+
+int32_t TPDialog::ShowEffect(const AvString& name, float x, float y)
+{
+    int32_t id = -1;
+    if (!mEffects.AddPyroEffect(name, x, y, &id)) return -1;
+    return id;
+}
+
+int32_t TPDialog::ShowXmlEffect(const AvString& name, float x, float y)
+{
+    int32_t id = -1;
+    if (!mEffects.AddXmlEffect(name, x, y, &id)) return -1;
+    return id;
+}
+
+void TPDialog::RemoveEffectById(int32_t id)
+{
+    if (id >= 0) mEffects.RemoveEffectById(id);
 }
 
 void TPDialog::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text)
@@ -170,6 +195,7 @@ void TPDialog::Update()
     mStates.Update(10);
     mMsgs.Update(10);
     mSignals.Update(10);
+    mEffects.UpdateEffects(10);
     if (mScript.IsValid()) mScript->Call("on_update", "i>", 10);
 }
 

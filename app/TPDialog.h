@@ -8,6 +8,7 @@
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
 #include "framework/widgets/IDialogResult.h"
+#include "game/draw/EffectsLayer.h"
 #include "platform/yasper.h"
 #include "script/bridge/NVmItem.h"
 #include "script/services/EventListener.h"
@@ -72,6 +73,13 @@ public:
     // puts it; an empty text hides it and asks no script.
     void ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text);
     void HideTips();
+    // A particle effect or an XML effect over the dialog, at (x, y) in screen coordinates; its running
+    // id (from 1), or -1 when the effect could not be made.
+    int32_t ShowEffect(const AvString& name, float x, float y);
+    int32_t ShowXmlEffect(const AvString& name, float x, float y);
+    // Removes the live effect of that id; a negative or unknown id does nothing.
+    void RemoveEffectById(int32_t id);
+    EffectsLayer& GetEffectsLayer() { return mEffects; }
     TipsWidget* GetTips() const { return mTips; }
 
     // The edit filter over the field's upper-cased text: may this character be typed?
@@ -98,6 +106,7 @@ private:
     int32_t mDrawCount = 0;
     NStateMachineStr mStates;
     yasper::ptr<NVmItem> mScript;
+    EffectsLayer mEffects;
     TipsWidget* mTips = nullptr;
     int32_t mLastMouseX = -1;
     int32_t mLastMouseY = -1;

@@ -1,11 +1,43 @@
-#include "game/level/HLightsContainer.h"
+#include "engine/EngineLog.h"
+#include "game/level/ILevelApp.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
+#include "script/bridge/NVm.h"
+#include "script/services/NStateStr.h"
 
 namespace Sexy {
 
-void LevelBoard::OnMsg(const AvString&, const AvString&, const AvString&, const Params&) {}
+namespace {
 
-void LevelBoard::OnStateEnter(NStateStr*) {}
+const char* const kEnableClicks = "enable_clicks";
+const char* const kScriptEnableClicks = "script_enable_clicks";
+constexpr int kEnableClicksTime = 200;
+
+}  // namespace
+
+void LevelBoard::OnMsg(const AvString& name, const AvString& param1, const AvString&, const Params&)
+{
+    if (name == "signal_msg") {
+        if (param1 == kEnableClicks)
+            clicksEnabled = true;
+        else if (param1 == kScriptEnableClicks)
+            scriptClicksEnabled = true;
+    } else if (name == "global_event") {
+        gameActions.OnGlobalEvent(param1);
+    }
+}
+
+void LevelBoard::OnStateEnter(NStateStr* state)
+{
+    if (!state) return;
+    if (state->name == "game_default") {
+        buildPreview.SetHidden(true);
+        signals.AddSignal(kEnableClicks, kEnableClicksTime);
+        highlights.Clear();
+    } else if (state->name == "game_build") {
+        signals.AddSignal(kEnableClicks, kEnableClicksTime);
+    }
+}
 
 void LevelBoard::OnStateExit(NStateStr*) {}
 
@@ -16,27 +48,40 @@ bool LevelBoard::CanChangeState(NStateStr*, NStateStr*)
 
 void LevelBoard::OnEffectComplete(std::string, std::string, std::string) {}
 
-void LevelBoard::PostBoardMessage(const AvString&, const AvString&, const AvString&, const Params&) {}
+void LevelBoard::PostBoardMessage(const AvString& name, const AvString& param1, const AvString& param2,
+                                  const Params& params)
+{
+    messages.SendMsg(name, param1, param2, &params);
+}
 
-void LevelBoard::EnableScriptClicksAfter(int32_t) {}
+void LevelBoard::EnableScriptClicksAfter(int32_t milliseconds)
+{
+    if (milliseconds == 0) {
+        scriptClicksEnabled = true;
+        return;
+    }
+    scriptClicksEnabled = false;
+    signals.AddSignal(kScriptEnableClicks, milliseconds);
+}
 
-void LevelBoard::TimeIsUp() {}
+void LevelBoard::TimeIsUp()
+{
+    if (vm) vm->Call("level_board", "Time_is_up", ">");
+    timeIsUp = true;
+    night.StartNightFall();
+}
 
-void LevelBoard::SetGameState(const AvString&) {}
+void LevelBoard::SetGameState(const AvString& state)
+{
+    if (state != GetGameState() && levelStarted) {
+        if (ILevelApp* app = ILevelApp::Get()) app->AllowSingleDialogs(state != "game_build");
+    }
+    states.SetState(state, NStateMachineStr::kEndless);
+}
 
 AvString LevelBoard::GetGameState() const
 {
-    return AvString();
+    return states.GetCurrentState();
 }
-
-void HLightsContainer::Set(LevelBoard*, const AvString&, const AvString&, int32_t, uint32_t,
-                           const yasper::ptr<CoreItem>&, int32_t, int32_t)
-{}
-
-void HLightsContainer::Apply(bool) {}
-
-void HLightsContainer::Clear() {}
-
-void HLightsContainer::Refresh(LevelBoard*) {}
 
 }  // namespace Sexy

@@ -6,6 +6,7 @@
 #include "app/GameApp.h"
 #include "engine/KSysThread.h"
 #include "engine/TestFiles.h"
+#include "game/level/ILevelUi.h"
 #include "script/bridge/NVm.h"
 #include "script/lib/NPrecompileTP.h"
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 using namespace Sexy;
 
@@ -45,6 +47,13 @@ class DlgMgr(DialogsMgr_class):
     def Show_try_to_close_dlg(self):
         LOG.append('try_close')
 
+    def prepare_serialization(self):
+        return [{'dlg': 'shop', 'param': '1'}, {'dlg': 'letter'}]
+
+    def deserialization(self, waiting):
+        for entry in waiting:
+            LOG.append('waiting:' + entry['dlg'])
+
 
 def create_dlg_mgr(mgr, profiles):
     return DlgMgr(mgr)
@@ -57,9 +66,48 @@ def log_text():
     return text
 )";
 
+// The level script's side of the waiting dialogs.
+const char* const kLevelScript = R"(
+STATE = {'stored': []}
+
+def Set_awaiting_dlg_info(waiting):
+    STATE['stored'] = waiting
+
+def Get_awaiting_dlg_info():
+    result = []
+    for entry in STATE['stored']:
+        result.append(entry)
+    result.append({'dlg': 'from_save'})
+    return result
+
+def stored_text():
+    text = ''
+    for entry in STATE['stored']:
+        text = text + entry['dlg'] + ','
+    return text
+)";
+
 class TestApp : public GameApp {
 public:
     TestApp() { mScriptPrecompiler = new NPrecompileTP(); }
+    void OpenLevel(bool open) { mLevelGameOpen = open; }
+};
+
+// The open level's board and interface as the dialog manager reaches them.
+class LevelUiStub : public ILevelUi {
+public:
+    std::vector<std::string> calls;
+    void OnBoardMessage(const AvString& name, const AvString& param1,
+                        const AvHashDict<std::string, std::string>&) override
+    {
+        calls.push_back("board:" + name + ":" + param1);
+    }
+    void ResetHoverItem() override { calls.push_back("hover"); }
+    bool PostInterfaceMessage(const AvString& name, const AvString& param1) override
+    {
+        calls.push_back("hud:" + name + ":" + param1);
+        return true;
+    }
 };
 
 class DialogsMgrTest : public ::testing::Test {
@@ -73,7 +121,8 @@ protected:
         std::filesystem::create_directories(mFolder / "res/scripts");
         std::filesystem::current_path(mFolder);
         std::ofstream("res/scripts/dlg_mgr.py") << kScript;
-        app.GetPrecompiler()->AddScripts("dlg_mgr");
+        std::ofstream("res/scripts/level_board.py") << kLevelScript;
+        app.GetPrecompiler()->AddScripts("dlg_mgr;level_board");
         app.GetPrecompiler()->Run();
         manager = std::make_unique<DialogsMgr>(&app, "dlg_mgr");
     }
@@ -184,6 +233,43 @@ TEST_F(DialogsMgrTest, NoLoadStartsWhileShuttingDown)
     app.Shutdown();
     EXPECT_FALSE(manager->OnThreadStart(1, 1, false));
     EXPECT_FALSE(manager->IsLoadingLevel());
+}
+
+TEST_F(DialogsMgrTest, BuildModeMessageGoesToTheOpenLevelsBoardOnly)
+{
+    LevelUiStub level;
+    app.SetLevelUi(&level);
+    manager->SendMsg("switch_to_build_mode", "on", "", nullptr);
+    manager->Update(10);
+    EXPECT_TRUE(level.calls.empty()) << "no level game is open";
+
+    app.OpenLevel(true);
+    manager->SendMsg("switch_to_build_mode", "on", "", nullptr);
+    manager->SendMsg("other", "", "", nullptr);
+    manager->Update(10);
+    app.OpenLevel(false);
+    app.SetLevelUi(nullptr);
+    EXPECT_EQ(level.calls, std::vector<std::string>{"board:switch_to_build_mode:on"});
+    EXPECT_EQ(Log(), "other::,") << "the script never sees the build-mode message";
+}
+
+TEST_F(DialogsMgrTest, WaitingDialogsTravelThroughTheLevelScript)
+{
+    NVm level;
+    level.Init();
+    level.LoadModule("level_board");
+    manager->PrepareSerialization(&level);
+    std::string stored;
+    level.Call("level_board", "stored_text", ">s", &stored);
+    EXPECT_EQ(stored, "shop,letter,");
+
+    manager->RestoreAwaitingDialogs(&level);
+    EXPECT_EQ(Log(), "waiting:shop,waiting:letter,waiting:from_save,");
+
+    // Without a level board nothing is asked.
+    manager->PrepareSerialization();
+    manager->RestoreAwaitingDialogs();
+    EXPECT_EQ(Log(), "waiting:shop,waiting:letter,waiting:from_save,");
 }
 
 }  // namespace

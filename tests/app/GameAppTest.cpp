@@ -1,13 +1,19 @@
-// The application object's accessors that need no window: language texts in quotes, the player data
-// handed out only while a level game is open, the resource group list.
+// The application object's parts that need no window: language texts in quotes, the player data
+// handed out only while a level game is open, the resource group list, the level settings reader, the
+// screen fades and the loading screen's fades in 10 ms updates, the null guard's level dump.
 
 #include "app/GameApp.h"
+#include "app/LoadingScreen.h"
+#include "engine/TestFiles.h"
+#include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/TextConversion.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 using namespace Sexy;
 
@@ -17,6 +23,22 @@ class LangApp : public GameApp {
 public:
     std::u16string GetGlobalString(const std::string& id) override { return texts[id]; }
     std::map<std::string, std::u16string> texts;
+};
+
+// A host without images, so that the loading screen's bar builds without the start-up resources.
+class NoImagesHost : public IWidgetsHost {
+public:
+    int32_t GetAppWidth() override { return 1024; }
+    int32_t GetAppHeight() override { return 768; }
+    KWindow* GetWindow() override { return nullptr; }
+    int32_t GetDisplayModeCounter() override { return 0; }
+    SharedItemRef<SexyImage> GetImageThrow(const std::u16string&) override { return {}; }
+    SharedItemRef<SexyFont> GetFontThrow(const std::u16string&) override { return {}; }
+    SharedItemRef<SexyImage> GetLoadedImage(const std::u16string&) override { return {}; }
+    std::u16string ResolveGlobalName(const std::string& name) override { return StringToWString(name); }
+    ImageManager* GetImageManager() override { return nullptr; }
+    std::u16string GetSystemFontsFolder() override { return u""; }
+    void CopyToClipboard(const std::u16string&) override {}
 };
 
 }  // namespace
@@ -56,4 +78,80 @@ TEST(GameAppTest, ResourceGroupsInLoadingOrder)
                                                   u"INGAME_INTERFACE", u"COMICS",       u"MENU",
                                                   u"LEVELS_SHARED",    u"COMICS_DEBUG", u"TUTORIAL"};
     EXPECT_EQ(GameApp::ResourceGroups(), expected);
+}
+
+TEST(GameAppTest, LevelSettingsLaterEntriesWinAndBadFilesChangeNothing)
+{
+    enginetest::LogCapture log;
+    enginetest::ScratchFolder folder{"res/xml/settingsmode"};
+    const std::string mode = folder.path().substr(8);
+    folder.write("level_settings2_3.xml", R"(<root><level><settings>
+        <attr name="fon_sound" value="SND_LATE"/>
+        <a name="level_type" value="plain"/><a name="fon_sound" value="SND_EARLY"/><a name="level_type" value="town"/>
+        </settings></level></root>)");
+    folder.write("level_settings2_3_1.xml",
+                 R"(<root><level><settings><a name="level_type" value="underlevel"/></settings></level></root>)");
+    folder.write("level_settings2_4.xml", "<root><level><settings>");
+
+    AvHashDict<std::string, std::string> main;
+    GameApp::ReadLevelSettingsOf(mode, 0, 2, 3, main);
+    EXPECT_EQ(main["level_type"], "town") << "a later a wins";
+    EXPECT_EQ(main["fon_sound"], "SND_LATE") << "attr elements are read after all a elements";
+
+    AvHashDict<std::string, std::string> cave;
+    GameApp::ReadLevelSettingsOf(mode, 1, 2, 3, cave);
+    EXPECT_EQ(cave["level_type"], "underlevel");
+
+    for (const auto& c : std::vector<std::pair<std::string, int>>{{mode, 4}, {mode, 9}, {"../" + mode, 3}, {"", 3}}) {
+        AvHashDict<std::string, std::string> kept;
+        kept["x"] = "1";
+        GameApp::ReadLevelSettingsOf(c.first, 0, 2, c.second, kept);
+        EXPECT_EQ(kept.size(), 1u) << c.first << " " << c.second;
+    }
+}
+
+TEST(GameAppTest, ScreenFadesRunInTenMillisecondSteps)
+{
+    LangApp app;
+    app.CreateFades();
+    EXPECT_FLOAT_EQ(app.ScreenFade(), 0.0f);
+    app.StartUnfade();
+    EXPECT_FLOAT_EQ(app.ScreenFade(), 255.0f);
+    for (int i = 0; i < 25; ++i) app.GetTweener().step(10);
+    EXPECT_NEAR(app.ScreenFade(), 127.5f, 1.0f) << "half way after 250 ms";
+    for (int i = 0; i < 25; ++i) app.GetTweener().step(10);
+    EXPECT_FLOAT_EQ(app.ScreenFade(), 0.0f);
+    for (int i = 0; i < 5; ++i) app.GetTweener().step(10);
+    EXPECT_FLOAT_EQ(app.ScreenFade(), 0.0f) << "ended, nothing moves it further";
+}
+
+TEST(GameAppTest, LoadingScreenFadesInAndHandsOverAfterItsClosingFade)
+{
+    NoImagesHost host;
+    SetWidgetsHost(&host);
+    LoadingScreen screen(nullptr);
+    screen.StartOpeningFade();
+    for (int i = 0; i < 12; ++i) screen.Update();
+    EXPECT_GT(screen.GetFade(), 100.0f);
+    EXPECT_LT(screen.GetFade(), 160.0f);
+    for (int i = 0; i < 13; ++i) screen.Update();
+    EXPECT_FLOAT_EQ(screen.GetFade(), 255.0f);
+    screen.StartClosingFade();
+    for (int i = 0; i < 24; ++i) screen.Update();
+    EXPECT_FALSE(screen.IsTitleReady()) << "the closing fade takes 250 ms";
+    screen.Update();
+    EXPECT_TRUE(screen.IsTitleReady());
+    EXPECT_FLOAT_EQ(screen.GetFade(), 0.0f);
+    SetWidgetsHost(nullptr);
+}
+
+TEST(GameAppTest, NullGuardWritesTheLevelDumpOnlyWithALevel)
+{
+    enginetest::LogCapture log;
+    LangApp app;
+    EXPECT_THROW(yasper::ThrowNullPointerException(), yasper::NullPointerException);
+    EXPECT_FALSE(log.contains("+++++++ level=")) << "no level game: no dump";
+    EXPECT_EQ(app.GetCurrentGameBoard(), nullptr);
+    EXPECT_FALSE(app.HasLevelBoard());
+    EXPECT_EQ(app.GetBoardEpisode(), 0);
 }

@@ -1,8 +1,17 @@
-// The text box's sizes and visibility (without a font, its measured size is 0 x 0 before the limits).
+// The text box's sizes and visibility: without a font (measured size 0 x 0 before the limits) and with a
+// bitmap font over the recording render back end.
 
 #include "game/draw/Tooltip.h"
 
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetsTestSupport.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
 
 using Sexy::Tooltip;
 
@@ -56,4 +65,58 @@ TEST(TooltipTest, StartsHiddenAndSuppressed)
     EXPECT_EQ(box.alpha, 255);
     EXPECT_EQ(box.verticalPadding, 12);
     EXPECT_EQ(box.horizontalPadding, 20);
+}
+
+namespace {
+
+// A real bitmap font over the recording render back end: "A" advances 8, "B" 10, the others 6.
+class TooltipFontTest : public widgets_test::FakeRenderTest {
+protected:
+    void SetUp() override
+    {
+        FakeRenderTest::SetUp();
+        font =
+            std::make_unique<Sexy::SexyFont>(u"TIPFONT", Sexy::StringToWString(widgets_test::WriteBitmapFont(folder)));
+    }
+    void TearDown() override
+    {
+        font.reset();
+        FakeRenderTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder = "tipfont-" + std::to_string(getpid());
+    std::unique_ptr<Sexy::SexyFont> font;
+};
+
+}  // namespace
+
+TEST_F(TooltipFontTest, BoxGrowsByThePaddingsAroundTheMeasuredText)
+{
+    Tooltip box;
+    box.font = font.get();
+    box.SetText(u"AB");
+    const int32_t oneLine = box.textHeight;
+    EXPECT_EQ(box.textWidth, font->StringWidth(u"AB"));
+    EXPECT_GE(box.textWidth, 18);
+    EXPECT_GT(oneLine, 0);
+    EXPECT_EQ(box.boxWidth, box.textWidth + 40);
+    EXPECT_EQ(box.boxHeight, oneLine + 24);
+
+    // Only the text's own line breaks start new lines: the wrap width exceeds the text.
+    box.SetText(u"AB AB AB AB AB AB AB AB AB AB AB AB");
+    EXPECT_EQ(box.textHeight, oneLine);
+    box.SetText(u"AB\nAB");
+    EXPECT_GT(box.textHeight, oneLine);
+    EXPECT_EQ(box.boxHeight, box.textHeight + 24);
+
+    // The limits act on the measured box; the minimum wins when they cross.
+    box.maxWidth = 30;
+    box.minHeight = 200;
+    box.SetText(u"ABABAB");
+    EXPECT_EQ(box.boxWidth, 30);
+    EXPECT_EQ(box.boxHeight, 200);
+    box.minWidth = 50;
+    box.SetText(u"ABABAB");
+    EXPECT_EQ(box.boxWidth, 50);
 }

@@ -1,0 +1,269 @@
+#include "app/ListRows.h"
+
+#include "app/GameApp.h"
+#include "engine/EngineLog.h"
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/TextConversion.h"
+#include "game/draw/NImg.h"
+#include "game/items/ItemTemplate.h"
+#include "game/items/NRes.h"
+#include "game/items/TemplatesReader.h"
+#include "game/profile/LetterItem.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/bridge/RichText.h"
+
+#include <algorithm>
+
+namespace Sexy {
+
+namespace {
+
+Color Packed(uint32_t argb)
+{
+    return Color(int32_t((argb >> 16) & 0xFF), int32_t((argb >> 8) & 0xFF), int32_t(argb & 0xFF), int32_t(argb >> 24));
+}
+
+std::u16string LangString(const std::string& id)
+{
+    IBridgeHost* host = GetBridgeHost();
+    return host && !id.empty() ? host->GetGlobalString(id) : std::u16string();
+}
+
+std::u16string Decimal(int value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+// Images and fonts are looked up without loading: a missing one is logged and the row draws without it.
+SexyImage* RowImage(const std::string& id)
+{
+    SexyImage* image = GetGlobalImage(id, false);
+    if (!image) EngineLog("List row: no loaded image '%s'", id.c_str());
+    return image;
+}
+
+SexyFont* RowFont(const std::string& id)
+{
+    try {
+        return GetGlobalFont(id);
+    } catch (const ResourceManagerException&) {
+        EngineLog("List row: no font '%s'", id.c_str());
+        return nullptr;
+    }
+}
+
+// Text whose top stands at y.
+void DrawTextAt(Graphics* g, SexyFont* font, const std::u16string& text, int32_t x, int32_t y, uint32_t color)
+{
+    if (!font) return;
+    g->SetFont(font);
+    g->SetColor(Packed(color));
+    g->DrawString(text, x, y + font->GetAscent());
+}
+
+void DrawTextCentred(Graphics* g, SexyFont* font, const std::u16string& text, int32_t centreX, int32_t y,
+                     uint32_t color)
+{
+    if (!font) return;
+    DrawTextAt(g, font, text, centreX - font->StringWidth(text) / 2, y, color);
+}
+
+void BeginRowDraw(Graphics* g)
+{
+    g->PushState();
+    g->SetLinearFilter(true);
+    g->SetColorCodes(true);
+}
+
+}  // namespace
+
+ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, const std::string& templateName)
+    : ScriptListRow(templateName), mCanBuild(canBuild), mFlipped(flipped), mNew(isNew)
+{
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    const yasper::ptr<ItemTemplate> found =
+        reader.IsValid() ? reader->GetTemplate(templateName) : yasper::ptr<ItemTemplate>();
+    if (!found.IsValid()) {
+        EngineLog("ListTemplateItem: template '%s' doesn't exist", templateName.c_str());
+        return;
+    }
+    mValid = true;
+    mBackground = RowImage(flipped ? "IMG_I_BUILDINGS_ITEM_BTN_FLIP_BG" : "IMG_I_BUILDINGS_ITEM_BTN_BG");
+    mNewBadge = RowImage("IMG_I_BUILDING_SEL_NEW");
+    mTitle = LangString(found->GetAttrStr("item_name"));
+    mText = mTitle;
+
+    AvArray<yasper::ptr<NImg>> icons;
+    found->GetImagesByName("icon", icons);
+    if (icons.size() > 0 && icons[0].IsValid()) {
+        mImage = RowImage(icons[0]->image);
+        mImageFrame = icons[0]->frame;
+    }
+
+    const yasper::ptr<NRes> price = found->GetRes("normal_needs_1");
+    mPriceDark = LangString("NEED") + u"^3a180a^";
+    mPricePlain = LangString("NEED");
+    if (price.IsValid()) {
+        for (const AvString& kind : NRes::MainNames()) {
+            const int amount = price->GetValue(kind);
+            if (amount <= 0) continue;
+            const auto label = NRes::DisplayKeyByHash().find(NRes::HashOfName(kind));
+            const std::u16string part =
+                (label != NRes::DisplayKeyByHash().end() ? LangString(label->second) : std::u16string()) +
+                Decimal(amount);
+            mPriceDark += part;
+            mPricePlain += part;
+        }
+    }
+    // Taken once: the row keeps its look until it is made again.
+    GameApp* app = GetGameApp();
+    const yasper::ptr<UserStat> stat = app ? app->GetUserStat() : yasper::ptr<UserStat>();
+    const yasper::ptr<NRes> stock = stat.IsValid() ? stat->GetCurrentRes() : yasper::ptr<NRes>();
+    mResEnough = price.IsValid() && stock.IsValid() && stock->IsEnough(*price);
+
+    mTitleFont = RowFont("FONT_16");
+    mSecondFont = mTitleFont;
+    mPriceFont = mTitleFont;
+}
+
+void ListTemplateItem::AddClickValues(AvHashDict<std::string, std::string>& values)
+{
+    values["is_res_enough"] = mResEnough ? "1" : "0";
+}
+
+int32_t ListTemplateItem::BackgroundFrame(bool highlighted) const
+{
+    const bool available = IsAvailable();
+    if (mNew) return available ? 3 : 4;
+    if (!available) return 2;
+    return highlighted ? 1 : 0;
+}
+
+void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
+{
+    BeginRowDraw(g);
+    if (!contentPass) {
+        if (mBackground) g->DrawImageFrame(mBackground, x, y, BackgroundFrame(highlighted));
+        g->PopState();
+        return;
+    }
+    const bool available = IsAvailable();
+    if (highlighted && !available && mBackground) g->DrawImageFrame(mBackground, x, y, 5);
+    const int32_t textX = mFlipped ? x + 8 : x + GetHeight() + 8;
+    if (highlighted) {
+        DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFFFDCF3F);
+        DrawTextAt(g, mPriceFont, mPricePlain, textX, y + 23, 0xFFFFFFFF);
+    } else {
+        DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFF046700);
+        DrawTextAt(g, mPriceFont, mPriceDark, textX, y + 23, 0xFF5B180D);
+    }
+    g->SetColor(Color(255, 255, 255));
+    if (mImage) {
+        const int32_t iconX = mFlipped ? x + GetWidth() - 8 - GetHeight() + 25 : x + 25;
+        g->DrawImageFrameCentered(mImage, iconX, y + 25, mImageFrame);
+        if (mNew && mNewBadge) g->DrawImageFrameCentered(mNewBadge, iconX + 1, y + 26, mFlipped ? 1 : 0);
+    }
+    g->PopState();
+}
+
+ListLetterItem::ListLetterItem(int32_t index, bool clickable, bool greyed, const yasper::ptr<LetterItem>& letter)
+    : mLetter(letter), mClickable(clickable), mGreyed(greyed), mLetterFlag(letter->unread)
+{
+    // A text in the rich-text code form (starting with '#') is built into display text; another is
+    // shown as it stands.
+    const AvString& text = letter->text;
+    mTitle = !text.empty() && text[0] == '#' ? RichCodeToText(text) : StringToWString(text);
+    mId = std::to_string(index);
+    mFont = RowFont("FONT_16");
+}
+
+uint32_t ListLetterItem::TextColor(bool highlighted) const
+{
+    if (highlighted && mClickable) return 0xFFFDCF3F;
+    if (mLetterFlag) return 0xFF397D2C;
+    if (mGreyed) return 0xFF777777;
+    return 0xFF5B4428;
+}
+
+void ListLetterItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
+{
+    if (!contentPass) return;
+    BeginRowDraw(g);
+    DrawTextCentred(g, mFont, mTitle, x + GetWidth() / 2, y + 3, TextColor(highlighted));
+    g->PopState();
+}
+
+ListUserItem::ListUserItem(const std::string& id, const std::u16string& name) : ScriptListRow(id), mName(name)
+{
+    mText = name;
+    mHighlight = RowImage("IMG_MENU_MENU_SELECT");
+    mFont = RowFont("FONT_16");
+}
+
+uint32_t ListUserItem::TextColor(bool highlighted) const
+{
+    return mSelected || (highlighted && mClickable) ? 0xFFFFFFFF : 0xFFDDAF3F;
+}
+
+void ListUserItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
+{
+    if (!contentPass) return;
+    BeginRowDraw(g);
+    if (mSelected && mHighlight) g->DrawImageFrame(mHighlight, x, y, 0);
+    DrawTextCentred(g, mFont, mName, x + GetWidth() / 2, y + 3, TextColor(highlighted));
+    g->PopState();
+}
+
+ListLevelItem::ListLevelItem(int32_t frame, bool clickable, const std::string& id, const std::u16string& title,
+                             const std::u16string& second, const std::string& imageId, const std::string& kind)
+    : ScriptListRow(id), mSecond(second), mKind(kind), mClickable(clickable)
+{
+    mText = title;
+    mImage = imageId.empty() ? nullptr : RowImage(imageId);
+    mImageFrame = frame;
+    mSelectImage = RowImage("IMG_MENU_BOOK_SEL");
+    mTitleFont = RowFont("FONT_16B");
+    mSecondFont = RowFont("FONT_16");
+    mBannerFont = RowFont("FONT_21B_BLUE");
+}
+
+float ListLevelItem::PictureScale(int32_t width, int32_t height)
+{
+    if (width <= 45 && height <= 45) return 1.0f;
+    return std::min(45.0f / float(std::max(width, 1)), 45.0f / float(std::max(height, 1)));
+}
+
+void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
+{
+    (void)highlighted;
+    if (contentPass) return;
+    BeginRowDraw(g);
+    if (mSelected && mSelectImage) g->DrawImageFrame(mSelectImage, x, y, mSelectFrame);
+    if (mImage) {
+        const TRect<int32_t> cel = mImage->GetCelRect(mImageFrame);
+        const float scale = PictureScale(cel.width, cel.height);
+        const int32_t w = int32_t(float(cel.width) * scale);
+        const int32_t h = int32_t(float(cel.height) * scale);
+        g->DrawImage(mImage, TRect<int32_t>(x + 23 - w / 2, y + 24 - h / 2, w, h), cel);
+    }
+    if (mKind == "end") {
+        if (mBannerFont) {
+            g->SetFont(mBannerFont);
+            g->SetColor(Color(255, 255, 255));
+            g->WriteWordWrapped(TRect<int32_t>(x, y + 9, GetWidth(), GetHeight()), mText, 0, 0, true);
+        }
+    } else {
+        DrawTextAt(g, mTitleFont, mText, x + 62, y + 2, mClickable ? 0xFF397D2C : 0xFF654E32);
+        DrawTextAt(g, mSecondFont, mSecond, x + 62, int32_t(float(y) + 22.5f), 0xFF5B4428);
+    }
+    g->PopState();
+}
+
+}  // namespace Sexy

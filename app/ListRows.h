@@ -1,0 +1,118 @@
+#pragma once
+// The rows the script dialogs put in their lists: a building of the build shop, a letter of the
+// player's profile, a player name, and a level of the level choice (or an episode's closing banner).
+// Each keeps its own fonts and pictures (the list's look is ignored) and draws in one of the list's two
+// passes: the building row in both, the letter and player rows in the content pass, the level row in
+// the background pass.
+
+#include "app/ScriptListRow.h"
+#include "platform/yasper.h"
+
+namespace Sexy {
+
+class LetterItem;
+class SexyFont;
+class SexyImage;
+
+class ListTemplateItem : public ScriptListRow {
+public:
+    // The template of that name gives the title, the icon and the price; a template that does not exist
+    // is logged and the row stays empty (the caller then adds no row, see IsValid).
+    ListTemplateItem(bool canBuild, bool flipped, bool isNew, const std::string& templateName);
+
+    bool IsValid() const { return mValid; }
+    void SetLook(SexyFont*, const int32_t*) override {}
+    void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
+    std::u16string GetText() override { return mTitle; }
+    std::u16string GetText2() override { return mTitle; }
+    int32_t GetWidth() override { return 302; }
+    int32_t GetHeight() override { return 50; }
+    void AddClickValues(AvHashDict<std::string, std::string>& values) override;
+
+    // The background frame of the first pass.
+    int32_t BackgroundFrame(bool highlighted) const;
+    bool IsAvailable() const { return mResEnough && mCanBuild; }
+
+    bool mCanBuild;
+    bool mFlipped;
+    bool mNew;
+    SexyImage* mBackground = nullptr;
+    SexyImage* mNewBadge = nullptr;
+    SexyFont* mTitleFont = nullptr;
+    SexyFont* mSecondFont = nullptr;
+    SexyFont* mPriceFont = nullptr;
+    std::u16string mTitle;
+    std::u16string mPriceDark;
+    std::u16string mPricePlain;
+    bool mResEnough = false;
+
+private:
+    bool mValid = false;
+};
+
+class ListLetterItem : public ScriptListRow {
+public:
+    // A null letter record runs the null guard.
+    ListLetterItem(int32_t index, bool clickable, bool greyed, const yasper::ptr<LetterItem>& letter);
+
+    void SetLook(SexyFont*, const int32_t*) override {}
+    void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
+    std::u16string GetText() override { return std::u16string(); }
+    int32_t GetWidth() override { return 372; }
+    int32_t GetHeight() override { return 27; }
+    bool IsClickable() override { return mClickable; }
+    bool IsGreyed() const { return mGreyed; }
+    // The title's colour for the highlight state.
+    uint32_t TextColor(bool highlighted) const;
+
+    yasper::ptr<LetterItem> mLetter;
+    std::u16string mTitle;
+    bool mClickable;
+    bool mGreyed;
+    bool mLetterFlag;
+};
+
+// A player name; always clickable. Its text is the name, so that the list's selected text and search
+// by text work on names.
+class ListUserItem : public ScriptListRow {
+public:
+    ListUserItem(const std::string& id, const std::u16string& name);
+
+    void SetLook(SexyFont*, const int32_t*) override {}
+    void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
+    std::u16string GetText() override { return mName; }
+    std::u16string GetText2() override { return mName; }
+    int32_t GetWidth() override { return 164; }
+    int32_t GetHeight() override { return 27; }
+    uint32_t TextColor(bool highlighted) const;
+
+    SexyImage* mHighlight = nullptr;
+    std::u16string mName;
+    bool mClickable = true;
+};
+
+class ListLevelItem : public ScriptListRow {
+public:
+    ListLevelItem(int32_t frame, bool clickable, const std::string& id, const std::u16string& title,
+                  const std::u16string& second, const std::string& imageId, const std::string& kind);
+
+    void SetLook(SexyFont*, const int32_t*) override {}
+    void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
+    std::u16string GetText() override { return std::u16string(); }
+    int32_t GetWidth() override { return 352; }
+    int32_t GetHeight() override { return 45; }
+    bool IsClickable() override { return mClickable; }
+    // The picture's scale within the 45 by 45 box: 1 unless the frame is larger.
+    static float PictureScale(int32_t width, int32_t height);
+
+    SexyImage* mSelectImage = nullptr;
+    int32_t mSelectFrame = 1;
+    SexyFont* mTitleFont = nullptr;
+    SexyFont* mSecondFont = nullptr;
+    SexyFont* mBannerFont = nullptr;
+    std::u16string mSecond;
+    std::string mKind;
+    bool mClickable;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,221 @@
+// Start-up to the main menu: the game application, offscreen, from its construction to the first update
+// of the dialog manager (the menu's first update), with an empty splash list. Each run is a process of
+// its own (the application's singletons live once per process); the program forks five of them and
+// prints the median of each step:
+//   framework initialisation (construction to the initialisation hook), the INIT and LOADING_SCREEN
+//   groups, loading keys 0 and 2 (key 2 by resource group, bit matrices and script precompiling), the
+//   closing fade of the loading screen, the title step and the first menu update.
+// The fixed waits are shown apart: the loading screen's 250 ms closing fade and the 1 ms pause after every
+// resource of key 2.
+//
+// It lives in the run folder beside game.rfa (the data path is the program's folder). Run it with
+// SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy, from a Release build.
+//
+//   startup_bench [runs]
+
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "engine/EngineLogObserver.h"
+#include "script/lib/NPrecompileTP.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point gStart;
+std::mutex gMarksLock;
+std::vector<std::pair<std::string, double>> gMarks;
+
+double Now()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
+}
+
+void Mark(const std::string& what)
+{
+    std::lock_guard<std::mutex> hold(gMarksLock);
+    gMarks.emplace_back(what, Now());
+}
+
+// The log lines that close a step.
+void OnLogLine(const char* line)
+{
+    static const char* const kMarks[] = {"Initialization hook",       "Resource group ",
+                                         "Loading key 0 done",        "Bitmatrixes loaded",
+                                         "Precompiling scripts",      "Loading key 2 done",
+                                         "TitleScreenIsFinished >>>", ">>> TitleScreenIsFinished COMPLETE <<<",
+                                         "Starting loading screen"};
+    for (const char* mark : kMarks)
+        if (std::strstr(line, mark)) {
+            const char* at = std::strstr(line, mark);
+            std::string text(at);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            Mark(text);
+            return;
+        }
+}
+
+class BenchApp : public Sexy::GameApp {
+public:
+    void InitHook() override
+    {
+        Mark("hook start");
+        GameApp::InitHook();
+        // An empty splash list: the logo sequence ends at once.
+        if (GetLogoDlg()) StartLoadingScreen();
+    }
+    void LoadingThreadsCompleted() override
+    {
+        Mark("loading threads done");
+        GameApp::LoadingThreadsCompleted();
+    }
+    void UpdateFrames() override
+    {
+        GameApp::UpdateFrames();
+        if (!mMenuUpdated && GetDialogsMgr().IsValid()) {
+            mMenuUpdated = true;
+            Mark("first menu update");
+            Shutdown();
+        }
+    }
+    // The resources key 2 loads (each followed by a 1 ms pause).
+    int32_t Resources() { return mLoadingStepsTotal - GetPrecompiler()->GetScriptCount(); }
+
+private:
+    bool mMenuUpdated = false;
+};
+
+// One start-up in this process: writes "name=ms" lines to fd.
+void RunOnce(int fd)
+{
+    EngineLogSetObserver(&OnLogLine);
+    gStart = Clock::now();
+    {
+        auto app = std::make_unique<BenchApp>();
+        app->ParseCommandLine("");
+        if (app->Init()) app->RunMainLoop();
+        std::string out;
+        std::lock_guard<std::mutex> hold(gMarksLock);
+        for (const auto& mark : gMarks) out += mark.first + "=" + std::to_string(mark.second) + "\n";
+        out += "steps=" + std::to_string(app->Resources()) + "\n";
+        if (write(fd, out.data(), out.size()) < 0) std::perror("write");
+        EngineLogSetObserver(nullptr);
+    }
+}
+
+std::map<std::string, double> Parse(const std::string& text)
+{
+    std::map<std::string, double> marks;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        const size_t eq = line.rfind('=');
+        if (eq != std::string::npos && !marks.count(line.substr(0, eq)))
+            marks[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return marks;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<std::map<std::string, double>> results;
+    for (int i = 0; i < runs; ++i) {
+        int fds[2];
+        if (pipe(fds) != 0) return 1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            RunOnce(fds[1]);
+            close(fds[1]);
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const auto marks = Parse(text);
+        if (!marks.count("first menu update")) {
+            std::fprintf(stderr, "run %d did not reach the menu\n", i + 1);
+            return 1;
+        }
+        results.push_back(marks);
+    }
+
+    // A step is the time from one mark to another, median over the runs.
+    const auto step = [&](const char* from, const char* to) {
+        std::vector<double> v;
+        for (const auto& r : results)
+            if (r.count(from) && r.count(to)) v.push_back(r.at(to) - r.at(from));
+        return Median(v);
+    };
+    const auto at = [&](const char* what) {
+        std::vector<double> v;
+        for (const auto& r : results)
+            if (r.count(what)) v.push_back(r.at(what));
+        return Median(v);
+    };
+    std::printf("Start-up to the menu's first update, median of %d offscreen runs, empty splash list (ms):\n", runs);
+    std::printf("  framework initialisation          %8.1f\n", at("hook start"));
+    std::printf("  INIT group (with the manifest)    %8.1f\n", step("hook start", "Resource group INIT loaded"));
+    std::printf("  LOADING_SCREEN group              %8.1f\n",
+                step("Resource group INIT loaded", "Resource group LOADING_SCREEN loaded"));
+    std::printf("  rest of the hook, loading starts  %8.1f\n",
+                step("Resource group LOADING_SCREEN loaded", "Starting loading screen"));
+    std::printf("  key 0 (dialog descriptions)       %8.1f\n", step("Starting loading screen", "Loading key 0 done"));
+    const char* previous = "Starting loading screen";
+    std::vector<std::string> groups;
+    for (const std::u16string& g : Sexy::GameApp::ResourceGroups())
+        groups.push_back("Resource group " + std::string(g.begin(), g.end()) + " loaded");
+    for (const std::string& g : groups) {
+        std::printf("  key 2 %-28s%8.1f\n", g.substr(15, g.size() - 22).c_str(), step(previous, g.c_str()));
+        previous = g.c_str();
+    }
+    std::printf("  key 2 bit matrices                %8.1f\n", step(previous, "Bitmatrixes loaded."));
+    std::printf("  key 2 precompiling                %8.1f\n", step("Precompiling scripts", "Loading key 2 done"));
+    std::printf("  loading done to title step        %8.1f  (the loading screen's 250 ms closing fade)\n",
+                step("loading threads done", "TitleScreenIsFinished >>>"));
+    std::printf("  title step                        %8.1f\n",
+                step("TitleScreenIsFinished >>>", ">>> TitleScreenIsFinished COMPLETE <<<"));
+    std::printf("  to the first menu update          %8.1f\n",
+                step(">>> TitleScreenIsFinished COMPLETE <<<", "first menu update"));
+    const double total = at("first menu update");
+    const double pauses = Median([&] {
+        std::vector<double> v;
+        for (const auto& r : results) v.push_back(r.count("steps") ? r.at("steps") : 0);
+        return v;
+    }());
+    std::printf("  total                             %8.1f\n", total);
+    std::printf("  fixed waits: closing fade 250 ms, about %.0f ms of 1 ms pauses (one per resource)\n", pauses);
+    std::printf("  total without the fixed waits     %8.1f  (goal: under 1000)\n", total - 250.0 - pauses);
+    return 0;
+}

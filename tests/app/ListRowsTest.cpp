@@ -1,0 +1,167 @@
+// The rows of the script dialogs' lists: the building row's title, price texts and frames from its
+// template and the player's stock, a missing template, the letter and player rows' colours, the level
+// picture's scale.
+
+#include "app/ListRows.h"
+#include "app/GameApp.h"
+#include "engine/TestFiles.h"
+#include "game/items/NRes.h"
+#include "game/items/TemplatesReader.h"
+#include "game/profile/LetterItem.h"
+#include "game/profile/UserStat.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Sexy;
+
+namespace {
+
+const char* const kTemplates = R"(<root><templates><buildings>
+  <template type="building" subtype="farm" name="mill">
+    <variant index="0" name="level_1">
+      <attributes><a item_name="MILL_NAME"/></attributes>
+      <images><i uid="1" name="icon" image="IMAGE_MILL_ICON" frame="2"/></images>
+      <res_values><r name="normal_needs_1" gold="3" food="5" boards="0"/></res_values>
+    </variant>
+  </template>
+  <template type="building" subtype="farm" name="free_hut">
+    <variant index="0" name="level_1"><attributes><a item_name="HUT_NAME"/></attributes></variant>
+  </template>
+</buildings></templates></root>)";
+
+class RowsApp : public GameApp {
+public:
+    std::u16string GetGlobalString(const std::string& id) override
+    {
+        const auto found = texts.find(id);
+        return found == texts.end() ? std::u16string() : found->second;
+    }
+    void OpenLevel(bool open) { mLevelGameOpen = open; }
+    std::map<std::string, std::u16string> texts = {
+        {"MILL_NAME", u"Mill"}, {"NEED", u"Need: "}, {"FOOD", u" food "}, {"GOLD", u" gold "}};
+};
+
+class ListRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        templates.write("templates.xml", kTemplates);
+        ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(templates.path().substr(8)));
+    }
+    void TearDown() override
+    {
+        TemplatesReader::ReleaseInstance();
+        UserStat::ReleaseInstance();
+    }
+
+    enginetest::LogCapture log;
+    enginetest::ScratchFolder templates{"res/xml/listrows"};
+    RowsApp app;
+};
+
+TEST_F(ListRowsTest, BuildingRowReadsItsTemplate)
+{
+    ListTemplateItem row(true, false, false, "mill");
+    ASSERT_TRUE(row.IsValid());
+    EXPECT_EQ(row.mId, "mill");
+    EXPECT_EQ(row.GetText(), u"Mill");
+    EXPECT_EQ(row.mImageFrame, 2);
+    // Resource kinds in their fixed order, only amounts above 0; the dark form adds its colour code.
+    EXPECT_EQ(row.mPricePlain, u"Need:  food 5 gold 3");
+    EXPECT_EQ(row.mPriceDark, u"Need: ^3a180a^ food 5 gold 3");
+    EXPECT_EQ(row.GetWidth(), 302);
+    EXPECT_EQ(row.GetHeight(), 50);
+
+    ListTemplateItem free(true, false, false, "free_hut");
+    EXPECT_EQ(free.mPricePlain, u"Need: ") << "no price: only the need text";
+    EXPECT_EQ(free.mPriceDark, u"Need: ^3a180a^");
+}
+
+TEST_F(ListRowsTest, MissingTemplateIsLoggedAndGivesNoRow)
+{
+    ListTemplateItem row(true, false, false, "no_such");
+    EXPECT_FALSE(row.IsValid());
+    EXPECT_TRUE(log.contains("ListTemplateItem: template 'no_such' doesn't exist"));
+}
+
+TEST_F(ListRowsTest, ResourcesAreJudgedOnceFromTheLevelsStock)
+{
+    new UserStat();
+    UserStat::Instance()->stock->SetValue("food", 5);
+    UserStat::Instance()->stock->SetValue("gold", 3);
+    ListTemplateItem menuRow(true, false, false, "mill");
+    EXPECT_FALSE(menuRow.mResEnough) << "no level game: no stock to pay from";
+
+    app.OpenLevel(true);
+    ListTemplateItem paid(true, false, false, "mill");
+    EXPECT_TRUE(paid.mResEnough);
+    UserStat::Instance()->stock->SetValue("gold", 2);
+    EXPECT_TRUE(paid.mResEnough) << "kept from construction";
+    ListTemplateItem poor(true, false, false, "mill");
+    EXPECT_FALSE(poor.mResEnough);
+    AvHashDict<std::string, std::string> values;
+    poor.AddClickValues(values);
+    EXPECT_EQ(values["is_res_enough"], "0");
+    app.OpenLevel(false);
+}
+
+TEST_F(ListRowsTest, BuildingRowBackgroundFrames)
+{
+    struct Case {
+        bool isNew, canBuild, enough, highlighted;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {true, true, true, false, 3},   {true, true, false, true, 4},  {true, false, true, false, 4},
+        {false, true, true, true, 1},   {false, true, true, false, 0}, {false, false, true, true, 2},
+        {false, true, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        ListTemplateItem row(c.canBuild, true, c.isNew, "mill");
+        row.mResEnough = c.enough;
+        EXPECT_EQ(row.BackgroundFrame(c.highlighted), c.frame) << c.isNew << c.canBuild << c.enough << c.highlighted;
+    }
+}
+
+TEST_F(ListRowsTest, LetterAndPlayerRowColours)
+{
+    yasper::ptr<LetterItem> letter(new LetterItem());
+    letter->text = "Dear general";
+    ListLetterItem fresh(4, true, false, letter);
+    EXPECT_EQ(fresh.mId, "4");
+    EXPECT_EQ(fresh.mTitle, u"Dear general");
+    EXPECT_EQ(fresh.TextColor(true), 0xFFFDCF3Fu);
+    EXPECT_EQ(fresh.TextColor(false), 0xFF397D2Cu) << "a new letter is green";
+    letter->unread = false;
+    ListLetterItem greyed(1, false, true, letter);
+    EXPECT_EQ(greyed.TextColor(true), 0xFF777777u) << "not clickable: no highlight colour";
+    EXPECT_FALSE(greyed.IsClickable());
+    letter->text = "#debug#Coded";
+    ListLetterItem plain(2, true, false, letter);
+    EXPECT_EQ(plain.mTitle, u"Coded");
+    EXPECT_EQ(plain.TextColor(false), 0xFF5B4428u);
+    EXPECT_THROW(ListLetterItem(0, true, false, yasper::ptr<LetterItem>()), yasper::NullPointerException);
+
+    ListUserItem user("u1", u"ANNA");
+    EXPECT_EQ(user.GetText(), u"ANNA");
+    EXPECT_EQ(user.TextColor(false), 0xFFDDAF3Fu);
+    EXPECT_EQ(user.TextColor(true), 0xFFFFFFFFu);
+    user.mSelected = true;
+    EXPECT_EQ(user.TextColor(false), 0xFFFFFFFFu);
+}
+
+TEST_F(ListRowsTest, LevelPictureFitsItsBox)
+{
+    EXPECT_FLOAT_EQ(ListLevelItem::PictureScale(90, 45), 0.5f);
+    EXPECT_FLOAT_EQ(ListLevelItem::PictureScale(30, 30), 1.0f);
+    EXPECT_FLOAT_EQ(ListLevelItem::PictureScale(45, 90), 0.5f);
+    EXPECT_FLOAT_EQ(ListLevelItem::PictureScale(45, 45), 1.0f);
+    ListLevelItem end(0, false, "e1", u"The end", u"ignored", "", "end");
+    EXPECT_EQ(end.mId, "e1");
+    EXPECT_EQ(end.mText, u"The end");
+    EXPECT_FALSE(end.IsClickable());
+}
+
+}  // namespace

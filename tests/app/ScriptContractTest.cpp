@@ -1,0 +1,118 @@
+// The sample game's user-interface scripts against what native code calls on them: every module
+// function, method and dialog handler the program calls exists (a missing one would be a KeyError at
+// the first call). The scripts are loaded into a machine with the real native classes registered.
+
+#include "app/DialogScriptClass.h"
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "game/items/NRes.h"
+#include "game/profile/ProfileManager.h"
+#include "script/bridge/NVm.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/services/FSMScriptClass.h"
+#include "script/services/SignalsScriptClass.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Sexy;
+
+namespace {
+
+struct Contract {
+    const char* owner;  // a module-level name of the scripts
+    const char* name;   // the attribute native code uses
+};
+
+// What native code calls on the user-interface scripts.
+const Contract kContract[] = {
+    {"create_dlg_mgr", nullptr},
+    {"DlgMgr", "on_create"},
+    {"DlgMgr", "on_update"},
+    {"DlgMgr", "on_msg"},
+    {"DlgMgr", "Create_dlg_wrapper"},
+    {"DlgMgr", "Allow_single_dialogs"},
+    {"DlgMgr", "Show_try_to_close_dlg"},
+    {"DlgMgr", "prepare_serialization"},
+    {"DlgMgr", "deserialization"},
+    {"DlgMgr", "Open_dialog"},
+    {"DlgMgr", "Close_shop_dlg"},
+    {"DlgMgr", "Get_debug_dlg_info"},
+    {"Profiles", "set_current_user"},
+    {"Profiles", "Get_user_info"},
+    {"Profiles", "Get_user_setting"},
+    {"Profiles", "Set_user_setting"},
+    {"Profiles", "dispose"},
+};
+
+// What every dialog class answers.
+const char* const kDialogHandlers[] = {"on_update", "on_mouse_move", "on_msg", "Get_tip_position"};
+
+std::string CheckerModule()
+{
+    std::string text = "from dlg_mgr import *\n\nMISSING = []\n\n";
+    for (const Contract& c : kContract) {
+        const std::string what = c.name ? std::string(c.owner) + "." + c.name : std::string(c.owner);
+        text += "try:\n    x = " + what + "\nexcept:\n    MISSING.append('" + what + "')\n";
+    }
+    text +=
+        "\nCLASSES = {'GenericDlg': GenericDlg}\nfor key in DIALOG_CLASSES:\n    CLASSES[key] = DIALOG_CLASSES[key]\n";
+    text += "for key in CLASSES:\n    cls = CLASSES[key]\n";
+    for (const char* handler : kDialogHandlers)
+        text += std::string("    try:\n        x = cls.") + handler + "\n    except:\n        MISSING.append(key + '." +
+                handler + "')\n";
+    text += "\n\ndef missing_text():\n    text = ''\n    for name in MISSING:\n        text = text + name + ','\n"
+            "    return text\n\n\ndef dialog_count():\n    return len(CLASSES)\n";
+    return text;
+}
+
+class ContractApp : public GameApp {
+public:
+    ContractApp() { mScriptPrecompiler = new NPrecompileTP(); }
+};
+
+}  // namespace
+
+TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::filesystem::path folder = home / ("script_contract." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "res/scripts");
+    const std::filesystem::path sources = std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/scripts";
+    const std::string modules = "common;profiles;ui_dialogs;dlg_mgr";
+    for (const char* name : {"common", "profiles", "ui_dialogs", "dlg_mgr"})
+        std::filesystem::copy_file(sources / (std::string(name) + ".py"),
+                                   folder / "res/scripts" / (std::string(name) + ".py"));
+    std::filesystem::current_path(folder);
+    std::ofstream("res/scripts/contract.py") << CheckerModule();
+
+    std::string missing = "not run";
+    int32_t dialogs = 0;
+    {
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts(modules + ";contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterSignalsClass(&vm);
+        RegisterFSMClass(&vm);
+        NRes::RegisterScriptClass(&vm);
+        ProfileManager::RegisterScriptClass(&vm);
+        DialogsMgr::RegisterScriptClass(&vm);
+        RegisterDialogScriptClass(&vm);
+        vm.LoadModule(modules + ";contract");
+        vm.Call("contract", "missing_text", ">s", &missing);
+        vm.Call("contract", "dialog_count", ">i", &dialogs);
+    }
+    std::filesystem::current_path(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    EXPECT_EQ(missing, "");
+    EXPECT_GT(dialogs, 1) << "the dialog table was read";
+}

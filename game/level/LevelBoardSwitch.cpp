@@ -60,7 +60,7 @@ void DropUnreadLocation(LevelBoard& board, int32_t index, int32_t previous)
         AvArray<yasper::ptr<CoreItem>> handedOver = cluster->items;
         for (const yasper::ptr<Unit>& unit : cluster->units) handedOver.push_back(unit);
         for (const yasper::ptr<CoreItem>& item : handedOver)
-            if (item.IsValid() && !item->removed) board.SetItemRemoved(item);
+            if (item.IsValid() && !item->removed) item->SetRemoved();
     }
     board.maps.Remove(index);
     board.clusters.Remove(index);

@@ -164,6 +164,15 @@ inline const char* const kGlobals = R"(<globals>
 </globals>)";
 
 inline const char* const kTemplates = R"(<root><templates>
+  <buildings>
+    <template type="building" subtype="well" name="well1">
+      <variant index="0" name="map_place"><attributes><a fixed_place="yes" t="bool"/><a status="map_place" t="str"/></attributes></variant>
+      <variant index="1" name="built"><attributes><a status="ready" t="str"/></attributes></variant>
+    </template>
+    <template type="building" subtype="house" name="hut2">
+      <variant index="0" name="level_1"><attributes><a status="map_place" t="str"/></attributes></variant>
+    </template>
+  </buildings>
   <different>
     <template type="different" subtype="field" name="farm_field1"><variant index="0" name="v"/></template>
     <template type="different" subtype="field" name="forester_field1"><variant index="0" name="v"/></template>

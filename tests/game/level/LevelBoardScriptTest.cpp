@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Sexy;
@@ -237,4 +239,36 @@ TEST_F(BootedBoard, StartLevelAndPauseNoticeReachTheirScripts)
     EXPECT_EQ(world.TakeLog(), (std::vector<std::string>{"show_start_dlg:1", "Inform_pause_state:0"}));
     EXPECT_TRUE(world.board->levelStarted);
     EXPECT_NE(std::find(world.app.calls.begin(), world.app.calls.end(), "single:1"), world.app.calls.end());
+}
+
+TEST(LevelBoardThreads, ABoardBuiltAndBootstrappedOnALoadingThreadRunsOnTheMainThread)
+{
+    BoardWorld world;
+    const int32_t queuesBefore = EventsManager::Instance()->GetMsgSystemCount();
+    yasper::ptr<LevelBoard> loaded;
+    std::atomic<bool> done{false};
+    std::thread loader([&loaded, &done] {
+        loaded = yasper::ptr<LevelBoard>(new LevelBoard());
+        loaded->InitScriptPart(loaded);
+        done = true;
+    });
+    // Meanwhile the main thread keeps delivering application events, as the running application does.
+    int32_t rounds = 0;
+    while (!done) {
+        EventsManager::Instance()->AddEvent("tick", "", "", nullptr);
+        EventsManager::Instance()->Update(10);
+        ++rounds;
+    }
+    loader.join();
+    EXPECT_GT(rounds, 0);
+    // The board's queue and its five managers' queues were registered from the loading thread.
+    EXPECT_EQ(EventsManager::Instance()->GetMsgSystemCount(), queuesBefore + 6);
+    EXPECT_EQ(loaded->managers.size(), 5u);
+    ILevelBoard::SetCurrentGameBoard(loaded.get());
+    loaded->Update(10);
+    loaded->Update(10);
+    EXPECT_EQ(loaded->tick, 2);
+    ILevelBoard::SetCurrentGameBoard(world.board.get());
+    loaded.release();
+    EXPECT_EQ(EventsManager::Instance()->GetMsgSystemCount(), queuesBefore);
 }

@@ -31,6 +31,7 @@
 #include "game/items/NVariant.h"
 #include "game/items/TemplatesReader.h"
 #include "game/items/Unit.h"
+#include "game/level/LevelBoard.h"
 #include "game/map/GameModeFolder.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
@@ -132,6 +133,7 @@ void GameApp::CreatePools()
 GameApp::GameApp()
 {
     gGameApp = this;
+    ILevelApp::Set(this);
     CreatePools();
     mWidth = 1024;
     mHeight = 768;
@@ -152,6 +154,7 @@ GameApp::~GameApp()
         gInputScript = nullptr;
     }
     if (IProgressHost::Get() == this) IProgressHost::Set(nullptr);
+    if (ILevelApp::Get() == this) ILevelApp::Set(nullptr);
     if (yasper::GetNullGuardDumpHook() == &DumpLevelOnNullGuard) yasper::SetNullGuardDumpHook(nullptr);
     UserStat::ReleaseInstance();
     UserLevelInfo::ReleaseInstance();
@@ -525,6 +528,54 @@ void GameApp::StartUnfade()
 AvString GameApp::GetUserInfo(const AvString& key) const
 {
     return mProfileManager ? AvString(mProfileManager->GetUserInfo(key.c_str())) : AvString();
+}
+
+}  // namespace Sexy
+
+namespace Sexy {
+
+LevelBoard* GameApp::GetLevelBoard()
+{
+    return dynamic_cast<LevelBoard*>(GetCurrentGameBoard());
+}
+
+void GameApp::ApplyCursorImage()
+{
+    if (AreCustomCursorsEnabled()) SetCursorImage(0, mCursorImage);
+}
+
+void GameApp::ApplyMoveCursorImage()
+{
+    if (AreCustomCursorsEnabled()) SetCursorImage(0, mCursorMoveImage);
+}
+
+void GameApp::AllowSingleDialogs(bool allow)
+{
+    if (mDialogsMgr.IsValid()) mDialogsMgr->AllowSingleDialogs(allow);
+}
+
+void GameApp::CallDialogsMethod(const char* method)
+{
+    if (mDialogsMgr.IsValid()) mDialogsMgr->CallScript(method);
+}
+
+void GameApp::StartSublevelFade(int32_t locationIndex)
+{
+    EngineLog("Start sublevel fade (subindex = %d)", locationIndex);
+    // The fade itself comes with the level game; until then the board switches at once, and input is
+    // never left blocked behind a fade that would not end.
+    LevelBoard* board = GetLevelBoard();
+    if (board) board->SwitchLocation(locationIndex);
+}
+
+void GameApp::LoadResourceGroup(const AvString& name)
+{
+    if (mResourceManager) mResourceManager->LoadGroup(std::u16string(name.begin(), name.end()));
+}
+
+void GameApp::DeleteResourceGroup(const AvString& name)
+{
+    if (mResourceManager) mResourceManager->UnloadGroup(std::u16string(name.begin(), name.end()));
 }
 
 }  // namespace Sexy

@@ -10,6 +10,7 @@
 
 #include "core/AvHashDict.h"
 #include "framework/SexyAppBase.h"
+#include "game/level/ILevelApp.h"
 #include "game/profile/IProgressHost.h"
 #include "platform/Tweener.h"
 #include "platform/TweenerListener.h"
@@ -36,7 +37,7 @@ class UserLevelInfo;
 class UserStat;
 class XmlDialogManager;
 
-class GameApp : public SexyAppBase, public tween::TweenerListener, public IProgressHost {
+class GameApp : public SexyAppBase, public tween::TweenerListener, public IProgressHost, public ILevelApp {
 public:
     // The groups loaded by key 2 and deleted at shutdown, in this order.
     static const std::vector<std::u16string>& ResourceGroups();
@@ -130,6 +131,25 @@ public:
     bool IsLevelGameRegistered() const override { return mLevelGameOpen; }
     bool IsLevelGameRunning() const override { return mLevelGameOpen && !mLevelGamePaused; }
     AvString GetUserInfo(const AvString& key) const override;
+
+    // ILevelApp: what the level board asks of the application. The level game and its interface do
+    // not exist yet: a board sees none.
+    ILevelGame* GetLevelGame() override { return nullptr; }
+    ILevelHud* GetHud() override { return nullptr; }
+    LevelBoard* GetLevelBoard() override;
+    void ApplyCursorImage() override;
+    void ApplyMoveCursorImage() override;
+    void RestartScreenFade() override { StartUnfade(); }
+    void AllowSingleDialogs(bool allow) override;
+    void CallDialogsMethod(const char* method) override;
+    bool IsShuttingDown() override { return SexyAppBase::IsShuttingDown(); }
+    void SetGameRunning(bool running) override { mGameRunning = running; }
+    bool IsLevelOpen() override { return mLevelGameOpen; }
+    bool IsSwitchingLevels() override { return mSublevelFadeRunning; }
+    void StartSublevelFade(int32_t locationIndex) override;
+    bool AreEffectsEnabled() override { return SexyAppBase::AreEffectsEnabled(); }
+    void LoadResourceGroup(const AvString& name) override;
+    void DeleteResourceGroup(const AvString& name) override;
 
 protected:
     // Loading failed on a worker thread: the main thread shows the resource error on its next update.

@@ -84,7 +84,9 @@ int BaseElement::GetItemKindOfNode(const pugi::xml_node& node)
 {
     const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
     if (!reader.IsValid()) return -1;
-    const AvString kind = reader->GetTemplateType(node.attribute("name").as_string());
+    // Trimmed as the template lookup trims it: the item made afterwards is found under the same name.
+    AvString name(node.attribute("name").as_string());
+    const AvString kind = reader->GetTemplateType(name.Trim());
     if (kind == "tree" || kind == "different") return 2;
     if (kind == "building") return 1;
     if (kind == "unit") return 0;

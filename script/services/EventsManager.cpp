@@ -26,6 +26,7 @@ bool EventsManager::ForgetDestroyedMsgSystem(NMsgSystem* msgSystem)
 {
     EventsManager* manager = Instance().get();
     if (!manager) return false;
+    const std::lock_guard<std::mutex> hold(manager->mLock);
     bool found = false;
     for (int i = manager->mMsgSystems.Count() - 1; i >= 0; --i) {
         if (manager->mMsgSystems[static_cast<size_t>(i)] == msgSystem) {
@@ -38,11 +39,13 @@ bool EventsManager::ForgetDestroyedMsgSystem(NMsgSystem* msgSystem)
 
 void EventsManager::AddMsgSystem(NMsgSystem* msgSystem)
 {
+    const std::lock_guard<std::mutex> hold(mLock);
     mMsgSystems.Add(msgSystem);
 }
 
 void EventsManager::RemoveMsgSystem(NMsgSystem* msgSystem)
 {
+    const std::lock_guard<std::mutex> hold(mLock);
     for (int i = 0; i < mMsgSystems.Count(); ++i) {
         if (mMsgSystems[static_cast<size_t>(i)] == msgSystem) {
             mMsgSystems.EraseAt(i);
@@ -53,42 +56,72 @@ void EventsManager::RemoveMsgSystem(NMsgSystem* msgSystem)
 
 void EventsManager::Clear()
 {
+    const std::lock_guard<std::mutex> hold(mLock);
     mMsgSystems.Clear();
     mPending.Clear();
-    mDelivering.Clear();
+}
+
+int EventsManager::GetMsgSystemCount() const
+{
+    const std::lock_guard<std::mutex> hold(mLock);
+    return mMsgSystems.Count();
+}
+
+int EventsManager::GetPendingCount() const
+{
+    const std::lock_guard<std::mutex> hold(mLock);
+    return mPending.Count();
 }
 
 void EventsManager::AddEvent(const AvString& name, const AvString& param1, const AvString& param2,
                              const AvHashDict<std::string, std::string>* params)
 {
-    mPending.Add(yasper::ptr<Event>(new Event(name, param1, param2, params)));
+    const yasper::ptr<Event> event(new Event(name, param1, param2, params));
+    const std::lock_guard<std::mutex> hold(mLock);
+    mPending.Add(event);
+}
+
+AvArray<NMsgSystem*> EventsManager::SnapshotMsgSystems() const
+{
+    const std::lock_guard<std::mutex> hold(mLock);
+    return mMsgSystems;
+}
+
+bool EventsManager::IsRegistered(const NMsgSystem* msgSystem) const
+{
+    const std::lock_guard<std::mutex> hold(mLock);
+    for (NMsgSystem* registered : mMsgSystems)
+        if (registered == msgSystem) return true;
+    return false;
 }
 
 void EventsManager::SendEventNow(const AvString& name, const AvString& param1)
 {
     static const AvHashDict<std::string, std::string> noParams;
-    const int count = mMsgSystems.Count();
-    // A listener may unregister queues while it runs: sizes are checked again after every call.
-    for (int i = 0; i < count && i < mMsgSystems.Count(); ++i) {
-        NMsgSystem* queue = mMsgSystems[static_cast<size_t>(i)];
-        for (size_t j = 0; j < queue->GetListeners().size(); ++j) {
+    // Queues registered now; a listener may unregister queues while it runs, so each is looked up
+    // again before its listeners are called, and after every listener.
+    for (NMsgSystem* queue : SnapshotMsgSystems()) {
+        for (size_t j = 0; IsRegistered(queue) && j < queue->GetListeners().size(); ++j)
             queue->GetListeners()[j]->OnMsg(GlobalEventMsgName(), name, param1, noParams);
-            // The queue may have gone with its owner: then its listeners are not read again.
-            if (i >= mMsgSystems.Count() || mMsgSystems[static_cast<size_t>(i)] != queue) break;
-        }
     }
 }
 
 void EventsManager::Update(int /*dt*/)
 {
-    if (mPending.empty()) return;
-    mDelivering = mPending;
-    mPending.Clear();
-    for (const yasper::ptr<Event>& event : mDelivering) {
-        for (NMsgSystem* queue : mMsgSystems)
+    AvArray<yasper::ptr<Event>> delivering;
+    AvArray<NMsgSystem*> queues;
+    {
+        const std::lock_guard<std::mutex> hold(mLock);
+        if (mPending.empty()) return;
+        delivering = mPending;
+        mPending.Clear();
+        queues = mMsgSystems;
+    }
+    // Posting only queues the message: no listener runs here, so the queues stay registered.
+    for (const yasper::ptr<Event>& event : delivering) {
+        for (NMsgSystem* queue : queues)
             queue->SendMsg(GlobalEventMsgName(), event->name, event->param1, &event->params);
     }
-    mDelivering.Clear();
 }
 
 }  // namespace Sexy

@@ -6,6 +6,12 @@
 //
 // There is one manager for the process: constructing one (with new) makes it the instance, and
 // Release drops it. Reaching the instance while there is none runs the null-pointer guard.
+//
+// Threads: the level-loading thread registers queues while the main thread delivers events, so one lock
+// guards the list of queues and the pending events (registration, removal, Clear, new events). Delivery
+// takes a snapshot under the lock and posts outside it, so a listener may register, remove or raise
+// events while it runs. A queue is removed on the thread that delivers (its owner's), never while a
+// delivery on another thread may still post into it.
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
@@ -13,6 +19,7 @@
 #include "platform/yasper.h"
 #include "script/services/Event.h"
 
+#include <mutex>
 #include <string>
 
 namespace Sexy {
@@ -51,13 +58,18 @@ public:
     // Posts the pending events into every registered queue, oldest first. dt is not used.
     void Update(int dt);
 
-    int GetMsgSystemCount() const { return mMsgSystems.Count(); }
-    int GetPendingCount() const { return mPending.Count(); }
+    int GetMsgSystemCount() const;
+    int GetPendingCount() const;
 
 private:
+    // The registered queues now.
+    AvArray<NMsgSystem*> SnapshotMsgSystems() const;
+    // Whether the queue is still registered (it may have been removed by an earlier listener).
+    bool IsRegistered(const NMsgSystem* msgSystem) const;
+
+    mutable std::mutex mLock;
     AvArray<NMsgSystem*> mMsgSystems;
     AvArray<yasper::ptr<Event>> mPending;
-    AvArray<yasper::ptr<Event>> mDelivering;
 };
 
 }  // namespace Sexy

@@ -42,15 +42,73 @@ namespace boardtest {
 inline const char* const kLevelScript = R"(LOG = []
 def log(text):
     LOG.append(text)
-class Mgr:
-    def __init__(self, name):
-        self.name = name
+class RecUnitsMgr(UnitsMgr_class):
+    def on_update(self, dt):
+        log('on_update:units_mgr')
+    def on_rare_update(self, dt):
+        log('on_rare_update:units_mgr')
+    def Reset_cache(self):
+        log('Reset_cache:units_mgr')
+    def on_msg(self, name, a='', b='', params=None):
+        log('on_msg:units_mgr:' + name)
+    def Inform_pause_state(self, paused):
+        log('Inform_pause_state:' + str(paused))
+class RecBuildingsMgr(BuildingsMgr_class):
+    def on_update(self, dt):
+        log('on_update:buildings_mgr')
+    def on_rare_update(self, dt):
+        log('on_rare_update:buildings_mgr')
+    def Reset_cache(self):
+        log('Reset_cache:buildings_mgr')
+    def on_msg(self, name, a='', b='', params=None):
+        log('on_msg:buildings_mgr:' + name)
+    def Inform_pause_state(self, paused):
+        log('Inform_pause_state:' + str(paused))
+class RecTasksMgr(TasksMgr_class):
+    def on_update(self, dt):
+        log('on_update:tasks_mgr')
+    def on_rare_update(self, dt):
+        log('on_rare_update:tasks_mgr')
+    def Reset_cache(self):
+        log('Reset_cache:tasks_mgr')
+    def on_msg(self, name, a='', b='', params=None):
+        log('on_msg:tasks_mgr:' + name)
+    def Inform_pause_state(self, paused):
+        log('Inform_pause_state:' + str(paused))
+class RecEventsMgr(EventsMgr_class):
+    def on_update(self, dt):
+        log('on_update:events_mgr')
+    def on_rare_update(self, dt):
+        log('on_rare_update:events_mgr')
+    def Reset_cache(self):
+        log('Reset_cache:events_mgr')
+    def on_msg(self, name, a='', b='', params=None):
+        log('on_msg:events_mgr:' + name)
+    def Inform_pause_state(self, paused):
+        log('Inform_pause_state:' + str(paused))
+class RecQuestsMgr(QuestsMgr_class):
+    def on_update(self, dt):
+        log('on_update:quests_mgr')
+    def on_rare_update(self, dt):
+        log('on_rare_update:quests_mgr')
+    def Reset_cache(self):
+        log('Reset_cache:quests_mgr')
+    def on_msg(self, name, a='', b='', params=None):
+        log('on_msg:quests_mgr:' + name)
+    def Inform_pause_state(self, paused):
+        log('Inform_pause_state:' + str(paused))
+MANAGERS = {'units_mgr': RecUnitsMgr, 'buildings_mgr': RecBuildingsMgr, 'tasks_mgr': RecTasksMgr,
+            'events_mgr': RecEventsMgr, 'quests_mgr': RecQuestsMgr}
 class UiObject:
     def __init__(self):
         self.kind = 'ui'
+    def On_external_msg(self, slot, message, mparam):
+        log('On_external_msg:' + str(slot) + ':' + message + ':' + mparam)
+    def show_start_dlg(self, show):
+        log('show_start_dlg:' + str(show))
 def create_mgr(name, handle):
     log('create_mgr:' + name)
-    return Mgr(name)
+    return MANAGERS[name](handle)
 def create_ui(handle):
     log('create_ui')
     return UiObject()
@@ -59,6 +117,8 @@ def Set_level_board(board):
 def reset():
     log('reset')
 class House(Building):
+    def on_create(self):
+        log('on_create:' + self.get('uid'))
     def extra_init(self):
         log('extra_init:' + self.get('uid'))
     def on_msg(self, name, a, b, params):
@@ -104,6 +164,15 @@ inline const char* const kGlobals = R"(<globals>
 </globals>)";
 
 inline const char* const kTemplates = R"(<root><templates>
+  <buildings>
+    <template type="building" subtype="well" name="well1">
+      <variant index="0" name="map_place"><attributes><a fixed_place="yes" t="bool"/><a status="map_place" t="str"/></attributes></variant>
+      <variant index="1" name="built"><attributes><a status="ready" t="str"/></attributes></variant>
+    </template>
+    <template type="building" subtype="house" name="hut2">
+      <variant index="0" name="level_1"><attributes><a status="map_place" t="str"/></attributes></variant>
+    </template>
+  </buildings>
   <different>
     <template type="different" subtype="field" name="farm_field1"><variant index="0" name="v"/></template>
     <template type="different" subtype="field" name="forester_field1"><variant index="0" name="v"/></template>

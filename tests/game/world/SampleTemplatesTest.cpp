@@ -155,11 +155,13 @@ TEST(SampleTemplates, TheKindOfALevelItemElementComesFromItsTemplateType)
     ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.path().substr(8)));
     pugi::xml_document level;
     ASSERT_TRUE(level.load_string("<items><i name='hq1'/><i name='worker1'/><i name='tree'/>"
-                                  "<i name='granite'/><i/><i name='no_such_template'/></items>"));
+                                  "<i name='granite'/><i/><i name='no_such_template'/>"
+                                  "<i name=' hq1 '/><i name='\tworker1'/><i name='tree  '/></items>"));
     std::vector<int> kinds;
     for (const pugi::xml_node& item : level.first_child().children())
         kinds.push_back(BaseElement::GetItemKindOfNode(item));
-    EXPECT_EQ(kinds, (std::vector<int>{1, 0, 2, 2, -1, -1}));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 0, 2, 2, -1, -1, 1, 0, 2}))
+        << "names are trimmed as the templates' lookup trims them";
     TemplatesReader::ReleaseInstance();
     EXPECT_EQ(BaseElement::GetItemKindOfNode(level.first_child().first_child()), -1);  // no reader
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Sexy;
 using namespace services_test;
@@ -117,6 +120,37 @@ TEST_F(EventsTest, DestroyedQueueIsTakenOutOfTheManager)
     Manager().AddEvent("e", "", "", nullptr);
     Manager().Update(10);  // would post into freed memory otherwise
     EXPECT_EQ(queues[0].GetQueueSize(), 1);
+}
+
+// The loading thread registers queues and raises events while the main thread delivers: every queue gets
+// every event raised after its registration, and the one registered first gets them all.
+TEST_F(EventsTest, QueuesRegisteredFromAnotherThreadWhileEventsAreDelivered)
+{
+    constexpr int kQueues = 300;
+    std::vector<std::unique_ptr<NMsgSystem>> late;
+    std::vector<std::unique_ptr<RecordingListener>> lateListeners;
+    for (int i = 0; i < kQueues; ++i) {
+        late.emplace_back(new NMsgSystem());
+        lateListeners.emplace_back(new RecordingListener());
+        late.back()->AddListener(lateListeners.back().get());
+    }
+    Manager().AddMsgSystem(late[0].get());
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 1; i < kQueues; ++i) {
+            Manager().AddMsgSystem(late[static_cast<size_t>(i)].get());
+            Manager().AddEvent("e" + std::to_string(i), "", "", nullptr);
+        }
+        done = true;
+    });
+    while (!done) Manager().Update(10);
+    loader.join();
+    Manager().Update(10);
+    EXPECT_EQ(Manager().GetPendingCount(), 0);
+    EXPECT_EQ(late[0]->GetQueueSize(), kQueues - 1);
+    for (int i = 1; i < kQueues; ++i)
+        EXPECT_GE(late[static_cast<size_t>(i)]->GetQueueSize(), kQueues - i) << "queue " << i;
+    Manager().Clear();
 }
 
 TEST(EventsInstance, ReleaseEmptiesTheInstance)

@@ -32,6 +32,20 @@ void WriteLevelItems(const std::string& run, const std::string& items)
                                                           "</passabilities><items>" + items + "</items></root>");
 }
 
+// The globals: the two script lists (the level list as given) and the globals the level board reads,
+// but the one left out.
+void WriteGlobals(const std::string& run, const std::string& levelScripts, const std::string& leftOut)
+{
+    std::string globals =
+        "<Globals><String id=\"UI_SCRIPTS\" value=\"menu\"/><String id=\"SCRIPTS\" value=\"" + levelScripts + "\"/>";
+    for (const char* id : {"UNIT_SPEED", "GENERAL_SPEED", "BARB_SPEED", "BARB_RUN_SPEED", "RAPTOR_SPEED",
+                           "RAPTOR_RUN_SPEED", "CHEAT_BOOST_VALUE"})
+        if (leftOut != id) globals += std::string("<Float id=\"") + id + "\" value=\"1\"/>";
+    for (const char* id : {"DAY_START_TIME", "NIGHT_ALPHA"})
+        if (leftOut != id) globals += std::string("<Integer id=\"") + id + "\" value=\"1\"/>";
+    WriteFile(run + "/res/xml/globals.xml", globals + "</Globals>");
+}
+
 // The start-up flow: one logo frame, the logo animation and the two script lists, each naming a script.
 void WriteStartupFlow(const std::string& run)
 {
@@ -39,9 +53,15 @@ void WriteStartupFlow(const std::string& run)
     WriteFile(run + "/res/animations/logo.xml",
               "<animation><block id=\"start\"><command on_complete=\"stop\"><action id=\"wait_logo\" "
               "type=\"wait\"/></command></block></animation>");
-    WriteFile(run + "/res/xml/globals.xml",
-              "<Globals><String id=\"UI_SCRIPTS\" value=\"menu\"/><String id=\"SCRIPTS\" value=\"menu\"/></Globals>");
+    WriteGlobals(run, "menu;level_board", "");
     WriteFile(run + "/res/scripts/menu.py", "pass\n");
+    std::string board;
+    for (const char* function :
+         {"create_mgr", "create_ui", "Set_level_board", "reset", "create_building", "create_item", "create_unit",
+          "show_ui", "hide_ui", "Time_is_up", "Cheat_level_complete", "On_init_complete", "Hardcode_on_start",
+          "Hardcode_on_start_sublevel", "Set_awaiting_dlg_info", "Get_awaiting_dlg_info"})
+        board += std::string("def ") + function + "():\n    pass\n";
+    WriteFile(run + "/res/scripts/level_board.py", board);
 }
 
 // The fixture's media plus the copied fonts and licence, as the build assembles a run folder.
@@ -86,7 +106,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 12 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 13 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -178,6 +198,16 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         {"level item position that is not column;row",
          [](const std::string& run) { WriteLevelItems(run, "<item name=\"bush1\" pos=\"3,4\"/>"); },
          "items: res/xml/campaign/level9_2.xml item bush1 has the position \"3,4\", not \"column;row\""},
+        {"the level script list lacks the board module", [](const std::string& run) { WriteGlobals(run, "menu", ""); },
+         "level_script: SCRIPTS does not name the module level_board"},
+        {"a global the board reads is missing",
+         [](const std::string& run) { WriteGlobals(run, "menu;level_board", "NIGHT_ALPHA"); },
+         "level_script: globals.xml has no Integer NIGHT_ALPHA"},
+        {"the board module lacks a function the board calls",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/level_board.py", "def create_mgr(name, data):\n    pass\n");
+         },
+         "level_script: level_board.py does not define Hardcode_on_start_sublevel"},
         {"templates the level start needs are missing",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/campaign/templates.xml",

@@ -47,6 +47,9 @@ void CheckComics(CheckContext& ctx);
 // The start-up flow's data (FlowChecks.cpp).
 void CheckStartupFlow(CheckContext& ctx);
 
+// The level machine's board module and the globals the board reads (LevelScriptChecks.cpp).
+void CheckLevelScript(CheckContext& ctx);
+
 // The dialogs' item pictures (TemplateImageChecks.cpp).
 void CheckTemplateImages(CheckContext& ctx);
 // Level item checks (LevelChecks.cpp).

@@ -24,6 +24,10 @@ const std::vector<Check>& AllChecks()
          "the logo list and animation, the script modules of UI_SCRIPTS and SCRIPTS and the menu dialogs the "
          "scripts open exist",
          CheckStartupFlow},
+        {"level_script",
+         "SCRIPTS names level_board, which defines every function the level board calls; the globals the board "
+         "reads exist",
+         CheckLevelScript},
         {"template_images",
          "every template_image control has a size of its own, integer alignments and a 0/1 clip flag; "
          "BuildingInfoDlg has one",

@@ -1,0 +1,353 @@
+// The level board's per-tick update on a generated level: 3,000 items with drawers (the generator's
+// templates with one picture each), 200 of them workers walking to random cells, five managers whose
+// scripts do nothing, and the board's own work for 10,000 ticks of 10 ms, the managers' 2nd and 50th,
+// the tips' 25th and the highlights' 100th tick cadences included. Prints the mean, median, 99th
+// percentile and worst milliseconds of one LevelBoard::Update(10) against the 10 ms tick.
+
+#include "BenchLevelBoard.h"
+#include "BenchLevelGenerator.h"
+#include "BenchTiming.h"
+#include "engine/EngineLog.h"
+#include "game/draw/DrawTestSupport.h"
+#include "game/items/TemplatesReader.h"
+#include "game/items/Unit.h"
+#include "game/level/ILevelApp.h"
+#include "game/level/ILevelGame.h"
+#include "game/level/ILevelHud.h"
+#include "game/level/LevelBoard.h"
+#include "game/map/LevelsReader.h"
+#include "game/map/MapCell.h"
+#include "game/map/MapCluster.h"
+#include "game/map/PassMap.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/NVmItem.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/lib/ToolsFakeHost.h"
+#include "script/services/EventsManager.h"
+#include "script/services/NGlobals.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Sexy;
+
+namespace {
+
+constexpr double kTickMs = 10.0;
+constexpr int32_t kTicks = 10000;
+
+// 1 headquarters + 1 no-fog item + 499 houses + 200 workers + 1894 trees + 100 no-fog trees + 300 stones
+// + 5 bridges = 3,000 items.
+const bench::LocationPlan kLevel = {300, 120, 499, 200, 1894, 100, 300, 5, true};
+
+// Every variant draws one picture.
+const char* const kDrawer =
+    "<images><i uid=\"01\" name=\"default\" image=\"IMG_BENCH_ITEM\" layer=\"normal\"/></images>";
+
+// Managers, interface and items whose scripts do nothing.
+// A map item class with every method native code may call on an item, each doing nothing.
+std::string ItemClass(const char* name, const char* base)
+{
+    std::string text = std::string("class ") + name + "(" + base + "):\n";
+    for (const char* method : {"on_create(self)", "on_msg(self, name, p1='', p2='', params=None)",
+                               "on_msg_now(self, name, p1='', p2='', params=None)", "extra_init(self)",
+                               "do_game_action(self, params, time=0)", "Invalidate(self)", "switch_animation(self)",
+                               "On_boat_off(self, col, row)", "on_restore_eff_bonus_stop(self)",
+                               "on_restore_eff_bonus_start(self, k)", "on_building_upgrade(self)",
+                               "Force_highlight(self, on)", "Force_colorize(self, color, on)", "activate(self)"})
+        text += std::string("    def ") + method + ":\n        pass\n";
+    for (const char* method : {"is_active(self)", "is_action_complete(self)", "Is_tree_normal(self)"})
+        text += std::string("    def ") + method + ":\n        return 1\n";
+    for (const char* method : {"Get_workers_count(self)", "Get_vacant_places_count(self)", "Get_units_count(self)"})
+        text += std::string("    def ") + method + ":\n        return 0\n";
+    return text;
+}
+
+const std::string kLevelScript = R"(class UnitsManager(UnitsMgr_class):
+    def on_update(self, dt):
+        pass
+    def on_rare_update(self, dt):
+        pass
+    def Reset_cache(self):
+        pass
+    def on_msg(self, name, p1='', p2='', params=None):
+        pass
+class BuildingsManager(BuildingsMgr_class):
+    def on_update(self, dt):
+        pass
+    def on_rare_update(self, dt):
+        pass
+    def Reset_cache(self):
+        pass
+    def on_msg(self, name, p1='', p2='', params=None):
+        pass
+class TasksManager(TasksMgr_class):
+    def on_update(self, dt):
+        pass
+    def on_rare_update(self, dt):
+        pass
+    def Reset_cache(self):
+        pass
+    def on_msg(self, name, p1='', p2='', params=None):
+        pass
+class EventsManager(EventsMgr_class):
+    def on_update(self, dt):
+        pass
+    def on_rare_update(self, dt):
+        pass
+    def Reset_cache(self):
+        pass
+    def on_msg(self, name, p1='', p2='', params=None):
+        pass
+class QuestsManager(QuestsMgr_class):
+    def on_update(self, dt):
+        pass
+    def on_rare_update(self, dt):
+        pass
+    def Reset_cache(self):
+        pass
+    def on_msg(self, name, p1='', p2='', params=None):
+        pass
+MANAGERS = {'units_mgr': UnitsManager, 'buildings_mgr': BuildingsManager, 'tasks_mgr': TasksManager,
+            'events_mgr': EventsManager, 'quests_mgr': QuestsManager}
+class Ui:
+    def __init__(self, data):
+        self.cdata = data
+)" + ItemClass("House", "Building") +
+                                 ItemClass("Thing", "DifferentItem") + ItemClass("Walker", "Unit") +
+                                 R"(def create_mgr(name, data):
+    return MANAGERS[name](data)
+def create_ui(data):
+    return Ui(data)
+def Set_level_board(board):
+    pass
+def reset():
+    pass
+def create_building(t, s, data):
+    return House(data)
+def create_item(t, s, data):
+    return Thing(data)
+def create_unit(t, s, data):
+    return Walker(data)
+)";
+
+const char* const kGlobals = R"(<globals>
+  <String id="SCRIPTS" value="level_board"/>
+  <Float id="UNIT_SPEED" value="8"/>
+  <Float id="GENERAL_SPEED" value="10"/>
+  <Float id="BARB_SPEED" value="6"/>
+  <Float id="BARB_RUN_SPEED" value="12"/>
+  <Float id="RAPTOR_SPEED" value="9"/>
+  <Float id="RAPTOR_RUN_SPEED" value="16"/>
+  <Float id="CHEAT_BOOST_VALUE" value="3"/>
+</globals>)";
+
+// The two field templates the bootstrap looks up, after the generated ones.
+std::string Templates()
+{
+    std::string text = bench::TemplatesFile(kDrawer);
+    const std::string fields =
+        "<different><template type=\"different\" subtype=\"field\" name=\"farm_field1\"><variant index=\"0\" "
+        "name=\"v\"/></template><template type=\"different\" subtype=\"field\" name=\"forester_field1\"><variant "
+        "index=\"0\" name=\"v\"/></template>";
+    text.replace(text.find("<different>"), 11, fields);
+    return text;
+}
+
+// The board with build-priority clusters that only count the settings' rules.
+class BenchBoard : public LevelBoard {
+public:
+    IPriorityCluster* GetPriorityCluster(int32_t locationIndex) override { return &priorities[locationIndex]; }
+    std::map<int32_t, bench::CountingCluster> priorities;
+};
+
+class BenchHud : public ILevelHud {
+public:
+    yasper::ptr<NVmItem> GetVmItem() override { return holder; }
+    tinypy::tp_obj GetScriptHandle(NVm*) override { return tinypy::tp_None; }
+    void PostMessage(const AvString&, const AvString&, const AvString&,
+                     const AvHashDict<std::string, std::string>&) override
+    {}
+    void RestartSignal(const AvString&, int) override {}
+    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
+    void HidePopupMenu() override {}
+    bool IsPopupMenuVisible() override { return false; }
+    bool AreTipsSuppressed() override { return false; }
+    bool IsOver() override { return true; }
+    yasper::ptr<NVmItem> holder;
+};
+
+class BenchGame : public ILevelGame {
+public:
+    bool IsPaused() override { return false; }
+    bool PreStart(int32_t, int32_t, int32_t, bool) override { return true; }
+    void Start(bool) override {}
+};
+
+class BenchApp : public ILevelApp {
+public:
+    BenchApp() { ILevelApp::Set(this); }
+    ~BenchApp() override { ILevelApp::Set(nullptr); }
+    ILevelGame* GetLevelGame() override { return &game; }
+    ILevelHud* GetHud() override { return &hud; }
+    LevelBoard* GetLevelBoard() override { return board; }
+    void ApplyCursorImage() override {}
+    void ApplyMoveCursorImage() override {}
+    void RestartScreenFade() override {}
+    void AllowSingleDialogs(bool) override {}
+    void CallDialogsMethod(const char*) override {}
+    bool IsShuttingDown() override { return false; }
+    void SetGameRunning(bool) override {}
+    bool IsLevelOpen() override { return true; }
+    bool IsSwitchingLevels() override { return false; }
+    void StartSublevelFade(int32_t) override {}
+    bool AreEffectsEnabled() override { return true; }
+    void LoadResourceGroup(const AvString&) override {}
+    void DeleteResourceGroup(const AvString&) override {}
+    BenchGame game;
+    BenchHud hud;
+    LevelBoard* board = nullptr;
+};
+
+}  // namespace
+
+int main()
+{
+    bench::UseSampleCosts();
+    char dirTemplate[] = "/tmp/level_board_bench-XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir || chdir(dir) != 0) return 1;
+    for (const char* folder : {"res", "res/scripts", "res/xml", "res/xml/bench"}) mkdir(folder, 0755);
+    std::mt19937 rng(2026);
+    bench::WriteFile("res/scripts/level_board.py", kLevelScript);
+    bench::WriteFile("res/xml/globals.xml", kGlobals);
+    bench::WriteFile("res/xml/bench/templates.xml", Templates());
+    bench::WriteFile("res/xml/bench/level_settings1_1.xml", bench::SettingsFile("LEVEL_1_1"));
+    bench::WriteFile("res/xml/bench/level1_1.xml", bench::MapFile(kLevel, rng));
+    EngineLogOpen("log.txt", "level_board_bench", "1", false);
+
+    bench::BenchProfile profile("bench");
+    drawtest::FakeImageHost images;
+    images.AddImage("IMG_BENCH_ITEM", 64, 64);
+    images.AddImage("IMG_I_BUILDING_REMOVE_RBAR", 32, 32);  // every building's round bar
+    tptest::FakeScriptHost host;
+    NPrecompileTP precompiler;
+    NGlobals globals;
+    globals.Load("res/xml/globals.xml");
+    NGlobals::SetApplicationGlobals(&globals);
+    precompiler.AddScripts("level_board");
+    precompiler.Run();
+    host.precompiler = &precompiler;
+    yasper::ptr<TemplatesReader> templates = TemplatesReader::CreateInstance();
+    templates->LoadFolder("bench");
+    yasper::ptr<UserLevelInfo> levelInfo = UserLevelInfo::Create();
+    UserStat::Create();
+    new EventsManager();
+    BenchApp app;
+
+    yasper::ptr<BenchBoard> board(new BenchBoard());
+    app.board = board.get();
+    ILevelBoard::SetCurrentGameBoard(board.get());
+    board->InitScriptPart(yasper::static_pointer_cast<LevelBoard>(board));
+    LevelsReader reader;
+    if (!reader.Read(board.get(), 1, 1, 0, "res/xml/bench/level1_1.xml")) {
+        std::fprintf(stderr, "the generated level could not be read (see %s/log.txt)\n", dir);
+        return 1;
+    }
+    board->SetLocationActive(0, true);
+
+    // The whole map is open, as the scripts leave it late in a level.
+    PassMap& map = *board->GetPassMap(0);
+    for (MapCell* cell : map.cells) {
+        cell->fog = 0;
+        cell->accessible = true;
+    }
+    std::vector<MapCell*> free;
+    for (MapCell* cell : map.cells)
+        if (cell->type != CELL_BUSY && cell->type != CELL_NONE && cell->type != CELL_WATER) free.push_back(cell);
+    std::uniform_int_distribution<size_t> pick(0, free.size() - 1);
+    std::vector<yasper::ptr<Unit>> units;
+    int32_t items = 0;
+    int32_t withDrawers = 0;
+    for (const yasper::ptr<CoreItem>& item : board->allItems->items) {
+        ++items;
+        if (item->drawer.GetMembers().Count() > 0) ++withDrawers;
+        const yasper::ptr<Unit> unit = yasper::dynamic_pointer_cast<Unit>(item);
+        if (unit.IsValid()) units.push_back(unit);
+    }
+    int64_t walks = 0;
+    const auto sendOff = [&](const yasper::ptr<Unit>& unit) {
+        for (int32_t attempt = 0; attempt < 5; ++attempt) {
+            const MapCell* target = free[pick(rng)];
+            if (unit->TryRunToCell(1, target->row, target->col)) {
+                ++walks;
+                return;
+            }
+        }
+    };
+    for (const yasper::ptr<Unit>& unit : units) {
+        unit->kindFlags = Unit::kWorker;
+        unit->fsm.Init("run");
+        sendOff(unit);
+    }
+
+    std::vector<double> times;
+    times.reserve(kTicks);
+    for (int32_t tick = 1; tick <= kTicks; ++tick) {
+        const auto begin = std::chrono::steady_clock::now();
+        board->Update(10);
+        times.push_back(bench::MillisSince(begin));
+        for (const yasper::ptr<Unit>& unit : units)
+            if (!unit->moving) sendOff(unit);
+    }
+    const bench::Stats s = bench::Summarise(times);
+    // The ticks by the slowest cadence that runs on them.
+    struct Cadence {
+        const char* what;
+        int32_t every;
+        std::vector<double> samples;
+    };
+    Cadence cadences[] = {{"every 100th (highlights)", 100, {}},
+                          {"every 50th (rare manager update)", 50, {}},
+                          {"every 25th (tips)", 25, {}},
+                          {"other even (manager update)", 2, {}},
+                          {"odd", 1, {}}};
+    for (int32_t tick = 1; tick <= kTicks; ++tick) {
+        for (Cadence& cadence : cadences) {
+            if (tick % cadence.every == 0) {
+                cadence.samples.push_back(times[static_cast<size_t>(tick - 1)]);
+                break;
+            }
+        }
+    }
+    std::printf("LevelBoard::Update(10) on a generated level of %d x %d: %d items (%d with drawers), %zu walking "
+                "units (%lld walks), five managers with empty scripts, %d ticks\n",
+                map.rows, map.columns, items, withDrawers, units.size(), static_cast<long long>(walks), kTicks);
+    std::printf("  mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms  (mean %.1f%% of the %.0f ms tick; "
+                "goal: mean under 2 ms)\n",
+                s.mean, s.median, s.p99, s.max, 100.0 * s.mean / kTickMs, kTickMs);
+    for (const Cadence& cadence : cadences) {
+        const bench::Stats c = bench::Summarise(cadence.samples);
+        std::printf("    %-34s %5zu ticks  mean %8.3f ms  median %8.3f ms  worst %8.3f ms\n", cadence.what,
+                    cadence.samples.size(), c.mean, c.median, c.max);
+    }
+
+    ILevelBoard::SetCurrentGameBoard(nullptr);
+    board.release();
+    UserStat::ReleaseInstance();
+    UserLevelInfo::ReleaseInstance();
+    TemplatesReader::ReleaseInstance();
+    NGlobals::SetApplicationGlobals(nullptr);
+    EventsManager::Release();
+    EngineLogClose();
+    std::system((std::string("rm -rf '") + dir + "'").c_str());
+    return 0;
+}

@@ -444,20 +444,33 @@ tp_obj DlgTryReserveRes(tp_machine* tp)
     return Flag(true);
 }
 
+// A flag of a row's info: a number, a true value or a numeric text other than 0.
+bool InfoFlag(const VariantDict& info, const char* key)
+{
+    const auto found = info.find(AvString(key));
+    if (found == info.end()) return false;
+    const VariantType& value = found->second;
+    switch (value.type) {
+    case VariantType::Bool: return value.scalar.boolValue;
+    case VariantType::Int: return value.scalar.intValue != 0;
+    case VariantType::Float: return value.scalar.floatValue != 0.0f;
+    case VariantType::String: return std::atof(value.str.c_str()) != 0.0;
+    default: return false;
+    }
+}
+
 tp_obj DlgListAddBuilding(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
     NList* list = TakeControl<NList>(tp, dialog);
-    StrDict info;
-    TpDictToStrDict(tp, tp_next_param(tp, TP_DICT), &info);
-    const auto flag = [&info](const char* key) {
-        const auto found = info.find(key);
-        return found != info.end() && std::atof(found->second.c_str()) != 0.0;
-    };
+    VariantDict info;
+    TpDictToVariantDict(tp, tp_next_param(tp), &info);
     if (!list) return tp_None;
-    const auto name = info.find("name");
-    ListWidget::Row row(new ListTemplateItem(flag("can_build"), flag("is_flipped"), flag("is_new"),
-                                             name != info.end() ? name->second : std::string()));
+    const auto name = info.find(AvString("name"));
+    const std::string templateName =
+        name != info.end() && name->second.type == VariantType::String ? std::string(name->second.str) : std::string();
+    ListWidget::Row row(new ListTemplateItem(InfoFlag(info, "can_build"), InfoFlag(info, "is_flipped"),
+                                             InfoFlag(info, "is_new"), templateName));
     // A template that does not exist was logged by the row: no row is added.
     if (static_cast<ListTemplateItem*>(row.GetRawPointer())->IsValid()) list->AddLine(row, false);
     return tp_None;

@@ -15,6 +15,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/services/FSMScriptClass.h"
 #include "script/services/SignalsScriptClass.h"
@@ -38,7 +39,9 @@ DialogsMgr::DialogsMgr(GameApp* app, const AvString& modules) : mApp(app)
 
     RegisterSignalsClass(mVm.get());
     RegisterFSMClass(mVm.get());
-    NRes::RegisterScriptClass(mVm.get());
+    // The amounts class is made here and registered under its name, so that amounts handed to the
+    // scripts (GetCurrentRes, GetTemplateRes) find their class.
+    TpRegisterClass(mVm->GetMachine(), "NRes_class", NRes::RegisterScriptClass(mVm.get()));
     ProfileManager::RegisterScriptClass(mVm.get());
     RegisterScriptClass(mVm.get());
     RegisterDialogScriptClass(mVm.get());
@@ -163,9 +166,10 @@ void DialogsMgr::AddDialog(TPDialog* dialog, bool fade)
 
 void DialogsMgr::CloseDialog(TPDialog* dialog)
 {
-    if (!dialog || !mApp || !mApp->GetWidgetManager()) return;
+    if (!dialog || !mApp) return;
     if (ILevelUi* level = mApp->GetLevelUi()) level->PostInterfaceMessage("on_dlg_closed", dialog->GetClassName());
-    if (dialog->mManager) mApp->GetWidgetManager()->RemoveWidget(dialog);
+    // A dialog that was never shown is disposed of as well.
+    if (dialog->mManager && mApp->GetWidgetManager()) mApp->GetWidgetManager()->RemoveWidget(dialog);
     mApp->DeferDeleteWidget(dialog);
 }
 

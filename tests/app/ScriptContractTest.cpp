@@ -8,6 +8,7 @@
 #include "game/items/NRes.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
+#include "script/bridge/TpClassTools.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/FSMScriptClass.h"
 #include "script/services/SignalsScriptClass.h"
@@ -101,7 +102,7 @@ TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
         vm.Init();
         RegisterSignalsClass(&vm);
         RegisterFSMClass(&vm);
-        NRes::RegisterScriptClass(&vm);
+        TpRegisterClass(vm.GetMachine(), "NRes_class", NRes::RegisterScriptClass(&vm));
         ProfileManager::RegisterScriptClass(&vm);
         DialogsMgr::RegisterScriptClass(&vm);
         RegisterDialogScriptClass(&vm);

@@ -1,8 +1,10 @@
 #include "core/CPool.h"
 
 #include <functional>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -14,6 +16,16 @@ bool InRange(const void* p, const unsigned char* begin, const unsigned char* end
 }
 
 }  // namespace
+
+void CPool::SpinLock::lock()
+{
+    for (int spins = 0;; ++spins) {
+        if (!mHeld.exchange(true, std::memory_order_acquire)) return;
+        // Wait reading only, so the holder's cache line is not fought over; yield once it takes long.
+        while (mHeld.load(std::memory_order_relaxed))
+            if (++spins > 64) std::this_thread::yield();
+    }
+}
 
 CPool::CPool(uint16_t blocksPerSlab, int32_t blockSize, bool growable)
     : mBlocksPerSlab(blocksPerSlab), mBlockSize(blockSize), mGrowable(growable)
@@ -47,7 +59,7 @@ CPool::~CPool()
 void* CPool::Alloc(std::size_t size)
 {
     if (size != std::size_t(mBlockSize)) return ::operator new(size);
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<SpinLock> guard(mLock);
     return AllocLocked(size);
 }
 
@@ -68,7 +80,7 @@ void* CPool::AllocLocked(std::size_t size)
 void CPool::Free(void* block)
 {
     if (!block) return;
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<SpinLock> guard(mLock);
     FreeLocked(block);
 }
 

@@ -5,11 +5,13 @@
 // same shape; a chained pool at the end of the chain is released as soon as all of its blocks are back.
 //
 // The level-loading thread and the main thread allocate objects of the same classes at once, so every
-// pool serialises Alloc and Free with its own mutex. The chain behind a pool is only ever reached
-// through the pool the class owns, so that one lock covers the whole chain.
+// pool serialises Alloc and Free with its own lock. The chain behind a pool is only ever reached
+// through the pool the class owns, so that one lock covers the whole chain. The lock is a spin lock:
+// it is held for a few instructions, and taking a free one costs one atomic exchange, where loaders
+// that build thousands of small objects would otherwise spend a good part of their time in a mutex.
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class CPool {
 public:
@@ -38,6 +40,16 @@ public:
     bool OwnsBlock(const void* block) const;
 
 private:
+    // Held for the few instructions of one Alloc or Free; a waiting thread yields after a short spin.
+    class SpinLock {
+    public:
+        void lock();
+        void unlock() { mHeld.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> mHeld{false};
+    };
+
     explicit CPool(CPool* previous);  // chained pool following `previous`
 
     void* AllocLocked(std::size_t size);
@@ -54,7 +66,7 @@ private:
     bool mGrowable;
     unsigned char* mSlab = nullptr;
     void** mFreeStack = nullptr;
-    std::mutex mLock;  // used on the pool a class owns; chained pools are covered by it
+    SpinLock mLock;  // used on the pool a class owns; chained pools are covered by it
 };
 
 namespace Sexy {

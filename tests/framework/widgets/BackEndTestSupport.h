@@ -66,6 +66,7 @@ protected:
     FakeWidgetsHost mHost;
 };
 
-using BackEndTest = BackEndTestOf<>;
+// The usual size; a class of its own, so fixtures built on it can name it as their base.
+class BackEndTest : public BackEndTestOf<> {};
 
 }  // namespace widgets_test

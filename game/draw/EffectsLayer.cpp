@@ -202,7 +202,7 @@ ELParticle* EffectsLayer::AddParticleEffect(const AvString& name, bool startGive
         return nullptr;
     }
 
-    particle->signals = signals;
+    particle->SetSignals(signals);
     particle->signalName = signalName;
     if (!particle->cycledSound.empty()) NPlayer::Instance()->PlaySoundCycled(particle->cycledSound, 1.0);
     if (!effectName.empty()) {
@@ -258,7 +258,8 @@ void EffectsLayer::OnParticleDeath(Particle* particle)
         trail->StopEmitting();
         effects.Add(trail);
     }
-    if (el->signals != nullptr && !el->signalName.empty()) el->signals->AddSignal(el->signalName, 1);
+    NSignalsSystem* signals = el->GetSignals();
+    if (signals != nullptr && !el->signalName.empty()) signals->AddSignal(el->signalName, 1);
     if (!el->explosionEffect.empty()) effects.Add(MakePyroEffect(el->explosionEffect, el->targetX, el->targetY));
     if (!el->cycledSound.empty()) NPlayer::Instance()->StopSoundCycled(el->cycledSound);
     if (!el->explosionSound.empty()) NPlayer::Instance()->PlaySound(el->explosionSound);

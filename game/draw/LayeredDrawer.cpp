@@ -499,6 +499,8 @@ void LayeredDrawer::Serialize(SerializeContainer* container)
         SerializeBody(container);
     } catch (...) {
         ClearAll();
+        // Modifiers its members had read before the failure belong to no drawer now.
+        TreeShearModifier::DeleteUnclaimedLoaded();
         throw;
     }
 }

@@ -5,6 +5,8 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/MersenneTwister.h"
 #include "framework/widgets/Transform.h"
+#include "script/bridge/ScriptHolderLinks.h"
+#include "script/services/NSignalsSystem.h"
 #include "ui/NPyroEffect.h"
 
 #include <algorithm>
@@ -232,6 +234,24 @@ void TargetParticle::Draw(Graphics& g)
         trail->Draw(g);
     }
     if (image != nullptr) DrawImageAt(g, px, py);
+}
+
+ELParticle::~ELParticle()
+{
+    ScriptHolderLinks::Unlink(&mSignals);
+}
+
+void ELParticle::SetSignals(NSignalsSystem* signals)
+{
+    ScriptHolderLinks::Unlink(&mSignals);
+    mSignals.kind = NativeHolder::kRaw;
+    mSignals.object = signals;
+    if (signals != nullptr) signals->GetHolderLinks().Link(&mSignals);
+}
+
+NSignalsSystem* ELParticle::GetSignals() const
+{
+    return static_cast<NSignalsSystem*>(mSignals.object);
 }
 
 }  // namespace Sexy

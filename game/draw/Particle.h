@@ -9,6 +9,7 @@
 // Motion uses the fast sine, square root and inverse square root of core/FastMath.h.
 
 #include "core/AvString.h"
+#include "script/bridge/NativeHolder.h"
 #include "ui/IMoveItem.h"
 
 #include <cstdint>
@@ -135,15 +136,23 @@ protected:
 class ELParticle : public TargetParticle {
 public:
     ELParticle() = default;
-    ~ELParticle() override = default;
+    ~ELParticle() override;
+
+    // The system told on arrival. It may die while the particle flies (its item removed): the particle
+    // then reads null instead of its address.
+    void SetSignals(NSignalsSystem* signals);
+    NSignalsSystem* GetSignals() const;
 
     AvString type;
     AvString subtype;
     AvString cycledSound;
     AvString explosionEffect;
     AvString explosionSound;
-    NSignalsSystem* signals = nullptr;
     AvString signalName;
+
+private:
+    // A raw holder linked to the system's holder links, which clear it when the system dies.
+    NativeHolder mSignals{};
 };
 
 }  // namespace Sexy

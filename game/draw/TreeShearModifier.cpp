@@ -4,6 +4,8 @@
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeRegistries.h"
 
+#include <vector>
+
 namespace Sexy {
 
 TreeShearModifier::TreeShearModifier()
@@ -25,6 +27,15 @@ TreeShearModifier::~TreeShearModifier()
             table.erase(it);
             break;
         }
+}
+
+void TreeShearModifier::DeleteUnclaimedLoaded()
+{
+    std::vector<TreeShearModifier*> unclaimed;
+    for (const auto& entry : GetTreeShearModifierRegistry())
+        if (!entry.second->GetLoadedBy()) unclaimed.push_back(entry.second);
+    // Each one leaves the table as it is deleted.
+    for (TreeShearModifier* shear : unclaimed) delete shear;
 }
 
 void TreeShearModifier::Update(int dt)

@@ -108,8 +108,8 @@ void NTemplateImage::Draw(Graphics* g)
                                  static_cast<float>(mHeight) / static_cast<float>(h));
         t.Scale(s, s);
     }
-    // The widget's sub-pixel offset is 0: the drawing context already stands at the widget's origin.
-    mDrawer.DrawAll(g, TPoint<float>(x0 + mShift.x, y0 + mShift.y), &t);
+    // The drawing context stands at the widget's integer origin; a moving widget adds its fraction.
+    mDrawer.DrawAll(g, TPoint<float>(mSubPixelX + x0 + mShift.x, mSubPixelY + y0 + mShift.y), &t);
 }
 
 }  // namespace Sexy

@@ -70,6 +70,9 @@ public:
     float baseCost;
     int32_t fogShade = 255;
     bool fogStamped = false;
+    // The shade the fog layer holds at this cell: 255 until it is first stamped, then the shade of its
+    // last stamp. Only a live fog layer gives it a meaning, so it is not saved.
+    int32_t fogLayerShade = 255;
     bool accessible = false;
     bool generalAccessible = false;
     int32_t waveDistance = 0;

@@ -9,6 +9,7 @@
 #include "ui/DistortionMesh.h"
 #include "ui/XmlEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,16 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kSlowWaves = 0.00156f;
 constexpr float kWaves = 0.00312f;
+
+// The stamp's alpha that takes the layer at a cell from the shade it holds down to the new one. The
+// erasing stamps multiply the layer's alpha by (1 - stamp alpha), so a cell stamped before needs only
+// the ratio of the two shades; a first stamp (held 255) gives 255 - shade.
+uint32_t StampAlpha(int32_t shade, int32_t held)
+{
+    if (held <= 0) return 255u;
+    const int32_t kept = (shade * 255 + held / 2) / held;
+    return static_cast<uint32_t>(255 - std::min(kept, 255));
+}
 
 }  // namespace
 
@@ -58,7 +69,10 @@ void PassMap::CreateFogLayer()
     fogLayer = NewTargetImage(fogWidth, fogHeight);
     if (!surfacesReady) return;
     StartFogLayer();
-    for (MapCell* cell : cells) cell->fogStamped = false;
+    for (MapCell* cell : cells) {
+        cell->fogStamped = false;
+        cell->fogLayerShade = 255;
+    }
     RedrawFog();
 }
 
@@ -89,11 +103,13 @@ void PassMap::RedrawFog()
         for (int32_t col = 0; col < columns; ++col) {
             MapCell* cell = cells[static_cast<size_t>(row * columns + col)];
             const int32_t shade = cell->fogShade;
-            if (shade > 249 || (cell->fogStamped && shade != 0)) {
-                fogCleared = false;
-                continue;
-            }
-            const uint32_t color = (static_cast<uint32_t>(255 - shade) << 24) | 0x00FFFFFFu;
+            // Fog left at a cell keeps the layer alive, however thin it is.
+            if (shade != 0) fogCleared = false;
+            // A cell is stamped when it first clears far enough, again whenever its fog thins below
+            // what the layer holds, and always while it is fully clear.
+            const int32_t held = cell->fogStamped ? cell->fogLayerShade : 255;
+            if (shade > 249 || (cell->fogStamped && shade != 0 && shade >= held)) continue;
+            const uint32_t color = (StampAlpha(shade, held) << 24) | 0x00FFFFFFu;
             float x = cell->x * fogScaleX;
             const float y = cell->y * fogScaleY;
             AddFogStamp(x, y, color);
@@ -109,6 +125,7 @@ void PassMap::RedrawFog()
             if (row <= 1) AddFogStamp(x, y - kBorderStampDy * fogScaleY, color);
             if (row >= rows - 2) AddFogStamp(x, y + kBorderStampDy * fogScaleY, color);
             cell->fogStamped = true;
+            cell->fogLayerShade = shade;
         }
     }
     if (!fogVertices.empty()) {

@@ -889,7 +889,7 @@ void ScriptEncoder::Import(const ScriptToken& t)
 }
 
 // from m import x: the module's x stored into this module's "__dict__" under "x"; from m import *:
-// merge(__dict__, m).
+// every public name of m stored the same way (PublicNames).
 void ScriptEncoder::From(const ScriptToken& t)
 {
     if (t.items.size() != 2 || t.items[0].type != "name") Fail("encode");
@@ -897,9 +897,7 @@ void ScriptEncoder::From(const ScriptToken& t)
     const int module = CallBuiltin("import", {{-1, &text}});
     const ScriptToken& what = t.items[1];
     if (what.IsSymbol("*")) {
-        const int dict = GlobalGet("__dict__");
-        Free(CallBuiltin("merge", {{dict, nullptr}, {module, nullptr}}));
-        Free(dict);
+        PublicNames(module);
     } else if (what.type == "name") {
         const int k = StringConst(what.val);
         const int v = Tmp();
@@ -913,6 +911,46 @@ void ScriptEncoder::From(const ScriptToken& t)
         FailAt("encode", what);
     }
     Free(module);
+}
+
+// The names of a module that do not begin with "_" copied into this module's "__dict__". The module's
+// own "__name__", "__dict__" and "__code__" stay behind, so the importing module keeps its identity, and
+// so do its private helpers. A key begins with "_" exactly when "_" <= key < "`" (the next character).
+void ScriptEncoder::PublicNames(int module)
+{
+    const int dict = GlobalGet("__dict__");
+    const int key = Tmp();
+    const int test = Tmp();
+    const int counter = NumberConst(0);
+    const int low = StringConst("_");
+    const int high = StringConst("`");
+    const int loop = mOut.NewLabel();
+    const int upper = mOut.NewLabel();
+    const int copy = mOut.NewLabel();
+    const int end = mOut.NewLabel();
+    mOut.Mark(loop);
+    Op(TP_IITER, key, module, counter);
+    JumpTo(TP_IJUMP, 0, end);
+    Op(TP_ILT, test, key, low);
+    Op(TP_IIF, test);
+    JumpTo(TP_IJUMP, 0, upper);
+    JumpTo(TP_IJUMP, 0, copy);  // below "_"
+    mOut.Mark(upper);
+    Op(TP_ILT, test, key, high);
+    Op(TP_IIF, test);
+    JumpTo(TP_IJUMP, 0, copy);  // from "`" on
+    JumpTo(TP_IJUMP, 0, loop);  // begins with "_"
+    mOut.Mark(copy);
+    Op(TP_IGET, test, module, key);
+    Op(TP_ISET, dict, key, test);
+    JumpTo(TP_IJUMP, 0, loop);
+    mOut.Mark(end);
+    Free(high);
+    Free(low);
+    Free(counter);
+    Free(test);
+    Free(key);
+    Free(dict);
 }
 
 void ScriptEncoder::Globals(const ScriptToken& t)

@@ -94,6 +94,7 @@ private:
     void Exit(int op, const ScriptToken& t);
     void Import(const ScriptToken& t);
     void From(const ScriptToken& t);
+    void PublicNames(int module);
     void Globals(const ScriptToken& t);
     void Del(const ScriptToken& t);
     void LoopJump(bool isBreak);

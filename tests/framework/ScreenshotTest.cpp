@@ -1,13 +1,11 @@
 // A screenshot of a real offscreen window on both back ends: the file is a PNG of the window's size
 // holding what was drawn, the right way up.
 
-#include "engine/KRenderFactory.h"
-#include "engine/KWindow.h"
 #include "engine/image/KImage.h"
-#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "engine/text/KTextFace.h"
 #include "framework/SexyAppBase.h"
 #include "framework/UserDataFolder.h"
+#include "framework/widgets/BackEndTestSupport.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/TextConversion.h"
 
@@ -25,25 +23,18 @@ using namespace Sexy;
 
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
-
 class ScreenshotApp : public SexyAppBase {
 public:
     explicit ScreenshotApp(KWindow* window) { mWindow = window; }
     ~ScreenshotApp() override { mWindow = nullptr; }  // the test's window
 };
 
-class RealScreenshot : public testing::TestWithParam<int32_t> {
+class RealScreenshot : public widgets_test::BackEndTest {
 protected:
     void SetUp() override
     {
-        installRenderBackends();
-        mWindow.reset(createWindow(GetParam(), 0));
-        ASSERT_NE(mWindow, nullptr);
-        ASSERT_TRUE(mWindow->createGameWindow(kWidth, kHeight, 32, true, "screenshot test", 0));
-        mWindow->setClearColor(0, 0, 0, 1);
-        mWindow->setWorldView(0, 0, 0, 1, true);
+        widgets_test::BackEndTest::SetUp();
+        if (HasFatalFailure()) return;
         mApp = std::make_unique<ScreenshotApp>(mWindow.get());
         mApp->SetScreenSize(kWidth, kHeight);
         // Both back ends' processes run at once: each keeps its screenshots in a folder of its own.
@@ -56,13 +47,12 @@ protected:
         EndCurrentRenderTarget();
         KTextFace::releaseSharedBatch();
         mApp.reset();
-        mWindow.reset();
+        widgets_test::BackEndTest::TearDown();
         setRenderBackends(nullptr);
         setRendererType(K_RENDERER_NONE);
         std::system(("rm -rf '" + mFolder + "'").c_str());
     }
 
-    std::unique_ptr<KWindow> mWindow;
     std::unique_ptr<ScreenshotApp> mApp;
     std::string mFolder;
 };

@@ -349,7 +349,9 @@ void KBatchD3DBody<Shape>::addRect(float x1, float y1, float x2, float y2, float
 template <class Shape>
 void KBatchD3DBody<Shape>::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours)
 {
-    if (mKind != 0 || !makeRoom(3)) return;
+    // Both dynamic kinds take them: vertices that go through the device transforms keep x and y, as
+    // OpenGL's triangles do.
+    if (!makeRoom(3)) return;
     mPendingExact = false;
     const int32_t base = mRingStart + mPending;
     for (int i = 0; i < 3; ++i) {

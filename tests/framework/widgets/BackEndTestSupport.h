@@ -1,5 +1,6 @@
 #pragma once
-// A test fixture over one real back end (the parameter is the renderer type): a small game window with
+// A test fixture over one real back end (the parameter is the renderer type): a small game window (160 by
+// 120 pixels, or the size BackEndTestOf is given) with
 // the widgets' fake host installed, and the back buffer read back as pixels. Fixtures that make more
 // (pictures, particle textures, a shared text batch) release it in their own TearDown before calling
 // this one's.
@@ -20,10 +21,11 @@
 
 namespace widgets_test {
 
-class BackEndTest : public ::testing::TestWithParam<int> {
+template <int Width = 160, int Height = 120>
+class BackEndTestOf : public ::testing::TestWithParam<int> {
 protected:
-    static constexpr int kWidth = 160;
-    static constexpr int kHeight = 120;
+    static constexpr int kWidth = Width;
+    static constexpr int kHeight = Height;
 
     void SetUp() override
     {
@@ -63,5 +65,8 @@ protected:
     std::unique_ptr<KWindow> mWindow;
     FakeWidgetsHost mHost;
 };
+
+// The usual size; a class of its own, so fixtures built on it can name it as their base.
+class BackEndTest : public BackEndTestOf<> {};
 
 }  // namespace widgets_test

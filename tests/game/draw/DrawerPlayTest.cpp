@@ -430,6 +430,11 @@ protected:
                 EXPECT_EQ(failed->FindByName("tree"), nullptr);
                 for (int32_t layer = 0; layer < kLayerCount; ++layer) EXPECT_TRUE(failed->GetLayer(layer).empty());
             }
+            // The drawer that failed has freed the modifiers its members had read.
+            int32_t unclaimed = 0;
+            for (auto& entry : GetTreeShearModifierRegistry())
+                if (!entry.second->GetLoadedBy()) ++unclaimed;
+            EXPECT_EQ(unclaimed, 0);
             ForgetFailedLoad();
             return true;
         }

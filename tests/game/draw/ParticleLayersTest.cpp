@@ -268,6 +268,21 @@ TEST_F(LayerTest, CometParticleDeathSequence)
     EXPECT_TRUE(particles.empty());
 }
 
+TEST_F(LayerTest, ACometWhoseSignalsDiedFirstArrivesQuietly)
+{
+    info.Set("plain", "Type", "x");
+    EffectsLayer layer;
+    layer.SetEffectInfoSource(&info);
+    auto gone = std::make_unique<NSignalsSystem>();
+    gone->SetMsgSystem(&queue);
+    ELParticle* comet = layer.AddParticleEffect("plain", true, true, gone.get(), "arrived", {0, 0}, {500, 500});
+    ASSERT_NE(comet, nullptr);
+    gone.reset();  // the item that waited for it is removed while it flies
+    layer.KillAllParticles();
+    EXPECT_FALSE(comet->IsAlive());
+    EXPECT_FALSE(signals.HasSignal("arrived"));
+}
+
 TEST_F(LayerTest, SetValuesAreParsedWithinTheirText)
 {
     info.Set("bad", "ImageName", "IMG_NONE,x7");

@@ -163,6 +163,12 @@ TEST_F(NTemplateImageTest, OnlyTheNamedGroupsShowAndTheyAlignInTheRectangle)
     left->Draw(&g);
     EXPECT_EQ(Quads(), (std::vector<std::vector<float>>{{100.0f + 3.0f, 50.0f - 2.0f, 40.0f},
                                                         {180.0f + 3.0f, 90.0f - 2.0f, 40.0f}}));
+    // A widget between whole pixels carries its fraction into the picture.
+    left->mSubPixelX = 0.5f;
+    left->mSubPixelY = 0.25f;
+    left->Draw(&g);
+    EXPECT_EQ(Quads(), (std::vector<std::vector<float>>{{180.5f + 3.0f, 90.25f - 2.0f, 40.0f}}));
+    left->mSubPixelX = left->mSubPixelY = 0.0f;
 
     // Both groups: the rectangle grows to hold the flag, and the picture animates with its updates.
     left->SetTemplate("hut", "level_1", {"body", "flag"}, {"body"}, 50);

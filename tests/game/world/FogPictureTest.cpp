@@ -3,15 +3,10 @@
 // circle's edge passes through shades between the two.
 
 #include "MapFixtures.h"
-#include "engine/KRenderFactory.h"
-#include "engine/KWindow.h"
-#include "engine/image/KImage.h"
-#include "engine/render/KWindowCommon.h"
-#include "engine/render/backends/KRenderBackendsSetup.h"
+#include "framework/widgets/BackEndTestSupport.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Transform.h"
-#include "framework/widgets/WidgetsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,27 +34,13 @@ struct Rgb {
 constexpr Rgb kGround{17, 153, 34};
 constexpr Rgb kFog{238, 51, 221};
 
-class FogPicture : public ::testing::TestWithParam<int32_t> {
+class FogPicture : public widgets_test::BackEndTestOf<kWidth, kHeight> {
 protected:
-    void SetUp() override
-    {
-        installRenderBackends();
-        mWindow.reset(createWindow(GetParam(), 0));
-        ASSERT_NE(mWindow, nullptr);
-        ASSERT_TRUE(mWindow->createGameWindow(kWidth, kHeight, 32, true, "fog picture test", 0));
-        mHost.window = mWindow.get();
-        SetWidgetsHost(&mHost);
-        mWindow->setClearColor(0, 0, 0, 1);
-        mWindow->setWorldView(0, 0, 0, 1, true);
-    }
     void TearDown() override
     {
         board.reset();
-        EndCurrentRenderTarget();
-        SetWidgetsHost(nullptr);
         images.clear();
-        mHost.imageManager.PurgeUnused(true);
-        mWindow.reset();
+        BackEndTestOf::TearDown();
         setRenderBackends(nullptr);
         setRendererType(K_RENDERER_NONE);
     }
@@ -129,13 +110,6 @@ protected:
         }
         return Read();
     }
-    std::vector<uint32_t> Read()
-    {
-        KImage image;
-        auto* common = dynamic_cast<KWindowCommon*>(mWindow.get());
-        if (!common || !common->getBackBufferAsImage(0, 0, &image) || !image.GetPixels()) return {};
-        return std::vector<uint32_t>(image.GetPixels(), image.GetPixels() + size_t(kWidth) * kHeight);
-    }
     static Rgb At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y)
     {
         const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
@@ -151,8 +125,6 @@ protected:
                3.0f;
     }
 
-    std::unique_ptr<KWindow> mWindow;
-    widgets_test::FakeWidgetsHost mHost;
     std::vector<std::unique_ptr<SexyImage>> images;
     std::unique_ptr<FakeBoard> board;
 };
@@ -226,6 +198,43 @@ TEST_P(FogPicture, ACircleClearedDuringPlayShowsOnTheNextFrame)
         EXPECT_LT(FogShare(p), 0.25f) << "ground at " << x << ", 70: " << Describe(p);
     }
     EXPECT_GT(FogShare(At(after, 2, 2)), 0.97f) << Describe(At(after, 2, 2));
+}
+
+TEST_P(FogPicture, FogThinnedDuringPlayShowsNoMoreFogThanAFreshLayer)
+{
+    PassMap& map = StartFoggedLevel();
+    map.AddFogCircle(false, Tower());
+    DrawAndRead(map);
+    std::vector<int32_t> shades;
+    for (const MapCell* cell : map.cells) shades.push_back(cell->fogShade);
+
+    // A second, smaller circle to the right: cells at the first circle's edge grow thinner without
+    // clearing.
+    yasper::ptr<Building> second = MakeItem<Building>(*board, 9, 8, yasper::ptr<ItemTiles>(), "tower");
+    second->variant->SetAttrInt("fog_r", 3);
+    map.AddFogCircle(false, second);
+    std::vector<const MapCell*> thinned;
+    for (size_t i = 0; i < map.cells.size(); ++i) {
+        const MapCell* cell = map.cells[i];
+        if (cell->fogShade > 0 && cell->fogShade < shades[i] && shades[i] <= 249) thinned.push_back(cell);
+    }
+    ASSERT_GE(thinned.size(), 2u);
+
+    const std::vector<uint32_t> played = DrawAndRead(map);
+    map.CreateFogLayer();  // every cell stamped once, at its present shade
+    const std::vector<uint32_t> fresh = DrawAndRead(map);
+    ASSERT_EQ(played.size(), size_t(kWidth) * kHeight);
+    ASSERT_EQ(fresh.size(), played.size());
+    for (const MapCell* cell : thinned) {
+        const int32_t x = int32_t(cell->x), y = int32_t(cell->y);
+        const Rgb p = At(played, x, y), f = At(fresh, x, y);
+        // A fresh layer stamps each cell once at its shade; during play the fully clear cells around
+        // are stamped again at every redraw, so the picture may only be clearer.
+        EXPECT_LE(FogShare(p), FogShare(f) + 0.05f)
+            << "cell (" << cell->row << ", " << cell->col << ") from shade "
+            << shades[size_t(cell->row * kColumns + cell->col)] << " to " << cell->fogShade << ": " << Describe(p)
+            << " against " << Describe(f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, FogPicture, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),

@@ -35,6 +35,25 @@ TEST_F(ModuleImportTest, ImportingCodeRunsItAndRegistersTheModule)
     EXPECT_EQ(TextOf(tp_get(tp, module, tp_make_string("__name__"))), "answer");
 }
 
+TEST_F(ModuleImportTest, ImportingEveryNameCopiesThePublicNamesOnly)
+{
+    const tp_obj shapes = Run("sides = 4\n_cache = 1\n__hidden = 2\ndef area(s): return s * s\n", "shapes");
+    const tp_obj module = Run("from shapes import *\nsize = area(sides)\n", "importer");
+    EXPECT_EQ(tp_get(tp, module, tp_make_string("size")).num, 16);
+    EXPECT_EQ(tp_get(tp, module, tp_make_string("sides")).num, 4);
+    // The importer keeps its own identity, and the other module's private names stay there.
+    EXPECT_EQ(TextOf(tp_get(tp, module, tp_make_string("__name__"))), "importer");
+    EXPECT_EQ(tp_get(tp, module, tp_make_string("__dict__")).dict, module.dict);
+    EXPECT_NE(TextOf(tp_get(tp, module, tp_make_string("__code__"))),
+              TextOf(tp_get(tp, shapes, tp_make_string("__code__"))));
+    EXPECT_FALSE(HasKey(module, "_cache"));
+    EXPECT_FALSE(HasKey(module, "__hidden"));
+    // Names after "_" in character order ("`", lower case) are public.
+    Run("abc = 1\nzed = 2\nAbc = 3\n", "late");
+    const tp_obj reader = Run("from late import *\ntotal = abc + zed + Abc\n", "reader");
+    EXPECT_EQ(tp_get(tp, reader, tp_make_string("total")).num, 6);
+}
+
 TEST_F(ModuleImportTest, AFileNameWithTpcLoadsThatFile)
 {
     WriteCompiled("mods/loaded.tpc", "y = 'from file'\n");

@@ -189,6 +189,32 @@ TEST_P(RenderScene, LinesAndTextBatches)
     }
 }
 
+// A quad batch (as the text faces allocate it) draws coloured triangles too, with the pixels of a batch of
+// pre-transformed vertices.
+TEST_P(RenderScene, QuadBatchesDrawColouredTrianglesAsPreTransformedOnesDo)
+{
+    std::vector<uint32_t> texels(8 * 8, KImagePixel(255, 255, 255, 255));
+    auto scene = [&texels](bool quads) {
+        return [&texels, quads](KWindow* w) {
+            clear(w, 0, 0, 0);
+            auto p = picture();
+            ASSERT_TRUE(p->makePictureFromArray(texels.data(), 8, 8, true, true, false, nullptr));
+            std::unique_ptr<KBatch> batch(createBatch());
+            ASSERT_TRUE(quads ? batch->allocateQuads(64) : batch->allocateVertices(384, K_BATCH_DYNAMIC_TRANSFORMED));
+            batch->beginBatch(p.get());
+            batch->addColouredTriangle(0, 0, 8, 0, 0, 8, 10, 10, 0, 1, 1, 0.5f, 0.25f, 70, 10, 0, 1, 1, 0.5f, 0.25f, 10,
+                                       70, 0, 1, 1, 0.5f, 0.25f);
+            batch->endBatch();
+        };
+    };
+    const auto transformed = draw(scene(false));
+    const auto quads = draw(scene(true));
+    ASSERT_FALSE(transformed.empty());
+    expectColour(at(transformed, 20, 20), 255, 128, 64, 2, "inside the triangle");
+    EXPECT_EQ(at(transformed, 60, 60), rgb(0, 0, 0)) << "beyond its long side";
+    EXPECT_EQ(quads, transformed);
+}
+
 // An 800x600 picture whose every texel encodes its position, so any seam or walk error shows.
 std::vector<uint32_t> positionTexels()
 {

@@ -411,7 +411,7 @@ TEST_F(D3D9BackEnd, BatchRingFlushBoundariesAndStaticOrder)
     EXPECT_EQ(quads.capacity(), 1200);
     quads.beginBatch(p.get());
     quads.addTexturedTriangle(0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1);
-    EXPECT_EQ(quads.pending(), 0) << "perspective triangles need pre-transformed vertices";
+    EXPECT_EQ(quads.pending(), 3) << "quad batches take perspective triangles too";
 
     // The static mesh goes through the device transforms: world y grows upwards from the game area's top
     // edge. One white triangle over the top-left corner, and a fourth vertex whose reversed place lies

@@ -28,10 +28,17 @@ public:
     virtual bool allocateVertices(int32_t count, int32_t kind) = 0;
     virtual void freeBuffer() = 0;
     virtual void beginBatch(KGraphic* picture) = 0;
+    // Whether a group is open (beginBatch takes only pictures of the batch's back end, and only while the
+    // batch has storage).
+    virtual bool isBegun() const = 0;
     virtual void endBatch() = 0;
     virtual void addTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float red, float green,
                              float blue, float alpha) = 0;
     virtual void addRect(float x1, float y1, float x2, float y2, float red, float green, float blue, float alpha) = 0;
+    // A rectangle in one colour whose every corner samples the same texel position (texels) of the bound
+    // picture: with an opaque white texel there, a fill drawn in a textured batch.
+    virtual void addSolidRect(float x1, float y1, float x2, float y2, float texelX, float texelY, float red,
+                              float green, float blue, float alpha) = 0;
     virtual void addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) = 0;
     virtual void addBlitRotated(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
                                 float scale, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) = 0;

@@ -100,34 +100,40 @@ bool XmlStyle::Parse(const pugi::xml_node& element)
 
 void XmlStyle::AddElementEntries(const pugi::xml_node& element)
 {
-    if (const pugi::xml_node images = element.child("images")) AddAttributes(images, mImages, false);
-    if (const pugi::xml_node font = element.child("font")) AddAttributes(font, mFont, false);
-    if (const pugi::xml_node rect = element.child("rect")) AddAttributes(rect, mRect, false);
-    AddAttributes(element, mAttributes, true);
-}
-
-namespace {
-
-bool NameBefore(const pugi::xml_attribute& a, const char* name)
-{
-    return std::strcmp(a.name(), name) < 0;
-}
-
-}  // namespace
-
-void XmlStyle::AddAttributes(const pugi::xml_node& element, Entries& into, bool skipName)
-{
+    const pugi::xml_node images = element.child("images");
+    const pugi::xml_node font = element.child("font");
+    const pugi::xml_node rect = element.child("rect");
     size_t count = 0;
-    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
-        ++count;
-    into.reserve(into.size() + count);
+    for (const pugi::xml_node& node : {images, font, rect, element})
+        for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+            ++count;
+    mEntries.reserve(mEntries.size() + count);
+    if (images) AddAttributes(images, kImages, false);
+    if (font) AddAttributes(font, kFont, false);
+    if (rect) AddAttributes(rect, kRect, false);
+    AddAttributes(element, kAttributes, true);
+}
+
+XmlStyle::Range XmlStyle::EntriesIn(EntriesOf list) const
+{
+    const auto begin = mEntries.begin() + (list == 0 ? 0 : std::ptrdiff_t(mEnds[list - 1]));
+    return Range(begin, mEntries.begin() + std::ptrdiff_t(mEnds[list]));
+}
+
+void XmlStyle::AddAttributes(const pugi::xml_node& element, EntriesOf list, bool skipName)
+{
     // Each attribute goes to its place by name unless the name is held already: the first one stays.
-    for (const pugi::xml_attribute& attribute : element.attributes()) {
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
         const char* name = attribute.name();
         if (skipName && std::strcmp(name, "name") == 0) continue;
-        const auto at = std::lower_bound(into.begin(), into.end(), name, NameBefore);
-        if (at != into.end() && std::strcmp(at->name(), name) == 0) continue;
-        into.insert(at, attribute);
+        const Range range = EntriesIn(list);
+        const auto at =
+            std::lower_bound(range.first, range.second, name, [](const pugi::xml_attribute& a, const char* key) {
+                return std::strcmp(a.name(), key) < 0;
+            });
+        if (at != range.second && std::strcmp(at->name(), name) == 0) continue;
+        mEntries.insert(at, attribute);
+        for (int following = list; following < kLists; ++following) mEnds[following]++;
     }
 }
 
@@ -144,11 +150,12 @@ pugi::xml_attribute XmlStyle::Find(EntriesOf list, const std::string& name) cons
     if (mNamed) {
         if (const pugi::xml_attribute found = mNamed->Find(list, name)) return found;
     }
-    const Entries& entries = this->*list;
-    const auto at = std::lower_bound(
-        entries.begin(), entries.end(), name,
-        [](const pugi::xml_attribute& a, const std::string& key) { return std::strcmp(a.name(), key.c_str()) < 0; });
-    if (at == entries.end() || name != at->name()) return pugi::xml_attribute();
+    const Range range = EntriesIn(list);
+    const auto at =
+        std::lower_bound(range.first, range.second, name, [](const pugi::xml_attribute& a, const std::string& key) {
+            return std::strcmp(a.name(), key.c_str()) < 0;
+        });
+    if (at == range.second || name != at->name()) return pugi::xml_attribute();
     return *at;
 }
 
@@ -166,78 +173,80 @@ yasper::ptr<XmlAttribute> XmlStyle::FindAttribute(EntriesOf list, const std::str
 XmlStyle::AttributeMap XmlStyle::Gather(EntriesOf list) const
 {
     AttributeMap map = mNamed ? mNamed->Gather(list) : AttributeMap();
-    for (const pugi::xml_attribute& attribute : this->*list)
-        map.emplace(attribute.name(), yasper::ptr<XmlAttribute>(new XmlAttribute(attribute)));
+    const Range range = EntriesIn(list);
+    for (auto attribute = range.first; attribute != range.second; ++attribute)
+        map.emplace(attribute->name(), yasper::ptr<XmlAttribute>(new XmlAttribute(*attribute)));
     return map;
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetAttribute(const std::string& name) const
 {
-    return FindAttribute(&XmlStyle::mAttributes, name);
+    return FindAttribute(kAttributes, name);
 }
 
 std::string XmlStyle::GetAttributeString(const std::string& name) const
 {
-    return FindText(&XmlStyle::mAttributes, name);
+    return FindText(kAttributes, name);
 }
 
 int32_t XmlStyle::GetAttributeInt(const std::string& name, int32_t fallback) const
 {
-    const pugi::xml_attribute attribute = Find(&XmlStyle::mAttributes, name);
+    const pugi::xml_attribute attribute = Find(kAttributes, name);
     return attribute ? XmlAttribute(attribute).GetInt() : fallback;
 }
 
 bool XmlStyle::GetAttributeBool(const std::string& name, bool fallback) const
 {
-    const pugi::xml_attribute attribute = Find(&XmlStyle::mAttributes, name);
+    const pugi::xml_attribute attribute = Find(kAttributes, name);
     return attribute ? XmlAttribute(attribute).GetBool() : fallback;
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const std::string& name) const
 {
-    return FindAttribute(&XmlStyle::mFont, name);
+    return FindAttribute(kFont, name);
 }
 
 std::string XmlStyle::GetFontAttributeString(const std::string& name) const
 {
-    return FindText(&XmlStyle::mFont, name);
+    return FindText(kFont, name);
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetRectAttribute(const std::string& name) const
 {
-    return FindAttribute(&XmlStyle::mRect, name);
+    return FindAttribute(kRect, name);
 }
 
 std::string XmlStyle::GetRectAttributeString(const std::string& name) const
 {
-    return FindText(&XmlStyle::mRect, name);
+    return FindText(kRect, name);
 }
 
 std::string XmlStyle::GetImage(const std::string& role) const
 {
-    return FindText(&XmlStyle::mImages, role);
+    return FindText(kImages, role);
 }
 
 XmlStyle::ImageMap XmlStyle::GetImages() const
 {
     ImageMap map = mNamed ? mNamed->GetImages() : ImageMap();
-    for (const pugi::xml_attribute& role : mImages) map.emplace(role.name(), role.value());
+    const Range range = EntriesIn(kImages);
+    for (auto role = range.first; role != range.second; ++role) map.emplace(role->name(), role->value());
     return map;
 }
 
 XmlStyle::AttributeMap XmlStyle::GetAttributes() const
 {
-    return Gather(&XmlStyle::mAttributes);
+    return Gather(kAttributes);
 }
 
 XmlStyle::AttributeMap XmlStyle::GetFontAttributes() const
 {
-    return Gather(&XmlStyle::mFont);
+    return Gather(kFont);
 }
 
 XmlStyle::AttributeMap XmlStyle::GetRectAttributes() const
 {
-    return Gather(&XmlStyle::mRect);
+    return Gather(kRect);
 }
 
 TRect<int32_t> XmlStyle::GetRect(const TRect<int32_t>* parent, SexyImage* image) const

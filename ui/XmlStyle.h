@@ -16,8 +16,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/Pooled.h"
 #include "core/TRect.h"
 #include "platform/yasper.h"
 #include "ui/XmlAttribute.h"
@@ -27,7 +29,7 @@ namespace Sexy {
 class SexyImage;
 class XmlDialogManager;
 
-class XmlStyle {
+class XmlStyle : public Pooled<XmlStyle, 1024> {
 public:
     using ImageMap = std::map<std::string, std::string, std::less<>>;
     using AttributeMap = std::map<std::string, yasper::ptr<XmlAttribute>, std::less<>>;
@@ -78,12 +80,14 @@ public:
     TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
 
 private:
-    // Attributes of the document sorted by name, one per name (the first one met).
+    // The four entry lists: attributes of the document, each list sorted by name and holding one per
+    // name (the first one met). They lie one after another in one vector.
+    enum EntriesOf : uint8_t { kImages, kAttributes, kFont, kRect, kLists };
     using Entries = std::vector<pugi::xml_attribute>;
-    // Which of the four entry lists a lookup reads.
-    using EntriesOf = const Entries XmlStyle::*;
+    using Range = std::pair<Entries::const_iterator, Entries::const_iterator>;
 
-    static void AddAttributes(const pugi::xml_node& element, Entries& into, bool skipName);
+    Range EntriesIn(EntriesOf list) const;
+    void AddAttributes(const pugi::xml_node& element, EntriesOf list, bool skipName);
     // The attribute of the name in the named style's list, then in this style's own; an empty handle
     // when neither holds it.
     pugi::xml_attribute Find(EntriesOf list, const std::string& name) const;
@@ -93,10 +97,8 @@ private:
 
     XmlDialogManager* mOwner;
     yasper::ptr<XmlStyle> mNamed;
-    Entries mImages;
-    Entries mAttributes;
-    Entries mFont;
-    Entries mRect;
+    Entries mEntries;
+    uint32_t mEnds[kLists] = {};  // where each list ends in mEntries
     std::string mName;
 };
 

@@ -44,6 +44,18 @@ void KBatchCommon::addBlitScaled(float sx1, float sy1, float sx2, float sy2, flo
         c);
 }
 
+void KBatchCommon::addSolidRect(float x1, float y1, float x2, float y2, float texelX, float texelY, float red,
+                                float green, float blue, float alpha)
+{
+    if (!mBegun) return;
+    KBatchQuad quad = KBatchGeometry::rect(x1, y1, x2, y2);
+    for (KBatchCorner& corner : quad.p) {
+        corner.u = texelX * mInverseWidth;
+        corner.v = texelY * mInverseHeight;
+    }
+    addCorners(quad, Colour{red, green, blue, alpha});
+}
+
 void KBatchCommon::addQuad(float su1, float sv1, float su2, float sv2, float su3, float sv3, float su4, float sv4,
                            float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
 {

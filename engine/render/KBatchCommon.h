@@ -18,6 +18,8 @@ public:
                         float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
     void addBlitScaled(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float scale, float alpha,
                        float pivotX, float pivotY) override;
+    void addSolidRect(float x1, float y1, float x2, float y2, float texelX, float texelY, float red, float green,
+                      float blue, float alpha) override;
     void addQuad(float su1, float sv1, float su2, float sv2, float su3, float sv3, float su4, float sv4, float x1,
                  float y1, float x2, float y2, float x3, float y3, float x4, float y4) override;
     void addTexturedTriangle(float su1, float sv1, float su2, float sv2, float su3, float sv3, float x1, float y1,
@@ -31,8 +33,7 @@ public:
                              float r2, float g2, float b2, float x3, float y3, float z3, float w3, float r3, float g3,
                              float b3) override;
 
-    // For tests.
-    bool isBegun() const { return mBegun; }
+    bool isBegun() const override { return mBegun; }
 
 protected:
     struct Colour {

@@ -144,8 +144,17 @@ void KTextFace::setSpaceExtra(float extra)
 void KTextFace::emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, float sy1, float sx2, float sy2, float x,
                          float y, float zoom)
 {
-    KBatch* batch = sharedBatch();
     KGraphic* page = pageGraphic(glyph.page);
+    if (mSink && page) {
+        // Glyphs still pending in the shared batch were drawn before this one.
+        endQuads(currentPage);
+        const float right = x + (sx2 - sx1) * zoom, bottom = y + (sy2 - sy1) * zoom;
+        if (KBatch* joined = mSink->batchForGlyph(this, page, x, y, right, bottom)) {
+            joined->addBlitScaled(sx1, sy1, sx2, sy2, x, y, zoom, mBlend, -(sx2 - sx1) * 0.5f, -(sy2 - sy1) * 0.5f);
+            return;
+        }
+    }
+    KBatch* batch = sharedBatch();
     if (!batch || !page) return;
     if (glyph.page != currentPage) {
         if (currentPage != kNoPage) batch->endBatch();

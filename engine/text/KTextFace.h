@@ -36,6 +36,18 @@ struct KTextGlyph {
     float kerning = 0.0f;  // added to the pen before the character, except a string's first
 };
 
+// Where a face's glyph quads go while their owner keeps one batch open across strings (and other
+// drawing): it answers with that batch, begun on the glyph's page, or null, and then the face draws the
+// glyph through its own batch.
+class KTextQuadSink {
+public:
+    // The open batch for a glyph quad of page covering x1..x2, y1..y2 (screen pixels).
+    virtual KBatch* batchForGlyph(KTextFace* face, KGraphic* page, float x1, float y1, float x2, float y2) = 0;
+
+protected:
+    ~KTextQuadSink() = default;
+};
+
 class KTextFace : public KObjectBase {
 public:
     static constexpr int kPages = 8;
@@ -101,6 +113,17 @@ public:
     virtual int getMultilineIndexAt(const void* text, int x1, int y1, int x2, int y2, int alignment, int xScroll,
                                     int yScroll, float spacing, int queryX, int queryY, int lineHeight = -1);
 
+    // Glyph quads of the drawing operations go to sink while it is set (null: the shared batch).
+    void setQuadSink(KTextQuadSink* sink) { mSink = sink; }
+    // The position (texels) of an opaque white texel every glyph page keeps, so untextured fills can
+    // join a batch of the face's glyphs; false when the pages keep none.
+    virtual bool getPageWhiteTexel(float& x, float& y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
+
     float getSpaceExtra() const { return mSpaceExtra; }
     float getBlend() const { return mBlend; }
 
@@ -135,6 +158,7 @@ protected:
     float mSpaceExtra = 0.0f;
     float mLineSpacing = 0.0f;
     KGraphic* mPages[kPages] = {};
+    KTextQuadSink* mSink = nullptr;
 
 private:
     friend class KTextLayout;

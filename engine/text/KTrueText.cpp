@@ -259,6 +259,13 @@ void KTrueText::ensurePainted()
     paintPages();
 }
 
+bool KTrueText::getPageWhiteTexel(float& x, float& y)
+{
+    x = 0.5f;
+    y = 0.5f;
+    return true;
+}
+
 KGraphic* KTrueText::pageGraphic(int page)
 {
     if (!prepare()) return nullptr;
@@ -336,6 +343,9 @@ void KTrueText::paintPages()
         }
         const bool lastOfPage = i + 1 == mRecords.size() || mRecords[i + 1].page != r.page;
         if (!lastOfPage) continue;
+        // The corner texel no glyph samples (glyphs lie 2 pixels in) is opaque white, for fills drawn in the
+        // same batch as the text.
+        pixels[0] = 0xFFFFFFFFu;
         KGraphic* page = createGraphic();
         if (page) {
             page->makePictureFromArray(pixels.data(), side, side, true, true, false, nullptr);

@@ -51,6 +51,7 @@ public:
     bool canDraw(uint32_t codePoint);
     int getPageCount();
     KGraphic* getPage(int page);
+    bool getPageWhiteTexel(float& x, float& y) override;
     const std::string& getFontName() const { return mFontName; }
 
     int getEncoding() override;

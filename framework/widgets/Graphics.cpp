@@ -23,6 +23,7 @@ namespace Sexy {
 namespace {
 
 constexpr int32_t kBatchVertices = 500;
+constexpr int32_t kRunQuads = 1024;
 constexpr int32_t kMaxPolySpans = 8192;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr float kInverse255 = 0.003921569f;
@@ -68,6 +69,135 @@ TRect<int32_t> Intersect(const TRect<int32_t>& a, const TRect<int32_t>& b)
 
 }  // namespace
 
+// The quads gathered while batching, and the glyph sink that adds a face's glyphs to them.
+struct Graphics::SpriteRun final : KTextQuadSink {
+    explicit SpriteRun(Graphics* context) : owner(context) {}
+    SpriteRun(const SpriteRun&) = delete;
+    SpriteRun& operator=(const SpriteRun&) = delete;
+    ~SpriteRun()
+    {
+        Flush();
+        if (batch) {
+            batch->freeBuffer();
+            delete batch;
+        }
+        delete white;
+    }
+
+    KBatch* batchForGlyph(KTextFace* face, KGraphic* page, float x1, float y1, float x2, float y2) override
+    {
+        return owner->JoinRun(page, face, x1, y1, x2, y2);
+    }
+
+    void Flush()
+    {
+        if (sPendingRun == this) sPendingRun = nullptr;
+        if (!picture) return;
+        batch->endBatch();
+        picture = nullptr;
+    }
+
+    Graphics* owner;
+    int32_t depth = 0;
+    KBatch* batch = nullptr;
+    KGraphic* white = nullptr;  // one opaque white texel, for fills when no glyph page is open
+    // The gathered quads: their picture (null: none), draw mode and scissor, and the picture's white texel.
+    KGraphic* picture = nullptr;
+    int32_t blend = 0;
+    TRect<int32_t> scissor;
+    bool hasWhite = false;
+    float whiteX = 0.0f;
+    float whiteY = 0.0f;
+};
+
+Graphics::SpriteRun* Graphics::sPendingRun = nullptr;
+
+void Graphics::BeginBatching()
+{
+    if (!mRun) mRun = std::make_unique<SpriteRun>(this);
+    mRun->depth++;
+}
+
+void Graphics::EndBatching()
+{
+    if (!mRun || mRun->depth == 0) return;
+    if (--mRun->depth == 0) mRun->Flush();
+}
+
+void Graphics::FlushBatching()
+{
+    if (sPendingRun) sPendingRun->Flush();
+}
+
+bool Graphics::Batching() const
+{
+    return mRun && mRun->depth > 0 && mWorldMatrices.empty();
+}
+
+KBatch* Graphics::JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1, float x2, float y2)
+{
+    SpriteRun& run = *mRun;
+    const auto holds = [&](const TRect<int32_t>& r) {
+        return x1 >= float(r.x) && y1 >= float(r.y) && x2 <= float(int64_t(r.x) + r.width) &&
+               y2 <= float(int64_t(r.y) + r.height);
+    };
+    // A quad inside the clip draws the same under any scissor holding it; one crossing the clip needs
+    // the clip as the scissor.
+    const bool insideClip = holds(mClipRect);
+    const bool fill = picture == nullptr;
+    if (sPendingRun == &run && run.blend == mDrawMode && (fill ? run.hasWhite : run.picture == picture) &&
+        (insideClip ? holds(run.scissor) : run.scissor == mClipRect))
+        return run.batch;
+
+    FlushBatching();
+    PrepareTarget();
+    if (!run.batch) {
+        run.batch = createBatch();
+        if (!run.batch) return nullptr;
+        run.batch->allocateQuads(kRunQuads);
+    }
+    float whiteX = 0.0f, whiteY = 0.0f;
+    bool hasWhite = false;
+    if (fill) {
+        if (!run.white) {
+            run.white = createGraphic();
+            const uint32_t texel = 0xFFFFFFFFu;
+            if (run.white && !run.white->makePictureFromArray(&texel, 1, 1, true, true, false, nullptr)) {
+                delete run.white;
+                run.white = nullptr;
+            }
+            if (!run.white) return nullptr;
+        }
+        picture = run.white;
+        picture->setBlendMode(mDrawMode);
+        hasWhite = true;
+        whiteX = whiteY = 0.5f;
+    } else {
+        hasWhite = face && face->getPageWhiteTexel(whiteX, whiteY);
+    }
+    run.batch->beginBatch(picture);
+    if (!run.batch->isBegun()) {
+        // A window that went away took the batch's storage with it.
+        run.batch->allocateQuads(kRunQuads);
+        run.batch->beginBatch(picture);
+        if (!run.batch->isBegun()) return nullptr;
+    }
+    run.scissor = mClipRect;
+    if (insideClip) {
+        run.scissor = DestinationBounds();
+        if (KWindow* window = GetWidgetsHost()->GetWindow())
+            window->setClipRect(true, float(run.scissor.x), float(run.scissor.y),
+                                float(run.scissor.x + run.scissor.width), float(run.scissor.y + run.scissor.height));
+    }
+    run.picture = picture;
+    run.blend = mDrawMode;
+    run.hasWhite = hasWhite;
+    run.whiteX = whiteX;
+    run.whiteY = whiteY;
+    sPendingRun = &run;
+    return run.batch;
+}
+
 SexyImage* GetCurrentRenderTarget()
 {
     return gCurrentRenderTarget;
@@ -75,6 +205,7 @@ SexyImage* GetCurrentRenderTarget()
 
 void EndCurrentRenderTarget()
 {
+    Graphics::FlushBatching();
     if (!gCurrentRenderTarget) return;
     if (KGraphic* picture = gCurrentRenderTarget->PeekPicture()) picture->endRenderToTarget();
     gCurrentRenderTarget = nullptr;
@@ -133,6 +264,7 @@ Graphics::Graphics(const Graphics& other) : GraphicsState(other) {}
 
 Graphics::~Graphics()
 {
+    mRun.reset();
     if (mBatch) {
         mBatch->freeBuffer();
         delete mBatch;
@@ -242,6 +374,7 @@ void Graphics::ClipRect(int32_t x, int32_t y, int32_t width, int32_t height)
 
 void Graphics::PrepareTarget()
 {
+    FlushBatching();
     if (mDestImage) {
         KGraphic* picture = mDestImage->PeekPicture();
         if (gCurrentRenderTarget == mDestImage) {
@@ -330,15 +463,26 @@ void Graphics::FillRect(const TRect<int32_t>& rect)
 void Graphics::FillRect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!mDrawImage || mColor.mAlpha <= 0) return;
+    const float red = float(mColor.mRed) / 255.0f, green = float(mColor.mGreen) / 255.0f;
+    const float blue = float(mColor.mBlue) / 255.0f, alpha = float(mColor.mAlpha) / 255.0f;
+    if (Batching()) {
+        const TRect<int32_t> r =
+            Intersect(TRect<int32_t>(Shift(x, mTransX), Shift(y, mTransY), width, height), mClipRect);
+        if (r.width <= 0 || r.height <= 0) return;
+        const float x1 = float(r.x), y1 = float(r.y), x2 = float(r.x + r.width), y2 = float(r.y + r.height);
+        if (KBatch* batch = JoinRun(nullptr, nullptr, x1, y1, x2, y2)) {
+            batch->addSolidRect(x1, y1, x2, y2, mRun->whiteX, mRun->whiteY, red, green, blue, alpha);
+            return;
+        }
+    }
     PrepareTarget();
     const TRect<int32_t> r = Intersect(TRect<int32_t>(Shift(x, mTransX), Shift(y, mTransY), width, height), mClipRect);
     if (r.width <= 0 || r.height <= 0) return;
     KGraphic* picture = mDrawImage->GetPicture();
     if (!picture) return;
     picture->setBlendMode(mDrawMode);
-    picture->fillRectangle(float(r.x), float(r.y), float(r.x + r.width), float(r.y + r.height),
-                           float(mColor.mRed) / 255.0f, float(mColor.mGreen) / 255.0f, float(mColor.mBlue) / 255.0f,
-                           float(mColor.mAlpha) / 255.0f);
+    picture->fillRectangle(float(r.x), float(r.y), float(r.x + r.width), float(r.y + r.height), red, green, blue,
+                           alpha);
 }
 
 void Graphics::ClearRect(const TRect<int32_t>& rect)
@@ -1000,11 +1144,18 @@ KTextFace* Graphics::PrepareFace()
 int32_t Graphics::DrawString(const std::u16string& text, int32_t x, int32_t y)
 {
     if (!mFont || text.empty() || !mFont->GetTextFace() || ClipEmpty()) return 0;
-    PrepareTarget();
+    const bool batching = Batching();
+    if (!batching)
+        PrepareTarget();
+    else if (sPendingRun && sPendingRun->blend != mDrawMode)
+        FlushBatching();  // the face sets its pages' draw mode, which gathered glyphs are drawn in
     KTextFace* face = PrepareFace();
     if (!face) return 0;
-    if (mFont->GetHeight() > 0 && face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16) > 0.0f)
+    if (mFont->GetHeight() > 0 && face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16) > 0.0f) {
+        if (batching) face->setQuadSink(mRun.get());
         face->drawString(text.c_str(), float(x) + mTransX, float(y) + mTransY, 0.0f, K_ENCODING_UTF16);
+        if (batching) face->setQuadSink(nullptr);
+    }
     return 0;
 }
 
@@ -1047,7 +1198,7 @@ void Graphics::DrawStringWithImages(const std::u16string& text, int32_t x, int32
 int32_t Graphics::DrawStringColorCodes(const std::u16string& text, int32_t x, int32_t y, int32_t color)
 {
     if (!mFont) return 0;
-    PrepareTarget();
+    if (!Batching()) PrepareTarget();
     const bool saved = mColorCodes;
     mColorCodes = true;
     const int32_t width = WriteString(text, x, y, -1, -1, true, 0, -1, color);
@@ -1078,7 +1229,7 @@ int32_t Graphics::WriteString(const std::u16string& text, int32_t x, int32_t y, 
                               bool draw, int32_t first, int32_t count, int32_t color)
 {
     if (!mFont) return 0;
-    PrepareTarget();
+    if (!Batching()) PrepareTarget();
     if (color == -1) color = int32_t(mColor.ToPacked());
     if (draw && justification == 0) {
         const int32_t measured = WriteString(text, x, y, width, -1, false, first, count, color);

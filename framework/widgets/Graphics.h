@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "core/TPoint.h"
@@ -154,7 +155,27 @@ public:
     // The batch, made and allocated on first use.
     KBatch* GetBatch();
 
+    // From BeginBatching to the matching EndBatching (pairs nest), this context's rectangle fills and
+    // single-line text gather as quads in one open batch: text on its glyph page, fills sampling an
+    // opaque white texel of that page or of a one-texel picture, the colour in the vertices. The quads
+    // are drawn, in order, when the next one needs another texture, draw mode, clip or target, when
+    // anything else is drawn (by any context), when a render target ends, and at the last EndBatching.
+    void BeginBatching();
+    void EndBatching();
+    // Draws the quads any context has gathered.
+    static void FlushBatching();
+
 private:
+    struct SpriteRun;
+
+    // Whether fills and text join the open batch: inside Begin/EndBatching, without a world matrix.
+    bool Batching() const;
+    // The open batch, ready for a quad covering x1..x2, y1..y2 (destination pixels) on picture (null: a
+    // fill, which samples the run's white texel); quads already gathered are drawn first when the quad
+    // cannot join them. Null when it cannot be batched: the target and clip are then prepared for drawing
+    // it alone.
+    KBatch* JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1, float x2, float y2);
+
     void InitScreen();
     bool ClipEmpty() const { return mClipRect.width == 0 || mClipRect.height == 0; }
     TRect<int32_t> DestinationBounds();
@@ -171,6 +192,9 @@ private:
     std::deque<GraphicsState> mStateStack;
     KBatch* mBatch = nullptr;
     bool mOwnsDrawImage = false;
+    std::unique_ptr<SpriteRun> mRun;
+    // The run whose quads are gathered and not yet drawn (of any context).
+    static SpriteRun* sPendingRun;
 };
 
 // Ends rendering into the current render target, if any (code that drew into an image calls it before

@@ -131,6 +131,8 @@ bool WidgetManager::DrawScreen(Graphics* g)
         Graphics* g;
         bool drawn;
     } context{g, false};
+    // The widgets' fills and text lines are drawn in few batches.
+    g->BeginBatching();
     g->PushState();
     g->Translate(-mDrawOffset.x, -mDrawOffset.y);
     VisitChildren(
@@ -157,6 +159,7 @@ bool WidgetManager::DrawScreen(Graphics* g)
         g->PopState();
     }
     g->PopState();
+    g->EndBatching();
     return context.drawn;
 }
 

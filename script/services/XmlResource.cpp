@@ -1,5 +1,7 @@
 #include "script/services/XmlResource.h"
 
+#include <cstring>
+
 #include "engine/resource/KResource.h"
 
 #include <cerrno>
@@ -18,8 +20,9 @@ bool LoadXmlResource(const char* path, pugi::xml_document& doc)
 bool LoadXmlResource(const char* path, pugi::xml_document& doc, unsigned int options, std::string* description)
 {
     doc.reset();
-    std::vector<unsigned char> data;
-    if (!path || !KResource::loadFile(path, data)) {
+    unsigned char* data = nullptr;
+    uint32_t size = 0;
+    if (!path || !KResource::loadFile(path, data, size)) {
         if (description) {
             pugi::xml_parse_result missing;
             missing.status = pugi::status_file_not_found;
@@ -27,7 +30,21 @@ bool LoadXmlResource(const char* path, pugi::xml_document& doc, unsigned int opt
         }
         return false;
     }
-    const pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size(), options);
+    // The document parses the bytes where they lie and keeps them: one copy into storage of its own
+    // allocator instead of a copy into a vector and another inside the parser.
+    void* owned = pugi::get_memory_allocation_function()(size > 0 ? size : 1);
+    if (!owned) {
+        delete[] data;
+        if (description) {
+            pugi::xml_parse_result failed;
+            failed.status = pugi::status_out_of_memory;
+            *description = failed.description();
+        }
+        return false;
+    }
+    if (size > 0) std::memcpy(owned, data, size);
+    delete[] data;
+    const pugi::xml_parse_result result = doc.load_buffer_inplace_own(owned, size, options);
     if (!result) {
         if (description) *description = result.description();
         doc.reset();

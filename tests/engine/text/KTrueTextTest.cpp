@@ -138,6 +138,26 @@ TEST_F(TrueTypeTest, PagesHoldWhiteGlyphsWithCoverageAsAlpha)
     EXPECT_TRUE(inked);
 }
 
+// Fills drawn in a batch of glyphs sample the white texel: it must be opaque white on every page, and no
+// glyph, nor the texel a filtered glyph edge blends in, may reach it.
+TEST_F(TrueTypeTest, EveryPageKeepsAWhiteTexelNoGlyphSamples)
+{
+    KTrueText face(font.c_str());
+    face.setHeight(40);
+    float x = -1.0f, y = -1.0f;
+    ASSERT_TRUE(face.getPageWhiteTexel(x, y));
+    ASSERT_GE(face.getPageCount(), 1);
+    for (int i = 0; i < face.getPageCount(); i++) {
+        auto* page = static_cast<texttest::PageGraphic*>(face.getPage(i));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->pixels[size_t(y) * size_t(page->side) + size_t(x)], 0xFFFFFFFFu) << "page " << i;
+    }
+    for (const auto& r : face.glyphRecords()) {
+        EXPECT_GE(r.left, x + 1.5f) << r.code;
+        EXPECT_GE(r.top, y + 1.5f) << r.code;
+    }
+}
+
 TEST_F(TrueTypeTest, MissingCharactersUseTheReplacementGlyph)
 {
     KTrueText face(font.c_str());

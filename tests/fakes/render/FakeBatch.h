@@ -45,6 +45,7 @@ public:
         picture = p;
         begun = p != nullptr;
     }
+    bool isBegun() const override { return begun; }
     void endBatch() override
     {
         note("endBatch");
@@ -58,6 +59,11 @@ public:
     void addRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) override
     {
         note("addRect", x1, y1, x2, y2, r, g, b, a);
+    }
+    void addSolidRect(float x1, float y1, float x2, float y2, float tx, float ty, float r, float g, float b,
+                      float a) override
+    {
+        note("addSolidRect", x1, y1, x2, y2, tx, ty, r, g, b, a);
     }
     void addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool fx, bool fy) override
     {

@@ -117,6 +117,69 @@ TEST_P(GraphicsBackEnd, ShapesBoxesAndRotation)
     ExpectRgb(At(pixels, 125, 85), 0, 0, 0, "left of the rotated image");
 }
 
+// One scene of fills and text lines interleaved with operations that draw alone (a line, an image), a
+// text line crossing its clip, fills in another draw mode and a fill over text: drawn once directly and
+// once gathered in the open batch, the back buffers must be equal pixel for pixel.
+TEST_P(GraphicsBackEnd, GatheredFillsAndTextDrawTheSamePixelsInTheSameOrder)
+{
+    const bool haveFont = widgets_test::CopyDejaVu("backend/batch.ttf");
+    std::unique_ptr<SexyFont> font;
+    if (haveFont) {
+        font = std::make_unique<SexyFont>(u"BATCH", u"backend/batch.ttf");
+        font->SetTrueTypeSize(14);
+    }
+    std::vector<uint32_t> argb(8 * 8, 0xFF2080F0u);
+    SexyImage image;
+    image.SetPixels(argb.data(), 8, 8);
+
+    const auto scene = [&](Graphics& g) {
+        g.SetColor(Color(0, 0, 0));
+        g.FillRect(0, 0, kWidth, kHeight);
+        g.SetColor(Color(200, 40, 40));
+        g.FillRect(4, 4, 60, 30);
+        g.SetFont(font.get());
+        g.SetColor(Color(250, 250, 120));
+        g.DrawString(u"Gold 1250", 6, 20);
+        g.SetColor(Color(40, 200, 40, 160));
+        g.FillRect(30, 8, 20, 20);  // over the text: drawn after it
+        g.DrawLine(0, 40, 150, 40);
+        g.SetColor(Color(30, 30, 200));
+        g.FillRect(10, 44, 40, 10);
+        g.DrawImage(&image, 20, 46);
+        g.SetColor(Color(90, 90, 90, 200));
+        g.SetDrawMode(Sexy::kDrawModeAdditive);
+        g.FillRect(14, 48, 40, 10);
+        g.SetDrawMode(Sexy::kDrawModeNormal);
+        g.PushState();
+        g.ClipRect(70, 60, 50, 12);  // cuts the line of text through its glyphs
+        g.SetColor(Color(255, 255, 255));
+        g.DrawString(u"Harrowind walls", 64, 62);
+        g.SetColor(Color(120, 20, 160));
+        g.FillRect(60, 55, 80, 30);  // held to the clip
+        g.PopState();
+        g.SetColor(Color(255, 255, 255));
+        g.DrawString(u"Wood 75", 80, 90);
+    };
+
+    Graphics direct;
+    scene(direct);
+    const std::vector<uint32_t> alone = Read();
+    ASSERT_EQ(alone.size(), size_t(kWidth) * kHeight);
+    ExpectRgb(At(alone, 5, 5), 200, 40, 40, "a fill");
+
+    Graphics gathered;
+    gathered.BeginBatching();
+    gathered.BeginBatching();
+    scene(gathered);
+    gathered.EndBatching();
+    gathered.EndBatching();
+    const std::vector<uint32_t> batched = Read();
+    ASSERT_EQ(batched.size(), alone.size());
+    int differing = 0;
+    for (size_t i = 0; i < alone.size(); i++) differing += alone[i] != batched[i];
+    EXPECT_EQ(differing, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, GraphicsBackEnd, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == K_RENDERER_D3D9 ? "Direct3D9" : "OpenGL");

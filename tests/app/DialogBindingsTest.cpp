@@ -5,6 +5,8 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
 #include "game/items/TemplatesReader.h"
 #include "script/bridge/NVm.h"
 #include "script/lib/NPrecompileTP.h"

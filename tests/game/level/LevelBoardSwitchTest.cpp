@@ -287,7 +287,7 @@ TEST(LevelBoardClearing, BuildingCellLosesItsSmallItemsThroughTheBuildingsManage
                                                                 "def create_mgr(name, handle):\n"
                                                                 "    if name == 'buildings_mgr':\n"
                                                                 "        return Builder(handle)\n"
-                                                                "    return Mgr(name)\n");
+                                                                "    return MANAGERS[name](handle)\n");
         LevelBoard& board = *world.board;
         board.InitScriptPart(world.board);
         ASSERT_TRUE(board.buildingsMgr->GetVmItem()->IsInitialized());

@@ -484,9 +484,9 @@ bool LevelBoard::IsSwitchingLevels()
 
 IPriorityCluster* LevelBoard::GetPriorityCluster(int32_t locationIndex)
 {
-    // The build priorities belong to the buildings manager's rules, which do not keep them yet.
-    (void)locationIndex;
-    return nullptr;
+    // The build priorities belong to the buildings manager; a location the board does not have has none.
+    if (!buildingsMgr || !GetCluster(locationIndex)) return nullptr;
+    return buildingsMgr->GetPriorityCluster(locationIndex);
 }
 
 void LevelBoard::Serialize(SerializeContainer* container)

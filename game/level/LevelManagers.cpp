@@ -127,6 +127,13 @@ void BuildingsMgr::Serialize(SerializeContainer* container)
     container->SerializeBool(&buildTaskSuspended);
 }
 
+PriorityCluster* BuildingsMgr::GetPriorityCluster(int32_t locationIndex)
+{
+    std::unique_ptr<PriorityCluster>& cluster = priorityClusters[locationIndex];
+    if (!cluster) cluster.reset(new PriorityCluster(nullptr, locationIndex));
+    return cluster.get();
+}
+
 void BuildingsMgr::SetException(const AvString& name, bool strict)
 {
     exceptionName = name;

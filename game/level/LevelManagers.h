@@ -10,9 +10,12 @@
 #include "core/AvString.h"
 #include "game/items/IQuestsMgr.h"
 #include "game/level/BaseManager.h"
+#include "game/level/PriorityCluster.h"
 #include "script/vm/Tinypy.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace Sexy {
 
@@ -86,9 +89,13 @@ public:
     AvString GetBuildTaskTemplateName() const;
     AvString GetBuildTaskTemplateSubtype() const;
 
+    // The build priorities of a location, made empty on first use. Not saved yet.
+    PriorityCluster* GetPriorityCluster(int32_t locationIndex);
+
     static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
 
 private:
+    std::map<int32_t, std::unique_ptr<PriorityCluster>> priorityClusters;
     AvString exceptionName;
     uint32_t exceptionHash = 0;
     bool exceptionStrict = false;

@@ -287,6 +287,11 @@ void LevelsReader::ParseSettings(const pugi::xml_node& level, ILevelBoard* board
 void LevelsReader::ParseBuildingsSettings(ILevelBoard* board, const pugi::xml_node& level, int32_t locationIndex)
 {
     IPriorityCluster* cluster = board->GetPriorityCluster(locationIndex);
+    if (!cluster) {
+        EngineLog("LevelsReader: location %d has no build priorities, its buildings settings are skipped",
+                  locationIndex);
+        return;
+    }
     for (const pugi::xml_node& item : level.child("buildings").children("item")) {
         IPriorityCluster::BuildingInfoFields fields;
         fields.name = Text(item, "name");
@@ -305,7 +310,8 @@ void LevelsReader::ParseBuildingsSettings(ILevelBoard* board, const pugi::xml_no
         cluster->AddBuildingInfo(fields);
     }
     cluster->Complete();
-    if (locationIndex != 0) cluster->InheritFrom(board->GetPriorityCluster(0));
+    IPriorityCluster* main = locationIndex != 0 ? board->GetPriorityCluster(0) : nullptr;
+    if (main) cluster->InheritFrom(main);
 }
 
 void LevelsReader::ParseQuests(const pugi::xml_node& level, ILevelBoard* board, int32_t locationIndex)

@@ -1,7 +1,11 @@
 // The level board's questions about the current location's buildings and map places.
 #include "BoardSupport.h"
 
+#include "engine/TestFiles.h"
+#include "game/draw/DrawTestSupport.h"
+#include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
+#include "game/world/LevelReaderSupport.h"
 #include "script/bridge/TpFields.h"
 
 #include <gtest/gtest.h>
@@ -107,3 +111,39 @@ TEST(LevelBoardQueries, WorkingBuildingsAndGranite)
     EXPECT_EQ(board.CountWorkingBuildings(), expected);
     EXPECT_FALSE(board.HasGranite());
 }
+
+namespace {
+
+// The build priorities of a location come from the buildings manager, one cluster a location the board
+// has; the level reader skips the buildings settings of a location without one instead of failing.
+TEST(LevelBoardQueries, BuildPrioritiesComeFromTheBuildingsManager)
+{
+    BoardWorld world;
+    EXPECT_EQ(world.board->GetPriorityCluster(0), nullptr) << "no buildings manager before the bootstrap";
+    world.board->InitScriptPart(world.board);
+    IPriorityCluster* main = world.board->GetPriorityCluster(0);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(world.board->GetPriorityCluster(0), main);
+    EXPECT_EQ(world.board->GetPriorityCluster(7), nullptr) << "a location the board does not have";
+}
+
+class NoPrioritiesBoard : public worldtest::ReaderBoard {
+public:
+    IPriorityCluster* GetPriorityCluster(int32_t) override { return nullptr; }
+};
+
+TEST(LevelBoardQueries, ReaderSkipsBuildingsSettingsWithoutPriorities)
+{
+    worldtest::LevelFolder folder;
+    folder.write("level_settings1_1.xml", R"(<root><level><buildings>
+        <item name="mill" max_variant="level_1" is_buildable="1" can_build="1" priority="2"/>
+      </buildings></level></root>)");
+    enginetest::LogCapture log;
+    drawtest::FakeImageHost images;
+    NoPrioritiesBoard board;
+    LevelsReader reader;
+    EXPECT_TRUE(reader.Read(&board, 1, 1, 0, folder.MapPath()));
+    EXPECT_NE(log.text().find("LevelsReader: location 0 has no build priorities"), std::string::npos);
+}
+
+}  // namespace

@@ -49,8 +49,8 @@ class UnitSpeeds;
 
 class ILevelBoard : public ISerializeItem {
 public:
-    // The map and cluster of a location, created on first use of the index; a negative index means
-    // the current location.
+    // The map of a location the board has (SetCurrentLocation makes one); a negative index means the
+    // current location. A board may answer null for an index that names no location.
     virtual yasper::ptr<PassMap> GetPassMap(int32_t locationIndex) = 0;
     virtual yasper::ptr<MapCluster> GetCluster(int32_t locationIndex) = 0;
     virtual int32_t GetCurrentLocation() const = 0;
@@ -115,9 +115,9 @@ public:
     virtual const UnitSpeeds& GetUnitSpeeds() const = 0;
     // The rectangle of map cells the camera shows: x the first column, y the first row, width, height.
     virtual TRect<int> GetVisibleCellRect() = 0;
-    // Appends the items of the location whose template name is the name and whose cell lies within the
-    // radius of the cell: dc * dc + (2 * dr) * (2 * dr) <= radius * radius, dc and dr the column and row
-    // differences.
+    // Appends the units of the location whose subtype is the name and whose cell lies within the radius
+    // of the cell: dc * dc + (2 * dr) * (2 * dr) <= radius * radius, dc and dr the column and row
+    // differences, computed without overflow for any cell.
     virtual void FindItemsByNameInRadius(int32_t locationIndex, const AvString& name, NCell cell, int32_t radius,
                                          AvArray<yasper::ptr<CoreItem>>* out) = 0;
 

@@ -71,59 +71,28 @@ std::string ItemClass(const char* name, const char* base)
     return text;
 }
 
-const std::string kLevelScript = R"(class UnitsManager(UnitsMgr_class):
-    def on_update(self, dt):
-        pass
-    def on_rare_update(self, dt):
-        pass
-    def Reset_cache(self):
-        pass
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-class BuildingsManager(BuildingsMgr_class):
-    def on_update(self, dt):
-        pass
-    def on_rare_update(self, dt):
-        pass
-    def Reset_cache(self):
-        pass
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-class TasksManager(TasksMgr_class):
-    def on_update(self, dt):
-        pass
-    def on_rare_update(self, dt):
-        pass
-    def Reset_cache(self):
-        pass
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-class EventsManager(EventsMgr_class):
-    def on_update(self, dt):
-        pass
-    def on_rare_update(self, dt):
-        pass
-    def Reset_cache(self):
-        pass
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-class QuestsManager(QuestsMgr_class):
-    def on_update(self, dt):
-        pass
-    def on_rare_update(self, dt):
-        pass
-    def Reset_cache(self):
-        pass
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-MANAGERS = {'units_mgr': UnitsManager, 'buildings_mgr': BuildingsManager, 'tasks_mgr': TasksManager,
+// A manager class whose per-tick, reset and message methods do nothing.
+std::string ManagerClass(const char* name, const char* base)
+{
+    std::string text = std::string("class ") + name + "(" + base + "):\n";
+    for (const char* method : {"on_update(self, dt)", "on_rare_update(self, dt)", "Reset_cache(self)",
+                               "on_msg(self, name, p1='', p2='', params=None)"})
+        text += std::string("    def ") + method + ":\n        pass\n";
+    return text;
+}
+
+const std::string kLevelScript =
+    ManagerClass("UnitsManager", "UnitsMgr_class") + ManagerClass("BuildingsManager", "BuildingsMgr_class") +
+    ManagerClass("TasksManager", "TasksMgr_class") + ManagerClass("EventsManager", "EventsMgr_class") +
+    ManagerClass("QuestsManager", "QuestsMgr_class") +
+    R"(MANAGERS = {'units_mgr': UnitsManager, 'buildings_mgr': BuildingsManager, 'tasks_mgr': TasksManager,
             'events_mgr': EventsManager, 'quests_mgr': QuestsManager}
 class Ui:
     def __init__(self, data):
         self.cdata = data
 )" + ItemClass("House", "Building") +
-                                 ItemClass("Thing", "DifferentItem") + ItemClass("Walker", "Unit") +
-                                 R"(def create_mgr(name, data):
+    ItemClass("Thing", "DifferentItem") + ItemClass("Walker", "Unit") +
+    R"(def create_mgr(name, data):
     return MANAGERS[name](data)
 def create_ui(data):
     return Ui(data)

@@ -40,6 +40,12 @@ public:
     virtual bool AreTipsSuppressed() = 0;
     // The pointer is over the interface widget (its isOver flag).
     virtual bool IsOver() = 0;
+
+    // The general panel's build button ("idBuildings"): shown (with the tutorial arrow "idTutArrow" when
+    // asked), blinking a number of times, hidden. An interface without the panel ignores them.
+    virtual void ShowBuildButton(bool /*withArrow*/) {}
+    virtual void BlinkBuildButton(int /*count*/) {}
+    virtual void HideBuildButton() {}
 };
 
 }  // namespace Sexy

@@ -90,7 +90,7 @@ std::map<std::string, std::function<void(NVm*)>>& ClassRegistrations()
          [](NVm* vm) {
              TpRegisterClass(vm->GetMachine(), "QuestsMgr_class", QuestsMgr::RegisterScriptClass(vm->GetMachine()));
          }},
-        {"NRes_class", [](NVm* vm) { NRes::RegisterScriptClass(vm); }},
+        {"NRes_class", [](NVm* vm) { TpRegisterClass(vm->GetMachine(), "NRes_class", NRes::RegisterScriptClass(vm)); }},
         {"StateMachine", [](NVm* vm) { RegisterStateMachineClass(vm); }},
         {"Drawer_class",
          [](NVm* vm) {
@@ -486,7 +486,7 @@ IPriorityCluster* LevelBoard::GetPriorityCluster(int32_t locationIndex)
 {
     // The build priorities belong to the buildings manager; a location the board does not have has none.
     if (!buildingsMgr || !GetCluster(locationIndex)) return nullptr;
-    return buildingsMgr->GetPriorityCluster(locationIndex);
+    return buildingsMgr->GetPriorityCluster(locationIndex).get();
 }
 
 void LevelBoard::Serialize(SerializeContainer* container)

@@ -106,7 +106,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 13 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 14 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -250,6 +250,18 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
          "dialogs: dialog D nests controls deeper than 16 levels"},
         {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
          "dialogs: the style PopupListStyle (list) that code asks for is not there"},
+        {"an interface effect names a particle effect that is not there",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/effects.xml",
+                       "<effects><e name=\"comet\"><String id=\"EffectName\" value=\"gone\"/></e></effects>");
+         },
+         "hud_effects: res/xml/effects.xml: entry \"comet\": no particle effect res/fx/gone.pyro"},
+        {"an interface effect value of a type the loader does not read",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/effects.xml",
+                       "<effects><e name=\"comet\"><Colour id=\"Tint\" value=\"1\"/></e></effects>");
+         },
+         "hud_effects: res/xml/effects.xml: entry \"comet\": the value type Colour is not one the loader reads"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

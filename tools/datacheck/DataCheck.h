@@ -44,6 +44,8 @@ void CheckLevelRows(CheckContext& ctx);
 void CheckLevelSettings(CheckContext& ctx);
 void CheckDialogIds(CheckContext& ctx);
 void CheckComics(CheckContext& ctx);
+// The interface's effects table (NameChecks.cpp).
+void CheckHudEffects(CheckContext& ctx);
 // The start-up flow's data (FlowChecks.cpp).
 void CheckStartupFlow(CheckContext& ctx);
 

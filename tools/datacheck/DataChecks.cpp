@@ -20,6 +20,10 @@ const std::vector<Check>& AllChecks()
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},
         {"comics", "every comics names pictures of the manifest, a text that exists and a next comics that exists",
          CheckComics},
+        {"hud_effects",
+         "res/xml/effects.xml has root \"effects\", named entries of the six value types, and names particle "
+         "effects, sounds and pictures that exist",
+         CheckHudEffects},
         {"flow",
          "the logo list and animation, the script modules of UI_SCRIPTS and SCRIPTS and the menu dialogs the "
          "scripts open exist",

@@ -470,3 +470,53 @@ void CheckComics(CheckContext& ctx)
 }
 
 }  // namespace datacheck
+
+namespace datacheck {
+
+void CheckHudEffects(CheckContext& ctx)
+{
+    if (!Exists(ctx, "res/xml/effects.xml")) return;  // a missing table only leaves the effects out
+    pugi::xml_document doc;
+    if (!doc.load_file(ctx.Res("res/xml/effects.xml").c_str())) {
+        ctx.Problem("res/xml/effects.xml is not well-formed XML");
+        return;
+    }
+    const pugi::xml_node root = doc.child("effects");
+    if (!root) {
+        ctx.Problem("res/xml/effects.xml: the root element is not \"effects\"");
+        return;
+    }
+    std::vector<ManifestEntry> manifest;
+    const bool haveManifest = ReadManifest(ctx, &manifest);
+    std::map<std::string, std::set<std::string>> ids;  // manifest kind -> ids
+    for (const ManifestEntry& e : manifest) ids[e.kind].insert(e.id);
+
+    const std::set<std::string> types = {"String", "Float", "Integer", "Point", "Boolean", "Cell"};
+    std::set<std::string> typesSeen;
+    std::set<std::string> names;
+    for (pugi::xml_node entry : root.children()) {
+        const std::string name = entry.attribute("name").value();
+        const std::string where = "res/xml/effects.xml: entry \"" + name + "\"";
+        if (name.empty()) ctx.Problem("res/xml/effects.xml: an entry without a name");
+        if (!names.insert(name).second) ctx.Problem(where + " appears twice (only the first is read)");
+        for (pugi::xml_node value : entry.children()) {
+            const std::string type = value.name();
+            const std::string id = value.attribute("id").value();
+            const std::string text = value.attribute("value").value();
+            if (!types.count(type)) ctx.Problem(where + ": the value type " + type + " is not one the loader reads");
+            typesSeen.insert(type);
+            if (id.empty() || !value.attribute("value")) ctx.Problem(where + ": a value without id or value");
+            if ((id == "EffectName" || id == "ExplosionEffectName") && !Exists(ctx, "res/fx/" + text + ".pyro"))
+                ctx.Problem(where + ": no particle effect res/fx/" + text + ".pyro");
+            if (!haveManifest) continue;
+            if ((id == "CycledSound" || id == "ExplosionSoundName") && !ids["Sound"].count(text))
+                ctx.Problem(where + ": the sound " + text + " is not in the manifest");
+            if (id == "ImageName" && !ids["Image"].count(text.substr(0, text.find(','))))
+                ctx.Problem(where + ": the image " + text + " is not in the manifest");
+        }
+    }
+    for (const std::string& type : types)
+        if (!typesSeen.count(type)) ctx.Problem("res/xml/effects.xml uses no value of the type " + type);
+}
+
+}  // namespace datacheck

@@ -1,0 +1,415 @@
+#include "game/hud/MainWidget.h"
+
+#include "framework/SexyAppBase.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/draw/TipsWidget.h"
+#include "game/level/ILevelApp.h"
+#include "game/level/ILevelGame.h"
+#include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpDicts.h"
+#include "script/bridge/TpShapes.h"
+#include "script/services/EventsManager.h"
+#include "serialize/SerializeContainer.h"
+#include "ui/NDialog.h"
+
+#include <cmath>
+
+namespace Sexy {
+
+using namespace tinypy;
+
+namespace {
+
+MainWidget* MakeMainWidget()
+{
+    return new MainWidget();
+}
+
+const char* const kResIds[MainWidget::kResSlides] = {"res_food", "res_boards", "res_bricks", "res_coins"};
+const char* const kSubResIds[MainWidget::kSubResSlides] = {"res_wood", "res_stones", "res_ore"};
+
+std::string Numbered(const char* prefix, int32_t number)
+{
+    return std::string(prefix) + std::to_string(number);
+}
+
+// The number under the key, truncated; the fallback when the dictionary has no number there.
+int32_t DictInt(tp_machine* tp, const tp_obj& dict, const char* key, int32_t fallback)
+{
+    tp_obj value = tp_None;
+    if (!tp_get_if_present(tp, &value, dict, tp_make_string(key))) return fallback;
+    return value.type == TP_NUMBER ? static_cast<int32_t>(std::trunc(value.num)) : fallback;
+}
+
+}  // namespace
+
+void MainWidget::Install()
+{
+    ILevelHud::SetFactory([]() -> ILevelHud* { return MakeMainWidget(); });
+    LevelBoard::ScriptClassHook("UI_class") = [](NVm* vm) {
+        TpRegisterClass(vm->GetMachine(), "UI_class", RegisterScriptClass(vm->GetMachine()));
+    };
+}
+
+MainWidget::MainWidget() : mScriptHandle(new NVmItem())
+{
+    if (EventsManager::Instance().IsValid()) EventsManager::Instance()->AddMsgSystem(&mMessages);
+
+    for (int32_t i = 0; i < kTaskSlides; ++i) AddPanel(mTaskSlides[i] = new HudSlidePanel(Numbered("task_", i + 1)));
+    for (int32_t i = 0; i < kUnitSlides; ++i) AddPanel(mUnitSlides[i] = new HudSlidePanel(Numbered("unit_", i + 1)));
+    for (int32_t i = 0; i < kResSlides; ++i) AddPanel(mResSlides[i] = new HudSlidePanel(kResIds[i]));
+    for (int32_t i = 0; i < kSubResSlides; ++i) AddPanel(mSubResSlides[i] = new HudSlidePanel(kSubResIds[i]));
+    AddPanel(mFoodSubSlide = new HudSlidePanel("res_subfood"));
+
+    // These become children (and findable) only when the interface joins the widget tree.
+    mOwned.Add(mGoldBar = new HudSlidePanel("gold_bar"));
+    mOwned.Add(mTimeBar = new HudSlidePanel("time_bar"));
+    mOwned.Add(mWorkersBar = new HudSlidePanel("workers_bar"));
+    mOwned.Add(mFaceBar = new HudSlidePanel("face_bar"));
+    mOwned.Add(mNewsBar = new HudSlidePanel("news_bar"));
+    mOwned.Add(mChestBar = new HudSlidePanel("chest_bar"));
+    mOwned.Add(mInventory = new HudSlidePanel("inventory"));
+    mOwned.Add(mGeneralBar = new HudSlidePanel("general_bar"));
+    mGeneralBar->Move(0, 1024);
+    mOwned.Add(mEnemyBar = new HudSlidePanel("enemy_bar"));
+    mOwned.Add(mCompetitorSlide = new HudSlidePanel("competitor_slide"));
+    mOwned.Add(mTutorialCloud = new HudFadePanel("tutorial_cloud"));
+    mOwned.Add(mTopCloud = new HudFadePanel("top_cloud"));
+
+    for (int32_t i = 0; i < kBonusSlides; ++i) AddPanel(mBonusSlides[i] = new HudSlidePanel(Numbered("bonus_", i + 1)));
+
+    mOwned.Add(mChestCloud = new HudFadePanel("chest_cloud"));
+    mOwned.Add(mHelpCloud = new HudFadePanel("help_cloud"));
+    mOwned.Add(mTips = new TipsWidget("tips"));
+    mOwned.Add(mPopupMenu = new PopupMenu());
+    mFakeBackground = new BlackWidget();
+    mFakeBackground->mName = "idFakeBackground";
+
+    mWidgetsById["idOverLayer"] = &mEffectsLayer;
+    mEffectsLayer.mName = "idOverLayer";
+    mEffectsLayer.SetEffectInfoSource(this);
+    mZonesWatcher.listener = &mMessages;
+    mMessages.AddListener(this);
+    mSignals.SetMsgSystem(&mMessages);
+    Resize(0, 0, 1024, 768);
+}
+
+MainWidget::~MainWidget()
+{
+    if (EventsManager::Instance().IsValid()) EventsManager::Instance()->RemoveMsgSystem(&mMessages);
+    for (Widget* widget : mOwned) {
+        RemoveWidget(widget);
+        delete widget;
+    }
+    RemoveWidget(mFakeBackground);
+    delete mFakeBackground;
+    RemoveWidget(&mEffectsLayer);
+}
+
+void MainWidget::AddPanel(Widget* panel)
+{
+    mOwned.Add(panel);
+    AddNamedWidget(panel);
+}
+
+void MainWidget::LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board)
+{
+    mBoard = board;
+    mEffectsInfo.Load("res/xml/effects.xml", "effects");
+    if (!fromSave) Reset();
+}
+
+tp_obj MainWidget::MakeScriptData(NVm* vm)
+{
+    if (!vm) return tp_None;
+    return WrapItemAsTpData<MainWidget>(vm, mScriptHandle.GetRawPointer(), this, kItemMagic);
+}
+
+void MainWidget::PostMessage(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)
+{
+    mMessages.SendMsg(name, param1, param2, &params);
+}
+
+void MainWidget::ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point)
+{
+    mPopupMenu->Show(item, point.x, point.y);
+}
+
+bool MainWidget::AreTipsSuppressed()
+{
+    return mTips->tooltip.suppressed;
+}
+
+void MainWidget::PrepareToSerialize()
+{
+    mEffectsLayer.KillAllParticles();
+    if (mScriptHandle->IsInitialized()) mScriptHandle->Call("Prepare_to_serialize", ">");
+    mMessages.RemoveMsgByName("on_zone");
+}
+
+Widget* MainWidget::GetWidget(const AvString& id) const
+{
+    const auto found = mWidgetsById.find(id);
+    return found == mWidgetsById.end() ? nullptr : found->second;
+}
+
+bool MainWidget::IsRegisteredWidget(const Widget* widget) const
+{
+    if (!widget) return false;
+    for (const auto& entry : mWidgetsById)
+        if (entry.second == widget) return true;
+    return false;
+}
+
+void MainWidget::AddNamedWidget(Widget* widget)
+{
+    if (mWidgetsById.find(widget->mName) == mWidgetsById.end()) mWidgetsById[widget->mName] = widget;
+    if (!HasWidget(widget)) AddWidget(widget);
+}
+
+const MainWidget::Info* MainWidget::GetEffectInfo(const AvString& key)
+{
+    return mEffectsInfo.GetGroup(key);
+}
+
+int32_t MainWidget::AddOverEffect(const AvString& name, TPoint<float> point)
+{
+    int32_t id = 0;
+    mEffectsLayer.AddPyroEffect(name, point.x, point.y, &id);
+    return id;
+}
+
+int32_t MainWidget::AddXmlOverEffect(const AvString& name, TPoint<float> point)
+{
+    int32_t id = 0;
+    mEffectsLayer.AddXmlEffect(name, point.x, point.y, &id);
+    return id;
+}
+
+void MainWidget::ShowCloudText(HudFadePanel* cloud, int32_t x, int32_t y, const AvString& textId, int32_t displayTime,
+                               const AvString& uid, int32_t kind)
+{
+    (void)textId;
+    (void)displayTime;
+    (void)uid;
+    (void)kind;
+    cloud->Move(x, y);
+    cloud->ShowFade(true, 1000);
+}
+
+void MainWidget::ShowTutorialText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime,
+                                  const AvString& uid, int32_t kind)
+{
+    ShowCloudText(mTutorialCloud, x, y, textId, displayTime, uid, kind);
+}
+
+void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
+                             int32_t kind)
+{
+    ShowCloudText(mTopCloud, x, y, textId, displayTime, uid, kind);
+}
+
+void MainWidget::ShowChestText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
+                               int32_t kind)
+{
+    ShowCloudText(mChestCloud, x, y, textId, displayTime, uid, kind);
+}
+
+void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)
+{
+    (void)cel;
+    ShowCloudText(mHelpCloud, x, y, textId, displayTime, "", 0);
+}
+
+void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text)
+{
+    if (text.empty()) {
+        mTips->tooltip.Hide();
+        return;
+    }
+    ILevelApp* app = ILevelApp::Get();
+    if (LevelBoard* current = app ? app->GetLevelBoard() : nullptr)
+        current->SetHoveredItem("", true, yasper::ptr<CoreItem>());
+    mTips->SetNormalBackground(normalBackground, text);
+    int32_t placedX = x;
+    int32_t placedY = y;
+    if (mScriptHandle->IsInitialized()) {
+        tp_machine* tp = mScriptHandle->GetTP();
+        const tp_obj point = CreateTPPoint(tp, x, y);
+        const tp_obj size = CreateTPSize(tp, mTips->GetContentWidth(), mTips->GetContentHeight());
+        // A script that answers nothing leaves the tip at the given point.
+        tp_obj answer = tp_None;
+        mScriptHandle->Call("Get_tip_position", "tt>t", point, size, &answer);
+        if (answer.type == TP_DICT) {
+            placedX = DictInt(tp, answer, "x", x);
+            placedY = DictInt(tp, answer, "y", y);
+        }
+    }
+    mTips->Resize(placedX, placedY, mTips->GetContentWidth(), mTips->GetContentHeight());
+    if (mBoard.IsValid()) mBoard->tipShown = true;
+}
+
+void MainWidget::ShowFakeBG(bool show, const AvString& id)
+{
+    mFakeBackground->SetVisible(show);
+    Widget* reference = FindWidget(id, false);
+    RemoveWidget(mFakeBackground);
+    if (!show) return;
+    AddWidget(mFakeBackground);
+    if (reference && reference != mFakeBackground) PutBehind(mFakeBackground, reference);
+}
+
+void MainWidget::ShowBuildButton(bool blink, bool showArrow)
+{
+    (void)showArrow;
+    mBuildButtonShown = true;
+    if (blink) mBuildButtonBlinks = 3;
+}
+
+void MainWidget::AddedToManager(WidgetManager* manager)
+{
+    Widget::AddedToManager(manager);
+    mZonesWatcher.widgetManager = manager;
+    for (Widget* widget : std::initializer_list<Widget*>{
+             mGoldBar, mTimeBar, mWorkersBar, mFaceBar, mNewsBar, mChestBar, mInventory, mGeneralBar, mEnemyBar,
+             mCompetitorSlide, mTutorialCloud, mTopCloud, mChestCloud, mHelpCloud, mTips, mPopupMenu})
+        AddNamedWidget(widget);
+    AddWidget(&mEffectsLayer);
+    for (Widget* widget : std::initializer_list<Widget*>{mCompetitorSlide, mHelpCloud, mResSlides[3], mResSlides[2],
+                                                         mResSlides[1], mResSlides[0]})
+        PutInFront(widget, &mEffectsLayer);
+}
+
+bool MainWidget::IsGameRunning() const
+{
+    ILevelApp* app = ILevelApp::Get();
+    ILevelGame* game = app ? app->GetLevelGame() : nullptr;
+    return game && !game->IsPaused();
+}
+
+void MainWidget::Update()
+{
+    if (!IsGameRunning()) return;
+    Widget::Update();
+    mMessages.Update(10);
+    mSignals.Update(10);
+    mEffectsLayer.UpdateEffects(10);
+    for (HudFadePanel* cloud : {mTutorialCloud, mTopCloud, mChestCloud, mHelpCloud}) cloud->StepFade(10);
+    mZonesWatcher.Update(10);
+    ++mTickCounter;
+    if (mTickCounter % 3 == 0 && mScriptHandle->IsInitialized()) mScriptHandle->Call("on_update", "i>", 30);
+    if (mTickCounter % 50 == 0 && mBoard.IsValid()) {
+        const yasper::ptr<BuildingsMgr> buildings = mBoard->GetBuildingsMgr();
+        const yasper::ptr<NVmItem> script = buildings.IsValid() ? buildings->GetVmItem() : yasper::ptr<NVmItem>();
+        if (script.IsValid() && script->IsInitialized()) {
+            bool red = false;
+            script->Call("is_shop_red", ">b", &red);
+            mBuildEnabled = !red;
+        }
+    }
+    MarkDirty();
+}
+
+void MainWidget::Reset()
+{
+    for (const auto& entry : mWidgetsById) entry.second->Reset();
+}
+
+void MainWidget::GotFocus()
+{
+    if (!mBoard.IsValid()) return;
+    Widget::GotFocus();
+    if (mManager) mManager->SetFocus(mBoard.get());
+}
+
+void MainWidget::KeyChar(char16_t character)
+{
+    if (mBoard.IsValid() && !mPopupMenu->IsShown()) mBoard->KeyChar(character);
+}
+
+void MainWidget::KeyDown(int32_t key)
+{
+    if (mBoard.IsValid() && !mPopupMenu->IsShown()) mBoard->KeyDown(key);
+}
+
+void MainWidget::MouseLeave()
+{
+    if (mBoard.IsValid()) mBoard->MouseLeave();
+}
+
+void MainWidget::MouseMove(int32_t x, int32_t y)
+{
+    if (mBoard.IsValid()) mBoard->MouseMove(x, y);
+}
+
+void MainWidget::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    if (!mBoard.IsValid() || clickCount == 2 || clickCount == -2) return;
+    if (mPopupMenu->IsShown()) mPopupMenu->Hide();
+    mBoard->MouseDown(x, y, button, clickCount);
+}
+
+void MainWidget::MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    if (mBoard.IsValid()) mBoard->MouseUp(x, y, button, clickCount);
+}
+
+void MainWidget::ButtonDepress(ButtonWidget* button)
+{
+    if (!button || !mScriptHandle->IsInitialized()) return;
+    mScriptHandle->Call("on_msg", "ss>", "on_button", button->mName.c_str());
+}
+
+void MainWidget::ListClicked(const std::string& listId, int32_t row, int32_t)
+{
+    if (listId == "idPopupList" && !mSignals.HasSignal("menu_dbl_block")) mPopupMenu->ItemClicked(row);
+}
+
+void MainWidget::OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)
+{
+    if (!mScriptHandle->IsInitialized()) return;
+    tp_machine* tp = mScriptHandle->GetTP();
+    if (!tp) return;
+    const tp_obj dict = StrDictToTp(tp, &params);
+    mScriptHandle->Call("on_msg", "ssst>", name.c_str(), param1.c_str(), param2.c_str(), dict);
+}
+
+void MainWidget::Serialize(SerializeContainer* container)
+{
+    mMessages.SerializeWrapper(container);
+    mSignals.SerializeWrapper(container);
+    mZonesWatcher.SerializeWrapper(container);
+    mEnemyBar->SerializeWrapper(container);
+    mFaceBar->SerializeWrapper(container);
+    for (HudSlidePanel* panel : mTaskSlides) panel->SerializeWrapper(container);
+    for (HudSlidePanel* panel : mUnitSlides) {
+        panel->SerializeWrapper(container);
+        if (container->IsReading()) {
+            // A restored level's units are given to their panels again by the scripts.
+            panel->SetHasContentQuietly(false);
+            panel->SendEvent("hide_event");
+        }
+    }
+    for (HudSlidePanel* panel : {mGoldBar, mWorkersBar, mTimeBar, mNewsBar, mChestBar, mInventory, mCompetitorSlide,
+                                 mGeneralBar, mFoodSubSlide})
+        panel->SerializeWrapper(container);
+    for (HudSlidePanel* panel : mSubResSlides) panel->SerializeWrapper(container);
+    for (HudSlidePanel* panel : mResSlides) panel->SerializeWrapper(container);
+    for (HudSlidePanel* panel : mBonusSlides) panel->SerializeWrapper(container);
+}
+
+void MainWidget::DoPythonPart(SerializeContainer* container)
+{
+    ILevelApp* app = ILevelApp::Get();
+    LevelBoard* current = app ? app->GetLevelBoard() : nullptr;
+    if (!current) return;
+    current->SerializeScriptObject(mScriptHandle, this, container);
+}
+
+}  // namespace Sexy

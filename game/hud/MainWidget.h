@@ -1,0 +1,217 @@
+#pragma once
+// The in-level interface: one full-screen container over the level board that owns every panel (resources,
+// tasks, units, bonuses, gold, timers, faces, letters, chest, inventory, the general's and the rival's
+// panels), the speech clouds, the help bubble, the tip box, the map popup menu, a dimming background, the
+// move zones and an effects layer drawn over the panels. It draws nothing itself and holds no rules: the
+// level script's "UI_class" object drives it and hears back through "on_msg" and "on_update".
+//
+// Input that reaches the interface without hitting a panel goes on to the board, so the interface lies
+// over the map without blocking it; before a board is bound, input changes nothing. The interface's own
+// update (messages, signals, zones, "on_update" every 3rd update, the shop colour every 50th) stands still
+// while the level game is absent or paused; its panels update as children.
+//
+// Built on the level-loading thread (the level game's factory, or the saved-game reader for a restored
+// level); everything else runs on the main thread.
+
+#include "core/AvDictionary.h"
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "framework/widgets/ListListener.h"
+#include "framework/widgets/Widget.h"
+#include "game/draw/EffectsLayer.h"
+#include "game/hud/HudPanels.h"
+#include "game/level/ILevelHud.h"
+#include "game/map/ZonesWatcher.h"
+#include "platform/yasper.h"
+#include "script/services/IMsgListener.h"
+#include "script/services/IStatesReceiverStr.h"
+#include "script/services/InfoLoader.h"
+#include "script/services/NMsgSystem.h"
+#include "script/services/NSignalsSystem.h"
+#include "script/vm/Tinypy.h"
+
+#include <string>
+
+namespace Sexy {
+
+class BlackWidget;
+class LevelBoard;
+class NVmItem;
+class TipsWidget;
+
+class MainWidget : public Widget,
+                   public ListListener,
+                   public IMsgListener,
+                   public IStatesReceiverStr,
+                   public ILevelHud,
+                   public IEffectInfoSource {
+public:
+    using Params = AvHashDict<std::string, std::string>;
+
+    // Magic of the widget handles "GetWidget" gives the scripts.
+    static constexpr int32_t kWidgetMagic = 115;
+    static constexpr int32_t kTaskSlides = 3;
+    static constexpr int32_t kUnitSlides = 8;
+    static constexpr int32_t kBonusSlides = 3;
+    static constexpr int32_t kResSlides = 4;
+    static constexpr int32_t kSubResSlides = 3;
+
+    MainWidget();
+    ~MainWidget() override;
+    MainWidget(const MainWidget&) = delete;
+    MainWidget& operator=(const MainWidget&) = delete;
+
+    // Installs the interface's maker in the level game's factory slot and "UI_class" among the classes
+    // a new level board registers.
+    static void Install();
+
+    // ---- Binding -----------------------------------------------------------------------------------
+    void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override;
+    void ReleaseBoard() override { mBoard = yasper::ptr<LevelBoard>(); }
+    yasper::ptr<LevelBoard> GetBoard() const { return mBoard; }
+    Widget* GetRootWidget() override { return this; }
+    // The script data value (magic 1000) over the interface, bound to the machine.
+    tinypy::tp_obj MakeScriptData(NVm* vm);
+    // The second half of "UI_class"'s "__init__": pairs the script object and gives it self.Signals.
+    static void AttachSignals(tinypy::tp_machine* tp, tinypy::tp_obj self);
+    // The class dictionary of "UI_class".
+    static tinypy::tp_obj RegisterScriptClass(tinypy::tp_machine* tp);
+
+    // ---- ILevelHud ---------------------------------------------------------------------------------
+    yasper::ptr<NVmItem> GetVmItem() override { return mScriptHandle; }
+    tinypy::tp_obj GetScriptHandle(NVm* vm) override { return MakeScriptData(vm); }
+    void PostMessage(const AvString& name, const AvString& param1, const AvString& param2,
+                     const Params& params) override;
+    void RestartSignal(const AvString& name, int time) override { mSignals.RestartSignal(name, time); }
+    void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;
+    void HidePopupMenu() override { mPopupMenu->Hide(); }
+    bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
+    bool AreTipsSuppressed() override;
+    bool IsOver() override { return mIsOver; }
+    void PrepareToSerialize() override;
+
+    // ---- Widgets -----------------------------------------------------------------------------------
+    // The widget registered under the id, or null.
+    Widget* GetWidget(const AvString& id) const;
+    // Registers the widget under its name (an id already present keeps its first widget) and adds it as a
+    // child (once).
+    void AddNamedWidget(Widget* widget);
+    // The effects table entry of that name, or null.
+    const Info* GetEffectInfo(const AvString& key) override;
+
+    // ---- Effects and texts ---------------------------------------------------------------------------
+    int32_t AddOverEffect(const AvString& name, TPoint<float> point);
+    int32_t AddXmlOverEffect(const AvString& name, TPoint<float> point);
+    void ShowTutorialText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
+                          int32_t kind);
+    void ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
+                     int32_t kind);
+    void ShowChestText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
+                       int32_t kind);
+    void ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel);
+    // An empty text only hides the tip box; otherwise the box takes the text on the normal or red
+    // background and stands where the script's "Get_tip_position" puts it (at the point when it answers
+    // nothing).
+    void ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text);
+    // Shows or hides the dimming background, directly behind the direct child of that id (last, over every
+    // panel, when there is none).
+    void ShowFakeBG(bool show, const AvString& id);
+    void ShowBuildButton(bool blink, bool showArrow);
+
+    // ---- Widget ------------------------------------------------------------------------------------
+    void AddedToManager(WidgetManager* manager) override;
+    void Update() override;
+    void Draw(Graphics*) override {}
+    void Reset() override;
+    void GotFocus() override;
+    void KeyChar(char16_t character) override;
+    void KeyDown(int32_t key) override;
+    void MouseLeave() override;
+    void MouseMove(int32_t x, int32_t y) override;
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    void MouseDrag(int32_t x, int32_t y) override { MouseMove(x, y); }
+    using Widget::MouseDown;
+    using Widget::MouseUp;
+
+    // The buttons of the news bar, the chest bar and the general's panel: "on_msg" ("on_button", id).
+    void ButtonDepress(ButtonWidget* button) override;
+    void ListClicked(const std::string& listId, int32_t row, int32_t clickCount) override;
+    void OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params) override;
+    bool CanChangeState(NStateStr*, NStateStr*) override { return true; }
+
+    // ---- Saving --------------------------------------------------------------------------------------
+    // Queues, signals, zones and every panel; a read leaves the unit panels without content, sliding out.
+    void Serialize(SerializeContainer* container) override;
+    // The script object, through the application's current board.
+    void DoPythonPart(SerializeContainer* container) override;
+
+    // ---- Parts, for the script bindings and tests ---------------------------------------------------
+    NMsgSystem& GetMessages() { return mMessages; }
+    NSignalsSystem& GetSignals() { return mSignals; }
+    ZonesWatcher& GetZonesWatcher() { return mZonesWatcher; }
+    EffectsLayer& GetEffectsLayer() { return mEffectsLayer; }
+    int32_t GetTickCounter() const { return mTickCounter; }
+    PopupMenu* GetPopupMenu() const { return mPopupMenu; }
+    TipsWidget* GetTips() const { return mTips; }
+    BlackWidget* GetFakeBackground() const { return mFakeBackground; }
+    HudSlidePanel* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
+    HudSlidePanel* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
+    HudSlidePanel* GetCompetitorSlide() const { return mCompetitorSlide; }
+    HudFadePanel* GetTutorialCloud() const { return mTutorialCloud; }
+    HudFadePanel* GetTopCloud() const { return mTopCloud; }
+    HudFadePanel* GetChestCloud() const { return mChestCloud; }
+    HudFadePanel* GetHelpCloud() const { return mHelpCloud; }
+    // Whether the build button is drawn normal (the shop is not red).
+    bool IsBuildEnabled() const { return mBuildEnabled; }
+    bool IsBuildButtonShown() const { return mBuildButtonShown; }
+    int32_t GetBuildButtonBlinks() const { return mBuildButtonBlinks; }
+    // Whether the handle is one of this interface's widgets.
+    bool IsRegisteredWidget(const Widget* widget) const;
+
+private:
+    void AddPanel(Widget* panel);
+    void ShowCloudText(HudFadePanel* cloud, int32_t x, int32_t y, const AvString& textId, int32_t displayTime,
+                       const AvString& uid, int32_t kind);
+    bool IsGameRunning() const;
+
+    NMsgSystem mMessages;
+    NSignalsSystem mSignals;
+    yasper::ptr<LevelBoard> mBoard;
+    yasper::ptr<NVmItem> mScriptHandle;
+    EffectsLayer mEffectsLayer;
+    InfoLoader mEffectsInfo;
+    AvDictionary<AvString, Widget*> mWidgetsById;
+    int32_t mTickCounter = 0;
+    BlackWidget* mFakeBackground = nullptr;
+    HudSlidePanel* mGeneralBar = nullptr;
+    HudSlidePanel* mEnemyBar = nullptr;
+    HudSlidePanel* mFoodSubSlide = nullptr;
+    HudSlidePanel* mSubResSlides[kSubResSlides] = {};
+    HudSlidePanel* mResSlides[kResSlides] = {};
+    HudSlidePanel* mTaskSlides[kTaskSlides] = {};
+    HudSlidePanel* mUnitSlides[kUnitSlides] = {};
+    HudSlidePanel* mBonusSlides[kBonusSlides] = {};
+    HudSlidePanel* mGoldBar = nullptr;
+    HudSlidePanel* mWorkersBar = nullptr;
+    HudSlidePanel* mTimeBar = nullptr;
+    HudSlidePanel* mFaceBar = nullptr;
+    HudSlidePanel* mNewsBar = nullptr;
+    HudSlidePanel* mChestBar = nullptr;
+    HudSlidePanel* mInventory = nullptr;
+    HudSlidePanel* mCompetitorSlide = nullptr;
+    HudFadePanel* mTutorialCloud = nullptr;
+    HudFadePanel* mTopCloud = nullptr;
+    HudFadePanel* mChestCloud = nullptr;
+    HudFadePanel* mHelpCloud = nullptr;
+    TipsWidget* mTips = nullptr;
+    PopupMenu* mPopupMenu = nullptr;
+    ZonesWatcher mZonesWatcher;
+    bool mBuildEnabled = true;
+    bool mBuildButtonShown = false;
+    int32_t mBuildButtonBlinks = 0;
+    // Every owned panel, in construction order (deleted in the destructor).
+    AvArray<Widget*> mOwned;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,710 @@
+// "UI_class": the level script's handle on the in-level interface. Each method reads its arguments, finds
+// the interface in self's "cdata" and usually one of its panels, and calls one operation on it.
+//
+// Level scripts are data, so their arguments are checked: a widget is given only as a registered id or as
+// a handle from "GetWidget" (a data value of magic 115 holding a widget of this interface); a panel of
+// the wrong kind, an id that names no panel where one is required, or a task-slot index outside the
+// player's slots raises a script error. Texts that carry numbers are parsed as checked decimals (not a
+// number: 0).
+
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/NumberText.h"
+#include "game/draw/TipsWidget.h"
+#include "game/hud/MainWidget.h"
+#include "game/level/LevelBoard.h"
+#include "game/profile/UserLevelInfo.h"
+#include "script/bridge/NativeHolder.h"
+#include "script/bridge/NativeWrap.h"
+#include "script/bridge/RichText.h"
+#include "script/bridge/ScriptArgs.h"
+#include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpDicts.h"
+#include "script/bridge/TpFields.h"
+#include "script/lib/Builtins.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace Sexy {
+
+using namespace tinypy;
+using ScriptArgs::TakeFlag;
+using ScriptArgs::TakeInt;
+using ScriptArgs::TakeNumber;
+using ScriptArgs::TakeString;
+
+namespace {
+
+MainWidget* TakeHud(tp_machine* tp)
+{
+    return GetNativeFromScript<MainWidget>(tp, tp_next_param(tp), kItemMagic);
+}
+
+// A widget of this interface named by the next argument: an id, or a handle from "GetWidget". Null for an
+// id that is not registered; any other value raises.
+Widget* WidgetOf(tp_machine* tp, MainWidget* hud, const tp_obj& value)
+{
+    if (value.type == TP_STRING) return hud->GetWidget(AvString(value.chars, static_cast<size_t>(value.len)));
+    const NativeHolder* holder = HolderOf(value);
+    if (holder && value.magic == MainWidget::kWidgetMagic && holder->kind == NativeHolder::kRaw && holder->type &&
+        *holder->type == typeid(Widget)) {
+        Widget* widget = static_cast<Widget*>(holder->object);
+        if (hud->IsRegisteredWidget(widget)) return widget;
+    }
+    tp_raise(tp, "(UI_class) TypeError: a widget is given by its id or by a handle of this interface");
+}
+
+Widget* TakeWidgetOrNull(tp_machine* tp, MainWidget* hud)
+{
+    return WidgetOf(tp, hud, tp_next_param(tp));
+}
+
+Widget* TakeWidget(tp_machine* tp, MainWidget* hud)
+{
+    Widget* widget = TakeWidgetOrNull(tp, hud);
+    if (!widget) tp_raise(tp, "(UI_class) KeyError: no widget of this interface has that id");
+    return widget;
+}
+
+SlideWidget* TakeSlide(tp_machine* tp, MainWidget* hud)
+{
+    SlideWidget* slide = dynamic_cast<SlideWidget*>(TakeWidget(tp, hud));
+    if (!slide) tp_raise(tp, "(UI_class) TypeError: the widget is not a sliding panel");
+    return slide;
+}
+
+// The next argument as one of the listed panels.
+HudSlidePanel* TakePanelOf(tp_machine* tp, MainWidget* hud, std::initializer_list<const char*> ids, const char* error)
+{
+    Widget* widget = TakeWidget(tp, hud);
+    for (const char* id : ids)
+        if (hud->GetWidget(id) == widget) return static_cast<HudSlidePanel*>(widget);
+    tp_raise(tp, error);
+}
+
+HudSlidePanel* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
+{
+    return TakePanelOf(tp, hud, {"task_1", "task_2", "task_3"}, "(UI_class) TypeError: the widget is not a task panel");
+}
+
+HudSlidePanel* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
+{
+    return TakePanelOf(tp, hud, {"unit_1", "unit_2", "unit_3", "unit_4", "unit_5", "unit_6", "unit_7", "unit_8"},
+                       "(UI_class) TypeError: the widget is not a unit panel");
+}
+
+HudSlidePanel* TakeResPanel(tp_machine* tp, MainWidget* hud)
+{
+    return TakePanelOf(tp, hud, {"res_food", "res_boards", "res_bricks", "res_coins"},
+                       "(UI_class) TypeError: the widget is not a resource panel");
+}
+
+HudSlidePanel* Panel(MainWidget* hud, const char* id)
+{
+    return static_cast<HudSlidePanel*>(hud->GetWidget(id));
+}
+
+// The task slot of the player's level info at the index of the next argument; raises outside the slots.
+TaskSlot* TakeTaskSlot(tp_machine* tp)
+{
+    const int32_t index = TakeInt(tp);
+    const yasper::ptr<UserLevelInfo> info = UserLevelInfo::Instance();
+    if (!info.IsValid() || index < 0 || index >= static_cast<int32_t>(info->taskSlots.size()) ||
+        !info->taskSlots[static_cast<size_t>(index)].IsValid())
+        tp_raise(tp, "(UI_class) IndexError: no task slot has that index");
+    return info->taskSlots[static_cast<size_t>(index)].get();
+}
+
+std::string Str(int32_t value)
+{
+    return std::to_string(value);
+}
+
+tp_obj Number(double value)
+{
+    return tp_number(value);
+}
+
+tp_obj StringOf(tp_machine* tp, const AvString& text)
+{
+    return tp_make_string_copy(tp, text.c_str(), static_cast<int32_t>(text.size()));
+}
+
+void AttachUi(tp_machine* tp, tp_obj self)
+{
+    MainWidget::AttachSignals(tp, self);
+}
+
+// ---- The methods, in the order of the class table ----------------------------------------------------
+
+tp_obj UiSendMsg(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const AvString name = TakeString(tp);
+    const AvString param1 = ScriptArgs::TakeOptionalString(tp);
+    const AvString param2 = ScriptArgs::TakeOptionalString(tp);
+    MainWidget::Params params;
+    if (ScriptArgs::HasMore(tp)) TpDictToStrDict(tp, tp_next_param(tp), &params);
+    hud->PostMessage(name, param1, param2, params);
+    return tp_None;
+}
+
+tp_obj UiGetWidget(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Widget* widget = hud->GetWidget(TakeString(tp));
+    if (!widget) return tp_None;
+    return WrapRawAsTpData<Widget>(tp, widget, MainWidget::kWidgetMagic);
+}
+
+tp_obj UiInitSlide(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    SlideWidget* slide = TakeSlide(tp, hud);
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    const AvString direction = TakeString(tp);
+    const int32_t duration = TakeInt(tp);
+    const AvString equation = TakeString(tp);
+    const AvString type = TakeString(tp);
+    slide->InitSlide(x, y, ParseSlideDirection(direction), duration, equation, type);
+    return tp_None;
+}
+
+tp_obj UiSetSlideHidden(tp_machine* tp)
+{
+    // Checks its arguments; the panels keep no hidden flag of their own.
+    MainWidget* hud = TakeHud(tp);
+    TakeWidget(tp, hud);
+    TakeNumber(tp);
+    return tp_None;
+}
+
+tp_obj UiSetSlideHasContent(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    SlideWidget* slide = TakeSlide(tp, hud);
+    slide->SetHasContent(TakeNumber(tp) != 0.0);
+    return tp_None;
+}
+
+template <const char* const* Event>
+tp_obj UiSlideEvent(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    TakeSlide(tp, hud)->SendEvent(*Event);
+    return tp_None;
+}
+
+const char* const kShowEvent = "show_event";
+const char* const kHideEvent = "hide_event";
+const char* const kHideFastEvent = "hide_fast_event";
+const char* const kShowBackEvent = "show_back_event";
+const char* const kHideForceEvent = "hide_force_event";
+
+tp_obj UiIsTotalHidden(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    return ScriptArgs::Flag(TakeSlide(tp, hud)->IsTotalHidden());
+}
+
+int32_t ContentSize(Widget* widget, bool width)
+{
+    if (auto* slide = dynamic_cast<SlideWidget*>(widget))
+        return width ? slide->GetContentWidth() : slide->GetContentHeight();
+    if (auto* fade = dynamic_cast<FadeWidget*>(widget))
+        return width ? fade->GetContentWidth() : fade->GetContentHeight();
+    if (auto* tips = dynamic_cast<TipsWidget*>(widget))
+        return width ? tips->GetContentWidth() : tips->GetContentHeight();
+    return 0;
+}
+
+tp_obj UiSize(tp_machine* tp, bool width)
+{
+    MainWidget* hud = TakeHud(tp);
+    Widget* widget = TakeWidgetOrNull(tp, hud);
+    if (!widget) return tp_None;
+    const int32_t own = width ? widget->mWidth : widget->mHeight;
+    return Number(own != 0 ? own : ContentSize(widget, width));
+}
+
+tp_obj UiGetWidth(tp_machine* tp)
+{
+    return UiSize(tp, true);
+}
+
+tp_obj UiGetHeight(tp_machine* tp)
+{
+    return UiSize(tp, false);
+}
+
+tp_obj UiBindResName(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakeResPanel(tp, hud);
+    panel->info["res_name"] = TakeString(tp);
+    return tp_None;
+}
+
+tp_obj UiBindSubResName(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakePanelOf(tp, hud, {"res_wood", "res_stones", "res_ore"},
+                                       "(UI_class) TypeError: the widget is not a sub-resource panel");
+    panel->info["res_name"] = TakeString(tp);
+    return tp_None;
+}
+
+tp_obj UiEnableResUpdates(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakeResPanel(tp, hud);
+    const tp_obj value = tp_next_param(tp);
+    panel->info["updates"] = value.type == TP_NUMBER && value.num > 0 ? "1" : "0";
+    return tp_None;
+}
+
+// x, y, textId, displayTime, then (uid, kind) or (kind, [uid]).
+template <void (MainWidget::*Show)(int32_t, int32_t, const AvString&, int32_t, const AvString&, int32_t),
+          bool KindFirst>
+tp_obj UiShowCloudText(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    const AvString textId = TakeString(tp);
+    const int32_t displayTime = TakeInt(tp);
+    int32_t kind = 0;
+    AvString uid;
+    if (KindFirst) {
+        kind = TakeInt(tp);
+        uid = ScriptArgs::TakeOptionalString(tp);
+    } else {
+        uid = TakeString(tp);
+        kind = TakeInt(tp);
+    }
+    (hud->*Show)(x, y, textId, displayTime, uid, kind);
+    return tp_None;
+}
+
+tp_obj UiHideTopText(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    if (hud->GetTopCloud()->IsShown()) hud->GetTopCloud()->ShowFade(false, 100);
+    return tp_None;
+}
+
+tp_obj UiShowHelpText(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    const AvString textId = TakeString(tp);
+    const int32_t displayTime = TakeInt(tp);
+    const int32_t cel = TakeInt(tp);
+    hud->ShowHelpText(x, y, textId, displayTime, cel);
+    return tp_None;
+}
+
+tp_obj UiStartBlinkingHelp(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Panel(hud, "general_bar")->info["help_blink"] = "1";
+    return tp_None;
+}
+
+tp_obj UiSetTaskImage(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakeTaskPanel(tp, hud);
+    const AvString image = TakeString(tp);
+    const int32_t cel = TakeInt(tp);
+    panel->info["image"] = image;
+    panel->info["cel"] = image.empty() ? "0" : Str(cel);
+    return tp_None;
+}
+
+tp_obj UiSetTaskInfo(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakeTaskPanel(tp, hud);
+    const AvString key = TakeString(tp);
+    if (key == "text") {
+        panel->info["text"] = TakeString(tp);
+    } else if (key == "count" || key == "count_ne") {
+        panel->info["count"] = Str(TakeInt(tp));
+        panel->info["count_effect"] = key == "count" ? "1" : "0";
+    } else if (key == "template") {
+        const AvString name = TakeString(tp);
+        const AvString variant = TakeString(tp);
+        panel->info["template"] = name;
+        panel->info["variant"] = name.empty() ? AvString() : variant;
+    } else if (key == "uid" || key == "npc_uid") {
+        const AvString uid = TakeString(tp);
+        panel->info[key] = uid.empty() ? AvString("-1") : uid;
+    } else if (key == "location_index") {
+        panel->info["location_index"] = Str(TakeInt(tp));
+    } else if (key == "click_uids") {
+        panel->info["click_uids"] = TakeString(tp);
+    }
+    return tp_None;
+}
+
+tp_obj UiSetUnitInfo(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakeUnitPanel(tp, hud);
+    const AvString avatar = TakeString(tp);
+    const int32_t cel = TakeInt(tp);
+    const AvString uid = TakeString(tp);
+    const bool selected = TakeFlag(tp);
+    const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
+    const bool has = !avatar.empty();
+    panel->info["avatar"] = avatar;
+    panel->info["cel"] = has ? Str(cel) : "0";
+    panel->info["uid"] = has ? uid : AvString();
+    panel->info["selected"] = has && selected ? "1" : "0";
+    panel->info["text"] = has ? AvString(std::string(text.begin(), text.end())) : AvString();
+    if (has)
+        panel->SetHasContent(true);
+    else
+        panel->SetHasContentQuietly(false);
+    return tp_None;
+}
+
+tp_obj UiSetUnitSlideColorInfo(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakeUnitPanel(tp, hud);
+    panel->info["selected"] = TakeFlag(tp) ? "1" : "0";
+    return tp_None;
+}
+
+tp_obj UiSetBonusInfo(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = TakePanelOf(tp, hud, {"bonus_1", "bonus_2", "bonus_3"},
+                                       "(UI_class) TypeError: the widget is not a bonus panel");
+    panel->info["icon"] = Str(TakeInt(tp));
+    CreateStrFromTP(tp, tp_next_param(tp));
+    panel->info["signal"] = TakeString(tp);
+    return tp_None;
+}
+
+tp_obj UiEnableWidget(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Widget* widget = TakeWidgetOrNull(tp, hud);
+    const double enable = TakeNumber(tp);
+    if (widget) widget->SetDisabled(enable == 0.0);
+    return tp_None;
+}
+
+tp_obj UiShowWidget(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const AvString id = TakeString(tp);
+    const bool visible = TakeFlag(tp);
+    if (Widget* widget = hud->FindWidget(id, true)) widget->SetVisible(visible);
+    return tp_None;
+}
+
+tp_obj UiIsWidgetVisible(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Widget* widget = hud->FindWidget(TakeString(tp), true);
+    return ScriptArgs::Flag(widget && widget->mVisible && widget->mShowable);
+}
+
+tp_obj UiFreeTaskSlot(tp_machine* tp)
+{
+    TakeHud(tp);
+    TakeTaskSlot(tp)->Clear();
+    return tp_None;
+}
+
+tp_obj UiGetTaskSlotDefaultInfo(tp_machine* tp)
+{
+    TakeHud(tp);
+    const TaskSlot* slot = TakeTaskSlot(tp);
+    const tp_obj dict = tp_make_dict(tp);
+    TpRootGuard keep(tp, dict);
+    const auto set = [&](const char* key, const tp_obj& value) { tp_set(tp, dict, tp_make_string(key), value); };
+    set("is_empty", ScriptArgs::Flag(slot->is_empty));
+    set("is_complete", ScriptArgs::Flag(slot->is_complete));
+    set("is_hiding", ScriptArgs::Flag(slot->is_hiding));
+    set("count", Number(slot->count));
+    set("index", Number(slot->index));
+    set("text_id", StringOf(tp, slot->text_id));
+    set("template_name", StringOf(tp, slot->template_name));
+    set("image_name", StringOf(tp, slot->image_name));
+    set("image_frame", Number(slot->image_frame));
+    set("location_index", Number(slot->location_index));
+    return dict;
+}
+
+tp_obj UiGetTaskSlotExtraInfo(tp_machine* tp)
+{
+    TakeHud(tp);
+    return AvStrDictToTp(tp, &TakeTaskSlot(tp)->extraInfo);
+}
+
+tp_obj UiGetLocationInfo(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const yasper::ptr<LevelBoard> board = hud->GetBoard();
+    const tp_obj values[2] = {Number(board.IsValid() ? board->episode : 0), Number(board.IsValid() ? board->level : 0)};
+    return tp_make_list_n(tp, 2, values);
+}
+
+template <void (ZonesWatcher::*Change)(const AvString&, int, int, int, int)>
+tp_obj UiMoveZone(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const AvString name = TakeString(tp);
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    const int32_t w = TakeInt(tp);
+    const int32_t h = TakeInt(tp);
+    (hud->GetZonesWatcher().*Change)(name, x, y, w, h);
+    return tp_None;
+}
+
+tp_obj UiShowTips(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
+    const int32_t x = TakeInt(tp);
+    const int32_t y = TakeInt(tp);
+    const bool normal = ScriptArgs::HasMore(tp) ? TakeFlag(tp) : true;
+    hud->ShowTips(x, y, normal, text);
+    return tp_None;
+}
+
+tp_obj UiHideTips(tp_machine* tp)
+{
+    TakeHud(tp)->GetTips()->tooltip.Hide();
+    return tp_None;
+}
+
+tp_obj UiHidePopup(tp_machine* tp)
+{
+    TakeHud(tp)->HidePopupMenu();
+    return tp_None;
+}
+
+tp_obj UiIsGeneralCloudShown(tp_machine* tp)
+{
+    return ScriptArgs::Flag(TakeHud(tp)->GetTutorialCloud()->IsShown());
+}
+
+tp_obj UiIsWorkersCloudShown(tp_machine* tp)
+{
+    return ScriptArgs::Flag(TakeHud(tp)->GetTopCloud()->IsShown());
+}
+
+void ShowPanel(HudSlidePanel* panel, bool show)
+{
+    panel->SetHasContentQuietly(show);
+    panel->SendEvent(show ? "show_event" : "hide_event");
+}
+
+tp_obj UiShowCompetitorSlide(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    ShowPanel(hud->GetCompetitorSlide(), TakeFlag(tp));
+    return tp_None;
+}
+
+tp_obj UiSetOurProgress(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    hud->GetCompetitorSlide()->info["our_progress"] = std::to_string(ScriptArgs::TakeFloat(tp));
+    return tp_None;
+}
+
+tp_obj UiBlinkFace(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Widget* widget = TakeWidgetOrNull(tp, hud);
+    const int32_t count = TakeInt(tp);
+    if (!widget) return tp_None;
+    bool isUnit = false;
+    for (int32_t i = 0; i < MainWidget::kUnitSlides; ++i) isUnit = isUnit || hud->GetUnitSlide(i) == widget;
+    if (!isUnit) tp_raise(tp, "(UI_class) TypeError: the widget is not a unit panel");
+    static_cast<HudSlidePanel*>(widget)->info["blink"] = Str(count);
+    return tp_None;
+}
+
+tp_obj UiBlinkGem(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const int32_t count = TakeInt(tp);
+    const AvString name = TakeString(tp);
+    Panel(hud, "general_bar")->info["blink:" + std::string(name.c_str())] = Str(count);
+    return tp_None;
+}
+
+tp_obj UiButtonStartBlink(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    const tp_obj value = tp_next_param(tp);
+    Widget* widget = value.type == TP_STRING
+                         ? hud->FindWidget(std::string(value.chars, static_cast<size_t>(value.len)), true)
+                         : WidgetOf(tp, hud, value);
+    const int32_t count = ScriptArgs::HasMore(tp) ? TakeInt(tp) : 0;
+    auto* button = dynamic_cast<ButtonWidget*>(widget);
+    if (!button) return tp_None;
+    button->StartBlink(count);
+    return tp_None;
+}
+
+tp_obj UiShowInventoryExtra(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Panel(hud, "inventory")->info["full"] = TakeFlag(tp) ? "1" : "0";
+    return tp_None;
+}
+
+tp_obj UiIsInventoryExtraShown(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    return ScriptArgs::Flag(Panel(hud, "inventory")->GetInfo("full") == "1");
+}
+
+tp_obj UiShowSlide(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    auto* panel = dynamic_cast<HudSlidePanel*>(TakeSlide(tp, hud));
+    const bool show = TakeFlag(tp);
+    if (panel) ShowPanel(panel, show);
+    return tp_None;
+}
+
+tp_obj UiSetFaceBarInfo(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel =
+        TakePanelOf(tp, hud, {"face_bar", "enemy_bar"}, "(UI_class) TypeError: the widget is not a face bar");
+    const std::string spec = TakeString(tp).c_str();
+    const AvString uid = TakeString(tp);
+    const bool flag = ScriptArgs::HasMore(tp) ? TakeFlag(tp) : false;
+    const size_t comma = spec.find(',');
+    int32_t cel = 0;
+    if (comma != std::string::npos) ParseDecimal(spec.substr(comma + 1, spec.find(',', comma + 1) - comma - 1), cel);
+    panel->info["image"] = spec.substr(0, comma);
+    panel->info["cel"] = Str(cel);
+    panel->info["uid"] = uid;
+    panel->info["flag"] = flag ? "1" : "0";
+    return tp_None;
+}
+
+template <const char* const* Key>
+tp_obj UiGeneralFlag(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Panel(hud, "general_bar")->info[*Key] = TakeFlag(tp) ? "1" : "0";
+    return tp_None;
+}
+
+const char* const kHighlightKey = "highlight";
+const char* const kSickKey = "sick";
+
+tp_obj UiAddSelfToGlobal(tp_machine* tp)
+{
+    const tp_obj self = tp_next_param(tp);
+    GetNativeFromScript<MainWidget>(tp, self, kItemMagic);
+    const AvString name = TakeString(tp);
+    tp_set(tp, tp_get_builtins(tp), StringOf(tp, name), self);
+    return tp_None;
+}
+
+tp_obj UiSetCompetitorHalf(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    HudSlidePanel* panel = hud->GetCompetitorSlide();
+    panel->info["half"] = TakeFlag(tp) ? "1" : "0";
+    panel->Resize(panel->mX, panel->mY, panel->mWidth, panel->GetContentHeight());
+    return tp_None;
+}
+
+}  // namespace
+
+void MainWidget::AttachSignals(tp_machine* tp, tp_obj self)
+{
+    MainWidget* hud = GetNativeFromScript<MainWidget>(tp, self, kItemMagic);
+    hud->mScriptHandle->Init(self);
+    CreateTPInstanceField(tp, self, "Signals", "Signals_class");
+    SetNativeInScript(tp, &hud->mSignals, GetField(tp, self, "Signals"), &hud->mSignals.GetHolderLinks());
+}
+
+tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
+{
+    const tp_obj cls = tp_make_object(tp);
+    TpRootGuard keep(tp, cls);
+    const struct {
+        const char* name;
+        tp_native_fn fn;
+    } methods[] = {
+        {"__init__", &InitWithCDataThen<&AttachUi>},
+        {"SendMsg", &UiSendMsg},
+        {"GetWidget", &UiGetWidget},
+        {"InitSlide", &UiInitSlide},
+        {"SetSlideHidden", &UiSetSlideHidden},
+        {"SetSlideHasContent", &UiSetSlideHasContent},
+        {"Slide", &UiSlideEvent<&kShowEvent>},
+        {"SlideBack", &UiSlideEvent<&kHideEvent>},
+        {"SlideBackFast", &UiSlideEvent<&kHideFastEvent>},
+        {"SlideH", &UiSlideEvent<&kShowBackEvent>},
+        {"SlideBackH", &UiSlideEvent<&kHideForceEvent>},
+        {"IsTotalHidden", &UiIsTotalHidden},
+        {"GetWidth", &UiGetWidth},
+        {"GetHeight", &UiGetHeight},
+        {"BindResName", &UiBindResName},
+        {"BindSubResName", &UiBindSubResName},
+        {"EnableResUpdates", &UiEnableResUpdates},
+        {"ShowTutorialText", &UiShowCloudText<&MainWidget::ShowTutorialText, true>},
+        {"ShowTopText", &UiShowCloudText<&MainWidget::ShowTopText, false>},
+        {"HideTopText", &UiHideTopText},
+        {"ShowChestText", &UiShowCloudText<&MainWidget::ShowChestText, false>},
+        {"ShowHelpText", &UiShowHelpText},
+        {"StartBlinkingHelp", &UiStartBlinkingHelp},
+        {"SetTaskImage", &UiSetTaskImage},
+        {"SetTaskInfo", &UiSetTaskInfo},
+        {"SetUnitInfo", &UiSetUnitInfo},
+        {"SetUnitSlideColorInfo", &UiSetUnitSlideColorInfo},
+        {"SetBonusInfo", &UiSetBonusInfo},
+        {"EnableWidget", &UiEnableWidget},
+        {"ShowWidget", &UiShowWidget},
+        {"IsWidgetVisible", &UiIsWidgetVisible},
+        {"FreeTaskSlot", &UiFreeTaskSlot},
+        {"GetTaskSlotDefaultInfo", &UiGetTaskSlotDefaultInfo},
+        {"GetTaskSlotExtraInfo", &UiGetTaskSlotExtraInfo},
+        {"GetLocationInfo", &UiGetLocationInfo},
+        {"GetLevelIndex", &UiGetLocationInfo},
+        {"AddMoveZone", &UiMoveZone<&ZonesWatcher::AddMoveZone>},
+        {"ReplaceMoveZone", &UiMoveZone<&ZonesWatcher::ReplaceMoveZone>},
+        {"ShowTips", &UiShowTips},
+        {"HideTips", &UiHideTips},
+        {"HidePopup", &UiHidePopup},
+        {"IsGeneralCloudShown", &UiIsGeneralCloudShown},
+        {"IsWorkersCloudShown", &UiIsWorkersCloudShown},
+        {"ShowCompetitorSlide", &UiShowCompetitorSlide},
+        {"SetOurProgress", &UiSetOurProgress},
+        {"BlinkFace", &UiBlinkFace},
+        {"BlinkGem", &UiBlinkGem},
+        {"ButtonStartBlink", &UiButtonStartBlink},
+        {"ShowInventoryExtra", &UiShowInventoryExtra},
+        {"IsInventoryExtraShown", &UiIsInventoryExtraShown},
+        {"ShowSlide", &UiShowSlide},
+        {"SetFaceBarInfo", &UiSetFaceBarInfo},
+        {"ForceGeneralView", &UiGeneralFlag<&kHighlightKey>},
+        {"AddSelfToGlobal", &UiAddSelfToGlobal},
+        {"SetGeneralSick", &UiGeneralFlag<&kSickKey>},
+        {"SetCompetitorHalf", &UiSetCompetitorHalf},
+    };
+    for (const auto& method : methods) TpSetFunc(tp, cls, method.name, method.fn);
+    return cls;
+}
+
+}  // namespace Sexy

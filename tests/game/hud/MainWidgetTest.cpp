@@ -1,0 +1,287 @@
+#include "HudSupport.h"
+
+#include "framework/widgets/WidgetManager.h"
+#include "game/draw/TipsWidget.h"
+#include "script/services/EventsManager.h"
+#include "serialize/SerializeContainer.h"
+#include "ui/NDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using hudtest::HudWorld;
+using Sexy::MainWidget;
+using Sexy::Widget;
+
+std::vector<std::string> ChildNames(const Sexy::WidgetContainer& container)
+{
+    std::vector<std::string> names;
+    for (const Widget* child : container.mChildren) names.push_back(child->mName);
+    return names;
+}
+
+// A board that records the input it is given.
+class RecordingBoard : public Sexy::LevelBoard {
+public:
+    void KeyChar(char16_t character) override { calls.push_back("char:" + std::to_string(character)); }
+    void KeyDown(int32_t key) override { calls.push_back("key:" + std::to_string(key)); }
+    void MouseLeave() override { calls.push_back("leave"); }
+    void MouseMove(int32_t x, int32_t y) override
+    {
+        calls.push_back("move:" + std::to_string(x) + "," + std::to_string(y));
+    }
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clicks) override
+    {
+        calls.push_back("down:" + std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(button) + ":" +
+                        std::to_string(clicks));
+    }
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t clicks) override
+    {
+        calls.push_back("up:" + std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(button) + ":" +
+                        std::to_string(clicks));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST(MainWidgetTest, TheFactoryMakesTheInterfaceAndPanelsJoinTheIdTableWhenItJoinsTheWidgetTree)
+{
+    HudWorld world;
+    Sexy::ILevelHud* made = Sexy::ILevelHud::Create();
+    ASSERT_NE(dynamic_cast<MainWidget*>(made), nullptr);
+    EXPECT_EQ(made->GetRootWidget(), dynamic_cast<MainWidget*>(made));
+    delete made;
+
+    MainWidget& hud = *world.hud;
+    EXPECT_EQ(hud.GetWidget("idOverLayer"), &hud.GetEffectsLayer());
+    EXPECT_EQ(hud.GetWidget("no_such_panel"), nullptr);
+    for (const char* early : {"task_1", "task_3", "unit_8", "res_coins", "res_ore", "res_subfood", "bonus_2"})
+        EXPECT_NE(hud.GetWidget(early), nullptr) << early;
+    for (const char* late : {"gold_bar", "tutorial_cloud", "top_cloud", "chest_cloud", "help_cloud", "tips",
+                             "general_bar", "competitor_slide", "inventory"})
+        EXPECT_EQ(hud.GetWidget(late), nullptr) << late << " is not found before the interface joins the tree";
+
+    world.Join();
+    for (const char* late : {"gold_bar", "tutorial_cloud", "top_cloud", "chest_cloud", "help_cloud", "tips",
+                             "general_bar", "competitor_slide", "inventory", "enemy_bar"})
+        EXPECT_NE(hud.GetWidget(late), nullptr) << late;
+    EXPECT_EQ(hud.GetWidget(""), hud.GetPopupMenu());
+    const std::vector<std::string> children = ChildNames(hud);
+    const std::vector<std::string> tail(children.end() - 7, children.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"idOverLayer", "res_food", "res_boards", "res_bricks", "res_coins",
+                                              "help_cloud", "competitor_slide"}));
+}
+
+TEST(MainWidgetTest, ItsOwnUpdateRunsOnlyWhileTheGameRunsAndCallsTheScriptOnItsCadence)
+{
+    HudWorld world;
+    world.Bind();
+    world.TakeLog();
+    world.hud->PostMessage("hello", "p", "", {});
+
+    world.app.hasGame = false;
+    world.Ticks(5);
+    world.app.hasGame = true;
+    world.app.game.paused = true;
+    world.Ticks(5);
+    EXPECT_EQ(world.hud->GetTickCounter(), 0);
+    EXPECT_TRUE(world.TakeLog().empty()) << "messages wait while there is no running game";
+
+    world.app.game.paused = false;
+    world.SetScriptValue("SHOP_RED", tinypy::tp_number(1));
+    world.Ticks(100);
+    std::vector<std::string> log = world.TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "on_msg:hello:p");
+    int updates = 0;
+    int shop = 0;
+    for (const std::string& line : log) {
+        updates += line == "on_update:30";
+        shop += line == "is_shop_red";
+    }
+    EXPECT_EQ(updates, 33);
+    EXPECT_EQ(shop, 2);
+    EXPECT_FALSE(world.hud->IsBuildEnabled()) << "a red shop draws the build button red";
+    EXPECT_EQ(world.hud->GetTickCounter(), 100);
+
+    world.SetScriptValue("SHOP_RED", tinypy::tp_number(0));
+    world.Ticks(2);
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"on_update:30"}) << "the 102nd update";
+    world.Ticks(48);
+    EXPECT_TRUE(world.hud->IsBuildEnabled());
+}
+
+TEST(MainWidgetTest, InputReachesTheBoardOnlyOnceBoundAndNeverAsADoubleClickOrPastAnOpenMenu)
+{
+    HudWorld world;
+    yasper::ptr<Sexy::LevelBoard> board(new RecordingBoard());
+    auto* recorded = static_cast<RecordingBoard*>(board.get());
+    MainWidget& hud = *world.hud;
+
+    hud.ShowPopupMenu(yasper::ptr<Sexy::CoreItem>(), {5.0f, 6.0f});
+    hud.MouseDown(1, 2, 1, 1);
+    hud.KeyDown(27);
+    hud.MouseMove(3, 4);
+    EXPECT_TRUE(recorded->calls.empty());
+    EXPECT_TRUE(hud.IsPopupMenuVisible()) << "nothing changes before a board is bound";
+
+    hud.LoadEffects(false, board);
+    hud.KeyDown(27);
+    hud.KeyChar(u'a');
+    hud.MouseDown(10, 20, 1, 2);
+    hud.MouseDown(10, 20, 1, -2);
+    EXPECT_TRUE(hud.IsPopupMenuVisible()) << "a double click does not reach the menu";
+    EXPECT_TRUE(recorded->calls.empty()) << "keys stop at the open menu, double clicks everywhere";
+
+    hud.MouseDown(10, 20, 1, 1);
+    EXPECT_FALSE(hud.IsPopupMenuVisible());
+    hud.KeyDown(27);
+    hud.KeyChar(u'a');
+    hud.MouseDrag(7, 8);
+    hud.MouseUp(10, 20, 1, 1);
+    hud.MouseLeave();
+    EXPECT_EQ(recorded->calls,
+              (std::vector<std::string>{"down:10,20:1:1", "key:27", "char:97", "move:7,8", "up:10,20:1:1", "leave"}));
+    hud.ReleaseBoard();
+}
+
+TEST(MainWidgetTest, AMenuRowClickedWhileTheDoubleClickBlockRunsIsIgnored)
+{
+    HudWorld world;
+    world.Bind();
+    MainWidget& hud = *world.hud;
+    hud.ShowPopupMenu(yasper::ptr<Sexy::CoreItem>(), {5.0f, 6.0f});
+    hud.RestartSignal("menu_dbl_block", 250);
+    hud.ListClicked("idPopupList", 1, 1);
+    EXPECT_TRUE(hud.IsPopupMenuVisible());
+    world.Ticks(24);
+    hud.ListClicked("idPopupList", 1, 1);
+    EXPECT_TRUE(hud.IsPopupMenuVisible()) << "240 ms in";
+    world.Ticks(2);
+    hud.ListClicked("otherList", 1, 1);
+    EXPECT_TRUE(hud.IsPopupMenuVisible()) << "only the menu's own list counts";
+    hud.ListClicked("idPopupList", 2, 1);
+    EXPECT_FALSE(hud.IsPopupMenuVisible());
+    EXPECT_EQ(hud.GetPopupMenu()->GetLastClickedRow(), 2);
+}
+
+TEST(MainWidgetTest, TipsHideOnAnEmptyTextAndStandWhereTheScriptPutsThem)
+{
+    HudWorld world;
+    world.Bind();
+    MainWidget& hud = *world.hud;
+    world.TakeLog();
+
+    hud.ShowTips(100, 200, true, u"");
+    EXPECT_TRUE(world.TakeLog().empty()) << "an empty text asks the script nothing";
+    EXPECT_FALSE(world.world.board->tipShown);
+
+    hud.ShowTips(100, 200, false, u"Gold");
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"tip:100,200"});
+    EXPECT_EQ(hud.GetTips()->mX, 100) << "no answer: the tip stays at the point";
+    EXPECT_EQ(hud.GetTips()->mY, 200);
+    EXPECT_TRUE(world.world.board->tipShown);
+    EXPECT_FALSE(hud.AreTipsSuppressed());
+
+    ASSERT_TRUE(world.Run("import level_board\nlevel_board.TIP = {'x': 40.9, 'y': -3}\n")) << world.Error();
+    hud.ShowTips(100, 200, true, u"Gold");
+    EXPECT_EQ(hud.GetTips()->mX, 40);
+    EXPECT_EQ(hud.GetTips()->mY, -3);
+    EXPECT_EQ(hud.GetTips()->mWidth, hud.GetTips()->GetContentWidth());
+
+    hud.ShowTips(0, 0, true, u"");
+    EXPECT_FALSE(hud.GetTips()->tooltip.shown);
+}
+
+TEST(MainWidgetTest, TheDimmingBackgroundGoesBehindTheNamedChildOrOverEverything)
+{
+    HudWorld world;
+    MainWidget& hud = *world.hud;
+    world.Join();
+    Widget* dim = hud.GetFakeBackground();
+
+    hud.ShowFakeBG(true, "no_such_child");
+    EXPECT_EQ(hud.mChildren.back(), dim);
+    hud.ShowFakeBG(true, "gold_bar");
+    std::vector<std::string> names = ChildNames(hud);
+    const auto gold = std::find(names.begin(), names.end(), "gold_bar");
+    ASSERT_NE(gold, names.begin());
+    EXPECT_EQ(*(gold - 1), dim->mName) << "directly behind the gold bar";
+    EXPECT_EQ(std::count(names.begin(), names.end(), dim->mName), 1);
+    hud.ShowFakeBG(false, "gold_bar");
+    EXPECT_FALSE(hud.HasWidget(dim));
+    EXPECT_FALSE(dim->mVisible);
+}
+
+TEST(MainWidgetTest, ASavedInterfaceComesBackWithItsPanelsButTheUnitPanelsEmpty)
+{
+    HudWorld world;
+    world.Bind();
+    MainWidget& saved = *world.hud;
+    for (Sexy::HudSlidePanel* panel : {saved.GetTaskSlide(1), saved.GetUnitSlide(0)}) {
+        panel->Resize(0, 0, 100, 40);
+        panel->InitSlide(500, 300, Sexy::SLIDE_LEFT, 100, "quart", "out");
+        panel->SetHasContent(true);
+        panel->SendEvent("show_event");
+    }
+    world.Ticks(60);
+    ASSERT_EQ(std::string(saved.GetUnitSlide(0)->GetState().c_str()), "shown");
+    saved.GetZonesWatcher().AddMoveZone("left", 0, 0, 10, 768);
+    saved.GetSignals().AddSignal("alarm", 500);
+    saved.PostMessage("waiting", "", "", {});
+
+    Sexy::SerializeContainer out;
+    out.SetWriting(true);
+    saved.Serialize(&out);
+    Sexy::SerializeContainer in;
+    in.GetBuffer() = out.GetBuffer();
+    in.SetWriting(false);
+    in.SetReading(true);
+    MainWidget loaded;
+    loaded.Serialize(&in);
+
+    EXPECT_EQ(std::string(loaded.GetTaskSlide(1)->GetState().c_str()), "shown");
+    EXPECT_TRUE(loaded.GetTaskSlide(1)->HasContent());
+    EXPECT_FALSE(loaded.GetUnitSlide(0)->HasContent());
+    EXPECT_EQ(loaded.GetZonesWatcher().zones.size(), 1u);
+    EXPECT_EQ(loaded.GetSignals().GetTimeLeft("alarm"), 500);
+    EXPECT_TRUE(loaded.GetMessages().HasMsg("waiting", ""));
+    loaded.GetUnitSlide(0)->Update();
+    EXPECT_EQ(std::string(loaded.GetUnitSlide(0)->GetState().c_str()), "hiding") << "the load queued hide_event";
+}
+
+TEST(MainWidgetTest, ASaveDropsZoneMessagesAndTellsTheScript)
+{
+    HudWorld world;
+    world.Bind();
+    MainWidget& hud = *world.hud;
+    hud.PostMessage("on_zone", "left", "", {});
+    hud.PostMessage("kept", "", "", {});
+    world.TakeLog();
+    hud.PrepareToSerialize();
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"prepare"});
+    EXPECT_FALSE(hud.GetMessages().HasMsg("on_zone", "left"));
+    EXPECT_TRUE(hud.GetMessages().HasMsg("kept", ""));
+}
+
+TEST(MainWidgetTest, TheQueueLeavesTheEventsManagerWithTheInterface)
+{
+    HudWorld world;
+    const int before = Sexy::EventsManager::Instance()->GetMsgSystemCount();
+    {
+        MainWidget other;
+        EXPECT_EQ(Sexy::EventsManager::Instance()->GetMsgSystemCount(), before + 1);
+    }
+    EXPECT_EQ(Sexy::EventsManager::Instance()->GetMsgSystemCount(), before);
+    world.Bind();
+    Sexy::EventsManager::Instance()->AddEvent("task_added", "1", "", nullptr);
+    Sexy::EventsManager::Instance()->Update(10);
+    world.TakeLog();
+    world.Ticks(1);
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"on_msg:global_event:task_added"});
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "HudSupport.h"
+
+#include "game/profile/UserLevelInfo.h"
+#include "script/bridge/NativeWrap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using hudtest::HudWorld;
+using Sexy::HudSlidePanel;
+
+HudSlidePanel* PanelOf(HudWorld& world, const char* id)
+{
+    return static_cast<HudSlidePanel*>(world.hud->GetWidget(id));
+}
+
+std::string Info(HudWorld& world, const char* id, const char* key)
+{
+    return PanelOf(world, id)->GetInfo(key).c_str();
+}
+
+std::string State(HudWorld& world, const char* id)
+{
+    return PanelOf(world, id)->GetState().c_str();
+}
+
+TEST(UiScriptClassTest, AWidgetHandleStandsForItsIdInEveryWidgetMethod)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    PanelOf(world, "gold_bar")->Resize(0, 0, 120, 30);
+    ASSERT_TRUE(world.Run("gold = UI.GetWidget('gold_bar')\n"
+                          "missing = str(UI.GetWidget('no_such_panel'))\n"
+                          "UI.InitSlide(gold, 10, 20, 'down', 100, 'quart', 'out')\n"
+                          "UI.SetSlideHasContent(gold, 0.7)\n"
+                          "UI.Slide(gold, 5, 6)\n"
+                          "w = UI.GetWidth(gold)\n"
+                          "h = UI.GetHeight('gold_bar')\n"
+                          "none_w = str(UI.GetWidth('no_such_panel'))\n"
+                          "hidden = UI.IsTotalHidden(gold)\n"
+                          "UI.EnableWidget(gold, 0)\n"
+                          "UI.EnableWidget('no_such_panel', 0)\n"
+                          "where = UI.GetLocationInfo()\n"
+                          "level = UI.GetLevelIndex()\n"
+                          "same = where[0] == level[0] and where[1] == level[1]\n"))
+        << world.Error();
+    EXPECT_EQ(world.Text("missing"), "None");
+    EXPECT_EQ(world.Number("w"), 120);
+    EXPECT_EQ(world.Number("h"), 30);
+    EXPECT_EQ(world.Text("none_w"), "None");
+    EXPECT_EQ(world.Number("hidden"), 1) << "the slide starts on the next update";
+    EXPECT_EQ(world.Number("same"), 1);
+    EXPECT_TRUE(PanelOf(world, "gold_bar")->mDisabled);
+    world.Ticks(1);
+    EXPECT_EQ(State(world, "gold_bar"), "showing") << "a content flag of 0.7 counts as set";
+}
+
+TEST(UiScriptClassTest, ShowSlideTruncatesItsFlagAndAPanelWithoutContentStaysOut)
+{
+    HudWorld world;
+    world.Bind();
+    PanelOf(world, "bonus_2")->Resize(0, 0, 50, 50);
+    ASSERT_TRUE(world.Run("UI.InitSlide('bonus_2', 0, 0, 'left', 100, 'quart', 'out')\n"
+                          "UI.ShowSlide('bonus_2', 0.7)\n"
+                          "UI.Slide('bonus_2')\n"))
+        << world.Error();
+    world.Ticks(2);
+    EXPECT_FALSE(PanelOf(world, "bonus_2")->HasContent());
+    EXPECT_EQ(State(world, "bonus_2"), "hidden");
+    ASSERT_TRUE(world.Run("UI.ShowSlide('bonus_2', 1)\n")) << world.Error();
+    world.Ticks(1);
+    EXPECT_EQ(State(world, "bonus_2"), "showing");
+}
+
+TEST(UiScriptClassTest, PanelInfoKeysStoreWhatTheScriptGave)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    ASSERT_TRUE(world.Run("UI.SetTaskInfo('task_1', 'uid', '')\n"
+                          "UI.SetTaskInfo('task_1', 'npc_uid', 'farmer_3')\n"
+                          "UI.SetTaskInfo('task_1', 'template', '', 'level_2')\n"
+                          "UI.SetTaskInfo('task_1', 'count_ne', 4.9)\n"
+                          "UI.SetTaskInfo('task_1', 'no_such_key')\n"
+                          "UI.SetTaskInfo('task_2', 'template', 'hut2', 'level_1')\n"
+                          "UI.SetUnitInfo('unit_1', 'IMG_FACE', 2, 'worker_1', 1, 'Bob')\n"
+                          "UI.SetUnitInfo('unit_2', 'IMG_FACE', 2, 'worker_2', 1, 'Ann')\n"
+                          "UI.SetUnitInfo('unit_2', '', 5, 'worker_9', 1, 'x')\n"
+                          "UI.SetFaceBarInfo('face_bar', 'IMG_FACES,3', 'general')\n"
+                          "UI.SetFaceBarInfo('enemy_bar', 'IMG_RIVAL', 'rival', 1)\n"))
+        << world.Error();
+    const struct {
+        const char* id;
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"task_1", "uid", "-1"},        {"task_1", "npc_uid", "farmer_3"},
+        {"task_1", "template", ""},     {"task_1", "variant", ""},
+        {"task_1", "count", "4"},       {"task_1", "count_effect", "0"},
+        {"task_2", "template", "hut2"}, {"task_2", "variant", "level_1"},
+        {"unit_1", "uid", "worker_1"},  {"unit_1", "cel", "2"},
+        {"unit_2", "avatar", ""},       {"unit_2", "uid", ""},
+        {"unit_2", "cel", "0"},         {"face_bar", "image", "IMG_FACES"},
+        {"face_bar", "cel", "3"},       {"enemy_bar", "image", "IMG_RIVAL"},
+        {"enemy_bar", "cel", "0"},      {"enemy_bar", "flag", "1"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Info(world, row.id, row.key), row.value) << row.id << " " << row.key;
+    EXPECT_TRUE(PanelOf(world, "unit_1")->HasContent());
+    EXPECT_FALSE(PanelOf(world, "unit_2")->HasContent()) << "an empty avatar takes the content away";
+
+    ASSERT_TRUE(world.Run("UI.SetFaceBarInfo('face_bar', 'IMG_FACES,x7', 'general')\n")) << world.Error();
+    EXPECT_EQ(Info(world, "face_bar", "cel"), "0") << "a cel that is not a number counts as 0";
+}
+
+TEST(UiScriptClassTest, TaskSlotsAreReadAndFreedThroughThePlayersLevelInfo)
+{
+    HudWorld world;
+    world.Bind();
+    const yasper::ptr<Sexy::TaskSlot> slot = world.world.levelInfo->taskSlots[1];
+    Sexy::AvDictionary<Sexy::AvString, Sexy::AvString> extra;
+    extra["target"] = "house_7";
+    slot->SetTask("IMG_TASK", 2, "hut2", extra);
+    slot->SetCount(5);
+    ASSERT_TRUE(world.Run("d = UI.GetTaskSlotDefaultInfo(1)\n"
+                          "e = UI.GetTaskSlotExtraInfo(1.9)\n"
+                          "summary = str(d['is_empty']) + ':' + str(d['count']) + ':' + str(d['index']) + ':' + "
+                          "d['template_name'] + ':' + d['image_name'] + ':' + str(d['image_frame']) + ':' + "
+                          "e['target']\n"
+                          "UI.FreeTaskSlot(1)\n"))
+        << world.Error();
+    EXPECT_EQ(world.Text("summary"), "0:5:1:hut2:IMG_TASK:2:house_7");
+    EXPECT_TRUE(slot->is_empty);
+}
+
+TEST(UiScriptClassTest, MessagesZonesAndGlobalsReachTheInterface)
+{
+    HudWorld world;
+    world.Bind();
+    ASSERT_TRUE(world.Run("UI.SendMsg('ping', 'a', 'b', {'k': 'v'})\n"
+                          "UI.SendMsg('short')\n"
+                          "UI.AddMoveZone('left', 0, 0, 10, 768)\n"
+                          "UI.AddMoveZone('flat', 0, 0, 10, 0)\n"
+                          "UI.ReplaceMoveZone('left', 5, 5, 20, 20)\n"
+                          "UI.AddSelfToGlobal('HUD')\n"
+                          "same = HUD is UI\n"))
+        << world.Error();
+    EXPECT_TRUE(world.hud->GetMessages().HasMsg("ping", "a"));
+    EXPECT_TRUE(world.hud->GetMessages().HasMsg("short", ""));
+    ASSERT_EQ(world.hud->GetZonesWatcher().zones.size(), 1u);
+    EXPECT_EQ(world.Number("same"), 1);
+    world.TakeLog();
+    world.Ticks(1);
+    EXPECT_EQ(world.TakeLog(), (std::vector<std::string>{"on_msg:ping:a", "on_msg:short:"}));
+}
+
+TEST(UiScriptClassTest, ScriptSignalsRunOutAsSignalMessages)
+{
+    HudWorld world;
+    world.Bind();
+    ASSERT_TRUE(world.Run("UI.Signals.Add('ring', 20)\n")) << world.Error();
+    world.TakeLog();
+    world.Ticks(2);
+    EXPECT_TRUE(world.TakeLog().empty());
+    world.Ticks(1);
+    EXPECT_EQ(world.TakeLog(), (std::vector<std::string>{"on_msg:signal_msg:ring", "on_update:30"}))
+        << "the signal ran out on the 2nd update and its message came on the 3rd";
+}
+
+TEST(UiScriptClassTest, WrongWidgetsPanelKindsAndSlotIndexesRaiseScriptErrors)
+{
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"UI.InitSlide(UMgr, 0, 0, 'left', 1, 'quart', 'out')",
+         "(UI_class) TypeError: a widget is given by its id or by a handle of this interface"},
+        {"UI.Slide(42)", "(UI_class) TypeError: a widget is given by its id or by a handle of this interface"},
+        {"UI.Slide('no_such_panel')", "(UI_class) KeyError: no widget of this interface has that id"},
+        {"UI.Slide('idOverLayer')", "(UI_class) TypeError: the widget is not a sliding panel"},
+        {"UI.SetTaskInfo('unit_1', 'uid', 'x')", "(UI_class) TypeError: the widget is not a task panel"},
+        {"UI.SetUnitInfo(UI.GetWidget('task_1'), '', 0, '', 0, '')",
+         "(UI_class) TypeError: the widget is not a unit panel"},
+        {"UI.BindResName('res_wood', 'wood')", "(UI_class) TypeError: the widget is not a resource panel"},
+        {"UI.BlinkFace('task_2', 3)", "(UI_class) TypeError: the widget is not a unit panel"},
+        {"UI.FreeTaskSlot(3)", "(UI_class) IndexError: no task slot has that index"},
+        {"UI.GetTaskSlotDefaultInfo(-1)", "(UI_class) IndexError: no task slot has that index"},
+        {"UI.SendMsg(5)", "(tp_type) TypeError: unexpected type"},
+    };
+    for (const auto& c : cases) {
+        HudWorld world;
+        world.Bind();
+        EXPECT_FALSE(world.Run(std::string(c.call) + "\n")) << c.call;
+        EXPECT_EQ(world.Error(), c.error) << c.call;
+    }
+}
+
+TEST(UiScriptClassTest, AHandleOfAnotherInterfaceIsRefused)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::MainWidget other;
+    tinypy::tp_machine* tp = world.Tp();
+    const tinypy::tp_obj foreign =
+        Sexy::WrapRawAsTpData<Sexy::Widget>(tp, other.GetWidget("task_1"), Sexy::MainWidget::kWidgetMagic);
+    tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), tinypy::tp_make_string("FOREIGN"), foreign);
+    EXPECT_FALSE(world.Run("UI.Slide(FOREIGN)\n"));
+    EXPECT_EQ(world.Error(), "(UI_class) TypeError: a widget is given by its id or by a handle of this interface");
+    EXPECT_EQ(std::string(other.GetTaskSlide(0)->GetState().c_str()), "hidden");
+}
+
+}  // namespace

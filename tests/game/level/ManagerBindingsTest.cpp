@@ -607,4 +607,41 @@ TEST_F(ManagerBindings, RadiusSearchesFindScriptVisibleItems)
     EXPECT_NE(log.text().find("<>GetUserBuildingsInRadius"), std::string::npos);
 }
 
+TEST_F(ManagerBindings, DeveloperUnlockOpensEveryClusterOnce)
+{
+    Declare(0, "farm", 1);
+    Declare(0, "well", 2, true, false);
+    Declare(0, "hut2", 3, false, false);
+    Buildings().GetPriorityCluster(0)->Complete();
+    Declare(1, "well", 1, true, false);
+    Buildings().GetPriorityCluster(1)->Complete();
+    std::vector<std::string>& hud = world.app.hud.calls;
+    hud.clear();
+    Buildings().UnlockAllBuildings();
+    for (int32_t location : {0, 1}) {
+        const yasper::ptr<PriorityCluster> cluster = Buildings().GetPriorityCluster(location);
+        EXPECT_TRUE(cluster->GetQueue().empty()) << location;
+        EXPECT_TRUE(cluster->GetInfo("well")->is_visible) << location;
+        EXPECT_TRUE(cluster->IsNewName("well")) << location;
+    }
+    EXPECT_FALSE(Buildings().GetPriorityCluster(0)->GetInfo("hut2")->is_visible) << "not buildable";
+    EXPECT_EQ(QueuedRefreshes(), 1);
+    // Each cluster announces its hidden well (one blink each), then the button shows and blinks.
+    EXPECT_EQ(hud, (Strings{"blink:3", "blink:3", "build_button", "blink:3"}));
+}
+
+TEST_F(ManagerBindings, StepAsideCellOfAUnit)
+{
+    const yasper::ptr<PassMap> map = world.board->GetPassMap(0);
+    for (int32_t row = 0; row < 20; ++row)
+        for (int32_t col = 0; col < 20; ++col) {
+            map->GetCell(row, col)->accessible = true;
+            map->GetCell(row, col)->fog = 0;
+        }
+    Run("u = UMgr.CreateUnit(0, 'worker1')\n"
+        "c = UMgr.GetStepAsideCell(u, {'row': 5, 'col': 5}, 1)\n"
+        "print(c != None, c['row'] >= 0, c['col'] >= 0)\n");
+    EXPECT_EQ(Printed(), (Strings{"1 1 1"}));
+}
+
 }  // namespace

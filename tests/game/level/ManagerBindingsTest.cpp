@@ -10,6 +10,7 @@
 #include "game/draw/DrawTestSupport.h"
 #include "game/items/NRes.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
 #include "game/world/LevelReaderSupport.h"
@@ -642,6 +643,44 @@ TEST_F(ManagerBindings, StepAsideCellOfAUnit)
         "c = UMgr.GetStepAsideCell(u, {'row': 5, 'col': 5}, 1)\n"
         "print(c != None, c['row'] >= 0, c['col'] >= 0)\n");
     EXPECT_EQ(Printed(), (Strings{"1 1 1"}));
+}
+
+TEST_F(ManagerBindings, BuildModeFocusesTheNearestActiveMapPlace)
+{
+    ASSERT_TRUE(world.board->camera.IsValid());
+    NCamera& camera = *world.board->camera;
+    camera.SetWorldSize(20000.0f, 20000.0f);
+    camera.SetPosition(5000.0f, 5000.0f);  // the screen centre is (5512, 5384)
+    const struct {
+        const char* name;
+        float x, y;
+        const char* status;
+        bool deactivated, fogged;
+    } places[] = {
+        {"well", 3000, 3000, "map_place", false, false}, {"well", 6000, 6000, "map_place", false, false},
+        {"well", 5600, 5400, "map_place", true, false},  {"well", 5500, 5390, "map_place", false, true},
+        {"well", 5520, 5380, "ready", false, false},     {"waterpump", 5510, 5384, "map_place", false, false},
+    };
+    AvArray<yasper::ptr<CoreItem>> items;
+    int32_t col = 1;
+    for (const auto& p : places) {
+        const yasper::ptr<CoreItem> item = Buildings().CreateItem(0, p.name, "", NCell(2, col), true);
+        ASSERT_TRUE(item.IsValid());
+        world.board->GetPassMap(0)->GetCell(2, col)->accessible = true;
+        col += 2;
+        item->x = p.x;
+        item->y = p.y;
+        item->inFog = false;
+        item->partlyInFog = p.fogged;
+        tinypy::tp_machine* tp = item->GetVmItem()->GetTP();
+        SetField(tp, item->GetVmItem()->GetObject(), "status", tinypy::tp_make_string(p.status));
+        item->GetVmItem()->SetFloat("is_deactivated", p.deactivated ? 1.0f : 0.0f);
+        items.push_back(item);
+    }
+    Buildings().FocusNearestMapPlace(items, "well", "map_place");
+    camera.Update(500);
+    EXPECT_FLOAT_EQ(camera.GetPosition().x, 6000.0f - 512.0f);
+    EXPECT_FLOAT_EQ(camera.GetPosition().y, 6000.0f - 384.0f);
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ class AskedBuildingsMgr(RecBuildingsMgr):
     def Is_build_action_possible(self, location, name, with_worker):
         log('Is_build_action_possible:' + str(location) + ':' + name + ':' + str(with_worker))
         return BUILDERS
+    def Has_active_building(self, name, location):
+        log('Has_active_building:' + name + ':' + str(location))
+        return name == 'well'
     def Has_accessible_building(self, location, name, extra):
         log('Has_accessible_building:' + str(location) + ':' + name + ':' + extra)
         return name in ACCESSIBLE
@@ -681,6 +684,21 @@ TEST_F(ManagerBindings, BuildModeFocusesTheNearestActiveMapPlace)
     camera.Update(500);
     EXPECT_FLOAT_EQ(camera.GetPosition().x, 6000.0f - 512.0f);
     EXPECT_FLOAT_EQ(camera.GetPosition().y, 6000.0f - 384.0f);
+}
+
+TEST_F(ManagerBindings, SharedFunctionsIgnoreSelfAndAskTheRunningBoard)
+{
+    world.TakeLog();
+    Run("f = BuildingsMgr_class.HasActiveBuilding\n"
+        "print(f(None, 'well'), f(None, 'farm'), BMgr.HasActiveBuilding('well'), BuildingsMgr_class.HasGranite(None))\n"
+        "print(BuildingsMgr_class.HasActiveMapPlaces(None, 'well', 'well'), BuildingsMgr_class.GetTemplateRes(None, "
+        "'well', 'repair').Get('boards'))\n");
+    EXPECT_EQ(Printed(), (Strings{"1 0 1 0", "0 3"}));
+    EXPECT_EQ(world.TakeLog(),
+              (Strings{"Has_active_building:well:-1", "Has_active_building:farm:-1", "Has_active_building:well:-1"}));
+    ILevelBoard::SetCurrentGameBoard(nullptr);
+    Run("print(BMgr.HasActiveBuilding('well'), BMgr.HasGranite())\n");
+    EXPECT_EQ(Printed().back(), "0 0") << "no running level";
 }
 
 }  // namespace

@@ -119,8 +119,7 @@ void BaseManager::SerializeScript(SerializeContainer* container)
         EngineLog("BaseManager: the %s has no board to save its script object through", GetTypeName());
         return;
     }
-    const tp_obj twin = script->IsInitialized() ? script->GetObject() : tp_None;
-    owner->SerializeScriptObject(twin, this, container);
+    owner->SerializeScriptObject(script, this, container);
 }
 
 void BaseManager::AttachSignals(tp_machine* tp, tp_obj self)

@@ -489,16 +489,4 @@ IPriorityCluster* LevelBoard::GetPriorityCluster(int32_t locationIndex)
     return buildingsMgr->GetPriorityCluster(locationIndex).get();
 }
 
-void LevelBoard::Serialize(SerializeContainer* container)
-{
-    Widget::Serialize(container);
-}
-
-void LevelBoard::DoPythonPart(SerializeContainer*) {}
-
-void LevelBoard::SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*)
-{
-    ThrowSerializeError("LevelBoard: script objects of a saved game are not supported");
-}
-
 }  // namespace Sexy

@@ -21,6 +21,7 @@
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/LevelManagers.h"
 #include "game/level/NComics.h"
 #include "game/level/NTemplateImage.h"
 #include "game/map/PassMap.h"
@@ -745,10 +746,10 @@ const DlgMethod kMethods[] = {
     {"HasEnoughBuilders", DlgZero},
     {"GetBuildTaskTemplate", DlgEmptyTextList},
     {"IsException", DlgZero},
-    {"HasGranite", DlgZero},
-    {"HasActiveMapPlaces", DlgZero},
-    {"HasOnlyDeactivatedMapPlaces", DlgZero},
-    {"HasActiveBuilding", DlgZero},
+    {"HasGranite", ScriptHasGranite},
+    {"HasActiveMapPlaces", ScriptHasActiveMapPlaces},
+    {"HasOnlyDeactivatedMapPlaces", ScriptHasOnlyDeactivatedMapPlaces},
+    {"HasActiveBuilding", ScriptHasActiveBuilding},
     {"WasBuilding", DlgWasBuilding},
     {"GetLevelSettings", DlgGetLevelSettings},
     {"IsDebug", DlgZero},

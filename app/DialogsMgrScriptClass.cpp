@@ -11,6 +11,7 @@
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/LevelManagers.h"
 #include "game/profile/ProfileManager.h"
 #include "game/profile/UserStat.h"
 #include "script/bridge/IBridgeHost.h"
@@ -183,21 +184,6 @@ tp_obj MgrGetCurrentRes(tp_machine* tp)
     return CallTPMethodWithPtr(tp, kResMagic, stock, "NRes_class");
 }
 
-// The template's own amounts of that name (variant 0), shared with the template; None when the
-// template or the amounts are missing.
-tp_obj MgrGetTemplateRes(tp_machine* tp)
-{
-    TakeManager(tp);
-    const AvString templateName = TakeString(tp);
-    const AvString resName = TakeString(tp);
-    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
-    const yasper::ptr<ItemTemplate> found =
-        reader.IsValid() ? reader->GetTemplate(templateName) : yasper::ptr<ItemTemplate>();
-    const yasper::ptr<NRes> amounts = found.IsValid() ? found->GetRes(resName) : yasper::ptr<NRes>();
-    if (!amounts.IsValid()) return tp_None;
-    return CallTPMethodWithPtr(tp, kResMagic, amounts, "NRes_class");
-}
-
 tp_obj MgrAddXmlOverEffect(tp_machine* tp)
 {
     TakeManager(tp);
@@ -270,7 +256,7 @@ const MgrMethod kMethods[] = {
     {"ResetLettersUnread", MgrNothing},
     {"GetTemplateAttr", MgrGetTemplateAttr},
     {"GetCurrentRes", MgrGetCurrentRes},
-    {"GetTemplateRes", MgrGetTemplateRes},
+    {"GetTemplateRes", ScriptGetTemplateRes},
     {"AddXmlOverEffect", MgrAddXmlOverEffect},
     {"GetLevelSettings", MgrGetLevelSettings},
     {"IsGeneralCloudShown", MgrZero},

@@ -1,11 +1,14 @@
 #pragma once
 // The five level managers. The units, tasks, events and quests managers add no state to BaseManager: they
-// give native code a typed entry into their level scripts. The buildings manager keeps the exception of
-// the build priorities, the shop switch and the build-task template besides.
+// give native code a typed entry into their level scripts. The buildings manager owns the build-priority
+// cluster of every location (and saves them), the exception of the build priorities, the shop switch and
+// the build-task template besides, makes map items from templates and drives the HUD's build button.
 //
 // Each class's RegisterScriptClass makes its script class dict ("__init__" pairs the twin, then the
-// functions every manager carries, then its own); RegisterManagerScriptClasses registers all five under
-// their names ("UnitsMgr_class", ...) in a level script machine.
+// functions every manager carries, then its own; the quests class puts its own first);
+// RegisterManagerScriptClasses registers all five under their names ("UnitsMgr_class", ...) in a level
+// script machine. The bindings live in ManagerCommonFunctions.cpp, ManagerScriptClasses.cpp and
+// BuildingsMgrScriptClass.cpp.
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"

@@ -106,6 +106,7 @@ TEST_F(LevelManagersTest, ScriptSideMessagesSignalsAndGlobalEvents)
     // The twin posts to itself, starts one of its own signals and raises a global event.
     ASSERT_TRUE(guard->Run("events_mgr.SendMsg('only_name')\n"
                            "events_mgr.SendMsg('full', 'x', 'y', {'k': 'v'})\n"
+                           "events_mgr.SendMsg('not_a_dict', 'x', 'y', 5)\n"
                            "events_mgr.Signals.Add('tick', 15)\n"
                            "events_mgr.SendGlobalMsg('farm_built', 'farm1')\n"
                            "events_mgr.AddSelfToGlobal('EMgrAlias')\n"
@@ -118,9 +119,10 @@ TEST_F(LevelManagersTest, ScriptSideMessagesSignalsAndGlobalEvents)
     EXPECT_EQ(Calls(tp), Strings{});
     events->Update(10);  // 20 ms of signal time: "tick" runs out
     tasks->Update(10);
-    EXPECT_EQ(CallsStartingWith(tp, "on_msg:events_mgr"),
-              (Strings{"on_msg:events_mgr:only_name:::", "on_msg:events_mgr:full:x:y:k=v;",
-                       "on_msg:events_mgr:global_event:farm_built:farm1:param2=;"}));
+    EXPECT_EQ(
+        CallsStartingWith(tp, "on_msg:events_mgr"),
+        (Strings{"on_msg:events_mgr:only_name:::", "on_msg:events_mgr:full:x:y:k=v;",
+                 "on_msg:events_mgr:not_a_dict:x:y:", "on_msg:events_mgr:global_event:farm_built:farm1:param2=;"}));
     events->Update(10);
     events->Update(10);
     EXPECT_EQ(CallsStartingWith(tp, "on_msg:events_mgr:signal_msg"), Strings{"on_msg:events_mgr:signal_msg:tick::"});

@@ -10,6 +10,7 @@
 #include "game/draw/DrawTestSupport.h"
 #include "game/items/NRes.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
 #include "game/world/LevelReaderSupport.h"
@@ -47,6 +48,9 @@ class AskedBuildingsMgr(RecBuildingsMgr):
     def Is_build_action_possible(self, location, name, with_worker):
         log('Is_build_action_possible:' + str(location) + ':' + name + ':' + str(with_worker))
         return BUILDERS
+    def Has_active_building(self, name, location):
+        log('Has_active_building:' + name + ':' + str(location))
+        return name == 'well'
     def Has_accessible_building(self, location, name, extra):
         log('Has_accessible_building:' + str(location) + ':' + name + ':' + extra)
         return name in ACCESSIBLE
@@ -605,6 +609,96 @@ TEST_F(ManagerBindings, RadiusSearchesFindScriptVisibleItems)
         "print(len(BMgr.GetItemsInRadius(a, {'row': 6, 'col': 6}, 5, 'house')))\n");
     EXPECT_EQ(Printed(), (Strings{"1 1 0 0 0", "2"})) << "c is the indians'; far is out of reach; a is the centre";
     EXPECT_NE(log.text().find("<>GetUserBuildingsInRadius"), std::string::npos);
+}
+
+TEST_F(ManagerBindings, DeveloperUnlockOpensEveryClusterOnce)
+{
+    Declare(0, "farm", 1);
+    Declare(0, "well", 2, true, false);
+    Declare(0, "hut2", 3, false, false);
+    Buildings().GetPriorityCluster(0)->Complete();
+    Declare(1, "well", 1, true, false);
+    Buildings().GetPriorityCluster(1)->Complete();
+    std::vector<std::string>& hud = world.app.hud.calls;
+    hud.clear();
+    Buildings().UnlockAllBuildings();
+    for (int32_t location : {0, 1}) {
+        const yasper::ptr<PriorityCluster> cluster = Buildings().GetPriorityCluster(location);
+        EXPECT_TRUE(cluster->GetQueue().empty()) << location;
+        EXPECT_TRUE(cluster->GetInfo("well")->is_visible) << location;
+        EXPECT_TRUE(cluster->IsNewName("well")) << location;
+    }
+    EXPECT_FALSE(Buildings().GetPriorityCluster(0)->GetInfo("hut2")->is_visible) << "not buildable";
+    EXPECT_EQ(QueuedRefreshes(), 1);
+    // Each cluster announces its hidden well (one blink each), then the button shows and blinks.
+    EXPECT_EQ(hud, (Strings{"blink:3", "blink:3", "build_button", "blink:3"}));
+}
+
+TEST_F(ManagerBindings, StepAsideCellOfAUnit)
+{
+    const yasper::ptr<PassMap> map = world.board->GetPassMap(0);
+    for (int32_t row = 0; row < 20; ++row)
+        for (int32_t col = 0; col < 20; ++col) {
+            map->GetCell(row, col)->accessible = true;
+            map->GetCell(row, col)->fog = 0;
+        }
+    Run("u = UMgr.CreateUnit(0, 'worker1')\n"
+        "c = UMgr.GetStepAsideCell(u, {'row': 5, 'col': 5}, 1)\n"
+        "print(c != None, c['row'] >= 0, c['col'] >= 0)\n");
+    EXPECT_EQ(Printed(), (Strings{"1 1 1"}));
+}
+
+TEST_F(ManagerBindings, BuildModeFocusesTheNearestActiveMapPlace)
+{
+    ASSERT_TRUE(world.board->camera.IsValid());
+    NCamera& camera = *world.board->camera;
+    camera.SetWorldSize(20000.0f, 20000.0f);
+    camera.SetPosition(5000.0f, 5000.0f);  // the screen centre is (5512, 5384)
+    const struct {
+        const char* name;
+        float x, y;
+        const char* status;
+        bool deactivated, fogged;
+    } places[] = {
+        {"well", 3000, 3000, "map_place", false, false}, {"well", 6000, 6000, "map_place", false, false},
+        {"well", 5600, 5400, "map_place", true, false},  {"well", 5500, 5390, "map_place", false, true},
+        {"well", 5520, 5380, "ready", false, false},     {"waterpump", 5510, 5384, "map_place", false, false},
+    };
+    AvArray<yasper::ptr<CoreItem>> items;
+    int32_t col = 1;
+    for (const auto& p : places) {
+        const yasper::ptr<CoreItem> item = Buildings().CreateItem(0, p.name, "", NCell(2, col), true);
+        ASSERT_TRUE(item.IsValid());
+        world.board->GetPassMap(0)->GetCell(2, col)->accessible = true;
+        col += 2;
+        item->x = p.x;
+        item->y = p.y;
+        item->inFog = false;
+        item->partlyInFog = p.fogged;
+        tinypy::tp_machine* tp = item->GetVmItem()->GetTP();
+        SetField(tp, item->GetVmItem()->GetObject(), "status", tinypy::tp_make_string(p.status));
+        item->GetVmItem()->SetFloat("is_deactivated", p.deactivated ? 1.0f : 0.0f);
+        items.push_back(item);
+    }
+    Buildings().FocusNearestMapPlace(items, "well", "map_place");
+    camera.Update(500);
+    EXPECT_FLOAT_EQ(camera.GetPosition().x, 6000.0f - 512.0f);
+    EXPECT_FLOAT_EQ(camera.GetPosition().y, 6000.0f - 384.0f);
+}
+
+TEST_F(ManagerBindings, SharedFunctionsIgnoreSelfAndAskTheRunningBoard)
+{
+    world.TakeLog();
+    Run("f = BuildingsMgr_class.HasActiveBuilding\n"
+        "print(f(None, 'well'), f(None, 'farm'), BMgr.HasActiveBuilding('well'), BuildingsMgr_class.HasGranite(None))\n"
+        "print(BuildingsMgr_class.HasActiveMapPlaces(None, 'well', 'well'), BuildingsMgr_class.GetTemplateRes(None, "
+        "'well', 'repair').Get('boards'))\n");
+    EXPECT_EQ(Printed(), (Strings{"1 0 1 0", "0 3"}));
+    EXPECT_EQ(world.TakeLog(),
+              (Strings{"Has_active_building:well:-1", "Has_active_building:farm:-1", "Has_active_building:well:-1"}));
+    ILevelBoard::SetCurrentGameBoard(nullptr);
+    Run("print(BMgr.HasActiveBuilding('well'), BMgr.HasGranite())\n");
+    EXPECT_EQ(Printed().back(), "0 0") << "no running level";
 }
 
 }  // namespace

@@ -40,6 +40,35 @@ public:
     virtual bool AreTipsSuppressed() = 0;
     // The pointer is over the interface widget (its isOver flag).
     virtual bool IsOver() = 0;
+
+    // Effects over the interface, asked for by level scripts. An interface without an effects layer
+    // shows none (and answers -1 for the effect ids).
+    // A comet of the effects-table entry effectKey flying from the screen point start to target (when
+    // useTarget is set; else to the entry's own target); when it arrives, the signal signalName starts
+    // in the item's timed signals.
+    virtual void StartComet(const yasper::ptr<CoreItem>& item, const AvString& effectKey, const AvString& signalName,
+                            bool useTarget, TPoint<float> start, TPoint<float> target)
+    {
+        (void)item;
+        (void)effectKey;
+        (void)signalName;
+        (void)useTarget;
+        (void)start;
+        (void)target;
+    }
+    // A particle effect and an XML effect at a screen point; the effect's running id.
+    virtual int AddOverEffect(const AvString& name, TPoint<float> point)
+    {
+        (void)name;
+        (void)point;
+        return -1;
+    }
+    virtual int AddXmlOverEffect(const AvString& name, TPoint<float> point)
+    {
+        (void)name;
+        (void)point;
+        return -1;
+    }
 };
 
 }  // namespace Sexy

@@ -14,6 +14,7 @@
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelHud.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/LevelScriptModules.h"
 #include "game/level/NCamera.h"
 #include "game/map/MapCluster.h"
 #include "game/map/MapPath.h"
@@ -249,6 +250,7 @@ AvString LevelBoard::NextUidText()
 
 void LevelBoard::RegisterScriptFunctions()
 {
+    LevelScriptModules::Register(vm);
     const std::function<void(LevelBoard*, NVm*)>& hook = ScriptFunctionsHook();
     if (hook) hook(this, vm);
 }

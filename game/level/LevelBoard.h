@@ -169,6 +169,12 @@ public:
     void TimeIsUp();
     void SetGameState(const AvString& state);
     AvString GetGameState() const;
+    // Leaves build mode: closes the shop dialog and, in "game_build", tells the buildings manager's
+    // script, returns to "game_default", stops the camera's scrolling, locks clicks, clears both drag
+    // helpers and shows the interface again ("show_ui").
+    void CancelBuildMode();
+    // Clears the tip state and runs the mouse-move handling again at the last mouse position.
+    void RefreshTipsAtMouse();
 
     // Location switches and map actions.
     void SwitchLocation(int32_t index);

@@ -200,6 +200,28 @@ public:
     bool IsPopupMenuVisible() override { return false; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
+    void StartComet(const yasper::ptr<Sexy::CoreItem>& item, const Sexy::AvString& effectKey,
+                    const Sexy::AvString& signalName, bool useTarget, Sexy::TPoint<float> start,
+                    Sexy::TPoint<float> target) override
+    {
+        calls.push_back("comet:" + std::string(item.IsValid() ? item->uid.c_str() : "-") + ":" + effectKey.c_str() +
+                        ":" + signalName.c_str() + ":" + std::to_string(useTarget) + ":" + Point(start) + ":" +
+                        Point(target));
+    }
+    int AddOverEffect(const Sexy::AvString& name, Sexy::TPoint<float> point) override
+    {
+        calls.push_back("over:" + std::string(name.c_str()) + ":" + Point(point));
+        return 1;
+    }
+    int AddXmlOverEffect(const Sexy::AvString& name, Sexy::TPoint<float> point) override
+    {
+        calls.push_back("xml_over:" + std::string(name.c_str()) + ":" + Point(point));
+        return 2;
+    }
+    static std::string Point(Sexy::TPoint<float> point)
+    {
+        return std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
+    }
 
     yasper::ptr<Sexy::NVmItem> holder;
     std::vector<std::string> calls;
@@ -225,17 +247,26 @@ public:
     ~FakeApp() override { Sexy::ILevelApp::Set(nullptr); }
     Sexy::ILevelGame* GetLevelGame() override { return hasGame ? &game : nullptr; }
     Sexy::ILevelHud* GetHud() override { return &hud; }
-    Sexy::LevelBoard* GetLevelBoard() override { return nullptr; }
+    Sexy::LevelBoard* GetLevelBoard() override { return levelBoard; }
     void ApplyCursorImage() override { calls.push_back("cursor"); }
     void ApplyMoveCursorImage() override { calls.push_back("move_cursor"); }
     void RestartScreenFade() override { calls.push_back("fade"); }
     void AllowSingleDialogs(bool allow) override { calls.push_back(allow ? "single:1" : "single:0"); }
     void CallDialogsMethod(const char* method) override { calls.push_back(method); }
+    void OpenDialog(const Sexy::AvString& name, const Sexy::AvString& param, const Sexy::VariantDict& params) override
+    {
+        calls.push_back("open:" + std::string(name.c_str()) + ":" + param.c_str() + ":" +
+                        std::to_string(params.size()));
+        openedParams = params;
+    }
     bool IsShuttingDown() override { return false; }
     void SetGameRunning(bool) override {}
     bool IsLevelOpen() override { return true; }
     bool IsSwitchingLevels() override { return false; }
-    void StartSublevelFade(int32_t) override {}
+    void StartSublevelFade(int32_t locationIndex) override
+    {
+        calls.push_back("sublevel:" + std::to_string(locationIndex));
+    }
     bool AreEffectsEnabled() override { return effects; }
     void LoadResourceGroup(const Sexy::AvString& name) override
     {
@@ -248,6 +279,9 @@ public:
 
     FakeGame game;
     FakeHud hud;
+    // The board the application answers as the current one (none until a test sets it).
+    Sexy::LevelBoard* levelBoard = nullptr;
+    Sexy::VariantDict openedParams;
     bool hasGame = true;
     bool effects = false;
     std::vector<std::string> calls;

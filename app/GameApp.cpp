@@ -32,6 +32,7 @@
 #include "game/items/TemplatesReader.h"
 #include "game/items/Unit.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
 #include "game/map/GameModeFolder.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
@@ -422,6 +423,13 @@ void GameApp::SetCurrentGameBoard(ILevelBoard* board)
 bool GameApp::HasLevelBoard() const
 {
     return GetCurrentGameBoard() != nullptr;
+}
+
+void GameApp::SendLevelEvent(const AvString& name)
+{
+    LevelBoard* board = GetLevelBoard();
+    const yasper::ptr<EventsMgr> events = board ? board->GetEventsMgr() : yasper::ptr<EventsMgr>();
+    if (events.IsValid()) events->SendEvent(name);
 }
 
 int GameApp::GetBoardEpisode() const

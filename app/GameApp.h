@@ -123,7 +123,8 @@ public:
 
     // IProgressHost. The board half answers "no board" until the level game forwards it to its board.
     bool HasLevelBoard() const override;
-    void SendLevelEvent(const AvString&) override {}
+    // The level's events manager ("Send_event"), when the current board has one.
+    void SendLevelEvent(const AvString& name) override;
     void ApplyRedGemBonus() override {}
     void TimeIsUp() override {}
     int GetBoardEpisode() const override;

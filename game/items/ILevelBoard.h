@@ -84,8 +84,9 @@ public:
     virtual void CreateBuilding(const yasper::ptr<CoreItem>& item, bool placeOnMap) = 0;
     // A new camera for a map of the board.
     virtual yasper::ptr<IMapCamera> CreateCamera() = 0;
-    // Writes or reads the script object that stands for a saved object (an item's twin).
-    virtual void SerializeScriptObject(tinypy::tp_obj scriptObject, ISerializeItem* object,
+    // Writes or reads the record of the script object that stands for a saved object (an item's or a
+    // manager's twin), given the object's script handle (may be empty) and its serializable face.
+    virtual void SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,
                                        SerializeContainer* container) = 0;
 
     // Appends an item's checks object to the board's list of checks (CheckActionsList), which the board

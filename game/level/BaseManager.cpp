@@ -5,9 +5,9 @@
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
-#include "script/bridge/ScriptArgs.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpFields.h"
+#include "script/lib/Builtins.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
 
@@ -23,70 +23,6 @@ namespace {
 void AttachManagerObject(tp_machine* tp, tp_obj self)
 {
     BaseManager::AttachSignals(tp, self);
-}
-
-BaseManager* TakeManager(tp_machine* tp)
-{
-    return BaseManager::FromScript(tp, tp_next_param(tp));
-}
-
-tp_obj ManagerGet(tp_machine* tp)
-{
-    TakeManager(tp);
-    ScriptArgs::TakeString(tp);
-    return tp_make_string("");
-}
-
-tp_obj ManagerSet(tp_machine* tp)
-{
-    TakeManager(tp);
-    ScriptArgs::TakeString(tp);
-    return tp_None;
-}
-
-tp_obj ManagerSendMsg(tp_machine* tp)
-{
-    BaseManager* manager = TakeManager(tp);
-    const AvString name = ScriptArgs::TakeString(tp);
-    const AvString param1 = ScriptArgs::TakeOptionalString(tp);
-    const AvString param2 = ScriptArgs::TakeOptionalString(tp);
-    StrDict params;
-    if (tp_params_left(tp) > 0) TpDictToStrDict(tp, tp_next_param(tp), &params);
-    manager->SendMsg(name, param1, param2, &params);
-    return tp_None;
-}
-
-tp_obj ManagerSendGlobalMsg(tp_machine* tp)
-{
-    TakeManager(tp);
-    const AvString name = ScriptArgs::TakeString(tp);
-    const AvString param = ScriptArgs::TakeOptionalString(tp);
-    // No global events manager: nobody could receive the event.
-    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, AvString(), nullptr);
-    return tp_None;
-}
-
-tp_obj ManagerGetCurMapIndex(tp_machine* tp)
-{
-    BaseManager* manager = TakeManager(tp);
-    ILevelBoard* board = manager->GetOwner();
-    return tp_number(board ? board->GetCurrentLocation() : 0);
-}
-
-tp_obj ManagerIsSwitchingLevels(tp_machine* tp)
-{
-    BaseManager* manager = TakeManager(tp);
-    ILevelBoard* board = manager->GetOwner();
-    return ScriptArgs::Flag(board && board->IsSwitchingLevels());
-}
-
-tp_obj ManagerAddSelfToGlobal(tp_machine* tp)
-{
-    const tp_obj self = tp_next_param(tp);
-    BaseManager::FromScript(tp, self);
-    const AvString name = ScriptArgs::TakeString(tp);
-    tp_set(tp, tp_get_builtins(tp), tp_make_string_copy(tp, name.c_str(), static_cast<int32_t>(name.size())), self);
-    return tp_None;
 }
 
 }  // namespace
@@ -183,8 +119,7 @@ void BaseManager::SerializeScript(SerializeContainer* container)
         EngineLog("BaseManager: the %s has no board to save its script object through", GetTypeName());
         return;
     }
-    const tp_obj twin = script->IsInitialized() ? script->GetObject() : tp_None;
-    owner->SerializeScriptObject(twin, this, container);
+    owner->SerializeScriptObject(script, this, container);
 }
 
 void BaseManager::AttachSignals(tp_machine* tp, tp_obj self)
@@ -200,20 +135,16 @@ tp_obj BaseManager::InitManagerScriptObject(tp_machine* tp)
     return InitWithCDataThen<&AttachManagerObject>(tp);
 }
 
+tp_obj BaseManager::NewScriptClass(tp_machine* tp)
+{
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", &BaseManager::InitManagerScriptObject);
+    return cls;
+}
+
 BaseManager* BaseManager::FromScript(tp_machine* tp, tp_obj self)
 {
     return GetNativeFromScript<BaseManager>(tp, self, kItemMagic);
-}
-
-void BaseManager::RegisterScriptClass(tp_machine* tp, tp_obj cls)
-{
-    TpSetFunc(tp, cls, "get", &ManagerGet);
-    TpSetFunc(tp, cls, "set", &ManagerSet);
-    TpSetFunc(tp, cls, "SendMsg", &ManagerSendMsg);
-    TpSetFunc(tp, cls, "SendGlobalMsg", &ManagerSendGlobalMsg);
-    TpSetFunc(tp, cls, "GetCurMapIndex", &ManagerGetCurMapIndex);
-    TpSetFunc(tp, cls, "IsSwitchingLevels", &ManagerIsSwitchingLevels);
-    TpSetFunc(tp, cls, "AddSelfToGlobal", &ManagerAddSelfToGlobal);
 }
 
 }  // namespace Sexy

@@ -87,6 +87,8 @@ public:
     static tinypy::tp_obj InitManagerScriptObject(tinypy::tp_machine* tp);
     // Adds the functions every manager class carries to a class dict.
     static void RegisterScriptClass(tinypy::tp_machine* tp, tinypy::tp_obj cls);
+    // A new manager class dict holding only the pairing "__init__".
+    static tinypy::tp_obj NewScriptClass(tinypy::tp_machine* tp);
     // The manager held by a twin's "cdata"; a script TypeError when it is none or not a manager.
     static BaseManager* FromScript(tinypy::tp_machine* tp, tinypy::tp_obj self);
 

@@ -41,34 +41,24 @@ public:
     // The pointer is over the interface widget (its isOver flag).
     virtual bool IsOver() = 0;
 
+    // The general panel's build button ("idBuildings"): shown (with the tutorial arrow "idTutArrow" when
+    // asked), blinking a number of times, hidden. An interface without the panel ignores them.
+    virtual void ShowBuildButton(bool /*withArrow*/) {}
+    virtual void BlinkBuildButton(int /*count*/) {}
+    virtual void HideBuildButton() {}
+
     // Effects over the interface, asked for by level scripts. An interface without an effects layer
     // shows none (and answers -1 for the effect ids).
     // A comet of the effects-table entry effectKey flying from the screen point start to target (when
     // useTarget is set; else to the entry's own target); when it arrives, the signal signalName starts
     // in the item's timed signals.
-    virtual void StartComet(const yasper::ptr<CoreItem>& item, const AvString& effectKey, const AvString& signalName,
-                            bool useTarget, TPoint<float> start, TPoint<float> target)
-    {
-        (void)item;
-        (void)effectKey;
-        (void)signalName;
-        (void)useTarget;
-        (void)start;
-        (void)target;
-    }
+    virtual void StartComet(const yasper::ptr<CoreItem>& /*item*/, const AvString& /*effectKey*/,
+                            const AvString& /*signalName*/, bool /*useTarget*/, TPoint<float> /*start*/,
+                            TPoint<float> /*target*/)
+    {}
     // A particle effect and an XML effect at a screen point; the effect's running id.
-    virtual int AddOverEffect(const AvString& name, TPoint<float> point)
-    {
-        (void)name;
-        (void)point;
-        return -1;
-    }
-    virtual int AddXmlOverEffect(const AvString& name, TPoint<float> point)
-    {
-        (void)name;
-        (void)point;
-        return -1;
-    }
+    virtual int AddOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
+    virtual int AddXmlOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
 };
 
 }  // namespace Sexy

@@ -91,7 +91,7 @@ std::map<std::string, std::function<void(NVm*)>>& ClassRegistrations()
          [](NVm* vm) {
              TpRegisterClass(vm->GetMachine(), "QuestsMgr_class", QuestsMgr::RegisterScriptClass(vm->GetMachine()));
          }},
-        {"NRes_class", [](NVm* vm) { NRes::RegisterScriptClass(vm); }},
+        {"NRes_class", [](NVm* vm) { TpRegisterClass(vm->GetMachine(), "NRes_class", NRes::RegisterScriptClass(vm)); }},
         {"StateMachine", [](NVm* vm) { RegisterStateMachineClass(vm); }},
         {"Drawer_class",
          [](NVm* vm) {
@@ -488,19 +488,7 @@ IPriorityCluster* LevelBoard::GetPriorityCluster(int32_t locationIndex)
 {
     // The build priorities belong to the buildings manager; a location the board does not have has none.
     if (!buildingsMgr || !GetCluster(locationIndex)) return nullptr;
-    return buildingsMgr->GetPriorityCluster(locationIndex);
-}
-
-void LevelBoard::Serialize(SerializeContainer* container)
-{
-    Widget::Serialize(container);
-}
-
-void LevelBoard::DoPythonPart(SerializeContainer*) {}
-
-void LevelBoard::SerializeScriptObject(tinypy::tp_obj, ISerializeItem*, SerializeContainer*)
-{
-    ThrowSerializeError("LevelBoard: script objects of a saved game are not supported");
+    return buildingsMgr->GetPriorityCluster(locationIndex).get();
 }
 
 }  // namespace Sexy

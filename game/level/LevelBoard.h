@@ -11,7 +11,8 @@
 // Files: LevelBoard.cpp (construction, teardown, bootstrap, task callbacks), LevelBoardUpdate.cpp (start
 // and update), LevelBoardLocations.cpp (locations and the map queries), LevelBoardItems.cpp (creating and
 // removing items), LevelBoardDayNight.cpp (night, clouds, ambience), LevelBoardStates.cpp (messages,
-// states, click locks), LevelBoardSwitch.cpp (location switches and map actions).
+// states, click locks), LevelBoardSwitch.cpp (location switches and map actions), LevelBoardSave.cpp
+// (saving and restoring).
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
@@ -222,7 +223,7 @@ public:
     void CreateUnit(const yasper::ptr<Unit>& unit) override;
     void CreateBuilding(const yasper::ptr<CoreItem>& item, bool placeOnMap) override;
     yasper::ptr<IMapCamera> CreateCamera() override;
-    void SerializeScriptObject(tinypy::tp_obj scriptObject, ISerializeItem* object,
+    void SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,
                                SerializeContainer* container) override;
     void RegisterChecks(CheckActions* checks) override;
     IQuestsMgr* GetQuestsMgr() override;
@@ -236,9 +237,32 @@ public:
     // IMapView: the effects layer's scroll offset is the camera's.
     TPoint<float> GetViewOffset() override;
 
-    // The board's saved form: its native block and its script block.
+    // The board's saved form (LevelBoardSave.cpp): its native block and its script block. A saved game
+    // is outside input: a record that does not fit raises SerializeError (logged), failing the load.
     void Serialize(SerializeContainer* container) override;
     void DoPythonPart(SerializeContainer* container) override;
+    // The board's counted-pointer record in the main stream of a saved game, made and read under the
+    // identity by which the maps refer to their board; reading makes the board and reads its body.
+    static void SerializeBoardRecord(SerializeContainer* container, yasper::ptr<LevelBoard>* board);
+    // After a read board has been registered with the application: the managers and items get the board,
+    // and every item that is not a unit goes back into the depth sorter of its location.
+    void RelinkAfterLoad();
+    // Writes or reads the record of the board's own script object ("LBoardCore"), by the container's
+    // direction.
+    void SerializeCore(SerializeContainer* container);
+
+    // The board's script stream and object table for one save or load: set on construction, cleared
+    // when the scope ends, also when it ends by an exception, so no later call reaches a freed container.
+    class ScriptStreamScope {
+    public:
+        ScriptStreamScope(LevelBoard& board, SerializeContainer* scriptStream, SerializeContainer* objectTable);
+        ~ScriptStreamScope();
+        ScriptStreamScope(const ScriptStreamScope&) = delete;
+        ScriptStreamScope& operator=(const ScriptStreamScope&) = delete;
+
+    private:
+        LevelBoard& mBoard;
+    };
 
     // Fields (in this order).
     int32_t uidCounter = 1000000;

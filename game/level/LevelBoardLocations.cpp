@@ -46,6 +46,7 @@ void LevelBoard::SetCurrentLocation(int32_t index)
     }
     camera = yasper::dynamic_pointer_cast<NCamera>(currentMap->camera);
     currentLocation = index;
+    if (buildingsMgr.IsValid()) buildingsMgr->SetCurrentPriority(index);
 }
 
 yasper::ptr<PassMap> LevelBoard::GetPassMap(int32_t index)
@@ -89,6 +90,7 @@ void LevelBoard::SwitchToLoadedLocation(int32_t from, int32_t to)
     currentMap = maps[to];
     camera = yasper::dynamic_pointer_cast<NCamera>(currentMap->camera);
     currentCluster = clusters[to];
+    if (buildingsMgr.IsValid()) buildingsMgr->SetCurrentPriority(to);
     if (currentMap->general.IsValid() && camera.IsValid())
         camera->SetTo(currentMap->general->x, currentMap->general->y);
     SetLocationActive(currentLocation, true);

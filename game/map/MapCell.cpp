@@ -1,6 +1,7 @@
 #include "game/map/MapCell.h"
 
 #include "game/items/CoreItem.h"
+#include "game/items/SerializeCoreItemPtr.h"
 #include "script/services/NGlobals.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializePointers.h"
@@ -54,7 +55,7 @@ void MapCell::Serialize(SerializeContainer* container)
     container->SerializeInt(&baseType);
     container->SerializeInt(&type);
     container->SerializeInt(&subtype);
-    SerializeSharedPtr<CoreItem>(container, &owner);
+    SerializeCoreItemPtr(container, &owner);
     SerializeStaticPtr<MapCell>(container, &link);
     container->SerializeFloat(&baseCost);
     container->SerializeFloat(&cost);

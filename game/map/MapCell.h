@@ -42,6 +42,7 @@ public:
     MapCell& operator=(const MapCell&) = delete;
 
     // The stored fields; position and neighbour links are rebuilt by the map after loading.
+    // The owner goes with its kind, so a cell read before its owner makes it as its own class.
     void Serialize(SerializeContainer* container) override;
 
     // The cost table: ten entries, the nine types read from the globals "CELL_NONE" ... and entry 9 at 1.

@@ -12,6 +12,7 @@
 #include "game/items/ILevelBoard.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/ItemTiles.h"
+#include "game/items/SerializeCoreItemPtr.h"
 #include "game/items/Unit.h"
 #include "game/map/ItemTilesIterator.h"
 #include "game/map/MapCluster.h"
@@ -804,9 +805,9 @@ void PassMap::Serialize(SerializeContainer* container)
     container->SerializeInt(&passType);
     container->SerializePointF(&viewPos);
     container->SerializeFloat(&viewZoom);
-    SerializeSharedPtr<CoreItem>(container, &pathItem);
+    SerializeCoreItemPtr(container, &pathItem);
     SerializeStaticPtr<MapCell>(container, &pathEnd);
-    SerializeSharedPtr<CoreItem>(container, &pathExtraItem);
+    SerializeCoreItemPtr(container, &pathExtraItem);
     SerializeDict(*container, settings);
     container->SerializeBool(&underlevel);
     messages.SerializeWrapper(container);

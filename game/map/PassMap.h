@@ -209,7 +209,8 @@ public:
     {}
 
     // The saved map: search state, settings, queues, general and headquarters, grid size and the cells
-    // (each cell's body in the object table). Reading rebuilds the grid and relinks it; a cell array
+    // (each cell's body in the object table). The two path items go with their kind, so a map read
+    // before the items it names makes them as their own classes. Reading rebuilds the grid and relinks it; a cell array
     // that does not hold exactly rows*columns cells, none null, raises SerializeError.
     void Serialize(SerializeContainer* container) override;
 

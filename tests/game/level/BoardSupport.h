@@ -200,6 +200,12 @@ public:
     bool IsPopupMenuVisible() override { return false; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
+    void ShowBuildButton(bool withArrow) override
+    {
+        calls.push_back(withArrow ? "build_button:arrow" : "build_button");
+    }
+    void BlinkBuildButton(int count) override { calls.push_back("blink:" + std::to_string(count)); }
+    void HideBuildButton() override { calls.push_back("hide_build_button"); }
     void StartComet(const yasper::ptr<Sexy::CoreItem>& item, const Sexy::AvString& effectKey,
                     const Sexy::AvString& signalName, bool useTarget, Sexy::TPoint<float> start,
                     Sexy::TPoint<float> target) override

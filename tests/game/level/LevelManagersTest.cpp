@@ -10,7 +10,10 @@
 #include "engine/TestFiles.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/services/EventsManager.h"
+#include "serialize/SavedGameStream.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializePointers.h"
+#include "serialize/SerializeRegistries.h"
 
 #include <gtest/gtest.h>
 
@@ -162,26 +165,34 @@ TEST_F(LevelManagersTest, ManagerWithoutTwinSkipsItsScriptCalls)
 
 TEST_F(LevelManagersTest, SavedStateReadsBackIntoAFreshManager)
 {
-    const yasper::ptr<BuildingsMgr> saved = Paired<BuildingsMgr>("buildings_mgr");
+    yasper::ptr<BuildingsMgr> saved = Paired<BuildingsMgr>("buildings_mgr");
     saved->SetException("farm1", true);
     saved->EnableShopBuildings(false);
-    saved->AddBuildTemplate("well", "well");
+    saved->AddBuildTemplate("well");
     saved->SuspendBuildTemplate("well", true);
     saved->GetStateMachine().SetState("busy", NStateMachineStr::kEndless);
     for (int i = 0; i < 3; ++i) saved->Update(10);
     saved->SendMsg("waiting", "p", "", nullptr);
     saved->GetSignals().AddSignal("alarm", 500);
 
-    SerializeContainer out;
-    out.SetWriting(true);
-    saved->Serialize(&out);
-
-    yasper::ptr<BuildingsMgr> loaded(new BuildingsMgr());
-    SerializeContainer in;
-    in.GetBuffer() = out.GetBuffer();
-    in.SetWriting(false);
-    in.SetReading(true);
-    loaded->Serialize(&in);
+    // The manager's clusters are shared records: the whole saved-game form with its object table.
+    ClearSerializeRegistries();
+    SerializeContainer mainStream;
+    SerializeContainer script;
+    SerializeSharedPtr(&mainStream, &saved);
+    std::unique_ptr<SerializeContainer> table(mainStream.BuildObjectTable());
+    AvArray<unsigned char> bytes;
+    AssembleSavedGame(*table, script, mainStream, &bytes);
+    ClearSerializeRegistries();
+    SerializeContainer readTable;
+    SerializeContainer readScript;
+    SerializeContainer readMain;
+    SplitSavedGame(bytes.data(), bytes.size(), &readTable, &readScript, &readMain);
+    readMain.LinkObjectTable(&readTable);
+    yasper::ptr<BuildingsMgr> loaded;
+    SerializeSharedPtr(&readMain, &loaded);
+    ClearSerializeRegistries();
+    ASSERT_TRUE(loaded.IsValid());
     EXPECT_EQ(loaded->GetTick(), 3);
     EXPECT_EQ(loaded->GetStateMachine().GetCurrentState(), "busy");
     EXPECT_TRUE(loaded->GetMsgs().HasMsg("waiting", "p"));

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,9 +135,12 @@ public:
     {
         SetBuiltin(name, item->ToScriptValue(item));
     }
+    // The key is copied into the machine: a caller's name can be a temporary (a block-less string would
+    // keep pointing at its bytes, and the builtins' key would change with them).
     void SetBuiltin(const char* name, tinypy::tp_obj value)
     {
-        tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), tinypy::tp_make_string(name), value);
+        const tinypy::tp_obj key = tinypy::tp_make_string_copy(tp, name, static_cast<int32_t>(std::strlen(name)));
+        tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), key, value);
     }
 
     // Runs the body after the prelude as the module "__main__", which Global reads afterwards.

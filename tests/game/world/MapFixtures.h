@@ -103,7 +103,8 @@ public:
         return yasper::ptr<Sexy::IMapCamera>(cameras.back());
     }
     // Records the objects whose script part the saved game passes; writes nothing.
-    void SerializeScriptObject(tinypy::tp_obj, Sexy::ISerializeItem* object, Sexy::SerializeContainer*) override
+    void SerializeScriptObject(const yasper::ptr<Sexy::NVmItem>&, Sexy::ISerializeItem* object,
+                               Sexy::SerializeContainer*) override
     {
         scriptPasses.push_back(object);
     }

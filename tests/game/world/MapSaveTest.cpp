@@ -151,6 +151,41 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
     board.map->general = yasper::ptr<Unit>();
 }
 
+TEST(MapSave, AMapReadBeforeTheItemsItNamesMakesThemAsTheirOwnClasses)
+{
+    yasper::ptr<FakeBoard> owner(new FakeBoard());
+    FakeBoard& board = *owner;
+    board.Build(Rows(5, "22222"));
+    yasper::ptr<CoreItem> house(MakeItem<Building>(board, 2, 1, Footprint(0, 0, {"77"})));
+    board.map->AddItem(house, false);
+    yasper::ptr<CoreItem> tree(MakeItem<DifferentItem>(board, 4, 4, yasper::ptr<ItemTiles>()));
+    yasper::ptr<CoreItem> walker(MakeItem<Unit>(board, 0, 0, yasper::ptr<ItemTiles>()));
+    board.map->pathItem = walker;
+    board.map->pathExtraItem = tree;
+
+    // Only the map is a root before the items: the cells' owner and the path items are first met there.
+    const auto bytes = SaveGame([&](SerializeContainer& main) {
+        SerializeSharedPtr(&main, &owner);
+        SerializeSharedPtr(&main, &board.map);
+        SerializeCoreItemPtr(&main, &house);
+    });
+    yasper::ptr<FakeBoard> readBoard;
+    yasper::ptr<PassMap> map;
+    yasper::ptr<CoreItem> readHouse;
+    LoadGame(bytes, [&](SerializeContainer& main) {
+        SerializeSharedPtr(&main, &readBoard);
+        SerializeSharedPtr(&main, &map);
+        SerializeCoreItemPtr(&main, &readHouse);
+    });
+    ASSERT_TRUE(map.IsValid());
+    ASSERT_NE(dynamic_cast<Building*>(readHouse.get()), nullptr);
+    EXPECT_EQ(map->GetCell(2, 2)->owner, readHouse);
+    EXPECT_NE(dynamic_cast<Unit*>(map->pathItem.get()), nullptr);
+    EXPECT_NE(dynamic_cast<DifferentItem*>(map->pathExtraItem.get()), nullptr);
+    EXPECT_EQ(map->pathExtraItem->uid, tree->uid);
+    EXPECT_EQ(map->GetCell(0, 0)->owner, yasper::ptr<CoreItem>());
+}
+
 // A body written by hand for an object of the given class, read back through a shared pointer.
 template <class T>
 void ReadHandWritten(const std::function<void(SerializeContainer&)>& writeBody)

@@ -1,0 +1,360 @@
+// The level board's saved form: its native block (Serialize), its script block (DoPythonPart), the
+// records that link saved objects to their script objects (SerializeScriptObject, SerializeCore) and the
+// relink of a read board.
+//
+// A saved game is outside input. Every count and index read here is checked, the location dictionaries
+// must agree, the five managers must be there, and a record that does not fit raises SerializeError
+// after a log line; the load that meets it fails as a whole and the program goes on.
+
+#include "engine/EngineLog.h"
+#include "game/items/Building.h"
+#include "game/items/CoreItem.h"
+#include "game/items/DifferentItem.h"
+#include "game/items/TemplatesReader.h"
+#include "game/items/Unit.h"
+#include "game/level/BaseManager.h"
+#include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
+#include "game/map/MapCluster.h"
+#include "game/map/PassMap.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeContainers.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeFactories.h"
+#include "serialize/SerializePointers.h"
+#include "serialize/SerializeRegistries.h"
+#include "serialize/SerializeTags.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace Sexy {
+
+namespace {
+
+// Logs the text and raises it as the load's SerializeError.
+[[noreturn]] void Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void Refuse(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    EngineLog("LevelBoard: %s", text);
+    throw SerializeError(text);
+}
+
+// The keys of a location dictionary in ascending order: the saved order of the locations and of their
+// script parts, the same whatever order the dictionary was filled in.
+template <class Dict>
+std::vector<int32_t> SortedKeys(const Dict& dict)
+{
+    std::vector<int32_t> keys;
+    for (const auto& entry : dict) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// One of the blocks of the player's level info, stock and templates, each of which must exist.
+template <class T>
+void SerializeBlock(SerializeContainer* container, const yasper::ptr<T>& instance, const char* what)
+{
+    if (!instance.IsValid()) Refuse("the %s to save or load into is missing", what);
+    instance->SerializeWrapper(container);
+}
+
+// Records 1 to 3: the board's items (extra items, then the all-items cluster's list) by class, so that
+// each is read as its own class before the lists that name it through the common item class.
+void SerializeItemsByClass(LevelBoard& board, SerializeContainer* container)
+{
+    AvArray<DifferentItem*> others;
+    AvArray<yasper::ptr<Building>> buildings;
+    AvArray<yasper::ptr<Unit>> units;
+    if (container->IsWriting()) {
+        const auto sort = [&](const yasper::ptr<CoreItem>& item) {
+            if (!item.IsValid()) return;
+            if (yasper::ptr<Unit> unit = yasper::dynamic_pointer_cast<Unit>(item); unit.IsValid())
+                units.push_back(unit);
+            else if (yasper::ptr<Building> building = yasper::dynamic_pointer_cast<Building>(item); building.IsValid())
+                buildings.push_back(building);
+            else if (DifferentItem* other = dynamic_cast<DifferentItem*>(item.GetRawPointer()))
+                others.push_back(other);
+        };
+        for (const yasper::ptr<CoreItem>& item : board.extraItems) sort(item);
+        if (board.allItems.IsValid())
+            for (const yasper::ptr<CoreItem>& item : board.allItems->items) sort(item);
+    }
+    SerializeArrayOfRawPtr<DifferentItem>(*container, others);
+    SerializeArrayOfSharedPtr<Building>(*container, buildings);
+    SerializeArrayOfSharedPtr<Unit>(*container, units);
+}
+
+// Record 16: the seven speed coefficients in their saved order. The derived speeds are written for the
+// file's sake; reading keeps the factors, from which the update derives the speeds again.
+void SerializeSpeedCoefficients(UnitSpeeds& speeds, SerializeContainer* container)
+{
+    float values[7] = {speeds.generalSpeedCoeff, speeds.generalSpeed * speeds.generalSpeedCoeff,
+                       speeds.runCoeff,          2.0f * speeds.unitSpeed,
+                       speeds.workerSpeedCoeff,  speeds.unitSpeed * speeds.workerSpeedCoeff,
+                       speeds.workCoeff};
+    for (float& value : values) container->SerializeFloat(&value);
+    if (!container->IsReading()) return;
+    speeds.generalSpeedCoeff = values[0];
+    speeds.runCoeff = values[2];
+    speeds.workerSpeedCoeff = values[4];
+    speeds.workCoeff = values[6];
+}
+
+template <class T>
+void SerializeManager(SerializeContainer* container, yasper::ptr<T>* manager, const char* name)
+{
+    if (container->IsWriting() && !manager->IsValid()) Refuse("the board has no %s to save", name);
+    SerializeSharedPtr<T>(container, manager);
+    if (container->IsReading() && !manager->IsValid()) Refuse("the saved board has no %s", name);
+}
+
+}  // namespace
+
+void LevelBoard::Serialize(SerializeContainer* container)
+{
+    tooltip.Hide();
+    const bool reading = container->IsReading();
+    if (!reading && !container->IsWriting()) return;
+
+    SerializeItemsByClass(*this, container);
+    SerializeBlock(container, UserLevelInfo::Instance(), "player's level info");
+    SerializeBlock(container, UserStat::Instance(), "player's stock");
+    SerializeBlock(container, TemplatesReader::GetInstance(), "item templates");
+    container->SerializeInt(&uidCounter);
+    states.SerializeWrapper(container);
+    container->SerializeBool(&timeIsUp);
+    container->SerializeFloat(&redGemCoefficient);
+    AvArray<yasper::ptr<CoreItem>> extra;
+    if (!reading) extra = extraItems;
+    SerializeArrayOfSharedPtr<CoreItem>(*container, extra);
+    if (reading) extraItems = extra;
+    container->SerializeString(&resourceGroup);
+    if (reading) LoadLevelResources();
+    container->SerializeBool(&scriptClicksEnabled);
+    container->SerializeBool(&clicksEnabled);
+    night.SerializeWrapper(container);
+    SerializeSpeedCoefficients(unitSpeeds, container);
+    container->SerializeInt(&currentLocation);
+    SerializeDict(*container, maps);
+    messages.SerializeWrapper(container);
+    signals.SerializeWrapper(container);
+    container->SerializeBool(&cloudsOn);
+    container->SerializeInt(&episode);
+    container->SerializeInt(&level);
+    SerializeManager(container, &unitsMgr, "units manager");
+    SerializeManager(container, &buildingsMgr, "buildings manager");
+    SerializeManager(container, &tasksMgr, "tasks manager");
+    SerializeManager(container, &eventsMgr, "events manager");
+    SerializeManager(container, &questsMgr, "quests manager");
+    gameActions.Serialize(container);
+
+    if (!reading) {
+        if (!allItems.IsValid()) Refuse("the board has no all-items cluster to save");
+        allItems->SerializeWrapper(container);
+        const std::vector<int32_t> keys = SortedKeys(clusters);
+        int32_t count = static_cast<int32_t>(keys.size());
+        container->SerializeInt(&count);
+        for (int32_t key : keys) {
+            int32_t index = key;
+            container->SerializeInt(&index);
+            clusters[key]->SerializeWrapper(container);
+        }
+        return;
+    }
+
+    // The update order of a new game, whatever order a saved game came from.
+    managers.clear();
+    managers.push_back(yasper::ptr<BaseManager>(unitsMgr));
+    managers.push_back(yasper::ptr<BaseManager>(buildingsMgr));
+    managers.push_back(yasper::ptr<BaseManager>(eventsMgr));
+    managers.push_back(yasper::ptr<BaseManager>(questsMgr));
+    managers.push_back(yasper::ptr<BaseManager>(tasksMgr));
+
+    allItems = yasper::ptr<MapCluster>(new MapCluster(true));
+    allItems->SerializeWrapper(container);
+    int32_t count = 0;
+    container->SerializeInt(&count);
+    // Each location takes at least its index record and a cluster body's first record.
+    if (count < 1 || count > container->GetBytesLeft() / 6)
+        Refuse("the saved board's location count %d does not fit the %d bytes left", count, container->GetBytesLeft());
+    AvHashDict<int32_t, yasper::ptr<MapCluster>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = 0;
+        container->SerializeInt(&index);
+        yasper::ptr<MapCluster> cluster(new MapCluster(false));
+        cluster->SerializeWrapper(container);
+        if (read.count(index)) Refuse("the saved board holds location %d twice", index);
+        read.insert({index, cluster});
+    }
+    for (const auto& entry : maps)
+        if (!entry.second.IsValid() || !read.count(entry.first))
+            Refuse("the saved board's location %d has no map or no cluster", entry.first);
+    for (const auto& entry : read)
+        if (!maps.count(entry.first)) Refuse("the saved board's location %d has a cluster but no map", entry.first);
+    if (!maps.count(currentLocation)) Refuse("the saved board's current location %d is not saved", currentLocation);
+    clusters.Clear();
+    for (int32_t key : SortedKeys(read)) clusters.insert({key, read[key]});
+    currentCluster = clusters[currentLocation];
+    SwitchToLoadedLocation(currentLocation, currentLocation);
+}
+
+void LevelBoard::SerializeBoardRecord(SerializeContainer* container, yasper::ptr<LevelBoard>* board)
+{
+    // The board is a serializable object twice over (as a widget and as the maps' board); saved games
+    // know it by its board face, which the maps' records name.
+    if (container->IsWriting()) {
+        ILevelBoard* face = board->IsValid() ? board->GetRawPointer() : nullptr;
+        int32_t id = face ? container->GetOrAssignId(face) : 0;
+        container->WriteByte(kSerializeTagSharedPtr);
+        container->SerializeInt(&id);
+        return;
+    }
+    if (!container->IsReading()) return;
+    container->ExpectTag(kSerializeTagSharedPtr, "NOT SPTR 1");
+    int32_t id = 0;
+    container->SerializeInt(&id);
+    if (id == 0) return;
+    yasper::ptr<ISerializeItem> known;
+    if (GetSerializeItemRegistry().TryGet(id, &known)) {
+        *board = yasper::dynamic_pointer_cast<LevelBoard>(known);
+        if (!board->IsValid()) Refuse("saved object %d is not a level board", id);
+        return;
+    }
+    SerializeDetail::CheckUnregistered(id);
+    yasper::ptr<LevelBoard> made(new LevelBoard());
+    ILevelBoard* face = made.GetRawPointer();
+    GetSerializeItemRegistry().Insert(id, yasper::ptr<ISerializeItem>(yasper::ptr<ILevelBoard>(made)));
+    GetSerializeItemRawRegistry().Insert(id, face);
+    *board = made;
+    SerializeDetail::ReadNewObjectBody(container, id, face);
+}
+
+void LevelBoard::DoPythonPart(SerializeContainer* container)
+{
+    const auto part = [container](const auto& object, const char* name) {
+        if (!object.IsValid()) Refuse("the board's %s is missing from its script block", name);
+        object->DoPythonPart(container);
+    };
+    EngineLog("LevelBoard::DoPythonPart 1");
+    part(eventsMgr, "events manager");
+    EngineLog("LevelBoard::DoPythonPart 2");
+    for (const yasper::ptr<CoreItem>& item : extraItems)
+        if (item.IsValid()) item->DoPythonPart(container);
+    EngineLog("LevelBoard::DoPythonPart 3");
+    for (int32_t key : SortedKeys(clusters))
+        if (clusters[key].IsValid()) clusters[key]->DoPythonPart(container);
+    EngineLog("LevelBoard::DoPythonPart 4");
+    part(unitsMgr, "units manager");
+    EngineLog("LevelBoard::DoPythonPart 5");
+    part(buildingsMgr, "buildings manager");
+    EngineLog("LevelBoard::DoPythonPart 6");
+    part(tasksMgr, "tasks manager");
+    EngineLog("LevelBoard::DoPythonPart 7");
+    part(questsMgr, "quests manager");
+    EngineLog("LevelBoard::DoPythonPart 8");
+}
+
+void LevelBoard::RelinkAfterLoad()
+{
+    for (const yasper::ptr<BaseManager>& manager : managers)
+        if (manager.IsValid()) manager->SetOwner(this);
+    for (const yasper::ptr<CoreItem>& item : extraItems)
+        if (item.IsValid()) item->AttachBoard(this);
+    if (!allItems.IsValid()) return;
+    for (const yasper::ptr<CoreItem>& item : allItems->items) {
+        if (!item.IsValid()) continue;
+        item->AttachBoard(this);
+        if (dynamic_cast<Unit*>(item.GetRawPointer())) continue;
+        yasper::ptr<MapCluster> cluster;
+        if (!clusters.TryGet(item->locationIndex, &cluster) || !cluster.IsValid()) {
+            EngineLog("LevelBoard: item %s of location %d has no cluster to be sorted in", item->uid.c_str(),
+                      item->locationIndex);
+            continue;
+        }
+        cluster->sorter.AddItem(item);
+    }
+}
+
+void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,
+                                       SerializeContainer* container)
+{
+    if (!scriptStream) return;
+    if (scriptStream->IsWriting()) {
+        EngineLog("1");
+        int32_t handle = 0;
+        if (!holder.IsValid() || !holder->IsInitialized()) {
+            EngineLog("2");
+            container->WriteByte(kSerializeTagScriptObject);
+            container->SerializeInt(&handle);
+            return;
+        }
+        EngineLog("3");
+        const int32_t index =
+            objectTable && object && objectTable->HasItem(object) ? objectTable->GetItemIndex(object) : 0;
+        EngineLog("4");
+        NVm* machine = holder->GetNVm();
+        if (machine) machine->Call("serializer", "save", "ti>i", holder->GetObject(), index, &handle);
+        container->WriteByte(kSerializeTagScriptObject);
+        container->SerializeInt(&handle);
+        EngineLog("5");
+        return;
+    }
+    if (!scriptStream->IsReading()) return;
+    if (container->ReadByte() != kSerializeTagScriptObject) Refuse("NOT Python object");
+    int32_t handle = 0;
+    container->SerializeInt(&handle);
+    if (handle == 0) return;
+    tinypy::tp_obj loaded = tinypy::tp_None;
+    vm->Call("serializer", "load", "i>t", handle, &loaded);
+    // The serializer rebuilds most objects through their class, whose "__init__" binds the holder; one
+    // that it hands back unbound is bound here.
+    if (!holder.IsValid() || holder->IsInitialized() || loaded.type == tinypy::TP_NONE) return;
+    holder->SetNVm(vm);
+    holder->Init(loaded);
+}
+
+void LevelBoard::SerializeCore(SerializeContainer* container)
+{
+    if (container->IsWriting()) {
+        int32_t handle = 0;
+        vm->Call("serializer", "save_lboard", ">i", &handle);
+        container->WriteByte(kSerializeTagScriptObject);
+        container->WriteByte(kSerializeTagScriptObject);
+        container->WriteInt(handle);
+        return;
+    }
+    if (!container->IsReading()) return;
+    if (container->ReadByte() != kSerializeTagScriptObject) Refuse("LBoardCore type error");
+    if (container->ReadByte() != kSerializeTagScriptObject) Refuse("LBoardCore type error 2");
+    const int32_t handle = container->ReadInt();
+    vm->Call("serializer", "load_lboard", "i>", handle);
+}
+
+LevelBoard::ScriptStreamScope::ScriptStreamScope(LevelBoard& board, SerializeContainer* scriptStream,
+                                                 SerializeContainer* objectTable)
+    : mBoard(board)
+{
+    mBoard.scriptStream = scriptStream;
+    mBoard.objectTable = objectTable;
+}
+
+LevelBoard::ScriptStreamScope::~ScriptStreamScope()
+{
+    mBoard.scriptStream = nullptr;
+    mBoard.objectTable = nullptr;
+}
+
+}  // namespace Sexy

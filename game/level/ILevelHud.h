@@ -40,6 +40,8 @@ public:
     virtual bool AreTipsSuppressed() = 0;
     // The pointer is over the interface widget (its isOver flag).
     virtual bool IsOver() = 0;
+    // Suppresses the tips box (its tooltip's suppressed flag), so that only the map's tip shows.
+    virtual void SuppressTipsBox() {}
 };
 
 }  // namespace Sexy

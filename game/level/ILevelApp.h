@@ -55,6 +55,9 @@ public:
     // Starts the fade into a sublevel, which switches the board to the location when it has faded out.
     virtual void StartSublevelFade(int32_t locationIndex) = 0;
 
+    // The application's developer cheat mode (the developer keys of the board act only in it).
+    virtual bool IsCheatMode() { return false; }
+
     // The application's "Effects" setting.
     virtual bool AreEffectsEnabled() = 0;
     // Loads or deletes a resource group of the application's resource manager.

@@ -59,6 +59,9 @@ public:
     // A particle effect and an XML effect at a screen point; the effect's running id.
     virtual int AddOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
     virtual int AddXmlOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
+
+    // Suppresses the tips box (its tooltip's suppressed flag), so that only the map's tip shows.
+    virtual void SuppressTipsBox() {}
 };
 
 }  // namespace Sexy

@@ -196,7 +196,7 @@ LevelBoard::LevelBoard()
     redGemCoefficient = 1.0f;
     lastClickPoint = TPoint<float>(-1.0f, -1.0f);
     tipText.clear();
-    tipItem = nullptr;
+    tipItemUid = AvString();
     tipPressed = false;
     tipPinned = false;
     lastActionCell = TPoint<int32_t>(-10000, -10000);
@@ -259,6 +259,7 @@ void LevelBoard::ResetDragHelpers()
 {
     dragHelper.Reset();
     secondDragHelper.Reset();
+    if (ILevelApp* app = ILevelApp::Get()) app->ApplyCursorImage();
 }
 
 void LevelBoard::InitScriptPart(const yasper::ptr<LevelBoard>& self)
@@ -266,7 +267,6 @@ void LevelBoard::InitScriptPart(const yasper::ptr<LevelBoard>& self)
     (void)self;
     ResetDragHelpers();
     ILevelApp* app = ILevelApp::Get();
-    if (app) app->ApplyCursorImage();
     unitSpeeds.ReadGlobals();
     unitSpeeds.boostValue = Globals() ? Globals()->GetFloat("CHEAT_BOOST_VALUE") : 0.0f;
 

@@ -40,7 +40,6 @@ tp_obj MoveCameraToItem(tp_machine* tp, const char* logLine, bool tweened)
     ILevelApp* app = ILevelApp::Get();
     if (ILevelHud* hud = app->GetHud()) hud->HidePopupMenu();
     board->ResetDragHelpers();
-    app->ApplyCursorImage();
     EngineLog(logLine, item->name.c_str());
     if (board->camera.IsValid()) {
         if (tweened)

@@ -64,6 +64,8 @@ class RecBuildingsMgr(BuildingsMgr_class):
         log('on_msg:buildings_mgr:' + name)
     def Inform_pause_state(self, paused):
         log('Inform_pause_state:' + str(paused))
+    def cancel_build_mode(self):
+        log('cancel_build_mode')
 class RecTasksMgr(TasksMgr_class):
     def on_update(self, dt):
         log('on_update:tasks_mgr')
@@ -116,6 +118,10 @@ def Set_level_board(board):
     log('Set_level_board')
 def reset():
     log('reset')
+def hide_ui():
+    log('hide_ui')
+def show_ui():
+    log('show_ui')
 class House(Building):
     def on_create(self):
         log('on_create:' + self.get('uid'))
@@ -197,7 +203,7 @@ public:
         calls.push_back("show_menu");
     }
     void HidePopupMenu() override { calls.push_back("hide_menu"); }
-    bool IsPopupMenuVisible() override { return false; }
+    bool IsPopupMenuVisible() override { return popupVisible; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
     void ShowBuildButton(bool withArrow) override
@@ -228,10 +234,12 @@ public:
     {
         return std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
     }
+    void SuppressTipsBox() override { calls.push_back("suppress_tips"); }
 
     yasper::ptr<Sexy::NVmItem> holder;
     std::vector<std::string> calls;
     bool over = true;
+    bool popupVisible = false;
 };
 
 class FakeGame : public Sexy::ILevelGame {
@@ -274,6 +282,7 @@ public:
         calls.push_back("sublevel:" + std::to_string(locationIndex));
     }
     bool AreEffectsEnabled() override { return effects; }
+    bool IsCheatMode() override { return cheat; }
     void LoadResourceGroup(const Sexy::AvString& name) override
     {
         calls.push_back("load:" + std::string(name.c_str()));
@@ -290,13 +299,15 @@ public:
     Sexy::VariantDict openedParams;
     bool hasGame = true;
     bool effects = false;
+    bool cheat = false;
     std::vector<std::string> calls;
 };
 
 // Everything a board needs, then the board (constructed, not bootstrapped) on a map of earth.
 class BoardWorld {
 public:
-    explicit BoardWorld(const std::string& script = kLevelScript, int32_t rows = 20, int32_t columns = 20)
+    explicit BoardWorld(const std::string& script = kLevelScript, int32_t rows = 20, int32_t columns = 20,
+                        const char* templatesXml = kTemplates)
     {
         mkdir("res", 0700);
         mkdir("res/scripts", 0700);
@@ -304,7 +315,7 @@ public:
         mkdir("res/xml/boardtest", 0700);
         std::ofstream("res/scripts/level_board.py") << script;
         std::ofstream("res/xml/globals.xml") << kGlobals;
-        std::ofstream("res/xml/boardtest/templates.xml") << kTemplates;
+        std::ofstream("res/xml/boardtest/templates.xml") << templatesXml;
         globals.Load("res/xml/globals.xml");
         Sexy::NGlobals::SetApplicationGlobals(&globals);
         precompiler.AddScripts("level_board");

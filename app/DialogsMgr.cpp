@@ -86,6 +86,22 @@ void DialogsMgr::CallScript(const char* method)
     if (mScript.IsValid()) mScript->Call(method, ">");
 }
 
+void DialogsMgr::OpenDialog(const AvString& name, const AvString& param, const VariantDict& params)
+{
+    if (!mScript.IsValid() || !mScript->IsInitialized() || !mVm) return;
+    tp_machine* tp = mVm->GetMachine();
+    // The three values are new to this machine: kept from the collector until the call has them.
+    const int32_t place = tp_push_root(tp, tp_None);
+    const tp_obj nameValue = tp_make_string_copy(tp, name.data(), static_cast<int32_t>(name.size()));
+    tp_push_root(tp, nameValue);
+    const tp_obj paramValue = tp_make_string_copy(tp, param.data(), static_cast<int32_t>(param.size()));
+    tp_push_root(tp, paramValue);
+    const tp_obj paramsValue = VariantDictToTp(tp, &params);
+    tp_push_root(tp, paramsValue);
+    mScript->Call("Open_dialog", "ttt>", nameValue, paramValue, paramsValue);
+    tp_pop_roots(tp, place);
+}
+
 void DialogsMgr::Update(int dt)
 {
     if (IsAwaiting()) EngineLog("PREAWAITING EVENT");

@@ -12,6 +12,7 @@
 #include "core/AvString.h"
 #include "engine/KSysLock.h"
 #include "platform/yasper.h"
+#include "script/bridge/TpDicts.h"
 #include "script/services/EventListener.h"
 #include "script/services/IMsgListener.h"
 #include "script/services/IStatesReceiverStr.h"
@@ -80,6 +81,9 @@ public:
 
     // The script object's method with no arguments (">").
     void CallScript(const char* method);
+    // "Open_dialog" of the script object ("ttt>"): the name, the parameter and the values as a new
+    // dictionary of this machine. Nothing before the script object exists.
+    void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params);
     // "__init__" of "DialogsMgr_class": binds the script object and its "Signals".
     void AttachScriptObject(tinypy::tp_obj self);
     static void RegisterScriptClass(NVm* vm);

@@ -567,6 +567,11 @@ void GameApp::CallDialogsMethod(const char* method)
     if (mDialogsMgr.IsValid()) mDialogsMgr->CallScript(method);
 }
 
+void GameApp::OpenDialog(const AvString& name, const AvString& param, const VariantDict& params)
+{
+    if (mDialogsMgr.IsValid()) mDialogsMgr->OpenDialog(name, param, params);
+}
+
 void GameApp::StartSublevelFade(int32_t locationIndex)
 {
     EngineLog("Start sublevel fade (subindex = %d)", locationIndex);

@@ -143,6 +143,7 @@ public:
     void RestartScreenFade() override { StartUnfade(); }
     void AllowSingleDialogs(bool allow) override;
     void CallDialogsMethod(const char* method) override;
+    void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params) override;
     bool IsShuttingDown() override { return SexyAppBase::IsShuttingDown(); }
     void SetGameRunning(bool running) override { mGameRunning = running; }
     bool IsLevelOpen() override { return mLevelGameOpen; }

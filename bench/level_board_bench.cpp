@@ -3,11 +3,21 @@
 // scripts do nothing, and the board's own work for 10,000 ticks of 10 ms, the managers' 2nd and 50th,
 // the tips' 25th and the highlights' 100th tick cadences included. Prints the mean, median, 99th
 // percentile and worst milliseconds of one LevelBoard::Update(10) against the 10 ms tick.
+//
+// Then the board's draw with the camera in the middle of the map: the milliseconds of one frame's
+// visibility and depth sorting, and of the whole frame (background, the twelve item layers, the board's
+// own pictures), through the OpenGL back end on a 1024 x 768 window (headless with
+// SDL_VIDEODRIVER=offscreen; without a window the frame is drawn into no target and only the board's own
+// work is timed); and the microseconds of one FindHoverItemAt over 500 click candidates.
 
 #include "BenchLevelBoard.h"
 #include "BenchLevelGenerator.h"
 #include "BenchTiming.h"
 #include "engine/EngineLog.h"
+#include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
+#include "framework/widgets/Graphics.h"
 #include "game/draw/DrawTestSupport.h"
 #include "game/items/TemplatesReader.h"
 #include "game/items/Unit.h"
@@ -15,6 +25,7 @@
 #include "game/level/ILevelGame.h"
 #include "game/level/ILevelHud.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/NCamera.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
@@ -27,10 +38,12 @@
 #include "script/services/EventsManager.h"
 #include "script/services/NGlobals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -186,6 +199,67 @@ public:
     LevelBoard* board = nullptr;
 };
 
+// The image host with the window the pictures are made for.
+class WindowImageHost : public drawtest::FakeImageHost {
+public:
+    KWindow* GetWindow() override { return window; }
+    KWindow* window = nullptr;
+};
+
+constexpr int32_t kFrames = 300;
+constexpr int32_t kHoverTests = 20000;
+
+void MeasureDrawing(LevelBoard& board, const PassMap& map, KWindow* window)
+{
+    const float middleX = std::max(0.0f, static_cast<float>(map.columns) * 11.0f - NCamera::kHalfWidth);
+    const float middleY = std::max(0.0f, static_cast<float>(map.rows) * 3.5f - NCamera::kHalfHeight);
+    board.camera->position = TPoint<float>(middleX, middleY);
+    Graphics g;
+    std::vector<double> visibility;
+    std::vector<double> frames;
+    for (int32_t frame = 0; frame < kFrames; ++frame) {
+        auto begin = std::chrono::steady_clock::now();
+        board.CollectVisibleItems();
+        visibility.push_back(bench::MillisSince(begin));
+        if (window) window->setWorldView(0, 0, 0, 1, true);
+        begin = std::chrono::steady_clock::now();
+        board.Draw(&g);
+        if (window) window->flipBackBuffer(true);
+        frames.push_back(bench::MillisSince(begin));
+    }
+    const bench::Stats v = bench::Summarise(visibility);
+    const bench::Stats f = bench::Summarise(frames);
+    std::printf("LevelBoard::Draw with the camera at (%.0f, %.0f), %zu items on screen, %s, %d frames\n", middleX,
+                middleY, board.drawList.size(), window ? "OpenGL back end, 1024 x 768" : "no window", kFrames);
+    std::printf("  visibility and sorting  mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms\n", v.mean,
+                v.median, v.p99, v.max);
+    std::printf("  whole frame             mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms  (goal: under "
+                "8 ms)\n",
+                f.mean, f.median, f.p99, f.max);
+
+    // 500 candidates: the on-screen items first, then others of the level.
+    board.clickCandidates.clear();
+    for (const yasper::ptr<CoreItem>& item : board.drawList)
+        if (board.clickCandidates.size() < 500) board.clickCandidates.push_back(item);
+    for (const yasper::ptr<CoreItem>& item : board.allItems->items)
+        if (board.clickCandidates.size() < 500) board.clickCandidates.push_back(item);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> px(0, 1023);
+    std::uniform_int_distribution<int32_t> py(0, 767);
+    int32_t hits = 0;
+    AvString part;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < kHoverTests; ++i) {
+        const int32_t x = px(rng) + static_cast<int32_t>(middleX);
+        const int32_t y = py(rng) + static_cast<int32_t>(middleY);
+        if (board.FindHoverItemAt(x, y, &part).IsValid()) ++hits;
+    }
+    const double micros = bench::MillisSince(begin) * 1000.0 / kHoverTests;
+    std::printf("LevelBoard::FindHoverItemAt over %zu candidates: %.2f us per test (%d of %d points hit an item; "
+                "goal: under 500 us)\n",
+                board.clickCandidates.size(), micros, hits, kHoverTests);
+}
+
 }  // namespace
 
 int main()
@@ -204,7 +278,12 @@ int main()
     EngineLogOpen("log.txt", "level_board_bench", "1", false);
 
     bench::BenchProfile profile("bench");
-    drawtest::FakeImageHost images;
+    installRenderBackends();
+    std::unique_ptr<KWindow> window(createWindow(K_RENDERER_GL, 0));
+    if (window && !window->createGameWindow(1024, 768, 32, true, "Harrowind level board benchmark", 0)) window.reset();
+    if (window) window->setMaxFrameRate(-1);
+    WindowImageHost images;
+    images.window = window.get();
     images.AddImage("IMG_BENCH_ITEM", 64, 64);
     images.AddImage("IMG_I_BUILDING_REMOVE_RBAR", 32, 32);  // every building's round bar
     tptest::FakeScriptHost host;
@@ -308,6 +387,8 @@ int main()
         std::printf("    %-34s %5zu ticks  mean %8.3f ms  median %8.3f ms  worst %8.3f ms\n", cadence.what,
                     cadence.samples.size(), c.mean, c.median, c.max);
     }
+
+    MeasureDrawing(*board, map, window.get());
 
     ILevelBoard::SetCurrentGameBoard(nullptr);
     board.release();

@@ -6,6 +6,7 @@
 // application (no game, no interface, no dialogs).
 
 #include "core/AvString.h"
+#include "script/bridge/TpDicts.h"
 
 #include <cstdint>
 
@@ -35,6 +36,15 @@ public:
     // ("Show_try_to_close_dlg", "Close_shop_dlg").
     virtual void AllowSingleDialogs(bool allow) = 0;
     virtual void CallDialogsMethod(const char* method) = 0;
+    // Asks the user-interface scripts to open a dialog: "Open_dialog" of the dialog manager's script
+    // object with the name, the parameter and the values as new values of the user-interface machine.
+    // An application without a dialog manager opens nothing.
+    virtual void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params)
+    {
+        (void)name;
+        (void)param;
+        (void)params;
+    }
 
     // Flags: the application's shutdown has begun; the level game's steps run (set by a location switch
     // after a first entry); a loaded level has been started; the fade into a sublevel runs.
@@ -44,6 +54,9 @@ public:
     virtual bool IsSwitchingLevels() = 0;
     // Starts the fade into a sublevel, which switches the board to the location when it has faded out.
     virtual void StartSublevelFade(int32_t locationIndex) = 0;
+
+    // The application's developer cheat mode (the developer keys of the board act only in it).
+    virtual bool IsCheatMode() { return false; }
 
     // The application's "Effects" setting.
     virtual bool AreEffectsEnabled() = 0;

@@ -65,6 +65,22 @@ public:
     using Factory = ILevelHud* (*)();
     static void SetFactory(Factory factory);
     static ILevelHud* Create();
+
+    // Effects over the interface, asked for by level scripts. An interface without an effects layer
+    // shows none (and answers -1 for the effect ids).
+    // A comet of the effects-table entry effectKey flying from the screen point start to target (when
+    // useTarget is set; else to the entry's own target); when it arrives, the signal signalName starts
+    // in the item's timed signals.
+    virtual void StartComet(const yasper::ptr<CoreItem>& /*item*/, const AvString& /*effectKey*/,
+                            const AvString& /*signalName*/, bool /*useTarget*/, TPoint<float> /*start*/,
+                            TPoint<float> /*target*/)
+    {}
+    // A particle effect and an XML effect at a screen point; the effect's running id.
+    virtual int AddOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
+    virtual int AddXmlOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
+
+    // Suppresses the tips box (its tooltip's suppressed flag), so that only the map's tip shows.
+    virtual void SuppressTipsBox() {}
 };
 
 }  // namespace Sexy

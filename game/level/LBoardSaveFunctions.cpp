@@ -302,9 +302,14 @@ tp_obj LBoardSaveFunctions::GetCDataByUIID(tp_machine* tp, bool hasContext)
 {
     const int32_t id = TakeInt(tp);
     if (id == 0 || !hasContext) return tp_None;
-    yasper::ptr<ISerializeItem> item = GetSerializedItem(id);
-    if (!item) return tp_None;
-    return item->ToScriptValue(item);
+    // A shared object gets its shared reference; an object made through a plain record only an empty one.
+    if (IsRegisteredId(id)) {
+        yasper::ptr<ISerializeItem> item = GetSerializedItem(id);
+        return item->ToScriptValue(item);
+    }
+    ISerializeItem* raw = nullptr;
+    if (!GetSerializeItemRawRegistry().TryGet(id, &raw) || !raw) return tp_None;
+    return raw->ToScriptValue(yasper::ptr<ISerializeItem>());
 }
 
 }  // namespace Sexy

@@ -46,8 +46,9 @@ public:
     static tinypy::tp_obj MovePos(tinypy::tp_machine* tp, SerializeContainer* c);
     static tinypy::tp_obj WriteIntAt(tinypy::tp_machine* tp, SerializeContainer* c);
     static tinypy::tp_obj DoRes(tinypy::tp_machine* tp, SerializeContainer* c);
-    // The script data of the object the load registries share under the id; None for id 0, without a
-    // serializer context, and for an id they do not share.
+    // The script data of the object the load registries hold under the id (a shared object with its
+    // shared reference, one made through a plain record with an empty one); None for id 0, without a
+    // serializer context, and for an id they do not hold.
     static tinypy::tp_obj GetCDataByUIID(tinypy::tp_machine* tp, bool hasContext);
 
     // Sets the 21 names into the module (a dict).

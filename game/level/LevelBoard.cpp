@@ -14,6 +14,7 @@
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelHud.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/LevelScriptModules.h"
 #include "game/level/NCamera.h"
 #include "game/map/MapCluster.h"
 #include "game/map/MapPath.h"
@@ -195,7 +196,7 @@ LevelBoard::LevelBoard()
     redGemCoefficient = 1.0f;
     lastClickPoint = TPoint<float>(-1.0f, -1.0f);
     tipText.clear();
-    tipItem = nullptr;
+    tipItemUid = AvString();
     tipPressed = false;
     tipPinned = false;
     lastActionCell = TPoint<int32_t>(-10000, -10000);
@@ -249,6 +250,7 @@ AvString LevelBoard::NextUidText()
 
 void LevelBoard::RegisterScriptFunctions()
 {
+    LevelScriptModules::Register(vm);
     const std::function<void(LevelBoard*, NVm*)>& hook = ScriptFunctionsHook();
     if (hook) hook(this, vm);
 }
@@ -257,6 +259,7 @@ void LevelBoard::ResetDragHelpers()
 {
     dragHelper.Reset();
     secondDragHelper.Reset();
+    if (ILevelApp* app = ILevelApp::Get()) app->ApplyCursorImage();
 }
 
 void LevelBoard::InitScriptPart(const yasper::ptr<LevelBoard>& self)
@@ -264,7 +267,6 @@ void LevelBoard::InitScriptPart(const yasper::ptr<LevelBoard>& self)
     (void)self;
     ResetDragHelpers();
     ILevelApp* app = ILevelApp::Get();
-    if (app) app->ApplyCursorImage();
     unitSpeeds.ReadGlobals();
     unitSpeeds.boostValue = Globals() ? Globals()->GetFloat("CHEAT_BOOST_VALUE") : 0.0f;
 

@@ -12,7 +12,8 @@
 // and update), LevelBoardLocations.cpp (locations and the map queries), LevelBoardItems.cpp (creating and
 // removing items), LevelBoardDayNight.cpp (night, clouds, ambience), LevelBoardStates.cpp (messages,
 // states, click locks), LevelBoardSwitch.cpp (location switches and map actions), LevelBoardSave.cpp
-// (saving and restoring).
+// (saving and restoring), LevelBoardDraw.cpp (drawing), LevelBoardInput.cpp (keyboard and mouse),
+// LevelBoardBuild.cpp (build mode and placement), LevelBoardTips.cpp (tips over the map).
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
@@ -63,6 +64,7 @@ class QuestsMgr;
 class TasksMgr;
 class Unit;
 class UnitsMgr;
+class Graphics;
 
 class LevelBoard : public Widget,
                    public EventListener,
@@ -121,6 +123,49 @@ public:
     void InformPauseState(bool paused);
     // Refreshes the tip bubble over the map (every 25th tick outside build mode).
     void UpdateTip();
+
+    // Tips over the map (LevelBoardTips.cpp). The tip item is known by its uid, so an item made later at
+    // a freed address never inherits a tip state.
+    void ResetTip();
+    void RefreshTipsAtMouse();
+    void RefreshTip(bool pressed);
+    void PositionTip(const yasper::ptr<CoreItem>& item);
+    void ShowRedTip(const yasper::ptr<CoreItem>& item, const char* textId);
+    // Moves the proposed top-left corner of the popup menu (x, y of the rectangle) where the item's script
+    // wants it; unchanged for an item without a script object.
+    void GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>* rect);
+    // The tips-disabled flag, which the tooltip also gets.
+    void SetTipsDisabled(bool disabled);
+
+    // Drawing (LevelBoardDraw.cpp): the background, the visible items layer by layer with the board's own
+    // pictures, the build previews and the developer overlays. Draw order is click order.
+    void Draw(Graphics* g) override;
+    // Fills the draw list with the on-screen items of the current location, rearmost first.
+    void CollectVisibleItems();
+
+    // Keyboard and mouse (LevelBoardInput.cpp).
+    void KeyChar(char16_t character) override;
+    void KeyDown(int32_t key) override;
+    void KeyUp(int32_t key) override;
+    void MouseLeave() override;
+    void MouseMove(int32_t x, int32_t y) override;
+    using Widget::MouseDown;
+    using Widget::MouseUp;
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    // The click candidates from the draw list; the item (and part) at a map point for a press, which
+    // posts the item's "click", and for a hover, which only asks.
+    void BuildClickCandidates();
+    yasper::ptr<CoreItem> FindItemAt(int32_t x, int32_t y, AvString* part);
+    yasper::ptr<CoreItem> FindHoverItemAt(int32_t x, int32_t y, AvString* part);
+    void ResetHoverItem();
+
+    // Build mode and placement (LevelBoardBuild.cpp). Entering checks the template first: a missing one,
+    // or one without the variant "level_1", is logged and the board stays as it is (false).
+    bool EnterBuildMode(const AvString& templateName);
+    void CancelBuildMode();
+    void UpdateBuildPlacement();
+    void ShowFixedPreview(const AvString& templateName);
 
     // Locations.
     void SetCurrentLocation(int32_t index) override;
@@ -191,7 +236,7 @@ public:
     void AddXmlEffectOnMap(const AvString& name, TPoint<float> point) override;
     void OpenGameMenu();
     void RequestClose();
-    // Resets both drag helpers.
+    // Resets both drag helpers and applies the normal cursor.
     void ResetDragHelpers();
 
     // Manager and map getters (copies of the counted pointers; empty when missing).
@@ -319,7 +364,7 @@ public:
     bool tipPinned = false;
     TPoint<int32_t> lastActionCell{-10000, -10000};  // row, column
     std::u16string tipText;
-    const void* tipItem = nullptr;
+    AvString tipItemUid;  // empty: none
     bool tipPressed = false;
     yasper::ptr<TextureFlow> clouds;
     EffectsScrollLayer effectsLayer;
@@ -358,6 +403,32 @@ private:
     void BindUiCallbacks(tinypy::tp_obj ui);
     // The templates "farm_field1" and "forester_field1" into their fields.
     void LookUpFieldTemplates();
+
+    bool IsTipUnwanted() const;
+    bool IsTipItem(const CoreItem& item) const;
+    void SetTipBackground(NVmItem* script);
+    static std::u16string TipTextOf(NVmItem* script, bool pressed);
+    // The parts of the draw.
+    void DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight, bool building);
+    void DrawPreviewLayer(Graphics* g, int32_t layer, bool itemPass);
+    void DrawNightAndTooltip(Graphics* g);
+    void DrawStatusOverlay(Graphics* g);
+    void DrawScriptOverlay(Graphics* g);
+    bool IsUnderground() const;
+    // The input's map point conversions: the event cell of a widget point (clamped when asked) and the
+    // press values (the stored mouse position plus the truncated camera offset).
+    NCell EventCell(int32_t x, int32_t y) const;
+    TPoint<int32_t> PressValues() const;
+    TPoint<float> CameraPosition() const;
+    // Places the building of build mode at a release without movement.
+    void PlaceOnRelease(int32_t button);
+    void MoveCameraToFixedPlace();
+    // The developer key's effect (only in cheat mode).
+    void DeveloperKey(char16_t character);
+    // The screen position of a cell's centre (the camera offset truncated).
+    TPoint<int32_t> CellScreenPosition(NCell cell) const;
+    // A cell offset by an attribute cell with the staggered-row rule.
+    static NCell OffsetCell(NCell cell, NCell offset);
 };
 
 }  // namespace Sexy

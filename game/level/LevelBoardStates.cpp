@@ -24,6 +24,8 @@ void LevelBoard::OnMsg(const AvString& name, const AvString& param1, const AvStr
             scriptClicksEnabled = true;
     } else if (name == "global_event") {
         gameActions.OnGlobalEvent(param1);
+    } else if (name == "switch_to_build_mode") {
+        EnterBuildMode(param1);
     }
 }
 
@@ -36,6 +38,10 @@ void LevelBoard::OnStateEnter(NStateStr* state)
         highlights.Clear();
     } else if (state->name == "game_build") {
         signals.AddSignal(kEnableClicks, kEnableClicksTime);
+        if (fixedPlace) {
+            ResetDragHelpers();
+            MoveCameraToFixedPlace();
+        }
     }
 }
 

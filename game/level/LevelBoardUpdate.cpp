@@ -121,8 +121,6 @@ void LevelBoard::Update(int32_t dt)
     }
 }
 
-void LevelBoard::UpdateTip() {}
-
 void LevelBoard::UpdateSpeedCoefficients()
 {
     const yasper::ptr<UserLevelInfo> info = UserLevelInfo::Instance();

@@ -39,6 +39,9 @@ public:
 
     static yasper::ptr<UserStat>& Instance();
     static void ReleaseInstance();
+    // The instance while a level game is registered with the application (the scripts reach the stock
+    // only then); null otherwise.
+    static UserStat* OfLevelGame();
 
     void ResetForLevel();
 

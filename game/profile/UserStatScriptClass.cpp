@@ -21,9 +21,8 @@ namespace {
 
 UserStat& Stat(tp_machine* tp, const char* function)
 {
-    IProgressHost* host = IProgressHost::Get();
-    yasper::ptr<UserStat>& stat = UserStat::Instance();
-    if (!host || !host->IsLevelGameRegistered() || !stat.IsValid()) {
+    UserStat* stat = UserStat::OfLevelGame();
+    if (!stat) {
         const std::string text =
             std::string("(UStats.") + function + ") RuntimeError: no player stock outside a level game";
         tp_throw(tp, tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size())));
@@ -223,6 +222,13 @@ tp_obj ScriptAppendGem(tp_machine* tp)
 }
 
 }  // namespace
+
+UserStat* UserStat::OfLevelGame()
+{
+    IProgressHost* host = IProgressHost::Get();
+    yasper::ptr<UserStat>& stat = Instance();
+    return host && host->IsLevelGameRegistered() && stat.IsValid() ? stat.get() : nullptr;
+}
 
 tp_obj UserStat::RegisterScriptClass(tp_machine* tp)
 {

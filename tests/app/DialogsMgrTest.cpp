@@ -7,6 +7,7 @@
 #include "engine/KSysThread.h"
 #include "engine/TestFiles.h"
 #include "game/level/ILevelUi.h"
+#include "game/level/LevelScriptModules.h"
 #include "script/bridge/NVm.h"
 #include "script/lib/NPrecompileTP.h"
 
@@ -54,6 +55,13 @@ class DlgMgr(DialogsMgr_class):
         for entry in waiting:
             LOG.append('waiting:' + entry['dlg'])
 
+    def Open_dialog(self, name, param, params):
+        text = 'open:' + name + ':' + param + ':' + str(len(params))
+        for key in ['n', 's']:
+            if key in params:
+                text = text + ':' + key + '=' + str(params[key])
+        LOG.append(text)
+
 
 def create_dlg_mgr(mgr, profiles):
     return DlgMgr(mgr)
@@ -87,10 +95,20 @@ def stored_text():
     return text
 )";
 
+// A level script that opens dialogs, with and without parameters.
+const char* const kLevelDialogScript = R"(
+def open_shop():
+    dlg.Open('Shop', 'farm1', {'n': 2.5, 's': 'x'})
+
+def open_menu():
+    dlg.Open('IngameMenu', '')
+)";
+
 class TestApp : public GameApp {
 public:
     TestApp() { mScriptPrecompiler = new NPrecompileTP(); }
     void OpenLevel(bool open) { mLevelGameOpen = open; }
+    void SetDialogsMgr(const yasper::ptr<DialogsMgr>& manager) { mDialogsMgr = manager; }
 };
 
 // The open level's board and interface as the dialog manager reaches them.
@@ -122,7 +140,8 @@ protected:
         std::filesystem::current_path(mFolder);
         std::ofstream("res/scripts/dlg_mgr.py") << kScript;
         std::ofstream("res/scripts/level_board.py") << kLevelScript;
-        app.GetPrecompiler()->AddScripts("dlg_mgr;level_board");
+        std::ofstream("res/scripts/level_dialogs.py") << kLevelDialogScript;
+        app.GetPrecompiler()->AddScripts("dlg_mgr;level_board;level_dialogs");
         app.GetPrecompiler()->Run();
         manager = std::make_unique<DialogsMgr>(&app, "dlg_mgr");
     }
@@ -270,6 +289,26 @@ TEST_F(DialogsMgrTest, WaitingDialogsTravelThroughTheLevelScript)
     manager->PrepareSerialization();
     manager->RestoreAwaitingDialogs();
     EXPECT_EQ(Log(), "waiting:shop,waiting:letter,waiting:from_save,");
+}
+
+TEST_F(DialogsMgrTest, LevelScriptsOpenDialogsOfTheUserInterfaceMachine)
+{
+    // The application hands "dlg.Open" of a level machine to this manager's script.
+    const yasper::ptr<DialogsMgr> shared(manager.release());
+    app.SetDialogsMgr(shared);
+    manager.reset();
+    {
+        NVm level;
+        level.Init();
+        LevelScriptModules::Register(&level);
+        level.LoadModule("level_dialogs");
+        level.Call("level_dialogs", "open_shop", ">");
+        level.Call("level_dialogs", "open_menu", ">");
+    }
+    std::string text;
+    shared->GetVm()->Call("dlg_mgr", "log_text", ">s", &text);
+    EXPECT_EQ(text, "open:Shop:farm1:2:n=2:s=x,open:IngameMenu::0,");
+    app.SetDialogsMgr(yasper::ptr<DialogsMgr>());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "game/items/NRes.h"
+#include "game/level/LevelManagers.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/TpClassTools.h"
@@ -51,6 +52,33 @@ const Contract kContract[] = {
     {"Profiles", "dispose"},
 };
 
+// What native code calls on the level machine's managers (every manager answers the first four).
+const Contract kManagerContract[] = {
+    {"create_manager", nullptr},
+    {"BuildingsManager", "Is_build_action_possible"},
+    {"BuildingsManager", "Has_active_building"},
+    {"BuildingsManager", "Has_building"},
+    {"BuildingsManager", "Has_accessible_building"},
+    {"BuildingsManager", "Remove_item"},
+    {"BuildingsManager", "is_shop_red"},
+    {"BuildingsManager", "cancel_build_mode"},
+    {"BuildingsManager", "Add_build_item"},
+    {"BuildingsManager", "Build_fixed_item"},
+    {"UnitsManager", "Get_free_real_units_count"},
+    {"UnitsManager", "Get_total_units_text"},
+    {"UnitsManager", "Is_units_count_critical"},
+    {"TasksManager", "cancel_tasks"},
+    {"TasksManager", "Inform_pause_state"},
+    {"TasksManager", "Get_debug_tasks_info"},
+    {"QuestsManager", "is_quest_started"},
+    {"QuestsManager", "is_quest_complete"},
+    {"QuestsManager", "Has_started_quests"},
+    {"EventsManager", "Send_event"},
+};
+const char* const kManagerClasses[] = {"BuildingsManager", "UnitsManager", "TasksManager", "QuestsManager",
+                                       "EventsManager"};
+const char* const kManagerHandlers[] = {"setup", "on_update", "on_rare_update", "Reset_cache", "on_msg"};
+
 // What every dialog class answers.
 const char* const kDialogHandlers[] = {"on_update", "on_mouse_move", "on_msg", "Get_tip_position"};
 
@@ -71,6 +99,49 @@ std::string CheckerModule()
             "    return text\n\n\ndef dialog_count():\n    return len(CLASSES)\n";
     return text;
 }
+
+std::string ManagerCheckerModule()
+{
+    std::string text = "from managers import *\n\nMISSING = []\n\n";
+    auto check = [&text](const std::string& what) {
+        text += "try:\n    x = " + what + "\nexcept:\n    MISSING.append(\"" + what + "\")\n";
+    };
+    for (const Contract& c : kManagerContract) check(c.name ? std::string(c.owner) + "." + c.name : c.owner);
+    for (const char* cls : kManagerClasses)
+        for (const char* handler : kManagerHandlers) check(std::string(cls) + "." + handler);
+    for (const char* name : {"buildings_mgr", "units_mgr", "tasks_mgr", "quests_mgr", "events_mgr"})
+        check(std::string("MANAGER_CLASSES['") + name + "']");
+    text += "\n\ndef missing_text():\n    text = ''\n    for name in MISSING:\n        text = text + name + ','\n"
+            "    return text\n";
+    return text;
+}
+
+// Copies the sample scripts into a folder of this process and works there until it goes.
+class ScriptFolder {
+public:
+    explicit ScriptFolder(const char* prefix, const std::vector<std::string>& modules)
+        : mHome(std::filesystem::current_path()),
+          mFolder(mHome / (std::string(prefix) + "." + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(mFolder / "res/scripts");
+        const std::filesystem::path sources = std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/scripts";
+        for (const std::string& name : modules)
+            std::filesystem::copy_file(sources / (name + ".py"), mFolder / "res/scripts" / (name + ".py"));
+        std::filesystem::current_path(mFolder);
+    }
+    ~ScriptFolder()
+    {
+        std::filesystem::current_path(mHome);
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+
+private:
+    std::filesystem::path mHome;
+    std::filesystem::path mFolder;
+};
 
 class ContractApp : public GameApp {
 public:
@@ -116,4 +187,22 @@ TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
 
     EXPECT_EQ(missing, "");
     EXPECT_GT(dialogs, 1) << "the dialog table was read";
+}
+
+TEST(ScriptContractTest, LevelManagersDefineEveryNameTheProgramCalls)
+{
+    std::string missing = "not run";
+    {
+        ScriptFolder folder("manager_contract", {"common", "managers"});
+        std::ofstream("res/scripts/contract.py") << ManagerCheckerModule();
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;managers;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterManagerScriptClasses(vm.GetMachine());
+        vm.LoadModule("common;managers;contract");
+        vm.Call("contract", "missing_text", ">s", &missing);
+    }
+    EXPECT_EQ(missing, "");
 }

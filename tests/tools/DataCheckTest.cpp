@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace tooltest;
@@ -46,6 +48,34 @@ void WriteGlobals(const std::string& run, const std::string& levelScripts, const
     WriteFile(run + "/res/xml/globals.xml", globals + "</Globals>");
 }
 
+// The managers module: each manager class with every method native code calls, but the one left out
+// ("Class.method").
+void WriteManagers(const std::string& run, const std::string& leftOut)
+{
+    const struct {
+        const char* cls;
+        std::vector<const char*> own;
+    } classes[] = {
+        {"BuildingsManager",
+         {"Is_build_action_possible", "Has_active_building", "Has_building", "Has_accessible_building", "Remove_item",
+          "is_shop_red", "cancel_build_mode", "Add_build_item", "Build_fixed_item"}},
+        {"UnitsManager", {"Get_free_real_units_count", "Get_total_units_text", "Is_units_count_critical"}},
+        {"TasksManager", {"cancel_tasks", "Inform_pause_state", "Get_debug_tasks_info"}},
+        {"QuestsManager", {"is_quest_started", "is_quest_complete", "Has_started_quests"}},
+        {"EventsManager", {"Send_event"}},
+    };
+    std::string text = "def create_manager(name, data):\n    pass\n";
+    for (const auto& c : classes) {
+        text += std::string("\nclass ") + c.cls + "(object):\n";
+        std::vector<const char*> methods = {"setup", "on_update", "on_rare_update", "Reset_cache", "on_msg"};
+        methods.insert(methods.end(), c.own.begin(), c.own.end());
+        for (const char* method : methods)
+            if (leftOut != std::string(c.cls) + "." + method)
+                text += std::string("    def ") + method + "(self):\n        pass\n";
+    }
+    WriteFile(run + "/res/scripts/managers.py", text);
+}
+
 // The start-up flow: one logo frame, the logo animation and the two script lists, each naming a script.
 void WriteStartupFlow(const std::string& run)
 {
@@ -53,8 +83,9 @@ void WriteStartupFlow(const std::string& run)
     WriteFile(run + "/res/animations/logo.xml",
               "<animation><block id=\"start\"><command on_complete=\"stop\"><action id=\"wait_logo\" "
               "type=\"wait\"/></command></block></animation>");
-    WriteGlobals(run, "menu;level_board", "");
+    WriteGlobals(run, "menu;managers;level_board", "");
     WriteFile(run + "/res/scripts/menu.py", "pass\n");
+    WriteManagers(run, "");
     std::string board;
     for (const char* function :
          {"create_mgr", "create_ui", "Set_level_board", "reset", "create_building", "create_item", "create_unit",
@@ -201,13 +232,27 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         {"the level script list lacks the board module", [](const std::string& run) { WriteGlobals(run, "menu", ""); },
          "level_script: SCRIPTS does not name the module level_board"},
         {"a global the board reads is missing",
-         [](const std::string& run) { WriteGlobals(run, "menu;level_board", "NIGHT_ALPHA"); },
+         [](const std::string& run) { WriteGlobals(run, "menu;managers;level_board", "NIGHT_ALPHA"); },
          "level_script: globals.xml has no Integer NIGHT_ALPHA"},
         {"the board module lacks a function the board calls",
          [](const std::string& run) {
              WriteFile(run + "/res/scripts/level_board.py", "def create_mgr(name, data):\n    pass\n");
          },
          "level_script: level_board.py does not define Hardcode_on_start_sublevel"},
+        {"the level script list lacks the managers module",
+         [](const std::string& run) { WriteGlobals(run, "menu;level_board", ""); },
+         "level_managers: SCRIPTS does not name the module managers"},
+        {"the managers module comes after the board module that imports it",
+         [](const std::string& run) { WriteGlobals(run, "menu;level_board;managers", ""); },
+         "level_managers: SCRIPTS names level_board before managers, which it imports"},
+        {"a manager lacks a method native code calls",
+         [](const std::string& run) { WriteManagers(run, "TasksManager.cancel_tasks"); },
+         "level_managers: managers.py: TasksManager does not define cancel_tasks"},
+        {"a manager class is missing",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/managers.py", "def create_manager():\n    pass\n");
+         },
+         "level_managers: managers.py does not define the class EventsManager"},
         {"templates the level start needs are missing",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/campaign/templates.xml",

@@ -49,8 +49,10 @@ void CheckHudEffects(CheckContext& ctx);
 // The start-up flow's data (FlowChecks.cpp).
 void CheckStartupFlow(CheckContext& ctx);
 
-// The level machine's board module and the globals the board reads (LevelScriptChecks.cpp).
+// The level machine's board module and the globals the board reads, and its managers module
+// (LevelScriptChecks.cpp).
 void CheckLevelScript(CheckContext& ctx);
+void CheckLevelManagers(CheckContext& ctx);
 
 // The dialogs' item pictures (TemplateImageChecks.cpp).
 void CheckTemplateImages(CheckContext& ctx);

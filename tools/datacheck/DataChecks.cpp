@@ -32,6 +32,10 @@ const std::vector<Check>& AllChecks()
          "SCRIPTS names level_board, which defines every function the level board calls; the globals the board "
          "reads exist",
          CheckLevelScript},
+        {"level_managers",
+         "SCRIPTS names managers before level_board; managers.py defines each manager class with every method "
+         "native code calls",
+         CheckLevelManagers},
         {"template_images",
          "every template_image control has a size of its own, integer alignments and a 0/1 clip flag; "
          "BuildingInfoDlg has one",

@@ -1,4 +1,4 @@
-// The level machine's board module and the globals the level board reads.
+// The level machine's board module, its managers module and the globals the level board reads.
 
 #include "tools/datacheck/DataCheck.h"
 
@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace datacheck {
 
@@ -39,13 +41,45 @@ const Global kBoardGlobals[] = {
     {"Float", "BARB_RUN_SPEED"},    {"Float", "RAPTOR_SPEED"},     {"Float", "RAPTOR_RUN_SPEED"},
     {"Float", "CHEAT_BOOST_VALUE"}, {"Integer", "DAY_START_TIME"}, {"Integer", "NIGHT_ALPHA"}};
 
-bool ListsModule(const std::string& list, const std::string& module)
+// The place of a module in a ';'-separated list, -1 when it is not listed.
+int ModulePlace(const std::string& list, const std::string& module)
 {
     std::stringstream in(list);
     std::string name;
-    while (std::getline(in, name, ';'))
-        if (name == module) return true;
-    return false;
+    for (int place = 0; std::getline(in, name, ';'); ++place)
+        if (name == module) return place;
+    return -1;
+}
+
+bool ListsModule(const std::string& list, const std::string& module)
+{
+    return ModulePlace(list, module) >= 0;
+}
+
+// The classes of the module "managers", with the methods native code calls on each (besides the ones
+// every manager answers).
+struct ManagerClass {
+    const char* name;
+    std::vector<const char*> methods;
+};
+const ManagerClass kManagerClasses[] = {
+    {"BuildingsManager",
+     {"Is_build_action_possible", "Has_active_building", "Has_building", "Has_accessible_building", "Remove_item",
+      "is_shop_red", "cancel_build_mode", "Add_build_item", "Build_fixed_item"}},
+    {"UnitsManager", {"Get_free_real_units_count", "Get_total_units_text", "Is_units_count_critical"}},
+    {"TasksManager", {"cancel_tasks", "Inform_pause_state", "Get_debug_tasks_info"}},
+    {"QuestsManager", {"is_quest_started", "is_quest_complete", "Has_started_quests"}},
+    {"EventsManager", {"Send_event"}},
+};
+const char* const kEveryManager[] = {"setup", "on_update", "on_rare_update", "Reset_cache", "on_msg"};
+
+std::string ReadText(const std::string& path, bool* ok)
+{
+    std::ifstream file(path);
+    *ok = static_cast<bool>(file);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 }  // namespace
@@ -77,6 +111,45 @@ void CheckLevelScript(CheckContext& ctx)
     for (const char* function : kBoardFunctions) {
         if (source.find(std::string("\ndef ") + function + "(") == std::string::npos)
             ctx.Problem(std::string("level_board.py does not define ") + function);
+    }
+}
+
+void CheckLevelManagers(CheckContext& ctx)
+{
+    pugi::xml_document globals;
+    if (!globals.load_file(ctx.Res("res/xml/globals.xml").c_str())) {
+        ctx.Problem("res/xml/globals.xml is missing or not well-formed");
+        return;
+    }
+    const std::string list = globals.select_node("//String[@id='SCRIPTS']").node().attribute("value").value();
+    const int managers = ModulePlace(list, "managers");
+    const int board = ModulePlace(list, "level_board");
+    if (managers < 0)
+        ctx.Problem("SCRIPTS does not name the module managers");
+    else if (board >= 0 && board < managers)
+        ctx.Problem("SCRIPTS names level_board before managers, which it imports");
+
+    bool ok = false;
+    const std::string source = "\n" + ReadText(ctx.Res("res/scripts/managers.py"), &ok);
+    if (!ok) {
+        ctx.Problem("res/scripts/managers.py is missing");
+        return;
+    }
+    if (source.find("\ndef create_manager(") == std::string::npos)
+        ctx.Problem("managers.py does not define create_manager");
+    for (const ManagerClass& cls : kManagerClasses) {
+        const size_t start = source.find(std::string("\nclass ") + cls.name + "(");
+        if (start == std::string::npos) {
+            ctx.Problem(std::string("managers.py does not define the class ") + cls.name);
+            continue;
+        }
+        const size_t end = source.find("\nclass ", start + 1);
+        const std::string body = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::vector<const char*> methods(std::begin(kEveryManager), std::end(kEveryManager));
+        methods.insert(methods.end(), cls.methods.begin(), cls.methods.end());
+        for (const char* method : methods)
+            if (body.find(std::string("\n    def ") + method + "(") == std::string::npos)
+                ctx.Problem(std::string("managers.py: ") + cls.name + " does not define " + method);
     }
 }
 

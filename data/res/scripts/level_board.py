@@ -3,6 +3,7 @@
 # family, every method native code calls with a harmless default), and keeps the level's task slots.
 
 from common import *
+from managers import *
 
 BOARD = None
 AWAITING_DLG_INFO = []
@@ -105,6 +106,11 @@ class BuildingObject(Building):
     def setup(self):
         setup_item(self)
         self.fsm_methods = FsmMethods()
+        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already).
+        try:
+            BMgr.track(self)
+        except:
+            pass
 
     def on_create(self):
         pass
@@ -175,6 +181,11 @@ class UnitObject(Unit):
         self.FSM.Init('idle')
         self.FSM.AddTransition('run_event', 'idle', 'run')
         self.FSM.AddTransition('at_target', 'run', 'idle')
+        if self.get('subtype') == 'worker':
+            try:
+                UMgr.add_worker(self.get('locind'))
+            except:
+                pass
 
     def on_create(self):
         pass
@@ -225,129 +236,6 @@ class UnitObject(Unit):
         pass
 
 
-# ---- Managers -------------------------------------------------------------------------------------------
-
-class UnitsManager(UnitsMgr_class):
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-
-    def Get_free_real_units_count(self, location):
-        return 0
-
-    def Get_total_units_text(self, location):
-        return []
-
-    def Is_units_count_critical(self, location):
-        return 0
-
-
-class BuildingsManager(BuildingsMgr_class):
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-
-    def Is_build_action_possible(self, location, name, fixed):
-        return 1
-
-    def Remove_item(self, item):
-        pass
-
-    def is_shop_red(self):
-        return 0
-
-    def cancel_build_mode(self):
-        pass
-
-
-class TasksManager(TasksMgr_class):
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-
-    def cancel_tasks(self, location, kind, flag):
-        pass
-
-    def Inform_pause_state(self, paused):
-        self.paused = paused
-
-    def Get_debug_tasks_info(self):
-        return []
-
-
-class QuestsManager(QuestsMgr_class):
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-
-    def is_quest_started(self, name, location):
-        return 0
-
-    def is_quest_complete(self, name, location):
-        return 0
-
-    def Has_started_quests(self):
-        return 0
-
-
-class EventsManager(EventsMgr_class):
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
-
-    def Send_event(self, name):
-        pass
-
-
-MANAGER_CLASSES = {
-    'buildings_mgr': BuildingsManager,
-    'units_mgr': UnitsManager,
-    'tasks_mgr': TasksManager,
-    'quests_mgr': QuestsManager,
-    'events_mgr': EventsManager,
-}
-
-
 # ---- The in-level interface -------------------------------------------------------------------------------
 
 class Hud(UI_class):
@@ -380,7 +268,7 @@ class Hud(UI_class):
 # ---- Functions the board calls -----------------------------------------------------------------------------
 
 def create_mgr(name, data):
-    return MANAGER_CLASSES[name](data)
+    return create_manager(name, data)
 
 
 def create_ui(data):

@@ -64,6 +64,8 @@ class RecBuildingsMgr(BuildingsMgr_class):
         log('on_msg:buildings_mgr:' + name)
     def Inform_pause_state(self, paused):
         log('Inform_pause_state:' + str(paused))
+    def cancel_build_mode(self):
+        log('cancel_build_mode')
 class RecTasksMgr(TasksMgr_class):
     def on_update(self, dt):
         log('on_update:tasks_mgr')
@@ -116,6 +118,10 @@ def Set_level_board(board):
     log('Set_level_board')
 def reset():
     log('reset')
+def hide_ui():
+    log('hide_ui')
+def show_ui():
+    log('show_ui')
 class House(Building):
     def on_create(self):
         log('on_create:' + self.get('uid'))
@@ -197,7 +203,7 @@ public:
         calls.push_back("show_menu");
     }
     void HidePopupMenu() override { calls.push_back("hide_menu"); }
-    bool IsPopupMenuVisible() override { return false; }
+    bool IsPopupMenuVisible() override { return popupVisible; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
     void ShowBuildButton(bool withArrow) override
@@ -206,10 +212,34 @@ public:
     }
     void BlinkBuildButton(int count) override { calls.push_back("blink:" + std::to_string(count)); }
     void HideBuildButton() override { calls.push_back("hide_build_button"); }
+    void StartComet(const yasper::ptr<Sexy::CoreItem>& item, const Sexy::AvString& effectKey,
+                    const Sexy::AvString& signalName, bool useTarget, Sexy::TPoint<float> start,
+                    Sexy::TPoint<float> target) override
+    {
+        calls.push_back("comet:" + std::string(item.IsValid() ? item->uid.c_str() : "-") + ":" + effectKey.c_str() +
+                        ":" + signalName.c_str() + ":" + std::to_string(useTarget) + ":" + Point(start) + ":" +
+                        Point(target));
+    }
+    int AddOverEffect(const Sexy::AvString& name, Sexy::TPoint<float> point) override
+    {
+        calls.push_back("over:" + std::string(name.c_str()) + ":" + Point(point));
+        return 1;
+    }
+    int AddXmlOverEffect(const Sexy::AvString& name, Sexy::TPoint<float> point) override
+    {
+        calls.push_back("xml_over:" + std::string(name.c_str()) + ":" + Point(point));
+        return 2;
+    }
+    static std::string Point(Sexy::TPoint<float> point)
+    {
+        return std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
+    }
+    void SuppressTipsBox() override { calls.push_back("suppress_tips"); }
 
     yasper::ptr<Sexy::NVmItem> holder;
     std::vector<std::string> calls;
     bool over = true;
+    bool popupVisible = false;
 };
 
 class FakeGame : public Sexy::ILevelGame {
@@ -231,18 +261,28 @@ public:
     ~FakeApp() override { Sexy::ILevelApp::Set(nullptr); }
     Sexy::ILevelGame* GetLevelGame() override { return hasGame ? &game : nullptr; }
     Sexy::ILevelHud* GetHud() override { return &hud; }
-    Sexy::LevelBoard* GetLevelBoard() override { return nullptr; }
+    Sexy::LevelBoard* GetLevelBoard() override { return levelBoard; }
     void ApplyCursorImage() override { calls.push_back("cursor"); }
     void ApplyMoveCursorImage() override { calls.push_back("move_cursor"); }
     void RestartScreenFade() override { calls.push_back("fade"); }
     void AllowSingleDialogs(bool allow) override { calls.push_back(allow ? "single:1" : "single:0"); }
     void CallDialogsMethod(const char* method) override { calls.push_back(method); }
+    void OpenDialog(const Sexy::AvString& name, const Sexy::AvString& param, const Sexy::VariantDict& params) override
+    {
+        calls.push_back("open:" + std::string(name.c_str()) + ":" + param.c_str() + ":" +
+                        std::to_string(params.size()));
+        openedParams = params;
+    }
     bool IsShuttingDown() override { return false; }
     void SetGameRunning(bool) override {}
     bool IsLevelOpen() override { return true; }
     bool IsSwitchingLevels() override { return false; }
-    void StartSublevelFade(int32_t) override {}
+    void StartSublevelFade(int32_t locationIndex) override
+    {
+        calls.push_back("sublevel:" + std::to_string(locationIndex));
+    }
     bool AreEffectsEnabled() override { return effects; }
+    bool IsCheatMode() override { return cheat; }
     void LoadResourceGroup(const Sexy::AvString& name) override
     {
         calls.push_back("load:" + std::string(name.c_str()));
@@ -254,15 +294,20 @@ public:
 
     FakeGame game;
     FakeHud hud;
+    // The board the application answers as the current one (none until a test sets it).
+    Sexy::LevelBoard* levelBoard = nullptr;
+    Sexy::VariantDict openedParams;
     bool hasGame = true;
     bool effects = false;
+    bool cheat = false;
     std::vector<std::string> calls;
 };
 
 // Everything a board needs, then the board (constructed, not bootstrapped) on a map of earth.
 class BoardWorld {
 public:
-    explicit BoardWorld(const std::string& script = kLevelScript, int32_t rows = 20, int32_t columns = 20)
+    explicit BoardWorld(const std::string& script = kLevelScript, int32_t rows = 20, int32_t columns = 20,
+                        const char* templatesXml = kTemplates)
     {
         mkdir("res", 0700);
         mkdir("res/scripts", 0700);
@@ -270,7 +315,7 @@ public:
         mkdir("res/xml/boardtest", 0700);
         std::ofstream("res/scripts/level_board.py") << script;
         std::ofstream("res/xml/globals.xml") << kGlobals;
-        std::ofstream("res/xml/boardtest/templates.xml") << kTemplates;
+        std::ofstream("res/xml/boardtest/templates.xml") << templatesXml;
         globals.Load("res/xml/globals.xml");
         Sexy::NGlobals::SetApplicationGlobals(&globals);
         precompiler.AddScripts("level_board");

@@ -2,6 +2,7 @@
 #include "BoardSupport.h"
 
 #include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
 #include "game/profile/TaskSlot.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,9 @@ TEST_F(BootedBoard, UpdateRunsItemsBeforeManagersAndTheirCachesWithTheBoostAndCa
     yasper::ptr<Building> hut = world.Make<Building>("building", "house", 1, 4, 4);
     board.CreateBuilding(true, yasper::ptr<CoreItem>(hut));
     world.TakeLog();
+    // The camera stands still on a world of its size, so no replayed pointer move restarts the idle clock.
+    board.camera->SetWorldSize(4000.0f, 4000.0f);
+    board.lastCameraPosition = board.camera->position;
 
     board.Update(10);
     board.Update(10);

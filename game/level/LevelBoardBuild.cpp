@@ -1,0 +1,251 @@
+#include "engine/EngineLog.h"
+#include "game/items/CoreItem.h"
+#include "game/items/ItemTemplate.h"
+#include "game/items/NVariant.h"
+#include "game/items/TemplatesReader.h"
+#include "game/level/ILevelApp.h"
+#include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
+#include "game/map/IPriorityCluster.h"
+#include "game/map/MapCell.h"
+#include "game/map/MapCluster.h"
+#include "game/map/PassMap.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+
+#include <cmath>
+#include <string>
+
+namespace Sexy {
+
+namespace {
+
+const char* const kFirstVariant = "level_1";
+
+yasper::ptr<ItemTemplate> LookUpTemplate(const AvString& name)
+{
+    const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
+    return reader.IsValid() ? reader->GetTemplate(name) : yasper::ptr<ItemTemplate>();
+}
+
+// Rebuilds a preview drawer from a variant's images and shows only the named ones.
+void RebuildPreview(LayeredDrawer* preview, const NVariant& variant, const char* const* shown)
+{
+    preview->Build(variant.images.get(), variant.effects.get());
+    preview->HideImages("");
+    for (; *shown; ++shown) preview->ShowImages(*shown);
+}
+
+const char* const kPreviewImages[] = {"select_under", "floor", "default", "build_mode", nullptr};
+const char* const kFieldImages[] = {"select_under", "floor", "default", nullptr};
+
+bool IsDeactivated(const CoreItem& item)
+{
+    return item.vmItem.IsValid() && item.vmItem->IsInitialized() && item.vmItem->GetBool("is_deactivated");
+}
+
+}  // namespace
+
+NCell LevelBoard::OffsetCell(NCell cell, NCell offset)
+{
+    return NCell(cell.row + offset.row, cell.col + offset.col + (cell.row & offset.row & 1));
+}
+
+TPoint<int32_t> LevelBoard::CellScreenPosition(NCell cell) const
+{
+    const TPoint<float> offset = CameraPosition();
+    return TPoint<int32_t>(11 * (2 * cell.col + 1 + (cell.row & 1)) - static_cast<int32_t>(offset.x),
+                           7 * (cell.row + 1) - static_cast<int32_t>(offset.y));
+}
+
+bool LevelBoard::EnterBuildMode(const AvString& templateName)
+{
+    // The template and its first variant are checked before anything changes: a missing one would
+    // otherwise leave the board in build mode with the interface hidden and nothing to place.
+    const yasper::ptr<ItemTemplate> found = LookUpTemplate(templateName);
+    const yasper::ptr<NVariant> first =
+        found.IsValid() ? found->GetVariantByName(kFirstVariant) : yasper::ptr<NVariant>();
+    if (!first.IsValid()) {
+        EngineLog("LevelBoard: can't enter build mode, template '%s' or its variant '%s' doesn't exist",
+                  templateName.c_str(), kFirstVariant);
+        return false;
+    }
+    SetGameState("game_build");
+    tooltip.shown = false;
+    clicksEnabled = false;
+    buildTemplateName = templateName;
+    if (vm) vm->Call("level_board", "hide_ui", ">");
+    placingTemplate = found;
+    fixedPlace = found->GetAttrBool("fixed_place");
+    fixedName = AvString();
+    if (fixedPlace) fixedName = found->subtype == "bridge" ? AvString("bridge") : templateName;
+
+    RebuildPreview(&buildPreview, *first, kPreviewImages);
+    if (first->HasAttr("build_mode_color"))
+        buildPreview.ColorizeImages("build_mode", static_cast<uint32_t>(first->GetAttrInt("build_mode_color")), true);
+    if (found->subtype == "bridge") ShowFixedPreview(found->name);
+
+    const yasper::ptr<ItemTemplate>* fieldTemplate = nullptr;
+    if (templateName == "farm1")
+        fieldTemplate = &farmFieldTemplate;
+    else if (templateName == "forester1")
+        fieldTemplate = &foresterFieldTemplate;
+    if (fieldTemplate && fieldTemplate->IsValid()) {
+        const yasper::ptr<NVariant> fieldVariant = (*fieldTemplate)->GetVariantByName(kFirstVariant);
+        const yasper::ptr<NVariant> shown =
+            fieldVariant.IsValid() ? fieldVariant : (*fieldTemplate)->GetDefaultVariant();
+        if (shown.IsValid()) RebuildPreview(&fieldPreview, *shown, kFieldImages);
+    }
+    return true;
+}
+
+void LevelBoard::ShowFixedPreview(const AvString& templateName)
+{
+    const yasper::ptr<ItemTemplate> found = LookUpTemplate(templateName);
+    secondTemplate = found;
+    const yasper::ptr<NVariant> first =
+        found.IsValid() ? found->GetVariantByName(kFirstVariant) : yasper::ptr<NVariant>();
+    if (!first.IsValid()) {
+        EngineLog("LevelBoard: fixed preview template '%s' or its variant '%s' doesn't exist", templateName.c_str(),
+                  kFirstVariant);
+        return;
+    }
+    RebuildPreview(&secondPreview, *first, kFieldImages);
+}
+
+void LevelBoard::CancelBuildMode()
+{
+    if (ILevelApp* app = ILevelApp::Get()) app->CallDialogsMethod("Close_shop_dlg");
+    if (GetGameState() != "game_build") return;
+    if (buildingsMgr.IsValid() && buildingsMgr->GetVmItem().IsValid() && buildingsMgr->GetVmItem()->IsInitialized())
+        buildingsMgr->GetVmItem()->Call("cancel_build_mode", ">");
+    SetGameState("game_default");
+    if (camera.IsValid()) camera->requestedDirection = TPoint<float>(0.0f, 0.0f);
+    clicksEnabled = false;
+    dragHelper.Reset();
+    secondDragHelper.Reset();
+    if (vm) vm->Call("level_board", "show_ui", ">");
+}
+
+void LevelBoard::UpdateBuildPlacement()
+{
+    if (!currentMap.IsValid() || !placingTemplate.IsValid()) {
+        placeAllowed = false;
+        return;
+    }
+    PassMap& map = *currentMap;
+    const TPoint<float> offset = CameraPosition();
+    const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
+    placementPoint = TPoint<int32_t>(mousePosition.x + static_cast<int32_t>(offset.x),
+                                     mousePosition.y + static_cast<int32_t>(offset.y));
+    NCell cell = PassMap::ScreenToCell(static_cast<int32_t>(static_cast<float>(placementPoint.x) / zoom),
+                                       static_cast<int32_t>(static_cast<float>(placementPoint.y) / zoom));
+    map.ClampCell(&cell);
+    const ItemTemplate& building = *placingTemplate;
+
+    placeAllowed = map.IsPlaceFreeFor(kFirstVariant, fixedPlace, false, cell.row, cell.col, placingTemplate);
+    MapCell* mapCell = map.IsValidCell(cell.row, cell.col) ? map.GetCell(cell.row, cell.col) : nullptr;
+    CoreItem* owner = mapCell && mapCell->owner.IsValid() ? mapCell->owner.get() : nullptr;
+    if (!fixedPlace) {
+        if (!map.IsCellAccessible(cell.row, cell.col)) placeAllowed = false;
+    } else if (owner && (!owner->HasAccess() || IsDeactivated(*owner))) {
+        placeAllowed = false;
+    }
+
+    if (placeAllowed) {
+        const bool woodcutter = building.subtype == "woodcutter";
+        if (woodcutter || building.subtype == "quarry") {
+            const NCell action = OffsetCell(cell, building.GetAttrCell("action_cell"));
+            const int32_t radius = building.GetAttrInt("action_r");
+            const char* wanted = woodcutter ? "tree" : "granite";
+            if (!map.HasItemInRadius(radius, wanted, true, yasper::ptr<CoreItem>(), action.row, action.col)) {
+                placeAllowed = false;
+            } else if (lastActionCell.x != action.row || lastActionCell.y != action.col) {
+                lastActionCell = TPoint<int32_t>(action.row, action.col);
+                highlights.Set(this, woodcutter ? "tree" : "different", wanted, radius, 0x00FF00,
+                               yasper::ptr<CoreItem>(), action.row, action.col);
+            }
+        } else if (building.subtype == "bridge" && fixedPlace && owner && owner->HasAccess()) {
+            ShowFixedPreview(owner->name);
+        }
+    }
+    if (!placeAllowed) {
+        lastActionCell = TPoint<int32_t>(-10000, -10000);
+        highlights.Clear();
+        buildPreview.HideImages("zone");
+    }
+
+    if (building.subtype == "farm") {
+        allowedFields = 1;
+        IPriorityCluster* priorities = GetPriorityCluster(currentLocation);
+        const AvString maxVariant = priorities ? priorities->GetMaxVariant("farm1") : AvString();
+        if (maxVariant == "level_2")
+            allowedFields = 2;
+        else if (maxVariant == "level_3")
+            allowedFields = 3;
+        fieldPositions.clear();
+        fieldStates.clear();
+        freeFields = 0;
+        // Without the field template no place can hold a farm.
+        if (placeAllowed && farmFieldTemplate.IsValid()) {
+            for (int32_t i = 1; i <= 4 && freeFields < allowedFields; ++i) {
+                const NCell field = OffsetCell(cell, building.GetAttrCell("field" + std::to_string(i) + "_cell"));
+                fieldPositions.push_back(CellScreenPosition(field));
+                if (map.IsPlaceFreeFor("", false, false, field.row, field.col, farmFieldTemplate)) {
+                    fieldStates.push_back(freeFields == 0 ? 0u : 2u);
+                    ++freeFields;
+                } else {
+                    fieldStates.push_back(1u);
+                }
+            }
+        }
+        if (freeFields == 0) {
+            placeAllowed = false;
+            placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
+        }
+    } else if (building.subtype == "forester") {
+        bool found = false;
+        if (placeAllowed && foresterFieldTemplate.IsValid()) {
+            for (int32_t i = 1; i <= 4 && !found; ++i) {
+                const NCell field = OffsetCell(cell, building.GetAttrCell("field" + std::to_string(i) + "_cell"));
+                if (map.IsPlaceFreeFor("", false, false, field.row, field.col, foresterFieldTemplate)) {
+                    placementPreviewPoint = CellScreenPosition(field);
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            placeAllowed = false;
+            placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
+        }
+    }
+    placementPoint = CellScreenPosition(cell);
+}
+
+void LevelBoard::MoveCameraToFixedPlace()
+{
+    if (!currentCluster.IsValid() || !camera.IsValid()) return;
+    const float centreX = camera->position.x + NCamera::kHalfWidth;
+    const float centreY = camera->position.y + NCamera::kHalfHeight;
+    const CoreItem* nearest = nullptr;
+    float best = 0.0f;
+    for (const yasper::ptr<CoreItem>& item : currentCluster->items) {
+        if (!item.IsValid() || item->removed) continue;
+        const bool named = fixedName == "bridge" ? item->kindFlags == 1 : item->name == fixedName;
+        if (!named || !item->HasAccess() || IsDeactivated(*item)) continue;
+        if (!item->vmItem.IsValid() || !item->vmItem->IsInitialized() ||
+            item->vmItem->GetString("status") != "map_place")
+            continue;
+        const float dx = item->x - centreX;
+        const float dy = item->y - centreY;
+        const float distance = dx * dx + dy * dy;
+        if (!nearest || distance < best) {
+            nearest = item.get();
+            best = distance;
+        }
+    }
+    if (nearest) camera->MoveTo(nearest->x, nearest->y, true);
+}
+
+}  // namespace Sexy

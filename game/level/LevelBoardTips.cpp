@@ -1,0 +1,188 @@
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "game/items/CoreItem.h"
+#include "game/level/ILevelApp.h"
+#include "game/level/ILevelHud.h"
+#include "game/level/LevelBoard.h"
+#include "game/level/NCamera.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/RichText.h"
+#include "script/bridge/TpShapes.h"
+
+#include <string>
+
+namespace Sexy {
+
+namespace {
+
+// The script object of an item, null when it has none or it is not initialised.
+NVmItem* ScriptOf(const yasper::ptr<CoreItem>& item)
+{
+    if (!item.IsValid() || !item->vmItem.IsValid() || !item->vmItem->IsInitialized()) return nullptr;
+    return item->vmItem.get();
+}
+
+// A number field of a script dict; 0 when the value is no dict or the field no number.
+double NumberField(tinypy::tp_machine* tp, const tinypy::tp_obj& dict, const char* key)
+{
+    if (dict.type != tinypy::TP_DICT) return 0.0;
+    const tinypy::tp_obj value = tinypy::tp_get(tp, dict, tinypy::tp_make_string(key));
+    return value.type == tinypy::TP_NUMBER ? value.num : 0.0;
+}
+
+// The application's image of that name; null (no background) when it names none.
+SexyImage* TipImage(const std::string& name)
+{
+    try {
+        return GetGlobalImage(name, true);
+    } catch (const ResourceManagerException&) {
+        return nullptr;
+    }
+}
+
+ILevelHud* Hud()
+{
+    ILevelApp* app = ILevelApp::Get();
+    return app ? app->GetHud() : nullptr;
+}
+
+}  // namespace
+
+bool LevelBoard::IsTipUnwanted() const
+{
+    if (!hoveredItem.IsValid() || hoveredItem->removed) return true;
+    ILevelHud* hud = Hud();
+    return hud && hud->IsPopupMenuVisible();
+}
+
+bool LevelBoard::IsTipItem(const CoreItem& item) const
+{
+    return !tipItemUid.empty() && item.uid == tipItemUid;
+}
+
+void LevelBoard::ResetTip()
+{
+    tipItemUid = AvString();
+    tipText.clear();
+    tipPressed = false;
+    tipPinned = false;
+}
+
+void LevelBoard::RefreshTipsAtMouse()
+{
+    ResetTip();
+    syntheticMove = true;
+    MouseMove(mousePosition.x, mousePosition.y);
+    syntheticMove = false;
+}
+
+void LevelBoard::SetTipBackground(NVmItem* script)
+{
+    std::string imageName;
+    script->Call("Get_tip_image", ">s", &imageName);
+    tooltip.background = TipImage(imageName);
+    tooltip.backgroundCel = 0;
+}
+
+std::u16string LevelBoard::TipTextOf(NVmItem* script, bool pressed)
+{
+    tinypy::tp_obj list = tinypy::tp_None;
+    script->Call("Get_tip_text", "b>t", pressed, &list);
+    return CreateStrFromTP(script->GetTP(), list);
+}
+
+void LevelBoard::RefreshTip(bool pressed)
+{
+    NVmItem* script = IsTipUnwanted() ? nullptr : ScriptOf(hoveredItem);
+    if (!script) {
+        ResetTip();
+        tooltip.shown = false;
+        return;
+    }
+    const bool sameItem = IsTipItem(*hoveredItem);
+    if (sameItem && !pressed && tipPressed) return;
+    SetTipBackground(script);
+    const std::u16string text = TipTextOf(script, pressed);
+    if (!sameItem || (!tipPressed && pressed && !text.empty())) tooltip.SetText(text);
+    tipPressed = pressed;
+    tipText = text;
+    tipItemUid = hoveredItem->uid;
+    PositionTip(hoveredItem);
+    if (ILevelHud* hud = Hud()) hud->SuppressTipsBox();
+}
+
+void LevelBoard::PositionTip(const yasper::ptr<CoreItem>& item)
+{
+    // A tip placed by the board replaces whatever the interface's "ShowTips" showed.
+    tipShown = false;
+    NVmItem* script = ScriptOf(item);
+    if (!script) return;
+    tinypy::tp_machine* tp = script->GetTP();
+    const TPoint<float> offset = camera.IsValid() ? camera->position : TPoint<float>(0.0f, 0.0f);
+    const float scale = camera.IsValid() ? camera->zoom : 1.0f;
+    const tinypy::tp_obj size = CreateTPSize(tp, tooltip.boxWidth, tooltip.boxHeight);
+    const tinypy::tp_obj cameraPoint =
+        CreateTPPoint(tp, static_cast<int32_t>(offset.x), static_cast<int32_t>(offset.y));
+    const tinypy::tp_obj area = CreateTPRect(tp, 83, 43, 860, 606);
+    tinypy::tp_obj result = tinypy::tp_None;
+    script->Call("Get_tip_position", "tttf>t", size, cameraPoint, area, scale, &result);
+    if (result.type != tinypy::TP_LIST || tinypy::tp_len_raw(tp, result) < 2) return;
+    const tinypy::tp_obj point = tinypy::tp_list_get(tp, result, 0);
+    const tinypy::tp_obj pin = tinypy::tp_list_get(tp, result, 1);
+    tooltip.suppressed = false;
+    tooltip.x = static_cast<float>(NumberField(tp, point, "x"));
+    tooltip.y = static_cast<float>(NumberField(tp, point, "y"));
+    tipPinned = pin.type == tinypy::TP_NUMBER ? pin.num != 0.0 : pin.type != tinypy::TP_NONE;
+}
+
+void LevelBoard::UpdateTip()
+{
+    if (IsTipUnwanted()) {
+        ResetTip();
+        tooltip.Hide();
+        return;
+    }
+    NVmItem* script = ScriptOf(hoveredItem);
+    if (!script) return;
+    SetTipBackground(script);
+    const std::u16string text = TipTextOf(script, tipPressed);
+    tooltip.SetText(text);
+    if (text != tipText) {
+        if (!tipPinned) PositionTip(hoveredItem);
+        tipText = text;
+    }
+}
+
+void LevelBoard::ShowRedTip(const yasper::ptr<CoreItem>& item, const char* textId)
+{
+    ResetTip();
+    tooltip.shown = false;
+    tooltip.background = TipImage("IMG_I_TIP_BG_RED");
+    tooltip.backgroundCel = 0;
+    IBridgeHost* host = GetBridgeHost();
+    const std::u16string text = host ? host->GetGlobalString("COLOR_RED") + host->GetGlobalString(textId) : u"";
+    tooltip.SetText(text);
+    PositionTip(item);
+}
+
+void LevelBoard::GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>* rect)
+{
+    NVmItem* script = ScriptOf(item);
+    if (!script || !rect) return;
+    tinypy::tp_machine* tp = script->GetTP();
+    const tinypy::tp_obj point = CreateTPPoint(tp, rect->x, rect->y);
+    const tinypy::tp_obj size = CreateTPSize(tp, rect->width, rect->height);
+    tinypy::tp_obj result = tinypy::tp_None;
+    script->Call("get_popup_position", "tt>t", point, size, &result);
+    rect->x = static_cast<int32_t>(static_cast<float>(NumberField(tp, result, "x")));
+    rect->y = static_cast<int32_t>(static_cast<float>(NumberField(tp, result, "y")));
+}
+
+void LevelBoard::SetTipsDisabled(bool disabled)
+{
+    tipsDisabled = disabled;
+    tooltip.disabled = disabled;
+}
+
+}  // namespace Sexy

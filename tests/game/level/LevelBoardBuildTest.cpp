@@ -1,0 +1,327 @@
+// Build mode: entering and leaving it, the placement check under the mouse with the rules of woodcutters,
+// farms, foresters and fixed places, and the click lock after each state change.
+#include "BoardSupport.h"
+
+#include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
+#include "game/level/PriorityCluster.h"
+#include "game/map/MapCell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Sexy;
+using boardtest::BoardWorld;
+
+namespace {
+
+const char* const kBuildTemplates = R"(<root><templates>
+  <buildings>
+    <template type="building" subtype="house" name="hut1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/></attributes></variant>
+    </template>
+    <template type="building" subtype="house" name="no_first">
+      <variant index="0" name="level_2"><attributes><a pass_map="0;0;1;1;20"/></attributes></variant>
+    </template>
+    <template type="building" subtype="woodcutter" name="woodcutter1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
+        <a action_cell="0;2" t="cell"/><a action_r="2" t="int"/></attributes></variant>
+    </template>
+    <template type="building" subtype="farm" name="farm1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
+        <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
+        <a field4_cell="2;0" t="cell"/></attributes></variant>
+    </template>
+    <template type="building" subtype="forester" name="forester1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
+        <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
+        <a field4_cell="2;0" t="cell"/></attributes></variant>
+    </template>
+    <template type="building" subtype="well" name="well1">
+      <variant index="0" name="level_1"><attributes><a fixed_place="yes" t="bool"/></attributes></variant>
+    </template>
+  </buildings>
+  <different>
+    <template type="different" subtype="field" name="farm_field1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/></attributes></variant>
+    </template>
+    <template type="different" subtype="field" name="forester_field1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/></attributes></variant>
+    </template>
+  </different>
+</templates></root>)";
+
+// The centre of a cell in map pixels.
+TPoint<int32_t> CellCentre(int32_t row, int32_t col)
+{
+    return TPoint<int32_t>(11 * (2 * col + 1 + (row & 1)), 7 * (row + 1));
+}
+
+class BuildWorld : public BoardWorld {
+public:
+    BuildWorld() : BoardWorld(boardtest::kLevelScript, 30, 30, kBuildTemplates)
+    {
+        board->InitScriptPart(board);
+        map = board->GetPassMap(0);
+        for (MapCell* cell : map->cells) {
+            cell->fog = 0;
+            cell->accessible = true;
+        }
+        board->camera->position = TPoint<float>(0.0f, 0.0f);
+        TakeLog();
+    }
+    void Block(int32_t row, int32_t col) { map->GetCell(row, col)->type = CELL_WATER; }
+    // Enters build mode with the template and runs the placement check with the mouse on the cell.
+    void PlaceAt(int32_t row, int32_t col)
+    {
+        board->mousePosition = CellCentre(row, col);
+        board->UpdateBuildPlacement();
+    }
+    void Enter(const char* name)
+    {
+        board->OnMsg("switch_to_build_mode", name, "", LevelBoard::Params());
+        board->states.Update(0);
+    }
+    yasper::ptr<DifferentItem> Tree(int32_t row, int32_t col)
+    {
+        yasper::ptr<DifferentItem> tree = Make<DifferentItem>("tree", "tree", 2, row, col, 0, "tree");
+        map->GetCell(row, col)->owner = yasper::ptr<CoreItem>(tree);
+        return tree;
+    }
+    yasper::ptr<PassMap> map;
+};
+
+}  // namespace
+
+TEST(LevelBoardBuild, EnteringNeedsTheTemplateAndItsFirstVariant)
+{
+    const struct {
+        const char* name;
+        bool enters;
+    } cases[] = {{"hut1", true}, {"missing", false}, {"no_first", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        board.clicksEnabled = true;
+        world.Enter(c.name);
+        EXPECT_EQ(board.GetGameState(), c.enters ? "game_build" : "game_default");
+        EXPECT_EQ(board.clicksEnabled, !c.enters);
+        EXPECT_EQ(world.TakeLog(), c.enters ? std::vector<std::string>{"hide_ui"} : std::vector<std::string>{});
+        // Without a template a mouse move in the state stays harmless.
+        board.MouseMove(200, 200);
+        EXPECT_EQ(board.placeAllowed, c.enters);
+    }
+}
+
+TEST(LevelBoardBuild, ClicksStayLockedFor200msAfterEachSwitch)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    board.clicksEnabled = true;
+    world.Enter("hut1");
+    board.mousePosition = CellCentre(10, 10);
+    board.MouseDown(board.mousePosition.x, board.mousePosition.y, 0, 1);
+    EXPECT_FALSE(board.dragHelper.armed);  // dropped while locked
+    for (int i = 0; i < 19; ++i) board.signals.Update(10);
+    board.messages.Update(0);
+    EXPECT_FALSE(board.clicksEnabled);
+    board.signals.Update(20);
+    board.messages.Update(0);
+    EXPECT_TRUE(board.clicksEnabled);
+    board.MouseDown(board.mousePosition.x, board.mousePosition.y, 0, 1);
+    EXPECT_TRUE(board.dragHelper.armed);
+
+    board.CancelBuildMode();
+    board.states.Update(0);
+    EXPECT_EQ(board.GetGameState(), "game_default");
+    EXPECT_FALSE(board.clicksEnabled);
+    EXPECT_FALSE(board.dragHelper.armed);
+    EXPECT_TRUE(board.buildPreview.IsHidden());
+    EXPECT_EQ(world.TakeLog(), (std::vector<std::string>{"hide_ui", "cancel_build_mode", "show_ui"}));
+    EXPECT_EQ(world.app.calls.back(), "Close_shop_dlg");
+
+    // Outside build mode only the shop dialog is closed.
+    world.app.calls.clear();
+    board.CancelBuildMode();
+    EXPECT_EQ(world.app.calls, std::vector<std::string>{"Close_shop_dlg"});
+    EXPECT_TRUE(world.TakeLog().empty());
+}
+
+TEST(LevelBoardBuild, CursorCellIsClampedToTheMapEdge)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    world.Enter("hut1");
+    const struct {
+        TPoint<int32_t> mouse;
+        int32_t row, col;
+    } cases[] = {
+        {TPoint<int32_t>(-40, -60), 0, 0},
+        {TPoint<int32_t>(5000, 5000), 29, 29},
+        {TPoint<int32_t>(-40, 5000), 29, 0},
+        {CellCentre(12, 7), 12, 7},
+    };
+    for (const auto& c : cases) {
+        board.mousePosition = c.mouse;
+        board.UpdateBuildPlacement();
+        EXPECT_EQ(board.placementPoint.x, CellCentre(c.row, c.col).x) << c.mouse.x << "," << c.mouse.y;
+        EXPECT_EQ(board.placementPoint.y, CellCentre(c.row, c.col).y) << c.mouse.x << "," << c.mouse.y;
+    }
+    // The camera offset is taken off the screen position (truncated).
+    board.camera->position = TPoint<float>(22.9f, 14.2f);
+    board.mousePosition = TPoint<int32_t>(CellCentre(12, 7).x - 22, CellCentre(12, 7).y - 14);
+    board.UpdateBuildPlacement();
+    EXPECT_EQ(board.placementPoint.x, CellCentre(12, 7).x - 22);
+    EXPECT_EQ(board.placementPoint.y, CellCentre(12, 7).y - 14);
+}
+
+TEST(LevelBoardBuild, FreeBuildingNeedsAFreeAccessibleCell)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    world.Enter("hut1");
+    world.PlaceAt(10, 10);
+    EXPECT_TRUE(board.placeAllowed);
+    world.map->GetCell(10, 10)->accessible = false;
+    world.PlaceAt(10, 10);
+    EXPECT_FALSE(board.placeAllowed);
+    world.Block(11, 11);
+    world.PlaceAt(11, 11);
+    EXPECT_FALSE(board.placeAllowed);
+}
+
+TEST(LevelBoardBuild, WoodcutterNeedsTreesAndHighlightsThemOncePerActionCell)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    world.Enter("woodcutter1");
+    // Action cell of (10, 10): two rows down on the same staggered column, (12, 10).
+    world.PlaceAt(10, 10);
+    EXPECT_FALSE(board.placeAllowed);
+    EXPECT_FALSE(board.highlights.HasRequest());
+    EXPECT_EQ(board.lastActionCell.x, -10000);
+
+    world.Tree(12, 11);
+    world.PlaceAt(10, 10);
+    EXPECT_TRUE(board.placeAllowed);
+    ASSERT_TRUE(board.highlights.HasRequest());
+    EXPECT_EQ(board.highlights.GetItems().size(), 1u);
+    EXPECT_EQ(board.highlights.GetKind(), "tree");
+    EXPECT_EQ(board.highlights.GetColour(), 0x00FF00u);
+    EXPECT_EQ(board.lastActionCell.x, 12);
+    EXPECT_EQ(board.lastActionCell.y, 10);
+
+    // Another pixel over the same cell asks for nothing new.
+    board.highlights.Clear();
+    board.mousePosition = TPoint<int32_t>(CellCentre(10, 10).x + 3, CellCentre(10, 10).y + 1);
+    board.UpdateBuildPlacement();
+    EXPECT_TRUE(board.placeAllowed);
+    EXPECT_FALSE(board.highlights.HasRequest());
+    // A new action cell asks again.
+    world.PlaceAt(10, 11);
+    EXPECT_TRUE(board.highlights.HasRequest());
+    // An odd row's action cell shifts by the staggered rule: (11, 10) + (2, 0) stays (13, 10).
+    world.Tree(13, 11);
+    world.PlaceAt(11, 10);
+    EXPECT_EQ(board.lastActionCell.x, 13);
+    EXPECT_EQ(board.lastActionCell.y, 10);
+}
+
+TEST(LevelBoardBuild, FarmFieldsFollowTheLevelsAllowanceFreeFieldsFirst)
+{
+    struct Case {
+        const char* maxVariant;
+        std::vector<NCell> blocked;
+        bool allowed;
+        std::vector<unsigned int> states;
+    };
+    // Field cells of (10, 10): (8, 10), (12, 10), (10, 8), (10, 12).
+    const Case cases[] = {
+        {"", {}, true, {0}},
+        {"level_2", {}, true, {0, 2}},
+        {"level_3", {}, true, {0, 2, 2}},
+        {"level_3", {NCell(8, 10)}, true, {1, 0, 2, 2}},
+        {"level_3", {NCell(8, 10), NCell(12, 10), NCell(10, 8), NCell(10, 12)}, false, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.maxVariant) + " blocked " + std::to_string(c.blocked.size()));
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        if (*c.maxVariant) {
+            IPriorityCluster::BuildingInfoFields fields;
+            fields.name = "farm1";
+            fields.max_variant = c.maxVariant;
+            board.GetPriorityCluster(0)->AddBuildingInfo(fields);
+            board.GetPriorityCluster(0)->Complete();
+        }
+        for (const NCell& cell : c.blocked) world.Block(cell.row, cell.col);
+        world.Enter("farm1");
+        world.PlaceAt(10, 10);
+        EXPECT_EQ(board.placeAllowed, c.allowed);
+        EXPECT_EQ(std::vector<unsigned int>(board.fieldStates.begin(), board.fieldStates.end()), c.states);
+        EXPECT_EQ(board.fieldPositions.size(), c.states.size());
+        EXPECT_EQ(board.fieldPositions[0].x, CellCentre(8, 10).x);
+        if (!c.allowed) {
+            // Nothing free: the field preview stands on the first field cell.
+            EXPECT_EQ(board.placementPreviewPoint.x, CellCentre(8, 10).x);
+            EXPECT_EQ(board.placementPreviewPoint.y, CellCentre(8, 10).y);
+        }
+    }
+}
+
+TEST(LevelBoardBuild, WithoutFieldTemplatesFarmsAndForestersAreRefusedEverywhere)
+{
+    for (const char* name : {"farm1", "forester1"}) {
+        SCOPED_TRACE(name);
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        world.Enter(name);
+        world.PlaceAt(10, 10);
+        EXPECT_TRUE(board.placeAllowed);
+        board.farmFieldTemplate = yasper::ptr<ItemTemplate>();
+        board.foresterFieldTemplate = yasper::ptr<ItemTemplate>();
+        world.PlaceAt(10, 10);
+        EXPECT_FALSE(board.placeAllowed);
+    }
+}
+
+TEST(LevelBoardBuild, ForesterTakesTheFirstFreeField)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    world.Enter("forester1");
+    world.Block(8, 10);
+    world.Block(12, 10);
+    world.PlaceAt(10, 10);
+    EXPECT_TRUE(board.placeAllowed);
+    EXPECT_EQ(board.placementPreviewPoint.x, CellCentre(10, 8).x);
+    EXPECT_EQ(board.placementPreviewPoint.y, CellCentre(10, 8).y);
+}
+
+TEST(LevelBoardBuild, FixedPlaceNeedsAnAccessibleActiveItem)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    world.Enter("well1");
+    EXPECT_TRUE(board.fixedPlace);
+    EXPECT_EQ(board.fixedName, "well1");
+    yasper::ptr<DifferentItem> place = world.Make<DifferentItem>("different", "well", 0, 10, 10, 0, "well1");
+    place->inFog = false;
+    place->partlyInFog = false;
+    world.map->GetCell(10, 10)->owner = yasper::ptr<CoreItem>(place);
+    place->variant->name = "map_place";
+    place->board = world.board.get();
+
+    // The cell of a fixed place answers for the item standing there.
+    world.PlaceAt(10, 10);
+    EXPECT_TRUE(board.placeAllowed);
+    world.map->GetCell(10, 10)->accessible = false;
+    world.PlaceAt(10, 10);
+    EXPECT_FALSE(board.placeAllowed);
+    // An empty cell is not allowed for a fixed building.
+    world.PlaceAt(14, 14);
+    EXPECT_FALSE(board.placeAllowed);
+}

@@ -1,0 +1,364 @@
+// The level board's keyboard and mouse: the two hit tests, the click candidates, presses, drags and
+// releases in both states, double clicks, the arrow keys and the developer keys.
+#include "BoardSupport.h"
+
+#include "engine/KInput.h"
+#include "engine/KSystemInput.h"
+#include "game/level/NCamera.h"
+#include "game/map/MapCell.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Sexy;
+using boardtest::BoardWorld;
+
+namespace {
+
+// What each test item answers, by uid (the items have no fields of their own, so they fit their base's
+// pool).
+std::map<std::string, std::string> gParts;
+std::set<std::string> gButtons;
+std::vector<std::string> gClicks;
+
+class HitItem : public DifferentItem {
+public:
+    AvString PartAt(float, float) override { return Answer(); }
+    AvString Click(float, float) override
+    {
+        gClicks.push_back("click:" + std::string(uid.c_str()));
+        return Answer();
+    }
+    bool IsButtonAt(float, float) override { return gButtons.count(uid.c_str()) > 0; }
+    bool ClickButton(float, float) override
+    {
+        gClicks.push_back("button:" + std::string(uid.c_str()));
+        return gButtons.count(uid.c_str()) > 0;
+    }
+
+private:
+    AvString Answer() const
+    {
+        const auto it = gParts.find(uid.c_str());
+        return it == gParts.end() ? AvString() : AvString(it->second);
+    }
+};
+
+class FakeButtons : public KSystemInput {
+public:
+    FakeButtons() { inputSetSystemInput(this); }
+    ~FakeButtons() override { inputSetSystemInput(nullptr); }
+    bool getPointerPosition(KWindowHandle, int& x, int& y) override
+    {
+        x = y = 0;
+        return true;
+    }
+    void setPointerPosition(KWindowHandle, int, int) override {}
+    bool isMouseButtonDown(int button) override { return down[button]; }
+    bool isKeyDown(int) override { return false; }
+    int showCursor(bool) override { return 0; }
+    bool down[2] = {false, false};
+};
+
+// Items whose tips are empty.
+const std::string kInputScript = std::string(boardtest::kLevelScript) + R"(
+class QuietThing(Thing):
+    def Get_tip_image(self):
+        return ''
+    def Get_tip_text(self, pressed):
+        return ''
+    def Get_tip_position(self, size, cam, area, scale):
+        return [{'x': 0, 'y': 0}, 0]
+def create_item(t, s, handle):
+    return QuietThing(handle)
+)";
+
+class InputWorld : public BoardWorld {
+public:
+    InputWorld() : BoardWorld(kInputScript)
+    {
+        gParts.clear();
+        gButtons.clear();
+        gClicks.clear();
+        map = board->GetPassMap(0);
+        for (MapCell* cell : map->cells) {
+            cell->fog = 0;
+            cell->accessible = true;
+        }
+        board->camera->SetWorldSize(4000.0f, 4000.0f);
+        board->camera->position = TPoint<float>(100.0f, 50.0f);
+        board->clicksEnabled = true;
+        board->SetGameState("game_default");
+        board->states.Update(0);
+        board->clicksEnabled = true;
+    }
+    // A scripted, clickable item at the cell, placed last in the draw list.
+    yasper::ptr<CoreItem> Add(int32_t row, int32_t col, const char* part = "")
+    {
+        yasper::ptr<HitItem> item(new HitItem());
+        item->type = "different";
+        item->subtype = "stone";
+        item->SetCell(col, row);
+        item->locationIndex = 0;
+        item->variant = yasper::ptr<NVariant>(new NVariant());
+        item->sortOutline = yasper::ptr<AvArray<NCell>>(new AvArray<NCell>());
+        board->CreateBuilding(yasper::ptr<CoreItem>(item), true);
+        item->inFog = false;
+        item->partlyInFog = false;
+        const yasper::ptr<CoreItem> core(item);
+        if (*part) gParts[item->uid.c_str()] = part;
+        board->drawList.push_back(core);
+        return core;
+    }
+    void Press(int32_t x, int32_t y, int32_t button)
+    {
+        buttons.down[button] = true;
+        board->MouseMove(x, y);
+        board->MouseDown(x, y, button, 1);
+    }
+    void Release(int32_t x, int32_t y, int32_t button)
+    {
+        buttons.down[button] = false;
+        board->MouseUp(x, y, button, 1);
+    }
+    FakeButtons buttons;
+    yasper::ptr<PassMap> map;
+};
+
+std::string Uid(const yasper::ptr<CoreItem>& item)
+{
+    return item.IsValid() ? item->uid.c_str() : "none";
+}
+
+}  // namespace
+
+TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts)
+{
+    struct Case {
+        const char* name;
+        const char* parts[3];  // back, middle, front
+        int button;            // index with a button, or -1
+        int pressWinner;       // -1: none
+        const char* pressPart;
+        int hoverWinner;
+        const char* hoverPart;
+    };
+    const Case cases[] = {
+        {"nothing hit", {"", "", ""}, -1, -1, "", -1, ""},
+        {"front part wins", {"wall", "", "roof"}, -1, 2, "roof", 2, "roof"},
+        {"inactive in front passes the press", {"", "wall", "_inactive_"}, -1, 1, "wall", 2, "_inactive_"},
+        {"inactive alone is kept", {"", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
+        {"first inactive is kept", {"_inactive_", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
+        {"button behind beats a part in front", {"", "", "roof"}, 0, 0, "button", 0, "button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWorld world;
+        LevelBoard& board = *world.board;
+        yasper::ptr<CoreItem> items[3];
+        for (int i = 0; i < 3; ++i) items[i] = world.Add(5 + i, 5, c.parts[i]);
+        if (c.button >= 0) gButtons.insert(Uid(items[c.button]));
+        board.BuildClickCandidates();
+        ASSERT_EQ(board.clickCandidates.size(), 3u);
+
+        AvString part("stale");
+        const yasper::ptr<CoreItem> pressed = board.FindItemAt(10, 10, &part);
+        EXPECT_EQ(Uid(pressed), c.pressWinner < 0 ? "none" : Uid(items[c.pressWinner]));
+        EXPECT_EQ(std::string(part.c_str()), c.pressPart);
+        part = "stale";
+        const yasper::ptr<CoreItem> hovered = board.FindHoverItemAt(10, 10, &part);
+        EXPECT_EQ(Uid(hovered), c.hoverWinner < 0 ? "none" : Uid(items[c.hoverWinner]));
+        EXPECT_EQ(std::string(part.c_str()), c.hoverPart);
+    }
+}
+
+TEST(LevelBoardInput, ClickCandidatesLeaveOutWhatCannotBeClicked)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    const yasper::ptr<CoreItem> plain = world.Add(3, 3);
+    const yasper::ptr<CoreItem> tree = world.Add(3, 4);
+    tree->kindFlags = 2;
+    const yasper::ptr<CoreItem> general = world.Add(3, 5);
+    general->kindFlags = 32;
+    const yasper::ptr<CoreItem> invisible = world.Add(3, 6);
+    invisible->invisible = true;
+    const yasper::ptr<CoreItem> decoration = world.Add(3, 7);
+    decoration->noMessages = true;
+    const yasper::ptr<CoreItem> fogged = world.Add(3, 8);
+    fogged->partlyInFog = true;
+    const yasper::ptr<CoreItem> hidden = world.Add(3, 9);
+    hidden->drawer.SetHidden(true);
+    const yasper::ptr<CoreItem> notShown = world.Add(3, 10);
+    notShown->vmItem->SetFloat("is_shown", 0.0f);
+    const yasper::ptr<CoreItem> flaggedHidden = world.Add(3, 11);
+    flaggedHidden->vmItem->SetFloat("is_hidden", 1.0f);
+    const yasper::ptr<CoreItem> shownOne = world.Add(3, 12);
+    shownOne->vmItem->SetFloat("is_shown", 1.0f);
+    shownOne->vmItem->SetFloat("is_hidden", 0.0f);
+    yasper::ptr<Unit> barbarian = world.Make<Unit>("barb", "barb", 64, 9, 9);
+    board.FindCluster(0)->extraUnits.push_back(barbarian);
+
+    const auto uids = [&board] {
+        std::vector<std::string> out;
+        for (const yasper::ptr<CoreItem>& item : board.clickCandidates) out.push_back(Uid(item));
+        return out;
+    };
+    // Without a general on the location its kind stays clickable; barbarians come last, untested.
+    board.BuildClickCandidates();
+    EXPECT_EQ(uids(), (std::vector<std::string>{Uid(plain), Uid(general), Uid(shownOne), Uid(barbarian)}));
+
+    world.map->general = world.Make<Unit>("unit", "general", 32, 2, 2);
+    board.BuildClickCandidates();
+    EXPECT_EQ(uids(), (std::vector<std::string>{Uid(plain), Uid(shownOne), Uid(barbarian)}));
+}
+
+TEST(LevelBoardInput, PressOnAnAccessibleItemDoesNotDragTheMap)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    const yasper::ptr<CoreItem> item = world.Add(5, 5, "roof");
+    world.Press(300, 300, 0);
+    EXPECT_EQ(Uid(board.hoveredItem), Uid(item));
+    EXPECT_EQ(std::string(board.hoveredPart.c_str()), "roof");
+    EXPECT_FALSE(board.dragHelper.armed);
+    EXPECT_EQ(gClicks.back(), "click:" + Uid(item));
+    board.MouseMove(360, 340);
+    EXPECT_FLOAT_EQ(board.camera->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(board.camera->position.y, 50.0f);
+    world.Release(360, 340, 0);
+    EXPECT_FALSE(board.camera->IsLocked());
+
+    // On an inaccessible item the press keeps the drag.
+    world.map->GetCell(5, 5)->accessible = false;
+    world.Press(300, 300, 0);
+    EXPECT_TRUE(board.dragHelper.armed);
+    board.MouseMove(340, 320);
+    EXPECT_FLOAT_EQ(board.camera->position.x, 60.0f);
+    EXPECT_FLOAT_EQ(board.camera->position.y, 30.0f);
+    world.Release(340, 320, 0);
+}
+
+TEST(LevelBoardInput, GroundClickCentresTheCameraOnThePressedPoint)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    world.Press(700, 500, 0);
+    EXPECT_FALSE(board.hoveredItem.IsValid());
+    world.Release(700, 500, 0);
+    EXPECT_TRUE(board.camera->IsLocked());
+    EXPECT_EQ(world.app.hud.calls.back(), "hide_menu");
+    board.camera->Update(500);
+    // The pressed map point (800, 550) is now the screen centre.
+    EXPECT_FLOAT_EQ(board.camera->position.x, 800.0f - NCamera::kHalfWidth);
+    EXPECT_FLOAT_EQ(board.camera->position.y, 550.0f - NCamera::kHalfHeight);
+    EXPECT_FLOAT_EQ(board.lastClickPoint.x, 800.0f);
+
+    // A right press-release without movement centres too.
+    world.Press(300, 200, 1);
+    world.Release(300, 200, 1);
+    EXPECT_TRUE(board.camera->IsLocked());
+}
+
+TEST(LevelBoardInput, DoubleClicksOnlyResetTheIdleClock)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    world.Add(5, 5, "roof");
+    board.MouseMove(300, 300);
+    board.hoveredItem = yasper::ptr<CoreItem>();
+    for (const int32_t count : {2, -2}) {
+        board.idleClock = 500;
+        board.MouseDown(300, 300, 0, count);
+        EXPECT_EQ(board.idleClock, 0);
+        EXPECT_FALSE(board.dragHelper.armed);
+        EXPECT_FALSE(board.hoveredItem.IsValid());
+        EXPECT_TRUE(gClicks.empty());
+    }
+}
+
+TEST(LevelBoardInput, RightClickCancelsBuildModeAndARightDragOnlyScrolls)
+{
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "click");
+        InputWorld world;
+        LevelBoard& board = *world.board;
+        board.OnMsg("switch_to_build_mode", "hut2", "", LevelBoard::Params());
+        board.states.Update(0);
+        ASSERT_EQ(board.GetGameState(), "game_build");
+        board.clicksEnabled = true;
+        world.Press(400, 300, 1);
+        if (drag) board.MouseMove(430, 320);
+        world.Release(drag ? 430 : 400, drag ? 320 : 300, 1);
+        board.states.Update(0);
+        EXPECT_EQ(board.GetGameState(), drag ? "game_build" : "game_default");
+        EXPECT_FLOAT_EQ(board.camera->position.x, drag ? 70.0f : 100.0f);
+        EXPECT_FLOAT_EQ(board.camera->position.y, drag ? 30.0f : 50.0f);
+    }
+}
+
+TEST(LevelBoardInput, ArrowKeysSteerUnlessAMoveRunsAndTheirReleaseAlwaysStops)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    NCamera& camera = *board.camera;
+    board.KeyDown(0);
+    board.KeyDown(2);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, -1.0f);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.y, 1.0f);
+    EXPECT_FLOAT_EQ(camera.rememberedDirection.x, -1.0f);
+    camera.position = TPoint<float>(100.6f, 50.2f);
+    board.KeyUp(3);
+    board.KeyUp(1);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.y, 0.0f);
+    EXPECT_FLOAT_EQ(camera.rememberedDirection.x, -1.0f);
+    EXPECT_FLOAT_EQ(camera.position.x, 101.0f);
+    EXPECT_FLOAT_EQ(camera.position.y, 50.0f);
+
+    camera.MoveTo(2000.0f, 2000.0f, false);
+    ASSERT_TRUE(camera.IsLocked());
+    board.KeyDown(3);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
+
+    // Escape outside build mode goes to the interface.
+    board.KeyDown(24);
+    EXPECT_EQ(world.app.hud.calls.back(), "post:escape_pressed");
+}
+
+TEST(LevelBoardInput, DeveloperKeysActOnlyInCheatMode)
+{
+    const struct {
+        char16_t key;
+        bool LevelBoard::*flag;
+    } toggles[] = {
+        {u'M', &LevelBoard::drawPassability}, {u'W', &LevelBoard::wavesOn},        {u'I', &LevelBoard::drawItems},
+        {u'Q', &LevelBoard::drawStatus},      {u'!', &LevelBoard::drawScriptInfo},
+    };
+    for (const bool cheat : {false, true}) {
+        SCOPED_TRACE(cheat ? "cheat" : "no cheat");
+        InputWorld world;
+        LevelBoard& board = *world.board;
+        world.app.cheat = cheat;
+        for (const auto& t : toggles) {
+            const bool before = board.*t.flag;
+            board.KeyChar(t.key);
+            EXPECT_EQ(board.*t.flag, cheat ? !before : before) << static_cast<char>(t.key);
+        }
+        board.KeyChar(u'm');  // compared exactly
+        board.KeyChar(u'F');
+        EXPECT_EQ(board.unitSpeeds.boostOn, cheat);
+        board.KeyChar(u'A');
+        board.KeyChar(u'G');
+        const yasper::ptr<UserStat> stat = UserStat::Instance();
+        EXPECT_EQ(stat->GetResValue("boards"), cheat ? 10 : 0);
+        EXPECT_EQ(stat->GetResValue("_ore"), cheat ? 10 : 0);
+        EXPECT_EQ(stat->GetResValue("gem_red"), cheat ? 1 : 0);
+        board.KeyChar(u'Z');
+        EXPECT_EQ(stat->GetResValue("boards"), 0);
+    }
+}

@@ -18,6 +18,7 @@
 #include "engine/KWindow.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
 #include "framework/widgets/Graphics.h"
+#include "framework/widgets/SexyImage.h"
 #include "game/draw/DrawTestSupport.h"
 #include "game/items/TemplatesReader.h"
 #include "game/items/Unit.h"
@@ -224,6 +225,7 @@ void MeasureDrawing(LevelBoard& board, const PassMap& map, KWindow* window)
         if (window) window->setWorldView(0, 0, 0, 1, true);
         begin = std::chrono::steady_clock::now();
         board.Draw(&g);
+        Graphics::FlushBatching();
         if (window) window->flipBackBuffer(true);
         frames.push_back(bench::MillisSince(begin));
     }
@@ -284,7 +286,14 @@ int main()
     if (window) window->setMaxFrameRate(-1);
     WindowImageHost images;
     images.window = window.get();
-    images.AddImage("IMG_BENCH_ITEM", 64, 64);
+    // Items are half-transparent squares with a darker border.
+    SexyImage* item = images.AddImage("IMG_BENCH_ITEM", 64, 64);
+    std::vector<uint32_t> pixels(64 * 64);
+    for (int32_t i = 0; i < 64 * 64; ++i) {
+        const bool border = i % 64 < 2 || i % 64 > 61 || i / 64 < 2 || i / 64 > 61;
+        pixels[static_cast<size_t>(i)] = border ? 0xFF204010u : 0x9060B040u;
+    }
+    item->SetPixels(pixels.data(), 64, 64);
     images.AddImage("IMG_I_BUILDING_REMOVE_RBAR", 32, 32);  // every building's round bar
     tptest::FakeScriptHost host;
     NPrecompileTP precompiler;
@@ -312,7 +321,7 @@ int main()
     }
     board->SetLocationActive(0, true);
 
-    // The whole map is open, as the scripts leave it late in a level.
+    // The whole map and every item are open, as the scripts leave them late in a level.
     PassMap& map = *board->GetPassMap(0);
     for (MapCell* cell : map.cells) {
         cell->fog = 0;
@@ -326,6 +335,10 @@ int main()
     int32_t items = 0;
     int32_t withDrawers = 0;
     for (const yasper::ptr<CoreItem>& item : board->allItems->items) {
+        // Out of the fog, so they are drawn and take the pointer.
+        item->inFog = false;
+        item->partlyInFog = false;
+        item->revealed = true;
         ++items;
         if (item->drawer.GetMembers().Count() > 0) ++withDrawers;
         const yasper::ptr<Unit> unit = yasper::dynamic_pointer_cast<Unit>(item);

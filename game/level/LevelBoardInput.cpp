@@ -541,7 +541,8 @@ void LevelBoard::PlaceOnRelease(int32_t button)
         if (vm) vm->Call("level_board", "show_ui", ">");
     } else if (mapCell && mapCell->fog == 0 &&
                currentMap->IsPlaceFreeFor("level_1", fixedPlace, false, cell.row, cell.col, placingTemplate) &&
-               !(mapCell->owner.IsValid() && mapCell->owner->HasAccess())) {
+               mapCell->owner.IsValid() && !mapCell->owner->HasAccess()) {
+        // The red tip is placed by the item's script, so it needs the item standing there.
         ShowRedTip(mapCell->owner, "NO_PATH");
     }
 }

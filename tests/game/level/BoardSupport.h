@@ -66,6 +66,8 @@ class RecBuildingsMgr(BuildingsMgr_class):
         log('Inform_pause_state:' + str(paused))
     def cancel_build_mode(self):
         log('cancel_build_mode')
+    def Add_build_item(self, location, name, cell):
+        log('Add_build_item:' + str(location) + ':' + name + ':' + str(cell['row']) + ',' + str(cell['col']))
 class RecTasksMgr(TasksMgr_class):
     def on_update(self, dt):
         log('on_update:tasks_mgr')

@@ -325,3 +325,26 @@ TEST(LevelBoardBuild, FixedPlaceNeedsAnAccessibleActiveItem)
     world.PlaceAt(14, 14);
     EXPECT_FALSE(board.placeAllowed);
 }
+
+TEST(LevelBoardBuild, ALeftClickOnAnAllowedPlaceOrdersTheBuildingAndLeavesBuildMode)
+{
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        world.Enter("hut1");
+        board.clicksEnabled = true;
+        if (!allowed) world.Block(10, 10);
+        const TPoint<int32_t> at = CellCentre(10, 10);
+        board.MouseMove(at.x, at.y);
+        EXPECT_EQ(board.placeAllowed, allowed);
+        board.MouseDown(at.x, at.y, 0, 1);
+        board.MouseUp(at.x, at.y, 0, 1);
+        board.states.Update(0);
+        const std::vector<std::string> ordered{"hide_ui", "Add_build_item:0:hut1:10,10", "show_ui"};
+        EXPECT_EQ(world.TakeLog(), allowed ? ordered : std::vector<std::string>{"hide_ui"});
+        EXPECT_EQ(board.GetGameState(), allowed ? "game_default" : "game_build");
+        EXPECT_EQ(board.clicksEnabled, !allowed);
+        EXPECT_FALSE(board.dragHelper.armed);
+    }
+}

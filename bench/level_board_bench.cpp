@@ -2,7 +2,10 @@
 // templates with one picture each), 200 of them workers walking to random cells, five managers whose
 // scripts do nothing, and the board's own work for 10,000 ticks of 10 ms, the managers' 2nd and 50th,
 // the tips' 25th and the highlights' 100th tick cadences included. Prints the mean, median, 99th
-// percentile and worst milliseconds of one LevelBoard::Update(10) against the 10 ms tick.
+// percentile and worst milliseconds of one LevelBoard::Update(10) against the 10 ms tick. Then saves
+// the level as the level game does (native block, script parts through a serializer script that writes
+// each object's handle and id, core record) and loads it back into a new board, and prints the
+// milliseconds of each.
 
 #include "BenchLevelBoard.h"
 #include "BenchLevelGenerator.h"
@@ -14,6 +17,7 @@
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelGame.h"
 #include "game/level/ILevelHud.h"
+#include "game/level/LBoardSaveFunctions.h"
 #include "game/level/LevelBoard.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
@@ -21,11 +25,17 @@
 #include "game/map/PassMap.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
+#include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/lib/NPrecompileTP.h"
+#include "script/lib/ScriptCompiler.h"
 #include "script/lib/ToolsFakeHost.h"
+#include "script/lib/TpImport.h"
 #include "script/services/EventsManager.h"
 #include "script/services/NGlobals.h"
+#include "serialize/SavedGameStream.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeRegistries.h"
 
 #include <chrono>
 #include <cstdio>
@@ -186,6 +196,98 @@ public:
     LevelBoard* board = nullptr;
 };
 
+// A serializer script that keeps, per object, its handle and object id in the script stream.
+const char* const kSerializerScript = R"(COUNT = [0]
+def initialize(loading):
+    COUNT[0] = 0
+def save(obj, index):
+    COUNT[0] = COUNT[0] + 1
+    LBoard.AppendInt(COUNT[0])
+    LBoard.AppendInt(index)
+    return COUNT[0]
+def load(handle):
+    LBoard.ReadInt()
+    return LBoard.GetCDataByUIID(LBoard.ReadInt())
+def save_lboard():
+    return 0
+def load_lboard(handle):
+    pass
+def save_objects():
+    pass
+def dispose():
+    pass
+)";
+
+LevelBoard* gSavingBoard = nullptr;
+
+SerializeContainer* SavingStream(tinypy::tp_machine*)
+{
+    return gSavingBoard ? gSavingBoard->scriptStream : nullptr;
+}
+
+bool SavingHasTable(tinypy::tp_machine*)
+{
+    return gSavingBoard && gSavingBoard->objectTable;
+}
+
+// The save functions and the serializer module in every new board's machine.
+void InstallSaveModules(LevelBoard*, NVm* vm)
+{
+    static const std::string code = tinypy::ScriptCompiler::Compile(kSerializerScript, "serializer.py", false);
+    tinypy::tp_machine* tp = vm->GetMachine();
+    const tinypy::tp_obj module = tinypy::tp_make_dict(tp);
+    tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), tinypy::tp_make_string("LBoard"), module);
+    LBoardSaveFunctions::Register<&SavingStream, &SavingHasTable>(tp, module);
+    tinypy::tp_import_cstr(tp, nullptr, "serializer", code.data(), static_cast<int32_t>(code.size()));
+}
+
+AvArray<unsigned char> SaveLevel(const yasper::ptr<LevelBoard>& board)
+{
+    gSavingBoard = board.get();
+    SerializeContainer main;
+    SerializeContainer script;
+    LevelBoard::ScriptStreamScope streams(*board, &script, nullptr);
+    board->GetVm()->Call("serializer", "initialize", "b>", false);
+    yasper::ptr<LevelBoard> self = board;
+    LevelBoard::SerializeBoardRecord(&main, &self);
+    std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+    LevelBoard::ScriptStreamScope withTable(*board, &script, table.get());
+    board->DoPythonPart(&main);
+    board->SerializeCore(&main);
+    board->GetVm()->Call("serializer", "save_objects", ">");
+    AvArray<unsigned char> out;
+    AssembleSavedGame(*table, script, main, &out);
+    board->GetVm()->Call("serializer", "dispose", ">");
+    return out;
+}
+
+yasper::ptr<LevelBoard> LoadLevel(const AvArray<unsigned char>& bytes)
+{
+    SerializeContainer table;
+    SerializeContainer script;
+    SerializeContainer main;
+    SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
+    main.LinkObjectTable(&table);
+    yasper::ptr<LevelBoard> read;
+    LevelBoard::SerializeBoardRecord(&main, &read);
+    read->SetLocationActive(read->currentLocation, false);
+    ILevelBoard::SetCurrentGameBoard(read.get());
+    gSavingBoard = read.get();
+    read->RelinkAfterLoad();
+    {
+        LevelBoard::ScriptStreamScope streams(*read, &script, &main);
+        read->GetVm()->Call("serializer", "initialize", "b>", true);
+        read->DoPythonPart(&main);
+        read->SerializeCore(&main);
+        read->InitScriptPartLoaded();
+        read->GetVm()->Call("serializer", "dispose", ">");
+    }
+    main.CheckRawReferences();
+    ClearSerializeRegistries();
+    read->SetLocationActive(read->currentLocation, true);
+    return read;
+}
+
 }  // namespace
 
 int main()
@@ -221,6 +323,7 @@ int main()
     UserStat::Create();
     new EventsManager();
     BenchApp app;
+    LevelBoard::ScriptFunctionsHook() = &InstallSaveModules;
 
     yasper::ptr<BenchBoard> board(new BenchBoard());
     app.board = board.get();
@@ -309,7 +412,39 @@ int main()
                     cadence.samples.size(), c.mean, c.median, c.max);
     }
 
+    // Saving and loading the level as it stands after the ticks.
+    constexpr int32_t kRounds = 5;
+    std::vector<double> saves;
+    std::vector<double> loads;
+    std::vector<double> constructions;
+    size_t savedBytes = 0;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        auto begin = std::chrono::steady_clock::now();
+        const AvArray<unsigned char> bytes = SaveLevel(yasper::static_pointer_cast<LevelBoard>(board));
+        saves.push_back(bench::MillisSince(begin));
+        savedBytes = bytes.size();
+        begin = std::chrono::steady_clock::now();
+        yasper::ptr<LevelBoard> loaded = LoadLevel(bytes);
+        loads.push_back(bench::MillisSince(begin));
+        begin = std::chrono::steady_clock::now();
+        {
+            yasper::ptr<LevelBoard> blank(new LevelBoard());
+        }
+        constructions.push_back(bench::MillisSince(begin));
+        ILevelBoard::SetCurrentGameBoard(board.get());
+    }
+    const bench::Stats save = bench::Summarise(saves);
+    const bench::Stats load = bench::Summarise(loads);
+    const bench::Stats construction = bench::Summarise(constructions);
+    std::printf("Saving and loading that level (%zu bytes, %d rounds; goal: a save under 200 ms)\n", savedBytes,
+                kRounds);
+    std::printf("  save  median %8.3f ms  worst %8.3f ms\n", save.median, save.max);
+    std::printf("  load  median %8.3f ms  worst %8.3f ms  (of which a new board's construction, with its three "
+                "60 ms pauses: median %.3f ms)\n",
+                load.median, load.max, construction.median);
+
     ILevelBoard::SetCurrentGameBoard(nullptr);
+    LevelBoard::ScriptFunctionsHook() = nullptr;
     board.release();
     UserStat::ReleaseInstance();
     UserLevelInfo::ReleaseInstance();

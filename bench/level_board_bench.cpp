@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -323,6 +324,7 @@ int main()
     UserStat::Create();
     new EventsManager();
     BenchApp app;
+    const std::function<void(LevelBoard*, NVm*)> previousHook = LevelBoard::ScriptFunctionsHook();
     LevelBoard::ScriptFunctionsHook() = &InstallSaveModules;
 
     yasper::ptr<BenchBoard> board(new BenchBoard());
@@ -444,7 +446,7 @@ int main()
                 load.median, load.max, construction.median);
 
     ILevelBoard::SetCurrentGameBoard(nullptr);
-    LevelBoard::ScriptFunctionsHook() = nullptr;
+    LevelBoard::ScriptFunctionsHook() = previousHook;
     board.release();
     UserStat::ReleaseInstance();
     UserLevelInfo::ReleaseInstance();

@@ -9,6 +9,10 @@
 // own pictures), through the OpenGL back end on a 1024 x 768 window (headless with
 // SDL_VIDEODRIVER=offscreen; without a window the frame is drawn into no target and only the board's own
 // work is timed); and the microseconds of one FindHoverItemAt over 500 click candidates.
+//
+// Last it saves the level as the level game does (native block, script parts through a serializer script
+// that writes each object's handle and id, core record) and loads it back into a new board, and prints the
+// milliseconds of each.
 
 #include "BenchLevelBoard.h"
 #include "BenchLevelGenerator.h"
@@ -25,6 +29,7 @@
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelGame.h"
 #include "game/level/ILevelHud.h"
+#include "game/level/LBoardSaveFunctions.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/NCamera.h"
 #include "game/map/LevelsReader.h"
@@ -33,16 +38,23 @@
 #include "game/map/PassMap.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
+#include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/lib/NPrecompileTP.h"
+#include "script/lib/ScriptCompiler.h"
 #include "script/lib/ToolsFakeHost.h"
+#include "script/lib/TpImport.h"
 #include "script/services/EventsManager.h"
 #include "script/services/NGlobals.h"
+#include "serialize/SavedGameStream.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeRegistries.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -260,7 +272,97 @@ void MeasureDrawing(LevelBoard& board, const PassMap& map, KWindow* window)
     std::printf("LevelBoard::FindHoverItemAt over %zu candidates: %.2f us per test (%d of %d points hit an item; "
                 "goal: under 500 us)\n",
                 board.clickCandidates.size(), micros, hits, kHoverTests);
-}
+    // A serializer script that keeps, per object, its handle and object id in the script stream.
+    const char* const kSerializerScript = R"(COUNT = [0]
+def initialize(loading):
+    COUNT[0] = 0
+def save(obj, index):
+    COUNT[0] = COUNT[0] + 1
+    LBoard.AppendInt(COUNT[0])
+    LBoard.AppendInt(index)
+    return COUNT[0]
+def load(handle):
+    LBoard.ReadInt()
+    return LBoard.GetCDataByUIID(LBoard.ReadInt())
+def save_lboard():
+    return 0
+def load_lboard(handle):
+    pass
+def save_objects():
+    pass
+def dispose():
+    pass
+)";
+
+    LevelBoard* gSavingBoard = nullptr;
+
+    SerializeContainer* SavingStream(tinypy::tp_machine*)
+    {
+        return gSavingBoard ? gSavingBoard->scriptStream : nullptr;
+    }
+
+    bool SavingHasTable(tinypy::tp_machine*)
+    {
+        return gSavingBoard && gSavingBoard->objectTable;
+    }
+
+    // The save functions and the serializer module in every new board's machine.
+    void InstallSaveModules(LevelBoard*, NVm * vm)
+    {
+        static const std::string code = tinypy::ScriptCompiler::Compile(kSerializerScript, "serializer.py", false);
+        tinypy::tp_machine* tp = vm->GetMachine();
+        const tinypy::tp_obj module = tinypy::tp_make_dict(tp);
+        tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), tinypy::tp_make_string("LBoard"), module);
+        LBoardSaveFunctions::Register<&SavingStream, &SavingHasTable>(tp, module);
+        tinypy::tp_import_cstr(tp, nullptr, "serializer", code.data(), static_cast<int32_t>(code.size()));
+    }
+
+    AvArray<unsigned char> SaveLevel(const yasper::ptr<LevelBoard>& board)
+    {
+        gSavingBoard = board.get();
+        SerializeContainer main;
+        SerializeContainer script;
+        LevelBoard::ScriptStreamScope streams(*board, &script, nullptr);
+        board->GetVm()->Call("serializer", "initialize", "b>", false);
+        yasper::ptr<LevelBoard> self = board;
+        LevelBoard::SerializeBoardRecord(&main, &self);
+        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+        LevelBoard::ScriptStreamScope withTable(*board, &script, table.get());
+        board->DoPythonPart(&main);
+        board->SerializeCore(&main);
+        board->GetVm()->Call("serializer", "save_objects", ">");
+        AvArray<unsigned char> out;
+        AssembleSavedGame(*table, script, main, &out);
+        board->GetVm()->Call("serializer", "dispose", ">");
+        return out;
+    }
+
+    yasper::ptr<LevelBoard> LoadLevel(const AvArray<unsigned char>& bytes)
+    {
+        SerializeContainer table;
+        SerializeContainer script;
+        SerializeContainer main;
+        SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
+        main.LinkObjectTable(&table);
+        yasper::ptr<LevelBoard> read;
+        LevelBoard::SerializeBoardRecord(&main, &read);
+        read->SetLocationActive(read->currentLocation, false);
+        ILevelBoard::SetCurrentGameBoard(read.get());
+        gSavingBoard = read.get();
+        read->RelinkAfterLoad();
+        {
+            LevelBoard::ScriptStreamScope streams(*read, &script, &main);
+            read->GetVm()->Call("serializer", "initialize", "b>", true);
+            read->DoPythonPart(&main);
+            read->SerializeCore(&main);
+            read->InitScriptPartLoaded();
+            read->GetVm()->Call("serializer", "dispose", ">");
+        }
+        main.CheckRawReferences();
+        ClearSerializeRegistries();
+        read->SetLocationActive(read->currentLocation, true);
+        return read;
+    }
 
 }  // namespace
 
@@ -309,6 +411,8 @@ int main()
     UserStat::Create();
     new EventsManager();
     BenchApp app;
+    const std::function<void(LevelBoard*, NVm*)> previousHook = LevelBoard::ScriptFunctionsHook();
+    LevelBoard::ScriptFunctionsHook() = &InstallSaveModules;
 
     yasper::ptr<BenchBoard> board(new BenchBoard());
     app.board = board.get();
@@ -402,8 +506,39 @@ int main()
     }
 
     MeasureDrawing(*board, map, window.get());
+    // Saving and loading the level as it stands after the ticks.
+    constexpr int32_t kRounds = 5;
+    std::vector<double> saves;
+    std::vector<double> loads;
+    std::vector<double> constructions;
+    size_t savedBytes = 0;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        auto begin = std::chrono::steady_clock::now();
+        const AvArray<unsigned char> bytes = SaveLevel(yasper::static_pointer_cast<LevelBoard>(board));
+        saves.push_back(bench::MillisSince(begin));
+        savedBytes = bytes.size();
+        begin = std::chrono::steady_clock::now();
+        yasper::ptr<LevelBoard> loaded = LoadLevel(bytes);
+        loads.push_back(bench::MillisSince(begin));
+        begin = std::chrono::steady_clock::now();
+        {
+            yasper::ptr<LevelBoard> blank(new LevelBoard());
+        }
+        constructions.push_back(bench::MillisSince(begin));
+        ILevelBoard::SetCurrentGameBoard(board.get());
+    }
+    const bench::Stats save = bench::Summarise(saves);
+    const bench::Stats load = bench::Summarise(loads);
+    const bench::Stats construction = bench::Summarise(constructions);
+    std::printf("Saving and loading that level (%zu bytes, %d rounds; goal: a save under 200 ms)\n", savedBytes,
+                kRounds);
+    std::printf("  save  median %8.3f ms  worst %8.3f ms\n", save.median, save.max);
+    std::printf("  load  median %8.3f ms  worst %8.3f ms  (of which a new board's construction, with its three "
+                "60 ms pauses: median %.3f ms)\n",
+                load.median, load.max, construction.median);
 
     ILevelBoard::SetCurrentGameBoard(nullptr);
+    LevelBoard::ScriptFunctionsHook() = previousHook;
     board.release();
     UserStat::ReleaseInstance();
     UserLevelInfo::ReleaseInstance();

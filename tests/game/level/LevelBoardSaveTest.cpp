@@ -207,6 +207,7 @@ class LevelBoardSaveTest : public ::testing::Test {
 protected:
     LevelBoardSaveTest()
     {
+        previousHook = LevelBoard::ScriptFunctionsHook();
         LevelBoard::ScriptFunctionsHook() = &InstallSaveModules;
         world.reset(new boardtest::BoardWorld(kSaveLevelScript));
         board = world->board.get();
@@ -220,7 +221,7 @@ protected:
         ClearSerializeRegistries();
         world.reset();
         Boards().clear();
-        LevelBoard::ScriptFunctionsHook() = nullptr;
+        LevelBoard::ScriptFunctionsHook() = previousHook;
     }
 
     // A plain script object of the level script, with its class name and data.
@@ -342,6 +343,7 @@ protected:
         }
     }
 
+    std::function<void(LevelBoard*, NVm*)> previousHook;
     std::unique_ptr<boardtest::BoardWorld> world;
     LevelBoard* board = nullptr;
     yasper::ptr<NVmItem> hudHolder;

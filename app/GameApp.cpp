@@ -588,6 +588,12 @@ bool GameApp::OpenLevel(int32_t episode, int32_t level)
         EngineLog("GameApp::OpenLevel: refused, a level game is open");
         return false;
     }
+    // The level scripts build their interface object on the in-level interface; a build without the
+    // interface library cannot run them.
+    if (!Game::HudFactory()) {
+        EngineLog("GameApp::OpenLevel: no in-level interface is installed, the level cannot be opened");
+        return false;
+    }
     mGameStarted = false;
     auto* game = new Game(this);
     game->LoadStaticData();

@@ -356,6 +356,16 @@ TEST_F(LevelFlowTest, AnUnreadableLevelFileGoesBackToTheMenuAndTheNextLoadWorks)
     OpenAndStart();
 }
 
+TEST_F(LevelFlowTest, WithoutAnInLevelInterfaceNoLevelOpens)
+{
+    Game::HudFactory() = nullptr;
+    LoadLevel();
+    app->UpdateFrames();
+    EXPECT_EQ(UiLog(), "level_loading_complete:error,menu,");
+    EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+    EXPECT_TRUE(hudLog.empty());
+}
+
 TEST_F(LevelFlowTest, OpeningALevelWhileOneIsOpenIsRefused)
 {
     OpenAndStart();

@@ -372,15 +372,7 @@ void GameApp::ShutdownHook()
     mFadeLevelStart.reset();
     mFadeIn.reset();
 
-    UserStat::ReleaseInstance();
-    UserLevelInfo::ReleaseInstance();
-    TemplatesReader::ReleaseInstance();
-    EventsManager::ReleaseInstance();
-
-    NPlayer::Instance()->StopFonSound();
-    NPlayer::Instance()->StopAllMusicNow();
-    NPlayer::Instance()->StopAllSounds();
-
+    // The level game goes before the player data and the events manager it registered with.
     if (mLevelGame) {
         if (mWidgetManager) mWidgetManager->RemoveWidget(mLevelGame);
         delete mLevelGame;
@@ -390,6 +382,16 @@ void GameApp::ShutdownHook()
     }
     delete mLoadedGame.exchange(nullptr);
     SetLevelBoard(yasper::ptr<LevelBoard>());
+
+    UserStat::ReleaseInstance();
+    UserLevelInfo::ReleaseInstance();
+    TemplatesReader::ReleaseInstance();
+    EventsManager::ReleaseInstance();
+
+    NPlayer::Instance()->StopFonSound();
+    NPlayer::Instance()->StopAllMusicNow();
+    NPlayer::Instance()->StopAllSounds();
+
     // The dialogs go before the script machine that holds their script objects.
     if (mWidgetManager) mWidgetManager->RemoveAllWidgets(true, false);
     mLoadingScreen = nullptr;

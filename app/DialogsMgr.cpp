@@ -144,6 +144,8 @@ void DialogsMgr::OnMsg(const AvString& name, const AvString& param1, const AvStr
             mThread = nullptr;
         }
         delete finished;
+        // From here on the main thread sees the level game the thread built (none after a failure).
+        if (mApp) mApp->OnLevelHandBack();
     }
     if (!mScript.IsValid()) return;
     tp_machine* tp = mVm->GetMachine();

@@ -136,6 +136,15 @@ tp_obj MgrStopGame(tp_machine* tp)
     return tp_None;
 }
 
+tp_obj MgrPauseGame(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const bool paused = TakeFlag(tp);
+    GameApp* app = manager->GetApp();
+    if (Game* game = app ? app->GetLevelGameObject() : nullptr) game->SetPause(paused);
+    return tp_None;
+}
+
 tp_obj MgrIsGamePaused(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
@@ -248,7 +257,7 @@ const MgrMethod kMethods[] = {
     {"StartLoadGame", MgrStartLoadGame},
     {"StartLoadedGame", MgrStartLoadedGame},
     {"StopGame", MgrStopGame},
-    {"PauseGame", MgrNothing},
+    {"PauseGame", MgrPauseGame},
     {"IsGamePaused", MgrIsGamePaused},
     {"DrawGame", MgrNothing},
     {"GetLettersList", MgrEmptyList},

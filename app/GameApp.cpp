@@ -31,6 +31,7 @@
 #include "game/items/NVariant.h"
 #include "game/items/TemplatesReader.h"
 #include "game/items/Unit.h"
+#include "game/level/Game.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/map/GameModeFolder.h"
@@ -41,6 +42,7 @@
 #include "game/profile/ProfileManager.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
+#include "game/world/IPlayerProgress.h"
 #include "platform/window/InputScript.h"
 #include "script/bridge/NVmItem.h"
 #include "script/lib/NPlayer.h"
@@ -71,6 +73,10 @@ const MusicStream kMusicStreams[] = {
 };
 
 GameApp* gGameApp = nullptr;
+// The level game the level-loading thread is building; only that thread sees it before the hand-back.
+thread_local Game* tBuildingGame = nullptr;
+// Cursor kinds that the level's cursor images replace.
+constexpr int kCursorKinds = 13;
 plat::InputScript* gInputScript = nullptr;
 
 void ForwardLogLine(const char* line)
@@ -81,6 +87,19 @@ void ForwardLogLine(const char* line)
 void DumpLevelOnNullGuard()
 {
     if (gGameApp) gGameApp->DumpLevel();
+}
+
+// A finished fade is one of the application's when its duration, easing and end values match. Its start
+// value is not compared: the fade starts from wherever the screen fade stands, and a fade begun while
+// another ran must still be recognised, or the input block of the sublevel fade would never end.
+bool IsSameFade(const tween::TweenerParam& finished, const tween::TweenerParam& fade)
+{
+    if (finished.time != fade.time || finished.transition != fade.transition || finished.equation != fade.equation ||
+        finished.properties.size() != fade.properties.size())
+        return false;
+    for (std::size_t i = 0; i < fade.properties.size(); ++i)
+        if (finished.properties[i].finalValue != fade.properties[i].finalValue) return false;
+    return true;
 }
 
 std::unique_ptr<tween::TweenerParam> MakeFade(float* target, float milliseconds, float to)
@@ -150,6 +169,13 @@ GameApp::GameApp()
 
 GameApp::~GameApp()
 {
+    delete mLoadedGame.exchange(nullptr);
+    if (mLevelGame) {
+        if (mWidgetManager && mLevelGame->mParent) mWidgetManager->RemoveWidget(mLevelGame);
+        delete mLevelGame;
+        mLevelGame = nullptr;
+    }
+    mLevelBoard = yasper::ptr<LevelBoard>();
     if (mInputScript) {
         EngineLogSetObserver(nullptr);
         gInputScript = nullptr;
@@ -347,6 +373,17 @@ void GameApp::ShutdownHook()
     mFadeLevelStart.reset();
     mFadeIn.reset();
 
+    // The level game goes before the player data and the events manager it registered with.
+    if (mLevelGame) {
+        if (mWidgetManager) mWidgetManager->RemoveWidget(mLevelGame);
+        delete mLevelGame;
+        mLevelGame = nullptr;
+        mLevelGameOpen = false;
+        mLevelUi = nullptr;
+    }
+    delete mLoadedGame.exchange(nullptr);
+    SetLevelBoard(yasper::ptr<LevelBoard>());
+
     UserStat::ReleaseInstance();
     UserLevelInfo::ReleaseInstance();
     TemplatesReader::ReleaseInstance();
@@ -387,6 +424,25 @@ void GameApp::UpdateFrames()
     mTweener.step(10);
     NPlayer::Instance()->Update();
     if (mDialogsMgr.IsValid()) mDialogsMgr->Update(10);
+    if (!mGameRunning) return;
+    const yasper::ptr<UserStat> stat = GetUserStat();
+    const yasper::ptr<UserLevelInfo> info = GetUserLevelInfo();
+    Game* game = mLevelGame;
+    if (!stat.IsValid() || !info.IsValid() || !game || game->IsPaused()) return;
+    stat->UpdateTime();
+    if (const yasper::ptr<EventsManager>& events = EventsManager::Instance(); events.IsValid()) events->Update(10);
+    if (stat->inventory.IsValid()) stat->inventory->messages.Update(10);
+    game->Update(10);
+}
+
+void GameApp::LostFocus()
+{
+    SexyAppBase::LostFocus();
+    Game* game = mLevelGame;
+    if (!mLoadingDone || !game) return;
+    if (!game->IsPaused() && game->GetBoard().IsValid()) game->GetBoard()->OpenGameMenu();
+    // The in-game menu's script pauses through "PauseGame"; the flag holds the game until then.
+    game->SetPausedFlag(true);
 }
 
 std::u16string GameApp::GetCurrentUserName()
@@ -396,13 +452,41 @@ std::u16string GameApp::GetCurrentUserName()
 
 void GameApp::OnClose()
 {
+    if (mLevelGame && mDialogsMgr.IsValid()) {
+        // Asks the player first while saving is allowed; otherwise closes as without a level.
+        mDialogsMgr->TryToClose();
+        return;
+    }
     KMiscTools::pause(100, false);
     Shutdown();
 }
 
 void GameApp::DumpCrashInfo()
 {
-    EngineLog("GameApp: crash dump, level game %s", mLevelGameOpen ? "open" : "not open");
+    if (mLevelGame) mLevelGame->DumpCrashInfo();
+}
+
+Game* GameApp::GetLevelGameObject() const
+{
+    return tBuildingGame ? tBuildingGame : mLevelGame;
+}
+
+bool GameApp::IsLevelGameRunning() const
+{
+    const Game* game = GetLevelGameObject();
+    return game && !game->GetPaused();
+}
+
+ILevelHud* GameApp::GetHud()
+{
+    Game* game = GetLevelGameObject();
+    return game ? game->GetHud() : nullptr;
+}
+
+void GameApp::SetLevelBoard(const yasper::ptr<LevelBoard>& board)
+{
+    mLevelBoard = board;
+    ILevelBoard::SetCurrentGameBoard(board.get());
 }
 
 yasper::ptr<DialogsMgr> GameApp::GetDialogsMgr()
@@ -412,7 +496,7 @@ yasper::ptr<DialogsMgr> GameApp::GetDialogsMgr()
 
 ILevelBoard* GameApp::GetCurrentGameBoard() const
 {
-    return mLevelGameOpen ? ILevelBoard::GetCurrentGameBoard() : nullptr;
+    return GetLevelGameObject() || mLevelGameOpen ? ILevelBoard::GetCurrentGameBoard() : nullptr;
 }
 
 void GameApp::SetCurrentGameBoard(ILevelBoard* board)
@@ -456,7 +540,11 @@ void GameApp::DumpLevel()
 void GameApp::ReadLevelSettings(int32_t sublevel, int32_t episode, int32_t level,
                                 AvHashDict<std::string, std::string>& out)
 {
-    const AvString folder = mProfileManager ? AvString(mProfileManager->GetUserInfo("game_mode_folder")) : AvString();
+    // The same folder the level reader reads the level from.
+    IPlayerProgress* progress = IPlayerProgress::Get();
+    const AvString folder = progress          ? progress->GetGameModeFolder()
+                            : mProfileManager ? AvString(mProfileManager->GetUserInfo("game_mode_folder"))
+                                              : AvString();
     ReadLevelSettingsOf(folder, sublevel, episode, level, out);
 }
 
@@ -479,12 +567,12 @@ void GameApp::ReadLevelSettingsOf(const AvString& folder, int32_t sublevel, int3
 
 yasper::ptr<UserStat> GameApp::GetUserStat()
 {
-    return mLevelGameOpen ? UserStat::Instance() : yasper::ptr<UserStat>();
+    return GetLevelGameObject() || mLevelGameOpen ? UserStat::Instance() : yasper::ptr<UserStat>();
 }
 
 yasper::ptr<UserLevelInfo> GameApp::GetUserLevelInfo()
 {
-    return mLevelGameOpen ? UserLevelInfo::Instance() : yasper::ptr<UserLevelInfo>();
+    return GetLevelGameObject() || mLevelGameOpen ? UserLevelInfo::Instance() : yasper::ptr<UserLevelInfo>();
 }
 
 std::u16string GameApp::GetLangText(const std::string& id)
@@ -504,26 +592,83 @@ SexyImage* GameApp::GetImageByName(const std::u16string& id)
 
 bool GameApp::OpenLevel(int32_t episode, int32_t level)
 {
-    EngineLog("GameApp::OpenLevel(%d, %d): no level game in this build", episode, level);
-    return false;
+    EngineLog("Open level: %d-%d", episode, level);
+    // A second level game over the same global stock and board slot would corrupt the open one.
+    if (mLevelGame || mLevelGameOpen || mLoadedGame.load()) {
+        EngineLog("GameApp::OpenLevel: refused, a level game is open");
+        return false;
+    }
+    // The level scripts build their interface object on the in-level interface; a build without the
+    // interface library cannot run them.
+    if (!Game::HudFactory()) {
+        EngineLog("GameApp::OpenLevel: no in-level interface is installed, the level cannot be opened");
+        return false;
+    }
+    mGameStarted = false;
+    auto* game = new Game(this);
+    game->LoadStaticData();
+    game->SetVisible(true);
+    tBuildingGame = game;
+    const bool built = game->PreStart(episode, level, 0, true);
+    if (!built) {
+        EngineLog("GameApp::OpenLevel: level %d-%d could not be prepared", episode, level);
+        game->Teardown();
+    }
+    tBuildingGame = nullptr;
+    if (!built) {
+        delete game;
+        return false;
+    }
+    mLoadedGame.store(game);
+    return true;
 }
 
 bool GameApp::LoadSavedGame()
 {
-    EngineLog("GameApp::LoadSavedGame: no level game in this build");
+    EngineLog("GameApp::LoadSavedGame: no saved-game loading in this build");
     return false;
+}
+
+void GameApp::OnLevelHandBack()
+{
+    Game* game = mLoadedGame.exchange(nullptr);
+    if (!game) return;
+    mLevelGame = game;
+    mLevelGameOpen = true;
+    mLevelUi = game;
 }
 
 void GameApp::StartLoadedGame()
 {
-    if (!mLevelGameOpen) return;
-    mGameRunning = true;
+    Game* game = mLevelGame;
+    if (!game) {
+        EngineLog("GameApp::StartLoadedGame: no level game was built");
+        return;
+    }
+    game->Resize(0, 0, mWidth, mHeight);
+    if (mWidgetManager) {
+        mWidgetManager->AddWidget(game);
+        mWidgetManager->SetFocus(game);
+    }
     mGameStarted = true;
+    game->Start(true);
+    mGameRunning = true;
 }
 
 void GameApp::StopGame()
 {
     mGameRunning = false;
+    Game* game = mLevelGame;
+    if (game) {
+        game->Teardown();
+        if (mWidgetManager && game->mParent) mWidgetManager->RemoveWidget(game);
+    }
+    mLevelGame = nullptr;
+    mLevelGameOpen = false;
+    mLevelUi = nullptr;
+    delete game;
+    SetLevelBoard(yasper::ptr<LevelBoard>());
+    NPlayer::Instance()->StopAllSounds();
 }
 
 void GameApp::StartUnfade()
@@ -549,12 +694,14 @@ LevelBoard* GameApp::GetLevelBoard()
 
 void GameApp::ApplyCursorImage()
 {
-    if (AreCustomCursorsEnabled()) SetCursorImage(0, mCursorImage);
+    if (!AreCustomCursorsEnabled()) return;
+    for (int kind = 0; kind < kCursorKinds; ++kind) SetCursorImage(kind, mCursorImage);
 }
 
 void GameApp::ApplyMoveCursorImage()
 {
-    if (AreCustomCursorsEnabled()) SetCursorImage(0, mCursorMoveImage);
+    if (!AreCustomCursorsEnabled()) return;
+    for (int kind = 0; kind < kCursorKinds; ++kind) SetCursorImage(kind, mCursorMoveImage);
 }
 
 void GameApp::AllowSingleDialogs(bool allow)
@@ -575,10 +722,36 @@ void GameApp::OpenDialog(const AvString& name, const AvString& param, const Vari
 void GameApp::StartSublevelFade(int32_t locationIndex)
 {
     EngineLog("Start sublevel fade (subindex = %d)", locationIndex);
-    // The fade itself comes with the level game; until then the board switches at once, and input is
-    // never left blocked behind a fade that would not end.
     LevelBoard* board = GetLevelBoard();
-    if (board) board->SwitchLocation(locationIndex);
+    if (!board) return;
+    const std::string fonSound = board->GetLevelSetting("fon_sound");
+    AvHashDict<std::string, std::string> settings;
+    ReadLevelSettings(locationIndex, board->GetEpisodeIndex(), board->GetLevelIndex(), settings);
+    std::string levelType;
+    settings.TryGet("level_type", &levelType);
+    // The main location is never a cave, whatever its settings say.
+    if (levelType == "underlevel" && locationIndex != 0)
+        NPlayer::Instance()->PlayCaveMusic();
+    else
+        NPlayer::Instance()->PlayNextMusic();
+    std::string nextFonSound;
+    settings.TryGet("fon_sound", &nextFonSound);
+    if (fonSound != nextFonSound) NPlayer::Instance()->StopFonSound();
+    mSublevelFadeRunning = true;
+    mSublevelTarget = locationIndex;
+    mTweener.removeAllTweens();
+    if (mFadeOut) mTweener.addTween(*mFadeOut);
+}
+
+void GameApp::OnTweenComplete(tween::TweenerParam& param)
+{
+    if (mFadeOut && IsSameFade(param, *mFadeOut)) {
+        if (LevelBoard* board = GetLevelBoard()) board->SwitchLocation(mSublevelTarget);
+        mTweener.removeAllTweens();
+        if (mFadeIn) mTweener.addTween(*mFadeIn);
+    } else if (mFadeIn && IsSameFade(param, *mFadeIn)) {
+        mSublevelFadeRunning = false;
+    }
 }
 
 void GameApp::LoadResourceGroup(const AvString& name)

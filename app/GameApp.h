@@ -10,6 +10,7 @@
 
 #include "core/AvHashDict.h"
 #include "framework/SexyAppBase.h"
+#include "game/level/Game.h"
 #include "game/level/ILevelApp.h"
 #include "game/profile/IProgressHost.h"
 #include "platform/Tweener.h"
@@ -28,6 +29,7 @@ class InputScript;
 namespace Sexy {
 
 class DialogsMgr;
+class Game;
 class ILevelBoard;
 class ILevelUi;
 class LoadingScreen;
@@ -37,7 +39,11 @@ class UserLevelInfo;
 class UserStat;
 class XmlDialogManager;
 
-class GameApp : public SexyAppBase, public tween::TweenerListener, public IProgressHost, public ILevelApp {
+class GameApp : public SexyAppBase,
+                public tween::TweenerListener,
+                public IProgressHost,
+                public ILevelApp,
+                public ILevelGameOwner {
 public:
     // The groups loaded by key 2 and deleted at shutdown, in this order.
     static const std::vector<std::u16string>& ResourceGroups();
@@ -51,7 +57,11 @@ public:
     void LoadingThreadsCompleted() override { LoadingDone(); }
     void LoadingDone();
     void LoadingThreadProc(int32_t key) override;
+    // The framework's update, the application's fades, music and dialog manager, then the running
+    // level's timer, global events, stock messages and game step (not while the game is paused).
     void UpdateFrames() override;
+    // Suspends sound; in a level, opens the in-game menu (unless already paused) and pauses the game.
+    void LostFocus() override;
     std::u16string GetCurrentUserName() override;
     // The framework's close request.
     void OnCloseRequest() override { OnClose(); }
@@ -107,11 +117,22 @@ public:
     bool IsCheatMode() const { return mCheatMode; }
     void SetCheatMode() { mCheatMode = true; }
 
-    // The level flow the level-loading thread runs. Until the level game exists these report failure.
+    // The level flow. OpenLevel runs on the level-loading thread: it builds a level game (refused, and
+    // false, while one is open or waits for its hand-back; false when the level cannot be read, the
+    // half-built game then torn down there). The built game stays unseen by the main thread until
+    // OnLevelHandBack, which the dialog manager calls when it delivers the loading thread's hand-back.
+    // StartLoadedGame adds it to the widget tree and starts it (without a game it only logs);
+    // StopGame removes and deletes it.
     virtual bool OpenLevel(int32_t episode, int32_t level);
     virtual bool LoadSavedGame();
+    void OnLevelHandBack();
     virtual void StartLoadedGame();
     virtual void StopGame();
+    // The level game as this thread sees it: the loading thread sees the game it is building, every
+    // other thread the handed-back game; null when none.
+    Game* GetLevelGameObject() const;
+    // The sublevel fade's tween handler: the fade-out switches the board, the fade-in ends the fade.
+    void OnTweenComplete(tween::TweenerParam& param) override;
 
     // The four screen fades on the widget manager's fade value, made at start-up.
     void CreateFades();
@@ -129,14 +150,14 @@ public:
     void TimeIsUp() override {}
     int GetBoardEpisode() const override;
     int GetBoardLevel() const override;
-    bool IsLevelGameRegistered() const override { return mLevelGameOpen; }
-    bool IsLevelGameRunning() const override { return mLevelGameOpen && !mLevelGamePaused; }
+    bool IsLevelGameRegistered() const override { return GetLevelGameObject() != nullptr; }
+    bool IsLevelGameRunning() const override;
     AvString GetUserInfo(const AvString& key) const override;
 
     // ILevelApp: what the level board asks of the application. The level game and its interface do
     // not exist yet: a board sees none.
-    ILevelGame* GetLevelGame() override { return nullptr; }
-    ILevelHud* GetHud() override { return nullptr; }
+    ILevelGame* GetLevelGame() override { return GetLevelGameObject(); }
+    ILevelHud* GetHud() override;
     LevelBoard* GetLevelBoard() override;
     void ApplyCursorImage() override;
     void ApplyMoveCursorImage() override;
@@ -146,12 +167,16 @@ public:
     void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params) override;
     bool IsShuttingDown() override { return SexyAppBase::IsShuttingDown(); }
     void SetGameRunning(bool running) override { mGameRunning = running; }
-    bool IsLevelOpen() override { return mLevelGameOpen; }
+    bool IsGameRunning() const { return mGameRunning; }
+    bool IsLevelOpen() override { return mGameStarted; }
     bool IsSwitchingLevels() override { return mSublevelFadeRunning; }
     void StartSublevelFade(int32_t locationIndex) override;
     bool AreEffectsEnabled() override { return SexyAppBase::AreEffectsEnabled(); }
     void LoadResourceGroup(const AvString& name) override;
     void DeleteResourceGroup(const AvString& name) override;
+
+    // ILevelGameOwner: the current level board, which the level items read (ILevelBoard's slot).
+    void SetLevelBoard(const yasper::ptr<LevelBoard>& board) override;
 
 protected:
     // Loading failed on a worker thread: the main thread shows the resource error on its next update.
@@ -162,8 +187,12 @@ protected:
     std::unique_ptr<ProfileManager> mProfileManager;
     SexyImage* mCursorImage = nullptr;
     SexyImage* mCursorMoveImage = nullptr;
+    // The handed-back level game (also the widget added to and removed from the widget tree), and the
+    // one the loading thread has built and not yet handed back.
+    Game* mLevelGame = nullptr;
+    std::atomic<Game*> mLoadedGame{nullptr};
     bool mLevelGameOpen = false;
-    bool mLevelGamePaused = false;
+    yasper::ptr<LevelBoard> mLevelBoard;
     bool mGameRunning = false;
     bool mGameStarted = false;
     yasper::ptr<XmlDialogManager> mXmlDialogManager;

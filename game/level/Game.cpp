@@ -1,0 +1,235 @@
+#include "game/level/Game.h"
+
+#include "engine/EngineLog.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/items/NRes.h"
+#include "game/items/TemplatesReader.h"
+#include "game/level/IGameHud.h"
+#include "game/level/LevelBoard.h"
+#include "game/map/GameModeFolder.h"
+#include "game/map/LevelsReader.h"
+#include "game/map/PassMap.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "game/world/IPlayerProgress.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/TpDicts.h"
+#include "script/services/EventsManager.h"
+
+#include <cstdio>
+
+namespace Sexy {
+
+namespace {
+
+constexpr int32_t kScreenWidth = 1024;
+constexpr int32_t kScreenHeight = 768;
+// The start resources, set in this order from the level settings of the same names.
+const char* const kStartResources[] = {"food", "boards", "bricks", "coins", "gold"};
+
+}  // namespace
+
+Game::HudMaker& Game::HudFactory()
+{
+    static HudMaker maker;
+    return maker;
+}
+
+Game::Game(ILevelGameOwner* owner) : mOwner(owner) {}
+
+Game::~Game()
+{
+    DetachChildren();
+    if (mHud) mHud->ReleaseScriptObject();
+    delete mHud;
+    mHud = nullptr;
+    mBoard = yasper::ptr<LevelBoard>();
+    mUserLevelInfo = yasper::ptr<UserLevelInfo>();
+    mUserStat = yasper::ptr<UserStat>();
+}
+
+bool Game::ShuttingDown() const
+{
+    return mOwner && mOwner->IsShuttingDown();
+}
+
+ILevelHud* Game::GetHud() const
+{
+    return mHud;
+}
+
+std::string Game::FormatLevelPath(const AvString& folder, int32_t episode, int32_t level, int32_t sublevel)
+{
+    char path[256];
+    if (sublevel == 0)
+        std::snprintf(path, sizeof path, "res/xml/%s/level%d_%d.xml", folder.c_str(), episode, level);
+    else
+        std::snprintf(path, sizeof path, "res/xml/%s/level%d_%d_%d.xml", folder.c_str(), episode, level, sublevel);
+    return path;
+}
+
+void Game::LoadStaticData()
+{
+    if (ShuttingDown()) return;
+    if (const yasper::ptr<EventsManager>& events = EventsManager::Instance(); events.IsValid()) events->Clear();
+    UserStat::Create();
+    UserLevelInfo::Create();
+    mUserStat = UserStat::Instance();
+    mUserLevelInfo = UserLevelInfo::Instance();
+    if (!TemplatesReader::GetInstance().IsValid()) TemplatesReader::CreateInstance()->Load();
+}
+
+bool Game::PreStart(int32_t episode, int32_t level, int32_t sublevel, bool firstStart)
+{
+    if (ShuttingDown()) return false;
+    EngineLog("PRESTART >>");
+    mEpisode = episode;
+    mLevel = level;
+    EngineLog("== 1 ==");
+    if (firstStart) {
+        if (mUserStat.IsValid()) mUserStat->ResetForLevel();
+        if (mUserLevelInfo.IsValid()) mUserLevelInfo->Reset();
+        EngineLog("== 2 ==");
+        EngineLog("MainWidget >>");
+        if (!mHud && HudFactory()) mHud = HudFactory()();
+        if (mHud) mHud->GetHudWidget()->Resize(0, 0, kScreenWidth, kScreenHeight);
+        EngineLog("MainWidget <<");
+        mBoard = yasper::ptr<LevelBoard>(new LevelBoard());
+        mBoard->episode = episode;
+        mBoard->level = level;
+        mBoard->loadedFromSave = false;
+        mBoard->Resize(0, 0, kScreenWidth, kScreenHeight);
+        mBoard->InitScriptPart(mBoard);
+        if (mOwner) mOwner->SetLevelBoard(mBoard);
+    }
+    if (!mBoard.IsValid()) return false;
+
+    IPlayerProgress* progress = IPlayerProgress::Get();
+    const AvString folder = progress ? progress->GetGameModeFolder() : AvString();
+    // The folder comes from the player's profile: only one plain folder name reaches the path.
+    const bool plain = IsPlainFolderName(folder);
+    const std::string path = plain ? FormatLevelPath(folder, episode, level, sublevel) : std::string();
+    EngineLog("LevelsReader.Read >>>");
+    LevelsReader reader;
+    const bool read = plain && reader.Read(mBoard.get(), episode, level, sublevel, AvString(path));
+    EngineLog("LevelsReader.Read <<<");
+    if (ShuttingDown()) return false;
+    if (!read) {
+        EngineLog("Game::PreStart: the level file '%s' of location %d could not be read", path.c_str(), sublevel);
+        return false;
+    }
+
+    if (firstStart && mUserStat.IsValid()) {
+        mUserStat->BeginLevelStat(episode, level);
+        const yasper::ptr<NRes> stock = mUserStat->stock;
+        for (const char* name : kStartResources)
+            if (stock.IsValid()) stock->SetValue(name, mBoard->GetLevelSettingInt(name));
+        mUserStat->StartLevelTime(1000 * mBoard->GetLevelSettingInt("time"));
+        mUserStat->needGold = mBoard->GetLevelSettingInt("need_gold");
+    }
+    if (firstStart) mBoard->SetupDayNight(false);
+    if (const yasper::ptr<PassMap> map = mBoard->GetCurrentPassMap(); map.IsValid()) map->LoadBackground();
+    if (firstStart) mBoard->InitVisuals(false);
+    mBoard->UpdateAmbience();
+    if (firstStart && mHud) {
+        mHud->LoadEffects(false, mBoard);
+        mHud->PostMessage("on_create", AvString(), AvString(), AvHashDict<std::string, std::string>());
+    }
+    NVm* vm = mBoard->GetVm();
+    if (vm) vm->Call("level_board", "On_init_complete", "i>", sublevel);
+    if (firstStart) {
+        if (vm && vm->GetMachine()) {
+            const yasper::ptr<PassMap> map = mBoard->GetCurrentPassMap();
+            const AvHashDict<std::string, std::string> empty;
+            const tinypy::tp_obj settings = StrDictToTp(vm->GetMachine(), map.IsValid() ? &map->settings : &empty);
+            vm->Call("level_board", "Hardcode_on_start", "iit>", episode, level, settings);
+        }
+        if (const yasper::ptr<EventsManager>& events = EventsManager::Instance(); events.IsValid())
+            events->AddEvent("location_switched_after_load", "0", AvString(), nullptr);
+    }
+    EngineLog("<< PRESTART");
+    return true;
+}
+
+void Game::Start(bool firstStart)
+{
+    if (mBoard.IsValid() && !HasWidget(mBoard.get())) AddWidget(mBoard.get());
+    Widget* hud = mHud ? mHud->GetHudWidget() : nullptr;
+    if (hud && !HasWidget(hud)) AddWidget(hud);
+    if (hud && mManager) mManager->SetFocus(hud);
+    EngineLog("PAUSE MODE: %s", "FALSE");
+    mPaused = false;
+    if (mBoard.IsValid()) mBoard->InformPauseState(false);
+    mLocationActive = true;
+    if (!mBoard.IsValid()) return;
+    mBoard->SetLocationActive(0, mLocationActive);
+    mBoard->StartLevel(firstStart);
+}
+
+void Game::SetPause(bool paused)
+{
+    EngineLog("PAUSE MODE: %s", paused ? "TRUE" : "FALSE");
+    mPaused = paused;
+    if (mBoard.IsValid()) mBoard->InformPauseState(paused);
+}
+
+void Game::Update(int32_t dt)
+{
+    if (mBoard.IsValid()) mBoard->Update(dt);
+}
+
+void Game::DetachChildren()
+{
+    if (mBoard.IsValid() && HasWidget(mBoard.get())) RemoveWidget(mBoard.get());
+    Widget* hud = mHud ? mHud->GetHudWidget() : nullptr;
+    if (hud && HasWidget(hud)) RemoveWidget(hud);
+}
+
+void Game::Teardown()
+{
+    DetachChildren();
+    if (mBoard.IsValid()) mBoard->UnloadLevelResources();
+    if (mHud) {
+        mHud->ReleaseBoard();
+        mHud->ReleaseScriptObject();
+        delete mHud;
+        mHud = nullptr;
+    }
+    if (mOwner) mOwner->SetLevelBoard(yasper::ptr<LevelBoard>());
+    mBoard = yasper::ptr<LevelBoard>();
+    if (mOwner) mOwner->SetLevelBoard(yasper::ptr<LevelBoard>());
+}
+
+void Game::DumpCrashInfo()
+{
+    if (!mBoard.IsValid()) return;
+    EngineLog("+++++++ level=%d >>", mLevel);
+    if (NVm* vm = mBoard->GetVm()) vm->DumpTraceback(false);
+    EngineLog("<< +++++++");
+}
+
+void Game::GotFocus()
+{
+    Widget::GotFocus();
+    if (mBoard.IsValid() && mManager) mManager->SetFocus(mBoard.get());
+}
+
+void Game::OnBoardMessage(const AvString& name, const AvString& param1,
+                          const AvHashDict<std::string, std::string>& params)
+{
+    if (mBoard.IsValid()) mBoard->OnMsg(name, param1, AvString(), params);
+}
+
+void Game::ResetHoverItem()
+{
+    if (mBoard.IsValid()) mBoard->SetHoveredItem(AvString(), true, yasper::ptr<CoreItem>());
+}
+
+bool Game::PostInterfaceMessage(const AvString& name, const AvString& param1)
+{
+    if (!mHud) return false;
+    mHud->PostMessage(name, param1, AvString(), AvHashDict<std::string, std::string>());
+    return true;
+}
+
+}  // namespace Sexy

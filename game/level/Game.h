@@ -1,0 +1,109 @@
+#pragma once
+// The level game: the widget that holds one open level, with the level board and the in-level interface
+// (the HUD) as its two children. It reads a new level from its level file (PreStart), starts it (Start),
+// pauses it, steps it every 10 ms game update (Update) and tears it down (Teardown).
+//
+// Threads: the application builds it on the level-loading thread (LoadStaticData, PreStart with a first
+// start); nothing there touches the widget tree or GL, and the main thread does not reach the game until
+// the loading thread's hand-back has been delivered. Everything else runs on the main thread; a location
+// switch re-runs PreStart (no first start) and Start(false) there, through ILevelGame.
+
+#include "core/AvHashDict.h"
+#include "core/AvString.h"
+#include "framework/widgets/Widget.h"
+#include "game/level/ILevelGame.h"
+#include "game/level/ILevelUi.h"
+#include "platform/yasper.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Sexy {
+
+class IGameHud;
+class ILevelHud;
+class LevelBoard;
+class UserLevelInfo;
+class UserStat;
+
+// What the level game asks of the application that owns it.
+class ILevelGameOwner {
+public:
+    virtual ~ILevelGameOwner() = default;
+    virtual bool IsShuttingDown() = 0;
+    // Makes the board the application's current level board (an empty pointer: none).
+    virtual void SetLevelBoard(const yasper::ptr<LevelBoard>& board) = 0;
+};
+
+class Game : public Widget, public ILevelGame, public ILevelUi {
+public:
+    // Makes the interface of a new level; installed by the interface library. Without one a level has
+    // no interface.
+    using HudMaker = std::function<IGameHud*()>;
+    static HudMaker& HudFactory();
+
+    explicit Game(ILevelGameOwner* owner);
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Empties the events manager, makes a fresh player stock and per-level data (each becomes the
+    // instance) and reads the item templates once per run.
+    void LoadStaticData();
+    // Prepares a level (first start: new interface and board, bootstrap, start resources) or another
+    // location of the open level (no first start) from its level file. False when the application is
+    // shutting down or the level file could not be read; a failed first start leaves the half-built
+    // game for the caller to tear down, a failed location read leaves the board where it is.
+    bool PreStart(int32_t episode, int32_t level, int32_t sublevel, bool firstStart) override;
+    // Puts board and interface into the widget tree, leaves pause and starts the board's level.
+    void Start(bool firstStart) override;
+    void SetPause(bool paused);
+    // Focus loss pauses the game without telling the board (the in-game menu's script does).
+    void SetPausedFlag(bool paused) { mPaused = paused; }
+    bool IsPaused() override { return mPaused; }
+    bool GetPaused() const { return mPaused; }
+    // One game step of the board (the interface is stepped by the widget tree).
+    virtual void Update(int32_t dt);
+    using Widget::Update;
+    // Detaches and deletes the interface, lets the board go and clears the application's board.
+    void Teardown();
+    void DumpCrashInfo();
+
+    yasper::ptr<LevelBoard> GetBoard() const { return mBoard; }
+    IGameHud* GetGameHud() const { return mHud; }
+    ILevelHud* GetHud() const;
+    int32_t GetEpisode() const { return mEpisode; }
+    int32_t GetLevel() const { return mLevel; }
+    bool IsLocationActive() const { return mLocationActive; }
+
+    // The level file of a location in the game-mode folder: "res/xml/<folder>/level<e>_<l>.xml", with
+    // "_<sublevel>" before ".xml" for a location other than the main one.
+    static std::string FormatLevelPath(const AvString& folder, int32_t episode, int32_t level, int32_t sublevel);
+
+    // Widget.
+    void UpdateF(float) override {}
+    void GotFocus() override;
+
+    // ILevelUi: what the dialogs ask of the open level.
+    void OnBoardMessage(const AvString& name, const AvString& param1,
+                        const AvHashDict<std::string, std::string>& params) override;
+    void ResetHoverItem() override;
+    bool PostInterfaceMessage(const AvString& name, const AvString& param1) override;
+
+private:
+    bool ShuttingDown() const;
+    void DetachChildren();
+
+    int32_t mEpisode = 0;
+    int32_t mLevel = 0;
+    yasper::ptr<UserStat> mUserStat;
+    yasper::ptr<UserLevelInfo> mUserLevelInfo;
+    bool mPaused = false;
+    bool mLocationActive = true;
+    ILevelGameOwner* mOwner;
+    IGameHud* mHud = nullptr;
+    yasper::ptr<LevelBoard> mBoard;
+};
+
+}  // namespace Sexy

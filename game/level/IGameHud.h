@@ -1,0 +1,28 @@
+#pragma once
+// The in-level interface as the level game holds it: a widget beside the board that is also the board's
+// ILevelHud. The level game makes one on a first start through the factory that the interface library
+// installs (Game::HudFactory), sizes it, binds it to the new board, adds it to the widget tree when the
+// level starts and lets it go at teardown. Tests install a fake.
+
+#include "game/level/ILevelHud.h"
+#include "platform/yasper.h"
+
+namespace Sexy {
+
+class LevelBoard;
+class Widget;
+
+class IGameHud : public ILevelHud {
+public:
+    // The interface's widget (the same object).
+    virtual Widget* GetHudWidget() = 0;
+    // Binds the interface to the level's board and reads its effects table; a new level (fromSave
+    // false) also resets the panels.
+    virtual void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) = 0;
+    // Lets go of the board (teardown) and of the interface's script object, before the board and its
+    // script machine go.
+    virtual void ReleaseBoard() = 0;
+    virtual void ReleaseScriptObject() = 0;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,495 @@
+// A level's flow through the application: the tests' fixture level opened on the dialog manager's
+// loading thread and handed back to a user-interface script that starts it, stepped, paused and
+// stopped; an unreadable level file back in the menu; a location switch behind the sublevel fade; focus
+// loss in a level and in the menus; a level load while the menus post global events.
+
+#include "../game/level/LevelFixture.h"
+#include "../game/world/StubProgress.h"
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "engine/TestFiles.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/items/ILevelBoard.h"
+#include "game/level/Game.h"
+#include "game/level/IGameHud.h"
+#include "game/level/LevelBoard.h"
+#include "game/map/MapCluster.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/NVm.h"
+#include "script/bridge/NVmItem.h"
+#include "script/lib/NPlayer.h"
+#include "script/lib/NPrecompileTP.h"
+#include "script/services/EventsManager.h"
+#include "script/services/NGlobals.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Sexy;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The user-interface script: records the messages it gets, starts a loaded level, and goes back to the
+// menu when the load failed.
+const char* const kUiScript = R"(
+LOG = []
+
+class DlgMgr(DialogsMgr_class):
+    def on_create(self):
+        pass
+
+    def on_update(self, dt):
+        pass
+
+    def on_msg(self, name, p1='', p2='', params=None):
+        LOG.append(name + ':' + p1)
+        if name == 'level_loading_complete':
+            if p1 == '':
+                self.StartLoadedGame()
+            else:
+                LOG.append('menu')
+
+    def Create_dlg_wrapper(self, name, dlg, params):
+        return None
+
+    def Allow_single_dialogs(self, flag):
+        LOG.append('single:' + str(flag))
+
+    def Show_try_to_close_dlg(self):
+        LOG.append('try_close')
+
+
+def create_dlg_mgr(mgr, profiles):
+    return DlgMgr(mgr)
+
+
+def pause_on():
+    DLG.PauseGame(1)
+
+
+def pause_off():
+    DLG.PauseGame(0)
+
+
+def stop():
+    DLG.StopGame()
+
+
+def log_text():
+    text = ''
+    for line in LOG:
+        text = text + line + ','
+    return text
+)";
+
+const char* const kGlobals = R"(<globals>
+  <String id="SCRIPTS" value="level_board"/>
+  <Float id="CHEAT_BOOST_VALUE" value="3"/>
+</globals>)";
+
+Strings* gHudLog = nullptr;
+
+// The in-level interface of these tests: records what the level game asks of it, and hands the board
+// the level script's interface object as its script holder.
+class RecordingHud : public Widget, public IGameHud {
+public:
+    RecordingHud() { Record("made"); }
+    ~RecordingHud() override { Record("deleted"); }
+    void Record(const std::string& text)
+    {
+        if (gHudLog) gHudLog->push_back(text);
+    }
+    Widget* GetHudWidget() override { return this; }
+    void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override
+    {
+        Record(std::string("effects:") + (fromSave ? "1" : "0") + (board.IsValid() ? ":board" : ""));
+    }
+    void ReleaseBoard() override { Record("release_board"); }
+    void ReleaseScriptObject() override { Record("release_script"); }
+    yasper::ptr<NVmItem> GetVmItem() override
+    {
+        // The interface object that the level script's "create_ui" made (the global "UI").
+        if (!mHolder->IsInitialized() && mVm) {
+            tinypy::tp_machine* tp = mVm->GetMachine();
+            const tinypy::tp_obj builtins = tinypy::tp_get_builtins(tp);
+            const tinypy::tp_obj key = tinypy::tp_make_string("UI");
+            if (tinypy::tp_has(tp, builtins, key).num != 0) mHolder->Init(tinypy::tp_get(tp, builtins, key));
+        }
+        return mHolder;
+    }
+    tinypy::tp_obj GetScriptHandle(NVm* vm) override
+    {
+        mVm = vm;
+        mHolder->SetNVm(vm);
+        return tinypy::tp_None;
+    }
+    void PostMessage(const AvString& name, const AvString&, const AvString&,
+                     const AvHashDict<std::string, std::string>&) override
+    {
+        Record("post:" + name);
+    }
+    void RestartSignal(const AvString&, int) override {}
+    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
+    void HidePopupMenu() override {}
+    bool IsPopupMenuVisible() override { return false; }
+    bool AreTipsSuppressed() override { return false; }
+    bool IsOver() override { return false; }
+    void Update() override { ++updates; }
+
+    int updates = 0;
+
+private:
+    yasper::ptr<NVmItem> mHolder{new NVmItem()};
+    NVm* mVm = nullptr;
+};
+
+class FolderProgress : public worldtest::StubProgress {
+public:
+    AvString GetGameModeFolder() override { return folder; }
+    AvString folder;
+};
+
+class FlowApp : public GameApp {
+public:
+    FlowApp()
+    {
+        mScriptPrecompiler = new NPrecompileTP();
+        mWidgetManager = new WidgetManager(this);
+        mLoadingDone = true;
+        CreateFades();
+    }
+    void SetDialogsMgr(DialogsMgr* manager) { mDialogsMgr = yasper::ptr<DialogsMgr>(manager); }
+    WidgetManager& Widgets() { return *mWidgetManager; }
+};
+
+class LevelFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each process works in a folder of its own: the cases write and precompile relative scripts.
+        mHome = std::filesystem::current_path();
+        mFolder = mHome / ("level_flow." + std::to_string(getpid()));
+        std::filesystem::create_directories(mFolder / "res/scripts");
+        std::filesystem::create_directories(mFolder / "res/xml");
+        std::filesystem::current_path(mFolder);
+        std::ofstream("res/scripts/dlg_mgr.py") << kUiScript;
+        enginetest::writeText("res/scripts/level_board.py",
+                              enginetest::readText(leveltest::FixturePath("level_board.py")));
+        std::ofstream("res/xml/globals.xml") << kGlobals;
+        fixture = std::make_unique<leveltest::FixtureLevel>();
+        progress.folder = fixture->Mode();
+        app = std::make_unique<FlowApp>();
+        // The application's own globals stand aside for the tests' (the level script's module list).
+        globals.Load("res/xml/globals.xml");
+        NGlobals::SetApplicationGlobals(&globals);
+        app->GetPrecompiler()->AddScripts("dlg_mgr;level_board");
+        app->GetPrecompiler()->Run();
+        NPlayer::Instance()->Init(6, 1, 4, 0, 5);
+        manager = new DialogsMgr(app.get(), "dlg_mgr");
+        app->SetDialogsMgr(manager);
+        gHudLog = &hudLog;
+        Game::HudFactory() = [] { return static_cast<IGameHud*>(new RecordingHud()); };
+    }
+    void TearDown() override
+    {
+        app->StopGame();
+        app.reset();
+        Game::HudFactory() = nullptr;
+        gHudLog = nullptr;
+        fixture.reset();
+        NGlobals::SetApplicationGlobals(nullptr);
+        NPlayer::ReleaseInstance();
+        std::filesystem::current_path(mHome);
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    std::string UiLog()
+    {
+        std::string text;
+        manager->GetVm()->Call("dlg_mgr", "log_text", ">s", &text);
+        return text;
+    }
+    void CallUi(const char* function) { manager->GetVm()->Call("dlg_mgr", function, ">"); }
+
+    // Starts the loading thread and waits (bounded) until its hand-back is queued.
+    void LoadLevel()
+    {
+        ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
+        for (int i = 0; i < 5000 && !manager->IsAwaiting(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(manager->IsAwaiting());
+    }
+    // Loads, delivers the hand-back (the script starts the level) and checks that it runs.
+    void OpenAndStart()
+    {
+        LoadLevel();
+        app->UpdateFrames();
+        ASSERT_NE(app->GetLevelGameObject(), nullptr);
+        ASSERT_TRUE(app->IsGameRunning());
+    }
+    LevelBoard& Board() { return *app->GetLevelGameObject()->GetBoard(); }
+    Strings LevelCalls() { return leveltest::Calls(Board().GetVm()->GetMachine()); }
+
+    std::filesystem::path mHome;
+    std::filesystem::path mFolder;
+    enginetest::LogCapture mLog;
+    NGlobals globals;
+    FolderProgress progress;
+    std::unique_ptr<leveltest::FixtureLevel> fixture;
+    std::unique_ptr<FlowApp> app;
+    DialogsMgr* manager = nullptr;  // owned by the application
+    Strings hudLog;
+};
+
+// The names of the level script's calls that preparing a level makes, in order; item creations count
+// once, as "items".
+Strings PrepareOrder(const Strings& calls)
+{
+    Strings out;
+    for (const std::string& call : calls) {
+        const std::string name = call.substr(0, call.find(':'));
+        if (name == "create_building" || name == "create_item" || name == "create_unit") {
+            if (out.empty() || out.back() != "items") out.push_back("items");
+        } else if (name == "create_mgr" || name == "create_ui" || name == "Set_level_board" || name == "reset" ||
+                   name == "On_init_complete" || name == "Hardcode_on_start" || name == "show_start_dlg") {
+            out.push_back(call);
+        }
+    }
+    return out;
+}
+
+TEST_F(LevelFlowTest, FixtureLevelOpensOnTheLoadingThreadStartsStepsPausesAndStops)
+{
+    LoadLevel();
+    // Built, but not handed back: the main thread sees no level game yet.
+    EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+    EXPECT_FALSE(app->GetUserStat().IsValid());
+    EXPECT_EQ(app->GetCurrentGameBoard(), nullptr);
+    EXPECT_FALSE(app->IsLevelGameRegistered());
+    EXPECT_EQ(app->GetHud(), nullptr);
+
+    app->UpdateFrames();
+    EXPECT_EQ(UiLog(), "level_loading_complete:,single:1,");
+    Game* game = app->GetLevelGameObject();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(app->GetCurrentGameBoard(), static_cast<ILevelBoard*>(game->GetBoard().get()));
+    EXPECT_TRUE(app->IsGameStarted());
+    EXPECT_EQ(PrepareOrder(LevelCalls()),
+              (Strings{"create_mgr:buildings_mgr", "create_mgr:units_mgr", "create_mgr:tasks_mgr",
+                       "create_mgr:quests_mgr", "create_mgr:events_mgr", "create_ui", "Set_level_board", "reset",
+                       "items", "On_init_complete:0", "Hardcode_on_start:1:1", "show_start_dlg:1"}));
+    EXPECT_EQ(hudLog, (Strings{"made", "effects:0:board", "post:on_create"}));
+
+    // Start resources and time come from the level settings (a missing one gives 0).
+    const yasper::ptr<UserStat> stat = app->GetUserStat();
+    ASSERT_TRUE(stat.IsValid());
+    EXPECT_EQ(stat->GetResValue("food"), 40);
+    EXPECT_EQ(stat->GetResValue("coins"), 0);
+    EXPECT_EQ(stat->normTime, 900000);
+
+    // Every item the reader handed over knows its board.
+    LevelBoard& board = Board();
+    const yasper::ptr<MapCluster> cluster = board.FindCluster(0);
+    ASSERT_TRUE(cluster.IsValid());
+    EXPECT_GE(cluster->mapItems.size() + cluster->units.size(), 10u);
+    for (const yasper::ptr<CoreItem>& item : cluster->mapItems) EXPECT_EQ(item->board, &board) << item->uid;
+    for (const yasper::ptr<Unit>& unit : cluster->units) EXPECT_EQ(unit->board, &board) << unit->uid;
+
+    // Running: board and interface in the widget tree, the board steps every update.
+    EXPECT_TRUE(game->HasWidget(&board));
+    const int32_t tick = board.tick;
+    for (int i = 0; i < 5; ++i) app->UpdateFrames();
+    EXPECT_EQ(board.tick, tick + 5);
+
+    // Paused by the script: neither the board nor the level timer moves.
+    CallUi("pause_on");
+    EXPECT_TRUE(game->IsPaused());
+    const int elapsed = stat->timeElapsed;
+    for (int i = 0; i < 5; ++i) app->UpdateFrames();
+    EXPECT_EQ(board.tick, tick + 5);
+    EXPECT_EQ(stat->timeElapsed, elapsed);
+    CallUi("pause_off");
+    app->UpdateFrames();
+    EXPECT_EQ(board.tick, tick + 6);
+
+    // Stopped: no level game, no board in the item slot, the interface gone.
+    hudLog.clear();
+    CallUi("stop");
+    EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+    EXPECT_EQ(ILevelBoard::GetCurrentGameBoard(), nullptr);
+    EXPECT_FALSE(app->GetUserStat().IsValid());
+    EXPECT_FALSE(app->IsGameRunning());
+    EXPECT_EQ(hudLog, (Strings{"release_board", "release_script", "deleted"}));
+}
+
+TEST_F(LevelFlowTest, AnUnreadableLevelFileGoesBackToTheMenuAndTheNextLoadWorks)
+{
+    const std::string map = enginetest::readText(fixture->MapPath(0));
+    fixture->Write("level1_1.xml", "<root><passabilities rows=");
+    LoadLevel();
+    app->UpdateFrames();
+    EXPECT_EQ(UiLog(), "level_loading_complete:error,menu,");
+    EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+    EXPECT_EQ(ILevelBoard::GetCurrentGameBoard(), nullptr) << "the half-built board left the item slot";
+    EXPECT_EQ(hudLog, (Strings{"made", "release_board", "release_script", "deleted"}));
+    EXPECT_FALSE(app->IsGameRunning());
+
+    // A start request without a built game only logs.
+    enginetest::LogCapture log;
+    app->StartLoadedGame();
+    EXPECT_TRUE(log.contains("no level game was built"));
+    EXPECT_FALSE(app->IsGameRunning());
+
+    fixture->Write("level1_1.xml", map);
+    OpenAndStart();
+}
+
+TEST_F(LevelFlowTest, WithoutAnInLevelInterfaceNoLevelOpens)
+{
+    Game::HudFactory() = nullptr;
+    LoadLevel();
+    app->UpdateFrames();
+    EXPECT_EQ(UiLog(), "level_loading_complete:error,menu,");
+    EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+    EXPECT_TRUE(hudLog.empty());
+}
+
+TEST_F(LevelFlowTest, OpeningALevelWhileOneIsOpenIsRefused)
+{
+    OpenAndStart();
+    Game* game = app->GetLevelGameObject();
+    enginetest::LogCapture log;
+    EXPECT_FALSE(app->OpenLevel(1, 2));
+    EXPECT_TRUE(log.contains("refused, a level game is open"));
+    EXPECT_EQ(app->GetLevelGameObject(), game);
+    EXPECT_EQ(app->GetCurrentGameBoard(), static_cast<ILevelBoard*>(game->GetBoard().get()));
+}
+
+TEST_F(LevelFlowTest, SublevelFadeBlocksInputInBothHalvesAndTheMainLocationIsNeverACave)
+{
+    OpenAndStart();
+    LevelBoard& board = Board();
+    // The sublevel is a cave; so, by its settings, is the main location, which still gets game music.
+    auto underlevel = [](std::string text) {
+        const std::string at = "<settings>";
+        return text.insert(text.find(at) + at.size(), "<a name=\"level_type\" value=\"underlevel\"/>");
+    };
+    fixture->Write("level_settings1_1_1.xml",
+                   underlevel(enginetest::readText(leveltest::FixturePath("level_settings1_1_1.xml"))));
+
+    WidgetManager& widgets = app->Widgets();
+    auto stepMs = [&](int ms) {
+        for (int i = 0; i < ms / 10; ++i) app->UpdateFrames();
+    };
+
+    app->StartSublevelFade(1);
+    EXPECT_EQ(NPlayer::Instance()->GetCurrentTrack(), 5) << "cave music";
+    EXPECT_TRUE(app->IsInputBlocked());
+    EXPECT_FALSE(widgets.MouseDown(300, 300, 1));
+    stepMs(240);
+    EXPECT_EQ(board.currentLocation, 0) << "still fading out";
+    stepMs(20);
+    EXPECT_EQ(board.currentLocation, 1) << "faded out: switched";
+    EXPECT_TRUE(app->IsInputBlocked());
+    EXPECT_FALSE(widgets.MouseDown(300, 300, 1));
+    EXPECT_FALSE(widgets.MouseUp(300, 300, 1));
+    stepMs(260);
+    EXPECT_FALSE(app->IsInputBlocked()) << "faded in";
+    EXPECT_FLOAT_EQ(app->ScreenFade(), 0.0f);
+
+    fixture->Write("level_settings1_1.xml",
+                   underlevel(enginetest::readText(leveltest::FixturePath("level_settings1_1.xml"))));
+    app->StartSublevelFade(0);
+    const int track = NPlayer::Instance()->GetCurrentTrack();
+    EXPECT_GE(track, 1);
+    EXPECT_LE(track, 4) << "game music, never the cave's";
+    stepMs(520);
+    EXPECT_EQ(board.currentLocation, 0);
+    EXPECT_FALSE(app->IsInputBlocked());
+}
+
+TEST_F(LevelFlowTest, ALocationThatCannotBeReadLeavesTheBoardWhereItIs)
+{
+    OpenAndStart();
+    LevelBoard& board = Board();
+    fixture->Remove("level1_1_1.xml");
+    app->StartSublevelFade(1);
+    for (int i = 0; i < 60; ++i) app->UpdateFrames();
+    EXPECT_EQ(board.currentLocation, 0);
+    EXPECT_FALSE(board.FindCluster(1).IsValid());
+    EXPECT_FALSE(app->IsInputBlocked()) << "the fade ends all the same";
+    EXPECT_TRUE(app->IsGameRunning());
+}
+
+TEST_F(LevelFlowTest, FocusLossPausesALevelAndOnlySuspendsSoundInTheMenus)
+{
+    app->LostFocus();  // the menus: nothing to pause
+    EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+
+    OpenAndStart();
+    Game* game = app->GetLevelGameObject();
+    leveltest::ClearCalls(Board().GetVm()->GetMachine());
+    app->LostFocus();
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_EQ(LevelCalls(), Strings{"Open_game_menu"});
+
+    // Already paused: the menu is not opened again, the game stays paused.
+    app->LostFocus();
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_EQ(LevelCalls(), Strings{"Open_game_menu"});
+}
+
+// Records the global events a menu queue receives.
+class MenuQueue : public IMsgListener {
+public:
+    MenuQueue() { mQueue.AddListener(this); }
+    void Register() { EventsManager::Instance()->AddMsgSystem(&mQueue); }
+    ~MenuQueue() override
+    {
+        if (EventsManager::Instance().IsValid()) EventsManager::Instance()->RemoveMsgSystem(&mQueue);
+    }
+    void OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&) override
+    {
+        ++received;
+    }
+    void Deliver() { mQueue.Update(10); }
+    NMsgSystem mQueue;
+    int received = 0;
+};
+
+TEST_F(LevelFlowTest, ALevelLoadsWhileTheMenusPostGlobalEvents)
+{
+    MenuQueue menu;
+    menu.Register();
+    ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
+    // The main thread keeps posting and delivering events while the loading thread clears the events
+    // manager and registers the new level's queues.
+    int posted = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!manager->IsAwaiting() && std::chrono::steady_clock::now() < until) {
+        EventsManager::Instance()->AddEvent("menu_tick", "", "", nullptr);
+        EventsManager::Instance()->Update(10);
+        menu.Deliver();
+        ++posted;
+    }
+    ASSERT_TRUE(manager->IsAwaiting());
+    EXPECT_GT(posted, 0);
+    app->UpdateFrames();
+    ASSERT_NE(app->GetLevelGameObject(), nullptr);
+    EXPECT_EQ(UiLog(), "level_loading_complete:,single:1,");
+    EXPECT_TRUE(app->IsGameRunning());
+}
+
+}  // namespace

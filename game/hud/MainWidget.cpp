@@ -32,7 +32,15 @@ MainWidget* MakeMainWidget()
 }
 
 const char* const kResIds[MainWidget::kResSlides] = {"res_food", "res_boards", "res_bricks", "res_coins"};
+const char* const kResImages[MainWidget::kResSlides][2] = {
+    {"IMG_I_RES_SLIDE_FOOD", "IMG_I_RES_SLIDE_FOOD_2"},
+    {"IMG_I_RES_SLIDE_BOARDS", "IMG_I_RES_SLIDE_BOARDS_2"},
+    {"IMG_I_RES_SLIDE_BRICKS", "IMG_I_RES_SLIDE_BRICKS_2"},
+    {"IMG_I_RES_SLIDE_COINS", "IMG_I_RES_SLIDE_COINS_2"},
+};
 const char* const kSubResIds[MainWidget::kSubResSlides] = {"res_wood", "res_stones", "res_ore"};
+const char* const kSubResImages[MainWidget::kSubResSlides] = {"IMG_I_RES_SLIDE_WOOD", "IMG_I_RES_SLIDE_STONES",
+                                                              "IMG_I_RES_SLIDE_ORE"};
 
 std::string Numbered(const char* prefix, int32_t number)
 {
@@ -63,12 +71,20 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
 
     for (int32_t i = 0; i < kTaskSlides; ++i) AddPanel(mTaskSlides[i] = new HudSlidePanel(Numbered("task_", i + 1)));
     for (int32_t i = 0; i < kUnitSlides; ++i) AddPanel(mUnitSlides[i] = new HudSlidePanel(Numbered("unit_", i + 1)));
-    for (int32_t i = 0; i < kResSlides; ++i) AddPanel(mResSlides[i] = new HudSlidePanel(kResIds[i]));
-    for (int32_t i = 0; i < kSubResSlides; ++i) AddPanel(mSubResSlides[i] = new HudSlidePanel(kSubResIds[i]));
-    AddPanel(mFoodSubSlide = new HudSlidePanel("res_subfood"));
+    for (int32_t i = 0; i < kResSlides; ++i) {
+        mResSlides[i] = new ResSlide(kResIds[i]);
+        mResSlides[i]->SetImages(kResImages[i][0], kResImages[i][1]);
+        AddPanel(mResSlides[i]);
+    }
+    for (int32_t i = 0; i < kSubResSlides; ++i) {
+        mSubResSlides[i] = new ResSubSlide(kSubResIds[i]);
+        mSubResSlides[i]->SetImage(kSubResImages[i]);
+        AddPanel(mSubResSlides[i]);
+    }
+    AddPanel(mFoodSubSlide = new ResFoodSubSlide());
 
     // These become children (and findable) only when the interface joins the widget tree.
-    mOwned.Add(mGoldBar = new HudSlidePanel("gold_bar"));
+    mOwned.Add(mGoldBar = new GoldBar());
     mOwned.Add(mTimeBar = new HudSlidePanel("time_bar"));
     mOwned.Add(mWorkersBar = new HudSlidePanel("workers_bar"));
     mOwned.Add(mFaceBar = new HudSlidePanel("face_bar"));
@@ -396,11 +412,12 @@ void MainWidget::Serialize(SerializeContainer* container)
             panel->SendEvent("hide_event");
         }
     }
-    for (HudSlidePanel* panel : {mGoldBar, mWorkersBar, mTimeBar, mNewsBar, mChestBar, mInventory, mCompetitorSlide,
-                                 mGeneralBar, mFoodSubSlide})
+    for (SlideWidget* panel :
+         std::initializer_list<SlideWidget*>{mGoldBar, mWorkersBar, mTimeBar, mNewsBar, mChestBar, mInventory,
+                                             mCompetitorSlide, mGeneralBar, mFoodSubSlide})
         panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mSubResSlides) panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mResSlides) panel->SerializeWrapper(container);
+    for (ResSubSlide* panel : mSubResSlides) panel->SerializeWrapper(container);
+    for (ResSlide* panel : mResSlides) panel->SerializeWrapper(container);
     for (HudSlidePanel* panel : mBonusSlides) panel->SerializeWrapper(container);
 }
 

@@ -20,6 +20,7 @@
 #include "framework/widgets/Widget.h"
 #include "game/draw/EffectsLayer.h"
 #include "game/hud/HudPanels.h"
+#include "game/hud/ResPanels.h"
 #include "game/level/ILevelHud.h"
 #include "game/map/ZonesWatcher.h"
 #include "platform/yasper.h"
@@ -158,6 +159,10 @@ public:
     HudSlidePanel* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
     HudSlidePanel* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
     HudSlidePanel* GetCompetitorSlide() const { return mCompetitorSlide; }
+    ResSlide* GetResSlide(int32_t index) const { return mResSlides[index]; }
+    ResSubSlide* GetSubResSlide(int32_t index) const { return mSubResSlides[index]; }
+    ResFoodSubSlide* GetFoodSubSlide() const { return mFoodSubSlide; }
+    GoldBar* GetGoldBar() const { return mGoldBar; }
     HudFadePanel* GetTutorialCloud() const { return mTutorialCloud; }
     HudFadePanel* GetTopCloud() const { return mTopCloud; }
     HudFadePanel* GetChestCloud() const { return mChestCloud; }
@@ -186,13 +191,13 @@ private:
     BlackWidget* mFakeBackground = nullptr;
     HudSlidePanel* mGeneralBar = nullptr;
     HudSlidePanel* mEnemyBar = nullptr;
-    HudSlidePanel* mFoodSubSlide = nullptr;
-    HudSlidePanel* mSubResSlides[kSubResSlides] = {};
-    HudSlidePanel* mResSlides[kResSlides] = {};
+    ResFoodSubSlide* mFoodSubSlide = nullptr;
+    ResSubSlide* mSubResSlides[kSubResSlides] = {};
+    ResSlide* mResSlides[kResSlides] = {};
     HudSlidePanel* mTaskSlides[kTaskSlides] = {};
     HudSlidePanel* mUnitSlides[kUnitSlides] = {};
     HudSlidePanel* mBonusSlides[kBonusSlides] = {};
-    HudSlidePanel* mGoldBar = nullptr;
+    GoldBar* mGoldBar = nullptr;
     HudSlidePanel* mWorkersBar = nullptr;
     HudSlidePanel* mTimeBar = nullptr;
     HudSlidePanel* mFaceBar = nullptr;

@@ -105,6 +105,9 @@ public:
 
     void SetHitMask(const yasper::ptr<BitMatrix>& mask) { mHitMask = mask; }
     void SetReshowOnLoad(bool reshow) { mReshowOnLoad = reshow; }
+
+    // Whether a counting panel counts (the resource panels; the script's "EnableResUpdates").
+    bool countingEnabled = true;
     bool GetReshowOnLoad() const { return mReshowOnLoad; }
 
 protected:

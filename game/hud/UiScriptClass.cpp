@@ -93,10 +93,11 @@ HudSlidePanel* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
                        "(UI_class) TypeError: the widget is not a unit panel");
 }
 
-HudSlidePanel* TakeResPanel(tp_machine* tp, MainWidget* hud)
+ResSlide* TakeResPanel(tp_machine* tp, MainWidget* hud)
 {
-    return TakePanelOf(tp, hud, {"res_food", "res_boards", "res_bricks", "res_coins"},
-                       "(UI_class) TypeError: the widget is not a resource panel");
+    auto* panel = dynamic_cast<ResSlide*>(TakeWidget(tp, hud));
+    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a resource panel");
+    return panel;
 }
 
 HudSlidePanel* Panel(MainWidget* hud, const char* id)
@@ -241,26 +242,27 @@ tp_obj UiGetHeight(tp_machine* tp)
 tp_obj UiBindResName(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeResPanel(tp, hud);
-    panel->info["res_name"] = TakeString(tp);
+    ResSlide* panel = TakeResPanel(tp, hud);
+    panel->BindResName(TakeString(tp));
     return tp_None;
 }
 
 tp_obj UiBindSubResName(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakePanelOf(tp, hud, {"res_wood", "res_stones", "res_ore"},
-                                       "(UI_class) TypeError: the widget is not a sub-resource panel");
-    panel->info["res_name"] = TakeString(tp);
+    auto* panel = dynamic_cast<ResSubSlide*>(TakeWidget(tp, hud));
+    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a sub-resource panel");
+    panel->BindResName(TakeString(tp));
     return tp_None;
 }
 
 tp_obj UiEnableResUpdates(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeResPanel(tp, hud);
+    ResSlide* panel = TakeResPanel(tp, hud);
+    // The value is not type-checked: anything but a positive number switches counting off.
     const tp_obj value = tp_next_param(tp);
-    panel->info["updates"] = value.type == TP_NUMBER && value.num > 0 ? "1" : "0";
+    panel->countingEnabled = value.type == TP_NUMBER && value.num > 0;
     return tp_None;
 }
 

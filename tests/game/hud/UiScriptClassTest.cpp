@@ -12,14 +12,14 @@ namespace {
 using hudtest::HudWorld;
 using Sexy::HudSlidePanel;
 
-HudSlidePanel* PanelOf(HudWorld& world, const char* id)
+Sexy::SlideWidget* PanelOf(HudWorld& world, const char* id)
 {
-    return static_cast<HudSlidePanel*>(world.hud->GetWidget(id));
+    return dynamic_cast<Sexy::SlideWidget*>(world.hud->GetWidget(id));
 }
 
 std::string Info(HudWorld& world, const char* id, const char* key)
 {
-    return PanelOf(world, id)->GetInfo(key).c_str();
+    return dynamic_cast<HudSlidePanel*>(world.hud->GetWidget(id))->GetInfo(key).c_str();
 }
 
 std::string State(HudWorld& world, const char* id)
@@ -35,11 +35,11 @@ TEST(UiScriptClassTest, AWidgetHandleStandsForItsIdInEveryWidgetMethod)
     PanelOf(world, "gold_bar")->Resize(0, 0, 120, 30);
     ASSERT_TRUE(world.Run("gold = UI.GetWidget('gold_bar')\n"
                           "missing = str(UI.GetWidget('no_such_panel'))\n"
+                          "w = UI.GetWidth(gold)\n"
+                          "h = UI.GetHeight('gold_bar')\n"
                           "UI.InitSlide(gold, 10, 20, 'down', 100, 'quart', 'out')\n"
                           "UI.SetSlideHasContent(gold, 0.7)\n"
                           "UI.Slide(gold, 5, 6)\n"
-                          "w = UI.GetWidth(gold)\n"
-                          "h = UI.GetHeight('gold_bar')\n"
                           "none_w = str(UI.GetWidth('no_such_panel'))\n"
                           "hidden = UI.IsTotalHidden(gold)\n"
                           "UI.EnableWidget(gold, 0)\n"

@@ -69,7 +69,11 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
 {
     if (EventsManager::Instance().IsValid()) EventsManager::Instance()->AddMsgSystem(&mMessages);
 
-    for (int32_t i = 0; i < kTaskSlides; ++i) AddPanel(mTaskSlides[i] = new HudSlidePanel(Numbered("task_", i + 1)));
+    for (int32_t i = 0; i < kTaskSlides; ++i) {
+        mTaskSlides[i] = new TaskSlide(Numbered("task_", i + 1));
+        mTaskSlides[i]->SetHud(this);
+        AddPanel(mTaskSlides[i]);
+    }
     for (int32_t i = 0; i < kUnitSlides; ++i) AddPanel(mUnitSlides[i] = new HudSlidePanel(Numbered("unit_", i + 1)));
     for (int32_t i = 0; i < kResSlides; ++i) {
         mResSlides[i] = new ResSlide(kResIds[i]);
@@ -403,7 +407,7 @@ void MainWidget::Serialize(SerializeContainer* container)
     mZonesWatcher.SerializeWrapper(container);
     mEnemyBar->SerializeWrapper(container);
     mFaceBar->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mTaskSlides) panel->SerializeWrapper(container);
+    for (TaskSlide* panel : mTaskSlides) panel->SerializeWrapper(container);
     for (HudSlidePanel* panel : mUnitSlides) {
         panel->SerializeWrapper(container);
         if (container->IsReading()) {

@@ -21,6 +21,7 @@
 #include "game/draw/EffectsLayer.h"
 #include "game/hud/HudPanels.h"
 #include "game/hud/ResPanels.h"
+#include "game/hud/TaskSlide.h"
 #include "game/level/ILevelHud.h"
 #include "game/map/ZonesWatcher.h"
 #include "platform/yasper.h"
@@ -156,7 +157,7 @@ public:
     PopupMenu* GetPopupMenu() const { return mPopupMenu; }
     TipsWidget* GetTips() const { return mTips; }
     BlackWidget* GetFakeBackground() const { return mFakeBackground; }
-    HudSlidePanel* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
+    TaskSlide* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
     HudSlidePanel* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
     HudSlidePanel* GetCompetitorSlide() const { return mCompetitorSlide; }
     ResSlide* GetResSlide(int32_t index) const { return mResSlides[index]; }
@@ -194,7 +195,7 @@ private:
     ResFoodSubSlide* mFoodSubSlide = nullptr;
     ResSubSlide* mSubResSlides[kSubResSlides] = {};
     ResSlide* mResSlides[kResSlides] = {};
-    HudSlidePanel* mTaskSlides[kTaskSlides] = {};
+    TaskSlide* mTaskSlides[kTaskSlides] = {};
     HudSlidePanel* mUnitSlides[kUnitSlides] = {};
     HudSlidePanel* mBonusSlides[kBonusSlides] = {};
     GoldBar* mGoldBar = nullptr;

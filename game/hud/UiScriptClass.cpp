@@ -82,9 +82,11 @@ HudSlidePanel* TakePanelOf(tp_machine* tp, MainWidget* hud, std::initializer_lis
     tp_raise(tp, error);
 }
 
-HudSlidePanel* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
+TaskSlide* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
 {
-    return TakePanelOf(tp, hud, {"task_1", "task_2", "task_3"}, "(UI_class) TypeError: the widget is not a task panel");
+    auto* panel = dynamic_cast<TaskSlide*>(TakeWidget(tp, hud));
+    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a task panel");
+    return panel;
 }
 
 HudSlidePanel* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
@@ -318,36 +320,34 @@ tp_obj UiStartBlinkingHelp(tp_machine* tp)
 tp_obj UiSetTaskImage(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeTaskPanel(tp, hud);
+    TaskSlide* panel = TakeTaskPanel(tp, hud);
     const AvString image = TakeString(tp);
     const int32_t cel = TakeInt(tp);
-    panel->info["image"] = image;
-    panel->info["cel"] = image.empty() ? "0" : Str(cel);
+    panel->SetTaskImage(image, image.empty() ? 0 : cel);
     return tp_None;
 }
 
 tp_obj UiSetTaskInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeTaskPanel(tp, hud);
+    TaskSlide* panel = TakeTaskPanel(tp, hud);
     const AvString key = TakeString(tp);
     if (key == "text") {
-        panel->info["text"] = TakeString(tp);
+        panel->SetActionText(TakeString(tp));
     } else if (key == "count" || key == "count_ne") {
-        panel->info["count"] = Str(TakeInt(tp));
-        panel->info["count_effect"] = key == "count" ? "1" : "0";
+        panel->SetCount(TakeInt(tp), key == "count");
     } else if (key == "template") {
         const AvString name = TakeString(tp);
-        const AvString variant = TakeString(tp);
-        panel->info["template"] = name;
-        panel->info["variant"] = name.empty() ? AvString() : variant;
-    } else if (key == "uid" || key == "npc_uid") {
-        const AvString uid = TakeString(tp);
-        panel->info[key] = uid.empty() ? AvString("-1") : uid;
+        const AvString selector = TakeString(tp);
+        panel->SetTaskTemplate(name, name.empty() ? AvString() : selector);
+    } else if (key == "uid") {
+        panel->SetTaskUid(TakeString(tp));
+    } else if (key == "npc_uid") {
+        panel->SetNpcUid(TakeString(tp));
     } else if (key == "location_index") {
-        panel->info["location_index"] = Str(TakeInt(tp));
+        panel->SetLocationIndex(TakeInt(tp));
     } else if (key == "click_uids") {
-        panel->info["click_uids"] = TakeString(tp);
+        panel->SetClickUids(TakeString(tp));
     }
     return tp_None;
 }

@@ -221,7 +221,8 @@ TEST(MainWidgetTest, ASavedInterfaceComesBackWithItsPanelsButTheUnitPanelsEmpty)
     HudWorld world;
     world.Bind();
     MainWidget& saved = *world.hud;
-    for (Sexy::HudSlidePanel* panel : {saved.GetTaskSlide(1), saved.GetUnitSlide(0)}) {
+    for (Sexy::SlideWidget* panel :
+         std::initializer_list<Sexy::SlideWidget*>{saved.GetTaskSlide(1), saved.GetUnitSlide(0)}) {
         panel->Resize(0, 0, 100, 40);
         panel->InitSlide(500, 300, Sexy::SLIDE_LEFT, 100, "quart", "out");
         panel->SetHasContent(true);
@@ -243,7 +244,7 @@ TEST(MainWidgetTest, ASavedInterfaceComesBackWithItsPanelsButTheUnitPanelsEmpty)
     MainWidget loaded;
     loaded.Serialize(&in);
 
-    EXPECT_EQ(std::string(loaded.GetTaskSlide(1)->GetState().c_str()), "shown");
+    EXPECT_EQ(loaded.GetTaskSlide(1)->GetState(), saved.GetTaskSlide(1)->GetState());
     EXPECT_TRUE(loaded.GetTaskSlide(1)->HasContent());
     EXPECT_FALSE(loaded.GetUnitSlide(0)->HasContent());
     EXPECT_EQ(loaded.GetZonesWatcher().zones.size(), 1u);

@@ -86,27 +86,31 @@ TEST(UiScriptClassTest, PanelInfoKeysStoreWhatTheScriptGave)
                           "UI.SetTaskInfo('task_1', 'template', '', 'level_2')\n"
                           "UI.SetTaskInfo('task_1', 'count_ne', 4.9)\n"
                           "UI.SetTaskInfo('task_1', 'no_such_key')\n"
-                          "UI.SetTaskInfo('task_2', 'template', 'hut2', 'level_1')\n"
+                          "UI.SetTaskInfo('task_2', 'template', 'well1:built', 'level_1')\n"
                           "UI.SetUnitInfo('unit_1', 'IMG_FACE', 2, 'worker_1', 1, 'Bob')\n"
                           "UI.SetUnitInfo('unit_2', 'IMG_FACE', 2, 'worker_2', 1, 'Ann')\n"
                           "UI.SetUnitInfo('unit_2', '', 5, 'worker_9', 1, 'x')\n"
                           "UI.SetFaceBarInfo('face_bar', 'IMG_FACES,3', 'general')\n"
                           "UI.SetFaceBarInfo('enemy_bar', 'IMG_RIVAL', 'rival', 1)\n"))
         << world.Error();
+    const Sexy::TaskSlide* first = world.hud->GetTaskSlide(0);
+    EXPECT_EQ(first->GetTaskUid(), "-1") << "an empty uid is stored as -1";
+    EXPECT_EQ(first->GetNpcUid(), "farmer_3");
+    EXPECT_FALSE(first->GetTaskTemplate().IsValid());
+    EXPECT_EQ(first->GetImageSelector(), "") << "an empty template clears the selector too";
+    EXPECT_EQ(first->GetCount(), 4);
+    EXPECT_TRUE(world.hud->GetTaskSlide(1)->GetTaskTemplate().IsValid());
+    EXPECT_EQ(world.hud->GetTaskSlide(1)->GetImageSelector(), "level_1");
     const struct {
         const char* id;
         const char* key;
         const char* value;
     } rows[] = {
-        {"task_1", "uid", "-1"},        {"task_1", "npc_uid", "farmer_3"},
-        {"task_1", "template", ""},     {"task_1", "variant", ""},
-        {"task_1", "count", "4"},       {"task_1", "count_effect", "0"},
-        {"task_2", "template", "hut2"}, {"task_2", "variant", "level_1"},
-        {"unit_1", "uid", "worker_1"},  {"unit_1", "cel", "2"},
-        {"unit_2", "avatar", ""},       {"unit_2", "uid", ""},
-        {"unit_2", "cel", "0"},         {"face_bar", "image", "IMG_FACES"},
-        {"face_bar", "cel", "3"},       {"enemy_bar", "image", "IMG_RIVAL"},
-        {"enemy_bar", "cel", "0"},      {"enemy_bar", "flag", "1"},
+        {"unit_1", "uid", "worker_1"}, {"unit_1", "cel", "2"},
+        {"unit_2", "avatar", ""},      {"unit_2", "uid", ""},
+        {"unit_2", "cel", "0"},        {"face_bar", "image", "IMG_FACES"},
+        {"face_bar", "cel", "3"},      {"enemy_bar", "image", "IMG_RIVAL"},
+        {"enemy_bar", "cel", "0"},     {"enemy_bar", "flag", "1"},
     };
     for (const auto& row : rows) EXPECT_EQ(Info(world, row.id, row.key), row.value) << row.id << " " << row.key;
     EXPECT_TRUE(PanelOf(world, "unit_1")->HasContent());

@@ -74,7 +74,11 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
         mTaskSlides[i]->SetHud(this);
         AddPanel(mTaskSlides[i]);
     }
-    for (int32_t i = 0; i < kUnitSlides; ++i) AddPanel(mUnitSlides[i] = new HudSlidePanel(Numbered("unit_", i + 1)));
+    for (int32_t i = 0; i < kUnitSlides; ++i) {
+        mUnitSlides[i] = new UnitSlide(Numbered("unit_", i + 1));
+        mUnitSlides[i]->SetHud(this);
+        AddPanel(mUnitSlides[i]);
+    }
     for (int32_t i = 0; i < kResSlides; ++i) {
         mResSlides[i] = new ResSlide(kResIds[i]);
         mResSlides[i]->SetImages(kResImages[i][0], kResImages[i][1]);
@@ -89,20 +93,24 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
 
     // These become children (and findable) only when the interface joins the widget tree.
     mOwned.Add(mGoldBar = new GoldBar());
-    mOwned.Add(mTimeBar = new HudSlidePanel("time_bar"));
+    mOwned.Add(mTimeBar = new RealTimeBar());
     mOwned.Add(mWorkersBar = new HudSlidePanel("workers_bar"));
-    mOwned.Add(mFaceBar = new HudSlidePanel("face_bar"));
+    mOwned.Add(mFaceBar = new FaceBar("face_bar"));
     mOwned.Add(mNewsBar = new HudSlidePanel("news_bar"));
     mOwned.Add(mChestBar = new HudSlidePanel("chest_bar"));
     mOwned.Add(mInventory = new HudSlidePanel("inventory"));
     mOwned.Add(mGeneralBar = new HudSlidePanel("general_bar"));
     mGeneralBar->Move(0, 1024);
-    mOwned.Add(mEnemyBar = new HudSlidePanel("enemy_bar"));
-    mOwned.Add(mCompetitorSlide = new HudSlidePanel("competitor_slide"));
+    mOwned.Add(mEnemyBar = new FaceBar("enemy_bar"));
+    mOwned.Add(mCompetitorSlide = new CompetitorSlide());
     mOwned.Add(mTutorialCloud = new HudFadePanel("tutorial_cloud"));
     mOwned.Add(mTopCloud = new HudFadePanel("top_cloud"));
 
-    for (int32_t i = 0; i < kBonusSlides; ++i) AddPanel(mBonusSlides[i] = new HudSlidePanel(Numbered("bonus_", i + 1)));
+    for (int32_t i = 0; i < kBonusSlides; ++i) {
+        mBonusSlides[i] = new BonusSlide(Numbered("bonus_", i + 1));
+        mBonusSlides[i]->SetHud(this);
+        AddPanel(mBonusSlides[i]);
+    }
 
     mOwned.Add(mChestCloud = new HudFadePanel("chest_cloud"));
     mOwned.Add(mHelpCloud = new HudFadePanel("help_cloud"));
@@ -141,6 +149,8 @@ void MainWidget::AddPanel(Widget* panel)
 void MainWidget::LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board)
 {
     mBoard = board;
+    mFaceBar->SetBoard(board);
+    mEnemyBar->SetBoard(board);
     mEffectsInfo.Load("res/xml/effects.xml", "effects");
     if (!fromSave) Reset();
 }
@@ -408,7 +418,7 @@ void MainWidget::Serialize(SerializeContainer* container)
     mEnemyBar->SerializeWrapper(container);
     mFaceBar->SerializeWrapper(container);
     for (TaskSlide* panel : mTaskSlides) panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mUnitSlides) {
+    for (UnitSlide* panel : mUnitSlides) {
         panel->SerializeWrapper(container);
         if (container->IsReading()) {
             // A restored level's units are given to their panels again by the scripts.
@@ -422,7 +432,7 @@ void MainWidget::Serialize(SerializeContainer* container)
         panel->SerializeWrapper(container);
     for (ResSubSlide* panel : mSubResSlides) panel->SerializeWrapper(container);
     for (ResSlide* panel : mResSlides) panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mBonusSlides) panel->SerializeWrapper(container);
+    for (BonusSlide* panel : mBonusSlides) panel->SerializeWrapper(container);
 }
 
 void MainWidget::DoPythonPart(SerializeContainer* container)

@@ -22,6 +22,7 @@
 #include "game/hud/HudPanels.h"
 #include "game/hud/ResPanels.h"
 #include "game/hud/TaskSlide.h"
+#include "game/hud/UnitPanels.h"
 #include "game/level/ILevelHud.h"
 #include "game/map/ZonesWatcher.h"
 #include "platform/yasper.h"
@@ -158,8 +159,14 @@ public:
     TipsWidget* GetTips() const { return mTips; }
     BlackWidget* GetFakeBackground() const { return mFakeBackground; }
     TaskSlide* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
-    HudSlidePanel* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
-    HudSlidePanel* GetCompetitorSlide() const { return mCompetitorSlide; }
+    UnitSlide* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
+    BonusSlide* GetBonusSlide(int32_t index) const { return mBonusSlides[index]; }
+    CompetitorSlide* GetCompetitorSlide() const { return mCompetitorSlide; }
+    FaceBar* GetFaceBar() const { return mFaceBar; }
+    FaceBar* GetEnemyBar() const { return mEnemyBar; }
+    RealTimeBar* GetTimeBar() const { return mTimeBar; }
+    HudSlidePanel* GetGeneralBar() const { return mGeneralBar; }
+    HudSlidePanel* GetInventory() const { return mInventory; }
     ResSlide* GetResSlide(int32_t index) const { return mResSlides[index]; }
     ResSubSlide* GetSubResSlide(int32_t index) const { return mSubResSlides[index]; }
     ResFoodSubSlide* GetFoodSubSlide() const { return mFoodSubSlide; }
@@ -191,21 +198,21 @@ private:
     int32_t mTickCounter = 0;
     BlackWidget* mFakeBackground = nullptr;
     HudSlidePanel* mGeneralBar = nullptr;
-    HudSlidePanel* mEnemyBar = nullptr;
+    FaceBar* mEnemyBar = nullptr;
     ResFoodSubSlide* mFoodSubSlide = nullptr;
     ResSubSlide* mSubResSlides[kSubResSlides] = {};
     ResSlide* mResSlides[kResSlides] = {};
     TaskSlide* mTaskSlides[kTaskSlides] = {};
-    HudSlidePanel* mUnitSlides[kUnitSlides] = {};
-    HudSlidePanel* mBonusSlides[kBonusSlides] = {};
+    UnitSlide* mUnitSlides[kUnitSlides] = {};
+    BonusSlide* mBonusSlides[kBonusSlides] = {};
     GoldBar* mGoldBar = nullptr;
     HudSlidePanel* mWorkersBar = nullptr;
-    HudSlidePanel* mTimeBar = nullptr;
-    HudSlidePanel* mFaceBar = nullptr;
+    RealTimeBar* mTimeBar = nullptr;
+    FaceBar* mFaceBar = nullptr;
     HudSlidePanel* mNewsBar = nullptr;
     HudSlidePanel* mChestBar = nullptr;
     HudSlidePanel* mInventory = nullptr;
-    HudSlidePanel* mCompetitorSlide = nullptr;
+    CompetitorSlide* mCompetitorSlide = nullptr;
     HudFadePanel* mTutorialCloud = nullptr;
     HudFadePanel* mTopCloud = nullptr;
     HudFadePanel* mChestCloud = nullptr;

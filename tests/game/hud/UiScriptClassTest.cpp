@@ -10,16 +10,10 @@
 namespace {
 
 using hudtest::HudWorld;
-using Sexy::HudSlidePanel;
 
 Sexy::SlideWidget* PanelOf(HudWorld& world, const char* id)
 {
     return dynamic_cast<Sexy::SlideWidget*>(world.hud->GetWidget(id));
-}
-
-std::string Info(HudWorld& world, const char* id, const char* key)
-{
-    return dynamic_cast<HudSlidePanel*>(world.hud->GetWidget(id))->GetInfo(key).c_str();
 }
 
 std::string State(HudWorld& world, const char* id)
@@ -101,23 +95,22 @@ TEST(UiScriptClassTest, PanelInfoKeysStoreWhatTheScriptGave)
     EXPECT_EQ(first->GetCount(), 4);
     EXPECT_TRUE(world.hud->GetTaskSlide(1)->GetTaskTemplate().IsValid());
     EXPECT_EQ(world.hud->GetTaskSlide(1)->GetImageSelector(), "level_1");
-    const struct {
-        const char* id;
-        const char* key;
-        const char* value;
-    } rows[] = {
-        {"unit_1", "uid", "worker_1"}, {"unit_1", "cel", "2"},
-        {"unit_2", "avatar", ""},      {"unit_2", "uid", ""},
-        {"unit_2", "cel", "0"},        {"face_bar", "image", "IMG_FACES"},
-        {"face_bar", "cel", "3"},      {"enemy_bar", "image", "IMG_RIVAL"},
-        {"enemy_bar", "cel", "0"},     {"enemy_bar", "flag", "1"},
-    };
-    for (const auto& row : rows) EXPECT_EQ(Info(world, row.id, row.key), row.value) << row.id << " " << row.key;
+    const Sexy::UnitSlide* unit1 = world.hud->GetUnitSlide(0);
+    const Sexy::UnitSlide* unit2 = world.hud->GetUnitSlide(1);
+    EXPECT_EQ(unit1->GetUid(), "worker_1");
+    EXPECT_EQ(unit1->GetAvatarCel(), 2);
+    EXPECT_TRUE(unit1->IsSelected());
+    EXPECT_EQ(unit2->GetUid(), "worker_2") << "an empty avatar keeps the last unit's uid";
+    EXPECT_FALSE(unit2->IsSelected());
+    EXPECT_EQ(world.hud->GetFaceBar()->GetImageName(), "IMG_FACES");
+    EXPECT_EQ(world.hud->GetFaceBar()->GetCel(), 3);
+    EXPECT_EQ(world.hud->GetEnemyBar()->GetImageName(), "IMG_RIVAL");
+    EXPECT_EQ(world.hud->GetEnemyBar()->GetCel(), 0);
     EXPECT_TRUE(PanelOf(world, "unit_1")->HasContent());
     EXPECT_FALSE(PanelOf(world, "unit_2")->HasContent()) << "an empty avatar takes the content away";
 
     ASSERT_TRUE(world.Run("UI.SetFaceBarInfo('face_bar', 'IMG_FACES,x7', 'general')\n")) << world.Error();
-    EXPECT_EQ(Info(world, "face_bar", "cel"), "0") << "a cel that is not a number counts as 0";
+    EXPECT_EQ(world.hud->GetFaceBar()->GetCel(), 0) << "a cel that is not a number counts as 0";
 }
 
 TEST(UiScriptClassTest, TaskSlotsAreReadAndFreedThroughThePlayersLevelInfo)

@@ -94,7 +94,7 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     // These become children (and findable) only when the interface joins the widget tree.
     mOwned.Add(mGoldBar = new GoldBar());
     mOwned.Add(mTimeBar = new RealTimeBar());
-    mOwned.Add(mWorkersBar = new HudSlidePanel("workers_bar"));
+    mOwned.Add(mWorkersBar = new TimeBar());
     mOwned.Add(mFaceBar = new FaceBar("face_bar"));
     mOwned.Add(mNewsBar = new HudSlidePanel("news_bar"));
     mOwned.Add(mChestBar = new HudSlidePanel("chest_bar"));
@@ -149,6 +149,7 @@ void MainWidget::AddPanel(Widget* panel)
 void MainWidget::LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board)
 {
     mBoard = board;
+    mWorkersBar->SetBoard(board);
     mFaceBar->SetBoard(board);
     mEnemyBar->SetBoard(board);
     mEffectsInfo.Load("res/xml/effects.xml", "effects");

@@ -165,6 +165,7 @@ public:
     FaceBar* GetFaceBar() const { return mFaceBar; }
     FaceBar* GetEnemyBar() const { return mEnemyBar; }
     RealTimeBar* GetTimeBar() const { return mTimeBar; }
+    TimeBar* GetWorkersBar() const { return mWorkersBar; }
     HudSlidePanel* GetGeneralBar() const { return mGeneralBar; }
     HudSlidePanel* GetInventory() const { return mInventory; }
     ResSlide* GetResSlide(int32_t index) const { return mResSlides[index]; }
@@ -206,7 +207,7 @@ private:
     UnitSlide* mUnitSlides[kUnitSlides] = {};
     BonusSlide* mBonusSlides[kBonusSlides] = {};
     GoldBar* mGoldBar = nullptr;
-    HudSlidePanel* mWorkersBar = nullptr;
+    TimeBar* mWorkersBar = nullptr;
     RealTimeBar* mTimeBar = nullptr;
     FaceBar* mFaceBar = nullptr;
     HudSlidePanel* mNewsBar = nullptr;

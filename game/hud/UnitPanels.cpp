@@ -7,6 +7,8 @@
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/profile/UserStat.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/RichText.h"
 #include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
@@ -401,6 +403,168 @@ void RealTimeBar::OnMsg(const AvString& name, const AvString& param1, const AvSt
     if (name != "global_event" || param2 != "time") return;
     if (param1 == "bonus_start") mGold = true;
     if (param1 == "bonus_stop") mGold = false;
+}
+
+}  // namespace Sexy
+
+namespace Sexy {
+
+// ---- TimeBar ------------------------------------------------------------------------------------------
+
+TimeBar::TimeBar()
+    : SlideWidget("workers_bar"),
+      mDayBackground(GetGlobalImage("IMG_I_TIME_BG", false)),
+      mNightBackground(GetGlobalImage("IMG_I_TIME_NIGHT_BG", false)),
+      mSelection(GetGlobalImage("IMG_I_WORKERS_SEL", false)),
+      mCountHighlight(GetGlobalImage("IMG_I_WORKERS_COUNT_BG", false)),
+      mCountBackground(GetGlobalImage("IMG_I_WORKERS_COUNT_BG", false)),
+      mFadeOut("workers_fade_out", 1000.0f, 1, 1, 0.0f),
+      mFadeIn("workers_fade_in", 1000.0f, 1, 1, 0.0f),
+      mDelayedFadeIn("workers_fade_in_later", 1000.0f, 1, 1, 1000.0f)
+{
+    SetHitMask(BitMatrix::Get("IMG_I_TIME_BG", 0, false));
+    mBlinkTweener.addListener(this);
+    mBlinkAlpha = 255.0f;
+    mFadeOut.AddTweenedValue(&mBlinkAlpha, 0.0f);
+    mBlinkAlpha = 0.0f;
+    mFadeIn.AddTweenedValue(&mBlinkAlpha, 255.0f);
+    mDelayedFadeIn.AddTweenedValue(&mBlinkAlpha, 255.0f);
+    mHasContent = true;
+}
+
+TimeBar::~TimeBar()
+{
+    mBlinkTweener.removeAllTweens();
+}
+
+void TimeBar::SetBoard(const yasper::ptr<LevelBoard>& board)
+{
+    mBoard = board;
+    if (board.IsValid() && board->night.disabled) mNightPictureOff = true;
+}
+
+bool TimeBar::IsNight() const
+{
+    return mBoard.IsValid() && !mBoard->night.disabled && mBoard->night.nightLevel > mBoard->night.dayValue;
+}
+
+void TimeBar::MouseMove(int32_t x, int32_t y)
+{
+    mDialHovered = mCountTextVisible && IsPointVisible(x, y);
+    if (!mDialHovered) {
+        mCountHovered = false;
+        return;
+    }
+    const float dx = static_cast<float>(x) - 44.0f;
+    const float dy = static_cast<float>(y) - 70.0f;
+    mCountHovered = dx * dx + dy * dy < 306.25f;
+}
+
+void TimeBar::MouseLeave()
+{
+    mDialHovered = false;
+    mCountHovered = false;
+}
+
+void TimeBar::StartTween(const tween::TweenerParam& param)
+{
+    mBlinkTweener.removeAllTweens();
+    mBlinkTweener.addTween(param);
+}
+
+void TimeBar::Poll()
+{
+    const yasper::ptr<UnitsMgr> units = mBoard->GetUnitsMgr();
+    const yasper::ptr<NVmItem> script = units.IsValid() ? units->GetVmItem() : yasper::ptr<NVmItem>();
+    if (!script.IsValid() || !script->IsInitialized()) return;
+    const int32_t location = mBoard->GetCurrentLocation();
+    tinypy::tp_obj text = tinypy::tp_None;
+    script->Call("Get_total_units_text", "i>t", location, &text);
+    if (tinypy::tp_machine* tp = script->GetTP()) mCountText = CreateStrFromTP(tp, text);
+    bool critical = false;
+    script->Call("Is_units_count_critical", "i>b", location, &critical);
+    if (critical == mCritical) return;
+    mCritical = critical;
+    if (critical) {
+        mBlinkCount = 3;
+        mBlinkAlpha = 0.0f;
+        StartTween(mFadeIn);
+    } else {
+        mBlinkTweener.removeAllTweens();
+    }
+}
+
+void TimeBar::Update()
+{
+    SlideWidget::Update();
+    mBlinkTweener.step(kTickMs);
+    mPollCounter += kTickMs;
+    if (mPollCounter < 500) return;
+    mPollCounter = 0;
+    if (mCountTextVisible && mBoard.IsValid()) Poll();
+}
+
+void TimeBar::OnTweenComplete(tween::TweenerParam& param)
+{
+    SlideWidget::OnTweenComplete(param);
+    if (param == mFadeOut) {
+        mBlinkAlpha = 0.0f;
+        if (mBlinkCount > 0) {
+            StartTween(mFadeIn);
+        } else {
+            mBlinkCount = 3;
+            StartTween(mDelayedFadeIn);
+        }
+    } else if (param == mFadeIn || param == mDelayedFadeIn) {
+        if (mBlinkCount > 0) --mBlinkCount;
+        mBlinkAlpha = 255.0f;
+        StartTween(mFadeOut);
+    }
+}
+
+void TimeBar::Draw(Graphics* g)
+{
+    const float x = mSubPixelX;
+    const float y = mSubPixelY;
+    if (mDayBackground) {
+        g->DrawImageF(mDayBackground, x, y);
+        const bool laterLevel = mBoard.IsValid() && (mBoard->episode > 1 || mBoard->level > 1);
+        if (IsNight() && laterLevel && !mNightPictureOff && mNightBackground)
+            g->DrawImageF(mNightBackground, x + 6, y + 6);
+        if (mDialHovered && (!mCountHovered || !mCountHighlight || !mCountTextVisible) && mSelection)
+            g->DrawImageF(mSelection, x + 43 - mSelection->GetWidth() / 2.0f, y + 43 - mSelection->GetHeight() / 2.0f);
+    }
+    if (!mCountTextVisible) return;
+    g->SetColor(Color(255, 255, 255, 255));
+    if (mCountBackground)
+        g->DrawImageF(mCountBackground, x + 44 - mCountBackground->GetWidth() / 2.0f,
+                      y + 70 - mCountBackground->GetHeight() / 2.0f);
+    if ((mCritical || mCountHovered) && mCountHighlight) {
+        const int32_t alpha = mCountHovered ? 255 : static_cast<int32_t>(mBlinkAlpha + 0.5f);
+        DrawHighlight(g, mCountHighlight, x + 44 - mCountHighlight->GetWidth() / 2.0f,
+                      y + 70 - mCountHighlight->GetHeight() / 2.0f, 0, alpha);
+    }
+}
+
+int32_t TimeBar::GetContentWidth()
+{
+    return mDayBackground ? mDayBackground->GetWidth() : 0;
+}
+
+int32_t TimeBar::GetContentHeight()
+{
+    return mDayBackground ? mDayBackground->GetHeight() : 0;
+}
+
+void TimeBar::Serialize(SerializeContainer* container)
+{
+    // The board is bound again when the level starts.
+    SlideWidget::Serialize(container);
+    container->SerializeInt(&mPollCounter);
+    container->SerializeBool(&mCritical);
+    container->SerializeBool(&mNightPictureOff);
+    container->SerializeBool(&mHasContent);
+    container->SerializeBool(&mCountTextVisible);
 }
 
 }  // namespace Sexy

@@ -198,3 +198,62 @@ private:
 };
 
 }  // namespace Sexy
+
+namespace Sexy {
+
+// The workers dial ("workers_bar"): day or night picture from the board's night overlay, the count of
+// free workers asked from the units manager's script every 500 ms, and a warning blink (three flashes a
+// second apart, then a pause of a second) while the count is critical.
+class TimeBar : public SlideWidget {
+public:
+    TimeBar();
+    ~TimeBar() override;
+
+    // Stores the board; a disabled night overlay switches the night picture off for good.
+    void SetBoard(const yasper::ptr<LevelBoard>& board);
+    // Night while the board's night overlay is enabled and darker than its day value.
+    bool IsNight() const;
+
+    void MouseMove(int32_t x, int32_t y) override;
+    void MouseLeave() override;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    int32_t GetContentWidth() override;
+    int32_t GetContentHeight() override;
+    void Serialize(SerializeContainer* container) override;
+    void OnTweenComplete(tween::TweenerParam& param) override;
+
+    const std::u16string& GetCountText() const { return mCountText; }
+    bool IsCritical() const { return mCritical; }
+    bool IsNightPictureOff() const { return mNightPictureOff; }
+    bool IsDialHovered() const { return mDialHovered; }
+    bool IsCountHovered() const { return mCountHovered; }
+    float GetBlinkAlpha() const { return mBlinkAlpha; }
+    int32_t GetBlinkCount() const { return mBlinkCount; }
+
+private:
+    void Poll();
+    void StartTween(const tween::TweenerParam& param);
+
+    SexyImage* mDayBackground = nullptr;
+    SexyImage* mNightBackground = nullptr;
+    SexyImage* mSelection = nullptr;
+    SexyImage* mCountHighlight = nullptr;
+    SexyImage* mCountBackground = nullptr;
+    std::u16string mCountText;
+    bool mCountTextVisible = true;
+    int32_t mPollCounter = 250;
+    bool mDialHovered = false;
+    bool mCountHovered = false;
+    bool mCritical = false;
+    bool mNightPictureOff = false;
+    int32_t mBlinkCount = 0;
+    float mBlinkAlpha = 0.0f;
+    tween::Tweener mBlinkTweener;
+    tween::TweenerParam mFadeOut;
+    tween::TweenerParam mFadeIn;
+    tween::TweenerParam mDelayedFadeIn;
+    yasper::ptr<LevelBoard> mBoard;
+};
+
+}  // namespace Sexy

@@ -37,7 +37,14 @@ class Shop(BuildingsMgr_class):
     def is_shop_red(self):
         log('is_shop_red')
         return SHOP_RED
-MANAGERS = {'units_mgr': UnitsMgr_class, 'buildings_mgr': Shop, 'tasks_mgr': TasksMgr_class,
+CRITICAL = 0
+class Workers(UnitsMgr_class):
+    def Get_total_units_text(self, location):
+        log('units_text:' + str(location))
+        return '2/5'
+    def Is_units_count_critical(self, location):
+        return CRITICAL
+MANAGERS = {'units_mgr': Workers, 'buildings_mgr': Shop, 'tasks_mgr': TasksMgr_class,
             'events_mgr': EventsMgr_class, 'quests_mgr': QuestsMgr_class}
 def create_mgr(name, handle):
     return MANAGERS[name](handle)

@@ -164,3 +164,62 @@ TEST(UnitPanelsTest, AFaceBarKeepsItsUidForSkip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitPanelsTest, TheWorkersDialAsksForItsCountEvery500MsAndBlinksWhileItIsCritical)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::TimeBar& dial = *world.hud->GetWorkersBar();
+    world.TakeLog();
+    Ticks(dial, 24);
+    EXPECT_TRUE(world.TakeLog().empty());
+    Ticks(dial, 1);
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"units_text:0"}) << "the first poll after 250 ms";
+    EXPECT_EQ(std::string(dial.GetCountText().begin(), dial.GetCountText().end()), "2/5");
+    Ticks(dial, 49);
+    EXPECT_TRUE(world.TakeLog().empty());
+    world.SetScriptValue("CRITICAL", tinypy::tp_number(1));
+    Ticks(dial, 1);
+    EXPECT_EQ(world.TakeLog().size(), 1u);
+    EXPECT_TRUE(dial.IsCritical());
+    EXPECT_EQ(dial.GetBlinkCount(), 3);
+    Ticks(dial, 101);
+    EXPECT_EQ(dial.GetBlinkCount(), 2) << "one flash faded in";
+    EXPECT_GT(dial.GetBlinkAlpha(), 200.0f);
+
+    world.SetScriptValue("CRITICAL", tinypy::tp_number(0));
+    Ticks(dial, 50);
+    EXPECT_FALSE(dial.IsCritical());
+    const float frozen = dial.GetBlinkAlpha();
+    Ticks(dial, 30);
+    EXPECT_EQ(dial.GetBlinkAlpha(), frozen) << "the blink stops with the critical count";
+}
+
+TEST(UnitPanelsTest, TheWorkersDialHoverAndNightPicture)
+{
+    HudWorld world;
+    Sexy::TimeBar& dial = *world.hud->GetWorkersBar();
+    dial.MouseMove(44, 70);
+    EXPECT_TRUE(dial.IsDialHovered());
+    EXPECT_TRUE(dial.IsCountHovered());
+    dial.MouseMove(44, 40);
+    EXPECT_TRUE(dial.IsDialHovered());
+    EXPECT_FALSE(dial.IsCountHovered()) << "30 pixels from the count";
+    dial.MouseLeave();
+    EXPECT_FALSE(dial.IsDialHovered());
+
+    Sexy::LevelBoard& board = *world.world.board;
+    board.night.dayValue = 0.0f;
+    board.night.nightLevel = 100.0f;
+    world.Bind();
+    EXPECT_TRUE(dial.IsNight());
+    EXPECT_FALSE(dial.IsNightPictureOff());
+    board.night.disabled = true;
+    EXPECT_FALSE(dial.IsNight()) << "a disabled overlay is never night";
+    world.Bind();
+    EXPECT_TRUE(dial.IsNightPictureOff());
+}
+
+}  // namespace

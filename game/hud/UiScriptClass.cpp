@@ -66,32 +66,33 @@ Widget* TakeWidget(tp_machine* tp, MainWidget* hud)
     return widget;
 }
 
+// The next argument as a panel of the class; any other widget raises the error.
+template <class Panel>
+Panel* TakePanel(tp_machine* tp, MainWidget* hud, const char* error)
+{
+    auto* panel = dynamic_cast<Panel*>(TakeWidget(tp, hud));
+    if (!panel) tp_raise(tp, error);
+    return panel;
+}
+
 SlideWidget* TakeSlide(tp_machine* tp, MainWidget* hud)
 {
-    SlideWidget* slide = dynamic_cast<SlideWidget*>(TakeWidget(tp, hud));
-    if (!slide) tp_raise(tp, "(UI_class) TypeError: the widget is not a sliding panel");
-    return slide;
+    return TakePanel<SlideWidget>(tp, hud, "(UI_class) TypeError: the widget is not a sliding panel");
 }
 
 TaskSlide* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
 {
-    auto* panel = dynamic_cast<TaskSlide*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a task panel");
-    return panel;
+    return TakePanel<TaskSlide>(tp, hud, "(UI_class) TypeError: the widget is not a task panel");
 }
 
 UnitSlide* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
 {
-    auto* panel = dynamic_cast<UnitSlide*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a unit panel");
-    return panel;
+    return TakePanel<UnitSlide>(tp, hud, "(UI_class) TypeError: the widget is not a unit panel");
 }
 
 ResSlide* TakeResPanel(tp_machine* tp, MainWidget* hud)
 {
-    auto* panel = dynamic_cast<ResSlide*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a resource panel");
-    return panel;
+    return TakePanel<ResSlide>(tp, hud, "(UI_class) TypeError: the widget is not a resource panel");
 }
 
 // The task slot of the player's level info at the index of the next argument; raises outside the slots.
@@ -239,8 +240,7 @@ tp_obj UiBindResName(tp_machine* tp)
 tp_obj UiBindSubResName(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    auto* panel = dynamic_cast<ResSubSlide*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a sub-resource panel");
+    auto* panel = TakePanel<ResSubSlide>(tp, hud, "(UI_class) TypeError: the widget is not a sub-resource panel");
     panel->BindResName(TakeString(tp));
     return tp_None;
 }
@@ -366,8 +366,7 @@ tp_obj UiSetUnitSlideColorInfo(tp_machine* tp)
 tp_obj UiSetBonusInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    auto* panel = dynamic_cast<BonusSlide*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a bonus panel");
+    auto* panel = TakePanel<BonusSlide>(tp, hud, "(UI_class) TypeError: the widget is not a bonus panel");
     const int32_t icon = TakeInt(tp);
     const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
     const AvString signalName = TakeString(tp);
@@ -566,8 +565,7 @@ tp_obj UiShowSlide(tp_machine* tp)
 tp_obj UiSetFaceBarInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    auto* panel = dynamic_cast<FaceBar*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a face bar");
+    auto* panel = TakePanel<FaceBar>(tp, hud, "(UI_class) TypeError: the widget is not a face bar");
     const std::string spec = TakeString(tp).c_str();
     const AvString uid = TakeString(tp);
     const bool flag = ScriptArgs::HasMore(tp) ? TakeFlag(tp) : false;

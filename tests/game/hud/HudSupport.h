@@ -10,6 +10,7 @@
 #include "game/hud/MainWidget.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
+#include "serialize/SerializeContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ def reset():
 )";
 
 inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
+
+// Writes the saved object and reads the record into the loaded one.
+template <class T>
+void SaveAndLoad(T& saved, T& loaded)
+{
+    Sexy::SerializeContainer out;
+    out.SetWriting(true);
+    saved.Serialize(&out);
+    Sexy::SerializeContainer in;
+    in.GetBuffer() = out.GetBuffer();
+    in.SetWriting(false);
+    in.SetReading(true);
+    loaded.Serialize(&in);
+}
 
 // The application's resources as far as the interface asks for them: every font is an empty handle (text
 // boxes then measure 0 x 0), pictures are looked up among none.

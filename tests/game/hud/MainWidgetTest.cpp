@@ -234,15 +234,8 @@ TEST(MainWidgetTest, ASavedInterfaceComesBackWithItsPanelsButTheUnitPanelsEmpty)
     saved.GetSignals().AddSignal("alarm", 500);
     saved.PostMessage("waiting", "", "", {});
 
-    Sexy::SerializeContainer out;
-    out.SetWriting(true);
-    saved.Serialize(&out);
-    Sexy::SerializeContainer in;
-    in.GetBuffer() = out.GetBuffer();
-    in.SetWriting(false);
-    in.SetReading(true);
     MainWidget loaded;
-    loaded.Serialize(&in);
+    hudtest::SaveAndLoad(saved, loaded);
 
     EXPECT_EQ(loaded.GetTaskSlide(1)->GetState(), saved.GetTaskSlide(1)->GetState());
     EXPECT_TRUE(loaded.GetTaskSlide(1)->HasContent());

@@ -178,16 +178,9 @@ TEST(ResPanelsTest, ALoadedPanelKeepsItsFlagsAndRebuildsItsText)
     Ticks(saved, 2);
     ASSERT_TRUE(saved.GetReshowOnLoad());
 
-    Sexy::SerializeContainer out;
-    out.SetWriting(true);
-    saved.Serialize(&out);
     stock.Set("boards", 0);
-    Sexy::SerializeContainer in;
-    in.GetBuffer() = out.GetBuffer();
-    in.SetWriting(false);
-    in.SetReading(true);
     ResSlide loaded("res_boards");
-    loaded.Serialize(&in);
+    hudtest::SaveAndLoad(saved, loaded);
 
     EXPECT_EQ(loaded.GetResName(), "boards");
     EXPECT_TRUE(loaded.IsRestored());

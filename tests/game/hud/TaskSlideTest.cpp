@@ -137,15 +137,8 @@ TEST(TaskSlideTest, ASavedWindowComesBackWithItsTaskAndClickUids)
     saved.SetLocationIndex(1);
     saved.SetTaskImage("IMG_TASK", 3);
     saved.SetClickUids("1:a;b");
-    Sexy::SerializeContainer out;
-    out.SetWriting(true);
-    saved.Serialize(&out);
-    Sexy::SerializeContainer in;
-    in.GetBuffer() = out.GetBuffer();
-    in.SetWriting(false);
-    in.SetReading(true);
     TaskSlide loaded("task_1");
-    loaded.Serialize(&in);
+    hudtest::SaveAndLoad(saved, loaded);
     EXPECT_EQ(loaded.GetTaskUid(), "hq");
     EXPECT_EQ(loaded.GetNpcUid(), "-1");
     EXPECT_EQ(loaded.GetCount(), 4);

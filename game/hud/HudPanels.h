@@ -18,8 +18,6 @@ public:
     explicit HudSlidePanel(const std::string& name) : SlideWidget(name) {}
     int32_t GetContentWidth() override { return mWidth; }
     int32_t GetContentHeight() override { return mHeight; }
-    // Sets the content flag without announcing the first appearance.
-    void SetHasContentQuietly(bool hasContent) { mHasContent = hasContent; }
     // What the scripts last gave the panel, by name ("uid", "template", "text", ...).
     AvString GetInfo(const AvString& key) const
     {

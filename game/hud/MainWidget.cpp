@@ -32,7 +32,15 @@ MainWidget* MakeMainWidget()
 }
 
 const char* const kResIds[MainWidget::kResSlides] = {"res_food", "res_boards", "res_bricks", "res_coins"};
+const char* const kResImages[MainWidget::kResSlides][2] = {
+    {"IMG_I_RES_SLIDE_FOOD", "IMG_I_RES_SLIDE_FOOD_2"},
+    {"IMG_I_RES_SLIDE_BOARDS", "IMG_I_RES_SLIDE_BOARDS_2"},
+    {"IMG_I_RES_SLIDE_BRICKS", "IMG_I_RES_SLIDE_BRICKS_2"},
+    {"IMG_I_RES_SLIDE_COINS", "IMG_I_RES_SLIDE_COINS_2"},
+};
 const char* const kSubResIds[MainWidget::kSubResSlides] = {"res_wood", "res_stones", "res_ore"};
+const char* const kSubResImages[MainWidget::kSubResSlides] = {"IMG_I_RES_SLIDE_WOOD", "IMG_I_RES_SLIDE_STONES",
+                                                              "IMG_I_RES_SLIDE_ORE"};
 
 std::string Numbered(const char* prefix, int32_t number)
 {
@@ -61,28 +69,48 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
 {
     if (EventsManager::Instance().IsValid()) EventsManager::Instance()->AddMsgSystem(&mMessages);
 
-    for (int32_t i = 0; i < kTaskSlides; ++i) AddPanel(mTaskSlides[i] = new HudSlidePanel(Numbered("task_", i + 1)));
-    for (int32_t i = 0; i < kUnitSlides; ++i) AddPanel(mUnitSlides[i] = new HudSlidePanel(Numbered("unit_", i + 1)));
-    for (int32_t i = 0; i < kResSlides; ++i) AddPanel(mResSlides[i] = new HudSlidePanel(kResIds[i]));
-    for (int32_t i = 0; i < kSubResSlides; ++i) AddPanel(mSubResSlides[i] = new HudSlidePanel(kSubResIds[i]));
-    AddPanel(mFoodSubSlide = new HudSlidePanel("res_subfood"));
+    for (int32_t i = 0; i < kTaskSlides; ++i) {
+        mTaskSlides[i] = new TaskSlide(Numbered("task_", i + 1));
+        mTaskSlides[i]->SetHud(this);
+        AddPanel(mTaskSlides[i]);
+    }
+    for (int32_t i = 0; i < kUnitSlides; ++i) {
+        mUnitSlides[i] = new UnitSlide(Numbered("unit_", i + 1));
+        mUnitSlides[i]->SetHud(this);
+        AddPanel(mUnitSlides[i]);
+    }
+    for (int32_t i = 0; i < kResSlides; ++i) {
+        mResSlides[i] = new ResSlide(kResIds[i]);
+        mResSlides[i]->SetImages(kResImages[i][0], kResImages[i][1]);
+        AddPanel(mResSlides[i]);
+    }
+    for (int32_t i = 0; i < kSubResSlides; ++i) {
+        mSubResSlides[i] = new ResSubSlide(kSubResIds[i]);
+        mSubResSlides[i]->SetImage(kSubResImages[i]);
+        AddPanel(mSubResSlides[i]);
+    }
+    AddPanel(mFoodSubSlide = new ResFoodSubSlide());
 
     // These become children (and findable) only when the interface joins the widget tree.
-    mOwned.Add(mGoldBar = new HudSlidePanel("gold_bar"));
-    mOwned.Add(mTimeBar = new HudSlidePanel("time_bar"));
-    mOwned.Add(mWorkersBar = new HudSlidePanel("workers_bar"));
-    mOwned.Add(mFaceBar = new HudSlidePanel("face_bar"));
+    mOwned.Add(mGoldBar = new GoldBar());
+    mOwned.Add(mTimeBar = new RealTimeBar());
+    mOwned.Add(mWorkersBar = new TimeBar());
+    mOwned.Add(mFaceBar = new FaceBar("face_bar"));
     mOwned.Add(mNewsBar = new HudSlidePanel("news_bar"));
     mOwned.Add(mChestBar = new HudSlidePanel("chest_bar"));
     mOwned.Add(mInventory = new HudSlidePanel("inventory"));
     mOwned.Add(mGeneralBar = new HudSlidePanel("general_bar"));
     mGeneralBar->Move(0, 1024);
-    mOwned.Add(mEnemyBar = new HudSlidePanel("enemy_bar"));
-    mOwned.Add(mCompetitorSlide = new HudSlidePanel("competitor_slide"));
+    mOwned.Add(mEnemyBar = new FaceBar("enemy_bar"));
+    mOwned.Add(mCompetitorSlide = new CompetitorSlide());
     mOwned.Add(mTutorialCloud = new HudFadePanel("tutorial_cloud"));
     mOwned.Add(mTopCloud = new HudFadePanel("top_cloud"));
 
-    for (int32_t i = 0; i < kBonusSlides; ++i) AddPanel(mBonusSlides[i] = new HudSlidePanel(Numbered("bonus_", i + 1)));
+    for (int32_t i = 0; i < kBonusSlides; ++i) {
+        mBonusSlides[i] = new BonusSlide(Numbered("bonus_", i + 1));
+        mBonusSlides[i]->SetHud(this);
+        AddPanel(mBonusSlides[i]);
+    }
 
     mOwned.Add(mChestCloud = new HudFadePanel("chest_cloud"));
     mOwned.Add(mHelpCloud = new HudFadePanel("help_cloud"));
@@ -121,6 +149,9 @@ void MainWidget::AddPanel(Widget* panel)
 void MainWidget::LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board)
 {
     mBoard = board;
+    mWorkersBar->SetBoard(board);
+    mFaceBar->SetBoard(board);
+    mEnemyBar->SetBoard(board);
     mEffectsInfo.Load("res/xml/effects.xml", "effects");
     if (!fromSave) Reset();
 }
@@ -387,8 +418,8 @@ void MainWidget::Serialize(SerializeContainer* container)
     mZonesWatcher.SerializeWrapper(container);
     mEnemyBar->SerializeWrapper(container);
     mFaceBar->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mTaskSlides) panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mUnitSlides) {
+    for (TaskSlide* panel : mTaskSlides) panel->SerializeWrapper(container);
+    for (UnitSlide* panel : mUnitSlides) {
         panel->SerializeWrapper(container);
         if (container->IsReading()) {
             // A restored level's units are given to their panels again by the scripts.
@@ -396,12 +427,13 @@ void MainWidget::Serialize(SerializeContainer* container)
             panel->SendEvent("hide_event");
         }
     }
-    for (HudSlidePanel* panel : {mGoldBar, mWorkersBar, mTimeBar, mNewsBar, mChestBar, mInventory, mCompetitorSlide,
-                                 mGeneralBar, mFoodSubSlide})
+    for (SlideWidget* panel :
+         std::initializer_list<SlideWidget*>{mGoldBar, mWorkersBar, mTimeBar, mNewsBar, mChestBar, mInventory,
+                                             mCompetitorSlide, mGeneralBar, mFoodSubSlide})
         panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mSubResSlides) panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mResSlides) panel->SerializeWrapper(container);
-    for (HudSlidePanel* panel : mBonusSlides) panel->SerializeWrapper(container);
+    for (ResSubSlide* panel : mSubResSlides) panel->SerializeWrapper(container);
+    for (ResSlide* panel : mResSlides) panel->SerializeWrapper(container);
+    for (BonusSlide* panel : mBonusSlides) panel->SerializeWrapper(container);
 }
 
 void MainWidget::DoPythonPart(SerializeContainer* container)

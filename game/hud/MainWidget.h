@@ -20,6 +20,9 @@
 #include "framework/widgets/Widget.h"
 #include "game/draw/EffectsLayer.h"
 #include "game/hud/HudPanels.h"
+#include "game/hud/ResPanels.h"
+#include "game/hud/TaskSlide.h"
+#include "game/hud/UnitPanels.h"
 #include "game/level/ILevelHud.h"
 #include "game/map/ZonesWatcher.h"
 #include "platform/yasper.h"
@@ -155,9 +158,20 @@ public:
     PopupMenu* GetPopupMenu() const { return mPopupMenu; }
     TipsWidget* GetTips() const { return mTips; }
     BlackWidget* GetFakeBackground() const { return mFakeBackground; }
-    HudSlidePanel* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
-    HudSlidePanel* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
-    HudSlidePanel* GetCompetitorSlide() const { return mCompetitorSlide; }
+    TaskSlide* GetTaskSlide(int32_t index) const { return mTaskSlides[index]; }
+    UnitSlide* GetUnitSlide(int32_t index) const { return mUnitSlides[index]; }
+    BonusSlide* GetBonusSlide(int32_t index) const { return mBonusSlides[index]; }
+    CompetitorSlide* GetCompetitorSlide() const { return mCompetitorSlide; }
+    FaceBar* GetFaceBar() const { return mFaceBar; }
+    FaceBar* GetEnemyBar() const { return mEnemyBar; }
+    RealTimeBar* GetTimeBar() const { return mTimeBar; }
+    TimeBar* GetWorkersBar() const { return mWorkersBar; }
+    HudSlidePanel* GetGeneralBar() const { return mGeneralBar; }
+    HudSlidePanel* GetInventory() const { return mInventory; }
+    ResSlide* GetResSlide(int32_t index) const { return mResSlides[index]; }
+    ResSubSlide* GetSubResSlide(int32_t index) const { return mSubResSlides[index]; }
+    ResFoodSubSlide* GetFoodSubSlide() const { return mFoodSubSlide; }
+    GoldBar* GetGoldBar() const { return mGoldBar; }
     HudFadePanel* GetTutorialCloud() const { return mTutorialCloud; }
     HudFadePanel* GetTopCloud() const { return mTopCloud; }
     HudFadePanel* GetChestCloud() const { return mChestCloud; }
@@ -185,21 +199,21 @@ private:
     int32_t mTickCounter = 0;
     BlackWidget* mFakeBackground = nullptr;
     HudSlidePanel* mGeneralBar = nullptr;
-    HudSlidePanel* mEnemyBar = nullptr;
-    HudSlidePanel* mFoodSubSlide = nullptr;
-    HudSlidePanel* mSubResSlides[kSubResSlides] = {};
-    HudSlidePanel* mResSlides[kResSlides] = {};
-    HudSlidePanel* mTaskSlides[kTaskSlides] = {};
-    HudSlidePanel* mUnitSlides[kUnitSlides] = {};
-    HudSlidePanel* mBonusSlides[kBonusSlides] = {};
-    HudSlidePanel* mGoldBar = nullptr;
-    HudSlidePanel* mWorkersBar = nullptr;
-    HudSlidePanel* mTimeBar = nullptr;
-    HudSlidePanel* mFaceBar = nullptr;
+    FaceBar* mEnemyBar = nullptr;
+    ResFoodSubSlide* mFoodSubSlide = nullptr;
+    ResSubSlide* mSubResSlides[kSubResSlides] = {};
+    ResSlide* mResSlides[kResSlides] = {};
+    TaskSlide* mTaskSlides[kTaskSlides] = {};
+    UnitSlide* mUnitSlides[kUnitSlides] = {};
+    BonusSlide* mBonusSlides[kBonusSlides] = {};
+    GoldBar* mGoldBar = nullptr;
+    TimeBar* mWorkersBar = nullptr;
+    RealTimeBar* mTimeBar = nullptr;
+    FaceBar* mFaceBar = nullptr;
     HudSlidePanel* mNewsBar = nullptr;
     HudSlidePanel* mChestBar = nullptr;
     HudSlidePanel* mInventory = nullptr;
-    HudSlidePanel* mCompetitorSlide = nullptr;
+    CompetitorSlide* mCompetitorSlide = nullptr;
     HudFadePanel* mTutorialCloud = nullptr;
     HudFadePanel* mTopCloud = nullptr;
     HudFadePanel* mChestCloud = nullptr;

@@ -61,6 +61,8 @@ public:
     // Setting the flag announces the panel's first appearance as the global event "first_slide";
     // clearing it does nothing.
     virtual void SetHasContent(bool hasContent);
+    // Sets or clears the content flag without announcing anything.
+    void SetHasContentQuietly(bool hasContent) { mHasContent = hasContent; }
     virtual int32_t GetContentWidth() = 0;
     virtual int32_t GetContentHeight() = 0;
     // The position at which the panel rests in its current state (shown while showing or shown).
@@ -105,6 +107,9 @@ public:
 
     void SetHitMask(const yasper::ptr<BitMatrix>& mask) { mHitMask = mask; }
     void SetReshowOnLoad(bool reshow) { mReshowOnLoad = reshow; }
+
+    // Whether a counting panel counts (the resource panels; the script's "EnableResUpdates").
+    bool countingEnabled = true;
     bool GetReshowOnLoad() const { return mReshowOnLoad; }
 
 protected:

@@ -66,42 +66,33 @@ Widget* TakeWidget(tp_machine* tp, MainWidget* hud)
     return widget;
 }
 
+// The next argument as a panel of the class; any other widget raises the error.
+template <class Panel>
+Panel* TakePanel(tp_machine* tp, MainWidget* hud, const char* error)
+{
+    auto* panel = dynamic_cast<Panel*>(TakeWidget(tp, hud));
+    if (!panel) tp_raise(tp, error);
+    return panel;
+}
+
 SlideWidget* TakeSlide(tp_machine* tp, MainWidget* hud)
 {
-    SlideWidget* slide = dynamic_cast<SlideWidget*>(TakeWidget(tp, hud));
-    if (!slide) tp_raise(tp, "(UI_class) TypeError: the widget is not a sliding panel");
-    return slide;
+    return TakePanel<SlideWidget>(tp, hud, "(UI_class) TypeError: the widget is not a sliding panel");
 }
 
-// The next argument as one of the listed panels.
-HudSlidePanel* TakePanelOf(tp_machine* tp, MainWidget* hud, std::initializer_list<const char*> ids, const char* error)
+TaskSlide* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
 {
-    Widget* widget = TakeWidget(tp, hud);
-    for (const char* id : ids)
-        if (hud->GetWidget(id) == widget) return static_cast<HudSlidePanel*>(widget);
-    tp_raise(tp, error);
+    return TakePanel<TaskSlide>(tp, hud, "(UI_class) TypeError: the widget is not a task panel");
 }
 
-HudSlidePanel* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
+UnitSlide* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
 {
-    return TakePanelOf(tp, hud, {"task_1", "task_2", "task_3"}, "(UI_class) TypeError: the widget is not a task panel");
+    return TakePanel<UnitSlide>(tp, hud, "(UI_class) TypeError: the widget is not a unit panel");
 }
 
-HudSlidePanel* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
+ResSlide* TakeResPanel(tp_machine* tp, MainWidget* hud)
 {
-    return TakePanelOf(tp, hud, {"unit_1", "unit_2", "unit_3", "unit_4", "unit_5", "unit_6", "unit_7", "unit_8"},
-                       "(UI_class) TypeError: the widget is not a unit panel");
-}
-
-HudSlidePanel* TakeResPanel(tp_machine* tp, MainWidget* hud)
-{
-    return TakePanelOf(tp, hud, {"res_food", "res_boards", "res_bricks", "res_coins"},
-                       "(UI_class) TypeError: the widget is not a resource panel");
-}
-
-HudSlidePanel* Panel(MainWidget* hud, const char* id)
-{
-    return static_cast<HudSlidePanel*>(hud->GetWidget(id));
+    return TakePanel<ResSlide>(tp, hud, "(UI_class) TypeError: the widget is not a resource panel");
 }
 
 // The task slot of the player's level info at the index of the next argument; raises outside the slots.
@@ -241,26 +232,26 @@ tp_obj UiGetHeight(tp_machine* tp)
 tp_obj UiBindResName(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeResPanel(tp, hud);
-    panel->info["res_name"] = TakeString(tp);
+    ResSlide* panel = TakeResPanel(tp, hud);
+    panel->BindResName(TakeString(tp));
     return tp_None;
 }
 
 tp_obj UiBindSubResName(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakePanelOf(tp, hud, {"res_wood", "res_stones", "res_ore"},
-                                       "(UI_class) TypeError: the widget is not a sub-resource panel");
-    panel->info["res_name"] = TakeString(tp);
+    auto* panel = TakePanel<ResSubSlide>(tp, hud, "(UI_class) TypeError: the widget is not a sub-resource panel");
+    panel->BindResName(TakeString(tp));
     return tp_None;
 }
 
 tp_obj UiEnableResUpdates(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeResPanel(tp, hud);
+    ResSlide* panel = TakeResPanel(tp, hud);
+    // The value is not type-checked: anything but a positive number switches counting off.
     const tp_obj value = tp_next_param(tp);
-    panel->info["updates"] = value.type == TP_NUMBER && value.num > 0 ? "1" : "0";
+    panel->countingEnabled = value.type == TP_NUMBER && value.num > 0;
     return tp_None;
 }
 
@@ -309,43 +300,41 @@ tp_obj UiShowHelpText(tp_machine* tp)
 tp_obj UiStartBlinkingHelp(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    Panel(hud, "general_bar")->info["help_blink"] = "1";
+    hud->GetGeneralBar()->info["help_blink"] = "1";
     return tp_None;
 }
 
 tp_obj UiSetTaskImage(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeTaskPanel(tp, hud);
+    TaskSlide* panel = TakeTaskPanel(tp, hud);
     const AvString image = TakeString(tp);
     const int32_t cel = TakeInt(tp);
-    panel->info["image"] = image;
-    panel->info["cel"] = image.empty() ? "0" : Str(cel);
+    panel->SetTaskImage(image, image.empty() ? 0 : cel);
     return tp_None;
 }
 
 tp_obj UiSetTaskInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeTaskPanel(tp, hud);
+    TaskSlide* panel = TakeTaskPanel(tp, hud);
     const AvString key = TakeString(tp);
     if (key == "text") {
-        panel->info["text"] = TakeString(tp);
+        panel->SetActionText(TakeString(tp));
     } else if (key == "count" || key == "count_ne") {
-        panel->info["count"] = Str(TakeInt(tp));
-        panel->info["count_effect"] = key == "count" ? "1" : "0";
+        panel->SetCount(TakeInt(tp), key == "count");
     } else if (key == "template") {
         const AvString name = TakeString(tp);
-        const AvString variant = TakeString(tp);
-        panel->info["template"] = name;
-        panel->info["variant"] = name.empty() ? AvString() : variant;
-    } else if (key == "uid" || key == "npc_uid") {
-        const AvString uid = TakeString(tp);
-        panel->info[key] = uid.empty() ? AvString("-1") : uid;
+        const AvString selector = TakeString(tp);
+        panel->SetTaskTemplate(name, name.empty() ? AvString() : selector);
+    } else if (key == "uid") {
+        panel->SetTaskUid(TakeString(tp));
+    } else if (key == "npc_uid") {
+        panel->SetNpcUid(TakeString(tp));
     } else if (key == "location_index") {
-        panel->info["location_index"] = Str(TakeInt(tp));
+        panel->SetLocationIndex(TakeInt(tp));
     } else if (key == "click_uids") {
-        panel->info["click_uids"] = TakeString(tp);
+        panel->SetClickUids(TakeString(tp));
     }
     return tp_None;
 }
@@ -353,41 +342,35 @@ tp_obj UiSetTaskInfo(tp_machine* tp)
 tp_obj UiSetUnitInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeUnitPanel(tp, hud);
+    UnitSlide* panel = TakeUnitPanel(tp, hud);
     const AvString avatar = TakeString(tp);
     const int32_t cel = TakeInt(tp);
     const AvString uid = TakeString(tp);
     const bool selected = TakeFlag(tp);
     const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
-    const bool has = !avatar.empty();
-    panel->info["avatar"] = avatar;
-    panel->info["cel"] = has ? Str(cel) : "0";
-    panel->info["uid"] = has ? uid : AvString();
-    panel->info["selected"] = has && selected ? "1" : "0";
-    panel->info["text"] = has ? AvString(std::string(text.begin(), text.end())) : AvString();
-    if (has)
-        panel->SetHasContent(true);
+    if (avatar.empty())
+        panel->SetUnitInfo("", 0, false, "", std::u16string());
     else
-        panel->SetHasContentQuietly(false);
+        panel->SetUnitInfo(avatar, cel, selected, uid, text);
     return tp_None;
 }
 
 tp_obj UiSetUnitSlideColorInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakeUnitPanel(tp, hud);
-    panel->info["selected"] = TakeFlag(tp) ? "1" : "0";
+    UnitSlide* panel = TakeUnitPanel(tp, hud);
+    panel->SetSelected(TakeFlag(tp));
     return tp_None;
 }
 
 tp_obj UiSetBonusInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = TakePanelOf(tp, hud, {"bonus_1", "bonus_2", "bonus_3"},
-                                       "(UI_class) TypeError: the widget is not a bonus panel");
-    panel->info["icon"] = Str(TakeInt(tp));
-    CreateStrFromTP(tp, tp_next_param(tp));
-    panel->info["signal"] = TakeString(tp);
+    auto* panel = TakePanel<BonusSlide>(tp, hud, "(UI_class) TypeError: the widget is not a bonus panel");
+    const int32_t icon = TakeInt(tp);
+    const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
+    const AvString signalName = TakeString(tp);
+    panel->SetBonusInfo(icon, text, signalName);
     return tp_None;
 }
 
@@ -503,7 +486,7 @@ tp_obj UiIsWorkersCloudShown(tp_machine* tp)
     return ScriptArgs::Flag(TakeHud(tp)->GetTopCloud()->IsShown());
 }
 
-void ShowPanel(HudSlidePanel* panel, bool show)
+void ShowPanel(SlideWidget* panel, bool show)
 {
     panel->SetHasContentQuietly(show);
     panel->SendEvent(show ? "show_event" : "hide_event");
@@ -519,7 +502,7 @@ tp_obj UiShowCompetitorSlide(tp_machine* tp)
 tp_obj UiSetOurProgress(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    hud->GetCompetitorSlide()->info["our_progress"] = std::to_string(ScriptArgs::TakeFloat(tp));
+    hud->GetCompetitorSlide()->SetOurProgress(ScriptArgs::TakeFloat(tp));
     return tp_None;
 }
 
@@ -529,10 +512,9 @@ tp_obj UiBlinkFace(tp_machine* tp)
     Widget* widget = TakeWidgetOrNull(tp, hud);
     const int32_t count = TakeInt(tp);
     if (!widget) return tp_None;
-    bool isUnit = false;
-    for (int32_t i = 0; i < MainWidget::kUnitSlides; ++i) isUnit = isUnit || hud->GetUnitSlide(i) == widget;
-    if (!isUnit) tp_raise(tp, "(UI_class) TypeError: the widget is not a unit panel");
-    static_cast<HudSlidePanel*>(widget)->info["blink"] = Str(count);
+    auto* panel = dynamic_cast<UnitSlide*>(widget);
+    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a unit panel");
+    panel->Blink(count);
     return tp_None;
 }
 
@@ -541,7 +523,7 @@ tp_obj UiBlinkGem(tp_machine* tp)
     MainWidget* hud = TakeHud(tp);
     const int32_t count = TakeInt(tp);
     const AvString name = TakeString(tp);
-    Panel(hud, "general_bar")->info["blink:" + std::string(name.c_str())] = Str(count);
+    hud->GetGeneralBar()->info["blink:" + std::string(name.c_str())] = Str(count);
     return tp_None;
 }
 
@@ -562,40 +544,36 @@ tp_obj UiButtonStartBlink(tp_machine* tp)
 tp_obj UiShowInventoryExtra(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    Panel(hud, "inventory")->info["full"] = TakeFlag(tp) ? "1" : "0";
+    hud->GetInventory()->info["full"] = TakeFlag(tp) ? "1" : "0";
     return tp_None;
 }
 
 tp_obj UiIsInventoryExtraShown(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    return ScriptArgs::Flag(Panel(hud, "inventory")->GetInfo("full") == "1");
+    return ScriptArgs::Flag(hud->GetInventory()->GetInfo("full") == "1");
 }
 
 tp_obj UiShowSlide(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    auto* panel = dynamic_cast<HudSlidePanel*>(TakeSlide(tp, hud));
-    const bool show = TakeFlag(tp);
-    if (panel) ShowPanel(panel, show);
+    SlideWidget* panel = TakeSlide(tp, hud);
+    ShowPanel(panel, TakeFlag(tp));
     return tp_None;
 }
 
 tp_obj UiSetFaceBarInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel =
-        TakePanelOf(tp, hud, {"face_bar", "enemy_bar"}, "(UI_class) TypeError: the widget is not a face bar");
+    auto* panel = TakePanel<FaceBar>(tp, hud, "(UI_class) TypeError: the widget is not a face bar");
     const std::string spec = TakeString(tp).c_str();
     const AvString uid = TakeString(tp);
     const bool flag = ScriptArgs::HasMore(tp) ? TakeFlag(tp) : false;
+    // "IMAGE_ID,cel": a cel that is not a decimal number counts as 0.
     const size_t comma = spec.find(',');
     int32_t cel = 0;
     if (comma != std::string::npos) ParseDecimal(spec.substr(comma + 1, spec.find(',', comma + 1) - comma - 1), cel);
-    panel->info["image"] = spec.substr(0, comma);
-    panel->info["cel"] = Str(cel);
-    panel->info["uid"] = uid;
-    panel->info["flag"] = flag ? "1" : "0";
+    panel->SetFaceBarInfo(spec.substr(0, comma), cel, uid, flag);
     return tp_None;
 }
 
@@ -603,7 +581,7 @@ template <const char* const* Key>
 tp_obj UiGeneralFlag(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    Panel(hud, "general_bar")->info[*Key] = TakeFlag(tp) ? "1" : "0";
+    hud->GetGeneralBar()->info[*Key] = TakeFlag(tp) ? "1" : "0";
     return tp_None;
 }
 
@@ -622,8 +600,8 @@ tp_obj UiAddSelfToGlobal(tp_machine* tp)
 tp_obj UiSetCompetitorHalf(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    HudSlidePanel* panel = hud->GetCompetitorSlide();
-    panel->info["half"] = TakeFlag(tp) ? "1" : "0";
+    CompetitorSlide* panel = hud->GetCompetitorSlide();
+    panel->SetHalf(TakeFlag(tp));
     panel->Resize(panel->mX, panel->mY, panel->mWidth, panel->GetContentHeight());
     return tp_None;
 }

@@ -238,12 +238,47 @@ class UnitObject(Unit):
 
 # ---- The in-level interface -------------------------------------------------------------------------------
 
+# Where each panel rests when shown and the edge it slides in from.
+HUD_PANELS = [
+    ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
+    ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 760, 0, 'down'],
+    ['res_wood', 140, 50, 'down'], ['res_stones', 270, 50, 'down'], ['res_ore', 400, 50, 'down'],
+    ['res_subfood', 10, 50, 'down'],
+    ['task_1', 0, 140, 'right'], ['task_2', 0, 280, 'right'], ['task_3', 0, 420, 'right'],
+    ['unit_1', 200, 680, 'up'], ['unit_2', 280, 680, 'up'], ['unit_3', 360, 680, 'up'], ['unit_4', 440, 680, 'up'],
+    ['unit_5', 520, 680, 'up'], ['unit_6', 600, 680, 'up'], ['unit_7', 680, 680, 'up'], ['unit_8', 760, 680, 'up'],
+    ['bonus_1', 940, 140, 'left'], ['bonus_2', 940, 240, 'left'], ['bonus_3', 940, 340, 'left'],
+    ['workers_bar', 930, 670, 'up'], ['face_bar', 0, 660, 'right'], ['competitor_slide', 820, 60, 'down'],
+]
+HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 'bricks'], ['res_coins', 'coins'],
+                 ['gold_bar', 'gold']]
+HUD_RAW_MATERIALS = [['res_wood', '_wood'], ['res_stones', '_granite'], ['res_ore', '_ore']]
+
+
 class Hud(UI_class):
     def setup(self):
         self.tasks = {}
 
+    def place_panels(self):
+        for entry in HUD_PANELS:
+            self.InitSlide(entry[0], entry[1], entry[2], entry[3], 400, 'quart', 'out')
+        for entry in HUD_RESOURCES:
+            self.BindResName(entry[0], entry[1])
+        for entry in HUD_RAW_MATERIALS:
+            self.BindSubResName(entry[0], entry[1])
+        self.ShowSlide('workers_bar', 1)
+
     def on_msg(self, name, p1='', p2='', params=None):
-        pass
+        if name == 'on_create' or name == 'on_create_widgets':
+            self.place_panels()
+        elif name == 'escape_pressed':
+            self.Open_game_menu()
+
+    def Get_tip_position(self, point, size):
+        return {'x': point['x'], 'y': point['y'] - size['h']}
+
+    def Prepare_to_serialize(self):
+        self.HideTopText()
 
     def on_update(self, dt):
         pass

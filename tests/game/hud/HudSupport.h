@@ -10,6 +10,7 @@
 #include "game/hud/MainWidget.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
+#include "serialize/SerializeContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,14 @@ class Shop(BuildingsMgr_class):
     def is_shop_red(self):
         log('is_shop_red')
         return SHOP_RED
-MANAGERS = {'units_mgr': UnitsMgr_class, 'buildings_mgr': Shop, 'tasks_mgr': TasksMgr_class,
+CRITICAL = 0
+class Workers(UnitsMgr_class):
+    def Get_total_units_text(self, location):
+        log('units_text:' + str(location))
+        return '2/5'
+    def Is_units_count_critical(self, location):
+        return CRITICAL
+MANAGERS = {'units_mgr': Workers, 'buildings_mgr': Shop, 'tasks_mgr': TasksMgr_class,
             'events_mgr': EventsMgr_class, 'quests_mgr': QuestsMgr_class}
 def create_mgr(name, handle):
     return MANAGERS[name](handle)
@@ -50,6 +58,20 @@ def reset():
 )";
 
 inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
+
+// Writes the saved object and reads the record into the loaded one.
+template <class T>
+void SaveAndLoad(T& saved, T& loaded)
+{
+    Sexy::SerializeContainer out;
+    out.SetWriting(true);
+    saved.Serialize(&out);
+    Sexy::SerializeContainer in;
+    in.GetBuffer() = out.GetBuffer();
+    in.SetWriting(false);
+    in.SetReading(true);
+    loaded.Serialize(&in);
+}
 
 // The application's resources as far as the interface asks for them: every font is an empty handle (text
 // boxes then measure 0 x 0), pictures are looked up among none.

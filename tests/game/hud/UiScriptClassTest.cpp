@@ -10,16 +10,10 @@
 namespace {
 
 using hudtest::HudWorld;
-using Sexy::HudSlidePanel;
 
-HudSlidePanel* PanelOf(HudWorld& world, const char* id)
+Sexy::SlideWidget* PanelOf(HudWorld& world, const char* id)
 {
-    return static_cast<HudSlidePanel*>(world.hud->GetWidget(id));
-}
-
-std::string Info(HudWorld& world, const char* id, const char* key)
-{
-    return PanelOf(world, id)->GetInfo(key).c_str();
+    return dynamic_cast<Sexy::SlideWidget*>(world.hud->GetWidget(id));
 }
 
 std::string State(HudWorld& world, const char* id)
@@ -35,11 +29,11 @@ TEST(UiScriptClassTest, AWidgetHandleStandsForItsIdInEveryWidgetMethod)
     PanelOf(world, "gold_bar")->Resize(0, 0, 120, 30);
     ASSERT_TRUE(world.Run("gold = UI.GetWidget('gold_bar')\n"
                           "missing = str(UI.GetWidget('no_such_panel'))\n"
+                          "w = UI.GetWidth(gold)\n"
+                          "h = UI.GetHeight('gold_bar')\n"
                           "UI.InitSlide(gold, 10, 20, 'down', 100, 'quart', 'out')\n"
                           "UI.SetSlideHasContent(gold, 0.7)\n"
                           "UI.Slide(gold, 5, 6)\n"
-                          "w = UI.GetWidth(gold)\n"
-                          "h = UI.GetHeight('gold_bar')\n"
                           "none_w = str(UI.GetWidth('no_such_panel'))\n"
                           "hidden = UI.IsTotalHidden(gold)\n"
                           "UI.EnableWidget(gold, 0)\n"
@@ -86,34 +80,37 @@ TEST(UiScriptClassTest, PanelInfoKeysStoreWhatTheScriptGave)
                           "UI.SetTaskInfo('task_1', 'template', '', 'level_2')\n"
                           "UI.SetTaskInfo('task_1', 'count_ne', 4.9)\n"
                           "UI.SetTaskInfo('task_1', 'no_such_key')\n"
-                          "UI.SetTaskInfo('task_2', 'template', 'hut2', 'level_1')\n"
+                          "UI.SetTaskInfo('task_2', 'template', 'well1:built', 'level_1')\n"
                           "UI.SetUnitInfo('unit_1', 'IMG_FACE', 2, 'worker_1', 1, 'Bob')\n"
                           "UI.SetUnitInfo('unit_2', 'IMG_FACE', 2, 'worker_2', 1, 'Ann')\n"
                           "UI.SetUnitInfo('unit_2', '', 5, 'worker_9', 1, 'x')\n"
                           "UI.SetFaceBarInfo('face_bar', 'IMG_FACES,3', 'general')\n"
                           "UI.SetFaceBarInfo('enemy_bar', 'IMG_RIVAL', 'rival', 1)\n"))
         << world.Error();
-    const struct {
-        const char* id;
-        const char* key;
-        const char* value;
-    } rows[] = {
-        {"task_1", "uid", "-1"},        {"task_1", "npc_uid", "farmer_3"},
-        {"task_1", "template", ""},     {"task_1", "variant", ""},
-        {"task_1", "count", "4"},       {"task_1", "count_effect", "0"},
-        {"task_2", "template", "hut2"}, {"task_2", "variant", "level_1"},
-        {"unit_1", "uid", "worker_1"},  {"unit_1", "cel", "2"},
-        {"unit_2", "avatar", ""},       {"unit_2", "uid", ""},
-        {"unit_2", "cel", "0"},         {"face_bar", "image", "IMG_FACES"},
-        {"face_bar", "cel", "3"},       {"enemy_bar", "image", "IMG_RIVAL"},
-        {"enemy_bar", "cel", "0"},      {"enemy_bar", "flag", "1"},
-    };
-    for (const auto& row : rows) EXPECT_EQ(Info(world, row.id, row.key), row.value) << row.id << " " << row.key;
+    const Sexy::TaskSlide* first = world.hud->GetTaskSlide(0);
+    EXPECT_EQ(first->GetTaskUid(), "-1") << "an empty uid is stored as -1";
+    EXPECT_EQ(first->GetNpcUid(), "farmer_3");
+    EXPECT_FALSE(first->GetTaskTemplate().IsValid());
+    EXPECT_EQ(first->GetImageSelector(), "") << "an empty template clears the selector too";
+    EXPECT_EQ(first->GetCount(), 4);
+    EXPECT_TRUE(world.hud->GetTaskSlide(1)->GetTaskTemplate().IsValid());
+    EXPECT_EQ(world.hud->GetTaskSlide(1)->GetImageSelector(), "level_1");
+    const Sexy::UnitSlide* unit1 = world.hud->GetUnitSlide(0);
+    const Sexy::UnitSlide* unit2 = world.hud->GetUnitSlide(1);
+    EXPECT_EQ(unit1->GetUid(), "worker_1");
+    EXPECT_EQ(unit1->GetAvatarCel(), 2);
+    EXPECT_TRUE(unit1->IsSelected());
+    EXPECT_EQ(unit2->GetUid(), "worker_2") << "an empty avatar keeps the last unit's uid";
+    EXPECT_FALSE(unit2->IsSelected());
+    EXPECT_EQ(world.hud->GetFaceBar()->GetImageName(), "IMG_FACES");
+    EXPECT_EQ(world.hud->GetFaceBar()->GetCel(), 3);
+    EXPECT_EQ(world.hud->GetEnemyBar()->GetImageName(), "IMG_RIVAL");
+    EXPECT_EQ(world.hud->GetEnemyBar()->GetCel(), 0);
     EXPECT_TRUE(PanelOf(world, "unit_1")->HasContent());
     EXPECT_FALSE(PanelOf(world, "unit_2")->HasContent()) << "an empty avatar takes the content away";
 
     ASSERT_TRUE(world.Run("UI.SetFaceBarInfo('face_bar', 'IMG_FACES,x7', 'general')\n")) << world.Error();
-    EXPECT_EQ(Info(world, "face_bar", "cel"), "0") << "a cel that is not a number counts as 0";
+    EXPECT_EQ(world.hud->GetFaceBar()->GetCel(), 0) << "a cel that is not a number counts as 0";
 }
 
 TEST(UiScriptClassTest, TaskSlotsAreReadAndFreedThroughThePlayersLevelInfo)

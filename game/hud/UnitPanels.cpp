@@ -1,0 +1,570 @@
+#include "game/hud/UnitPanels.h"
+
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/SexyImage.h"
+#include "game/hud/MainWidget.h"
+#include "game/level/LevelBoard.h"
+#include "game/level/LevelManagers.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/RichText.h"
+#include "script/services/BitMatrix.h"
+#include "script/services/EventsManager.h"
+#include "serialize/SerializeContainer.h"
+
+namespace Sexy {
+
+namespace {
+
+constexpr int32_t kTickMs = 10;
+
+void PostGlobal(const char* name, const AvString& param)
+{
+    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, "", nullptr);
+}
+
+int32_t CelWidthOf(SexyImage* image)
+{
+    return image ? image->GetCelWidth() : 0;
+}
+
+int32_t CelHeightOf(SexyImage* image)
+{
+    return image ? image->GetCelHeight() : 0;
+}
+
+// Cel column of an image drawn colourised white at an alpha, the drawing state restored afterwards.
+void DrawHighlight(Graphics* g, SexyImage* image, float x, float y, int32_t column, int32_t alpha)
+{
+    const Color remembered = g->GetColor();
+    g->SetColor(Color(255, 255, 255, alpha));
+    g->SetColorizeImages(true);
+    g->DrawImageCel(image, static_cast<int32_t>(x), static_cast<int32_t>(y), column, 0);
+    g->SetColor(remembered);
+    g->SetColorizeImages(false);
+}
+
+}  // namespace
+
+// ---- UnitSlide --------------------------------------------------------------------------------------
+
+UnitSlide::UnitSlide(const std::string& name)
+    : SlideWidget(name), mBackground(GetGlobalImage("IMG_I_AVATARS_BG", false)), mBlinkTemplate(1000.0f, 1, 1, 0.0f)
+{
+    mBlinkTemplate.name = "unit_blink";
+    mBlinkTweener.addListener(this);
+    mBlinkAlpha = 255.0f;
+    mBlinkTemplate.AddTweenedValue(&mBlinkAlpha, 0.0f);
+    mBlinkAlpha = 0.0f;
+}
+
+UnitSlide::~UnitSlide()
+{
+    mBlinkTweener.removeAllTweens();
+}
+
+void UnitSlide::SetUnitInfo(const std::string& avatarId, int32_t cel, bool selected, const AvString& uid,
+                            const std::u16string& text)
+{
+    const bool given = !avatarId.empty();
+    if (given) {
+        mAvatarId = avatarId;
+        mAvatar = GetGlobalImage(avatarId, false);
+        mAvatarCel = cel;
+        mUid = uid;
+        mText = text;
+    }
+    mSelected = selected;
+    mHasContent = given;
+    if (given && !mFirstPosted) {
+        mFirstPosted = true;
+        PostGlobal("first_slide_avatar", uid);
+    }
+}
+
+void UnitSlide::Blink(int32_t count)
+{
+    mBlinkCount = count;
+    mBlinkTweener.removeAllTweens();
+    if (count > 0) {
+        mBlinkAlpha = 255.0f;
+        mBlinkTweener.addTween(mBlinkTemplate);
+    } else {
+        mBlinkAlpha = 0.0f;
+    }
+}
+
+void UnitSlide::MouseMove(int32_t x, int32_t y)
+{
+    mMouseX = x;
+    mMouseY = y;
+}
+
+void UnitSlide::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    if (button != 0 || clickCount != 1 || !InAvatarArea(x, y)) return;
+    const yasper::ptr<LevelBoard> board = mHud ? mHud->GetBoard() : yasper::ptr<LevelBoard>();
+    if (board.IsValid()) board->MoveCameraToUID(mUid, false, false);
+    PostGlobal("unit_clicked", mUid);
+}
+
+void UnitSlide::Update()
+{
+    SlideWidget::Update();
+    mBlinkTweener.step(kTickMs);
+}
+
+void UnitSlide::Reset()
+{
+    SlideWidget::Reset();
+    mUid = "-1";
+    mAvatarId.clear();
+    mAvatar = nullptr;
+    mAvatarCel = 0;
+    mBlinkAlpha = 0.0f;
+    mBlinkTweener.removeAllTweens();
+}
+
+void UnitSlide::Draw(Graphics* g)
+{
+    if (!mBackground) return;
+    const float x = mSubPixelX;
+    const float y = mSubPixelY;
+    g->DrawImageCel(mBackground, static_cast<int32_t>(x), static_cast<int32_t>(y), 0, 0);
+    if (mAvatar) g->DrawImageCel(mAvatar, static_cast<int32_t>(x + 20), static_cast<int32_t>(y + 11), mAvatarCel, 0);
+    if (mSelected) g->DrawImageCel(mBackground, static_cast<int32_t>(x), static_cast<int32_t>(y), 2, 0);
+    const bool hovered = mIsOver && InAvatarArea(mMouseX, mMouseY);
+    if (hovered)
+        DrawHighlight(g, mBackground, x, y, mSelected ? 3 : 1, 255);
+    else if (mBlinkAlpha > 0.0f && mHasContent)
+        DrawHighlight(g, mBackground, x, y, 1, static_cast<int32_t>(mBlinkAlpha));
+}
+
+int32_t UnitSlide::GetContentWidth()
+{
+    return CelWidthOf(mBackground);
+}
+
+int32_t UnitSlide::GetContentHeight()
+{
+    return CelHeightOf(mBackground);
+}
+
+void UnitSlide::OnTweenComplete(tween::TweenerParam& param)
+{
+    if (param != mBlinkTemplate) {
+        SlideWidget::OnTweenComplete(param);
+        return;
+    }
+    mBlinkTweener.removeAllTweens();
+    --mBlinkCount;
+    mBlinkAlpha = 0.0f;
+    if (mBlinkCount > 0) {
+        mBlinkAlpha = 255.0f;
+        mBlinkTweener.addTween(mBlinkTemplate);
+    }
+}
+
+// ---- BonusSlide -------------------------------------------------------------------------------------
+
+BonusSlide::BonusSlide(const std::string& name)
+    : SlideWidget(name),
+      mBackground(GetGlobalImage("IMG_I_BONUS_SLIDE_BG", false)),
+      mIcons(GetGlobalImage("IMG_I_BONUS_ICONS", false))
+{}
+
+float BonusSlide::SignalProgress() const
+{
+    const yasper::ptr<LevelBoard> board = mHud ? mHud->GetBoard() : yasper::ptr<LevelBoard>();
+    const yasper::ptr<BuildingsMgr> buildings =
+        board.IsValid() ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
+    return buildings.IsValid() ? buildings->GetSignals().GetProgress(mSignalName) : -1.0f;
+}
+
+void BonusSlide::SetBonusInfo(int32_t icon, const std::u16string& text, const AvString& signalName)
+{
+    if (icon >= 0) mIcon = icon;
+    mText = text;
+    mHasContent = icon >= 0;
+    mSignalName = signalName;
+    mBarProgress = icon >= 0 ? 1.0f - SignalProgress() : 0.0f;
+    // A signal that does not exist (-1) shows a full bar.
+    if (mBarProgress > 1.0f) mBarProgress = 1.0f;
+}
+
+void BonusSlide::Update()
+{
+    SlideWidget::Update();
+    const float progress = SignalProgress();
+    if (progress >= 0.0f) mBarProgress = 1.0f - progress;
+}
+
+void BonusSlide::Reset()
+{
+    SlideWidget::Reset();
+    mIcon = 0;
+}
+
+void BonusSlide::Draw(Graphics* g)
+{
+    if (!mBackground) return;
+    g->DrawImageCel(mBackground, static_cast<int32_t>(mSubPixelX), static_cast<int32_t>(mSubPixelY), mBackgroundCel, 0);
+    if (mIcons)
+        g->DrawImageCel(mIcons, static_cast<int32_t>(mSubPixelX + 1), static_cast<int32_t>(mSubPixelY + 8), mIcon, 0);
+}
+
+int32_t BonusSlide::GetContentWidth()
+{
+    return CelWidthOf(mBackground);
+}
+
+int32_t BonusSlide::GetContentHeight()
+{
+    return CelHeightOf(mBackground);
+}
+
+void BonusSlide::Serialize(SerializeContainer* container)
+{
+    SlideWidget::Serialize(container);
+    container->SerializeInt(&mBackgroundCel);
+    container->SerializeInt(&mIcon);
+    container->SerializeString(&mSignalName);
+}
+
+// ---- CompetitorSlide ----------------------------------------------------------------------------------
+
+CompetitorSlide::CompetitorSlide()
+    : SlideWidget("competitor_slide"),
+      mBackground(GetGlobalImage("IMG_I_COMPETITOR_BG", false)),
+      mProgressImage(GetGlobalImage("IMG_I_COMPETITOR_PROGRESS", false))
+{}
+
+void CompetitorSlide::Update()
+{
+    SlideWidget::Update();
+    ++mTickCounter;
+    if (mTickCounter % 10 != 0) return;
+    const yasper::ptr<UserStat>& stat = UserStat::Instance();
+    if (stat.IsValid()) mRivalProgress = 1.0f - stat->GetTimeLeftRatio();
+}
+
+void CompetitorSlide::Draw(Graphics* g)
+{
+    if (!mBackground) return;
+    g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
+    if (!mProgressImage) return;
+    const int32_t celWidth = mProgressImage->GetCelWidth();
+    const int32_t celHeight = mProgressImage->GetCelHeight();
+    for (const auto& [barY, fraction] : {std::pair<int32_t, float>{37, mRivalProgress}, {177, mOurProgress}}) {
+        const int32_t width = static_cast<int32_t>(static_cast<float>(celWidth) * fraction);
+        if (width <= 0) continue;
+        g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
+                     TRect<int32_t>(0, 0, width, celHeight));
+    }
+}
+
+int32_t CompetitorSlide::GetContentWidth()
+{
+    return mBackground ? mBackground->GetCelWidth() : mFallbackWidth;
+}
+
+int32_t CompetitorSlide::GetContentHeight()
+{
+    const int32_t height = mBackground ? mBackground->GetCelHeight() : mFallbackHeight;
+    return mHalf ? height / 2 : height;
+}
+
+int32_t CompetitorSlide::GetShownY()
+{
+    return mHalf ? -GetContentHeight() : SlideWidget::GetShownY();
+}
+
+int32_t CompetitorSlide::GetHiddenY()
+{
+    return mHalf ? GetShownY() - GetContentHeight() : SlideWidget::GetHiddenY();
+}
+
+void CompetitorSlide::Serialize(SerializeContainer* container)
+{
+    SlideWidget::Serialize(container);
+    container->SerializeInt(&mTickCounter);
+    container->SerializeFloat(&mRivalProgress);
+    container->SerializeFloat(&mOurProgress);
+}
+
+// ---- FaceBar ------------------------------------------------------------------------------------------
+
+FaceBar::FaceBar(const std::string& name) : SlideWidget(name), mImage(GetGlobalImage(mImageName, false))
+{
+    SetHitMask(BitMatrix::Get(mImageName, 0, false));
+}
+
+void FaceBar::SetFaceBarInfo(const std::string& image, int32_t cel, const AvString& uid, bool)
+{
+    mImageName = image;
+    mImage = GetGlobalImage(image, false);
+    mCel = cel;
+    SetHitMask(BitMatrix::Get(image, 0, false));
+    if (uid != "__skip__") mUid = uid;
+}
+
+void FaceBar::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    if (clickCount == 2 || clickCount == -2) return;
+    if (!IsPointVisible(x, y)) {
+        SlideWidget::MouseDown(x, y, button, clickCount);
+        return;
+    }
+    if (mBoard.IsValid() && !mUid.empty()) mBoard->MoveCameraToUID(mUid, false, false);
+}
+
+void FaceBar::Draw(Graphics* g)
+{
+    if (mImage) g->DrawImageCel(mImage, static_cast<int32_t>(mSubPixelX), static_cast<int32_t>(mSubPixelY), mCel, 0);
+}
+
+int32_t FaceBar::GetContentWidth()
+{
+    return mImage ? mImage->GetWidth() : 0;
+}
+
+int32_t FaceBar::GetContentHeight()
+{
+    return mImage ? mImage->GetHeight() : 0;
+}
+
+void FaceBar::Serialize(SerializeContainer* container)
+{
+    // The board is bound again when the level starts; the picture and mask come from the script again.
+    SlideWidget::Serialize(container);
+    container->SerializeInt(&mCel);
+    container->SerializeString(&mUid);
+}
+
+// ---- RealTimeBar --------------------------------------------------------------------------------------
+
+RealTimeBar::RealTimeBar()
+    : SlideWidget("time_bar"),
+      mBackground(GetGlobalImage("IMG_I_TIMEBAR_BG", false)),
+      mBarBackground(GetGlobalImage("IMG_I_TIMEBAR_BAR_BG", false)),
+      mGoldFill(GetGlobalImage("IMG_I_TIMEBAR_BAR_GOLD", false))
+{
+    SetHitMask(BitMatrix::Get("IMG_I_TIMEBAR_BG", 0, false));
+    if (EventsManager* events = EventsManager::Instance().get()) events->AddMsgSystem(&mMessages);
+    mHasContent = false;
+}
+
+RealTimeBar::~RealTimeBar()
+{
+    if (EventsManager* events = EventsManager::Instance().get()) events->RemoveMsgSystem(&mMessages);
+}
+
+void RealTimeBar::UpdateSlide()
+{
+    SlideWidget::UpdateSlide();
+    const yasper::ptr<UserStat>& stat = UserStat::Instance();
+    if (!stat.IsValid() || stat->levelTime == 0) return;
+    const float ratio = static_cast<float>(stat->timeLeft) / static_cast<float>(stat->levelTime);
+    mProgress = ratio;
+    if (mHasContent && !(ratio > 0.0f)) {
+        mHasContent = false;
+        SendEvent("hide_event");
+    } else if (!mHasContent && ratio > 0.0f) {
+        mHasContent = true;
+        SendEvent("show_event");
+        PostGlobal("first_slide_timebar", "");
+    }
+}
+
+void RealTimeBar::Draw(Graphics* g)
+{
+    if (mBackground) g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
+    if (mBarBackground) g->DrawImageF(mBarBackground, mSubPixelX + 42, mSubPixelY);
+    SexyImage* fill = mGold ? mGoldFill : nullptr;
+    if (fill && mProgress > 0.0f)
+        g->DrawImage(fill, static_cast<int32_t>(mSubPixelX) + 48, static_cast<int32_t>(mSubPixelY) + 7,
+                     TRect<int32_t>(0, 0, static_cast<int32_t>(fill->GetWidth() * mProgress), fill->GetHeight()));
+}
+
+int32_t RealTimeBar::GetContentWidth()
+{
+    return mBackground ? mBackground->GetWidth() : 0;
+}
+
+int32_t RealTimeBar::GetContentHeight()
+{
+    return mBackground ? mBackground->GetHeight() : 0;
+}
+
+void RealTimeBar::OnMsg(const AvString& name, const AvString& param1, const AvString& param2,
+                        const AvHashDict<std::string, std::string>&)
+{
+    if (name != "global_event" || param2 != "time") return;
+    if (param1 == "bonus_start") mGold = true;
+    if (param1 == "bonus_stop") mGold = false;
+}
+
+}  // namespace Sexy
+
+namespace Sexy {
+
+// ---- TimeBar ------------------------------------------------------------------------------------------
+
+TimeBar::TimeBar()
+    : SlideWidget("workers_bar"),
+      mDayBackground(GetGlobalImage("IMG_I_TIME_BG", false)),
+      mNightBackground(GetGlobalImage("IMG_I_TIME_NIGHT_BG", false)),
+      mSelection(GetGlobalImage("IMG_I_WORKERS_SEL", false)),
+      mCountHighlight(GetGlobalImage("IMG_I_WORKERS_COUNT_BG", false)),
+      mCountBackground(GetGlobalImage("IMG_I_WORKERS_COUNT_BG", false)),
+      mFadeOut("workers_fade_out", 1000.0f, 1, 1, 0.0f),
+      mFadeIn("workers_fade_in", 1000.0f, 1, 1, 0.0f),
+      mDelayedFadeIn("workers_fade_in_later", 1000.0f, 1, 1, 1000.0f)
+{
+    SetHitMask(BitMatrix::Get("IMG_I_TIME_BG", 0, false));
+    mBlinkTweener.addListener(this);
+    mBlinkAlpha = 255.0f;
+    mFadeOut.AddTweenedValue(&mBlinkAlpha, 0.0f);
+    mBlinkAlpha = 0.0f;
+    mFadeIn.AddTweenedValue(&mBlinkAlpha, 255.0f);
+    mDelayedFadeIn.AddTweenedValue(&mBlinkAlpha, 255.0f);
+    mHasContent = true;
+}
+
+TimeBar::~TimeBar()
+{
+    mBlinkTweener.removeAllTweens();
+}
+
+void TimeBar::SetBoard(const yasper::ptr<LevelBoard>& board)
+{
+    mBoard = board;
+    if (board.IsValid() && board->night.disabled) mNightPictureOff = true;
+}
+
+bool TimeBar::IsNight() const
+{
+    return mBoard.IsValid() && !mBoard->night.disabled && mBoard->night.nightLevel > mBoard->night.dayValue;
+}
+
+void TimeBar::MouseMove(int32_t x, int32_t y)
+{
+    mDialHovered = mCountTextVisible && IsPointVisible(x, y);
+    if (!mDialHovered) {
+        mCountHovered = false;
+        return;
+    }
+    const float dx = static_cast<float>(x) - 44.0f;
+    const float dy = static_cast<float>(y) - 70.0f;
+    mCountHovered = dx * dx + dy * dy < 306.25f;
+}
+
+void TimeBar::MouseLeave()
+{
+    mDialHovered = false;
+    mCountHovered = false;
+}
+
+void TimeBar::StartTween(const tween::TweenerParam& param)
+{
+    mBlinkTweener.removeAllTweens();
+    mBlinkTweener.addTween(param);
+}
+
+void TimeBar::Poll()
+{
+    const yasper::ptr<UnitsMgr> units = mBoard->GetUnitsMgr();
+    const yasper::ptr<NVmItem> script = units.IsValid() ? units->GetVmItem() : yasper::ptr<NVmItem>();
+    if (!script.IsValid() || !script->IsInitialized()) return;
+    const int32_t location = mBoard->GetCurrentLocation();
+    tinypy::tp_obj text = tinypy::tp_None;
+    script->Call("Get_total_units_text", "i>t", location, &text);
+    if (tinypy::tp_machine* tp = script->GetTP()) mCountText = CreateStrFromTP(tp, text);
+    bool critical = false;
+    script->Call("Is_units_count_critical", "i>b", location, &critical);
+    if (critical == mCritical) return;
+    mCritical = critical;
+    if (critical) {
+        mBlinkCount = 3;
+        mBlinkAlpha = 0.0f;
+        StartTween(mFadeIn);
+    } else {
+        mBlinkTweener.removeAllTweens();
+    }
+}
+
+void TimeBar::Update()
+{
+    SlideWidget::Update();
+    mBlinkTweener.step(kTickMs);
+    mPollCounter += kTickMs;
+    if (mPollCounter < 500) return;
+    mPollCounter = 0;
+    if (mCountTextVisible && mBoard.IsValid()) Poll();
+}
+
+void TimeBar::OnTweenComplete(tween::TweenerParam& param)
+{
+    SlideWidget::OnTweenComplete(param);
+    if (param == mFadeOut) {
+        mBlinkAlpha = 0.0f;
+        if (mBlinkCount > 0) {
+            StartTween(mFadeIn);
+        } else {
+            mBlinkCount = 3;
+            StartTween(mDelayedFadeIn);
+        }
+    } else if (param == mFadeIn || param == mDelayedFadeIn) {
+        if (mBlinkCount > 0) --mBlinkCount;
+        mBlinkAlpha = 255.0f;
+        StartTween(mFadeOut);
+    }
+}
+
+void TimeBar::Draw(Graphics* g)
+{
+    const float x = mSubPixelX;
+    const float y = mSubPixelY;
+    if (mDayBackground) {
+        g->DrawImageF(mDayBackground, x, y);
+        const bool laterLevel = mBoard.IsValid() && (mBoard->episode > 1 || mBoard->level > 1);
+        if (IsNight() && laterLevel && !mNightPictureOff && mNightBackground)
+            g->DrawImageF(mNightBackground, x + 6, y + 6);
+        if (mDialHovered && (!mCountHovered || !mCountHighlight || !mCountTextVisible) && mSelection)
+            g->DrawImageF(mSelection, x + 43 - mSelection->GetWidth() / 2.0f, y + 43 - mSelection->GetHeight() / 2.0f);
+    }
+    if (!mCountTextVisible) return;
+    g->SetColor(Color(255, 255, 255, 255));
+    if (mCountBackground)
+        g->DrawImageF(mCountBackground, x + 44 - mCountBackground->GetWidth() / 2.0f,
+                      y + 70 - mCountBackground->GetHeight() / 2.0f);
+    if ((mCritical || mCountHovered) && mCountHighlight) {
+        const int32_t alpha = mCountHovered ? 255 : static_cast<int32_t>(mBlinkAlpha + 0.5f);
+        DrawHighlight(g, mCountHighlight, x + 44 - mCountHighlight->GetWidth() / 2.0f,
+                      y + 70 - mCountHighlight->GetHeight() / 2.0f, 0, alpha);
+    }
+}
+
+int32_t TimeBar::GetContentWidth()
+{
+    return mDayBackground ? mDayBackground->GetWidth() : 0;
+}
+
+int32_t TimeBar::GetContentHeight()
+{
+    return mDayBackground ? mDayBackground->GetHeight() : 0;
+}
+
+void TimeBar::Serialize(SerializeContainer* container)
+{
+    // The board is bound again when the level starts.
+    SlideWidget::Serialize(container);
+    container->SerializeInt(&mPollCounter);
+    container->SerializeBool(&mCritical);
+    container->SerializeBool(&mNightPictureOff);
+    container->SerializeBool(&mHasContent);
+    container->SerializeBool(&mCountTextVisible);
+}
+
+}  // namespace Sexy

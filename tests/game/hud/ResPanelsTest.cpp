@@ -1,0 +1,193 @@
+#include "HudSupport.h"
+
+#include "game/hud/ResPanels.h"
+#include "game/items/NRes.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "script/services/EventsManager.h"
+#include "serialize/SerializeContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Sexy::GoldBar;
+using Sexy::ResFoodSubSlide;
+using Sexy::ResSlide;
+using Sexy::ResSubSlide;
+
+// The player's stock and level info, and an events manager that records the global events.
+class Stock {
+public:
+    Stock()
+    {
+        new Sexy::EventsManager();
+        stat = Sexy::UserStat::Create();
+        info = Sexy::UserLevelInfo::Create();
+    }
+    ~Stock()
+    {
+        Sexy::UserLevelInfo::ReleaseInstance();
+        Sexy::UserStat::ReleaseInstance();
+        Sexy::EventsManager::Release();
+    }
+    void Set(const char* name, int value) { stat->stock->SetValue(name, value); }
+    int PendingEvents() { return Sexy::EventsManager::Instance()->GetPendingCount(); }
+
+    hudtest::Installed installed;
+    yasper::ptr<Sexy::UserStat> stat;
+    yasper::ptr<Sexy::UserLevelInfo> info;
+};
+
+template <class Panel>
+void Ticks(Panel& panel, int count)
+{
+    for (int i = 0; i < count; ++i) panel.Update();
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+std::string StateOf(const Sexy::SlideWidget& panel)
+{
+    return panel.GetState().c_str();
+}
+
+TEST(ResPanelsTest, AResourcePanelSlidesInOnItsFirstChangeAndStays)
+{
+    Stock stock;
+    ResSlide food("res_food");
+    food.Resize(0, 0, 100, 40);
+    food.InitSlide(10, 10, Sexy::SLIDE_DOWN, 100, "quart", "out");
+    food.BindResName("food");
+    EXPECT_FALSE(food.HasContent());
+    Ticks(food, 5);
+    EXPECT_EQ(StateOf(food), "hidden") << "no food, no panel";
+
+    stock.Set("food", 5);
+    Ticks(food, 2);
+    EXPECT_EQ(StateOf(food), "showing");
+    EXPECT_EQ(Narrow(food.GetText()), "5");
+    EXPECT_TRUE(food.GetReshowOnLoad());
+    EXPECT_FALSE(food.ShowsRawImage());
+
+    stock.Set("_fish", 1);
+    Ticks(food, 1);
+    EXPECT_TRUE(food.ShowsRawImage()) << "a raw material of food is held";
+
+    stock.Set("food", 0);
+    Ticks(food, 30);
+    EXPECT_EQ(Narrow(food.GetText()), "0");
+    EXPECT_NE(StateOf(food), "hidden") << "it never hides itself";
+    EXPECT_NE(StateOf(food), "hiding");
+
+    food.countingEnabled = false;
+    stock.Set("food", 9);
+    Ticks(food, 2);
+    EXPECT_EQ(Narrow(food.GetText()), "0") << "counting switched off";
+}
+
+TEST(ResPanelsTest, ARawMaterialPanelWaitsUntilItsAmountHasBeenAboveZero)
+{
+    Stock stock;
+    ResSubSlide wood("res_wood");
+    wood.BindResName("_wood");
+    stock.Set("_wood", 0);
+    Ticks(wood, 3);
+    EXPECT_EQ(StateOf(wood), "hidden");
+    EXPECT_FALSE(wood.HasSeenPositive());
+    stock.Set("_wood", 3);
+    Ticks(wood, 2);
+    EXPECT_TRUE(wood.HasContent());
+    EXPECT_EQ(Narrow(wood.GetText()), "3");
+}
+
+TEST(ResPanelsTest, TheFoodPanelPicksItsPictureFromTheMaterialsSeen)
+{
+    const struct {
+        int fish;
+        int flour;
+        ResFoodSubSlide::Picture picture;
+        const char* fishText;
+        const char* flourText;
+    } rows[] = {
+        {0, 0, ResFoodSubSlide::kNoPicture, "9999", "9999"},
+        {0, 4, ResFoodSubSlide::kSack, "0", "4"},
+        {2, 0, ResFoodSubSlide::kFish, "2", "0"},
+        {2, 4, ResFoodSubSlide::kSackAndFish, "2", "4"},
+    };
+    for (const auto& row : rows) {
+        Stock stock;
+        ResFoodSubSlide food;
+        stock.Set("_fish", row.fish);
+        stock.Set("_flour", row.flour);
+        Ticks(food, 2);
+        EXPECT_EQ(food.GetPicture(), row.picture) << row.fish << "/" << row.flour;
+        EXPECT_EQ(Narrow(food.GetFishText()), row.fishText) << row.fish << "/" << row.flour;
+        EXPECT_EQ(Narrow(food.GetFlourText()), row.flourText) << row.fish << "/" << row.flour;
+        EXPECT_EQ(food.HasContent(), row.fish > 0 || row.flour > 0);
+    }
+}
+
+TEST(ResPanelsTest, TheGoldBarShowsItsQuotaAndFlashesOnEveryChange)
+{
+    Stock stock;
+    stock.stat->needGold = 120;
+    GoldBar gold;
+    gold.BindResName("gold");
+    stock.Set("gold", 3);
+    Ticks(gold, 1);
+    EXPECT_EQ(Narrow(gold.GetShownText()), "3/120");
+    EXPECT_EQ(stock.PendingEvents(), 1) << "first_slide_gold";
+    Ticks(gold, 50);
+    EXPECT_GT(gold.GetFlashAlpha(), 0.0f);
+    EXPECT_LT(gold.GetFlashAlpha(), 255.0f);
+
+    stock.Set("gold", 4);
+    Ticks(gold, 1);
+    EXPECT_EQ(Narrow(gold.GetShownText()), "4/120");
+    EXPECT_GT(gold.GetFlashAlpha(), 240.0f) << "the flash restarts from full strength";
+    Ticks(gold, 100);
+    EXPECT_EQ(gold.GetFlashAlpha(), 0.0f) << "1000 ms later";
+
+    stock.info->SetLevelValue("gold_ship_complete", 1);
+    stock.Set("gold", 7);
+    Ticks(gold, 1);
+    EXPECT_EQ(Narrow(gold.GetShownText()), "7") << "no quota once the gold ship is complete";
+
+    gold.SetHasContent(true);
+    gold.Reset();
+    EXPECT_TRUE(gold.GetReshowOnLoad());
+    EXPECT_FALSE(gold.HasContent());
+    EXPECT_EQ(gold.GetFlashAlpha(), 0.0f);
+    stock.Set("gold", 8);
+    Ticks(gold, 2);
+    EXPECT_EQ(StateOf(gold), "hidden") << "after a reset with gold held, only a script brings it back";
+}
+
+TEST(ResPanelsTest, ALoadedPanelKeepsItsFlagsAndRebuildsItsText)
+{
+    Stock stock;
+    ResSlide saved("res_boards");
+    saved.BindResName("boards");
+    stock.Set("boards", 6);
+    Ticks(saved, 2);
+    ASSERT_TRUE(saved.GetReshowOnLoad());
+
+    stock.Set("boards", 0);
+    ResSlide loaded("res_boards");
+    hudtest::SaveAndLoad(saved, loaded);
+
+    EXPECT_EQ(loaded.GetResName(), "boards");
+    EXPECT_TRUE(loaded.IsRestored());
+    EXPECT_TRUE(loaded.HasContent());
+    EXPECT_EQ(Narrow(loaded.GetText()), "0") << "rebuilt at once although the amount is 0";
+    loaded.BindResName("boards");
+    EXPECT_TRUE(loaded.HasContent()) << "a restored panel keeps its flags when bound again";
+}
+
+}  // namespace

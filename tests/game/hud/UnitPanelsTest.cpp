@@ -1,0 +1,225 @@
+#include "HudSupport.h"
+
+#include "game/hud/UnitPanels.h"
+#include "game/level/LevelManagers.h"
+#include "game/profile/UserStat.h"
+#include "script/services/EventsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+namespace {
+
+using hudtest::HudWorld;
+
+int Pending()
+{
+    return Sexy::EventsManager::Instance()->GetPendingCount();
+}
+
+template <class Panel>
+void Ticks(Panel& panel, int count)
+{
+    for (int i = 0; i < count; ++i) panel.Update();
+}
+
+TEST(UnitPanelsTest, AUnitPanelAnnouncesItsFirstAvatarOnceAndAnEmptyOneTakesItsContent)
+{
+    HudWorld world;
+    Sexy::UnitSlide& unit = *world.hud->GetUnitSlide(0);
+    const int before = Pending();
+    unit.SetUnitInfo("IMG_FACE", 1, true, "worker_1", u"Bob");
+    unit.SetUnitInfo("IMG_FACE", 2, false, "worker_2", u"Ann");
+    EXPECT_EQ(Pending(), before + 1) << "first_slide_avatar once per panel";
+    EXPECT_TRUE(unit.HasContent());
+    unit.SetUnitInfo("", 0, false, "", u"");
+    EXPECT_FALSE(unit.HasContent());
+    unit.SendEvent("show_event");
+    unit.Update();
+    EXPECT_TRUE(unit.IsTotalHidden());
+}
+
+TEST(UnitPanelsTest, BlinkCountGivesThatManyOneSecondFadesAndZeroStopsAtOnce)
+{
+    HudWorld world;
+    Sexy::UnitSlide& unit = *world.hud->GetUnitSlide(0);
+    unit.Blink(3);
+    EXPECT_EQ(unit.GetBlinkAlpha(), 255.0f);
+    Ticks(unit, 100);
+    EXPECT_EQ(unit.GetBlinkCount(), 2);
+    EXPECT_GT(unit.GetBlinkAlpha(), 0.0f) << "the next fade started";
+    Ticks(unit, 200);
+    EXPECT_EQ(unit.GetBlinkCount(), 0);
+    EXPECT_EQ(unit.GetBlinkAlpha(), 0.0f);
+    unit.Blink(3);
+    Ticks(unit, 30);
+    unit.Blink(0);
+    EXPECT_EQ(unit.GetBlinkAlpha(), 0.0f);
+    Ticks(unit, 100);
+    EXPECT_EQ(unit.GetBlinkAlpha(), 0.0f);
+}
+
+TEST(UnitPanelsTest, OnlyALeftClickInTheAvatarAreaReportsTheUnit)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::UnitSlide& unit = *world.hud->GetUnitSlide(0);
+    unit.SetUnitInfo("IMG_FACE", 0, false, "worker_1", u"");
+    const int before = Pending();
+    const struct {
+        int x, y, button, clicks;
+        bool reported;
+    } clicks[] = {{19, 30, 0, 1, false}, {20, 30, 0, 1, true},  {74, 64, 0, 1, true},
+                  {75, 30, 0, 1, false}, {30, 30, 1, 1, false}, {30, 30, 0, 2, false}};
+    int expected = before;
+    for (const auto& c : clicks) {
+        unit.MouseDown(c.x, c.y, c.button, c.clicks);
+        expected += c.reported;
+        EXPECT_EQ(Pending(), expected) << c.x << "," << c.y << " button " << c.button << " clicks " << c.clicks;
+    }
+}
+
+TEST(UnitPanelsTest, ABonusBarShowsTheTimeLeftOfItsSignal)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::BonusSlide& bonus = *world.hud->GetBonusSlide(1);
+    Sexy::NSignalsSystem& signals = world.world.board->GetBuildingsMgr()->GetSignals();
+    signals.AddSignal("bonus_speed", 1000);
+    signals.Update(500);
+    bonus.SetBonusInfo(2, u"Speed", "bonus_speed");
+    EXPECT_TRUE(bonus.HasContent());
+    EXPECT_FLOAT_EQ(bonus.GetBarProgress(), 0.5f);
+    signals.Update(250);
+    bonus.Update();
+    EXPECT_FLOAT_EQ(bonus.GetBarProgress(), 0.25f);
+    bonus.SetBonusInfo(-1, u"", "bonus_speed");
+    EXPECT_FALSE(bonus.HasContent());
+    EXPECT_EQ(bonus.GetIcon(), 2) << "-1 keeps the icon";
+    EXPECT_EQ(bonus.GetBarProgress(), 0.0f);
+    bonus.SetBonusInfo(0, u"", "no_such_signal");
+    EXPECT_EQ(bonus.GetBarProgress(), 1.0f) << "a missing signal shows a full bar";
+}
+
+TEST(UnitPanelsTest, AHalfCompetitorPanelRestsHalfInViewAndTheRivalMovesEveryTenthTick)
+{
+    HudWorld world;
+    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
+    rival.SetBackgroundSize(200, 120);
+    rival.SetHalf(true);
+    EXPECT_EQ(rival.GetContentHeight(), 60);
+    EXPECT_EQ(rival.GetShownY(), -60);
+    EXPECT_EQ(rival.GetHiddenY(), -120);
+
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    stat.levelTime = 1000;
+    stat.timeLeft = 250;
+    Ticks(rival, 9);
+    EXPECT_EQ(rival.GetRivalProgress(), 0.0f);
+    Ticks(rival, 1);
+    EXPECT_FLOAT_EQ(rival.GetRivalProgress(), 0.75f);
+}
+
+TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)
+{
+    HudWorld world;
+    Sexy::RealTimeBar& bar = *world.hud->GetTimeBar();
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    Ticks(bar, 3);
+    EXPECT_FALSE(bar.HasContent()) << "no time limit, no bar";
+
+    stat.levelTime = 1000;
+    stat.timeLeft = 400;
+    const int before = Pending();
+    bar.Update();
+    EXPECT_TRUE(bar.HasContent());
+    EXPECT_FLOAT_EQ(bar.GetProgress(), 0.4f);
+    EXPECT_EQ(Pending(), before + 1) << "first_slide_timebar";
+    stat.timeLeft = 0;
+    bar.Update();
+    EXPECT_FALSE(bar.HasContent());
+
+    Sexy::EventsManager& events = *Sexy::EventsManager::Instance();
+    for (const auto& [name, param, gold] : {std::tuple<const char*, const char*, bool>{"bonus_start", "speed", false},
+                                            {"bonus_start", "time", true},
+                                            {"bonus_stop", "speed", true},
+                                            {"bonus_stop", "time", false}}) {
+        events.AddEvent(name, param, "", nullptr);
+        events.Update(10);
+        bar.Update();
+        EXPECT_EQ(bar.IsGold(), gold) << name << " " << param;
+    }
+}
+
+TEST(UnitPanelsTest, AFaceBarKeepsItsUidForSkip)
+{
+    HudWorld world;
+    Sexy::FaceBar& face = *world.hud->GetFaceBar();
+    face.SetFaceBarInfo("IMG_FACE_PLAYER", 1, "general", false);
+    face.SetFaceBarInfo("IMG_FACE_PLAYER", 2, "__skip__", false);
+    EXPECT_EQ(face.GetUid(), "general");
+    EXPECT_EQ(face.GetCel(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnitPanelsTest, TheWorkersDialAsksForItsCountEvery500MsAndBlinksWhileItIsCritical)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::TimeBar& dial = *world.hud->GetWorkersBar();
+    world.TakeLog();
+    Ticks(dial, 24);
+    EXPECT_TRUE(world.TakeLog().empty());
+    Ticks(dial, 1);
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"units_text:0"}) << "the first poll after 250 ms";
+    EXPECT_EQ(std::string(dial.GetCountText().begin(), dial.GetCountText().end()), "2/5");
+    Ticks(dial, 49);
+    EXPECT_TRUE(world.TakeLog().empty());
+    world.SetScriptValue("CRITICAL", tinypy::tp_number(1));
+    Ticks(dial, 1);
+    EXPECT_EQ(world.TakeLog().size(), 1u);
+    EXPECT_TRUE(dial.IsCritical());
+    EXPECT_EQ(dial.GetBlinkCount(), 3);
+    Ticks(dial, 101);
+    EXPECT_EQ(dial.GetBlinkCount(), 2) << "one flash faded in";
+    EXPECT_GT(dial.GetBlinkAlpha(), 200.0f);
+
+    world.SetScriptValue("CRITICAL", tinypy::tp_number(0));
+    Ticks(dial, 50);
+    EXPECT_FALSE(dial.IsCritical());
+    const float frozen = dial.GetBlinkAlpha();
+    Ticks(dial, 30);
+    EXPECT_EQ(dial.GetBlinkAlpha(), frozen) << "the blink stops with the critical count";
+}
+
+TEST(UnitPanelsTest, TheWorkersDialHoverAndNightPicture)
+{
+    HudWorld world;
+    Sexy::TimeBar& dial = *world.hud->GetWorkersBar();
+    dial.MouseMove(44, 70);
+    EXPECT_TRUE(dial.IsDialHovered());
+    EXPECT_TRUE(dial.IsCountHovered());
+    dial.MouseMove(44, 40);
+    EXPECT_TRUE(dial.IsDialHovered());
+    EXPECT_FALSE(dial.IsCountHovered()) << "30 pixels from the count";
+    dial.MouseLeave();
+    EXPECT_FALSE(dial.IsDialHovered());
+
+    Sexy::LevelBoard& board = *world.world.board;
+    board.night.dayValue = 0.0f;
+    board.night.nightLevel = 100.0f;
+    world.Bind();
+    EXPECT_TRUE(dial.IsNight());
+    EXPECT_FALSE(dial.IsNightPictureOff());
+    board.night.disabled = true;
+    EXPECT_FALSE(dial.IsNight()) << "a disabled overlay is never night";
+    world.Bind();
+    EXPECT_TRUE(dial.IsNightPictureOff());
+}
+
+}  // namespace

@@ -247,7 +247,7 @@ public:
     bool IsSwitchingLevels() override { return false; }
     void StartSublevelFade(int32_t) override {}
     bool AreEffectsEnabled() override { return effects; }
-    bool IsCheatMode() override { return cheat; }
+    bool IsCheatMode() const override { return cheat; }
     void LoadResourceGroup(const Sexy::AvString& name) override
     {
         calls.push_back("load:" + std::string(name.c_str()));

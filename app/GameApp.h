@@ -114,7 +114,7 @@ public:
     bool IsLoadingDone() const { return mLoadingDone; }
     // Set by the level-loading thread while it runs: shutdown waits for it, F8 refuses.
     void SetLevelLoaderRunning(bool on) { mLevelLoaderRunning.store(on); }
-    bool IsCheatMode() const { return mCheatMode; }
+    bool IsCheatMode() const override { return mCheatMode; }
     void SetCheatMode() { mCheatMode = true; }
 
     // The level flow. OpenLevel runs on the level-loading thread: it builds a level game (refused, and

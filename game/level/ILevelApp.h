@@ -56,7 +56,7 @@ public:
     virtual void StartSublevelFade(int32_t locationIndex) = 0;
 
     // The application's developer cheat mode (the developer keys of the board act only in it).
-    virtual bool IsCheatMode() { return false; }
+    virtual bool IsCheatMode() const { return false; }
 
     // The application's "Effects" setting.
     virtual bool AreEffectsEnabled() = 0;

@@ -284,7 +284,7 @@ public:
         calls.push_back("sublevel:" + std::to_string(locationIndex));
     }
     bool AreEffectsEnabled() override { return effects; }
-    bool IsCheatMode() override { return cheat; }
+    bool IsCheatMode() const override { return cheat; }
     void LoadResourceGroup(const Sexy::AvString& name) override
     {
         calls.push_back("load:" + std::string(name.c_str()));

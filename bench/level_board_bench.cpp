@@ -272,8 +272,10 @@ void MeasureDrawing(LevelBoard& board, const PassMap& map, KWindow* window)
     std::printf("LevelBoard::FindHoverItemAt over %zu candidates: %.2f us per test (%d of %d points hit an item; "
                 "goal: under 500 us)\n",
                 board.clickCandidates.size(), micros, hits, kHoverTests);
-    // A serializer script that keeps, per object, its handle and object id in the script stream.
-    const char* const kSerializerScript = R"(COUNT = [0]
+}
+
+// A serializer script that keeps, per object, its handle and object id in the script stream.
+const char* const kSerializerScript = R"(COUNT = [0]
 def initialize(loading):
     COUNT[0] = 0
 def save(obj, index):
@@ -294,75 +296,75 @@ def dispose():
     pass
 )";
 
-    LevelBoard* gSavingBoard = nullptr;
+LevelBoard* gSavingBoard = nullptr;
 
-    SerializeContainer* SavingStream(tinypy::tp_machine*)
-    {
-        return gSavingBoard ? gSavingBoard->scriptStream : nullptr;
-    }
+SerializeContainer* SavingStream(tinypy::tp_machine*)
+{
+    return gSavingBoard ? gSavingBoard->scriptStream : nullptr;
+}
 
-    bool SavingHasTable(tinypy::tp_machine*)
-    {
-        return gSavingBoard && gSavingBoard->objectTable;
-    }
+bool SavingHasTable(tinypy::tp_machine*)
+{
+    return gSavingBoard && gSavingBoard->objectTable;
+}
 
-    // The save functions and the serializer module in every new board's machine.
-    void InstallSaveModules(LevelBoard*, NVm * vm)
-    {
-        static const std::string code = tinypy::ScriptCompiler::Compile(kSerializerScript, "serializer.py", false);
-        tinypy::tp_machine* tp = vm->GetMachine();
-        const tinypy::tp_obj module = tinypy::tp_make_dict(tp);
-        tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), tinypy::tp_make_string("LBoard"), module);
-        LBoardSaveFunctions::Register<&SavingStream, &SavingHasTable>(tp, module);
-        tinypy::tp_import_cstr(tp, nullptr, "serializer", code.data(), static_cast<int32_t>(code.size()));
-    }
+// The save functions and the serializer module in every new board's machine.
+void InstallSaveModules(LevelBoard*, NVm* vm)
+{
+    static const std::string code = tinypy::ScriptCompiler::Compile(kSerializerScript, "serializer.py", false);
+    tinypy::tp_machine* tp = vm->GetMachine();
+    const tinypy::tp_obj module = tinypy::tp_make_dict(tp);
+    tinypy::tp_set(tp, tinypy::tp_get_builtins(tp), tinypy::tp_make_string("LBoard"), module);
+    LBoardSaveFunctions::Register<&SavingStream, &SavingHasTable>(tp, module);
+    tinypy::tp_import_cstr(tp, nullptr, "serializer", code.data(), static_cast<int32_t>(code.size()));
+}
 
-    AvArray<unsigned char> SaveLevel(const yasper::ptr<LevelBoard>& board)
-    {
-        gSavingBoard = board.get();
-        SerializeContainer main;
-        SerializeContainer script;
-        LevelBoard::ScriptStreamScope streams(*board, &script, nullptr);
-        board->GetVm()->Call("serializer", "initialize", "b>", false);
-        yasper::ptr<LevelBoard> self = board;
-        LevelBoard::SerializeBoardRecord(&main, &self);
-        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
-        LevelBoard::ScriptStreamScope withTable(*board, &script, table.get());
-        board->DoPythonPart(&main);
-        board->SerializeCore(&main);
-        board->GetVm()->Call("serializer", "save_objects", ">");
-        AvArray<unsigned char> out;
-        AssembleSavedGame(*table, script, main, &out);
-        board->GetVm()->Call("serializer", "dispose", ">");
-        return out;
-    }
+AvArray<unsigned char> SaveLevel(const yasper::ptr<LevelBoard>& board)
+{
+    gSavingBoard = board.get();
+    SerializeContainer main;
+    SerializeContainer script;
+    LevelBoard::ScriptStreamScope streams(*board, &script, nullptr);
+    board->GetVm()->Call("serializer", "initialize", "b>", false);
+    yasper::ptr<LevelBoard> self = board;
+    LevelBoard::SerializeBoardRecord(&main, &self);
+    std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+    LevelBoard::ScriptStreamScope withTable(*board, &script, table.get());
+    board->DoPythonPart(&main);
+    board->SerializeCore(&main);
+    board->GetVm()->Call("serializer", "save_objects", ">");
+    AvArray<unsigned char> out;
+    AssembleSavedGame(*table, script, main, &out);
+    board->GetVm()->Call("serializer", "dispose", ">");
+    return out;
+}
 
-    yasper::ptr<LevelBoard> LoadLevel(const AvArray<unsigned char>& bytes)
+yasper::ptr<LevelBoard> LoadLevel(const AvArray<unsigned char>& bytes)
+{
+    SerializeContainer table;
+    SerializeContainer script;
+    SerializeContainer main;
+    SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
+    main.LinkObjectTable(&table);
+    yasper::ptr<LevelBoard> read;
+    LevelBoard::SerializeBoardRecord(&main, &read);
+    read->SetLocationActive(read->currentLocation, false);
+    ILevelBoard::SetCurrentGameBoard(read.get());
+    gSavingBoard = read.get();
+    read->RelinkAfterLoad();
     {
-        SerializeContainer table;
-        SerializeContainer script;
-        SerializeContainer main;
-        SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
-        main.LinkObjectTable(&table);
-        yasper::ptr<LevelBoard> read;
-        LevelBoard::SerializeBoardRecord(&main, &read);
-        read->SetLocationActive(read->currentLocation, false);
-        ILevelBoard::SetCurrentGameBoard(read.get());
-        gSavingBoard = read.get();
-        read->RelinkAfterLoad();
-        {
-            LevelBoard::ScriptStreamScope streams(*read, &script, &main);
-            read->GetVm()->Call("serializer", "initialize", "b>", true);
-            read->DoPythonPart(&main);
-            read->SerializeCore(&main);
-            read->InitScriptPartLoaded();
-            read->GetVm()->Call("serializer", "dispose", ">");
-        }
-        main.CheckRawReferences();
-        ClearSerializeRegistries();
-        read->SetLocationActive(read->currentLocation, true);
-        return read;
+        LevelBoard::ScriptStreamScope streams(*read, &script, &main);
+        read->GetVm()->Call("serializer", "initialize", "b>", true);
+        read->DoPythonPart(&main);
+        read->SerializeCore(&main);
+        read->InitScriptPartLoaded();
+        read->GetVm()->Call("serializer", "dispose", ">");
     }
+    main.CheckRawReferences();
+    ClearSerializeRegistries();
+    read->SetLocationActive(read->currentLocation, true);
+    return read;
+}
 
 }  // namespace
 

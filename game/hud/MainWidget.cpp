@@ -4,6 +4,7 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/level/Game.h"
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelGame.h"
 #include "game/level/LevelBoard.h"
@@ -59,7 +60,7 @@ int32_t DictInt(tp_machine* tp, const tp_obj& dict, const char* key, int32_t fal
 
 void MainWidget::Install()
 {
-    ILevelHud::SetFactory([]() -> ILevelHud* { return MakeMainWidget(); });
+    Game::HudFactory() = []() -> IGameHud* { return MakeMainWidget(); };
     LevelBoard::ScriptClassHook("UI_class") = [](NVm* vm) {
         TpRegisterClass(vm->GetMachine(), "UI_class", RegisterScriptClass(vm->GetMachine()));
     };

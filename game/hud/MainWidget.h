@@ -23,6 +23,7 @@
 #include "game/hud/ResPanels.h"
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
+#include "game/level/IGameHud.h"
 #include "game/level/ILevelHud.h"
 #include "game/map/ZonesWatcher.h"
 #include "platform/yasper.h"
@@ -46,7 +47,7 @@ class MainWidget : public Widget,
                    public ListListener,
                    public IMsgListener,
                    public IStatesReceiverStr,
-                   public ILevelHud,
+                   public IGameHud,
                    public IEffectInfoSource {
 public:
     using Params = AvHashDict<std::string, std::string>;
@@ -71,8 +72,10 @@ public:
     // ---- Binding -----------------------------------------------------------------------------------
     void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override;
     void ReleaseBoard() override { mBoard = yasper::ptr<LevelBoard>(); }
+    // Lets go of the script object before the board's machine goes.
+    void ReleaseScriptObject() override { mScriptHandle->Forget(); }
     yasper::ptr<LevelBoard> GetBoard() const { return mBoard; }
-    Widget* GetRootWidget() override { return this; }
+    Widget* GetHudWidget() override { return this; }
     // The script data value (magic 1000) over the interface, bound to the machine.
     tinypy::tp_obj MakeScriptData(NVm* vm);
     // The second half of "UI_class"'s "__init__": pairs the script object and gives it self.Signals.

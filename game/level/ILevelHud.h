@@ -49,22 +49,8 @@ public:
     virtual void BlinkBuildButton(int /*count*/) {}
     virtual void HideBuildButton() {}
 
-    // What the level game asks of the interface it made (each does nothing by default).
-    // The widget the game adds to the widget tree beside the board; null for an interface without one.
-    virtual Widget* GetRootWidget() { return nullptr; }
-    // Binds the interface to its board and reads its effects table; a new level (fromSave false) also
-    // resets every panel.
-    virtual void LoadEffects(bool /*fromSave*/, const yasper::ptr<LevelBoard>& /*board*/) {}
-    // Forgets the board (the level is being torn down).
-    virtual void ReleaseBoard() {}
     // Before a save: drops what cannot be saved (running particles, queued zone messages).
     virtual void PrepareToSerialize() {}
-
-    // The maker of the level's interface, installed by the interface's library; the level game calls
-    // Create once per new level and owns what it returns (null while no maker is installed).
-    using Factory = ILevelHud* (*)();
-    static void SetFactory(Factory factory);
-    static ILevelHud* Create();
 
     // Effects over the interface, asked for by level scripts. An interface without an effects layer
     // shows none (and answers -1 for the effect ids).

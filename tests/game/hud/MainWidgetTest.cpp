@@ -2,6 +2,7 @@
 
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/level/Game.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
 #include "ui/NDialog.h"
@@ -50,9 +51,10 @@ public:
 TEST(MainWidgetTest, TheFactoryMakesTheInterfaceAndPanelsJoinTheIdTableWhenItJoinsTheWidgetTree)
 {
     HudWorld world;
-    Sexy::ILevelHud* made = Sexy::ILevelHud::Create();
+    ASSERT_TRUE(Sexy::Game::HudFactory());
+    Sexy::IGameHud* made = Sexy::Game::HudFactory()();
     ASSERT_NE(dynamic_cast<MainWidget*>(made), nullptr);
-    EXPECT_EQ(made->GetRootWidget(), dynamic_cast<MainWidget*>(made));
+    EXPECT_EQ(made->GetHudWidget(), dynamic_cast<MainWidget*>(made));
     delete made;
 
     MainWidget& hud = *world.hud;

@@ -398,6 +398,8 @@ int main()
         pixels[static_cast<size_t>(i)] = border ? 0xFF204010u : 0x9060B040u;
     }
     item->SetPixels(pixels.data(), 64, 64);
+    // The cel frames the resource loader gives every picture: without them the board draws no item.
+    item->EnsureFrames();
     images.AddImage("IMG_I_BUILDING_REMOVE_RBAR", 32, 32);  // every building's round bar
     tptest::FakeScriptHost host;
     NPrecompileTP precompiler;

@@ -313,6 +313,16 @@ void MainWidget::ShowFakeBG(bool show, const AvString& id)
     if (reference && reference != mFakeBackground) PutBehind(mFakeBackground, reference);
 }
 
+bool MainWidget::IsGeneralCloudShown()
+{
+    return mTutorialCloud->IsShown();
+}
+
+void MainWidget::DisableTipsBox(bool disabled)
+{
+    mTips->SetDisabled(disabled);
+}
+
 void MainWidget::ShowBuildButton(bool blink, bool showArrow)
 {
     mGeneralBar->GetBuildButton()->SetVisible(true);

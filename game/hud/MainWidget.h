@@ -124,7 +124,10 @@ public:
     void ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text);
     // Shows or hides the dimming background, directly behind the direct child of that id (last, over every
     // panel, when there is none).
-    void ShowFakeBG(bool show, const AvString& id);
+    void ShowFakeBG(bool show, const AvString& id) override;
+    // The general's (tutorial) cloud is shown; the tip box is disabled or enabled.
+    bool IsGeneralCloudShown() override;
+    void DisableTipsBox(bool disabled) override;
     void ShowBuildButton(bool blink, bool showArrow);
 
     // ---- Widget ------------------------------------------------------------------------------------

@@ -76,6 +76,7 @@ public:
     int32_t GetEpisode() const { return mEpisode; }
     int32_t GetLevel() const { return mLevel; }
     bool IsLocationActive() const { return mLocationActive; }
+    void SetLocationActiveFlag(bool active) { mLocationActive = active; }
 
     // The level file of a location in the game-mode folder: "res/xml/<folder>/level<e>_<l>.xml", with
     // "_<sublevel>" before ".xml" for a location other than the main one.

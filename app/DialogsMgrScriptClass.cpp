@@ -361,6 +361,47 @@ tp_obj MgrHasSavedGame(tp_machine* tp)
     return header;
 }
 
+// The open level game with its board, or null.
+Game* SavableGame(DialogsMgr* manager)
+{
+    GameApp* app = manager->GetApp();
+    Game* game = app ? app->GetLevelGameObject() : nullptr;
+    return game && game->GetBoard().IsValid() ? game : nullptr;
+}
+
+// 1 when the level was saved, 0 when there is no level or the save failed (the previous saved game
+// then stays as it was).
+tp_obj MgrSaveGame(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    Game* game = SavableGame(manager);
+    if (!game) {
+        EngineLog("SaveGame: no level game to save");
+        return Flag(false);
+    }
+    const LevelBoard& board = *game->GetBoard();
+    const bool saved = game->Save(board.episode, board.level);
+    if (!saved) EngineLog("SaveGame: the game could not be saved");
+    return Flag(saved);
+}
+
+// Deletes the player's saved game when it holds the open level in the player's game mode (the mode's
+// name as the save stores it).
+tp_obj MgrRemoveSaveIfLoaded(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    Game* game = SavableGame(manager);
+    ProfileManager* profiles = ProfileManager::Instance();
+    if (!game || !profiles) return tp_None;
+    int episode = 0;
+    int level = 0;
+    std::string mode;
+    if (!profiles->ReadSaveHeader(episode, level, mode)) return tp_None;
+    const LevelBoard& board = *game->GetBoard();
+    if (episode == board.episode && level == board.level && mode == profiles->GetSaveModeName()) profiles->RemoveSave();
+    return tp_None;
+}
+
 tp_obj MgrAllowSave(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
@@ -402,9 +443,9 @@ const MgrMethod kMethods[] = {
     {"DisableCameraMove", MgrDisableCameraMove},
     {"GlobalGetString", MgrGlobalGetString},
     {"SetFocusLB", MgrSetFocusLB},
-    {"SaveGame", MgrNothing},
+    {"SaveGame", MgrSaveGame},
     {"HasSavedGame", MgrHasSavedGame},
-    {"RemoveSaveIfLoaded", MgrNothing},
+    {"RemoveSaveIfLoaded", MgrRemoveSaveIfLoaded},
     {"AllowSave", MgrAllowSave},
 };
 

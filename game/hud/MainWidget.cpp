@@ -18,6 +18,9 @@
 #include "script/bridge/TpShapes.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeFactories.h"
+#include "serialize/SerializePointers.h"
 #include "ui/NButton.h"
 #include "ui/NDialog.h"
 #include "ui/NImage.h"
@@ -59,11 +62,33 @@ int32_t DictInt(tp_machine* tp, const tp_obj& dict, const char* key, int32_t fal
     return value.type == TP_NUMBER ? static_cast<int32_t>(std::trunc(value.num)) : fallback;
 }
 
+// The interface's record in a saved game's main stream: a plain pointer into the interfaces' own table.
+// A read that fails after the interface was made deletes it: nothing else owns it yet.
+void SerializeHudRecord(SerializeContainer* container, IGameHud** hud)
+{
+    MainWidget* widget = *hud ? dynamic_cast<MainWidget*>(*hud) : nullptr;
+    if (*hud && !widget) ThrowSerializeError("the level's interface is not the in-level interface");
+    if (!container->IsReading()) {
+        SerializeStaticPtr<MainWidget>(container, &widget);
+        return;
+    }
+    try {
+        SerializeStaticPtr<MainWidget>(container, &widget);
+    } catch (...) {
+        AvHashDict<int, MainWidget*>& made = SerializeStaticTable<MainWidget>::Get();
+        for (auto& entry : made) delete entry.second;
+        made.Clear();
+        throw;
+    }
+    *hud = widget;
+}
+
 }  // namespace
 
 void MainWidget::Install()
 {
     Game::HudFactory() = []() -> IGameHud* { return MakeMainWidget(); };
+    Game::HudRecordSerializer() = &SerializeHudRecord;
     LevelBoard::ScriptClassHook("UI_class") = [](NVm* vm) {
         TpRegisterClass(vm->GetMachine(), "UI_class", RegisterScriptClass(vm->GetMachine()));
     };

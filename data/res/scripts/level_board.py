@@ -57,7 +57,8 @@ class ItemObject(DifferentItem):
         self.fsm_methods = FsmMethods()
 
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass
@@ -113,7 +114,8 @@ class BuildingObject(Building):
             pass
 
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass
@@ -188,7 +190,8 @@ class UnitObject(Unit):
                 pass
 
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass

@@ -116,7 +116,8 @@ class ItemObject(DifferentItem):
         restore_item_state(self, state)
 
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'click':
@@ -179,7 +180,8 @@ class BuildingObject(Building):
         restore_item_state(self, state)
 
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass
@@ -260,7 +262,8 @@ class UnitObject(Unit):
         restore_item_state(self, state)
 
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass

@@ -1,6 +1,7 @@
 // The game program: makes the application, hands it the command line, starts it up and runs it.
 
 #include "app/GameApp.h"
+#include "game/hud/MainWidget.h"
 
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@ namespace {
 
 int WinMain(const std::string& commandLine)
 {
+    // The in-level interface is made by the level game through the factory it installs.
+    Sexy::MainWidget::Install();
     auto app = std::make_unique<Sexy::GameApp>();
     app->ParseCommandLine(commandLine);
     if (app->Init()) app->RunMainLoop();

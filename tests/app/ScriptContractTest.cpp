@@ -91,6 +91,9 @@ std::string CheckerModule()
     }
     text +=
         "\nCLASSES = {'GenericDlg': GenericDlg}\nfor key in DIALOG_CLASSES:\n    CLASSES[key] = DIALOG_CLASSES[key]\n";
+    // Every dialog the scripts open has its own class.
+    text += "for key in MENU_DIALOGS + LEVEL_DIALOGS:\n    if not (key in DIALOG_CLASSES):\n"
+            "        MISSING.append('DIALOG_CLASSES.' + key)\n";
     text += "for key in CLASSES:\n    cls = CLASSES[key]\n";
     for (const char* handler : kDialogHandlers)
         text += std::string("    try:\n        x = cls.") + handler + "\n    except:\n        MISSING.append(key + '." +
@@ -205,4 +208,152 @@ TEST(ScriptContractTest, LevelManagersDefineEveryNameTheProgramCalls)
         vm.Call("contract", "missing_text", ">s", &missing);
     }
     EXPECT_EQ(missing, "");
+}
+
+namespace {
+
+// The saved game's script module against a stand-in of the board's stream functions that keeps the
+// values in a list: what "save", "save_lboard" and "save_objects" write, "initialize"(1) reads back and
+// "load" rebuilds through the registered class with the native data of the saved id, its state and,
+// for a single object, its global. Then a stream with a record of a class nobody registered.
+const char* const kSerializerChecker = R"(import serializer
+from serializer import *
+
+SEEN = []
+
+
+class FakeStream:
+    def __init__(self):
+        self.items = []
+        self.at = 0
+
+    def put(self, kind, value):
+        self.items.append([kind, value])
+
+    def take(self, kind):
+        item = self.items[self.at]
+        self.at = self.at + 1
+        if item[0] != kind:
+            raise 'wrong record'
+        return item[1]
+
+    def SaveClassname(self, name):
+        self.put('s', name)
+
+    def LoadClassname(self):
+        return self.take('s')
+
+    def SaveSimple(self, value):
+        self.put('v', value)
+
+    def LoadSimple(self):
+        return self.take('v')
+
+    def AppendInt(self, value):
+        self.put('i', value)
+
+    def ReadInt(self):
+        return self.take('i')
+
+    def GetCDataByUIID(self, id):
+        return 'native ' + str(int(id))
+
+
+class Thing:
+    def __init__(self, data):
+        self.data = data
+
+    def setup(self):
+        self.value = 0
+
+    def save_state(self):
+        return {'value': self.value}
+
+    def load_state(self, state):
+        self.value = state['value']
+
+    def AddSelfToGlobal(self, name):
+        SEEN.append(name)
+
+
+register_class('thing', Thing)
+register_class('single', Thing, 'UI')
+
+
+def make(key, value):
+    obj = Thing('first life')
+    obj.serial_name = key
+    obj.setup()
+    obj.value = value
+    return obj
+
+
+def round_trip():
+    stream = FakeStream()
+    serializer.LBoard = stream
+    a = make('thing', 7)
+    b = make('single', 9)
+    initialize(0)
+    ha = save(a, 11)
+    hb = save(b, 12)
+    start_level(1, 2)
+    complete_task('build_quarry')
+    save_lboard()
+    save_objects()
+    dispose()
+    reset_rules()
+    stream.at = 0
+    initialize(1)
+    la = load(ha)
+    lb = load(hb)
+    again = load(ha)
+    load_lboard(1)
+    out = [ha, hb, la.data, la.value, lb.data, lb.value, len(SEEN), SEEN[0], again == la, state()['level'],
+           tasks_done_count(), state()['loaded'], stream.at == len(stream.items)]
+    text = ''
+    for value in out:
+        text = text + str(value) + ' '
+    return text
+
+
+def unknown_class():
+    stream = FakeStream()
+    serializer.LBoard = stream
+    stream.SaveClassname('board')
+    stream.SaveSimple({})
+    stream.AppendInt(1)
+    stream.AppendInt(1)
+    stream.AppendInt(5)
+    stream.SaveClassname('ghost')
+    stream.SaveSimple({})
+    try:
+        initialize(1)
+    except:
+        return 'refused'
+    return 'accepted'
+)";
+
+}  // namespace
+
+TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
+{
+    std::string roundTrip = "not run";
+    std::string unknown = "not run";
+    {
+        ScriptFolder folder("serializer_contract", {"common", "lvl_rules", "serializer"});
+        std::ofstream("res/scripts/contract.py") << kSerializerChecker;
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;serializer;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        vm.LoadModule("common;lvl_rules;serializer;contract");
+        vm.Call("contract", "round_trip", ">s", &roundTrip);
+        vm.Call("contract", "unknown_class", ">s", &unknown);
+    }
+    // Handles from 1; each object rebuilt with the native data of its saved id and its saved state, the
+    // single one's global set again, a second load of a handle the same object; the level rules' state
+    // back and marked as loaded; every record read.
+    EXPECT_EQ(roundTrip, "1 2 native 11 7 native 12 9 1 UI 1 1_2 1 1 1 ");
+    EXPECT_EQ(unknown, "refused");
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the game program headless with the flow's input script and checks what it left behind: exit
-# status 0, the start-up log lines in order, five screenshots, the new player's files inside the per-user
-# folder only.
+# status 0, the log lines in order from start-up to the first level's start, six screenshots, the new
+# player's files inside the per-user folder only.
 set -euo pipefail
 program=$1
 script=$2
@@ -11,7 +11,9 @@ mkdir -p "$home"
 export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
-timeout 300 "$program" || status=$?
+# The program takes SIGTERM as a close request, which a running level answers with a question: a kill
+# follows when it does not end.
+timeout -k 10 300 "$program" || status=$?
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
@@ -19,14 +21,14 @@ log=$data/log.txt
 [ -f "$log" ] || fail "no log"
 last=0
 for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<" \
-  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete - error"; do
+  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<"; do
   at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "no log line \"$line\""
   [ "$at" -gt "$last" ] || fail "\"$line\" out of order"
   last=$at
 done
 shots=$(ls "$data/_screenshots" 2>/dev/null | wc -l)
-[ "$shots" -ge 5 ] || fail "$shots screenshots, 5 expected"
+[ "$shots" -ge 6 ] || fail "$shots screenshots, 6 expected"
 grep -q -F "X" "$data/users.dat" 2>/dev/null || fail "the typed player is not in users.dat"
 [ -f "$data/profile_X.dat" ] || fail "the chosen player has no statistics file"
 grep -q "UserName" "$data/settings.xml" || fail "the chosen player was not stored"

@@ -38,8 +38,8 @@ void WriteLevelItems(const std::string& run, const std::string& items)
 // but the one left out.
 void WriteGlobals(const std::string& run, const std::string& levelScripts, const std::string& leftOut)
 {
-    std::string globals =
-        "<Globals><String id=\"UI_SCRIPTS\" value=\"menu\"/><String id=\"SCRIPTS\" value=\"" + levelScripts + "\"/>";
+    std::string globals = "<Globals><String id=\"UI_SCRIPTS\" value=\"menu\"/><String id=\"SCRIPTS\" value=\"" +
+                          levelScripts + "\"/><String id=\"SAMPLE_AUTOPLAY\" value=\"\"/>";
     for (const char* id : {"UNIT_SPEED", "GENERAL_SPEED", "BARB_SPEED", "BARB_RUN_SPEED", "RAPTOR_SPEED",
                            "RAPTOR_RUN_SPEED", "CHEAT_BOOST_VALUE"})
         if (leftOut != id) globals += std::string("<Float id=\"") + id + "\" value=\"1\"/>";
@@ -83,8 +83,12 @@ void WriteStartupFlow(const std::string& run)
     WriteFile(run + "/res/animations/logo.xml",
               "<animation><block id=\"start\"><command on_complete=\"stop\"><action id=\"wait_logo\" "
               "type=\"wait\"/></command></block></animation>");
-    WriteGlobals(run, "menu;managers;level_board", "");
+    WriteGlobals(run, "menu;managers;serializer;level_board", "");
     WriteFile(run + "/res/scripts/menu.py", "pass\n");
+    std::string serializer;
+    for (const char* function : {"initialize", "save", "load", "save_lboard", "load_lboard", "save_objects", "dispose"})
+        serializer += std::string("def ") + function + "():\n    pass\n";
+    WriteFile(run + "/res/scripts/serializer.py", serializer);
     WriteManagers(run, "");
     std::string board;
     for (const char* function :
@@ -137,7 +141,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 15 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 20 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -248,6 +252,44 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         {"a manager lacks a method native code calls",
          [](const std::string& run) { WriteManagers(run, "TasksManager.cancel_tasks"); },
          "level_managers: managers.py: TasksManager does not define cancel_tasks"},
+        {"the level script list lacks the serializer",
+         [](const std::string& run) { WriteGlobals(run, "menu;managers;level_board", ""); },
+         "level_saving: SCRIPTS does not name the module serializer"},
+        {"the serializer comes after the board module that imports it",
+         [](const std::string& run) { WriteGlobals(run, "menu;managers;level_board;serializer", ""); },
+         "level_saving: SCRIPTS names level_board before serializer, which it imports"},
+        {"the serializer lacks a function the board calls",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/serializer.py", "def save(obj, id):\n    pass\n");
+         },
+         "level_saving: serializer.py does not define load_lboard"},
+        {"the run folder plays itself",
+         [](const std::string& run) {
+             const std::string path = run + "/res/xml/globals.xml";
+             std::string text = ReadFile(path);
+             text.replace(text.find("SAMPLE_AUTOPLAY\" value=\"\""), 25, "SAMPLE_AUTOPLAY\" value=\"all\"");
+             WriteFile(path, text);
+         },
+         "autoplay: SAMPLE_AUTOPLAY is set in the run folder"},
+        {"a script table names a text the language files lack",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/common.py", "UI_STRINGS = ['UI_GONE']\n");
+             WriteFile(run + "/res/xml/strings_en.xml", "<Properties><String id=\"UI_GONE\">x</String></Properties>");
+         },
+         "script_texts: UI_STRINGS names the text UI_GONE, which strings_ru.xml lacks"},
+        {"a dialog the scripts open has no class",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/common.py", "LEVEL_DIALOGS = ['D']\n");
+             WriteFile(run + "/res/scripts/ui_dialogs.py", "DIALOG_CLASSES = {\n    'E': GenericDlg,\n}\n");
+             WriteFile(run + "/res/xml/dialogs.xml", "<root><dialogs><dialog id=\"D\"/></dialogs></root>");
+         },
+         "dialog_classes: LEVEL_DIALOGS names the dialog D, which has no class"},
+        {"a sublevel above ground without its sun rays",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/level_settings9_2_1.xml",
+                       "<root><level><settings><a name=\"sun_rays_name\" value=\"glow\"/></settings></level></root>");
+         },
+         "campaign: level_settings9_2_1.xml: no animation res/animations/glow1.xml for its sun rays"},
         {"a manager class is missing",
          [](const std::string& run) {
              WriteFile(run + "/res/scripts/managers.py", "def create_manager():\n    pass\n");

@@ -59,4 +59,12 @@ void CheckTemplateImages(CheckContext& ctx);
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
 
+// The whole sample game (SampleGameChecks.cpp): the saved game's script module, the autoplay switch and
+// archive, the scripts' text ids, the dialog classes and the campaign's levels.
+void CheckLevelSaving(CheckContext& ctx);
+void CheckAutoplay(CheckContext& ctx);
+void CheckScriptTexts(CheckContext& ctx);
+void CheckDialogClasses(CheckContext& ctx);
+void CheckCampaign(CheckContext& ctx);
+
 }  // namespace datacheck

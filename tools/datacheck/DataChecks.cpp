@@ -40,6 +40,20 @@ const std::vector<Check>& AllChecks()
          "every template_image control has a size of its own, integer alignments and a 0/1 clip flag; "
          "BuildingInfoDlg has one",
          CheckTemplateImages},
+        {"level_saving",
+         "SCRIPTS names serializer before level_board; serializer.py defines every function the "
+         "board calls when it saves and loads",
+         CheckLevelSaving},
+        {"autoplay",
+         "globals.xml has an empty SAMPLE_AUTOPLAY; the autoplay archive, once built, sets it to menu, level1 or all",
+         CheckAutoplay},
+        {"script_texts", "the text ids of the scripts' tables are in both language files", CheckScriptTexts},
+        {"dialog_classes",
+         "the dialogs the scripts open exist and have a class; the in-game menu reads the answer of SaveGame",
+         CheckDialogClasses},
+        {"campaign",
+         "the campaign's levels have their files; sun rays have their animations; sublevels are underground",
+         CheckCampaign},
     };
     return checks;
 }

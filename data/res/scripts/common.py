@@ -2,8 +2,52 @@
 # them), "key=value" lines for the player text, and the ids the user-interface scripts use.
 
 MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg']
+# The dialogs the scripts open once a level runs (the data check finds each in the dialog descriptions).
+LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'LevelStartDlg', 'LettersDlg',
+                 'LevelCompleteDlg', 'LevelFailedDlg']
 UI_SOUNDS = ['SND_CLICK', 'SND_OVER']
-UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL']
+UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'LVL_1_1', 'LVL_1_2',
+              'UI_EPISODE_END']
+
+# The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
+# level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
+CAMPAIGN = [
+    {'id': 'level_1_1', 'episode': 1, 'level': 1, 'title': 'Windbreak', 'text_id': 'LVL_1_1', 'image': 'IMG_LVL_1_1',
+     'intro': 'intro1', 'outro': '', 'after': ''},
+    {'id': 'level_1_2', 'episode': 1, 'level': 2, 'title': 'Lantern Hollow', 'text_id': 'LVL_1_2',
+     'image': 'IMG_LVL_1_2', 'intro': '', 'outro': 'outro1', 'after': 'done_1_1'},
+]
+CAMPAIGN_END = {'id': 'end_1', 'title': 'The valley charter is ours', 'text_id': 'UI_EPISODE_END',
+                'image': 'IMG_LVL_1_2', 'after': 'done_1_2'}
+
+
+# The level choice's rows, given the profile object (its Get_user_setting): the levels reached (a level is reached
+# when the one before it is done), then the "end" banner once the episode is done.
+def campaign_rows(profiles):
+    rows = []
+    for level in CAMPAIGN:
+        reached = level['after'] == '' or profiles.Get_user_setting(level['after']) > 0
+        if reached:
+            rows.append({'id': level['id'], 'title': level['title'], 'second': '', 'image': level['image'], 'frame': 0,
+                         'clickable': 1, 'kind': 'level'})
+    if profiles.Get_user_setting(CAMPAIGN_END['after']) > 0:
+        rows.append({'id': CAMPAIGN_END['id'], 'title': CAMPAIGN_END['title'], 'second': '',
+                     'image': CAMPAIGN_END['image'], 'frame': 1, 'clickable': 0, 'kind': 'end'})
+    return rows
+
+
+def campaign_level(row_id):
+    for level in CAMPAIGN:
+        if level['id'] == row_id:
+            return level
+    return None
+
+
+def campaign_outro(episode, level):
+    for entry in CAMPAIGN:
+        if entry['episode'] == int(episode) and entry['level'] == int(level):
+            return entry['outro']
+    return ''
 
 
 def name_is_empty(codes):
@@ -44,3 +88,31 @@ def write_lines(values):
     for key in values:
         text = text + key + '=' + str(values[key]) + '\n'
     return text
+
+
+# ---- Autoplay ---------------------------------------------------------------------------------------------
+# The end-to-end run plays the game by itself when the global SAMPLE_AUTOPLAY is set: "menu" stops at the
+# main menu, "level1" after level 1_1, "all" at the end of the episode. The value is read from the
+# globals file through the resource layer (the archive or the plain folder); each step is logged as
+# "AUTOPLAY: <step>".
+
+AUTOPLAY = {}
+
+
+def autoplay_value_of(text):
+    if text == None:
+        return ''
+    parts = text.split('id="SAMPLE_AUTOPLAY" value="')
+    if len(parts) < 2:
+        return ''
+    return parts[1].split('"')[0]
+
+
+def autoplay_mode():
+    if not ('mode' in AUTOPLAY):
+        AUTOPLAY['mode'] = autoplay_value_of(load('res/xml/globals.xml', 0))
+    return AUTOPLAY['mode']
+
+
+def autoplay_trace(step):
+    trace('AUTOPLAY: ' + step)

@@ -11,6 +11,12 @@ class DlgMgr(DialogsMgr_class):
         self.profiles = profiles
         self.dialogs = {}
         self.single_dialogs = 0
+        # The level running or loading: [episode, level].
+        self.current_level = [1, 1]
+        self.loading_from_save = 0
+        self.autoplay = autoplay_mode()
+        # Autoplay steps waiting: step name -> ms left.
+        self.auto_timers = {}
 
     def is_open(self, name):
         return name in self.dialogs
@@ -25,6 +31,8 @@ class DlgMgr(DialogsMgr_class):
             return None
         self.dialogs[name] = d
         self.AddDialog(d, 0)
+        if self.autoplay != '':
+            self.autoplay_on_open(name)
         return d
 
     def close(self, name):
@@ -38,9 +46,100 @@ class DlgMgr(DialogsMgr_class):
         self.open('MainMenu')
         if name_is_empty(self.profiles.cur_user_name):
             self.open('PlayersDlg')
+        if self.autoplay != '':
+            self.autoplay_after(1000, 'players')
 
     def on_update(self, dt):
-        pass
+        if self.autoplay != '':
+            self.autoplay_update(dt)
+
+    # ---- Autoplay: the flow from the players dialog to the episode's end, step by step on timers,
+    # through the same calls the dialogs' buttons and rows make.
+
+    def autoplay_after(self, ms, step):
+        self.auto_timers[step] = ms
+
+    def autoplay_update(self, dt):
+        due = []
+        for step in self.auto_timers:
+            self.auto_timers[step] = self.auto_timers[step] - dt
+            if self.auto_timers[step] <= 0:
+                due.append(step)
+        for step in due:
+            del self.auto_timers[step]
+            self.autoplay_step(step)
+
+    def autoplay_on_open(self, name):
+        if name == 'LevelChoiceDlg':
+            self.autoplay_after(1500, 'choose')
+        elif name == 'ComicsDlg':
+            self.autoplay_after(2000, 'comics')
+        elif name == 'LevelStartDlg':
+            self.autoplay_after(1000, 'level_start')
+        elif name == 'LevelCompleteDlg':
+            self.autoplay_after(2000, 'level_complete')
+        elif name == 'LevelFailedDlg':
+            self.autoplay_after(500, 'level_failed')
+
+    def autoplay_press(self, name, button):
+        if self.is_open(name):
+            self.dialogs[name].on_button(button)
+
+    def autoplay_step(self, step):
+        autoplay_trace(step)
+        if step == 'players':
+            if name_is_empty(self.profiles.cur_user_name):
+                name = text_codes('Tester')
+                if not self.profiles.IsUserExist(name):
+                    self.profiles.AddUser(name)
+                self.profiles.select(name)
+            self.close('PlayersDlg')
+            self.autoplay_after(1500, 'menu')
+        elif step == 'menu':
+            if self.autoplay == 'menu':
+                self.autoplay_exit()
+            else:
+                self.open('LevelChoiceDlg')
+        elif step == 'choose':
+            self.autoplay_choose()
+        elif step == 'comics':
+            if self.is_open('ComicsDlg'):
+                self.dialogs['ComicsDlg'].finish()
+        elif step == 'level_start':
+            self.autoplay_press('LevelStartDlg', 'ID_OK')
+        elif step == 'save':
+            self.open('IngameMenu')
+            self.dialogs['IngameMenu'].save_and_quit()
+            if self.is_open('IngameMenu'):
+                autoplay_trace('save_failed')
+                self.autoplay_exit()
+        elif step == 'level_complete':
+            self.autoplay_press('LevelCompleteDlg', 'ID_OK')
+        elif step == 'level_failed':
+            self.autoplay_exit()
+
+    # The level choice: 1_1 first; then the end of the run for "level1"; then 1_2, its saved game, and the
+    # episode's end.
+    def autoplay_choose(self):
+        if not self.is_open('LevelChoiceDlg'):
+            return
+        d = self.dialogs['LevelChoiceDlg']
+        p = self.profiles
+        if p.Get_user_setting('done_1_2') > 0:
+            autoplay_trace('end')
+            self.autoplay_exit()
+        elif p.Get_user_setting('done_1_1') > 0 and self.autoplay == 'level1':
+            self.autoplay_exit()
+        elif p.Get_user_setting('saved_level') == 2 and self.HasSavedGame():
+            d.on_button('BtnContinue')
+        elif p.Get_user_setting('done_1_1') > 0:
+            d.play('level_1_2')
+        else:
+            d.play('level_1_1')
+
+    def autoplay_exit(self):
+        autoplay_trace('exit')
+        tools.Exit()
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'level_loading_complete':
@@ -48,8 +147,17 @@ class DlgMgr(DialogsMgr_class):
             if p1 == '':
                 self.StartLoadedGame()
                 self.AllowSave(1)
+                if self.autoplay != '':
+                    self.autoplay_level_started()
             elif self.is_open('MainMenu'):
                 self.dialogs['MainMenu'].SetTextRaw('welcome', text_codes('The level could not be loaded.'))
+
+    # Level 1_2 started afresh is saved and left after its visit to the cave; loaded, it plays to its end.
+    def autoplay_level_started(self):
+        level = self.current_level
+        autoplay_trace('level ' + str(int(level[0])) + '_' + str(int(level[1])))
+        if int(level[1]) == 2 and not self.loading_from_save:
+            self.autoplay_after(12000, 'save')
 
     def Create_dlg_wrapper(self, name, dlg, params):
         cls = GenericDlg

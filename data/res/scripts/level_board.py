@@ -4,6 +4,8 @@
 
 from common import *
 from managers import *
+# serializer brings lvl_rules, the level rules and their state, along.
+from serializer import *
 
 BOARD = None
 AWAITING_DLG_INFO = []
@@ -28,6 +30,57 @@ def setup_item(obj):
     obj.max_variant = ''
     obj.current_effectiveness = 100
     obj.is_offscreen = 0
+
+
+# The fields of a map item's script object that a saved game keeps (native code reads them).
+def item_state(obj):
+    return {'status': obj.status, 'is_shown': obj.is_shown, 'is_hidden': obj.is_hidden,
+            'is_deactivated': obj.is_deactivated, 'is_indians': obj.is_indians,
+            'is_going_home': obj.is_going_home, 'energy': obj.energy, 'is_under_attack': obj.is_under_attack,
+            'restore_eff_k': obj.restore_eff_k, 'max_variant': obj.max_variant,
+            'current_effectiveness': obj.current_effectiveness, 'is_offscreen': obj.is_offscreen}
+
+
+# A saved state read back: fields it lacks keep their values.
+def restore_item_state(obj, state):
+    if state == None:
+        return
+    if 'status' in state:
+        obj.status = state['status']
+    if 'is_shown' in state:
+        obj.is_shown = state['is_shown']
+    if 'is_hidden' in state:
+        obj.is_hidden = state['is_hidden']
+    if 'is_deactivated' in state:
+        obj.is_deactivated = state['is_deactivated']
+    if 'is_indians' in state:
+        obj.is_indians = state['is_indians']
+    if 'is_going_home' in state:
+        obj.is_going_home = state['is_going_home']
+    if 'energy' in state:
+        obj.energy = state['energy']
+    if 'is_under_attack' in state:
+        obj.is_under_attack = state['is_under_attack']
+    if 'restore_eff_k' in state:
+        obj.restore_eff_k = state['restore_eff_k']
+    if 'max_variant' in state:
+        obj.max_variant = state['max_variant']
+    if 'current_effectiveness' in state:
+        obj.current_effectiveness = state['current_effectiveness']
+    if 'is_offscreen' in state:
+        obj.is_offscreen = state['is_offscreen']
+
+
+# Clicks on the items of level 1_2 and its cave: the cave door leads down, the exit back up, the chest
+# in the cave holds the lantern (taken once).
+def item_clicked(obj):
+    uid = obj.get('uid')
+    if uid == 'cave_door':
+        LBoard.OpenSublevel(1)
+    elif uid == 'cave_exit':
+        LBoard.OpenSublevel(0)
+    elif uid == 'lantern_chest' and quest_item_count(LANTERN_ITEM) == 0:
+        take_lantern()
 
 
 class FsmMethods:
@@ -56,11 +109,19 @@ class ItemObject(DifferentItem):
         setup_item(self)
         self.fsm_methods = FsmMethods()
 
+    def save_state(self):
+        return item_state(self)
+
+    def load_state(self, state):
+        restore_item_state(self, state)
+
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
-        pass
+        if name == 'click':
+            item_clicked(self)
 
     def on_msg_now(self, name, p1='', p2='', params=None):
         pass
@@ -112,8 +173,15 @@ class BuildingObject(Building):
         except:
             pass
 
+    def save_state(self):
+        return item_state(self)
+
+    def load_state(self, state):
+        restore_item_state(self, state)
+
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass
@@ -187,8 +255,15 @@ class UnitObject(Unit):
             except:
                 pass
 
+    def save_state(self):
+        return item_state(self)
+
+    def load_state(self, state):
+        restore_item_state(self, state)
+
     def on_create(self):
-        pass
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         pass
@@ -280,8 +355,24 @@ class Hud(UI_class):
     def Prepare_to_serialize(self):
         self.HideTopText()
 
+    # The task panel's last messages by slot, each [message, param] saved as a simple dict.
+    def save_state(self):
+        tasks = {}
+        for slot in self.tasks:
+            tasks[slot] = simple_list(self.tasks[slot])
+        return {'tasks': tasks}
+
+    def load_state(self, state):
+        if state == None or not ('tasks' in state):
+            return
+        for slot in state['tasks']:
+            self.tasks[int(slot)] = list_of(state['tasks'][slot])
+
     def on_update(self, dt):
-        pass
+        if has_rival():
+            rival_update(dt)
+        if autoplay_mode() != '':
+            autoplay_level_tick(dt)
 
     def show_start_dlg(self, first):
         if first:
@@ -302,12 +393,26 @@ class Hud(UI_class):
 
 # ---- Functions the board calls -----------------------------------------------------------------------------
 
+# The classes a saved game rebuilds, by key, with the global name of the single ones.
+MANAGER_GLOBALS = {'buildings_mgr': 'BMgr', 'units_mgr': 'UMgr', 'tasks_mgr': 'TMgr', 'quests_mgr': 'QMgr',
+                   'events_mgr': 'EMgr'}
+for mgr_name in MANAGER_CLASSES:
+    register_class(mgr_name, MANAGER_CLASSES[mgr_name], MANAGER_GLOBALS[mgr_name])
+register_class('hud', Hud, 'UI')
+register_class('building', BuildingObject)
+register_class('item', ItemObject)
+register_class('unit', UnitObject)
+
+
 def create_mgr(name, data):
-    return create_manager(name, data)
+    mgr = create_manager(name, data)
+    mgr.serial_name = name
+    return mgr
 
 
 def create_ui(data):
     ui = Hud(data)
+    ui.serial_name = 'hud'
     ui.setup()
     ui.AddSelfToGlobal('UI')
     return ui
@@ -323,22 +428,26 @@ def reset():
     global AWAITING_DLG_INFO
     TASK_SLOTS = {}
     AWAITING_DLG_INFO = []
+    reset_rules()
 
 
 def create_building(kind, subtype, data):
     obj = BuildingObject(data)
+    obj.serial_name = 'building'
     obj.setup()
     return obj
 
 
 def create_item(kind, subtype, data):
     obj = ItemObject(data)
+    obj.serial_name = 'item'
     obj.setup()
     return obj
 
 
 def create_unit(kind, subtype, data):
     obj = UnitObject(data)
+    obj.serial_name = 'unit'
     obj.setup()
     return obj
 
@@ -356,19 +465,31 @@ def Time_is_up():
 
 
 def Cheat_level_complete():
-    for name in TASK_SLOTS:
-        UI.SendMessage(TASK_SLOTS[name], 'task_complete', '')
+    slots = task_slots()
+    for name in slots:
+        complete_task(name)
+        UI.SendMessage(slots[name], 'task_complete', '')
 
 
 def On_init_complete(location):
     pass
 
 
+# The level's tasks come from its rules in lvl_rules (START_TASKS when the level has none of its own).
 def Hardcode_on_start(episode, level, settings):
-    for task in START_TASKS:
+    rules = start_level(episode, level)
+    tasks = rules['tasks']
+    if len(tasks) == 0:
+        tasks = START_TASKS
+    for task in tasks:
         slot = UI.AddGameTask(task[0], task[1], task[2])
         if slot >= 0:
             TASK_SLOTS[task[0]] = slot
+            set_task_slot(task[0], slot)
+    # The rival company races us from the start where the level has one.
+    if rules['rival']:
+        UI.ShowCompetitorSlide(1)
+        UI.SetOurProgress(0)
 
 
 def Hardcode_on_start_sublevel(episode, level, location, settings):
@@ -382,3 +503,45 @@ def Set_awaiting_dlg_info(info):
 
 def Get_awaiting_dlg_info():
     return AWAITING_DLG_INFO
+
+
+# ---- Autoplay ---------------------------------------------------------------------------------------------
+# With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates: 1_1 completes its tasks;
+# 1_2 goes down to the cave (the sublevel fade), takes the lantern and comes back, waits for the saved
+# game the menu side makes, and once loaded from it completes its tasks. The progress is part of the
+# level rules' state, so it survives the save.
+
+def autoplay_state():
+    s = state()
+    if not ('autoplay' in s) or s['autoplay'] == None:
+        s['autoplay'] = {'time': 0, 'cave': 0, 'done': 0}
+    return s['autoplay']
+
+
+def autoplay_level_tick(dt):
+    auto = autoplay_state()
+    auto['time'] = auto['time'] + dt
+    level = state()['level']
+    if auto['done']:
+        return
+    if level == '1_2':
+        if auto['cave'] == 0 and auto['time'] >= 3000:
+            auto['cave'] = 1
+            autoplay_trace('sublevel')
+            LBoard.OpenSublevel(1)
+        elif auto['cave'] == 1 and auto['time'] >= 6000:
+            auto['cave'] = 2
+            autoplay_trace('lantern ' + take_lantern())
+            LBoard.OpenSublevel(0)
+        elif auto['cave'] == 2 and state()['loaded'] and auto['time'] >= 9000:
+            autoplay_finish_level()
+    elif auto['time'] >= 4000:
+        autoplay_finish_level()
+
+
+def autoplay_finish_level():
+    autoplay_state()['done'] = 1
+    autoplay_trace('tasks_done ' + state()['level'])
+    Cheat_level_complete()
+    dlg.Open('LevelCompleteDlg', '')
+

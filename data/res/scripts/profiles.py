@@ -17,6 +17,12 @@ class Profiles(Profiles_class):
         if 'game_mode' in self.settings:
             self.game_mode = self.settings['game_mode']
 
+    # The level choice's mode checkbox: "normal" or "relax", kept in the player's text.
+    def set_game_mode(self, mode):
+        self.game_mode = mode
+        self.settings['game_mode'] = mode
+        self.save()
+
     def select(self, name):
         self.SetCurrentUser(name)
         self.set_current_user(name)

@@ -131,10 +131,244 @@ def text_codes(text):
     return codes
 
 
+# ---- The level choice, comics and the in-level dialogs -------------------------------------------------------
+
+# Starts a level: the loading dialog, then the loading thread (from the saved game when asked).
+def start_level(mgr, episode, level, from_save=0):
+    mgr.open('LoadingLevelDlg')
+    mgr.current_level = [episode, level]
+    mgr.loading_from_save = from_save
+    if from_save:
+        mgr.StartLoadGame(episode, level, 1)
+    else:
+        mgr.StartLoadGame(episode, level)
+
+
+# The campaign's rows: one per level the player has reached, then the episode's "end" banner once the
+# last level is done.
+class LevelChoiceDlg(GenericDlg):
+    def on_added(self):
+        self.fill()
+
+    def fill(self):
+        self.ListClear('levels')
+        profiles = self.mgr.profiles
+        for row in campaign_rows(profiles):
+            self.ListAddLevel('levels', row['id'], text_codes(row['title']), text_codes(row['second']), row['image'],
+                              row['frame'], row['clickable'], row['kind'])
+        self.ShowWidget('BtnContinue', self.mgr.HasSavedGame())
+
+    def on_list_click(self, list_id, row_id, params):
+        self.play(row_id)
+
+    def play(self, row_id):
+        level = campaign_level(row_id)
+        if level == None:
+            return
+        if self.GetCheckboxValue('chk_relax'):
+            self.mgr.profiles.set_game_mode('relax')
+        else:
+            self.mgr.profiles.set_game_mode('normal')
+        self.mgr.close(self.name)
+        if level['intro'] != '':
+            self.mgr.open('ComicsDlg', {'comics': level['intro'], 'episode': level['episode'],
+                                        'level': level['level']})
+        else:
+            start_level(self.mgr, level['episode'], level['level'])
+
+    def on_button(self, id):
+        if id == 'BtnContinue':
+            self.mgr.close(self.name)
+            profiles = self.mgr.profiles
+            start_level(self.mgr, profiles.Get_user_setting('saved_episode'), profiles.Get_user_setting('saved_level'),
+                        1)
+        elif id == 'BtnPlay':
+            rows = campaign_rows(self.mgr.profiles)
+            at = self.List_GetSelectedIndex('levels')
+            if at == None or at < 0 or at >= len(rows):
+                at = 0
+            self.play(rows[int(at)]['id'])
+        elif id == 'BtnBack':
+            self.mgr.close(self.name)
+
+
+# Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
+# level choice.
+class ComicsDlg(GenericDlg):
+    def on_added(self):
+        name = 'intro1'
+        if self.params != None and 'comics' in self.params:
+            name = self.params['comics']
+        self.SetComics('comics', name)
+
+    def on_command(self, sender, command, params):
+        if command == 'comics_event' or sender == 'comics_event':
+            if self.HasNextComics('comics'):
+                self.SwitchToNextComics('comics')
+            else:
+                self.finish()
+
+    def on_button(self, id):
+        if id == 'ID_SKIP':
+            self.finish()
+
+    def finish(self):
+        self.mgr.close(self.name)
+        if self.params != None and 'level' in self.params:
+            start_level(self.mgr, int(self.params['episode']), int(self.params['level']))
+        else:
+            self.mgr.open('LevelChoiceDlg')
+
+
+# The building the player clicked, drawn from its template.
+class BuildingInfoDlg(GenericDlg):
+    def on_added(self):
+        if self.params != None and 'template' in self.params:
+            variant = ''
+            if 'variant' in self.params:
+                variant = self.params['variant']
+            self.SetTemplate('picture', self.params['template'], variant)
+
+    def on_button(self, id):
+        if id == 'ID_OK' or id == 'BtnInfoClose':
+            self.mgr.close(self.name)
+
+
+# The shop: a row's button sends the board into build mode for that building.
+SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
+                'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_house': 'house1'}
+
+
+class BuildingsMenu(GenericDlg):
+    def on_button(self, id):
+        if id in SHOP_BUTTONS:
+            self.mgr.close(self.name)
+            self.SendMsg('switch_to_build_mode', SHOP_BUTTONS[id])
+        elif id == 'BtnShopClose':
+            self.mgr.close(self.name)
+
+
+# The pause menu. "SaveGame" answers 1 when the game was saved and 0 when it was not: only a saved game
+# leaves the level; a failed save stays here and says so.
+class IngameMenu(GenericDlg):
+    def on_added(self):
+        self.mgr.PauseGame(1)
+        self.ShowWidget('save_failed', 0)
+
+    def resume(self):
+        self.mgr.close(self.name)
+        self.mgr.PauseGame(0)
+
+    def on_button(self, id):
+        if id == 'BtnResume':
+            self.resume()
+        elif id == 'BtnSaveQuit':
+            self.save_and_quit()
+        elif id == 'BtnIngameOptions':
+            self.mgr.open('OptionsDlg')
+        elif id == 'BtnQuit':
+            self.mgr.close(self.name)
+            leave_level(self.mgr)
+
+    def save_and_quit(self):
+        if save_answer(self.mgr.SaveGame()) == 1:
+            level = self.mgr.current_level
+            self.mgr.profiles.Set_user_setting('saved_episode', int(level[0]))
+            self.mgr.profiles.Set_user_setting('saved_level', int(level[1]))
+            self.mgr.close(self.name)
+            leave_level(self.mgr)
+        else:
+            self.ShowWidget('save_failed', 1)
+
+
+# 1 for a save that answered 1; anything else (0, or no answer) is a failed save.
+def save_answer(answer):
+    if answer == None:
+        return 0
+    if answer == 1:
+        return 1
+    return 0
+
+
+def leave_level(mgr):
+    mgr.StopGame()
+    mgr.open('LevelChoiceDlg')
+
+
+class LevelStartDlg(GenericDlg):
+    def on_added(self):
+        self.mgr.PauseGame(1)
+
+    def on_button(self, id):
+        if id == 'ID_OK':
+            self.mgr.close(self.name)
+            self.mgr.PauseGame(0)
+
+
+# The letters the player received in this level ("GetLettersList"), newest first.
+class LettersDlg(GenericDlg):
+    def on_added(self):
+        self.ListClear('letters')
+        letters = self.mgr.GetLettersList()
+        if letters == None:
+            return
+        i = 0
+        for letter in letters:
+            self.ListAddLetter('letters', i, 1, 0)
+            i = i + 1
+        self.mgr.ResetLettersUnread()
+
+    def on_button(self, id):
+        if id == 'ID_OK':
+            self.mgr.close(self.name)
+
+
+# The level is won: the gems it gave, its statistics into the profile, the saved game of it removed.
+class LevelCompleteDlg(GenericDlg):
+    def on_added(self):
+        stats = self.GetFullStats()
+        if stats != None and 'gems' in stats:
+            self.SetTextRaw('stats', text_codes(str(int(stats['gems']))))
+        self.ApplyLevelStat(1)
+        self.mgr.RemoveSaveIfLoaded()
+        level = self.mgr.current_level
+        self.mgr.profiles.Set_user_setting('done_' + str(int(level[0])) + '_' + str(int(level[1])), 1)
+
+    def on_button(self, id):
+        if id == 'ID_OK':
+            self.mgr.close(self.name)
+            level = self.mgr.current_level
+            outro = campaign_outro(level[0], level[1])
+            self.mgr.StopGame()
+            if outro != '':
+                self.mgr.open('ComicsDlg', {'comics': outro})
+            else:
+                self.mgr.open('LevelChoiceDlg')
+
+
+class LevelFailedDlg(GenericDlg):
+    def on_added(self):
+        self.ApplyLevelStat(0)
+
+    def on_button(self, id):
+        if id == 'ID_OK':
+            self.mgr.close(self.name)
+            leave_level(self.mgr)
+
+
 DIALOG_CLASSES = {
     'MainMenu': MainMenu,
     'PlayersDlg': PlayersDlg,
     'OptionsDlg': OptionsDlg,
     'ConfirmExitDlg': ConfirmExitDlg,
     'LoadingLevelDlg': LoadingLevelDlg,
+    'LevelChoiceDlg': LevelChoiceDlg,
+    'ComicsDlg': ComicsDlg,
+    'BuildingInfoDlg': BuildingInfoDlg,
+    'BuildingsMenu': BuildingsMenu,
+    'IngameMenu': IngameMenu,
+    'LevelStartDlg': LevelStartDlg,
+    'LettersDlg': LettersDlg,
+    'LevelCompleteDlg': LevelCompleteDlg,
+    'LevelFailedDlg': LevelFailedDlg,
 }

@@ -3,12 +3,14 @@
 // without a name or of no map-item kind, items off the grid, the failures that make the level not good
 // (an unknown deferred template, a missing variant, a malformed file), the shutdown stop part-way, and
 // a level read through the resource layer from a password-protected archive on a loading thread; and the
-// sample game's level 1_1 with the rows the build writes into its run folder.
+// sample game's level 1_1 with the rows the build writes into its run folder, whose river only the
+// repaired bridge crosses.
 
 #include "game/items/Building.h"
 #include "game/items/CheckActions.h"
 #include "game/items/NGameAction.h"
 #include "game/map/LevelsReader.h"
+#include "game/map/MapPath.h"
 
 #include "../draw/DrawTestSupport.h"
 #include "LevelReaderSupport.h"
@@ -420,3 +422,81 @@ TEST(SampleLevel, OneOneLoadsWithOnlyThePlantedItemOffTheGrid)
 }
 
 }  // namespace
+
+namespace {
+
+// The map cells a worker's path steps on, as (row, column).
+std::vector<std::pair<int32_t, int32_t>> PathCells(const MapPath& path)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (void* node : path.nodes) {
+        const MapCell* cell = static_cast<const MapCell*>(node);
+        out.push_back({cell->row, cell->col});
+    }
+    return out;
+}
+
+yasper::ptr<CoreItem> ItemByUid(const std::vector<yasper::ptr<CoreItem>>& items, const std::string& uid)
+{
+    for (const yasper::ptr<CoreItem>& item : items)
+        if (item->uid == uid) return item;
+    return yasper::ptr<CoreItem>();
+}
+
+}  // namespace
+
+// The river of level 1_1 has no ford: a worker by the headquarters reaches the chest on the far bank
+// only once the bridge is repaired, and then over the bridge's cells.
+TEST(SampleLevel, OneOneRiverIsCrossedOnlyOverTheRepairedBridge)
+{
+    drawtest::FakeImageHost images;
+    AddSampleImages(images);
+    const std::string data = std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/campaign/";
+    LevelFolder folder;
+    folder.write("templates.xml", enginetest::readText(data + "templates.xml"));
+    folder.write("level_settings1_1.xml", enginetest::readText(data + "level_settings1_1.xml"));
+    folder.write("level1_1.xml",
+                 enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/level1_1.xml"));
+    ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.profile.folder));
+    ReaderBoard board;
+    enginetest::LogCapture log;
+    LevelsReader reader;
+    const bool read = reader.Read(&board, 1, 1, 0, folder.Path("level1_1.xml"));
+    TemplatesReader::ReleaseInstance();
+    ASSERT_TRUE(read) << log.text();
+
+    PassMap& map = *board.maps[0];
+    const yasper::ptr<CoreItem> bridge = ItemByUid(board.created, "bridge");
+    const yasper::ptr<CoreItem> chest = ItemByUid(board.created, "chest");
+    const yasper::ptr<CoreItem> worker = ItemByUid(board.created, "worker_a");
+    const yasper::ptr<CoreItem> hq = ItemByUid(board.created, "hq");
+    ASSERT_TRUE(bridge.IsValid() && chest.IsValid() && worker.IsValid() && hq.IsValid());
+    map.AddItem(bridge, false);
+    ASSERT_EQ(bridge->GetVariant()->name, "map_place");
+    // The broken bridge stands on water that stays water.
+    EXPECT_EQ(map.GetCell(bridge->row, bridge->col)->type, CELL_WATER);
+
+    const yasper::ptr<CoreItem> none;
+    const std::pair<const yasper::ptr<CoreItem>*, const yasper::ptr<CoreItem>*> trips[] = {{&worker, &chest},
+                                                                                           {&chest, &worker}};
+    for (const auto& trip : trips) {
+        const CoreItem& from = **trip.first;
+        const CoreItem& to = **trip.second;
+        yasper::ptr<MapPath> path(new MapPath());
+        EXPECT_FALSE(map.FindPath(map.GetCell(from.row, from.col), map.GetCell(to.row, to.col), 0, none, path, none))
+            << "a way across the river before the repair, " << path->nodes.size() << " steps";
+    }
+
+    ASSERT_TRUE(bridge->SwitchVariant(bridge, "level_1"));
+    EXPECT_EQ(map.GetCell(bridge->row, bridge->col)->type, CELL_FREE_ROAD);
+    for (const auto& trip : trips) {
+        const CoreItem& from = **trip.first;
+        const CoreItem& to = **trip.second;
+        yasper::ptr<MapPath> path(new MapPath());
+        ASSERT_TRUE(map.FindPath(map.GetCell(from.row, from.col), map.GetCell(to.row, to.col), 0, none, path, none));
+        size_t onBridge = 0;
+        for (const auto& cell : PathCells(*path))
+            if (map.GetCell(cell.first, cell.second)->owner.get() == bridge.get()) ++onBridge;
+        EXPECT_GE(onBridge, 6u) << "the path crosses the six river cells on the bridge";
+    }
+}

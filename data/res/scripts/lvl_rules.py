@@ -1,0 +1,274 @@
+# The rules of each level: start stock, time, tasks, rival, night, letters and quest items, one table per
+# level, and the level's running rule state (task slots and tasks done, the rival's progress, the tutorial
+# step, letters received, quest items carried). The board's module state lives here so that the saved
+# game writes it as one simple value (rules_state) and a load puts it back (restore_rules_state).
+
+from common import *
+
+# Per level ("episode_level", "episode_level_location" for a sublevel): the start stock, the time in
+# seconds, the gold needed, the tasks ([name, count, text id]), whether the rival races us, whether the
+# night falls, and the quests started on entry.
+LEVEL_RULES = {
+    '1_1': {
+        'stock': {'food': 40, 'boards': 30, 'bricks': 0, 'coins': 20, 'gold': 0},
+        'time': 900,
+        'need_gold': 5,
+        'tasks': [['build_farm', 1, 'TASK_BUILD_FARM'], ['repair_bridge', 1, 'TASK_REPAIR_BRIDGE'],
+                  ['gold', 5, 'TASK_GOLD']],
+        'rival': 0,
+        'night': 0,
+        'tutorial': 1,
+        'quests': [],
+    },
+    '1_2': {
+        'stock': {'food': 30, 'boards': 20, 'bricks': 10, 'coins': 10, 'gold': 0},
+        'time': 1200,
+        'need_gold': 8,
+        'tasks': [['light_lantern', 1, 'TASK_LIGHT_LANTERN'], ['build_quarry', 1, 'TASK_BUILD_QUARRY'],
+                  ['gold', 8, 'TASK_GOLD']],
+        'rival': 1,
+        'night': 1,
+        'tutorial': 0,
+        'quests': ['find_lantern'],
+    },
+    '1_2_1': {
+        'stock': {},
+        'time': 0,
+        'need_gold': 0,
+        'tasks': [],
+        'rival': 0,
+        'night': 0,
+        'tutorial': 0,
+        'quests': [],
+    },
+}
+
+# What completes a task: the event name and, for counted tasks, the count reached.
+TASK_EVENTS = {
+    'farm_built': 'build_farm',
+    'bridge_repaired': 'repair_bridge',
+    'quarry_built': 'build_quarry',
+    'lantern_lit': 'light_lantern',
+}
+
+# Quest item taken in the sublevel, the letter it sends, the quest it completes and the global event
+# the lantern post's game action waits for.
+LANTERN_ITEM = 'lantern'
+LANTERN_LETTER = 'LETTER_ELDER'
+LANTERN_QUEST = 'find_lantern'
+LANTERN_EVENT = 'lantern_found'
+
+# The rival's pace: one step of progress every this many seconds, out of RIVAL_STEPS.
+RIVAL_STEP_SECONDS = 300
+RIVAL_STEPS = 3
+
+# Text ids the level rules show (the data check reads this table).
+RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIGHT_LANTERN', 'TASK_BUILD_QUARRY',
+                 'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME']
+
+RULES = {}
+
+
+def new_state():
+    return {'level': '', 'task_slots': {}, 'tasks_done': {}, 'rival': 0, 'rival_time': 0, 'tutorial_step': 0,
+            'letters': {}, 'inventory': {}, 'quests': {}, 'night': 0, 'loaded': 0, 'autoplay': None}
+
+
+RULES['state'] = new_state()
+
+
+def state():
+    return RULES['state']
+
+
+def reset_rules():
+    RULES['state'] = new_state()
+
+
+def level_key(episode, level, location=0):
+    key = str(int(episode)) + '_' + str(int(level))
+    if location > 0:
+        key = key + '_' + str(int(location))
+    return key
+
+
+def rules_for(key):
+    if key in LEVEL_RULES:
+        return LEVEL_RULES[key]
+    return LEVEL_RULES['1_1']
+
+
+# The rules of the level a player starts; the caller adds the tasks to the interface.
+def start_level(episode, level):
+    reset_rules()
+    s = state()
+    s['level'] = level_key(episode, level)
+    rules = rules_for(s['level'])
+    s['night'] = rules['night']
+    for name in rules['quests']:
+        s['quests'][name] = 'started'
+    return rules
+
+
+def level_tasks():
+    return rules_for(state()['level'])['tasks']
+
+
+def set_task_slot(name, slot):
+    state()['task_slots'][name] = slot
+
+
+def task_slots():
+    return state()['task_slots']
+
+
+# Marks a task done once; 1 when this call completed it.
+def complete_task(name):
+    s = state()
+    if name in s['tasks_done']:
+        return 0
+    s['tasks_done'][name] = 1
+    return 1
+
+
+def tasks_done_count():
+    return len(state()['tasks_done'])
+
+
+def all_tasks_done():
+    tasks = level_tasks()
+    for task in tasks:
+        if not (task[0] in state()['tasks_done']):
+            return 0
+    return len(tasks) > 0
+
+
+# The task an event completes ('' when none).
+def task_of_event(name):
+    if name in TASK_EVENTS:
+        return TASK_EVENTS[name]
+    return ''
+
+
+# ---- Rival ------------------------------------------------------------------------------------------------
+
+def has_rival():
+    return rules_for(state()['level'])['rival']
+
+
+# Moves the rival on by dt ms of level time; returns its progress (0..RIVAL_STEPS).
+def rival_update(dt):
+    s = state()
+    if not has_rival():
+        return 0
+    s['rival_time'] = s['rival_time'] + dt
+    steps = int(s['rival_time'] / (RIVAL_STEP_SECONDS * 1000))
+    if steps > RIVAL_STEPS:
+        steps = RIVAL_STEPS
+    s['rival'] = steps
+    return steps
+
+
+def our_progress_text():
+    return str(tasks_done_count()) + '/' + str(len(level_tasks()))
+
+
+# ---- Letters, inventory, quests ---------------------------------------------------------------------------
+
+def add_letter(text_id):
+    state()['letters'][text_id] = 1
+
+
+def letters():
+    out = []
+    for key in state()['letters']:
+        out.append(key)
+    return out
+
+
+def add_quest_item(name, count=1):
+    inv = state()['inventory']
+    if name in inv:
+        inv[name] = inv[name] + count
+    else:
+        inv[name] = count
+
+
+def remove_quest_item(name):
+    inv = state()['inventory']
+    if name in inv:
+        del inv[name]
+
+
+def quest_item_count(name):
+    inv = state()['inventory']
+    if name in inv:
+        return inv[name]
+    return 0
+
+
+def complete_quest(name):
+    state()['quests'][name] = 'complete'
+
+
+def quest_state(name):
+    q = state()['quests']
+    if name in q:
+        return q[name]
+    return ''
+
+
+# Taking the lantern in the cave: the quest item, the elder's letter, the quest completed. Returns the
+# global event that wakes the lantern post's game action.
+def take_lantern():
+    add_quest_item(LANTERN_ITEM)
+    add_letter(LANTERN_LETTER)
+    complete_quest(LANTERN_QUEST)
+    return LANTERN_EVENT
+
+
+# ---- Night ------------------------------------------------------------------------------------------------
+
+# Whether the night still covers the map at this level time (ms); the day starts at DAY_START_TIME.
+def is_night(level_time, day_start):
+    if not state()['night']:
+        return 0
+    if level_time < day_start:
+        return 1
+    return 0
+
+
+# ---- Tutorial ---------------------------------------------------------------------------------------------
+
+TUTORIAL_STEPS = ['TUT_SEND_WORKER', 'TUT_BUILD_FARM', 'TUT_REPAIR_BRIDGE']
+
+
+def tutorial_text():
+    s = state()
+    if not rules_for(s['level'])['tutorial']:
+        return ''
+    if s['tutorial_step'] >= len(TUTORIAL_STEPS):
+        return ''
+    return TUTORIAL_STEPS[s['tutorial_step']]
+
+
+def next_tutorial_step():
+    state()['tutorial_step'] = state()['tutorial_step'] + 1
+
+
+# ---- Saved games ------------------------------------------------------------------------------------------
+
+def rules_state():
+    return state()
+
+
+# A saved state read back: numbers come back as floats, lists as dicts keyed 0..n-1; every key the
+# state needs is there afterwards, and "loaded" says the level came from a saved game.
+def restore_rules_state(saved):
+    fresh = new_state()
+    if saved != None:
+        for key in fresh:
+            if key in saved:
+                fresh[key] = saved[key]
+    fresh['loaded'] = 1
+    RULES['state'] = fresh

@@ -13,6 +13,7 @@
 #include "framework/widgets/Widget.h"
 #include "game/level/ILevelGame.h"
 #include "game/level/ILevelUi.h"
+#include "game/level/LevelBoard.h"
 #include "platform/yasper.h"
 
 #include <cstdint>
@@ -23,7 +24,6 @@ namespace Sexy {
 
 class IGameHud;
 class ILevelHud;
-class LevelBoard;
 class NVm;
 class SerializeContainer;
 class UserLevelInfo;

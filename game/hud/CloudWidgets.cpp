@@ -28,37 +28,6 @@ int32_t CelHeightOf(SexyImage* image)
     return image && image->GetRows() > 0 ? image->GetCelHeight() : 0;
 }
 
-// The text box set up on a picture the way both bubbles use it.
-void SetUpTextBox(Tooltip& box, SexyImage* image, int32_t textOffset)
-{
-    box.background = image;
-    box.backgroundCel = 0;
-    box.font = GetGlobalFont("FONT_16");
-    box.verticalPadding = 20;
-    box.horizontalPadding = 10;
-    box.textOffsetY = textOffset;
-    box.textOffsetX = 0;
-    box.x = 0.0f;
-    box.y = 0.0f;
-    box.suppressed = false;
-}
-
-void DrawBubble(Graphics* g, Tooltip& box, float alpha)
-{
-    const int32_t shown = static_cast<int32_t>(alpha);
-    if (shown <= 0) return;
-    g->SetColor(Color(255, 255, 255, shown));
-    g->SetLinearFilter(true);
-    g->SetColorizeImages(true);
-    box.alpha = shown;
-    box.Draw(g);
-}
-
-bool IsSingleLeftClick(int32_t button, int32_t clickCount)
-{
-    return button == 0 && clickCount == 1;
-}
-
 }  // namespace
 
 std::u16string ExpandLineBreaks(const std::u16string& text)
@@ -82,17 +51,65 @@ std::u16string GetLanguageString(const std::string& id)
     return host ? host->GetGlobalString(id) : std::u16string();
 }
 
+// ---- TextBubble ---------------------------------------------------------------------------------------
+
+void TextBubble::SetUpTextBox(SexyImage* image)
+{
+    textBox.background = image;
+    textBox.backgroundCel = 0;
+    textBox.font = GetGlobalFont("FONT_16");
+    textBox.verticalPadding = 20;
+    textBox.horizontalPadding = 10;
+    textBox.textOffsetY = textOffset;
+    textBox.textOffsetX = 0;
+    textBox.x = 0.0f;
+    textBox.y = 0.0f;
+    textBox.suppressed = false;
+}
+
+void TextBubble::Draw(Graphics* g)
+{
+    const int32_t shown = static_cast<int32_t>(mAlpha);
+    if (shown <= 0) return;
+    g->SetColor(Color(255, 255, 255, shown));
+    g->SetLinearFilter(true);
+    g->SetColorizeImages(true);
+    textBox.alpha = shown;
+    textBox.Draw(g);
+}
+
+bool TextBubble::IsPointVisible(int32_t, int32_t)
+{
+    return mAlpha > kMouseAlpha;
+}
+
+bool TextBubble::HideOnClick(int32_t button, int32_t clickCount)
+{
+    if (button != 0 || clickCount != 1) return false;
+    if (mAlpha >= kFullAlpha) ShowFade(false, 1000);
+    return true;
+}
+
+void TextBubble::OnMsg(const AvString& name, const AvString& param1, const AvString&,
+                       const AvHashDict<std::string, std::string>&)
+{
+    if (name == "widget_shown")
+        mSignals.RestartSignal("hide_me", mDisplayTime);
+    else if (name == "signal_msg" && param1 == "hide_me" && mAlpha >= kHideAlpha)
+        ShowFade(false, 1000);
+}
+
 // ---- CloudWidget --------------------------------------------------------------------------------------
 
 CloudWidget::CloudWidget(const std::string& name)
-    : FadeWidget(name), mBlueImage(GetGlobalImage("IMG_I_CLOUD_BLUE", false))
+    : TextBubble(name), mBlueImage(GetGlobalImage("IMG_I_CLOUD_BLUE", false))
 {}
 
 void CloudWidget::SetImages(SexyImage* normal, SexyImage* important)
 {
     mNormalImage = normal;
     mImportantImage = important;
-    SetUpTextBox(textBox, normal, textOffset);
+    SetUpTextBox(normal);
 }
 
 void CloudWidget::SetOwner(const AvString& ownerName, NMsgSystem* ownerQueue)
@@ -132,48 +149,29 @@ void CloudWidget::ShowFade(bool show, int32_t duration)
     if (mGeneral && !mBlue) mGeneral->SetScriptHighlight(show);
 }
 
-void CloudWidget::Draw(Graphics* g)
-{
-    DrawBubble(g, textBox, mAlpha);
-}
-
 void CloudWidget::MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount)
 {
-    if (!IsSingleLeftClick(button, clickCount)) return;
-    if (mAlpha >= kFullAlpha) ShowFade(false, 1000);
-    if (targetUid.empty()) return;
+    if (!HideOnClick(button, clickCount) || targetUid.empty()) return;
     ILevelApp* app = ILevelApp::Get();
     if (LevelBoard* board = app ? app->GetLevelBoard() : nullptr) board->MoveCameraToUID(targetUid, false, false);
 }
 
-bool CloudWidget::IsPointVisible(int32_t, int32_t)
+void CloudWidget::OnMsg(const AvString& name, const AvString& param1, const AvString& param2,
+                        const AvHashDict<std::string, std::string>& params)
 {
-    return mAlpha > kMouseAlpha;
-}
-
-void CloudWidget::OnMsg(const AvString& name, const AvString& param1, const AvString&,
-                        const AvHashDict<std::string, std::string>&)
-{
-    if (name == "widget_shown") {
-        mSignals.RestartSignal("hide_me", mDisplayTime);
-    } else if (name == "signal_msg" && param1 == "hide_me") {
-        if (mAlpha >= kHideAlpha) ShowFade(false, 1000);
-    } else if (name == "widget_hidden") {
-        if (mOwnerQueue) {
-            const AvHashDict<std::string, std::string> none;
-            mOwnerQueue->SendMsg("on_cloud_hidden", mOwnerName, "", &none);
-        }
+    TextBubble::OnMsg(name, param1, param2, params);
+    if (name == "widget_hidden" && mOwnerQueue) {
+        const AvHashDict<std::string, std::string> none;
+        mOwnerQueue->SendMsg("on_cloud_hidden", mOwnerName, "", &none);
     }
 }
 
 // ---- HelpWidget ---------------------------------------------------------------------------------------
 
-HelpWidget::HelpWidget(const std::string& name) : FadeWidget(name) {}
-
 void HelpWidget::SetImage(SexyImage* image)
 {
     mImage = image;
-    SetUpTextBox(textBox, image, textOffset);
+    SetUpTextBox(image);
 }
 
 void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::string& textId, int32_t displayTime, int32_t cel)
@@ -200,30 +198,6 @@ void HelpWidget::LayOutText()
 void HelpWidget::LanguageReloaded()
 {
     LayOutText();
-}
-
-void HelpWidget::Draw(Graphics* g)
-{
-    DrawBubble(g, textBox, mAlpha);
-}
-
-void HelpWidget::MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount)
-{
-    if (IsSingleLeftClick(button, clickCount) && mAlpha >= kFullAlpha) ShowFade(false, 1000);
-}
-
-bool HelpWidget::IsPointVisible(int32_t, int32_t)
-{
-    return mAlpha > kMouseAlpha;
-}
-
-void HelpWidget::OnMsg(const AvString& name, const AvString& param1, const AvString&,
-                       const AvHashDict<std::string, std::string>&)
-{
-    if (name == "widget_shown")
-        mSignals.RestartSignal("hide_me", mDisplayTime);
-    else if (name == "signal_msg" && param1 == "hide_me" && mAlpha >= kHideAlpha)
-        ShowFade(false, 1000);
 }
 
 }  // namespace Sexy

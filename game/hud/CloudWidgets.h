@@ -18,7 +18,39 @@ class GeneralBar;
 class NMsgSystem;
 class SexyImage;
 
-class CloudWidget : public FadeWidget {
+// What both bubbles share: the text box (its size is the content size), the display time after the
+// fade-in, the fade-out when "hide_me" runs out, the drawing at the fade's alpha and the mouse threshold.
+class TextBubble : public FadeWidget {
+public:
+    explicit TextBubble(const std::string& name) : FadeWidget(name) {}
+
+    void Draw(Graphics* g) override;
+    // Below alpha 64 the mouse goes through to what lies below.
+    bool IsPointVisible(int32_t x, int32_t y) override;
+    int32_t GetContentWidth() override { return textBox.boxWidth; }
+    int32_t GetContentHeight() override { return textBox.boxHeight; }
+    // "widget_shown" starts "hide_me" with the display time; when it runs out on a fully shown bubble,
+    // the bubble fades out.
+    void OnMsg(const AvString& name, const AvString& param1, const AvString& param2,
+               const AvHashDict<std::string, std::string>& params) override;
+
+    int32_t GetDisplayTime() const { return mDisplayTime; }
+    const std::u16string& GetText() const { return mText; }
+
+    int32_t textOffset = 0;
+    Tooltip textBox;
+
+protected:
+    // The text box on a picture, as both bubbles set it up.
+    void SetUpTextBox(SexyImage* image);
+    // A single left click on a fully shown bubble fades it out; true for a single left click.
+    bool HideOnClick(int32_t button, int32_t clickCount);
+
+    int32_t mDisplayTime = 1000;
+    std::u16string mText;
+};
+
+class CloudWidget : public TextBubble {
 public:
     explicit CloudWidget(const std::string& name);
 
@@ -33,31 +65,23 @@ public:
 
     void ShowFade(bool show, int32_t duration) override;
     void Update() override { StepFade(10); }
-    void Draw(Graphics* g) override;
+    // A click also moves the camera to the cloud's map item, whatever the fade.
     void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
     using Widget::MouseDown;
-    bool IsPointVisible(int32_t x, int32_t y) override;
-    int32_t GetContentWidth() override { return textBox.boxWidth; }
-    int32_t GetContentHeight() override { return textBox.boxHeight; }
+    // A finished fade-out tells the owner ("on_cloud_hidden").
     void OnMsg(const AvString& name, const AvString& param1, const AvString& param2,
                const AvHashDict<std::string, std::string>& params) override;
 
     bool IsImportant() const { return mImportant; }
     bool IsBlue() const { return mBlue; }
-    int32_t GetDisplayTime() const { return mDisplayTime; }
-    const std::u16string& GetText() const { return mText; }
 
     AvString targetUid;
-    int32_t textOffset = 0;
     bool wideMargin = false;
-    Tooltip textBox;
 
 private:
     SexyImage* mNormalImage = nullptr;
     SexyImage* mImportantImage = nullptr;
     SexyImage* mBlueImage = nullptr;
-    int32_t mDisplayTime = 1000;
-    std::u16string mText;
     bool mImportant = false;
     bool mBlue = false;
     AvString mOwnerName;
@@ -65,39 +89,26 @@ private:
     GeneralBar* mGeneral = nullptr;
 };
 
-class HelpWidget : public FadeWidget {
+class HelpWidget : public TextBubble {
 public:
-    explicit HelpWidget(const std::string& name);
+    explicit HelpWidget(const std::string& name) : TextBubble(name) {}
 
     void SetImage(SexyImage* image);
     // One cel of the picture at (x, y) with the language string of the id.
     void SetHelpText(int32_t x, int32_t y, const std::string& textId, int32_t displayTime, int32_t cel);
 
     void LanguageReloaded() override;
-    void Draw(Graphics* g) override;
-    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    void MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount) override { HideOnClick(button, clickCount); }
     using Widget::MouseDown;
-    bool IsPointVisible(int32_t x, int32_t y) override;
-    int32_t GetContentWidth() override { return textBox.boxWidth; }
-    int32_t GetContentHeight() override { return textBox.boxHeight; }
-    void OnMsg(const AvString& name, const AvString& param1, const AvString& param2,
-               const AvHashDict<std::string, std::string>& params) override;
 
     int32_t GetCel() const { return mCel; }
-    int32_t GetDisplayTime() const { return mDisplayTime; }
-    const std::u16string& GetText() const { return mText; }
     const std::string& GetTextId() const { return mTextId; }
-
-    int32_t textOffset = 0;
-    Tooltip textBox;
 
 private:
     void LayOutText();
 
     SexyImage* mImage = nullptr;
     int32_t mCel = 0;
-    int32_t mDisplayTime = 1000;
-    std::u16string mText;
     std::string mTextId;
 };
 

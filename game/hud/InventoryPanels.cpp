@@ -72,21 +72,44 @@ void DeleteChildren(Widget& owner)
 
 }  // namespace
 
+// ---- ButtonBar ----------------------------------------------------------------------------------------
+
+ButtonBar::ButtonBar(const std::string& name, const char* buttonId, const char* buttonStyle, ButtonListener* listener)
+    : SlideWidget(name), mBackground(GetGlobalImage("IMG_I_NEWS_BAR", false))
+{
+    mButton = new NButton(buttonId, GetHudStyle(buttonStyle), listener);
+    AddWidget(mButton);
+}
+
+ButtonBar::~ButtonBar()
+{
+    DeleteChildren(*this);
+}
+
+void ButtonBar::Draw(Graphics* g)
+{
+    if (mBackground)
+        g->DrawImageCel(mBackground, static_cast<int32_t>(mSubPixelX), static_cast<int32_t>(mSubPixelY), 0, 0);
+}
+
+int32_t ButtonBar::GetContentWidth()
+{
+    return CelWidthOf(mBackground);
+}
+
+int32_t ButtonBar::GetContentHeight()
+{
+    return CelHeightOf(mBackground);
+}
+
 // ---- NewsBar ------------------------------------------------------------------------------------------
 
 NewsBar::NewsBar(const std::string& name, ButtonListener* listener)
-    : SlideWidget(name), mBackground(GetGlobalImage("IMG_I_NEWS_BAR", false))
+    : ButtonBar(name, "idLetter", "MessageButton", listener)
 {
-    mButton = new NButton("idLetter", GetHudStyle("MessageButton"), listener);
     mNumber = new NText("idNumber", GetHudStyle("MessageText"));
-    AddWidget(mButton);
     AddWidget(mNumber);
     mHasContent = false;
-}
-
-NewsBar::~NewsBar()
-{
-    DeleteChildren(*this);
 }
 
 void NewsBar::UpdateSlide()
@@ -105,51 +128,12 @@ void NewsBar::UpdateSlide()
     mNumber->SetText(count == 0 ? std::u16string() : NumberText(count));
 }
 
-void NewsBar::Draw(Graphics* g)
-{
-    if (mBackground)
-        g->DrawImageCel(mBackground, static_cast<int32_t>(mSubPixelX), static_cast<int32_t>(mSubPixelY), 0, 0);
-}
-
-int32_t NewsBar::GetContentWidth()
-{
-    return CelWidthOf(mBackground);
-}
-
-int32_t NewsBar::GetContentHeight()
-{
-    return CelHeightOf(mBackground);
-}
-
 // ---- ChestBar -----------------------------------------------------------------------------------------
 
 ChestBar::ChestBar(const std::string& name, ButtonListener* listener)
-    : SlideWidget(name), mBackground(GetGlobalImage("IMG_I_NEWS_BAR", false))
+    : ButtonBar(name, "idChest", "ChestButton", listener)
 {
-    mButton = new NButton("idChest", GetHudStyle("ChestButton"), listener);
-    AddWidget(mButton);
     mHasContent = true;
-}
-
-ChestBar::~ChestBar()
-{
-    DeleteChildren(*this);
-}
-
-void ChestBar::Draw(Graphics* g)
-{
-    if (mBackground)
-        g->DrawImageCel(mBackground, static_cast<int32_t>(mSubPixelX), static_cast<int32_t>(mSubPixelY), 0, 0);
-}
-
-int32_t ChestBar::GetContentWidth()
-{
-    return CelWidthOf(mBackground);
-}
-
-int32_t ChestBar::GetContentHeight()
-{
-    return CelHeightOf(mBackground);
 }
 
 // ---- InventorySlide -----------------------------------------------------------------------------------

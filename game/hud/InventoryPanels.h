@@ -23,41 +23,41 @@ class NButton;
 class NText;
 class SexyImage;
 
-class NewsBar : public SlideWidget {
+// A button on the news-bar picture: what the letters and the chest panels share.
+class ButtonBar : public SlideWidget {
 public:
-    NewsBar(const std::string& name, ButtonListener* listener);
-    ~NewsBar() override;
+    ButtonBar(const std::string& name, const char* buttonId, const char* buttonStyle, ButtonListener* listener);
+    ~ButtonBar() override;
 
-    void UpdateSlide() override;
+    // The picture's cel 0 at the panel's sub-pixel offset; the button draws itself.
     void Draw(Graphics* g) override;
     int32_t GetContentWidth() override;
     int32_t GetContentHeight() override;
 
     NButton* GetButton() const { return mButton; }
+
+protected:
+    SexyImage* mBackground = nullptr;
+    NButton* mButton = nullptr;
+};
+
+class NewsBar : public ButtonBar {
+public:
+    NewsBar(const std::string& name, ButtonListener* listener);
+
+    void UpdateSlide() override;
+
     NText* GetNumberText() const { return mNumber; }
     int32_t GetLastCount() const { return mLastCount; }
 
 private:
-    SexyImage* mBackground = nullptr;
-    NButton* mButton = nullptr;
     NText* mNumber = nullptr;
     int32_t mLastCount = 0;
 };
 
-class ChestBar : public SlideWidget {
+class ChestBar : public ButtonBar {
 public:
     ChestBar(const std::string& name, ButtonListener* listener);
-    ~ChestBar() override;
-
-    void Draw(Graphics* g) override;
-    int32_t GetContentWidth() override;
-    int32_t GetContentHeight() override;
-
-    NButton* GetButton() const { return mButton; }
-
-private:
-    SexyImage* mBackground = nullptr;
-    NButton* mButton = nullptr;
 };
 
 class InventorySlide : public SlideWidget {

@@ -604,16 +604,22 @@ bool GameApp::OpenLevel(int32_t episode, int32_t level)
         EngineLog("GameApp::OpenLevel: no in-level interface is installed, the level cannot be opened");
         return false;
     }
+    return BuildLevelGame([episode, level](Game& game) {
+        if (game.PreStart(episode, level, 0, true)) return true;
+        EngineLog("GameApp::OpenLevel: level %d-%d could not be prepared", episode, level);
+        return false;
+    });
+}
+
+bool GameApp::BuildLevelGame(const std::function<bool(Game&)>& prepare)
+{
     mGameStarted = false;
     auto* game = new Game(this);
     game->LoadStaticData();
     game->SetVisible(true);
     tBuildingGame = game;
-    const bool built = game->PreStart(episode, level, 0, true);
-    if (!built) {
-        EngineLog("GameApp::OpenLevel: level %d-%d could not be prepared", episode, level);
-        game->Teardown();
-    }
+    const bool built = prepare(*game);
+    if (!built) game->Teardown();
     tBuildingGame = nullptr;
     if (!built) {
         delete game;
@@ -634,24 +640,12 @@ bool GameApp::LoadSavedGame()
         EngineLog("GameApp::LoadSavedGame: no in-level interface is installed, the saved game cannot be loaded");
         return false;
     }
-    mGameStarted = false;
-    auto* game = new Game(this);
-    game->LoadStaticData();
-    game->SetVisible(true);
-    tBuildingGame = game;
-    // A failed load has let go of everything it read; the game is deleted here and never handed back.
-    const bool built = game->PreLoad();
-    if (!built) {
+    // A failed load has let go of everything it read; the game is deleted and never handed back.
+    return BuildLevelGame([](Game& game) {
+        if (game.PreLoad()) return true;
         EngineLog("GameApp::LoadSavedGame: the saved game could not be loaded");
-        game->Teardown();
-    }
-    tBuildingGame = nullptr;
-    if (!built) {
-        delete game;
         return false;
-    }
-    mLoadedGame.store(game);
-    return true;
+    });
 }
 
 void GameApp::PrepareDialogsForSave(NVm* levelVm)

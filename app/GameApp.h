@@ -18,6 +18,7 @@
 #include "platform/yasper.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,9 @@ public:
     // StopGame removes and deletes it.
     virtual bool OpenLevel(int32_t episode, int32_t level);
     virtual bool LoadSavedGame();
+    // The loading thread's level game: made with fresh static data and prepared; handed back when the
+    // preparation succeeds, else torn down and deleted.
+    bool BuildLevelGame(const std::function<bool(Game&)>& prepare);
     void OnLevelHandBack();
     virtual void StartLoadedGame();
     virtual void StopGame();

@@ -4,11 +4,15 @@
 #include "game/draw/TipsWidget.h"
 #include "game/level/Game.h"
 #include "script/services/EventsManager.h"
+#include "serialize/SavedGameStream.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeRegistries.h"
 #include "ui/NDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,3 +286,56 @@ TEST(MainWidgetTest, TheQueueLeavesTheEventsManagerWithTheInterface)
 }
 
 }  // namespace
+
+// The interface's record in a saved game's main stream, through the level game's record hook: the read
+// makes a new interface with the saved panels; a damaged record fails with SerializeError and leaves no
+// interface behind.
+TEST(MainWidgetTest, TheSavedGameRecordMakesTheInterfaceAgainAndADamagedOneMakesNone)
+{
+    HudWorld world;
+    world.Bind();
+    world.hud->GetSignals().AddSignal("alarm", 700);
+    ASSERT_TRUE(Sexy::Game::HudRecordSerializer());
+    Sexy::SerializeContainer main;
+    Sexy::SerializeContainer script;
+    Sexy::IGameHud* saved = world.hud;
+    Sexy::Game::HudRecordSerializer()(&main, &saved);
+    std::unique_ptr<Sexy::SerializeContainer> table(main.BuildObjectTable());
+    Sexy::AvArray<unsigned char> bytes;
+    Sexy::AssembleSavedGame(*table, script, main, &bytes);
+
+    const auto read = [](const Sexy::AvArray<unsigned char>& stream, Sexy::IGameHud** hud) {
+        Sexy::SerializeContainer readTable;
+        Sexy::SerializeContainer readScript;
+        Sexy::SerializeContainer readMain;
+        Sexy::SplitSavedGame(stream.data(), stream.size(), &readTable, &readScript, &readMain);
+        readMain.LinkObjectTable(&readTable);
+        try {
+            Sexy::Game::HudRecordSerializer()(&readMain, hud);
+        } catch (...) {
+            Sexy::ClearSerializeRegistries();
+            throw;
+        }
+        Sexy::ClearSerializeRegistries();
+    };
+    Sexy::IGameHud* loaded = nullptr;
+    read(bytes, &loaded);
+    auto* made = dynamic_cast<MainWidget*>(loaded);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, world.hud);
+    EXPECT_EQ(made->GetSignals().GetTimeLeft("alarm"), 700);
+    delete made;
+
+    // Cuts through the interface's body (its length is fixed up so the blocks still split).
+    const size_t tableLength = size_t(bytes[0]) | size_t(bytes[1]) << 8;
+    for (size_t cut : {size_t(12), tableLength / 2, tableLength - 1}) {
+        Sexy::AvArray<unsigned char> damaged;
+        const uint32_t length = static_cast<uint32_t>(cut);
+        for (int i = 0; i < 4; ++i) damaged.push_back(static_cast<unsigned char>(length >> (8 * i)));
+        damaged.insert(damaged.end(), bytes.begin() + 4, bytes.begin() + 4 + long(cut));
+        damaged.insert(damaged.end(), bytes.begin() + 4 + long(tableLength), bytes.end());
+        Sexy::IGameHud* none = nullptr;
+        EXPECT_THROW(read(damaged, &none), Sexy::SerializeError) << cut;
+        EXPECT_EQ(none, nullptr) << cut;
+    }
+}

@@ -4,13 +4,11 @@
 // dialog methods, and the level statistics (full statistics keys, gems, the end-of-level record).
 
 #include "../game/level/LevelFixture.h"
-#include "../game/world/StubProgress.h"
+#include "LevelAppSupport.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "app/LevelStatBindings.h"
 #include "engine/TestFiles.h"
-#include "framework/widgets/SexyFont.h"
-#include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/level/Game.h"
 #include "game/level/IGameHud.h"
@@ -25,7 +23,6 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/lib/NPlayer.h"
-#include "script/lib/NPrecompileTP.h"
 #include "script/services/NGlobals.h"
 #include "ui/XmlDialogManager.h"
 
@@ -130,6 +127,9 @@ def answers():
     out = out + 'GetLevelSettings=' + str(len(d.GetLevelSettings())) + '|'
     out = out + 'GetTotalGems=' + joined(d.GetTotalGems()) + '|'
     out = out + 'GetFullStats=' + str(len(d.GetFullStats()) > 0) + '|'
+    out = out + 'HasActiveMapPlaces=' + str(d.HasActiveMapPlaces('farm1', 'farm')) + '|'
+    out = out + 'HasOnlyDeactivatedMapPlaces=' + str(d.HasOnlyDeactivatedMapPlaces('farm1', 'farm')) + '|'
+    out = out + 'HasGranite=' + str(d.HasGranite()) + '|'
     return out
 
 
@@ -212,39 +212,10 @@ def close():
 
 Strings* gHudLog = nullptr;
 
-// The in-level interface of these tests: records what the dialogs ask of it, answers the general's cloud
-// as told, and hands the board the level script's interface object as its script holder.
-class StatsHud : public Widget, public IGameHud {
+// The in-level interface of these tests: records what the dialogs ask of it, shows the general's cloud and
+// answers 7 for an effect id.
+class StatsHud : public apptest::ScriptHud {
 public:
-    Widget* GetHudWidget() override { return this; }
-    void LoadEffects(bool, const yasper::ptr<LevelBoard>&) override {}
-    void ReleaseBoard() override {}
-    void ReleaseScriptObject() override { mHolder->Forget(); }
-    yasper::ptr<NVmItem> GetVmItem() override
-    {
-        if (!mHolder->IsInitialized() && mVm) {
-            tinypy::tp_machine* tp = mVm->GetMachine();
-            const tinypy::tp_obj builtins = tinypy::tp_get_builtins(tp);
-            const tinypy::tp_obj key = tinypy::tp_make_string("UI");
-            if (tinypy::tp_has(tp, builtins, key).num != 0) mHolder->Init(tinypy::tp_get(tp, builtins, key));
-        }
-        return mHolder;
-    }
-    tinypy::tp_obj GetScriptHandle(NVm* vm) override
-    {
-        mVm = vm;
-        mHolder->SetNVm(vm);
-        return tinypy::tp_None;
-    }
-    void PostMessage(const AvString&, const AvString&, const AvString&,
-                     const AvHashDict<std::string, std::string>&) override
-    {}
-    void RestartSignal(const AvString&, int) override {}
-    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
-    void HidePopupMenu() override {}
-    bool IsPopupMenuVisible() override { return false; }
-    bool AreTipsSuppressed() override { return false; }
-    bool IsOver() override { return false; }
     int AddXmlOverEffect(const AvString& name, TPoint<float> point) override
     {
         Record("xml_effect:" + std::string(name) + ":" + std::to_string(int(point.x)) + ":" +
@@ -263,30 +234,6 @@ private:
     {
         if (gHudLog) gHudLog->push_back(text);
     }
-    yasper::ptr<NVmItem> mHolder{new NVmItem()};
-    NVm* mVm = nullptr;
-};
-
-// The player's progress answers the fixture's game-mode folder.
-class FolderProgress : public worldtest::StubProgress {
-public:
-    AvString GetGameModeFolder() override { return folder; }
-    AvString folder;
-};
-
-// The application without the game's fonts and pictures (the dialog's controls are built without them).
-class BindingsApp : public GameApp {
-public:
-    BindingsApp()
-    {
-        mScriptPrecompiler = new NPrecompileTP();
-        mWidgetManager = new WidgetManager(this);
-        mLoadingDone = true;
-        CreateFades();
-    }
-    SharedItemRef<SexyFont> GetFontThrow(const std::u16string&) override { return {}; }
-    SharedItemRef<SexyImage> GetImageThrow(const std::u16string&) override { return {}; }
-    void SetDialogsMgr(DialogsMgr* manager) { mDialogsMgr = yasper::ptr<DialogsMgr>(manager); }
 };
 
 class LevelBindingsTest : public ::testing::Test {
@@ -306,7 +253,7 @@ protected:
         std::ofstream("res/xml/dialogs.xml") << kDialogs;
         fixture = std::make_unique<leveltest::FixtureLevel>();
         progress.folder = fixture->Mode();
-        app = std::make_unique<BindingsApp>();
+        app = std::make_unique<apptest::LevelApp>();
         dialogs = std::make_unique<XmlDialogManager>(app.get(), "res/xml/dialogs.xml");
         globals.Load("res/xml/globals.xml");
         NGlobals::SetApplicationGlobals(&globals);
@@ -383,9 +330,9 @@ protected:
     std::filesystem::path mHome;
     std::filesystem::path mFolder;
     NGlobals globals;
-    FolderProgress progress;
+    apptest::FolderProgress progress;
     std::unique_ptr<leveltest::FixtureLevel> fixture;
-    std::unique_ptr<BindingsApp> app;
+    std::unique_ptr<apptest::LevelApp> app;
     std::unique_ptr<XmlDialogManager> dialogs;
     DialogsMgr* manager = nullptr;  // owned by the application
     Strings hudLog;
@@ -396,11 +343,15 @@ TEST_F(LevelBindingsTest, EveryLevelQuestionAnswersWithoutALevelAndFromTheRunnin
     // Without a level: the "no level" answers, no exception (the script would stop at the first one).
     const std::map<std::string, std::string> none = Answers();
     const std::map<std::string, std::string> noLevel = {
-        {"IsGamePaused", "1"},        {"GetBuildableList", ""},       {"GetLettersList", "0"},
-        {"IsGeneralCloudShown", "0"}, {"AddXmlOverEffect", "-1"},     {"ULI_CanBuildPriority", "0"},
-        {"HasEnoughBuilders", "0"},   {"GetBuildTaskTemplate", ";;"}, {"IsException", "0"},
-        {"HasBuilding", "0"},         {"WasBuilding", "0"},           {"GetLevelSettings", "0"},
-        {"GetTotalGems", ""},         {"GetFullStats", "0"},
+        {"IsGamePaused", "1"},       {"GetBuildableList", ""},
+        {"GetLettersList", "0"},     {"IsGeneralCloudShown", "0"},
+        {"AddXmlOverEffect", "-1"},  {"ULI_CanBuildPriority", "0"},
+        {"HasEnoughBuilders", "0"},  {"GetBuildTaskTemplate", ";;"},
+        {"IsException", "0"},        {"HasBuilding", "0"},
+        {"WasBuilding", "0"},        {"GetLevelSettings", "0"},
+        {"GetTotalGems", ""},        {"GetFullStats", "0"},
+        {"HasActiveMapPlaces", "0"}, {"HasOnlyDeactivatedMapPlaces", "0"},
+        {"HasGranite", "0"},
     };
     EXPECT_EQ(none, noLevel);
 
@@ -427,6 +378,10 @@ TEST_F(LevelBindingsTest, EveryLevelQuestionAnswersWithoutALevelAndFromTheRunnin
         // The current record has no gems yet and stands for the stored one of its level.
         {"GetTotalGems", ""},
         {"GetFullStats", "1"},
+        // The board's own answers for the current location.
+        {"HasActiveMapPlaces", Board().HasActiveMapPlaces("farm1", "farm") ? "1" : "0"},
+        {"HasOnlyDeactivatedMapPlaces", Board().HasOnlyDeactivatedMapPlaces("farm1", "farm") ? "1" : "0"},
+        {"HasGranite", Board().HasGranite() ? "1" : "0"},
     };
     EXPECT_EQ(running, levelAnswers);
     EXPECT_EQ(hudLog, Strings{"xml_effect:spark:3:4"});

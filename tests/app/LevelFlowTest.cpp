@@ -4,7 +4,7 @@
 // loss in a level and in the menus; a level load while the menus post global events.
 
 #include "../game/level/LevelFixture.h"
-#include "../game/world/StubProgress.h"
+#include "LevelAppSupport.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
@@ -102,7 +102,7 @@ Strings* gHudLog = nullptr;
 
 // The in-level interface of these tests: records what the level game asks of it, and hands the board
 // the level script's interface object as its script holder.
-class RecordingHud : public Widget, public IGameHud {
+class RecordingHud : public apptest::ScriptHud {
 public:
     RecordingHud() { Record("made"); }
     ~RecordingHud() override { Record("deleted"); }
@@ -110,68 +110,24 @@ public:
     {
         if (gHudLog) gHudLog->push_back(text);
     }
-    Widget* GetHudWidget() override { return this; }
     void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override
     {
         Record(std::string("effects:") + (fromSave ? "1" : "0") + (board.IsValid() ? ":board" : ""));
     }
     void ReleaseBoard() override { Record("release_board"); }
     void ReleaseScriptObject() override { Record("release_script"); }
-    yasper::ptr<NVmItem> GetVmItem() override
-    {
-        // The interface object that the level script's "create_ui" made (the global "UI").
-        if (!mHolder->IsInitialized() && mVm) {
-            tinypy::tp_machine* tp = mVm->GetMachine();
-            const tinypy::tp_obj builtins = tinypy::tp_get_builtins(tp);
-            const tinypy::tp_obj key = tinypy::tp_make_string("UI");
-            if (tinypy::tp_has(tp, builtins, key).num != 0) mHolder->Init(tinypy::tp_get(tp, builtins, key));
-        }
-        return mHolder;
-    }
-    tinypy::tp_obj GetScriptHandle(NVm* vm) override
-    {
-        mVm = vm;
-        mHolder->SetNVm(vm);
-        return tinypy::tp_None;
-    }
     void PostMessage(const AvString& name, const AvString&, const AvString&,
                      const AvHashDict<std::string, std::string>&) override
     {
         Record("post:" + name);
     }
-    void RestartSignal(const AvString&, int) override {}
-    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
-    void HidePopupMenu() override {}
-    bool IsPopupMenuVisible() override { return false; }
-    bool AreTipsSuppressed() override { return false; }
-    bool IsOver() override { return false; }
     void Update() override { ++updates; }
 
     int updates = 0;
-
-private:
-    yasper::ptr<NVmItem> mHolder{new NVmItem()};
-    NVm* mVm = nullptr;
 };
 
-class FolderProgress : public worldtest::StubProgress {
-public:
-    AvString GetGameModeFolder() override { return folder; }
-    AvString folder;
-};
-
-class FlowApp : public GameApp {
-public:
-    FlowApp()
-    {
-        mScriptPrecompiler = new NPrecompileTP();
-        mWidgetManager = new WidgetManager(this);
-        mLoadingDone = true;
-        CreateFades();
-    }
-    void SetDialogsMgr(DialogsMgr* manager) { mDialogsMgr = yasper::ptr<DialogsMgr>(manager); }
-    WidgetManager& Widgets() { return *mWidgetManager; }
-};
+using FolderProgress = apptest::FolderProgress;
+using FlowApp = apptest::LevelApp;
 
 class LevelFlowTest : public ::testing::Test {
 protected:

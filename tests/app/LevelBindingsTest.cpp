@@ -9,7 +9,6 @@
 #include "app/GameApp.h"
 #include "app/LevelStatBindings.h"
 #include "engine/TestFiles.h"
-#include "framework/widgets/WidgetManager.h"
 #include "game/level/Game.h"
 #include "game/level/IGameHud.h"
 #include "game/level/LevelBoard.h"
@@ -22,20 +21,12 @@
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
-#include "script/lib/NPlayer.h"
-#include "script/services/NGlobals.h"
-#include "ui/XmlDialogManager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Sexy;
@@ -240,46 +231,19 @@ class LevelBindingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each process works in a folder of its own: the cases write and precompile relative scripts.
-        mHome = std::filesystem::current_path();
-        mFolder = mHome / ("level_bindings." + std::to_string(getpid()));
-        std::filesystem::create_directories(mFolder / "res/scripts");
-        std::filesystem::create_directories(mFolder / "res/xml");
-        std::filesystem::current_path(mFolder);
-        std::ofstream("res/scripts/dlg_mgr.py") << kUiScript;
-        enginetest::writeText("res/scripts/level_board.py",
-                              enginetest::readText(leveltest::FixturePath("level_board.py")));
-        std::ofstream("res/xml/globals.xml") << kGlobals;
-        std::ofstream("res/xml/dialogs.xml") << kDialogs;
-        fixture = std::make_unique<leveltest::FixtureLevel>();
-        progress.folder = fixture->Mode();
-        app = std::make_unique<apptest::LevelApp>();
-        dialogs = std::make_unique<XmlDialogManager>(app.get(), "res/xml/dialogs.xml");
-        globals.Load("res/xml/globals.xml");
-        NGlobals::SetApplicationGlobals(&globals);
-        app->GetPrecompiler()->AddScripts("dlg_mgr;level_board");
-        app->GetPrecompiler()->Run();
-        NPlayer::Instance()->Init(6, 1, 4, 0, 5);
-        manager = new DialogsMgr(app.get(), "dlg_mgr");
-        app->SetDialogsMgr(manager);
+        world = std::make_unique<apptest::LevelAppWorld>(
+            "level_bindings", kUiScript, kGlobals, [] { return static_cast<IGameHud*>(new StatsHud()); }, kDialogs);
+        app = world->app.get();
+        manager = world->manager;
         gHudLog = &hudLog;
-        Game::HudFactory() = [] { return static_cast<IGameHud*>(new StatsHud()); };
     }
     void TearDown() override
     {
+        // The dialog goes before the machine that holds its script object.
         app->StopGame();
         Ui("close");
-        app->ProcessSafeDeleteList();
-        app.reset();
-        dialogs.reset();
-        Game::HudFactory() = nullptr;
+        world.reset();
         gHudLog = nullptr;
-        fixture.reset();
-        NGlobals::SetApplicationGlobals(nullptr);
-        NPlayer::ReleaseInstance();
-        std::filesystem::current_path(mHome);
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
 
     std::string Ui(const char* function)
@@ -311,29 +275,15 @@ protected:
         return out;
     }
 
-    void OpenAndStart()
-    {
-        ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
-        for (int i = 0; i < 5000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
-        app->UpdateFrames();
-        ASSERT_NE(app->GetLevelGameObject(), nullptr);
-        ASSERT_TRUE(app->IsGameRunning());
-    }
+    void OpenAndStart() { ASSERT_NO_FATAL_FAILURE(world->OpenAndStart()); }
     Game& LevelGame() { return *app->GetLevelGameObject(); }
     LevelBoard& Board() { return *LevelGame().GetBoard(); }
     BuildingsMgr& Buildings() { return *Board().GetBuildingsMgr(); }
     tinypy::tp_machine* LevelMachine() { return Board().GetVm()->GetMachine(); }
     UserStat& Stock() { return *app->GetUserStat(); }
 
-    std::filesystem::path mHome;
-    std::filesystem::path mFolder;
-    NGlobals globals;
-    apptest::FolderProgress progress;
-    std::unique_ptr<leveltest::FixtureLevel> fixture;
-    std::unique_ptr<apptest::LevelApp> app;
-    std::unique_ptr<XmlDialogManager> dialogs;
+    std::unique_ptr<apptest::LevelAppWorld> world;
+    apptest::LevelApp* app = nullptr;
     DialogsMgr* manager = nullptr;  // owned by the application
     Strings hudLog;
 };

@@ -126,49 +126,21 @@ public:
     int updates = 0;
 };
 
-using FolderProgress = apptest::FolderProgress;
-using FlowApp = apptest::LevelApp;
-
 class LevelFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each process works in a folder of its own: the cases write and precompile relative scripts.
-        mHome = std::filesystem::current_path();
-        mFolder = mHome / ("level_flow." + std::to_string(getpid()));
-        std::filesystem::create_directories(mFolder / "res/scripts");
-        std::filesystem::create_directories(mFolder / "res/xml");
-        std::filesystem::current_path(mFolder);
-        std::ofstream("res/scripts/dlg_mgr.py") << kUiScript;
-        enginetest::writeText("res/scripts/level_board.py",
-                              enginetest::readText(leveltest::FixturePath("level_board.py")));
-        std::ofstream("res/xml/globals.xml") << kGlobals;
-        fixture = std::make_unique<leveltest::FixtureLevel>();
-        progress.folder = fixture->Mode();
-        app = std::make_unique<FlowApp>();
-        // The application's own globals stand aside for the tests' (the level script's module list).
-        globals.Load("res/xml/globals.xml");
-        NGlobals::SetApplicationGlobals(&globals);
-        app->GetPrecompiler()->AddScripts("dlg_mgr;level_board");
-        app->GetPrecompiler()->Run();
-        NPlayer::Instance()->Init(6, 1, 4, 0, 5);
-        manager = new DialogsMgr(app.get(), "dlg_mgr");
-        app->SetDialogsMgr(manager);
+        world = std::make_unique<apptest::LevelAppWorld>("level_flow", kUiScript, kGlobals,
+                                                         [] { return static_cast<IGameHud*>(new RecordingHud()); });
+        fixture = world->fixture.get();
+        app = world->app.get();
+        manager = world->manager;
         gHudLog = &hudLog;
-        Game::HudFactory() = [] { return static_cast<IGameHud*>(new RecordingHud()); };
     }
     void TearDown() override
     {
-        app->StopGame();
-        app.reset();
-        Game::HudFactory() = nullptr;
+        world.reset();
         gHudLog = nullptr;
-        fixture.reset();
-        NGlobals::SetApplicationGlobals(nullptr);
-        NPlayer::ReleaseInstance();
-        std::filesystem::current_path(mHome);
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
 
     std::string UiLog()
@@ -179,32 +151,15 @@ protected:
     }
     void CallUi(const char* function) { manager->GetVm()->Call("dlg_mgr", function, ">"); }
 
-    // Starts the loading thread and waits (bounded) until its hand-back is queued.
-    void LoadLevel()
-    {
-        ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
-        for (int i = 0; i < 5000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
-    }
-    // Loads, delivers the hand-back (the script starts the level) and checks that it runs.
-    void OpenAndStart()
-    {
-        LoadLevel();
-        app->UpdateFrames();
-        ASSERT_NE(app->GetLevelGameObject(), nullptr);
-        ASSERT_TRUE(app->IsGameRunning());
-    }
+    void LoadLevel() { ASSERT_NO_FATAL_FAILURE(world->LoadLevel()); }
+    void OpenAndStart() { ASSERT_NO_FATAL_FAILURE(world->OpenAndStart()); }
     LevelBoard& Board() { return *app->GetLevelGameObject()->GetBoard(); }
     Strings LevelCalls() { return leveltest::Calls(Board().GetVm()->GetMachine()); }
 
-    std::filesystem::path mHome;
-    std::filesystem::path mFolder;
     enginetest::LogCapture mLog;
-    NGlobals globals;
-    FolderProgress progress;
-    std::unique_ptr<leveltest::FixtureLevel> fixture;
-    std::unique_ptr<FlowApp> app;
+    std::unique_ptr<apptest::LevelAppWorld> world;
+    leveltest::FixtureLevel* fixture = nullptr;
+    apptest::LevelApp* app = nullptr;
     DialogsMgr* manager = nullptr;  // owned by the application
     Strings hudLog;
 };

@@ -4,14 +4,11 @@
 // dialog methods, and the level statistics (full statistics keys, gems, the end-of-level record).
 
 #include "../game/level/LevelFixture.h"
-#include "../game/world/StubProgress.h"
+#include "LevelAppSupport.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "app/LevelStatBindings.h"
 #include "engine/TestFiles.h"
-#include "framework/widgets/SexyFont.h"
-#include "framework/widgets/SexyImage.h"
-#include "framework/widgets/WidgetManager.h"
 #include "game/level/Game.h"
 #include "game/level/IGameHud.h"
 #include "game/level/LevelBoard.h"
@@ -24,21 +21,12 @@
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
-#include "script/lib/NPlayer.h"
-#include "script/lib/NPrecompileTP.h"
-#include "script/services/NGlobals.h"
-#include "ui/XmlDialogManager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Sexy;
@@ -130,6 +118,9 @@ def answers():
     out = out + 'GetLevelSettings=' + str(len(d.GetLevelSettings())) + '|'
     out = out + 'GetTotalGems=' + joined(d.GetTotalGems()) + '|'
     out = out + 'GetFullStats=' + str(len(d.GetFullStats()) > 0) + '|'
+    out = out + 'HasActiveMapPlaces=' + str(d.HasActiveMapPlaces('farm1', 'farm')) + '|'
+    out = out + 'HasOnlyDeactivatedMapPlaces=' + str(d.HasOnlyDeactivatedMapPlaces('farm1', 'farm')) + '|'
+    out = out + 'HasGranite=' + str(d.HasGranite()) + '|'
     return out
 
 
@@ -212,39 +203,10 @@ def close():
 
 Strings* gHudLog = nullptr;
 
-// The in-level interface of these tests: records what the dialogs ask of it, answers the general's cloud
-// as told, and hands the board the level script's interface object as its script holder.
-class StatsHud : public Widget, public IGameHud {
+// The in-level interface of these tests: records what the dialogs ask of it, shows the general's cloud and
+// answers 7 for an effect id.
+class StatsHud : public apptest::ScriptHud {
 public:
-    Widget* GetHudWidget() override { return this; }
-    void LoadEffects(bool, const yasper::ptr<LevelBoard>&) override {}
-    void ReleaseBoard() override {}
-    void ReleaseScriptObject() override { mHolder->Forget(); }
-    yasper::ptr<NVmItem> GetVmItem() override
-    {
-        if (!mHolder->IsInitialized() && mVm) {
-            tinypy::tp_machine* tp = mVm->GetMachine();
-            const tinypy::tp_obj builtins = tinypy::tp_get_builtins(tp);
-            const tinypy::tp_obj key = tinypy::tp_make_string("UI");
-            if (tinypy::tp_has(tp, builtins, key).num != 0) mHolder->Init(tinypy::tp_get(tp, builtins, key));
-        }
-        return mHolder;
-    }
-    tinypy::tp_obj GetScriptHandle(NVm* vm) override
-    {
-        mVm = vm;
-        mHolder->SetNVm(vm);
-        return tinypy::tp_None;
-    }
-    void PostMessage(const AvString&, const AvString&, const AvString&,
-                     const AvHashDict<std::string, std::string>&) override
-    {}
-    void RestartSignal(const AvString&, int) override {}
-    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
-    void HidePopupMenu() override {}
-    bool IsPopupMenuVisible() override { return false; }
-    bool AreTipsSuppressed() override { return false; }
-    bool IsOver() override { return false; }
     int AddXmlOverEffect(const AvString& name, TPoint<float> point) override
     {
         Record("xml_effect:" + std::string(name) + ":" + std::to_string(int(point.x)) + ":" +
@@ -263,76 +225,25 @@ private:
     {
         if (gHudLog) gHudLog->push_back(text);
     }
-    yasper::ptr<NVmItem> mHolder{new NVmItem()};
-    NVm* mVm = nullptr;
-};
-
-// The player's progress answers the fixture's game-mode folder.
-class FolderProgress : public worldtest::StubProgress {
-public:
-    AvString GetGameModeFolder() override { return folder; }
-    AvString folder;
-};
-
-// The application without the game's fonts and pictures (the dialog's controls are built without them).
-class BindingsApp : public GameApp {
-public:
-    BindingsApp()
-    {
-        mScriptPrecompiler = new NPrecompileTP();
-        mWidgetManager = new WidgetManager(this);
-        mLoadingDone = true;
-        CreateFades();
-    }
-    SharedItemRef<SexyFont> GetFontThrow(const std::u16string&) override { return {}; }
-    SharedItemRef<SexyImage> GetImageThrow(const std::u16string&) override { return {}; }
-    void SetDialogsMgr(DialogsMgr* manager) { mDialogsMgr = yasper::ptr<DialogsMgr>(manager); }
 };
 
 class LevelBindingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each process works in a folder of its own: the cases write and precompile relative scripts.
-        mHome = std::filesystem::current_path();
-        mFolder = mHome / ("level_bindings." + std::to_string(getpid()));
-        std::filesystem::create_directories(mFolder / "res/scripts");
-        std::filesystem::create_directories(mFolder / "res/xml");
-        std::filesystem::current_path(mFolder);
-        std::ofstream("res/scripts/dlg_mgr.py") << kUiScript;
-        enginetest::writeText("res/scripts/level_board.py",
-                              enginetest::readText(leveltest::FixturePath("level_board.py")));
-        std::ofstream("res/xml/globals.xml") << kGlobals;
-        std::ofstream("res/xml/dialogs.xml") << kDialogs;
-        fixture = std::make_unique<leveltest::FixtureLevel>();
-        progress.folder = fixture->Mode();
-        app = std::make_unique<BindingsApp>();
-        dialogs = std::make_unique<XmlDialogManager>(app.get(), "res/xml/dialogs.xml");
-        globals.Load("res/xml/globals.xml");
-        NGlobals::SetApplicationGlobals(&globals);
-        app->GetPrecompiler()->AddScripts("dlg_mgr;level_board");
-        app->GetPrecompiler()->Run();
-        NPlayer::Instance()->Init(6, 1, 4, 0, 5);
-        manager = new DialogsMgr(app.get(), "dlg_mgr");
-        app->SetDialogsMgr(manager);
+        world = std::make_unique<apptest::LevelAppWorld>(
+            "level_bindings", kUiScript, kGlobals, [] { return static_cast<IGameHud*>(new StatsHud()); }, kDialogs);
+        app = world->app.get();
+        manager = world->manager;
         gHudLog = &hudLog;
-        Game::HudFactory() = [] { return static_cast<IGameHud*>(new StatsHud()); };
     }
     void TearDown() override
     {
+        // The dialog goes before the machine that holds its script object.
         app->StopGame();
         Ui("close");
-        app->ProcessSafeDeleteList();
-        app.reset();
-        dialogs.reset();
-        Game::HudFactory() = nullptr;
+        world.reset();
         gHudLog = nullptr;
-        fixture.reset();
-        NGlobals::SetApplicationGlobals(nullptr);
-        NPlayer::ReleaseInstance();
-        std::filesystem::current_path(mHome);
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
 
     std::string Ui(const char* function)
@@ -364,29 +275,15 @@ protected:
         return out;
     }
 
-    void OpenAndStart()
-    {
-        ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
-        for (int i = 0; i < 5000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
-        app->UpdateFrames();
-        ASSERT_NE(app->GetLevelGameObject(), nullptr);
-        ASSERT_TRUE(app->IsGameRunning());
-    }
+    void OpenAndStart() { ASSERT_NO_FATAL_FAILURE(world->OpenAndStart()); }
     Game& LevelGame() { return *app->GetLevelGameObject(); }
     LevelBoard& Board() { return *LevelGame().GetBoard(); }
     BuildingsMgr& Buildings() { return *Board().GetBuildingsMgr(); }
     tinypy::tp_machine* LevelMachine() { return Board().GetVm()->GetMachine(); }
     UserStat& Stock() { return *app->GetUserStat(); }
 
-    std::filesystem::path mHome;
-    std::filesystem::path mFolder;
-    NGlobals globals;
-    FolderProgress progress;
-    std::unique_ptr<leveltest::FixtureLevel> fixture;
-    std::unique_ptr<BindingsApp> app;
-    std::unique_ptr<XmlDialogManager> dialogs;
+    std::unique_ptr<apptest::LevelAppWorld> world;
+    apptest::LevelApp* app = nullptr;
     DialogsMgr* manager = nullptr;  // owned by the application
     Strings hudLog;
 };
@@ -396,11 +293,15 @@ TEST_F(LevelBindingsTest, EveryLevelQuestionAnswersWithoutALevelAndFromTheRunnin
     // Without a level: the "no level" answers, no exception (the script would stop at the first one).
     const std::map<std::string, std::string> none = Answers();
     const std::map<std::string, std::string> noLevel = {
-        {"IsGamePaused", "1"},        {"GetBuildableList", ""},       {"GetLettersList", "0"},
-        {"IsGeneralCloudShown", "0"}, {"AddXmlOverEffect", "-1"},     {"ULI_CanBuildPriority", "0"},
-        {"HasEnoughBuilders", "0"},   {"GetBuildTaskTemplate", ";;"}, {"IsException", "0"},
-        {"HasBuilding", "0"},         {"WasBuilding", "0"},           {"GetLevelSettings", "0"},
-        {"GetTotalGems", ""},         {"GetFullStats", "0"},
+        {"IsGamePaused", "1"},       {"GetBuildableList", ""},
+        {"GetLettersList", "0"},     {"IsGeneralCloudShown", "0"},
+        {"AddXmlOverEffect", "-1"},  {"ULI_CanBuildPriority", "0"},
+        {"HasEnoughBuilders", "0"},  {"GetBuildTaskTemplate", ";;"},
+        {"IsException", "0"},        {"HasBuilding", "0"},
+        {"WasBuilding", "0"},        {"GetLevelSettings", "0"},
+        {"GetTotalGems", ""},        {"GetFullStats", "0"},
+        {"HasActiveMapPlaces", "0"}, {"HasOnlyDeactivatedMapPlaces", "0"},
+        {"HasGranite", "0"},
     };
     EXPECT_EQ(none, noLevel);
 
@@ -427,6 +328,10 @@ TEST_F(LevelBindingsTest, EveryLevelQuestionAnswersWithoutALevelAndFromTheRunnin
         // The current record has no gems yet and stands for the stored one of its level.
         {"GetTotalGems", ""},
         {"GetFullStats", "1"},
+        // The board's own answers for the current location.
+        {"HasActiveMapPlaces", Board().HasActiveMapPlaces("farm1", "farm") ? "1" : "0"},
+        {"HasOnlyDeactivatedMapPlaces", Board().HasOnlyDeactivatedMapPlaces("farm1", "farm") ? "1" : "0"},
+        {"HasGranite", Board().HasGranite() ? "1" : "0"},
     };
     EXPECT_EQ(running, levelAnswers);
     EXPECT_EQ(hudLog, Strings{"xml_effect:spark:3:4"});

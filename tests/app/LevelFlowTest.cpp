@@ -4,7 +4,7 @@
 // loss in a level and in the menus; a level load while the menus post global events.
 
 #include "../game/level/LevelFixture.h"
-#include "../game/world/StubProgress.h"
+#include "LevelAppSupport.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
@@ -102,7 +102,7 @@ Strings* gHudLog = nullptr;
 
 // The in-level interface of these tests: records what the level game asks of it, and hands the board
 // the level script's interface object as its script holder.
-class RecordingHud : public Widget, public IGameHud {
+class RecordingHud : public apptest::ScriptHud {
 public:
     RecordingHud() { Record("made"); }
     ~RecordingHud() override { Record("deleted"); }
@@ -110,109 +110,37 @@ public:
     {
         if (gHudLog) gHudLog->push_back(text);
     }
-    Widget* GetHudWidget() override { return this; }
     void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override
     {
         Record(std::string("effects:") + (fromSave ? "1" : "0") + (board.IsValid() ? ":board" : ""));
     }
     void ReleaseBoard() override { Record("release_board"); }
     void ReleaseScriptObject() override { Record("release_script"); }
-    yasper::ptr<NVmItem> GetVmItem() override
-    {
-        // The interface object that the level script's "create_ui" made (the global "UI").
-        if (!mHolder->IsInitialized() && mVm) {
-            tinypy::tp_machine* tp = mVm->GetMachine();
-            const tinypy::tp_obj builtins = tinypy::tp_get_builtins(tp);
-            const tinypy::tp_obj key = tinypy::tp_make_string("UI");
-            if (tinypy::tp_has(tp, builtins, key).num != 0) mHolder->Init(tinypy::tp_get(tp, builtins, key));
-        }
-        return mHolder;
-    }
-    tinypy::tp_obj GetScriptHandle(NVm* vm) override
-    {
-        mVm = vm;
-        mHolder->SetNVm(vm);
-        return tinypy::tp_None;
-    }
     void PostMessage(const AvString& name, const AvString&, const AvString&,
                      const AvHashDict<std::string, std::string>&) override
     {
         Record("post:" + name);
     }
-    void RestartSignal(const AvString&, int) override {}
-    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
-    void HidePopupMenu() override {}
-    bool IsPopupMenuVisible() override { return false; }
-    bool AreTipsSuppressed() override { return false; }
-    bool IsOver() override { return false; }
     void Update() override { ++updates; }
 
     int updates = 0;
-
-private:
-    yasper::ptr<NVmItem> mHolder{new NVmItem()};
-    NVm* mVm = nullptr;
-};
-
-class FolderProgress : public worldtest::StubProgress {
-public:
-    AvString GetGameModeFolder() override { return folder; }
-    AvString folder;
-};
-
-class FlowApp : public GameApp {
-public:
-    FlowApp()
-    {
-        mScriptPrecompiler = new NPrecompileTP();
-        mWidgetManager = new WidgetManager(this);
-        mLoadingDone = true;
-        CreateFades();
-    }
-    void SetDialogsMgr(DialogsMgr* manager) { mDialogsMgr = yasper::ptr<DialogsMgr>(manager); }
-    WidgetManager& Widgets() { return *mWidgetManager; }
 };
 
 class LevelFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each process works in a folder of its own: the cases write and precompile relative scripts.
-        mHome = std::filesystem::current_path();
-        mFolder = mHome / ("level_flow." + std::to_string(getpid()));
-        std::filesystem::create_directories(mFolder / "res/scripts");
-        std::filesystem::create_directories(mFolder / "res/xml");
-        std::filesystem::current_path(mFolder);
-        std::ofstream("res/scripts/dlg_mgr.py") << kUiScript;
-        enginetest::writeText("res/scripts/level_board.py",
-                              enginetest::readText(leveltest::FixturePath("level_board.py")));
-        std::ofstream("res/xml/globals.xml") << kGlobals;
-        fixture = std::make_unique<leveltest::FixtureLevel>();
-        progress.folder = fixture->Mode();
-        app = std::make_unique<FlowApp>();
-        // The application's own globals stand aside for the tests' (the level script's module list).
-        globals.Load("res/xml/globals.xml");
-        NGlobals::SetApplicationGlobals(&globals);
-        app->GetPrecompiler()->AddScripts("dlg_mgr;level_board");
-        app->GetPrecompiler()->Run();
-        NPlayer::Instance()->Init(6, 1, 4, 0, 5);
-        manager = new DialogsMgr(app.get(), "dlg_mgr");
-        app->SetDialogsMgr(manager);
+        world = std::make_unique<apptest::LevelAppWorld>("level_flow", kUiScript, kGlobals,
+                                                         [] { return static_cast<IGameHud*>(new RecordingHud()); });
+        fixture = world->fixture.get();
+        app = world->app.get();
+        manager = world->manager;
         gHudLog = &hudLog;
-        Game::HudFactory() = [] { return static_cast<IGameHud*>(new RecordingHud()); };
     }
     void TearDown() override
     {
-        app->StopGame();
-        app.reset();
-        Game::HudFactory() = nullptr;
+        world.reset();
         gHudLog = nullptr;
-        fixture.reset();
-        NGlobals::SetApplicationGlobals(nullptr);
-        NPlayer::ReleaseInstance();
-        std::filesystem::current_path(mHome);
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
 
     std::string UiLog()
@@ -223,32 +151,15 @@ protected:
     }
     void CallUi(const char* function) { manager->GetVm()->Call("dlg_mgr", function, ">"); }
 
-    // Starts the loading thread and waits (bounded) until its hand-back is queued.
-    void LoadLevel()
-    {
-        ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
-        for (int i = 0; i < 5000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
-    }
-    // Loads, delivers the hand-back (the script starts the level) and checks that it runs.
-    void OpenAndStart()
-    {
-        LoadLevel();
-        app->UpdateFrames();
-        ASSERT_NE(app->GetLevelGameObject(), nullptr);
-        ASSERT_TRUE(app->IsGameRunning());
-    }
+    void LoadLevel() { ASSERT_NO_FATAL_FAILURE(world->LoadLevel()); }
+    void OpenAndStart() { ASSERT_NO_FATAL_FAILURE(world->OpenAndStart()); }
     LevelBoard& Board() { return *app->GetLevelGameObject()->GetBoard(); }
     Strings LevelCalls() { return leveltest::Calls(Board().GetVm()->GetMachine()); }
 
-    std::filesystem::path mHome;
-    std::filesystem::path mFolder;
     enginetest::LogCapture mLog;
-    NGlobals globals;
-    FolderProgress progress;
-    std::unique_ptr<leveltest::FixtureLevel> fixture;
-    std::unique_ptr<FlowApp> app;
+    std::unique_ptr<apptest::LevelAppWorld> world;
+    leveltest::FixtureLevel* fixture = nullptr;
+    apptest::LevelApp* app = nullptr;
     DialogsMgr* manager = nullptr;  // owned by the application
     Strings hudLog;
 };

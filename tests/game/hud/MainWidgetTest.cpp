@@ -223,6 +223,37 @@ TEST(MainWidgetTest, TheDimmingBackgroundGoesBehindTheNamedChildOrOverEverything
     EXPECT_FALSE(dim->mVisible);
 }
 
+TEST(MainWidgetTest, WhatTheDialogsAskOfTheLevelInterfaceReachesItsParts)
+{
+    HudWorld world;
+    MainWidget& hud = *world.hud;
+    world.Join();
+    Sexy::IGameHud& level = hud;
+
+    level.ShowFakeBG(true, "res_food");
+    const std::vector<std::string> names = ChildNames(hud);
+    const auto food = std::find(names.begin(), names.end(), "res_food");
+    ASSERT_NE(food, names.end());
+    ASSERT_NE(food, names.begin());
+    EXPECT_EQ(*(food - 1), hud.GetFakeBackground()->mName) << "directly behind the food panel";
+    level.ShowFakeBG(false, "res_food");
+    EXPECT_FALSE(hud.HasWidget(hud.GetFakeBackground()));
+
+    EXPECT_FALSE(level.IsGeneralCloudShown());
+    hud.GetTutorialCloud()->ShowFade(true, 100);
+    EXPECT_TRUE(level.IsGeneralCloudShown());
+    hud.GetTopCloud()->ShowFade(true, 100);
+    hud.GetTutorialCloud()->ShowFade(false, 100);
+    hud.GetTutorialCloud()->StepFade(110);
+    EXPECT_FALSE(level.IsGeneralCloudShown()) << "only the general's cloud counts";
+
+    // The tip box keeps its text but draws nothing while disabled.
+    level.DisableTipsBox(true);
+    EXPECT_TRUE(hud.GetTips()->tooltip.disabled);
+    level.DisableTipsBox(false);
+    EXPECT_FALSE(hud.GetTips()->tooltip.disabled);
+}
+
 TEST(MainWidgetTest, ASavedInterfaceComesBackWithItsPanelsButTheUnitPanelsEmpty)
 {
     HudWorld world;

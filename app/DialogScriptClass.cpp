@@ -1,12 +1,14 @@
 // The script class "Dialog_class", registered in table order. Every method's first argument is the
 // script dialog (self). Controls are found by id among the dialog's controls; a control of another kind
-// than the method needs counts as not found. Methods that need a level give their "no level" answer.
+// than the method needs counts as not found. Methods that need a level work on the handed-back level
+// game and give their "no level" answer while none is open (the scripts never see an exception for it).
 
 #include "app/DialogScriptClass.h"
 
 #include "app/CheatDetector.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "app/LevelStatBindings.h"
 #include "app/ListRows.h"
 #include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
@@ -21,9 +23,13 @@
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/Game.h"
+#include "game/level/IGameHud.h"
+#include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NComics.h"
 #include "game/level/NTemplateImage.h"
+#include "game/level/PriorityCluster.h"
 #include "game/map/PassMap.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
@@ -74,6 +80,25 @@ Widget* ControlWidget(TPDialog* dialog, const std::string& id)
 GameApp* AppOf(TPDialog* dialog)
 {
     return dialog->GetManager() ? dialog->GetManager()->GetApp() : nullptr;
+}
+
+// The handed-back level game, its board and buildings manager; null while none is open.
+Game* LevelGameOf(TPDialog* dialog)
+{
+    GameApp* app = AppOf(dialog);
+    return app ? app->GetLevelGameObject() : nullptr;
+}
+
+LevelBoard* BoardOf(TPDialog* dialog)
+{
+    Game* game = LevelGameOf(dialog);
+    return game ? game->GetBoard().get() : nullptr;
+}
+
+yasper::ptr<BuildingsMgr> BuildingsOf(TPDialog* dialog)
+{
+    LevelBoard* board = BoardOf(dialog);
+    return board ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
 }
 
 void AttachDialogObject(tp_machine* tp, tp_obj self)
@@ -594,11 +619,83 @@ tp_obj DlgWasBuilding(tp_machine* tp)
 tp_obj DlgGetLevelSettings(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
-    GameApp* app = AppOf(dialog);
-    ILevelBoard* board = app ? app->GetCurrentGameBoard() : nullptr;
-    const yasper::ptr<PassMap> map = board ? board->GetPassMap(-1) : yasper::ptr<PassMap>();
+    LevelBoard* board = BoardOf(dialog);
+    const yasper::ptr<PassMap> map = board ? board->GetCurrentPassMap() : yasper::ptr<PassMap>();
     if (!map.IsValid()) return tp_make_dict(tp);
     return StrDictToTp(tp, &map->settings);
+}
+
+// Posted to the level's tasks manager, which hands it to its script on its next update; nothing
+// outside a level.
+tp_obj DlgSendMsgTasks(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
+    LevelBoard* board = BoardOf(dialog);
+    const yasper::ptr<TasksMgr> tasks = board ? board->GetTasksMgr() : yasper::ptr<TasksMgr>();
+    if (tasks.IsValid()) tasks->SendMsg(message.name, message.param1, message.param2, &message.params);
+    return tp_None;
+}
+
+tp_obj DlgCanBuildPriority(tp_machine* tp)
+{
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const AvString name = TakeString(tp);
+    return Flag(buildings.IsValid() && buildings->GetLevelPriorityCluster()->CanBuildPriority(name));
+}
+
+tp_obj DlgHasEnoughBuilders(tp_machine* tp)
+{
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const AvString name = TakeString(tp);
+    return Flag(buildings.IsValid() && buildings->HasEnoughBuilders(name));
+}
+
+// [template name, subtype] of the build task; two empty texts while it is suspended or outside a level.
+tp_obj DlgGetBuildTaskTemplate(tp_machine* tp)
+{
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const std::string name = buildings.IsValid() ? std::string(buildings->GetBuildTaskTemplateName()) : std::string();
+    const std::string subtype =
+        buildings.IsValid() ? std::string(buildings->GetBuildTaskTemplateSubtype()) : std::string();
+    const tp_obj list = tp_make_list(tp);
+    tp_list_append(tp, list, tp_make_string_copy(tp, name.data(), int32_t(name.size())));
+    tp_list_append(tp, list, tp_make_string_copy(tp, subtype.data(), int32_t(subtype.size())));
+    return list;
+}
+
+tp_obj DlgIsException(tp_machine* tp)
+{
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const AvString name = TakeString(tp);
+    return Flag(buildings.IsValid() && name == buildings->GetExceptionName());
+}
+
+// (first, second, [flag 0], [any location 1], [count -1]): the buildings manager's script answers, asked
+// for every location or for the board's current one.
+tp_obj DlgHasBuilding(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const AvString first = TakeString(tp);
+    const AvString second = TakeString(tp);
+    const bool flag = tp_params_left(tp) > 0 && TakeFlag(tp);
+    const bool anyLocation = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
+    const int32_t count = tp_params_left(tp) > 0 ? TakeInt(tp) : -1;
+    LevelBoard* board = BoardOf(dialog);
+    const yasper::ptr<BuildingsMgr> buildings = board ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
+    if (!buildings.IsValid()) return Flag(false);
+    const int32_t location = anyLocation ? -1 : board->GetCurrentLocation();
+    return Flag(buildings->HasBuilding(first, second, flag, location, count));
+}
+
+// The interface's dimming backdrop, shown under the food panel or hidden.
+tp_obj DlgShowFakeBG(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    const bool shown = TakeFlag(tp);
+    Game* game = LevelGameOf(dialog);
+    if (IGameHud* hud = game ? game->GetGameHud() : nullptr) hud->ShowFakeBG(shown, "res_food");
+    return tp_None;
 }
 
 tp_obj DlgNothing(tp_machine* tp)
@@ -611,21 +708,6 @@ tp_obj DlgZero(tp_machine* tp)
 {
     TakeDialog(tp);
     return Flag(false);
-}
-
-tp_obj DlgEmptyDict(tp_machine* tp)
-{
-    TakeDialog(tp);
-    return tp_make_dict(tp);
-}
-
-tp_obj DlgEmptyTextList(tp_machine* tp)
-{
-    TakeDialog(tp);
-    tp_obj list = tp_make_list(tp);
-    tp_list_append(tp, list, tp_make_string(""));
-    tp_list_append(tp, list, tp_make_string(""));
-    return list;
 }
 
 tp_obj DlgIsCheatsEnabled(tp_machine* tp)
@@ -718,7 +800,7 @@ const DlgMethod kMethods[] = {
     {"SetFocus", DlgSetFocus},
     {"SetImage", DlgSetImage},
     {"SetProgress", DlgSetProgress},
-    {"SendMsgTasks", DlgNothing},
+    {"SendMsgTasks", DlgSendMsgTasks},
     {"SetTemplate", DlgSetTemplate},
     {"SetTextByTemplate", DlgSetTextByTemplate},
     {"GetTextIDFromTemplate", DlgGetTextIDFromTemplate},
@@ -741,11 +823,11 @@ const DlgMethod kMethods[] = {
     {"ShowEffect", DlgShowAnyEffect<&TPDialog::ShowEffect>},
     {"ShowXmlEffect", DlgShowAnyEffect<&TPDialog::ShowXmlEffect>},
     {"RemoveEffectByID", DlgRemoveEffectByID},
-    {"GetFullStats", DlgEmptyDict},
-    {"ULI_CanBuildPriority", DlgZero},
-    {"HasEnoughBuilders", DlgZero},
-    {"GetBuildTaskTemplate", DlgEmptyTextList},
-    {"IsException", DlgZero},
+    {"GetFullStats", DlgGetFullStats},
+    {"ULI_CanBuildPriority", DlgCanBuildPriority},
+    {"HasEnoughBuilders", DlgHasEnoughBuilders},
+    {"GetBuildTaskTemplate", DlgGetBuildTaskTemplate},
+    {"IsException", DlgIsException},
     {"HasGranite", ScriptHasGranite},
     {"HasActiveMapPlaces", ScriptHasActiveMapPlaces},
     {"HasOnlyDeactivatedMapPlaces", ScriptHasOnlyDeactivatedMapPlaces},
@@ -755,12 +837,12 @@ const DlgMethod kMethods[] = {
     {"IsDebug", DlgZero},
     {"IsCheated", DlgZero},
     {"IsCheatsEnabled", DlgIsCheatsEnabled},
-    {"AppendGem", DlgNothing},
-    {"ApplyLevelStat", DlgNothing},
-    {"GetTotalGems", DlgZero},
+    {"AppendGem", DlgAppendGem},
+    {"ApplyLevelStat", DlgApplyLevelStat},
+    {"GetTotalGems", DlgGetTotalGems},
     {"RereadTemplates", DlgRereadTemplates},
-    {"HasBuilding", DlgZero},
-    {"ShowFakeBG", DlgNothing},
+    {"HasBuilding", DlgHasBuilding},
+    {"ShowFakeBG", DlgShowFakeBG},
     {"ButtonStartBlink", DlgButtonStartBlink},
 };
 

@@ -1,17 +1,23 @@
 // The script class "DialogsMgr_class": the user-interface scripts' access to the dialog manager, the
 // application's level flow and a few game queries. Methods that need a level game, a board or a HUD
-// give their "no level" answer while none is open.
+// act on the handed-back level game and give their "no level" answer while none is open.
 
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/items/ItemScriptArgs.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/Game.h"
+#include "game/level/IGameHud.h"
+#include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
+#include "game/profile/LetterItem.h"
 #include "game/profile/ProfileManager.h"
 #include "game/profile/UserStat.h"
 #include "script/bridge/IBridgeHost.h"
@@ -21,8 +27,11 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
+
+#include <cmath>
 
 namespace Sexy {
 
@@ -44,6 +53,38 @@ TPDialog* TakeDialog(tp_machine* tp)
 tp_obj Text(tp_machine* tp, const std::string& text)
 {
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
+}
+
+// The handed-back level game, its board and its interface; null while there is none.
+Game* LevelGameOf(DialogsMgr* manager)
+{
+    GameApp* app = manager->GetApp();
+    return app ? app->GetLevelGameObject() : nullptr;
+}
+
+LevelBoard* BoardOf(DialogsMgr* manager)
+{
+    Game* game = LevelGameOf(manager);
+    return game ? game->GetBoard().get() : nullptr;
+}
+
+IGameHud* HudOf(DialogsMgr* manager)
+{
+    Game* game = LevelGameOf(manager);
+    return game ? game->GetGameHud() : nullptr;
+}
+
+yasper::ptr<BuildingsMgr> BuildingsOf(DialogsMgr* manager)
+{
+    LevelBoard* board = BoardOf(manager);
+    return board ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
+}
+
+// The player's stock while a level game is open.
+yasper::ptr<UserStat> StockOf(DialogsMgr* manager)
+{
+    GameApp* app = manager->GetApp();
+    return app ? app->GetUserStat() : yasper::ptr<UserStat>();
 }
 
 void AttachManagerObject(tp_machine* tp, tp_obj self)
@@ -92,22 +133,10 @@ tp_obj MgrStartUnfade(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj MgrEmptyList(tp_machine* tp)
-{
-    TakeManager(tp);
-    return tp_make_list(tp);
-}
-
 tp_obj MgrNothing(tp_machine* tp)
 {
     TakeManager(tp);
     return tp_None;
-}
-
-tp_obj MgrZero(tp_machine* tp)
-{
-    TakeManager(tp);
-    return Flag(false);
 }
 
 tp_obj MgrStartLoadGame(tp_machine* tp)
@@ -147,16 +176,75 @@ tp_obj MgrPauseGame(tp_machine* tp)
 
 tp_obj MgrIsGamePaused(tp_machine* tp)
 {
+    Game* game = LevelGameOf(TakeManager(tp));
+    return Flag(!game || game->IsPaused());
+}
+
+tp_obj MgrGetBuildableList(tp_machine* tp)
+{
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeManager(tp));
+    return buildings.IsValid() ? BuildableListToScript(tp, *buildings, false) : tp_make_list(tp);
+}
+
+tp_obj MgrSetBuildingClicked(tp_machine* tp)
+{
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeManager(tp));
+    const AvString name = TakeString(tp);
+    if (buildings.IsValid()) buildings->SetBuildingClicked(name);
+    return tp_None;
+}
+
+// The level game's location-active flag, and the board's current location taken off or put back on the
+// screen.
+tp_obj MgrDrawGame(tp_machine* tp)
+{
     DialogsMgr* manager = TakeManager(tp);
-    GameApp* app = manager->GetApp();
-    return Flag(!app || !app->IsLevelGameOpen() || !app->IsLevelGameRunning());
+    const bool active = TakeFlag(tp);
+    Game* game = LevelGameOf(manager);
+    if (!game) return tp_None;
+    game->SetLocationActiveFlag(active);
+    if (LevelBoard* board = game->GetBoard().get()) board->SetLocationActive(board->GetCurrentLocation(), active);
+    return tp_None;
+}
+
+tp_obj MgrGetLettersList(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const yasper::ptr<UserStat> stat = StockOf(manager);
+    LevelBoard* board = BoardOf(manager);
+    const tp_obj list = tp_make_list(tp);
+    if (!stat.IsValid()) return list;
+    for (size_t i = 0; i < stat->letters.size(); ++i) {
+        const LetterItem& letter = *stat->letters[i];
+        const tp_obj entry = tp_make_dict(tp);
+        tp_set(tp, entry, tp_make_string("index"), tp_number(static_cast<double>(i)));
+        tp_set(tp, entry, tp_make_string("uid"), Text(tp, letter.uid));
+        tp_set(tp, entry, tp_make_string("cur_location"),
+               Flag(board && letter.location == board->GetCurrentLocation()));
+        tp_set(tp, entry, tp_make_string("is_dlg"), Flag(letter.is_dlg));
+        tp_set(tp, entry, tp_make_string("secret_header"), Text(tp, letter.secret_header));
+        tp_set(tp, entry, tp_make_string("secret_body"), Text(tp, letter.secret_body));
+        tp_list_append(tp, list, entry);
+    }
+    return list;
 }
 
 tp_obj MgrMoveCameraToUID(tp_machine* tp)
 {
-    TakeManager(tp);
+    DialogsMgr* manager = TakeManager(tp);
     const AvString uid = TakeString(tp);
     EngineLog("Camera.MoveToUID(%s)", uid.c_str());
+    if (LevelBoard* board = BoardOf(manager)) {
+        board->ResetDragHelpers();
+        board->MoveCameraToUID(uid, false, false);
+    }
+    return tp_None;
+}
+
+tp_obj MgrResetLettersUnread(tp_machine* tp)
+{
+    const yasper::ptr<UserStat> stat = StockOf(TakeManager(tp));
+    if (stat.IsValid()) stat->ResetLettersUnread();
     return tp_None;
 }
 
@@ -195,8 +283,43 @@ tp_obj MgrGetCurrentRes(tp_machine* tp)
 
 tp_obj MgrAddXmlOverEffect(tp_machine* tp)
 {
-    TakeManager(tp);
-    return tp_number(-1);
+    DialogsMgr* manager = TakeManager(tp);
+    const AvString name = TakeString(tp);
+    const TPoint<float> at = GetTPPointF(tp);
+    IGameHud* hud = HudOf(manager);
+    return tp_number(hud ? hud->AddXmlOverEffect(name, at) : -1);
+}
+
+tp_obj MgrIsGeneralCloudShown(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    IGameHud* hud = HudOf(manager);
+    return Flag(BoardOf(manager) && hud && hud->IsGeneralCloudShown());
+}
+
+tp_obj MgrDisableGameTips(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    const bool disabled = TakeFlag(tp);
+    IGameHud* hud = HudOf(manager);
+    LevelBoard* board = BoardOf(manager);
+    if (!hud || !board) return tp_None;
+    hud->DisableTipsBox(disabled);
+    board->SetTipsDisabled(disabled);
+    return tp_None;
+}
+
+// The camera stops where it is, on whole pixels.
+tp_obj MgrDisableCameraMove(tp_machine* tp)
+{
+    LevelBoard* board = BoardOf(TakeManager(tp));
+    if (!board || !board->camera.IsValid()) return tp_None;
+    NCamera& camera = *board->camera;
+    camera.speed = 0.0f;
+    camera.requestedDirection = TPoint<float>(0.0f, 0.0f);
+    camera.rememberedDirection = TPoint<float>(0.0f, 0.0f);
+    camera.position = TPoint<float>(std::round(camera.position.x), std::round(camera.position.y));
+    return tp_None;
 }
 
 tp_obj MgrGlobalGetString(tp_machine* tp)
@@ -209,10 +332,17 @@ tp_obj MgrGlobalGetString(tp_machine* tp)
     return WStringToTpList(tp, text);
 }
 
+// The board takes the focus and hears its last mouse position again, as a replayed move.
 tp_obj MgrSetFocusLB(tp_machine* tp)
 {
-    TakeManager(tp);
+    DialogsMgr* manager = TakeManager(tp);
     EngineLog("SetFocusLB");
+    LevelBoard* board = BoardOf(manager);
+    if (!board) return tp_None;
+    if (WidgetManager* widgets = manager->GetApp()->GetWidgetManager()) widgets->SetFocus(board);
+    board->syntheticMove = true;
+    board->MouseMove(board->mousePosition.x, board->mousePosition.y);
+    board->syntheticMove = false;
     return tp_None;
 }
 
@@ -231,6 +361,47 @@ tp_obj MgrHasSavedGame(tp_machine* tp)
     return header;
 }
 
+// The open level game with its board, or null.
+Game* SavableGame(DialogsMgr* manager)
+{
+    GameApp* app = manager->GetApp();
+    Game* game = app ? app->GetLevelGameObject() : nullptr;
+    return game && game->GetBoard().IsValid() ? game : nullptr;
+}
+
+// 1 when the level was saved, 0 when there is no level or the save failed (the previous saved game
+// then stays as it was).
+tp_obj MgrSaveGame(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    Game* game = SavableGame(manager);
+    if (!game) {
+        EngineLog("SaveGame: no level game to save");
+        return Flag(false);
+    }
+    const LevelBoard& board = *game->GetBoard();
+    const bool saved = game->Save(board.episode, board.level);
+    if (!saved) EngineLog("SaveGame: the game could not be saved");
+    return Flag(saved);
+}
+
+// Deletes the player's saved game when it holds the open level in the player's game mode (the mode's
+// name as the save stores it).
+tp_obj MgrRemoveSaveIfLoaded(tp_machine* tp)
+{
+    DialogsMgr* manager = TakeManager(tp);
+    Game* game = SavableGame(manager);
+    ProfileManager* profiles = ProfileManager::Instance();
+    if (!game || !profiles) return tp_None;
+    int episode = 0;
+    int level = 0;
+    std::string mode;
+    if (!profiles->ReadSaveHeader(episode, level, mode)) return tp_None;
+    const LevelBoard& board = *game->GetBoard();
+    if (episode == board.episode && level == board.level && mode == profiles->GetSaveModeName()) profiles->RemoveSave();
+    return tp_None;
+}
+
 tp_obj MgrAllowSave(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
@@ -244,38 +415,37 @@ struct MgrMethod {
     tp_native_fn fn;
 };
 
-// Table order. Methods that act on a level game, board or HUD do nothing here while none is open; the
-// level side answers them once the level game exists.
+// Table order.
 const MgrMethod kMethods[] = {
     {"SendMsg", MgrSendMsg},
     {"CreateDlg", MgrCreateDlg},
     {"AddDialog", MgrAddDialog},
     {"CloseDialog", MgrCloseDialog},
     {"StartUnfade", MgrStartUnfade},
-    {"GetBuildableList", MgrEmptyList},
-    {"SetBuildingClicked", MgrNothing},
+    {"GetBuildableList", MgrGetBuildableList},
+    {"SetBuildingClicked", MgrSetBuildingClicked},
     {"StartLoadGame", MgrStartLoadGame},
     {"StartLoadedGame", MgrStartLoadedGame},
     {"StopGame", MgrStopGame},
     {"PauseGame", MgrPauseGame},
     {"IsGamePaused", MgrIsGamePaused},
-    {"DrawGame", MgrNothing},
-    {"GetLettersList", MgrEmptyList},
+    {"DrawGame", MgrDrawGame},
+    {"GetLettersList", MgrGetLettersList},
     {"MoveCameraToUID", MgrMoveCameraToUID},
-    {"ResetLettersUnread", MgrNothing},
+    {"ResetLettersUnread", MgrResetLettersUnread},
     {"GetTemplateAttr", MgrGetTemplateAttr},
     {"GetCurrentRes", MgrGetCurrentRes},
     {"GetTemplateRes", ScriptGetTemplateRes},
     {"AddXmlOverEffect", MgrAddXmlOverEffect},
     {"GetLevelSettings", MgrGetLevelSettings},
-    {"IsGeneralCloudShown", MgrZero},
-    {"DisableGameTips", MgrNothing},
-    {"DisableCameraMove", MgrNothing},
+    {"IsGeneralCloudShown", MgrIsGeneralCloudShown},
+    {"DisableGameTips", MgrDisableGameTips},
+    {"DisableCameraMove", MgrDisableCameraMove},
     {"GlobalGetString", MgrGlobalGetString},
     {"SetFocusLB", MgrSetFocusLB},
-    {"SaveGame", MgrNothing},
+    {"SaveGame", MgrSaveGame},
     {"HasSavedGame", MgrHasSavedGame},
-    {"RemoveSaveIfLoaded", MgrNothing},
+    {"RemoveSaveIfLoaded", MgrRemoveSaveIfLoaded},
     {"AllowSave", MgrAllowSave},
 };
 

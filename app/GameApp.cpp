@@ -625,8 +625,43 @@ bool GameApp::OpenLevel(int32_t episode, int32_t level)
 
 bool GameApp::LoadSavedGame()
 {
-    EngineLog("GameApp::LoadSavedGame: no saved-game loading in this build");
-    return false;
+    // As OpenLevel: one level game at a time, and its interface comes from the interface library.
+    if (mLevelGame || mLevelGameOpen || mLoadedGame.load()) {
+        EngineLog("GameApp::LoadSavedGame: refused, a level game is open");
+        return false;
+    }
+    if (!Game::HudFactory() || !Game::HudRecordSerializer()) {
+        EngineLog("GameApp::LoadSavedGame: no in-level interface is installed, the saved game cannot be loaded");
+        return false;
+    }
+    mGameStarted = false;
+    auto* game = new Game(this);
+    game->LoadStaticData();
+    game->SetVisible(true);
+    tBuildingGame = game;
+    // A failed load has let go of everything it read; the game is deleted here and never handed back.
+    const bool built = game->PreLoad();
+    if (!built) {
+        EngineLog("GameApp::LoadSavedGame: the saved game could not be loaded");
+        game->Teardown();
+    }
+    tBuildingGame = nullptr;
+    if (!built) {
+        delete game;
+        return false;
+    }
+    mLoadedGame.store(game);
+    return true;
+}
+
+void GameApp::PrepareDialogsForSave(NVm* levelVm)
+{
+    if (mDialogsMgr.IsValid()) mDialogsMgr->PrepareSerialization(levelVm);
+}
+
+void GameApp::RestoreDialogsAfterLoad(NVm* levelVm)
+{
+    if (mDialogsMgr.IsValid()) mDialogsMgr->RestoreAwaitingDialogs(levelVm);
 }
 
 void GameApp::OnLevelHandBack()

@@ -172,6 +172,9 @@ public:
     bool IsSwitchingLevels() override { return mSublevelFadeRunning; }
     void StartSublevelFade(int32_t locationIndex) override;
     bool AreEffectsEnabled() override { return SexyAppBase::AreEffectsEnabled(); }
+    // ILevelGameOwner: the dialog manager's waiting dialogs around a save and a load.
+    void PrepareDialogsForSave(NVm* levelVm) override;
+    void RestoreDialogsAfterLoad(NVm* levelVm) override;
     void LoadResourceGroup(const AvString& name) override;
     void DeleteResourceGroup(const AvString& name) override;
 

@@ -1,7 +1,7 @@
 #pragma once
-// One attribute of the dialog description file, kept as the XML library's handle into the document
-// that the dialog manager holds for its whole life: the text is read from the document whenever it is
-// asked for, and the readers below turn it into the value forms of the file. A dialog file holds
+// One attribute of the dialog description file, kept as a view of its text in the document that the
+// dialog manager holds for its whole life: the text is read from the document whenever it is asked
+// for, and the readers below turn it into the value forms of the file. A dialog file holds
 // thousands of attributes, so the objects come from a block pool of their own.
 
 #include <pugixml.hpp>
@@ -15,11 +15,13 @@ namespace Sexy {
 
 class XmlAttribute : public Pooled<XmlAttribute, 4608> {
 public:
-    explicit XmlAttribute(const pugi::xml_attribute& attribute) : mAttribute(attribute) {}
+    explicit XmlAttribute(const pugi::xml_attribute& attribute) : mValue(attribute.value()) {}
+    // The text lies in a document that outlives the attribute; null reads as "".
+    explicit XmlAttribute(const char* value) : mValue(value ? value : "") {}
     virtual ~XmlAttribute() = default;
 
     // The text as written ("" for an empty handle).
-    const char* GetValue() const { return mAttribute.value(); }
+    const char* GetValue() const { return mValue; }
 
     // Signed integer: blanks and a sign, "0x" hexadecimal, leading-zero octal, else decimal; reading
     // stops at the first unfit character; held at the 32-bit limits.
@@ -36,7 +38,7 @@ public:
     int32_t GetHexInt() const;
 
 private:
-    pugi::xml_attribute mAttribute;
+    const char* mValue;
 };
 
 }  // namespace Sexy

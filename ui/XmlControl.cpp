@@ -7,7 +7,13 @@
 
 namespace Sexy {
 
-XmlControl::XmlControl(XmlDialogManager* owner) : XmlControl(owner, "control", "") {}
+namespace {
+
+const char kControlElement[] = "control";
+
+}  // namespace
+
+XmlControl::XmlControl(XmlDialogManager* owner) : XmlControl(owner, kControlElement, "") {}
 
 XmlControl::XmlControl(XmlDialogManager* owner, const char* elementName, const char* type)
     : mElementName(elementName), mOwner(owner), mStyle(new XmlStyle(owner)), mType(type)
@@ -22,36 +28,35 @@ bool XmlControl::Parse(const pugi::xml_node& element)
 
 bool XmlControl::ParseAt(const pugi::xml_node& element, int32_t depth)
 {
-    if (std::strcmp(element.name(), mElementName) != 0) return false;
-    const pugi::xml_attribute id = element.attribute("id");
-    if (!id) return false;
-    mId = id.value();
-    const bool isControl = std::strcmp(mElementName, "control") == 0;
-    if (isControl) {
-        if (const pugi::xml_attribute type = element.attribute("type")) mType = type.value();
-    }
-    if (const pugi::xml_attribute style = element.attribute("style")) {
+    if (CompareXmlNames(element.name(), mElementName) != 0) return false;
+    // The element's entries are read in one walk; id, type and style are among its own attributes.
+    XmlStyle::ElementParts parts;
+    mStyle->AddElementEntries(element, &parts);
+    if (!parts.id) return false;
+    mId = parts.id;
+    if (parts.type && std::strcmp(mElementName, kControlElement) == 0) mType = parts.type;
+    if (parts.style) {
         // A style that the file does not define is a fault of this one element: building it without the
         // style would show something the file did not describe, so the element is left out.
-        yasper::ptr<XmlStyle> named = mOwner ? mOwner->GetStyle(style.value()) : yasper::ptr<XmlStyle>();
-        if (!named) {
-            EngineLog("Control style '%s' was not found", style.value());
+        const yasper::ptr<XmlStyle>* named = mOwner ? mOwner->FindStyle(parts.style) : nullptr;
+        if (!named || !*named) {
+            EngineLog("Control style '%s' was not found", parts.style);
             return false;
         }
-        mStyle->SetNamedStyle(named);
+        mStyle->SetNamedStyle(*named);
     }
-    mStyle->AddElementEntries(element);
 
-    const pugi::xml_node controls = element.child("controls");
+    const pugi::xml_node controls = parts.controls;
     if (!controls) return true;
     if (depth >= kMaxNesting) {
         EngineLog("Controls of '%s' nested deeper than %d levels are left out", mId.c_str(), int(kMaxNesting));
         return true;
     }
-    for (const pugi::xml_node& child : controls.children()) {
-        if (child.type() != pugi::node_element || !child.attribute("id")) continue;
+    for (pugi::xml_node child = controls.first_child(); child; child = child.next_sibling()) {
+        // Only `control` elements can parse; one without an id is dropped as well.
+        if (CompareXmlNames(child.name(), kControlElement) != 0) continue;
         yasper::ptr<XmlControl> control(new XmlControl(mOwner));
-        if (control->ParseAt(child, depth + 1)) mChildren.push_back(control);
+        if (control->ParseAt(child, depth + 1)) mChildren.push_back(std::move(control));
     }
     return true;
 }

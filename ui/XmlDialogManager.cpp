@@ -39,6 +39,7 @@ XmlDialogManager::~XmlDialogManager()
     XmlDialogManager* self = this;
     gManager.compare_exchange_strong(self, nullptr);
     mDialogs.clear();
+    mStyleIndex.clear();
     mStyles.clear();
     mDocument.reset();
 }
@@ -54,6 +55,8 @@ bool XmlDialogManager::Load(const std::string& path, std::string& error)
             if (style->Parse(element)) mStyles.emplace(style->GetName(), style);
         }
     }
+    mStyleIndex.reserve(mStyles.size());
+    for (const auto& entry : mStyles) mStyleIndex.emplace(std::string_view(entry.first), &entry.second);
     if (const pugi::xml_node dialogs = mDocument.first_element_by_path("root/dialogs")) {
         for (const pugi::xml_node& element : dialogs.children("dialog")) {
             yasper::ptr<XmlDialogData> dialog(new XmlDialogData(this));
@@ -78,6 +81,12 @@ yasper::ptr<XmlDialogData> XmlDialogManager::GetDialog(const std::string& id) co
 {
     const auto found = mDialogs.find(id);
     return found == mDialogs.end() ? yasper::ptr<XmlDialogData>() : found->second;
+}
+
+const yasper::ptr<XmlStyle>* XmlDialogManager::FindStyle(const char* name) const
+{
+    const auto found = mStyleIndex.find(std::string_view(name));
+    return found == mStyleIndex.end() ? nullptr : found->second;
 }
 
 IWidgetsHost* XmlDialogManager::GetApp() const

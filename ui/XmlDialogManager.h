@@ -13,10 +13,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/AvString.h"
 #include "platform/yasper.h"
 #include "ui/XmlDialogData.h"
+#include "ui/XmlEntryStore.h"
 #include "ui/XmlStyle.h"
 
 namespace Sexy {
@@ -46,6 +49,13 @@ public:
     const StyleMap& GetStyles() const { return mStyles; }
     const DialogMap& GetDialogs() const { return mDialogs; }
 
+    // The named style for the descriptions being read: a hashed lookup of a name in the document;
+    // null when the file defines no such style.
+    const yasper::ptr<XmlStyle>* FindStyle(const char* name) const;
+
+    // Where the styles and descriptions of this manager keep their entry lists.
+    XmlEntryStore& GetEntryStore() { return mEntryStore; }
+
     // The application that gives the screen size.
     IWidgetsHost* GetApp() const;
 
@@ -57,6 +67,9 @@ private:
     DialogMap mDialogs;
     IWidgetsHost* mApp;
     pugi::xml_document mDocument;
+    XmlEntryStore mEntryStore;
+    // The styles by name, the keys viewing the names in mStyles.
+    std::unordered_map<std::string_view, const yasper::ptr<XmlStyle>*> mStyleIndex;
 };
 
 // The process-wide manager: null before the first one is built and after it is destroyed.

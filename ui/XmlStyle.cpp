@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/SexyImage.h"
@@ -14,6 +16,37 @@
 namespace Sexy {
 
 namespace {
+
+bool IsWord(const char* name, const char* word)
+{
+    return CompareXmlNames(name, word) == 0;
+}
+
+// Entries by name, in plain byte order.
+bool NameBefore(const XmlEntry& entry, const char* name)
+{
+    return CompareXmlNames(entry.name, name) < 0;
+}
+
+// Sorts [begin, end) by name, keeping the order of equal names, and keeps the first entry of each
+// name; returns the new end. Lists are short, so they are sorted by insertion; a long one (a crafted
+// element with thousands of attributes) by a merge sort, so the time stays n log n.
+XmlEntry* SortUnique(XmlEntry* begin, XmlEntry* end)
+{
+    const auto before = [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; };
+    if (end - begin > 16) {
+        std::stable_sort(begin, end, before);
+    } else {
+        for (XmlEntry* at = begin + 1; at < end; ++at) {
+            const XmlEntry entry = *at;
+            XmlEntry* to = at;
+            for (; to > begin && before(entry, to[-1]); --to) *to = to[-1];
+            *to = entry;
+        }
+    }
+    return std::unique(begin, end,
+                       [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) == 0; });
+}
 
 enum class Anchor { kTop, kBottom, kTopRight, kSelfCenter };
 
@@ -100,41 +133,103 @@ bool XmlStyle::Parse(const pugi::xml_node& element)
 
 void XmlStyle::AddElementEntries(const pugi::xml_node& element)
 {
-    const pugi::xml_node images = element.child("images");
-    const pugi::xml_node font = element.child("font");
-    const pugi::xml_node rect = element.child("rect");
-    size_t count = 0;
-    for (const pugi::xml_node& node : {images, font, rect, element})
-        for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
-            ++count;
-    mEntries.reserve(mEntries.size() + count);
-    if (images) AddAttributes(images, kImages, false);
-    if (font) AddAttributes(font, kFont, false);
-    if (rect) AddAttributes(rect, kRect, false);
-    AddAttributes(element, kAttributes, true);
+    AddElementEntries(element, nullptr);
+}
+
+void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* parts)
+{
+    // One walk over the children finds the first of each kind.
+    pugi::xml_node images, font, rect, controls;
+    bool haveImages = false, haveFont = false, haveRect = false, haveControls = false;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!haveImages && IsWord(name, "images")) {
+            images = child;
+            haveImages = true;
+        } else if (!haveFont && IsWord(name, "font")) {
+            font = child;
+            haveFont = true;
+        } else if (!haveRect && IsWord(name, "rect")) {
+            rect = child;
+            haveRect = true;
+        } else if (!haveControls && IsWord(name, "controls")) {
+            controls = child;
+            haveControls = true;
+        }
+    }
+
+    // The new entries in list order, gathered before the room for them is taken: on the stack, or
+    // on the heap for an element with more attributes than that holds.
+    constexpr std::size_t kLocal = 32;
+    XmlEntry local[kLocal];
+    std::vector<XmlEntry> spill;
+    XmlEntry* gathered = local;
+    std::size_t size = 0, capacity = kLocal;
+    uint32_t added[kLists] = {};
+    const auto gather = [&](const pugi::xml_node& node, EntriesOf list) {
+        for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const char* name = attribute.name();
+            if (list == kAttributes && name[0] == 'n' && IsWord(name, "name")) continue;
+            if (size == capacity) {
+                spill.resize(capacity * 2);
+                if (gathered == local) std::copy(local, local + size, spill.data());
+                gathered = spill.data();
+                capacity = spill.size();
+            }
+            gathered[size].name = name;
+            gathered[size].value = attribute.value();
+            ++size;
+            ++added[list];
+        }
+    };
+    if (haveImages) gather(images, kImages);
+    gather(element, kAttributes);
+    if (haveFont) gather(font, kFont);
+    if (haveRect) gather(rect, kRect);
+
+    if (parts) {
+        // The first of each name counts, as for the entries.
+        parts->controls = controls;
+        const XmlEntry* own = gathered + added[kImages];
+        for (const XmlEntry* entry = own; entry != own + added[kAttributes]; ++entry) {
+            const char** into = IsWord(entry->name, "id")      ? &parts->id
+                                : IsWord(entry->name, "type")  ? &parts->type
+                                : IsWord(entry->name, "style") ? &parts->style
+                                                               : nullptr;
+            if (into && !*into) *into = entry->value;
+        }
+    }
+    if (size == 0) return;
+
+    // Each list: the entries held already, then the new ones; a stable sort by name and the first of
+    // each name kept, so what was held before wins over what comes now. The room lies in the manager's
+    // store; a style that no manager holds keeps storage of its own, replaced only once the entries
+    // held so far are copied out of it.
+    const std::size_t count = mEnds[kLists - 1] + size;
+    std::unique_ptr<XmlEntry[]> own;
+    if (!mOwner) own.reset(new XmlEntry[count]);
+    XmlEntry* entries = mOwner ? mOwner->GetEntryStore().Take(count) : own.get();
+    XmlEntry* out = entries;
+    const XmlEntry* next = gathered;
+    uint32_t ends[kLists] = {};
+    for (int list = 0; list < kLists; ++list) {
+        const Range old = EntriesIn(EntriesOf(list));
+        XmlEntry* begin = out;
+        out = std::copy(old.first, old.second, out);
+        out = std::copy(next, next + added[list], out);
+        next += added[list];
+        out = SortUnique(begin, out);
+        ends[list] = uint32_t(out - entries);
+    }
+    mEntries = entries;
+    std::copy(ends, ends + kLists, mEnds);
+    if (own) mOwnEntries = std::move(own);
 }
 
 XmlStyle::Range XmlStyle::EntriesIn(EntriesOf list) const
 {
-    const auto begin = mEntries.begin() + (list == 0 ? 0 : std::ptrdiff_t(mEnds[list - 1]));
-    return Range(begin, mEntries.begin() + std::ptrdiff_t(mEnds[list]));
-}
-
-void XmlStyle::AddAttributes(const pugi::xml_node& element, EntriesOf list, bool skipName)
-{
-    // Each attribute goes to its place by name unless the name is held already: the first one stays.
-    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        const char* name = attribute.name();
-        if (skipName && std::strcmp(name, "name") == 0) continue;
-        const Range range = EntriesIn(list);
-        const auto at =
-            std::lower_bound(range.first, range.second, name, [](const pugi::xml_attribute& a, const char* key) {
-                return std::strcmp(a.name(), key) < 0;
-            });
-        if (at != range.second && std::strcmp(at->name(), name) == 0) continue;
-        mEntries.insert(at, attribute);
-        for (int following = list; following < kLists; ++following) mEnds[following]++;
-    }
+    return Range(mEntries + (list == 0 ? 0 : mEnds[list - 1]), mEntries + mEnds[list]);
 }
 
 void XmlStyle::SetNamedStyle(const yasper::ptr<XmlStyle>& source)
@@ -145,37 +240,39 @@ void XmlStyle::SetNamedStyle(const yasper::ptr<XmlStyle>& source)
     mName = from->mName;
 }
 
-pugi::xml_attribute XmlStyle::Find(EntriesOf list, const std::string& name) const
+const XmlEntry* XmlStyle::FindOwn(EntriesOf list, const char* name) const
+{
+    const Range range = EntriesIn(list);
+    const XmlEntry* at = std::lower_bound(range.first, range.second, name, NameBefore);
+    return at != range.second && CompareXmlNames(at->name, name) == 0 ? at : nullptr;
+}
+
+const XmlEntry* XmlStyle::Find(EntriesOf list, const std::string& name) const
 {
     if (mNamed) {
-        if (const pugi::xml_attribute found = mNamed->Find(list, name)) return found;
+        if (const XmlEntry* found = mNamed->Find(list, name)) return found;
     }
-    const Range range = EntriesIn(list);
-    const auto at =
-        std::lower_bound(range.first, range.second, name, [](const pugi::xml_attribute& a, const std::string& key) {
-            return std::strcmp(a.name(), key.c_str()) < 0;
-        });
-    if (at == range.second || name != at->name()) return pugi::xml_attribute();
-    return *at;
+    return FindOwn(list, name.c_str());
 }
 
 std::string XmlStyle::FindText(EntriesOf list, const std::string& name) const
 {
-    return Find(list, name).value();
+    const XmlEntry* found = Find(list, name);
+    return found ? found->value : "";
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::FindAttribute(EntriesOf list, const std::string& name) const
 {
-    const pugi::xml_attribute found = Find(list, name);
-    return found ? yasper::ptr<XmlAttribute>(new XmlAttribute(found)) : yasper::ptr<XmlAttribute>();
+    const XmlEntry* found = Find(list, name);
+    return found ? yasper::ptr<XmlAttribute>(new XmlAttribute(found->value)) : yasper::ptr<XmlAttribute>();
 }
 
 XmlStyle::AttributeMap XmlStyle::Gather(EntriesOf list) const
 {
     AttributeMap map = mNamed ? mNamed->Gather(list) : AttributeMap();
     const Range range = EntriesIn(list);
-    for (auto attribute = range.first; attribute != range.second; ++attribute)
-        map.emplace(attribute->name(), yasper::ptr<XmlAttribute>(new XmlAttribute(*attribute)));
+    for (const XmlEntry* entry = range.first; entry != range.second; ++entry)
+        map.emplace(entry->name, yasper::ptr<XmlAttribute>(new XmlAttribute(entry->value)));
     return map;
 }
 
@@ -191,14 +288,14 @@ std::string XmlStyle::GetAttributeString(const std::string& name) const
 
 int32_t XmlStyle::GetAttributeInt(const std::string& name, int32_t fallback) const
 {
-    const pugi::xml_attribute attribute = Find(kAttributes, name);
-    return attribute ? XmlAttribute(attribute).GetInt() : fallback;
+    const XmlEntry* found = Find(kAttributes, name);
+    return found ? XmlAttribute(found->value).GetInt() : fallback;
 }
 
 bool XmlStyle::GetAttributeBool(const std::string& name, bool fallback) const
 {
-    const pugi::xml_attribute attribute = Find(kAttributes, name);
-    return attribute ? XmlAttribute(attribute).GetBool() : fallback;
+    const XmlEntry* found = Find(kAttributes, name);
+    return found ? XmlAttribute(found->value).GetBool() : fallback;
 }
 
 yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const std::string& name) const
@@ -230,7 +327,7 @@ XmlStyle::ImageMap XmlStyle::GetImages() const
 {
     ImageMap map = mNamed ? mNamed->GetImages() : ImageMap();
     const Range range = EntriesIn(kImages);
-    for (auto role = range.first; role != range.second; ++role) map.emplace(role->name(), role->value());
+    for (const XmlEntry* role = range.first; role != range.second; ++role) map.emplace(role->name, role->value);
     return map;
 }
 

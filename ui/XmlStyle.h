@@ -3,18 +3,20 @@
 // plain attributes, under a name. Named styles come from the file's style list; every dialog and control
 // description also owns one, which falls back to its named style and holds the element's own entries.
 // A lookup asks the named style first, so a value of the named style wins over the element's own, and
-// the first of two equal names in one element counts.
+// the first of two equal names in one element counts. A description never copies its named style, so
+// the memory of a file grows with the file alone, however many controls name one large style.
 //
-// The entries are handles into the document the dialog manager keeps, in small vectors sorted by name;
-// a lookup that finds an attribute hands out a fresh XmlAttribute for it. Styles are built once, while
-// the manager loads, and only read afterwards: no lookup changes a style, so two threads may read the
-// same style.
+// The entries are views (name, value) into the document the dialog manager keeps, in small lists
+// sorted by name that lie in the manager's entry store; a lookup that finds an attribute hands out a
+// fresh XmlAttribute for it. Styles are built once, while the manager loads, and only read afterwards:
+// no lookup changes a style, so two threads may read the same style.
 
 #include <pugixml.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "core/TRect.h"
 #include "platform/yasper.h"
 #include "ui/XmlAttribute.h"
+#include "ui/XmlEntryStore.h"
 
 namespace Sexy {
 
@@ -44,9 +47,20 @@ public:
     // "style" or has no `name`.
     bool Parse(const pugi::xml_node& element);
 
+    // What a description reads of its element besides the entries: its first `controls` child and
+    // the texts of its own first `id`, `type` and `style` attributes (null when absent).
+    struct ElementParts {
+        pugi::xml_node controls;
+        const char* id = nullptr;
+        const char* type = nullptr;
+        const char* style = nullptr;
+    };
+
     // Adds the entries of an element: its first `images`, `font` and `rect` children and its own
-    // attributes except `name`, each only under a name not held yet.
+    // attributes except `name`, each only under a name not held yet. The second form also fills the
+    // parts of the element from the same walks.
     void AddElementEntries(const pugi::xml_node& element);
+    void AddElementEntries(const pugi::xml_node& element, ElementParts* parts);
 
     // Makes the source the named style that lookups ask before this style's own entries, and takes its
     // name. An empty source (or the style itself) changes nothing.
@@ -80,25 +94,26 @@ public:
     TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
 
 private:
-    // The four entry lists: attributes of the document, each list sorted by name and holding one per
-    // name (the first one met). They lie one after another in one vector.
+    // The four entry lists, each sorted by name and holding one entry per name (the first one met).
+    // They lie one after another: list i ends at mEnds[i].
     enum EntriesOf : uint8_t { kImages, kAttributes, kFont, kRect, kLists };
-    using Entries = std::vector<pugi::xml_attribute>;
-    using Range = std::pair<Entries::const_iterator, Entries::const_iterator>;
+    using Range = std::pair<const XmlEntry*, const XmlEntry*>;
 
     Range EntriesIn(EntriesOf list) const;
-    void AddAttributes(const pugi::xml_node& element, EntriesOf list, bool skipName);
-    // The attribute of the name in the named style's list, then in this style's own; an empty handle
-    // when neither holds it.
-    pugi::xml_attribute Find(EntriesOf list, const std::string& name) const;
+    // The entry of the name in this style's own list; null when the list does not hold it.
+    const XmlEntry* FindOwn(EntriesOf list, const char* name) const;
+    // The entry of the name in the named style's list, then in this style's own; null when neither
+    // holds it.
+    const XmlEntry* Find(EntriesOf list, const std::string& name) const;
     std::string FindText(EntriesOf list, const std::string& name) const;
     yasper::ptr<XmlAttribute> FindAttribute(EntriesOf list, const std::string& name) const;
     AttributeMap Gather(EntriesOf list) const;
 
     XmlDialogManager* mOwner;
     yasper::ptr<XmlStyle> mNamed;
-    Entries mEntries;
-    uint32_t mEnds[kLists] = {};  // where each list ends in mEntries
+    const XmlEntry* mEntries = nullptr;
+    uint32_t mEnds[kLists] = {};
+    std::unique_ptr<XmlEntry[]> mOwnEntries;  // the entries of a style that no manager holds
     std::string mName;
 };
 

@@ -2,6 +2,7 @@
 
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
 #include "game/level/Game.h"
@@ -17,7 +18,12 @@
 #include "script/bridge/TpShapes.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeFactories.h"
+#include "serialize/SerializePointers.h"
+#include "ui/NButton.h"
 #include "ui/NDialog.h"
+#include "ui/NImage.h"
 
 #include <cmath>
 
@@ -56,11 +62,33 @@ int32_t DictInt(tp_machine* tp, const tp_obj& dict, const char* key, int32_t fal
     return value.type == TP_NUMBER ? static_cast<int32_t>(std::trunc(value.num)) : fallback;
 }
 
+// The interface's record in a saved game's main stream: a plain pointer into the interfaces' own table.
+// A read that fails after the interface was made deletes it: nothing else owns it yet.
+void SerializeHudRecord(SerializeContainer* container, IGameHud** hud)
+{
+    MainWidget* widget = *hud ? dynamic_cast<MainWidget*>(*hud) : nullptr;
+    if (*hud && !widget) ThrowSerializeError("the level's interface is not the in-level interface");
+    if (!container->IsReading()) {
+        SerializeStaticPtr<MainWidget>(container, &widget);
+        return;
+    }
+    try {
+        SerializeStaticPtr<MainWidget>(container, &widget);
+    } catch (...) {
+        AvHashDict<int, MainWidget*>& made = SerializeStaticTable<MainWidget>::Get();
+        for (auto& entry : made) delete entry.second;
+        made.Clear();
+        throw;
+    }
+    *hud = widget;
+}
+
 }  // namespace
 
 void MainWidget::Install()
 {
     Game::HudFactory() = []() -> IGameHud* { return MakeMainWidget(); };
+    Game::HudRecordSerializer() = &SerializeHudRecord;
     LevelBoard::ScriptClassHook("UI_class") = [](NVm* vm) {
         TpRegisterClass(vm->GetMachine(), "UI_class", RegisterScriptClass(vm->GetMachine()));
     };
@@ -97,15 +125,23 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mOwned.Add(mTimeBar = new RealTimeBar());
     mOwned.Add(mWorkersBar = new TimeBar());
     mOwned.Add(mFaceBar = new FaceBar("face_bar"));
-    mOwned.Add(mNewsBar = new HudSlidePanel("news_bar"));
-    mOwned.Add(mChestBar = new HudSlidePanel("chest_bar"));
-    mOwned.Add(mInventory = new HudSlidePanel("inventory"));
-    mOwned.Add(mGeneralBar = new HudSlidePanel("general_bar"));
+    mOwned.Add(mNewsBar = new NewsBar("news_bar", this));
+    mOwned.Add(mChestBar = new ChestBar("chest_bar", this));
+    mOwned.Add(mInventory = new InventorySlide("inventory"));
+    mOwned.Add(mGeneralBar = new GeneralBar("general_bar", this));
     mGeneralBar->Move(0, 1024);
     mOwned.Add(mEnemyBar = new FaceBar("enemy_bar"));
     mOwned.Add(mCompetitorSlide = new CompetitorSlide());
-    mOwned.Add(mTutorialCloud = new HudFadePanel("tutorial_cloud"));
-    mOwned.Add(mTopCloud = new HudFadePanel("top_cloud"));
+    mOwned.Add(mTutorialCloud = new CloudWidget("tutorial_cloud"));
+    mTutorialCloud->textOffset = -8;
+    mTutorialCloud->wideMargin = true;
+    mTutorialCloud->SetSpeaksForGeneral(mGeneralBar);
+    mTutorialCloud->SetImages(GetGlobalImage("IMG_I_CLOUD", false), GetGlobalImage("IMG_I_CLOUD_IMPORTANT", false));
+    mTutorialCloud->SetOwner("general_cloud", &mMessages);
+    mOwned.Add(mTopCloud = new CloudWidget("top_cloud"));
+    mTopCloud->textOffset = 12;
+    mTopCloud->SetImages(GetGlobalImage("IMG_I_CLOUD_UP", false), GetGlobalImage("IMG_I_CLOUD_UP_R", false));
+    mTopCloud->SetOwner("workers_cloud", &mMessages);
 
     for (int32_t i = 0; i < kBonusSlides; ++i) {
         mBonusSlides[i] = new BonusSlide(Numbered("bonus_", i + 1));
@@ -113,10 +149,17 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
         AddPanel(mBonusSlides[i]);
     }
 
-    mOwned.Add(mChestCloud = new HudFadePanel("chest_cloud"));
-    mOwned.Add(mHelpCloud = new HudFadePanel("help_cloud"));
+    mOwned.Add(mChestCloud = new CloudWidget("chest_cloud"));
+    mChestCloud->textOffset = 12;
+    SexyImage* chestImage = GetGlobalImage("IMG_I_CLOUD_UP_CHEST", false);
+    mChestCloud->SetImages(chestImage, chestImage);
+    mChestCloud->SetOwner("chest_cloud", &mMessages);
+    mOwned.Add(mHelpCloud = new HelpWidget("help_cloud"));
+    mHelpCloud->textOffset = -18;
+    mHelpCloud->SetImage(GetGlobalImage("IMG_I_HELP_CLOUD", false));
     mOwned.Add(mTips = new TipsWidget("tips"));
-    mOwned.Add(mPopupMenu = new PopupMenu());
+    mOwned.Add(mPopupMenu = new PopupMenu(this));
+    mPopupMenu->SetSignals(&mSignals);
     mFakeBackground = new BlackWidget();
     mFakeBackground->mName = "idFakeBackground";
 
@@ -152,6 +195,7 @@ void MainWidget::LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board
     mBoard = board;
     mWorkersBar->SetBoard(board);
     mFaceBar->SetBoard(board);
+    mGeneralBar->SetLevelBoard(board);
     mEnemyBar->SetBoard(board);
     mEffectsInfo.Load("res/xml/effects.xml", "effects");
     if (!fromSave) Reset();
@@ -224,39 +268,36 @@ int32_t MainWidget::AddXmlOverEffect(const AvString& name, TPoint<float> point)
     return id;
 }
 
-void MainWidget::ShowCloudText(HudFadePanel* cloud, int32_t x, int32_t y, const AvString& textId, int32_t displayTime,
-                               const AvString& uid, int32_t kind)
+void MainWidget::ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
+                               int32_t displayTime, const AvString& uid, int32_t kind)
 {
-    (void)textId;
-    (void)displayTime;
-    (void)uid;
-    (void)kind;
-    cloud->Move(x, y);
+    cloud->SetKind(kind, x, y, displayTime, above, GetLanguageString(textId.c_str()));
     cloud->ShowFade(true, 1000);
+    cloud->targetUid = uid;
 }
 
 void MainWidget::ShowTutorialText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime,
                                   const AvString& uid, int32_t kind)
 {
-    ShowCloudText(mTutorialCloud, x, y, textId, displayTime, uid, kind);
+    ShowCloudText(mTutorialCloud, true, x, y, textId, displayTime, uid, kind);
 }
 
 void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
                              int32_t kind)
 {
-    ShowCloudText(mTopCloud, x, y, textId, displayTime, uid, kind);
+    ShowCloudText(mTopCloud, false, x, y, textId, displayTime, uid, kind);
 }
 
 void MainWidget::ShowChestText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
                                int32_t kind)
 {
-    ShowCloudText(mChestCloud, x, y, textId, displayTime, uid, kind);
+    ShowCloudText(mChestCloud, false, x, y, textId, displayTime, uid, kind);
 }
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)
 {
-    (void)cel;
-    ShowCloudText(mHelpCloud, x, y, textId, displayTime, "", 0);
+    mHelpCloud->SetHelpText(x, y, textId.c_str(), displayTime, cel);
+    mHelpCloud->ShowFade(true, 1000);
 }
 
 void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text)
@@ -297,11 +338,21 @@ void MainWidget::ShowFakeBG(bool show, const AvString& id)
     if (reference && reference != mFakeBackground) PutBehind(mFakeBackground, reference);
 }
 
+bool MainWidget::IsGeneralCloudShown()
+{
+    return mTutorialCloud->IsShown();
+}
+
+void MainWidget::DisableTipsBox(bool disabled)
+{
+    mTips->SetDisabled(disabled);
+}
+
 void MainWidget::ShowBuildButton(bool blink, bool showArrow)
 {
-    (void)showArrow;
-    mBuildButtonShown = true;
-    if (blink) mBuildButtonBlinks = 3;
+    mGeneralBar->GetBuildButton()->SetVisible(true);
+    if (showArrow) mGeneralBar->GetTutorialArrow()->SetVisible(true);
+    if (blink) mGeneralBar->GetBuildButton()->StartBlink(3);
 }
 
 void MainWidget::AddedToManager(WidgetManager* manager)
@@ -332,7 +383,7 @@ void MainWidget::Update()
     mMessages.Update(10);
     mSignals.Update(10);
     mEffectsLayer.UpdateEffects(10);
-    for (HudFadePanel* cloud : {mTutorialCloud, mTopCloud, mChestCloud, mHelpCloud}) cloud->StepFade(10);
+    mHelpCloud->StepFade(10);
     mZonesWatcher.Update(10);
     ++mTickCounter;
     if (mTickCounter % 3 == 0 && mScriptHandle->IsInitialized()) mScriptHandle->Call("on_update", "i>", 30);
@@ -342,7 +393,7 @@ void MainWidget::Update()
         if (script.IsValid() && script->IsInitialized()) {
             bool red = false;
             script->Call("is_shop_red", ">b", &red);
-            mBuildEnabled = !red;
+            mGeneralBar->SetBuildEnabled(!red);
         }
     }
     MarkDirty();
@@ -394,8 +445,9 @@ void MainWidget::MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCoun
 
 void MainWidget::ButtonDepress(ButtonWidget* button)
 {
-    if (!button || !mScriptHandle->IsInitialized()) return;
-    mScriptHandle->Call("on_msg", "ss>", "on_button", button->mName.c_str());
+    if (!button) return;
+    if (mScriptHandle->IsInitialized()) mScriptHandle->Call("on_msg", "ss>", "on_button", button->mName.c_str());
+    if (button->mName == "idBuildings") mGeneralBar->GetTutorialArrow()->SetVisible(false);
 }
 
 void MainWidget::ListClicked(const std::string& listId, int32_t row, int32_t)

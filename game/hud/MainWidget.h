@@ -19,7 +19,10 @@
 #include "framework/widgets/ListListener.h"
 #include "framework/widgets/Widget.h"
 #include "game/draw/EffectsLayer.h"
-#include "game/hud/HudPanels.h"
+#include "game/hud/CloudWidgets.h"
+#include "game/hud/GeneralBar.h"
+#include "game/hud/InventoryPanels.h"
+#include "game/hud/PopupMenu.h"
 #include "game/hud/ResPanels.h"
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
@@ -121,7 +124,10 @@ public:
     void ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text);
     // Shows or hides the dimming background, directly behind the direct child of that id (last, over every
     // panel, when there is none).
-    void ShowFakeBG(bool show, const AvString& id);
+    void ShowFakeBG(bool show, const AvString& id) override;
+    // The general's (tutorial) cloud is shown; the tip box is disabled or enabled.
+    bool IsGeneralCloudShown() override;
+    void DisableTipsBox(bool disabled) override;
     void ShowBuildButton(bool blink, bool showArrow);
 
     // ---- Widget ------------------------------------------------------------------------------------
@@ -169,27 +175,27 @@ public:
     FaceBar* GetEnemyBar() const { return mEnemyBar; }
     RealTimeBar* GetTimeBar() const { return mTimeBar; }
     TimeBar* GetWorkersBar() const { return mWorkersBar; }
-    HudSlidePanel* GetGeneralBar() const { return mGeneralBar; }
-    HudSlidePanel* GetInventory() const { return mInventory; }
+    GeneralBar* GetGeneralBar() const { return mGeneralBar; }
+    InventorySlide* GetInventory() const { return mInventory; }
+    NewsBar* GetNewsBar() const { return mNewsBar; }
+    ChestBar* GetChestBar() const { return mChestBar; }
     ResSlide* GetResSlide(int32_t index) const { return mResSlides[index]; }
     ResSubSlide* GetSubResSlide(int32_t index) const { return mSubResSlides[index]; }
     ResFoodSubSlide* GetFoodSubSlide() const { return mFoodSubSlide; }
     GoldBar* GetGoldBar() const { return mGoldBar; }
-    HudFadePanel* GetTutorialCloud() const { return mTutorialCloud; }
-    HudFadePanel* GetTopCloud() const { return mTopCloud; }
-    HudFadePanel* GetChestCloud() const { return mChestCloud; }
-    HudFadePanel* GetHelpCloud() const { return mHelpCloud; }
+    CloudWidget* GetTutorialCloud() const { return mTutorialCloud; }
+    CloudWidget* GetTopCloud() const { return mTopCloud; }
+    CloudWidget* GetChestCloud() const { return mChestCloud; }
+    HelpWidget* GetHelpCloud() const { return mHelpCloud; }
     // Whether the build button is drawn normal (the shop is not red).
-    bool IsBuildEnabled() const { return mBuildEnabled; }
-    bool IsBuildButtonShown() const { return mBuildButtonShown; }
-    int32_t GetBuildButtonBlinks() const { return mBuildButtonBlinks; }
+    bool IsBuildEnabled() const { return mGeneralBar->IsBuildEnabled(); }
     // Whether the handle is one of this interface's widgets.
     bool IsRegisteredWidget(const Widget* widget) const;
 
 private:
     void AddPanel(Widget* panel);
-    void ShowCloudText(HudFadePanel* cloud, int32_t x, int32_t y, const AvString& textId, int32_t displayTime,
-                       const AvString& uid, int32_t kind);
+    void ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
+                       int32_t displayTime, const AvString& uid, int32_t kind);
     bool IsGameRunning() const;
 
     NMsgSystem mMessages;
@@ -201,7 +207,7 @@ private:
     AvDictionary<AvString, Widget*> mWidgetsById;
     int32_t mTickCounter = 0;
     BlackWidget* mFakeBackground = nullptr;
-    HudSlidePanel* mGeneralBar = nullptr;
+    GeneralBar* mGeneralBar = nullptr;
     FaceBar* mEnemyBar = nullptr;
     ResFoodSubSlide* mFoodSubSlide = nullptr;
     ResSubSlide* mSubResSlides[kSubResSlides] = {};
@@ -213,20 +219,17 @@ private:
     TimeBar* mWorkersBar = nullptr;
     RealTimeBar* mTimeBar = nullptr;
     FaceBar* mFaceBar = nullptr;
-    HudSlidePanel* mNewsBar = nullptr;
-    HudSlidePanel* mChestBar = nullptr;
-    HudSlidePanel* mInventory = nullptr;
+    NewsBar* mNewsBar = nullptr;
+    ChestBar* mChestBar = nullptr;
+    InventorySlide* mInventory = nullptr;
     CompetitorSlide* mCompetitorSlide = nullptr;
-    HudFadePanel* mTutorialCloud = nullptr;
-    HudFadePanel* mTopCloud = nullptr;
-    HudFadePanel* mChestCloud = nullptr;
-    HudFadePanel* mHelpCloud = nullptr;
+    CloudWidget* mTutorialCloud = nullptr;
+    CloudWidget* mTopCloud = nullptr;
+    CloudWidget* mChestCloud = nullptr;
+    HelpWidget* mHelpCloud = nullptr;
     TipsWidget* mTips = nullptr;
     PopupMenu* mPopupMenu = nullptr;
     ZonesWatcher mZonesWatcher;
-    bool mBuildEnabled = true;
-    bool mBuildButtonShown = false;
-    int32_t mBuildButtonBlinks = 0;
     // Every owned panel, in construction order (deleted in the destructor).
     AvArray<Widget*> mOwned;
 };

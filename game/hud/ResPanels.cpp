@@ -80,9 +80,56 @@ int32_t GetStockAmount(const AvString& name)
     return stat.IsValid() ? stat->GetResValue(name) : 0;
 }
 
+// ---- ResCounterSlide --------------------------------------------------------------------------------
+
+ResCounterSlide::ResCounterSlide(const std::string& name, const char* fontName)
+    : SlideWidget(name), mFont(FontOf(fontName))
+{}
+
+void ResCounterSlide::BindResName(const AvString& name)
+{
+    mResName = name;
+    if (!HasPlayerStock()) return;
+    const bool held = GetStockAmount(name) > 0;
+    mReshowOnLoad = held;
+    mHasContent = held;
+}
+
+void ResCounterSlide::FirstShow()
+{
+    mReshowOnLoad = true;
+    mHasContent = true;
+    OnFirstShow();
+    SendEvent("show_event");
+}
+
+void ResCounterSlide::ShowAmount(int32_t amount)
+{
+    if (amount == mLastAmount) return;
+    if (!mReshowOnLoad) FirstShow();
+    mLastAmount = amount;
+    SetText(NumberText(amount));
+}
+
+void ResCounterSlide::Reset()
+{
+    SlideWidget::Reset();
+    BindResName(mResName);
+}
+
+int32_t ResCounterSlide::GetContentWidth()
+{
+    return mCurrentImage ? mCurrentImage->GetWidth() : 0;
+}
+
+int32_t ResCounterSlide::GetContentHeight()
+{
+    return mCurrentImage ? mCurrentImage->GetHeight() : 0;
+}
+
 // ---- ResSlide ---------------------------------------------------------------------------------------
 
-ResSlide::ResSlide(const std::string& name) : SlideWidget(name), mFont(FontOf("FONT_DIGIT_20")) {}
+ResSlide::ResSlide(const std::string& name) : ResCounterSlide(name, "FONT_DIGIT_20") {}
 
 void ResSlide::SetImages(const std::string& normal, const std::string& withRaw)
 {
@@ -93,41 +140,21 @@ void ResSlide::SetImages(const std::string& normal, const std::string& withRaw)
 
 void ResSlide::BindResName(const AvString& name)
 {
-    mResName = name;
-    if (!HasPlayerStock() || mRestored) return;
-    const bool held = GetStockAmount(name) > 0;
-    mReshowOnLoad = held;
-    mHasContent = held;
-}
-
-void ResSlide::FirstShow()
-{
-    mReshowOnLoad = true;
-    mHasContent = true;
-    OnFirstShow();
-    SendEvent("show_event");
+    if (mRestored)
+        mResName = name;
+    else
+        ResCounterSlide::BindResName(name);
 }
 
 void ResSlide::UpdateSlide()
 {
     SlideWidget::UpdateSlide();
     if (!countingEnabled || mResName.empty() || !HasPlayerStock()) return;
-    const int32_t amount = GetStockAmount(mResName);
-    if (amount != mLastAmount) {
-        if (!mReshowOnLoad) FirstShow();
-        mLastAmount = amount;
-        SetText(NumberText(amount));
-    }
+    ShowAmount(GetStockAmount(mResName));
     bool rawHeld = false;
     for (const AvString& raw : GetRawMaterialsOf(mResName)) rawHeld = rawHeld || GetStockAmount(raw) > 0;
     mShowsRaw = rawHeld;
     if (mNormalImage) mCurrentImage = rawHeld ? mRawImage : mNormalImage;
-}
-
-void ResSlide::Reset()
-{
-    SlideWidget::Reset();
-    BindResName(mResName);
 }
 
 void ResSlide::Draw(Graphics* g)
@@ -135,16 +162,6 @@ void ResSlide::Draw(Graphics* g)
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + 1, CelWidth(mCurrentImage) - 30, kWhite);
-}
-
-int32_t ResSlide::GetContentWidth()
-{
-    return mCurrentImage ? mCurrentImage->GetWidth() : 0;
-}
-
-int32_t ResSlide::GetContentHeight()
-{
-    return mCurrentImage ? mCurrentImage->GetHeight() : 0;
 }
 
 void ResSlide::Serialize(SerializeContainer* container)
@@ -161,20 +178,11 @@ void ResSlide::Serialize(SerializeContainer* container)
 
 // ---- ResSubSlide ------------------------------------------------------------------------------------
 
-ResSubSlide::ResSubSlide(const std::string& name) : SlideWidget(name), mFont(FontOf("FONT_14")) {}
+ResSubSlide::ResSubSlide(const std::string& name) : ResCounterSlide(name, "FONT_14") {}
 
 void ResSubSlide::SetImage(const std::string& name)
 {
     mCurrentImage = GetGlobalImage(name, false);
-}
-
-void ResSubSlide::BindResName(const AvString& name)
-{
-    mResName = name;
-    if (!HasPlayerStock()) return;
-    const bool held = GetStockAmount(name) > 0;
-    mReshowOnLoad = held;
-    mHasContent = held;
 }
 
 void ResSubSlide::UpdateSlide()
@@ -183,21 +191,7 @@ void ResSubSlide::UpdateSlide()
     if (!countingEnabled || mResName.empty() || !HasPlayerStock()) return;
     const int32_t amount = GetStockAmount(mResName);
     if (!mSeenPositive) mSeenPositive = amount > 0;
-    if (!mSeenPositive || amount == mLastAmount) return;
-    if (!mReshowOnLoad) {
-        mReshowOnLoad = true;
-        mHasContent = true;
-        OnFirstShow();
-        SendEvent("show_event");
-    }
-    mLastAmount = amount;
-    SetText(NumberText(amount));
-}
-
-void ResSubSlide::Reset()
-{
-    SlideWidget::Reset();
-    BindResName(mResName);
+    if (mSeenPositive) ShowAmount(amount);
 }
 
 void ResSubSlide::Draw(Graphics* g)
@@ -206,16 +200,6 @@ void ResSubSlide::Draw(Graphics* g)
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 20, mSubPixelY + 38, CelWidth(mCurrentImage) - 20, kSubTextColour);
     g->SetColor(Color::FromPacked(kWhite));
-}
-
-int32_t ResSubSlide::GetContentWidth()
-{
-    return mCurrentImage ? mCurrentImage->GetWidth() : 0;
-}
-
-int32_t ResSubSlide::GetContentHeight()
-{
-    return mCurrentImage ? mCurrentImage->GetHeight() : 0;
 }
 
 void ResSubSlide::Serialize(SerializeContainer* container)

@@ -2,6 +2,7 @@
 // The interface's resource counters: sliding panels that watch one amount of the player's stock every
 // tick and slide in by themselves the first time it moves from the figure they last showed, so a resource
 // the level never uses never appears; once in, they stay.
+// - ResCounterSlide: what the single-resource counters share;
 // - ResSlide: a main resource, with a second picture while any of its raw materials is held;
 // - ResSubSlide: a raw material (it waits until its amount has once been above 0);
 // - ResFoodSubSlide: the two food raw materials, fish and flour, in one panel;
@@ -28,74 +29,78 @@ const AvArray<AvString>& GetRawMaterialsOf(const AvString& resource);
 int32_t GetStockAmount(const AvString& name);
 bool HasPlayerStock();
 
-class ResSlide : public SlideWidget {
+// What a counter of one resource has in common: its picture (the content size), its number text and
+// font, the amount last shown, the bound resource and the first appearance.
+class ResCounterSlide : public SlideWidget {
+public:
+    ResCounterSlide(const std::string& name, const char* fontName);
+
+    // Binds the resource; with a player stock, the panel has content (and reappears after a load) exactly
+    // while the resource is held.
+    virtual void BindResName(const AvString& name);
+    virtual void SetText(const std::u16string& text) { mText = text; }
+    virtual void OnFirstShow() {}
+
+    // Back to "hidden", bound to the same resource.
+    void Reset() override;
+    int32_t GetContentWidth() override;
+    int32_t GetContentHeight() override;
+
+    const std::u16string& GetText() const { return mText; }
+    const AvString& GetResName() const { return mResName; }
+
+protected:
+    // The step every counter takes the first time its amount moves: it reappears after a load, has
+    // content, announces itself and slides in.
+    void FirstShow();
+    // An amount other than the one last shown becomes the text (the first change shows the panel first).
+    void ShowAmount(int32_t amount);
+
+    SexyImage* mCurrentImage = nullptr;
+    std::u16string mText = u"9999";
+    SexyFont* mFont = nullptr;
+    int32_t mLastAmount = 0;
+    AvString mResName;
+};
+
+class ResSlide : public ResCounterSlide {
 public:
     explicit ResSlide(const std::string& name);
 
     void SetImages(const std::string& normal, const std::string& withRaw);
-    // Binds the resource; unless restored from a save, the panel has content (and reappears after a
-    // load) exactly while the resource is held.
-    void BindResName(const AvString& name);
-    virtual void SetText(const std::u16string& text) { mText = text; }
-    virtual void OnFirstShow() {}
+    // A panel restored from a save keeps its flags.
+    void BindResName(const AvString& name) override;
 
     void UpdateSlide() override;
-    void Reset() override;
     void Draw(Graphics* g) override;
-    int32_t GetContentWidth() override;
-    int32_t GetContentHeight() override;
     void Serialize(SerializeContainer* container) override;
 
-    const std::u16string& GetText() const { return mText; }
-    const AvString& GetResName() const { return mResName; }
     int32_t GetLastAmount() const { return mLastAmount; }
     bool IsRestored() const { return mRestored; }
     // Whether the panel shows its second picture (a raw material of its resource is held).
     bool ShowsRawImage() const { return mShowsRaw; }
 
 protected:
-    // The step every panel takes the first time its amount moves: it reappears after a load, has
-    // content, announces itself and slides in.
-    void FirstShow();
-
-    SexyImage* mCurrentImage = nullptr;
     SexyImage* mNormalImage = nullptr;
     SexyImage* mRawImage = nullptr;
-    std::u16string mText = u"9999";
-    SexyFont* mFont = nullptr;
-    int32_t mLastAmount = 0;
     bool mRestored = false;
-    AvString mResName;
     bool mShowsRaw = false;
 };
 
-class ResSubSlide : public SlideWidget {
+class ResSubSlide : public ResCounterSlide {
 public:
     explicit ResSubSlide(const std::string& name);
 
     void SetImage(const std::string& name);
-    void BindResName(const AvString& name);
-    virtual void SetText(const std::u16string& text) { mText = text; }
-    virtual void OnFirstShow() {}
 
     void UpdateSlide() override;
-    void Reset() override;
     void Draw(Graphics* g) override;
-    int32_t GetContentWidth() override;
-    int32_t GetContentHeight() override;
     void Serialize(SerializeContainer* container) override;
 
-    const std::u16string& GetText() const { return mText; }
-    const AvString& GetResName() const { return mResName; }
     bool HasSeenPositive() const { return mSeenPositive; }
 
 private:
-    SexyImage* mCurrentImage = nullptr;
-    std::u16string mText = u"9999";
-    SexyFont* mFont = nullptr;
-    int32_t mLastAmount = 0;
     bool mSeenPositive = false;
-    AvString mResName;
 };
 
 class ResFoodSubSlide : public SlideWidget {

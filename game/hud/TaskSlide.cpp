@@ -80,6 +80,7 @@ void TaskSlide::StartBlinkSignal()
 void TaskSlide::SetTaskTemplate(const AvString& templateSpec, const AvString& imageSelector)
 {
     mImageSelector = imageSelector;
+    mTemplateSpec.clear();
     if (templateSpec.empty()) {
         mTemplate = yasper::ptr<ItemTemplate>();
         return;
@@ -96,6 +97,7 @@ void TaskSlide::SetTaskTemplate(const AvString& templateSpec, const AvString& im
         return;
     }
     mTemplate = found;
+    mTemplateSpec = templateSpec;
     const yasper::ptr<NVariant> variant =
         parts.size() > 1 ? found->GetVariantByName(parts[1]) : found->GetDefaultVariant();
     mDrawer.Build(variant.IsValid() ? variant->images.get() : nullptr, nullptr);
@@ -278,6 +280,8 @@ void TaskSlide::Serialize(SerializeContainer* container)
 {
     SlideWidget::Serialize(container);
     container->SerializeInt(&mWindowCel);
+    // The template by its name and variant: a load finds it again among the level's templates.
+    container->SerializeString(&mTemplateSpec);
     container->SerializeString(&mImageSelector);
     container->SerializeStdString(&mTaskImageName);
     container->SerializeInt(&mTaskImageCel);
@@ -301,6 +305,9 @@ void TaskSlide::Serialize(SerializeContainer* container)
     SetActionText(mActionTextId);
     SetCount(mCount, false);
     SetTaskImage(mTaskImageName, mTaskImageCel);
+    const AvString spec = mTemplateSpec;  // SetTaskTemplate clears the member first
+    const AvString selector = mImageSelector;
+    SetTaskTemplate(spec, selector);
 }
 
 }  // namespace Sexy

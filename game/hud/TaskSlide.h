@@ -58,6 +58,7 @@ public:
 
     const yasper::ptr<ItemTemplate>& GetTaskTemplate() const { return mTemplate; }
     const AvString& GetImageSelector() const { return mImageSelector; }
+    const AvString& GetTemplateSpec() const { return mTemplateSpec; }
     const std::string& GetTaskImageName() const { return mTaskImageName; }
     int32_t GetTaskImageCel() const { return mTaskImageCel; }
     const AvString& GetTaskUid() const { return mTaskUid; }
@@ -78,6 +79,8 @@ private:
     SexyImage* mBlinkImage = nullptr;
     int32_t mWindowCel = 0;
     yasper::ptr<ItemTemplate> mTemplate;
+    // The "name" or "name:variant" the template was found by; empty without a template.
+    AvString mTemplateSpec;
     AvString mImageSelector;
     TRect<int> mTemplateRect;
     LayeredDrawer mDrawer;

@@ -21,6 +21,7 @@
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
 #include "script/lib/Builtins.h"
+#include "ui/NButton.h"
 
 #include <initializer_list>
 #include <string>
@@ -104,11 +105,6 @@ TaskSlot* TakeTaskSlot(tp_machine* tp)
         !info->taskSlots[static_cast<size_t>(index)].IsValid())
         tp_raise(tp, "(UI_class) IndexError: no task slot has that index");
     return info->taskSlots[static_cast<size_t>(index)].get();
-}
-
-std::string Str(int32_t value)
-{
-    return std::to_string(value);
 }
 
 tp_obj Number(double value)
@@ -300,7 +296,9 @@ tp_obj UiShowHelpText(tp_machine* tp)
 tp_obj UiStartBlinkingHelp(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    hud->GetGeneralBar()->info["help_blink"] = "1";
+    NButton* help = hud->GetGeneralBar()->GetHelpButton();
+    help->blinkForever = true;
+    help->StartBlink(0);
     return tp_None;
 }
 
@@ -523,7 +521,7 @@ tp_obj UiBlinkGem(tp_machine* tp)
     MainWidget* hud = TakeHud(tp);
     const int32_t count = TakeInt(tp);
     const AvString name = TakeString(tp);
-    hud->GetGeneralBar()->info["blink:" + std::string(name.c_str())] = Str(count);
+    hud->GetGeneralBar()->BlinkBar(name, count);
     return tp_None;
 }
 
@@ -544,14 +542,17 @@ tp_obj UiButtonStartBlink(tp_machine* tp)
 tp_obj UiShowInventoryExtra(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    hud->GetInventory()->info["full"] = TakeFlag(tp) ? "1" : "0";
+    if (TakeFlag(tp))
+        hud->GetInventory()->ShowFull();
+    else
+        hud->GetInventory()->HideFull();
     return tp_None;
 }
 
 tp_obj UiIsInventoryExtraShown(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    return ScriptArgs::Flag(hud->GetInventory()->GetInfo("full") == "1");
+    return ScriptArgs::Flag(hud->GetInventory()->IsFullShown());
 }
 
 tp_obj UiShowSlide(tp_machine* tp)
@@ -577,16 +578,13 @@ tp_obj UiSetFaceBarInfo(tp_machine* tp)
     return tp_None;
 }
 
-template <const char* const* Key>
+template <void (GeneralBar::*Set)(bool)>
 tp_obj UiGeneralFlag(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    hud->GetGeneralBar()->info[*Key] = TakeFlag(tp) ? "1" : "0";
+    (hud->GetGeneralBar()->*Set)(TakeFlag(tp));
     return tp_None;
 }
-
-const char* const kHighlightKey = "highlight";
-const char* const kSickKey = "sick";
 
 tp_obj UiAddSelfToGlobal(tp_machine* tp)
 {
@@ -676,9 +674,9 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"IsInventoryExtraShown", &UiIsInventoryExtraShown},
         {"ShowSlide", &UiShowSlide},
         {"SetFaceBarInfo", &UiSetFaceBarInfo},
-        {"ForceGeneralView", &UiGeneralFlag<&kHighlightKey>},
+        {"ForceGeneralView", &UiGeneralFlag<&GeneralBar::SetScriptHighlight>},
         {"AddSelfToGlobal", &UiAddSelfToGlobal},
-        {"SetGeneralSick", &UiGeneralFlag<&kSickKey>},
+        {"SetGeneralSick", &UiGeneralFlag<&GeneralBar::SetSick>},
         {"SetCompetitorHalf", &UiSetCompetitorHalf},
     };
     for (const auto& method : methods) TpSetFunc(tp, cls, method.name, method.fn);

@@ -125,38 +125,7 @@ tp_obj RemoveItemFromArray(tp_machine* tp)
 
 tp_obj GetBuildableList(tp_machine* tp)
 {
-    BuildingsMgr* manager = TakeSelf(tp);
-    const yasper::ptr<PriorityCluster> cluster = manager->GetLevelPriorityCluster();
-    AvArray<yasper::ptr<DlgBuildingInfo>> entries;
-    cluster->BuildDialogList(entries);
-    ILevelBoard* board = manager->GetOwner();
-    const bool water = manager->HasWaterSupply(board ? board->GetCurrentLocation() : 0);
-    const tp_obj list = tp_make_list(tp);
-    for (const yasper::ptr<DlgBuildingInfo>& entry : entries) {
-        const yasper::ptr<ItemTemplate> found = FindTemplate(entry->name);
-        if (!found.IsValid()) continue;
-        const tp_obj depends = tp_make_list(tp);
-        const std::string dependsText = found->GetAttrStr("depends_from").c_str();
-        for (size_t start = 0; !dependsText.empty() && start <= dependsText.size();) {
-            const size_t end = dependsText.find(';', start);
-            const std::string part =
-                dependsText.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            tp_list_append(tp, depends, MakeString(tp, AvString(part)));
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-        const tp_obj dict = tp_make_dict(tp);
-        tp_set(tp, dict, tp_make_string("name"), MakeString(tp, entry->name));
-        tp_set(tp, dict, tp_make_string("subtype"), MakeString(tp, found->subtype));
-        tp_set(tp, dict, tp_make_string("can_build"), Flag(entry->can_build));
-        tp_set(tp, dict, tp_make_string("is_visible"), Flag(entry->is_visible));
-        tp_set(tp, dict, tp_make_string("is_new"), Flag(entry->is_new));
-        tp_set(tp, dict, tp_make_string("is_res_enough"), Flag(manager->IsAffordable(entry->name)));
-        tp_set(tp, dict, tp_make_string("has_no_water"), Flag(!water && found->GetAttrBool("need_water")));
-        tp_set(tp, dict, tp_make_string("depends_from"), depends);
-        tp_list_append(tp, list, dict);
-    }
-    return list;
+    return BuildableListToScript(tp, *TakeSelf(tp), true);
 }
 
 tp_obj CanAnythingToBuild(tp_machine* tp)
@@ -326,6 +295,41 @@ tp_obj TransferUnit(tp_machine* tp)
 }
 
 }  // namespace
+
+tp_obj BuildableListToScript(tp_machine* tp, BuildingsMgr& manager, bool withAffordable)
+{
+    const yasper::ptr<PriorityCluster> cluster = manager.GetLevelPriorityCluster();
+    AvArray<yasper::ptr<DlgBuildingInfo>> entries;
+    cluster->BuildDialogList(entries);
+    ILevelBoard* board = manager.GetOwner();
+    const bool water = manager.HasWaterSupply(board ? board->GetCurrentLocation() : 0);
+    const tp_obj list = tp_make_list(tp);
+    for (const yasper::ptr<DlgBuildingInfo>& entry : entries) {
+        const yasper::ptr<ItemTemplate> found = FindTemplate(entry->name);
+        if (!found.IsValid()) continue;
+        const tp_obj depends = tp_make_list(tp);
+        const std::string dependsText = found->GetAttrStr("depends_from").c_str();
+        for (size_t start = 0; !dependsText.empty() && start <= dependsText.size();) {
+            const size_t end = dependsText.find(';', start);
+            const std::string part =
+                dependsText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            tp_list_append(tp, depends, MakeString(tp, AvString(part)));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        const tp_obj dict = tp_make_dict(tp);
+        tp_set(tp, dict, tp_make_string("name"), MakeString(tp, entry->name));
+        tp_set(tp, dict, tp_make_string("subtype"), MakeString(tp, found->subtype));
+        tp_set(tp, dict, tp_make_string("can_build"), Flag(entry->can_build));
+        tp_set(tp, dict, tp_make_string("is_visible"), Flag(entry->is_visible));
+        tp_set(tp, dict, tp_make_string("is_new"), Flag(entry->is_new));
+        if (withAffordable) tp_set(tp, dict, tp_make_string("is_res_enough"), Flag(manager.IsAffordable(entry->name)));
+        tp_set(tp, dict, tp_make_string("has_no_water"), Flag(!water && found->GetAttrBool("need_water")));
+        tp_set(tp, dict, tp_make_string("depends_from"), depends);
+        tp_list_append(tp, list, dict);
+    }
+    return list;
+}
 
 tp_obj ScriptHasGranite(tp_machine* tp)
 {

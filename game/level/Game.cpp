@@ -2,21 +2,31 @@
 
 #include "engine/EngineLog.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/items/CoreItem.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
 #include "game/level/IGameHud.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/SerializerScript.h"
 #include "game/map/GameModeFolder.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/PassMap.h"
+#include "game/profile/ProfileManager.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
 #include "game/world/IPlayerProgress.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/TpDicts.h"
 #include "script/services/EventsManager.h"
+#include "serialize/ISerializeItem.h"
+#include "serialize/SavedGameStream.h"
+#include "serialize/SerializeContainer.h"
+#include "serialize/SerializeError.h"
+#include "serialize/SerializeRegistries.h"
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 
 namespace Sexy {
 
@@ -33,6 +43,12 @@ Game::HudMaker& Game::HudFactory()
 {
     static HudMaker maker;
     return maker;
+}
+
+Game::HudRecord& Game::HudRecordSerializer()
+{
+    static HudRecord record;
+    return record;
 }
 
 Game::Game(ILevelGameOwner* owner) : mOwner(owner) {}
@@ -149,6 +165,174 @@ bool Game::PreStart(int32_t episode, int32_t level, int32_t sublevel, bool first
     }
     EngineLog("<< PRESTART");
     return true;
+}
+
+bool Game::PreLoad()
+{
+    if (ShuttingDown()) return false;
+    EngineLog("PRELOAD >>");
+    Teardown();
+    if (!Load()) {
+        EngineLog("<< PRELOAD: the saved game could not be loaded");
+        return false;
+    }
+    mBoard->loadedFromSave = true;
+    mEpisode = mBoard->episode;
+    mLevel = mBoard->level;
+    EngineLog("== 1 ==");
+    EngineLog("== 2 ==");
+    if (mHud) mHud->GetHudWidget()->Resize(0, 0, kScreenWidth, kScreenHeight);
+    EngineLog("MainWidget complete");
+    mBoard->Resize(0, 0, kScreenWidth, kScreenHeight);
+    if (mOwner) mOwner->SetLevelBoard(mBoard);
+    if (ShuttingDown()) return false;
+    mBoard->InitVisuals(true);
+    mBoard->UpdateAmbience();
+    if (mHud) {
+        mHud->LoadEffects(true, mBoard);
+        mHud->PostMessage("on_create_widgets", AvString(), AvString(), AvHashDict<std::string, std::string>());
+    }
+    if (NVm* vm = mBoard->GetVm()) vm->Call("level_board", "On_init_complete", "i>", mBoard->currentLocation);
+    if (const yasper::ptr<PassMap> first = mBoard->GetPassMap(0); first.IsValid()) first->underlevel = false;
+    EngineLog("<< PRELOAD");
+    return true;
+}
+
+bool Game::Save(int32_t episode, int32_t level)
+{
+    if (!mBoard.IsValid() || !mBoard->GetVm()) {
+        EngineLog("Game::Save: no level to save");
+        return false;
+    }
+    EngineLog("=== Save started (%d, %d) ===", episode, level);
+    bool saved = false;
+    try {
+        saved = WriteSavedGame(episode, level);
+    } catch (const std::exception& error) {
+        EngineLog("=== Save failed: %s", error.what());
+        // The serializer's tables of this save go; a failing dispose changes nothing more.
+        try {
+            SerializerScript::Call(mBoard->GetVm(), "dispose");
+        } catch (const SerializeError&) {}
+        return false;
+    }
+    if (saved) EngineLog("=== Save completed (%d, %d) ===", episode, level);
+    return saved;
+}
+
+bool Game::WriteSavedGame(int32_t episode, int32_t level)
+{
+    NVm* vm = mBoard->GetVm();
+    if (mOwner) mOwner->PrepareDialogsForSave(vm);
+    EngineLog("=== Save: 1");
+    if (mHud) mHud->PrepareToSerialize();
+    EngineLog("=== Save: 2");
+    vm->CollectGarbage();
+    vm->CollectGarbage();
+    EngineLog("=== Save: 3");
+    SerializeContainer main;
+    SerializeContainer script;
+    AvArray<unsigned char> out;
+    {
+        LevelBoard::ScriptStreamScope streams(*mBoard, &script, nullptr);
+        SerializerScript::Call(vm, "initialize", 1, tinypy::tp_number(0));
+        EngineLog("=== Save: 4");
+        yasper::ptr<LevelBoard> board = mBoard;
+        LevelBoard::SerializeBoardRecord(&main, &board);
+        EngineLog("=== Save: 5");
+        if (!HudRecordSerializer()) ThrowSerializeError("the interface cannot be saved");
+        IGameHud* hud = mHud;
+        HudRecordSerializer()(&main, &hud);
+        EngineLog("=== Save: 6");
+        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+        EngineLog("=== Save: 7");
+        LevelBoard::ScriptStreamScope withTable(*mBoard, &script, table.get());
+        mBoard->DoPythonPart(&main);
+        EngineLog("=== Save: 8");
+        if (auto* item = dynamic_cast<ISerializeItem*>(mHud)) item->DoPythonPart(&main);
+        EngineLog("=== Save: 9");
+        mBoard->SerializeCore(&main);
+        EngineLog("=== Save: 10");
+        SerializerScript::Call(vm, "save_objects");
+        EngineLog("=== Save: 11");
+        AssembleSavedGame(*table, script, main, &out);
+        EngineLog("=== Save: 12");
+        EngineLog("=== Save: 13");
+        EngineLog("=== Save: 14");
+    }
+    ProfileManager* profiles = ProfileManager::Instance();
+    const bool written = profiles && profiles->WriteSave(out, episode, level);
+    EngineLog("=== Save: 15");
+    main.SetWriting(false);
+    SerializerScript::Call(vm, "dispose");
+    if (!written) EngineLog("=== Save failed: the saved game could not be written; the previous one stays");
+    return written;
+}
+
+bool Game::Load()
+{
+    EngineLog("=== Load started ===");
+    try {
+        ReadSavedGame();
+    } catch (const std::exception& error) {
+        // SerializeError from the readers, or an allocation that a damaged count asked for.
+        EngineLog("=== Load failed: %s", error.what());
+        DropLoaded();
+        return false;
+    }
+    EngineLog("=== Load completed ===");
+    return true;
+}
+
+void Game::ReadSavedGame()
+{
+    ProfileManager* profiles = ProfileManager::Instance();
+    AvArray<unsigned char> bytes;
+    if (!profiles || !profiles->ReadSave(bytes)) ThrowSerializeError("the saved game could not be read");
+    if (!HudRecordSerializer()) ThrowSerializeError("the interface cannot be loaded");
+    SerializeContainer table;
+    SerializeContainer script;
+    SerializeContainer main;
+    SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
+    main.LinkObjectTable(&table);
+    // The board and interface are the game's while they are read (the loading thread's application
+    // answers them as the game's); the game is handed to the main thread only after a load that
+    // succeeded, and a failed one lets both go again.
+    LevelBoard::SerializeBoardRecord(&main, &mBoard);
+    if (!mBoard.IsValid()) ThrowSerializeError("the saved game holds no level board");
+    LevelBoard& board = *mBoard;
+    board.SetLocationActive(board.currentLocation, false);
+    if (mOwner) mOwner->SetLevelBoard(mBoard);
+    board.RelinkAfterLoad();
+    HudRecordSerializer()(&main, &mHud);
+    NVm* vm = board.GetVm();
+    {
+        LevelBoard::ScriptStreamScope streams(board, &script, &main);
+        SerializerScript::Call(vm, "initialize", 1, tinypy::tp_number(1));
+        board.DoPythonPart(&main);
+        if (auto* item = dynamic_cast<ISerializeItem*>(mHud)) item->DoPythonPart(&main);
+        board.SerializeCore(&main);
+        if (mOwner) mOwner->RestoreDialogsAfterLoad(vm);
+        board.InitScriptPartLoaded();
+        SerializerScript::Call(vm, "dispose");
+    }
+    main.CheckRawReferences();
+    ClearSerializeRegistries();
+    board.SetLocationActive(board.currentLocation, true);
+}
+
+void Game::DropLoaded()
+{
+    ClearSerializeRegistries();
+    if (mOwner) mOwner->SetLevelBoard(yasper::ptr<LevelBoard>());
+    if (mHud) {
+        mHud->ReleaseBoard();
+        mHud->ReleaseScriptObject();
+        delete mHud;
+        mHud = nullptr;
+    }
+    if (mBoard.IsValid()) mBoard->UnloadLevelResources();
+    mBoard = yasper::ptr<LevelBoard>();
 }
 
 void Game::Start(bool firstStart)

@@ -13,6 +13,7 @@
 #include "framework/widgets/Widget.h"
 #include "game/level/ILevelGame.h"
 #include "game/level/ILevelUi.h"
+#include "game/level/LevelBoard.h"
 #include "platform/yasper.h"
 
 #include <cstdint>
@@ -23,7 +24,8 @@ namespace Sexy {
 
 class IGameHud;
 class ILevelHud;
-class LevelBoard;
+class NVm;
+class SerializeContainer;
 class UserLevelInfo;
 class UserStat;
 
@@ -34,6 +36,10 @@ public:
     virtual bool IsShuttingDown() = 0;
     // Makes the board the application's current level board (an empty pointer: none).
     virtual void SetLevelBoard(const yasper::ptr<LevelBoard>& board) = 0;
+    // The dialogs that wait to be shown: copied into the level script before a save, and back into the
+    // user-interface script after a load. An application without dialogs has none.
+    virtual void PrepareDialogsForSave(NVm* levelVm) { (void)levelVm; }
+    virtual void RestoreDialogsAfterLoad(NVm* levelVm) { (void)levelVm; }
 };
 
 class Game : public Widget, public ILevelGame, public ILevelUi {
@@ -42,6 +48,11 @@ public:
     // no interface.
     using HudMaker = std::function<IGameHud*()>;
     static HudMaker& HudFactory();
+    // Writes the interface's record into a saved game's main stream, or reads it, making the interface
+    // (*hud, null before) of a loaded level; installed by the interface library beside HudFactory.
+    // Raises SerializeError on a record that does not fit.
+    using HudRecord = std::function<void(SerializeContainer* container, IGameHud** hud)>;
+    static HudRecord& HudRecordSerializer();
 
     explicit Game(ILevelGameOwner* owner);
     ~Game() override;
@@ -56,6 +67,19 @@ public:
     // shutting down or the level file could not be read; a failed first start leaves the half-built
     // game for the caller to tear down, a failed location read leaves the board where it is.
     bool PreStart(int32_t episode, int32_t level, int32_t sublevel, bool firstStart) override;
+    // Prepares a level from the current player's saved game (on the loading thread): tears down what the
+    // game holds, loads the saved game and starts the board's clouds, ambience and interface. False
+    // (nothing built left behind) when the application shuts down or the saved game does not load.
+    bool PreLoad();
+    // Saves the running level into the current player's saved game: the object table, the script stream
+    // and the main stream, assembled and handed to the profile manager. False (logged) when a part
+    // cannot be written, the serializer script fails or the file write fails; the previous saved game
+    // then stays as it was.
+    bool Save(int32_t episode, int32_t level);
+    // Reads the current player's saved game into a new board and interface. A saved game is outside
+    // input: a file that cannot be read, a block that does not fit or a serializer script error fails
+    // the load (logged); everything read so far is let go and the game holds no board or interface.
+    bool Load();
     // Puts board and interface into the widget tree, leaves pause and starts the board's level.
     void Start(bool firstStart) override;
     void SetPause(bool paused);
@@ -76,6 +100,7 @@ public:
     int32_t GetEpisode() const { return mEpisode; }
     int32_t GetLevel() const { return mLevel; }
     bool IsLocationActive() const { return mLocationActive; }
+    void SetLocationActiveFlag(bool active) { mLocationActive = active; }
 
     // The level file of a location in the game-mode folder: "res/xml/<folder>/level<e>_<l>.xml", with
     // "_<sublevel>" before ".xml" for a location other than the main one.
@@ -94,6 +119,9 @@ public:
 private:
     bool ShuttingDown() const;
     void DetachChildren();
+    bool WriteSavedGame(int32_t episode, int32_t level);
+    void ReadSavedGame();
+    void DropLoaded();
 
     int32_t mEpisode = 0;
     int32_t mLevel = 0;

@@ -23,6 +23,13 @@ public:
     // script machine go.
     virtual void ReleaseBoard() = 0;
     virtual void ReleaseScriptObject() = 0;
+
+    // What the dialogs ask of the interface: the dimming backdrop shown directly behind the child of that
+    // id, or hidden; whether the general's speech cloud shows; the tips box disabled or enabled. An
+    // interface without these parts ignores them.
+    virtual void ShowFakeBG(bool /*show*/, const AvString& /*id*/) {}
+    virtual bool IsGeneralCloudShown() { return false; }
+    virtual void DisableTipsBox(bool /*disabled*/) {}
 };
 
 }  // namespace Sexy

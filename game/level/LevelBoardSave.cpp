@@ -15,6 +15,7 @@
 #include "game/level/BaseManager.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/SerializerScript.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "game/profile/UserLevelInfo.h"
@@ -306,7 +307,9 @@ void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISeri
             objectTable && object && objectTable->HasItem(object) ? objectTable->GetItemIndex(object) : 0;
         EngineLog("4");
         NVm* machine = holder->GetNVm();
-        if (machine) machine->Call("serializer", "save", "ti>i", holder->GetObject(), index, &handle);
+        if (machine)
+            handle = SerializerScript::ToInt(
+                SerializerScript::Call(machine, "save", 2, holder->GetObject(), tinypy::tp_number(index)), "save");
         container->WriteByte(kSerializeTagScriptObject);
         container->SerializeInt(&handle);
         EngineLog("5");
@@ -317,8 +320,7 @@ void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISeri
     int32_t handle = 0;
     container->SerializeInt(&handle);
     if (handle == 0) return;
-    tinypy::tp_obj loaded = tinypy::tp_None;
-    vm->Call("serializer", "load", "i>t", handle, &loaded);
+    const tinypy::tp_obj loaded = SerializerScript::Call(vm, "load", 1, tinypy::tp_number(handle));
     // The serializer rebuilds most objects through their class, whose "__init__" binds the holder; one
     // that it hands back unbound is bound here.
     if (!holder.IsValid() || holder->IsInitialized() || loaded.type == tinypy::TP_NONE) return;
@@ -329,8 +331,7 @@ void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISeri
 void LevelBoard::SerializeCore(SerializeContainer* container)
 {
     if (container->IsWriting()) {
-        int32_t handle = 0;
-        vm->Call("serializer", "save_lboard", ">i", &handle);
+        const int32_t handle = SerializerScript::ToInt(SerializerScript::Call(vm, "save_lboard"), "save_lboard");
         container->WriteByte(kSerializeTagScriptObject);
         container->WriteByte(kSerializeTagScriptObject);
         container->WriteInt(handle);
@@ -340,7 +341,7 @@ void LevelBoard::SerializeCore(SerializeContainer* container)
     if (container->ReadByte() != kSerializeTagScriptObject) Refuse("LBoardCore type error");
     if (container->ReadByte() != kSerializeTagScriptObject) Refuse("LBoardCore type error 2");
     const int32_t handle = container->ReadInt();
-    vm->Call("serializer", "load_lboard", "i>", handle);
+    SerializerScript::Call(vm, "load_lboard", 1, tinypy::tp_number(handle));
 }
 
 LevelBoard::ScriptStreamScope::ScriptStreamScope(LevelBoard& board, SerializeContainer* scriptStream,

@@ -192,4 +192,9 @@ tinypy::tp_obj ScriptHasActiveMapPlaces(tinypy::tp_machine* tp);
 tinypy::tp_obj ScriptHasOnlyDeactivatedMapPlaces(tinypy::tp_machine* tp);
 tinypy::tp_obj ScriptGetTemplateRes(tinypy::tp_machine* tp);
 
+// The build menu's list of the board's current location as script dicts made in that machine: "name",
+// "subtype", "can_build", "is_visible", "is_new", "has_no_water" and "depends_from" (the template's
+// "depends_from" split at ';'), with "is_res_enough" when withAffordable is set; in priority order.
+tinypy::tp_obj BuildableListToScript(tinypy::tp_machine* tp, BuildingsMgr& manager, bool withAffordable);
+
 }  // namespace Sexy

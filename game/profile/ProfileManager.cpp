@@ -433,7 +433,7 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
         EngineLog("ProfileManager::WriteSave compression failed");
         return false;
     }
-    const std::string mode = GetUserInfo("game_mode");
+    const std::string mode = GetSaveModeName();
     int32_t modeNumber = 0;
     for (int32_t i = 0; i < 4; ++i)
         if (mode == kModeNames[i]) modeNumber = i;
@@ -445,6 +445,14 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
     buffer.WriteLong(length);
     buffer.WriteBytes(packed.data(), packedLength);
     return WriteChecked(path, buffer);
+}
+
+std::string ProfileManager::GetSaveModeName()
+{
+    const std::string mode = GetUserInfo("game_mode");
+    for (const char* name : kModeNames)
+        if (mode == name) return mode;
+    return kModeNames[0];
 }
 
 bool ProfileManager::ReadSave(AvArray<unsigned char>& stream)

@@ -68,6 +68,9 @@ public:
     bool WriteSave(const AvArray<unsigned char>& stream, int episode, int level);
     bool ReadSave(AvArray<unsigned char>& stream);
     bool ReadSaveHeader(int& episode, int& level, std::string& modeName);
+    // The game mode's name as WriteSave stores it for the current player ("normal" for a mode it does
+    // not know).
+    std::string GetSaveModeName();
     void RemoveSave();
 
     // Script class "Profiles_class" in the user-interface machine; the handle is bound to the machine.

@@ -63,6 +63,11 @@ void NMsgSystem::AddListener(IMsgListener* listener)
     if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end()) mListeners.push_back(listener);
 }
 
+void NMsgSystem::RemoveListener(IMsgListener* listener)
+{
+    mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
+}
+
 void NMsgSystem::RemoveAllListeners()
 {
     ClearQueue();

@@ -51,6 +51,8 @@ public:
     void Update(int dt);
     // Discards the queue, then appends the listener unless it is already registered.
     void AddListener(IMsgListener* listener);
+    // Forgets that one listener (the queue and the other listeners stay).
+    void RemoveListener(IMsgListener* listener);
     // Discards the queue, then forgets every listener.
     void RemoveAllListeners();
     void ClearQueue();

@@ -17,34 +17,38 @@ bool LoadXmlResource(const char* path, pugi::xml_document& doc)
     return LoadXmlResource(path, doc, pugi::parse_default, nullptr);
 }
 
+namespace {
+
+bool Fail(pugi::xml_parse_status status, std::string* description)
+{
+    if (description) {
+        pugi::xml_parse_result failed;
+        failed.status = status;
+        *description = failed.description();
+    }
+    return false;
+}
+
+}  // namespace
+
 bool LoadXmlResource(const char* path, pugi::xml_document& doc, unsigned int options, std::string* description)
 {
     doc.reset();
-    unsigned char* data = nullptr;
-    uint32_t size = 0;
-    if (!path || !KResource::loadFile(path, data, size)) {
-        if (description) {
-            pugi::xml_parse_result missing;
-            missing.status = pugi::status_file_not_found;
-            *description = missing.description();
-        }
-        return false;
+    // The file is read in one piece straight into storage of the parser's allocator, which the document
+    // parses where it lies and keeps: no copy of the bytes is made.
+    KResource file;
+    int32_t size = 0;
+    if (!path || file.open(path) != K_RES_OK || file.seek(K_RES_SEEK_END, 0) != K_RES_OK ||
+        file.tell(size) != K_RES_OK || size < 0 || file.seek(K_RES_SEEK_SET, 0) != K_RES_OK)
+        return Fail(pugi::status_file_not_found, description);
+    void* owned = pugi::get_memory_allocation_function()(size > 0 ? std::size_t(size) : 1);
+    if (!owned) return Fail(pugi::status_out_of_memory, description);
+    if (size > 0 && file.read(owned, uint32_t(size)) != K_RES_OK) {
+        pugi::get_memory_deallocation_function()(owned);
+        return Fail(pugi::status_io_error, description);
     }
-    // The document parses the bytes where they lie and keeps them: one copy into storage of its own
-    // allocator instead of a copy into a vector and another inside the parser.
-    void* owned = pugi::get_memory_allocation_function()(size > 0 ? size : 1);
-    if (!owned) {
-        delete[] data;
-        if (description) {
-            pugi::xml_parse_result failed;
-            failed.status = pugi::status_out_of_memory;
-            *description = failed.description();
-        }
-        return false;
-    }
-    if (size > 0) std::memcpy(owned, data, size);
-    delete[] data;
-    const pugi::xml_parse_result result = doc.load_buffer_inplace_own(owned, size, options);
+    file.close();
+    const pugi::xml_parse_result result = doc.load_buffer_inplace_own(owned, std::size_t(size), options);
     if (!result) {
         if (description) *description = result.description();
         doc.reset();

@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstddef>
 #include <string>
 
 #include "engine/TestFiles.h"
 #include "framework/widgets/WidgetsTestSupport.h"
 #include "ui/DialogTestFiles.h"
 #include "ui/XmlDialogManager.h"
+
+// Under AddressSanitizer the heap is the sanitizer's, which counts what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+#define XML_DIALOG_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XML_DIALOG_TEST_ASAN 1
+#endif
+#endif
+#ifdef XML_DIALOG_TEST_ASAN
+// The sanitizer's own count of the bytes it has handed out and not taken back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using Sexy::XmlControl;
 using Sexy::XmlDialogManager;
@@ -17,6 +32,17 @@ namespace {
 std::string Document(const std::string& styles, const std::string& dialogs)
 {
     return "<root><styles>" + styles + "</styles><dialogs>" + dialogs + "</dialogs></root>";
+}
+
+// Bytes the program holds on the heap now.
+std::size_t HeapInUse()
+{
+#ifdef XML_DIALOG_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 class SmallScreenHost : public widgets_test::FakeWidgetsHost {
@@ -265,6 +291,38 @@ TEST(XmlDialogManagerTest, DescriptionsComeFromTheirPools)
     EXPECT_TRUE(XmlControl::GetPool().OwnsBlock(dialog.get()));
     EXPECT_TRUE(XmlControl::GetPool().OwnsBlock(dialog->GetChildren()[0].get()));
     EXPECT_TRUE(Sexy::XmlAttribute::GetPool().OwnsBlock(manager->GetStyle("S")->GetAttribute("a").get()));
+}
+
+TEST(XmlDialogManagerTest, ControlsNamingOneLargeStyleCostMemoryLinearInTheFile)
+{
+    // A style of 1,000 attributes (and a later duplicate, which does not count), named by the dialog
+    // and by every control.
+    std::string big = R"(<style name="Big")";
+    for (int i = 0; i < 1000; ++i) big += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    big += R"( a5="later"><font name="FONT_BIG" text_color="0x102030"/><rect w="64" h="24"/></style>)";
+    const auto cost = [&](int controls) {
+        std::string dialog = R"(<dialog id="D" style="Big"><controls>)";
+        for (int i = 0; i < controls; ++i)
+            dialog += "<control id=\"c" + std::to_string(i) + "\" type=\"text\" style=\"Big\"/>";
+        const std::string xml = Document(big, dialog + "</controls></dialog>");
+        const std::size_t before = HeapInUse();
+        auto manager = LoadManager(xml);
+        const std::size_t after = HeapInUse();
+        const auto described = manager->GetDialog("D");
+        EXPECT_EQ(described->GetChildren().size(), std::size_t(controls));
+        const auto last = described->GetChildren().back()->GetStyle();
+        EXPECT_EQ(last->GetAttributeString("a999"), "999");
+        EXPECT_EQ(last->GetAttributeString("a5"), "5");
+        EXPECT_EQ(last->GetFontAttributeString("name"), "FONT_BIG");
+        return after > before ? after - before : 0;
+    };
+    cost(1000);  // the first build makes the pools that every later one keeps
+    const std::size_t few = cost(1000);
+    const std::size_t many = cost(3000);
+    // A control costs its own few hundred bytes (the document's nodes and its description); holding
+    // even bare handles to the style's entries would cost 8 KB more for each.
+    ASSERT_GT(many, few);
+    EXPECT_LT((many - few) / 2000, 1536u);
 }
 
 using XmlDialogManagerDeathTest = ::testing::Test;

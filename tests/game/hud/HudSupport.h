@@ -111,7 +111,7 @@ public:
 
 class HudWorld {
 public:
-    HudWorld() : world(kHudScript)
+    explicit HudWorld(const std::string& script = kHudScript) : world(script)
     {
         hud = new Sexy::MainWidget();
         app.hud = hud;

@@ -165,9 +165,10 @@ TEST(MainWidgetTest, AMenuRowClickedWhileTheDoubleClickBlockRunsIsIgnored)
     world.Ticks(2);
     hud.ListClicked("otherList", 1, 1);
     EXPECT_TRUE(hud.IsPopupMenuVisible()) << "only the menu's own list counts";
+    EXPECT_EQ(hud.GetPopupMenu()->GetLastClickedRow(), -1) << "no click reached the menu yet";
     hud.ListClicked("idPopupList", 2, 1);
-    EXPECT_FALSE(hud.IsPopupMenuVisible());
     EXPECT_EQ(hud.GetPopupMenu()->GetLastClickedRow(), 2);
+    EXPECT_TRUE(hud.IsPopupMenuVisible()) << "the item's script decides whether a click closes the menu";
 }
 
 TEST(MainWidgetTest, TipsHideOnAnEmptyTextAndStandWhereTheScriptPutsThem)

@@ -137,6 +137,7 @@ TEST(TaskSlideTest, ASavedWindowComesBackWithItsTaskAndClickUids)
     saved.SetLocationIndex(1);
     saved.SetTaskImage("IMG_TASK", 3);
     saved.SetClickUids("1:a;b");
+    saved.SetTaskTemplate("well1:built", "level_1");
     TaskSlide loaded("task_1");
     hudtest::SaveAndLoad(saved, loaded);
     EXPECT_EQ(loaded.GetTaskUid(), "hq");
@@ -148,6 +149,10 @@ TEST(TaskSlideTest, ASavedWindowComesBackWithItsTaskAndClickUids)
     EXPECT_EQ(loaded.GetTaskImageCel(), 3);
     EXPECT_EQ(loaded.GetClickLocations(), saved.GetClickLocations());
     EXPECT_EQ(loaded.GetClickUids(), saved.GetClickUids());
+    EXPECT_TRUE(loaded.GetTaskTemplate().IsValid()) << "the template is found again by its name";
+    EXPECT_EQ(loaded.GetTaskTemplate().get(), saved.GetTaskTemplate().get());
+    EXPECT_EQ(loaded.GetTemplateSpec(), "well1:built");
+    EXPECT_EQ(loaded.GetImageSelector(), "level_1");
 }
 
 }  // namespace

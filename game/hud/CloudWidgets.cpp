@@ -1,0 +1,229 @@
+#include "game/hud/CloudWidgets.h"
+
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/SexyImage.h"
+#include "game/hud/GeneralBar.h"
+#include "game/level/ILevelApp.h"
+#include "game/level/LevelBoard.h"
+#include "script/bridge/IBridgeHost.h"
+#include "script/services/NMsgSystem.h"
+
+namespace Sexy {
+
+namespace {
+
+constexpr float kFullAlpha = 254.99f;
+constexpr float kMouseAlpha = 64.0f;
+constexpr float kHideAlpha = 254.9f;
+
+int32_t CelWidthOf(SexyImage* image)
+{
+    return image && image->GetColumns() > 0 ? image->GetCelWidth() : 0;
+}
+
+int32_t CelHeightOf(SexyImage* image)
+{
+    return image && image->GetRows() > 0 ? image->GetCelHeight() : 0;
+}
+
+// The text box set up on a picture the way both bubbles use it.
+void SetUpTextBox(Tooltip& box, SexyImage* image, int32_t textOffset)
+{
+    box.background = image;
+    box.backgroundCel = 0;
+    box.font = GetGlobalFont("FONT_16");
+    box.verticalPadding = 20;
+    box.horizontalPadding = 10;
+    box.textOffsetY = textOffset;
+    box.textOffsetX = 0;
+    box.x = 0.0f;
+    box.y = 0.0f;
+    box.suppressed = false;
+}
+
+void DrawBubble(Graphics* g, Tooltip& box, float alpha)
+{
+    const int32_t shown = static_cast<int32_t>(alpha);
+    if (shown <= 0) return;
+    g->SetColor(Color(255, 255, 255, shown));
+    g->SetLinearFilter(true);
+    g->SetColorizeImages(true);
+    box.alpha = shown;
+    box.Draw(g);
+}
+
+bool IsSingleLeftClick(int32_t button, int32_t clickCount)
+{
+    return button == 0 && clickCount == 1;
+}
+
+}  // namespace
+
+std::u16string ExpandLineBreaks(const std::u16string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'n') {
+            out += u'\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::u16string GetLanguageString(const std::string& id)
+{
+    IBridgeHost* host = GetBridgeHost();
+    return host ? host->GetGlobalString(id) : std::u16string();
+}
+
+// ---- CloudWidget --------------------------------------------------------------------------------------
+
+CloudWidget::CloudWidget(const std::string& name)
+    : FadeWidget(name), mBlueImage(GetGlobalImage("IMG_I_CLOUD_BLUE", false))
+{}
+
+void CloudWidget::SetImages(SexyImage* normal, SexyImage* important)
+{
+    mNormalImage = normal;
+    mImportantImage = important;
+    SetUpTextBox(textBox, normal, textOffset);
+}
+
+void CloudWidget::SetOwner(const AvString& ownerName, NMsgSystem* ownerQueue)
+{
+    mOwnerName = ownerName;
+    mOwnerQueue = ownerQueue;
+}
+
+void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTime, bool above,
+                          const std::u16string& text)
+{
+    mBlue = false;
+    mImportant = kind == 1;
+    textBox.textOffsetX = 0;
+    textBox.backgroundCel = 0;
+    if (kind == 1) {
+        if (wideMargin) textBox.textOffsetX = 21;
+        textBox.background = mImportantImage;
+    } else if (kind == 0) {
+        textBox.background = mNormalImage;
+    } else {
+        textBox.background = mBlueImage;
+        mBlue = true;
+    }
+    mDisplayTime = displayTime;
+    mText = GetLanguageString("COLOR_CLOUD_TEXT") + ExpandLineBreaks(text);
+    textBox.minWidth = CelWidthOf(mNormalImage);
+    textBox.maxWidth = textBox.minWidth;
+    textBox.SetText(mText);
+    const int32_t top = above ? y - textBox.boxHeight : y;
+    Resize(x, top, GetContentWidth(), GetContentHeight());
+}
+
+void CloudWidget::ShowFade(bool show, int32_t duration)
+{
+    FadeWidget::ShowFade(show, duration);
+    if (mGeneral && !mBlue) mGeneral->SetScriptHighlight(show);
+}
+
+void CloudWidget::Draw(Graphics* g)
+{
+    DrawBubble(g, textBox, mAlpha);
+}
+
+void CloudWidget::MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount)
+{
+    if (!IsSingleLeftClick(button, clickCount)) return;
+    if (mAlpha >= kFullAlpha) ShowFade(false, 1000);
+    if (targetUid.empty()) return;
+    ILevelApp* app = ILevelApp::Get();
+    if (LevelBoard* board = app ? app->GetLevelBoard() : nullptr) board->MoveCameraToUID(targetUid, false, false);
+}
+
+bool CloudWidget::IsPointVisible(int32_t, int32_t)
+{
+    return mAlpha > kMouseAlpha;
+}
+
+void CloudWidget::OnMsg(const AvString& name, const AvString& param1, const AvString&,
+                        const AvHashDict<std::string, std::string>&)
+{
+    if (name == "widget_shown") {
+        mSignals.RestartSignal("hide_me", mDisplayTime);
+    } else if (name == "signal_msg" && param1 == "hide_me") {
+        if (mAlpha >= kHideAlpha) ShowFade(false, 1000);
+    } else if (name == "widget_hidden") {
+        if (mOwnerQueue) {
+            const AvHashDict<std::string, std::string> none;
+            mOwnerQueue->SendMsg("on_cloud_hidden", mOwnerName, "", &none);
+        }
+    }
+}
+
+// ---- HelpWidget ---------------------------------------------------------------------------------------
+
+HelpWidget::HelpWidget(const std::string& name) : FadeWidget(name) {}
+
+void HelpWidget::SetImage(SexyImage* image)
+{
+    mImage = image;
+    SetUpTextBox(textBox, image, textOffset);
+}
+
+void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::string& textId, int32_t displayTime, int32_t cel)
+{
+    mCel = cel;
+    textBox.background = mImage;
+    textBox.backgroundCel = cel;
+    mDisplayTime = displayTime;
+    mTextId = textId;
+    textBox.minWidth = CelWidthOf(mImage);
+    textBox.maxWidth = textBox.minWidth;
+    textBox.minHeight = CelHeightOf(mImage);
+    textBox.maxHeight = textBox.minHeight;
+    LayOutText();
+    Resize(x, y, GetContentWidth(), GetContentHeight());
+}
+
+void HelpWidget::LayOutText()
+{
+    mText = ExpandLineBreaks(GetLanguageString("COLOR_CLOUD_TEXT") + GetLanguageString(mTextId));
+    textBox.SetText(mText);
+}
+
+void HelpWidget::LanguageReloaded()
+{
+    LayOutText();
+}
+
+void HelpWidget::Draw(Graphics* g)
+{
+    DrawBubble(g, textBox, mAlpha);
+}
+
+void HelpWidget::MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount)
+{
+    if (IsSingleLeftClick(button, clickCount) && mAlpha >= kFullAlpha) ShowFade(false, 1000);
+}
+
+bool HelpWidget::IsPointVisible(int32_t, int32_t)
+{
+    return mAlpha > kMouseAlpha;
+}
+
+void HelpWidget::OnMsg(const AvString& name, const AvString& param1, const AvString&,
+                       const AvHashDict<std::string, std::string>&)
+{
+    if (name == "widget_shown")
+        mSignals.RestartSignal("hide_me", mDisplayTime);
+    else if (name == "signal_msg" && param1 == "hide_me" && mAlpha >= kHideAlpha)
+        ShowFade(false, 1000);
+}
+
+}  // namespace Sexy

@@ -1,0 +1,127 @@
+#pragma once
+// The map popup menu: a small panel beside a map item listing the actions its script offers (upgrade,
+// repair, remove, ...). The menu holds no rules: the item's script names the actions, writes their two
+// text lines, says whether each is available (asked again on every frame a row is drawn) and handles the
+// click. The menu lays the rows out, draws the header band, plays the hover sound and hands clicks back.
+//
+// A mouse proxy lies over the list, so the menu hears the list's mouse traffic: moving over it cancels the
+// interface's "hide_popup_menu" signal, leaving restarts it with 3 s (the interface script decides what
+// to do when it runs out). The proxy also drops the second press of a double click.
+
+#include "core/AvArray.h"
+#include "core/AvString.h"
+#include "framework/widgets/ListItem.h"
+#include "framework/widgets/Widget.h"
+#include "game/draw/MouseProxyWidget.h"
+#include "game/items/CoreItem.h"
+#include "platform/yasper.h"
+
+#include <string>
+#include <vector>
+
+namespace Sexy {
+
+class ListListener;
+class NList;
+class NSignalsSystem;
+class NVmItem;
+class SexyFont;
+class SexyImage;
+
+// One action row: its icon from the building-button strip, its background by availability and its two
+// lines, all asked from the item's script while drawing.
+class PopupListItem : public ListItem {
+public:
+    static constexpr int32_t kHeight = 51;
+    static constexpr int32_t kTextLeft = 52;
+
+    explicit PopupListItem(const std::string& id);
+    ~PopupListItem() override;
+
+    // The first cel of the action's icon: "upgrade" 0, "repair" 6, "remove" 12, "restore_eff" 15, else 0.
+    static int32_t GetIconBase(const std::string& id);
+
+    void SetScriptObject(const yasper::ptr<NVmItem>& script) { mScript = script; }
+    void SetTextWidth(int32_t width) { mTextWidth = width; }
+
+    // Draws on the second pass only (over the list's own highlight).
+    void Draw(Graphics* g, int32_t x, int32_t y, bool underMouse, bool secondPass) override;
+    int32_t GetWidth() override { return mTextWidth + kTextLeft; }
+    int32_t GetHeight() override { return kHeight; }
+
+    int32_t GetIconBase() const { return mIconBase; }
+
+private:
+    yasper::ptr<NVmItem> mScript;
+    int32_t mTextWidth = 1;
+    int32_t mIconBase = 0;
+    SexyFont* mFirstFont = nullptr;
+    SexyFont* mSecondFont = nullptr;
+    SexyImage* mNormalBackground = nullptr;
+    SexyImage* mOverBackground = nullptr;
+    SexyImage* mBlockedBackground = nullptr;
+    SexyImage* mGrayBackground = nullptr;
+    SexyImage* mIcons = nullptr;
+};
+
+class PopupMenu : public Widget {
+public:
+    static constexpr int32_t kHeaderHeight = 22;
+    static constexpr int32_t kHideDelayMs = 3000;
+
+    // The list reports its clicks to the listener (the interface).
+    explicit PopupMenu(ListListener* listener);
+    ~PopupMenu() override;
+    PopupMenu(const PopupMenu&) = delete;
+    PopupMenu& operator=(const PopupMenu&) = delete;
+
+    // Fills the menu from the item's script, sizes it and places it beside the point (the item's script
+    // may move it), then shows it. An item without a script shows the menu as it stood.
+    void Show(const yasper::ptr<CoreItem>& item, float x, float y);
+    // Hides the menu; rows, item and the hide timer stay.
+    void Hide();
+    // The action of the row goes to the item's script ("On_menu_item_click"); the menu stays open.
+    void ItemClicked(int32_t row);
+    // Over: cancels the interface's "hide_popup_menu"; not over: restarts it with 3 s.
+    void SetMouseOver(bool over);
+    // The interface's signals, which carry "hide_popup_menu".
+    void SetSignals(NSignalsSystem* signals) { mSignals = signals; }
+
+    void AddedToManager(WidgetManager* manager) override;
+    void RemovedFromManager(WidgetManager* manager) override;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void MouseLeave() override { SetMouseOver(false); }
+    void MouseMove(int32_t, int32_t) override { SetMouseOver(true); }
+
+    bool IsShown() const { return mShown; }
+    const yasper::ptr<CoreItem>& GetItem() const { return mItem; }
+    const std::u16string& GetHeaderText() const { return mHeaderText; }
+    const AvArray<AvString>& GetIds() const { return mIds; }
+    const std::vector<yasper::ptr<PopupListItem>>& GetRows() const { return mRows; }
+    NList* GetList() const { return mList; }
+    MouseProxyWidget* GetProxy() const { return mProxy; }
+    // The last row given to ItemClicked (-1 before any).
+    int32_t GetLastClickedRow() const { return mLastClickedRow; }
+
+private:
+    // The widest of the texts in the header font (0 for none).
+    int32_t GetTextsWidth(const std::vector<std::u16string>& texts) const;
+
+    std::u16string mHeaderText;
+    SexyImage* mHeaderImage = nullptr;
+    SexyFont* mFont = nullptr;
+    bool mShown = false;
+    yasper::ptr<CoreItem> mItem;
+    NList* mList = nullptr;
+    MouseProxyWidget* mProxy = nullptr;
+    yasper::ptr<ListItem> mHoveredRow;
+    AvArray<AvString> mIds;
+    std::vector<yasper::ptr<PopupListItem>> mRows;
+    float mShowX = 0.0f;
+    float mShowY = 0.0f;
+    int32_t mLastClickedRow = -1;
+    NSignalsSystem* mSignals = nullptr;
+};
+
+}  // namespace Sexy

@@ -1,0 +1,635 @@
+// The popup menu, the letters, chest and inventory panels, the general's panel and the speech clouds,
+// driven 10 ms at a time over a real board and its level script.
+#include "HudSupport.h"
+
+#include "framework/widgets/SexyImage.h"
+#include "game/hud/CloudWidgets.h"
+#include "game/hud/GeneralBar.h"
+#include "game/hud/InventoryPanels.h"
+#include "game/hud/PopupMenu.h"
+#include "game/items/DifferentItem.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "script/services/EventsManager.h"
+#include "ui/NButton.h"
+#include "ui/NImage.h"
+#include "ui/NList.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hudtest::HudWorld;
+using Sexy::SexyImage;
+
+const std::string kMenuScript = std::string(hudtest::kHudScript) + R"(
+MENU = {'ids': [], 'green': 1, 'dx': 0}
+class MenuThing(DifferentItem):
+    def _Get_menu_items_id_int(self):
+        return MENU['ids']
+    def Get_menu_item_header_text(self):
+        return 'Well'
+    def Get_menu_item_text(self, id, over, measure=False):
+        return 'do ' + id
+    def Get_menu_item_res_text(self, id, over):
+        return 'costs'
+    def Is_menu_item_green(self, id):
+        return MENU['green']
+    def On_menu_item_click(self, id):
+        log('click:' + id)
+    def get_popup_position(self, point, size):
+        return {'x': point['x'] + MENU['dx'], 'y': point['y']}
+def create_item(t, s, handle):
+    return MenuThing(handle)
+def set_menu(key, value):
+    MENU[key] = value
+)";
+
+std::string Narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Images the panels look up by id, owned here.
+class Images {
+public:
+    explicit Images(HudWorld& world) : mWorld(world) {}
+    SexyImage* Add(const char* id, int32_t width, int32_t height, int32_t columns = 1)
+    {
+        auto image = std::make_unique<SexyImage>();
+        image->Create(width, height);
+        image->SetColumns(columns);
+        SexyImage* raw = image.get();
+        mWorld.installed.host.AddImage(std::u16string(id, id + std::char_traits<char>::length(id)), raw);
+        mImages.push_back(std::move(image));
+        return raw;
+    }
+
+private:
+    HudWorld& mWorld;
+    std::vector<std::unique_ptr<SexyImage>> mImages;
+};
+
+// A drawing context that records image cels and text without drawing.
+class RecordingGraphics : public Sexy::Graphics {
+public:
+    struct Cel {
+        SexyImage* image;
+        int32_t x, y, width, column;
+        bool operator==(const Cel& o) const
+        {
+            return image == o.image && x == o.x && y == o.y && width == o.width && column == o.column;
+        }
+    };
+    void DrawImageCel(SexyImage* image, int32_t x, int32_t y, int32_t column, int32_t) override
+    {
+        cels.push_back({image, x, y, -1, column});
+    }
+    void DrawImageCel(SexyImage* image, const Sexy::TRect<int32_t>& dest, int32_t column, int32_t) override
+    {
+        cels.push_back({image, dest.x, dest.y, dest.width, column});
+    }
+    void DrawImage(SexyImage* image, int32_t x, int32_t y) override { cels.push_back({image, x, y, -2, 0}); }
+    int32_t WriteString(const std::u16string& text, int32_t, int32_t, int32_t, int32_t, bool, int32_t, int32_t,
+                        int32_t) override
+    {
+        texts.push_back(Narrow(text));
+        return 0;
+    }
+    std::vector<Cel> cels;
+    std::vector<std::string> texts;
+};
+
+class MenuWorld : public HudWorld {
+public:
+    MenuWorld() : HudWorld(kMenuScript) { Bind(); }
+    yasper::ptr<Sexy::CoreItem> AddItem()
+    {
+        yasper::ptr<Sexy::DifferentItem> item = world.Make<Sexy::DifferentItem>("different", "stone", 0, 4, 4);
+        world.board->CreateBuilding(yasper::ptr<Sexy::CoreItem>(item), true);
+        return yasper::ptr<Sexy::CoreItem>(item);
+    }
+    void SetMenu(const char* key, tinypy::tp_obj value)
+    {
+        world.board->GetVm()->Call("level_board", "set_menu", "st>", key, value);
+    }
+    void SetIds(std::initializer_list<const char*> ids)
+    {
+        tinypy::tp_obj list = tinypy::tp_make_list(Tp());
+        for (const char* id : ids)
+            tinypy::tp_list_append(Tp(), list, tinypy::tp_make_string_copy(Tp(), id, static_cast<int32_t>(strlen(id))));
+        SetMenu("ids", list);
+    }
+    Sexy::PopupMenu& Menu() { return *hud->GetPopupMenu(); }
+};
+
+TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
+{
+    MenuWorld world;
+    const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+    struct Case {
+        std::vector<const char*> ids;
+        double dx;
+        int32_t x, y, width, height;
+    };
+    // No fonts in the tests: the text width is 0 + 10, a row 62 wide. Without rows the row height is 1.
+    const Case cases[] = {
+        {{}, 0, 164, 273, 1, 32},
+        {{"upgrade", "repair", "remove"}, 0, 164, 175, 62, 155},
+        {{"upgrade"}, 7.9, 171, 257, 62, 73},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids.size());
+        tinypy::tp_obj list = tinypy::tp_make_list(world.Tp());
+        for (const char* id : c.ids)
+            tinypy::tp_list_append(world.Tp(), list,
+                                   tinypy::tp_make_string_copy(world.Tp(), id, static_cast<int32_t>(strlen(id))));
+        world.SetMenu("ids", list);
+        world.SetMenu("dx", tinypy::tp_number(c.dx));
+        world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+        Sexy::PopupMenu& menu = world.Menu();
+        EXPECT_TRUE(menu.IsShown());
+        EXPECT_EQ(menu.mX, c.x);
+        EXPECT_EQ(menu.mY, c.y);
+        EXPECT_EQ(menu.mWidth, c.width);
+        EXPECT_EQ(menu.mHeight, c.height);
+        EXPECT_EQ(menu.GetList()->mHeight, c.height - 22);
+        EXPECT_EQ(menu.GetProxy()->mY, 22);
+        EXPECT_TRUE(menu.GetList()->mVisible);
+        EXPECT_EQ(menu.GetRows().size(), c.ids.size());
+        EXPECT_EQ(Narrow(menu.GetHeaderText()), "Well");
+    }
+    EXPECT_EQ(world.Menu().mY + world.Menu().mHeight, 330) << "the bottom edge lies 30 pixels below the point";
+
+    world.Menu().ItemClicked(0);
+    world.Menu().ItemClicked(1);
+    world.Menu().ItemClicked(-1);
+    EXPECT_EQ(world.TakeLog(), (std::vector<std::string>{"click:upgrade"})) << "rows outside the ids are ignored";
+    EXPECT_TRUE(world.Menu().IsShown()) << "a click leaves closing to the script";
+    world.Menu().Hide();
+    EXPECT_FALSE(world.Menu().GetList()->mVisible);
+    EXPECT_EQ(world.Menu().GetRows().size(), 1u) << "rows stay until the next show";
+}
+
+TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
+{
+    MenuWorld world;
+    Images images(world);
+    SexyImage* normal = images.Add("IMG_I_POPUP_NORMAL_BG", 10, 10);
+    SexyImage* over = images.Add("IMG_I_POPUP_OVER_BG", 10, 10);
+    SexyImage* blocked = images.Add("IMG_I_POPUP_BLOCKED_BG", 10, 10);
+    SexyImage* gray = images.Add("IMG_I_POPUP_GRAY_BG", 10, 10);
+    SexyImage* icons = images.Add("IMG_I_BUILDING_BTN", 380, 38, 18);
+    const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+    world.SetIds({"remove", "restore_eff", "build", "repair"});
+    world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+    const auto& rows = world.Menu().GetRows();
+    ASSERT_EQ(rows.size(), 4u);
+
+    struct Case {
+        size_t row;
+        int green;
+        bool underMouse;
+        SexyImage* background;
+        int32_t icon;
+    };
+    const Case cases[] = {
+        {0, 0, false, blocked, 14}, {1, 1, true, over, 16}, {2, 1, false, normal, 0},
+        {2, 1, true, over, 1},      {2, 2, true, gray, 2},  {3, 0, true, blocked, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " green " + std::to_string(c.green));
+        world.SetMenu("green", tinypy::tp_number(c.green));
+        RecordingGraphics g;
+        rows[c.row]->Draw(&g, 5, 100, c.underMouse, false);
+        EXPECT_TRUE(g.cels.empty()) << "nothing on the first pass";
+        rows[c.row]->Draw(&g, 5, 100, c.underMouse, true);
+        const std::vector<RecordingGraphics::Cel> expected{{c.background, 5, 100, 62, 0}, {icons, 21, 106, -1, c.icon}};
+        EXPECT_EQ(g.cels, expected);
+        EXPECT_EQ(g.texts.size(), 2u);
+    }
+    world.SetMenu("green", tinypy::tp_number(3));
+    RecordingGraphics g;
+    rows[0]->Draw(&g, 0, 0, false, true);
+    EXPECT_TRUE(g.cels.empty()) << "an unknown availability draws no background or icon";
+}
+
+TEST(PopupMenuTest, TheHoverSoundPlaysOnEveryMoveOntoAnotherRow)
+{
+    MenuWorld world;
+    world.world.host.soundIds["SND_BTN_OVER_PAPER"] = 7;
+    world.SetIds({"upgrade", "repair"});
+    world.hud->ShowPopupMenu(world.AddItem(), {200.0f, 300.0f});
+    Sexy::PopupMenu& menu = world.Menu();
+    const int hovered[] = {0, 0, 1, 1, -1, 1};
+    const size_t expectedSounds[] = {1, 1, 2, 2, 2, 3};
+    for (size_t i = 0; i < 6; ++i) {
+        menu.GetList()->mHoverIndex = hovered[i];
+        menu.Update();
+        EXPECT_EQ(world.world.host.samples.size(), expectedSounds[i]) << "step " << i;
+    }
+    menu.Hide();
+    menu.GetList()->mHoverIndex = 0;
+    menu.Update();
+    EXPECT_EQ(world.world.host.samples.size(), 3u) << "a hidden menu is silent";
+}
+
+TEST(PopupMenuTest, LeavingTheMenuForThreeSecondsTellsTheInterfaceScriptOnce)
+{
+    MenuWorld world;
+    world.hud->ShowPopupMenu(world.AddItem(), {200.0f, 300.0f});
+    Sexy::PopupMenu& menu = world.Menu();
+    auto hides = [&world]() {
+        int count = 0;
+        for (const std::string& line : world.TakeLog()) count += line == "on_msg:signal_msg:hide_popup_menu";
+        return count;
+    };
+    hides();
+    menu.MouseLeave();
+    world.Ticks(200);
+    menu.MouseMove(3, 3);
+    world.Ticks(200);
+    EXPECT_EQ(hides(), 0) << "returning within 3 s cancels the timer";
+    menu.GetProxy()->MouseLeave();  // leaving the list reaches the menu through the proxy
+    world.Ticks(299);
+    EXPECT_EQ(hides(), 0) << "2.99 s away";
+    world.Ticks(400);
+    EXPECT_EQ(hides(), 1);
+}
+
+TEST(LettersPanelTest, TheFirstCountChangeSlidesItInOnceAndEveryChangeBlinks)
+{
+    HudWorld world;
+    Sexy::NewsBar& news = *world.hud->GetNewsBar();
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    auto pending = []() { return Sexy::EventsManager::Instance()->GetPendingCount(); };
+    const int before = pending();
+    news.Update();
+    EXPECT_EQ(pending(), before) << "an unchanged count does nothing";
+    EXPECT_FALSE(news.HasContent());
+
+    stat.unreadLetters = 1;
+    news.Update();
+    EXPECT_EQ(pending(), before + 1) << "first_slide_letter";
+    EXPECT_EQ(Narrow(news.GetNumberText()->text), "1");
+    EXPECT_FLOAT_EQ(news.GetButton()->mBlinkValue, 255.0f);
+    news.Update();
+    EXPECT_EQ(std::string(news.GetState().c_str()), "showing");
+
+    news.GetButton()->mBlinkValue = 0.0f;
+    stat.unreadLetters = 0;
+    news.Update();
+    EXPECT_EQ(Narrow(news.GetNumberText()->text), "") << "no unread letters shows no number";
+    EXPECT_FLOAT_EQ(news.GetButton()->mBlinkValue, 255.0f);
+    stat.unreadLetters = 2;
+    news.Update();
+    EXPECT_EQ(pending(), before + 1) << "announced once";
+    EXPECT_EQ(Narrow(news.GetNumberText()->text), "2");
+}
+
+class InventoryWorld : public HudWorld {
+public:
+    InventoryWorld() : images(*this)
+    {
+        Bind();
+        images.Add("IMG_I_INVENTORY", 150, 90);
+        images.Add("IMG_I_INVENTORY_2", 150, 90);
+        images.Add("IMG_I_INVENTORY_4", 150, 170);
+        images.Add("IMG_I_INVENTORY_BG_BLUE", 50, 50);
+        itemImage = images.Add("IMG_ITEMS", 368, 46, 4);  // cels of 92 x 46
+        // The stock was made before the events manager: its queue joins it now, as in a running level.
+        Sexy::EventsManager::Instance()->AddMsgSystem(&Stock().messages);
+        panel = new Sexy::InventorySlide("test_inventory");
+        panel->InitSlide(800, 600, Sexy::SLIDE_UP, 200, "quart", "out");
+    }
+    ~InventoryWorld()
+    {
+        delete panel;
+        Sexy::EventsManager::Instance()->RemoveMsgSystem(&Stock().messages);
+    }
+    Sexy::Inventory& Stock() { return *Sexy::UserStat::Instance()->inventory; }
+    void Add(const char* name, const char* image = "IMG_ITEMS")
+    {
+        Sexy::Inventory::Params params;
+        params["name"] = name;
+        params["image"] = image;
+        Stock().AddItem(params);
+        Deliver();
+    }
+    void Deliver()
+    {
+        Sexy::EventsManager::Instance()->Update(10);
+        Stock().messages.Update(10);
+    }
+    void Tick(int count)
+    {
+        for (int i = 0; i < count; ++i) panel->Update();
+    }
+    std::string State() { return panel->GetState().c_str(); }
+
+    Images images;
+    SexyImage* itemImage = nullptr;
+    Sexy::InventorySlide* panel = nullptr;
+};
+
+TEST(InventoryPanelTest, PresentItemsArePackedFromTheFirstSlotWithCountsFromTwo)
+{
+    InventoryWorld world;
+    Sexy::Inventory& stock = world.Stock();
+    stock.items[0] = yasper::ptr<Sexy::InventoryItem>(new Sexy::InventoryItem());
+    stock.items[0]->Set("key", "", "", "IMG_ITEMS", 1);
+    stock.items[0]->count = 1;
+    stock.items[2] = yasper::ptr<Sexy::InventoryItem>(new Sexy::InventoryItem());
+    stock.items[2]->Set("ring", "", "", "IMG_ITEMS", 3);
+    stock.items[2]->count = 3;
+    stock.items.Add(yasper::ptr<Sexy::InventoryItem>(new Sexy::InventoryItem()));
+    stock.items[4]->Set("coin", "", "", "NO_SUCH_IMAGE", 0);
+    stock.items[4]->count = 5;
+    world.panel->UpdateLayout(true);
+
+    EXPECT_EQ(world.panel->GetMode(), 3);
+    const struct {
+        SexyImage* image;
+        int32_t cel, count;
+        const char* text;
+    } slots[] = {{world.itemImage, 1, 1, ""}, {world.itemImage, 3, 3, "3"}, {nullptr, 0, 5, ""}, {nullptr, 0, 0, ""}};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(world.panel->GetSlotImage(i), slots[i].image);
+        EXPECT_EQ(world.panel->GetSlotCel(i), slots[i].cel);
+        EXPECT_EQ(world.panel->GetSlotCount(i), slots[i].count);
+        EXPECT_EQ(Narrow(world.panel->GetCountText(i)->text), slots[i].text) << "no picture, no number";
+    }
+
+    // The 92 x 46 cel is drawn at half size centred in its grid cell; the slot without a picture is skipped.
+    RecordingGraphics g;
+    world.panel->Draw(&g);
+    std::vector<RecordingGraphics::Cel> items;
+    for (const auto& cel : g.cels)
+        if (cel.image == world.itemImage) items.push_back(cel);
+    const std::vector<RecordingGraphics::Cel> expected{{world.itemImage, 20, 51, 46, 1},
+                                                       {world.itemImage, 80, 51, 46, 3}};
+    EXPECT_EQ(items, expected);
+}
+
+TEST(InventoryPanelTest, AThirdItemOpensTheFullViewWhichFoldsBackAfterFiveSeconds)
+{
+    InventoryWorld world;
+    const int before = Sexy::EventsManager::Instance()->GetPendingCount();
+    world.Add("key");
+    EXPECT_TRUE(world.panel->HasContent());
+    EXPECT_GE(Sexy::EventsManager::Instance()->GetPendingCount(), before + 1) << "first_slide_inventory";
+    world.Tick(60);  // slides in over 500 ms
+    EXPECT_EQ(world.State(), "shown");
+    EXPECT_EQ(world.panel->mY, 600);
+
+    world.Add("ring");
+    EXPECT_EQ(world.panel->GetPanelImage(), Sexy::GetGlobalImage("IMG_I_INVENTORY_2", false));
+    world.Tick(10);
+    EXPECT_FALSE(world.panel->IsFullShown());
+
+    world.Add("coin");
+    EXPECT_EQ(world.panel->GetPanelImage(), Sexy::GetGlobalImage("IMG_I_INVENTORY_4", false));
+    world.Tick(1);
+    EXPECT_EQ(world.State(), "showing_full");
+    world.Tick(55);
+    EXPECT_EQ(world.State(), "shown_full");
+    EXPECT_EQ(world.panel->mY, 600 + 90 - 170) << "the full view rises by the height difference";
+    EXPECT_TRUE(world.panel->IsFullShown());
+
+    world.Tick(440);
+    EXPECT_TRUE(world.panel->IsFullShown()) << "4.96 s after the third item";
+    world.Tick(300);
+    EXPECT_EQ(world.State(), "shown");
+    EXPECT_EQ(world.panel->mY, 600);
+    EXPECT_FALSE(world.panel->IsFullShown());
+}
+
+TEST(InventoryPanelTest, RemovingDownToTwoInTheFullViewKeepsItsLookUntilShown)
+{
+    InventoryWorld world;
+    for (const char* name : {"key", "ring", "coin"}) {
+        world.Add(name);
+        world.Tick(60);
+    }
+    ASSERT_EQ(world.State(), "shown_full");
+    world.Stock().RemoveItem("coin", 1);
+    world.Deliver();
+    EXPECT_EQ(world.panel->GetPanelImage(), Sexy::GetGlobalImage("IMG_I_INVENTORY_4", false));
+    EXPECT_EQ(world.panel->GetCountText(0)->mX, 50);
+    EXPECT_EQ(world.panel->GetSlotImage(2), nullptr) << "the slots are rebuilt";
+    world.panel->HideFull();
+    world.Tick(60);
+    EXPECT_EQ(world.State(), "shown");
+    EXPECT_EQ(world.panel->GetPanelImage(), Sexy::GetGlobalImage("IMG_I_INVENTORY_2", false));
+
+    for (const char* name : {"key", "ring"}) world.Stock().RemoveItem(name, 1);
+    world.Deliver();
+    EXPECT_FALSE(world.panel->HasContent());
+    world.Tick(60);
+    EXPECT_EQ(world.State(), "hidden");
+}
+
+TEST(InventoryPanelTest, TheStockForgetsAPanelThatIsGone)
+{
+    InventoryWorld world;
+    Sexy::NMsgSystem& messages = world.Stock().messages;
+    const auto listens = [&messages](const Sexy::IMsgListener* listener) {
+        for (const Sexy::IMsgListener* each : messages.GetListeners())
+            if (each == listener) return true;
+        return false;
+    };
+    const Sexy::IMsgListener* panel = world.panel;
+    ASSERT_TRUE(listens(panel));
+    delete world.panel;
+    world.panel = nullptr;
+    EXPECT_FALSE(listens(panel));
+    EXPECT_TRUE(listens(world.hud->GetInventory())) << "the interface's own panel still listens";
+    world.Add("key");  // delivering reaches only live panels
+    EXPECT_TRUE(world.hud->GetInventory()->HasContent());
+}
+
+TEST(GeneralBarTest, SkillsFollowTheStockAndBlinkWhenTheyRise)
+{
+    HudWorld world;
+    Sexy::GeneralBar& general = *world.hud->GetGeneralBar();
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    general.Update();
+    using Skill = Sexy::GeneralBar::Skill;
+    EXPECT_EQ(Narrow(general.GetNumberText(Skill::kPower)->text), "1");
+    EXPECT_FLOAT_EQ(general.GetBar(Skill::kPower)->progress, 0.0f);
+    EXPECT_FLOAT_EQ(general.GetBar(Skill::kPower)->blinkAlpha, 0.0f) << "a value of 0 does not blink";
+
+    stat.AddResValue("gem_blue", 3);
+    general.Update();
+    EXPECT_EQ(Narrow(general.GetNumberText(Skill::kPower)->text), "4");
+    EXPECT_FLOAT_EQ(general.GetBar(Skill::kPower)->progress, 0.375f);
+    EXPECT_GT(general.GetBar(Skill::kPower)->blinkAlpha, 0.0f);
+    EXPECT_EQ(Narrow(general.GetNumberText(Skill::kOratory)->text), "1");
+
+    general.GetBar(Skill::kPower)->SetProgress(0.9f);
+    general.Update();
+    EXPECT_FLOAT_EQ(general.GetBar(Skill::kPower)->progress, 0.9f) << "an unchanged value does nothing";
+
+    general.BlinkBar("speed", 2);
+    EXPECT_GT(general.GetBar(Skill::kSpeed)->blinkAlpha, 0.0f);
+    general.BlinkBar("charm", 2);
+}
+
+TEST(GeneralBarTest, TheLevelNumberCountsTheSecondEpisodeOnFromSix)
+{
+    HudWorld world;
+    const struct {
+        int32_t episode, level, number;
+    } cases[] = {{1, 12, 12}, {2, 6, 11}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        world.world.board->episode = c.episode;
+        world.world.board->level = c.level;
+        world.Bind();
+        EXPECT_EQ(world.hud->GetGeneralBar()->GetLevelNumber(), c.number);
+        EXPECT_EQ(Narrow(world.hud->GetGeneralBar()->GetLevelText()), std::to_string(c.number));
+    }
+}
+
+TEST(GeneralBarTest, SicknessWinsOverTheHighlightAndTheBuildButtonTurnsRed)
+{
+    HudWorld world;
+    Images images(world);
+    images.Add("IMG_I_GENERAL_BG", 400, 180);
+    SexyImage* back = images.Add("IMG_I_GENERAL_CIRCLE_BACK", 60, 60);
+    SexyImage* red = images.Add("IMG_I_GENERAL_CIRCLE_RED", 60, 60);
+    SexyImage* portrait = images.Add("IMG_I_GENERAL_PORT", 180, 60, 3);
+    SexyImage* redButton = images.Add("IMG_I_BUILD_BUTTON_RED", 40, 40);
+    Sexy::GeneralBar general("general_bar", nullptr);
+    const struct {
+        bool sick, highlight;
+        SexyImage* circle;
+        int32_t portraitCel;
+    } cases[] = {{false, false, back, 0}, {false, true, back, 1}, {true, true, red, 2}};
+    for (const auto& c : cases) {
+        general.SetSick(c.sick);
+        general.SetScriptHighlight(c.highlight);
+        RecordingGraphics g;
+        general.Draw(&g);
+        bool circleDrawn = false;
+        int32_t cel = -1;
+        for (const auto& drawn : g.cels) {
+            circleDrawn |= drawn.image == c.circle;
+            EXPECT_TRUE(drawn.image != (c.circle == back ? red : back));
+            if (drawn.image == portrait) cel = drawn.column;
+        }
+        EXPECT_TRUE(circleDrawn);
+        EXPECT_EQ(cel, c.portraitCel);
+    }
+    general.SetBuildEnabled(false);
+    EXPECT_EQ(general.GetBuildButton()->mButtonImage, redButton);
+    EXPECT_FALSE(general.GetBuildButton()->blinkEnabled);
+}
+
+TEST(CloudTest, ACloudFadesInStaysFadesOutAndTellsItsOwner)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::CloudWidget& cloud = *world.hud->GetTopCloud();
+    world.hud->ShowTopText(100, 50, "HELLO", 500, "", 0);
+    EXPECT_TRUE(cloud.IsShown());
+    EXPECT_FALSE(cloud.IsPointVisible(5, 5)) << "a cloud still transparent lets the mouse through";
+    cloud.MouseDown(5, 5, 0, 1);
+    for (int i = 0; i < 100; ++i) cloud.Update();
+    EXPECT_FLOAT_EQ(cloud.GetAlpha(), 255.0f) << "a click while fading in does not hide it";
+    EXPECT_TRUE(cloud.IsPointVisible(5, 5));
+    for (int i = 0; i < 49; ++i) cloud.Update();
+    EXPECT_FLOAT_EQ(cloud.GetAlpha(), 255.0f) << "shown for its display time";
+    for (int i = 0; i < 2; ++i) cloud.Update();
+    EXPECT_LT(cloud.GetAlpha(), 255.0f);
+    EXPECT_FALSE(world.hud->GetMessages().HasMsg("on_cloud_hidden", ""));
+    for (int i = 0; i < 100; ++i) cloud.Update();
+    EXPECT_FLOAT_EQ(cloud.GetAlpha(), 0.0f);
+    EXPECT_TRUE(world.hud->GetMessages().HasMsg("on_cloud_hidden", "workers_cloud"));
+
+    world.hud->ShowTopText(100, 50, "HELLO", 500, "", 0);
+    for (int i = 0; i < 100; ++i) cloud.Update();
+    cloud.MouseDown(5, 5, 0, 2);
+    cloud.Update();
+    EXPECT_FLOAT_EQ(cloud.GetAlpha(), 255.0f) << "a double click does nothing";
+    cloud.MouseDown(5, 5, 0, 1);
+    cloud.Update();
+    EXPECT_LT(cloud.GetAlpha(), 255.0f) << "a click on a shown cloud fades it out";
+}
+
+TEST(CloudTest, KindsChooseThePictureMarginAndTheGeneralsHighlight)
+{
+    HudWorld world;
+    Images images(world);
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 200, 80);
+    SexyImage* important = images.Add("IMG_I_CLOUD_IMPORTANT", 200, 80);
+    SexyImage* blue = images.Add("IMG_I_CLOUD_BLUE", 200, 80);
+    images.Add("IMG_I_CLOUD_UP", 150, 60);
+    images.Add("IMG_I_CLOUD_UP_R", 150, 60);
+    world.hud->GetTutorialCloud()->SetImages(normal, important);
+    Sexy::CloudWidget blueCloud("test_cloud");  // made now, so it finds the blue picture
+    blueCloud.wideMargin = true;
+    blueCloud.SetImages(normal, important);
+    blueCloud.SetSpeaksForGeneral(world.hud->GetGeneralBar());
+    Sexy::GeneralBar& general = *world.hud->GetGeneralBar();
+
+    world.hud->ShowTutorialText(10, 400, "HELLO", 1000, "", 1);
+    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
+    EXPECT_EQ(tutorial.textBox.background, important);
+    EXPECT_EQ(tutorial.textBox.textOffsetX, 21);
+    EXPECT_TRUE(general.IsScriptHighlighted()) << "the general speaks";
+    EXPECT_EQ(tutorial.mY + tutorial.mHeight, 400) << "the general's cloud stands above its point";
+    tutorial.ShowFade(false, 1000);
+    EXPECT_FALSE(general.IsScriptHighlighted());
+
+    world.hud->ShowTopText(10, 40, "HELLO", 1000, "", 1);
+    EXPECT_EQ(world.hud->GetTopCloud()->textBox.textOffsetX, 0) << "no wide margin on the workers' cloud";
+    EXPECT_EQ(world.hud->GetTopCloud()->mY, 40);
+
+    blueCloud.SetKind(2, 0, 0, 1000, false, u"a\\nb");
+    blueCloud.ShowFade(true, 1000);
+    EXPECT_TRUE(blueCloud.IsBlue());
+    EXPECT_EQ(blueCloud.textBox.background, blue);
+    EXPECT_FALSE(general.IsScriptHighlighted()) << "a blue cloud leaves the portrait alone";
+    const std::string text = Narrow(blueCloud.GetText());
+    EXPECT_EQ(text.substr(text.size() - 3), "a\nb");
+    EXPECT_EQ(blueCloud.textBox.minWidth, 200) << "as wide as the normal picture's cel whatever the kind";
+}
+
+TEST(HudSaveTest, TheNewPanelsComeBackFromASave)
+{
+    HudWorld world;
+    world.world.board->level = 4;
+    world.Bind();
+    world.Join();
+    Sexy::MainWidget& saved = *world.hud;
+    saved.GetGeneralBar()->SetSick(true);
+    saved.ShowBuildButton(false, true);
+    saved.GetInventory()->InitSlide(700, 500, Sexy::SLIDE_UP, 300, "quart", "out");
+    saved.GetNewsBar()->InitSlide(10, 10, Sexy::SLIDE_DOWN, 300, "quart", "out");
+    Sexy::UserStat::Instance()->unreadLetters = 2;
+    world.Ticks(50);
+    saved.GetGeneralBar()->SetBuildEnabled(false);
+
+    Sexy::MainWidget loaded;
+    hudtest::SaveAndLoad(saved, loaded);
+    Sexy::GeneralBar& general = *loaded.GetGeneralBar();
+    EXPECT_TRUE(general.IsSick());
+    EXPECT_FALSE(general.IsBuildEnabled());
+    EXPECT_EQ(general.GetLevelNumber(), 4);
+    EXPECT_TRUE(general.GetTutorialArrow()->mVisible);
+    EXPECT_EQ(loaded.GetNewsBar()->GetState(), saved.GetNewsBar()->GetState());
+    EXPECT_TRUE(loaded.GetNewsBar()->GetReshowOnLoad());
+    EXPECT_EQ(loaded.GetInventory()->GetShownX(), 700);
+    EXPECT_EQ(loaded.GetInventory()->mX, saved.GetInventory()->mX);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -151,6 +152,17 @@ public:
     ContractApp() { mScriptPrecompiler = new NPrecompileTP(); }
 };
 
+// The native classes the user-interface scripts subclass.
+void RegisterUiClasses(NVm& vm)
+{
+    RegisterSignalsClass(&vm);
+    RegisterFSMClass(&vm);
+    TpRegisterClass(vm.GetMachine(), "NRes_class", NRes::RegisterScriptClass(&vm));
+    ProfileManager::RegisterScriptClass(&vm);
+    DialogsMgr::RegisterScriptClass(&vm);
+    RegisterDialogScriptClass(&vm);
+}
+
 }  // namespace
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
@@ -174,12 +186,7 @@ TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
         app.GetPrecompiler()->Run();
         NVm vm;
         vm.Init();
-        RegisterSignalsClass(&vm);
-        RegisterFSMClass(&vm);
-        TpRegisterClass(vm.GetMachine(), "NRes_class", NRes::RegisterScriptClass(&vm));
-        ProfileManager::RegisterScriptClass(&vm);
-        DialogsMgr::RegisterScriptClass(&vm);
-        RegisterDialogScriptClass(&vm);
+        RegisterUiClasses(vm);
         vm.LoadModule(modules + ";contract");
         vm.Call("contract", "missing_text", ">s", &missing);
         vm.Call("contract", "dialog_count", ">i", &dialogs);
@@ -356,4 +363,96 @@ TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
     // back and marked as loaded; every record read.
     EXPECT_EQ(roundTrip, "1 2 native 11 7 native 12 9 1 UI 1 1_2 1 1 1 ");
     EXPECT_EQ(unknown, "refused");
+}
+
+namespace {
+
+// The in-game menu's "save and quit" against a stand-in manager whose "SaveGame" answers as given:
+// what the menu did, in order.
+const char* const kSaveMenuChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+class FakeProfiles:
+    def Set_user_setting(self, key, value):
+        DONE.append(key + '=' + str(int(value)))
+
+
+class FakeMgr:
+    def __init__(self, answer):
+        self.answer = answer
+        self.profiles = FakeProfiles()
+        self.current_level = [1, 2]
+
+    def SaveGame(self):
+        if self.answer == 'none':
+            return None
+        return self.answer
+
+    def close(self, name):
+        DONE.append('close ' + name)
+
+    def open(self, name, params=None):
+        DONE.append('open ' + name)
+
+    def StopGame(self):
+        DONE.append('stop')
+
+
+class FakeMenu:
+    def __init__(self, answer):
+        self.mgr = FakeMgr(answer)
+        self.name = 'IngameMenu'
+
+    def ShowWidget(self, id, shown):
+        DONE.append('show ' + id + ' ' + str(int(shown)))
+
+
+def save_and_quit(answer):
+    while len(DONE) > 0:
+        DONE.pop()
+    IngameMenu.save_and_quit(FakeMenu(answer))
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+)";
+
+}  // namespace
+
+TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
+{
+    struct Case {
+        const char* answer;  // what SaveGame answers: a number, or "none" for no answer
+        const char* done;
+    };
+    const Case cases[] = {
+        {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open LevelChoiceDlg;"},
+        {"0", "show save_failed 1;"},
+        {"none", "show save_failed 1;"},
+    };
+    std::vector<std::string> done;
+    {
+        ScriptFolder folder("save_menu_contract", {"common", "profiles", "ui_dialogs", "dlg_mgr"});
+        std::ofstream("res/scripts/contract.py") << kSaveMenuChecker;
+        const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts(modules);
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterUiClasses(vm);
+        vm.LoadModule(modules);
+        for (const Case& c : cases) {
+            std::string text = "not run";
+            if (std::string(c.answer) == "none")
+                vm.Call("contract", "save_and_quit", "s>s", c.answer, &text);
+            else
+                vm.Call("contract", "save_and_quit", "i>s", std::atoi(c.answer), &text);
+            done.push_back(text);
+        }
+    }
+    for (size_t i = 0; i < done.size(); ++i)
+        EXPECT_EQ(done[i], cases[i].done) << "SaveGame answered " << cases[i].answer;
 }

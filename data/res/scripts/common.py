@@ -50,6 +50,13 @@ def campaign_outro(episode, level):
     return ''
 
 
+# 1 or 0 for a native answer that may also be None.
+def flag(value):
+    if value == None or value == 0:
+        return 0
+    return 1
+
+
 def name_is_empty(codes):
     return len(codes) == 0
 

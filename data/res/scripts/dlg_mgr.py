@@ -130,7 +130,7 @@ class DlgMgr(DialogsMgr_class):
             self.autoplay_exit()
         elif p.Get_user_setting('done_1_1') > 0 and self.autoplay == 'level1':
             self.autoplay_exit()
-        elif p.Get_user_setting('saved_level') == 2 and self.HasSavedGame():
+        elif p.Get_user_setting('saved_level') == 2 and flag(self.HasSavedGame()):
             d.on_button('BtnContinue')
         elif p.Get_user_setting('done_1_1') > 0:
             d.play('level_1_2')
@@ -151,6 +151,9 @@ class DlgMgr(DialogsMgr_class):
                     self.autoplay_level_started()
             elif self.is_open('MainMenu'):
                 self.dialogs['MainMenu'].SetTextRaw('welcome', text_codes('The level could not be loaded.'))
+            if p1 != '' and self.autoplay != '':
+                autoplay_trace('level_error')
+                self.autoplay_exit()
 
     # Level 1_2 started afresh is saved and left after its visit to the cave; loaded, it plays to its end.
     def autoplay_level_started(self):

@@ -156,7 +156,7 @@ class LevelChoiceDlg(GenericDlg):
         for row in campaign_rows(profiles):
             self.ListAddLevel('levels', row['id'], text_codes(row['title']), text_codes(row['second']), row['image'],
                               row['frame'], row['clickable'], row['kind'])
-        self.ShowWidget('BtnContinue', self.mgr.HasSavedGame())
+        self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
 
     def on_list_click(self, list_id, row_id, params):
         self.play(row_id)

@@ -6,13 +6,18 @@
 //
 // The file is read once at start-up on a loading thread; dialogs open during play, so the second figure
 // is the one a player can feel. The build and the parse take turns for --rounds <n> rounds (default 5); the
-// medians and their ratio are printed. Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
+// medians and their ratio are printed, in elapsed time and in the thread's processor time (which a busy
+// machine disturbs less: time spent waiting for a processor does not count). Runs headless with
+// SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run).
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +140,25 @@ std::string MakeFile(int* controlCount)
 
 using bench::MeanMs;
 
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The mean elapsed time of `runs` runs after one warm-up, and their mean processor time beside it.
+double MeanMsWithCpu(int runs, const std::function<void()>& work, double* cpuMs)
+{
+    work();
+    const double cpuStart = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; i++) work();
+    const double elapsed = bench::MillisSince(start);
+    *cpuMs = (ThreadCpuMs() - cpuStart) / runs;
+    return elapsed / runs;
+}
+
 bool WriteFile(const std::string& path, const std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -178,17 +202,26 @@ int main(int argc, char** argv)
     host.fontItem.SetObject(host.font.get());
     Sexy::SetWidgetsHost(&host);
     {
-        std::vector<double> parseSamples;
-        std::vector<double> buildSamples;
+        std::vector<double> parseSamples, parseCpuSamples;
+        std::vector<double> buildSamples, buildCpuSamples;
         for (int round = 0; round < rounds; ++round) {
-            parseSamples.push_back(MeanMs(10, [&] {
-                pugi::xml_document document;
-                document.load_buffer(xml.data(), xml.size());
-            }));
-            buildSamples.push_back(MeanMs(10, [&] { Sexy::XmlDialogManager manager(&host, "res/xml/dialogs.xml"); }));
+            double cpu = 0;
+            parseSamples.push_back(MeanMsWithCpu(
+                10,
+                [&] {
+                    pugi::xml_document document;
+                    document.load_buffer(xml.data(), xml.size());
+                },
+                &cpu));
+            parseCpuSamples.push_back(cpu);
+            buildSamples.push_back(MeanMsWithCpu(
+                10, [&] { Sexy::XmlDialogManager manager(&host, "res/xml/dialogs.xml"); }, &cpu));
+            buildCpuSamples.push_back(cpu);
         }
         const double parse = bench::Summarise(parseSamples).median;
         const double build = bench::Summarise(buildSamples).median;
+        const double parseCpu = bench::Summarise(parseCpuSamples).median;
+        const double buildCpu = bench::Summarise(buildCpuSamples).median;
 
         Sexy::XmlDialogManager manager(&host, "res/xml/dialogs.xml");
         Sexy::WidgetManager widgets(&host);
@@ -208,12 +241,13 @@ int main(int argc, char** argv)
 
         std::printf("dialog file: %zu bytes, %d styles, %d dialogs, %d controls (%zu built in the largest)\n",
                     xml.size(), kStyles, kDialogs, controls, built);
-        std::printf("| operation | mean ms |\n|---|---|\n");
-        std::printf("| pugixml parse of the same bytes | %.3f |\n", parse);
-        std::printf("| XmlDialogManager from the file (read, parse, styles, dialogs) | %.3f |\n", build);
-        std::printf("| ratio of the manager to the parse | %.2f |\n", build / parse);
-        std::printf("| construct, add and remove the largest dialog (%d controls) | %.3f |\n", kLargest, largest);
-        std::printf("| construct, add and remove a small dialog (%d controls) | %.3f |\n", kSmall, small);
+        std::printf("| operation | mean ms | processor ms |\n|---|---|---|\n");
+        std::printf("| pugixml parse of the same bytes | %.3f | %.3f |\n", parse, parseCpu);
+        std::printf("| XmlDialogManager from the file (read, parse, styles, dialogs) | %.3f | %.3f |\n", build,
+                    buildCpu);
+        std::printf("| ratio of the manager to the parse | %.2f | %.2f |\n", build / parse, buildCpu / parseCpu);
+        std::printf("| construct, add and remove the largest dialog (%d controls) | %.3f | |\n", kLargest, largest);
+        std::printf("| construct, add and remove a small dialog (%d controls) | %.3f | |\n", kSmall, small);
     }
     Sexy::EndCurrentRenderTarget();
     KTextFace::releaseSharedBatch();

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -68,8 +70,17 @@ private:
     IWidgetsHost* mApp;
     pugi::xml_document mDocument;
     XmlEntryStore mEntryStore;
+    // Style names are short: a hash worked inline over their bytes (FNV-1a) costs less than a call.
+    struct NameHash {
+        std::size_t operator()(std::string_view name) const noexcept
+        {
+            uint64_t hash = 14695981039346656037ull;
+            for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return std::size_t(hash);
+        }
+    };
     // The styles by name, the keys viewing the names in mStyles.
-    std::unordered_map<std::string_view, const yasper::ptr<XmlStyle>*> mStyleIndex;
+    std::unordered_map<std::string_view, const yasper::ptr<XmlStyle>*, NameHash> mStyleIndex;
 };
 
 // The process-wide manager: null before the first one is built and after it is destroyed.

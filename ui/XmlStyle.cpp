@@ -28,22 +28,17 @@ bool NameBefore(const XmlEntry& entry, const char* name)
     return CompareXmlNames(entry.name, name) < 0;
 }
 
-// Sorts [begin, end) by name, keeping the order of equal names, and keeps the first entry of each
-// name; returns the new end. Lists are short, so they are sorted by insertion; a long one (a crafted
-// element with thousands of attributes) by a merge sort, so the time stays n log n.
-XmlEntry* SortUnique(XmlEntry* begin, XmlEntry* end)
+// Lists up to this length stay in document order and are searched from the front, so the first entry
+// of a name is found first; longer ones are sorted by name and keep the first entry of each name.
+constexpr std::ptrdiff_t kShortList = 8;
+
+// Sorts a long list [begin, end) by name, keeping the order of equal names, and keeps the first entry
+// of each name; returns the new end. A short list is left as it is.
+XmlEntry* SortLongList(XmlEntry* begin, XmlEntry* end)
 {
-    const auto before = [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; };
-    if (end - begin > 16) {
-        std::stable_sort(begin, end, before);
-    } else {
-        for (XmlEntry* at = begin + 1; at < end; ++at) {
-            const XmlEntry entry = *at;
-            XmlEntry* to = at;
-            for (; to > begin && before(entry, to[-1]); --to) *to = to[-1];
-            *to = entry;
-        }
-    }
+    if (end - begin <= kShortList) return end;
+    std::stable_sort(begin, end,
+                     [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; });
     return std::unique(begin, end,
                        [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) == 0; });
 }
@@ -167,9 +162,10 @@ void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* pa
     std::size_t size = 0, capacity = kLocal;
     uint32_t added[kLists] = {};
     const auto gather = [&](const pugi::xml_node& node, EntriesOf list) {
-        for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
+        // A parsed attribute always has a name; the empty handle after the last one reads as "".
+        for (pugi::xml_attribute attribute = node.first_attribute();; attribute = attribute.next_attribute()) {
             const char* name = attribute.name();
+            if (name[0] == '\0') break;
             if (list == kAttributes && name[0] == 'n' && IsWord(name, "name")) continue;
             if (size == capacity) {
                 spill.resize(capacity * 2);
@@ -202,8 +198,8 @@ void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* pa
     }
     if (size == 0) return;
 
-    // Each list: the entries held already, then the new ones; a stable sort by name and the first of
-    // each name kept, so what was held before wins over what comes now. The room lies in the manager's
+    // Each list: the entries held already, then the new ones, so what was held before wins over what
+    // comes now. The room lies in the manager's
     // store; a style that no manager holds keeps storage of its own, replaced only once the entries
     // held so far are copied out of it.
     const std::size_t count = mEnds[kLists - 1] + size;
@@ -219,7 +215,7 @@ void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* pa
         out = std::copy(old.first, old.second, out);
         out = std::copy(next, next + added[list], out);
         next += added[list];
-        out = SortUnique(begin, out);
+        out = SortLongList(begin, out);
         ends[list] = uint32_t(out - entries);
     }
     mEntries = entries;
@@ -243,6 +239,11 @@ void XmlStyle::SetNamedStyle(const yasper::ptr<XmlStyle>& source)
 const XmlEntry* XmlStyle::FindOwn(EntriesOf list, const char* name) const
 {
     const Range range = EntriesIn(list);
+    if (range.second - range.first <= kShortList) {
+        for (const XmlEntry* entry = range.first; entry != range.second; ++entry)
+            if (CompareXmlNames(entry->name, name) == 0) return entry;
+        return nullptr;
+    }
     const XmlEntry* at = std::lower_bound(range.first, range.second, name, NameBefore);
     return at != range.second && CompareXmlNames(at->name, name) == 0 ? at : nullptr;
 }

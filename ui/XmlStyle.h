@@ -7,9 +7,9 @@
 // the memory of a file grows with the file alone, however many controls name one large style.
 //
 // The entries are views (name, value) into the document the dialog manager keeps, in small lists
-// sorted by name that lie in the manager's entry store; a lookup that finds an attribute hands out a
-// fresh XmlAttribute for it. Styles are built once, while the manager loads, and only read afterwards:
-// no lookup changes a style, so two threads may read the same style.
+// (sorted by name when long) that lie in the manager's entry store; a lookup that finds an attribute
+// hands out a fresh XmlAttribute for it. Styles are built once, while the manager loads, and only read
+// afterwards: no lookup changes a style, so two threads may read the same style.
 
 #include <pugixml.hpp>
 
@@ -94,8 +94,8 @@ public:
     TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
 
 private:
-    // The four entry lists, each sorted by name and holding one entry per name (the first one met).
-    // They lie one after another: list i ends at mEnds[i].
+    // The four entry lists, one after another: list i ends at mEnds[i]. A short list is in document
+    // order; a long one is sorted by name and holds one entry per name (the first one met).
     enum EntriesOf : uint8_t { kImages, kAttributes, kFont, kRect, kLists };
     using Range = std::pair<const XmlEntry*, const XmlEntry*>;
 

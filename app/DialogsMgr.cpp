@@ -15,6 +15,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/RichText.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/services/FSMScriptClass.h"
@@ -100,6 +101,19 @@ void DialogsMgr::OpenDialog(const AvString& name, const AvString& param, const V
     tp_push_root(tp, paramsValue);
     mScript->Call("Open_dialog", "ttt>", nameValue, paramValue, paramsValue);
     tp_pop_roots(tp, place);
+}
+
+bool DialogsMgr::GetDebugInfo(std::u16string* text)
+{
+    if (!mScript.IsValid() || !mScript->IsInitialized() || !mVm) return false;
+    tp_machine* tp = mVm->GetMachine();
+    const int32_t place = tp_push_root(tp, tp_None);
+    tp_obj list = tp_None;
+    mScript->Call("Get_debug_dlg_info", ">t", &list);
+    tp_push_root(tp, list);
+    *text = CreateStrFromTP(tp, list);
+    tp_pop_roots(tp, place);
+    return true;
 }
 
 void DialogsMgr::Update(int dt)

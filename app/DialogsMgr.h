@@ -84,6 +84,8 @@ public:
     // "Open_dialog" of the script object ("ttt>"): the name, the parameter and the values as a new
     // dictionary of this machine. Nothing before the script object exists.
     void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params);
+    // The rich text of the script object's "Get_debug_dlg_info" (">t"); false before the script object exists.
+    bool GetDebugInfo(std::u16string* text);
     // "__init__" of "DialogsMgr_class": binds the script object and its "Signals".
     void AttachScriptObject(tinypy::tp_obj self);
     static void RegisterScriptClass(NVm* vm);

@@ -707,6 +707,14 @@ void GameApp::StartUnfade()
     mTweener.addTween(*mFadeUnfade);
 }
 
+void GameApp::RestartScreenFade()
+{
+    // Finished tweens have already left the tweener, so only the level-start fade needs starting.
+    if (!mFadeLevelStart) return;
+    ScreenFade() = 255.0f;
+    mTweener.addTween(*mFadeLevelStart);
+}
+
 AvString GameApp::GetUserInfo(const AvString& key) const
 {
     return mProfileManager ? AvString(mProfileManager->GetUserInfo(key.c_str())) : AvString();
@@ -746,6 +754,11 @@ void GameApp::CallDialogsMethod(const char* method)
 void GameApp::OpenDialog(const AvString& name, const AvString& param, const VariantDict& params)
 {
     if (mDialogsMgr.IsValid()) mDialogsMgr->OpenDialog(name, param, params);
+}
+
+bool GameApp::GetDialogsDebugInfo(std::u16string* text)
+{
+    return mDialogsMgr.IsValid() && mDialogsMgr->GetDebugInfo(text);
 }
 
 void GameApp::StartSublevelFade(int32_t locationIndex)

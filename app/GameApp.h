@@ -165,10 +165,13 @@ public:
     LevelBoard* GetLevelBoard() override;
     void ApplyCursorImage() override;
     void ApplyMoveCursorImage() override;
-    void RestartScreenFade() override { StartUnfade(); }
+    // The level start's fade (the board's start and the level script's "StartUnfade"): 255, then to 0 in
+    // 1000 ms.
+    void RestartScreenFade() override;
     void AllowSingleDialogs(bool allow) override;
     void CallDialogsMethod(const char* method) override;
     void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params) override;
+    bool GetDialogsDebugInfo(std::u16string* text) override;
     bool IsShuttingDown() override { return SexyAppBase::IsShuttingDown(); }
     void SetGameRunning(bool running) override { mGameRunning = running; }
     bool IsGameRunning() const { return mGameRunning; }

@@ -54,6 +54,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -368,6 +369,14 @@ yasper::ptr<LevelBoard> LoadLevel(const AvArray<unsigned char>& bytes)
 
 }  // namespace
 
+// The processor time this thread has used, in milliseconds.
+static double ThreadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 int main()
 {
     bench::UseSampleCosts();
@@ -513,13 +522,16 @@ int main()
     // Saving and loading the level as it stands after the ticks.
     constexpr int32_t kRounds = 5;
     std::vector<double> saves;
+    std::vector<double> saveCpu;
     std::vector<double> loads;
     std::vector<double> constructions;
     size_t savedBytes = 0;
     for (int32_t round = 0; round < kRounds; ++round) {
+        const double cpuBegin = ThreadCpuMillis();
         auto begin = std::chrono::steady_clock::now();
         const AvArray<unsigned char> bytes = SaveLevel(yasper::static_pointer_cast<LevelBoard>(board));
         saves.push_back(bench::MillisSince(begin));
+        saveCpu.push_back(ThreadCpuMillis() - cpuBegin);
         savedBytes = bytes.size();
         begin = std::chrono::steady_clock::now();
         yasper::ptr<LevelBoard> loaded = LoadLevel(bytes);
@@ -536,7 +548,9 @@ int main()
     const bench::Stats construction = bench::Summarise(constructions);
     std::printf("Saving and loading that level (%zu bytes, %d rounds; goal: a save under 200 ms)\n", savedBytes,
                 kRounds);
-    std::printf("  save  median %8.3f ms  worst %8.3f ms\n", save.median, save.max);
+    // The processor time tells the save's own work apart from the waits of a busy machine.
+    std::printf("  save  median %8.3f ms  worst %8.3f ms  (processor time median %.3f ms)\n", save.median, save.max,
+                bench::Summarise(saveCpu).median);
     std::printf("  load  median %8.3f ms  worst %8.3f ms  (of which a new board's construction, with its three "
                 "60 ms pauses: median %.3f ms)\n",
                 load.median, load.max, construction.median);

@@ -45,6 +45,9 @@ void StartReading(SerializeContainer* block)
 void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer& script,
                        const SerializeContainer& main, AvArray<unsigned char>* out)
 {
+    // One allocation for the whole file: growing it block by block would copy the megabytes written so
+    // far at each step.
+    out->reserve(out->size() + 12 + table.GetBuffer().size() + script.GetBuffer().size() + main.GetBuffer().size());
     AppendBlock(table, out);
     AppendBlock(script, out);
     AppendBlock(main, out);

@@ -9,6 +9,7 @@
 #include "script/bridge/TpDicts.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Sexy {
 
@@ -29,7 +30,7 @@ public:
     // The level's custom cursor images (normal and move), when custom cursors are on.
     virtual void ApplyCursorImage() = 0;
     virtual void ApplyMoveCursorImage() = 0;
-    // Sets the screen-fade value to 255, drops the finished tweens and starts the fade tween again.
+    // Sets the screen-fade value to 255 and starts the level-start fade (1000 ms back to 0) again.
     virtual void RestartScreenFade() = 0;
 
     // The dialog manager: its single-dialog mode, and a method of its script object without arguments
@@ -44,6 +45,14 @@ public:
         (void)name;
         (void)param;
         (void)params;
+    }
+
+    // The rich text of the dialog manager's debug listing ("Get_debug_dlg_info" of its script object), for
+    // the board's developer overlay. False (text untouched) when there is no dialog manager to ask.
+    virtual bool GetDialogsDebugInfo(std::u16string* text)
+    {
+        (void)text;
+        return false;
     }
 
     // Flags: the application's shutdown has begun; the level game's steps run (set by a location switch

@@ -4,6 +4,7 @@
 #include "game/items/CoreItem.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/Unit.h"
+#include "game/level/ILevelApp.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
@@ -306,6 +307,9 @@ void LevelBoard::DrawScriptOverlay(Graphics* g)
     if (tasksMgr.IsValid() && tasksMgr->GetVmItem().IsValid() && tasksMgr->GetVmItem()->IsInitialized())
         DrawShadowedBlock(g, TRect<int32_t>(400, 120, 600, 700),
                           u"TASKS:\n" + ScriptText(*tasksMgr->GetVmItem(), "Get_debug_tasks_info"));
+    std::u16string dialogs;
+    if (ILevelApp* app = ILevelApp::Get(); app && app->GetDialogsDebugInfo(&dialogs))
+        DrawShadowedBlock(g, TRect<int32_t>(700, 40, 600, 700), u"DIALOGS:\n" + dialogs);
 
     for (const yasper::ptr<Unit>& unit : currentCluster->units) {
         if (!unit.IsValid()) continue;

@@ -189,6 +189,9 @@ void LevelBoard::DeveloperKey(char16_t character)
         break;
     case u'M': drawPassability = !drawPassability; break;
     case u'W': wavesOn = !wavesOn; break;
+    case u'B':
+        if (buildingsMgr.IsValid()) buildingsMgr->UnlockAllBuildings();
+        break;
     case u'I': drawItems = !drawItems; break;
     case u'Q': drawStatus = !drawStatus; break;
     case u'!': drawScriptInfo = !drawScriptInfo; break;

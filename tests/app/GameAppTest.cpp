@@ -127,6 +127,27 @@ TEST(GameAppTest, ScreenFadesRunInTenMillisecondSteps)
     EXPECT_FLOAT_EQ(app.ScreenFade(), 0.0f) << "ended, nothing moves it further";
 }
 
+TEST(GameAppTest, DialogUnfadeTakesHalfASecondAndTheLevelStartFadeASecond)
+{
+    const struct {
+        const char* name;
+        void (GameApp::*start)();
+        int steps;  // of 10 ms to reach 0
+    } cases[] = {{"unfade", &GameApp::StartUnfade, 50}, {"level start", &GameApp::RestartScreenFade, 100}};
+    for (const auto& c : cases) {
+        LangApp app;
+        app.CreateFades();
+        (app.*c.start)();
+        EXPECT_FLOAT_EQ(app.ScreenFade(), 255.0f) << c.name;
+        for (int i = 0; i < c.steps / 2; ++i) app.GetTweener().step(10);
+        EXPECT_NEAR(app.ScreenFade(), 127.5f, 1.0f) << c.name;
+        for (int i = 0; i < c.steps / 2 - 1; ++i) app.GetTweener().step(10);
+        EXPECT_GT(app.ScreenFade(), 0.0f) << c.name << ": one step before its end";
+        app.GetTweener().step(10);
+        EXPECT_FLOAT_EQ(app.ScreenFade(), 0.0f) << c.name;
+    }
+}
+
 TEST(GameAppTest, LoadingScreenFadesInAndHandsOverAfterItsClosingFade)
 {
     NoImagesHost host;

@@ -58,7 +58,9 @@ TEST(Particles, FadeOutInTheLastHalfSecondMayOutliveTheLifetime)
     while (p.IsAlive() && elapsed < 5000) {
         p.Update(10);
         elapsed += 10;
-        if (p.elapsed == 1500) EXPECT_EQ(p.alpha, 1.0f);
+        if (p.elapsed == 1500) {
+            EXPECT_EQ(p.alpha, 1.0f);
+        }
     }
     // Fading starts at elapsed 1500 at 1 per second: alpha reaches 0 a second later.
     EXPECT_NEAR(elapsed, 2510, 20);

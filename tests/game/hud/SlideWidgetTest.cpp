@@ -16,8 +16,10 @@ using Sexy::SlideWidget;
 class Panel : public SlideWidget {
 public:
     Panel() : SlideWidget("panel") {}
-    int32_t GetContentWidth() override { return 100; }
-    int32_t GetContentHeight() override { return 40; }
+    int32_t GetContentWidth() override { return width; }
+    int32_t GetContentHeight() override { return height; }
+    int32_t width = 100;
+    int32_t height = 40;
 
     void Ticks(int count)
     {
@@ -154,6 +156,25 @@ TEST(SlideWidgetTest, InitSlidePlacesThePanelOnItsHiddenSideForEachDirection)
     EXPECT_EQ(Sexy::ParseSlideDirection("left"), 0);
     EXPECT_EQ(Sexy::ParseSlideDirection("down"), 3);
     EXPECT_EQ(Sexy::ParseSlideDirection("Left"), -1);
+}
+
+TEST(SlideWidgetTest, APanelWithContentOfNoSizeStillRunsThroughShownAndHidden)
+{
+    for (const int32_t direction : {Sexy::SLIDE_LEFT, Sexy::SLIDE_RIGHT, Sexy::SLIDE_UP, Sexy::SLIDE_DOWN}) {
+        Panel panel;
+        panel.width = 0;
+        panel.height = 0;
+        panel.InitSlide(700, 300, direction, 200, "quart", "out");
+        panel.SetHasContent(true);
+        panel.SendEvent("show_event");
+        panel.Ticks(51);
+        EXPECT_EQ(panel.State(), "shown") << direction;
+        EXPECT_EQ(panel.mX, 700);
+        EXPECT_EQ(panel.mY, 300);
+        panel.SendEvent("hide_event");
+        panel.Ticks(51);
+        EXPECT_EQ(panel.State(), "hidden") << direction;
+    }
 }
 
 TEST(SlideWidgetTest, SlideInLastsFiveHundredMsAndTheSecondSlideOutIsImmediate)

@@ -285,6 +285,12 @@ public:
     }
     bool AreEffectsEnabled() override { return effects; }
     bool IsCheatMode() const override { return cheat; }
+    bool GetDialogsDebugInfo(std::u16string* text) override
+    {
+        if (!hasDialogs) return false;
+        *text = dialogsInfo;
+        return true;
+    }
     void LoadResourceGroup(const Sexy::AvString& name) override
     {
         calls.push_back("load:" + std::string(name.c_str()));
@@ -302,6 +308,9 @@ public:
     bool hasGame = true;
     bool effects = false;
     bool cheat = false;
+    // The dialog manager's debug listing, when the application has a dialog manager.
+    bool hasDialogs = false;
+    std::u16string dialogsInfo;
     std::vector<std::string> calls;
 };
 

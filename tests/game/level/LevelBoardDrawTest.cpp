@@ -63,6 +63,12 @@ public:
                          std::to_string(y));
         return 0;
     }
+    int32_t WriteWordWrapped(const TRect<int32_t>& rect, const std::u16string& text, int32_t, int32_t, bool) override
+    {
+        gTrail.push_back("block:" + std::string(text.begin(), text.end()) + "@" + std::to_string(rect.x) + "," +
+                         std::to_string(rect.y) + (GetColorCodes() ? " codes" : ""));
+        return 0;
+    }
 };
 
 std::vector<std::string> Layers(int32_t from, int32_t to)
@@ -237,6 +243,27 @@ TEST_F(DrawWorld, ScriptOverlayLabelsUnitsByTheirUidModuloSixteen)
     // The view is at (100, 50): a unit at (x, 300) is labelled at (x - 100, 250) moved by the uid.
     EXPECT_EQ(trail,
               (std::vector<std::string>{"text:1000008@300,250", "text:1000000@400,170", "text:1000015@500,320"}));
+}
+
+TEST_F(DrawWorld, ScriptOverlayShowsTheDialogManagersListingShadowedWhenThereIsOne)
+{
+    board->drawScriptInfo = true;
+    board->drawItems = false;
+    AddUnit(400.0f, "1000008");
+    world->app.dialogsInfo = u"shop: open";
+    const struct {
+        bool hasDialogs;
+        std::vector<std::string> trail;
+    } cases[] = {
+        {false, {"text:1000008@300,250"}},
+        // The shadow one pixel down and right without colour codes, then the text with them, before the units.
+        {true,
+         {"block:DIALOGS:\nshop: open@701,41", "block:DIALOGS:\nshop: open@700,40 codes", "text:1000008@300,250"}},
+    };
+    for (const auto& c : cases) {
+        world->app.hasDialogs = c.hasDialogs;
+        EXPECT_EQ(Draw(), c.trail) << c.hasDialogs;
+    }
 }
 
 TEST_F(DrawWorld, NothingIsDrawnWhileSwitchingOrWithoutCameraMapOrCluster)

@@ -2,9 +2,12 @@
 // releases in both states, double clicks, the arrow keys and the developer keys.
 #include "BoardSupport.h"
 
+#include "core/SuperFastHash.h"
 #include "engine/KInput.h"
 #include "engine/KSystemInput.h"
+#include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
+#include "game/level/PriorityCluster.h"
 #include "game/map/MapCell.h"
 
 #include <gtest/gtest.h>
@@ -360,5 +363,26 @@ TEST(LevelBoardInput, DeveloperKeysActOnlyInCheatMode)
         EXPECT_EQ(stat->GetResValue("gem_red"), cheat ? 1 : 0);
         board.KeyChar(u'Z');
         EXPECT_EQ(stat->GetResValue("boards"), 0);
+
+        // B opens the build priorities: a declared but hidden building becomes visible.
+        board.KeyChar(u'B');  // without a buildings manager: nothing
+        board.buildingsMgr = yasper::ptr<BuildingsMgr>(new BuildingsMgr());
+        board.buildingsMgr->SetOwner(&board);
+        const yasper::ptr<PriorityCluster> priorities = board.buildingsMgr->GetPriorityCluster(0);
+        IPriorityCluster::BuildingInfoFields fields;
+        fields.name = "well";
+        fields.nameHash = SuperFastHash("well", 4);
+        fields.max_variant = "level_1";
+        fields.is_buildable = true;
+        fields.can_build = true;
+        fields.priority = 1;
+        fields.has_is_visible = true;
+        priorities->AddBuildingInfo(fields);
+        priorities->Complete();
+        ASSERT_FALSE(priorities->GetInfo("well")->is_visible);
+        board.KeyChar(u'b');
+        EXPECT_FALSE(priorities->GetInfo("well")->is_visible) << "compared exactly";
+        board.KeyChar(u'B');
+        EXPECT_EQ(priorities->GetInfo("well")->is_visible, cheat);
     }
 }

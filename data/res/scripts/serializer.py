@@ -146,7 +146,10 @@ def load(handle):
         return loaded[handle]
     record = SERIAL['records'][handle]
     key = record[1]
-    obj = SERIAL_CLASSES[key](LBoard.GetCDataByUIID(record[0]))
+    data = LBoard.GetCDataByUIID(record[0])
+    if data == None:
+        raise 'serializer: no native object of id ' + str(int(record[0])) + ' for the ' + key + ' record'
+    obj = SERIAL_CLASSES[key](data)
     obj.serial_name = key
     obj.setup()
     obj.load_state(record[2])

@@ -1,4 +1,5 @@
 #include "engine/EngineLog.h"
+#include "engine/EngineLogFlushHold.h"
 #include "engine/EngineLogObserver.h"
 
 #include "core/LogHook.h"
@@ -29,6 +30,7 @@ struct LogState {
     char message[kMessageSize];
     char line[kLineSize];
     EngineLogClockFn clock = nullptr;
+    int flushHolds = 0;
 };
 
 // Never destroyed: threads and exit handlers may still log while static objects are torn down.
@@ -72,7 +74,7 @@ void WriteLine(LogState& s, const char* message)
 
     if (s.file.isOpen()) {
         s.file.write(s.line, lineLength);
-        s.file.flush();
+        if (s.flushHolds == 0) s.file.flush();
     } else {
         size_t room = kEarlyBufferSize - s.earlyUsed;
         size_t taken = lineLength < room ? lineLength : room;
@@ -157,6 +159,20 @@ void EngineLogClose()
     if (!s.file.isOpen()) return;
     EngineLog("End log");
     s.file.close();
+}
+
+void EngineLogHoldFlushes()
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    ++State().flushHolds;
+}
+
+void EngineLogReleaseFlushes()
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    LogState& s = State();
+    if (s.flushHolds == 0) return;
+    if (--s.flushHolds == 0 && s.file.isOpen()) s.file.flush();
 }
 
 void EngineLogSetClock(EngineLogClockFn clock)

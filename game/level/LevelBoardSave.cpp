@@ -7,6 +7,7 @@
 // after a log line; the load that meets it fails as a whole and the program goes on.
 
 #include "engine/EngineLog.h"
+#include "engine/EngineLogFlushHold.h"
 #include "game/items/Building.h"
 #include "game/items/CoreItem.h"
 #include "game/items/DifferentItem.h"
@@ -249,6 +250,9 @@ void LevelBoard::DoPythonPart(SerializeContainer* container)
         if (!object.IsValid()) Refuse("the board's %s is missing from its script block", name);
         object->DoPythonPart(container);
     };
+    // Writing logs four lines for each of thousands of objects; flushing each of them on its own took
+    // most of a save's time, so they reach the log file together when the block is done.
+    EngineLogFlushHold burst;
     EngineLog("LevelBoard::DoPythonPart 1");
     part(eventsMgr, "events manager");
     EngineLog("LevelBoard::DoPythonPart 2");

@@ -1,4 +1,5 @@
 #include "engine/EngineLog.h"
+#include "engine/EngineLogFlushHold.h"
 
 #include "core/LogHook.h"
 
@@ -130,6 +131,33 @@ TEST(EngineLog, LinesFromSeveralThreadsNeverMix)
         }
     }
     EXPECT_EQ(count, 800);
+}
+
+TEST(EngineLog, HeldLinesReachTheFileInOrderWhenTheLastHoldEnds)
+{
+    EngineLogSetClock(&FakeClock);
+    gFakeSecond = 5;
+    std::string path = LogPath("held.txt");
+    EngineLogOpen(path.c_str(), "Harrowind", "1.0", false);
+    const std::string start = "12:34:05.007: Start log: Harrowind 1.0\n";
+    ASSERT_EQ(ReadFile(path), start);
+    {
+        EngineLogFlushHold outer;
+        EngineLog("one");
+        {
+            EngineLogFlushHold inner;
+            EngineLog("two");
+        }
+        EXPECT_EQ(ReadFile(path), start) << "an inner hold's end flushes nothing";
+        EngineLog("three");
+    }
+    EXPECT_EQ(ReadFile(path), start + "12:34:05.007: one\n12:34:05.007: two\n12:34:05.007: three\n");
+    EngineLogReleaseFlushes();  // an unmatched release changes nothing
+    EngineLog("four");
+    EXPECT_EQ(ReadFile(path), start + "12:34:05.007: one\n12:34:05.007: two\n12:34:05.007: three\n"
+                                      "12:34:05.007: four\n")
+        << "flushed at once again";
+    EngineLogClose();
 }
 
 TEST(EngineLog, LowerLibrariesReachTheLogThroughTheHook)

@@ -133,12 +133,6 @@ tp_obj MgrStartUnfade(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj MgrNothing(tp_machine* tp)
-{
-    TakeManager(tp);
-    return tp_None;
-}
-
 tp_obj MgrStartLoadGame(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);

@@ -96,6 +96,11 @@ tp_obj BaseManager::MakeScriptData(ILevelBoard* board)
     return WrapItemAsTpData<BaseManager>(vm, script.GetRawPointer(), this, kItemMagic);
 }
 
+tp_obj BaseManager::ToScriptValue(yasper::ptr<ISerializeItem>)
+{
+    return MakeScriptData(ILevelBoard::GetCurrentGameBoard());
+}
+
 void BaseManager::Serialize(SerializeContainer* container)
 {
     if (!complete) {

@@ -72,6 +72,9 @@ public:
     // script machine and returns the data value (magic 1000) that "create_mgr" passes to the manager's
     // class. None when the board has no script machine.
     virtual tinypy::tp_obj MakeScriptData(ILevelBoard* board);
+    // The data value a saved game's script part rebuilds the manager's twin with ("GetCDataByUIID"):
+    // the manager made scriptable on the current game board.
+    tinypy::tp_obj ToScriptValue(yasper::ptr<ISerializeItem> self) override;
 
     // The state machine, the tick and the queued messages and signals. A manager whose class did not set
     // complete is refused with a fatal error.

@@ -337,6 +337,12 @@ protected:
         std::filesystem::create_directories(mFolder / "res/scripts");
         std::filesystem::create_directories(mFolder / "res/xml");
         std::filesystem::current_path(mFolder);
+        // The player and saved-game files go to a per-user folder of this process too: the other cases
+        // of the binary run at the same time and would write the same save.
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        mOldXdg = xdg ? xdg : "";
+        std::filesystem::create_directories(mFolder / "xdg");
+        setenv("XDG_DATA_HOME", (mFolder / "xdg").c_str(), 1);
         std::ofstream("res/scripts/dlg_mgr.py") << kUiScript;
         std::ofstream("res/scripts/serializer.py") << kSerializer;
         enginetest::writeText("res/scripts/level_board.py",
@@ -371,6 +377,10 @@ protected:
         ProfileManager::SetInstance(nullptr);
         fixture.reset();
         NGlobals::SetApplicationGlobals(nullptr);
+        if (mOldXdg.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", mOldXdg.c_str(), 1);
         NPlayer::ReleaseInstance();
         std::filesystem::current_path(mHome);
         std::error_code ignored;
@@ -435,6 +445,7 @@ protected:
 
     std::filesystem::path mHome;
     std::filesystem::path mFolder;
+    std::string mOldXdg;
     // The log, read from the folder the test started in (the capture names its file relatively).
     struct Log {
         enginetest::LogCapture capture;

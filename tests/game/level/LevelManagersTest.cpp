@@ -96,6 +96,27 @@ TEST_F(LevelManagersTest, CadenceQueueAndResetReachTheTwin)
     EXPECT_EQ(all[all.size() - 2], "on_update:units_mgr:14");
 }
 
+// A saved game's script part rebuilds a manager's twin from the data value "GetCDataByUIID" gives for
+// the manager: that value binds the restored manager to its new twin on the current game board.
+TEST_F(LevelManagersTest, TheSavedGameDataValuePairsARestoredManager)
+{
+    yasper::ptr<UnitsMgr> restored(new UnitsMgr());
+    ASSERT_FALSE(restored->GetVmItem()->IsInitialized());
+    ILevelBoard::SetCurrentGameBoard(&board);
+    const tinypy::tp_obj data = restored->ToScriptValue(yasper::ptr<ISerializeItem>(restored));
+    ILevelBoard::SetCurrentGameBoard(nullptr);
+    ASSERT_NE(data.type, tinypy::TP_NONE);
+    tinypy::tp_obj twin{};
+    vm.Call("level_board", "create_mgr", "st>t", "units_mgr", data, &twin);
+    vm.SetGlobal("units_mgr", twin);
+    EXPECT_TRUE(restored->GetVmItem()->IsInitialized());
+    EXPECT_EQ(restored->GetOwner(), &board);
+
+    // Without a game board there is nothing to make it scriptable on.
+    yasper::ptr<UnitsMgr> orphan(new UnitsMgr());
+    EXPECT_EQ(orphan->ToScriptValue(yasper::ptr<ISerializeItem>(orphan)).type, tinypy::TP_NONE);
+}
+
 TEST_F(LevelManagersTest, ScriptSideMessagesSignalsAndGlobalEvents)
 {
     const yasper::ptr<EventsMgr> events = Paired<EventsMgr>("events_mgr");

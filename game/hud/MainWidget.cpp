@@ -207,6 +207,12 @@ tp_obj MainWidget::MakeScriptData(NVm* vm)
     return WrapItemAsTpData<MainWidget>(vm, mScriptHandle.GetRawPointer(), this, kItemMagic);
 }
 
+tp_obj MainWidget::ToScriptValue(yasper::ptr<ISerializeItem>)
+{
+    ILevelBoard* board = ILevelBoard::GetCurrentGameBoard();
+    return MakeScriptData(board ? board->GetNVm() : nullptr);
+}
+
 void MainWidget::PostMessage(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)
 {
     mMessages.SendMsg(name, param1, param2, &params);

@@ -81,6 +81,9 @@ public:
     Widget* GetHudWidget() override { return this; }
     // The script data value (magic 1000) over the interface, bound to the machine.
     tinypy::tp_obj MakeScriptData(NVm* vm);
+    // The data value a saved game's script part rebuilds the interface's script object with
+    // ("GetCDataByUIID"): bound to the current game board's machine, None without one.
+    tinypy::tp_obj ToScriptValue(yasper::ptr<ISerializeItem> self) override;
     // The second half of "UI_class"'s "__init__": pairs the script object and gives it self.Signals.
     static void AttachSignals(tinypy::tp_machine* tp, tinypy::tp_obj self);
     // The class dictionary of "UI_class".

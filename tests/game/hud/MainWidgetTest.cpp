@@ -370,3 +370,16 @@ TEST(MainWidgetTest, TheSavedGameRecordMakesTheInterfaceAgainAndADamagedOneMakes
         EXPECT_EQ(none, nullptr) << cut;
     }
 }
+
+// A saved game's script part rebuilds the interface's script object from the data value
+// "GetCDataByUIID" finds for it: a value over the interface on the current game board's machine.
+TEST(MainWidgetTest, ASavedGamesScriptPartGetsTheInterfacesDataValueOnTheCurrentBoard)
+{
+    HudWorld w;
+    Sexy::ILevelBoard::SetCurrentGameBoard(w.world.board.get());
+    const tinypy::tp_obj data = w.hud->ToScriptValue(yasper::ptr<Sexy::ISerializeItem>());
+    Sexy::ILevelBoard::SetCurrentGameBoard(nullptr);
+    EXPECT_EQ(data.type, tinypy::TP_DATA);
+    EXPECT_EQ(w.hud->ToScriptValue(yasper::ptr<Sexy::ISerializeItem>()).type, tinypy::TP_NONE)
+        << "no game board, no machine to bind to";
+}

@@ -375,26 +375,43 @@ TEST_F(LevelMapTest, ReadsFromAPasswordProtectedArchiveOnALoadingThread)
     EXPECT_EQ(board.created[1]->locationIndex, 1);
 }
 
+// The sample level 1_1 of the built run folder, read with the sample's templates and settings; the log
+// is captured from the level read on.
+struct SampleLevelOneOne {
+    SampleLevelOneOne()
+    {
+        AddSampleImages(images);
+        const std::string data = std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/campaign/";
+        folder.write("templates.xml", enginetest::readText(data + "templates.xml"));
+        folder.write("level_settings1_1.xml", enginetest::readText(data + "level_settings1_1.xml"));
+        folder.write("level1_1.xml",
+                     enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/level1_1.xml"));
+        templatesLoaded = TemplatesReader::CreateInstance()->LoadFolder(folder.profile.folder);
+        if (templatesLoaded) {
+            log = std::make_unique<enginetest::LogCapture>();
+            LevelsReader reader;
+            read = reader.Read(&board, 1, 1, 0, folder.Path("level1_1.xml"));
+        }
+        TemplatesReader::ReleaseInstance();
+    }
+
+    drawtest::FakeImageHost images;
+    LevelFolder folder;
+    ReaderBoard board;
+    std::unique_ptr<enginetest::LogCapture> log;
+    bool templatesLoaded = false;
+    bool read = false;
+};
+
 TEST(SampleLevel, OneOneLoadsWithOnlyThePlantedItemOffTheGrid)
 {
-    drawtest::FakeImageHost images;
-    AddSampleImages(images);
-    const std::string data = std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/campaign/";
-    LevelFolder folder;
-    folder.write("templates.xml", enginetest::readText(data + "templates.xml"));
-    folder.write("level_settings1_1.xml", enginetest::readText(data + "level_settings1_1.xml"));
-    folder.write("level1_1.xml",
-                 enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/level1_1.xml"));
-    ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.profile.folder));
-    ReaderBoard board;
-    enginetest::LogCapture log;
-    LevelsReader reader;
-    const bool read = reader.Read(&board, 1, 1, 0, folder.Path("level1_1.xml"));
-    TemplatesReader::ReleaseInstance();
-    ASSERT_TRUE(read) << log.text();
+    SampleLevelOneOne level;
+    ASSERT_TRUE(level.templatesLoaded);
+    ASSERT_TRUE(level.read) << level.log->text();
+    ReaderBoard& board = level.board;
 
     // The only error is the bush planted off the grid.
-    std::string text = log.text();
+    std::string text = level.log->text();
     const std::string planted = "ERROR: offmap item (uid:offmap, name:bush1)";
     const size_t at = text.find(planted);
     ASSERT_NE(at, std::string::npos) << text;
@@ -449,21 +466,10 @@ yasper::ptr<CoreItem> ItemByUid(const std::vector<yasper::ptr<CoreItem>>& items,
 // only once the bridge is repaired, and then over the bridge's cells.
 TEST(SampleLevel, OneOneRiverIsCrossedOnlyOverTheRepairedBridge)
 {
-    drawtest::FakeImageHost images;
-    AddSampleImages(images);
-    const std::string data = std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/campaign/";
-    LevelFolder folder;
-    folder.write("templates.xml", enginetest::readText(data + "templates.xml"));
-    folder.write("level_settings1_1.xml", enginetest::readText(data + "level_settings1_1.xml"));
-    folder.write("level1_1.xml",
-                 enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/level1_1.xml"));
-    ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.profile.folder));
-    ReaderBoard board;
-    enginetest::LogCapture log;
-    LevelsReader reader;
-    const bool read = reader.Read(&board, 1, 1, 0, folder.Path("level1_1.xml"));
-    TemplatesReader::ReleaseInstance();
-    ASSERT_TRUE(read) << log.text();
+    SampleLevelOneOne level;
+    ASSERT_TRUE(level.templatesLoaded);
+    ASSERT_TRUE(level.read) << level.log->text();
+    ReaderBoard& board = level.board;
 
     PassMap& map = *board.maps[0];
     const yasper::ptr<CoreItem> bridge = ItemByUid(board.created, "bridge");

@@ -374,8 +374,9 @@ class Hud(UI_class):
         if autoplay_mode() != '':
             autoplay_level_tick(dt)
 
+    # A level loaded from a saved game goes on where it was left: no start dialog.
     def show_start_dlg(self, first):
-        if first:
+        if first and not state()['loaded']:
             dlg.Open('LevelStartDlg', '')
 
     def On_external_msg(self, slot, message, param):

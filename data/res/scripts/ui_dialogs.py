@@ -323,12 +323,22 @@ class LettersDlg(GenericDlg):
             self.mgr.close(self.name)
 
 
+# The line under the title of the won level: its working buildings and gems from the statistics.
+def level_complete_text(stats):
+    text = '^00AA00^All tasks done^oldclr^'
+    if stats == None:
+        return text
+    if 'buildings' in stats:
+        text = text + '   Buildings: ' + str(int(stats['buildings']))
+    if 'total_gems' in stats:
+        text = text + '   Gems: ' + str(int(stats['total_gems']))
+    return text
+
+
 # The level is won: the gems it gave, its statistics into the profile, the saved game of it removed.
 class LevelCompleteDlg(GenericDlg):
     def on_added(self):
-        stats = self.GetFullStats()
-        if stats != None and 'gems' in stats:
-            self.SetTextRaw('stats', text_codes(str(int(stats['gems']))))
+        self.SetTextRaw('stats', text_codes(level_complete_text(self.GetFullStats())))
         self.ApplyLevelStat(1)
         self.mgr.RemoveSaveIfLoaded()
         level = self.mgr.current_level

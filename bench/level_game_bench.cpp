@@ -1,0 +1,532 @@
+// The level game in the real application, offscreen at 1024 x 768, for the sample's level 1_1 and for a
+// generated level of 200 x 200 cells with 2,000 items (the shared generator's terrain and item plan, its
+// names mapped onto the sample's templates, the sample's 1_1 settings; written as level 1_9 of the
+// sample's game-mode folder, beside the packed data, and removed afterwards). Prints:
+//   opening: from the loading thread's start to its hand-back, and to the first drawn frame after
+//     "StartLoadedGame" (the first open of a process, with the templates read, and the later ones);
+//   running: with every panel of the interface shown and the popup menu open on 4 rows (three script
+//     calls per row per frame), the application's update step (board, managers, interface, dialogs)
+//     and the frame's draw (the present excluded) apart, against the 10 ms step and a 16.7 ms frame;
+//   saving and loading: Game::Save (with the compression and the file write) and the load from the
+//     loading thread's start to its hand-back, with the saved file's size.
+// Each run is a process of its own (the application's singletons live once per process) with a player
+// folder of its own; medians over the runs.
+//
+// It lives in the run folder beside game.rfa. Run it with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy,
+// from a Release build:
+//
+//   level_game_bench [runs] [frames]
+
+#include "BenchLevelGenerator.h"
+#include "BenchTiming.h"
+#include "app/DialogsMgr.h"
+#include "app/GameApp.h"
+#include "engine/EngineLogObserver.h"
+#include "game/hud/MainWidget.h"
+#include "game/level/Game.h"
+#include "game/level/IGameHud.h"
+#include "game/level/LevelBoard.h"
+#include "game/map/MapCluster.h"
+#include "game/profile/ProfileManager.h"
+#include "script/bridge/NVm.h"
+#include "script/lib/ScriptCompiler.h"
+#include "script/lib/TpImport.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kEpisode = 1;
+constexpr int32_t kGeneratedLevel = 9;
+constexpr int kOpens = 3;
+constexpr int kSaves = 5;
+
+// 1 headquarters + 1 main no-fog item + 300 buildings + 100 workers + 1200 trees + 98 bushes + 300 granite
+// stones = 2,000 items on 200 x 200 cells.
+const bench::LocationPlan kGenerated = {200, 200, 300, 100, 1200, 98, 300, 0, true};
+
+// The generator's template names onto the sample's templates; the generator's variant numbers go (the
+// sample's templates have one or two variants, index 0 is every template's first).
+std::string SampleNames(std::string map)
+{
+    static const char* const kBuildings[] = {"farm1", "forester1", "sawmill1", "quarry1", "well"};
+    std::string out;
+    const std::regex house("name=\"house([0-9]+)\"");
+    auto begin = std::sregex_iterator(map.begin(), map.end(), house);
+    size_t at = 0;
+    for (auto match = begin; match != std::sregex_iterator(); ++match) {
+        out.append(map, at, static_cast<size_t>(match->position()) - at);
+        out += "name=\"" + std::string(kBuildings[std::stoi((*match)[1]) % 5]) + "\"";
+        at = static_cast<size_t>(match->position() + match->length());
+    }
+    out.append(map, at, std::string::npos);
+    out = std::regex_replace(out, std::regex("name=\"worker[0-9]+\""), "name=\"worker1\"");
+    out = std::regex_replace(out, std::regex("name=\"tree[0-9]+\""), "name=\"tree\"");
+    out = std::regex_replace(out, std::regex("name=\"fogtree[0-9]+\""), "name=\"bush1\"");
+    out = std::regex_replace(out, std::regex("name=\"stone[0-9]+\""), "name=\"granite\"");
+    return std::regex_replace(out, std::regex(" variant=\"[0-9]+\""), "");
+}
+
+// What the user-interface script gets for the benchmark: a player, and the level-start dialog closed the
+// way its button does.
+const char* const kUiModule = R"(
+ui = MODULES['ui_dialogs']
+def bench_player(self):
+    name = ui['text_codes']('Bench')
+    if not self.profiles.IsUserExist(name):
+        self.profiles.AddUser(name)
+    self.profiles.select(name)
+    self.close('PlayersDlg')
+def bench_close_start(self):
+    if self.is_open('LevelStartDlg'):
+        self.dialogs['LevelStartDlg'].on_button('ID_OK')
+cls = MODULES['dlg_mgr']['DlgMgr']
+cls.bench_player = bench_player
+cls.bench_close_start = bench_close_start
+)";
+
+// What the level script gets: four actions in every building's popup menu, and every panel shown.
+const char* const kLevelModule = R"(
+lb = MODULES['level_board']
+def menu_ids(self):
+    return ['upgrade', 'repair', 'remove', 'restore_eff']
+def menu_header(self):
+    return 'Headquarters'
+def menu_text(self, id, over, measure=False):
+    return 'do ' + id
+def menu_res_text(self, id, over):
+    return 'costs 10 boards'
+def menu_green(self, id):
+    return 1
+def menu_click(self, id):
+    pass
+def menu_position(self, point, size):
+    return {'x': point['x'], 'y': point['y']}
+cls = lb['BuildingObject']
+cls._Get_menu_items_id_int = menu_ids
+cls.Get_menu_item_header_text = menu_header
+cls.Get_menu_item_text = menu_text
+cls.Get_menu_item_res_text = menu_res_text
+cls.Is_menu_item_green = menu_green
+cls.On_menu_item_click = menu_click
+cls.get_popup_position = menu_position
+def show_panels():
+    for entry in lb['HUD_PANELS']:
+        UI.ShowSlide(entry[0], 1)
+    UI.ShowCompetitorSlide(1)
+)";
+
+void ImportModule(Sexy::NVm* vm, const char* name, const char* source)
+{
+    const std::string code = tinypy::ScriptCompiler::Compile(source, std::string(name) + ".py", false);
+    tinypy::tp_import_cstr(vm->GetMachine(), nullptr, name, code.data(), static_cast<int32_t>(code.size()));
+}
+
+// ---- marks, taken on the main thread and from log lines of the loading thread ----
+
+Clock::time_point gStart;
+std::mutex gMarksLock;
+double gThreadStarted = -1;
+double gHandedBack = -1;
+// The loading thread's own processor time from its start to its hand-back: the thread runs at the lowest
+// priority, so on a busy machine its wall time mostly waits.
+double gThreadCpuStart = -1;
+double gThreadCpu = -1;
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Now()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
+}
+
+void OnLogLine(const char* line)
+{
+    std::lock_guard<std::mutex> hold(gMarksLock);
+    if (std::strstr(line, "LoadingGameThread started")) {
+        gThreadStarted = Now();
+        gThreadCpuStart = ThreadCpuMs();
+    } else if (std::strstr(line, "DialogsMgr::OnThreadComplete >>>")) {
+        gHandedBack = Now();
+        gThreadCpu = ThreadCpuMs() - gThreadCpuStart;
+    }
+}
+
+// One process's figures, written to the parent as "name=value" lines.
+struct Results {
+    std::vector<std::pair<std::string, double>> values;
+    void Add(const std::string& name, double value) { values.emplace_back(name, value); }
+};
+
+// The application, driven from its own update: player, opens, frames, saves and loads, then shutdown.
+class BenchApp : public Sexy::GameApp {
+public:
+    BenchApp(int32_t level, int frames, Results& results) : mLevel(level), mFrames(frames), mResults(results) {}
+
+    void InitHook() override
+    {
+        GameApp::InitHook();
+        // An empty splash list: the logo sequence ends at once.
+        if (GetLogoDlg()) StartLoadingScreen();
+    }
+
+    void UpdateFrames() override
+    {
+        const auto begin = Clock::now();
+        const double cpu = ThreadCpuMs();
+        GameApp::UpdateFrames();
+        if (mPhase == Phase::Frames) {
+            mUpdates.push_back(bench::MillisSince(begin));
+            mUpdatesCpu.push_back(ThreadCpuMs() - cpu);
+        }
+        Step();
+    }
+
+    void StartLoadedGame() override
+    {
+        GameApp::StartLoadedGame();
+        mStartedAt = Now();
+    }
+
+    void DrawFrame(Sexy::Graphics* g) override
+    {
+        const auto begin = Clock::now();
+        const double cpu = ThreadCpuMs();
+        GameApp::DrawFrame(g);
+        const double spent = bench::MillisSince(begin);
+        if (mPhase == Phase::Frames) {
+            mDraws.push_back(spent);
+            mDrawsCpu.push_back(ThreadCpuMs() - cpu);
+        }
+        if (mStartedAt >= 0 && mFirstFrame < 0) mFirstFrame = Now();
+    }
+
+    bool failed = false;
+
+private:
+    enum class Phase { Menu, Opening, Frames, Saving, Loading, Done };
+
+    void Fail(const char* what)
+    {
+        std::fprintf(stderr, "level %d_%d: %s\n", kEpisode, mLevel, what);
+        failed = true;
+        mPhase = Phase::Done;
+        Shutdown();
+    }
+
+    // Starts the loading thread for the level or the saved game.
+    void StartThread(bool fromSave)
+    {
+        {
+            std::lock_guard<std::mutex> hold(gMarksLock);
+            gThreadStarted = gHandedBack = gThreadCpuStart = gThreadCpu = -1;
+        }
+        mStartedAt = mFirstFrame = -1;
+        mRequested = Now();
+        if (!GetDialogsMgr()->OnThreadStart(kEpisode, mLevel, fromSave)) Fail("the loading thread did not start");
+    }
+
+    // The open or load in flight is done once its first frame is drawn; its figures are recorded.
+    bool Arrived(const std::string& what)
+    {
+        if (mFirstFrame < 0) {
+            if (Now() - mRequested > 60000) Fail("no level after 60 s");
+            return false;
+        }
+        if (!GetLevelGameObject()) {
+            Fail("the level did not open");
+            return false;
+        }
+        std::lock_guard<std::mutex> hold(gMarksLock);
+        mResults.Add(what + " handback", gHandedBack - gThreadStarted);
+        mResults.Add(what + " frame", mFirstFrame - gThreadStarted);
+        mResults.Add(what + " request", gThreadStarted - mRequested);
+        mResults.Add(what + " cpu", gThreadCpu);
+        return true;
+    }
+
+    void Step()
+    {
+        switch (mPhase) {
+        case Phase::Menu:
+            if (!GetDialogsMgr().IsValid()) return;
+            ImportModule(GetDialogsMgr()->GetVm(), "bench_ui", kUiModule);
+            GetDialogsMgr()->CallScript("bench_player");
+            mPhase = Phase::Opening;
+            StartThread(false);
+            return;
+        case Phase::Opening:
+            if (!Arrived(mOpens == 0 ? "first open" : "later open")) return;
+            if (++mOpens < kOpens) {
+                StopGame();
+                StartThread(false);
+                return;
+            }
+            GetDialogsMgr()->CallScript("bench_close_start");
+            ShowEverything();
+            mPhase = Phase::Frames;
+            return;
+        case Phase::Frames:
+            if (static_cast<int>(mDraws.size()) < mFrames) return;
+            RecordFrames();
+            mPhase = Phase::Saving;
+            return;
+        case Phase::Saving:
+            SaveLevel();
+            StopGame();
+            mPhase = Phase::Loading;
+            StartThread(true);
+            return;
+        case Phase::Loading:
+            if (!Arrived("load")) return;
+            if (++mLoads < kSaves) {
+                StopGame();
+                StartThread(true);
+                return;
+            }
+            mPhase = Phase::Done;
+            Shutdown();
+            return;
+        case Phase::Done: return;
+        }
+    }
+
+    // Every panel slides in, the headquarters' popup menu opens in the middle of the screen.
+    void ShowEverything()
+    {
+        Sexy::Game* game = GetLevelGameObject();
+        Sexy::LevelBoard& board = *game->GetBoard();
+        ImportModule(board.GetVm(), "bench_hud", kLevelModule);
+        board.GetVm()->Call("bench_hud", "show_panels", ">");
+        for (const yasper::ptr<Sexy::CoreItem>& item : board.allItems->items)
+            if (item->name == "hq1") {
+                game->GetGameHud()->ShowPopupMenu(item, Sexy::TPoint<float>(512.0f, 384.0f));
+                break;
+            }
+        auto* hud = dynamic_cast<Sexy::MainWidget*>(game->GetGameHud());
+        mResults.Add("popup rows", hud ? static_cast<double>(hud->GetPopupMenu()->GetRows().size()) : 0.0);
+        mResults.Add("items", static_cast<double>(board.allItems->items.size()));
+    }
+
+    void RecordFrames()
+    {
+        Sexy::Game* game = GetLevelGameObject();
+        mResults.Add("popup shown", game->GetGameHud()->IsPopupMenuVisible() ? 1 : 0);
+        mResults.Add("paused", game->IsPaused() ? 1 : 0);
+        for (double update : mUpdates) mResults.Add("update", update);
+        for (double draw : mDraws) mResults.Add("draw", draw);
+        for (double update : mUpdatesCpu) mResults.Add("update cpu", update);
+        for (double draw : mDrawsCpu) mResults.Add("draw cpu", draw);
+    }
+
+    void SaveLevel()
+    {
+        Sexy::Game* game = GetLevelGameObject();
+        for (int i = 0; i < kSaves; ++i) {
+            const auto begin = Clock::now();
+            const double cpu = ThreadCpuMs();
+            const bool saved = game->Save(kEpisode, mLevel);
+            mResults.Add("save", bench::MillisSince(begin));
+            mResults.Add("save cpu", ThreadCpuMs() - cpu);
+            if (!saved) return Fail("the level was not saved");
+        }
+        const std::u16string path = GetProfileManager()->GetSaveFileName();
+        struct stat info {};
+        if (stat(std::string(path.begin(), path.end()).c_str(), &info) == 0)
+            mResults.Add("save bytes", static_cast<double>(info.st_size));
+    }
+
+    const int32_t mLevel;
+    const int mFrames;
+    Results& mResults;
+    Phase mPhase = Phase::Menu;
+    int mOpens = 0;
+    int mLoads = 0;
+    double mRequested = -1;
+    double mStartedAt = -1;
+    double mFirstFrame = -1;
+    std::vector<double> mUpdates;
+    std::vector<double> mDraws;
+    std::vector<double> mUpdatesCpu;
+    std::vector<double> mDrawsCpu;
+};
+
+// One run in this process, in a player folder of its own; writes "name=value" lines to fd.
+void RunOnce(int32_t level, int frames, const std::string& home, int fd)
+{
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    EngineLogSetObserver(&OnLogLine);
+    gStart = Clock::now();
+    Results results;
+    bool failed = true;
+    {
+        Sexy::MainWidget::Install();
+        auto app = std::make_unique<BenchApp>(level, frames, results);
+        app->ParseCommandLine("");
+        if (app->Init()) app->RunMainLoop();
+        failed = app->failed;
+    }
+    EngineLogSetObserver(nullptr);
+    std::string out = failed ? "failed=1\n" : "";
+    for (const auto& value : results.values) out += value.first + "=" + std::to_string(value.second) + "\n";
+    if (write(fd, out.data(), out.size()) < 0) std::perror("write");
+}
+
+using Samples = std::map<std::string, std::vector<double>>;
+
+// Runs one process and adds its figures to samples; false when it failed.
+bool RunProcess(int32_t level, int frames, const std::string& home, Samples& samples)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        RunOnce(level, frames, home, fds[1]);
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::istringstream lines(text);
+    bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty();
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.rfind('=');
+        if (eq == std::string::npos) continue;
+        if (line.compare(0, eq, "failed") == 0) failed = true;
+        samples[line.substr(0, eq)].push_back(std::atof(line.c_str() + eq + 1));
+    }
+    // A failed run keeps its player folder with the log.
+    if (failed) {
+        std::fprintf(stderr, "the log of the failed run stays in %s\n", home.c_str());
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return true;
+}
+
+double Median(const Samples& samples, const std::string& name)
+{
+    const auto found = samples.find(name);
+    return found == samples.end() ? -1 : bench::Summarise(found->second).median;
+}
+
+const char* Verdict(double value, double goal)
+{
+    return value >= 0 && value < goal ? "met" : "MISSED";
+}
+
+void PrintOpen(const char* what, const Samples& s, const std::string& key, double goal)
+{
+    std::printf("  %-26s to hand-back %8.1f  to first frame %8.1f  (goal < %.0f: %s)  thread's processor time %8.1f "
+                "(%s)\n",
+                what, Median(s, key + " handback"), Median(s, key + " frame"), goal,
+                Verdict(Median(s, key + " frame"), goal), Median(s, key + " cpu"),
+                Verdict(Median(s, key + " cpu"), goal));
+}
+
+void PrintLevel(const char* title, const Samples& s, int runs)
+{
+    std::printf("%s: %d runs, %.0f items, median ms\n", title, runs, Median(s, "items"));
+    PrintOpen("open, first of a process:", s, "first open", 200);
+    PrintOpen("open, later ones:", s, "later open", 200);
+    std::printf("  (thread made to thread running: %.2f ms)\n", Median(s, "first open request"));
+    if (s.count("update")) {
+        const bench::Stats update = bench::Summarise(s.at("update"));
+        const bench::Stats draw = bench::Summarise(s.at("draw"));
+        std::printf("  running, every panel shown, popup menu on %.0f rows (%s at the end), %zu frames, %zu updates:\n",
+                    Median(s, "popup rows"), Median(s, "popup shown") > 0 ? "shown" : "NOT shown", s.at("draw").size(),
+                    s.at("update").size());
+        std::printf("  (game %s at the end)\n", Median(s, "paused") > 0 ? "PAUSED" : "running");
+        bench::PrintBudgetRow(34, "update step", update, 10.0);
+        bench::PrintBudgetRow(34, "update step, processor time", bench::Summarise(s.at("update cpu")), 10.0);
+        bench::PrintBudgetRow(34, "frame draw (present excluded)", draw, 1000.0 / 60.0);
+        bench::PrintBudgetRow(34, "frame draw, main thread's time", bench::Summarise(s.at("draw cpu")), 1000.0 / 60.0);
+    }
+    std::printf("  Game::Save with compression and write %8.1f  (goal < 50: %s), processor time %.1f, saved file %.0f "
+                "bytes\n",
+                Median(s, "save"), Verdict(Median(s, "save"), 50), Median(s, "save cpu"), Median(s, "save bytes"));
+    std::printf("  load, thread start to hand-back       %8.1f  (goal < 50: %s), thread's processor time %.1f (%s), to "
+                "first frame %.1f\n",
+                Median(s, "load handback"), Verdict(Median(s, "load handback"), 50), Median(s, "load cpu"),
+                Verdict(Median(s, "load cpu"), 50), Median(s, "load frame"));
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    // The program's folder is the data folder.
+    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    std::filesystem::current_path(folder);
+    const std::string campaign = "res/xml/campaign/";
+    const std::string settings = ReadText(campaign + "level_settings1_1.xml");
+    if (settings.empty()) {
+        std::fprintf(stderr, "no %slevel_settings1_1.xml beside the program\n", campaign.c_str());
+        return 1;
+    }
+    const std::string levelPath = campaign + "level1_" + std::to_string(kGeneratedLevel) + ".xml";
+    const std::string settingsPath = campaign + "level_settings1_" + std::to_string(kGeneratedLevel) + ".xml";
+    std::mt19937 rng(2026);
+    bench::WriteFile(levelPath, SampleNames(bench::MapFile(kGenerated, rng)));
+    bench::WriteFile(settingsPath, settings);
+
+    int status = 0;
+    for (const int32_t level : {1, kGeneratedLevel}) {
+        Samples samples;
+        for (int i = 0; i < runs; ++i) {
+            const std::string home =
+                (folder / ("level_game_bench." + std::to_string(level) + "." + std::to_string(i))).string();
+            if (!RunProcess(level, frames, home, samples)) {
+                std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
+                status = 1;
+            }
+        }
+        PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", samples, runs);
+    }
+    std::remove(levelPath.c_str());
+    std::remove(settingsPath.c_str());
+    return status;
+}

@@ -1,5 +1,6 @@
 #include "core/CPool.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -14,6 +15,9 @@ bool InRange(const void* p, const unsigned char* begin, const unsigned char* end
     std::less<const void*> lt;
     return le(begin, p) && lt(p, end);
 }
+
+// The caches living on this thread, innermost first, linked through ThreadCache::mOuter.
+thread_local CPool::ThreadCache* tCaches = nullptr;
 
 }  // namespace
 
@@ -59,8 +63,18 @@ CPool::~CPool()
 void* CPool::Alloc(std::size_t size)
 {
     if (size != std::size_t(mBlockSize)) return ::operator new(size);
+    if (mCaches.load(std::memory_order_relaxed) != 0) {
+        if (ThreadCache* cache = FindCache()) return cache->Take();
+    }
     std::lock_guard<SpinLock> guard(mLock);
     return AllocLocked(size);
+}
+
+CPool::ThreadCache* CPool::FindCache()
+{
+    for (ThreadCache* cache = tCaches; cache; cache = cache->mOuter)
+        if (&cache->mPool == this) return cache;
+    return nullptr;
 }
 
 void* CPool::AllocLocked(std::size_t size)
@@ -77,9 +91,45 @@ void* CPool::AllocLocked(std::size_t size)
     return mNext->AllocLocked(size);
 }
 
+uint16_t CPool::AllocGroupLocked(void** out, uint16_t count)
+{
+    // The blocks AllocLocked would give in `count` calls, taken a slab at a time.
+    uint16_t taken = 0;
+    for (CPool* pool = this; taken < count; pool = pool->mNext) {
+        while (taken < count && pool->mFreeCount != 0) out[taken++] = pool->mFreeStack[--pool->mFreeCount];
+        for (; taken < count && pool->mBump < pool->mSlabEnd; pool->mBump += mBlockSize) out[taken++] = pool->mBump;
+        if (taken == count || pool->mNext) continue;
+        if (!mGrowable) break;
+        try {
+            pool->mNext = new CPool(pool);
+        } catch (...) {
+            if (taken == 0) throw;
+            break;  // the blocks taken so far serve first
+        }
+    }
+    return taken;
+}
+
 void CPool::Free(void* block)
 {
     if (!block) return;
+    std::lock_guard<SpinLock> guard(mLock);
+    FreeLocked(block);
+}
+
+void CPool::Free(void* block, std::size_t size)
+{
+    if (!block) return;
+    if (size != std::size_t(mBlockSize)) {
+        ::operator delete(block);
+        return;
+    }
+    if (mCaches.load(std::memory_order_relaxed) != 0) {
+        if (ThreadCache* cache = FindCache()) {
+            cache->Put(block);
+            return;
+        }
+    }
     std::lock_guard<SpinLock> guard(mLock);
     FreeLocked(block);
 }
@@ -110,4 +160,54 @@ bool CPool::OwnsBlock(const void* block) const
 bool CPool::AllBlocksFree() const
 {
     return std::ptrdiff_t(mFreeCount) * mBlockSize == mBump - mSlab;
+}
+
+CPool::ThreadCache::ThreadCache(CPool& pool) : mPool(pool), mOuter(tCaches)
+{
+    tCaches = this;
+    mPool.mCaches.fetch_add(1, std::memory_order_relaxed);
+}
+
+CPool::ThreadCache::~ThreadCache()
+{
+    {
+        std::lock_guard<SpinLock> guard(mPool.mLock);
+        // The block the cache would have handed out next goes back last, so the pool hands it out first.
+        for (uint16_t i = 0; i < mCount; ++i) mPool.FreeLocked(mBlocks[i]);
+        mCount = 0;
+    }
+    // Scope objects end innermost first, so this one is normally the head of the thread's list.
+    for (ThreadCache** link = &tCaches; *link; link = &(*link)->mOuter) {
+        if (*link == this) {
+            *link = mOuter;
+            break;
+        }
+    }
+    mPool.mCaches.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void* CPool::ThreadCache::Take()
+{
+    if (mCount == 0) {
+        {
+            std::lock_guard<SpinLock> guard(mPool.mLock);
+            mCount = mPool.AllocGroupLocked(mBlocks, kGroup);
+        }
+        if (mCount == 0) return nullptr;  // a pool that may not grow is used up
+        // The cache hands out from its end: reversed, the blocks leave it in the order the pool gave them.
+        std::reverse(mBlocks, mBlocks + mCount);
+    }
+    return mBlocks[--mCount];
+}
+
+void CPool::ThreadCache::Put(void* block)
+{
+    if (mCount == 2 * kGroup) {
+        // The blocks put in longest ago go back; the cache keeps the ones freed last for reuse.
+        std::lock_guard<SpinLock> guard(mPool.mLock);
+        for (uint16_t i = 0; i < kGroup; ++i) mPool.FreeLocked(mBlocks[i]);
+        std::copy(mBlocks + kGroup, mBlocks + 2 * kGroup, mBlocks);
+        mCount = kGroup;
+    }
+    mBlocks[mCount++] = block;
 }

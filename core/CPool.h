@@ -9,6 +9,11 @@
 // through the pool the class owns, so that one lock covers the whole chain. The lock is a spin lock:
 // it is held for a few instructions, and taking a free one costs one atomic exchange, where loaders
 // that build thousands of small objects would otherwise spend a good part of their time in a mutex.
+//
+// A loader that fills a pool with thousands of blocks in a row can skip even that: while a
+// CPool::ThreadCache lives on its thread, the thread's Alloc and Free calls on that pool work on a
+// cache of free blocks of the thread's own, taken from the pool and given back a group at a time, one
+// lock per group. Other threads go on using the pool through the lock meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +34,39 @@ public:
     // Gives a block back to the pool of the chain whose slab holds it; blocks that no slab holds came
     // from the general heap and go back there. Null is ignored.
     void Free(void* block);
+    // The same for a block asked for with `size` bytes: a block of the pool's size is one of the pool's
+    // (Alloc hands out no other), so on a thread with a cache it goes to the cache without the lock.
+    void Free(void* block, std::size_t size);
+
+    // For its life, the Alloc and Free calls of the thread that made it on `pool` take blocks from and
+    // give blocks to a cache of this object, without the lock. The cache takes up to kGroup blocks from
+    // the pool at once when it is empty and gives kGroup back when it holds twice that, each time under
+    // one lock; at its end it gives back every block it holds. Blocks it holds count as in use for the
+    // pool (a chained pool is released once the cache has given its blocks back). It is a scope object:
+    // made and ended on one thread, innermost first, while the pool lives. Blocks taken under it may be
+    // freed on any thread and at any time, as any block of the pool.
+    class ThreadCache {
+    public:
+        static constexpr uint16_t kGroup = 64;
+
+        explicit ThreadCache(CPool& pool);
+        ~ThreadCache();
+        ThreadCache(const ThreadCache&) = delete;
+        ThreadCache& operator=(const ThreadCache&) = delete;
+
+        uint16_t HeldCount() const { return mCount; }
+
+    private:
+        friend class CPool;
+
+        void* Take();
+        void Put(void* block);
+
+        CPool& mPool;
+        ThreadCache* mOuter;  // the cache made before this one on the thread
+        uint16_t mCount = 0;
+        void* mBlocks[2 * kGroup];
+    };
 
     uint16_t BlocksPerSlab() const { return mBlocksPerSlab; }
     int32_t BlockSize() const { return mBlockSize; }
@@ -53,7 +91,12 @@ private:
     explicit CPool(CPool* previous);  // chained pool following `previous`
 
     void* AllocLocked(std::size_t size);
+    // Up to `count` blocks into `out`, in the order AllocLocked hands them out; fewer when the pool
+    // may not grow.
+    uint16_t AllocGroupLocked(void** out, uint16_t count);
     void FreeLocked(void* block);
+    // The innermost cache of the calling thread on this pool, or null.
+    ThreadCache* FindCache();
     bool AllBlocksFree() const;
 
     CPool* mPrevious = nullptr;
@@ -67,6 +110,8 @@ private:
     unsigned char* mSlab = nullptr;
     void** mFreeStack = nullptr;
     SpinLock mLock;  // used on the pool a class owns; chained pools are covered by it
+    // Caches living on any thread: while there are none, Alloc and Free do not look for one.
+    std::atomic<int32_t> mCaches{0};
 };
 
 namespace Sexy {

@@ -20,7 +20,9 @@ public:
         if (void* block = GetPool().Alloc(size)) return block;
         throw std::bad_alloc();
     }
-    static void operator delete(void* block) { GetPool().Free(block); }
+    // The sized form: a block of the pool's size goes back to the pool without a search of its slabs
+    // (and to the thread's cache while one lives), a larger object of a derived class to the heap.
+    static void operator delete(void* block, std::size_t size) { GetPool().Free(block, size); }
 
     // Placement forms stay available for code that builds objects in storage of its own.
     static void* operator new(std::size_t, void* where) noexcept { return where; }

@@ -53,7 +53,7 @@ Counter* NewCounter()
 void FreeCounter(Counter* count)
 {
     count->~Counter();
-    GetPtrCounterPool().Free(count);
+    GetPtrCounterPool().Free(count, sizeof(Counter));
 }
 
 }  // namespace detail

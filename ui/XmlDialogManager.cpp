@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/CPool.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/services/XmlResource.h"
@@ -34,10 +35,23 @@ XmlDialogManager::XmlDialogManager(IWidgetsHost* app, const std::string& path) :
     }
 }
 
+// The pools whose blocks a manager takes by the thousand, one per description: while it loads or goes,
+// the thread takes and gives their blocks through caches of its own instead of one lock per block.
+class XmlDialogManager::PoolCaches {
+public:
+    PoolCaches() : mControls(XmlControl::GetPool()), mStyles(XmlStyle::GetPool()), mCounters(GetPtrCounterPool()) {}
+
+private:
+    CPool::ThreadCache mControls;
+    CPool::ThreadCache mStyles;
+    CPool::ThreadCache mCounters;
+};
+
 XmlDialogManager::~XmlDialogManager()
 {
     XmlDialogManager* self = this;
     gManager.compare_exchange_strong(self, nullptr);
+    PoolCaches caches;
     mDialogs.clear();
     mStyleIndex.clear();
     mStyles.clear();
@@ -47,6 +61,7 @@ XmlDialogManager::~XmlDialogManager()
 bool XmlDialogManager::Load(const std::string& path, std::string& error)
 {
     if (!LoadXmlResource(path.c_str(), mDocument, pugi::parse_default, &error)) return false;
+    PoolCaches caches;
 
     // Every style is read before any dialog, so a description may name a style that comes later.
     if (const pugi::xml_node styles = mDocument.first_element_by_path("root/styles")) {

@@ -62,6 +62,8 @@ public:
     IWidgetsHost* GetApp() const;
 
 private:
+    class PoolCaches;
+
     // Reads the file; false with the parser's description when it cannot be read or parsed.
     bool Load(const std::string& path, std::string& error);
 

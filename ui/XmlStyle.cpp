@@ -248,21 +248,21 @@ const XmlEntry* XmlStyle::FindOwn(EntriesOf list, const char* name) const
     return at != range.second && CompareXmlNames(at->name, name) == 0 ? at : nullptr;
 }
 
-const XmlEntry* XmlStyle::Find(EntriesOf list, const std::string& name) const
+const XmlEntry* XmlStyle::Find(EntriesOf list, const char* name) const
 {
     if (mNamed) {
         if (const XmlEntry* found = mNamed->Find(list, name)) return found;
     }
-    return FindOwn(list, name.c_str());
+    return FindOwn(list, name);
 }
 
-std::string XmlStyle::FindText(EntriesOf list, const std::string& name) const
+std::string XmlStyle::FindText(EntriesOf list, const char* name) const
 {
     const XmlEntry* found = Find(list, name);
     return found ? found->value : "";
 }
 
-yasper::ptr<XmlAttribute> XmlStyle::FindAttribute(EntriesOf list, const std::string& name) const
+yasper::ptr<XmlAttribute> XmlStyle::FindAttribute(EntriesOf list, const char* name) const
 {
     const XmlEntry* found = Find(list, name);
     return found ? yasper::ptr<XmlAttribute>(new XmlAttribute(found->value)) : yasper::ptr<XmlAttribute>();
@@ -277,49 +277,49 @@ XmlStyle::AttributeMap XmlStyle::Gather(EntriesOf list) const
     return map;
 }
 
-yasper::ptr<XmlAttribute> XmlStyle::GetAttribute(const std::string& name) const
+yasper::ptr<XmlAttribute> XmlStyle::GetAttribute(const char* name) const
 {
     return FindAttribute(kAttributes, name);
 }
 
-std::string XmlStyle::GetAttributeString(const std::string& name) const
+std::string XmlStyle::GetAttributeString(const char* name) const
 {
     return FindText(kAttributes, name);
 }
 
-int32_t XmlStyle::GetAttributeInt(const std::string& name, int32_t fallback) const
+int32_t XmlStyle::GetAttributeInt(const char* name, int32_t fallback) const
 {
     const XmlEntry* found = Find(kAttributes, name);
     return found ? XmlAttribute(found->value).GetInt() : fallback;
 }
 
-bool XmlStyle::GetAttributeBool(const std::string& name, bool fallback) const
+bool XmlStyle::GetAttributeBool(const char* name, bool fallback) const
 {
     const XmlEntry* found = Find(kAttributes, name);
     return found ? XmlAttribute(found->value).GetBool() : fallback;
 }
 
-yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const std::string& name) const
+yasper::ptr<XmlAttribute> XmlStyle::GetFontAttribute(const char* name) const
 {
     return FindAttribute(kFont, name);
 }
 
-std::string XmlStyle::GetFontAttributeString(const std::string& name) const
+std::string XmlStyle::GetFontAttributeString(const char* name) const
 {
     return FindText(kFont, name);
 }
 
-yasper::ptr<XmlAttribute> XmlStyle::GetRectAttribute(const std::string& name) const
+yasper::ptr<XmlAttribute> XmlStyle::GetRectAttribute(const char* name) const
 {
     return FindAttribute(kRect, name);
 }
 
-std::string XmlStyle::GetRectAttributeString(const std::string& name) const
+std::string XmlStyle::GetRectAttributeString(const char* name) const
 {
     return FindText(kRect, name);
 }
 
-std::string XmlStyle::GetImage(const std::string& role) const
+std::string XmlStyle::GetImage(const char* role) const
 {
     return FindText(kImages, role);
 }

@@ -66,18 +66,34 @@ public:
     // name. An empty source (or the style itself) changes nothing.
     void SetNamedStyle(const yasper::ptr<XmlStyle>& source);
 
-    // Lookups: an empty pointer or "" for a missing name; none of them adds an entry.
-    yasper::ptr<XmlAttribute> GetAttribute(const std::string& name) const;
-    std::string GetAttributeString(const std::string& name) const;
+    // Lookups: an empty pointer or "" for a missing name; none of them adds an entry. Each takes the
+    // name as a C string too, so a call with a literal builds no std::string for it.
+    yasper::ptr<XmlAttribute> GetAttribute(const char* name) const;
+    yasper::ptr<XmlAttribute> GetAttribute(const std::string& name) const { return GetAttribute(name.c_str()); }
+    std::string GetAttributeString(const char* name) const;
+    std::string GetAttributeString(const std::string& name) const { return GetAttributeString(name.c_str()); }
     // The integer or flag of an attribute; the fallback when the attribute is missing.
-    int32_t GetAttributeInt(const std::string& name, int32_t fallback) const;
-    bool GetAttributeBool(const std::string& name, bool fallback) const;
-    yasper::ptr<XmlAttribute> GetFontAttribute(const std::string& name) const;
-    std::string GetFontAttributeString(const std::string& name) const;
-    yasper::ptr<XmlAttribute> GetRectAttribute(const std::string& name) const;
-    std::string GetRectAttributeString(const std::string& name) const;
+    int32_t GetAttributeInt(const char* name, int32_t fallback) const;
+    int32_t GetAttributeInt(const std::string& name, int32_t fallback) const
+    {
+        return GetAttributeInt(name.c_str(), fallback);
+    }
+    bool GetAttributeBool(const char* name, bool fallback) const;
+    bool GetAttributeBool(const std::string& name, bool fallback) const
+    {
+        return GetAttributeBool(name.c_str(), fallback);
+    }
+    yasper::ptr<XmlAttribute> GetFontAttribute(const char* name) const;
+    yasper::ptr<XmlAttribute> GetFontAttribute(const std::string& name) const { return GetFontAttribute(name.c_str()); }
+    std::string GetFontAttributeString(const char* name) const;
+    std::string GetFontAttributeString(const std::string& name) const { return GetFontAttributeString(name.c_str()); }
+    yasper::ptr<XmlAttribute> GetRectAttribute(const char* name) const;
+    yasper::ptr<XmlAttribute> GetRectAttribute(const std::string& name) const { return GetRectAttribute(name.c_str()); }
+    std::string GetRectAttributeString(const char* name) const;
+    std::string GetRectAttributeString(const std::string& name) const { return GetRectAttributeString(name.c_str()); }
     // The image identifier of a role; "" when the role is missing.
-    std::string GetImage(const std::string& role) const;
+    std::string GetImage(const char* role) const;
+    std::string GetImage(const std::string& role) const { return GetImage(role.c_str()); }
 
     // Every entry the lookups can find (the named style's and the own ones), gathered for a caller
     // that walks them.
@@ -104,9 +120,9 @@ private:
     const XmlEntry* FindOwn(EntriesOf list, const char* name) const;
     // The entry of the name in the named style's list, then in this style's own; null when neither
     // holds it.
-    const XmlEntry* Find(EntriesOf list, const std::string& name) const;
-    std::string FindText(EntriesOf list, const std::string& name) const;
-    yasper::ptr<XmlAttribute> FindAttribute(EntriesOf list, const std::string& name) const;
+    const XmlEntry* Find(EntriesOf list, const char* name) const;
+    std::string FindText(EntriesOf list, const char* name) const;
+    yasper::ptr<XmlAttribute> FindAttribute(EntriesOf list, const char* name) const;
     AttributeMap Gather(EntriesOf list) const;
 
     XmlDialogManager* mOwner;

@@ -1,8 +1,12 @@
 #include "core/CPool.h"
+#include "core/Pooled.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -121,4 +125,183 @@ TEST(CPool, TwoThreadsAllocatingAndFreeingGetDistinctBlocks)
     first.join();
     second.join();
     EXPECT_FALSE(clash.load());
+}
+
+// A table of sizes and the path each takes while a cache lives: blocks of the pool's size come from the
+// cache and go back to it, other sizes pass to the heap and back (ASan reports a mismatch otherwise).
+TEST(CPoolThreadCache, TakesGroupsUnderOneLockAndGivesEverythingBackAtItsEnd)
+{
+    CPool pool(256, 16, true);
+    void* outside = pool.Alloc(16);  // the first slab block, in use before the cache
+    {
+        CPool::ThreadCache cache(pool);
+        void* first = pool.Alloc(16);
+        EXPECT_EQ(first, static_cast<char*>(outside) + 16);  // handed out in the pool's order
+        EXPECT_EQ(cache.HeldCount(), CPool::ThreadCache::kGroup - 1);
+        void* second = pool.Alloc(16);
+        EXPECT_EQ(second, static_cast<char*>(outside) + 32);
+
+        struct Case {
+            std::size_t size;
+            bool fromPool;
+        };
+        for (const Case& c : {Case{16, true}, Case{8, false}, Case{100, false}}) {
+            void* block = pool.Alloc(c.size);
+            EXPECT_EQ(pool.OwnsBlock(block), c.fromPool) << c.size;
+            const uint16_t held = cache.HeldCount();
+            pool.Free(block, c.size);
+            EXPECT_EQ(cache.HeldCount(), held + (c.fromPool ? 1 : 0)) << c.size;
+        }
+        pool.Free(second, 16);
+        EXPECT_EQ(pool.Alloc(16), second);  // the block freed last comes back first
+        pool.Free(second, 16);
+        pool.Free(first, 16);
+        pool.Free(nullptr, 16);
+        EXPECT_EQ(pool.FreeCount(), 0);  // nothing has reached the pool's own free stack yet
+    }
+    // Everything the cache held is back; the block taken before it is still out.
+    EXPECT_EQ(pool.FreeCount(), CPool::ThreadCache::kGroup);
+    EXPECT_EQ(pool.Alloc(16), static_cast<char*>(outside) + 16);
+    pool.Free(outside);
+}
+
+TEST(CPoolThreadCache, ManyBlocksChainPoolsAndAllComeBackWhenTheCacheEnds)
+{
+    CPool pool(100, 8, true);
+    std::vector<void*> blocks;
+    int slabsUsed = 0;
+    {
+        CPool::ThreadCache cache(pool);
+        for (int i = 0; i < 1000; ++i) blocks.push_back(pool.Alloc(8));
+        EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+        for (const CPool* p = &pool; p; p = p->NextPool()) ++slabsUsed;
+        EXPECT_GE(slabsUsed, 10);
+        // Giving them all back overflows the cache: groups go back to their slabs under the lock, and
+        // the last ones stay in the cache, keeping the last chained pool alive.
+        for (void* block : blocks) pool.Free(block, 8);
+        EXPECT_LE(cache.HeldCount(), 2 * CPool::ThreadCache::kGroup);
+        EXPECT_GT(cache.HeldCount(), 0);
+    }
+    // Every block is back in its slab, and the last chained pool is released.
+    int slabs = 0;
+    for (const CPool* p = &pool; p; p = p->NextPool()) {
+        EXPECT_EQ(p->FreeCount(), 100);
+        ++slabs;
+    }
+    EXPECT_LT(slabs, slabsUsed);
+}
+
+TEST(CPoolThreadCache, NonGrowablePoolRunsOutThroughTheCacheToo)
+{
+    CPool pool(3, 4, false);
+    void* taken = pool.Alloc(4);
+    CPool::ThreadCache cache(pool);
+    void* a = pool.Alloc(4);
+    void* b = pool.Alloc(4);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(pool.Alloc(4), nullptr);
+    pool.Free(taken);  // an unsized Free goes to the pool itself, so the cache can take the block
+    EXPECT_EQ(pool.Alloc(4), taken);
+    pool.Free(a, 4);
+    pool.Free(b, 4);
+    pool.Free(taken, 4);
+}
+
+TEST(CPoolThreadCache, NestedCachesOfTwoPoolsEachServeTheirOwnPool)
+{
+    CPool outerPool(64, 8, true), innerPool(64, 24, true);
+    CPool::ThreadCache outer(outerPool);
+    void* a = outerPool.Alloc(8);
+    {
+        CPool::ThreadCache inner(innerPool);
+        void* b = innerPool.Alloc(24);
+        void* c = outerPool.Alloc(8);
+        EXPECT_TRUE(innerPool.OwnsBlock(b));
+        EXPECT_TRUE(outerPool.OwnsBlock(c));
+        EXPECT_EQ(inner.HeldCount(), CPool::ThreadCache::kGroup - 1);
+        EXPECT_EQ(outer.HeldCount(), CPool::ThreadCache::kGroup - 2);
+        innerPool.Free(b, 24);
+        outerPool.Free(c, 8);
+    }
+    EXPECT_EQ(innerPool.FreeCount(), CPool::ThreadCache::kGroup);
+    const uint16_t held = outer.HeldCount();
+    outerPool.Free(a, 8);  // the outer cache is found again once the inner one has ended
+    EXPECT_EQ(outer.HeldCount(), held + 1);
+}
+
+// One thread fills the pool through its cache while another takes and gives blocks through the lock,
+// and both hand blocks of their own to the other to free: no block is ever held by both.
+TEST(CPoolThreadCache, ACachedThreadAndALockingThreadShareThePoolSafely)
+{
+    CPool pool(64, 16, true);
+    std::atomic<bool> clash{false};
+    std::mutex handMutex;
+    std::vector<unsigned char*> handedOver;
+    auto work = [&](unsigned char tag, bool cached) {
+        std::unique_ptr<CPool::ThreadCache> cache(cached ? new CPool::ThreadCache(pool) : nullptr);
+        for (int round = 0; round < 200; ++round) {
+            std::vector<unsigned char*> mine;
+            for (int i = 0; i < 100; ++i) {
+                auto* p = static_cast<unsigned char*>(pool.Alloc(16));
+                std::memset(p, tag, 16);
+                mine.push_back(p);
+            }
+            for (unsigned char* p : mine)
+                for (int k = 0; k < 16; ++k)
+                    if (p[k] != tag) clash = true;
+            std::vector<unsigned char*> theirs;
+            {
+                std::lock_guard<std::mutex> guard(handMutex);
+                theirs.swap(handedOver);
+                handedOver.assign(mine.begin(), mine.begin() + 10);
+            }
+            for (auto it = mine.begin() + 10; it != mine.end(); ++it) pool.Free(*it, 16);
+            for (unsigned char* p : theirs) pool.Free(p, 16);
+        }
+    };
+    std::thread first(work, 1, true);
+    std::thread second(work, 2, false);
+    first.join();
+    second.join();
+    for (unsigned char* p : handedOver) pool.Free(p);
+    EXPECT_FALSE(clash.load());
+    EXPECT_EQ(pool.FreeCount(), 64);  // every block of the first slab came back
+}
+
+namespace {
+
+struct PooledBase : Sexy::Pooled<PooledBase, 32> {
+    virtual ~PooledBase() = default;
+    int64_t value = 0;
+};
+
+struct LargerDerived : PooledBase {
+    char more[40] = {};
+};
+
+}  // namespace
+
+// Deleting through the base class gives the pool the size of the object's own class: the base's blocks
+// come back to the pool (to the cache while one lives), a derived object too large for a block goes back
+// to the heap it came from (ASan reports a heap block put into the pool or a pool block freed to the heap).
+TEST(CPoolThreadCache, PooledObjectsOfADerivedClassGoBackWhereTheyCameFrom)
+{
+    CPool& pool = PooledBase::GetPool();
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "with a cache" : "through the lock");
+        std::unique_ptr<CPool::ThreadCache> cache(cached ? new CPool::ThreadCache(pool) : nullptr);
+        PooledBase* small = new PooledBase;
+        PooledBase* large = new LargerDerived;
+        EXPECT_TRUE(pool.OwnsBlock(small));
+        EXPECT_FALSE(pool.OwnsBlock(large));
+        const uint16_t held = cache ? cache->HeldCount() : 0;
+        delete large;
+        delete small;
+        if (cache) {
+            EXPECT_EQ(cache->HeldCount(), held + 1);
+        }
+        EXPECT_EQ(new PooledBase, small) << "the block freed last comes back first";
+        delete small;
+    }
 }

@@ -8,6 +8,7 @@
 #include "app/CheatDetector.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "app/LevelAccess.h"
 #include "app/LevelStatBindings.h"
 #include "app/ListRows.h"
 #include "app/ScriptMessageArgs.h"
@@ -52,6 +53,7 @@
 #include "ui/NText.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace Sexy {
 
@@ -72,33 +74,71 @@ T* TakeControl(tp_machine* tp, TPDialog* dialog)
     return dynamic_cast<T*>(dialog->FindControl(id).get());
 }
 
+// The methods that name a control of the class and then read one argument (by Take): a control that is
+// found gets the value through Set (a setter of the control, or a function of the control and the value).
+template <class Control, auto Set, auto Take>
+tp_obj DlgSetControl(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Control* control = TakeControl<Control>(tp, dialog);
+    const auto value = Take(tp);
+    if (control) std::invoke(Set, control, value);
+    return tp_None;
+}
+
+// The methods that name a control and run one of its operations.
+template <class Control, auto Do>
+tp_obj DlgControlDo(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    if (Control* control = TakeControl<Control>(tp, dialog)) std::invoke(Do, control);
+    return tp_None;
+}
+
+// The methods that answer a number (Missing without the control) or a flag (false without it) of a control.
+template <class Control, auto Get, int32_t Missing>
+tp_obj DlgControlNumber(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Control* control = TakeControl<Control>(tp, dialog);
+    return tp_number(control ? std::invoke(Get, control) : Missing);
+}
+
+template <class Control, auto Get>
+tp_obj DlgControlFlag(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    Control* control = TakeControl<Control>(tp, dialog);
+    return Flag(control && std::invoke(Get, control));
+}
+
+// The methods that set one flag of the dialog itself.
+template <auto Set>
+tp_obj DlgSetDialogFlag(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    std::invoke(Set, dialog, TakeFlag(tp));
+    return tp_None;
+}
+
+void SetHiddenAtStart(TPDialog* dialog, bool hidden)
+{
+    dialog->hiddenAtStart = hidden;
+}
+
+void EnableMouseMoveEvents(TPDialog* dialog, bool enabled)
+{
+    dialog->mouseMoveEvents = enabled;
+}
+
+void SetMaxChars(NEdit* edit, int32_t count)
+{
+    edit->mMaxChars = count;
+}
+
 Widget* ControlWidget(TPDialog* dialog, const std::string& id)
 {
     return dynamic_cast<Widget*>(dialog->FindControl(id).get());
-}
-
-GameApp* AppOf(TPDialog* dialog)
-{
-    return dialog->GetManager() ? dialog->GetManager()->GetApp() : nullptr;
-}
-
-// The handed-back level game, its board and buildings manager; null while none is open.
-Game* LevelGameOf(TPDialog* dialog)
-{
-    GameApp* app = AppOf(dialog);
-    return app ? app->GetLevelGameObject() : nullptr;
-}
-
-LevelBoard* BoardOf(TPDialog* dialog)
-{
-    Game* game = LevelGameOf(dialog);
-    return game ? game->GetBoard().get() : nullptr;
-}
-
-yasper::ptr<BuildingsMgr> BuildingsOf(TPDialog* dialog)
-{
-    LevelBoard* board = BoardOf(dialog);
-    return board ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
 }
 
 void AttachDialogObject(tp_machine* tp, tp_obj self)
@@ -128,33 +168,12 @@ tp_obj DlgListAddUser(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj DlgListClear(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    if (NList* list = TakeControl<NList>(tp, dialog)) list->RemoveAll();
-    return tp_None;
-}
-
 tp_obj DlgSetListSelectedItem(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
     NList* list = TakeControl<NList>(tp, dialog);
     const int32_t index = TakeInt(tp);
     if (list && index < list->GetLineCount()) list->SetSelect(index);
-    return tp_None;
-}
-
-tp_obj DlgSetVisible(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    dialog->SetVisible(TakeFlag(tp));
-    return tp_None;
-}
-
-tp_obj DlgSetHiddenAtStart(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    dialog->hiddenAtStart = TakeFlag(tp);
     return tp_None;
 }
 
@@ -182,13 +201,6 @@ tp_obj DlgListGetSelectedLine(tp_machine* tp)
     return WStringToTpList(tp, list->GetItem(index)->GetText());
 }
 
-tp_obj DlgListGetSelectedIndex(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
-    return tp_number(list ? list->mSelectIndex : -1);
-}
-
 tp_obj DlgListRemoveLine(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
@@ -196,13 +208,6 @@ tp_obj DlgListRemoveLine(tp_machine* tp)
     const int32_t index = TakeInt(tp);
     if (list && index >= 0 && index < list->GetLineCount()) list->RemoveLine(index);
     return tp_None;
-}
-
-tp_obj DlgListGetLinesCount(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
-    return tp_number(list ? list->GetLineCount() : 0);
 }
 
 tp_obj DlgListGetLineIndex(tp_machine* tp)
@@ -235,15 +240,6 @@ tp_obj DlgEditGetText(tp_machine* tp)
     TPDialog* dialog = TakeDialog(tp);
     NEdit* edit = TakeControl<NEdit>(tp, dialog);
     return edit ? WStringToTpList(tp, edit->mText) : tp_None;
-}
-
-tp_obj DlgEditSetMaxChars(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NEdit* edit = TakeControl<NEdit>(tp, dialog);
-    const int32_t count = TakeInt(tp);
-    if (edit) edit->mMaxChars = count;
-    return tp_None;
 }
 
 tp_obj DlgSetText(tp_machine* tp)
@@ -312,15 +308,6 @@ tp_obj DlgSetFocus(tp_machine* tp)
     TPDialog* dialog = TakeDialog(tp);
     Widget* widget = ControlWidget(dialog, TakeString(tp));
     if (widget && dialog->mManager) dialog->mManager->SetFocus(widget);
-    return tp_None;
-}
-
-tp_obj DlgSetProgress(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NProgressBar* bar = TakeControl<NProgressBar>(tp, dialog);
-    const double value = TakeNumber(tp);
-    if (bar) bar->SetProgress(float(value));
     return tp_None;
 }
 
@@ -418,22 +405,6 @@ tp_obj DlgDisableWidget(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj DlgEnableMouseMoveEvents(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    dialog->mouseMoveEvents = TakeFlag(tp);
-    return tp_None;
-}
-
-tp_obj DlgSetSliderValue(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    Slider* slider = TakeControl<Slider>(tp, dialog);
-    const double value = TakeNumber(tp);
-    if (slider) slider->SetValue(value);
-    return tp_None;
-}
-
 tp_obj DlgSetCheckboxValue(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
@@ -442,13 +413,6 @@ tp_obj DlgSetCheckboxValue(tp_machine* tp)
     const bool notify = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
     if (checkbox) checkbox->SetChecked(checked, notify);
     return tp_None;
-}
-
-tp_obj DlgGetCheckboxValue(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    Checkbox* checkbox = TakeControl<Checkbox>(tp, dialog);
-    return Flag(checkbox && checkbox->mChecked);
 }
 
 // The price of the template's variant, reserved from the player's stock when the stock covers it. No
@@ -462,8 +426,7 @@ tp_obj DlgTryReserveRes(tp_machine* tp)
     const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
     const yasper::ptr<NRes> price =
         reader.IsValid() ? reader->GetVariantRes(templateName, variant, key) : yasper::ptr<NRes>();
-    GameApp* app = AppOf(dialog);
-    const yasper::ptr<UserStat> stat = app ? app->GetUserStat() : yasper::ptr<UserStat>();
+    const yasper::ptr<UserStat> stat = StockOf(AppOf(dialog));
     const yasper::ptr<NRes> stock = stat.IsValid() ? stat->GetCurrentRes() : yasper::ptr<NRes>();
     if (!price.IsValid() || !stock.IsValid() || !stock->IsEnough(*price)) return Flag(false);
     stat->Reserve(price);
@@ -509,8 +472,7 @@ tp_obj DlgListAddLetter(tp_machine* tp)
     const int32_t index = TakeInt(tp);
     const bool clickable = TakeFlag(tp);
     const bool greyed = TakeFlag(tp);
-    GameApp* app = AppOf(dialog);
-    const yasper::ptr<UserStat> stat = app ? app->GetUserStat() : yasper::ptr<UserStat>();
+    const yasper::ptr<UserStat> stat = StockOf(AppOf(dialog));
     if (!list || !stat.IsValid() || index < 0 || index >= int32_t(stat->letters.size())) return tp_None;
     list->AddLine(ListWidget::Row(new ListLetterItem(index, clickable, greyed, stat->letters[size_t(index)])), false);
     return tp_None;
@@ -549,29 +511,6 @@ tp_obj DlgSetTemplate(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj DlgSetComics(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NComics* comics = TakeControl<NComics>(tp, dialog);
-    const AvString name = TakeString(tp);
-    if (comics) comics->SetComics(name);
-    return tp_None;
-}
-
-tp_obj DlgSwitchToNextComics(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    if (NComics* comics = TakeControl<NComics>(tp, dialog)) comics->SwitchToNext();
-    return tp_None;
-}
-
-tp_obj DlgHasNextComics(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NComics* comics = TakeControl<NComics>(tp, dialog);
-    return Flag(comics && comics->HasNext());
-}
-
 tp_obj DlgGetComicsTextID(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
@@ -579,13 +518,6 @@ tp_obj DlgGetComicsTextID(tp_machine* tp)
     if (!comics) return tp_None;
     const std::string text = comics->GetTextID();
     return tp_make_string_copy(tp, text.data(), int32_t(text.size()));
-}
-
-tp_obj DlgGetComicsTime(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    NComics* comics = TakeControl<NComics>(tp, dialog);
-    return tp_number(comics ? comics->GetTime() : 0);
 }
 
 // ShowEffect and ShowXmlEffect: the effect's name and a point; the effect's running id.
@@ -610,8 +542,7 @@ tp_obj DlgWasBuilding(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
     const AvString name = TakeString(tp);
-    GameApp* app = AppOf(dialog);
-    const yasper::ptr<UserLevelInfo> info = app ? app->GetUserLevelInfo() : yasper::ptr<UserLevelInfo>();
+    const yasper::ptr<UserLevelInfo> info = LevelInfoOf(AppOf(dialog));
     return Flag(info.IsValid() && info->buildingRecords.find(name) != info->buildingRecords.end());
 }
 
@@ -619,7 +550,7 @@ tp_obj DlgWasBuilding(tp_machine* tp)
 tp_obj DlgGetLevelSettings(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
-    LevelBoard* board = BoardOf(dialog);
+    LevelBoard* board = BoardOf(AppOf(dialog));
     const yasper::ptr<PassMap> map = board ? board->GetCurrentPassMap() : yasper::ptr<PassMap>();
     if (!map.IsValid()) return tp_make_dict(tp);
     return StrDictToTp(tp, &map->settings);
@@ -631,7 +562,7 @@ tp_obj DlgSendMsgTasks(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
     const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
-    LevelBoard* board = BoardOf(dialog);
+    LevelBoard* board = BoardOf(AppOf(dialog));
     const yasper::ptr<TasksMgr> tasks = board ? board->GetTasksMgr() : yasper::ptr<TasksMgr>();
     if (tasks.IsValid()) tasks->SendMsg(message.name, message.param1, message.param2, &message.params);
     return tp_None;
@@ -639,14 +570,14 @@ tp_obj DlgSendMsgTasks(tp_machine* tp)
 
 tp_obj DlgCanBuildPriority(tp_machine* tp)
 {
-    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(AppOf(TakeDialog(tp)));
     const AvString name = TakeString(tp);
     return Flag(buildings.IsValid() && buildings->GetLevelPriorityCluster()->CanBuildPriority(name));
 }
 
 tp_obj DlgHasEnoughBuilders(tp_machine* tp)
 {
-    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(AppOf(TakeDialog(tp)));
     const AvString name = TakeString(tp);
     return Flag(buildings.IsValid() && buildings->HasEnoughBuilders(name));
 }
@@ -654,7 +585,7 @@ tp_obj DlgHasEnoughBuilders(tp_machine* tp)
 // [template name, subtype] of the build task; two empty texts while it is suspended or outside a level.
 tp_obj DlgGetBuildTaskTemplate(tp_machine* tp)
 {
-    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(AppOf(TakeDialog(tp)));
     const std::string name = buildings.IsValid() ? std::string(buildings->GetBuildTaskTemplateName()) : std::string();
     const std::string subtype =
         buildings.IsValid() ? std::string(buildings->GetBuildTaskTemplateSubtype()) : std::string();
@@ -666,7 +597,7 @@ tp_obj DlgGetBuildTaskTemplate(tp_machine* tp)
 
 tp_obj DlgIsException(tp_machine* tp)
 {
-    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeDialog(tp));
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(AppOf(TakeDialog(tp)));
     const AvString name = TakeString(tp);
     return Flag(buildings.IsValid() && name == buildings->GetExceptionName());
 }
@@ -681,7 +612,7 @@ tp_obj DlgHasBuilding(tp_machine* tp)
     const bool flag = tp_params_left(tp) > 0 && TakeFlag(tp);
     const bool anyLocation = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
     const int32_t count = tp_params_left(tp) > 0 ? TakeInt(tp) : -1;
-    LevelBoard* board = BoardOf(dialog);
+    LevelBoard* board = BoardOf(AppOf(dialog));
     const yasper::ptr<BuildingsMgr> buildings = board ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
     if (!buildings.IsValid()) return Flag(false);
     const int32_t location = anyLocation ? -1 : board->GetCurrentLocation();
@@ -693,7 +624,7 @@ tp_obj DlgShowFakeBG(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
     const bool shown = TakeFlag(tp);
-    Game* game = LevelGameOf(dialog);
+    Game* game = LevelGameOf(AppOf(dialog));
     if (IGameHud* hud = game ? game->GetGameHud() : nullptr) hud->ShowFakeBG(shown, "res_food");
     return tp_None;
 }
@@ -777,19 +708,19 @@ const DlgMethod kMethods[] = {
     {"ListAddLetter", DlgListAddLetter},
     {"ListAddLevel", DlgListAddLevel},
     {"ListAddUser", DlgListAddUser},
-    {"ListClear", DlgListClear},
+    {"ListClear", DlgControlDo<NList, &NList::RemoveAll>},
     {"SetListSelectedItem", DlgSetListSelectedItem},
-    {"SetVisible", DlgSetVisible},
-    {"SetHiddenAtStart", DlgSetHiddenAtStart},
+    {"SetVisible", DlgSetDialogFlag<&TPDialog::SetVisible>},
+    {"SetHiddenAtStart", DlgSetDialogFlag<&SetHiddenAtStart>},
     {"List_SetUserLine", DlgListSetUserLine},
     {"List_GetSelectedLine", DlgListGetSelectedLine},
-    {"List_GetSelectedIndex", DlgListGetSelectedIndex},
+    {"List_GetSelectedIndex", DlgControlNumber<NList, &NList::mSelectIndex, -1>},
     {"List_RemoveLine", DlgListRemoveLine},
-    {"List_GetLinesCount", DlgListGetLinesCount},
+    {"List_GetLinesCount", DlgControlNumber<NList, &NList::GetLineCount, 0>},
     {"List_GetLineIndex", DlgListGetLineIndex},
     {"Edit_SetText", DlgEditSetText},
     {"Edit_GetText", DlgEditGetText},
-    {"Edit_SetMaxChars", DlgEditSetMaxChars},
+    {"Edit_SetMaxChars", DlgSetControl<NEdit, &SetMaxChars, &TakeInt>},
     {"SetText", DlgSetText},
     {"SetTextRaw", DlgSetTextRaw},
     {"MoveControl", DlgMoveControl},
@@ -799,7 +730,7 @@ const DlgMethod kMethods[] = {
     {"SetFocusSelf", DlgSetFocusSelf},
     {"SetFocus", DlgSetFocus},
     {"SetImage", DlgSetImage},
-    {"SetProgress", DlgSetProgress},
+    {"SetProgress", DlgSetControl<NProgressBar, &NProgressBar::SetProgress, &ScriptArgs::TakeFloat>},
     {"SendMsgTasks", DlgSendMsgTasks},
     {"SetTemplate", DlgSetTemplate},
     {"SetTextByTemplate", DlgSetTextByTemplate},
@@ -808,15 +739,15 @@ const DlgMethod kMethods[] = {
     {"ShowWidget", DlgShowWidget},
     {"IsWidgetVisible", DlgIsWidgetVisible},
     {"DisableWidget", DlgDisableWidget},
-    {"SetComics", DlgSetComics},
-    {"SwitchToNextComics", DlgSwitchToNextComics},
-    {"HasNextComics", DlgHasNextComics},
+    {"SetComics", DlgSetControl<NComics, &NComics::SetComics, &TakeString>},
+    {"SwitchToNextComics", DlgControlDo<NComics, &NComics::SwitchToNext>},
+    {"HasNextComics", DlgControlFlag<NComics, &NComics::HasNext>},
     {"GetComicsTextID", DlgGetComicsTextID},
-    {"GetComicsTime", DlgGetComicsTime},
-    {"EnableMouseMoveEvents", DlgEnableMouseMoveEvents},
-    {"SetSliderValue", DlgSetSliderValue},
+    {"GetComicsTime", DlgControlNumber<NComics, &NComics::GetTime, 0>},
+    {"EnableMouseMoveEvents", DlgSetDialogFlag<&EnableMouseMoveEvents>},
+    {"SetSliderValue", DlgSetControl<Slider, &Slider::SetValue, &TakeNumber>},
     {"SetCheckboxValue", DlgSetCheckboxValue},
-    {"GetCheckboxValue", DlgGetCheckboxValue},
+    {"GetCheckboxValue", DlgControlFlag<Checkbox, &Checkbox::mChecked>},
     {"ReloadGameScripts", DlgNothing},
     {"ShowTips", DlgShowTips},
     {"HideTips", DlgHideTips},

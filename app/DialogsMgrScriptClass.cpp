@@ -4,6 +4,7 @@
 
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "app/LevelAccess.h"
 #include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
@@ -53,38 +54,6 @@ TPDialog* TakeDialog(tp_machine* tp)
 tp_obj Text(tp_machine* tp, const std::string& text)
 {
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
-}
-
-// The handed-back level game, its board and its interface; null while there is none.
-Game* LevelGameOf(DialogsMgr* manager)
-{
-    GameApp* app = manager->GetApp();
-    return app ? app->GetLevelGameObject() : nullptr;
-}
-
-LevelBoard* BoardOf(DialogsMgr* manager)
-{
-    Game* game = LevelGameOf(manager);
-    return game ? game->GetBoard().get() : nullptr;
-}
-
-IGameHud* HudOf(DialogsMgr* manager)
-{
-    Game* game = LevelGameOf(manager);
-    return game ? game->GetGameHud() : nullptr;
-}
-
-yasper::ptr<BuildingsMgr> BuildingsOf(DialogsMgr* manager)
-{
-    LevelBoard* board = BoardOf(manager);
-    return board ? board->GetBuildingsMgr() : yasper::ptr<BuildingsMgr>();
-}
-
-// The player's stock while a level game is open.
-yasper::ptr<UserStat> StockOf(DialogsMgr* manager)
-{
-    GameApp* app = manager->GetApp();
-    return app ? app->GetUserStat() : yasper::ptr<UserStat>();
 }
 
 void AttachManagerObject(tp_machine* tp, tp_obj self)
@@ -163,26 +132,25 @@ tp_obj MgrPauseGame(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
     const bool paused = TakeFlag(tp);
-    GameApp* app = manager->GetApp();
-    if (Game* game = app ? app->GetLevelGameObject() : nullptr) game->SetPause(paused);
+    if (Game* game = LevelGameOf(manager->GetApp())) game->SetPause(paused);
     return tp_None;
 }
 
 tp_obj MgrIsGamePaused(tp_machine* tp)
 {
-    Game* game = LevelGameOf(TakeManager(tp));
+    Game* game = LevelGameOf(TakeManager(tp)->GetApp());
     return Flag(!game || game->IsPaused());
 }
 
 tp_obj MgrGetBuildableList(tp_machine* tp)
 {
-    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeManager(tp));
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeManager(tp)->GetApp());
     return buildings.IsValid() ? BuildableListToScript(tp, *buildings, false) : tp_make_list(tp);
 }
 
 tp_obj MgrSetBuildingClicked(tp_machine* tp)
 {
-    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeManager(tp));
+    const yasper::ptr<BuildingsMgr> buildings = BuildingsOf(TakeManager(tp)->GetApp());
     const AvString name = TakeString(tp);
     if (buildings.IsValid()) buildings->SetBuildingClicked(name);
     return tp_None;
@@ -194,7 +162,7 @@ tp_obj MgrDrawGame(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
     const bool active = TakeFlag(tp);
-    Game* game = LevelGameOf(manager);
+    Game* game = LevelGameOf(manager->GetApp());
     if (!game) return tp_None;
     game->SetLocationActiveFlag(active);
     if (LevelBoard* board = game->GetBoard().get()) board->SetLocationActive(board->GetCurrentLocation(), active);
@@ -204,8 +172,8 @@ tp_obj MgrDrawGame(tp_machine* tp)
 tp_obj MgrGetLettersList(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
-    const yasper::ptr<UserStat> stat = StockOf(manager);
-    LevelBoard* board = BoardOf(manager);
+    const yasper::ptr<UserStat> stat = StockOf(manager->GetApp());
+    LevelBoard* board = BoardOf(manager->GetApp());
     const tp_obj list = tp_make_list(tp);
     if (!stat.IsValid()) return list;
     for (size_t i = 0; i < stat->letters.size(); ++i) {
@@ -228,7 +196,7 @@ tp_obj MgrMoveCameraToUID(tp_machine* tp)
     DialogsMgr* manager = TakeManager(tp);
     const AvString uid = TakeString(tp);
     EngineLog("Camera.MoveToUID(%s)", uid.c_str());
-    if (LevelBoard* board = BoardOf(manager)) {
+    if (LevelBoard* board = BoardOf(manager->GetApp())) {
         board->ResetDragHelpers();
         board->MoveCameraToUID(uid, false, false);
     }
@@ -237,7 +205,7 @@ tp_obj MgrMoveCameraToUID(tp_machine* tp)
 
 tp_obj MgrResetLettersUnread(tp_machine* tp)
 {
-    const yasper::ptr<UserStat> stat = StockOf(TakeManager(tp));
+    const yasper::ptr<UserStat> stat = StockOf(TakeManager(tp)->GetApp());
     if (stat.IsValid()) stat->ResetLettersUnread();
     return tp_None;
 }
@@ -280,23 +248,23 @@ tp_obj MgrAddXmlOverEffect(tp_machine* tp)
     DialogsMgr* manager = TakeManager(tp);
     const AvString name = TakeString(tp);
     const TPoint<float> at = GetTPPointF(tp);
-    IGameHud* hud = HudOf(manager);
+    IGameHud* hud = HudOf(manager->GetApp());
     return tp_number(hud ? hud->AddXmlOverEffect(name, at) : -1);
 }
 
 tp_obj MgrIsGeneralCloudShown(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
-    IGameHud* hud = HudOf(manager);
-    return Flag(BoardOf(manager) && hud && hud->IsGeneralCloudShown());
+    IGameHud* hud = HudOf(manager->GetApp());
+    return Flag(BoardOf(manager->GetApp()) && hud && hud->IsGeneralCloudShown());
 }
 
 tp_obj MgrDisableGameTips(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
     const bool disabled = TakeFlag(tp);
-    IGameHud* hud = HudOf(manager);
-    LevelBoard* board = BoardOf(manager);
+    IGameHud* hud = HudOf(manager->GetApp());
+    LevelBoard* board = BoardOf(manager->GetApp());
     if (!hud || !board) return tp_None;
     hud->DisableTipsBox(disabled);
     board->SetTipsDisabled(disabled);
@@ -306,7 +274,7 @@ tp_obj MgrDisableGameTips(tp_machine* tp)
 // The camera stops where it is, on whole pixels.
 tp_obj MgrDisableCameraMove(tp_machine* tp)
 {
-    LevelBoard* board = BoardOf(TakeManager(tp));
+    LevelBoard* board = BoardOf(TakeManager(tp)->GetApp());
     if (!board || !board->camera.IsValid()) return tp_None;
     NCamera& camera = *board->camera;
     camera.speed = 0.0f;
@@ -331,7 +299,7 @@ tp_obj MgrSetFocusLB(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
     EngineLog("SetFocusLB");
-    LevelBoard* board = BoardOf(manager);
+    LevelBoard* board = BoardOf(manager->GetApp());
     if (!board) return tp_None;
     if (WidgetManager* widgets = manager->GetApp()->GetWidgetManager()) widgets->SetFocus(board);
     board->syntheticMove = true;
@@ -358,8 +326,7 @@ tp_obj MgrHasSavedGame(tp_machine* tp)
 // The open level game with its board, or null.
 Game* SavableGame(DialogsMgr* manager)
 {
-    GameApp* app = manager->GetApp();
-    Game* game = app ? app->GetLevelGameObject() : nullptr;
+    Game* game = LevelGameOf(manager->GetApp());
     return game && game->GetBoard().IsValid() ? game : nullptr;
 }
 

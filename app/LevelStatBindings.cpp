@@ -6,6 +6,7 @@
 
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "app/LevelAccess.h"
 #include "app/TPDialog.h"
 #include "core/AvArray.h"
 #include "core/AvString.h"
@@ -30,13 +31,7 @@ namespace {
 
 GameApp* TakeApp(tp_machine* tp)
 {
-    TPDialog* dialog = GetNativeFromScript<TPDialog>(tp, tp_next_param(tp), kDialogMagic);
-    return dialog->GetManager() ? dialog->GetManager()->GetApp() : nullptr;
-}
-
-yasper::ptr<UserStat> StockOf(GameApp* app)
-{
-    return app ? app->GetUserStat() : yasper::ptr<UserStat>();
+    return AppOf(GetNativeFromScript<TPDialog>(tp, tp_next_param(tp), kDialogMagic));
 }
 
 tp_obj Text(tp_machine* tp, const std::string& text)
@@ -136,9 +131,8 @@ tp_obj DlgGetFullStats(tp_machine* tp)
 {
     GameApp* app = TakeApp(tp);
     const yasper::ptr<UserStat> stat = StockOf(app);
-    const yasper::ptr<UserLevelInfo> info = app ? app->GetUserLevelInfo() : yasper::ptr<UserLevelInfo>();
-    Game* game = app ? app->GetLevelGameObject() : nullptr;
-    LevelBoard* board = game ? game->GetBoard().get() : nullptr;
+    const yasper::ptr<UserLevelInfo> info = LevelInfoOf(app);
+    LevelBoard* board = BoardOf(app);
     const tp_obj dict = tp_make_dict(tp);
     if (!stat.IsValid() || !info.IsValid() || !board) return dict;
     for (const auto& entry : CollectFullStats(*stat, *info, *board))

@@ -5,6 +5,7 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/GeneralBar.h"
+#include "game/hud/PanelTools.h"
 #include "game/level/ILevelApp.h"
 #include "game/level/LevelBoard.h"
 #include "script/bridge/IBridgeHost.h"
@@ -17,16 +18,6 @@ namespace {
 constexpr float kFullAlpha = 254.99f;
 constexpr float kMouseAlpha = 64.0f;
 constexpr float kHideAlpha = 254.9f;
-
-int32_t CelWidthOf(SexyImage* image)
-{
-    return image && image->GetColumns() > 0 ? image->GetCelWidth() : 0;
-}
-
-int32_t CelHeightOf(SexyImage* image)
-{
-    return image && image->GetRows() > 0 ? image->GetCelHeight() : 0;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/CloudWidgets.h"
 #include "game/hud/HudStyles.h"
+#include "game/hud/PanelTools.h"
 #include "game/level/ILevelApp.h"
 #include "game/level/LevelBoard.h"
 #include "game/profile/UserLevelInfo.h"
@@ -43,12 +44,6 @@ constexpr int32_t kCircleMaskX = 0;
 constexpr int32_t kCircleMaskY = 33;
 constexpr int32_t kPortraitMaskX = 9;
 constexpr int32_t kPortraitMaskY = 1;
-
-std::u16string NumberText(int32_t value)
-{
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
 
 int32_t StockOf(const char* name)
 {
@@ -225,12 +220,12 @@ void GeneralBar::MouseDown(int32_t x, int32_t y, int32_t, int32_t clickCount)
 
 int32_t GeneralBar::GetContentWidth()
 {
-    return mBackground ? mBackground->GetCelWidth() : 0;
+    return CelWidthOf(mBackground);
 }
 
 int32_t GeneralBar::GetContentHeight()
 {
-    return mBackground ? mBackground->GetCelHeight() : 0;
+    return CelHeightOf(mBackground);
 }
 
 void GeneralBar::Serialize(SerializeContainer* container)

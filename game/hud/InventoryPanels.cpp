@@ -7,6 +7,7 @@
 #include "framework/widgets/NumberText.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/HudStyles.h"
+#include "game/hud/PanelTools.h"
 #include "game/profile/Inventory.h"
 #include "game/profile/UserStat.h"
 #include "script/services/BitMatrix.h"
@@ -24,22 +25,6 @@ namespace {
 constexpr int32_t kTickMs = 10;
 constexpr int32_t kExpandMs = 500;
 constexpr int32_t kCelBox = 46;
-
-std::u16string NumberText(int32_t value)
-{
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
-int32_t CelWidthOf(SexyImage* image)
-{
-    return image ? image->GetCelWidth() : 0;
-}
-
-int32_t CelHeightOf(SexyImage* image)
-{
-    return image ? image->GetCelHeight() : 0;
-}
 
 void PostGlobal(const char* name)
 {

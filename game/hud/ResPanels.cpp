@@ -4,6 +4,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "game/hud/PanelTools.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
 #include "script/services/BitMatrix.h"
@@ -22,20 +23,9 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kSubTextColour = 0xFFFFDE44u;
 constexpr uint32_t kGoldTextColour = 0xFFFFD242u;
 
-std::u16string NumberText(int32_t value)
-{
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
 SexyFont* FontOf(const char* name)
 {
     return GetGlobalFont(name);
-}
-
-int32_t CelWidth(SexyImage* image)
-{
-    return image ? image->GetCelWidth() : 0;
 }
 
 // The text centred in a box of the panel, in a colour.
@@ -161,7 +151,7 @@ void ResSlide::Draw(Graphics* g)
 {
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
-    DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + 1, CelWidth(mCurrentImage) - 30, kWhite);
+    DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + 1, CelWidthOf(mCurrentImage) - 30, kWhite);
 }
 
 void ResSlide::Serialize(SerializeContainer* container)
@@ -198,7 +188,7 @@ void ResSubSlide::Draw(Graphics* g)
 {
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
-    DrawCentred(g, mFont, mText, mSubPixelX + 20, mSubPixelY + 38, CelWidth(mCurrentImage) - 20, kSubTextColour);
+    DrawCentred(g, mFont, mText, mSubPixelX + 20, mSubPixelY + 38, CelWidthOf(mCurrentImage) - 20, kSubTextColour);
     g->SetColor(Color::FromPacked(kWhite));
 }
 
@@ -283,7 +273,7 @@ void ResFoodSubSlide::Draw(Graphics* g)
 {
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
-    const int32_t cel = CelWidth(mCurrentImage);
+    const int32_t cel = CelWidthOf(mCurrentImage);
     const float y = mSubPixelY + 38;
     if (mFishSeen && mFlourSeen) {
         DrawCentred(g, mFont, mFlourText, mSubPixelX + mFlourX, y, cel - mFlourX, kSubTextColour);

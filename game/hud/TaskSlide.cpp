@@ -7,6 +7,7 @@
 #include "framework/widgets/NumberText.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/MainWidget.h"
+#include "game/hud/PanelTools.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/NVariant.h"
 #include "game/items/TemplatesReader.h"
@@ -23,9 +24,7 @@ constexpr int32_t kBlinkEveryMs = 5000;
 
 std::u16string CountText(int32_t count)
 {
-    if (count <= 0) return std::u16string();
-    const std::string text = std::to_string(count);
-    return std::u16string(text.begin(), text.end());
+    return count <= 0 ? std::u16string() : NumberText(count);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -231,12 +230,12 @@ void TaskSlide::Draw(Graphics* g)
 
 int32_t TaskSlide::GetContentWidth()
 {
-    return mWindowImage ? mWindowImage->GetCelWidth() : 0;
+    return CelWidthOf(mWindowImage);
 }
 
 int32_t TaskSlide::GetContentHeight()
 {
-    return mWindowImage ? mWindowImage->GetCelHeight() : 0;
+    return CelHeightOf(mWindowImage);
 }
 
 void TaskSlide::OnMsg(const AvString& name, const AvString& param1, const AvString&,

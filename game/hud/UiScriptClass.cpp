@@ -23,6 +23,7 @@
 #include "script/lib/Builtins.h"
 #include "ui/NButton.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -67,33 +68,36 @@ Widget* TakeWidget(tp_machine* tp, MainWidget* hud)
     return widget;
 }
 
-// The next argument as a panel of the class; any other widget raises the error.
+// The error a widget of another kind raises where a method asks for a panel of the kind.
 template <class Panel>
-Panel* TakePanel(tp_machine* tp, MainWidget* hud, const char* error)
+const char* const kKindError = nullptr;
+template <>
+const char* const kKindError<SlideWidget> = "(UI_class) TypeError: the widget is not a sliding panel";
+template <>
+const char* const kKindError<TaskSlide> = "(UI_class) TypeError: the widget is not a task panel";
+template <>
+const char* const kKindError<UnitSlide> = "(UI_class) TypeError: the widget is not a unit panel";
+template <>
+const char* const kKindError<ResSlide> = "(UI_class) TypeError: the widget is not a resource panel";
+template <>
+const char* const kKindError<ResSubSlide> = "(UI_class) TypeError: the widget is not a sub-resource panel";
+template <>
+const char* const kKindError<BonusSlide> = "(UI_class) TypeError: the widget is not a bonus panel";
+template <>
+const char* const kKindError<FaceBar> = "(UI_class) TypeError: the widget is not a face bar";
+
+// The next argument as a panel of the class; any other widget raises the kind's error.
+template <class Panel>
+Panel* TakePanel(tp_machine* tp, MainWidget* hud)
 {
     auto* panel = dynamic_cast<Panel*>(TakeWidget(tp, hud));
-    if (!panel) tp_raise(tp, error);
+    if (!panel) tp_raise(tp, kKindError<Panel>);
     return panel;
 }
 
 SlideWidget* TakeSlide(tp_machine* tp, MainWidget* hud)
 {
-    return TakePanel<SlideWidget>(tp, hud, "(UI_class) TypeError: the widget is not a sliding panel");
-}
-
-TaskSlide* TakeTaskPanel(tp_machine* tp, MainWidget* hud)
-{
-    return TakePanel<TaskSlide>(tp, hud, "(UI_class) TypeError: the widget is not a task panel");
-}
-
-UnitSlide* TakeUnitPanel(tp_machine* tp, MainWidget* hud)
-{
-    return TakePanel<UnitSlide>(tp, hud, "(UI_class) TypeError: the widget is not a unit panel");
-}
-
-ResSlide* TakeResPanel(tp_machine* tp, MainWidget* hud)
-{
-    return TakePanel<ResSlide>(tp, hud, "(UI_class) TypeError: the widget is not a resource panel");
+    return TakePanel<SlideWidget>(tp, hud);
 }
 
 // The task slot of the player's level info at the index of the next argument; raises outside the slots.
@@ -120,6 +124,38 @@ tp_obj StringOf(tp_machine* tp, const AvString& text)
 void AttachUi(tp_machine* tp, tp_obj self)
 {
     MainWidget::AttachSignals(tp, self);
+}
+
+// A flag given as any number other than 0 (0.5 counts as set).
+bool TakeNonZero(tp_machine* tp)
+{
+    return TakeNumber(tp) != 0.0;
+}
+
+// The methods that name a panel of the class and hand one argument, read by Take, to Set (a setter of
+// the panel, or a function of the panel and the value).
+template <class Panel, auto Set, auto Take>
+tp_obj UiSetPanel(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    Panel* panel = TakePanel<Panel>(tp, hud);
+    std::invoke(Set, panel, Take(tp));
+    return tp_None;
+}
+
+// The same for a panel the interface owns by itself (Get reads it from the interface).
+template <auto Get, auto Set, auto Take>
+tp_obj UiSetOwnPanel(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    std::invoke(Set, std::invoke(Get, hud), Take(tp));
+    return tp_None;
+}
+
+void ShowPanel(SlideWidget* panel, bool show)
+{
+    panel->SetHasContentQuietly(show);
+    panel->SendEvent(show ? "show_event" : "hide_event");
 }
 
 // ---- The methods, in the order of the class table ----------------------------------------------------
@@ -164,14 +200,6 @@ tp_obj UiSetSlideHidden(tp_machine* tp)
     MainWidget* hud = TakeHud(tp);
     TakeWidget(tp, hud);
     TakeNumber(tp);
-    return tp_None;
-}
-
-tp_obj UiSetSlideHasContent(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    SlideWidget* slide = TakeSlide(tp, hud);
-    slide->SetHasContent(TakeNumber(tp) != 0.0);
     return tp_None;
 }
 
@@ -225,26 +253,10 @@ tp_obj UiGetHeight(tp_machine* tp)
     return UiSize(tp, false);
 }
 
-tp_obj UiBindResName(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    ResSlide* panel = TakeResPanel(tp, hud);
-    panel->BindResName(TakeString(tp));
-    return tp_None;
-}
-
-tp_obj UiBindSubResName(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<ResSubSlide>(tp, hud, "(UI_class) TypeError: the widget is not a sub-resource panel");
-    panel->BindResName(TakeString(tp));
-    return tp_None;
-}
-
 tp_obj UiEnableResUpdates(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    ResSlide* panel = TakeResPanel(tp, hud);
+    auto* panel = TakePanel<ResSlide>(tp, hud);
     // The value is not type-checked: anything but a positive number switches counting off.
     const tp_obj value = tp_next_param(tp);
     panel->countingEnabled = value.type == TP_NUMBER && value.num > 0;
@@ -305,7 +317,7 @@ tp_obj UiStartBlinkingHelp(tp_machine* tp)
 tp_obj UiSetTaskImage(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    TaskSlide* panel = TakeTaskPanel(tp, hud);
+    TaskSlide* panel = TakePanel<TaskSlide>(tp, hud);
     const AvString image = TakeString(tp);
     const int32_t cel = TakeInt(tp);
     panel->SetTaskImage(image, image.empty() ? 0 : cel);
@@ -315,7 +327,7 @@ tp_obj UiSetTaskImage(tp_machine* tp)
 tp_obj UiSetTaskInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    TaskSlide* panel = TakeTaskPanel(tp, hud);
+    TaskSlide* panel = TakePanel<TaskSlide>(tp, hud);
     const AvString key = TakeString(tp);
     if (key == "text") {
         panel->SetActionText(TakeString(tp));
@@ -340,7 +352,7 @@ tp_obj UiSetTaskInfo(tp_machine* tp)
 tp_obj UiSetUnitInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    UnitSlide* panel = TakeUnitPanel(tp, hud);
+    auto* panel = TakePanel<UnitSlide>(tp, hud);
     const AvString avatar = TakeString(tp);
     const int32_t cel = TakeInt(tp);
     const AvString uid = TakeString(tp);
@@ -353,18 +365,10 @@ tp_obj UiSetUnitInfo(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj UiSetUnitSlideColorInfo(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    UnitSlide* panel = TakeUnitPanel(tp, hud);
-    panel->SetSelected(TakeFlag(tp));
-    return tp_None;
-}
-
 tp_obj UiSetBonusInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<BonusSlide>(tp, hud, "(UI_class) TypeError: the widget is not a bonus panel");
+    auto* panel = TakePanel<BonusSlide>(tp, hud);
     const int32_t icon = TakeInt(tp);
     const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
     const AvString signalName = TakeString(tp);
@@ -484,26 +488,6 @@ tp_obj UiIsWorkersCloudShown(tp_machine* tp)
     return ScriptArgs::Flag(TakeHud(tp)->GetTopCloud()->IsShown());
 }
 
-void ShowPanel(SlideWidget* panel, bool show)
-{
-    panel->SetHasContentQuietly(show);
-    panel->SendEvent(show ? "show_event" : "hide_event");
-}
-
-tp_obj UiShowCompetitorSlide(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    ShowPanel(hud->GetCompetitorSlide(), TakeFlag(tp));
-    return tp_None;
-}
-
-tp_obj UiSetOurProgress(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    hud->GetCompetitorSlide()->SetOurProgress(ScriptArgs::TakeFloat(tp));
-    return tp_None;
-}
-
 tp_obj UiBlinkFace(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
@@ -511,7 +495,7 @@ tp_obj UiBlinkFace(tp_machine* tp)
     const int32_t count = TakeInt(tp);
     if (!widget) return tp_None;
     auto* panel = dynamic_cast<UnitSlide*>(widget);
-    if (!panel) tp_raise(tp, "(UI_class) TypeError: the widget is not a unit panel");
+    if (!panel) tp_raise(tp, kKindError<UnitSlide>);
     panel->Blink(count);
     return tp_None;
 }
@@ -555,18 +539,10 @@ tp_obj UiIsInventoryExtraShown(tp_machine* tp)
     return ScriptArgs::Flag(hud->GetInventory()->IsFullShown());
 }
 
-tp_obj UiShowSlide(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    SlideWidget* panel = TakeSlide(tp, hud);
-    ShowPanel(panel, TakeFlag(tp));
-    return tp_None;
-}
-
 tp_obj UiSetFaceBarInfo(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<FaceBar>(tp, hud, "(UI_class) TypeError: the widget is not a face bar");
+    auto* panel = TakePanel<FaceBar>(tp, hud);
     const std::string spec = TakeString(tp).c_str();
     const AvString uid = TakeString(tp);
     const bool flag = ScriptArgs::HasMore(tp) ? TakeFlag(tp) : false;
@@ -575,14 +551,6 @@ tp_obj UiSetFaceBarInfo(tp_machine* tp)
     int32_t cel = 0;
     if (comma != std::string::npos) ParseDecimal(spec.substr(comma + 1, spec.find(',', comma + 1) - comma - 1), cel);
     panel->SetFaceBarInfo(spec.substr(0, comma), cel, uid, flag);
-    return tp_None;
-}
-
-template <void (GeneralBar::*Set)(bool)>
-tp_obj UiGeneralFlag(tp_machine* tp)
-{
-    MainWidget* hud = TakeHud(tp);
-    (hud->GetGeneralBar()->*Set)(TakeFlag(tp));
     return tp_None;
 }
 
@@ -627,7 +595,7 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"GetWidget", &UiGetWidget},
         {"InitSlide", &UiInitSlide},
         {"SetSlideHidden", &UiSetSlideHidden},
-        {"SetSlideHasContent", &UiSetSlideHasContent},
+        {"SetSlideHasContent", &UiSetPanel<SlideWidget, &SlideWidget::SetHasContent, &TakeNonZero>},
         {"Slide", &UiSlideEvent<&kShowEvent>},
         {"SlideBack", &UiSlideEvent<&kHideEvent>},
         {"SlideBackFast", &UiSlideEvent<&kHideFastEvent>},
@@ -636,8 +604,8 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"IsTotalHidden", &UiIsTotalHidden},
         {"GetWidth", &UiGetWidth},
         {"GetHeight", &UiGetHeight},
-        {"BindResName", &UiBindResName},
-        {"BindSubResName", &UiBindSubResName},
+        {"BindResName", &UiSetPanel<ResSlide, &ResSlide::BindResName, &TakeString>},
+        {"BindSubResName", &UiSetPanel<ResSubSlide, &ResSubSlide::BindResName, &TakeString>},
         {"EnableResUpdates", &UiEnableResUpdates},
         {"ShowTutorialText", &UiShowCloudText<&MainWidget::ShowTutorialText, true>},
         {"ShowTopText", &UiShowCloudText<&MainWidget::ShowTopText, false>},
@@ -648,7 +616,7 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"SetTaskImage", &UiSetTaskImage},
         {"SetTaskInfo", &UiSetTaskInfo},
         {"SetUnitInfo", &UiSetUnitInfo},
-        {"SetUnitSlideColorInfo", &UiSetUnitSlideColorInfo},
+        {"SetUnitSlideColorInfo", &UiSetPanel<UnitSlide, &UnitSlide::SetSelected, &TakeFlag>},
         {"SetBonusInfo", &UiSetBonusInfo},
         {"EnableWidget", &UiEnableWidget},
         {"ShowWidget", &UiShowWidget},
@@ -665,18 +633,19 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"HidePopup", &UiHidePopup},
         {"IsGeneralCloudShown", &UiIsGeneralCloudShown},
         {"IsWorkersCloudShown", &UiIsWorkersCloudShown},
-        {"ShowCompetitorSlide", &UiShowCompetitorSlide},
-        {"SetOurProgress", &UiSetOurProgress},
+        {"ShowCompetitorSlide", &UiSetOwnPanel<&MainWidget::GetCompetitorSlide, &ShowPanel, &TakeFlag>},
+        {"SetOurProgress",
+         &UiSetOwnPanel<&MainWidget::GetCompetitorSlide, &CompetitorSlide::SetOurProgress, &ScriptArgs::TakeFloat>},
         {"BlinkFace", &UiBlinkFace},
         {"BlinkGem", &UiBlinkGem},
         {"ButtonStartBlink", &UiButtonStartBlink},
         {"ShowInventoryExtra", &UiShowInventoryExtra},
         {"IsInventoryExtraShown", &UiIsInventoryExtraShown},
-        {"ShowSlide", &UiShowSlide},
+        {"ShowSlide", &UiSetPanel<SlideWidget, &ShowPanel, &TakeFlag>},
         {"SetFaceBarInfo", &UiSetFaceBarInfo},
-        {"ForceGeneralView", &UiGeneralFlag<&GeneralBar::SetScriptHighlight>},
+        {"ForceGeneralView", &UiSetOwnPanel<&MainWidget::GetGeneralBar, &GeneralBar::SetScriptHighlight, &TakeFlag>},
         {"AddSelfToGlobal", &UiAddSelfToGlobal},
-        {"SetGeneralSick", &UiGeneralFlag<&GeneralBar::SetSick>},
+        {"SetGeneralSick", &UiSetOwnPanel<&MainWidget::GetGeneralBar, &GeneralBar::SetSick, &TakeFlag>},
         {"SetCompetitorHalf", &UiSetCompetitorHalf},
     };
     for (const auto& method : methods) TpSetFunc(tp, cls, method.name, method.fn);

@@ -4,6 +4,7 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/MainWidget.h"
+#include "game/hud/PanelTools.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/profile/UserStat.h"
@@ -22,16 +23,6 @@ constexpr int32_t kTickMs = 10;
 void PostGlobal(const char* name, const AvString& param)
 {
     if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, "", nullptr);
-}
-
-int32_t CelWidthOf(SexyImage* image)
-{
-    return image ? image->GetCelWidth() : 0;
-}
-
-int32_t CelHeightOf(SexyImage* image)
-{
-    return image ? image->GetCelHeight() : 0;
 }
 
 // Cel column of an image drawn colourised white at an alpha, the drawing state restored afterwards.

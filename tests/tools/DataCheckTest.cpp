@@ -49,7 +49,8 @@ void WriteGlobals(const std::string& run, const std::string& levelScripts, const
 }
 
 // The managers module: each manager class with every method native code calls, but the one left out
-// ("Class.method").
+// ("Class.method", or "base.method" for a hook of the shared base). The hooks every manager answers stand
+// in the shared base the classes derive from; the events manager answers them itself.
 void WriteManagers(const std::string& run, const std::string& leftOut)
 {
     const struct {
@@ -64,10 +65,18 @@ void WriteManagers(const std::string& run, const std::string& leftOut)
         {"QuestsManager", {"is_quest_started", "is_quest_complete", "Has_started_quests"}},
         {"EventsManager", {"Send_event"}},
     };
-    std::string text = "def create_manager(name, data):\n    pass\n";
+    const std::vector<const char*> hooks = {"on_update", "on_rare_update", "Reset_cache", "on_msg"};
+    std::string text = "def create_manager(name, data):\n    pass\n\n\ndef manager_base(native):\n"
+                       "    class ManagerBase(native):\n";
+    for (const char* hook : hooks)
+        if (leftOut != std::string("base.") + hook)
+            text += std::string("        def ") + hook + "(self):\n            pass\n";
+    text += "    return ManagerBase\n";
     for (const auto& c : classes) {
-        text += std::string("\nclass ") + c.cls + "(object):\n";
-        std::vector<const char*> methods = {"setup", "on_update", "on_rare_update", "Reset_cache", "on_msg"};
+        const bool own = std::string(c.cls) == "EventsManager";
+        text += std::string("\nclass ") + c.cls + (own ? "(object):\n" : "(manager_base(object)):\n");
+        std::vector<const char*> methods = {"setup"};
+        if (own) methods.insert(methods.end(), hooks.begin(), hooks.end());
         methods.insert(methods.end(), c.own.begin(), c.own.end());
         for (const char* method : methods)
             if (leftOut != std::string(c.cls) + "." + method)
@@ -252,6 +261,9 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         {"a manager lacks a method native code calls",
          [](const std::string& run) { WriteManagers(run, "TasksManager.cancel_tasks"); },
          "level_managers: managers.py: TasksManager does not define cancel_tasks"},
+        {"the managers' shared base lacks a hook",
+         [](const std::string& run) { WriteManagers(run, "base.Reset_cache"); },
+         "level_managers: managers.py: QuestsManager does not define Reset_cache"},
         {"the level script list lacks the serializer",
          [](const std::string& run) { WriteGlobals(run, "menu;managers;level_board", ""); },
          "level_saving: SCRIPTS does not name the module serializer"},

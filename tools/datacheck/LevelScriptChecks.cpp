@@ -82,6 +82,47 @@ std::string ReadText(const std::string& path, bool* ok)
     return text.str();
 }
 
+// The block of the top-level statement that starts at the place (a "\n" before "class" or "def"): up to
+// the next line that is not indented, blank lines aside.
+std::string TopLevelBlock(const std::string& source, size_t start)
+{
+    size_t end = start + 1;
+    for (;;) {
+        end = source.find('\n', end);
+        if (end == std::string::npos || end + 1 >= source.size()) return source.substr(start);
+        const char next = source[end + 1];
+        if (next != ' ' && next != '\n' && next != '#') return source.substr(start, end - start);
+        ++end;
+    }
+}
+
+// The block of a class or function of the module named by the class's parent, when its parent is one:
+// "class A(base(Native)):" or "class A(Base):" with base or Base defined in the module. Empty otherwise.
+std::string ParentBlock(const std::string& source, const std::string& classBlock)
+{
+    const size_t open = classBlock.find('(');
+    const size_t lineEnd = classBlock.find('\n', 1);
+    if (open == std::string::npos || (lineEnd != std::string::npos && open > lineEnd)) return std::string();
+    const size_t nameEnd = classBlock.find_first_of("()", open + 1);
+    if (nameEnd == std::string::npos) return std::string();
+    const std::string parent = classBlock.substr(open + 1, nameEnd - open - 1);
+    if (parent.empty()) return std::string();
+    for (const char* keyword : {"\ndef ", "\nclass "}) {
+        const size_t at = source.find(keyword + parent + "(");
+        if (at != std::string::npos) return TopLevelBlock(source, at);
+    }
+    return std::string();
+}
+
+// Whether the block defines the method at any indentation.
+bool DefinesMethod(const std::string& block, const char* method)
+{
+    const std::string def = std::string("def ") + method + "(";
+    for (size_t at = block.find(def); at != std::string::npos; at = block.find(def, at + 1))
+        if (at > 0 && block[at - 1] == ' ') return true;
+    return false;
+}
+
 }  // namespace
 
 void CheckLevelScript(CheckContext& ctx)
@@ -143,12 +184,13 @@ void CheckLevelManagers(CheckContext& ctx)
             ctx.Problem(std::string("managers.py does not define the class ") + cls.name);
             continue;
         }
-        const size_t end = source.find("\nclass ", start + 1);
-        const std::string body = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // A method counts when the class defines it or the shared base it names does.
+        const std::string body = TopLevelBlock(source, start);
+        const std::string parent = ParentBlock(source, body);
         std::vector<const char*> methods(std::begin(kEveryManager), std::end(kEveryManager));
         methods.insert(methods.end(), cls.methods.begin(), cls.methods.end());
         for (const char* method : methods)
-            if (body.find(std::string("\n    def ") + method + "(") == std::string::npos)
+            if (!DefinesMethod(body, method) && !DefinesMethod(parent, method))
                 ctx.Problem(std::string("managers.py: ") + cls.name + " does not define " + method);
     }
 }

@@ -6,7 +6,8 @@
 # the saved game must rebuild the managers before the map items; save_state and load_state carry the
 # rest of a manager's state (a dict of simple values).
 #
-# The dialect allows one parent per class, so each class answers the common names itself.
+# The dialect allows one parent per class: the hooks every manager answers stand in manager_base, made
+# over each manager's native class, and a manager overrides those it needs.
 
 from common import *
 
@@ -16,32 +17,39 @@ def item_text(obj, key):
     return obj.get(key)
 
 
+# The hooks the native managers call on every manager, doing nothing, over the manager's native class:
+# no state to save, nothing to do on an update, no cache, no messages to answer.
+def manager_base(native):
+    class ManagerBase(native):
+        def save_state(self):
+            return {}
+
+        def load_state(self, state):
+            pass
+
+        def on_update(self, dt):
+            pass
+
+        def on_rare_update(self, dt):
+            pass
+
+        def Reset_cache(self):
+            pass
+
+        def on_msg(self, name, p1='', p2='', params=None):
+            pass
+
+    return ManagerBase
+
+
 # ---- Buildings --------------------------------------------------------------------------------------------
 
-class BuildingsManager(BuildingsMgr_class):
+class BuildingsManager(manager_base(BuildingsMgr_class)):
     def setup(self):
-        # The script objects of the buildings on the map, in the order they were made.
+        # The script objects of the buildings on the map, in the order they were made. None of it is
+        # saved (the base's empty state): the buildings track themselves again when they are rebuilt.
         self.buildings = []
         self.reserved = 0
-
-    # Nothing of it outlives a save: the buildings track themselves again when they are rebuilt.
-    def save_state(self):
-        return {}
-
-    def load_state(self, state):
-        pass
-
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
 
     def track(self, obj):
         self.buildings.append(obj)
@@ -111,27 +119,12 @@ class BuildingsManager(BuildingsMgr_class):
 
 # ---- Units ------------------------------------------------------------------------------------------------
 
-class UnitsManager(UnitsMgr_class):
+class UnitsManager(manager_base(UnitsMgr_class)):
     def setup(self):
-        # Workers of each location, and how many of them walk to a building site.
+        # Workers of each location, and how many of them walk to a building site. None of it is saved
+        # (the base's empty state): the workers count themselves again when they are rebuilt.
         self.workers = {}
         self.walking = {}
-
-    # The workers count themselves again when they are rebuilt from a saved game.
-    def save_state(self):
-        return {}
-
-    def load_state(self, state):
-        pass
-
-    def on_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
 
     def count(self, table, location):
         if location in table:
@@ -164,29 +157,11 @@ class UnitsManager(UnitsMgr_class):
 
 # ---- Tasks ------------------------------------------------------------------------------------------------
 
-class TasksManager(TasksMgr_class):
+class TasksManager(manager_base(TasksMgr_class)):
     def setup(self):
         self.paused = 0
         # Waiting tasks: [location, kind].
         self.tasks = []
-
-    def save_state(self):
-        return {}
-
-    def load_state(self, state):
-        pass
-
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
 
     def cancel_tasks(self, location, kind, flag):
         kept = []
@@ -204,7 +179,7 @@ class TasksManager(TasksMgr_class):
 
 # ---- Quests -----------------------------------------------------------------------------------------------
 
-class QuestsManager(QuestsMgr_class):
+class QuestsManager(manager_base(QuestsMgr_class)):
     def setup(self):
         # Quest states by name: 'started' or 'complete'.
         self.quests = {}
@@ -214,18 +189,6 @@ class QuestsManager(QuestsMgr_class):
 
     def load_state(self, state):
         self.quests = state['quests']
-
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
 
     def state(self, name):
         if name in self.quests:
@@ -251,27 +214,9 @@ class QuestsManager(QuestsMgr_class):
 
 # ---- Events -----------------------------------------------------------------------------------------------
 
-class EventsManager(EventsMgr_class):
+class EventsManager(manager_base(EventsMgr_class)):
     def setup(self):
         self.events = []
-
-    def save_state(self):
-        return {}
-
-    def load_state(self, state):
-        pass
-
-    def on_update(self, dt):
-        pass
-
-    def on_rare_update(self, dt):
-        pass
-
-    def Reset_cache(self):
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        pass
 
     def Send_event(self, name):
         self.events.append(name)

@@ -2,6 +2,7 @@
 // driven 10 ms at a time over a real board and its level script.
 #include "HudSupport.h"
 
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/CloudWidgets.h"
 #include "game/hud/GeneralBar.h"
@@ -10,6 +11,7 @@
 #include "game/items/DifferentItem.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
+#include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
 #include "ui/NButton.h"
 #include "ui/NImage.h"
@@ -104,8 +106,19 @@ public:
         texts.push_back(Narrow(text));
         return 0;
     }
+    int32_t DrawString(const std::u16string& text, int32_t x, int32_t y) override
+    {
+        strings.push_back({Narrow(text), x, y, GetFont()});
+        return 0;
+    }
+    struct Text {
+        std::string text;
+        int32_t x, y;
+        Sexy::SexyFont* font;
+    };
     std::vector<Cel> cels;
     std::vector<std::string> texts;
+    std::vector<Text> strings;
 };
 
 class MenuWorld : public HudWorld {
@@ -532,6 +545,179 @@ TEST(GeneralBarTest, SicknessWinsOverTheHighlightAndTheBuildButtonTurnsRed)
     general.SetBuildEnabled(false);
     EXPECT_EQ(general.GetBuildButton()->mButtonImage, redButton);
     EXPECT_FALSE(general.GetBuildButton()->blinkEnabled);
+}
+
+// The general's panel with its pictures, its two fonts and hit masks of its own: the panel's base mask is
+// solid on its top 40 rows, the circle mask (placed at (0, 33)) on 16 x 16 pixels and the portrait mask
+// (placed at (9, 1)) on 8 x 8 pixels.
+class GeneralWorld : public HudWorld {
+public:
+    GeneralWorld() : images(*this)
+    {
+        images.Add("IMG_I_GENERAL_BG", 400, 180);
+        images.Add("IMG_I_GENERAL_CIRCLE_BACK", 60, 60);
+        red = images.Add("IMG_I_GENERAL_CIRCLE_RED", 60, 60);
+        selected = images.Add("IMG_I_GENERAL_CIRCLE_SEL", 60, 60);
+        portrait = images.Add("IMG_I_GENERAL_PORT", 180, 60, 3);
+        installed.host.AddFont(u"FONT_16_YELLOW", &labelFont);
+        installed.host.AddFont(u"FONT_DIGIT_20", &digitFont);
+        AddSolidMask("IMG_I_GENERAL_BG", 400, 40);
+        AddSolidMask("IMG_I_GENERAL_CIRCLE_BACK", 16, 16);
+        AddSolidMask("IMG_I_GENERAL_PORT", 8, 8);
+        general = std::make_unique<Sexy::GeneralBar>("test_general", nullptr);
+    }
+    ~GeneralWorld()
+    {
+        general.reset();
+        Sexy::BitMatrix::GetRegistry().Clear();
+    }
+    static void AddSolidMask(const char* id, int32_t width, int32_t height)
+    {
+        const size_t words = static_cast<size_t>(Sexy::BitMatrix::StrideWords(width) * ((height + 3) / 4));
+        auto bits = std::make_shared<const Sexy::BitMatrix::Bits>(words, ~0u);
+        Sexy::BitMatrix::GetRegistry()[id] = {
+            yasper::ptr<Sexy::BitMatrix>(new Sexy::BitMatrix(width, height, bits, false))};
+    }
+    // The strings the panel draws itself.
+    std::vector<RecordingGraphics::Text> Strings()
+    {
+        RecordingGraphics g;
+        general->Draw(&g);
+        return g.strings;
+    }
+    // How often the camera was sent to the general while the log was captured.
+    static int CameraMoves(const enginetest::LogCapture& log)
+    {
+        const std::string text = log.text();
+        int count = 0;
+        for (size_t at = text.find("MoveCameraTogeneral"); at != std::string::npos;
+             at = text.find("MoveCameraTogeneral", at + 1))
+            ++count;
+        return count;
+    }
+
+    Images images;
+    Sexy::SexyFont labelFont;
+    Sexy::SexyFont digitFont;
+    SexyImage* red = nullptr;
+    SexyImage* selected = nullptr;
+    SexyImage* portrait = nullptr;
+    std::unique_ptr<Sexy::GeneralBar> general;
+};
+
+TEST(GeneralBarTest, TwoDigitLevelNumbersMoveFivePixelsLeftAlsoAfterALoad)
+{
+    GeneralWorld world;
+    const struct {
+        int32_t episode, level;
+        const char* text;
+        int32_t x;
+    } cases[] = {{1, 9, "9", 15}, {1, 10, "10", 10}, {1, 12, "12", 10}, {2, 4, "9", 15}, {2, 6, "11", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        world.world.board->episode = c.episode;
+        world.world.board->level = c.level;
+        world.general->SetLevelBoard(world.world.board);
+        const std::vector<RecordingGraphics::Text> strings = world.Strings();
+        ASSERT_EQ(strings.size(), 2u);
+        EXPECT_EQ(strings[0].font, &world.labelFont);
+        EXPECT_EQ(strings[0].x, 37);
+        EXPECT_EQ(strings[0].y, 135);
+        EXPECT_EQ(strings[1].font, &world.digitFont);
+        EXPECT_EQ(strings[1].text, c.text);
+        EXPECT_EQ(strings[1].x, c.x);
+        EXPECT_EQ(strings[1].y, 134);
+    }
+
+    Sexy::GeneralBar loaded("loaded_general", nullptr);
+    hudtest::SaveAndLoad(*world.general, loaded);
+    RecordingGraphics g;
+    loaded.Draw(&g);
+    ASSERT_EQ(g.strings.size(), 2u);
+    EXPECT_EQ(g.strings[1].text, "11");
+    EXPECT_EQ(g.strings[1].x, 10) << "the loaded number keeps its place";
+}
+
+TEST(GeneralBarTest, TheCircleAndPortraitMasksDecideTheHitAndTheHighlight)
+{
+    GeneralWorld world;
+    Sexy::GeneralBar& general = *world.general;
+    const struct {
+        int32_t x, y;
+        bool over, visible;
+    } points[] = {
+        {5, 47, true, true},      // circle only: the panel is hit below its own mask
+        {15, 48, true, true},     // the circle's far corner
+        {5, 50, false, false},    // just below the circle
+        {16, 45, false, false},   // just right of the circle
+        {5, 30, false, true},     // the panel's mask above the circle
+        {10, 2, true, true},      // the portrait
+        {16, 8, true, true},      // the portrait's far corner
+        {5, 2, false, true},      // left of the portrait
+        {100, 20, false, true},   // the panel only
+        {100, 45, false, false},  // nothing
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        general.MouseMove(p.x, p.y);
+        EXPECT_EQ(general.IsMouseOverGeneral(), p.over);
+        EXPECT_EQ(general.IsPointVisible(p.x, p.y), p.visible);
+    }
+
+    // Over the general the selection circle and the highlighted portrait are drawn; sickness keeps the
+    // selection circle but shows the sick portrait on the red circle.
+    const struct {
+        bool sick;
+        int32_t portraitCel;
+        SexyImage* circle;
+    } looks[] = {{false, 1, nullptr}, {true, 2, world.red}};
+    for (const auto& look : looks) {
+        general.SetSick(look.sick);
+        general.MouseMove(5, 40);
+        RecordingGraphics g;
+        general.Draw(&g);
+        int32_t cel = -1;
+        bool selection = false, red = false;
+        for (const auto& drawn : g.cels) {
+            if (drawn.image == world.portrait) cel = drawn.column;
+            selection |= drawn.image == world.selected && drawn.x == 69 && drawn.y == 102;
+            red |= drawn.image == world.red;
+        }
+        EXPECT_EQ(cel, look.portraitCel);
+        EXPECT_TRUE(selection);
+        EXPECT_EQ(red, look.circle == world.red);
+    }
+    general.MouseLeave();
+    EXPECT_FALSE(general.IsMouseOverGeneral());
+    general.SetSick(false);
+    RecordingGraphics g;
+    general.Draw(&g);
+    for (const auto& drawn : g.cels) {
+        EXPECT_NE(drawn.image, world.selected) << "leaving the panel drops the highlight";
+        if (drawn.image == world.portrait) {
+            EXPECT_EQ(drawn.column, 0);
+        }
+    }
+}
+
+TEST(GeneralBarTest, OnlyASingleClickOnTheCircleMovesTheCameraToTheGeneral)
+{
+    GeneralWorld world;
+    enginetest::LogCapture log;
+    const struct {
+        int32_t x, y, clickCount, moves;
+    } clicks[] = {
+        {5, 40, 1, 1},   {5, 40, 2, 0}, {5, 40, -2, 0},
+        {5, 40, -1, 1},  {5, 40, 3, 1}, {10, 2, 1, 0},  // the portrait alone is not the circle
+        {100, 20, 1, 0},
+    };
+    int expected = 0;
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " x" + std::to_string(c.clickCount));
+        world.general->MouseDown(c.x, c.y, c.clickCount < 0 ? -1 : 1, c.clickCount);
+        expected += c.moves;
+        EXPECT_EQ(GeneralWorld::CameraMoves(log), expected);
+    }
 }
 
 TEST(CloudTest, ACloudFadesInStaysFadesOutAndTellsItsOwner)

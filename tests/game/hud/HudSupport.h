@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,14 +75,23 @@ void SaveAndLoad(T& saved, T& loaded)
     loaded.Serialize(&in);
 }
 
-// The application's resources as far as the interface asks for them: every font is an empty handle (text
-// boxes then measure 0 x 0), pictures are looked up among none.
+// The application's resources as far as the interface asks for them: a font is one the test added, any
+// other an empty handle (text boxes then measure 0 x 0); pictures are looked up among those added.
 class HudHost : public widgets_test::FakeWidgetsHost {
 public:
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string&) override
+    // The font (owned by the test) answers for the id.
+    void AddFont(const std::u16string& id, Sexy::SexyFont* font)
     {
-        return Sexy::SharedItemRef<Sexy::SexyFont>();
+        fonts[id] = std::make_unique<Sexy::SharedItem<Sexy::SexyFont>>();
+        fonts[id]->SetObject(font);
     }
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
+    {
+        const auto found = fonts.find(id);
+        if (found == fonts.end()) return Sexy::SharedItemRef<Sexy::SexyFont>();
+        return Sexy::SharedItemRef<Sexy::SexyFont>(found->second.get());
+    }
+    std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<Sexy::SexyFont>>> fonts;
 };
 
 // Installs the interface before any board is built, so new boards register "UI_class"; a script error

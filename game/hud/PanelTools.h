@@ -1,0 +1,30 @@
+#pragma once
+// Small measures and texts the interface panels share: a picture's cel size where the picture may be
+// missing, and a whole number as the wide text the panels draw.
+
+#include "framework/widgets/SexyImage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Sexy {
+
+// The cel width and height of the picture; 0 without a picture.
+inline int32_t CelWidthOf(const SexyImage* image)
+{
+    return image ? image->GetCelWidth() : 0;
+}
+
+inline int32_t CelHeightOf(const SexyImage* image)
+{
+    return image ? image->GetCelHeight() : 0;
+}
+
+// The number in decimal digits, as a wide text.
+inline std::u16string NumberText(int32_t value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace Sexy

@@ -71,5 +71,5 @@ AUTOPLAY: end
 AUTOPLAY: exit
 LINES
 shots=$(ls "$shots_out" | wc -l)
-[ "$shots" -ge 12 ] || fail "$shots screenshots, 12 expected"
+[ "$shots" -ge 14 ] || fail "$shots screenshots, 14 expected"
 echo "autoplay passed: $shots screenshots in $shots_out"

@@ -154,7 +154,7 @@ class LevelChoiceDlg(GenericDlg):
         self.ListClear('levels')
         profiles = self.mgr.profiles
         for row in campaign_rows(profiles):
-            self.ListAddLevel('levels', row['id'], text_codes(row['title']), text_codes(row['second']), row['image'],
+            self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
                               row['frame'], row['clickable'], row['kind'])
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
 

@@ -5,6 +5,7 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "app/LevelAccess.h"
+#include "app/LevelStateDump.h"
 #include "app/ScriptMessageArgs.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
@@ -341,6 +342,7 @@ tp_obj MgrSaveGame(tp_machine* tp)
         return Flag(false);
     }
     const LevelBoard& board = *game->GetBoard();
+    if (manager->GetApp() && manager->GetApp()->IsDebugMode()) LogLevelState("before save", *game);
     const bool saved = game->Save(board.episode, board.level);
     if (!saved) EngineLog("SaveGame: the game could not be saved");
     return Flag(saved);

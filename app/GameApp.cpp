@@ -2,6 +2,7 @@
 
 #include "app/CheatDetector.h"
 #include "app/DialogsMgr.h"
+#include "app/LevelStateDump.h"
 #include "app/LoadingScreen.h"
 #include "app/LogoDlg.h"
 #include "engine/EngineLog.h"
@@ -665,6 +666,14 @@ void GameApp::OnLevelHandBack()
     mLevelGame = game;
     mLevelGameOpen = true;
     mLevelUi = game;
+    // The state a saved game came back with, to compare with the record its save wrote.
+    if (IsDebugMode() && game->GetBoard().IsValid() && game->GetBoard()->loadedFromSave)
+        LogLevelState("after load", *game);
+}
+
+void GameApp::DebugF9()
+{
+    if (mLevelGame) LogLevelState("key", *mLevelGame);
 }
 
 void GameApp::StartLoadedGame()

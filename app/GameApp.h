@@ -90,6 +90,8 @@ public:
     // Writes the level dump of the open level to the log (the null guard's report calls it); nothing
     // without a level.
     virtual void DumpLevel();
+    // Debug mode's F9: the open level's state record (LevelStateDump.h) into the log.
+    void DebugF9() override;
     // Reads the settings file of a level's location (sublevel 0: the main location) from the current
     // player's game-mode folder into out: "a" then "attr" elements of root/level/settings, a later one
     // overwriting an earlier one of the same name. A missing or unreadable file, or a game-mode folder

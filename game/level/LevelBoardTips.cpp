@@ -34,6 +34,8 @@ double NumberField(tinypy::tp_machine* tp, const tinypy::tp_obj& dict, const cha
 // The application's image of that name; null (no background) when it names none.
 SexyImage* TipImage(const std::string& name)
 {
+    // The scripts' default answer: no background, and nothing to look up.
+    if (name.empty()) return nullptr;
     try {
         return GetGlobalImage(name, true);
     } catch (const ResourceManagerException&) {

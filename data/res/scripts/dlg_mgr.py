@@ -6,6 +6,11 @@
 from ui_dialogs import *
 
 
+# Dialogs over a running level that hand the keys back to the level board when they close (the board
+# then opens the in-game menu on Escape).
+FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg']
+
+
 class DlgMgr(DialogsMgr_class):
     def setup(self, profiles):
         self.profiles = profiles
@@ -40,6 +45,8 @@ class DlgMgr(DialogsMgr_class):
             d = self.dialogs[name]
             del self.dialogs[name]
             self.CloseDialog(d)
+            if name in FOCUS_BACK_DIALOGS:
+                self.SetFocusLB()
 
     def on_create(self):
         tools.PlayMenuMusic()

@@ -83,6 +83,14 @@ def item_clicked(obj):
         take_lantern()
 
 
+# A map item's tip: centred above the item's position on the screen, not pinned.
+def tip_position(obj, size, camera, scale):
+    pos = obj.get('pos')
+    x = (pos['x'] - camera['x']) * scale - size['w'] / 2
+    y = (pos['y'] - camera['y']) * scale - size['h']
+    return [{'x': x, 'y': y}, 0]
+
+
 class FsmMethods:
     def fsm_on_can_enter(self, state, event):
         return 1
@@ -153,6 +161,13 @@ class ItemObject(DifferentItem):
     def Get_tip_text(self, full):
         return []
 
+    def Get_tip_position(self, size, camera, area, scale):
+        return tip_position(self, size, camera, scale)
+
+    # The popup menu stays where the interface placed it.
+    def get_popup_position(self, point, size):
+        return point
+
     def Is_tree_normal(self):
         return 1
 
@@ -184,7 +199,41 @@ class BuildingObject(Building):
         self.AddFogCircle(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
-        pass
+        if name == 'click':
+            self.ShowPopupMenu()
+
+    # The popup menu a click opens: a place that waits for its building (the bridge, the house) offers its
+    # repair, a standing building its picture in the building dialog.
+    def waits_for_repair(self):
+        return self.get('variant_name') == 'map_place'
+
+    def _Get_menu_items_id_int(self):
+        if self.waits_for_repair():
+            return ['repair']
+        return ['info']
+
+    def Get_menu_item_header_text(self):
+        return self.get('name')
+
+    def Get_menu_item_text(self, id, over, first=0):
+        if id == 'repair':
+            return 'Repair'
+        return 'About'
+
+    def Get_menu_item_res_text(self, id, variant):
+        return ''
+
+    def Is_menu_item_green(self, id):
+        return 1
+
+    def On_menu_item_click(self, id):
+        trace('Popup menu: ' + self.get('name') + ' ' + id)
+        UI.HidePopup()
+        if id == 'repair' and self.waits_for_repair():
+            self.SwitchVariant('level_1')
+            BMgr.Build_fixed_item(self)
+        elif id == 'info':
+            dlg.Open('BuildingInfoDlg', '', {'template': self.get('name')})
 
     def on_msg_now(self, name, p1='', p2='', params=None):
         pass
@@ -233,6 +282,13 @@ class BuildingObject(Building):
 
     def Get_tip_text(self, full):
         return []
+
+    def Get_tip_position(self, size, camera, area, scale):
+        return tip_position(self, size, camera, scale)
+
+    # The popup menu stays where the interface placed it.
+    def get_popup_position(self, point, size):
+        return point
 
     def DEBUG_get_info(self):
         return []
@@ -304,6 +360,13 @@ class UnitObject(Unit):
     def Get_tip_text(self, full):
         return []
 
+    def Get_tip_position(self, size, camera, area, scale):
+        return tip_position(self, size, camera, scale)
+
+    # The popup menu stays where the interface placed it.
+    def get_popup_position(self, point, size):
+        return point
+
     def DEBUG_get_info(self):
         return []
 
@@ -347,6 +410,15 @@ class Hud(UI_class):
         if name == 'on_create' or name == 'on_create_widgets':
             self.place_panels()
         elif name == 'escape_pressed':
+            self.Open_game_menu()
+        elif name == 'on_button':
+            self.on_button(p1)
+
+    # The general's panel: the build button opens the shop, the menu button the in-game menu.
+    def on_button(self, id):
+        if id == 'idBuildings':
+            dlg.Open('BuildingsMenu', '')
+        elif id == 'idMenu':
             self.Open_game_menu()
 
     def Get_tip_position(self, point, size):
@@ -470,6 +542,8 @@ def Cheat_level_complete():
     for name in slots:
         complete_task(name)
         UI.SendMessage(slots[name], 'task_complete', '')
+    if all_tasks_done():
+        dlg.Open('LevelCompleteDlg', '')
 
 
 def On_init_complete(location):

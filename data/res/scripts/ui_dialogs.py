@@ -50,8 +50,7 @@ class GenericDlg(Dialog_class):
 class MainMenu(GenericDlg):
     def on_button(self, id):
         if id == 'BtnPlay':
-            self.mgr.open('LoadingLevelDlg')
-            self.mgr.StartLoadGame(1, 1)
+            self.mgr.open('LevelChoiceDlg')
         elif id == 'BtnPlayers':
             self.mgr.open('PlayersDlg')
         elif id == 'BtnOptions':
@@ -156,6 +155,7 @@ class LevelChoiceDlg(GenericDlg):
         for row in campaign_rows(profiles):
             self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
                               row['frame'], row['clickable'], row['kind'])
+        # "Continue" is shown only with a saved game (a control hidden in its description could not be shown).
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
 
     def on_list_click(self, list_id, row_id, params):
@@ -258,6 +258,7 @@ class IngameMenu(GenericDlg):
     def resume(self):
         self.mgr.close(self.name)
         self.mgr.PauseGame(0)
+        self.mgr.SetFocusLB()
 
     def on_button(self, id):
         if id == 'BtnResume':
@@ -342,7 +343,9 @@ class LevelCompleteDlg(GenericDlg):
         self.ApplyLevelStat(1)
         self.mgr.RemoveSaveIfLoaded()
         level = self.mgr.current_level
-        self.mgr.profiles.Set_user_setting('done_' + str(int(level[0])) + '_' + str(int(level[1])), 1)
+        done = str(int(level[0])) + '_' + str(int(level[1]))
+        self.mgr.profiles.Set_user_setting('done_' + done, 1)
+        trace('Level complete: ' + done)
 
     def on_button(self, id):
         if id == 'ID_OK':

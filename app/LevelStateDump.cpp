@@ -1,0 +1,75 @@
+#include "app/LevelStateDump.h"
+
+#include "app/LevelStatBindings.h"
+#include "engine/EngineLog.h"
+#include "engine/EngineLogFlushHold.h"
+#include "game/hud/MainWidget.h"
+#include "game/items/CoreItem.h"
+#include "game/items/NVariant.h"
+#include "game/level/BaseManager.h"
+#include "game/level/Game.h"
+#include "game/level/LevelBoard.h"
+#include "game/map/MapCluster.h"
+#include "game/profile/TaskSlot.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
+#include "script/bridge/NVmItem.h"
+
+namespace Sexy {
+
+namespace {
+
+void LogPanel(SlideWidget* panel)
+{
+    if (panel) EngineLog("panel %s %s", panel->mName.c_str(), panel->GetState().c_str());
+}
+
+void LogPanels(MainWidget& hud)
+{
+    for (int32_t i = 0; i < MainWidget::kTaskSlides; ++i) LogPanel(hud.GetTaskSlide(i));
+    for (int32_t i = 0; i < MainWidget::kUnitSlides; ++i) LogPanel(hud.GetUnitSlide(i));
+    for (int32_t i = 0; i < MainWidget::kBonusSlides; ++i) LogPanel(hud.GetBonusSlide(i));
+    for (int32_t i = 0; i < MainWidget::kResSlides; ++i) LogPanel(hud.GetResSlide(i));
+    for (int32_t i = 0; i < MainWidget::kSubResSlides; ++i) LogPanel(hud.GetSubResSlide(i));
+    LogPanel(hud.GetFoodSubSlide());
+}
+
+}  // namespace
+
+void LogLevelState(const char* title, Game& game)
+{
+    const yasper::ptr<LevelBoard> board = game.GetBoard();
+    const yasper::ptr<UserStat> stat = UserStat::Instance();
+    const yasper::ptr<UserLevelInfo> info = UserLevelInfo::Instance();
+    if (!board.IsValid() || !stat.IsValid() || !info.IsValid()) return;
+    EngineLogFlushHold hold;
+    EngineLog("=== Level state (%s) >>", title);
+    for (const auto& entry : CollectFullStats(*stat, *info, *board))
+        EngineLog("stat %s=%d", entry.first.c_str(), entry.second);
+    if (board->currentCluster.IsValid()) {
+        for (const yasper::ptr<CoreItem>& item : board->currentCluster->mapItems) {
+            if (!item.IsValid()) continue;
+            const yasper::ptr<NVariant> variant = item->GetVariant();
+            const yasper::ptr<NVmItem> script = item->GetVmItem();
+            const bool scripted = script.IsValid() && script->IsInitialized();
+            EngineLog("item %d %s %s %s%s %s", item->itemKind, item->uid.c_str(), item->name.c_str(),
+                      variant.IsValid() ? variant->name.c_str() : "-", item->removed ? " removed" : "",
+                      scripted ? script->GetString("status").c_str() : "-");
+        }
+    }
+    for (const yasper::ptr<TaskSlot>& slot : info->taskSlots) {
+        if (!slot.IsValid()) continue;
+        EngineLog("task %d empty=%d complete=%d hiding=%d count=%d text=%s template=%s", slot->index,
+                  int(slot->is_empty), int(slot->is_complete), int(slot->is_hiding), slot->count, slot->text_id.c_str(),
+                  slot->template_name.c_str());
+    }
+    if (auto* hud = dynamic_cast<MainWidget*>(game.GetGameHud())) LogPanels(*hud);
+    int32_t index = 0;
+    for (const yasper::ptr<BaseManager>& manager : board->managers) {
+        if (manager.IsValid()) EngineLog("manager %d tick=%d", index, manager->GetTick());
+        ++index;
+    }
+    EngineLog("<< Level state ===");
+}
+
+}  // namespace Sexy

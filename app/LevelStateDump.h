@@ -1,0 +1,15 @@
+#pragma once
+// A developer's record of a running level, written to the log as one block between
+// "=== Level state (<title>) >>" and "<< Level state ===": the full statistics (stock, level clock,
+// counts), each item of the current location (kind, uid, name, variant, removed, script status), the task
+// slots, the interface panels with their states, and each manager's tick. In debug mode the in-game
+// save writes one just before it saves and the hand-back of a saved game one just after the load, and
+// F9 writes one at any time, so that a test compares a game before its save with the game it loads.
+
+namespace Sexy {
+
+class Game;
+
+void LogLevelState(const char* title, Game& game);
+
+}  // namespace Sexy

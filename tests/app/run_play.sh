@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Plays the game program twice with the test-input driver and checks what it left behind. The first
+# run (play.input) starts a new player, goes from the main menu through the level choice into level
+# 1_1, plays it, saves from the in-game menu and quits; the second (resume.input) continues the saved
+# game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
+# key, and quits. Each run must end with status 0 and no sanitizer report; the log lines must come in
+# order; the level state recorded just before the save must equal the one recorded just after the load;
+# the finished level's statistics must be in the player's profile. The screenshots of both runs are
+# copied into the screenshot folder.
+#
+#   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
+# "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
+set -euo pipefail
+program=$1
+inputs=$2
+home=$3
+shots=$4
+mode=${5:-headless}
+if [ "$mode" = xvfb ] && [ -z "${HARROWIND_IN_XVFB:-}" ]; then
+  command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: skipped"; exit 77; }
+  export HARROWIND_IN_XVFB=1 SDL_VIDEODRIVER=x11
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+rm -rf "$home" "$shots"
+mkdir -p "$home" "$shots"
+export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+data=$XDG_DATA_HOME/Harrowind
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The lines, each after the one before it, in the log file.
+in_order() {
+  local log=$1 last=0 at
+  shift
+  for line in "$@"; do
+    at=$(grep -n -F -- "$line" "$log" | awk -F: -v after="$last" '$1 > after { print $1; exit }')
+    [ -n "$at" ] || fail "no log line \"$line\" after line $last of $(basename "$log")"
+    last=$at
+  done
+}
+
+# The level state record of that title, without its first line.
+state_record() {
+  awk -v head="=== Level state ($2) >>" 'index($0, head) { on = 1; next } on && index($0, "<< Level state ===") { exit }
+    on { sub(/^[0-9:.]*: /, ""); print }' "$1"
+}
+
+run() {
+  local name=$1 status=0 start
+  start=$(date +%s)
+  # The program takes SIGTERM as a close request, which a running level answers with a question: a
+  # kill follows when it does not end.
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 240 "$program" 2> "$home/$name.stderr" || status=$?
+  echo "$name: status $status in $(($(date +%s) - start)) s"
+  cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
+  for shot in "$data"/_screenshots/*.png; do
+    [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
+  done
+  if grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
+    cat "$home/$name.stderr" >&2
+    fail "$name: sanitizer report"
+  fi
+  grep -q "Test input script stopped" "$home/$name.log" && fail "$name: $(grep "Test input script stopped" "$home/$name.log")"
+  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+}
+
+run play
+in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
+  "=== Level state (before save) >>" "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
+[ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"
+
+run resume
+in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
+  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1"
+before=$(state_record "$home/play.log" "before save")
+after=$(state_record "$home/resume.log" "after load")
+[ -n "$before" ] || fail "no level state before the save"
+if [ "$before" != "$after" ]; then
+  diff <(echo "$before") <(echo "$after") >&2 || true
+  fail "the loaded level differs from the saved one"
+fi
+echo "$before" | grep -q "^stat cur_time=" || fail "the level state has no level time"
+[ -f "$data/save_TESTER.dat" ] && fail "the finished level's saved game is still there"
+grep -q "done_1_1" "$data/profile_TESTER.dat" || fail "the finished level is not in the profile"
+echo "play passed: $(ls "$shots" | wc -l) screenshots in $shots"

@@ -182,11 +182,10 @@ class BuildingObject(Building):
     def setup(self):
         setup_item(self)
         self.fsm_methods = FsmMethods()
-        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already).
-        try:
+        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
+        # lookup that fails would log the whole builtins table for every building of a loaded level.
+        if 'BMgr' in BUILTINS:
             BMgr.track(self)
-        except:
-            pass
 
     def save_state(self):
         return item_state(self)

@@ -2,8 +2,8 @@
 // program) and 20, 50 and 100 particle effects of about 200 live particles each, next to the same number of
 // quads drawn straight through the back end's batch. Prints the time of one 10 ms game update and of one
 // frame (drawing, flip and the driver's finish), each the median of --rounds <n> rounds (default 5), to set
-// against the 10 ms update step and a 16.7 ms frame. --opengl uses the OpenGL back end instead of
-// Direct3D 9.
+// against the 10 ms update step and a 16.7 ms frame, and the ratio of each particle frame to its quads.
+// --opengl uses the OpenGL back end instead of Direct3D 9, --d3d8 the Direct3D 8 one.
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen, or on a display (xvfb-run). It writes its animation and
 // effect files into a temporary folder and runs there.
@@ -265,6 +265,8 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--opengl") == 0)
             type = K_RENDERER_GL;
+        else if (std::strcmp(argv[i], "--d3d8") == 0)
+            type = K_RENDERER_D3D8;
     }
     char folder[] = "/tmp/effects_bench.XXXXXX";
     if (!mkdtemp(folder) || chdir(folder) != 0) return 1;
@@ -282,7 +284,10 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%s back end, live particles per effect: %d, median of %d rounds\n\n",
-                    type == K_RENDERER_GL ? "OpenGL" : "Direct3D 9", LiveParticles(b.host), rounds);
+                    type == K_RENDERER_GL     ? "OpenGL"
+                    : type == K_RENDERER_D3D8 ? "Direct3D 8"
+                                              : "Direct3D 9",
+                    LiveParticles(b.host), rounds);
         for (int r = 0; r < rounds; ++r) Round(b, rows);
     }
     std::printf("| what | ms per 10 ms update | ms per frame |\n|---|---|---|\n");
@@ -294,6 +299,14 @@ int main(int argc, char** argv)
             std::printf("| %s | - | %.2f |\n", row.what.c_str(), Median(row.frame));
         else
             std::printf("| %s | %.3f | %.2f |\n", row.what.c_str(), Median(row.update), Median(row.frame));
+    }
+    // Each particle frame against its floor, the same number of quads through the batch.
+    for (const auto& pair : {std::make_pair("20 particle effects", "4000 quads through the batch"),
+                             std::make_pair("50 particle effects", "10000 quads through the batch"),
+                             std::make_pair("100 particle effects", "20000 quads through the batch")}) {
+        const double effects = Median(rows[pair.first].frame), quads = Median(rows[pair.second].frame);
+        std::printf("| frame ratio of %s to %s | | %.2f |\n", pair.first, pair.second,
+                    quads > 0 ? effects / quads : 0.0);
     }
     std::remove("res/animations/bench_loop.xml");
     std::remove("res/fx/bench_busy.pyro");

@@ -7,7 +7,7 @@
 #   scripts/tsan.sh
 #
 # Environment: TSAN_BUILD_DIR (default build-tsan in the checkout), TSAN_JOBS (parallel compile jobs,
-# default 3).
+# default 3), TSAN_CMAKE_ARGS (extra arguments for the cmake configure line, split on spaces).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,7 +26,7 @@ runs=(
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
-  -DHARROWIND_TSAN=ON -DHARROWIND_TESTS=ON >/dev/null
+  -DHARROWIND_TSAN=ON -DHARROWIND_TESTS=ON ${TSAN_CMAKE_ARGS:-} >/dev/null
 targets=()
 for run in "${runs[@]}"; do targets+=("$(basename "${run%%|*}")"); done
 # The level tests read the sample data the build assembles.

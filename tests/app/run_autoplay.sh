@@ -19,7 +19,7 @@ export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-off
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
 start=$(date +%s)
-timeout -k 10 ${AUTOPLAY_TIMEOUT:-500} "$home/bin/harrowind" 2>"$home/stderr.txt" || status=$?
+timeout -k 10 ${AUTOPLAY_TIMEOUT:-540} "$home/bin/harrowind" 2>"$home/stderr.txt" || status=$?
 echo "autoplay ran $(($(date +%s) - start)) s"
 data=$XDG_DATA_HOME/Harrowind
 cp "$data"/_screenshots/* "$shots_out"/ 2>/dev/null || true

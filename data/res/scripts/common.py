@@ -17,7 +17,7 @@ CAMPAIGN = [
     {'id': 'level_1_2', 'episode': 1, 'level': 2, 'title': 'Lantern Hollow', 'text_id': 'LVL_1_2',
      'image': 'IMG_LVL_1_2', 'intro': '', 'outro': 'outro1', 'after': 'done_1_1'},
 ]
-CAMPAIGN_END = {'id': 'end_1', 'title': 'The valley charter is ours', 'text_id': 'UI_EPISODE_END',
+CAMPAIGN_END = {'id': 'end_1', 'title': 'Charter won!', 'text_id': 'UI_EPISODE_END',
                 'image': 'IMG_LVL_1_2', 'after': 'done_1_2'}
 
 
@@ -32,7 +32,7 @@ def campaign_rows(profiles):
                          'clickable': 1, 'kind': 'level'})
     if profiles.Get_user_setting(CAMPAIGN_END['after']) > 0:
         rows.append({'id': CAMPAIGN_END['id'], 'title': CAMPAIGN_END['title'], 'second': '',
-                     'image': CAMPAIGN_END['image'], 'frame': 1, 'clickable': 0, 'kind': 'end'})
+                     'image': CAMPAIGN_END['image'], 'frame': 0, 'clickable': 0, 'kind': 'end'})
     return rows
 
 

@@ -114,9 +114,18 @@ class DlgMgr(DialogsMgr_class):
                 self.dialogs['ComicsDlg'].finish()
         elif step == 'level_start':
             self.autoplay_press('LevelStartDlg', 'ID_OK')
-        elif step == 'save':
+            if int(self.current_level[1]) == 1:
+                self.autoplay_after(1000, 'shop')
+        elif step == 'shop':
+            self.open('BuildingsMenu')
+            self.autoplay_after(1000, 'shop_close')
+        elif step == 'shop_close':
+            self.close('BuildingsMenu')
+        elif step == 'ingame_menu':
             self.open('IngameMenu')
-            self.dialogs['IngameMenu'].save_and_quit()
+            self.autoplay_after(1000, 'save')
+        elif step == 'save':
+            self.open('IngameMenu').save_and_quit()
             if self.is_open('IngameMenu'):
                 autoplay_trace('save_failed')
                 self.autoplay_exit()
@@ -154,6 +163,9 @@ class DlgMgr(DialogsMgr_class):
             if p1 == '':
                 self.StartLoadedGame()
                 self.AllowSave(1)
+                # A loaded level opens no start dialog: the board has the keys at once.
+                if self.loading_from_save:
+                    self.SetFocusLB()
                 if self.autoplay != '':
                     self.autoplay_level_started()
             elif self.is_open('MainMenu'):
@@ -162,12 +174,13 @@ class DlgMgr(DialogsMgr_class):
                 autoplay_trace('level_error')
                 self.autoplay_exit()
 
-    # Level 1_2 started afresh is saved and left after its visit to the cave; loaded, it plays to its end.
+    # Level 1_1 opens the shop once its start dialog is gone. Level 1_2 started afresh is saved through
+    # the in-game menu and left; loaded, it visits the cave and plays to its end.
     def autoplay_level_started(self):
         level = self.current_level
         autoplay_trace('level ' + str(int(level[0])) + '_' + str(int(level[1])))
         if int(level[1]) == 2 and not self.loading_from_save:
-            self.autoplay_after(12000, 'save')
+            self.autoplay_after(3000, 'ingame_menu')
 
     def Create_dlg_wrapper(self, name, dlg, params):
         cls = GenericDlg

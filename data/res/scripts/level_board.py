@@ -446,8 +446,9 @@ class Hud(UI_class):
         if autoplay_mode() != '':
             autoplay_level_tick(dt)
 
+    # A level loaded from a saved game goes on where it was left: no start dialog.
     def show_start_dlg(self, first):
-        if first:
+        if first and not state()['loaded']:
             dlg.Open('LevelStartDlg', '')
 
     def On_external_msg(self, slot, message, param):
@@ -581,14 +582,14 @@ def Get_awaiting_dlg_info():
 
 # ---- Autoplay ---------------------------------------------------------------------------------------------
 # With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates: 1_1 completes its tasks;
-# 1_2 goes down to the cave (the sublevel fade), takes the lantern and comes back, waits for the saved
-# game the menu side makes, and once loaded from it completes its tasks. The progress is part of the
-# level rules' state, so it survives the save.
+# 1_2 waits for the saved game the menu side makes, and once loaded from it goes down to the cave (the
+# sublevel fade), takes the lantern, comes back and completes its tasks. The progress is part of the
+# level rules' state, so it survives the save; the time since the load starts at the save's zero.
 
 def autoplay_state():
     s = state()
     if not ('autoplay' in s) or s['autoplay'] == None:
-        s['autoplay'] = {'time': 0, 'cave': 0, 'done': 0}
+        s['autoplay'] = {'time': 0, 'loaded_time': 0, 'cave': 0, 'done': 0}
     return s['autoplay']
 
 
@@ -599,17 +600,22 @@ def autoplay_level_tick(dt):
     if auto['done']:
         return
     if level == '1_2':
-        if auto['cave'] == 0 and auto['time'] >= 3000:
+        if not state()['loaded']:
+            return
+        if not ('loaded_time' in auto):
+            auto['loaded_time'] = 0
+        auto['loaded_time'] = auto['loaded_time'] + dt
+        if auto['cave'] == 0 and auto['loaded_time'] >= 2000:
             auto['cave'] = 1
             autoplay_trace('sublevel')
             LBoard.OpenSublevel(1)
-        elif auto['cave'] == 1 and auto['time'] >= 6000:
+        elif auto['cave'] == 1 and auto['loaded_time'] >= 5000:
             auto['cave'] = 2
             autoplay_trace('lantern ' + take_lantern())
             LBoard.OpenSublevel(0)
-        elif auto['cave'] == 2 and state()['loaded'] and auto['time'] >= 9000:
+        elif auto['cave'] == 2 and auto['loaded_time'] >= 8000:
             autoplay_finish_level()
-    elif auto['time'] >= 4000:
+    elif auto['time'] >= 5000:
         autoplay_finish_level()
 
 

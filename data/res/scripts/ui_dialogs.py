@@ -153,7 +153,7 @@ class LevelChoiceDlg(GenericDlg):
         self.ListClear('levels')
         profiles = self.mgr.profiles
         for row in campaign_rows(profiles):
-            self.ListAddLevel('levels', row['id'], text_codes(row['title']), text_codes(row['second']), row['image'],
+            self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
                               row['frame'], row['clickable'], row['kind'])
         # "Continue" is shown only with a saved game (a control hidden in its description could not be shown).
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
@@ -324,12 +324,22 @@ class LettersDlg(GenericDlg):
             self.mgr.close(self.name)
 
 
+# The line under the title of the won level: its working buildings and gems from the statistics.
+def level_complete_text(stats):
+    text = '^00AA00^All tasks done^oldclr^'
+    if stats == None:
+        return text
+    if 'buildings' in stats:
+        text = text + '   Buildings: ' + str(int(stats['buildings']))
+    if 'total_gems' in stats:
+        text = text + '   Gems: ' + str(int(stats['total_gems']))
+    return text
+
+
 # The level is won: the gems it gave, its statistics into the profile, the saved game of it removed.
 class LevelCompleteDlg(GenericDlg):
     def on_added(self):
-        stats = self.GetFullStats()
-        if stats != None and 'gems' in stats:
-            self.SetTextRaw('stats', text_codes(str(int(stats['gems']))))
+        self.SetTextRaw('stats', text_codes(level_complete_text(self.GetFullStats())))
         self.ApplyLevelStat(1)
         self.mgr.RemoveSaveIfLoaded()
         level = self.mgr.current_level

@@ -163,6 +163,9 @@ class DlgMgr(DialogsMgr_class):
             if p1 == '':
                 self.StartLoadedGame()
                 self.AllowSave(1)
+                # A loaded level opens no start dialog: the board has the keys at once.
+                if self.loading_from_save:
+                    self.SetFocusLB()
                 if self.autoplay != '':
                     self.autoplay_level_started()
             elif self.is_open('MainMenu'):

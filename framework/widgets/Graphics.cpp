@@ -1071,9 +1071,8 @@ void Graphics::DrawImageMaskedF(SexyImage* image, SexyImage* mask, float x, floa
     KGraphic* maskPicture = mask->GetPicture();
     if (!picture || !maskPicture) return;
     PrepareTarget();
-    picture->setModulationColor(1.0f, 1.0f, 1.0f, 1.0f);
-    picture->setBlendMode(mDrawMode);
-    picture->setFiltering(mLinearFilter);
+    // The colour (and so SetAlpha) applies as for any picture when images are colourised.
+    SetupPicture(picture);
     maskPicture->setFiltering(mLinearFilter);
     const int32_t w = image->GetWidth(), h = image->GetHeight();
     if (w <= 0 || h <= 0) return;

@@ -329,3 +329,30 @@ TEST_F(GraphicsTest, ShapesLinesAndPolygons)
     g.PolyFill(tall, 4);
     EXPECT_EQ(draw->log.count("fillRectangle"), 5);
 }
+
+// A masked draw takes the context's colour like any picture draw: colourised, the alpha of SetAlpha
+// reaches the picture (faint copies stay faint); not colourised, the picture is drawn as it stands.
+TEST_F(GraphicsTest, MaskedDrawTakesTheColourWhenColourised)
+{
+    auto image = MakeImage(16, 16);
+    auto mask = MakeImage(8, 8);
+    const struct {
+        bool colourise;
+        std::vector<float> expected;
+    } cases[] = {
+        {true, {1.0f, 128.0f / 255.0f, 64.0f / 255.0f, 48.0f / 255.0f}},
+        {false, {1.0f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        Graphics g;
+        g.SetColor(Color(255, 128, 64, 255));
+        g.SetAlpha(48);
+        g.SetColorizeImages(c.colourise);
+        Fake(image.get())->log.clear();
+        g.DrawImageMaskedF(image.get(), mask.get(), 10.0f, 20.0f, 32.0f, 32.0f);
+        fakes::FakeGraphic* picture = Fake(image.get());
+        ASSERT_EQ(picture->log.count("drawRegionWithMask"), 1) << c.colourise;
+        std::vector<float> colour = CallNumbers(picture->log.last("setModulationColor"));
+        ExpectNear(colour, c.expected);
+    }
+}

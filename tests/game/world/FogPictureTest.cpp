@@ -148,8 +148,8 @@ TEST_P(FogPicture, AFogCircleShowsTheBackgroundWithASoftEdge)
     const std::vector<uint32_t> pixels = DrawAndRead(map);
     ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
 
-    // The masked draw takes no colour, so the three copies that soften the edge are drawn at full
-    // strength a few pixels aside: a little fog stays over the clear ground, most between the stamps.
+    // The three copies that soften the edge are faint (alpha 48) and a few pixels aside: a little fog
+    // stays over the clear ground, most between the stamps.
     const struct {
         int32_t x, y;
     } clear[] = {{110, 70}, {88, 70}, {132, 70}, {110, 56}, {110, 84}, {99, 63}, {121, 77}};
@@ -166,9 +166,9 @@ TEST_P(FogPicture, AFogCircleShowsTheBackgroundWithASoftEdge)
     }
 
     // Along the row through the centre, to the right: the ground, then shades between, then the fog
-    // for good.
+    // for good (but for the window's last column, which the stamp beyond the grid's edge thins).
     int32_t between = 0, firstFog = -1;
-    for (int32_t x = 110; x < kWidth; ++x) {
+    for (int32_t x = 110; x < kWidth - 1; ++x) {
         const Rgb p = At(pixels, x, 70);
         const float share = FogShare(p);
         if (share > 0.35f && share < 0.85f) ++between;

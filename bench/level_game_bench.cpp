@@ -47,7 +47,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,24 +66,34 @@ const bench::LocationPlan kGenerated = {200, 200, 300, 100, 1200, 98, 300, 0, tr
 
 // The generator's template names onto the sample's templates; the generator's variant numbers go (the
 // sample's templates have one or two variants, index 0 is every template's first).
-std::string SampleNames(std::string map)
+std::string SampleName(const std::string& name)
 {
     static const char* const kBuildings[] = {"farm1", "forester1", "sawmill1", "quarry1", "well"};
+    const auto number = [&](size_t prefix) { return std::atoi(name.c_str() + prefix); };
+    if (name.rfind("house", 0) == 0) return kBuildings[number(5) % 5];
+    if (name.rfind("worker", 0) == 0) return "worker1";
+    if (name.rfind("fogtree", 0) == 0) return "bush1";
+    if (name.rfind("tree", 0) == 0) return "tree";
+    if (name.rfind("stone", 0) == 0) return "granite";
+    return name;
+}
+
+std::string SampleNames(const std::string& map)
+{
     std::string out;
-    const std::regex house("name=\"house([0-9]+)\"");
-    auto begin = std::sregex_iterator(map.begin(), map.end(), house);
     size_t at = 0;
-    for (auto match = begin; match != std::sregex_iterator(); ++match) {
-        out.append(map, at, static_cast<size_t>(match->position()) - at);
-        out += "name=\"" + std::string(kBuildings[std::stoi((*match)[1]) % 5]) + "\"";
-        at = static_cast<size_t>(match->position() + match->length());
+    for (size_t found; (found = map.find(" name=\"", at)) != std::string::npos;) {
+        const size_t begin = found + 7;
+        const size_t end = map.find('"', begin);
+        out.append(map, at, begin - at);
+        out += SampleName(map.substr(begin, end - begin));
+        at = end;
     }
     out.append(map, at, std::string::npos);
-    out = std::regex_replace(out, std::regex("name=\"worker[0-9]+\""), "name=\"worker1\"");
-    out = std::regex_replace(out, std::regex("name=\"tree[0-9]+\""), "name=\"tree\"");
-    out = std::regex_replace(out, std::regex("name=\"fogtree[0-9]+\""), "name=\"bush1\"");
-    out = std::regex_replace(out, std::regex("name=\"stone[0-9]+\""), "name=\"granite\"");
-    return std::regex_replace(out, std::regex(" variant=\"[0-9]+\""), "");
+    const std::string variant = " variant=\"";
+    for (size_t found; (found = out.find(variant)) != std::string::npos;)
+        out.erase(found, out.find('"', found + variant.size()) + 1 - found);
+    return out;
 }
 
 // What the user-interface script gets for the benchmark: a player, and the level-start dialog closed the
@@ -496,6 +505,8 @@ std::string ReadText(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // Each level's table is printed as soon as it is complete.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     // The program's folder is the data folder.

@@ -3,6 +3,7 @@
 // and the messages the script never sees.
 
 #include "app/DialogsMgr.h"
+#include "HandBackWait.h"
 #include "app/GameApp.h"
 #include "engine/KSysThread.h"
 #include "engine/TestFiles.h"
@@ -164,12 +165,7 @@ protected:
     }
 
     // Waits (bounded) until the loading thread has queued its hand-back.
-    void WaitForHandBack()
-    {
-        for (int i = 0; i < 2000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
-    }
+    void WaitForHandBack() { ASSERT_TRUE(apptest::WaitForHandBack(*manager)); }
 
     TestApp app;
     std::unique_ptr<DialogsMgr> manager;

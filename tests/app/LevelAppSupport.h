@@ -6,6 +6,7 @@
 
 #include "../game/level/LevelFixture.h"
 #include "../game/world/StubProgress.h"
+#include "HandBackWait.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "framework/widgets/SexyFont.h"
@@ -151,9 +152,7 @@ public:
     void LoadLevel()
     {
         ASSERT_TRUE(manager->OnThreadStart(1, 1, false));
-        for (int i = 0; i < 5000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
+        ASSERT_TRUE(apptest::WaitForHandBack(*manager));
     }
     // Loads, delivers the hand-back (the user-interface script starts the level) and checks that it runs.
     void OpenAndStart()

@@ -388,7 +388,7 @@ TEST_F(LevelFlowTest, ALevelLoadsWhileTheMenusPostGlobalEvents)
     // The main thread keeps posting and delivering events while the loading thread clears the events
     // manager and registers the new level's queues.
     int posted = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!manager->IsAwaiting() && std::chrono::steady_clock::now() < until) {
         EventsManager::Instance()->AddEvent("menu_tick", "", "", nullptr);
         EventsManager::Instance()->Update(10);

@@ -5,6 +5,7 @@
 
 #include "../game/level/LevelFixture.h"
 #include "../game/world/StubProgress.h"
+#include "HandBackWait.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
@@ -397,9 +398,7 @@ protected:
     void LoadOnThread(bool fromSave)
     {
         ASSERT_TRUE(manager->OnThreadStart(1, 1, fromSave));
-        for (int i = 0; i < 20000 && !manager->IsAwaiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(manager->IsAwaiting());
+        ASSERT_TRUE(apptest::WaitForHandBack(*manager));
         app->UpdateFrames();
     }
     Game& LevelGame() { return *app->GetLevelGameObject(); }

@@ -447,13 +447,8 @@ protected:
     std::filesystem::path mHome;
     std::filesystem::path mFolder;
     std::string mOldXdg;
-    // The log, read from the folder the test started in (the capture names its file relatively).
-    struct Log {
-        enginetest::LogCapture capture;
-        std::string path = std::filesystem::absolute("log-" + std::to_string(getpid()) + ".txt");
-        std::string text() const { return enginetest::readText(path); }
-        bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-    } mLog;
+    // The log, in the folder the test started in.
+    enginetest::LogCapture mLog;
     NGlobals globals;
     FolderProgress progress;
     ProfileManager profiles;

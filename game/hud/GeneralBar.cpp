@@ -137,6 +137,12 @@ void GeneralBar::BlinkBar(const AvString& name, int32_t count)
         if (name == kSkillLooks[i].blinkName) mBars[i]->StartBlink(count);
 }
 
+void GeneralBar::Reset()
+{
+    SlideWidget::Reset();
+    mHasContent = true;
+}
+
 void GeneralBar::UpdateSlide()
 {
     SlideWidget::UpdateSlide();

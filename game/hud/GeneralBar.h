@@ -38,6 +38,8 @@ public:
     void SetSick(bool sick) { mSick = sick; }
     void SetScriptHighlight(bool highlighted) { mScriptHighlight = highlighted; }
 
+    // Back to hidden with content, as constructed.
+    void Reset() override;
     void UpdateSlide() override;
     void Draw(Graphics* g) override;
     void LanguageReloaded() override;

@@ -121,6 +121,12 @@ ChestBar::ChestBar(const std::string& name, ButtonListener* listener)
     mHasContent = true;
 }
 
+void ChestBar::Reset()
+{
+    SlideWidget::Reset();
+    mHasContent = true;
+}
+
 // ---- InventorySlide -----------------------------------------------------------------------------------
 
 InventorySlide::InventorySlide(const std::string& name)

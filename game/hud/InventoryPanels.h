@@ -58,6 +58,9 @@ private:
 class ChestBar : public ButtonBar {
 public:
     ChestBar(const std::string& name, ButtonListener* listener);
+
+    // Back to hidden with content, as constructed.
+    void Reset() override;
 };
 
 class InventorySlide : public SlideWidget {

@@ -177,6 +177,32 @@ void TemplatesReader::Serialize(SerializeContainer* container)
     SerializeDict(*container, read);
     std::lock_guard<std::mutex> lock(mLock);
     std::swap(mTemplates, read);
+    if (mHasBeforeLoad) return;
+    // The dictionary replaced stays until the load ends.
+    std::swap(mBeforeLoad, read);
+    mHasBeforeLoad = true;
+}
+
+void TemplatesReader::KeepLoaded()
+{
+    TemplateDict dropped;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        std::swap(mBeforeLoad, dropped);
+        mHasBeforeLoad = false;
+    }
+}
+
+void TemplatesReader::RestoreBeforeLoad()
+{
+    TemplateDict dropped;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!mHasBeforeLoad) return;
+        std::swap(mTemplates, dropped);
+        std::swap(mTemplates, mBeforeLoad);
+        mHasBeforeLoad = false;
+    }
 }
 
 }  // namespace Sexy

@@ -5,6 +5,8 @@
 // level-loading thread looks templates up, and is saved inside the level board. A load builds a new
 // dictionary and swaps it in under a lock that every lookup takes too, so a lookup sees either the old
 // or the new templates, never a half-filled dictionary; a load that fails keeps the old ones.
+// A saved game's dictionary replaces the reader's while the rest of the saved game is read; the one it
+// replaced is kept until the whole load has ended, so that a load failing later can put it back.
 
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
@@ -54,14 +56,22 @@ public:
     TemplateDict GetTemplates() const;
     size_t GetTemplateCount() const;
 
-    // The dictionary; reading replaces the whole dictionary.
+    // The dictionary; reading replaces the whole dictionary and keeps the replaced one aside (the first
+    // replaced one, when several reads come before the load ends).
     void Serialize(SerializeContainer* container) override;
+    // The saved game that was read loaded: the dictionary kept aside goes.
+    void KeepLoaded();
+    // The saved game that was read failed to load: the dictionary kept aside comes back. Nothing
+    // happens when no saved dictionary was read since the last of these two calls.
+    void RestoreBeforeLoad();
 
 private:
     yasper::ptr<ItemTemplate> Find(const std::string& name) const;
 
     mutable std::mutex mLock;
     TemplateDict mTemplates;
+    TemplateDict mBeforeLoad;
+    bool mHasBeforeLoad = false;
 };
 
 }  // namespace Sexy

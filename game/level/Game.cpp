@@ -278,8 +278,13 @@ bool Game::Load()
         // SerializeError from the readers, or an allocation that a damaged count asked for.
         EngineLog("=== Load failed: %s", error.what());
         DropLoaded();
+        // The templates the saved game brought go again: the ones the game had come back.
+        if (const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance(); templates.IsValid())
+            templates->RestoreBeforeLoad();
         return false;
     }
+    if (const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance(); templates.IsValid())
+        templates->KeepLoaded();
     EngineLog("=== Load completed ===");
     return true;
 }

@@ -12,6 +12,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/items/Building.h"
 #include "game/items/NRes.h"
+#include "game/items/TemplatesReader.h"
 #include "game/items/Unit.h"
 #include "game/level/BaseManager.h"
 #include "game/level/Game.h"
@@ -445,13 +446,8 @@ protected:
     std::filesystem::path mHome;
     std::filesystem::path mFolder;
     std::string mOldXdg;
-    // The log, read from the folder the test started in (the capture names its file relatively).
-    struct Log {
-        enginetest::LogCapture capture;
-        std::string path = std::filesystem::absolute("log-" + std::to_string(getpid()) + ".txt");
-        std::string text() const { return enginetest::readText(path); }
-        bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-    } mLog;
+    // The log, in the folder the test started in.
+    enginetest::LogCapture mLog;
     NGlobals globals;
     FolderProgress progress;
     ProfileManager profiles;
@@ -592,6 +588,44 @@ TEST_F(SavedGameTest, DamagedSavedGamesFailTheLoadAndLeaveThePlayersFilesAlone)
     ASSERT_NE(app->GetLevelGameObject(), nullptr);
     EXPECT_EQ(Dump(LevelGame()).find("UNBOUND"), std::string::npos);
     EXPECT_EQ(ReadFile(savePath), goodFile);
+}
+
+TEST_F(SavedGameTest, ALoadFailingAfterTheTemplatesGivesTheGameItsOwnTemplatesBack)
+{
+    OpenAndChange();
+    ASSERT_EQ(SaveByScript(), 1);
+    AvArray<unsigned char> stream;
+    ASSERT_TRUE(profiles.ReadSave(stream));
+    app->StopGame();
+    // The game's templates after the save: one template the saved game does not hold.
+    std::filesystem::create_directories("res/xml/other");
+    std::ofstream("res/xml/other/templates.xml")
+        << R"(<root><templates><different><template type="different" subtype="rock" name="only_here">)"
+           R"(<variant index="0" name="v"/></template></different></templates></root>)";
+    const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance();
+    ASSERT_TRUE(templates.IsValid());
+    ASSERT_TRUE(templates->LoadFolder("other"));
+    // Damaged in its last record: the load fails long after the templates were read.
+    Bytes damaged(stream.begin(), stream.end());
+    damaged[damaged.size() - 6] = 3;
+
+    ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(damaged), 1, 1));
+    EXPECT_FALSE(app->LoadSavedGame());
+    ASSERT_EQ(TemplatesReader::GetInstance().GetRawPointer(), templates.GetRawPointer());
+    EXPECT_EQ(templates->GetTemplateCount(), 1u);
+    EXPECT_TRUE(templates->GetTemplate("only_here").IsValid());
+
+    // A load that succeeds keeps the saved templates, and a later failing one leaves them in place.
+    ASSERT_TRUE(profiles.WriteSave(stream, 1, 1));
+    ASSERT_TRUE(app->LoadSavedGame());
+    const size_t saved = templates->GetTemplateCount();
+    EXPECT_FALSE(templates->GetTemplate("only_here").IsValid());
+    EXPECT_GT(saved, 0u);
+    app->StopGame();
+    ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(damaged), 1, 1));
+    EXPECT_FALSE(app->LoadSavedGame());
+    EXPECT_FALSE(templates->GetTemplate("only_here").IsValid());
+    EXPECT_EQ(templates->GetTemplateCount(), saved);
 }
 
 TEST_F(SavedGameTest, SerializerScriptErrorsFailTheSaveOrTheLoadCleanly)

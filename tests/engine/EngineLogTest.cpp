@@ -1,10 +1,12 @@
 #include "engine/EngineLog.h"
 #include "engine/EngineLogFlushHold.h"
 
+#include "TestFiles.h"
 #include "core/LogHook.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -168,4 +170,22 @@ TEST(EngineLog, LowerLibrariesReachTheLogThroughTheHook)
     Sexy::LogHookWrite("from below %s");
     EngineLogClose();
     EXPECT_NE(ReadFile(path).find("12:34:00.007: from below %s\n"), std::string::npos);
+}
+
+TEST(EngineLog, ATestsCaptureFollowsItsFileAcrossAChangeOfFolder)
+{
+    const std::filesystem::path start = std::filesystem::current_path();
+    const std::filesystem::path elsewhere = start / ("capture-elsewhere-" + std::to_string(getpid()));
+    std::filesystem::create_directories(elsewhere);
+    std::string path;
+    {
+        enginetest::LogCapture log;
+        path = log.path();
+        std::filesystem::current_path(elsewhere);
+        EngineLog("written after the change of folder");
+        EXPECT_TRUE(log.contains("written after the change of folder")) << log.path();
+    }
+    std::filesystem::current_path(start);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the capture removes its own file";
+    std::filesystem::remove_all(elsewhere);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,12 +58,15 @@ private:
 
 // Opens the engine log in a file of its own for the test's lifetime; text() returns what was written.
 // Lines logged while no log was open (by earlier tests of the same process, too) wait in the log's
-// early buffer and land in the next log opened; a capture drops them unless asked to keep them.
+// early buffer and land in the next log opened; a capture drops them unless asked to keep them. The file
+// is named by its full path in the working folder of the capture's start, so a test that changes
+// folders afterwards still reads and removes the file the log writes.
 class LogCapture {
 public:
     enum class EarlyLines { Drop, Keep };
 
-    explicit LogCapture(EarlyLines early = EarlyLines::Drop) : mPath("log-" + std::to_string(getpid()) + ".txt")
+    explicit LogCapture(EarlyLines early = EarlyLines::Drop)
+        : mPath(std::filesystem::absolute("log-" + std::to_string(getpid()) + ".txt").string())
     {
         EngineLogOpen(mPath.c_str(), "Test", "1.0", false);
         if (early == EarlyLines::Keep) return;
@@ -76,6 +80,7 @@ public:
     }
     std::string text() const { return readText(mPath); }
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+    const std::string& path() const { return mPath; }
 
 private:
     std::string mPath;

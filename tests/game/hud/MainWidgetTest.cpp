@@ -254,6 +254,28 @@ TEST(MainWidgetTest, WhatTheDialogsAskOfTheLevelInterfaceReachesItsParts)
     EXPECT_FALSE(hud.GetTips()->tooltip.disabled);
 }
 
+TEST(MainWidgetTest, BindingANewLevelResetsThePanelsButKeepsTheContentOfThoseThatStartWithIt)
+{
+    HudWorld world;
+    world.Join();
+    MainWidget& hud = *world.hud;
+    const auto panel = [&hud](const char* name) { return dynamic_cast<Sexy::SlideWidget*>(hud.GetWidget(name)); };
+    const struct {
+        const char* name;
+        bool content;
+    } panels[] = {{"general_bar", true}, {"chest_bar", true}, {"task_1", false}, {"inventory", false}};
+    for (const auto& entry : panels) {
+        ASSERT_NE(panel(entry.name), nullptr) << entry.name;
+        panel(entry.name)->SetHasContent(true);
+        panel(entry.name)->InitSlide(500, 300, Sexy::SLIDE_LEFT, 100, "quart", "out");
+    }
+    world.Bind();
+    for (const auto& entry : panels) {
+        EXPECT_EQ(panel(entry.name)->HasContent(), entry.content) << entry.name;
+        EXPECT_EQ(std::string(panel(entry.name)->GetState().c_str()), "hidden") << entry.name;
+    }
+}
+
 TEST(MainWidgetTest, ASavedInterfaceComesBackWithItsPanelsButTheUnitPanelsEmpty)
 {
     HudWorld world;

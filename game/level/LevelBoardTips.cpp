@@ -23,12 +23,26 @@ NVmItem* ScriptOf(const yasper::ptr<CoreItem>& item)
     return item->vmItem.get();
 }
 
+// Reads a number field of a script dict into *number; false (and *number unchanged) when the value is
+// no dict, lacks the field or the field is no number.
+bool NumberFieldIfPresent(tinypy::tp_machine* tp, const tinypy::tp_obj& dict, const char* key, double* number)
+{
+    if (dict.type != tinypy::TP_DICT) return false;
+    const tinypy::tp_obj name = tinypy::tp_make_string(key);
+    const tinypy::tp_obj has = tinypy::tp_has(tp, dict, name);
+    if (has.type != tinypy::TP_NUMBER || has.num == 0.0) return false;
+    const tinypy::tp_obj value = tinypy::tp_get(tp, dict, name);
+    if (value.type != tinypy::TP_NUMBER) return false;
+    *number = value.num;
+    return true;
+}
+
 // A number field of a script dict; 0 when the value is no dict or the field no number.
 double NumberField(tinypy::tp_machine* tp, const tinypy::tp_obj& dict, const char* key)
 {
-    if (dict.type != tinypy::TP_DICT) return 0.0;
-    const tinypy::tp_obj value = tinypy::tp_get(tp, dict, tinypy::tp_make_string(key));
-    return value.type == tinypy::TP_NUMBER ? value.num : 0.0;
+    double number = 0.0;
+    NumberFieldIfPresent(tp, dict, key, &number);
+    return number;
 }
 
 // The application's image of that name; null (no background) when it names none.
@@ -177,8 +191,12 @@ void LevelBoard::GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>*
     const tinypy::tp_obj size = CreateTPSize(tp, rect->width, rect->height);
     tinypy::tp_obj result = tinypy::tp_None;
     script->Call("get_popup_position", "tt>t", point, size, &result);
-    rect->x = static_cast<int32_t>(static_cast<float>(NumberField(tp, result, "x")));
-    rect->y = static_cast<int32_t>(static_cast<float>(NumberField(tp, result, "y")));
+    // A coordinate the script does not give as a number keeps the proposed one, so an answer without a
+    // position does not move the menu to the screen's corner.
+    double x = 0.0;
+    double y = 0.0;
+    if (NumberFieldIfPresent(tp, result, "x", &x)) rect->x = static_cast<int32_t>(static_cast<float>(x));
+    if (NumberFieldIfPresent(tp, result, "y", &y)) rect->y = static_cast<int32_t>(static_cast<float>(y));
 }
 
 void LevelBoard::SetTipsDisabled(bool disabled)

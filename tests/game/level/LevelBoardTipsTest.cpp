@@ -15,7 +15,8 @@ using boardtest::BoardWorld;
 namespace {
 
 const std::string kTipScript = std::string(boardtest::kLevelScript) + R"(
-TIP = {'suffix': '', 'pin': 0, 'x': 10.9, 'y': 20.2}
+TIP = {'suffix': '', 'pin': 0, 'x': 10.9, 'y': 20.2, 'popup': 'moved'}
+POPUPS = {'none': None, 'a number': 5, 'empty': {}, 'y alone': {'x': 'left', 'y': 7.9}}
 class TipThing(DifferentItem):
     def Get_tip_image(self):
         return 'IMG_TIP'
@@ -29,6 +30,8 @@ class TipThing(DifferentItem):
             str(area['w']) + ',' + str(area['h']))
         return [{'x': TIP['x'], 'y': TIP['y']}, TIP['pin']]
     def get_popup_position(self, point, size):
+        if TIP['popup'] != 'moved':
+            return POPUPS[TIP['popup']]
         return {'x': point['x'] + size['w'] + 0.7, 'y': point['y'] - 5.5}
 def create_item(t, s, handle):
     return TipThing(handle)
@@ -220,6 +223,26 @@ TEST(LevelBoardTips, PopupPositionComesFromTheScriptTruncatedOrStaysWithoutOne)
     board.GetPopupPosition(bare, &untouched);
     EXPECT_EQ(untouched.x, 100);
     EXPECT_EQ(untouched.y, 200);
+}
+
+TEST(LevelBoardTips, APopupAnswerWithoutANumberKeepsTheProposedCoordinate)
+{
+    TipWorld world;
+    LevelBoard& board = *world.board;
+    const yasper::ptr<CoreItem> item = world.Add(4, 4);
+    const struct {
+        const char* answer;
+        int x;
+        int y;
+    } cases[] = {{"none", 100, 200}, {"a number", 100, 200}, {"empty", 100, 200}, {"y alone", 100, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        world.SetTip("popup", tinypy::tp_make_string(c.answer));
+        TRect<int> rect(100, 200, 50, 60);
+        board.GetPopupPosition(item, &rect);
+        EXPECT_EQ(rect.x, c.x);
+        EXPECT_EQ(rect.y, c.y);
+    }
 }
 
 TEST(LevelBoardTips, DisablingTipsDisablesTheTooltip)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test programs of the threaded parts (loading threads, the resource manager and layer, the
-# image and font managers, templates and levels) with ThreadSanitizer in a build folder of its own, and
-# runs their threaded tests. Reports from inside Mesa's OpenGL libraries are suppressed
-# (tests/fixtures/render/tsan-mesa.supp); any other report fails the run.
+# image and font managers, templates and levels, a level and a saved game opened on the dialog manager's
+# loading thread) with ThreadSanitizer in a build folder of its own, and runs their threaded tests.
+# Reports from inside Mesa's OpenGL libraries are suppressed (tests/fixtures/render/tsan-mesa.supp); any
+# other report fails the run.
 #
 #   scripts/tsan.sh
 #
@@ -22,6 +23,7 @@ runs=(
   "tests/engine/resource/engine_resource_tests|ResourceTest.*"
   "tests/game/world/game_world_tests|TemplatesReader.*:LevelMapTest.*"
   "tests/game/draw/game_draw_tests|LayerTables.*"
+  "tests/app/app_tests|LevelFlowTest.*:SavedGameTest.*"
 )
 
 cmake -S "$root" -B "$build" -G Ninja \

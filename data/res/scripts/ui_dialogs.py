@@ -220,6 +220,11 @@ class ComicsDlg(GenericDlg):
             self.mgr.open('LevelChoiceDlg')
 
 
+# The image groups of a building's picture in its dialog: the picture control hides every group it is not
+# told to show.
+BUILDING_PICTURE_GROUPS = ['shadow', 'default', 'flag']
+
+
 # The building the player clicked, drawn from its template.
 class BuildingInfoDlg(GenericDlg):
     def on_added(self):
@@ -227,7 +232,7 @@ class BuildingInfoDlg(GenericDlg):
             variant = ''
             if 'variant' in self.params:
                 variant = self.params['variant']
-            self.SetTemplate('picture', self.params['template'], variant)
+            self.SetTemplate('picture', self.params['template'], variant, BUILDING_PICTURE_GROUPS)
 
     def on_button(self, id):
         if id == 'ID_OK' or id == 'BtnInfoClose':

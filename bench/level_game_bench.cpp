@@ -18,6 +18,7 @@
 //   level_game_bench [runs] [frames]
 
 #include "BenchLevelGenerator.h"
+#include "BenchProcess.h"
 #include "BenchTiming.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
@@ -33,7 +34,6 @@
 #include "script/lib/TpImport.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -411,25 +411,10 @@ using Samples = std::map<std::string, std::vector<double>>;
 // Runs one process and adds its figures to samples; false when it failed.
 bool RunProcess(int32_t level, int frames, const std::string& home, Samples& samples)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        RunOnce(level, frames, home, fds[1]);
-        close(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    bool exited = false;
+    const std::string text = bench::RunForked([&](int fd) { RunOnce(level, frames, home, fd); }, &exited);
     std::istringstream lines(text);
-    bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty();
+    bool failed = !exited || text.empty();
     for (std::string line; std::getline(lines, line);) {
         const size_t eq = line.rfind('=');
         if (eq == std::string::npos) continue;

@@ -13,12 +13,12 @@
 //
 //   startup_bench [runs]
 
+#include "BenchProcess.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/EngineLogObserver.h"
 #include "script/lib/NPrecompileTP.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,24 +146,8 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<std::map<std::string, double>> results;
     for (int i = 0; i < runs; ++i) {
-        int fds[2];
-        if (pipe(fds) != 0) return 1;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            RunOnce(fds[1]);
-            close(fds[1]);
-            _exit(0);
-        }
-        close(fds[1]);
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const auto marks = Parse(text);
+        bool exited = false;
+        const auto marks = Parse(bench::RunForked(RunOnce, &exited));
         if (!marks.count("first menu update")) {
             std::fprintf(stderr, "run %d did not reach the menu\n", i + 1);
             return 1;

@@ -21,6 +21,9 @@
 #include "core/TRect.h"
 
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Sexy {
 
@@ -121,7 +124,8 @@ private:
     void ReadRaw(void* destination, int count);
     unsigned int ReadUInt32();
     void WriteUInt32(unsigned int value);
-    void WriteObjectTablePasses(AvDictionary<ISerializeItem*, int> pending);
+    using NumberedObjects = std::vector<std::pair<ISerializeItem*, int>>;
+    void WriteObjectTablePasses(NumberedObjects pending);
 
     bool mWriting = true;
     bool mRouting = false;  // true only on a table container while it is built: new objects go to mNew
@@ -129,8 +133,8 @@ private:
     AvArray<unsigned char> mBuffer;
     int mReadPos = 0;
     int mNextId = 1;
-    AvDictionary<ISerializeItem*, int> mKnown;
-    AvDictionary<ISerializeItem*, int> mNew;
+    std::unordered_map<ISerializeItem*, int> mIds;  // every object numbered
+    NumberedObjects mNew;  // while routing: the objects numbered during the current pass, in id order
     SerializeContainer* mTableLink = nullptr;
     AvHashDict<int, int> mBodyOffsets;
 

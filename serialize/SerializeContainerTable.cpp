@@ -11,6 +11,7 @@
 #include "serialize/SerializeRegistries.h"
 #include "serialize/SerializeTags.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Sexy {
@@ -49,23 +50,23 @@ private:
 
 bool SerializeContainer::HasItem(ISerializeItem* key) const
 {
-    return mKnown.find(key) != mKnown.end() || mNew.find(key) != mNew.end();
+    return mIds.find(key) != mIds.end();
 }
 
 int SerializeContainer::GetItemIndex(ISerializeItem* key) const
 {
-    auto known = mKnown.find(key);
-    if (known != mKnown.end()) return known->second;
-    auto found = mNew.find(key);
-    return found != mNew.end() ? found->second : 0;
+    const auto found = mIds.find(key);
+    return found != mIds.end() ? found->second : 0;
 }
 
 int SerializeContainer::GetOrAssignId(ISerializeItem* key)
 {
-    if (HasItem(key)) return GetItemIndex(key);
+    const auto found = mIds.find(key);
+    if (found != mIds.end()) return found->second;
     if (mTableBuilt) throw SerializeError("Object written after the object table was built would have no body");
     const int id = mNextId++;
-    (mRouting ? mNew : mKnown).Insert(key, id);
+    mIds.emplace(key, id);
+    if (mRouting) mNew.emplace_back(key, id);
     return id;
 }
 
@@ -73,10 +74,15 @@ SerializeContainer* SerializeContainer::BuildObjectTable()
 {
     std::unique_ptr<SerializeContainer> table(new SerializeContainer());
     table->mRouting = true;
-    table->mKnown = mKnown;
+    table->mIds = mIds;
     table->mNextId = mNextId;
     table->WriteInt(0);  // placeholder of the record count
-    table->WriteObjectTablePasses(mKnown);
+    // The records go in id order, so the same game state gives the same bytes.
+    NumberedObjects roots(mIds.begin(), mIds.end());
+    std::sort(
+        roots.begin(), roots.end(),
+        [](const NumberedObjects::value_type& a, const NumberedObjects::value_type& b) { return a.second < b.second; });
+    table->WriteObjectTablePasses(std::move(roots));
     table->mWriting = false;
     table->mRouting = false;
     mTableBuilt = true;
@@ -85,7 +91,7 @@ SerializeContainer* SerializeContainer::BuildObjectTable()
 
 // Writes one pass of records for the pending objects, then a pass for every object those bodies met
 // for the first time, until a pass meets nothing new.
-void SerializeContainer::WriteObjectTablePasses(AvDictionary<ISerializeItem*, int> pending)
+void SerializeContainer::WriteObjectTablePasses(NumberedObjects pending)
 {
     int total = 0;
     while (!pending.empty()) {
@@ -100,8 +106,7 @@ void SerializeContainer::WriteObjectTablePasses(AvDictionary<ISerializeItem*, in
             entry.first->SerializeWrapper(this);
             WriteIntAt(lengthPos, GetAppendPos() - lengthPos - 4);
         }
-        pending = mNew;
-        mKnown.Merge(pending);
+        pending.swap(mNew);
         mNew.clear();
     }
     WriteIntAt(0, total);

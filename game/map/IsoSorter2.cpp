@@ -4,10 +4,28 @@
 #include "game/map/SortedItem.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 namespace Sexy {
+
+namespace {
+
+int32_t WidthOf(const SortedItem& entry)
+{
+    return entry.sortRight > entry.sortLeft ? entry.sortRight - entry.sortLeft : 0;
+}
+
+bool LeftBelow(const SortedItem* entry, int64_t left)
+{
+    return entry->sortLeft < left;
+}
+
+bool LeftAbove(int64_t left, const SortedItem* entry)
+{
+    return left < entry->sortLeft;
+}
+
+}  // namespace
 
 IsoSorter2::IsoSorter2()
 {
@@ -28,23 +46,65 @@ SortedItem* IsoSorter2::AddItem(const yasper::ptr<CoreItem>& item)
     return entry;
 }
 
+size_t IsoSorter2::FirstSpanReaching(int32_t left) const
+{
+    const int64_t widest = mWidths.empty() ? 0 : mWidths.rbegin()->first;
+    return static_cast<size_t>(
+        std::lower_bound(spans.begin(), spans.end(), static_cast<int64_t>(left) - widest, LeftBelow) - spans.begin());
+}
+
+void IsoSorter2::Track(SortedItem* entry)
+{
+    ++mWidths[WidthOf(*entry)];
+    mByItem.emplace(entry->item.get(), entry);
+}
+
+void IsoSorter2::Untrack(SortedItem* entry)
+{
+    const auto width = mWidths.find(WidthOf(*entry));
+    if (width != mWidths.end() && --width->second <= 0) mWidths.erase(width);
+    const auto range = mByItem.equal_range(entry->item.get());
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == entry) {
+            mByItem.erase(it);
+            break;
+        }
+}
+
 void IsoSorter2::RemoveItem(const yasper::ptr<CoreItem>& item)
 {
-    const CoreItem* raw = item.IsValid() ? item.GetRawPointer() : nullptr;
-    SortedItem* found = order.first;
-    while (found && found->item.GetRawPointer() != raw) found = found->next;
+    const CoreItem* raw = item.get();
+    // The numbers ascend along the order, so the smallest is the item's first entry.
+    SortedItem* found = nullptr;
+    const auto range = mByItem.equal_range(raw);
+    for (auto it = range.first; it != range.second; ++it)
+        if (!found || it->second->order < found->order) found = it->second;
     if (!found) return;
-    for (SortedItem* later = found->next; later; later = later->next) {
-        const auto it = std::find(later->behind.begin(), later->behind.end(), found);
-        if (it != later->behind.end()) later->behind.erase(it);
+
+    // Relations only ever join entries whose spans share a half-column.
+    for (size_t k = FirstSpanReaching(found->sortLeft); k < spans.size(); ++k) {
+        SortedItem* other = spans[k];
+        if (other->sortLeft > found->sortRight) break;
+        if (other == found || other->sortRight < found->sortLeft) continue;
+        const auto it = std::find(other->behind.begin(), other->behind.end(), found);
+        if (it != other->behind.end()) other->behind.erase(it);
     }
-    order.Unlink(found);
-    const auto span = std::find(spans.begin(), spans.end(), found);
+    const auto sameLeft =
+        std::lower_bound(spans.begin(), spans.end(), static_cast<int64_t>(found->sortLeft), LeftBelow);
+    const auto span = std::find(sameLeft, spans.end(), found);
     if (span != spans.end()) spans.erase(span);
     const auto owned = std::find(all.begin(), all.end(), found);
     if (owned != all.end()) all.erase(owned);
+    Untrack(found);
+
+    // The entries after it keep their numbers until the next insertion: the earliest of them is noted.
+    SortedItem* after = found->next;
+    if (mStale == found)
+        mStale = after;
+    else if (after && (!mStale || after->order < mStale->order))
+        mStale = after;
+    order.Unlink(found);
     delete found;
-    mNumbered = false;
 }
 
 void IsoSorter2::Clear()
@@ -53,31 +113,35 @@ void IsoSorter2::Clear()
     all.clear();
     spans.clear();
     order.Reset();
-    mNumbered = true;
+    mWidths.clear();
+    mByItem.clear();
+    mStale = nullptr;
 }
 
 void IsoSorter2::Insert(SortedItem* entry)
 {
+    if (mStale) order.RenumberFrom(mStale);
+    mStale = nullptr;
+
     AvArray<SortedItem*>& precededByEntry = mPrecededByEntry;  // the entry is higher: it goes before these
     AvArray<SortedItem*>& precedingEntry = mPrecedingEntry;    // these are higher than the entry
     precededByEntry.clear();
     precedingEntry.clear();
-    auto place = spans.end();
-    for (auto it = spans.begin(); it != spans.end(); ++it) {
-        SortedItem* other = *it;
-        if (place == spans.end() && other->sortLeft > entry->sortLeft) place = it;
-        if (other->sortLeft > entry->sortRight) break;
-        if (other->sortRight < entry->sortLeft || !SortedItem::Overlaps(*other, *entry)) continue;
-        if (SortedItem::IsHigherThan(*entry, *other))
-            precededByEntry.push_back(other);
-        else
-            precedingEntry.push_back(other);
+    // An entry without an outline overlaps nothing; otherwise its bounds are read once for all the spans.
+    if (entry->hasOutline) {
+        const TRect<int> bounds = entry->item->GetBoundsRect();
+        for (size_t k = FirstSpanReaching(entry->sortLeft); k < spans.size(); ++k) {
+            SortedItem* other = spans[k];
+            if (other->sortLeft > entry->sortRight) break;
+            if (other->sortRight < entry->sortLeft || !SortedItem::Overlaps(*other, *entry, bounds)) continue;
+            if (SortedItem::IsHigherThan(*entry, *other))
+                precededByEntry.push_back(other);
+            else
+                precedingEntry.push_back(other);
+        }
     }
-    if (place == spans.end()) {
-        place = spans.begin();
-        while (place != spans.end() && (*place)->sortLeft <= entry->sortLeft) ++place;
-    }
-    spans.insert(place, entry);
+    spans.insert(std::upper_bound(spans.begin(), spans.end(), static_cast<int64_t>(entry->sortLeft), LeftAbove), entry);
+    Track(entry);
 
     SortedItem* firstChanged = entry;
     if (!precededByEntry.empty()) {
@@ -95,11 +159,7 @@ void IsoSorter2::Insert(SortedItem* entry)
     } else {
         order.PushBack(entry);
     }
-    if (mNumbered)
-        order.RenumberFrom(firstChanged);
-    else
-        order.Renumber();
-    mNumbered = true;
+    order.RenumberFrom(firstChanged);
 
     for (SortedItem* other : precedingEntry) entry->behind.push_back(other);
     for (SortedItem* other : precededByEntry) other->behind.push_back(entry);
@@ -109,9 +169,9 @@ SortedItem* IsoSorter2::MoveBefore(const AvArray<SortedItem*>& precede, SortedIt
 {
     mMoving.clear();
     mPending.clear();
-    std::unordered_set<SortedItem*> seen;
+    mSeen.clear();
     auto take = [&](SortedItem* candidate) {
-        if (candidate->order > place->order && seen.insert(candidate).second) mPending.push_back(candidate);
+        if (candidate->order > place->order && mSeen.insert(candidate).second) mPending.push_back(candidate);
     };
     for (SortedItem* candidate : precede) take(candidate);
     while (!mPending.empty()) {
@@ -161,9 +221,12 @@ void IsoSorter2::ExtractVisible(IsoSorter2* target, int32_t x, int32_t y, int32_
             if (SortedItem* aheadCopy = copyOfNumber(ahead->order)) copy->behind.push_back(aheadCopy);
     }
     for (SortedItem* source : spans)
-        if (SortedItem* copy = copyOfNumber(source->order)) target->spans.push_back(copy);
+        if (SortedItem* copy = copyOfNumber(source->order)) {
+            target->spans.push_back(copy);
+            target->Track(copy);
+        }
     target->order.Renumber();
-    target->mNumbered = true;
+    target->mStale = nullptr;
 }
 
 }  // namespace Sexy

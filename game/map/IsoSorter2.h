@@ -6,14 +6,20 @@
 // found so far. Each frame the on-screen part of the order is copied, with those relations, into a
 // sorter of the frame, into which the visible units are then entered the same way.
 //
+// The spans are kept in an array sorted by left bound, with a count of their widths: an insertion or
+// removal finds the spans it can share half-columns with by a binary search from the left bound less
+// the widest width, instead of walking the spans from the start.
+//
 // Built on the level-loading thread and used on the main thread only; the order is not saved.
 
 #include "core/AvArray.h"
-#include "core/AvList.h"
 #include "game/map/SortedItemList.h"
 #include "platform/yasper.h"
 
 #include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Sexy {
@@ -30,8 +36,8 @@ public:
 
     // Enters the item (after refreshing its outline) and places it in the order.
     SortedItem* AddItem(const yasper::ptr<CoreItem>& item);
-    // Takes the item's entry out of the order, the spans, the entries and every later entry's `behind`
-    // list; nothing when the item is not in the sorter.
+    // Takes the item's first entry in the order out of the order, the spans, the entries and the
+    // `behind` lists of the entries it was related to; nothing when the item is not in the sorter.
     void RemoveItem(const yasper::ptr<CoreItem>& item);
     // Deletes every entry.
     void Clear();
@@ -41,24 +47,37 @@ public:
     // and with their relations among themselves, and tells each item whether it is on screen.
     void ExtractVisible(IsoSorter2* target, int32_t x, int32_t y, int32_t width, int32_t height);
 
-    AvList<SortedItem*> spans;
+    // Ascending left bound; equal ones in order of entry.
+    AvArray<SortedItem*> spans;
     SortedItemList order;
     AvArray<SortedItem*> all;
 
 private:
+    // The position in `spans` before which no span reaches the half-column `left`: the first whose left
+    // bound is at least `left` less the widest span's width.
+    size_t FirstSpanReaching(int32_t left) const;
+    // Notes an entry that joined or left the spans: its width, and its item's entries.
+    void Track(SortedItem* entry);
+    void Untrack(SortedItem* entry);
     // Moves the entries of `precede` with a number above `place`'s, and those they are behind
     // (transitively, as long as the numbers stay above), immediately before `place` in their order.
     // Returns the first entry moved, or null.
     SortedItem* MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place);
 
-    // The order is numbered 1, 2, 3, ... without gaps (a removal leaves one), so an insertion need only
-    // renumber from the first entry it moved.
-    bool mNumbered = true;
+    // The order is numbered 1, 2, 3, ... without gaps, so an insertion need only renumber from the
+    // first entry it moved. A removal leaves a gap: the entries from this one on are numbered one or
+    // more too high (still ascending) until the next insertion renumbers them; null when none are.
+    SortedItem* mStale = nullptr;
     // Scratch lists of Insert, kept to spare an allocation per insertion.
     AvArray<SortedItem*> mPrecededByEntry;
     AvArray<SortedItem*> mPrecedingEntry;
     std::vector<SortedItem*> mMoving;
     std::vector<SortedItem*> mPending;
+    std::unordered_set<SortedItem*> mSeen;
+    // How many spans have each width (right bound less left bound, at least 0).
+    std::map<int32_t, int32_t> mWidths;
+    // The entries of each item (an item without an outline may be entered twice).
+    std::unordered_multimap<const CoreItem*, SortedItem*> mByItem;
 };
 
 }  // namespace Sexy

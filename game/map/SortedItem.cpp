@@ -50,9 +50,15 @@ void SortedItem::CopyFrom(const SortedItem& other)
 
 bool SortedItem::Overlaps(const SortedItem& a, const SortedItem& b)
 {
+    if (!a.hasOutline || !b.hasOutline || b.sortRight < a.sortLeft || a.sortRight < b.sortLeft) return false;
+    return Overlaps(a, b, b.item->GetBoundsRect());
+}
+
+bool SortedItem::Overlaps(const SortedItem& a, const SortedItem& b, const TRect<int>& bBounds)
+{
     if (!a.hasOutline || !b.hasOutline) return false;
     if (b.sortRight < a.sortLeft || a.sortRight < b.sortLeft) return false;
-    return a.item->GetBoundsRect().Intersects(b.item->GetBoundsRect());
+    return a.item->GetBoundsRect().Intersects(bBounds);
 }
 
 bool SortedItem::PointRow(int64_t k, int32_t* pointRow) const

@@ -11,6 +11,7 @@
 #include "core/AvArray.h"
 #include "core/NCell.h"
 #include "core/Pooled.h"
+#include "core/TRect.h"
 #include "platform/yasper.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
 
     // Both have outlines, their items' bounds rectangles intersect and their spans share a half-column.
     static bool Overlaps(const SortedItem& a, const SortedItem& b);
+    // The same with b's bounds rectangle already read (a depth sorter compares one entry with many).
+    static bool Overlaps(const SortedItem& a, const SortedItem& b, const TRect<int>& bBounds);
     // Whether a is drawn before b. Ends the program when the spans meet in one half-column that is not
     // an end of both, or when a and b hold the same item.
     static bool IsHigherThan(const SortedItem& a, const SortedItem& b);

@@ -1,7 +1,8 @@
 // The isometric depth sorter: placement against overlapping items, the tie-breaks, moving items that
 // must come first, removal, the per-frame extraction of the visible part with its relations and
 // on-screen signals, its two fatal checks, and a seeded run of insertions and removals of the sample
-// game's footprints on a map.
+// game's footprints on a map, and a longer random run checked step by step against a plain reference
+// of the same placement rules.
 
 #include "MapFixtures.h"
 
@@ -9,9 +10,11 @@
 #include "game/map/IsoSorter2.h"
 #include "game/map/SortedItem.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 using namespace Sexy;
 using namespace worldtest;
@@ -456,6 +459,170 @@ TEST(IsoSorter, SeededInsertionsAndRemovalsKeepEveryRelation)
     // Most layouts are free of cycles, so the checks above are not vacuous.
     EXPECT_GT(checkedLayouts, 12 * 160 / 2);
     EXPECT_GT(checkedPairs, 5000);
+}
+
+// ---- against a plain reference ----
+
+// The placement rules over plain arrays, worked out from scratch at every step: the spans are the entries
+// stably sorted by left bound, and a new entry is compared with every other one.
+class ReferenceSorter {
+public:
+    ReferenceSorter() = default;
+    ReferenceSorter(const ReferenceSorter&) = delete;
+    ReferenceSorter& operator=(const ReferenceSorter&) = delete;
+    ~ReferenceSorter()
+    {
+        for (SortedItem* entry : mEntered) delete entry;
+    }
+
+    void Add(const yasper::ptr<CoreItem>& item)
+    {
+        SortedItem* entry = new SortedItem();
+        entry->SetItem(item);
+        std::vector<SortedItem*> precededByEntry;
+        std::vector<SortedItem*> precedingEntry;
+        for (SortedItem* other : Spans()) {
+            if (!SortedItem::Overlaps(*other, *entry)) continue;
+            (SortedItem::IsHigherThan(*entry, *other) ? precededByEntry : precedingEntry).push_back(other);
+        }
+        mEntered.push_back(entry);
+        const auto byPosition = [this](SortedItem* a, SortedItem* b) { return Position(a) < Position(b); };
+        if (!precededByEntry.empty()) {
+            SortedItem* earliest = *std::min_element(precededByEntry.begin(), precededByEntry.end(), byPosition);
+            // What must precede the entry and is drawn after `earliest` moves right before it, with what
+            // that is behind, as far as it is also after `earliest`; the moved keep their order.
+            const size_t at = Position(earliest);
+            std::set<SortedItem*> moving;
+            std::vector<SortedItem*> pending = precedingEntry;
+            while (!pending.empty()) {
+                SortedItem* next = pending.back();
+                pending.pop_back();
+                if (Position(next) <= at || !moving.insert(next).second) continue;
+                pending.insert(pending.end(), next->behind.begin(), next->behind.end());
+            }
+            std::vector<SortedItem*> rebuilt;
+            for (SortedItem* other : mOrder) {
+                if (moving.count(other)) continue;
+                if (other == earliest) {
+                    for (SortedItem* moved : mOrder)
+                        if (moving.count(moved)) rebuilt.push_back(moved);
+                    rebuilt.push_back(entry);
+                }
+                rebuilt.push_back(other);
+            }
+            mOrder = rebuilt;
+        } else if (!precedingEntry.empty()) {
+            SortedItem* latest = *std::max_element(precedingEntry.begin(), precedingEntry.end(), byPosition);
+            mOrder.insert(mOrder.begin() + static_cast<long>(Position(latest)) + 1, entry);
+        } else {
+            mOrder.push_back(entry);
+        }
+        for (SortedItem* other : precedingEntry) entry->behind.push_back(other);
+        for (SortedItem* other : precededByEntry) other->behind.push_back(entry);
+    }
+
+    // Takes the item's entry out of the order, the entries and every relation.
+    void Remove(const yasper::ptr<CoreItem>& item)
+    {
+        const auto holds = [&item](const SortedItem* entry) { return entry->item.get() == item.get(); };
+        const auto found = std::find_if(mOrder.begin(), mOrder.end(), holds);
+        if (found == mOrder.end()) return;
+        SortedItem* entry = *found;
+        mOrder.erase(found);
+        for (SortedItem* other : mOrder) {
+            const auto it = std::find(other->behind.begin(), other->behind.end(), entry);
+            if (it != other->behind.end()) other->behind.erase(it);
+        }
+        mEntered.erase(std::find(mEntered.begin(), mEntered.end(), entry));
+        delete entry;
+    }
+
+    std::vector<SortedItem*> Spans() const
+    {
+        std::vector<SortedItem*> spans = mEntered;
+        std::stable_sort(spans.begin(), spans.end(),
+                         [](const SortedItem* a, const SortedItem* b) { return a->sortLeft < b->sortLeft; });
+        return spans;
+    }
+
+    const std::vector<SortedItem*>& Order() const { return mOrder; }
+
+private:
+    size_t Position(const SortedItem* entry) const
+    {
+        return static_cast<size_t>(std::find(mOrder.begin(), mOrder.end(), entry) - mOrder.begin());
+    }
+
+    std::vector<SortedItem*> mEntered;
+    std::vector<SortedItem*> mOrder;
+};
+
+// An entry as its item and the items of the entries it is behind, for comparing two sorters' entries.
+std::vector<const CoreItem*> ItemAndBehind(const SortedItem& entry)
+{
+    std::vector<const CoreItem*> items = {entry.item.get()};
+    for (const SortedItem* ahead : entry.behind) items.push_back(ahead->item.get());
+    return items;
+}
+
+TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
+{
+    FakeBoard board;
+    board.Build(Rows(12, "2222222222"));
+    std::mt19937 rng(4242);
+    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+    // Spans of 2 to 9 half-columns over 240, a few of 40 (the widest decides how far a search reaches
+    // back), a few items without an outline; bounds rectangles scattered so that about half the pairs
+    // whose spans meet also overlap on screen. Rows at random: some layouts hold cycles.
+    std::vector<yasper::ptr<CoreItem>> outside;
+    for (int32_t n = 0; n < 300; ++n) {
+        const int32_t kind = below(20);
+        const int32_t points = kind == 0 ? 0 : kind == 1 ? 40 : 2 + below(8);
+        std::vector<int32_t> rows;
+        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
+        yasper::ptr<CoreItem> item(
+            Shaped(board, std::to_string(n).c_str(), below(240), rows, TRect<int>(-40, -70, 80, 84)));
+        item->x = static_cast<float>(below(200));
+        item->y = static_cast<float>(below(1000));
+        outside.push_back(item);
+    }
+
+    IsoSorter2 sorter;
+    ReferenceSorter reference;
+    std::vector<yasper::ptr<CoreItem>> inside;
+    int32_t relations = 0;
+    for (int32_t step = 0; step < 1200; ++step) {
+        SCOPED_TRACE(step);
+        if (!outside.empty() && (inside.empty() || below(3) != 0)) {
+            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(outside.size())));
+            sorter.AddItem(outside[k]);
+            reference.Add(outside[k]);
+            inside.push_back(outside[k]);
+            outside.erase(outside.begin() + static_cast<long>(k));
+        } else {
+            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(inside.size())));
+            sorter.RemoveItem(inside[k]);
+            reference.Remove(inside[k]);
+            outside.push_back(inside[k]);
+            inside.erase(inside.begin() + static_cast<long>(k));
+        }
+        std::vector<std::vector<const CoreItem*>> got;
+        for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
+            got.push_back(ItemAndBehind(*entry));
+        std::vector<std::vector<const CoreItem*>> expected;
+        for (const SortedItem* entry : reference.Order()) {
+            expected.push_back(ItemAndBehind(*entry));
+            relations += static_cast<int32_t>(entry->behind.size());
+        }
+        ASSERT_EQ(got, expected);
+        std::vector<const CoreItem*> spans;
+        for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
+        std::vector<const CoreItem*> expectedSpans;
+        for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
+        ASSERT_EQ(spans, expectedSpans);
+    }
+    EXPECT_GT(inside.size(), 150u);
+    EXPECT_GT(relations, 100000);  // the orders compared carry many relations
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ void InputEvents::Key(int32_t sdlKey)
     PushKey(mWindow, sdlKey, false);
 }
 
+void InputEvents::KeyState(int32_t sdlKey, bool down)
+{
+    PushKey(mWindow, sdlKey, down);
+}
+
 void InputEvents::Control(bool down)
 {
     PushKey(mWindow, SDLK_LCTRL, down);
@@ -109,12 +114,13 @@ bool InputScript::ParseLine(const std::string& line, Line& out)
         words >> out.x >> out.y;
         return !words.fail();
     }
-    if (c == "log" || c == "type" || c == "key") {
+    if (c == "log" || c == "type" || c == "key" || c == "keydown" || c == "keyup") {
         const size_t start = line.find_first_not_of(" \t", line.find(c) + c.size());
         out.text = start == std::string::npos ? std::string() : line.substr(start);
-        if (c != "key") return !out.text.empty();
+        if (c == "log" || c == "type") return !out.text.empty();
         std::string name = out.text;
-        if (name.rfind("ctrl+", 0) == 0) name = name.substr(5);
+        // Control goes only with a whole key press.
+        if (c == "key" && name.rfind("ctrl+", 0) == 0) name = name.substr(5);
         return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
     }
     return c == "close";
@@ -214,6 +220,8 @@ void InputScript::Run(const Line& line, uint32_t windowId)
         // The window layer reads Control's state when it translates the key, the application when it
         // handles it, one update later: Control is released on the next update.
         mReleaseControl = control;
+    } else if (c == "keydown" || c == "keyup") {
+        input.KeyState(SDL_GetKeyFromName(line.text.c_str()), c == "keydown");
     } else if (c == "type") {
         input.Text(line.text.c_str());
     } else if (c == "close") {

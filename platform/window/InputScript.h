@@ -7,6 +7,8 @@
 //   log <text>            waits until a log line containing the text was written (at most 60000 updates)
 //   move <x> <y>          press <x> <y>      release <x> <y>      click <x> <y>
 //   key <name>            a key by its SDL name ("F11", "Return", "D"), with "ctrl+" for Control held
+//   keydown <name>        only presses the key (held until its keyup: an arrow key scrolls the map)
+//   keyup <name>          only releases it
 //   type <text>           the text, as typed (UTF-8)
 //   close                 the window's close button
 //
@@ -31,6 +33,8 @@ public:
     void Button(bool down, int32_t x, int32_t y);
     // A press and release of the key (an SDL key code).
     void Key(int32_t sdlKey);
+    // The press or the release alone.
+    void KeyState(int32_t sdlKey, bool down);
     // Control pressed or released.
     void Control(bool down);
     void Text(const char* utf8);

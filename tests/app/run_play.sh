@@ -65,7 +65,8 @@ run() {
 
 run play
 in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
-  "=== Level state (before save) >>" "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
+  "Popup menu: hq1 info" "HUD button: idBuildings" "=== Level state (before save) >>" \
+  "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"
 
 run resume

@@ -386,6 +386,7 @@ HUD_PANELS = [
     ['unit_5', 520, 680, 'up'], ['unit_6', 600, 680, 'up'], ['unit_7', 680, 680, 'up'], ['unit_8', 760, 680, 'up'],
     ['bonus_1', 940, 140, 'left'], ['bonus_2', 940, 240, 'left'], ['bonus_3', 940, 340, 'left'],
     ['workers_bar', 930, 670, 'up'], ['face_bar', 0, 660, 'right'], ['competitor_slide', 820, 60, 'down'],
+    ['general_bar', 0, 592, 'up'],
 ]
 HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 'bricks'], ['res_coins', 'coins'],
                  ['gold_bar', 'gold']]
@@ -404,6 +405,8 @@ class Hud(UI_class):
         for entry in HUD_RAW_MATERIALS:
             self.BindSubResName(entry[0], entry[1])
         self.ShowSlide('workers_bar', 1)
+        # The general's panel with the shop's and the in-game menu's buttons slides in from below.
+        self.ShowSlide('general_bar', 1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'on_create' or name == 'on_create_widgets':
@@ -415,6 +418,7 @@ class Hud(UI_class):
 
     # The general's panel: the build button opens the shop, the menu button the in-game menu.
     def on_button(self, id):
+        trace('HUD button: ' + id)
         if id == 'idBuildings':
             dlg.Open('BuildingsMenu', '')
         elif id == 'idMenu':

@@ -2,11 +2,13 @@
 
 #include "platform/window/InputScript.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using plat::InputScript;
 
@@ -18,7 +20,7 @@ TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
     };
     const Case cases[] = {
         {"wait 3\nmove 1 2\npress 3 4\nrelease 3 4\nclick 5 6\nkey F11\nkey ctrl+D\ntype ../x\nlog hello "
-         "there\nclose\n",
+         "there\nkeydown Right\nkeyup Right\nclose\n",
          true},
         {"# a comment\n\n\r\nwait 0\r\n", true},
         {"jump 1 2\n", false},
@@ -27,6 +29,9 @@ TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
         {"wait 100001\n", false},
         {"move 1\n", false},
         {"key NoSuchKey\n", false},
+        {"keydown\n", false},
+        {"keyup NoSuchKey\n", false},
+        {"keydown ctrl+D\n", false},
         {"type\n", false},
         {"log\n", false},
         {"type " + std::string(300, 'a') + "\n", false},
@@ -36,6 +41,36 @@ TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
         EXPECT_EQ(script.Parse(c.text), c.parses) << c.text;
         EXPECT_EQ(script.HasStopped(), !c.parses);
     }
+}
+
+// The key events on SDL's queue, in order, as "down:<key name>" or "up:<key name>", for that window only.
+std::vector<std::string> TakeKeyEvents(uint32_t windowId)
+{
+    std::vector<std::string> keys;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.windowID != windowId) continue;
+        keys.push_back(std::string(e.type == SDL_KEYDOWN ? "down:" : "up:") + SDL_GetKeyName(e.key.keysym.sym));
+    }
+    return keys;
+}
+
+TEST(InputScriptTest, AKeyHeldFromItsKeydownToItsKeyup)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    TakeKeyEvents(7);
+    InputScript script;
+    ASSERT_TRUE(script.Parse("keydown Right\nwait 3\nkeyup Right\nkey F11\n"));
+    script.Update(7);
+    EXPECT_EQ(TakeKeyEvents(7), std::vector<std::string>{"down:Right"}) << "pressed, not released";
+    script.Update(7);
+    script.Update(7);
+    EXPECT_TRUE(TakeKeyEvents(7).empty()) << "held while the wait runs";
+    script.Update(7);
+    script.Update(7);
+    EXPECT_EQ(TakeKeyEvents(7), (std::vector<std::string>{"up:Right", "down:F11", "up:F11"}));
+    EXPECT_TRUE(script.IsFinished());
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST(InputScriptTest, TooManyLinesStopTheScript)

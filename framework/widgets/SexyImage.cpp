@@ -175,12 +175,16 @@ bool SexyImage::IsContentLost()
 KGraphic* SexyImage::GetPicture()
 {
     const bool loaded = IsPictureLoaded();
-    if (mPixelsDirty || (!loaded && mPixels)) {
+    if (mPixels && (mPixelsDirty || !loaded)) {
         SetPictureLoaded(Upload(mPictureFlagA, mPictureFlagB));
-        mPixelsDirty = false;
     } else if (mFromFile && !loaded) {
+        // A picture read from a file uploads its decoded pixels at its first use, also when it was marked
+        // dirty without pixels of its own (the resource manager marks every image it loads): that mark
+        // must not take the first use, which would draw nothing (a picture drawn once, into a render
+        // target, would stay missing).
         SetPictureLoaded(BuildPicture(2, mPictureFlagA, mPictureFlagB));
     }
+    mPixelsDirty = false;
     return mPicture;
 }
 

@@ -26,12 +26,15 @@ void LevelBoard::StartLevel(bool showStartDialog)
     ILevelApp* app = ILevelApp::Get();
     if (app) app->RestartScreenFade();
     EngineLog("LevelBoard::StartLevel() begin");
+    // Each map counts as ready before its surfaces are made, so that its fog layer is made and filled once
+    // (with the circles cleared while the level loaded) rather than made empty here and again at its
+    // first draw; the current map's come last.
     if (allLocationsPrepared) {
         for (auto& entry : maps) {
-            if (!entry.second.IsValid()) continue;
+            if (!entry.second.IsValid() || entry.second == currentMap) continue;
+            entry.second->surfacesReady = true;
             entry.second->CreateRenderTargets();
             entry.second->CreateFogLayer();
-            entry.second->surfacesReady = true;
         }
     }
     currentMap->surfacesReady = true;

@@ -57,10 +57,6 @@ void PassMap::ReleaseTarget(yasper::ptr<SexyImage>* image, std::unique_ptr<Graph
 void PassMap::StartFogLayer()
 {
     fogGraphics.reset(new Graphics(fogLayer.get(), true, true));
-    // The fog picture is asked for once the layer's target exists and before the draw begins it: in
-    // the running program on the Direct3D 9 device the layer otherwise stays empty at the level's
-    // start (a picture loaded with the level is first made ready here).
-    globalFogImage->GetPicture();
     fogGraphics->DrawImage(globalFogImage, 0, 0);
     EndCurrentRenderTarget();
 }

@@ -124,8 +124,8 @@ class ItemObject(DifferentItem):
         restore_item_state(self, state)
 
     def on_create(self):
-        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
-        self.AddFogCircle(1)
+        # The fog around it was cleared as the board made it (create_item, create_building).
+        pass
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'click':
@@ -194,8 +194,8 @@ class BuildingObject(Building):
         restore_item_state(self, state)
 
     def on_create(self):
-        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
-        self.AddFogCircle(1)
+        # The fog around it was cleared as the board made it (create_item, create_building).
+        pass
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'click':
@@ -511,6 +511,9 @@ def create_building(kind, subtype, data):
     obj = BuildingObject(data)
     obj.serial_name = 'building'
     obj.setup()
+    # Items whose variant has a fog radius clear the fog around them as they are made, so that the
+    # level's first picture of its fog shows what the items read with the level cleared.
+    obj.AddFogCircle(1)
     return obj
 
 
@@ -518,6 +521,9 @@ def create_item(kind, subtype, data):
     obj = ItemObject(data)
     obj.serial_name = 'item'
     obj.setup()
+    # Items whose variant has a fog radius clear the fog around them as they are made, so that the
+    # level's first picture of its fog shows what the items read with the level cleared.
+    obj.AddFogCircle(1)
     return obj
 
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
@@ -178,6 +180,72 @@ TEST_P(GraphicsBackEnd, GatheredFillsAndTextDrawTheSamePixelsInTheSameOrder)
     int differing = 0;
     for (size_t i = 0; i < alone.size(); i++) differing += alone[i] != batched[i];
     EXPECT_EQ(differing, 0);
+}
+
+// A picture read from a file is only decoded on the loader thread; its first use uploads it, also when the
+// resource manager has marked it dirty (it has no pixels of its own to upload). When that first use is a
+// draw into a render target (as the map's fog picture is first drawn into its fog layer, once), the picture
+// must land in the target all the same. The target is read back by drawing it on the screen.
+TEST_P(GraphicsBackEnd, APictureFromAFileFirstDrawnIntoARenderTargetFillsTheTarget)
+{
+    const struct {
+        const char* name;
+        bool fromFile;
+        bool markedDirty;  // as the resource manager marks every image it loads
+        bool triangles;    // drawn as two textured triangles rather than as an image
+    } cases[] = {
+        {"made from pixels, drawn as an image", false, false, false},
+        {"read from a file, drawn as an image", true, false, false},
+        {"read from a file and marked dirty, drawn as an image", true, true, false},
+        {"read from a file and marked dirty, drawn as triangles", true, true, true},
+    };
+    constexpr int32_t kSide = 32;
+    int32_t index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SexyImage picture;
+        if (c.fromFile) {
+            // Each case its own file: pictures of one file are shared.
+            const std::string path = "backend/first_upload" + std::to_string(index++);
+            widgets_test::WriteSolidPng(path + ".png", kSide, kSide, KImagePixel(34, 204, 85, 255));
+            bool loaded = false;
+            std::thread loader([&] { loaded = picture.Load(path, false, true, false); });
+            loader.join();
+            ASSERT_TRUE(loaded);
+            ASSERT_EQ(picture.GetWidth(), kSide);
+            if (c.markedDirty) picture.SetDirty();
+        } else {
+            const std::vector<uint32_t> argb(size_t(kSide) * kSide, 0xFF22CC55u);
+            picture.SetPixels(argb.data(), kSide, kSide);
+        }
+
+        SexyImage target;
+        target.Create(kSide, kSide);
+        {
+            Graphics into(&target, true, true);
+            if (c.triangles) {
+                const float s = float(kSide);
+                const Sexy::SexyTriVertex triangles[2][3] = {
+                    {{0, 0, 0, 0, 0xFFFFFFFFu}, {s, 0, 1, 0, 0xFFFFFFFFu}, {s, s, 1, 1, 0xFFFFFFFFu}},
+                    {{0, 0, 0, 0, 0xFFFFFFFFu}, {s, s, 1, 1, 0xFFFFFFFFu}, {0, s, 0, 1, 0xFFFFFFFFu}}};
+                into.DrawTrianglesTex(&picture, triangles, 2);
+            } else {
+                into.DrawImage(&picture, 0, 0);
+            }
+        }
+        Sexy::EndCurrentRenderTarget();
+
+        Graphics screen;
+        screen.SetColor(Color(0, 0, 0));
+        screen.FillRect(0, 0, kWidth, kHeight);
+        screen.DrawImage(&target, 20, 30);
+        const std::vector<uint32_t> pixels = Read();
+        ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+        ExpectRgb(At(pixels, 21, 31), 34, 204, 85, "the target's first pixel");
+        ExpectRgb(At(pixels, 20 + kSide / 2, 30 + kSide / 2), 34, 204, 85, "the target's middle");
+        ExpectRgb(At(pixels, 19 + kSide, 29 + kSide), 34, 204, 85, "the target's last pixel");
+        ExpectRgb(At(pixels, 21 + kSide, 31 + kSide), 0, 0, 0, "beyond the target");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, GraphicsBackEnd, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),

@@ -1,0 +1,147 @@
+// The fog layers at the level's start, drawn through the real drawing context over the recording render
+// fakes: the circles the headquarters clears are cut into the first fill, and every location's layer is
+// made and filled once.
+#include "../../framework/widgets/WidgetsTestSupport.h"
+#include "BoardSupport.h"
+
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/SexyImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Sexy;
+using boardtest::BoardWorld;
+
+namespace {
+
+// The fixture's buildings answer the redraw request a fog circle sends to the items it reveals.
+const std::string kFogScript = std::string(boardtest::kLevelScript) + R"(
+class FogHouse(House):
+    def Invalidate(self):
+        pass
+def create_building(t, s, handle):
+    return FogHouse(handle)
+)";
+
+class FogStart : public widgets_test::FakeRenderTest {
+protected:
+    void SetUp() override
+    {
+        widgets_test::FakeRenderTest::SetUp();
+        Image(u"IMG_BG", 440, 280);
+        fog = Image(u"IMG_I_GLOBAL_FOG", 220, 140);
+        Image(u"IMG_I_UNFOG", 44, 28);
+        world = std::make_unique<BoardWorld>(kFogScript);
+        board = world->board.get();
+        PrepareMap(*board->GetPassMap(0));
+    }
+    void TearDown() override
+    {
+        world.reset();
+        EndCurrentRenderTarget();
+        widgets_test::FakeRenderTest::TearDown();
+    }
+    SexyImage* Image(const std::u16string& id, int32_t width, int32_t height)
+    {
+        images.push_back(std::make_unique<SexyImage>());
+        SexyImage* image = images.back().get();
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
+        image->SetPixels(pixels.data(), width, height);
+        image->GetPicture();
+        mHost.AddImage(id, image);
+        return image;
+    }
+    // The map's fog pictures again, now that it has a background.
+    static void PrepareMap(PassMap& map)
+    {
+        map.settings.Insert("bgimage_id", "IMG_BG");
+        map.LoadFogImages();
+    }
+    // A building of that subtype with a fog radius of 3, handed to the board as the level reader does; the
+    // headquarters clears its circle at once, as the level's script does while the level loads.
+    yasper::ptr<Building> AddBuilding(const char* subtype, const char* uid, int32_t row, int32_t col)
+    {
+        yasper::ptr<Building> building = world->Make<Building>("building", subtype, 1, row, col);
+        building->uid = uid;
+        building->variant->SetAttrInt("fog_r", 3);
+        board->CreateBuilding(yasper::ptr<CoreItem>(building), true);
+        if (std::string(subtype) == "hq") building->AddFogCircle(yasper::ptr<CoreItem>(building), true);
+        return building;
+    }
+    // How many times the fog picture was drawn into a fog layer (once per fill).
+    int32_t Fills() const { return static_cast<fakes::FakeGraphic*>(fog->PeekPicture())->log.count("drawMappedQuad"); }
+    static int32_t Stamped(const PassMap& map)
+    {
+        int32_t stamped = 0;
+        for (const MapCell* cell : map.cells) stamped += cell->fogStamped ? 1 : 0;
+        return stamped;
+    }
+
+    std::vector<std::unique_ptr<SexyImage>> images;
+    SexyImage* fog = nullptr;
+    std::unique_ptr<BoardWorld> world;
+    LevelBoard* board = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FogStart, TheHeadquartersCircleClearedWhileLoadingIsCutIntoTheFirstFill)
+{
+    PassMap& map = *board->GetPassMap(0);
+    const yasper::ptr<Building> house = AddBuilding("house", "house1", 3, 3);
+    AddBuilding("hq", "hq1", 10, 10);
+    // Loaded, not started: the headquarters' cells are clear, nothing is drawn yet.
+    ASSERT_EQ(map.GetCell(10, 10)->fog, 0);
+    ASSERT_EQ(map.GetCell(10, 10)->fogShade, 0);
+    EXPECT_EQ(Stamped(map), 0);
+    EXPECT_EQ(Fills(), 0);
+
+    board->StartLevel(true);
+    EXPECT_EQ(Fills(), 1);
+    EXPECT_TRUE(map.GetCell(10, 10)->fogStamped) << "no hole at the headquarters right after the start";
+    EXPECT_FALSE(map.GetCell(3, 3)->fogStamped);
+    const int32_t atStart = Stamped(map);
+    EXPECT_GE(atStart, 9);
+
+    // A circle cleared during play is cut into the same layer.
+    house->AddFogCircle(yasper::ptr<CoreItem>(house), true);
+    EXPECT_TRUE(map.GetCell(3, 3)->fogStamped);
+    EXPECT_GT(Stamped(map), atStart);
+    EXPECT_EQ(Fills(), 1);
+}
+
+TEST_F(FogStart, EveryLocationsFogLayerIsMadeAndFilledOnceAtTheStartOfARestoredLevel)
+{
+    board->SetCurrentLocation(1);
+    PassMap& cave = *board->GetPassMap(1);
+    cave.CreateGrid(board, 20, 20);
+    PrepareMap(cave);
+    board->SetCurrentLocation(0);
+    PassMap& main = *board->GetPassMap(0);
+    AddBuilding("hq", "hq1", 10, 10);
+    board->allLocationsPrepared = true;
+
+    board->StartLevel(false);
+    EXPECT_EQ(Fills(), 2) << "one fill for each location";
+    for (PassMap* map : {&main, &cave}) {
+        EXPECT_TRUE(map->surfacesReady);
+        EXPECT_TRUE(map->fogGraphics);
+    }
+    EXPECT_TRUE(main.GetCell(10, 10)->fogStamped);
+    const SexyImage* mainLayer = main.fogLayer.get();
+    const SexyImage* caveLayer = cave.fogLayer.get();
+
+    // Drawn, neither layer is made again.
+    {
+        Graphics screen;
+        main.DrawFog(&screen);
+        cave.DrawFog(&screen);
+    }
+    EXPECT_EQ(Fills(), 2);
+    EXPECT_EQ(main.fogLayer.get(), mainLayer);
+    EXPECT_EQ(cave.fogLayer.get(), caveLayer);
+}

@@ -157,7 +157,11 @@ void LevelBoard::Draw(Graphics* g)
         if (layer == 4) currentMap->DrawFog(g);
         if (layer == 13 && !building) DrawNightAndTooltip(g);
         if (layer == 8) effectsLayer.Draw(g);
-        if (layer <= 5 && building) DrawPreviewLayer(g, layer, true);
+        if (layer <= 5 && building) {
+            // The preview is tinted; the next layer's items are not.
+            DrawPreviewLayer(g, layer, true);
+            look.Restore(g);
+        }
     }
     look.Restore(g);
     if (drawPassability) currentMap->DrawDebugCells(g, -camera->position.x, -camera->position.y);

@@ -15,23 +15,44 @@
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVmItem.h"
 
+#include <string>
+
 namespace Sexy {
 
 namespace {
 
-void LogPanel(SlideWidget* panel)
+// The panels' texts are digits and language ids: plain characters.
+std::string Plain(const std::u16string& text)
 {
-    if (panel) EngineLog("panel %s %s", panel->mName.c_str(), panel->GetState().c_str());
+    std::string plain;
+    for (char16_t c : text) plain += c < 0x80 ? static_cast<char>(c) : '?';
+    return plain;
+}
+
+// The panel's state, then what it shows while it is not hidden (a hidden counter's text is whatever it
+// last counted, or its placeholder).
+void LogPanel(SlideWidget* panel, const std::string& shows = std::string())
+{
+    if (!panel) return;
+    const bool showing = !shows.empty() && !panel->IsTotalHidden();
+    EngineLog("panel %s %s%s%s", panel->mName.c_str(), panel->GetState().c_str(), showing ? " " : "",
+              showing ? shows.c_str() : "");
 }
 
 void LogPanels(MainWidget& hud)
 {
-    for (int32_t i = 0; i < MainWidget::kTaskSlides; ++i) LogPanel(hud.GetTaskSlide(i));
+    for (int32_t i = 0; i < MainWidget::kTaskSlides; ++i) {
+        TaskSlide* task = hud.GetTaskSlide(i);
+        LogPanel(task, task->GetActionTextId() + " " + Plain(task->GetCountText()));
+    }
     for (int32_t i = 0; i < MainWidget::kUnitSlides; ++i) LogPanel(hud.GetUnitSlide(i));
     for (int32_t i = 0; i < MainWidget::kBonusSlides; ++i) LogPanel(hud.GetBonusSlide(i));
-    for (int32_t i = 0; i < MainWidget::kResSlides; ++i) LogPanel(hud.GetResSlide(i));
-    for (int32_t i = 0; i < MainWidget::kSubResSlides; ++i) LogPanel(hud.GetSubResSlide(i));
-    LogPanel(hud.GetFoodSubSlide());
+    for (int32_t i = 0; i < MainWidget::kResSlides; ++i)
+        LogPanel(hud.GetResSlide(i), Plain(hud.GetResSlide(i)->GetText()));
+    for (int32_t i = 0; i < MainWidget::kSubResSlides; ++i)
+        LogPanel(hud.GetSubResSlide(i), Plain(hud.GetSubResSlide(i)->GetText()));
+    ResFoodSubSlide* food = hud.GetFoodSubSlide();
+    LogPanel(food, Plain(food->GetFlourText()) + " " + Plain(food->GetFishText()));
 }
 
 }  // namespace

@@ -46,15 +46,6 @@ bool IsOneOf(const AvString& state, std::initializer_list<const char*> names)
     return false;
 }
 
-void DeleteChildren(Widget& owner)
-{
-    const std::vector<Widget*> children(owner.mChildren.begin(), owner.mChildren.end());
-    for (Widget* child : children) {
-        owner.RemoveWidget(child);
-        delete child;
-    }
-}
-
 }  // namespace
 
 // ---- ButtonBar ----------------------------------------------------------------------------------------

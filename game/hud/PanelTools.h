@@ -1,11 +1,13 @@
 #pragma once
 // Small measures and texts the interface panels share: a picture's cel size where the picture may be
-// missing, and a whole number as the wide text the panels draw.
+// missing, a whole number as the wide text the panels draw, and the deletion of a panel's own controls.
 
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/Widget.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Sexy {
 
@@ -25,6 +27,16 @@ inline std::u16string NumberText(int32_t value)
 {
     const std::string text = std::to_string(value);
     return std::u16string(text.begin(), text.end());
+}
+
+// Removes and deletes every child of the panel (the controls it made for itself).
+inline void DeleteChildren(Widget& owner)
+{
+    const std::vector<Widget*> children(owner.mChildren.begin(), owner.mChildren.end());
+    for (Widget* child : children) {
+        owner.RemoveWidget(child);
+        delete child;
+    }
 }
 
 }  // namespace Sexy

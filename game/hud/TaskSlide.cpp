@@ -6,6 +6,7 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/NumberText.h"
 #include "framework/widgets/SexyImage.h"
+#include "game/hud/HudStyles.h"
 #include "game/hud/MainWidget.h"
 #include "game/hud/PanelTools.h"
 #include "game/items/ItemTemplate.h"
@@ -14,6 +15,7 @@
 #include "game/level/LevelBoard.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
+#include "ui/NText.h"
 
 namespace Sexy {
 
@@ -62,6 +64,10 @@ TaskSlide::TaskSlide(const std::string& name)
     mBlinkAlpha = 255.0f;
     mBlinkTemplate.AddTweenedValue(&mBlinkAlpha, 0.0f);
     mBlinkAlpha = 0.0f;
+    mActionText = new NText("isActionText", GetHudStyle("TaskActionText"));
+    AddWidget(mActionText);
+    mCountText = new NText("isActionsCount", GetHudStyle("TaskActionsCountText"));
+    AddWidget(mCountText);
     StartBlinkSignal();
     mHasContent = false;
 }
@@ -69,6 +75,17 @@ TaskSlide::TaskSlide(const std::string& name)
 TaskSlide::~TaskSlide()
 {
     mBlinkTweener.removeAllTweens();
+    DeleteChildren(*this);
+}
+
+const std::u16string& TaskSlide::GetActionText() const
+{
+    return mActionText->text;
+}
+
+const std::u16string& TaskSlide::GetCountText() const
+{
+    return mCountText->text;
 }
 
 void TaskSlide::StartBlinkSignal()
@@ -115,7 +132,7 @@ void TaskSlide::SetTaskImage(const std::string& name, int32_t cel)
 void TaskSlide::SetActionText(const AvString& textId)
 {
     mActionTextId = textId;
-    mActionText = textId.empty() ? std::u16string() : GetGlobalString(textId);
+    mActionText->SetText(textId.empty() ? std::u16string() : GetGlobalString(textId));
 }
 
 void TaskSlide::LanguageReloaded()
@@ -129,7 +146,7 @@ void TaskSlide::SetCount(int32_t count, bool withEffect)
     if (withEffect && mCount > 0 && mHud)
         mHud->AddOverEffect("task_end", TPoint<float>(static_cast<float>(mX + 68), static_cast<float>(mY + 62)));
     mCount = count;
-    mCountText = CountText(count);
+    mCountText->SetText(CountText(count));
 }
 
 void TaskSlide::SetClickUids(const AvString& text)

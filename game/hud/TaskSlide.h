@@ -19,6 +19,7 @@ namespace Sexy {
 
 class ItemTemplate;
 class MainWidget;
+class NText;
 class SexyImage;
 
 class TaskSlide : public SlideWidget {
@@ -64,8 +65,11 @@ public:
     const AvString& GetTaskUid() const { return mTaskUid; }
     const AvString& GetNpcUid() const { return mNpcUid; }
     const AvString& GetActionTextId() const { return mActionTextId; }
-    const std::u16string& GetActionText() const { return mActionText; }
-    const std::u16string& GetCountText() const { return mCountText; }
+    const std::u16string& GetActionText() const;
+    const std::u16string& GetCountText() const;
+    // The two texts draw themselves as children of the window, placed by their styles.
+    NText* GetActionTextWidget() const { return mActionText; }
+    NText* GetCountTextWidget() const { return mCountText; }
     int32_t GetCount() const { return mCount; }
     int32_t GetLocationIndex() const { return mLocationIndex; }
     const AvArray<int>& GetClickLocations() const { return mClickLocations; }
@@ -95,8 +99,8 @@ private:
     int32_t mLocationIndex = 0;
     int32_t mCount = 0;
     int32_t mClickIndex = 0;
-    std::u16string mActionText;
-    std::u16string mCountText;
+    NText* mActionText = nullptr;
+    NText* mCountText = nullptr;
     AvArray<int> mClickLocations;
     AvArray<AvString> mClickUids;
     float mBlinkAlpha = 0.0f;

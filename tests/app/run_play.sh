@@ -5,7 +5,8 @@
 # game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
 # key, and quits. Each run must end with status 0 and no sanitizer report; the log lines must come in
 # order; the level state recorded just before the save must equal the one recorded just after the load;
-# the finished level's statistics must be in the player's profile. The screenshots of both runs are
+# the finished level's statistics must be in the player's profile; the fresh level's resource and task
+# panels must show what it started with. The screenshots of both runs are
 # copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
@@ -80,6 +81,12 @@ if [ "$before" != "$after" ]; then
   fail "the loaded level differs from the saved one"
 fi
 echo "$before" | grep -q "^stat cur_time=" || fail "the level state has no level time"
+# The fresh level's panels: the counters of the start resources it holds (food 40, boards 30, coins 20)
+# slid in with their amounts, bricks (none) stayed away, and each of the three tasks has its panel.
+for line in "panel res_food shown 40" "panel res_boards shown 30" "panel res_coins shown 20" "panel res_bricks hidden" \
+  "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE 1" "panel task_3 shown TASK_GOLD 5"; do
+  echo "$before" | grep -q -x -F -- "$line" || fail "the level state before the save has no \"$line\""
+done
 [ -f "$data/save_TESTER.dat" ] && fail "the finished level's saved game is still there"
 grep -q "done_1_1" "$data/profile_TESTER.dat" || fail "the finished level is not in the profile"
 echo "play passed: $(ls "$shots" | wc -l) screenshots in $shots"

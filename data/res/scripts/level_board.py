@@ -375,42 +375,82 @@ class UnitObject(Unit):
 
 # ---- The in-level interface -------------------------------------------------------------------------------
 
-# Where each panel rests when shown and the edge it slides in from.
+# Where each panel rests when shown and the edge it slides in from. A hidden panel rests beside its
+# shown place by its own width or height, so each is placed to hide wholly off the screen: the top row
+# slides down from above, the right column in from the right edge, the bottom row up from below.
 HUD_PANELS = [
     ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
-    ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 760, 0, 'down'],
-    ['res_wood', 140, 50, 'down'], ['res_stones', 270, 50, 'down'], ['res_ore', 400, 50, 'down'],
-    ['res_subfood', 10, 50, 'down'],
+    ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
+    ['competitor_slide', 804, 44, 'left'],
+    ['res_subfood', 904, 130, 'left'], ['res_wood', 904, 190, 'left'], ['res_stones', 904, 250, 'left'],
+    ['res_ore', 904, 310, 'left'],
+    ['bonus_1', 844, 380, 'left'], ['bonus_2', 844, 445, 'left'], ['bonus_3', 844, 510, 'left'],
+    ['news_bar', 824, 580, 'left'], ['chest_bar', 824, 622, 'left'],
     ['task_1', 0, 140, 'right'], ['task_2', 0, 280, 'right'], ['task_3', 0, 420, 'right'],
-    ['unit_1', 200, 680, 'up'], ['unit_2', 280, 680, 'up'], ['unit_3', 360, 680, 'up'], ['unit_4', 440, 680, 'up'],
-    ['unit_5', 520, 680, 'up'], ['unit_6', 600, 680, 'up'], ['unit_7', 680, 680, 'up'], ['unit_8', 760, 680, 'up'],
-    ['bonus_1', 940, 140, 'left'], ['bonus_2', 940, 240, 'left'], ['bonus_3', 940, 340, 'left'],
-    ['workers_bar', 930, 670, 'up'], ['face_bar', 0, 660, 'right'], ['competitor_slide', 820, 60, 'down'],
-    ['general_bar', 0, 592, 'up'],
+    ['enemy_bar', 0, 610, 'right'], ['face_bar', 0, 660, 'right'],
+    ['unit_1', 200, 698, 'up'], ['unit_2', 280, 698, 'up'], ['unit_3', 360, 698, 'up'], ['unit_4', 440, 698, 'up'],
+    ['unit_5', 520, 698, 'up'], ['unit_6', 600, 698, 'up'], ['unit_7', 680, 698, 'up'], ['unit_8', 760, 698, 'up'],
+    ['inventory', 640, 704, 'up'], ['workers_bar', 930, 670, 'up'], ['general_bar', 0, 592, 'up'],
 ]
 HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 'bricks'], ['res_coins', 'coins'],
                  ['gold_bar', 'gold']]
 HUD_RAW_MATERIALS = [['res_wood', '_wood'], ['res_stones', '_granite'], ['res_ore', '_ore']]
+HUD_TASK_SLOTS = 3
 
 
 class Hud(UI_class):
     def setup(self):
         self.tasks = {}
 
+    # A new level places the panels and binds the counters; a panel bound to a resource the player
+    # already holds has its content then but no reason yet to move, so it is sent in here (a saved game
+    # sends it in itself). A saved game brings every panel back where it was: placing one again would
+    # move it to its hidden position whatever its state.
     def place_panels(self):
         for entry in HUD_PANELS:
             self.InitSlide(entry[0], entry[1], entry[2], entry[3], 400, 'quart', 'out')
+            # A panel that slid in by itself before it was placed (the time bar) now stands on its
+            # hidden place: it comes in again from there.
+            if not self.IsTotalHidden(entry[0]):
+                self.SlideBackFast(entry[0])
+                self.Slide(entry[0])
         for entry in HUD_RESOURCES:
             self.BindResName(entry[0], entry[1])
+            self.Slide(entry[0])
         for entry in HUD_RAW_MATERIALS:
             self.BindSubResName(entry[0], entry[1])
+            self.Slide(entry[0])
         self.ShowSlide('workers_bar', 1)
         # The general's panel with the shop's and the in-game menu's buttons slides in from below.
         self.ShowSlide('general_bar', 1)
 
+    # Each task slot of the level shows in a task panel, the first task given (slot 2) on top: its text
+    # and count, a check mark once complete; the panel of an empty or removed slot slides away.
+    def show_tasks(self):
+        for slot in range(HUD_TASK_SLOTS):
+            panel = 'task_' + str(HUD_TASK_SLOTS - slot)
+            info = self.GetTaskSlotDefaultInfo(slot)
+            if info['is_empty'] or info['is_hiding']:
+                if not self.IsTotalHidden(panel):
+                    self.SlideBack(panel)
+            else:
+                self.SetTaskInfo(panel, 'text', info['text_id'])
+                self.SetTaskInfo(panel, 'location_index', info['location_index'])
+                if info['is_complete']:
+                    self.SetTaskInfo(panel, 'count', 0)
+                else:
+                    self.SetTaskInfo(panel, 'count_ne', info['count'])
+                if self.IsTotalHidden(panel):
+                    self.ShowSlide(panel, 1)
+
     def on_msg(self, name, p1='', p2='', params=None):
-        if name == 'on_create' or name == 'on_create_widgets':
+        if name == 'on_create':
             self.place_panels()
+            self.show_tasks()
+        elif name == 'on_create_widgets':
+            self.show_tasks()
+        elif name == 'global_event' and (p1 == 'task_added' or p1 == 'task_info_change'):
+            self.show_tasks()
         elif name == 'escape_pressed':
             self.Open_game_menu()
         elif name == 'on_button':

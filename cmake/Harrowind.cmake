@@ -79,6 +79,22 @@ function(harrowind_test_precompiled_headers name)
   endif()
 endfunction()
 
+# Test files are mostly assertion macros and fixtures. Optimising them under the sanitizers doubles their
+# compile time and speeds up nothing that matters, so a Debug build compiles the tests' own files without
+# optimisation (the libraries under test keep the build's level and every sanitizer flag). A unity build
+# compiles each executable's test files in batches, so the templates they share are instantiated once per
+# batch rather than once per file; -DHARROWIND_UNITY_TESTS=OFF compiles them one by one.
+option(HARROWIND_UNITY_TESTS "Compile each test executable's files in batches" ON)
+function(harrowind_test_compile_cost name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(HARROWIND_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture in a file's anonymous namespace is fine on its own; only the batching makes GCC see it
+    # from an included file and warn.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # harrowind_test(<name> [DEPS <targets>...] [SOURCES <extra files>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest executable from every .cpp of the current test folder, registered with CTest.
 # Every test runs with a private per-user data folder and without a real display or sound device.
@@ -90,6 +106,7 @@ function(harrowind_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
   harrowind_test_precompiled_headers(${name})
+  harrowind_test_compile_cost(${name})
   target_compile_definitions(${name} PRIVATE
       HARROWIND_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
       HARROWIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -12,7 +12,7 @@ using namespace tween;
 
 namespace {
 
-struct Recorder : TweenerListener {
+struct TweenRecorder : TweenerListener {
     std::vector<std::string> events;
     std::function<void(TweenerParam&)> onComplete;
     void OnTweenStart(TweenerParam& p) override { events.push_back("start " + p.name); }
@@ -80,7 +80,7 @@ TEST(Tweener, StepsWithDelayAndReportsStartStepComplete)
     value = 2.0f;  // the start value is read again when the tween is added
 
     Tweener tweener;
-    Recorder recorder;
+    TweenRecorder recorder;
     tweener.addListener(&recorder);
     tweener.addTween(param);
     EXPECT_EQ(tweener.getTweenCount(), 1);
@@ -111,7 +111,7 @@ TEST(Tweener, ZeroDurationCompletesOnTheNextStep)
     TweenerParam param(0.0f, QUART, EASE_OUT, 0.0f);
     param.AddTweenedValue(&value, 5.0f);
     Tweener tweener;
-    Recorder recorder;
+    TweenRecorder recorder;
     tweener.addListener(&recorder);
     tweener.addTween(param);
     tweener.step(0);
@@ -126,7 +126,7 @@ TEST(Tweener, CompletionHandsOverACopyThatComparesEqualToTheTemplate)
     blink.AddTweenedValue(&value, 0.0f);
 
     Tweener tweener;
-    Recorder recorder;
+    TweenRecorder recorder;
     int restarts = 0;
     recorder.onComplete = [&](TweenerParam& done) {
         EXPECT_TRUE(done == blink);
@@ -170,8 +170,8 @@ TEST(Tweener, ListenersMayRemoveThemselvesOrDestroyTheTweener)
     param.AddTweenedValue(&value, 1.0f);
 
     auto* tweener = new Tweener();
-    Recorder first;
-    Recorder second;
+    TweenRecorder first;
+    TweenRecorder second;
     first.onComplete = [&](TweenerParam&) {
         tweener->removeListener(&second);
         delete tweener;

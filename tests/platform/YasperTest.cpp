@@ -34,10 +34,10 @@ struct Item {
     int value;
 };
 
-std::vector<std::string> gLog;
-void Collect(const char* line)
+std::vector<std::string> gYasperLog;
+void CollectYasper(const char* line)
 {
-    gLog.emplace_back(line);
+    gYasperLog.emplace_back(line);
 }
 int gDumps = 0;
 void Dump()
@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         gDeaths = 0;
-        gLog.clear();
+        gYasperLog.clear();
         gDumps = 0;
     }
     void TearDown() override
@@ -123,7 +123,7 @@ TEST_F(Yasper, InterfacePointerDestroysTheObjectAsItsOwnClass)
 
 TEST_F(Yasper, NullGuardLogsTheStackRunsTheDumpHookAndThrows)
 {
-    Sexy::SetLogHook(&Collect);
+    Sexy::SetLogHook(&CollectYasper);
     yasper::SetNullGuardDumpHook(&Dump);
     yasper::ptr<Item> empty;
     try {
@@ -132,8 +132,8 @@ TEST_F(Yasper, NullGuardLogsTheStackRunsTheDumpHookAndThrows)
     } catch (const yasper::NullPointerException& e) {
         EXPECT_STREQ(e.what(), "[Yasper Exception] Attempted to dereference null pointer");
     }
-    EXPECT_FALSE(gLog.empty());
-    EXPECT_EQ(gLog[0].rfind("#0 ", 0), 0u) << gLog[0];
+    EXPECT_FALSE(gYasperLog.empty());
+    EXPECT_EQ(gYasperLog[0].rfind("#0 ", 0), 0u) << gYasperLog[0];
     EXPECT_EQ(gDumps, 1);
     EXPECT_THROW(empty.GetRawPointer(), yasper::NullPointerException);
     EXPECT_THROW(*empty, std::exception);
@@ -142,7 +142,7 @@ TEST_F(Yasper, NullGuardLogsTheStackRunsTheDumpHookAndThrows)
 
 TEST_F(Yasper, ConvertingAssignmentFromAnEmptyPointerRunsTheGuard)
 {
-    Sexy::SetLogHook(&Collect);
+    Sexy::SetLogHook(&CollectYasper);
     yasper::ptr<Base> base(new Base());
     yasper::ptr<Derived> empty;
     EXPECT_THROW(base = empty, yasper::NullPointerException);

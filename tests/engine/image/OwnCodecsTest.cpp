@@ -15,7 +15,7 @@ using namespace fixtures;
 
 namespace {
 
-uint32_t Px(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+uint32_t CodecPx(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
     return KImagePixel(r, g, b, a);
 }
@@ -58,8 +58,8 @@ TEST(BmpDecode, Width3RowsArePaddedTo12BytesAndOpaque)
     EXPECT_EQ(image.getHeight(), 2);
     EXPECT_FALSE(image.hasAlpha());
     for (int x = 0; x < 3; x++) {
-        EXPECT_EQ(At(image, x, 1), Px(0, 0, 0));     // first stored row is the bottom row
-        EXPECT_EQ(At(image, x, 0), Px(10, 20, 30));  // padding bytes never leak into pixels
+        EXPECT_EQ(At(image, x, 1), CodecPx(0, 0, 0));     // first stored row is the bottom row
+        EXPECT_EQ(At(image, x, 0), CodecPx(10, 20, 30));  // padding bytes never leak into pixels
     }
 }
 
@@ -68,8 +68,8 @@ TEST(BmpDecode, NegativeHeightIsTopDown)
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_BMP, Bmp24(2, -3)));
     EXPECT_EQ(image.getHeight(), 3);
-    EXPECT_EQ(At(image, 0, 0), Px(0, 0, 0));
-    EXPECT_EQ(At(image, 0, 2), Px(20, 40, 60));
+    EXPECT_EQ(At(image, 0, 0), CodecPx(0, 0, 0));
+    EXPECT_EQ(At(image, 0, 2), CodecPx(20, 40, 60));
 }
 
 TEST(BmpDecode, PalettedDepths)
@@ -101,7 +101,7 @@ TEST(BmpDecode, PalettedDepths)
         ASSERT_TRUE(Decode(image, K_IMAGE_BMP, b));
         for (int x = 0; x < 4; x++) {
             const int i = c.expectedIndexes[size_t(x)];
-            EXPECT_EQ(At(image, x, 0), Px(uint32_t(i * 3), uint32_t(i * 2), uint32_t(i)));
+            EXPECT_EQ(At(image, x, 0), CodecPx(uint32_t(i * 3), uint32_t(i * 2), uint32_t(i)));
         }
     }
 }
@@ -117,12 +117,12 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsAndBitFields)
         bool alpha;
     };
     const Case cases[] = {
-        {16, 0, {}, {0x1F, 0x7C}, Px(0xF8, 0, 0xF8), false},                     // 5-5-5: 7C1Fh
-        {16, 3, {0x7C00, 0x03E0, 0x001F}, {0xE0, 0x03}, Px(0, 0xF8, 0), false},  // 5-5-5 by masks
-        {16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07}, Px(0, 0xFC, 0), false},  // 5-6-5
-        {32, 0, {}, {1, 2, 3, 4}, Px(3, 2, 1, 4), true},
-        {32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, {1, 2, 3, 4}, Px(3, 2, 1, 4), true},
-        {32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}, {9, 1, 2, 3}, Px(3, 2, 1, 255), false},
+        {16, 0, {}, {0x1F, 0x7C}, CodecPx(0xF8, 0, 0xF8), false},                     // 5-5-5: 7C1Fh
+        {16, 3, {0x7C00, 0x03E0, 0x001F}, {0xE0, 0x03}, CodecPx(0, 0xF8, 0), false},  // 5-5-5 by masks
+        {16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07}, CodecPx(0, 0xFC, 0), false},  // 5-6-5
+        {32, 0, {}, {1, 2, 3, 4}, CodecPx(3, 2, 1, 4), true},
+        {32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, {1, 2, 3, 4}, CodecPx(3, 2, 1, 4), true},
+        {32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}, {9, 1, 2, 3}, CodecPx(3, 2, 1, 255), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << "/" << c.compression);
@@ -156,8 +156,8 @@ TEST(BmpDecode, Rle8RunsLiteralsDeltaAndEndOfRow)
     FinishBmp(b, offset);
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_BMP, b));
-    const uint32_t g[10] = {Px(0, 0, 0), Px(1, 1, 1), Px(2, 2, 2), Px(3, 3, 3), Px(4, 4, 4),
-                            Px(5, 5, 5), Px(6, 6, 6), Px(7, 7, 7), Px(8, 8, 8), Px(9, 9, 9)};
+    const uint32_t g[10] = {CodecPx(0, 0, 0), CodecPx(1, 1, 1), CodecPx(2, 2, 2), CodecPx(3, 3, 3), CodecPx(4, 4, 4),
+                            CodecPx(5, 5, 5), CodecPx(6, 6, 6), CodecPx(7, 7, 7), CodecPx(8, 8, 8), CodecPx(9, 9, 9)};
     // Image rows are stored bottom-up: stored row 0 is image row 2.
     const uint32_t expected[3][4] = {{g[0], g[0], g[4], g[0]}, {g[9], g[0], g[0], g[0]}, {g[5], g[5], g[7], g[8]}};
     for (int y = 0; y < 3; y++)
@@ -182,7 +182,7 @@ TEST(BmpDecode, Rle4RunsAlternateNibbles)
     const int expected[5] = {1, 2, 1, 3, 4};
     for (int x = 0; x < 5; x++)
         EXPECT_EQ(At(image, x, 0),
-                  Px(uint32_t(expected[x] * 10), uint32_t(expected[x] * 10), uint32_t(expected[x] * 10)));
+                  CodecPx(uint32_t(expected[x] * 10), uint32_t(expected[x] * 10), uint32_t(expected[x] * 10)));
 }
 
 TEST(BmpDecode, OutOfRangeRleCodesStayInsideThePicture)
@@ -256,7 +256,7 @@ TEST(BmpEncode, SizesAndRoundTrip)
         KImage source;
         uint32_t* pixels = new uint32_t[6];
         for (int i = 0; i < 6; i++)
-            pixels[i] = Px(uint32_t(i * 40), uint32_t(i * 7), 200, alpha ? uint32_t(i * 30) : 255);
+            pixels[i] = CodecPx(uint32_t(i * 40), uint32_t(i * 7), 200, alpha ? uint32_t(i * 30) : 255);
         source.setPixels(3, 2, alpha, pixels);
         size_t size = 0;
         KImage back;
@@ -279,11 +279,11 @@ TEST(TgaDecode, DepthsAndOrientation)
     };
     const Case cases[] = {
         // 32-bit, top-down (20h): the first stored pixel is the top-left one.
-        {"32 top-down", 32, 0x20, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Px(3, 2, 1, 4), true},
+        {"32 top-down", 32, 0x20, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, CodecPx(3, 2, 1, 4), true},
         // 24-bit, bottom-up: the third stored pixel (second row) is the top-left one.
-        {"24 bottom-up", 24, 0, {0, 0, 0, 0, 0, 0, 9, 8, 7, 0, 0, 0}, Px(7, 8, 9), false},
+        {"24 bottom-up", 24, 0, {0, 0, 0, 0, 0, 0, 9, 8, 7, 0, 0, 0}, CodecPx(7, 8, 9), false},
         // 16-bit, top-down, right to left: the second stored pixel is the top-left one (7C00h = red).
-        {"16 right-to-left", 16, 0x30, {0, 0, 0x00, 0x7C, 0, 0, 0, 0}, Px(0xF8, 0, 0), false},
+        {"16 right-to-left", 16, 0x30, {0, 0, 0x00, 0x7C, 0, 0, 0, 0}, CodecPx(0xF8, 0, 0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,13 +305,13 @@ TEST(TgaDecode, ColourMappedAndGrey)
     mapped.push_back(0);
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_TGA, mapped));
-    EXPECT_EQ(At(image, 0, 0), Px(60, 50, 40));
-    EXPECT_EQ(At(image, 1, 0), Px(30, 20, 10));
+    EXPECT_EQ(At(image, 0, 0), CodecPx(60, 50, 40));
+    EXPECT_EQ(At(image, 1, 0), CodecPx(30, 20, 10));
 
     Bytes grey = TgaHeader(3, 1, 1, 8, 0x20);
     grey.push_back(77);
     ASSERT_TRUE(Decode(image, K_IMAGE_TGA, grey));
-    EXPECT_EQ(At(image, 0, 0), Px(77, 77, 77));
+    EXPECT_EQ(At(image, 0, 0), CodecPx(77, 77, 77));
 }
 
 TEST(TgaDecode, RlePacketsAndTheirFailures)
@@ -321,8 +321,8 @@ TEST(TgaDecode, RlePacketsAndTheirFailures)
     good.insert(good.end(), packets.begin(), packets.end());
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_TGA, good));
-    EXPECT_EQ(At(image, 1, 0), Px(3, 2, 1));
-    EXPECT_EQ(At(image, 2, 0), Px(6, 5, 4));
+    EXPECT_EQ(At(image, 1, 0), CodecPx(3, 2, 1));
+    EXPECT_EQ(At(image, 2, 0), CodecPx(6, 5, 4));
 
     {
         LogCapture log;
@@ -381,7 +381,7 @@ TEST(TgaEncode, SizesAndRoundTrip)
         KImage source;
         uint32_t* pixels = new uint32_t[6];
         for (int i = 0; i < 6; i++)
-            pixels[i] = Px(uint32_t(i), uint32_t(i * 2), uint32_t(i * 3), alpha ? uint32_t(i * 4) : 255);
+            pixels[i] = CodecPx(uint32_t(i), uint32_t(i * 2), uint32_t(i * 3), alpha ? uint32_t(i * 4) : 255);
         source.setPixels(2, 3, alpha, pixels);
         size_t size = 0;
         KImage back;
@@ -401,11 +401,11 @@ TEST(GifDecode, FrameInsideALargerCanvas)
     EXPECT_EQ(image.getWidth(), 25);
     EXPECT_EQ(image.getHeight(), 25);
     EXPECT_FALSE(image.hasAlpha());
-    EXPECT_EQ(At(image, 0, 0), Px(255, 0, 0));  // background colour outside the frame
-    EXPECT_EQ(At(image, 24, 9), Px(255, 0, 0));
-    EXPECT_EQ(At(image, 10, 10), Px(0, 255, 0));  // frame pixel 0
-    EXPECT_EQ(At(image, 11, 10), Px(0, 0, 255));  // frame pixel 1
-    EXPECT_EQ(At(image, 24, 24), Px(0, 0, 255));  // frame pixel 224
+    EXPECT_EQ(At(image, 0, 0), CodecPx(255, 0, 0));  // background colour outside the frame
+    EXPECT_EQ(At(image, 24, 9), CodecPx(255, 0, 0));
+    EXPECT_EQ(At(image, 10, 10), CodecPx(0, 255, 0));  // frame pixel 0
+    EXPECT_EQ(At(image, 11, 10), CodecPx(0, 0, 255));  // frame pixel 1
+    EXPECT_EQ(At(image, 24, 24), CodecPx(0, 0, 255));  // frame pixel 224
 }
 
 TEST(GifDecode, LongRunsGrowTheCodeSize)
@@ -418,7 +418,7 @@ TEST(GifDecode, LongRunsGrowTheCodeSize)
     ASSERT_TRUE(Decode(image, K_IMAGE_GIF, Gif(spec)));
     for (int i = 0; i < 64 * 64; i++) {
         const uint32_t v = uint32_t((i * 7 + i / 13) % 16) * 0x10;
-        ASSERT_EQ(image.GetPixels()[i], Px(v, v, v)) << i;
+        ASSERT_EQ(image.GetPixels()[i], CodecPx(v, v, v)) << i;
     }
 }
 
@@ -430,7 +430,7 @@ TEST(GifDecode, InterlacedRowsLandInTheirPlace)
     KImage image;
     ASSERT_TRUE(Decode(image, K_IMAGE_GIF, Gif(spec)));
     for (int y = 0; y < 8; y++)
-        EXPECT_EQ(At(image, 0, y), Px(uint32_t(y * 0x20), uint32_t(y * 0x20), uint32_t(y * 0x20))) << y;
+        EXPECT_EQ(At(image, 0, y), CodecPx(uint32_t(y * 0x20), uint32_t(y * 0x20), uint32_t(y * 0x20))) << y;
 }
 
 TEST(GifDecode, Refusals)
@@ -546,7 +546,7 @@ TEST(OwnCodecs, PalettedDecodesOnSeveralThreadsKeepTheirColours)
             const Bytes file = paletted(colour);
             for (int round = 0; round < 50; round++) {
                 KImage image;
-                if (!Decode(image, K_IMAGE_BMP, file) || At(image, 63, 63) != Px(colour, colour, colour)) wrong++;
+                if (!Decode(image, K_IMAGE_BMP, file) || At(image, 63, 63) != CodecPx(colour, colour, colour)) wrong++;
             }
         });
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-uint32_t Px(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+uint32_t CgbiPx(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
     return KImagePixel(r, g, b, a);
 }
@@ -41,7 +41,8 @@ TEST(PngCgbi, DecodesToThePixelsOfItsOrdinarySource)
     const int width = 7, height = 5;
     std::vector<uint32_t> source;
     for (int i = 0; i < width * height; i++)
-        source.push_back(i % 4 == 3 ? Px(0, 0, 0, 0) : Px(uint32_t(i * 7), uint32_t(250 - i * 3), uint32_t(i * 5)));
+        source.push_back(i % 4 == 3 ? CgbiPx(0, 0, 0, 0)
+                                    : CgbiPx(uint32_t(i * 7), uint32_t(250 - i * 3), uint32_t(i * 5)));
     for (size_t chunk : {size_t(1) << 20, size_t(9)}) {  // one data chunk, or many small ones
         bool ok = false;
         const auto cgbi = Decoded(fixtures::CgbiPng(width, height, source, chunk), &ok);
@@ -60,14 +61,14 @@ TEST(PngCgbi, PartialAlphaIsDividedOutAndColoursStayWhereAlphaIsZero)
         uint32_t expected;
     };
     const Case cases[] = {
-        {64, 32, 0, 128, Px(127, 63, 0, 128)},  // 64 * 255 / 128 = 127 (integer division)
-        {1, 1, 1, 1, Px(255, 255, 255, 1)},
-        {200, 10, 0, 100, Px(255, 25, 0, 100)},  // a colour above its alpha keeps the brightest value
-        {0, 0, 0, 0, Px(0, 0, 0, 0)},
-        {50, 60, 70, 0, Px(50, 60, 70, 0)},
+        {64, 32, 0, 128, CgbiPx(127, 63, 0, 128)},  // 64 * 255 / 128 = 127 (integer division)
+        {1, 1, 1, 1, CgbiPx(255, 255, 255, 1)},
+        {200, 10, 0, 100, CgbiPx(255, 25, 0, 100)},  // a colour above its alpha keeps the brightest value
+        {0, 0, 0, 0, CgbiPx(0, 0, 0, 0)},
+        {50, 60, 70, 0, CgbiPx(50, 60, 70, 0)},
     };
     for (const Case& c : cases) {
-        const auto file = fixtures::CgbiPngStored(1, 1, {Px(c.red, c.green, c.blue, c.alpha)});
+        const auto file = fixtures::CgbiPngStored(1, 1, {CgbiPx(c.red, c.green, c.blue, c.alpha)});
         bool ok = false;
         const auto pixels = Decoded(file, &ok);
         ASSERT_TRUE(ok);
@@ -77,7 +78,7 @@ TEST(PngCgbi, PartialAlphaIsDividedOutAndColoursStayWhereAlphaIsZero)
 
 TEST(PngCgbi, DamagedFilesAreRefusedWithinTheirBytes)
 {
-    std::vector<uint32_t> source(6 * 4, Px(10, 20, 30));
+    std::vector<uint32_t> source(6 * 4, CgbiPx(10, 20, 30));
     const std::vector<uint8_t> good = fixtures::CgbiPng(6, 4, source, 16);
     bool ok = false;
     Decoded(good, &ok);

@@ -42,9 +42,9 @@ public:
     std::vector<std::string> got;
 };
 
-class Owner : public IDrawerOwner {
+class PlayOwner : public IDrawerOwner {
 public:
-    Owner() { queue.AddListener(&recorder); }
+    PlayOwner() { queue.AddListener(&recorder); }
     TPoint<float> GetDrawerPosition() const override { return TPoint<float>(11.0f, 7.0f); }
     bool IsFullyInFog() const override { return false; }
     bool IsPartiallyInFog() const override { return false; }
@@ -112,7 +112,7 @@ protected:
     drawtest::FakeImageHost host;
     drawtest::FakeEffects effects;
     Variant variant;
-    Owner owner;
+    PlayOwner owner;
     LayeredDrawer drawer;
 };
 

@@ -34,7 +34,7 @@ std::vector<std::string> Uids(const LayeredDrawer::MemberArray& members)
     return names;
 }
 
-class FakeOwner : public IDrawerOwner {
+class LayeredOwner : public IDrawerOwner {
 public:
     TPoint<float> GetDrawerPosition() const override { return TPoint<float>(11.0f, 7.0f); }
     bool IsFullyInFog() const override { return fullyInFog; }
@@ -198,7 +198,7 @@ TEST_F(LayeredDrawerTest, UpdateStepsMembersEveryCallAndModifiersEverySecondCall
     EXPECT_EQ(anim->GetTime(), hiddenBefore);
 
     // A frozen drawer and one whose owner is fully in fog do not update at all.
-    FakeOwner owner;
+    LayeredOwner owner;
     drawer.SetOwner(&owner);
     owner.fullyInFog = true;
     drawer.Update(10);
@@ -305,7 +305,7 @@ TEST_F(LayeredDrawerTest, SetOwnerHandsTheQueueToEveryMember)
     const Variant variant = ReadVariant(kHutVariant);
     LayeredDrawer drawer;
     drawer.Build(&variant.images, &variant.effects);
-    FakeOwner owner;
+    LayeredOwner owner;
     owner.queue = reinterpret_cast<NMsgSystem*>(&owner);  // only compared, never used
     drawer.SetOwner(&owner);
     EXPECT_EQ(drawer.GetOwner(), &owner);

@@ -37,7 +37,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // The board tests' script with a buildings manager that answers the manager's questions from globals.
-const std::string kScript = std::string(boardtest::kLevelScript) + R"(
+const std::string kManagerScript = std::string(boardtest::kLevelScript) + R"(
 BUILDERS = 0
 ACCESSIBLE = []
 class AskedBuildingsMgr(RecBuildingsMgr):
@@ -106,7 +106,7 @@ const char* const kTemplates = R"(<root><templates>
 
 class ManagerBindings : public ::testing::Test {
 protected:
-    ManagerBindings() : world(kScript)
+    ManagerBindings() : world(kManagerScript)
     {
         std::ofstream("res/xml/boardtest/templates.xml") << kTemplates;
         world.templates->LoadFolder("boardtest");

@@ -46,7 +46,7 @@ const char* const kDialogs = R"(<root><styles/><dialogs>
     </controls>
   </dialog></dialogs></root>)";
 
-const char* const kTemplates = R"(<root><templates><buildings>
+const char* const kImageTemplates = R"(<root><templates><buildings>
   <template type='building' subtype='house' name='hut'>
     <variant index='0' name='level_1'>
       <attributes><a dlg_shift='3;-2' t='pnt'/></attributes>
@@ -69,7 +69,7 @@ protected:
         FakeRenderTest::SetUp();
         Image("IMG_40", 40, 20);
         Image("IMG_8", 8, 8);
-        mFolder.write("templates.xml", kTemplates);
+        mFolder.write("templates.xml", kImageTemplates);
         reader = TemplatesReader::CreateInstance();
         ASSERT_TRUE(reader->LoadFolder(mFolder.path().substr(8)));
         manager = ui_test::LoadManager(kDialogs);

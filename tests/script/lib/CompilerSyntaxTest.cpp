@@ -59,20 +59,20 @@ std::string CompileError(const std::string& source)
 }
 
 // The first line of a compile error: "error: <context>".
-std::string ErrorContext(const std::string& source)
+std::string SyntaxErrorContext(const std::string& source)
 {
     const std::string e = CompileError(source);
     return e.substr(0, e.find('\n'));
 }
 
-struct Case {
+struct SyntaxCase {
     const char* source;
     const char* expected;
 };
 
 TEST(CompilerTokenizerTest, TokenStreams)
 {
-    const Case cases[] = {
+    const SyntaxCase cases[] = {
         {"x = 1\n", "x = number:1 nl"},
         {"x=1", "x = number:1 nl"},
         {"a+=-2", "a += - number:2 nl"},
@@ -92,7 +92,7 @@ TEST(CompilerTokenizerTest, TokenStreams)
         {"a!==b<=>c", "a != = b <= > c nl"},
         {"f())]}", "f ( ) ) ] } nl"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tokens(c.source), c.expected) << c.source;
+    for (const SyntaxCase& c : cases) EXPECT_EQ(Tokens(c.source), c.expected) << c.source;
     EXPECT_EQ(Tokens("'a\\nb\\t\\0\\q\\''"), std::string("string:a\nb\t").append(1, '\0').append("q' nl"));
 }
 
@@ -135,22 +135,23 @@ TEST(CompilerTokenizerTest, LongRunsOfOperatorsAndDeepNesting)
         {"x = " + std::string(10000, '-') + "1", "error: expression nested too deeply"},
         {std::string(100000, '('), "error: expression nested too deeply"},
     };
-    for (const Input& input : inputs) EXPECT_EQ(ErrorContext(input.source), input.expected) << input.source.size();
+    for (const Input& input : inputs)
+        EXPECT_EQ(SyntaxErrorContext(input.source), input.expected) << input.source.size();
 }
 
 TEST(CompilerTokenizerTest, Failures)
 {
     // A dedent to a width no enclosing block used.
     EXPECT_EQ(CompileError("if a:\n    b\n  c\n"), "error: tokenize\n   3:   c\n        ^\n");
-    EXPECT_EQ(ErrorContext("x = ~1"), "error: tokenize");
-    EXPECT_EQ(ErrorContext("x = 'open"), "error: tokenize");
-    EXPECT_EQ(ErrorContext("x = 1 \\ 2"), "error: tokenize");
-    EXPECT_EQ(ErrorContext("x = \"\"\"never closed\n"), "error: tokenize");
+    EXPECT_EQ(SyntaxErrorContext("x = ~1"), "error: tokenize");
+    EXPECT_EQ(SyntaxErrorContext("x = 'open"), "error: tokenize");
+    EXPECT_EQ(SyntaxErrorContext("x = 1 \\ 2"), "error: tokenize");
+    EXPECT_EQ(SyntaxErrorContext("x = \"\"\"never closed\n"), "error: tokenize");
 }
 
 TEST(CompilerParserTest, BindingTable)
 {
-    const Case cases[] = {
+    const SyntaxCase cases[] = {
         {"1 + 2 * 3", "(+ 1 (* 2 3))"},
         {"1 - 2 - 3", "(- (- 1 2) 3)"},
         {"2 ** 3 ** 2", "(** (** 2 3) 2)"},
@@ -189,12 +190,12 @@ TEST(CompilerParserTest, BindingTable)
         {"{}", "(dict)"},
         {"True", "True"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tree(c.source), c.expected) << c.source;
+    for (const SyntaxCase& c : cases) EXPECT_EQ(Tree(c.source), c.expected) << c.source;
 }
 
 TEST(CompilerParserTest, Statements)
 {
-    const Case cases[] = {
+    const SyntaxCase cases[] = {
         {"def f(a, b=2, *c, **d):\n    return a\n", "(def f ((): a (= b 2) (args c) (nargs d)) (return a))"},
         {"def f(): pass", "(def f (): pass)"},
         {"class A(B):\n    x = 1\n    def m(self): return 2\n",
@@ -216,7 +217,7 @@ TEST(CompilerParserTest, Statements)
         {"if a: b; c", "(if (elif a (statements b c)))"},
         {"while 1:\n    break\n    continue\n", "(while 1 (statements break continue))"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tree(c.source), c.expected) << c.source;
+    for (const SyntaxCase& c : cases) EXPECT_EQ(Tree(c.source), c.expected) << c.source;
 }
 
 TEST(CompilerParserTest, ModuleHoldsEveryStatement)
@@ -228,7 +229,7 @@ TEST(CompilerParserTest, ModuleHoldsEveryStatement)
 
 TEST(CompilerParserTest, Failures)
 {
-    const Case cases[] = {
+    const SyntaxCase cases[] = {
         {"a b", "error: invalid statement"},
         {"x = 1 2", "error: invalid statement"},
         {"f(1", "error: expected )"},
@@ -243,8 +244,9 @@ TEST(CompilerParserTest, Failures)
         {"0X10", "error: invalid statement"},
         {"x =", "error: encode"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ErrorContext(c.source), c.expected) << c.source;
-    EXPECT_EQ(ErrorContext(std::string(300, '(') + "1" + std::string(300, ')')), "error: expression nested too deeply");
+    for (const SyntaxCase& c : cases) EXPECT_EQ(SyntaxErrorContext(c.source), c.expected) << c.source;
+    EXPECT_EQ(SyntaxErrorContext(std::string(300, '(') + "1" + std::string(300, ')')),
+              "error: expression nested too deeply");
 }
 
 TEST(CompilerErrorTest, LineNumberAndCaretFormat)

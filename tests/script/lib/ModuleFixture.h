@@ -5,6 +5,7 @@
 // helpers that run a script or evaluate an expression.
 
 #include "ModulePrivateFolder.h"
+#include "PrintCapture.h"
 #include "engine/EngineLog.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace tptest {
-
-inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
 
 inline std::string TextOf(const tinypy::tp_obj& v)
 {

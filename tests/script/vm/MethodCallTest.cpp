@@ -56,7 +56,7 @@ tp_obj MakeObject(tp_machine* tp)
     return obj;
 }
 
-tp_obj Fail(tp_machine* tp)
+tp_obj FailingMethod(tp_machine* tp)
 {
     tp_raise(tp, "failed");
 }
@@ -269,7 +269,7 @@ TEST_P(MethodCallTest, RegistersOfAFrameLeftByAnExceptionHoldNoWaitingMethod)
     tp_set(tp, globals, Str("cls"), cls);
     tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
     tp_set(tp, globals, Str("globals"), globals);
-    tp_set(tp, globals, Str("fail"), tp_make_native_function(tp, Fail));
+    tp_set(tp, globals, Str("fail"), tp_make_native_function(tp, FailingMethod));
     // inner(): make(globals).get(fail())   -- the exception leaves inner with the method waiting in r5
     TpAsm inner;
     inner.Regs(8)

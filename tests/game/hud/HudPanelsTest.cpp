@@ -28,6 +28,7 @@
 #include <vector>
 
 namespace {
+using hudtest::Narrow;
 
 using hudtest::HudWorld;
 using Sexy::SexyImage;
@@ -54,11 +55,6 @@ def create_item(t, s, handle):
 def set_menu(key, value):
     MENU[key] = value
 )";
-
-std::string Narrow(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
-}
 
 // Images the panels look up by id, owned here.
 class Images {

@@ -61,6 +61,19 @@ def reset():
 
 inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
 
+// A panel's text in plain characters, for comparing with a literal.
+inline std::string Narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Runs a panel's update the given number of times.
+template <class Panel>
+void Ticks(Panel& panel, int count)
+{
+    for (int i = 0; i < count; ++i) panel.Update();
+}
+
 // Writes the saved object and reads the record into the loaded one.
 template <class T>
 void SaveAndLoad(T& saved, T& loaded)

@@ -12,6 +12,8 @@
 #include <string>
 
 namespace {
+using hudtest::Narrow;
+using hudtest::Ticks;
 
 using Sexy::GoldBar;
 using Sexy::ResFoodSubSlide;
@@ -40,17 +42,6 @@ public:
     yasper::ptr<Sexy::UserStat> stat;
     yasper::ptr<Sexy::UserLevelInfo> info;
 };
-
-template <class Panel>
-void Ticks(Panel& panel, int count)
-{
-    for (int i = 0; i < count; ++i) panel.Update();
-}
-
-std::string Narrow(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
-}
 
 std::string StateOf(const Sexy::SlideWidget& panel)
 {

@@ -11,14 +11,10 @@
 #include <vector>
 
 namespace {
+using hudtest::Narrow;
 
 using hudtest::HudWorld;
 using Sexy::TaskSlide;
-
-std::string Narrow(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
-}
 
 // The uids the camera was moved to, in order, from the log's "MoveToUID" lines.
 std::vector<std::string> CameraMoves(const enginetest::LogCapture& log)

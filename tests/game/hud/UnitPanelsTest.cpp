@@ -11,18 +11,13 @@
 #include <tuple>
 
 namespace {
+using hudtest::Ticks;
 
 using hudtest::HudWorld;
 
 int Pending()
 {
     return Sexy::EventsManager::Instance()->GetPendingCount();
-}
-
-template <class Panel>
-void Ticks(Panel& panel, int count)
-{
-    for (int i = 0; i < count; ++i) panel.Update();
 }
 
 TEST(UnitPanelsTest, AUnitPanelAnnouncesItsFirstAvatarOnceAndAnEmptyOneTakesItsContent)

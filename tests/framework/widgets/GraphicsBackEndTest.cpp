@@ -1,5 +1,5 @@
-// Scenes drawn through Sexy::Graphics on both real back ends (the Direct3D 9 shaped device and
-// OpenGL, on Mesa), read back and checked pixel by pixel; images and a TrueType font are prepared on a
+// Scenes drawn through Sexy::Graphics on the real back ends (the Direct3D 9 and Direct3D 8 shaped
+// devices and OpenGL, on Mesa), read back and checked pixel by pixel; images and a TrueType font are prepared on a
 // second thread first, as the loader threads do.
 
 #include <gtest/gtest.h>
@@ -248,7 +248,10 @@ TEST_P(GraphicsBackEnd, APictureFromAFileFirstDrawnIntoARenderTargetFillsTheTarg
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, GraphicsBackEnd, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
+INSTANTIATE_TEST_SUITE_P(AllBackEnds, GraphicsBackEnd,
+                         ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == K_RENDERER_D3D9 ? "Direct3D9" : "OpenGL");
+                             return std::string(info.param == K_RENDERER_D3D9   ? "Direct3D9"
+                                                : info.param == K_RENDERER_D3D8 ? "Direct3D8"
+                                                                                : "OpenGL");
                          });

@@ -59,7 +59,9 @@ TRect<int32_t> NControl::ApplyRect(Widget* widget, const XmlStyle& style, SexyIm
 
 const XmlStyle& NControl::StyleOf(const yasper::ptr<XmlControl>& description, const yasper::ptr<XmlStyle>& given)
 {
-    return description ? *description->GetStyle() : *given;
+    // A description is its own style.
+    if (description) return *description;
+    return *given;
 }
 
 }  // namespace Sexy

@@ -16,7 +16,7 @@ const char kControlElement[] = "control";
 XmlControl::XmlControl(XmlDialogManager* owner) : XmlControl(owner, kControlElement, "") {}
 
 XmlControl::XmlControl(XmlDialogManager* owner, const char* elementName, const char* type)
-    : mElementName(elementName), mOwner(owner), mStyle(new XmlStyle(owner)), mType(type)
+    : XmlStyle(owner), mElementName(elementName), mType(type)
 {}
 
 XmlControl::~XmlControl() = default;
@@ -31,33 +31,36 @@ bool XmlControl::ParseAt(const pugi::xml_node& element, int32_t depth)
     if (CompareXmlNames(element.name(), mElementName) != 0) return false;
     // The element's entries are read in one walk; id, type and style are among its own attributes.
     XmlStyle::ElementParts parts;
-    mStyle->AddElementEntries(element, &parts);
+    AddElementEntries(element, &parts);
     if (!parts.id) return false;
     mId = parts.id;
-    if (parts.type && std::strcmp(mElementName, kControlElement) == 0) mType = parts.type;
+    if (parts.type && mElementName == kControlElement) mType = parts.type;
+    XmlDialogManager* owner = GetOwner();
     if (parts.style) {
         // A style that the file does not define is a fault of this one element: building it without the
         // style would show something the file did not describe, so the element is left out.
-        const yasper::ptr<XmlStyle>* named = mOwner ? mOwner->FindStyle(parts.style) : nullptr;
+        const yasper::ptr<XmlStyle>* named = owner ? owner->FindStyle(parts.style) : nullptr;
         if (!named || !*named) {
             EngineLog("Control style '%s' was not found", parts.style);
             return false;
         }
-        mStyle->SetNamedStyle(*named);
+        SetNamedStyle(named->get());
     }
 
     const pugi::xml_node controls = parts.controls;
     if (!controls) return true;
     if (depth >= kMaxNesting) {
-        EngineLog("Controls of '%s' nested deeper than %d levels are left out", mId.c_str(), int(kMaxNesting));
+        EngineLog("Controls of '%s' nested deeper than %d levels are left out", mId, int(kMaxNesting));
         return true;
     }
     for (pugi::xml_node child = controls.first_child(); child; child = child.next_sibling()) {
         // Only `control` elements can parse; one without an id is dropped as well.
         if (CompareXmlNames(child.name(), kControlElement) != 0) continue;
-        yasper::ptr<XmlControl> control(new XmlControl(mOwner));
+        yasper::ptr<XmlControl> control(new XmlControl(owner));
         if (control->ParseAt(child, depth + 1)) mChildren.push_back(std::move(control));
     }
+    // The list holds its children for good from here on; its slots no longer move.
+    for (const yasper::ptr<XmlControl>& child : mChildren) child->SetHolder(&child);
     return true;
 }
 

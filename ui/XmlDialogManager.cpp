@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/CPool.h"
 #include "framework/widgets/IWidgetsHost.h"
@@ -35,15 +36,15 @@ XmlDialogManager::XmlDialogManager(IWidgetsHost* app, const std::string& path) :
     }
 }
 
-// The pools whose blocks a manager takes by the thousand, one per description: while it loads or goes,
+// The pools whose blocks a manager takes by the thousand, one per description (a description is its own
+// style, so the few named styles need no cache): while it loads or goes,
 // the thread takes and gives their blocks through caches of its own instead of one lock per block.
 class XmlDialogManager::PoolCaches {
 public:
-    PoolCaches() : mControls(XmlControl::GetPool()), mStyles(XmlStyle::GetPool()), mCounters(GetPtrCounterPool()) {}
+    PoolCaches() : mControls(XmlControl::GetPool()), mCounters(GetPtrCounterPool()) {}
 
 private:
     CPool::ThreadCache mControls;
-    CPool::ThreadCache mStyles;
     CPool::ThreadCache mCounters;
 };
 
@@ -70,12 +71,14 @@ bool XmlDialogManager::Load(const std::string& path, std::string& error)
             if (style->Parse(element)) mStyles.emplace(style->GetName(), style);
         }
     }
-    mStyleIndex.reserve(mStyles.size());
-    for (const auto& entry : mStyles) mStyleIndex.emplace(std::string_view(entry.first), &entry.second);
+    IndexStyles();
     if (const pugi::xml_node dialogs = mDocument.first_element_by_path("root/dialogs")) {
         for (const pugi::xml_node& element : dialogs.children("dialog")) {
             yasper::ptr<XmlDialogData> dialog(new XmlDialogData(this));
-            if (dialog->Parse(element)) mDialogs.emplace(dialog->GetId(), dialog);
+            if (!dialog->Parse(element)) continue;
+            const auto placed = mDialogs.emplace(dialog->GetId(), std::move(dialog));
+            // The map's entry holds the description for the manager's life.
+            if (placed.second) placed.first->second->SetHolder(&placed.first->second);
         }
     }
     return true;
@@ -98,10 +101,39 @@ yasper::ptr<XmlDialogData> XmlDialogManager::GetDialog(const std::string& id) co
     return found == mDialogs.end() ? yasper::ptr<XmlDialogData>() : found->second;
 }
 
+uint64_t XmlDialogManager::HashName(const char* name)
+{
+    // FNV-1a: style names are short, and a hash worked inline over their bytes costs less than a call.
+    uint64_t hash = 14695981039346656037ull;
+    for (; *name != '\0'; ++name) hash = (hash ^ static_cast<unsigned char>(*name)) * 1099511628211ull;
+    return hash;
+}
+
+void XmlDialogManager::IndexStyles()
+{
+    std::size_t size = 16;
+    while (size < 2 * mStyles.size()) size *= 2;
+    mStyleIndex.assign(size, StyleSlot());
+    const std::size_t mask = size - 1;
+    for (const auto& entry : mStyles) {
+        // The map holds each name once, so a free slot is all an insertion looks for.
+        const uint64_t hash = HashName(entry.first.c_str());
+        std::size_t at = std::size_t(hash) & mask;
+        while (mStyleIndex[at].name) at = (at + 1) & mask;
+        mStyleIndex[at] = StyleSlot{hash, entry.first.c_str(), &entry.second};
+    }
+}
+
 const yasper::ptr<XmlStyle>* XmlDialogManager::FindStyle(const char* name) const
 {
-    const auto found = mStyleIndex.find(std::string_view(name));
-    return found == mStyleIndex.end() ? nullptr : found->second;
+    if (mStyleIndex.empty()) return nullptr;
+    const uint64_t hash = HashName(name);
+    const std::size_t mask = mStyleIndex.size() - 1;
+    for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
+        const StyleSlot& slot = mStyleIndex[at];
+        if (!slot.name) return nullptr;
+        if (slot.hash == hash && CompareXmlNames(slot.name, name) == 0) return slot.style;
+    }
 }
 
 IWidgetsHost* XmlDialogManager::GetApp() const

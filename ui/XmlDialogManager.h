@@ -15,8 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "core/AvString.h"
 #include "platform/yasper.h"
@@ -72,17 +71,16 @@ private:
     IWidgetsHost* mApp;
     pugi::xml_document mDocument;
     XmlEntryStore mEntryStore;
-    // Style names are short: a hash worked inline over their bytes (FNV-1a) costs less than a call.
-    struct NameHash {
-        std::size_t operator()(std::string_view name) const noexcept
-        {
-            uint64_t hash = 14695981039346656037ull;
-            for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return std::size_t(hash);
-        }
+    // The styles by name in an open-addressed table of a power-of-two size at least twice the styles':
+    // a lookup hashes the name once and mostly compares one slot. The names are those of mStyles.
+    struct StyleSlot {
+        uint64_t hash = 0;
+        const char* name = nullptr;  // null: the slot is free
+        const yasper::ptr<XmlStyle>* style = nullptr;
     };
-    // The styles by name, the keys viewing the names in mStyles.
-    std::unordered_map<std::string_view, const yasper::ptr<XmlStyle>*, NameHash> mStyleIndex;
+    static uint64_t HashName(const char* name);
+    void IndexStyles();
+    std::vector<StyleSlot> mStyleIndex;
 };
 
 // The process-wide manager: null before the first one is built and after it is destroyed.

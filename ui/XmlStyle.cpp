@@ -228,12 +228,10 @@ XmlStyle::Range XmlStyle::EntriesIn(EntriesOf list) const
     return Range(mEntries + (list == 0 ? 0 : mEnds[list - 1]), mEntries + mEnds[list]);
 }
 
-void XmlStyle::SetNamedStyle(const yasper::ptr<XmlStyle>& source)
+void XmlStyle::SetNamedStyle(const XmlStyle* source)
 {
-    const XmlStyle* from = source.get();
-    if (!from || from == this) return;
+    if (!source || source == this) return;
     mNamed = source;
-    mName = from->mName;
 }
 
 const XmlEntry* XmlStyle::FindOwn(EntriesOf list, const char* name) const

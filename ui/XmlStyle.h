@@ -1,7 +1,8 @@
 #pragma once
 // A bundle of looks from the dialog description file: image roles, font entries, rectangle entries and
 // plain attributes, under a name. Named styles come from the file's style list; every dialog and control
-// description also owns one, which falls back to its named style and holds the element's own entries.
+// description is also one (XmlControl), which falls back to its named style and holds the element's own
+// entries.
 // A lookup asks the named style first, so a value of the named style wins over the element's own, and
 // the first of two equal names in one element counts. A description never copies its named style, so
 // the memory of a file grows with the file alone, however many controls name one large style.
@@ -63,8 +64,9 @@ public:
     void AddElementEntries(const pugi::xml_node& element, ElementParts* parts);
 
     // Makes the source the named style that lookups ask before this style's own entries, and takes its
-    // name. An empty source (or the style itself) changes nothing.
-    void SetNamedStyle(const yasper::ptr<XmlStyle>& source);
+    // name. A null source (or the style itself) changes nothing. The source must outlive this style:
+    // the dialog manager keeps its named styles until after its descriptions are gone.
+    void SetNamedStyle(const XmlStyle* source);
 
     // Lookups: an empty pointer or "" for a missing name; none of them adds an entry. Each takes the
     // name as a C string too, so a call with a literal builds no std::string for it.
@@ -101,13 +103,17 @@ public:
     AttributeMap GetAttributes() const;
     AttributeMap GetFontAttributes() const;
     AttributeMap GetRectAttributes() const;
-    const std::string& GetName() const { return mName; }
+    // The style's name; a style with a named style answers that one's name.
+    const std::string& GetName() const { return mNamed ? mNamed->GetName() : mName; }
 
     // The rectangle of the `rect` entries against an optional parent rectangle (only its size counts),
     // an optional image (its cel size serves "image") and the application's screen. A control of a
     // dialog gets a rectangle relative to the dialog; a dialog one in screen coordinates. The sums are
     // worked in 64 bits and held at the 32-bit limits, so no number from the file overflows.
     TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
+
+protected:
+    XmlDialogManager* GetOwner() const { return mOwner; }
 
 private:
     // The four entry lists, one after another: list i ends at mEnds[i]. A short list is in document
@@ -126,7 +132,7 @@ private:
     AttributeMap Gather(EntriesOf list) const;
 
     XmlDialogManager* mOwner;
-    yasper::ptr<XmlStyle> mNamed;
+    const XmlStyle* mNamed = nullptr;
     const XmlEntry* mEntries = nullptr;
     uint32_t mEnds[kLists] = {};
     std::unique_ptr<XmlEntry[]> mOwnEntries;  // the entries of a style that no manager holds

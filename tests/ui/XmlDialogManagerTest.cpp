@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/TestFiles.h"
 #include "framework/widgets/WidgetsTestSupport.h"
@@ -280,6 +281,54 @@ TEST(XmlDialogManagerTest, ScreenSizeComesFromTheApplication)
     auto manager =
         LoadManager(Document(R"(<style name="Full"><rect x="center_screen" w="400" h="screen"/></style>)", ""), &app);
     EXPECT_EQ(manager->GetStyle("Full")->GetRect(nullptr, nullptr), Sexy::TRect<int32_t>(200, 0, 400, 600));
+}
+
+TEST(XmlDialogManagerTest, EveryDescriptionAnswersItsOwnStyle)
+{
+    // Enough controls that the lists holding them grow several times while they are read, some inside a
+    // column panel, some naming a style; and several dialogs.
+    std::string controls;
+    for (int i = 0; i < 70; ++i) {
+        controls += "<control id=\"c" + std::to_string(i) + "\" n=\"" + std::to_string(i) + "\"" +
+                    (i % 3 == 0 ? " style=\"S\"" : "") + "/>";
+        if (i == 30) {
+            controls += "<control id=\"panel\" type=\"vpanel\" n=\"p\"><controls>";
+            for (int j = 0; j < 20; ++j)
+                controls += "<control id=\"p" + std::to_string(j) + "\" n=\"p" + std::to_string(j) + "\"/>";
+            controls += "</controls></control>";
+        }
+    }
+    std::string dialogs;
+    for (int d = 0; d < 5; ++d)
+        dialogs += "<dialog id=\"D" + std::to_string(d) + "\" n=\"dialog" + std::to_string(d) + "\"><controls>" +
+                   controls + "</controls></dialog>";
+    auto manager = LoadManager(Document(R"(<style name="S" shared="yes"><rect w="7"/></style>)", dialogs));
+
+    int checked = 0;
+    for (int d = 0; d < 5; ++d) {
+        const auto dialog = manager->GetDialog("D" + std::to_string(d));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->GetStyle()->GetAttributeString("n"), "dialog" + std::to_string(d));
+        ASSERT_EQ(dialog->GetChildren().size(), 71u);
+        std::vector<yasper::ptr<XmlControl>> walk(dialog->GetChildren().begin(), dialog->GetChildren().end());
+        while (!walk.empty()) {
+            const yasper::ptr<XmlControl> control = walk.back();
+            walk.pop_back();
+            const std::string id = control->GetId();
+            const yasper::ptr<XmlStyle> style = control->GetStyle();
+            ASSERT_TRUE(style) << id;
+            const std::string expected = id == "panel" ? "p" : id.substr(id[0] == 'c' ? 1 : 0);
+            EXPECT_EQ(style->GetAttributeString("n"), expected) << id;
+            EXPECT_EQ(style->GetAttributeString("id"), id);
+            const bool named = id[0] == 'c' && std::stoi(id.substr(1)) % 3 == 0;
+            EXPECT_EQ(style->GetAttributeString("shared"), named ? "yes" : "") << id;
+            EXPECT_EQ(style->GetName(), named ? "S" : "") << id;
+            EXPECT_EQ(style->GetRect(nullptr, nullptr).width, named ? 7 : 0) << id;
+            walk.insert(walk.end(), control->GetChildren().begin(), control->GetChildren().end());
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 5 * 91);
 }
 
 TEST(XmlDialogManagerTest, DescriptionsComeFromTheirPools)

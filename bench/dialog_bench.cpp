@@ -246,6 +246,7 @@ int main(int argc, char** argv)
         std::printf("| XmlDialogManager from the file (read, parse, styles, dialogs) | %.3f | %.3f |\n", build,
                     buildCpu);
         std::printf("| ratio of the manager to the parse | %.2f | %.2f |\n", build / parse, buildCpu / parseCpu);
+        std::printf("| goal for the ratio | at most 4 | at most 4 |\n");
         std::printf("| construct, add and remove the largest dialog (%d controls) | %.3f | |\n", kLargest, largest);
         std::printf("| construct, add and remove a small dialog (%d controls) | %.3f | |\n", kSmall, small);
     }

@@ -308,6 +308,8 @@ int main(int argc, char** argv)
         std::printf("| frame ratio of %s to %s | | %.2f |\n", pair.first, pair.second,
                     quads > 0 ? effects / quads : 0.0);
     }
+    // The software rasterizer turns the particles' rotated triangles slower through OpenGL than the quads.
+    std::printf("| goal for each frame ratio | | at most %.1f |\n", type == K_RENDERER_GL ? 2.2 : 1.3);
     std::remove("res/animations/bench_loop.xml");
     std::remove("res/fx/bench_busy.pyro");
     rmdir("res/animations");

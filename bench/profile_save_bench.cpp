@@ -2,7 +2,7 @@
 // assembled as the level game does) written with WriteSave and read with ReadSave, next to the bare
 // liblz4 calls on the same bytes. This is the pause a player feels when leaving and resuming a level.
 // ReadSave's floor is the bare read of the same file in one call plus LZ4_decompress_safe of its body into
-// fresh memory; reads and floors take turns for --rounds <n> rounds (default 7) and the medians are printed
+// fresh memory (the file read alone is printed too); reads and floors take turns for --rounds <n> rounds (default 7) and the medians are printed
 // with their ratio. Run from a release build; the file goes to the per-user data folder ($XDG_DATA_HOME).
 
 #include "framework/SexyAppBase.h"
@@ -61,9 +61,11 @@ double Ms(Clock::time_point from)
 }
 
 // The floor of a read: the whole file in one read, then its body decompressed into memory not cleared
-// first. False when the file cannot be read or the body does not decompress to its stated length.
-bool BareRead(const std::string& path, int expected)
+// first. False when the file cannot be read or the body does not decompress to its stated length. The
+// time of the file read alone goes to `readMs`.
+bool BareRead(const std::string& path, int expected, double* readMs)
 {
+    const Clock::time_point start = Clock::now();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     std::fseek(file, 0, SEEK_END);
@@ -72,6 +74,7 @@ bool BareRead(const std::string& path, int expected)
     std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
     const size_t got = std::fread(bytes.get(), 1, static_cast<size_t>(size), file);
     std::fclose(file);
+    *readMs = Ms(start);
     if (size < 16 || got != static_cast<size_t>(size)) return false;
     std::unique_ptr<char[]> unpacked(new char[static_cast<size_t>(expected)]);
     return LZ4_decompress_safe(bytes.get() + 16, unpacked.get(), static_cast<int>(size) - 16, expected) == expected;
@@ -92,8 +95,8 @@ int main(int argc, char** argv)
     std::mt19937 random(1);
 
     std::printf("LZ4 high-compression level %d (LZ4HC_CLEVEL_DEFAULT)\n", LZ4HC_CLEVEL_DEFAULT);
-    std::printf("%8s %12s %10s %10s %12s %12s %12s %7s\n", "MiB", "body bytes", "WriteSave", "ReadSave", "LZ4_HC",
-                "LZ4_safe", "read+safe", "ratio");
+    std::printf("%8s %12s %10s %10s %12s %12s %12s %12s %7s\n", "MiB", "body bytes", "WriteSave", "ReadSave", "LZ4_HC",
+                "LZ4_safe", "file read", "read+safe", "ratio");
     const std::string path = WStringToString(manager.GetSaveFileName());
     for (size_t mib : {1, 8, 32}) {
         const AvArray<unsigned char> stream = MakeStream(mib << 20, random);
@@ -105,6 +108,7 @@ int main(int argc, char** argv)
         bool read = written;
         std::vector<double> readSamples;
         std::vector<double> floorSamples;
+        std::vector<double> fileReadSamples;
         for (int round = 0; round < rounds && read; ++round) {
             AvArray<unsigned char> loaded;
             start = Clock::now();
@@ -112,11 +116,14 @@ int main(int argc, char** argv)
             readSamples.push_back(Ms(start));
             read = read && loaded == stream;
             start = Clock::now();
-            read = read && BareRead(path, size);
+            double fileReadMs = 0;
+            read = read && BareRead(path, size, &fileReadMs);
             floorSamples.push_back(Ms(start));
+            fileReadSamples.push_back(fileReadMs);
         }
         const double readMs = bench::Summarise(readSamples).median;
         const double floorMs = bench::Summarise(floorSamples).median;
+        const double fileReadMs = bench::Summarise(fileReadSamples).median;
 
         std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(size)));
         start = Clock::now();
@@ -132,9 +139,10 @@ int main(int argc, char** argv)
             std::printf("round trip failed at %zu MiB\n", mib);
             return 1;
         }
-        std::printf("%8zu %12d %8.1fms %8.1fms %10.1fms %10.1fms %10.1fms %7.2f\n", mib, packedSize, writeMs, readMs,
-                    hcMs, safeMs, floorMs, readMs / floorMs);
+        std::printf("%8zu %12d %8.1fms %8.1fms %10.1fms %10.1fms %10.1fms %10.1fms %7.2f\n", mib, packedSize, writeMs,
+                    readMs, hcMs, safeMs, fileReadMs, floorMs, readMs / floorMs);
     }
+    std::printf("goal: ReadSave at most 1.25 times read+safe\n");
     manager.RemoveSave();
     return 0;
 }

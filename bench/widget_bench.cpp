@@ -197,8 +197,9 @@ int main(int argc, char** argv)
         std::printf("| operation | mean ms | budget ms |\n|---|---|---|\n");
         std::printf("| UpdateFrame (1,050 widgets) | %.3f | 10 |\n", update);
         std::printf("| DrawScreen after MarkAllDirty (with present), median of %d | %.3f | 16.7 |\n", rounds, full);
-        std::printf("| floor: the same %zu quads through one batch (with present) | %.3f | ratio %.2f |\n",
-                    rects.size(), floor, full / floor);
+        std::printf(
+            "| floor: the same %zu quads through one batch (with present) | %.3f | ratio %.2f, goal at most 1.3 |\n",
+            rects.size(), floor, full / floor);
         std::printf("| DrawScreen with one dirty widget (with present) | %.3f | 16.7 |\n", single);
         std::printf("| 1,000 mouse moves (hit tests, hover changes) | %.3f | 16.7 |\n", moves);
         manager.RemoveAllWidgets(false, true);

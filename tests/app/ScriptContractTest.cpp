@@ -203,21 +203,82 @@ TEST(ScriptContractTest, LevelManagersDefineEveryNameTheProgramCalls)
 {
     std::string missing = "not run";
     {
-        ScriptFolder folder("manager_contract", {"common", "managers"});
+        ScriptFolder folder("manager_contract", {"common", "lvl_rules", "managers"});
         std::ofstream("res/scripts/contract.py") << ManagerCheckerModule();
         ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;managers;contract");
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
         app.GetPrecompiler()->Run();
         NVm vm;
         vm.Init();
         RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;managers;contract");
+        vm.LoadModule("common;lvl_rules;managers;contract");
         vm.Call("contract", "missing_text", ">s", &missing);
     }
     EXPECT_EQ(missing, "");
 }
 
 namespace {
+
+// The workers' jobs of the units manager against stand-in workers (one of them without a way to the
+// building) and buildings: who sets off, when the work starts and ends, who is free afterwards.
+const char* const kWorkerJobsChecker = R"(from managers import *
+
+
+class Place:
+    def __init__(self, uid):
+        self.uid = uid
+
+    def get(self, key):
+        if key == 'uid':
+            return self.uid
+        return 'place'
+
+
+class Worker:
+    def __init__(self, name, way):
+        self.name = name
+        self.way = way
+        self.job = ''
+
+    def go_to_job(self, item, uid):
+        if self.way:
+            self.job = uid
+        return self.way
+
+
+def jobs_text(workers, jobs, done):
+    text = ''
+    for worker in workers:
+        text = text + worker.name + '=' + worker.job + ' '
+    for uid in jobs:
+        text = text + uid + ':' + str(int(jobs[uid]['arrived'])) + ' '
+    for entry in done:
+        text = text + 'done ' + entry[0] + ' ' + entry[1] + ' '
+    return text
+
+
+def run():
+    stuck = Worker('stuck', 0)
+    a = Worker('a', 1)
+    b = Worker('b', 1)
+    c = Worker('c', 1)
+    workers = [stuck, a, b, c]
+    jobs = {}
+    out = []
+    out.append(str(send_to_job(jobs, workers, Place('7'), 'repair', 2)))
+    out.append(str(send_to_job(jobs, [stuck], Place('8'), 'build', 1)))
+    out.append(jobs_text(workers, jobs, advance_jobs(jobs, 5000)))
+    note_arrival(jobs, '7')
+    note_arrival(jobs, '9')
+    out.append(jobs_text(workers, jobs, advance_jobs(jobs, JOB_WORK_MS - 1)))
+    done = advance_jobs(jobs, 1)
+    release_workers({0: workers}, '7')
+    out.append(jobs_text(workers, jobs, done))
+    text = ''
+    for line in out:
+        text = text + line + '|'
+    return text
+)";
 
 // The saved game's script module against a stand-in of the board's stream functions that keeps the
 // values in a list: what "save", "save_lboard" and "save_objects" write, "initialize"(1) reads back and
@@ -341,6 +402,27 @@ def unknown_class():
 )";
 
 }  // namespace
+
+TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobIsDone)
+{
+    std::string result = "not run";
+    {
+        ScriptFolder folder("worker_jobs_contract", {"common", "lvl_rules", "managers"});
+        std::ofstream("res/scripts/contract.py") << kWorkerJobsChecker;
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterManagerScriptClasses(vm.GetMachine());
+        vm.LoadModule("common;lvl_rules;managers;contract");
+        vm.Call("contract", "run", ">s", &result);
+    }
+    // Two of the three workers with a way go (the one without stays free); a job nobody can reach is
+    // not kept; the time counts only once a worker has arrived (an arrival at an unknown job changes
+    // nothing); the job ends after the whole work time and frees exactly its workers.
+    EXPECT_EQ(result, "2|0|stuck= a=7 b=7 c= 7:0 |stuck= a=7 b=7 c= 7:1 |stuck= a= b= c= done 7 repair |");
+}
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
 {

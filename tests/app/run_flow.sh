@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game program headless with the flow's input script and checks what it left behind: exit
-# status 0, the log lines in order from start-up to the first level's start, six screenshots, the new
-# player's files inside the per-user folder only.
+# status 0 (the run ends inside the level, through the close question's "Yes"), the log lines in order
+# from start-up to the first level's start and the question, six screenshots, the new player's files
+# inside the per-user folder only.
 set -euo pipefail
 program=$1
 script=$2
@@ -21,7 +22,7 @@ log=$data/log.txt
 [ -f "$log" ] || fail "no log"
 last=0
 for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<" \
-  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<"; do
+  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<" "Close question"; do
   at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "no log line \"$line\""
   [ "$at" -gt "$last" ] || fail "\"$line\" out of order"

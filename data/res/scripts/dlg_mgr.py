@@ -193,7 +193,9 @@ class DlgMgr(DialogsMgr_class):
     def Allow_single_dialogs(self, flag):
         self.single_dialogs = flag
 
+    # The window's close button in a running level: the question, whose "Yes" ends the program.
     def Show_try_to_close_dlg(self):
+        trace('Close question')
         self.open('ConfirmExitDlg')
 
     def prepare_serialization(self):

@@ -181,6 +181,9 @@ class ItemObject(DifferentItem):
 class BuildingObject(Building):
     def setup(self):
         setup_item(self)
+        # A place that waits for its building says so until it is repaired.
+        if self.waits_for_building():
+            self.status = 'map_place'
         self.fsm_methods = FsmMethods()
         # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
         # lookup that fails would log the whole builtins table for every building of a loaded level.
@@ -201,10 +204,13 @@ class BuildingObject(Building):
         if name == 'click':
             self.ShowPopupMenu()
 
-    # The popup menu a click opens: a place that waits for its building (the bridge, the house) offers its
-    # repair, a standing building its picture in the building dialog.
-    def waits_for_repair(self):
+    def waits_for_building(self):
         return self.get('variant_name') == 'map_place'
+
+    # The popup menu a click opens: a place that waits for its building (the bridge, the house) offers its
+    # repair until workers are on it, a standing building its picture in the building dialog.
+    def waits_for_repair(self):
+        return self.waits_for_building() and self.status == 'map_place'
 
     def _Get_menu_items_id_int(self):
         if self.waits_for_repair():
@@ -229,7 +235,6 @@ class BuildingObject(Building):
         trace('Popup menu: ' + self.get('name') + ' ' + id)
         UI.HidePopup()
         if id == 'repair' and self.waits_for_repair():
-            self.SwitchVariant('level_1')
             BMgr.Build_fixed_item(self)
         elif id == 'info':
             dlg.Open('BuildingInfoDlg', '', {'template': self.get('name')})
@@ -304,24 +309,47 @@ class UnitObject(Unit):
         self.FSM.Init('idle')
         self.FSM.AddTransition('run_event', 'idle', 'run')
         self.FSM.AddTransition('at_target', 'run', 'idle')
+        # The uid of the building the worker was sent to work on ('' while free).
+        self.job = ''
         if self.get('subtype') == 'worker':
             try:
-                UMgr.add_worker(self.get('locind'))
+                UMgr.add_worker(self, self.get('locind'))
             except:
                 pass
 
     def save_state(self):
-        return item_state(self)
+        saved = item_state(self)
+        saved['job'] = self.job
+        return saved
 
     def load_state(self, state):
         restore_item_state(self, state)
+        if state != None and 'job' in state:
+            self.job = state['job']
+
+    # Sets off on the map's paths for the building's work place: the cell its "action_cell" names beside
+    # it when it has one (a bridge is repaired from its bank), else the building itself. False when no way
+    # leads there.
+    def go_to_job(self, item, uid):
+        cell = ''
+        if item.HasAttr('action_cell'):
+            cell = 'action_cell'
+        if not self.TryRunTo(item, cell, 0):
+            return 0
+        self.job = uid
+        return 1
 
     def on_create(self):
         # Items whose variant has a fog radius clear the fog around them; the others change nothing.
         self.AddFogCircle(1)
 
+    # The end of a walk: back to standing; a worker sent to a job starts work there (also where a blocked
+    # way stopped it).
     def on_msg(self, name, p1='', p2='', params=None):
-        pass
+        if name == 'at_target':
+            self.FSM.HandleEvent('at_target')
+            if self.job != '':
+                UMgr.worker_arrived(self.job)
 
     def on_msg_now(self, name, p1='', p2='', params=None):
         pass

@@ -10,6 +10,7 @@
 # over each manager's native class, and a manager overrides those it needs.
 
 from common import *
+from lvl_rules import *
 
 
 # A text the map item's native side answers ("name", "subtype", "uid"; an unknown key is fatal).
@@ -40,6 +41,23 @@ def manager_base(native):
             pass
 
     return ManagerBase
+
+
+# The events the workers' finished jobs send, by job kind and building subtype.
+WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built'}
+
+
+# Ticks off the task the event completes (once), on the task panel too; the level is complete when it
+# was the last.
+def complete_task_of_event(event):
+    task = task_of_event(event)
+    if task == '' or not complete_task(task):
+        return
+    slots = task_slots()
+    if task in slots:
+        UI.SendMessage(slots[task], 'task_complete', '')
+    if all_tasks_done():
+        dlg.Open('LevelCompleteDlg', '')
 
 
 # ---- Buildings --------------------------------------------------------------------------------------------
@@ -108,46 +126,150 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             UStats.UndoReserveRes()
             self.reserved = 0
 
+    def find_uid(self, uid):
+        for obj in self.buildings:
+            if item_text(obj, 'uid') == uid:
+                return obj
+        return None
+
+    # A building placed in build mode: paid from the stock, standing at once, finished by a worker.
     def Add_build_item(self, location, name, cell):
         self.reserved = 0
-        UMgr.send_worker(location, cell)
+        cost = self.GetBuildingCost(name)
+        if cost != None and not UStats.IsResEnough(cost):
+            trace('Build refused: ' + name + ' costs more than the stock')
+            return
+        item = self.AddItemToMap(location, name, 'level_1', cell, 0)
+        if item == None:
+            return
+        if cost != None:
+            UStats.SubRes(cost)
+        item.status = 'building'
+        trace('Building placed: ' + name)
+        if UMgr.send_workers(item, 'build', 1) == 0:
+            self.work_done(item, 'build')
 
+    # A place that waits for its building (the bridge, the house): workers walk there and repair it; the
+    # general repairs it at once when no worker can go.
     def Build_fixed_item(self, item):
         self.reserved = 0
+        if item.status != 'map_place':
+            return
+        item.status = 'repairing'
+        if UMgr.send_workers(item, 'repair', 2) == 0:
+            self.work_done(item, 'repair')
+
+    # The workers' job is done: a repaired place becomes its building, a new building is ready; the task
+    # the work completes is ticked off.
+    def work_done(self, item, kind):
+        if kind == 'repair':
+            item.SwitchVariant('level_1')
         item.status = 'normal'
+        trace('Work done: ' + kind + ' ' + item_text(item, 'name'))
+        key = kind + ' ' + item_text(item, 'subtype')
+        if key in WORK_EVENTS:
+            complete_task_of_event(WORK_EVENTS[key])
 
 
 # ---- Units ------------------------------------------------------------------------------------------------
 
+# How long the workers of a job work on its building once the first of them has arrived (ms of level time).
+JOB_WORK_MS = 3000
+
+
+# The workers' jobs by the uid of the job's building: its kind ('repair' or 'build'), how many of its
+# workers have arrived and how long they have worked. Sends up to count of the free workers off to the
+# building; answers how many set off (a worker with no way there stays free; without any, no job).
+def send_to_job(jobs, free, item, kind, count):
+    uid = item_text(item, 'uid')
+    jobs[uid] = {'kind': kind, 'arrived': 0, 'time': 0}
+    sent = 0
+    for worker in free:
+        if sent < count and worker.go_to_job(item, uid):
+            sent = sent + 1
+    if sent == 0:
+        del jobs[uid]
+    return sent
+
+
+def note_arrival(jobs, uid):
+    if uid in jobs:
+        jobs[uid]['arrived'] = jobs[uid]['arrived'] + 1
+
+
+# The work goes on while a worker of the job is there. Answers the jobs done, [uid, kind] each, which
+# leave the table.
+def advance_jobs(jobs, dt):
+    done = []
+    for uid in jobs:
+        job = jobs[uid]
+        if job['arrived'] > 0:
+            job['time'] = job['time'] + dt
+            if job['time'] >= JOB_WORK_MS:
+                done.append([uid, job['kind']])
+    for entry in done:
+        del jobs[entry[0]]
+    return done
+
+
+# The workers of a finished job are free again, where they stand.
+def release_workers(workers, uid):
+    for location in workers:
+        for worker in workers[location]:
+            if worker.job == uid:
+                worker.job = ''
+
+
 class UnitsManager(manager_base(UnitsMgr_class)):
     def setup(self):
-        # Workers of each location, and how many of them walk to a building site. None of it is saved
-        # (the base's empty state): the workers count themselves again when they are rebuilt.
+        # The workers' script objects by location: they count themselves in when they are made or rebuilt
+        # from a saved game, so this table is not saved. The jobs are (each worker saves its job's uid).
         self.workers = {}
-        self.walking = {}
+        self.jobs = {}
 
-    def count(self, table, location):
-        if location in table:
-            return table[location]
-        return 0
+    def save_state(self):
+        return {'jobs': self.jobs}
 
-    def add_worker(self, location):
-        self.workers[location] = self.count(self.workers, location) + 1
+    def load_state(self, state):
+        if state != None and 'jobs' in state:
+            self.jobs = state['jobs']
 
-    # A worker leaves for the site and is free again when the next rare update comes.
-    def send_worker(self, location, cell):
-        if self.Get_free_real_units_count(location) > 0:
-            self.walking[location] = self.count(self.walking, location) + 1
+    def add_worker(self, worker, location):
+        if not (location in self.workers):
+            self.workers[location] = []
+        self.workers[location].append(worker)
 
-    def on_rare_update(self, dt):
-        self.walking = {}
+    def free_workers(self, location):
+        free = []
+        if location in self.workers:
+            for worker in self.workers[location]:
+                if worker.job == '':
+                    free.append(worker)
+        return free
+
+    def send_workers(self, item, kind, count):
+        sent = send_to_job(self.jobs, self.free_workers(item.get('locind')), item, kind, count)
+        trace('Workers sent: ' + str(int(sent)) + ' to ' + item_text(item, 'name'))
+        return sent
+
+    def worker_arrived(self, uid):
+        note_arrival(self.jobs, uid)
+
+    def on_update(self, dt):
+        for entry in advance_jobs(self.jobs, dt):
+            release_workers(self.workers, entry[0])
+            item = BMgr.find_uid(entry[0])
+            if item != None:
+                BMgr.work_done(item, entry[1])
 
     def Get_free_real_units_count(self, location):
-        return self.count(self.workers, location) - self.count(self.walking, location)
+        return len(self.free_workers(location))
 
     def Get_total_units_text(self, location):
-        return [['digit', self.Get_free_real_units_count(location)], ['debug', '/'],
-                ['digit', self.count(self.workers, location)]]
+        total = 0
+        if location in self.workers:
+            total = len(self.workers[location])
+        return [['digit', self.Get_free_real_units_count(location)], ['debug', '/'], ['digit', total]]
 
     def Is_units_count_critical(self, location):
         if self.Get_free_real_units_count(location) > 0:

@@ -248,7 +248,9 @@ class BuildingsMenu(GenericDlg):
     def on_button(self, id):
         if id in SHOP_BUTTONS:
             self.mgr.close(self.name)
-            self.SendMsg('switch_to_build_mode', SHOP_BUTTONS[id])
+            # Through the dialog manager, which hands build mode to the level board (a dialog's own
+            # messages only come back to the dialog).
+            self.mgr.SendMsg('switch_to_build_mode', SHOP_BUTTONS[id])
         elif id == 'BtnShopClose':
             self.mgr.close(self.name)
 

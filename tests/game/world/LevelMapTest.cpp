@@ -506,3 +506,28 @@ TEST(SampleLevel, OneOneRiverIsCrossedOnlyOverTheRepairedBridge)
         EXPECT_GE(onBridge, 6u) << "the path crosses the six river cells on the bridge";
     }
 }
+
+// The broken bridge of level 1_1 lies out in the fog: the fog circle it cuts itself must clear every
+// cell of its footprint, or it stays partly in fog, where no click reaches it and its repair cannot
+// be ordered.
+TEST(SampleLevel, OneOneBridgeClearsTheFogOverItsWholeFootprint)
+{
+    SampleLevelOneOne level;
+    ASSERT_TRUE(level.templatesLoaded);
+    ASSERT_TRUE(level.read) << level.log->text();
+    PassMap& map = *level.board.maps[0];
+    const yasper::ptr<CoreItem> bridge = ItemByUid(level.board.created, "bridge");
+    ASSERT_TRUE(bridge.IsValid());
+    map.AddItem(bridge, false);
+    for (MapCell* cell : map.cells) cell->fog = 255;
+    bridge->UpdateFogState();
+    ASSERT_TRUE(bridge->IsPartiallyInFog());
+
+    const int32_t radius = bridge->GetVariant()->GetAttrInt("fog_r");
+    ASSERT_GT(radius, 0);
+    map.ForEachCircleCell(bridge->row, bridge->col, radius, [](MapCell* cell) { cell->fog = 0; });
+    bridge->UpdateRevealed();
+    bridge->UpdateFogState();
+    EXPECT_TRUE(bridge->revealed);
+    EXPECT_FALSE(bridge->IsPartiallyInFog());
+}

@@ -82,17 +82,17 @@ if [ "$before" != "$after" ]; then
   diff <(echo "$before") <(echo "$after") >&2 || true
   fail "the loaded level differs from the saved one"
 fi
-echo "$before" | grep -q "^stat cur_time=" || fail "the level state has no level time"
+grep -q "^stat cur_time=" <<< "$before" || fail "the level state has no level time"
 # The workers repaired the bridge before the save; the placed well waits for its worker.
-echo "$before" | grep -q " bridge bridge1 level_1 normal$" || fail "the bridge was not repaired before the save"
-echo "$before" | grep -q " well level_1 building$" || fail "no well being built in the saved level"
+grep -q " bridge bridge1 level_1 normal$" <<< "$before" || fail "the bridge was not repaired before the save"
+grep -q " well level_1 building$" <<< "$before" || fail "no well being built in the saved level"
 # The level's panels: the counters of the resources it holds slid in with their amounts (the start's
 # food 40, boards 30 and coins 20, less the well's 10 boards and 5 coins), bricks (none) stayed away,
 # each of the three tasks has its panel, and the bridge's task is done (no count left).
 for line in "panel res_food shown 40" "panel res_boards shown 20" "panel res_coins shown 15" "panel res_bricks hidden" \
   "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE " "panel task_3 shown TASK_GOLD 5" \
   "task 1 empty=0 complete=1 hiding=0 count=1 text=TASK_REPAIR_BRIDGE template=repair_bridge"; do
-  echo "$before" | grep -q -x -F -- "$line" || fail "the level state before the save has no \"$line\""
+  grep -q -x -F -- "$line" <<< "$before" || fail "the level state before the save has no \"$line\""
 done
 [ -f "$data/save_TESTER.dat" ] && fail "the finished level's saved game is still there"
 grep -q "done_1_1" "$data/profile_TESTER.dat" || fail "the finished level is not in the profile"

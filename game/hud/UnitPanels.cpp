@@ -3,6 +3,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "game/hud/HudStyles.h"
 #include "game/hud/MainWidget.h"
 #include "game/hud/PanelTools.h"
 #include "game/level/LevelBoard.h"
@@ -13,12 +14,22 @@
 #include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
 
 namespace Sexy {
 
 namespace {
 
 constexpr int32_t kTickMs = 10;
+
+// A share of 1 as a whole percentage, "37%".
+std::u16string PercentText(float share)
+{
+    std::u16string text = NumberText(static_cast<int32_t>(share * 100.0f + 0.5f));
+    text += u'%';
+    return text;
+}
 
 void PostGlobal(const char* name, const AvString& param)
 {
@@ -229,7 +240,32 @@ CompetitorSlide::CompetitorSlide()
     : SlideWidget("competitor_slide"),
       mBackground(GetGlobalImage("IMG_I_COMPETITOR_BG", false)),
       mProgressImage(GetGlobalImage("IMG_I_COMPETITOR_PROGRESS", false))
-{}
+{
+    // The names come with their styles; the shares follow the progress.
+    mEnemyNameText = new NText("idEnemyNameText", GetHudStyle("EnemyNameText"));
+    mOurNameText = new NText("idOurNameText", GetHudStyle("OurNameText"));
+    mEnemyProgressText = new NText("idProgressEnemyText", GetHudStyle("EnemyProgressText"));
+    mOurProgressText = new NText("idProgressOurText", GetHudStyle("OurProgressText"));
+    for (NText* text : {mEnemyNameText, mOurNameText, mEnemyProgressText, mOurProgressText}) AddWidget(text);
+    ShowShares();
+}
+
+CompetitorSlide::~CompetitorSlide()
+{
+    DeleteChildren(*this);
+}
+
+void CompetitorSlide::ShowShares()
+{
+    mEnemyProgressText->SetText(PercentText(mRivalProgress));
+    mOurProgressText->SetText(PercentText(mOurProgress));
+}
+
+void CompetitorSlide::SetOurProgress(float progress)
+{
+    mOurProgress = progress;
+    ShowShares();
+}
 
 void CompetitorSlide::Update()
 {
@@ -237,7 +273,9 @@ void CompetitorSlide::Update()
     ++mTickCounter;
     if (mTickCounter % 10 != 0) return;
     const yasper::ptr<UserStat>& stat = UserStat::Instance();
-    if (stat.IsValid()) mRivalProgress = 1.0f - stat->GetTimeLeftRatio();
+    if (!stat.IsValid()) return;
+    mRivalProgress = 1.0f - stat->GetTimeLeftRatio();
+    ShowShares();
 }
 
 void CompetitorSlide::Draw(Graphics* g)
@@ -282,6 +320,7 @@ void CompetitorSlide::Serialize(SerializeContainer* container)
     container->SerializeInt(&mTickCounter);
     container->SerializeFloat(&mRivalProgress);
     container->SerializeFloat(&mOurProgress);
+    if (container->IsReading()) ShowShares();
 }
 
 // ---- FaceBar ------------------------------------------------------------------------------------------
@@ -342,6 +381,10 @@ RealTimeBar::RealTimeBar()
       mGoldFill(GetGlobalImage("IMG_I_TIMEBAR_BAR_GOLD", false))
 {
     SetHitMask(BitMatrix::Get("IMG_I_TIMEBAR_BG", 0, false));
+    mBar = new NProgressBar("idRTimeBar", GetHudStyle("TimeProgressBarStyle"));
+    mBar->SetProgress(0.0f);
+    mNormalFill = mBar->fillImage;
+    AddWidget(mBar);
     if (EventsManager* events = EventsManager::Instance().get()) events->AddMsgSystem(&mMessages);
     mHasContent = false;
 }
@@ -349,6 +392,13 @@ RealTimeBar::RealTimeBar()
 RealTimeBar::~RealTimeBar()
 {
     if (EventsManager* events = EventsManager::Instance().get()) events->RemoveMsgSystem(&mMessages);
+    DeleteChildren(*this);
+}
+
+void RealTimeBar::AddedToManager(WidgetManager* manager)
+{
+    SlideWidget::AddedToManager(manager);
+    mBar->Move(48, 7);
 }
 
 void RealTimeBar::UpdateSlide()
@@ -358,6 +408,7 @@ void RealTimeBar::UpdateSlide()
     if (!stat.IsValid() || stat->levelTime == 0) return;
     const float ratio = static_cast<float>(stat->timeLeft) / static_cast<float>(stat->levelTime);
     mProgress = ratio;
+    mBar->SetProgress(ratio);
     if (mHasContent && !(ratio > 0.0f)) {
         mHasContent = false;
         SendEvent("hide_event");
@@ -372,10 +423,6 @@ void RealTimeBar::Draw(Graphics* g)
 {
     if (mBackground) g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
     if (mBarBackground) g->DrawImageF(mBarBackground, mSubPixelX + 42, mSubPixelY);
-    SexyImage* fill = mGold ? mGoldFill : nullptr;
-    if (fill && mProgress > 0.0f)
-        g->DrawImage(fill, static_cast<int32_t>(mSubPixelX) + 48, static_cast<int32_t>(mSubPixelY) + 7,
-                     TRect<int32_t>(0, 0, static_cast<int32_t>(fill->GetWidth() * mProgress), fill->GetHeight()));
 }
 
 int32_t RealTimeBar::GetContentWidth()
@@ -394,6 +441,7 @@ void RealTimeBar::OnMsg(const AvString& name, const AvString& param1, const AvSt
     if (name != "global_event" || param2 != "time") return;
     if (param1 == "bonus_start") mGold = true;
     if (param1 == "bonus_stop") mGold = false;
+    mBar->fillImage = mGold ? mGoldFill : mNormalFill;
 }
 
 }  // namespace Sexy
@@ -420,12 +468,26 @@ TimeBar::TimeBar()
     mBlinkAlpha = 0.0f;
     mFadeIn.AddTweenedValue(&mBlinkAlpha, 255.0f);
     mDelayedFadeIn.AddTweenedValue(&mBlinkAlpha, 255.0f);
+    mCountText = new NText("idUnitsCountText", GetHudStyle("FreeUnitsCountText"));
+    mCountText->SetText(std::u16string());
+    AddWidget(mCountText);
     mHasContent = true;
 }
 
 TimeBar::~TimeBar()
 {
     mBlinkTweener.removeAllTweens();
+    DeleteChildren(*this);
+}
+
+const std::u16string& TimeBar::GetCountText() const
+{
+    return mCountText->text;
+}
+
+bool TimeBar::CountTextVisible() const
+{
+    return mCountText->mVisible;
 }
 
 void TimeBar::SetBoard(const yasper::ptr<LevelBoard>& board)
@@ -441,7 +503,7 @@ bool TimeBar::IsNight() const
 
 void TimeBar::MouseMove(int32_t x, int32_t y)
 {
-    mDialHovered = mCountTextVisible && IsPointVisible(x, y);
+    mDialHovered = CountTextVisible() && IsPointVisible(x, y);
     if (!mDialHovered) {
         mCountHovered = false;
         return;
@@ -471,7 +533,7 @@ void TimeBar::Poll()
     const int32_t location = mBoard->GetCurrentLocation();
     tinypy::tp_obj text = tinypy::tp_None;
     script->Call("Get_total_units_text", "i>t", location, &text);
-    if (tinypy::tp_machine* tp = script->GetTP()) mCountText = CreateStrFromTP(tp, text);
+    if (tinypy::tp_machine* tp = script->GetTP()) mCountText->SetText(CreateStrFromTP(tp, text));
     bool critical = false;
     script->Call("Is_units_count_critical", "i>b", location, &critical);
     if (critical == mCritical) return;
@@ -492,7 +554,7 @@ void TimeBar::Update()
     mPollCounter += kTickMs;
     if (mPollCounter < 500) return;
     mPollCounter = 0;
-    if (mCountTextVisible && mBoard.IsValid()) Poll();
+    if (CountTextVisible() && mBoard.IsValid()) Poll();
 }
 
 void TimeBar::OnTweenComplete(tween::TweenerParam& param)
@@ -522,10 +584,10 @@ void TimeBar::Draw(Graphics* g)
         const bool laterLevel = mBoard.IsValid() && (mBoard->episode > 1 || mBoard->level > 1);
         if (IsNight() && laterLevel && !mNightPictureOff && mNightBackground)
             g->DrawImageF(mNightBackground, x + 6, y + 6);
-        if (mDialHovered && (!mCountHovered || !mCountHighlight || !mCountTextVisible) && mSelection)
+        if (mDialHovered && (!mCountHovered || !mCountHighlight || !CountTextVisible()) && mSelection)
             g->DrawImageF(mSelection, x + 43 - mSelection->GetWidth() / 2.0f, y + 43 - mSelection->GetHeight() / 2.0f);
     }
-    if (!mCountTextVisible) return;
+    if (!CountTextVisible()) return;
     g->SetColor(Color(255, 255, 255, 255));
     if (mCountBackground)
         g->DrawImageF(mCountBackground, x + 44 - mCountBackground->GetWidth() / 2.0f,
@@ -555,7 +617,9 @@ void TimeBar::Serialize(SerializeContainer* container)
     container->SerializeBool(&mCritical);
     container->SerializeBool(&mNightPictureOff);
     container->SerializeBool(&mHasContent);
-    container->SerializeBool(&mCountTextVisible);
+    bool countVisible = CountTextVisible();
+    container->SerializeBool(&countVisible);
+    if (container->IsReading()) mCountText->SetVisible(countVisible);
 }
 
 }  // namespace Sexy

@@ -20,6 +20,8 @@ namespace Sexy {
 
 class LevelBoard;
 class MainWidget;
+class NProgressBar;
+class NText;
 class SexyImage;
 
 class UnitSlide : public SlideWidget {
@@ -113,8 +115,9 @@ private:
 class CompetitorSlide : public SlideWidget {
 public:
     CompetitorSlide();
+    ~CompetitorSlide() override;
 
-    void SetOurProgress(float progress) { mOurProgress = progress; }
+    void SetOurProgress(float progress);
     void SetHalf(bool half) { mHalf = half; }
     // Test hook: the background's cel size when no picture is loaded.
     void SetBackgroundSize(int32_t width, int32_t height)
@@ -134,10 +137,19 @@ public:
     bool IsHalf() const { return mHalf; }
     float GetRivalProgress() const { return mRivalProgress; }
     float GetOurProgress() const { return mOurProgress; }
+    NText* GetEnemyProgressText() const { return mEnemyProgressText; }
+    NText* GetOurProgressText() const { return mOurProgressText; }
 
 private:
+    // Each side's share as a whole percentage beside its bar.
+    void ShowShares();
+
     SexyImage* mBackground = nullptr;
     SexyImage* mProgressImage = nullptr;
+    NText* mEnemyNameText = nullptr;
+    NText* mOurNameText = nullptr;
+    NText* mEnemyProgressText = nullptr;
+    NText* mOurProgressText = nullptr;
     int32_t mTickCounter = 0;
     float mRivalProgress = 0.0f;
     float mOurProgress = 0.0f;
@@ -179,6 +191,8 @@ public:
     ~RealTimeBar() override;
 
     void UpdateSlide() override;
+    // The bar takes its place inside the panel.
+    void AddedToManager(WidgetManager* manager) override;
     void Draw(Graphics* g) override;
     int32_t GetContentWidth() override;
     int32_t GetContentHeight() override;
@@ -188,11 +202,14 @@ public:
 
     float GetProgress() const { return mProgress; }
     bool IsGold() const { return mGold; }
+    NProgressBar* GetBar() const { return mBar; }
 
 private:
     SexyImage* mBackground = nullptr;
     SexyImage* mBarBackground = nullptr;
     SexyImage* mGoldFill = nullptr;
+    SexyImage* mNormalFill = nullptr;
+    NProgressBar* mBar = nullptr;
     float mProgress = 0.0f;
     bool mGold = false;
 };
@@ -223,7 +240,8 @@ public:
     void Serialize(SerializeContainer* container) override;
     void OnTweenComplete(tween::TweenerParam& param) override;
 
-    const std::u16string& GetCountText() const { return mCountText; }
+    const std::u16string& GetCountText() const;
+    NText* GetCountTextControl() const { return mCountText; }
     bool IsCritical() const { return mCritical; }
     bool IsNightPictureOff() const { return mNightPictureOff; }
     bool IsDialHovered() const { return mDialHovered; }
@@ -240,8 +258,9 @@ private:
     SexyImage* mSelection = nullptr;
     SexyImage* mCountHighlight = nullptr;
     SexyImage* mCountBackground = nullptr;
-    std::u16string mCountText;
-    bool mCountTextVisible = true;
+    bool CountTextVisible() const;
+
+    NText* mCountText = nullptr;
     int32_t mPollCounter = 250;
     bool mDialHovered = false;
     bool mCountHovered = false;

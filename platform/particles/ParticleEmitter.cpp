@@ -38,7 +38,6 @@ ParticleEmitter::ParticleEmitter(std::shared_ptr<const EmitterParams> params,
     : mParams(std::move(params)), mTexture(std::move(texture)), mDevice(device), mVertices(vertices)
 {
     mParticles.reserve(size_t(mParams->maxParticles));
-    mScratch.resize(size_t(mParams->maxParticles) * 4);
     Reset();
 }
 
@@ -118,6 +117,10 @@ void ParticleEmitter::Render()
         mDevice->SetBlend(PyroGraphics::kBlendNormalSource, PyroGraphics::kBlendNormalDestination);
     }
     mDevice->SetTexture(0, mTexture->GetTexture());
+    // The quads' room grows with the particles drawn: an emitter that never draws takes none.
+    if (mScratch.size() < size_t(count) * 4) {
+        mScratch.resize(size_t(count) * 4);
+    }
     for (int32_t i = 0; i < count; ++i) {
         WriteQuad(mParticles[size_t(i)], &mScratch[size_t(i) * 4]);
     }

@@ -150,7 +150,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 20 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 21 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -187,6 +187,21 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<Image id=\"IMG_UNIT\" path=\"unit\" cols=\"4\" rows=\"4\"/></Resources></ResourceManifest>");
          },
          "manifest: Image IMG_UNIT: the manifest's grid 4x4 differs from the generated 4x8"},
+        {"unit panel background with one look",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/resources.xml",
+                       "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+                       "<Image id=\"IMG_I_AVATARS_BG\" path=\"panel\"/></Resources></ResourceManifest>");
+         },
+         "hud_pictures: Image IMG_I_AVATARS_BG has 1 cels; the interface draws it with at least 4"},
+        {"level plate drawn as a strip of digits",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/resources.xml",
+                       "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+                       "<Image id=\"IMG_I_GENERAL_LEVEL\" path=\"panel\" cols=\"5\"/></Resources>"
+                       "</ResourceManifest>");
+         },
+         "hud_pictures: Image IMG_I_GENERAL_LEVEL has 5 cels; the interface draws it with exactly 1"},
         {"picture named like a font page",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/resources.xml",

@@ -39,6 +39,8 @@ void CheckMusicLength(CheckContext& ctx);
 void CheckFontCopies(CheckContext& ctx);
 // Name checks (NameChecks.cpp).
 void CheckManifestIds(CheckContext& ctx);
+// The cels of the interface's pictures that the panels draw (NameChecks.cpp).
+void CheckHudPictures(CheckContext& ctx);
 void CheckNameCollisions(CheckContext& ctx);
 void CheckLevelRows(CheckContext& ctx);
 void CheckLevelSettings(CheckContext& ctx);

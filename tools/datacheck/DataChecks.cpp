@@ -9,6 +9,7 @@ const std::vector<Check>& AllChecks()
         {"music", "every music track decodes to more than 32768 bytes", CheckMusicLength},
         {"fonts", "the TrueType fonts, the system-fonts copy and their licence are there", CheckFontCopies},
         {"manifest", "every id of the manifest has its file, kind and cel count", CheckManifestIds},
+        {"hud_pictures", "the interface's pictures in the manifest have the cels its panels draw", CheckHudPictures},
         {"names", "no two fonts or pictures collide in name", CheckNameCollisions},
         {"levels", "every level file has its terrain rows", CheckLevelRows},
         {"items",

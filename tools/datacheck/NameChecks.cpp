@@ -162,6 +162,34 @@ void CheckManifestIds(CheckContext& ctx)
     }
 }
 
+void CheckHudPictures(CheckContext& ctx)
+{
+    // The in-level interface draws these cels of its pictures: the unit panel's four looks (plain, hover,
+    // selected, selected hover), the general's three portraits, the four bonus icons and a button's four
+    // states; the general's level plate and the task count's badge are drawn whole, under a number the
+    // panel writes itself, so a strip of several cels there shows them all at once.
+    const struct {
+        const char* id;
+        int32_t cels;
+        bool exactly;
+    } looks[] = {{"IMG_I_AVATARS_BG", 4, false},       {"IMG_I_GENERAL_PORT", 3, false},
+                 {"IMG_I_BONUS_ICONS", 4, false},      {"IMG_I_BUILD_BUTTON", 4, false},
+                 {"IMG_I_BUILD_BUTTON_RED", 4, false}, {"IMG_I_HELP_BUTTON", 4, false},
+                 {"IMG_I_GENERAL_LEVEL", 1, true},     {"IMG_I_TASK_DIGIT", 1, true}};
+    std::vector<ManifestEntry> manifest;
+    if (!ReadManifest(ctx, &manifest)) return;
+    for (const ManifestEntry& e : manifest) {
+        if (e.kind != "Image") continue;
+        for (const auto& look : looks) {
+            if (e.id != look.id) continue;
+            const int32_t cels = e.cols * e.rows;
+            if (look.exactly ? cels != look.cels : cels < look.cels)
+                ctx.Problem("Image " + e.id + " has " + std::to_string(cels) + " cels; the interface draws it with " +
+                            (look.exactly ? "exactly " : "at least ") + std::to_string(look.cels));
+        }
+    }
+}
+
 void CheckNameCollisions(CheckContext& ctx)
 {
     std::vector<AssetRecord> assets;

@@ -3,6 +3,7 @@
 #include "tools/mkassets/Noise.h"
 #include "tools/mkassets/Recipes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -53,11 +54,24 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
     const Color frame = e.ColorAt(1, {0.42f, 0.27f, 0.14f, 1});
     const float border = e.Number("border", std::max(2.0f, std::min(e.CelWidth(), e.CelHeight()) * 0.06f));
     const float radius = e.Number("radius", std::min(12.0f, std::min(e.CelWidth(), e.CelHeight()) * 0.25f));
+    // The cels listed in "hollow" are only a ring along the cel's edge, clear inside: drawn over the panel's
+    // content they outline it (hover and selection looks).
+    const std::vector<std::string> hollow = Words(e.Attr("hollow"));
     for (int32_t r = 0; r < e.rows; r++) {
         for (int32_t k = 0; k < e.cols; k++) {
             const int32_t cel = r * e.cols + k;
             const float x = float(k * e.CelWidth()), y = float(r * e.CelHeight());
             const int32_t state = (e.cols * e.rows > 1) ? cel % 4 : 0;
+            if (std::find(hollow.begin(), hollow.end(), std::to_string(cel)) != hollow.end()) {
+                const float x1 = x + e.CelWidth() - 1, y1 = y + e.CelHeight() - 3, ring = border + 2;
+                c.FillShape(
+                    x + 1, y + 1, x1, y1,
+                    [&](float px, float py) {
+                        return px < x + 1 + ring || px > x1 - ring || py < y + 1 + ring || py > y1 - ring;
+                    },
+                    Solid(Brighten(StateTint(frame, state), 1.3f)));
+                continue;
+            }
             Bevel(c, x + 1, y + 1, e.CelWidth() - 2, e.CelHeight() - 4, radius, StateTint(fill, state),
                   StateTint(frame, state), border);
             // Paper grain.

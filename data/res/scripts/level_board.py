@@ -405,21 +405,26 @@ class UnitObject(Unit):
 
 # Where each panel rests when shown and the edge it slides in from. A hidden panel rests beside its
 # shown place by its own width or height, so each is placed to hide wholly off the screen: the top row
-# slides down from above, the right column in from the right edge, the bottom row up from below.
+# slides down from above, the right column in from the right edge, the left column in from the left
+# edge and the bottom row up from below.
 HUD_PANELS = [
     ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
     ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
-    ['competitor_slide', 804, 44, 'left'],
-    ['res_subfood', 904, 130, 'left'], ['res_wood', 904, 190, 'left'], ['res_stones', 904, 250, 'left'],
-    ['res_ore', 904, 310, 'left'],
-    ['bonus_1', 844, 380, 'left'], ['bonus_2', 844, 445, 'left'], ['bonus_3', 844, 510, 'left'],
-    ['news_bar', 824, 580, 'left'], ['chest_bar', 824, 622, 'left'],
-    ['task_1', 0, 140, 'right'], ['task_2', 0, 280, 'right'], ['task_3', 0, 420, 'right'],
+    ['competitor_slide', 724, 44, 'left'],
+    ['res_subfood', 904, 242, 'left'], ['res_wood', 904, 284, 'left'], ['res_stones', 904, 326, 'left'],
+    ['res_ore', 904, 368, 'left'],
+    ['bonus_1', 844, 410, 'left'], ['bonus_2', 844, 472, 'left'], ['bonus_3', 844, 534, 'left'],
+    ['news_bar', 824, 596, 'left'], ['chest_bar', 824, 636, 'left'],
+    ['workers_bar', 0, 44, 'right'],
+    ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
+    ['inventory', 0, 510, 'right'],
     ['enemy_bar', 0, 610, 'right'], ['face_bar', 0, 660, 'right'],
-    ['unit_1', 200, 698, 'up'], ['unit_2', 280, 698, 'up'], ['unit_3', 360, 698, 'up'], ['unit_4', 440, 698, 'up'],
-    ['unit_5', 520, 698, 'up'], ['unit_6', 600, 698, 'up'], ['unit_7', 680, 698, 'up'], ['unit_8', 760, 698, 'up'],
-    ['inventory', 640, 704, 'up'], ['workers_bar', 930, 670, 'up'], ['general_bar', 0, 592, 'up'],
+    ['general_bar', 0, 592, 'up'],
 ]
+# The eight unit panels stand side by side along the bottom edge, right of the general's panel (410 wide),
+# each as wide as a cel of its background (76).
+for n in range(8):
+    HUD_PANELS.append(['unit_' + str(n + 1), 414 + n * 76, 702, 'up'])
 HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 'bricks'], ['res_coins', 'coins'],
                  ['gold_bar', 'gold']]
 HUD_RAW_MATERIALS = [['res_wood', '_wood'], ['res_stones', '_granite'], ['res_ore', '_ore']]

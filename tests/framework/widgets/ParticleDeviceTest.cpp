@@ -11,6 +11,7 @@
 #include "framework/widgets/ByteHash.h"
 #include "framework/widgets/CGraphics_RurAze.h"
 #include "framework/widgets/CTexture_RurAze.h"
+#include "framework/widgets/CVertexBuffer_RurAze.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ParticleTestSupport.h"
 #include "framework/widgets/ParticleTextureTable.h"
@@ -262,6 +263,29 @@ TEST_F(ParticleDeviceTest, OnlyQuadsInsideTheBufferAreDrawn)
     mDevice.SetGraphics(nullptr);
     EXPECT_EQ(mDevice.RenderQuads(buffer, 0, 1, 0), 0);
     EXPECT_TRUE(!Batch() || BatchSizes(*Batch()).empty());
+}
+
+TEST_F(ParticleDeviceTest, AVertexBufferTakesItsStorageOnlyWhenFirstWrittenOrDrawn)
+{
+    for (const bool drawn : {false, true}) {
+        IVertexBuffer* made = nullptr;
+        ASSERT_EQ(mDevice.CreateVertexBuffer(&made, 8, 28, 0, 0), 0);
+        std::unique_ptr<IVertexBuffer> owner(made);
+        const auto* buffer = static_cast<const PyroParticles::CVertexBuffer_RurAze*>(made);
+        EXPECT_FALSE(buffer->HasStorage()) << "a new buffer holds no vertices yet";
+        if (drawn) {
+            Graphics g;
+            mDevice.SetGraphics(&g);
+            mDevice.SetTexture(0, MakeTexture(Solid(16, 0xFFFFFFFFu), 4, 4));
+            EXPECT_EQ(mDevice.RenderQuads(made, 0, 2, 0), 0);
+            mDevice.SetGraphics(nullptr);
+        } else {
+            static_cast<uint8_t*>(made->GetData())[8 * 28 - 1] = 7;
+        }
+        ASSERT_TRUE(buffer->HasStorage());
+        EXPECT_EQ(buffer->GetBytes()[0], 0);
+        EXPECT_EQ(buffer->GetBytes()[8 * 28 - 1], drawn ? 0 : 7) << "the whole buffer, zeroed, then written";
+    }
 }
 
 TEST_F(ParticleDeviceTest, TexturesShareImagesByTheirWholeContent)

@@ -4,6 +4,8 @@
 #include "game/level/LevelManagers.h"
 #include "game/profile/UserStat.h"
 #include "script/services/EventsManager.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +119,44 @@ TEST(UnitPanelsTest, AHalfCompetitorPanelRestsHalfInViewAndTheRivalMovesEveryTen
     EXPECT_FLOAT_EQ(rival.GetRivalProgress(), 0.75f);
 }
 
+TEST(UnitPanelsTest, TheCompetitorPanelsTextsAreChildControlsAndItsSharesFollowTheRace)
+{
+    HudWorld world;
+    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
+    for (const char* id : {"idEnemyNameText", "idOurNameText", "idProgressEnemyText", "idProgressOurText"})
+        EXPECT_NE(dynamic_cast<Sexy::NText*>(rival.FindWidget(id, false)), nullptr) << id;
+    const auto shares = [&] {
+        return hudtest::Narrow(rival.GetEnemyProgressText()->text) + " " +
+               hudtest::Narrow(rival.GetOurProgressText()->text);
+    };
+    EXPECT_EQ(shares(), "0% 0%");
+
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    stat.levelTime = 1000;
+    stat.timeLeft = 600;
+    rival.SetOurProgress(0.333f);
+    EXPECT_EQ(shares(), "0% 33%");
+    Ticks(rival, 10);
+    EXPECT_EQ(shares(), "40% 33%");
+
+    Sexy::CompetitorSlide loaded;
+    hudtest::SaveAndLoad(rival, loaded);
+    EXPECT_EQ(hudtest::Narrow(loaded.GetEnemyProgressText()->text), "40%") << "a loaded panel shows its shares";
+    EXPECT_EQ(hudtest::Narrow(loaded.GetOurProgressText()->text), "33%");
+}
+
 TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)
 {
     HudWorld world;
-    Sexy::RealTimeBar& bar = *world.hud->GetTimeBar();
+    Sexy::SexyImage goldFill;
+    world.installed.host.AddImage(u"IMG_I_TIMEBAR_BAR_GOLD", &goldFill);
+    Sexy::RealTimeBar bar;
+    Sexy::NProgressBar* fill = bar.GetBar();
+    ASSERT_EQ(bar.FindWidget("idRTimeBar", false), fill) << "the bar is a child control of the panel";
+    Sexy::SexyImage* const normalFill = fill->fillImage;
+    world.manager.AddWidget(&bar);
+    EXPECT_EQ(fill->mX, 48);
+    EXPECT_EQ(fill->mY, 7);
     Sexy::UserStat& stat = *Sexy::UserStat::Instance();
     Ticks(bar, 3);
     EXPECT_FALSE(bar.HasContent()) << "no time limit, no bar";
@@ -131,10 +167,12 @@ TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)
     bar.Update();
     EXPECT_TRUE(bar.HasContent());
     EXPECT_FLOAT_EQ(bar.GetProgress(), 0.4f);
+    EXPECT_FLOAT_EQ(fill->progress, 0.4f);
     EXPECT_EQ(Pending(), before + 1) << "first_slide_timebar";
     stat.timeLeft = 0;
     bar.Update();
     EXPECT_FALSE(bar.HasContent());
+    EXPECT_EQ(fill->progress, 0.0f);
 
     Sexy::EventsManager& events = *Sexy::EventsManager::Instance();
     for (const auto& [name, param, gold] : {std::tuple<const char*, const char*, bool>{"bonus_start", "speed", false},
@@ -145,7 +183,9 @@ TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)
         events.Update(10);
         bar.Update();
         EXPECT_EQ(bar.IsGold(), gold) << name << " " << param;
+        EXPECT_EQ(fill->fillImage, gold ? &goldFill : normalFill) << name << " " << param;
     }
+    world.manager.RemoveWidget(&bar);
 }
 
 TEST(UnitPanelsTest, AFaceBarKeepsItsUidForSkip)
@@ -170,9 +210,12 @@ TEST(UnitPanelsTest, TheWorkersDialAsksForItsCountEvery500MsAndBlinksWhileItIsCr
     world.TakeLog();
     Ticks(dial, 24);
     EXPECT_TRUE(world.TakeLog().empty());
+    Sexy::NText* count = dial.GetCountTextControl();
+    ASSERT_EQ(dial.FindWidget("idUnitsCountText", false), count) << "the count is a child text control";
+    EXPECT_TRUE(count->text.empty());
     Ticks(dial, 1);
     EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"units_text:0"}) << "the first poll after 250 ms";
-    EXPECT_EQ(std::string(dial.GetCountText().begin(), dial.GetCountText().end()), "2/5");
+    EXPECT_EQ(hudtest::Narrow(count->text), "2/5");
     Ticks(dial, 49);
     EXPECT_TRUE(world.TakeLog().empty());
     world.SetScriptValue("CRITICAL", tinypy::tp_number(1));
@@ -215,6 +258,26 @@ TEST(UnitPanelsTest, TheWorkersDialHoverAndNightPicture)
     EXPECT_FALSE(dial.IsNight()) << "a disabled overlay is never night";
     world.Bind();
     EXPECT_TRUE(dial.IsNightPictureOff());
+}
+
+TEST(UnitPanelsTest, AHiddenWorkersCountIsNeitherAskedForNorHoveredAndStaysHiddenInASavedGame)
+{
+    HudWorld world;
+    world.Bind();
+    Sexy::TimeBar& dial = *world.hud->GetWorkersBar();
+    dial.GetCountTextControl()->SetVisible(false);
+    world.TakeLog();
+    Ticks(dial, 60);
+    EXPECT_TRUE(world.TakeLog().empty());
+    dial.MouseMove(44, 70);
+    EXPECT_FALSE(dial.IsDialHovered());
+
+    Sexy::TimeBar loaded;
+    hudtest::SaveAndLoad(dial, loaded);
+    EXPECT_FALSE(loaded.GetCountTextControl()->mVisible);
+    dial.GetCountTextControl()->SetVisible(true);
+    hudtest::SaveAndLoad(dial, loaded);
+    EXPECT_TRUE(loaded.GetCountTextControl()->mVisible);
 }
 
 }  // namespace

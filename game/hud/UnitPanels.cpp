@@ -18,8 +18,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kTickMs = 10;
-
 void PostGlobal(const char* name, const AvString& param)
 {
     if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, "", nullptr);

@@ -701,7 +701,7 @@ struct DlgMethod {
 };
 
 // Table order.
-const DlgMethod kMethods[] = {
+const DlgMethod kDialogMethods[] = {
     {"SendMsg", DlgSendMsg},
     {"TryReserveRes", DlgTryReserveRes},
     {"ListAddBuilding", DlgListAddBuilding},
@@ -784,7 +784,7 @@ void RegisterDialogScriptClass(NVm* vm)
     tp_machine* tp = vm->GetMachine();
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachDialogObject>);
-    for (const DlgMethod& method : kMethods) TpSetFunc(tp, cls, method.name, method.fn);
+    for (const DlgMethod& method : kDialogMethods) TpSetFunc(tp, cls, method.name, method.fn);
     TpRegisterClass(tp, "Dialog_class", cls);
 }
 

@@ -47,7 +47,7 @@ DialogsMgr* TakeManager(tp_machine* tp)
     return GetNativeFromScript<DialogsMgr>(tp, tp_next_param(tp), kDialogsMgrMagic);
 }
 
-TPDialog* TakeDialog(tp_machine* tp)
+TPDialog* TakeDialogParam(tp_machine* tp)
 {
     return GetNativeFromScript<TPDialog>(tp, tp_next_param(tp), kDialogMagic);
 }
@@ -82,7 +82,7 @@ tp_obj MgrCreateDlg(tp_machine* tp)
 tp_obj MgrAddDialog(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
-    TPDialog* dialog = TakeDialog(tp);
+    TPDialog* dialog = TakeDialogParam(tp);
     const bool fade = tp_params_left(tp) > 0 && TakeFlag(tp);
     manager->AddDialog(dialog, fade);
     dialog->SendMsg("on_added", "", "", nullptr);
@@ -92,7 +92,7 @@ tp_obj MgrAddDialog(tp_machine* tp)
 tp_obj MgrCloseDialog(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
-    manager->CloseDialog(TakeDialog(tp));
+    manager->CloseDialog(TakeDialogParam(tp));
     return tp_None;
 }
 
@@ -379,7 +379,7 @@ struct MgrMethod {
 };
 
 // Table order.
-const MgrMethod kMethods[] = {
+const MgrMethod kManagerMethods[] = {
     {"SendMsg", MgrSendMsg},
     {"CreateDlg", MgrCreateDlg},
     {"AddDialog", MgrAddDialog},
@@ -427,7 +427,7 @@ void DialogsMgr::RegisterScriptClass(NVm* vm)
     tp_machine* tp = vm->GetMachine();
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachManagerObject>);
-    for (const MgrMethod& method : kMethods) TpSetFunc(tp, cls, method.name, method.fn);
+    for (const MgrMethod& method : kManagerMethods) TpSetFunc(tp, cls, method.name, method.fn);
     TpRegisterClass(tp, "DialogsMgr_class", cls);
 }
 

@@ -34,7 +34,7 @@ GameApp* TakeApp(tp_machine* tp)
     return AppOf(GetNativeFromScript<TPDialog>(tp, tp_next_param(tp), kDialogMagic));
 }
 
-tp_obj Text(tp_machine* tp, const std::string& text)
+tp_obj StatText(tp_machine* tp, const std::string& text)
 {
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
 }
@@ -123,7 +123,7 @@ tp_obj DlgGetTotalGems(tp_machine* tp)
     if (!stat.IsValid()) return list;
     AvArray<AvString> gems;
     stat->GetAllGems(gems);
-    for (const AvString& gem : gems) tp_list_append(tp, list, Text(tp, gem));
+    for (const AvString& gem : gems) tp_list_append(tp, list, StatText(tp, gem));
     return list;
 }
 
@@ -136,7 +136,7 @@ tp_obj DlgGetFullStats(tp_machine* tp)
     const tp_obj dict = tp_make_dict(tp);
     if (!stat.IsValid() || !info.IsValid() || !board) return dict;
     for (const auto& entry : CollectFullStats(*stat, *info, *board))
-        tp_set(tp, dict, Text(tp, entry.first), tp_number(entry.second));
+        tp_set(tp, dict, StatText(tp, entry.first), tp_number(entry.second));
     return dict;
 }
 

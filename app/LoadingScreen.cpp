@@ -1,4 +1,5 @@
 #include "app/LoadingScreen.h"
+#include "app/ScreenSize.h"
 
 #include "app/GameApp.h"
 #include "framework/widgets/Graphics.h"
@@ -12,9 +13,6 @@
 namespace Sexy {
 
 namespace {
-
-const int32_t kScreenWidth = 1024;
-const int32_t kScreenHeight = 768;
 
 // The bar's look: the two rows of "IMAGE_LOADING_BAR_LOADING" (background, fill).
 yasper::ptr<XmlStyle> LoadingBarStyle()

@@ -1,4 +1,5 @@
 #include "app/LogoDlg.h"
+#include "app/ScreenSize.h"
 
 #include "app/GameApp.h"
 #include "engine/EngineLog.h"
@@ -14,8 +15,6 @@ namespace Sexy {
 
 namespace {
 
-const int32_t kScreenWidth = 1024;
-const int32_t kScreenHeight = 768;
 const int32_t kMinimumSide = 50;
 
 }  // namespace

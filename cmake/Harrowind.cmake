@@ -7,6 +7,17 @@ if(HARROWIND_SANITIZE)
       -fno-omit-frame-pointer)
   add_compile_options(${HARROWIND_SANITIZER_FLAGS})
   add_link_options(${HARROWIND_SANITIZER_FLAGS})
+  # The sanitizers' metadata makes about two million relative relocations in a large test executable;
+  # as a position-independent program it spends most of its start-up applying them, once per test
+  # process. The sanitizer build links its programs at a fixed address instead.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
+# LLVM's linker links the large debug builds about three times faster than the default one.
+find_program(HARROWIND_LLD ld.lld)
+option(HARROWIND_USE_LLD "Link with ld.lld when it is installed" ON)
+if(HARROWIND_USE_LLD AND HARROWIND_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 if(HARROWIND_TSAN)
@@ -26,6 +37,12 @@ function(harrowind_add_folders)
     endif()
   endforeach()
 endfunction()
+
+# A unity build compiles a library's files in batches, so that the headers and templates they share are
+# parsed and instantiated once per batch rather than once per file. Names private to a file (static or in
+# an anonymous namespace) must therefore differ between the files of one library.
+# -DHARROWIND_UNITY_LIBRARIES=OFF compiles them one by one.
+option(HARROWIND_UNITY_LIBRARIES "Compile each library's files in batches" ON)
 
 # harrowind_library(<name> [FOLDERS <folders>...] [DEPS <targets>...] [SOURCES <extra files>...])
 # One static library from every .cpp of the current folder (not its subfolders) and of each folder that
@@ -51,6 +68,9 @@ function(harrowind_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
+    if(HARROWIND_UNITY_LIBRARIES)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     # Every object of the library, linked with only what DEPS declares: a use of a library it does not
     # declare fails this link, not only in a program that happens to link both.
     add_executable(${name}_link_check ${PROJECT_SOURCE_DIR}/cmake/LinkCheck.cpp)
@@ -63,15 +83,12 @@ function(harrowind_library name)
   endif()
 endfunction()
 
-# Compiles the headers every test parses first once per test executable rather than once per file:
-# GoogleTest, GoogleMock and the standard headers most tests include (the sanitizer and warning flags
-# stay as they are). The compiler cache takes precompiled headers only with its sloppiness for them, so
-# the tests' compiles hand it that. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
-function(harrowind_test_precompiled_headers name)
-  target_precompile_headers(${name} PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h>
-      <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <map>
-      <memory> <set> <sstream> <string> <thread> <vector>)
+# Compiles the headers every test parses first once for all test executables: GoogleTest, GoogleMock and
+# the standard headers most tests include. One object library owns the precompiled header, built with
+# the test files' own flags, and every test executable reuses it (the sanitizer and warning flags stay as
+# they are). The compiler cache takes precompiled headers only with its sloppiness for them, so the
+# tests' compiles hand it that. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+function(harrowind_test_compile_launcher name)
   if(CCACHE_PROGRAM)
     set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER
         /usr/bin/env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -79,45 +96,88 @@ function(harrowind_test_precompiled_headers name)
   endif()
 endfunction()
 
-# Test files are mostly assertion macros and fixtures. Optimising them under the sanitizers doubles their
-# compile time and speeds up nothing that matters, so a Debug build compiles the tests' own files without
-# optimisation (the libraries under test keep the build's level and every sanitizer flag). A unity build
-# compiles each executable's test files in batches, so the templates they share are instantiated once per
-# batch rather than once per file; -DHARROWIND_UNITY_TESTS=OFF compiles them one by one.
+function(harrowind_test_precompiled_headers name)
+  if(NOT TARGET harrowind_test_pch)
+    add_library(harrowind_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
+    target_link_libraries(harrowind_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    harrowind_test_flags(harrowind_test_pch)
+    target_precompile_headers(harrowind_test_pch PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h>
+        <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <map>
+        <memory> <set> <sstream> <string> <thread> <vector>)
+    harrowind_test_compile_launcher(harrowind_test_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM harrowind_test_pch)
+  harrowind_test_compile_launcher(${name})
+endfunction()
+
+# A unity build compiles each test executable's files in batches, so the templates they share are
+# instantiated once per batch rather than once per file; -DHARROWIND_UNITY_TESTS=OFF compiles them one
+# by one.
 option(HARROWIND_UNITY_TESTS "Compile each test executable's files in batches" ON)
 function(harrowind_test_compile_cost name)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(HARROWIND_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# The flags of every test file, and of the precompiled header they share, which must match them. Test
+# files are mostly assertion macros and fixtures: optimising them under the sanitizers doubles their
+# compile time and speeds up nothing that matters, so a Debug build compiles them without optimisation
+# (the libraries under test keep the build's level and every sanitizer flag).
+function(harrowind_test_flags name)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS} $<$<CONFIG:Debug>:-O0>)
+  if(HARROWIND_UNITY_TESTS)
     # A fixture in a file's anonymous namespace is fine on its own; only the batching makes GCC see it
     # from an included file and warn.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-endfunction()
-
-# harrowind_test(<name> [DEPS <targets>...] [SOURCES <extra files>...] [ENVIRONMENT <VAR=value>...])
-# One GoogleTest executable from every .cpp of the current test folder, registered with CTest.
-# Every test runs with a private per-user data folder and without a real display or sound device.
-function(harrowind_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${HARROWIND_WARNINGS})
-  harrowind_test_precompiled_headers(${name})
-  harrowind_test_compile_cost(${name})
   target_compile_definitions(${name} PRIVATE
       HARROWIND_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
       HARROWIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# harrowind_test(<name> [DEPS <targets>...] [SOURCES <extra files>...] [ENVIRONMENT <VAR=value>...]
+#                [ISOLATED <suites>...])
+# One GoogleTest executable from every .cpp of the current test folder, registered with CTest as one
+# test per suite. The suites ISOLATED names run each of their tests in a process of its own: their tests
+# rely on state a process has only once (an early log buffer, a clock that only moves forward).
+function(harrowind_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;ENVIRONMENT;ISOLATED" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  harrowind_test_flags(${name})
+  harrowind_test_precompiled_headers(${name})
+  harrowind_test_compile_cost(${name})
   set(work ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${work})
-  # The environment goes through /usr/bin/env as the tests' launcher: gtest_discover_tests would split
-  # an ENVIRONMENT property's list at its semicolons and keep only the first entry.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+  # Every test process runs with that folder as its per-user data folder, without a real display or
+  # sound device.
+  set(HARROWIND_ISOLATED_SUITES ${ARG_ISOLATED})
+  harrowind_add_test_suites(${name} ${work}
       /usr/bin/env XDG_DATA_HOME=${work}/xdg HOME=${work} SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
       ${ARG_ENVIRONMENT})
-  gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${work})
+endfunction()
+
+# harrowind_add_test_suites(<target> <working folder> <launcher>...)
+# Registers one CTest test per GoogleTest suite of the executable, named after the suite and running
+# all of its tests in one process (each test of the suites in HARROWIND_ISOLATED_SUITES runs alone). The
+# suites are listed when CTest starts, from the executable as it
+# was built (cmake/TestSuites.cmake). A process per suite rather than per test keeps the start-up of
+# large sanitizer-built executables from dominating the test run.
+function(harrowind_add_test_suites name work)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(_harrowind_exe \"$<TARGET_FILE:${name}>\")
+set(_harrowind_launcher \"${ARGN}\")
+set(_harrowind_work \"${work}\")
+set(_harrowind_list \"${list_file}\")
+set(_harrowind_isolated \"${HARROWIND_ISOLATED_SUITES}\")
+set(_harrowind_include \"${include_file}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

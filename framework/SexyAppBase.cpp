@@ -1,4 +1,5 @@
 #include "framework/SexyAppBase.h"
+#include "framework/DeleteAndClear.h"
 
 #include "core/AvString.h"
 #include "engine/EngineLog.h"
@@ -32,13 +33,6 @@
 namespace Sexy {
 
 namespace {
-
-template <typename T>
-void DeleteAndClear(T*& pointer)
-{
-    delete pointer;
-    pointer = nullptr;
-}
 
 std::atomic<SexyAppBase*> gCurrentApp{nullptr};
 

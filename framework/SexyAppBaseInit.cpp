@@ -16,6 +16,7 @@
 #include "engine/text/KText.h"
 #include "engine/text/KTrueText.h"
 #include "framework/ArchivePassword.h"
+#include "framework/DeleteAndClear.h"
 #include "framework/ResourceManager.h"
 #include "framework/SexyAppBase.h"
 #include "framework/SexyProperties.h"
@@ -45,7 +46,7 @@ namespace Sexy {
 namespace {
 
 const char* const kInstanceId = "c7644180-afc5-11e1";
-const char* const kApplicationName = "Harrowind";
+const char* const kApplicationNameUtf8 = "Harrowind";
 // The window's icon, from the data set.
 const char* const kIconPath = "res/images/icon.png";
 
@@ -95,13 +96,6 @@ plat::CursorShape* MakeOpenHandCursor()
         }
     }
     return plat::CursorShape::fromMasks(andMask, xorMask, 32, 32, 15, 10);
-}
-
-template <typename T>
-void DeleteAndClear(T*& pointer)
-{
-    delete pointer;
-    pointer = nullptr;
 }
 
 }  // namespace
@@ -170,7 +164,7 @@ bool SexyAppBase::CreateWindowForRenderer()
     if (!getRenderBackends()) installRenderBackends();
     // One renderer only: "-opengl" picks OpenGL, otherwise Direct3D 9; there is no fallback.
     const int32_t renderers[] = {mUseOpenGL ? K_RENDERER_GL : K_RENDERER_D3D9};
-    const std::string name = kApplicationName;
+    const std::string name = kApplicationNameUtf8;
     for (int32_t type : renderers) {
         mWindow = createWindow(type, 0);
         mRendererType = type;

@@ -14,10 +14,12 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 build=${HARROWIND_TEST_BUILD:-build/test}
 jobs=${HARROWIND_JOBS:-$(nproc)}
 
+# Line tables (-g1) are all the sanitizers' reports need, at about two thirds of the compile time and
+# half the object size of full debug information.
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
   -DHARROWIND_SANITIZE=ON \
   -DHARROWIND_TESTS=ON
 cmake --build "$build" -j "$jobs"

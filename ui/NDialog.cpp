@@ -12,7 +12,7 @@ namespace Sexy {
 
 namespace {
 
-Widget* WidgetOf(const NControlPtr& control)
+Widget* DialogWidgetOf(const NControlPtr& control)
 {
     return control ? dynamic_cast<Widget*>(control.get()) : nullptr;
 }
@@ -105,7 +105,7 @@ void NDialog::AddedToManager(WidgetManager* manager)
         manager->PutBehind(blackWidget, this);
     }
     for (const NControlPtr& control : controlList) {
-        if (Widget* widget = WidgetOf(control)) manager->AddWidget(widget);
+        if (Widget* widget = DialogWidgetOf(control)) manager->AddWidget(widget);
     }
 }
 
@@ -114,7 +114,7 @@ void NDialog::RemovedFromManager(WidgetManager* manager)
     IDialog::RemovedFromManager(manager);
     if (IsBuildingsMenu()) manager->RemoveWidget(blackWidget);
     for (const NControlPtr& control : controlList) {
-        if (Widget* widget = WidgetOf(control)) manager->RemoveWidget(widget);
+        if (Widget* widget = DialogWidgetOf(control)) manager->RemoveWidget(widget);
     }
 }
 
@@ -138,7 +138,7 @@ void NDialog::SetVisible(bool visible)
     IDialog::SetVisible(visible);
     if (IsBuildingsMenu()) blackWidget->SetVisible(visible);
     for (const NControlPtr& control : controlList) {
-        if (Widget* widget = WidgetOf(control)) widget->SetVisible(visible);
+        if (Widget* widget = DialogWidgetOf(control)) widget->SetVisible(visible);
     }
 }
 
@@ -147,7 +147,7 @@ void NDialog::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
     const int32_t dx = x - mX, dy = y - mY;
     IDialog::Resize(x, y, width, height);
     for (const NControlPtr& control : controlList) {
-        if (Widget* widget = WidgetOf(control))
+        if (Widget* widget = DialogWidgetOf(control))
             widget->Resize(widget->mX + dx, widget->mY + dy, widget->mWidth, widget->mHeight);
     }
 }

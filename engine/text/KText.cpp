@@ -1,4 +1,5 @@
 #include "engine/text/KText.h"
+#include "engine/text/KTextChars.h"
 
 #include "engine/KGraphic.h"
 
@@ -9,7 +10,7 @@ namespace {
 int gDefaultEncoding = 0;
 bool gExtendedRecords = false;
 
-constexpr int kBlockSize = 2048;
+using ktext::kBlockSize;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "engine/KBatch.h"
 #include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
+#include "engine/text/KTextChars.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTextLayout.h"
 
@@ -15,12 +16,8 @@ KBatch* KTextFace::sBatch = nullptr;
 namespace {
 
 constexpr int kNoPage = -1;
-constexpr uint32_t kSpace = 0x20;
-
-float RoundHalfUp(float value)
-{
-    return std::floor(value + 0.5f);
-}
+using ktext::kSpace;
+using ktext::RoundHalfUp;
 
 }  // namespace
 

@@ -1,14 +1,15 @@
 #include "engine/text/KTextLayout.h"
 
+#include "engine/text/KTextChars.h"
 #include "engine/text/KTextEncoding.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr uint32_t kSpace = 0x20;
+using ktext::kSpace;
 constexpr uint32_t kLineFeed = 10;
-constexpr uint32_t kByteOrderMark = 0xFEFF;
+using ktext::kByteOrderMark;
 
 // Characters after which any position may break a line (scripts written without spaces).
 bool StartsBreakAnywhere(uint32_t c)
@@ -16,10 +17,7 @@ bool StartsBreakAnywhere(uint32_t c)
     return c >= 0x1000 && c <= 0xFFFF && c != kByteOrderMark;
 }
 
-float RoundHalfUp(float value)
-{
-    return std::floor(value + 0.5f);
-}
+using ktext::RoundHalfUp;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
 #include "engine/text/KGlyphPacker.h"
+#include "engine/text/KTextChars.h"
 #include "engine/text/KTextEncoding.h"
 
 #include <ft2build.h>
@@ -16,9 +17,9 @@
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
-constexpr uint32_t kByteOrderMark = 0xFEFF;
-constexpr uint32_t kSpace = 0x20;
-constexpr int kBlockSize = 2048;
+using ktext::kBlockSize;
+using ktext::kByteOrderMark;
+using ktext::kSpace;
 // Measuring and painting load glyphs with the same flags, so the painted bitmaps are the sizes that
 // were placed.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;

@@ -22,7 +22,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kTickMs = 10;
 constexpr int32_t kExpandMs = 500;
 constexpr int32_t kCelBox = 46;
 

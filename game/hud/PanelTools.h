@@ -11,6 +11,9 @@
 
 namespace Sexy {
 
+// The interface's update step: panels advance their tweens, timers and messages by this much per update.
+constexpr int32_t kTickMs = 10;
+
 // The cel width and height of the picture; 0 without a picture.
 inline int32_t CelWidthOf(const SexyImage* image)
 {

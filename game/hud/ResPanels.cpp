@@ -18,8 +18,7 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kTickMs = 10;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kWhitePacked = 0xFFFFFFFFu;
 constexpr uint32_t kSubTextColour = 0xFFFFDE44u;
 constexpr uint32_t kGoldTextColour = 0xFFFFD242u;
 
@@ -151,7 +150,7 @@ void ResSlide::Draw(Graphics* g)
 {
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
-    DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + 1, CelWidthOf(mCurrentImage) - 30, kWhite);
+    DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + 1, CelWidthOf(mCurrentImage) - 30, kWhitePacked);
 }
 
 void ResSlide::Serialize(SerializeContainer* container)
@@ -189,7 +188,7 @@ void ResSubSlide::Draw(Graphics* g)
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 20, mSubPixelY + 38, CelWidthOf(mCurrentImage) - 20, kSubTextColour);
-    g->SetColor(Color::FromPacked(kWhite));
+    g->SetColor(Color::FromPacked(kWhitePacked));
 }
 
 void ResSubSlide::Serialize(SerializeContainer* container)
@@ -282,7 +281,7 @@ void ResFoodSubSlide::Draw(Graphics* g)
         DrawCentred(g, mFont, mFishSeen ? mFishText : mFlourText, mSubPixelX + mSingleX, y, cel - mSingleX,
                     kSubTextColour);
     }
-    g->SetColor(Color::FromPacked(kWhite));
+    g->SetColor(Color::FromPacked(kWhitePacked));
 }
 
 int32_t ResFoodSubSlide::GetContentWidth()
@@ -373,7 +372,7 @@ void GoldBar::Draw(Graphics* g)
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     if (mFlashAlpha > 0.0f && mFlashImage) {
         const Color remembered = g->GetColor();
-        Color flash = Color::FromPacked(kWhite);
+        Color flash = Color::FromPacked(kWhitePacked);
         flash.mAlpha = static_cast<int32_t>(mFlashAlpha);
         g->SetColor(flash);
         g->SetColorizeImages(true);

@@ -1,4 +1,5 @@
 #include "game/hud/SlideWidget.h"
+#include "game/hud/PanelTools.h"
 
 #include "core/EaseNames.h"
 #include "script/services/EventsManager.h"
@@ -39,7 +40,6 @@ constexpr Transition kTransitions[] = {
     {"hidden_force", "restore_event", "hidden"},
 };
 
-constexpr int32_t kTickMs = 10;
 constexpr int32_t kSlideInMs = 500;
 constexpr int16_t kSineEquation = 1;
 constexpr int16_t kOutType = 1;

@@ -21,7 +21,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kTickMs = 10;
 constexpr int32_t kBlinkEveryMs = 5000;
 
 std::u16string CountText(int32_t count)

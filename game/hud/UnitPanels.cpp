@@ -21,8 +21,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kTickMs = 10;
-
 // A share of 1 as a whole percentage, "37%".
 std::u16string PercentText(float share)
 {

@@ -58,7 +58,7 @@ yasper::ptr<PriorityCluster> ClusterOf(BuildingsMgr* manager, int32_t location)
     return yasper::ptr<PriorityCluster>(new PriorityCluster(manager, location));
 }
 
-yasper::ptr<ItemTemplate> FindTemplate(const AvString& name)
+yasper::ptr<ItemTemplate> FindBuildingTemplate(const AvString& name)
 {
     const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
     return reader.IsValid() ? reader->GetTemplate(name.c_str()) : yasper::ptr<ItemTemplate>();
@@ -305,7 +305,7 @@ tp_obj BuildableListToScript(tp_machine* tp, BuildingsMgr& manager, bool withAff
     const bool water = manager.HasWaterSupply(board ? board->GetCurrentLocation() : 0);
     const tp_obj list = tp_make_list(tp);
     for (const yasper::ptr<DlgBuildingInfo>& entry : entries) {
-        const yasper::ptr<ItemTemplate> found = FindTemplate(entry->name);
+        const yasper::ptr<ItemTemplate> found = FindBuildingTemplate(entry->name);
         if (!found.IsValid()) continue;
         const tp_obj depends = tp_make_list(tp);
         const std::string dependsText = found->GetAttrStr("depends_from").c_str();
@@ -370,7 +370,7 @@ tp_obj ScriptGetTemplateRes(tp_machine* tp)
     tp_next_param(tp);
     const AvString name = TakeString(tp);
     const std::string resName = TakeString(tp).c_str();
-    const yasper::ptr<ItemTemplate> found = FindTemplate(name);
+    const yasper::ptr<ItemTemplate> found = FindBuildingTemplate(name);
     return found.IsValid() ? WrapRes(tp, found->GetRes(resName)) : tp_None;
 }
 

@@ -77,4 +77,11 @@ public:
     static void Set(ILevelApp* app);
 };
 
+// The running level's HUD through the current application; null without either.
+inline ILevelHud* CurrentLevelHud()
+{
+    ILevelApp* app = ILevelApp::Get();
+    return app ? app->GetHud() : nullptr;
+}
+
 }  // namespace Sexy

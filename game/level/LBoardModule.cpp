@@ -37,12 +37,6 @@ LevelBoard* Board()
     return LevelScriptModules::CurrentBoard();
 }
 
-ILevelHud* Hud()
-{
-    ILevelApp* app = ILevelApp::Get();
-    return app ? app->GetHud() : nullptr;
-}
-
 tp_obj RefreshTips(tp_machine*)
 {
     if (LevelBoard* board = Board()) board->RefreshTipsAtMouse();
@@ -93,7 +87,7 @@ tp_obj StartComet(tp_machine* tp)
     const bool hasTarget = tp_params_left(tp) > 0;
     const TPoint<float> target = hasTarget ? GetTPPointF(tp) : TPoint<float>(0.0f, 0.0f);
     LevelBoard* board = Board();
-    ILevelHud* hud = Hud();
+    ILevelHud* hud = CurrentLevelHud();
     if (!board || !hud) return tp_None;
     const TPoint<float> view = board->camera.IsValid() ? board->camera->GetPosition() : TPoint<float>(0.0f, 0.0f);
     hud->StartComet(item, effectKey, signalName, hasTarget, TPoint<float>(item->x - view.x, item->y - view.y), target);
@@ -104,7 +98,7 @@ tp_obj AddOverEffect(tp_machine* tp)
 {
     const AvString name = TakeString(tp);
     const TPoint<float> point = GetTPPointF(tp);
-    if (ILevelHud* hud = Hud()) hud->AddOverEffect(name, point);
+    if (ILevelHud* hud = CurrentLevelHud()) hud->AddOverEffect(name, point);
     return tp_None;
 }
 
@@ -112,7 +106,7 @@ tp_obj AddXmlOverEffect(tp_machine* tp)
 {
     const AvString name = TakeString(tp);
     const TPoint<float> point = GetTPPointF(tp);
-    if (ILevelHud* hud = Hud()) hud->AddXmlOverEffect(name, point);
+    if (ILevelHud* hud = CurrentLevelHud()) hud->AddXmlOverEffect(name, point);
     return tp_None;
 }
 

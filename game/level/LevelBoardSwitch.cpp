@@ -39,15 +39,9 @@ void QueueEvent(const char* name, const AvString& param1)
     if (events.IsValid()) events->AddEvent(name, param1, AvString(), nullptr);
 }
 
-ILevelHud* Hud()
-{
-    ILevelApp* app = ILevelApp::Get();
-    return app ? app->GetHud() : nullptr;
-}
-
 void HidePopupMenu()
 {
-    if (ILevelHud* hud = Hud()) hud->HidePopupMenu();
+    if (ILevelHud* hud = CurrentLevelHud()) hud->HidePopupMenu();
 }
 
 // Sets what the reader handed over for the location removed (the purge lets it go), drops the location's
@@ -209,7 +203,7 @@ void LevelBoard::TransferUnit(const yasper::ptr<Unit>& unit, int32_t target)
 
 void LevelBoard::OpenItemMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point)
 {
-    if (ILevelHud* hud = Hud()) {
+    if (ILevelHud* hud = CurrentLevelHud()) {
         hud->ShowPopupMenu(item, point);
         hud->RestartSignal("menu_dbl_block", kMenuDoubleClickBlock);
     }

@@ -57,18 +57,12 @@ SexyImage* TipImage(const std::string& name)
     }
 }
 
-ILevelHud* Hud()
-{
-    ILevelApp* app = ILevelApp::Get();
-    return app ? app->GetHud() : nullptr;
-}
-
 }  // namespace
 
 bool LevelBoard::IsTipUnwanted() const
 {
     if (!hoveredItem.IsValid() || hoveredItem->removed) return true;
-    ILevelHud* hud = Hud();
+    ILevelHud* hud = CurrentLevelHud();
     return hud && hud->IsPopupMenuVisible();
 }
 
@@ -125,7 +119,7 @@ void LevelBoard::RefreshTip(bool pressed)
     tipText = text;
     tipItemUid = hoveredItem->uid;
     PositionTip(hoveredItem);
-    if (ILevelHud* hud = Hud()) hud->SuppressTipsBox();
+    if (ILevelHud* hud = CurrentLevelHud()) hud->SuppressTipsBox();
 }
 
 void LevelBoard::PositionTip(const yasper::ptr<CoreItem>& item)

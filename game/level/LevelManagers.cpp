@@ -51,12 +51,6 @@ void LogTemplateNotFound(const AvString& name)
     EngineLog("BuildingsMgr: Template '%s' was not found", name.c_str());
 }
 
-ILevelHud* Hud()
-{
-    ILevelApp* app = ILevelApp::Get();
-    return app ? app->GetHud() : nullptr;
-}
-
 LevelBoard* BoardOf(ILevelBoard* owner)
 {
     return dynamic_cast<LevelBoard*>(owner);
@@ -261,7 +255,7 @@ void BuildingsMgr::RequestRefresh()
 
 void BuildingsMgr::BlinkBuildButton(int32_t count)
 {
-    if (ILevelHud* hud = Hud()) hud->BlinkBuildButton(count);
+    if (ILevelHud* hud = CurrentLevelHud()) hud->BlinkBuildButton(count);
 }
 
 bool BuildingsMgr::HasAccessibleBuilding(int32_t locationIndex, const AvString& name)
@@ -408,7 +402,7 @@ yasper::ptr<NRes> BuildingsMgr::GetTemplateCost(const AvString& templateName)
 void BuildingsMgr::ShowBuildButtonIfAllowed(bool blink, bool arrow)
 {
     if (!GetLevelPriorityCluster()->HasBuildableNow()) return;
-    ILevelHud* hud = Hud();
+    ILevelHud* hud = CurrentLevelHud();
     if (!hud) return;
     hud->ShowBuildButton(arrow);
     if (blink) hud->BlinkBuildButton(kBuildButtonBlinks);
@@ -416,7 +410,7 @@ void BuildingsMgr::ShowBuildButtonIfAllowed(bool blink, bool arrow)
 
 void BuildingsMgr::HideBuildButton()
 {
-    if (ILevelHud* hud = Hud()) hud->HideBuildButton();
+    if (ILevelHud* hud = CurrentLevelHud()) hud->HideBuildButton();
 }
 
 void BuildingsMgr::UnlockAllBuildings()

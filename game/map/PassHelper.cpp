@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kCornerStep = 141;
 constexpr int32_t kEdgeStep = 100;
-constexpr float kRowScale = 1.5714285f;
+constexpr float kPathRowScale = 1.5714285f;
 
 bool IsWalkableType(const MapCell* cell)
 {
@@ -377,7 +377,7 @@ void PassHelper::StepAsideCells(int32_t newMinDistance, AvArray<MapCell*>* out, 
     if (mStepResults.empty()) return;
     auto distance = [start](const MapCell* cell) {
         const float dx = cell->x - start->x;
-        const float dy = (cell->y - start->y) * kRowScale;
+        const float dy = (cell->y - start->y) * kPathRowScale;
         return dx * dx + dy * dy;
     };
     std::stable_sort(mStepResults.begin(), mStepResults.end(),

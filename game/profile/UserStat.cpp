@@ -36,7 +36,7 @@ bool IsGem(const std::string& name)
     return false;
 }
 
-int WrapAdd(int a, int b)
+int StatWrapAdd(int a, int b)
 {
     return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -54,7 +54,7 @@ void ZeroAmounts(NRes& res)
 // The stock's amount of the name moved by delta; the name is inserted when absent.
 void AddToAmount(NRes& res, const std::string& name, int delta)
 {
-    res.SetValue(name, WrapAdd(res.GetValue(name), delta));
+    res.SetValue(name, StatWrapAdd(res.GetValue(name), delta));
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ void UserStat::Reserve(const yasper::ptr<NRes>& cost)
         if (found == stock->amounts.end())
             stock->amounts[entry.first] = WrapNeg(entry.second);
         else
-            found->second = WrapAdd(found->second, WrapNeg(entry.second));
+            found->second = StatWrapAdd(found->second, WrapNeg(entry.second));
     }
     NotifyResourcesChanged();
 }
@@ -235,14 +235,14 @@ void UserStat::UpdateTime()
     IProgressHost* host = IProgressHost::Get();
     if (!host || !host->IsLevelGameRunning()) return;
     if (timeRefilling) {
-        timeLeft = WrapAdd(timeLeft, static_cast<int>(levelTime / 100.0));
+        timeLeft = StatWrapAdd(timeLeft, static_cast<int>(levelTime / 100.0));
         if (timeLeft >= levelTime) {
             timeLeft = levelTime;
             timeRefilling = false;
         }
         return;
     }
-    if (!timeStopped) timeElapsed = WrapAdd(timeElapsed, kStepMs);
+    if (!timeStopped) timeElapsed = StatWrapAdd(timeElapsed, kStepMs);
     if (IsUntimedLevel()) {
         if (!timeOver && timeElapsed >= normTime) {
             timeOver = true;

@@ -32,10 +32,20 @@ NMsgSystem::~NMsgSystem()
 
 void NMsgSystem::SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params* params)
 {
+    std::lock_guard<std::mutex> lock(mQueueLock);
     if (mListeners.empty()) return;
     sMsg* message = new sMsg(name, param1, param2);
     if (params) message->params = *params;
     mQueue.Add(message);
+}
+
+NMsgSystem::sMsg* NMsgSystem::TakeFront()
+{
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    if (mQueue.empty()) return nullptr;
+    sMsg* front = mQueue.front();
+    mQueue.EraseAt(0);
+    return front;
 }
 
 void NMsgSystem::Update(int /*dt*/)
@@ -44,9 +54,7 @@ void NMsgSystem::Update(int /*dt*/)
         ClearQueue();
         return;
     }
-    while (!mListeners.empty() && !mQueue.empty()) {
-        mCurrent = mQueue.front();
-        mQueue.EraseAt(0);
+    while (!mListeners.empty() && (mCurrent = TakeFront()) != nullptr) {
         // The list is read again after every call: a listener may add or remove listeners.
         for (size_t i = 0; i < mListeners.size(); ++i) {
             mListeners[i]->OnMsg(mCurrent->name, mCurrent->param1, mCurrent->param2, mCurrent->params);
@@ -60,30 +68,37 @@ void NMsgSystem::Update(int /*dt*/)
 void NMsgSystem::AddListener(IMsgListener* listener)
 {
     ClearQueue();
+    std::lock_guard<std::mutex> lock(mQueueLock);
     if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end()) mListeners.push_back(listener);
 }
 
 void NMsgSystem::RemoveListener(IMsgListener* listener)
 {
+    std::lock_guard<std::mutex> lock(mQueueLock);
     mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
 }
 
 void NMsgSystem::RemoveAllListeners()
 {
     ClearQueue();
+    std::lock_guard<std::mutex> lock(mQueueLock);
     mListeners.clear();
 }
 
 void NMsgSystem::ClearQueue()
 {
     AvArray<sMsg*> discarded;
-    discarded.swap(mQueue);
+    {
+        std::lock_guard<std::mutex> lock(mQueueLock);
+        discarded.swap(mQueue);
+    }
     for (sMsg* message : discarded) delete message;
 }
 
 bool NMsgSystem::HasMsg(const AvString& name, const AvString& param1) const
 {
     if (mListeners.empty()) return false;
+    std::lock_guard<std::mutex> lock(mQueueLock);
     for (const sMsg* message : mQueue) {
         if (message->name == name && (param1.empty() || message->param1 == param1)) return true;
     }
@@ -94,6 +109,7 @@ template <class Match>
 void NMsgSystem::RemoveWhere(Match match)
 {
     if (mListeners.empty()) return;
+    std::lock_guard<std::mutex> lock(mQueueLock);
     AvArray<sMsg*> kept;
     for (sMsg* message : mQueue) {
         if (match(*message))
@@ -116,7 +132,20 @@ void NMsgSystem::RemoveMsg(const AvString& name, const AvString& param1)
 
 void NMsgSystem::Serialize(SerializeContainer* container)
 {
+    std::lock_guard<std::mutex> lock(mQueueLock);
     SerializeArrayOfPtr(*container, mQueue);
+}
+
+int NMsgSystem::GetQueueSize() const
+{
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    return mQueue.Count();
+}
+
+const NMsgSystem::sMsg* NMsgSystem::GetQueued(int index) const
+{
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    return mQueue[static_cast<size_t>(index)];
 }
 
 }  // namespace Sexy

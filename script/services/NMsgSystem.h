@@ -2,7 +2,9 @@
 // The mailbox of one game object. Code posts messages into it at any time; the owner drains it once per
 // update and hands every message, in posting order, to each listener in registration order. Messages
 // posted while a message is being delivered are delivered by the same drain, after those already queued.
-// A queue without listeners drops what is posted into it.
+// A queue without listeners drops what is posted into it. The queue itself is locked: global events
+// are posted from the main thread while a level's objects are built, and register their mailboxes, on
+// the loading thread.
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
@@ -11,6 +13,7 @@
 #include "script/services/IMsgListener.h"
 #include "serialize/ISerializeItem.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,13 +73,17 @@ public:
     void Serialize(SerializeContainer* container) override;
 
     const std::vector<IMsgListener*>& GetListeners() const { return mListeners; }
-    int GetQueueSize() const { return mQueue.Count(); }
-    const sMsg* GetQueued(int index) const { return mQueue[static_cast<size_t>(index)]; }
+    int GetQueueSize() const;
+    const sMsg* GetQueued(int index) const;
 
 private:
     template <class Match>
     void RemoveWhere(Match match);
 
+    // Takes the oldest queued message out (null when none is left).
+    sMsg* TakeFront();
+
+    mutable std::mutex mQueueLock;
     AvArray<sMsg*> mQueue;
     std::vector<IMsgListener*> mListeners;
     sMsg* mCurrent = nullptr;

@@ -19,7 +19,7 @@ NSignalsSystem* TakeSignals(tp_machine* tp)
     return GetNative<NSignalsSystem>(tp, tp_next_param(tp), kSignalsMagic);
 }
 
-AvString TakeName(tp_machine* tp)
+AvString TakeSignalName(tp_machine* tp)
 {
     return TpToAvString(tp_next_param(tp, TP_STRING));
 }
@@ -32,7 +32,7 @@ int32_t TakeTime(tp_machine* tp)
 tp_obj SignalsAdd(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    const AvString name = TakeName(tp);
+    const AvString name = TakeSignalName(tp);
     signals->AddSignal(name, TakeTime(tp));
     return tp_None;
 }
@@ -40,14 +40,14 @@ tp_obj SignalsAdd(tp_machine* tp)
 tp_obj SignalsCancel(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    signals->RemoveSignal(TakeName(tp));
+    signals->RemoveSignal(TakeSignalName(tp));
     return tp_None;
 }
 
 tp_obj SignalsRestart(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    const AvString name = TakeName(tp);
+    const AvString name = TakeSignalName(tp);
     signals->RestartSignal(name, TakeTime(tp));
     return tp_None;
 }
@@ -55,25 +55,25 @@ tp_obj SignalsRestart(tp_machine* tp)
 tp_obj SignalsGetProgress(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    return tp_number(signals->GetProgress(TakeName(tp)));
+    return tp_number(signals->GetProgress(TakeSignalName(tp)));
 }
 
 tp_obj SignalsGetTimeLeft(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    return tp_number(signals->GetTimeLeft(TakeName(tp)));
+    return tp_number(signals->GetTimeLeft(TakeSignalName(tp)));
 }
 
 tp_obj SignalsHas(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    return tp_number(signals->HasSignal(TakeName(tp)) ? 1 : 0);
+    return tp_number(signals->HasSignal(TakeSignalName(tp)) ? 1 : 0);
 }
 
 tp_obj SignalsSetTimeMul(tp_machine* tp)
 {
     NSignalsSystem* signals = TakeSignals(tp);
-    const AvString name = TakeName(tp);
+    const AvString name = TakeSignalName(tp);
     signals->SetTimeMul(name, static_cast<float>(tp_next_param(tp, TP_NUMBER).num));
     return tp_None;
 }

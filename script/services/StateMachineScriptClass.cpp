@@ -19,7 +19,7 @@ NStateMachineStr* TakeMachine(tp_machine* tp)
     return GetNative<NStateMachineStr>(tp, tp_next_param(tp), kStateMachineMagic);
 }
 
-AvString TakeName(tp_machine* tp)
+AvString TakeMachineName(tp_machine* tp)
 {
     return TpToAvString(tp_next_param(tp, TP_STRING));
 }
@@ -27,7 +27,7 @@ AvString TakeName(tp_machine* tp)
 tp_obj StateMachineSetState(tp_machine* tp)
 {
     NStateMachineStr* machine = TakeMachine(tp);
-    const AvString name = TakeName(tp);
+    const AvString name = TakeMachineName(tp);
     int32_t time = NStateMachineStr::kEndless;
     if (tp_params_left(tp) > 0) time = tp_int32(tp_next_param(tp, TP_NUMBER).num);
     machine->SetState(name, time);
@@ -37,7 +37,7 @@ tp_obj StateMachineSetState(tp_machine* tp)
 tp_obj StateMachineSetStateNow(tp_machine* tp)
 {
     NStateMachineStr* machine = TakeMachine(tp);
-    machine->SetState(TakeName(tp), NStateMachineStr::kEndless);
+    machine->SetState(TakeMachineName(tp), NStateMachineStr::kEndless);
     machine->Update(1);
     return tp_None;
 }

@@ -25,7 +25,8 @@ cmake -S "$work/src" -B "$work/build" "${generator[@]}" > "$work/out.txt" 2>&1 |
 if cmake --build "$work/build" > "$work/out.txt" 2>&1; then
   echo "a use of an undeclared library linked"; exit 1
 fi
-grep -q "undefined reference to .Lower()" "$work/out.txt" || { echo "the link did not fail on the undeclared use"; cat "$work/out.txt"; exit 1; }
+# GNU ld says "undefined reference to", LLVM's lld "undefined symbol:".
+grep -E -q "undefined (reference to .|symbol: )Lower\(\)" "$work/out.txt" || { echo "the link did not fail on the undeclared use"; cat "$work/out.txt"; exit 1; }
 
 echo 'harrowind_library(upper DEPS lower)' > "$work/src/upper/CMakeLists.txt"
 cmake --build "$work/build" > "$work/out.txt" 2>&1 || { echo "the declared use failed to link"; cat "$work/out.txt"; exit 1; }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -358,9 +360,13 @@ TEST(SexyAppBase, CrashReportInAForkedChild)
     EXPECT_LT(dashes, summary);
     EXPECT_LT(summary, begin);
     EXPECT_LT(frame, dump);
-    // Frame addresses are written whole: a 64-bit code address has more than eight hexadecimal digits.
-    const size_t digits = text.find_first_not_of("0123456789abcdef", frame + 3) - (frame + 3);
-    EXPECT_GT(digits, 8u) << text.substr(frame, 40);
+    // Frame addresses are written whole: the shared libraries' frames lie above 4 GiB, so a dump cut to
+    // 32 bits would show no address of more than eight hexadecimal digits.
+    size_t longest = 0;
+    for (size_t at = frame; at != std::string::npos; at = text.find(" @ ", at + 3)) {
+        longest = std::max(longest, text.find_first_not_of("0123456789abcdef", at + 3) - (at + 3));
+    }
+    EXPECT_GT(longest, 8u) << text.substr(begin, 400);
 }
 
 TEST(ArchivePassword, TheEnvironmentOverridesTheBuiltInValueAndNothingLogsIt)

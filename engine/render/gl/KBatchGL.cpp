@@ -15,10 +15,7 @@ namespace {
 
 constexpr int32_t kStaticStride = 32;
 
-const plat::GlApi& gl()
-{
-    return plat::gl();
-}
+using plat::gl;
 
 }  // namespace
 

@@ -55,10 +55,7 @@ Module& module()
     return m;
 }
 
-const plat::GlApi& gl()
-{
-    return plat::gl();
-}
+using plat::gl;
 
 void sendBlend(GLint source, GLint destination)
 {

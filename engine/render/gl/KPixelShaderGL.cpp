@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr GLenum kFragmentProgram = 0x8804;     // GL_FRAGMENT_PROGRAM_ARB
 constexpr GLenum kProgramFormatAscii = 0x8875;  // GL_PROGRAM_FORMAT_ASCII_ARB
 
 KWindowGL* gWindow = nullptr;

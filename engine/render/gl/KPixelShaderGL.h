@@ -10,6 +10,9 @@
 
 class KWindowGL;
 
+// The target of ARB fragment programs (GL_FRAGMENT_PROGRAM_ARB).
+constexpr uint32_t kFragmentProgram = 0x8804;
+
 class KPixelShaderGL : public KPixelShader {
 public:
     explicit KPixelShaderGL(const char* programText);

@@ -23,12 +23,7 @@
 
 namespace {
 
-constexpr GLenum kFragmentProgram = 0x8804;  // GL_FRAGMENT_PROGRAM_ARB
-
-const plat::GlApi& gl()
-{
-    return plat::gl();
-}
+using plat::gl;
 
 const char* supported(bool yes)
 {

@@ -574,7 +574,9 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
         } catch (const SerializeError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
         }
-        if (loaded.IsValid()) EXPECT_EQ(loaded->scriptStream, nullptr) << c.name;
+        if (loaded.IsValid()) {
+            EXPECT_EQ(loaded->scriptStream, nullptr) << c.name;
+        }
     }
     // The undamaged blocks still load.
     yasper::ptr<LevelBoard> loaded;

@@ -67,7 +67,9 @@ TEST(LevelBoardConstruction, FreshBoardHasLocationZeroLogsInOrderAndRegistersCla
         log.text(), {"LevelBoard ctor >", "Loading SCRIPTS", "Complete loading SCRIPTS", "LevelBoard ctor <"});
     for (size_t i = 0; i < at.size(); ++i) {
         EXPECT_GE(at[i], 0) << i;
-        if (i > 0) EXPECT_LT(at[i - 1], at[i]) << i;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << i;
+        }
     }
     EXPECT_EQ(registered, std::vector<std::string>(LevelBoard::kScriptClassOrder, LevelBoard::kScriptClassOrder + 15));
     size_t i = 0;

@@ -375,7 +375,9 @@ TEST_F(BuildingUpdate, PlacementZonesAreGreenOnlyForAnAccessibleActiveMapPlace)
         ItemGraphics g;
         building->DrawZones(&g, TPoint<float>(0.0f, 0.0f), nullptr, kLayerNormal);
         ASSERT_EQ(g.images.size(), c.drawn ? 1u : 0u);
-        if (c.drawn) EXPECT_EQ(g.images[0].colour, c.colour);
+        if (c.drawn) {
+            EXPECT_EQ(g.images[0].colour, c.colour);
+        }
         EXPECT_FALSE(building->drawer.IsImageVisible("holo"));
     }
 }

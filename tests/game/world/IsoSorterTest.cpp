@@ -339,7 +339,9 @@ std::map<const SortedItem*, int32_t> CheckedPositions(const IsoSorter2& sorter)
     const SortedItem* previous = nullptr;
     for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next) {
         EXPECT_EQ(entry->prev, previous);
-        if (previous) EXPECT_LT(previous->order, entry->order);
+        if (previous) {
+            EXPECT_LT(previous->order, entry->order);
+        }
         position[entry] = static_cast<int32_t>(position.size());
         previous = entry;
     }
@@ -427,7 +429,9 @@ TEST(IsoSorter, SeededInsertionsAndRemovalsKeepEveryRelation)
             const std::map<const SortedItem*, int32_t> position = CheckedPositions(sorter);
             ASSERT_EQ(position.size(), inside.size());
             // An insertion numbers the whole order 1, 2, 3, ... again, also after a removal left a gap.
-            if (inserted) EXPECT_EQ(sorter.order.last->order, sorter.order.count);
+            if (inserted) {
+                EXPECT_EQ(sorter.order.last->order, sorter.order.count);
+            }
             // Every overlapping pair as its later entry's insertion decided it.
             std::vector<std::pair<const SortedItem*, const SortedItem*>> before;
             for (const auto& p : position) {

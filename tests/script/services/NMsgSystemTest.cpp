@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace Sexy;
 using namespace services_test;
 using Strings = std::vector<std::string>;
@@ -80,6 +83,33 @@ TEST_F(MsgQueueTest, RemovingAllListenersDuringDeliveryEndsUpdate)
     EXPECT_EQ(first.Texts(), Strings({"A//"}));
     EXPECT_TRUE(second.received.empty());
     EXPECT_EQ(queue.GetQueueSize(), 0);
+}
+
+// Global events reach a level's mailboxes from the main thread while the loading thread builds the level
+// and its objects register, clear and drain their mailboxes.
+TEST_F(MsgQueueTest, PostingFromAnotherThreadWhileTheOwnerDrainsDeliversEveryMessageNotRemoved)
+{
+    queue.AddListener(&first);
+    constexpr int kPosted = 20000;
+    std::atomic<bool> done{false};
+    std::thread poster([this, &done] {
+        for (int i = 0; i < kPosted; ++i) Send("tick", i % 2 ? "odd" : "even");
+        done = true;
+    });
+    for (int i = 0; !done; ++i) {
+        if (i % 3 == 0) queue.RemoveMsg("tick", "odd");
+        queue.HasMsg("tick", "");
+        queue.Update(10);
+    }
+    poster.join();
+    queue.Update(10);
+    EXPECT_EQ(queue.GetQueueSize(), 0);
+    // Nothing removes the even messages: each arrives exactly once; odd ones arrive at most once.
+    size_t even = 0;
+    size_t odd = 0;
+    for (const Received& m : first.received) (m.param1 == "even" ? even : odd)++;
+    EXPECT_EQ(even, size_t(kPosted / 2));
+    EXPECT_LE(odd, size_t(kPosted / 2));
 }
 
 TEST_F(MsgQueueTest, NamedParametersAreCopied)

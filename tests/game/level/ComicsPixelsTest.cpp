@@ -5,6 +5,8 @@
 
 #include "game/level/NComics.h"
 
+#include "ComicsTestFiles.h"
+
 #include "engine/KGraphic.h"
 #include "engine/TestFiles.h"
 #include "framework/widgets/BackEndTestSupport.h"
@@ -28,6 +30,7 @@
 #include <vector>
 
 using namespace Sexy;
+using comicstest::Install;
 
 namespace {
 
@@ -39,14 +42,6 @@ const uint32_t kTopRight = KImagePixel(30, 230, 30, 255);
 const uint32_t kBottomLeft = KImagePixel(30, 30, 230, 255);
 const uint32_t kBottomRight = KImagePixel(230, 230, 30, 255);
 const uint32_t kBlack = KImagePixel(0, 0, 0, 255);
-
-void Install(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    widgets_test::WriteText(temp, text);
-    std::filesystem::rename(temp, path);
-}
 
 class PixelsDialog : public NDialog {
 public:

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,23 @@ void RegisterUiClasses(NVm& vm)
     ProfileManager::RegisterScriptClass(&vm);
     DialogsMgr::RegisterScriptClass(&vm);
     RegisterDialogScriptClass(&vm);
+}
+
+// Runs the checker, as the module "contract" beside the user-interface scripts with the native classes
+// they subclass, in a folder of this process.
+void WithUiChecker(const char* folderName, const char* checker, const std::function<void(NVm&)>& run)
+{
+    ScriptFolder folder(folderName, {"common", "profiles", "ui_dialogs", "dlg_mgr"});
+    std::ofstream("res/scripts/contract.py") << checker;
+    const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
+    ContractApp app;
+    app.GetPrecompiler()->AddScripts(modules);
+    app.GetPrecompiler()->Run();
+    NVm vm;
+    vm.Init();
+    RegisterUiClasses(vm);
+    vm.LoadModule(modules);
+    run(vm);
 }
 
 }  // namespace
@@ -433,17 +451,7 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
         {"none", "show save_failed 1;"},
     };
     std::vector<std::string> done;
-    {
-        ScriptFolder folder("save_menu_contract", {"common", "profiles", "ui_dialogs", "dlg_mgr"});
-        std::ofstream("res/scripts/contract.py") << kSaveMenuChecker;
-        const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts(modules);
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterUiClasses(vm);
-        vm.LoadModule(modules);
+    WithUiChecker("save_menu_contract", kSaveMenuChecker, [&](NVm& vm) {
         for (const Case& c : cases) {
             std::string text = "not run";
             if (std::string(c.answer) == "none")
@@ -452,7 +460,7 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
                 vm.Call("contract", "save_and_quit", "i>s", std::atoi(c.answer), &text);
             done.push_back(text);
         }
-    }
+    });
     for (size_t i = 0; i < done.size(); ++i)
         EXPECT_EQ(done[i], cases[i].done) << "SaveGame answered " << cases[i].answer;
 }
@@ -507,22 +515,12 @@ TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
         {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:0;"},
     };
     std::vector<std::string> done;
-    {
-        ScriptFolder folder("comics_contract", {"common", "profiles", "ui_dialogs", "dlg_mgr"});
-        std::ofstream("res/scripts/contract.py") << kComicsEventsChecker;
-        const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts(modules);
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterUiClasses(vm);
-        vm.LoadModule(modules);
+    WithUiChecker("comics_contract", kComicsEventsChecker, [&](NVm& vm) {
         for (const Case& c : cases) {
             std::string text = "not run";
             vm.Call("contract", "play", "s>s", c.events, &text);
             done.push_back(text);
         }
-    }
+    });
     for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].events;
 }

@@ -42,6 +42,7 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpMethodTable.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
@@ -695,13 +696,8 @@ tp_obj DlgHideTips(tp_machine* tp)
     return tp_None;
 }
 
-struct DlgMethod {
-    const char* name;
-    tp_native_fn fn;
-};
-
 // Table order.
-const DlgMethod kDialogMethods[] = {
+const TpMethod kDialogMethods[] = {
     {"SendMsg", DlgSendMsg},
     {"TryReserveRes", DlgTryReserveRes},
     {"ListAddBuilding", DlgListAddBuilding},
@@ -784,7 +780,7 @@ void RegisterDialogScriptClass(NVm* vm)
     tp_machine* tp = vm->GetMachine();
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachDialogObject>);
-    for (const DlgMethod& method : kDialogMethods) TpSetFunc(tp, cls, method.name, method.fn);
+    TpSetFuncs(tp, cls, kDialogMethods);
     TpRegisterClass(tp, "Dialog_class", cls);
 }
 

@@ -29,6 +29,7 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpMethodTable.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
@@ -373,13 +374,8 @@ tp_obj MgrAllowSave(tp_machine* tp)
     return tp_None;
 }
 
-struct MgrMethod {
-    const char* name;
-    tp_native_fn fn;
-};
-
 // Table order.
-const MgrMethod kManagerMethods[] = {
+const TpMethod kManagerMethods[] = {
     {"SendMsg", MgrSendMsg},
     {"CreateDlg", MgrCreateDlg},
     {"AddDialog", MgrAddDialog},
@@ -427,7 +423,7 @@ void DialogsMgr::RegisterScriptClass(NVm* vm)
     tp_machine* tp = vm->GetMachine();
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachManagerObject>);
-    for (const MgrMethod& method : kManagerMethods) TpSetFunc(tp, cls, method.name, method.fn);
+    TpSetFuncs(tp, cls, kManagerMethods);
     TpRegisterClass(tp, "DialogsMgr_class", cls);
 }
 

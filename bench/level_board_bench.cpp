@@ -29,6 +29,7 @@
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelGame.h"
 #include "game/level/ILevelHud.h"
+#include "game/level/ItemAnswersScript.h"
 #include "game/level/LBoardSaveFunctions.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/NCamera.h"
@@ -79,23 +80,13 @@ const bench::LocationPlan kLevel = {300, 120, 499, 200, 1894, 100, 300, 5, true}
 const char* const kDrawer =
     "<images><i uid=\"01\" name=\"default\" image=\"IMG_BENCH_ITEM\" layer=\"normal\"/></images>";
 
-// Managers, interface and items whose scripts do nothing.
-// A map item class with every method native code may call on an item, each doing nothing.
+// Managers, interface and items whose scripts do nothing. The bench's item classes derive from the
+// native ones, which have no message handlers or extra start of their own.
 std::string ItemClass(const char* name, const char* base)
 {
-    std::string text = std::string("class ") + name + "(" + base + "):\n";
-    for (const char* method : {"on_create(self)", "on_msg(self, name, p1='', p2='', params=None)",
-                               "on_msg_now(self, name, p1='', p2='', params=None)", "extra_init(self)",
-                               "do_game_action(self, params, time=0)", "Invalidate(self)", "switch_animation(self)",
-                               "On_boat_off(self, col, row)", "on_restore_eff_bonus_stop(self)",
-                               "on_restore_eff_bonus_start(self, k)", "on_building_upgrade(self)",
-                               "Force_highlight(self, on)", "Force_colorize(self, color, on)", "activate(self)"})
-        text += std::string("    def ") + method + ":\n        pass\n";
-    for (const char* method : {"is_active(self)", "is_action_complete(self)", "Is_tree_normal(self)"})
-        text += std::string("    def ") + method + ":\n        return 1\n";
-    for (const char* method : {"Get_workers_count(self)", "Get_vacant_places_count(self)", "Get_units_count(self)"})
-        text += std::string("    def ") + method + ":\n        return 0\n";
-    return text;
+    return leveltest::ItemAnswersClass(name, base,
+                                       {"on_msg(self, name, p1='', p2='', params=None)",
+                                        "on_msg_now(self, name, p1='', p2='', params=None)", "extra_init(self)"});
 }
 
 // A manager class whose per-tick, reset and message methods do nothing.

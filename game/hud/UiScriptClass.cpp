@@ -20,6 +20,7 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpMethodTable.h"
 #include "script/lib/Builtins.h"
 #include "ui/NButton.h"
 
@@ -586,10 +587,7 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
 {
     const tp_obj cls = tp_make_object(tp);
     TpRootGuard keep(tp, cls);
-    const struct {
-        const char* name;
-        tp_native_fn fn;
-    } methods[] = {
+    const TpMethod methods[] = {
         {"__init__", &InitWithCDataThen<&AttachUi>},
         {"SendMsg", &UiSendMsg},
         {"GetWidget", &UiGetWidget},
@@ -648,7 +646,7 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"SetGeneralSick", &UiSetOwnPanel<&MainWidget::GetGeneralBar, &GeneralBar::SetSick, &TakeFlag>},
         {"SetCompetitorHalf", &UiSetCompetitorHalf},
     };
-    for (const auto& method : methods) TpSetFunc(tp, cls, method.name, method.fn);
+    TpSetFuncs(tp, cls, methods);
     return cls;
 }
 

@@ -334,7 +334,8 @@ const ScriptMethodTable& BaseElementScriptMethods()
 
 void AddBaseElementMethods(tp_machine* tp, tp_obj cls)
 {
-    for (const ScriptMethodEntry& entry : BaseElementScriptMethods()) TpSetFunc(tp, cls, entry.name, entry.fn);
+    const ScriptMethodTable& methods = BaseElementScriptMethods();
+    TpSetFuncs(tp, cls, methods.data(), methods.size());
 }
 
 void BindElementScriptObject(tp_machine* tp, tp_obj self)

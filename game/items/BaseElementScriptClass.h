@@ -9,18 +9,15 @@
 // "get" with a key neither the element nor its kind knows is a programming error of the level scripts:
 // it shows "Unknown BaseElement parameter '%s'." in the fatal-error box and ends the program.
 
+#include "script/bridge/TpMethodTable.h"
 #include "script/vm/Tinypy.h"
 
 #include <vector>
 
 namespace Sexy {
 
-// One native method of a script class, in the order the class receives it.
-struct ScriptMethodEntry {
-    const char* name;
-    tinypy::tp_native_fn fn;
-};
-using ScriptMethodTable = std::vector<ScriptMethodEntry>;
+// A kind's native methods, in the order its class receives them.
+using ScriptMethodTable = std::vector<TpMethod>;
 
 // The base element's methods in registration order.
 const ScriptMethodTable& BaseElementScriptMethods();

@@ -274,7 +274,8 @@ tp_obj Building::RegisterScriptClass(tp_machine* tp)
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindElementScriptObject>);
     AddBaseElementMethods(tp, cls);
     CoreItem::RegisterScriptMethods(tp, cls);
-    for (const ScriptMethodEntry& entry : BuildingScriptMethods()) TpSetFunc(tp, cls, entry.name, entry.fn);
+    const ScriptMethodTable& methods = BuildingScriptMethods();
+    TpSetFuncs(tp, cls, methods.data(), methods.size());
     return cls;
 }
 

@@ -305,7 +305,8 @@ const ScriptMethodTable& CoreItemScriptMethods()
 
 void CoreItem::RegisterScriptMethods(tp_machine* tp, tp_obj cls)
 {
-    for (const ScriptMethodEntry& entry : CoreItemScriptMethods()) TpSetFunc(tp, cls, entry.name, entry.fn);
+    const ScriptMethodTable& methods = CoreItemScriptMethods();
+    TpSetFuncs(tp, cls, methods.data(), methods.size());
 }
 
 tp_obj CoreItem::ToScriptValue(yasper::ptr<ISerializeItem> self)

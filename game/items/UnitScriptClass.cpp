@@ -191,7 +191,8 @@ tp_obj Unit::RegisterScriptClass(tp_machine* tp)
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindElementScriptObject>);
     AddBaseElementMethods(tp, cls);
     CoreItem::RegisterScriptMethods(tp, cls);
-    for (const ScriptMethodEntry& entry : UnitScriptMethods()) TpSetFunc(tp, cls, entry.name, entry.fn);
+    const ScriptMethodTable& methods = UnitScriptMethods();
+    TpSetFuncs(tp, cls, methods.data(), methods.size());
     return cls;
 }
 

@@ -162,7 +162,7 @@ tp_obj LevelScriptModules::MakeModule(tp_machine* tp, const Function* functions,
 {
     const tp_obj module = tp_make_dict(tp);
     const int32_t place = tp_push_root(tp, module);
-    for (size_t i = 0; i < count; ++i) TpSetFunc(tp, module, functions[i].name, functions[i].fn);
+    TpSetFuncs(tp, module, functions, count);
     tp_pop_roots(tp, place);
     return module;
 }

@@ -10,6 +10,7 @@
 // a level game is registered (UserStat::OfLevelGame): without one the quest-item functions answer 0 or
 // None.
 
+#include "script/bridge/TpMethodTable.h"
 #include "script/vm/Tinypy.h"
 
 #include <cstddef>
@@ -36,10 +37,7 @@ public:
     static LevelBoard* CurrentBoard();
 
 private:
-    struct Function {
-        const char* name;
-        tinypy::tp_native_fn fn;
-    };
+    using Function = TpMethod;
     // A new dictionary with the functions, set in table order.
     static tinypy::tp_obj MakeModule(tinypy::tp_machine* tp, const Function* functions, size_t count);
 };

@@ -428,7 +428,10 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
     }
     const int32_t length = static_cast<int32_t>(stream.size());
     std::vector<unsigned char> packed(static_cast<size_t>(KMiscTools::compressBound(length)) + 1);
-    const int32_t packedLength = KMiscTools::compress(stream.data(), packed.data(), length, true);
+    // The fast coder: on a large level's stream of several megabytes the high-compression one takes most of
+    // the save's time for a file only about a seventh smaller. Both write the same block format, which
+    // ReadSave decodes alike, so saves of either coder load.
+    const int32_t packedLength = KMiscTools::compress(stream.data(), packed.data(), length, false);
     if (packedLength <= 0) {
         EngineLog("ProfileManager::WriteSave compression failed");
         return false;

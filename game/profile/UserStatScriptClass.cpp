@@ -7,6 +7,7 @@
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpMethodTable.h"
 #include "script/bridge/TpStrings.h"
 
 #include <cmath>
@@ -232,10 +233,7 @@ UserStat* UserStat::OfLevelGame()
 
 tp_obj UserStat::RegisterScriptClass(tp_machine* tp)
 {
-    static const struct {
-        const char* name;
-        tp_native_fn fn;
-    } kFunctions[] = {
+    static const TpMethod kFunctions[] = {
         {"ReserveRes", ScriptReserveRes},
         {"UndoReserveRes", ScriptUndoReserveRes},
         {"ApplyReserveRes", ScriptApplyReserveRes},
@@ -258,8 +256,7 @@ tp_obj UserStat::RegisterScriptClass(tp_machine* tp)
         {"AppendGem", ScriptAppendGem},
     };
     tp_obj dict = tp_make_dict(tp);
-    for (const auto& function : kFunctions)
-        tp_set(tp, dict, tp_make_string(function.name), tp_make_native_function(tp, function.fn));
+    TpSetFuncs(tp, dict, kFunctions);
     tp_set(tp, tp_get_builtins(tp), tp_make_string("UStats"), dict);
     return dict;
 }

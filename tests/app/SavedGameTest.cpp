@@ -3,9 +3,7 @@
 // script holder back; two saves independent; damaged saved games and serializer script errors failing
 // the load or save cleanly with the player's files untouched; a write that cannot succeed.
 
-#include "../game/level/LevelFixture.h"
-#include "../game/world/StubProgress.h"
-#include "HandBackWait.h"
+#include "LevelAppSupport.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
@@ -189,41 +187,16 @@ const char* const kGlobals = R"(<globals>
 
 constexpr unsigned char kHudTag = 0x2A;
 
-// The in-level interface of these tests: a widget and a serializable object whose script holder is the
-// level script's interface object ("UI"), with one value of its own in its saved record.
-class SavingHud : public Widget, public IGameHud {
+// The in-level interface of these tests: the shared interface whose script holder is the level script's
+// interface object ("UI"), a serializable object with one value of its own in its saved record.
+class SavingHud : public apptest::ScriptHud {
 public:
-    Widget* GetHudWidget() override { return this; }
     void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>&) override { loadedFromSave = fromSave; }
-    void ReleaseBoard() override {}
-    void ReleaseScriptObject() override { mHolder = yasper::ptr<NVmItem>(new NVmItem()); }
-    yasper::ptr<NVmItem> GetVmItem() override
-    {
-        if (!mHolder->IsInitialized() && mVm) {
-            tinypy::tp_machine* tp = mVm->GetMachine();
-            const tinypy::tp_obj builtins = tinypy::tp_get_builtins(tp);
-            const tinypy::tp_obj key = tinypy::tp_make_string("UI");
-            if (tinypy::tp_has(tp, builtins, key).num != 0) mHolder->Init(tinypy::tp_get(tp, builtins, key));
-        }
-        return mHolder;
-    }
-    tinypy::tp_obj GetScriptHandle(NVm* vm) override
-    {
-        mVm = vm;
-        mHolder->SetNVm(vm);
-        return tinypy::tp_None;
-    }
     void PostMessage(const AvString& name, const AvString&, const AvString&,
                      const AvHashDict<std::string, std::string>&) override
     {
         posted.push_back(name);
     }
-    void RestartSignal(const AvString&, int) override {}
-    void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
-    void HidePopupMenu() override {}
-    bool IsPopupMenuVisible() override { return false; }
-    bool AreTipsSuppressed() override { return false; }
-    bool IsOver() override { return false; }
     void PrepareToSerialize() override { ++prepared; }
 
     void Serialize(SerializeContainer*) override {}
@@ -252,28 +225,6 @@ public:
     int prepared = 0;
     bool loadedFromSave = false;
     std::vector<std::string> posted;
-
-private:
-    yasper::ptr<NVmItem> mHolder{new NVmItem()};
-    NVm* mVm = nullptr;
-};
-
-class FolderProgress : public worldtest::StubProgress {
-public:
-    AvString GetGameModeFolder() override { return folder; }
-    AvString folder;
-};
-
-class SaveApp : public GameApp {
-public:
-    SaveApp()
-    {
-        mScriptPrecompiler = new NPrecompileTP();
-        mWidgetManager = new WidgetManager(this);
-        mLoadingDone = true;
-        CreateFades();
-    }
-    void SetDialogsMgr(DialogsMgr* manager) { mDialogsMgr = yasper::ptr<DialogsMgr>(manager); }
 };
 
 size_t Count(const std::string& text, const std::string& part)
@@ -352,7 +303,7 @@ protected:
         std::ofstream("res/xml/globals.xml") << kGlobals;
         fixture = std::make_unique<leveltest::FixtureLevel>();
         progress.folder = fixture->Mode();
-        app = std::make_unique<SaveApp>();
+        app = std::make_unique<apptest::LevelApp>();
         globals.Load("res/xml/globals.xml");
         NGlobals::SetApplicationGlobals(&globals);
         app->GetPrecompiler()->AddScripts("dlg_mgr;level_board;serializer");
@@ -449,11 +400,11 @@ protected:
     // The log, in the folder the test started in.
     enginetest::LogCapture mLog;
     NGlobals globals;
-    FolderProgress progress;
+    apptest::FolderProgress progress;
     ProfileManager profiles;
     std::string savePath;
     std::unique_ptr<leveltest::FixtureLevel> fixture;
-    std::unique_ptr<SaveApp> app;
+    std::unique_ptr<apptest::LevelApp> app;
     DialogsMgr* manager = nullptr;  // owned by the application
 };
 
@@ -484,6 +435,10 @@ TEST_F(SavedGameTest, ALevelSavedStoppedAndLoadedOnTheThreadComesBackWithEveryHo
     EXPECT_EQ(Board().scriptStream, nullptr);
     EXPECT_EQ(Board().objectTable, nullptr);
     EXPECT_TRUE(app->IsGameRunning());
+    // A loaded game starts as a first start, as a new level does; its scripts tell the two apart by the
+    // board's loaded-from-save flag.
+    EXPECT_EQ(leveltest::CallsStartingWith(Board().GetVm()->GetMachine(), "show_start_dlg"),
+              std::vector<std::string>{"show_start_dlg:1"});
     // The loaded level plays on, and its save reads back as the same level again.
     for (int i = 0; i < 20; ++i) app->UpdateFrames();
     EXPECT_EQ(SaveByScript(), 1);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,23 @@ void RegisterUiClasses(NVm& vm)
     ProfileManager::RegisterScriptClass(&vm);
     DialogsMgr::RegisterScriptClass(&vm);
     RegisterDialogScriptClass(&vm);
+}
+
+// Runs the checker, as the module "contract" beside the user-interface scripts with the native classes
+// they subclass, in a folder of this process.
+void WithUiChecker(const char* folderName, const char* checker, const std::function<void(NVm&)>& run)
+{
+    ScriptFolder folder(folderName, {"common", "profiles", "ui_dialogs", "dlg_mgr"});
+    std::ofstream("res/scripts/contract.py") << checker;
+    const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
+    ContractApp app;
+    app.GetPrecompiler()->AddScripts(modules);
+    app.GetPrecompiler()->Run();
+    NVm vm;
+    vm.Init();
+    RegisterUiClasses(vm);
+    vm.LoadModule(modules);
+    run(vm);
 }
 
 }  // namespace
@@ -515,17 +533,7 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
         {"none", "show save_failed 1;"},
     };
     std::vector<std::string> done;
-    {
-        ScriptFolder folder("save_menu_contract", {"common", "profiles", "ui_dialogs", "dlg_mgr"});
-        std::ofstream("res/scripts/contract.py") << kSaveMenuChecker;
-        const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts(modules);
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterUiClasses(vm);
-        vm.LoadModule(modules);
+    WithUiChecker("save_menu_contract", kSaveMenuChecker, [&](NVm& vm) {
         for (const Case& c : cases) {
             std::string text = "not run";
             if (std::string(c.answer) == "none")
@@ -534,7 +542,67 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
                 vm.Call("contract", "save_and_quit", "i>s", std::atoi(c.answer), &text);
             done.push_back(text);
         }
-    }
+    });
     for (size_t i = 0; i < done.size(); ++i)
         EXPECT_EQ(done[i], cases[i].done) << "SaveGame answered " << cases[i].answer;
+}
+
+namespace {
+
+// The comics dialog's command handler against the events its control sends while a chain plays: what
+// the dialog did after each event, in order.
+const char* const kComicsEventsChecker = R"(from dlg_mgr import *
+
+
+class FakeComicsDlg:
+    def __init__(self):
+        self.done = []
+
+    def finish(self):
+        self.done.append('finish')
+
+    def SwitchToNextComics(self, id):
+        self.done.append('switch')
+
+    def HasNextComics(self, id):
+        return 1
+
+
+def play(events):
+    dlg = FakeComicsDlg()
+    text = ''
+    for event in events.split(','):
+        if event == 'keycode':
+            ComicsDlg.on_command(dlg, '', 'keycode', {'param': 'space'})
+        elif event == 'none':
+            ComicsDlg.on_command(dlg, 'comics', 'comics_event', None)
+        else:
+            ComicsDlg.on_command(dlg, 'comics', 'comics_event', {'param': event})
+        text = text + event + ':' + str(len(dlg.done)) + ';'
+    return text
+)";
+
+}  // namespace
+
+TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
+{
+    struct Case {
+        const char* events;
+        const char* done;  // each event with the number of things the dialog did by then
+    };
+    const Case cases[] = {
+        // intro1 -> intro2: the switch and the last comics leave the dialog playing; its end finishes it.
+        {"comics_switched,no_next_comics,comics_complete", "comics_switched:0;no_next_comics:0;comics_complete:1;"},
+        {"comics_complete", "comics_complete:1;"},
+        {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:0;"},
+    };
+    std::vector<std::string> done;
+    WithUiChecker("comics_contract", kComicsEventsChecker, [&](NVm& vm) {
+        for (const Case& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", "play", "s>s", c.events, &text);
+            done.push_back(text);
+        }
+    });
+    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].events;
 }

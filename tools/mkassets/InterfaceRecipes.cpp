@@ -551,7 +551,7 @@ Canvas Thumbnail(const AssetEntry& e, RecipeContext& ctx)
 }
 
 // Comics layers: "sky", "hills" (transparent above the hills), "figure" (a person on transparent),
-// "village", "lantern", "cave".
+// "village", "lantern" (a lantern post on transparent), "cave".
 Canvas Comics(const AssetEntry& e, RecipeContext&)
 {
     Canvas c(e.width, e.height);
@@ -583,19 +583,29 @@ Canvas Comics(const AssetEntry& e, RecipeContext&)
                       true,
                       true};
         DrawFace(c, w / 2, h * 0.4f, std::min(w, h) * 0.38f, look, 0);
+    } else if (scene == "lantern") {
+        // A lit lantern post with its glow, on transparent: it stands in front of another layer.
+        const Point light{w * 0.5f, h * 0.2f};
+        c.FillEllipse(light.x, light.y, w * 0.48f, w * 0.48f,
+                      RadialGradient(light, w * 0.48f, {1, 0.9f, 0.5f, 0.7f}, {1, 0.7f, 0.2f, 0}));
+        const Paint iron = Solid({0.2f, 0.15f, 0.1f, 1});
+        c.FillRect(w * 0.45f, h * 0.2f, w * 0.1f, h * 0.8f, iron);
+        c.FillRoundRect(w * 0.36f, h * 0.94f, w * 0.28f, h * 0.06f, 2, iron);
+        // The glass box in its iron frame, under a pointed roof.
+        const float left = w * 0.36f, top = h * 0.12f, right = w * 0.64f, bottom = h * 0.27f;
+        c.FillRoundRect(left, top, right - left, bottom - top, 3, Solid({1, 0.85f, 0.4f, 1}));
+        c.StrokePolyline({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, 3, iron, true);
+        c.StrokeLine({w * 0.5f, top}, {w * 0.5f, bottom}, 2, iron);
+        c.FillPolygon({{left - w * 0.04f, top + 1}, {w * 0.5f, h * 0.06f}, {right + w * 0.04f, top + 1}}, iron);
+        c.FillEllipse(w * 0.5f, h * 0.055f, w * 0.03f, w * 0.03f, iron);
     } else {
-        Landscape(c, 0, 0, w, h, e.seed, scene == "lantern" ? "night" : scene);
-        if (scene == "lantern") {
-            c.FillRect(w * 0.48f, h * 0.4f, w * 0.03f, h * 0.5f, Solid({0.2f, 0.15f, 0.1f, 1}));
-            c.FillEllipse(w * 0.495f, h * 0.4f, w * 0.12f, w * 0.12f,
-                          RadialGradient({w * 0.495f, h * 0.4f}, w * 0.12f, {1, 0.9f, 0.5f, 0.9f}, {1, 0.7f, 0.2f, 0}));
-            c.FillRoundRect(w * 0.47f, h * 0.36f, w * 0.05f, h * 0.08f, 3, Solid({1, 0.85f, 0.4f, 1}));
-        }
+        Landscape(c, 0, 0, w, h, e.seed, scene);
     }
-    // A comic frame.
+    // A comic frame around the full pictures.
+    const bool framed = scene != "hills" && scene != "figure" && scene != "lantern";
     c.Shade([&](float x, float y, const Color& k) {
         const bool edge = x < 4 || y < 4 || x > w - 4 || y > h - 4;
-        return edge && scene != "hills" && scene != "figure" ? kInk : k;
+        return edge && framed ? kInk : k;
     });
     return c;
 }

@@ -201,12 +201,13 @@ class ComicsDlg(GenericDlg):
             name = self.params['comics']
         self.SetComics('comics', name)
 
+    # The control moves on to the next comics of its chain by itself ("comics_switched", then
+    # "no_next_comics" for the last one); only the chain's end, "comics_complete", finishes the dialog.
     def on_command(self, sender, command, params):
-        if command == 'comics_event' or sender == 'comics_event':
-            if self.HasNextComics('comics'):
-                self.SwitchToNextComics('comics')
-            else:
-                self.finish()
+        if command != 'comics_event' or params == None or not ('param' in params):
+            return
+        if params['param'] == 'comics_complete':
+            self.finish()
 
     def on_button(self, id):
         if id == 'ID_SKIP':

@@ -4,6 +4,8 @@
 #include "game/level/ComicsXml.h"
 #include "game/level/NComics.h"
 
+#include "ComicsTestFiles.h"
+
 #include "engine/TestFiles.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetsTestSupport.h"
@@ -21,17 +23,9 @@
 #include <vector>
 
 using namespace Sexy;
+using comicstest::Install;
 
 namespace {
-
-// Tests run as parallel processes in one folder: files are replaced whole, never rewritten in place.
-void Install(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    widgets_test::WriteText(temp, text);
-    std::filesystem::rename(temp, path);
-}
 
 void InstallFixture(const std::string& fixture, const std::string& path)
 {

@@ -9,6 +9,7 @@
 #include "../../framework/widgets/WidgetsTestSupport.h"
 #include "../world/StubProgress.h"
 #include "BoardSupport.h"
+#include "ItemAnswersScript.h"
 
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
@@ -39,26 +40,10 @@ namespace {
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-// Items and buildings clear their fog circle as the board makes them, as the sample's do; every map
-// object answers the calls the native side makes on it while the level plays.
-std::string Answers(const char* name, const char* base)
-{
-    std::string text = std::string("class ") + name + "(" + base + "):\n";
-    for (const char* method :
-         {"on_create(self)", "Invalidate(self)", "switch_animation(self)", "on_building_upgrade(self)",
-          "Force_highlight(self, on)", "Force_colorize(self, color, on)", "activate(self)",
-          "do_game_action(self, params, time=0)", "On_boat_off(self, col, row)", "on_restore_eff_bonus_stop(self)",
-          "on_restore_eff_bonus_start(self, k)"})
-        text += std::string("    def ") + method + ":\n        pass\n";
-    for (const char* method : {"is_active(self)", "is_action_complete(self)", "Is_tree_normal(self)"})
-        text += std::string("    def ") + method + ":\n        return 1\n";
-    for (const char* method : {"Get_workers_count(self)", "Get_vacant_places_count(self)", "Get_units_count(self)"})
-        text += std::string("    def ") + method + ":\n        return 0\n";
-    return text;
-}
-
-const std::string kSampleScript = std::string(boardtest::kLevelScript) + Answers("SampleHouse", "House") +
-                                  Answers("SampleThing", "Thing") + Answers("SampleWalker", "Walker") + R"(
+// Items and buildings clear their fog circle as the board makes them, as the sample's do.
+const std::string kSampleScript =
+    std::string(boardtest::kLevelScript) + leveltest::ItemAnswersClass("SampleHouse", "House") +
+    leveltest::ItemAnswersClass("SampleThing", "Thing") + leveltest::ItemAnswersClass("SampleWalker", "Walker") + R"(
 def create_building(t, s, handle):
     obj = SampleHouse(handle)
     obj.AddFogCircle(1)

@@ -70,6 +70,31 @@ TEST_F(SaveFileTest, RandomMebibyteRoundTrip)
     EXPECT_TRUE(loaded == stream);
 }
 
+// Saves written with either coder of the block format (older saves used the high-compression one) read
+// back the same stream.
+TEST_F(SaveFileTest, ASaveOfEitherCoderLoads)
+{
+    AvArray<unsigned char> stream;
+    for (int i = 0; i < 200000; ++i) stream.push_back(static_cast<unsigned char>((i / 7) % 23 + (i % 3) * 40));
+    const int32_t length = static_cast<int32_t>(stream.size());
+    for (const bool high : {true, false}) {
+        SCOPED_TRACE(high ? "high-compression coder" : "fast coder");
+        Bytes packed(static_cast<size_t>(KMiscTools::compressBound(length)));
+        const int32_t packedLength = KMiscTools::compress(stream.data(), packed.data(), length, high);
+        ASSERT_GT(packedLength, 0);
+        Bytes file;
+        PutLong(file, 0);
+        PutLong(file, 1);
+        PutLong(file, 3);
+        PutLong(file, length);
+        file.insert(file.end(), packed.begin(), packed.begin() + packedLength);
+        profiletest::WriteBytes(DataPath(u"save_Abc.dat"), file);
+        AvArray<unsigned char> loaded;
+        ASSERT_TRUE(manager.ReadSave(loaded));
+        EXPECT_TRUE(loaded == stream);
+    }
+}
+
 TEST_F(SaveFileTest, HeaderModes)
 {
     struct Case {

@@ -56,7 +56,7 @@ public:
 Strings Names(const ScriptMethodTable& table)
 {
     Strings out;
-    for (const ScriptMethodEntry& entry : table) out.push_back(entry.name);
+    for (const TpMethod& entry : table) out.push_back(entry.name);
     return out;
 }
 
@@ -115,7 +115,7 @@ TEST(ItemScriptClass, TablesInRegistrationOrder)
     for (const ScriptMethodTable* table :
          {&BaseElementScriptMethods(), &CoreItemScriptMethods(), &UnitScriptMethods(), &BuildingScriptMethods()}) {
         names += "names = names + '";
-        for (const ScriptMethodEntry& entry : *table) names += std::string(" ") + entry.name;
+        for (const TpMethod& entry : *table) names += std::string(" ") + entry.name;
         names += "'\n";
     }
     ASSERT_TRUE(world.Run(names + "for cls in [DifferentItem, Building, Unit]:\n"

@@ -48,6 +48,9 @@ Start new thread 1, 1
 AUTOPLAY: level 1_1
 AUTOPLAY: level_start
 AUTOPLAY: shop
+AUTOPLAY: repair bridge1
+Work done: repair bridge1
+AUTOPLAY: bridge repaired
 AUTOPLAY: tasks_done 1_1
 AUTOPLAY: level_complete
 AUTOPLAY: choose

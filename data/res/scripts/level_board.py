@@ -663,7 +663,8 @@ def Get_awaiting_dlg_info():
 
 
 # ---- Autoplay ---------------------------------------------------------------------------------------------
-# With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates: 1_1 completes its tasks;
+# With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates: 1_1 sends workers to
+# repair the bridge, waits for the repair (at most AUTOPLAY_REPAIR_MS) and completes its tasks;
 # 1_2 waits for the saved game the menu side makes, and once loaded from it goes down to the cave (the
 # sublevel fade), takes the lantern, comes back and completes its tasks. The progress is part of the
 # level rules' state, so it survives the save; the time since the load starts at the save's zero.
@@ -697,8 +698,44 @@ def autoplay_level_tick(dt):
             LBoard.OpenSublevel(0)
         elif auto['cave'] == 2 and auto['loaded_time'] >= 8000:
             autoplay_finish_level()
+    elif level == '1_1':
+        if not ('repair' in auto):
+            auto['repair'] = 0
+        if auto['repair'] == 0 and auto['time'] >= 3000:
+            auto['repair'] = 1
+            autoplay_repair_bridge()
+        elif auto['repair'] == 1 and (bridge_repaired() or auto['time'] >= AUTOPLAY_REPAIR_MS):
+            if bridge_repaired():
+                autoplay_trace('bridge repaired')
+            else:
+                autoplay_trace('bridge not repaired')
+            autoplay_finish_level()
     elif auto['time'] >= 5000:
         autoplay_finish_level()
+
+
+# Level time the autoplay gives the workers to walk to the bridge and repair it.
+AUTOPLAY_REPAIR_MS = 60000
+
+
+def level_bridge():
+    for item in BMgr.find('bridge1', ''):
+        return item
+    return None
+
+
+def bridge_repaired():
+    bridge = level_bridge()
+    return bridge != None and bridge.status == 'normal'
+
+
+def autoplay_repair_bridge():
+    bridge = level_bridge()
+    if bridge == None:
+        autoplay_trace('repair no bridge')
+        return
+    autoplay_trace('repair bridge1')
+    BMgr.Build_fixed_item(bridge)
 
 
 def autoplay_finish_level():

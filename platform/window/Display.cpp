@@ -1,5 +1,6 @@
 #include "platform/window/Display.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include <SDL2/SDL.h>
@@ -35,7 +36,26 @@ DisplayMode Display::desktop()
     DisplayMode mode{1024, 768, 32, 60};
     SDL_DisplayMode sdl;
     if (SdlVideo::ensure() && SDL_GetDesktopDisplayMode(0, &sdl) == 0) mode = fromSdl(sdl);
+    mode.refreshRate = refreshRateOr(mode.refreshRate);
     return mode;
+}
+
+int Display::refreshRateSetting()
+{
+    static const int rate = [] {
+        const char* text = std::getenv("HARROWIND_REFRESH_RATE");
+        if (!text || !*text) return 0;
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return *end == '\0' && value >= 1 && value <= 240 ? static_cast<int>(value) : 0;
+    }();
+    return rate;
+}
+
+int Display::refreshRateOr(int measured)
+{
+    const int setting = refreshRateSetting();
+    return setting > 0 ? setting : measured;
 }
 
 bool Display::mode(int index, DisplayMode* out)

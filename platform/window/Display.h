@@ -25,6 +25,13 @@ public:
     // Full-screen windows then only take the mode's size instead of switching the display.
     static void setDesktopOverride(const DisplayMode* mode);
     static bool hasDesktopOverride();
+
+    // The refresh rate the environment variable HARROWIND_REFRESH_RATE stands in for the display's
+    // (1 to 240 Hz), or 0 when it is unset or out of range. The whole-program test runs draw their
+    // software-rendered frames at a lower rate with it; the game's updates keep their 10 ms step.
+    static int refreshRateSetting();
+    // The display's own refresh rate unless the setting stands in for it.
+    static int refreshRateOr(int measured);
 };
 
 }  // namespace plat

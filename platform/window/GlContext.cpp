@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/window/Display.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/SdlVideo.h"
@@ -85,7 +86,7 @@ void GlContext::swapBuffers()
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(mWindow->sdlWindow());
     const int refresh = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    mPacer.afterSwap(refresh);
+    mPacer.afterSwap(Display::refreshRateOr(refresh));
 }
 
 bool GlContext::setSwapInterval(int interval)

@@ -16,6 +16,9 @@ mkdir -p "$home/bin" "$shots_out"
 ln -f "$program" "$home/bin/harrowind" 2>/dev/null || cp "$program" "$home/bin/harrowind"
 ln -f "$archive" "$home/bin/game.rfa" 2>/dev/null || cp "$archive" "$home/bin/game.rfa"
 export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+# Frames drawn by the software renderer are most of a run's processor time: the game draws 20 a second
+# (its updates keep their 10 ms step).
+export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
 start=$(date +%s)

@@ -10,6 +10,9 @@ home=$3
 rm -rf "$home"
 mkdir -p "$home"
 export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+# Frames drawn by the software renderer are most of a run's processor time: the game draws 20 a second
+# (its updates keep their 10 ms step).
+export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
 # The program takes SIGTERM as a close request, which a running level answers with a question: a kill

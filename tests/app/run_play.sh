@@ -25,6 +25,9 @@ fi
 rm -rf "$home" "$shots"
 mkdir -p "$home" "$shots"
 export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+# Frames drawn by the software renderer are most of a run's processor time: the game draws 20 a second
+# (its updates keep their 10 ms step).
+export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

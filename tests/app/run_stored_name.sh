@@ -8,6 +8,9 @@ home=$3
 rm -rf "$home"
 mkdir -p "$home/xdg/Harrowind"
 export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+# Frames drawn by the software renderer are most of a run's processor time: the game draws 20 a second
+# (its updates keep their 10 ms step).
+export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 export HARROWIND_INPUT_SCRIPT=$script
 data=$XDG_DATA_HOME/Harrowind
 cat > "$data/settings.xml" <<'XML'

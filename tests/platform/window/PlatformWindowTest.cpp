@@ -1,6 +1,8 @@
 // Windows and OpenGL contexts on the offscreen driver.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/window/Display.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/GlContext.h"
@@ -150,3 +152,23 @@ TEST(CursorShapeTest, WindowsMasksMapToSdlMasks)
 }
 
 }  // namespace
+
+// The setting is read once per process, so each case runs in a process of its own that sets the
+// variable before the first query.
+TEST(DisplayRefreshSetting, StandsInForTheDisplaysRateWithinItsRange)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {{"20", 20}, {"1", 1}, {"240", 240}, {"0", 75}, {"241", 75}, {"-5", 75}, {"20x", 75}, {"", 75}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("HARROWIND_REFRESH_RATE", c.value, 1);
+                std::exit(Display::refreshRateOr(75) == c.expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "HARROWIND_REFRESH_RATE=\"" << c.value << "\"";
+    }
+}

@@ -169,6 +169,17 @@ public:
     bool IsPopupMenuVisible() override { return false; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return true; }
+    // The benchmark measures the board: an interface without panels or effects shows nothing.
+    void ShowBuildButton(bool, bool) override {}
+    void BlinkBuildButton(int) override {}
+    void HideBuildButton() override {}
+    void PrepareToSerialize() override {}
+    void StartComet(const yasper::ptr<CoreItem>&, const AvString&, const AvString&, bool, TPoint<float>,
+                    TPoint<float>) override
+    {}
+    int AddOverEffect(const AvString&, TPoint<float>) override { return -1; }
+    int AddXmlOverEffect(const AvString&, TPoint<float>) override { return -1; }
+    void SuppressTipsBox() override {}
     yasper::ptr<NVmItem> holder;
 };
 

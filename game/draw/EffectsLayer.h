@@ -48,7 +48,11 @@ public:
     ~EffectsLayer() override;
 
     void Draw(Graphics* g) override;
-    void MouseDown(int32_t, int32_t, int32_t, int32_t) override {}
+    void MouseDown(int32_t, int32_t, int32_t, int32_t) override
+    {
+        // Effects lie over the screen without taking the mouse: the layer is not hit-testable, so clicks
+        // go to what lies below, and one that reaches it anyway changes nothing.
+    }
     virtual void UpdateEffects(int32_t dt);
 
     // Starts a particle-library effect at (x, y); its id goes to *outId when given.
@@ -86,7 +90,10 @@ public:
 
     // Draws the items near the view, shifted by the view offset.
     void Draw(Graphics* g) override;
-    void MouseDown(int32_t, int32_t, int32_t, int32_t) override {}
+    void MouseDown(int32_t, int32_t, int32_t, int32_t) override
+    {
+        // As the screen layer's: the board below takes the clicks, the effects on the map never do.
+    }
     virtual void UpdateEffects(int32_t dt);
 
     NPyroEffect* AddPyroEffect(const AvString& name, float x, float y);

@@ -68,6 +68,9 @@ void FadeWidget::OnTweenComplete(tween::TweenerParam& param)
 }
 
 void FadeWidget::OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&)
-{}
+{
+    // "widget_shown" and "widget_hidden" are for subclasses that listen (a cloud tells its owner); a bare
+    // fading widget has nothing to do with them.
+}
 
 }  // namespace Sexy

@@ -5,6 +5,7 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/items/CoreItem.h"
 #include "game/level/Game.h"
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelGame.h"
@@ -37,6 +38,9 @@ MainWidget* MakeMainWidget()
 {
     return new MainWidget();
 }
+
+// The blinks of the build button when it is shown with a blink.
+constexpr int32_t kBuildButtonBlinks = 3;
 
 const char* const kResIds[MainWidget::kResSlides] = {"res_food", "res_boards", "res_bricks", "res_coins"};
 const char* const kResImages[MainWidget::kResSlides][2] = {
@@ -260,6 +264,15 @@ const MainWidget::Info* MainWidget::GetEffectInfo(const AvString& key)
     return mEffectsInfo.GetGroup(key);
 }
 
+void MainWidget::StartComet(const yasper::ptr<CoreItem>& item, const AvString& effectKey, const AvString& signalName,
+                            bool useTarget, TPoint<float> start, TPoint<float> target)
+{
+    // The particle holds the signals through their holder links: an item removed while its comet flies
+    // takes the address with it, and the comet then arrives without a signal.
+    NSignalsSystem* signals = item.IsValid() ? &item->signals : nullptr;
+    mEffectsLayer.AddParticleEffect(effectKey, true, useTarget, signals, signalName, start, target);
+}
+
 int32_t MainWidget::AddOverEffect(const AvString& name, TPoint<float> point)
 {
     int32_t id = 0;
@@ -358,7 +371,22 @@ void MainWidget::ShowBuildButton(bool blink, bool showArrow)
 {
     mGeneralBar->GetBuildButton()->SetVisible(true);
     if (showArrow) mGeneralBar->GetTutorialArrow()->SetVisible(true);
-    if (blink) mGeneralBar->GetBuildButton()->StartBlink(3);
+    if (blink) BlinkBuildButton(kBuildButtonBlinks);
+}
+
+void MainWidget::BlinkBuildButton(int32_t count)
+{
+    mGeneralBar->GetBuildButton()->StartBlink(count);
+}
+
+void MainWidget::HideBuildButton()
+{
+    mGeneralBar->GetBuildButton()->SetVisible(false);
+}
+
+void MainWidget::SuppressTipsBox()
+{
+    mTips->tooltip.suppressed = true;
 }
 
 void MainWidget::AddedToManager(WidgetManager* manager)

@@ -100,7 +100,15 @@ public:
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     bool AreTipsSuppressed() override;
     bool IsOver() override { return mIsOver; }
+    // Before a save: the particles die, the script prepares, queued zone messages are dropped.
     void PrepareToSerialize() override;
+    // The general panel's build button: shown (with the tutorial arrow when asked; three blinks when
+    // asked), blinking count times, hidden.
+    void ShowBuildButton(bool blink, bool showArrow) override;
+    void BlinkBuildButton(int32_t count) override;
+    void HideBuildButton() override;
+    // The tip box's text stays but is not drawn until the next ShowTips.
+    void SuppressTipsBox() override;
 
     // ---- Widgets -----------------------------------------------------------------------------------
     // The widget registered under the id, or null.
@@ -112,8 +120,13 @@ public:
     const Info* GetEffectInfo(const AvString& key) override;
 
     // ---- Effects and texts ---------------------------------------------------------------------------
-    int32_t AddOverEffect(const AvString& name, TPoint<float> point);
-    int32_t AddXmlOverEffect(const AvString& name, TPoint<float> point);
+    // A particle of the effects-table entry from start to target (or to the entry's "TargetPos" without
+    // useTarget); on arrival the signal starts in the item's timed signals. A comet whose item is gone
+    // by then signals nothing.
+    void StartComet(const yasper::ptr<CoreItem>& item, const AvString& effectKey, const AvString& signalName,
+                    bool useTarget, TPoint<float> start, TPoint<float> target) override;
+    int32_t AddOverEffect(const AvString& name, TPoint<float> point) override;
+    int32_t AddXmlOverEffect(const AvString& name, TPoint<float> point) override;
     void ShowTutorialText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
                           int32_t kind);
     void ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
@@ -131,12 +144,14 @@ public:
     // The general's (tutorial) cloud is shown; the tip box is disabled or enabled.
     bool IsGeneralCloudShown() override;
     void DisableTipsBox(bool disabled) override;
-    void ShowBuildButton(bool blink, bool showArrow);
 
     // ---- Widget ------------------------------------------------------------------------------------
     void AddedToManager(WidgetManager* manager) override;
     void Update() override;
-    void Draw(Graphics*) override {}
+    void Draw(Graphics*) override
+    {
+        // Nothing of its own to draw: the panels, clouds and effects layer are children and draw themselves.
+    }
     void Reset() override;
     void GotFocus() override;
     void KeyChar(char16_t character) override;

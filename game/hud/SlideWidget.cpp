@@ -359,6 +359,9 @@ void SlideWidget::Serialize(SerializeContainer* container)
 }
 
 void SlideWidget::OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&)
-{}
+{
+    // A plain panel acts on no message of its queue; the panels that do (the time bar's bonus events, the
+    // inventory's item events, the task panel's blink signal) override this.
+}
 
 }  // namespace Sexy

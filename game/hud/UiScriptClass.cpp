@@ -520,6 +520,8 @@ tp_obj UiButtonStartBlink(tp_machine* tp)
     const int32_t count = ScriptArgs::HasMore(tp) ? TakeInt(tp) : 0;
     auto* button = dynamic_cast<ButtonWidget*>(widget);
     if (!button) return tp_None;
+    // Without a count the button blinks until the player clicks it.
+    if (count == 0) button->blinkForever = true;
     button->StartBlink(count);
     return tp_None;
 }

@@ -17,6 +17,8 @@
 #include "ui/NProgressBar.h"
 #include "ui/NText.h"
 
+#include <algorithm>
+
 namespace Sexy {
 
 namespace {
@@ -172,7 +174,29 @@ BonusSlide::BonusSlide(const std::string& name)
     : SlideWidget(name),
       mBackground(GetGlobalImage("IMG_I_BONUS_SLIDE_BG", false)),
       mIcons(GetGlobalImage("IMG_I_BONUS_ICONS", false))
-{}
+{
+    mBar = new NProgressBar("idTimeLeftBar", GetHudStyle("BonusTimeLeftBarStyle"));
+    mBar->vertical = true;
+    mBar->Move(6, 64);
+    mBar->SetProgress(1.0f);
+    AddWidget(mBar);
+    ShowIconOnBar();
+}
+
+BonusSlide::~BonusSlide()
+{
+    DeleteChildren(*this);
+}
+
+void BonusSlide::ShowIconOnBar()
+{
+    mBar->fillCel = mIcon;
+}
+
+float BonusSlide::GetBarProgress() const
+{
+    return mBar->progress;
+}
 
 float BonusSlide::SignalProgress() const
 {
@@ -184,26 +208,29 @@ float BonusSlide::SignalProgress() const
 
 void BonusSlide::SetBonusInfo(int32_t icon, const std::u16string& text, const AvString& signalName)
 {
-    if (icon >= 0) mIcon = icon;
+    if (icon >= 0) {
+        mIcon = icon;
+        ShowIconOnBar();
+    }
     mText = text;
     mHasContent = icon >= 0;
     mSignalName = signalName;
-    mBarProgress = icon >= 0 ? 1.0f - SignalProgress() : 0.0f;
     // A signal that does not exist (-1) shows a full bar.
-    if (mBarProgress > 1.0f) mBarProgress = 1.0f;
+    mBar->SetProgress(icon >= 0 ? std::min(1.0f, 1.0f - SignalProgress()) : 0.0f);
 }
 
 void BonusSlide::Update()
 {
     SlideWidget::Update();
     const float progress = SignalProgress();
-    if (progress >= 0.0f) mBarProgress = 1.0f - progress;
+    if (progress >= 0.0f) mBar->SetProgress(1.0f - progress);
 }
 
 void BonusSlide::Reset()
 {
     SlideWidget::Reset();
     mIcon = 0;
+    ShowIconOnBar();
 }
 
 void BonusSlide::Draw(Graphics* g)
@@ -230,6 +257,7 @@ void BonusSlide::Serialize(SerializeContainer* container)
     container->SerializeInt(&mBackgroundCel);
     container->SerializeInt(&mIcon);
     container->SerializeString(&mSignalName);
+    if (container->IsReading()) ShowIconOnBar();
 }
 
 // ---- CompetitorSlide ----------------------------------------------------------------------------------
@@ -509,6 +537,16 @@ void TimeBar::MouseMove(int32_t x, int32_t y)
     const float dx = static_cast<float>(x) - 44.0f;
     const float dy = static_cast<float>(y) - 70.0f;
     mCountHovered = dx * dx + dy * dy < 306.25f;
+}
+
+void TimeBar::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
+{
+    if (clickCount == 2 || clickCount == -2) return;
+    if (CountTextVisible() && IsPointVisible(x, y) && mBoard.IsValid()) {
+        mBoard->MoveCameraToHQ();
+        return;
+    }
+    SlideWidget::MouseDown(x, y, button, clickCount);
 }
 
 void TimeBar::MouseLeave()

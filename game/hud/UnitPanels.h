@@ -2,8 +2,8 @@
 // Sliding panels of the in-level interface fed by the level scripts:
 // - UnitSlide: a unit's avatar button (face, selected look, blinks on request; a click in the avatar area
 //   moves the camera to the unit and posts "unit_clicked");
-// - BonusSlide: an active bonus as an icon with a time-left bar measured by a signal of the buildings
-//   manager;
+// - BonusSlide: an active bonus as an icon with a time-left bar ("idTimeLeftBar", filling upwards, its
+//   fill cel following the icon) measured by a signal of the buildings manager;
 // - CompetitorSlide: the race against the rival, two progress figures, optionally at half height (it then
 //   rests with its lower half in view and hides fully above);
 // - FaceBar: a portrait whose click mask moves the camera to its item;
@@ -79,13 +79,17 @@ private:
 class BonusSlide : public SlideWidget {
 public:
     explicit BonusSlide(const std::string& name);
+    ~BonusSlide() override;
 
     void SetHud(MainWidget* hud) { mHud = hud; }
     // An icon of 0 or more gives content and a bar measured by the named signal of the buildings manager;
     // -1 takes the content away and empties the bar.
     void SetBonusInfo(int32_t icon, const std::u16string& text, const AvString& signalName);
 
-    void MouseDown(int32_t, int32_t, int32_t, int32_t) override {}
+    void MouseDown(int32_t, int32_t, int32_t, int32_t) override
+    {
+        // The panel only shows the bonus: a click on it does nothing, and it does not reach the map below.
+    }
     using Widget::MouseDown;
     void Update() override;
     void Reset() override;
@@ -95,12 +99,15 @@ public:
     void Serialize(SerializeContainer* container) override;
 
     int32_t GetIcon() const { return mIcon; }
-    float GetBarProgress() const { return mBarProgress; }
+    float GetBarProgress() const;
+    NProgressBar* GetTimeLeftBar() const { return mBar; }
     const AvString& GetSignalName() const { return mSignalName; }
 
 private:
     // The progress of the signal in the buildings manager's signals; -1 when there is none.
     float SignalProgress() const;
+    // The bar's fill takes the cel of the bonus's icon.
+    void ShowIconOnBar();
 
     SexyImage* mBackground = nullptr;
     int32_t mBackgroundCel = 0;
@@ -108,7 +115,7 @@ private:
     int32_t mIcon = 0;
     AvString mSignalName;
     std::u16string mText;
-    float mBarProgress = 1.0f;
+    NProgressBar* mBar = nullptr;
     MainWidget* mHud = nullptr;
 };
 
@@ -220,7 +227,8 @@ namespace Sexy {
 
 // The workers dial ("workers_bar"): day or night picture from the board's night overlay, the count of
 // free workers asked from the units manager's script every 500 ms, and a warning blink (three flashes a
-// second apart, then a pause of a second) while the count is critical.
+// second apart, then a pause of a second) while the count is critical. A click on the dial looks at the
+// location's headquarters.
 class TimeBar : public SlideWidget {
 public:
     TimeBar();
@@ -233,6 +241,9 @@ public:
 
     void MouseMove(int32_t x, int32_t y) override;
     void MouseLeave() override;
+    // A single click on the dial while the count shows moves the camera to the location's headquarters.
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount) override;
+    using Widget::MouseDown;
     void Update() override;
     void Draw(Graphics* g) override;
     int32_t GetContentWidth() override;

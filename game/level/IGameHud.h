@@ -25,11 +25,10 @@ public:
     virtual void ReleaseScriptObject() = 0;
 
     // What the dialogs ask of the interface: the dimming backdrop shown directly behind the child of that
-    // id, or hidden; whether the general's speech cloud shows; the tips box disabled or enabled. An
-    // interface without these parts ignores them.
-    virtual void ShowFakeBG(bool /*show*/, const AvString& /*id*/) {}
-    virtual bool IsGeneralCloudShown() { return false; }
-    virtual void DisableTipsBox(bool /*disabled*/) {}
+    // id, or hidden; whether the general's speech cloud shows; the tips box disabled or enabled.
+    virtual void ShowFakeBG(bool show, const AvString& id) = 0;
+    virtual bool IsGeneralCloudShown() = 0;
+    virtual void DisableTipsBox(bool disabled) = 0;
 };
 
 }  // namespace Sexy

@@ -43,30 +43,28 @@ public:
     // The pointer is over the interface widget (its isOver flag).
     virtual bool IsOver() = 0;
 
-    // The general panel's build button ("idBuildings"): shown (with the tutorial arrow "idTutArrow" when
-    // asked), blinking a number of times, hidden. An interface without the panel ignores them.
-    virtual void ShowBuildButton(bool /*withArrow*/) {}
-    virtual void BlinkBuildButton(int /*count*/) {}
-    virtual void HideBuildButton() {}
+    // The general panel's build button ("idBuildings"): shown, with the tutorial arrow "idTutArrow" when
+    // showArrow is set, and blinking three times when blink is set; blinking a number of times (a new
+    // building to announce); hidden.
+    virtual void ShowBuildButton(bool blink, bool showArrow) = 0;
+    virtual void BlinkBuildButton(int count) = 0;
+    virtual void HideBuildButton() = 0;
 
     // Before a save: drops what cannot be saved (running particles, queued zone messages).
-    virtual void PrepareToSerialize() {}
+    virtual void PrepareToSerialize() = 0;
 
-    // Effects over the interface, asked for by level scripts. An interface without an effects layer
-    // shows none (and answers -1 for the effect ids).
+    // Effects over the interface, asked for by level scripts.
     // A comet of the effects-table entry effectKey flying from the screen point start to target (when
     // useTarget is set; else to the entry's own target); when it arrives, the signal signalName starts
-    // in the item's timed signals.
-    virtual void StartComet(const yasper::ptr<CoreItem>& /*item*/, const AvString& /*effectKey*/,
-                            const AvString& /*signalName*/, bool /*useTarget*/, TPoint<float> /*start*/,
-                            TPoint<float> /*target*/)
-    {}
+    // in the item's timed signals (an empty name starts nothing).
+    virtual void StartComet(const yasper::ptr<CoreItem>& item, const AvString& effectKey, const AvString& signalName,
+                            bool useTarget, TPoint<float> start, TPoint<float> target) = 0;
     // A particle effect and an XML effect at a screen point; the effect's running id.
-    virtual int AddOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
-    virtual int AddXmlOverEffect(const AvString& /*name*/, TPoint<float> /*point*/) { return -1; }
+    virtual int AddOverEffect(const AvString& name, TPoint<float> point) = 0;
+    virtual int AddXmlOverEffect(const AvString& name, TPoint<float> point) = 0;
 
     // Suppresses the tips box (its tooltip's suppressed flag), so that only the map's tip shows.
-    virtual void SuppressTipsBox() {}
+    virtual void SuppressTipsBox() = 0;
 };
 
 }  // namespace Sexy

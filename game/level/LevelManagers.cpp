@@ -35,8 +35,7 @@ uint32_t HashOf(const AvString& name)
     return SuperFastHash(name.data(), static_cast<int32_t>(name.size()));
 }
 
-// The blinks of the build button when it is shown with a blink, and the kind flags of a bridge.
-constexpr int32_t kBuildButtonBlinks = 3;
+// The kind flags of a bridge.
 constexpr int32_t kBridgeKind = 1;
 
 yasper::ptr<ItemTemplate> FindTemplate(const AvString& name)
@@ -402,10 +401,7 @@ yasper::ptr<NRes> BuildingsMgr::GetTemplateCost(const AvString& templateName)
 void BuildingsMgr::ShowBuildButtonIfAllowed(bool blink, bool arrow)
 {
     if (!GetLevelPriorityCluster()->HasBuildableNow()) return;
-    ILevelHud* hud = CurrentLevelHud();
-    if (!hud) return;
-    hud->ShowBuildButton(arrow);
-    if (blink) hud->BlinkBuildButton(kBuildButtonBlinks);
+    if (ILevelHud* hud = CurrentLevelHud()) hud->ShowBuildButton(blink, arrow);
 }
 
 void BuildingsMgr::HideBuildButton()

@@ -69,6 +69,21 @@ public:
     bool IsPopupMenuVisible() override { return false; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return false; }
+    // These tests watch the script holder, not the interface's panels and effects: the interface has
+    // neither, so it shows nothing and answers "none" (-1 for an effect's id).
+    void ShowBuildButton(bool, bool) override {}
+    void BlinkBuildButton(int) override {}
+    void HideBuildButton() override {}
+    void PrepareToSerialize() override {}
+    void StartComet(const yasper::ptr<Sexy::CoreItem>&, const Sexy::AvString&, const Sexy::AvString&, bool,
+                    Sexy::TPoint<float>, Sexy::TPoint<float>) override
+    {}
+    int AddOverEffect(const Sexy::AvString&, Sexy::TPoint<float>) override { return -1; }
+    int AddXmlOverEffect(const Sexy::AvString&, Sexy::TPoint<float>) override { return -1; }
+    void SuppressTipsBox() override {}
+    void ShowFakeBG(bool, const Sexy::AvString&) override {}
+    bool IsGeneralCloudShown() override { return false; }
+    void DisableTipsBox(bool) override {}
 
 private:
     yasper::ptr<Sexy::NVmItem> mHolder{new Sexy::NVmItem()};

@@ -208,9 +208,9 @@ public:
     bool IsPopupMenuVisible() override { return popupVisible; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
-    void ShowBuildButton(bool withArrow) override
+    void ShowBuildButton(bool blink, bool showArrow) override
     {
-        calls.push_back(withArrow ? "build_button:arrow" : "build_button");
+        calls.push_back(std::string("build_button") + (blink ? ":blink" : "") + (showArrow ? ":arrow" : ""));
     }
     void BlinkBuildButton(int count) override { calls.push_back("blink:" + std::to_string(count)); }
     void HideBuildButton() override { calls.push_back("hide_build_button"); }
@@ -237,6 +237,7 @@ public:
         return std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
     }
     void SuppressTipsBox() override { calls.push_back("suppress_tips"); }
+    void PrepareToSerialize() override { calls.push_back("prepare_to_serialize"); }
 
     yasper::ptr<Sexy::NVmItem> holder;
     std::vector<std::string> calls;

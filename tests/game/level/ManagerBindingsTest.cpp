@@ -569,7 +569,7 @@ TEST_F(ManagerBindings, BuildButtonShowsOnlyWhileSomethingCanBeBuiltNow)
     Buildings().GetPriorityCluster(0)->Complete();
     hud.clear();
     Run("BMgr.ShowBuildButton(1, 1)\nBMgr.ShowBuildButton(0)\n");
-    EXPECT_EQ(hud, (Strings{"build_button:arrow", "blink:3", "build_button"}));
+    EXPECT_EQ(hud, (Strings{"build_button:blink:arrow", "build_button"}));
     // A repair of the head announces the next entry once: one blink however often it is announced.
     hud.clear();
     Run("BMgr.AddRepaired('farm', 'level_1')\nBMgr.AddRepaired('farm', 'level_1')\n");
@@ -631,7 +631,7 @@ TEST_F(ManagerBindings, DeveloperUnlockOpensEveryClusterOnce)
     EXPECT_FALSE(Buildings().GetPriorityCluster(0)->GetInfo("hut2")->is_visible) << "not buildable";
     EXPECT_EQ(QueuedRefreshes(), 1);
     // Each cluster announces its hidden well (one blink each), then the button shows and blinks.
-    EXPECT_EQ(hud, (Strings{"blink:3", "blink:3", "build_button", "blink:3"}));
+    EXPECT_EQ(hud, (Strings{"blink:3", "blink:3", "build_button:blink"}));
 }
 
 TEST_F(ManagerBindings, StepAsideCellOfAUnit)

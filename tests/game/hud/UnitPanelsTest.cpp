@@ -83,21 +83,38 @@ TEST(UnitPanelsTest, ABonusBarShowsTheTimeLeftOfItsSignal)
     HudWorld world;
     world.Bind();
     Sexy::BonusSlide& bonus = *world.hud->GetBonusSlide(1);
+    // The bar is the panel's child control: it draws the time left itself, filling upwards.
+    auto* bar = dynamic_cast<Sexy::NProgressBar*>(bonus.FindWidget("idTimeLeftBar", false));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, bonus.GetTimeLeftBar());
+    EXPECT_TRUE(bar->vertical);
+    EXPECT_EQ(bar->mX, 6);
+    EXPECT_EQ(bar->mY, 64);
+    EXPECT_EQ(bar->progress, 1.0f);
+
     Sexy::NSignalsSystem& signals = world.world.board->GetBuildingsMgr()->GetSignals();
     signals.AddSignal("bonus_speed", 1000);
     signals.Update(500);
     bonus.SetBonusInfo(2, u"Speed", "bonus_speed");
     EXPECT_TRUE(bonus.HasContent());
-    EXPECT_FLOAT_EQ(bonus.GetBarProgress(), 0.5f);
+    EXPECT_FLOAT_EQ(bar->progress, 0.5f);
+    EXPECT_EQ(bar->fillCel, 2) << "the fill takes the icon's cel";
     signals.Update(250);
     bonus.Update();
-    EXPECT_FLOAT_EQ(bonus.GetBarProgress(), 0.25f);
+    EXPECT_FLOAT_EQ(bar->progress, 0.25f);
+
+    Sexy::BonusSlide loaded("bonus_loaded");
+    hudtest::SaveAndLoad(bonus, loaded);
+    EXPECT_EQ(loaded.GetTimeLeftBar()->fillCel, 2) << "a loaded panel's bar follows its icon";
+
     bonus.SetBonusInfo(-1, u"", "bonus_speed");
     EXPECT_FALSE(bonus.HasContent());
     EXPECT_EQ(bonus.GetIcon(), 2) << "-1 keeps the icon";
-    EXPECT_EQ(bonus.GetBarProgress(), 0.0f);
+    EXPECT_EQ(bar->progress, 0.0f);
+    EXPECT_EQ(bar->fillCel, 2);
     bonus.SetBonusInfo(0, u"", "no_such_signal");
-    EXPECT_EQ(bonus.GetBarProgress(), 1.0f) << "a missing signal shows a full bar";
+    EXPECT_EQ(bar->progress, 1.0f) << "a missing signal shows a full bar";
+    EXPECT_EQ(bonus.GetBarProgress(), 1.0f);
 }
 
 TEST(UnitPanelsTest, AHalfCompetitorPanelRestsHalfInViewAndTheRivalMovesEveryTenthTick)

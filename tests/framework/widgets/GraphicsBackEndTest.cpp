@@ -41,6 +41,17 @@ protected:
     {
         BackEndTest::ExpectRgb(p, r, g, b, what, tolerance);
     }
+    // The screen's pixels with only the image drawn at (x, y) on black; empty when they cannot be read.
+    std::vector<uint32_t> ShowAlone(SexyImage* image, int32_t x, int32_t y)
+    {
+        Graphics screen;
+        screen.SetColor(Color(0, 0, 0));
+        screen.FillRect(0, 0, kWidth, kHeight);
+        screen.DrawImage(image, x, y);
+        std::vector<uint32_t> pixels = Read();
+        EXPECT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+        return pixels.size() == size_t(kWidth) * kHeight ? pixels : std::vector<uint32_t>();
+    }
 };
 
 }  // namespace
@@ -236,12 +247,8 @@ TEST_P(GraphicsBackEnd, APictureFromAFileFirstDrawnIntoARenderTargetFillsTheTarg
         }
         Sexy::EndCurrentRenderTarget();
 
-        Graphics screen;
-        screen.SetColor(Color(0, 0, 0));
-        screen.FillRect(0, 0, kWidth, kHeight);
-        screen.DrawImage(&target, 20, 30);
-        const std::vector<uint32_t> pixels = Read();
-        ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+        const std::vector<uint32_t> pixels = ShowAlone(&target, 20, 30);
+        ASSERT_FALSE(pixels.empty());
         ExpectRgb(At(pixels, 21, 31), 34, 204, 85, "the target's first pixel");
         ExpectRgb(At(pixels, 20 + kSide / 2, 30 + kSide / 2), 34, 204, 85, "the target's middle");
         ExpectRgb(At(pixels, 19 + kSide, 29 + kSide), 34, 204, 85, "the target's last pixel");
@@ -252,12 +259,12 @@ TEST_P(GraphicsBackEnd, APictureFromAFileFirstDrawnIntoARenderTargetFillsTheTarg
 // On the Direct3D shaped devices a device reset rebuilds render targets empty. Every owner that asks in
 // the frames before the image is drawn into again is told so (one only redraws what it is told about);
 // drawing into it again makes it whole.
-class TargetLossBackEnd : public widgets_test::BackEndTest {
+class TargetLossBackEnd : public GraphicsBackEnd {
 protected:
     void TearDown() override
     {
         D3D9TestHooks::restoreDefaults();
-        BackEndTest::TearDown();
+        GraphicsBackEnd::TearDown();
     }
     static void Fill(SexyImage& target, const Color& colour)
     {
@@ -290,13 +297,9 @@ TEST_P(TargetLossBackEnd, ARebuiltTargetIsLostToEveryCallerUntilItIsDrawnAgain)
 
     Fill(target, Color(200, 120, 40));
     EXPECT_FALSE(target.IsContentLost());
-    Graphics screen;
-    screen.SetColor(Color(0, 0, 0));
-    screen.FillRect(0, 0, kWidth, kHeight);
-    screen.DrawImage(&target, 10, 10);
-    const std::vector<uint32_t> pixels = Read();
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
-    ExpectRgb(At(pixels, 17, 17), 200, 120, 40, "the redrawn target", 3);
+    const std::vector<uint32_t> pixels = ShowAlone(&target, 10, 10);
+    ASSERT_FALSE(pixels.empty());
+    ExpectRgb(At(pixels, 17, 17), 200, 120, 40, "the redrawn target");
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectShapes, TargetLossBackEnd, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_D3D8),

@@ -56,7 +56,8 @@ public:
     virtual void requestTargetClear() = 0;
     virtual void beginRenderToTarget() = 0;
     virtual void endRenderToTarget() = 0;
-    // True once after the target's contents were lost.
+    // True from the loss of the target's contents (a device reset rebuilt it empty) until it is next begun,
+    // however often it is asked; false for a picture that is not a render target.
     virtual bool isTargetContentLost() = 0;
     virtual bool captureBackBuffer(KPixelCallback pixelCallback, bool split, const KPictureTile* tiles) = 0;
     virtual float getPictureWidth() = 0;

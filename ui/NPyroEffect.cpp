@@ -146,12 +146,17 @@ void NPyroEffect::Update(int32_t dt)
     const float delta = mClock - mPreviousClock;
     mPreviousClock = mClock;
     for (PyroParticles::IPyroEmitter* emitter : mEmitters) emitter->Advance(mClock, delta);
+    bool anyActive = false;
     for (PyroParticles::IPyroEmitter* emitter : mEmitters) {
         emitter->Move(mClock, delta, mX, mY, mZ, mActive && mEmitting);
-        if (emitter->IsActive() && mClock > mLastActiveTime) mLastActiveTime = mClock;
+        if (!emitter->IsActive()) continue;
+        anyActive = true;
+        if (mClock > mLastActiveTime) mLastActiveTime = mClock;
     }
-    // No emitter was active in this step after some had been: the effect has died out.
-    if (mActive && mLastActiveTime > 0.0f && mLastActiveTime != mClock) {
+    // No emitter is active in this step: the effect has died out when some had been active, and also when it
+    // makes no more particles. An effect switched off before its first step never had an active emitter, and
+    // without this it would stay alive, and its holder would wait for its end, for ever.
+    if (mActive && !anyActive && (mLastActiveTime > 0.0f || !mEmitting)) {
         mEmitting = false;
         Stop();
     }

@@ -6,7 +6,8 @@
 //
 // The simulation steps in steps of at least 40 ms, whatever the game's update step: updates gather time and
 // the effect steps once the gathered time reaches 40 ms, by the whole gathered amount. The effect ends by
-// itself at the first step in which none of its emitters is active any more after some had been.
+// itself at the first step in which none of its emitters is active any more after some had been, or in
+// which none is active while it no longer emits (switched off before it ever was active).
 //
 // Loading holds the application's particle lock (effects are also made on the level-loading thread);
 // updating and drawing run on the main thread and take no lock. An effect whose file is missing or refused

@@ -39,6 +39,9 @@ public:
     virtual SexyImage* CopyImage(bool pictureFlagA);
     virtual SexyImage* DoubledCopy();
     virtual int32_t GetAnimFrameCount() const;
+    // Whether the picture's content is gone: the display mode changed since the image was made, or its
+    // render target lost its content and has not been drawn into since. Every caller sees the same answer
+    // until then.
     virtual bool IsContentLost();
     virtual KGraphic* GetPicture();
     virtual bool Load(const std::string& path, bool loadAlpha, bool pictureFlagA, bool pictureFlagB);

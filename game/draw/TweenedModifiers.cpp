@@ -13,6 +13,9 @@ namespace {
 
 constexpr int16_t kEaseOut = 1;
 constexpr int16_t kLinear = 0;
+// Phases one update may end: far more than phases of a few milliseconds at the drawer's 20 ms step need.
+// Shorter ones (a script may give any length) take further updates instead of holding this one.
+constexpr int32_t kPhasesPerUpdate = 64;
 
 int16_t Transition(const AvString& easing)
 {
@@ -40,6 +43,12 @@ TweenedModifier::~TweenedModifier() = default;
 void TweenedModifier::Update(int dt)
 {
     mTweener.step(dt);
+    // A phase that ended inside the step started the next with the rest of the step: a step of no time brings
+    // its values up to that point, and ends it too when the rest covers it.
+    for (int32_t phases = 0; mCarried && phases < kPhasesPerUpdate; ++phases) {
+        mCarried = false;
+        mTweener.step(0);
+    }
 }
 
 std::unique_ptr<tween::TweenerParam> TweenedModifier::MakeParam(float duration, int16_t transition, float* target,
@@ -53,13 +62,23 @@ std::unique_ptr<tween::TweenerParam> TweenedModifier::MakeParam(float duration, 
 void TweenedModifier::Run(const tween::TweenerParam& param, float* target, float from)
 {
     *target = from;
-    mTweener.addTween(param);
+    if (mCarry <= 0.0f) {
+        mTweener.addTween(param);
+        return;
+    }
+    tween::TweenerParam carried(param);
+    carried.elapsed = mCarry;
+    mCarry = 0.0f;
+    mTweener.addTween(carried);
+    mCarried = true;
 }
 
-void TweenedModifier::OnTweenComplete(tween::TweenerParam&)
+void TweenedModifier::OnTweenComplete(tween::TweenerParam& param)
 {
+    mCarry = std::max(0.0f, param.elapsed - param.time);
     mTweener.removeAllTweens();
     OnPhaseComplete();
+    mCarry = 0.0f;
 }
 
 // ---- ScaleBumpModifier --------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // item is clicked, a scale-in and a fade-in when it appears, a fade-out when it goes, and a blinking
 // highlight. Every tween eases out; easing names go through ParseEaseEquation. A tween's animated value
 // is set to its start value just before the tween runs, so each phase runs from its own start. Finished
-// modifiers are deleted by their drawer.
+// modifiers are deleted by their drawer. A phase that ends inside a step hands the rest of that step to
+// the phase it starts, so a chain of phases lasts its full length whatever the step.
 
 #include "core/AvString.h"
 #include "game/draw/LayerModifier.h"
@@ -32,7 +33,8 @@ protected:
     TweenedModifier();
     // A parameter of the duration and easing, ease-out, no delay, animating target towards end.
     static std::unique_ptr<tween::TweenerParam> MakeParam(float duration, int16_t transition, float* target, float end);
-    // Sets target to from and runs the parameter.
+    // Sets target to from and runs the parameter; called from OnPhaseComplete, the parameter starts with the
+    // time the step had left when the phase ended.
     void Run(const tween::TweenerParam& param, float* target, float from);
     // The running phase completed; its tween has been removed.
     virtual void OnPhaseComplete() = 0;
@@ -41,6 +43,10 @@ private:
     void OnTweenComplete(tween::TweenerParam& param) final;
 
     tween::Tweener mTweener;
+    // While a phase completes: how far its step went past its end.
+    float mCarry = 0.0f;
+    // A phase was started with carried time and has not been stepped since.
+    bool mCarried = false;
 };
 
 // Grows the members to 102.5 % in half the duration and brings them back from the given scale in the

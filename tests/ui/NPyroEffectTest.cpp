@@ -160,3 +160,33 @@ TEST_F(NPyroEffectTest, StartingAgainKeepsTheEmittersAndTheirParticles)
     effect->Draw(g);
     EXPECT_EQ(TrianglesDrawn(), 2 * firstDraw);
 }
+
+// An effect switched off ends at the first step without an active emitter, also when that is its very
+// first step (it never had one). Particles of an earlier start keep a restarted effect alive until they die.
+TEST_F(NPyroEffectTest, AnEffectSwitchedOffEndsOnceNothingOfItIsLeft)
+{
+    ui_test::WriteSampleEffect("task_end", "switched_off_fx");
+    struct Case {
+        const char* what;
+        int32_t stepsBefore;  // 40 ms steps run before it is switched off
+        bool restarted;       // started again (keeping its particles) just before it is switched off
+        int32_t endsBefore;   // ms after it was switched off; the particles live at most 1.1 s
+        int32_t endsAfter;
+    };
+    for (const Case& c : {Case{"before its first step", 0, false, 40, 0}, Case{"after it emitted", 2, false, 1200, 500},
+                          Case{"restarted with live particles, before its first step", 2, true, 1200, 500}}) {
+        SCOPED_TRACE(c.what);
+        auto effect = Make("switched_off_fx");
+        for (int32_t i = 0; i < c.stepsBefore; ++i) effect->Update(40);
+        if (c.restarted) effect->Start();
+        effect->StopEmitting();
+        int32_t endedAt = -1;
+        for (int32_t time = 10; time <= 3000 && endedAt < 0; time += 10) {
+            effect->Update(10);
+            if (!effect->IsAlive()) endedAt = time;
+        }
+        EXPECT_GT(endedAt, c.endsAfter);
+        EXPECT_LE(endedAt, c.endsBefore);
+        EXPECT_FALSE(effect->IsEmitting());
+    }
+}

@@ -350,7 +350,8 @@ template <class Shape>
 void KBatchD3DBody<Shape>::addPerspectiveTriangle(const float* uv, const float* xyzw, const Colour* colours)
 {
     // Both dynamic kinds take them: vertices that go through the device transforms keep x and y, as
-    // OpenGL's triangles do.
+    // OpenGL's triangles do. They carry no w, so there the texture is spread without perspective: exact for
+    // the flat (w = 1) triangles the widgets draw into their quad batches.
     if (!makeRoom(3)) return;
     mPendingExact = false;
     const int32_t base = mRingStart + mPending;

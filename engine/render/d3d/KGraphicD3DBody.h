@@ -173,6 +173,8 @@ private:
     IDirect3DSurface9* mTargetSurface = nullptr;
     IDirect3DSurface9* mDepthSurface = nullptr;
     bool mDepthWanted = false;
+    // Set when the target surface goes (freed, or released for a device reset); cleared when the target is
+    // begun again.
     bool mContentsLost = false;
     std::string mSourcePath;
     std::string mMaskPath;

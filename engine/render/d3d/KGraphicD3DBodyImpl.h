@@ -626,6 +626,7 @@ void KGraphicD3DBody<Shape>::beginRenderToTarget()
 {
     Module& m = module();
     if (!mIsRenderTarget || !mTargetSurface || !m.device) return;
+    mContentsLost = false;
     pushTarget(this);
     endSceneIfOpen();
     Shape::bindTarget(m.device, mTargetSurface, mDepthSurface);
@@ -678,9 +679,9 @@ template <class Shape>
 bool KGraphicD3DBody<Shape>::isTargetContentLost()
 {
     if (!mIsRenderTarget) return false;
-    const bool lost = mContentsLost;
-    mContentsLost = false;
-    return lost;
+    // The loss holds until the target is begun again (its owner redraws it then), so every caller of a
+    // frame sees it, not only the first to ask.
+    return mContentsLost;
 }
 
 template <class Shape>

@@ -1,6 +1,6 @@
 // Scenes drawn through Sexy::Graphics on the real back ends (the Direct3D 9 and Direct3D 8 shaped
 // devices and OpenGL, on Mesa), read back and checked pixel by pixel; images and a TrueType font are prepared on a
-// second thread first, as the loader threads do.
+// second thread first, as the loader threads do. Render targets lost with the Direct3D device.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetsTestSupport.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 
 using Sexy::Color;
 using Sexy::Graphics;
@@ -39,6 +40,17 @@ protected:
     static void ExpectRgb(uint32_t p, int r, int g, int b, const char* what, int tolerance = 3)
     {
         BackEndTest::ExpectRgb(p, r, g, b, what, tolerance);
+    }
+    // The screen's pixels with only the image drawn at (x, y) on black; empty when they cannot be read.
+    std::vector<uint32_t> ShowAlone(SexyImage* image, int32_t x, int32_t y)
+    {
+        Graphics screen;
+        screen.SetColor(Color(0, 0, 0));
+        screen.FillRect(0, 0, kWidth, kHeight);
+        screen.DrawImage(image, x, y);
+        std::vector<uint32_t> pixels = Read();
+        EXPECT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+        return pixels.size() == size_t(kWidth) * kHeight ? pixels : std::vector<uint32_t>();
     }
 };
 
@@ -235,18 +247,65 @@ TEST_P(GraphicsBackEnd, APictureFromAFileFirstDrawnIntoARenderTargetFillsTheTarg
         }
         Sexy::EndCurrentRenderTarget();
 
-        Graphics screen;
-        screen.SetColor(Color(0, 0, 0));
-        screen.FillRect(0, 0, kWidth, kHeight);
-        screen.DrawImage(&target, 20, 30);
-        const std::vector<uint32_t> pixels = Read();
-        ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+        const std::vector<uint32_t> pixels = ShowAlone(&target, 20, 30);
+        ASSERT_FALSE(pixels.empty());
         ExpectRgb(At(pixels, 21, 31), 34, 204, 85, "the target's first pixel");
         ExpectRgb(At(pixels, 20 + kSide / 2, 30 + kSide / 2), 34, 204, 85, "the target's middle");
         ExpectRgb(At(pixels, 19 + kSide, 29 + kSide), 34, 204, 85, "the target's last pixel");
         ExpectRgb(At(pixels, 21 + kSide, 31 + kSide), 0, 0, 0, "beyond the target");
     }
 }
+
+// On the Direct3D shaped devices a device reset rebuilds render targets empty. Every owner that asks in
+// the frames before the image is drawn into again is told so (one only redraws what it is told about);
+// drawing into it again makes it whole.
+class TargetLossBackEnd : public GraphicsBackEnd {
+protected:
+    void TearDown() override
+    {
+        D3D9TestHooks::restoreDefaults();
+        GraphicsBackEnd::TearDown();
+    }
+    static void Fill(SexyImage& target, const Color& colour)
+    {
+        {
+            Graphics into(&target, true, true);
+            into.SetColor(colour);
+            into.FillRect(0, 0, target.GetWidth(), target.GetHeight());
+        }
+        Sexy::EndCurrentRenderTarget();
+    }
+};
+
+TEST_P(TargetLossBackEnd, ARebuiltTargetIsLostToEveryCallerUntilItIsDrawnAgain)
+{
+    SexyImage target;
+    target.Create(16, 16);
+    Fill(target, Color(40, 80, 200));
+    EXPECT_FALSE(target.IsContentLost());
+
+    const int resets = D3D9TestHooks::counters().resets;
+    D3D9TestHooks::loseDevice();
+    mWindow->flipBackBuffer(true);
+    D3D9TestHooks::allowDeviceReset();
+    mWindow->flipBackBuffer(true);
+    ASSERT_EQ(D3D9TestHooks::counters().resets, resets + 1) << "the device came back";
+    EXPECT_TRUE(target.IsContentLost()) << "the first caller of the frame";
+    EXPECT_TRUE(target.IsContentLost()) << "a second caller of the same frame";
+    mWindow->flipBackBuffer(true);
+    EXPECT_TRUE(target.IsContentLost()) << "a later frame, the target still empty";
+
+    Fill(target, Color(200, 120, 40));
+    EXPECT_FALSE(target.IsContentLost());
+    const std::vector<uint32_t> pixels = ShowAlone(&target, 10, 10);
+    ASSERT_FALSE(pixels.empty());
+    ExpectRgb(At(pixels, 17, 17), 200, 120, 40, "the redrawn target");
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectShapes, TargetLossBackEnd, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_D3D8),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == K_RENDERER_D3D9 ? "Direct3D9" : "Direct3D8");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(AllBackEnds, GraphicsBackEnd,
                          ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL, K_RENDERER_D3D8),

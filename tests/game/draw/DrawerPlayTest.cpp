@@ -21,6 +21,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,48 @@ TEST_F(DrawerPlayTest, ModifierTimelines)
     EXPECT_GT(tree.GetCurrentSpeed(), 0.0f);
     EXPECT_EQ(tree.ModifyShear(0.0f), 0.0f);
     EXPECT_FALSE(tree.IsFinished());
+}
+
+// A phase that ends inside a step hands the rest of the step to the next phase, so chained phases last
+// their full length at any step (the drawer steps its modifiers by 20 ms); phases shorter than a step end
+// several in one step.
+TEST(ModifierPhases, APhaseEndingInsideAStepHandsTheRestToTheNext)
+{
+    struct Case {
+        const char* what;
+        int count;     // blinks; 0 for the bump
+        float halfMs;  // half a blink, or half the bump
+        int stepMs;
+        int finishedMs;  // the first multiple of the step at or after the chain's length
+    };
+    for (const Case& c :
+         {Case{"blink 1 x 250 ms at 20 ms", 1, 250.0f, 20, 500}, Case{"blink 2 x 250 ms at 30 ms", 2, 250.0f, 30, 1020},
+          Case{"blink 3 x 5 ms at 20 ms", 3, 5.0f, 20, 40}, Case{"bump of 501 ms at 20 ms", 0, 250.0f, 20, 500}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TweenedModifier> modifier;
+        if (c.count > 0)
+            modifier = std::make_unique<BlinkModifier>(c.count, -1, 1.0f, c.halfMs);
+        else
+            modifier = std::make_unique<ScaleBumpModifier>(int(2 * c.halfMs + 1), 1.0f, "linear", 0, 0);
+        int time = 0;
+        while (!modifier->IsFinished() && time < 5000) {
+            modifier->Update(c.stepMs);
+            time += c.stepMs;
+        }
+        EXPECT_EQ(time, c.finishedMs);
+    }
+
+    // Right after the step in which the rise ended, the fall has run for the rest of that step.
+    BlinkModifier blink(1, -1, 1.0f, 250.0f);
+    for (int time = 0; time < 260; time += 20) blink.Update(20);
+    EXPECT_NEAR(blink.GetValue(), 1.0f - 10.0f / 250.0f, 1e-4f);
+
+    // Phases of no length end by the thousand without holding one update for them all.
+    BlinkModifier instant(1000, -1, 1.0f, 0.0f);
+    int updates = 0;
+    for (; !instant.IsFinished() && updates < 2000; ++updates) instant.Update(20);
+    EXPECT_TRUE(instant.IsFinished());
+    EXPECT_LT(updates, 100);
 }
 
 // Deletes the tree-shear modifiers a failed load made and no drawer took (as a loader does), then empties the registries.

@@ -146,7 +146,7 @@ TEST(FloatingNumberDevice, RedrawnAfterTheDeviceWasLost)
         window->flipBackBuffer(true);
         D3D9TestHooks::allowDeviceReset();
         window->flipBackBuffer(true);
-        // (Asking the image whether its content was lost answers once: the draw asks.)
+        EXPECT_TRUE(effect.GetRendered()->IsContentLost());
         effect.Draw(g);
         EXPECT_EQ(effect.GetRenderCount(), 2);
         EXPECT_FALSE(effect.GetRendered()->IsContentLost());

@@ -1,6 +1,6 @@
 // Sprite particles (lifetimes, fade-out share, homing, overshoot, the kill radius, their alpha) and the
-// effects layers (effect ids, the death of a comet particle, killing all particles, the scroll layer's
-// offset).
+// effects layers (effect ids, the death of a comet particle and the end of its trail, killing all particles,
+// the scroll layer's offset).
 
 #include "game/draw/EffectsLayer.h"
 #include "game/draw/Particle.h"
@@ -13,6 +13,7 @@
 #include "script/services/NMsgSystem.h"
 #include "script/services/NSignalsSystem.h"
 #include "ui/NPyroEffect.h"
+#include "ui/PyroTestSupport.h"
 #include "ui/XmlEffect.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,32 @@ TEST_F(LayerTest, KillAllParticlesSparesThoseWithoutListener)
     EXPECT_FALSE(comet->IsAlive());
     EXPECT_TRUE(loose->IsAlive());
     EXPECT_TRUE(signals.HasSignal("gone"));
+}
+
+// A comet that arrives before its trail effect took its first 40 ms step hands over a trail that never
+// emitted: switched off, it ends at its first step and the layer drops it.
+class CometTrailTest : public ui_test::PyroTest {};
+
+TEST_F(CometTrailTest, ATrailSwitchedOffBeforeItsFirstStepIsDropped)
+{
+    ui_test::WriteSampleEffect("trail_gold", "early_trail");
+    FakeInfo info;
+    info.Set("coin", "Type", "coin");
+    info.Set("coin", "EffectName", "early_trail");
+    EffectsLayer layer;
+    layer.SetEffectInfoSource(&info);
+    ELParticle* comet = layer.AddParticleEffect("coin", true, true, nullptr, "", {0, 0}, {300, 0});
+    ASSERT_NE(comet, nullptr);
+    ASSERT_NE(comet->GetTrail(), nullptr);
+    ASSERT_TRUE(comet->GetTrail()->IsLoaded());
+    layer.UpdateEffects(10);
+    layer.KillAllParticles();
+    std::vector<IMoveItem*> effects;
+    layer.effects.CollectLive(effects);
+    ASSERT_EQ(effects.size(), 1u);  // the trail, no longer emitting
+    for (int32_t time = 0; time < 100; time += 10) layer.UpdateEffects(10);
+    layer.effects.CollectLive(effects);
+    EXPECT_TRUE(effects.empty());
 }
 
 struct FixedView : IMapView {

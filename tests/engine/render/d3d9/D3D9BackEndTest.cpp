@@ -72,7 +72,10 @@ TEST_F(D3D9BackEnd, DeviceLossRebuildsTargetsAndBatchesAndKeepsManagedPictures)
     window->flipBackBuffer(true);
     EXPECT_EQ(D3D9TestHooks::counters().resets, resetsBefore + 1) << "reset succeeded: everything was released";
     EXPECT_FALSE(window->isResetting());
-    EXPECT_TRUE(target.isTargetContentLost()) << "the rebuilt target reports its loss once";
+    EXPECT_TRUE(target.isTargetContentLost()) << "the rebuilt target reports its loss";
+    EXPECT_TRUE(target.isTargetContentLost()) << "to every caller until it is drawn into again";
+    target.beginRenderToTarget();
+    target.endRenderToTarget();
     EXPECT_FALSE(target.isTargetContentLost());
     EXPECT_NE(target.texture(0), nullptr);
     EXPECT_TRUE(batch.hasVertexBuffer());

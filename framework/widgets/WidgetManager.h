@@ -66,6 +66,9 @@ public:
     void RemoveBaseModal(Widget* widget);
     // Clears the saved references to a widget that leaves the tree.
     void ForgetModalReferences(Widget* widget);
+    // A registered dialog that leaves the tree other than through KillDialog leaves the registry too (and,
+    // when modal and on top, the modal stack), so that it is neither counted nor told of the mouse.
+    void ForgetDialog(Widget* widget);
 
     void AddDialog(Dialog* dialog);
     void AddDialog(const std::string& name, Dialog* dialog);

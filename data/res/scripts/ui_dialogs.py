@@ -155,7 +155,7 @@ class LevelChoiceDlg(GenericDlg):
         for row in campaign_rows(profiles):
             self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
                               row['frame'], row['clickable'], row['kind'])
-        # "Continue" is shown only with a saved game (a control hidden in its description could not be shown).
+        # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
 
     def on_list_click(self, list_id, row_id, params):

@@ -6,9 +6,9 @@
 // whole screen afterwards.
 //
 // It owns no widget of the tree, only its registries. A widget that leaves the tree is dropped from
-// hover, capture, focus and the modal records first, so the manager never calls a detached widget. The
-// application object (IWidgetsHost) answers whether input is blocked, sets cursors and deletes widgets
-// between passes. Main thread only.
+// hover, capture, focus, the modal records and the dialog registry first, so the manager never calls a
+// detached widget. The application object (IWidgetsHost) answers whether input is blocked, sets cursors
+// and deletes widgets between passes. Main thread only.
 
 #include <cstdint>
 #include <list>

@@ -528,7 +528,7 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
         const char* done;
     };
     const Case cases[] = {
-        {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open LevelChoiceDlg;"},
+        {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
         {"0", "show save_failed 1;"},
         {"none", "show save_failed 1;"},
     };

@@ -155,7 +155,7 @@ class LevelChoiceDlg(GenericDlg):
         for row in campaign_rows(profiles):
             self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
                               row['frame'], row['clickable'], row['kind'])
-        # "Continue" is shown only with a saved game (a control hidden in its description could not be shown).
+        # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
 
     def on_list_click(self, list_id, row_id, params):
@@ -218,7 +218,7 @@ class ComicsDlg(GenericDlg):
         if self.params != None and 'level' in self.params:
             start_level(self.mgr, int(self.params['episode']), int(self.params['level']))
         else:
-            self.mgr.open('LevelChoiceDlg')
+            back_to_menus(self.mgr)
 
 
 # The image groups of a building's picture in its dialog: the picture control hides every group it is not
@@ -301,6 +301,13 @@ def save_answer(answer):
 
 def leave_level(mgr):
     mgr.StopGame()
+    back_to_menus(mgr)
+
+
+# The menus again after a level (the main menu leaves while a level runs): the main menu, and the level
+# choice over it.
+def back_to_menus(mgr):
+    mgr.open('MainMenu')
     mgr.open('LevelChoiceDlg')
 
 
@@ -364,7 +371,7 @@ class LevelCompleteDlg(GenericDlg):
             if outro != '':
                 self.mgr.open('ComicsDlg', {'comics': outro})
             else:
-                self.mgr.open('LevelChoiceDlg')
+                back_to_menus(self.mgr)
 
 
 class LevelFailedDlg(GenericDlg):

@@ -1,7 +1,9 @@
 // A level's flow through the application: the tests' fixture level opened on the dialog manager's
 // loading thread and handed back to a user-interface script that starts it, stepped, paused and
 // stopped; an unreadable level file back in the menu; a location switch behind the sublevel fade; focus
-// loss in a level and in the menus; a level load while the menus post global events.
+// loss in a level and in the menus; a level load while the menus post global events; what the board
+// and the level timer ask of the real application: time up, the red gem, build mode and the close
+// request through the board's entry points, and the level dump.
 
 #include "../game/level/LevelFixture.h"
 #include "LevelAppSupport.h"

@@ -202,6 +202,11 @@ public:
     void RestartScreenFade() override {}
     void AllowSingleDialogs(bool) override {}
     void CallDialogsMethod(const char*) override {}
+    // The benchmark has no dialog manager: nothing asks, opens or lists a dialog, and nothing closes.
+    void TryToClose() override {}
+    void OpenDialog(const AvString&, const AvString&, const VariantDict&) override {}
+    bool GetDialogsDebugInfo(std::u16string*) override { return false; }
+    bool IsCheatMode() const override { return false; }
     bool IsShuttingDown() override { return false; }
     void SetGameRunning(bool) override {}
     bool IsLevelOpen() override { return true; }

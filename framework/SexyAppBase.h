@@ -180,6 +180,7 @@ public:
     virtual bool AreCustomCursorsEnabled() { return mCustomCursors; }
     virtual void SetEffectsEnabled(bool on) { mEffectsEnabled = on; }
     virtual bool AreEffectsEnabled() { return mEffectsEnabled; }
+    // The framework alone never blocks input; a game blocks it while its own transitions run.
     bool IsInputBlocked() override { return false; }
     // A new image of the file that no cache shares (the caller owns it); null when it cannot be loaded.
     virtual SexyImage* GetImage(const std::string& file);
@@ -261,6 +262,10 @@ public:
     SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override;
     SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) override;
     SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override;
+    // The resource manager's sound getter (raising for an unknown or unloaded sound, or without a
+    // manager) and its quiet lookup (-1 then).
+    int GetSoundThrow(const std::u16string& id) override;
+    int FindSound(const std::u16string& id) override;
     std::u16string ResolveGlobalName(const std::string& name) override;
     ImageManager* GetImageManager() override;
     std::u16string GetSystemFontsFolder() override { return mSystemFontsFolder; }

@@ -108,12 +108,16 @@ public:
     // The native callbacks UI.AddGameTask and UI.SendMessage of the scripts.
     static tinypy::tp_obj ScriptAddGameTask(tinypy::tp_machine* tp);
     static tinypy::tp_obj ScriptSendMessage(tinypy::tp_machine* tp);
-    // What the callbacks do, with their arguments read.
+    // What the callbacks do, with their arguments read. SendMessage refuses (false, logged "Not enough
+    // task-slots: ...") a slot outside the level info's task slots.
     int32_t AddGameTask(const AvString& name, int32_t count, const AvString& text, const Params& params);
-    void SendMessage(int32_t slot, const AvString& message, const AvString& mparam);
+    bool SendMessage(int32_t slot, const AvString& message, const AvString& mparam);
 
     // Start and per-tick update.
     void StartLevel(bool showStartDialog);
+    // Marks the map's surfaces ready and makes its render targets and fog layer (filled with the clear
+    // cells): the start does it for its maps, and a location entered later for its own.
+    void PrepareSurfaces(PassMap& map);
     using WidgetContainer::Update;
     void Update(int32_t dt);
     void UpdateSpeedCoefficients();
@@ -210,8 +214,12 @@ public:
     void OnStateExit(NStateStr* state) override;
     bool CanChangeState(NStateStr* current, NStateStr* requested) override;
     void OnEffectComplete(std::string animation, std::string onComplete, std::string action) override;
+    // Queues a message for the board's own handler (OnMsg), taken on the next update; the dialog manager's
+    // "switch_to_build_mode" comes this way.
     void PostBoardMessage(const AvString& name, const AvString& param1, const AvString& param2, const Params& params);
     void EnableScriptClicksAfter(int32_t milliseconds);
+    // The level timer has run out (through the application): the level script's "Time_is_up", the time-up
+    // flag, and night falls.
     void TimeIsUp();
     void SetGameState(const AvString& state);
     AvString GetGameState() const;
@@ -235,6 +243,8 @@ public:
     void AddPyroEffectOnMap(const AvString& name, TPoint<float> point) override;
     void AddXmlEffectOnMap(const AvString& name, TPoint<float> point) override;
     void OpenGameMenu();
+    // The application's close request during a level: the dialog manager asks the player while saving is
+    // allowed, otherwise the application shuts down.
     void RequestClose();
     // Resets both drag helpers and applies the normal cursor.
     void ResetDragHelpers();
@@ -422,7 +432,6 @@ private:
     TPoint<float> CameraPosition() const;
     // Places the building of build mode at a release without movement.
     void PlaceOnRelease(int32_t button);
-    void MoveCameraToFixedPlace();
     // The developer key's effect (only in cheat mode).
     void DeveloperKey(char16_t character);
     // The screen position of a cell's centre (the camera offset truncated).

@@ -223,29 +223,4 @@ void LevelBoard::UpdateBuildPlacement()
     placementPoint = CellScreenPosition(cell);
 }
 
-void LevelBoard::MoveCameraToFixedPlace()
-{
-    if (!currentCluster.IsValid() || !camera.IsValid()) return;
-    const float centreX = camera->position.x + NCamera::kHalfWidth;
-    const float centreY = camera->position.y + NCamera::kHalfHeight;
-    const CoreItem* nearest = nullptr;
-    float best = 0.0f;
-    for (const yasper::ptr<CoreItem>& item : currentCluster->items) {
-        if (!item.IsValid() || item->removed) continue;
-        const bool named = fixedName == "bridge" ? item->kindFlags == 1 : item->name == fixedName;
-        if (!named || !item->HasAccess() || IsDeactivated(*item)) continue;
-        if (!item->vmItem.IsValid() || !item->vmItem->IsInitialized() ||
-            item->vmItem->GetString("status") != "map_place")
-            continue;
-        const float dx = item->x - centreX;
-        const float dy = item->y - centreY;
-        const float distance = dx * dx + dy * dy;
-        if (!nearest || distance < best) {
-            nearest = item.get();
-            best = distance;
-        }
-    }
-    if (nearest) camera->MoveTo(nearest->x, nearest->y, true);
-}
-
 }  // namespace Sexy

@@ -90,6 +90,9 @@ void LevelBoard::SwitchToLoadedLocation(int32_t from, int32_t to)
     currentMap = maps[to];
     camera = yasper::dynamic_pointer_cast<NCamera>(currentMap->camera);
     currentCluster = clusters[to];
+    // A location read while the level runs draws its fog and background once it is entered, whichever way
+    // it was read.
+    if (levelStarted && !currentMap->surfacesReady) PrepareSurfaces(*currentMap);
     if (buildingsMgr.IsValid()) buildingsMgr->SetCurrentPriority(to);
     if (currentMap->general.IsValid() && camera.IsValid())
         camera->SetTo(currentMap->general->x, currentMap->general->y);

@@ -3,7 +3,8 @@
 # run (play.input) starts a new player, goes from the main menu through the level choice into level
 # 1_1, plays it, saves from the in-game menu and quits; the second (resume.input) continues the saved
 # game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
-# key, and quits. Each run must end with status 0 and no sanitizer report; the log lines must come in
+# key, starts level 1_2, lets its clock run out (the developer key "T" leaves ten seconds) into the
+# level-failed dialog, and quits. Each run must end with status 0 and no sanitizer report; the log lines must come in
 # order; the level state recorded just before the save must equal the one recorded just after the load;
 # the finished level's statistics must be in the player's profile; the fresh level's resource and task
 # panels must show what it started with. The screenshots of both runs are
@@ -77,7 +78,8 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
-  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1"
+  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1" \
+  "Open level: 1-2" "StartLoadedGame <<" "TP: 'Time_is_up'" "__TIME IS UP!__" "Level failed: 1_2"
 before=$(state_record "$home/play.log" "before save")
 after=$(state_record "$home/resume.log" "after load")
 [ -n "$before" ] || fail "no level state before the save"

@@ -377,6 +377,8 @@ class LevelCompleteDlg(GenericDlg):
 class LevelFailedDlg(GenericDlg):
     def on_added(self):
         self.ApplyLevelStat(0)
+        level = self.mgr.current_level
+        trace('Level failed: ' + str(int(level[0])) + '_' + str(int(level[1])))
 
     def on_button(self, id):
         if id == 'ID_OK':

@@ -156,6 +156,8 @@ public:
     std::map<int32_t, bench::CountingCluster> priorities;
 };
 
+// The benchmark times the board alone: its interface and application answer every call with nothing, as
+// a level with no one watching it would.
 class BenchHud : public ILevelHud {
 public:
     yasper::ptr<NVmItem> GetVmItem() override { return holder; }

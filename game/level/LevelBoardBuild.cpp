@@ -13,6 +13,7 @@
 #include "game/map/PassMap.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
+#include "script/bridge/ScriptItemPtr.h"
 
 #include <cmath>
 #include <string>
@@ -167,7 +168,7 @@ void LevelBoard::UpdateBuildPlacement()
                                yasper::ptr<CoreItem>(), action.row, action.col);
             }
         } else if (building.subtype == "bridge" && fixedPlace && owner && owner->HasAccess()) {
-            ShowFixedPreview(owner->name);
+            ShowFixedPreview(CopyNameToAvString(owner));
         }
     }
     if (!placeAllowed) {

@@ -112,7 +112,8 @@ public:
     virtual int32_t GetScreenWidth() { return mWidth; }
     virtual int32_t GetScreenHeight() { return mHeight; }
     virtual bool IsDebugMode() { return mDebugMode; }
-    virtual void SetDebugMode(bool on) { mDebugMode = on; }
+    // Debug mode also counts the scripts' calls of native methods (NativeCallCounts.h).
+    virtual void SetDebugMode(bool on);
     KWindow* GetWindow() override { return mWindow; }
     virtual bool HasFocus();
     bool IsShuttingDown() override { return mShuttingDown; }
@@ -207,6 +208,9 @@ public:
     // Saves the back buffer as the data folder + "_screenshots/image<n>.png", n one past the highest
     // number there.
     virtual void TakeScreenshot();
+    // Once debug mode has been on: the counted calls of the scripts' native methods into the data folder's
+    // "script_calls.txt", logged with its path. Called at the end of the shutdown sequence.
+    void WriteScriptCallReport();
     // Saves the image's picture as the data folder + "_roads/" + name + ".png"; the name may hold
     // subfolders but no ".." and may not be absolute.
     virtual void DumpRoads(SexyImage* image, const std::u16string& name);

@@ -269,6 +269,7 @@ void SexyAppBase::RunShutdownSequence()
         for (int id = 0; id < 256; ++id) mMusicManager->UnloadStream(id);
     DeleteAndClear(mMusicManager);
     WriteSettings();
+    WriteScriptCallReport();
     DeleteAndClear(mLanguageStrings);
     DeleteAndClear(mSettings);
     if (mWindow) mWindow->terminate();

@@ -57,6 +57,8 @@ run() {
   HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 240 "$program" 2> "$home/$name.stderr" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
+  # Each run's call report (debug mode writes it at the end) for the call report test.
+  mv "$data/script_calls.txt" "$home/$name.script_calls.txt" 2> /dev/null || true
   for shot in "$data"/_screenshots/*.png; do
     [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
   done

@@ -120,8 +120,6 @@ public:
     yasper::ptr<AvArray<NCell>> sortOutline;
     AvAssocVector<unsigned int, bool> visitedVariants;
     bool onScreen = false;
-    // Drawn in the last frame inside the view and not hidden by fog (set by the board's draw).
-    bool visibleNow = false;
     yasper::ptr<ItemTemplate> itemTemplate;
     yasper::ptr<NVariant> variant;
     AvAssocVector<AvString, AvArray<yasper::ptr<BitMatrix>>> clickParts;

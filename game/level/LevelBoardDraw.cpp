@@ -96,8 +96,9 @@ void LevelBoard::CollectVisibleItems()
 {
     drawList.clear();
     MapCluster& cluster = *currentCluster;
+    // "In the window" is what the items' drawers (a chest's steps only there) and sounds go by.
     for (const yasper::ptr<CoreItem>& item : cluster.items)
-        if (item.IsValid()) item->visibleNow = false;
+        if (item.IsValid()) item->inWindow = false;
     const float zoom = camera->zoom;
     const float camX = camera->position.x;
     const float camY = camera->position.y;
@@ -110,7 +111,7 @@ void LevelBoard::CollectVisibleItems()
     cluster.sorter.ExtractVisible(&frame, view.x, view.y, view.width, view.height);
     for (const yasper::ptr<Unit>& unit : cluster.units) {
         if (!unit.IsValid()) continue;
-        unit->visibleNow = false;
+        unit->inWindow = false;
         if (unit->invisible || unit->drawer.IsHidden()) continue;
         const TRect<int> bounds = unit->GetBoundsRect();
         // Strict overlap: a unit that only touches the view's edge is off screen.
@@ -130,7 +131,7 @@ void LevelBoard::CollectVisibleItems()
         CoreItem& shown = *item;
         if (shown.invisible || shown.drawer.IsHidden()) continue;
         if (camX <= shown.x && shown.x < camX + viewWidth && camY <= shown.y && shown.y < camY + viewHeight)
-            shown.visibleNow = !shown.partlyInFog;
+            shown.inWindow = !shown.partlyInFog;
     }
 }
 

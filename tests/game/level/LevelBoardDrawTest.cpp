@@ -228,8 +228,33 @@ TEST_F(DrawWorld, AUnitTouchingTheViewEdgeIsNotOnScreen)
     EXPECT_EQ(board->drawList[0].get(), overlapping.get());
     EXPECT_TRUE(overlapping->onScreen);
     EXPECT_FALSE(touching->onScreen);
-    // Its position lies left of the view, so it is on screen but not visible now.
-    EXPECT_FALSE(overlapping->visibleNow);
+    // Its position lies left of the view, so it is on screen but not in the window.
+    EXPECT_FALSE(overlapping->inWindow);
+}
+
+TEST_F(DrawWorld, ADrawnItemInsideTheViewIsInTheWindowAndItsDrawerStepsThere)
+{
+    // A chest's drawer steps only in the window: it must learn from the draw that it is there, or its
+    // modifiers (a fade) never end.
+    const yasper::ptr<CoreItem> item = AddItem();
+    item->drawerOnlyInWindow = true;
+    // Its messages are not what this test watches (the fixture's item has no script to hear them).
+    item->noMessages = true;
+    item->Update(10);
+    EXPECT_EQ(item->drawer.GetUpdateCount(), 0);
+    Draw();
+    EXPECT_TRUE(item->inWindow);
+    item->Update(10);
+    EXPECT_EQ(item->drawer.GetUpdateCount(), 1);
+
+    // Scrolled away it is out of the window again, and half in the fog it does not count as seen.
+    board->camera->position = TPoint<float>(3000.0f, 3000.0f);
+    Draw();
+    EXPECT_FALSE(item->inWindow);
+    board->camera->position = TPoint<float>(100.0f, 50.0f);
+    item->partlyInFog = true;
+    Draw();
+    EXPECT_FALSE(item->inWindow);
 }
 
 TEST_F(DrawWorld, ScriptOverlayLabelsUnitsByTheirUidModuloSixteen)

@@ -586,6 +586,102 @@ Canvas Rustle(const AssetEntry& e, RecipeContext&)
     return c;
 }
 
+// A workers' tool at work, one stroke over the columns: row 0 a mallet that swings up and strikes a
+// plank (a burst of dust and chips as it lands), row 1 a saw drawn back and forth through a beam.
+Canvas WorkStroke(const AssetEntry& e, RecipeContext&)
+{
+    Canvas c(e.width, e.height);
+    Noise n(e.seed);
+    const Color wood = e.ColorAt(0, {0.62f, 0.42f, 0.22f, 1});
+    const Color metal = e.ColorAt(1, {0.72f, 0.74f, 0.78f, 1});
+    const Color dust{0.86f, 0.78f, 0.62f, 1};
+    const float w = float(e.CelWidth()), h = float(e.CelHeight());
+    for (int32_t row = 0; row < e.rows; row++) {
+        for (int32_t col = 0; col < e.cols; col++) {
+            const float x0 = float(col * e.CelWidth()), y0 = float(row * e.CelHeight());
+            const float t = e.cols > 1 ? float(col) / float(e.cols - 1) : 0.0f;
+            // The work piece: a plank lying across the lower part of the cel.
+            c.FillRect(x0 + w * 0.15f, y0 + h * 0.78f, w * 0.7f, h * 0.1f, Solid(Brighten(wood, 1.1f)));
+            c.FillRect(x0 + w * 0.15f, y0 + h * 0.86f, w * 0.7f, h * 0.04f, Solid(Brighten(wood, 0.7f)));
+            if (row % 2 == 0) {
+                // Up at the start, down on the plank in the middle of the stroke, up again.
+                const float swing = std::fabs(std::cos(kPi * t));
+                const float angle = -0.25f - 1.1f * swing;
+                const Point grip{x0 + w * 0.78f, y0 + h * 0.7f};
+                const float length = h * 0.55f;
+                const Point head{grip.x + std::cos(kPi + angle) * length, grip.y + std::sin(kPi + angle) * length};
+                c.StrokeLine(grip, head, 2.5f, Solid(Brighten(wood, 0.8f)));
+                const Point dir{head.x - grip.x, head.y - grip.y};
+                const float norm = std::max(1.0f, std::sqrt(dir.x * dir.x + dir.y * dir.y));
+                const Point across{-dir.y / norm * h * 0.1f, dir.x / norm * h * 0.1f};
+                c.StrokeLine({head.x - across.x, head.y - across.y}, {head.x + across.x, head.y + across.y}, 6.0f,
+                             Solid(metal));
+                if (swing < 0.45f) {
+                    const float puff = 1.0f - swing / 0.45f;
+                    for (int k = 0; k < 7; k++) {
+                        const float a = n.Range(-kPi, 0);
+                        const float r = n.Range(0.3f, 1.0f) * w * 0.22f * puff;
+                        c.FillEllipse(head.x + std::cos(a) * r, y0 + h * 0.76f + std::sin(a) * r * 0.6f,
+                                      1.5f + 2.5f * puff, 1.2f + 1.5f * puff, Solid(WithAlpha(dust, 0.8f * puff)));
+                    }
+                }
+            } else {
+                // The saw moves along the beam and back; sawdust falls below the cut.
+                const float along = std::sin(2 * kPi * t);
+                const float cx = x0 + w * (0.5f + 0.18f * along);
+                const Point a{cx - w * 0.22f, y0 + h * 0.5f}, b{cx + w * 0.22f, y0 + h * 0.74f};
+                c.FillPolygon({a, b, {b.x, b.y + 3}, {a.x, a.y + 3}}, Solid(metal));
+                for (int k = 0; k < 6; k++) {
+                    const float tooth = float(k) / 5.0f;
+                    const Point p = Lerp(a, b, tooth);
+                    c.FillPolygon({{p.x - 2, p.y + 3}, {p.x + 2, p.y + 3}, {p.x, p.y + 6}},
+                                  Solid(Brighten(metal, 0.7f)));
+                }
+                c.StrokeLine(a, {a.x - w * 0.1f, a.y - h * 0.08f}, 4.0f, Solid(Brighten(wood, 0.8f)));
+                for (int k = 0; k < 5; k++)
+                    c.FillEllipse(x0 + w * 0.5f + n.Range(-4, 4), y0 + h * (0.9f + 0.02f * k), 1.5f, 1.0f,
+                                  Solid(WithAlpha(dust, 0.9f)));
+            }
+        }
+    }
+    return c;
+}
+
+// A building's scaffold growing over the columns: poles rise first, then floors of planks, the last
+// cel the whole frame with a flag on top. Drawn on a diamond base of "cells" cells like the buildings.
+Canvas Scaffold(const AssetEntry& e, RecipeContext&)
+{
+    Canvas c(e.width, e.height);
+    const Noise n(e.seed);
+    const Color pole = e.ColorAt(0, {0.55f, 0.38f, 0.2f, 1});
+    const Color plank = e.ColorAt(1, {0.78f, 0.62f, 0.38f, 1});
+    const float cells = std::max(1.0f, float(std::atof(e.Attr("cells").c_str())));
+    const int32_t frames = e.rows * e.cols;
+    const float w = float(e.CelWidth()), h = float(e.CelHeight());
+    for (int32_t cel = 0; cel < frames; cel++) {
+        const float x0 = float((cel % e.cols) * e.CelWidth()), y0 = float((cel / e.cols) * e.CelHeight());
+        const float grown = frames > 1 ? float(cel + 1) / float(frames) : 1.0f;
+        Canvas f{int32_t(w), int32_t(h)};
+        const Diamond d = DiamondAt(w / 2, h - 4, cells * 0.8f);
+        const float top = (h - 8 - 2 * cells * kCellH * 0.4f) * grown;
+        for (const Point& p : {d.left, d.bottom, d.right, d.top})
+            f.StrokeLine(p, Up(p, top), 2.5f, Face(pole, n, 0.3f, p.y - top, p.y));
+        const int floors = int(grown * 4);
+        for (int k = 1; k <= floors; k++) {
+            const float lift = top * float(k) / 4.0f;
+            f.StrokeLine(Up(d.left, lift), Up(d.bottom, lift), 3.0f, Solid(Brighten(plank, 0.9f)));
+            f.StrokeLine(Up(d.bottom, lift), Up(d.right, lift), 3.0f, Solid(plank));
+        }
+        if (cel == frames - 1) {
+            const Point mast = Up(d.top, top);
+            f.StrokeLine(mast, Up(mast, 14), 1.5f, Solid(Brighten(pole, 0.8f)));
+            f.FillPolygon({Up(mast, 14), Up(mast, 8), {mast.x + 10, mast.y - 11}}, Solid({0.85f, 0.2f, 0.15f, 1}));
+        }
+        c.Draw(f, int32_t(x0), int32_t(y0));
+    }
+    return c;
+}
+
 // Wave crests moving across the cel; each cel a frame of the loop.
 Canvas Waves(const AssetEntry& e, RecipeContext&)
 {
@@ -771,6 +867,8 @@ const std::map<std::string, ImageRecipe>& MapRecipes()
         {"rock", Rock},
         {"bush", Bush},
         {"rustle", Rustle},
+        {"work", WorkStroke},
+        {"scaffold", Scaffold},
         {"waves", Waves},
         {"chest", Chest},
         {"door", Door},

@@ -299,9 +299,11 @@ def run():
 )";
 
 // The saved game's script module against a stand-in of the board's stream functions that keeps the
-// values in a list: what "save", "save_lboard" and "save_objects" write, "initialize"(1) reads back and
-// "load" rebuilds through the registered class with the native data of the saved id, its state and,
-// for a single object, its global. Then a stream with a record of a class nobody registered.
+// values in a list (a position is an index into it): what "save", "save_lboard" and "save_objects" write,
+// "initialize"(1) reads back and "load" rebuilds through the registered class with the native data of the
+// saved id, its state, its resource bag and, for a single object, its global. Then streams a reader must
+// refuse (a class nobody registered, a layout newer than the module's, a damaged record) and one whose
+// record carries what a later version added after the body (stepped over).
 const char* const kSerializerChecker = R"(import serializer
 from serializer import *
 
@@ -329,6 +331,12 @@ class FakeStream:
     def LoadClassname(self):
         return self.take('s')
 
+    def WriteStr(self, name):
+        self.put('s', name)
+
+    def ReadStr(self):
+        return self.take('s')
+
     def SaveSimple(self, value):
         self.put('v', value)
 
@@ -341,6 +349,46 @@ class FakeStream:
     def ReadInt(self):
         return self.take('i')
 
+    def SaveCount(self, value):
+        self.put('i', value)
+
+    def LoadCount(self):
+        return self.take('i')
+
+    def AppendByte(self, value):
+        self.put('b', value)
+
+    def ReadByte(self):
+        return self.take('b')
+
+    def AppendSTSPECIAL(self):
+        self.put('b', 15)
+
+    def AppendSTINT(self):
+        self.put('b', 3)
+
+    def DoRes(self, res=None):
+        if res == None:
+            self.take('b')
+            return self.take('r')
+        self.put('b', 16)
+        self.put('r', res)
+
+    def GetAppendPos(self):
+        return len(self.items)
+
+    def WriteIntAt(self, pos, value):
+        self.items[pos] = ['i', value]
+
+    def GetReadPos(self):
+        return self.at
+
+    def SetOffset(self, pos):
+        self.at = pos
+
+    def MovePos(self, delta):
+        self.at = self.at + delta
+
     def GetCDataByUIID(self, id):
         return 'native ' + str(int(id))
 
@@ -351,6 +399,7 @@ class Thing:
 
     def setup(self):
         self.value = 0
+        self.res = None
 
     def save_state(self):
         return {'value': self.value}
@@ -358,12 +407,19 @@ class Thing:
     def load_state(self, state):
         self.value = state['value']
 
+    def saved_res(self):
+        return self.res
+
+    def load_res(self, res):
+        self.res = res
+
     def AddSelfToGlobal(self, name):
         SEEN.append(name)
 
 
 register_class('thing', Thing)
 register_class('single', Thing, 'UI')
+register_class('building', Thing, '', 1)
 
 
 def make(key, value):
@@ -379,9 +435,14 @@ def round_trip():
     serializer.LBoard = stream
     a = make('thing', 7)
     b = make('single', 9)
+    c = make('building', 4)
+    c.res = 'boards=20'
+    d = make('building', 5)
     initialize(0)
     ha = save(a, 11)
     hb = save(b, 12)
+    hc = save(c, 13)
+    hd = save(d, 14)
     start_level(1, 2)
     complete_task('build_quarry')
     save_lboard()
@@ -392,31 +453,52 @@ def round_trip():
     initialize(1)
     la = load(ha)
     lb = load(hb)
+    lc = load(hc)
+    ld = load(hd)
     again = load(ha)
     load_lboard(1)
-    out = [ha, hb, la.data, la.value, lb.data, lb.value, len(SEEN), SEEN[0], again == la, state()['level'],
-           tasks_done_count(), state()['loaded'], stream.at == len(stream.items)]
+    out = [ha, hb, la.data, la.value, lb.data, lb.value, len(SEEN), SEEN[0], again == la, lc.value, lc.res,
+           ld.res, state()['level'], tasks_done_count(), state()['loaded'], stream.at == len(stream.items)]
     text = ''
     for value in out:
         text = text + str(value) + ' '
     return text
 
 
-def unknown_class():
+# A stream of one object record of the class given, written by hand: the board record (its layout
+# version given), the count, the record's marks, handle, id, class key and body length, the body, and
+# what a later version adds after it ('extra' bytes).
+def hand_made(key, version, extra, mark):
     stream = FakeStream()
     serializer.LBoard = stream
     stream.SaveClassname('board')
+    stream.AppendByte(version)
     stream.SaveSimple({})
-    stream.AppendInt(1)
+    stream.SaveCount(1)
+    stream.AppendByte(mark)
+    stream.AppendByte(3)
     stream.AppendInt(1)
     stream.AppendInt(5)
-    stream.SaveClassname('ghost')
-    stream.SaveSimple({})
+    stream.WriteStr(key)
+    stream.AppendInt(2 + extra)
+    stream.SaveSimple({'value': 3})
+    stream.AppendByte(0)
+    for i in range(extra):
+        stream.AppendByte(99)
+    return stream
+
+
+def read(stream):
     try:
         initialize(1)
     except:
         return 'refused'
-    return 'accepted'
+    return 'read ' + str(load(1).value) + ' ' + str(stream.at == len(stream.items))
+
+
+def streams():
+    return read(hand_made('ghost', 2, 0, 15)) + '|' + read(hand_made('thing', 3, 0, 15)) + '|' + \
+        read(hand_made('thing', 2, 0, 7)) + '|' + read(hand_made('thing', 2, 2, 15))
 )";
 
 }  // namespace
@@ -445,7 +527,7 @@ TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobI
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
 {
     std::string roundTrip = "not run";
-    std::string unknown = "not run";
+    std::string handMade = "not run";
     {
         ScriptFolder folder("serializer_contract", {"common", "lvl_rules", "serializer"});
         std::ofstream("res/scripts/contract.py") << kSerializerChecker;
@@ -456,13 +538,16 @@ TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
         vm.Init();
         vm.LoadModule("common;lvl_rules;serializer;contract");
         vm.Call("contract", "round_trip", ">s", &roundTrip);
-        vm.Call("contract", "unknown_class", ">s", &unknown);
+        vm.Call("contract", "streams", ">s", &handMade);
     }
     // Handles from 1; each object rebuilt with the native data of its saved id and its saved state, the
-    // single one's global set again, a second load of a handle the same object; the level rules' state
-    // back and marked as loaded; every record read.
-    EXPECT_EQ(roundTrip, "1 2 native 11 7 native 12 9 1 UI 1 1_2 1 1 1 ");
-    EXPECT_EQ(unknown, "refused");
+    // single one's global set again, a second load of a handle the same object, a building's resource
+    // bag back (None where it had none); the level rules' state back and marked as loaded; every record
+    // read.
+    EXPECT_EQ(roundTrip, "1 2 native 11 7 native 12 9 1 UI 1 4 boards=20 None 1_2 1 1 1 ");
+    // Refused: an unknown class, a newer layout, a damaged record; a record with a later version's bytes
+    // after its body is read, and the reader ends after them.
+    EXPECT_EQ(handMade, "refused|refused|refused|read 3 1");
 }
 
 namespace {

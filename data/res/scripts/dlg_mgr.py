@@ -87,6 +87,8 @@ class DlgMgr(DialogsMgr_class):
             self.autoplay_after(2000, 'level_complete')
         elif name == 'LevelFailedDlg':
             self.autoplay_after(500, 'level_failed')
+        elif name == 'BuildingsMenu':
+            self.autoplay_after(1000, 'shop_pick')
 
     def autoplay_press(self, name, button):
         if self.is_open(name):
@@ -118,9 +120,14 @@ class DlgMgr(DialogsMgr_class):
                 self.autoplay_after(1000, 'shop')
         elif step == 'shop':
             self.open('BuildingsMenu')
-            self.autoplay_after(1000, 'shop_close')
-        elif step == 'shop_close':
-            self.close('BuildingsMenu')
+        elif step == 'shop_pick':
+            # The level's autoplay names the shop's button it wants; without one the shop closes again.
+            if self.is_open('BuildingsMenu'):
+                params = self.dialogs['BuildingsMenu'].params
+                if params != None and 'pick' in params:
+                    self.autoplay_press('BuildingsMenu', params['pick'])
+                else:
+                    self.close('BuildingsMenu')
         elif step == 'ingame_menu':
             self.open('IngameMenu')
             self.autoplay_after(1000, 'save')

@@ -1,11 +1,14 @@
 # The level machine's board module: the native level board calls these functions. It makes the
-# managers' and the interface's script objects, the script objects of the map items (one base class per
-# family, every method native code calls with a harmless default), and keeps the level's task slots.
+# managers' and the interface's script objects and the script objects of the map items (their classes
+# live in the modules items and hud), keeps the level's task slots and, in the autoplay archive, plays
+# the level by itself.
 
 from common import *
 from managers import *
 # serializer brings lvl_rules, the level rules and their state, along.
 from serializer import *
+from items import *
+from hud import *
 
 BOARD = None
 AWAITING_DLG_INFO = []
@@ -13,531 +16,6 @@ AWAITING_DLG_INFO = []
 TASK_SLOTS = {}
 # The level's opening tasks: (name, count, text id).
 START_TASKS = [['build_farm', 1, 'TASK_BUILD_FARM'], ['repair_bridge', 1, 'TASK_REPAIR_BRIDGE']]
-
-
-# ---- Map items ----------------------------------------------------------------------------------------
-
-def setup_item(obj):
-    obj.status = 'normal'
-    obj.is_shown = 1
-    obj.is_hidden = 0
-    obj.is_deactivated = 0
-    obj.is_indians = 0
-    obj.is_going_home = 0
-    obj.energy = 100
-    obj.is_under_attack = 0
-    obj.restore_eff_k = 1
-    obj.max_variant = ''
-    obj.current_effectiveness = 100
-    obj.is_offscreen = 0
-
-
-# The fields of a map item's script object that a saved game keeps (native code reads them).
-def item_state(obj):
-    return {'status': obj.status, 'is_shown': obj.is_shown, 'is_hidden': obj.is_hidden,
-            'is_deactivated': obj.is_deactivated, 'is_indians': obj.is_indians,
-            'is_going_home': obj.is_going_home, 'energy': obj.energy, 'is_under_attack': obj.is_under_attack,
-            'restore_eff_k': obj.restore_eff_k, 'max_variant': obj.max_variant,
-            'current_effectiveness': obj.current_effectiveness, 'is_offscreen': obj.is_offscreen}
-
-
-# A saved state read back: fields it lacks keep their values.
-def restore_item_state(obj, state):
-    if state == None:
-        return
-    if 'status' in state:
-        obj.status = state['status']
-    if 'is_shown' in state:
-        obj.is_shown = state['is_shown']
-    if 'is_hidden' in state:
-        obj.is_hidden = state['is_hidden']
-    if 'is_deactivated' in state:
-        obj.is_deactivated = state['is_deactivated']
-    if 'is_indians' in state:
-        obj.is_indians = state['is_indians']
-    if 'is_going_home' in state:
-        obj.is_going_home = state['is_going_home']
-    if 'energy' in state:
-        obj.energy = state['energy']
-    if 'is_under_attack' in state:
-        obj.is_under_attack = state['is_under_attack']
-    if 'restore_eff_k' in state:
-        obj.restore_eff_k = state['restore_eff_k']
-    if 'max_variant' in state:
-        obj.max_variant = state['max_variant']
-    if 'current_effectiveness' in state:
-        obj.current_effectiveness = state['current_effectiveness']
-    if 'is_offscreen' in state:
-        obj.is_offscreen = state['is_offscreen']
-
-
-# Clicks on the items of level 1_2 and its cave: the cave door leads down, the exit back up, the chest
-# in the cave holds the lantern (taken once).
-def item_clicked(obj):
-    uid = obj.get('uid')
-    if uid == 'cave_door':
-        LBoard.OpenSublevel(1)
-    elif uid == 'cave_exit':
-        LBoard.OpenSublevel(0)
-    elif uid == 'lantern_chest' and quest_item_count(LANTERN_ITEM) == 0:
-        take_lantern()
-
-
-# A map item's tip: centred above the item's position on the screen, not pinned.
-def tip_position(obj, size, camera, scale):
-    pos = obj.get('pos')
-    x = (pos['x'] - camera['x']) * scale - size['w'] / 2
-    y = (pos['y'] - camera['y']) * scale - size['h']
-    return [{'x': x, 'y': y}, 0]
-
-
-class FsmMethods:
-    def fsm_on_can_enter(self, state, event):
-        return 1
-
-    def fsm_on_can_exit(self, state, event):
-        return 1
-
-    def fsm_on_enter(self, state, event):
-        pass
-
-    def fsm_on_exit(self, state, event):
-        pass
-
-    def fsm_on_handle(self, state, event):
-        pass
-
-    def fsm_on_state_changed(self):
-        pass
-
-
-# The methods every family answers, in each family's class (one parent per class).
-class ItemObject(DifferentItem):
-    def setup(self):
-        setup_item(self)
-        self.fsm_methods = FsmMethods()
-
-    def save_state(self):
-        return item_state(self)
-
-    def load_state(self, state):
-        restore_item_state(self, state)
-
-    def on_create(self):
-        # The fog around it was cleared as the board made it (create_item, create_building).
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        if name == 'click':
-            item_clicked(self)
-
-    def on_msg_now(self, name, p1='', p2='', params=None):
-        pass
-
-    def extra_init(self):
-        pass
-
-    def do_game_action(self, params, time=0):
-        pass
-
-    def is_active(self):
-        return 1
-
-    def is_action_complete(self):
-        return 1
-
-    def Invalidate(self):
-        pass
-
-    def Force_highlight(self, on):
-        pass
-
-    def Force_colorize(self, color, on):
-        pass
-
-    def Get_tip_image(self):
-        return ''
-
-    def Get_tip_text(self, full):
-        return []
-
-    def Get_tip_position(self, size, camera, area, scale):
-        return tip_position(self, size, camera, scale)
-
-    # The popup menu stays where the interface placed it.
-    def get_popup_position(self, point, size):
-        return point
-
-    def Is_tree_normal(self):
-        return 1
-
-    def DEBUG_get_info(self):
-        return []
-
-    def activate(self):
-        pass
-
-
-class BuildingObject(Building):
-    def setup(self):
-        setup_item(self)
-        # A place that waits for its building says so until it is repaired.
-        if self.waits_for_building():
-            self.status = 'map_place'
-        self.fsm_methods = FsmMethods()
-        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
-        # lookup that fails would log the whole builtins table for every building of a loaded level.
-        if 'BMgr' in BUILTINS:
-            BMgr.track(self)
-
-    def save_state(self):
-        return item_state(self)
-
-    def load_state(self, state):
-        restore_item_state(self, state)
-
-    def on_create(self):
-        # The fog around it was cleared as the board made it (create_item, create_building).
-        pass
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        if name == 'click':
-            self.ShowPopupMenu()
-
-    def waits_for_building(self):
-        return self.get('variant_name') == 'map_place'
-
-    # The popup menu a click opens: a place that waits for its building (the bridge, the house) offers its
-    # repair until workers are on it, a standing building its picture in the building dialog.
-    def waits_for_repair(self):
-        return self.waits_for_building() and self.status == 'map_place'
-
-    def _Get_menu_items_id_int(self):
-        if self.waits_for_repair():
-            return ['repair']
-        return ['info']
-
-    def Get_menu_item_header_text(self):
-        return self.get('name')
-
-    def Get_menu_item_text(self, id, over, first=0):
-        if id == 'repair':
-            return 'Repair'
-        return 'About'
-
-    def Get_menu_item_res_text(self, id, variant):
-        return ''
-
-    def Is_menu_item_green(self, id):
-        return 1
-
-    def On_menu_item_click(self, id):
-        trace('Popup menu: ' + self.get('name') + ' ' + id)
-        UI.HidePopup()
-        if id == 'repair' and self.waits_for_repair():
-            BMgr.Build_fixed_item(self)
-        elif id == 'info':
-            dlg.Open('BuildingInfoDlg', '', {'template': self.get('name')})
-
-    def on_msg_now(self, name, p1='', p2='', params=None):
-        pass
-
-    def extra_init(self):
-        pass
-
-    def do_game_action(self, params, time=0):
-        pass
-
-    def is_active(self):
-        return 1
-
-    def is_action_complete(self):
-        return 1
-
-    def Get_workers_count(self):
-        return 0
-
-    def Get_vacant_places_count(self):
-        return 0
-
-    def Get_units_count(self):
-        return 0
-
-    def Invalidate(self):
-        pass
-
-    def on_restore_eff_bonus_stop(self):
-        pass
-
-    def on_restore_eff_bonus_start(self, k):
-        pass
-
-    def on_building_upgrade(self):
-        pass
-
-    def Force_highlight(self, on):
-        pass
-
-    def Force_colorize(self, color, on):
-        pass
-
-    def Get_tip_image(self):
-        return ''
-
-    def Get_tip_text(self, full):
-        return []
-
-    def Get_tip_position(self, size, camera, area, scale):
-        return tip_position(self, size, camera, scale)
-
-    # The popup menu stays where the interface placed it.
-    def get_popup_position(self, point, size):
-        return point
-
-    def DEBUG_get_info(self):
-        return []
-
-    def activate(self):
-        pass
-
-
-class UnitObject(Unit):
-    def setup(self):
-        setup_item(self)
-        self.fsm_methods = FsmMethods()
-        self.UseFSM(1)
-        self.FSM.Init('idle')
-        self.FSM.AddTransition('run_event', 'idle', 'run')
-        self.FSM.AddTransition('at_target', 'run', 'idle')
-        # The uid of the building the worker was sent to work on ('' while free).
-        self.job = ''
-        if self.get('subtype') == 'worker':
-            try:
-                UMgr.add_worker(self, self.get('locind'))
-            except:
-                pass
-
-    def save_state(self):
-        saved = item_state(self)
-        saved['job'] = self.job
-        return saved
-
-    def load_state(self, state):
-        restore_item_state(self, state)
-        if state != None and 'job' in state:
-            self.job = state['job']
-
-    # Sets off on the map's paths for the building's work place: the cell its "action_cell" names beside
-    # it when it has one (a bridge is repaired from its bank), else the building itself. False when no way
-    # leads there.
-    def go_to_job(self, item, uid):
-        cell = ''
-        if item.HasAttr('action_cell'):
-            cell = 'action_cell'
-        if not self.TryRunTo(item, cell, 0):
-            return 0
-        self.job = uid
-        return 1
-
-    def on_create(self):
-        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
-        self.AddFogCircle(1)
-
-    # The end of a walk: back to standing; a worker sent to a job starts work there (also where a blocked
-    # way stopped it).
-    def on_msg(self, name, p1='', p2='', params=None):
-        if name == 'at_target':
-            self.FSM.HandleEvent('at_target')
-            if self.job != '':
-                UMgr.worker_arrived(self.job)
-
-    def on_msg_now(self, name, p1='', p2='', params=None):
-        pass
-
-    def extra_init(self):
-        pass
-
-    def do_game_action(self, params, time=0):
-        pass
-
-    def is_active(self):
-        return 1
-
-    def is_action_complete(self):
-        return 1
-
-    def switch_animation(self):
-        pass
-
-    def On_boat_off(self, col, row):
-        pass
-
-    def Invalidate(self):
-        pass
-
-    def Force_highlight(self, on):
-        pass
-
-    def Force_colorize(self, color, on):
-        pass
-
-    def Get_tip_image(self):
-        return ''
-
-    def Get_tip_text(self, full):
-        return []
-
-    def Get_tip_position(self, size, camera, area, scale):
-        return tip_position(self, size, camera, scale)
-
-    # The popup menu stays where the interface placed it.
-    def get_popup_position(self, point, size):
-        return point
-
-    def DEBUG_get_info(self):
-        return []
-
-    def activate(self):
-        pass
-
-
-# ---- The in-level interface -------------------------------------------------------------------------------
-
-# Where each panel rests when shown and the edge it slides in from. A hidden panel rests beside its
-# shown place by its own width or height, so each is placed to hide wholly off the screen: the top row
-# slides down from above, the right column in from the right edge, the left column in from the left
-# edge and the bottom row up from below.
-HUD_PANELS = [
-    ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
-    ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
-    ['competitor_slide', 724, 44, 'left'],
-    ['res_subfood', 904, 242, 'left'], ['res_wood', 904, 284, 'left'], ['res_stones', 904, 326, 'left'],
-    ['res_ore', 904, 368, 'left'],
-    ['bonus_1', 844, 410, 'left'], ['bonus_2', 844, 472, 'left'], ['bonus_3', 844, 534, 'left'],
-    ['news_bar', 824, 596, 'left'], ['chest_bar', 824, 636, 'left'],
-    ['workers_bar', 0, 44, 'right'],
-    ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
-    ['inventory', 0, 510, 'right'],
-    ['enemy_bar', 0, 610, 'right'], ['face_bar', 0, 660, 'right'],
-    ['general_bar', 0, 592, 'up'],
-]
-# The eight unit panels stand side by side along the bottom edge, right of the general's panel (410 wide),
-# each as wide as a cel of its background (76).
-for n in range(8):
-    HUD_PANELS.append(['unit_' + str(n + 1), 414 + n * 76, 702, 'up'])
-HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 'bricks'], ['res_coins', 'coins'],
-                 ['gold_bar', 'gold']]
-HUD_RAW_MATERIALS = [['res_wood', '_wood'], ['res_stones', '_granite'], ['res_ore', '_ore']]
-HUD_TASK_SLOTS = 3
-
-
-class Hud(UI_class):
-    def setup(self):
-        self.tasks = {}
-
-    # A new level places the panels and binds the counters; a panel bound to a resource the player
-    # already holds has its content then but no reason yet to move, so it is sent in here (a saved game
-    # sends it in itself). A saved game brings every panel back where it was: placing one again would
-    # move it to its hidden position whatever its state.
-    def place_panels(self):
-        for entry in HUD_PANELS:
-            self.InitSlide(entry[0], entry[1], entry[2], entry[3], 400, 'quart', 'out')
-            # A panel that slid in by itself before it was placed (the time bar) now stands on its
-            # hidden place: it comes in again from there.
-            if not self.IsTotalHidden(entry[0]):
-                self.SlideBackFast(entry[0])
-                self.Slide(entry[0])
-        for entry in HUD_RESOURCES:
-            self.BindResName(entry[0], entry[1])
-            self.Slide(entry[0])
-        for entry in HUD_RAW_MATERIALS:
-            self.BindSubResName(entry[0], entry[1])
-            self.Slide(entry[0])
-        self.ShowSlide('workers_bar', 1)
-        # The general's panel with the shop's and the in-game menu's buttons slides in from below.
-        self.ShowSlide('general_bar', 1)
-
-    # Each task slot of the level shows in a task panel, the first task given (slot 2) on top: its text
-    # and count, a check mark once complete; the panel of an empty or removed slot slides away.
-    def show_tasks(self):
-        for slot in range(HUD_TASK_SLOTS):
-            panel = 'task_' + str(HUD_TASK_SLOTS - slot)
-            info = self.GetTaskSlotDefaultInfo(slot)
-            if info['is_empty'] or info['is_hiding']:
-                if not self.IsTotalHidden(panel):
-                    self.SlideBack(panel)
-            else:
-                self.SetTaskInfo(panel, 'text', info['text_id'])
-                self.SetTaskInfo(panel, 'location_index', info['location_index'])
-                if info['is_complete']:
-                    self.SetTaskInfo(panel, 'count', 0)
-                else:
-                    self.SetTaskInfo(panel, 'count_ne', info['count'])
-                if self.IsTotalHidden(panel):
-                    self.ShowSlide(panel, 1)
-
-    def on_msg(self, name, p1='', p2='', params=None):
-        if name == 'on_create':
-            self.place_panels()
-            self.show_tasks()
-        elif name == 'on_create_widgets':
-            self.show_tasks()
-        elif name == 'global_event' and (p1 == 'task_added' or p1 == 'task_info_change'):
-            self.show_tasks()
-        elif name == 'escape_pressed':
-            self.Open_game_menu()
-        elif name == 'on_button':
-            self.on_button(p1)
-
-    # The general's panel: the build button opens the shop, the menu button the in-game menu.
-    def on_button(self, id):
-        trace('HUD button: ' + id)
-        if id == 'idBuildings':
-            dlg.Open('BuildingsMenu', '')
-        elif id == 'idMenu':
-            self.Open_game_menu()
-
-    def Get_tip_position(self, point, size):
-        return {'x': point['x'], 'y': point['y'] - size['h']}
-
-    def Prepare_to_serialize(self):
-        self.HideTopText()
-
-    # The task panel's last messages by slot, each [message, param] saved as a simple dict.
-    def save_state(self):
-        tasks = {}
-        for slot in self.tasks:
-            tasks[slot] = simple_list(self.tasks[slot])
-        return {'tasks': tasks}
-
-    def load_state(self, state):
-        if state == None or not ('tasks' in state):
-            return
-        for slot in state['tasks']:
-            self.tasks[int(slot)] = list_of(state['tasks'][slot])
-
-    def on_update(self, dt):
-        if has_rival():
-            rival_update(dt)
-        if autoplay_mode() != '':
-            autoplay_level_tick(dt)
-
-    # A level loaded from a saved game goes on where it was left: no start dialog.
-    def show_start_dlg(self, first):
-        if first and not state()['loaded']:
-            dlg.Open('LevelStartDlg', '')
-
-    def On_external_msg(self, slot, message, param):
-        self.tasks[slot] = [message, param]
-
-    def Open_game_menu(self):
-        dlg.Open('IngameMenu', '')
-
-    def show_panels(self):
-        pass
-
-    def hide_panels(self):
-        pass
 
 
 # ---- Functions the board calls -----------------------------------------------------------------------------
@@ -548,7 +26,7 @@ MANAGER_GLOBALS = {'buildings_mgr': 'BMgr', 'units_mgr': 'UMgr', 'tasks_mgr': 'T
 for mgr_name in MANAGER_CLASSES:
     register_class(mgr_name, MANAGER_CLASSES[mgr_name], MANAGER_GLOBALS[mgr_name])
 register_class('hud', Hud, 'UI')
-register_class('building', BuildingObject)
+register_class('building', BuildingObject, '', 1)
 register_class('item', ItemObject)
 register_class('unit', UnitObject)
 
@@ -570,6 +48,7 @@ def create_ui(data):
 def Set_level_board(board):
     global BOARD
     BOARD = board
+    BOARD_REF['board'] = board
 
 
 def reset():
@@ -578,6 +57,7 @@ def reset():
     TASK_SLOTS = {}
     AWAITING_DLG_INFO = []
     reset_rules()
+    reset_items()
 
 
 def create_building(kind, subtype, data):
@@ -620,27 +100,31 @@ def Time_is_up():
     dlg.Open('LevelFailedDlg', '')
 
 
+# The developer key: every task of the level done at once, and the level won.
 def Cheat_level_complete():
     slots = task_slots()
     for name in slots:
-        complete_task(name)
-        UI.SendMessage(slots[name], 'task_complete', '')
+        if complete_task(name):
+            UI.SendMessage(slots[name], 'task_complete', '')
     if all_tasks_done():
-        dlg.Open('LevelCompleteDlg', '')
+        BMgr.level_won()
 
 
 def On_init_complete(location):
     pass
 
 
-# The level's tasks come from its rules in lvl_rules (START_TASKS when the level has none of its own).
+# The level's tasks come from its rules in lvl_rules (START_TASKS when the level has none of its own),
+# each with its icon for the task panel. In the relaxed mode the night does not fall.
 def Hardcode_on_start(episode, level, settings):
     rules = start_level(episode, level)
+    if LBoard.GetUserInfo('game_mode') == 'relax':
+        state()['night'] = 0
     tasks = rules['tasks']
     if len(tasks) == 0:
         tasks = START_TASKS
     for task in tasks:
-        slot = UI.AddGameTask(task[0], task[1], task[2])
+        slot = UI.AddGameTask(task[0], task[1], task[2], {'icon': str(task_icon(task[0]))})
         if slot >= 0:
             TASK_SLOTS[task[0]] = slot
             set_task_slot(task[0], slot)
@@ -663,66 +147,152 @@ def Get_awaiting_dlg_info():
     return AWAITING_DLG_INFO
 
 
+
+
 # ---- Autoplay ---------------------------------------------------------------------------------------------
-# With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates: 1_1 sends workers to
-# repair the bridge, waits for the repair (at most AUTOPLAY_REPAIR_MS) and completes its tasks;
-# 1_2 waits for the saved game the menu side makes, and once loaded from it goes down to the cave (the
-# sublevel fade), takes the lantern, comes back and completes its tasks. The progress is part of the
-# level rules' state, so it survives the save; the time since the load starts at the save's zero.
+# With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates, through the same calls a
+# player's clicks make (a click on an item, a row of its popup menu, the shop's button, the help button).
+# 1_1 opens the chest (a comet takes its gold to the gold bar), finds the red gem, asks for help (the view
+# goes to the bridge), sends the workers to repair the bridge, takes the sawmill into build mode (the test
+# input moves the mouse over the map meanwhile, so the trees light up), then places a sawmill and a well,
+# waits for the sawmill's first tree and the well, shows the sawmill's area and completes its tasks.
+# 1_2 opens the chest (its hourglass stops the clock), asks the lantern post too early, waits for the
+# saved game the menu side makes, and once loaded from it goes down to the cave (the sublevel fade),
+# takes the lantern (the post lights, the raider flees), comes back and is won while the time bonus still
+# runs. The progress is part of the level rules' state, so it survives the save; the time since the load
+# starts at the save's zero.
+
+# Level time the autoplay gives each stage of 1_1 before it goes on without it.
+AUTOPLAY_REPAIR_MS = 60000
+AUTOPLAY_BUILD_MS = 60000
+# How long the autoplay keeps the board in build mode while the test input moves the mouse.
+AUTOPLAY_BUILD_MODE_MS = 4000
+
 
 def autoplay_state():
     s = state()
     if not ('autoplay' in s) or s['autoplay'] == None:
-        s['autoplay'] = {'time': 0, 'loaded_time': 0, 'cave': 0, 'done': 0}
+        s['autoplay'] = {'time': 0, 'loaded_time': 0, 'cave': 0, 'done': 0, 'stage': 0, 'at': 0}
     return s['autoplay']
+
+
+# The next stage once the stage's time has come.
+def autoplay_next(auto, wait):
+    if auto['time'] - auto['at'] < wait:
+        return 0
+    auto['stage'] = auto['stage'] + 1
+    auto['at'] = auto['time']
+    return 1
 
 
 def autoplay_level_tick(dt):
     auto = autoplay_state()
     auto['time'] = auto['time'] + dt
     level = state()['level']
-    if auto['done']:
+    if auto['done'] or BMgr.IsSwitchingLevels():
         return
     if level == '1_2':
-        if not state()['loaded']:
-            return
-        if not ('loaded_time' in auto):
-            auto['loaded_time'] = 0
-        auto['loaded_time'] = auto['loaded_time'] + dt
-        if auto['cave'] == 0 and auto['loaded_time'] >= 2000:
-            auto['cave'] = 1
-            autoplay_trace('sublevel')
-            LBoard.OpenSublevel(1)
-        elif auto['cave'] == 1 and auto['loaded_time'] >= 5000:
-            auto['cave'] = 2
-            autoplay_trace('lantern ' + take_lantern())
-            LBoard.OpenSublevel(0)
-        elif auto['cave'] == 2 and auto['loaded_time'] >= 8000:
-            autoplay_finish_level()
+        autoplay_1_2(auto, dt)
     elif level == '1_1':
-        if not ('repair' in auto):
-            auto['repair'] = 0
-        if auto['repair'] == 0 and auto['time'] >= 3000:
-            auto['repair'] = 1
-            autoplay_repair_bridge()
-        elif auto['repair'] == 1 and (bridge_repaired() or auto['time'] >= AUTOPLAY_REPAIR_MS):
-            if bridge_repaired():
-                autoplay_trace('bridge repaired')
-            else:
-                autoplay_trace('bridge not repaired')
-            autoplay_finish_level()
+        autoplay_1_1(auto)
     elif auto['time'] >= 5000:
         autoplay_finish_level()
 
 
-# Level time the autoplay gives the workers to walk to the bridge and repair it.
-AUTOPLAY_REPAIR_MS = 60000
+AUTOPLAY_TICK['tick'] = autoplay_level_tick
+
+
+def autoplay_click(uid):
+    item = item_by_uid(uid)
+    if item == None:
+        autoplay_trace('click ' + uid + ': no such item')
+        return None
+    autoplay_trace('click ' + uid)
+    item.SendMsg('click')
+    return item
+
+
+def autoplay_1_1(auto):
+    stage = auto['stage']
+    if stage == 0 and autoplay_next(auto, 3500):
+        autoplay_click('chest')
+    elif stage == 1 and autoplay_next(auto, 2500):
+        autoplay_click('gem_bush')
+    elif stage == 2 and autoplay_next(auto, 3000):
+        autoplay_trace('help')
+        UI.on_button('idHelp')
+    elif stage == 3 and autoplay_next(auto, 1000):
+        autoplay_repair_bridge()
+    elif stage == 4:
+        if bridge_repaired() or auto['time'] - auto['at'] >= AUTOPLAY_REPAIR_MS:
+            if bridge_repaired():
+                autoplay_trace('bridge repaired')
+            else:
+                autoplay_trace('bridge not repaired')
+            autoplay_next(auto, 0)
+    elif stage == 5 and autoplay_next(auto, 2000):
+        autoplay_build_mode()
+    elif stage == 6 and autoplay_next(auto, AUTOPLAY_BUILD_MODE_MS):
+        autoplay_place_buildings()
+    elif stage == 7:
+        mill = autoplay_building('sawmill1')
+        well = autoplay_building('well')
+        ready = mill != None and mill.first_done and well != None and well.status == 'normal'
+        if ready or auto['time'] - auto['at'] >= AUTOPLAY_BUILD_MS:
+            if not ready:
+                autoplay_trace('buildings not ready')
+            autoplay_next(auto, 0)
+    elif stage == 8 and autoplay_next(auto, 2000):
+        mill = autoplay_building('sawmill1')
+        if mill != None and mill.status == 'normal':
+            autoplay_click(item_text(mill, 'uid'))
+            mill.On_menu_item_click('area')
+    elif stage == 9 and autoplay_next(auto, 4000):
+        autoplay_finish_level()
+
+
+def autoplay_1_2(auto, dt):
+    if not state()['loaded']:
+        # Before the save: the lantern post cannot light without its lantern; the chest's hourglass
+        # stops the clock (the saved game keeps the bonus running).
+        if auto['cave'] == 0 and auto['time'] >= 500:
+            auto['cave'] = -1
+            autoplay_click('chest')
+        elif auto['cave'] == -1 and auto['time'] >= 1500:
+            auto['cave'] = -2
+            autoplay_click('lantern_post')
+        return
+    if not ('loaded_time' in auto):
+        auto['loaded_time'] = 0
+    auto['loaded_time'] = auto['loaded_time'] + dt
+    if auto['cave'] <= 0 and auto['loaded_time'] >= 2000:
+        auto['cave'] = 1
+        autoplay_trace('sublevel')
+        autoplay_click('cave_door')
+    elif auto['cave'] == 1 and auto['loaded_time'] >= 5000:
+        auto['cave'] = 2
+        autoplay_click('lantern_chest')
+        autoplay_trace('lantern ' + LANTERN_EVENT)
+    elif auto['cave'] == 2 and auto['loaded_time'] >= 7000:
+        auto['cave'] = 3
+        autoplay_click('cave_exit')
+    elif auto['cave'] == 3 and auto['loaded_time'] >= 10000:
+        # The raider has had the time to flee.
+        if state()['lantern_lit']:
+            autoplay_trace('lantern lit')
+        else:
+            autoplay_trace('lantern not lit')
+        autoplay_finish_level()
+
+
+def autoplay_building(name):
+    for item in BMgr.find(name, ''):
+        return item
+    return None
 
 
 def level_bridge():
-    for item in BMgr.find('bridge1', ''):
-        return item
-    return None
+    return autoplay_building('bridge1')
 
 
 def bridge_repaired():
@@ -730,18 +300,77 @@ def bridge_repaired():
     return bridge != None and bridge.status == 'normal'
 
 
+# The bridge's popup menu, and its row "Repair".
 def autoplay_repair_bridge():
     bridge = level_bridge()
     if bridge == None:
         autoplay_trace('repair no bridge')
         return
     autoplay_trace('repair bridge1')
-    BMgr.Build_fixed_item(bridge)
+    autoplay_click(item_text(bridge, 'uid'))
+    bridge.On_menu_item_click('repair')
+
+
+# The tree the sawmill will stand by, and the free cells beside it for the sawmill and the well: the
+# trees nearest the headquarters first.
+def autoplay_site():
+    hq = autoplay_building('hq1')
+    if hq == None:
+        return None
+    trees = BMgr.GetItemsInRadius(hq, hq.get('cell'), 60, 'tree')
+    for tree in trees:
+        if tree.get('variant_name') == 'level_1':
+            mill = free_cell_near(tree, 'sawmill1', [])
+            if mill != None:
+                well = free_cell_near(tree, 'well', [mill])
+                if well != None:
+                    return [tree, mill, well]
+    return None
+
+
+def free_cell_near(item, name, taken):
+    cell = item.get('cell')
+    for dr in [4, -4, 6, -6, 8, -8, 2, -2, 10, -10]:
+        for dc in [0, 2, -2, 3, -3]:
+            spot = {'row': cell['row'] + dr, 'col': cell['col'] + dc}
+            clash = 0
+            for other in taken:
+                if abs(other['row'] - spot['row']) < 5 and abs(other['col'] - spot['col']) < 3:
+                    clash = 1
+            if not clash and item.IsPlaceFreeFor(spot, name, 0):
+                return spot
+    return None
+
+
+# The shop's sawmill puts the board into build mode (the test input moves the mouse meanwhile); the view
+# goes to the trees first.
+def autoplay_build_mode():
+    site = autoplay_site()
+    if site == None:
+        autoplay_trace('no building site')
+        return
+    autoplay_state()['site'] = [site[1], site[2]]
+    Camera.SetTo(site[0])
+    autoplay_trace('build mode sawmill1')
+    dlg.Open('BuildingsMenu', '', {'pick': 'btn_sawmill'})
+
+
+# Build mode ends; the sawmill and the well are placed where the site has room, as the board places them.
+def autoplay_place_buildings():
+    if LBoard.IsBuildMode():
+        LBoard.CancelBuildMode()
+    site = None
+    if 'site' in autoplay_state():
+        site = autoplay_state()['site']
+    if site == None:
+        autoplay_trace('no building site')
+        return
+    location = BMgr.GetCurMapIndex()
+    BMgr.Add_build_item(location, 'sawmill1', site[0])
+    BMgr.Add_build_item(location, 'well', site[1])
 
 
 def autoplay_finish_level():
     autoplay_state()['done'] = 1
     autoplay_trace('tasks_done ' + state()['level'])
     Cheat_level_complete()
-    dlg.Open('LevelCompleteDlg', '')
-

@@ -7,7 +7,8 @@ from common import *
 
 # Per level ("episode_level", "episode_level_location" for a sublevel): the start stock, the time in
 # seconds, the gold needed, the tasks ([name, count, text id]), whether the rival races us, whether the
-# night falls, and the quests started on entry.
+# night falls, the quests started on entry, and how long the hourglass in the level's chest stops the
+# clock (ms; 0: the chest holds none; level 1 of episode 1 has no clock at all).
 LEVEL_RULES = {
     '1_1': {
         'stock': {'food': 40, 'boards': 30, 'bricks': 0, 'coins': 20, 'gold': 0},
@@ -19,6 +20,7 @@ LEVEL_RULES = {
         'night': 0,
         'tutorial': 1,
         'quests': [],
+        'time_bonus': 0,
     },
     '1_2': {
         'stock': {'food': 30, 'boards': 20, 'bricks': 10, 'coins': 10, 'gold': 0},
@@ -30,6 +32,7 @@ LEVEL_RULES = {
         'night': 1,
         'tutorial': 0,
         'quests': ['find_lantern'],
+        'time_bonus': 30000,
     },
     '1_2_1': {
         'stock': {},
@@ -40,6 +43,7 @@ LEVEL_RULES = {
         'night': 0,
         'tutorial': 0,
         'quests': [],
+        'time_bonus': 0,
     },
 }
 
@@ -49,6 +53,7 @@ TASK_EVENTS = {
     'bridge_repaired': 'repair_bridge',
     'quarry_built': 'build_quarry',
     'lantern_lit': 'light_lantern',
+    'gold_gathered': 'gold',
 }
 
 # Quest item taken in the sublevel, the letter it sends, the quest it completes and the global event
@@ -64,14 +69,27 @@ RIVAL_STEPS = 3
 
 # Text ids the level rules show (the data check reads this table).
 RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIGHT_LANTERN', 'TASK_BUILD_QUARRY',
-                 'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME']
+                 'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME', 'TUT_REPAIR_BRIDGE', 'TUT_BUILD_FARM',
+                 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
+                 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN']
+
+# The icon of each task in its panel: a cel of IMG_I_TASK_ICONS, handed to the task slot as its extra value
+# "icon" (so a saved game keeps it with the slot).
+TASK_ICONS = {'build_farm': 0, 'repair_bridge': 1, 'gold': 2, 'light_lantern': 3, 'build_quarry': 4}
+
+
+def task_icon(name):
+    if name in TASK_ICONS:
+        return TASK_ICONS[name]
+    return 2
 
 RULES = {}
 
 
 def new_state():
     return {'level': '', 'task_slots': {}, 'tasks_done': {}, 'rival': 0, 'rival_time': 0, 'tutorial_step': 0,
-            'letters': {}, 'inventory': {}, 'quests': {}, 'night': 0, 'loaded': 0, 'autoplay': None}
+            'letters': {}, 'inventory': {}, 'quests': {}, 'night': 0, 'loaded': 0, 'autoplay': None, 'won': 0,
+            'gem_found': 0, 'lantern_lit': 0, 'clock': 0}
 
 
 RULES['state'] = new_state()
@@ -240,20 +258,58 @@ def is_night(level_time, day_start):
 
 # ---- Tutorial ---------------------------------------------------------------------------------------------
 
-TUTORIAL_STEPS = ['TUT_SEND_WORKER', 'TUT_BUILD_FARM', 'TUT_REPAIR_BRIDGE']
+# The tutorial level's steps in the foreman's cloud: the text, the uid of the item the camera shows with it,
+# and the task whose completion moves the tutorial on.
+TUTORIAL_STEPS = [['TUT_REPAIR_BRIDGE', 'bridge', 'repair_bridge'], ['TUT_BUILD_FARM', 'hq', 'build_farm'],
+                  ['TUT_GATHER_GOLD', 'chest', 'gold']]
+
+
+# The tutorial step now due ([text, uid, task]), or None once the tutorial is over or the level has none:
+# a step whose task is already done is passed over.
+def tutorial_step():
+    s = state()
+    if not rules_for(s['level'])['tutorial']:
+        return None
+    while s['tutorial_step'] < len(TUTORIAL_STEPS):
+        step = TUTORIAL_STEPS[int(s['tutorial_step'])]
+        if not (step[2] in s['tasks_done']):
+            return step
+        s['tutorial_step'] = s['tutorial_step'] + 1
+    return None
 
 
 def tutorial_text():
-    s = state()
-    if not rules_for(s['level'])['tutorial']:
+    step = tutorial_step()
+    if step == None:
         return ''
-    if s['tutorial_step'] >= len(TUTORIAL_STEPS):
-        return ''
-    return TUTORIAL_STEPS[s['tutorial_step']]
+    return step[0]
 
 
 def next_tutorial_step():
     state()['tutorial_step'] = state()['tutorial_step'] + 1
+
+
+# ---- Winning ----------------------------------------------------------------------------------------------
+
+# The gold the level asks for: its settings' figure once the level has read them, else its rules'.
+def need_gold():
+    s = state()
+    if 'need_gold' in s:
+        return s['need_gold']
+    return rules_for(s['level'])['need_gold']
+
+
+def chest_time_bonus():
+    return rules_for(state()['level'])['time_bonus']
+
+
+# Marks the level won once; 1 when this call won it.
+def win_level():
+    s = state()
+    if s['won']:
+        return 0
+    s['won'] = 1
+    return 1
 
 
 # ---- Saved games ------------------------------------------------------------------------------------------

@@ -44,23 +44,36 @@ def manager_base(native):
 
 
 # The events the workers' finished jobs send, by job kind and building subtype.
-WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built'}
-
-
-# Ticks off the task the event completes (once), on the task panel too; the level is complete when it
-# was the last.
-def complete_task_of_event(event):
-    task = task_of_event(event)
-    if task == '' or not complete_task(task):
-        return
-    slots = task_slots()
-    if task in slots:
-        UI.SendMessage(slots[task], 'task_complete', '')
-    if all_tasks_done():
-        dlg.Open('LevelCompleteDlg', '')
+WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built', 'build quarry': 'quarry_built'}
 
 
 # ---- Buildings --------------------------------------------------------------------------------------------
+
+# Level time (ms) between two yields of a working building, and before its first.
+PRODUCE_MS = 20000
+FIRST_PRODUCE_MS = 4000
+# The picture of each resource that floats up over a building that yields it.
+RES_ICONS = {'food': 'IMG_FLY_FOOD', 'boards': 'IMG_FLY_BOARDS', 'bricks': 'IMG_FLY_BRICKS', 'coins': 'IMG_FLY_COIN',
+             'gold': 'IMG_FLY_COIN'}
+# How long a clicked sawmill or quarry shows the trees or stones it works (ms).
+AREA_MS = 3000
+# The rules a level's buildings follow that the level settings cannot say.
+#   build_task: the building a task asks for (the shop marks it while it may be built)
+#   first: the fixed place the build order lets through first (the tutorial's bridge)
+#   unlocks: the building the repaired bridge lets through (announced: the build button blinks)
+#   raider_blocks: the priority held back while the raider camps in the hollow
+BUILD_RULES = {
+    '1_1': {'build_task': 'farm1', 'first': 'bridge1', 'unlocks': 'sawmill1', 'raider_blocks': ''},
+    '1_2': {'build_task': 'quarry1', 'first': '', 'unlocks': '', 'raider_blocks': 'quarry1'},
+}
+
+
+def build_rules():
+    key = state()['level']
+    if key in BUILD_RULES:
+        return BUILD_RULES[key]
+    return {'build_task': '', 'first': '', 'unlocks': '', 'raider_blocks': ''}
+
 
 class BuildingsManager(manager_base(BuildingsMgr_class)):
     def setup(self):
@@ -68,6 +81,8 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         # saved (the base's empty state): the buildings track themselves again when they are rebuilt.
         self.buildings = []
         self.reserved = 0
+        # The names the log has called new.
+        self.announced = {}
 
     def track(self, obj):
         self.buildings.append(obj)
@@ -87,6 +102,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             return 1
         if UMgr.Get_free_real_units_count(location) > 0:
             return 1
+        UI.no_free_worker()
         return 0
 
     def Has_active_building(self, name, location):
@@ -132,7 +148,201 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
                 return obj
         return None
 
-    # A building placed in build mode: paid from the stock, standing at once, finished by a worker.
+    # ---- The level's build order ----
+
+    # A new level: its settings' figures, which buildings its order lets through first, the build
+    # button (blinking when something may be bought), the task's building for the shop.
+    def level_started(self):
+        location = self.GetCurMapIndex()
+        settings = self.GetLevelSettings(location)
+        if 'need_gold' in settings:
+            state()['need_gold'] = int(settings['need_gold'])
+        if 'time' in settings:
+            trace('Level settings: time ' + settings['time'] + ' s, ' + str(len(self.GetLocationsIndexes())) +
+                  ' location(s)')
+        self.CompleteInitialize()
+        rules = build_rules()
+        if rules['first'] != '' and self.HasActiveMapPlaces(rules['first'], item_subtype_of(rules['first'])):
+            self.AddException(rules['first'])
+        if rules['raider_blocks'] != '':
+            self.SuspendPriority(rules['raider_blocks'])
+            self.deactivate_places(1)
+        if rules['build_task'] != '':
+            self.AddBuildTemplate(rules['build_task'])
+        if self.HasPriorities(location):
+            self.ShowBuildButton(self.CanAnythingToBuild(), rules_for(state()['level'])['tutorial'])
+        if not self.HasGranite():
+            trace('No granite within reach')
+        self.refresh_buildable()
+
+    # What may be built now, after every change of the build order ("refresh_next_res"): the log names
+    # it and the buildings just announced, the shop's task building waits while it lacks water.
+    def refresh_buildable(self):
+        location = self.GetCurMapIndex()
+        names = ''
+        task = self.GetBuildTaskTemplate()
+        for entry in self.GetBuildableList():
+            name = entry['name']
+            if self.CanBeBuilded(name, location) and self.CanBuildPriority(name, location) and \
+                    self.HasEnoughBuilders(name):
+                names = names + ' ' + name
+            if entry['is_new'] and not (name in self.announced):
+                self.announced[name] = 1
+                trace('New building: ' + name)
+                # The build button blinks a few times to say the shop has something new.
+                UI.ButtonStartBlink('idBuildings', 6)
+            # The task's building waits in the shop while it lacks the water no well gives yet.
+            if name == build_rules()['build_task'] and self.IsBuildingDeclaredForLevel(name, location):
+                self.SuspendBuildTemplate(name, entry['has_no_water'] and not self.HasActiveBuilding('well'))
+        trace('Buildable now:' + names + ' (task ' + task[0] + ')')
+
+    # The cave declares no buildings: the build button leaves while the player is down there.
+    def location_switched(self, location):
+        if self.IsBuildingDeclaredForLevel('farm1', location):
+            self.ShowBuildButton(0)
+        else:
+            self.HideBuildButton()
+
+    # Night in the hollow: the shop is shut and the chimneys are cold until the day; the buildings stand in
+    # the shade.
+    def night_changed(self, night):
+        self.EnableShopBuildings(not night)
+        for obj in self.buildings:
+            obj.Drawer.SetShaded('default', night)
+            if night:
+                obj.Drawer.StopEffect(['smoke', 'chimney'])
+            else:
+                obj.Drawer.RestartEffect(['smoke', 'chimney'])
+        if night:
+            trace('Night: the shop is shut')
+        else:
+            trace('Day: the shop is open')
+
+    # The raider's camp keeps the builders off the hollow's house and its quarry until he flees.
+    def deactivate_places(self, flag):
+        for obj in self.find('house1', ''):
+            obj.is_deactivated = flag
+        if flag and self.HasOnlyDeactivatedMapPlaces('house1', 'house'):
+            trace('The raider keeps the builders off the house')
+
+    def raider_gone(self):
+        rules = build_rules()
+        if rules['raider_blocks'] != '':
+            self.UnsuspendPriority(rules['raider_blocks'])
+        self.deactivate_places(0)
+        if self.HasActiveMapPlaces('house1', 'house'):
+            trace('The house may be repaired')
+
+    # A building of the repair menu: green while the build order lets it be repaired now, grey when
+    # its turn has not come (it may still be repaired).
+    def repair_allowed(self, obj):
+        return self.CanBeRepairedPriority(item_text(obj, 'name'), self.GetCurMapIndex())
+
+    def can_upgrade(self, obj):
+        name = item_text(obj, 'name')
+        location = self.GetCurMapIndex()
+        best = self.GetMaxBuildingVariant(name, location)
+        return self.CanBuildMaxVariant(name, location) and best != '' and best != obj.get('variant_name') and \
+            obj.HasVariant(best)
+
+    # The next variant of a building, paid from the stock.
+    def upgrade(self, obj):
+        name = item_text(obj, 'name')
+        cost = self.GetTemplateRes(name, 'upgrade_needs')
+        if cost != None and not UStats.IsResEnough(cost):
+            LBoard.CrossNoToLastClick()
+            return
+        if cost != None:
+            UStats.SubRes(cost)
+        obj.SwitchVariant(self.GetMaxBuildingVariant(name, self.GetCurMapIndex()))
+        obj.finish_work()
+        trace('Upgraded: ' + name)
+
+    # The trees a sawmill cuts, or the stones a quarry breaks, light up a while around its work cell.
+    def show_work_area(self, obj):
+        name = item_text(obj, 'name')
+        radius = work_radius(name)
+        if name == 'sawmill1':
+            LBoard.HighlightRadius(obj, 'tree', 'tree', work_cell(obj), radius)
+        else:
+            LBoard.HighlightRadius(obj, 'different', 'granite', work_cell(obj), radius)
+        obj.Signals.Add('area_off', AREA_MS)
+
+    # A building given up before it is finished: what it cost comes back, and it fades away.
+    def cancel_building(self, obj):
+        if obj.status != 'building':
+            return
+        if obj.paid != None:
+            UStats.AddRes(obj.paid)
+        obj.status = 'cancelled'
+        obj.fade_away()
+
+    # An event of the level: the task it completes is ticked off (once), with stars over its panel; the
+    # tutorial moves on; the level is won when it was the last.
+    def complete_event(self, event):
+        task = task_of_event(event)
+        if task == '' or not complete_task(task):
+            return
+        slots = task_slots()
+        if task in slots:
+            UI.SendMessage(slots[task], 'task_complete', '')
+            UI.task_done(slots[task])
+        UI.Signals.Add('tutorial', 2000)
+        if all_tasks_done():
+            self.level_won()
+
+    # The level is won: the clock stops, building ends, the end dialog opens.
+    def level_won(self):
+        if not win_level():
+            return
+        UStats.StopTime()
+        if LBoard.IsBuildMode():
+            LBoard.CancelBuildMode()
+        if build_rules()['build_task'] != '':
+            self.RemoveBuildTemplate(build_rules()['build_task'])
+        if rules_for(state()['level'])['tutorial']:
+            LBoard.SetUserSetting('tutorial_seen', 1)
+        info = UStats.GetTimeInfo()
+        if info['level_time'] > 0:
+            bonus = ''
+            if self.Signals.Has('time_bonus'):
+                bonus = ' while the time bonus runs'
+            trace('Level won with ' + str(int(info['time'] / 1000)) + ' s left' + bonus)
+        UI.level_won()
+        dlg.Open('LevelCompleteDlg', '')
+
+    # The hourglass: the level's clock stands still for a while (the time bar turns gold, a bonus panel
+    # shows the time the bonus has left).
+    def start_time_bonus(self, ms):
+        UStats.SetLevelValue('BONUS_TIME', 1)
+        self.SendGlobalMsg('bonus_start', 'time')
+        self.Signals.Add('time_bonus', ms)
+        UI.time_bonus_started()
+        trace('Time bonus: the clock stops for ' + str(int(ms / 1000)) + ' s')
+
+    def stop_time_bonus(self):
+        UStats.SetLevelValue('BONUS_TIME', 0)
+        self.SendGlobalMsg('bonus_stop', 'time')
+        UI.time_bonus_over()
+        trace('Time bonus over')
+
+    # A loaded level: the saved game brought the bonus's signal back; the time bar learns again that it runs.
+    def level_loaded(self):
+        if self.Signals.Has('time_bonus'):
+            self.SendGlobalMsg('bonus_start', 'time')
+
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'refresh_next_res':
+            self.refresh_buildable()
+        elif name == 'signal_msg' and p1 == 'time_bonus':
+            self.stop_time_bonus()
+        elif name == 'global_event' and p1 == 'location_switched':
+            self.location_switched(int(p2))
+
+    # ---- Building ----
+
+    # A building placed in build mode: paid from the stock (what it cost is kept with it), standing at
+    # once, finished by a worker.
     def Add_build_item(self, location, name, cell):
         self.reserved = 0
         cost = self.GetBuildingCost(name)
@@ -144,7 +354,9 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             return
         if cost != None:
             UStats.SubRes(cost)
+        item.paid = cost
         item.status = 'building'
+        item.placed()
         trace('Building placed: ' + name)
         if UMgr.send_workers(item, 'build', 1) == 0:
             self.work_done(item, 'build')
@@ -159,16 +371,133 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if UMgr.send_workers(item, 'repair', 2) == 0:
             self.work_done(item, 'repair')
 
-    # The workers' job is done: a repaired place becomes its building, a new building is ready; the task
-    # the work completes is ticked off.
+    # The workers' job is done: a repaired place becomes its building and enters the build order, a new
+    # building is ready; the task the work completes is ticked off.
     def work_done(self, item, kind):
+        name = item_text(item, 'name')
         if kind == 'repair':
             item.SwitchVariant('level_1')
+            self.AddRepaired(name, 'level_1')
+            reward = item.GetRes('reward')
+            if reward != None:
+                fly_yield(item, reward)
         item.status = 'normal'
-        trace('Work done: ' + kind + ' ' + item_text(item, 'name'))
+        item.finish_work()
+        trace('Work done: ' + kind + ' ' + name)
         key = kind + ' ' + item_text(item, 'subtype')
         if key in WORK_EVENTS:
-            complete_task_of_event(WORK_EVENTS[key])
+            self.complete_event(WORK_EVENTS[key])
+        if kind == 'repair' and name == build_rules()['first']:
+            self.let_through(build_rules()['unlocks'])
+        if name == 'well':
+            self.water_around(item)
+
+    # The repaired bridge lets the next building through the build order: it is announced (the build
+    # button blinks).
+    def let_through(self, name):
+        if name == '':
+            self.AddException(None)
+        else:
+            self.AddException(name, 1)
+
+    # A finished well waters the buildings around it.
+    def water_around(self, well):
+        for obj in self.GetUserBuildingsInRadius(well, '', 12):
+            obj.show_water(1)
+
+    # The gold task is done once the stock holds the gold the level needs.
+    def check_gold(self):
+        if UStats.GetResCount('gold') >= need_gold():
+            self.complete_event('gold_gathered')
+
+    # ---- Yields ----
+
+    # Every working building with a yield gives it each PRODUCE_MS of level time: a sawmill cuts the
+    # nearest tree of its area (the tree fades away), a farm needs water.
+    def on_rare_update(self, dt):
+        if self.IsSwitchingLevels():
+            return
+        for obj in self.buildings:
+            if obj.status == 'normal' and not obj.is_deactivated and obj.get('locind') == self.GetCurMapIndex():
+                self.produce(obj, dt)
+
+    def produce(self, obj, dt):
+        name = item_text(obj, 'name')
+        reward = self.GetTemplateRes(name, 'reward')
+        if reward == None or not (name in YIELDING):
+            return
+        if name == 'farm1' and not self.HasActiveBuilding('well'):
+            if obj.has_water:
+                obj.show_water(0)
+            return
+        obj.produced = obj.produced + dt
+        wait = PRODUCE_MS
+        if obj.produced < PRODUCE_MS and not obj.first_done:
+            wait = FIRST_PRODUCE_MS
+        if obj.produced < wait:
+            return
+        obj.produced = 0
+        obj.first_done = 1
+        if name == 'sawmill1' and not self.cut_tree(obj):
+            return
+        fly_yield(obj, reward)
+
+    # The nearest standing tree of the sawmill's area is felled.
+    def cut_tree(self, mill):
+        radius = work_radius('sawmill1')
+        trees = []
+        cells = []
+        for tree in self.GetItemsInRadius(mill, work_cell(mill), radius, 'tree'):
+            if tree.get('variant_name') == 'level_1' and not tree.fading and not tree.Drawer.IsPartiallyInFog():
+                trees.append(tree)
+                cells.append(tree.get('cell'))
+        if len(trees) == 0:
+            trace('No tree within reach of ' + item_text(mill, 'uid'))
+            return 0
+        at = self.FindNearestCell(mill, 'action_cell', cells)
+        if at < 0:
+            at = 0
+        tree = trees[int(at)]
+        tree.PlaySound('SND_CHOP')
+        tree.fade_away()
+        trace('Tree felled by ' + item_text(mill, 'uid'))
+        return 1
+
+
+# The buildings that yield their "reward" while they work.
+YIELDING = ['farm1', 'sawmill1', 'quarry1']
+
+
+def item_subtype_of(name):
+    if name == 'bridge1':
+        return 'bridge'
+    return BMgr.GetTemplateAttr(name, 'subtype')
+
+
+# The cell a building's area is counted from (its work cell lies within reach of it: the area's radius is
+# its "action_r" and two more).
+def work_cell(obj):
+    return obj.get('cell')
+
+
+def work_radius(name):
+    return int(BMgr.GetTemplateAttr(name, 'action_r')) + 2
+
+
+# A yield goes into the stock and floats up over the building: the first main resource of it, as a number
+# beside its picture.
+def fly_yield(obj, reward):
+    UStats.AddRes(reward)
+    # What may be afforded has changed: the build order is looked at again.
+    BMgr.SendMsg('refresh_next_res')
+    for res in ['food', 'boards', 'bricks', 'coins', 'gold']:
+        amount = reward.Get(res)
+        if amount > 0:
+            LBoard.FlyResCount(obj, RES_ICONS[res], amount)
+            trace('Floating number: +' + str(int(amount)) + ' ' + res)
+            if res == 'gold':
+                BMgr.check_gold()
+            return
 
 
 # ---- Units ------------------------------------------------------------------------------------------------
@@ -195,6 +524,12 @@ def send_to_job(jobs, free, item, kind, count):
 def note_arrival(jobs, uid):
     if uid in jobs:
         jobs[uid]['arrived'] = jobs[uid]['arrived'] + 1
+
+
+def job_progress(jobs, uid):
+    if not (uid in jobs):
+        return 1.0
+    return min(1.0, jobs[uid]['time'] / JOB_WORK_MS)
 
 
 # The work goes on while a worker of the job is there. Answers the jobs done, [uid, kind] each, which
@@ -252,15 +587,50 @@ class UnitsManager(manager_base(UnitsMgr_class)):
         trace('Workers sent: ' + str(int(sent)) + ' to ' + item_text(item, 'name'))
         return sent
 
+    def workers_of(self, location):
+        if location in self.workers:
+            return self.workers[location]
+        return []
+
+    # The first worker at a job starts the work's animation.
     def worker_arrived(self, uid):
         note_arrival(self.jobs, uid)
+        item = BMgr.find_uid(uid)
+        if item != None and uid in self.jobs and self.jobs[uid]['arrived'] == 1:
+            item.start_work(self.jobs[uid]['kind'])
+        UI.SendMsg('units_changed')
 
     def on_update(self, dt):
+        for uid in self.jobs:
+            item = BMgr.find_uid(uid)
+            if item != None and self.jobs[uid]['arrived'] > 0:
+                item.work_progress(job_progress(self.jobs, uid))
         for entry in advance_jobs(self.jobs, dt):
+            freed = self.job_workers(entry[0])
             release_workers(self.workers, entry[0])
             item = BMgr.find_uid(entry[0])
             if item != None:
                 BMgr.work_done(item, entry[1])
+            for worker in freed:
+                worker.go_home()
+                UI.worker_free(worker)
+
+    def job_workers(self, uid):
+        found = []
+        for location in self.workers:
+            for worker in self.workers[location]:
+                if worker.job == uid:
+                    found.append(worker)
+        return found
+
+    # The lantern is lit: the raider runs off the map and is gone.
+    def raider_flees(self, raider):
+        if raider == None or raider.is_going_home:
+            return
+        raider.is_going_home = 1
+        if not raider.Drawer.IsHided():
+            raider.fade_away()
+        BMgr.raider_gone()
 
     def Get_free_real_units_count(self, location):
         return len(self.free_workers(location))

@@ -1,31 +1,48 @@
 # The script part of a saved game, written and read with the board's stream functions (module LBoard).
 # The script stream holds the board record, then the object records:
-#   board record:  SaveClassname("board"), SaveSimple(the level rules' state)
-#   object records: AppendInt(count), then per object AppendInt(handle), AppendInt(id),
-#                   SaveClassname(class key), SaveSimple(obj.save_state())
+#   board record:   SaveClassname("board"), AppendByte(STREAM_VERSION), SaveSimple(the level rules' state)
+#   object records: SaveCount(count), then per object
+#                     AppendSTSPECIAL() (0x0F, a script object), AppendSTINT() and AppendInt(handle) (an int
+#                     record), AppendInt(id), WriteStr(class key), AppendInt(body length), then the body:
+#                     SaveSimple(obj.save_state()), then the object's resource bag (DoRes: 0x10 and its
+#                     amounts) or the byte 0 when it has none.
+# The body length is written in front of the body once the body is known (GetAppendPos, WriteIntAt), so a
+# reader steps over what a later version adds to a record (SetOffset to the body's end); a resource bag is
+# told from the byte 0 by looking at its first byte and stepping back (ReadByte, MovePos).
 # Saving: "save" hands each script object a handle (1, 2, ...) that the native side writes in its own
 # record; "save_objects" writes the records at the end. Loading: "initialize"(1) reads every record
 # into a table; "load"(handle) rebuilds the object through its class with the native object's data
 # value (GetCDataByUIID), which binds the native holder again, then setup() and load_state(); managers
 # and the interface then set their globals again (the loaded level does not set them).
 #
-# The classes register themselves (register_class) with their key and, for managers and the interface,
-# the global name they live under; each object carries its key in the field "serial_name".
+# The classes register themselves (register_class) with their key, for managers and the interface the
+# global name they live under, and whether their objects carry a resource bag (saved_res / load_res);
+# each object carries its key in the field "serial_name".
 
 from lvl_rules import *
 
 BOARD_KEY = 'board'
+# The layout of the stream this module writes; a stream of a later layout is refused.
+STREAM_VERSION = 2
+# The stream's marks: a script object record, an int record, a resource bag.
+OBJECT_MARK = 15
+INT_MARK = 3
+RES_MARK = 16
 
 SERIAL = {}
-# Class key -> class, and class key -> the global name of its single object.
+# Class key -> class, class key -> the global name of its single object, class keys whose objects carry a
+# resource bag.
 SERIAL_CLASSES = {}
 SERIAL_GLOBALS = {}
+SERIAL_RES = {}
 
 
-def register_class(key, cls, global_name=''):
+def register_class(key, cls, global_name='', with_res=0):
     SERIAL_CLASSES[key] = cls
     if global_name != '':
         SERIAL_GLOBALS[key] = global_name
+    if with_res:
+        SERIAL_RES[key] = 1
 
 
 def serial_reset(loading):
@@ -33,7 +50,8 @@ def serial_reset(loading):
     # Saving: [handle, obj, id] in the order saved; whether the board record is written.
     SERIAL['saved'] = []
     SERIAL['board_written'] = 0
-    # Loading: handle -> [id, key, state]; handle -> the rebuilt object; the board state read.
+    # Loading: handle -> [id, key, state, resource bag or None]; handle -> the rebuilt object; the board
+    # state read.
     SERIAL['records'] = {}
     SERIAL['loaded'] = {}
     SERIAL['board_state'] = None
@@ -89,6 +107,7 @@ def write_board_record():
         return
     SERIAL['board_written'] = 1
     LBoard.SaveClassname(BOARD_KEY)
+    LBoard.AppendByte(STREAM_VERSION)
     LBoard.SaveSimple(rules_state())
 
 
@@ -101,13 +120,30 @@ def save_objects():
     # The board record always comes first, even when the board's core record was not written.
     write_board_record()
     saved = SERIAL['saved']
-    LBoard.AppendInt(len(saved))
+    LBoard.SaveCount(len(saved))
     for entry in saved:
-        obj = entry[1]
-        LBoard.AppendInt(entry[0])
-        LBoard.AppendInt(entry[2])
-        LBoard.SaveClassname(class_key_of(obj))
-        LBoard.SaveSimple(obj.save_state())
+        write_object_record(entry[0], entry[1], entry[2])
+
+
+def write_object_record(handle, obj, id):
+    key = class_key_of(obj)
+    LBoard.AppendSTSPECIAL()
+    LBoard.AppendSTINT()
+    LBoard.AppendInt(handle)
+    LBoard.AppendInt(id)
+    LBoard.WriteStr(key)
+    length_at = LBoard.GetAppendPos()
+    LBoard.AppendInt(0)
+    start = LBoard.GetAppendPos()
+    LBoard.SaveSimple(obj.save_state())
+    res = None
+    if key in SERIAL_RES:
+        res = obj.saved_res()
+    if res == None:
+        LBoard.AppendByte(0)
+    else:
+        LBoard.DoRes(res)
+    LBoard.WriteIntAt(length_at, LBoard.GetAppendPos() - start)
 
 
 def dispose():
@@ -123,21 +159,38 @@ def read_stream():
     key = LBoard.LoadClassname()
     if key != BOARD_KEY:
         raise 'serializer: the board record is missing'
+    version = LBoard.ReadByte()
+    if version > STREAM_VERSION:
+        raise 'serializer: stream layout ' + str(int(version)) + ' is newer than this game'
     SERIAL['board_state'] = LBoard.LoadSimple()
-    count = LBoard.ReadInt()
+    count = LBoard.LoadCount()
     if count < 0:
         raise 'serializer: negative object count'
-    records = SERIAL['records']
     i = 0
     while i < count:
-        handle = LBoard.ReadInt()
-        id = LBoard.ReadInt()
-        key = LBoard.LoadClassname()
-        state = LBoard.LoadSimple()
-        if not (key in SERIAL_CLASSES):
-            raise 'serializer: unknown class ' + key
-        records[handle] = [id, key, state]
+        read_object_record()
         i = i + 1
+
+
+def read_object_record():
+    if LBoard.ReadByte() != OBJECT_MARK or LBoard.ReadByte() != INT_MARK:
+        raise 'serializer: an object record is damaged'
+    handle = LBoard.ReadInt()
+    id = LBoard.ReadInt()
+    key = LBoard.ReadStr()
+    length = LBoard.ReadInt()
+    start = LBoard.GetReadPos()
+    if not (key in SERIAL_CLASSES):
+        raise 'serializer: unknown class ' + key
+    state = LBoard.LoadSimple()
+    res = None
+    if LBoard.ReadByte() == RES_MARK:
+        LBoard.MovePos(-1)
+        res = LBoard.DoRes()
+    if LBoard.GetReadPos() > start + length:
+        raise 'serializer: the ' + key + ' record overruns its length'
+    LBoard.SetOffset(start + length)
+    SERIAL['records'][handle] = [id, key, state, res]
 
 
 def load(handle):
@@ -153,6 +206,8 @@ def load(handle):
     obj.serial_name = key
     obj.setup()
     obj.load_state(record[2])
+    if key in SERIAL_RES:
+        obj.load_res(record[3])
     if key in SERIAL_GLOBALS:
         obj.AddSelfToGlobal(SERIAL_GLOBALS[key])
     loaded[handle] = obj

@@ -1,0 +1,440 @@
+# The level machine's in-level interface: the script half of the native HUD ("UI_class"). It places the
+# panels and binds the counters, shows the tasks with their icons, the workers' faces, the foreman's and the
+# rival's portraits, the tutorial and help texts in their clouds, tips over the gold and time bars, the
+# red gem's and the time bonus's moments, the night's effect on the foreman and the lantern in the
+# inventory; build mode clears the left side of the screen for placing.
+
+from common import *
+from lvl_rules import *
+from serializer import *
+from items import *
+
+# Where each panel rests when shown and the edge it slides in from. A hidden panel rests beside its
+# shown place by its own width or height, so each is placed to hide wholly off the screen: the top row
+# slides down from above, the right column in from the right edge, the left column in from the left
+# edge and the bottom row up from below.
+HUD_PANELS = [
+    ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
+    ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
+    ['competitor_slide', 724, 44, 'left'],
+    ['res_subfood', 904, 242, 'left'], ['res_wood', 904, 284, 'left'], ['res_stones', 904, 326, 'left'],
+    ['res_ore', 904, 368, 'left'],
+    ['bonus_1', 844, 410, 'left'], ['bonus_2', 844, 472, 'left'], ['bonus_3', 844, 534, 'left'],
+    ['news_bar', 824, 596, 'left'], ['chest_bar', 824, 636, 'left'],
+    ['workers_bar', 0, 44, 'right'],
+    ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
+    ['inventory', 0, 510, 'right'],
+    ['enemy_bar', 0, 610, 'right'], ['face_bar', 0, 660, 'right'],
+    ['general_bar', 0, 592, 'up'],
+]
+# The eight unit panels stand side by side along the bottom edge, right of the general's panel (410 wide),
+# each as wide as a cel of its background (76).
+for n in range(8):
+    HUD_PANELS.append(['unit_' + str(n + 1), 414 + n * 76, 702, 'up'])
+HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 'bricks'], ['res_coins', 'coins'],
+                 ['gold_bar', 'gold']]
+HUD_RAW_MATERIALS = [['res_wood', '_wood'], ['res_stones', '_granite'], ['res_ore', '_ore']]
+HUD_TASK_SLOTS = 3
+# The left column leaves the map to the player in build mode and comes back after it.
+BUILD_MODE_HIDDEN = ['workers_bar', 'task_1', 'task_2', 'task_3', 'inventory', 'enemy_bar', 'face_bar']
+# The clouds stand in the upper right corner, clear of the map's middle: the foreman's cloud ends at
+# CLOUD_Y, the workers' and the chest's begin below it.
+CLOUD_X = 700
+CLOUD_Y = 250
+# The mouse zones over panels whose tip tells more: [zone, panel].
+HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar']]
+
+
+def panel_place(name):
+    for entry in HUD_PANELS:
+        if entry[0] == name:
+            return entry
+    return [name, 0, 0, 'down']
+
+
+class Hud(UI_class):
+    def setup(self):
+        self.tasks = {}
+        # Not saved: the zone the mouse is in, the worker whose panel is selected, whether the night's
+        # weariness and the rival's half panel are shown.
+        self.zone = ''
+        self.selected = ''
+        self.night = -1
+        self.half = 0
+        self.tutorial_shown = ''
+        self.level = self.GetLocationInfo()
+
+    def level_key(self):
+        return level_key(self.level[0], self.level[1])
+
+    # ---- Panels ----
+
+    # A new level places the panels and binds the counters; a panel bound to a resource the player
+    # already holds has its content then but no reason yet to move, so it is sent in here (a saved game
+    # sends it in itself). A saved game brings every panel back where it was: placing one again would
+    # move it to its hidden position whatever its state.
+    def place_panels(self):
+        for entry in HUD_PANELS:
+            self.InitSlide(entry[0], entry[1], entry[2], entry[3], 400, 'quart', 'out')
+            # A panel that slid in by itself before it was placed (the time bar) now stands on its
+            # hidden place: it comes in again from there.
+            if not self.IsTotalHidden(entry[0]):
+                self.SlideBackFast(entry[0])
+                self.Slide(entry[0])
+        for entry in HUD_RESOURCES:
+            self.BindResName(entry[0], entry[1])
+            self.Slide(entry[0])
+        for entry in HUD_RAW_MATERIALS:
+            self.BindSubResName(entry[0], entry[1])
+            self.Slide(entry[0])
+        self.ShowSlide('workers_bar', 1)
+        # The general's panel with the shop's and the in-game menu's buttons slides in from below.
+        self.ShowSlide('general_bar', 1)
+
+    # The foreman's portrait (a click on it shows him), and in a level with a raider the raider's.
+    def show_faces(self):
+        self.SetFaceBarInfo('face_bar', 'IMG_FACE_PLAYER', 'general')
+        self.ShowSlide('face_bar', 1)
+        if item_by_uid('raider') != None:
+            self.SetFaceBarInfo('enemy_bar', 'IMG_FACE_RIVAL,0', 'raider', 1)
+            self.ShowSlide('enemy_bar', 1)
+
+    # The tips of the gold and time bars: a zone over each panel.
+    def add_zones(self):
+        for entry in HUD_ZONES:
+            place = panel_place(entry[1])
+            handle = self.GetWidget(entry[1])
+            self.AddMoveZone(entry[0], place[1], place[2], self.GetWidth(handle), self.GetHeight(handle))
+        if has_rival():
+            self.AddMoveZone('rival', 724, 44, self.GetWidth('competitor_slide'), self.GetHeight('competitor_slide'))
+
+    # A point of a panel where it rests when shown (comets fly there).
+    def panel_point(self, name, dx, dy):
+        place = panel_place(name)
+        return {'x': place[1] + dx, 'y': place[2] + dy}
+
+    def panel_centre(self, name):
+        handle = self.GetWidget(name)
+        w = self.GetWidth(handle)
+        h = self.GetHeight(handle)
+        if w == None or h == None:
+            return self.panel_point(name, 0, 0)
+        return self.panel_point(name, int(w / 2), int(h / 2))
+
+    # ---- Tasks ----
+
+    # Each task slot of the level shows in a task panel, the first task given (slot 2) on top: its icon,
+    # text and count, a check mark once complete; the panel of an empty or removed slot slides away.
+    def show_tasks(self):
+        for slot in range(HUD_TASK_SLOTS):
+            panel = 'task_' + str(HUD_TASK_SLOTS - slot)
+            info = self.GetTaskSlotDefaultInfo(slot)
+            if info['is_empty'] or info['is_hiding']:
+                if not self.IsTotalHidden(panel):
+                    self.SlideBack(panel)
+            else:
+                extra = self.GetTaskSlotExtraInfo(slot)
+                if 'icon' in extra:
+                    self.SetTaskImage(panel, 'IMG_I_TASK_ICONS', int(extra['icon']))
+                else:
+                    self.SetTaskImage(panel, '', 0)
+                self.SetTaskInfo(panel, 'text', info['text_id'])
+                self.SetTaskInfo(panel, 'location_index', info['location_index'])
+                if info['is_complete']:
+                    self.SetTaskInfo(panel, 'count', 0)
+                else:
+                    self.SetTaskInfo(panel, 'count_ne', info['count'])
+                if self.IsTotalHidden(panel):
+                    self.ShowSlide(panel, 1)
+
+    # A task done: a burst of stars over its panel.
+    def task_done(self, slot):
+        self.show_tasks()
+        panel = 'task_' + str(HUD_TASK_SLOTS - slot)
+        LBoard.AddXmlOverEffect('star_burst', self.panel_point(panel, 40, 60))
+
+    # The level is won: the tasks' panels leave and their slots are freed.
+    def free_tasks(self):
+        for slot in range(HUD_TASK_SLOTS):
+            info = self.GetTaskSlotDefaultInfo(slot)
+            if not info['is_empty']:
+                self.FreeTaskSlot(slot)
+        self.show_tasks()
+
+    # ---- Workers ----
+
+    # One panel per worker of the location along the bottom: the face, and whether the worker is free.
+    def show_workers(self):
+        workers = UMgr.workers_of(LBoard_location())
+        n = 0
+        for worker in workers:
+            n = n + 1
+            if n > 8:
+                break
+            panel = 'unit_' + str(n)
+            text = 'free'
+            if worker.job != '':
+                text = 'at work'
+            uid = worker.get('uid')
+            self.SetUnitInfo(panel, 'IMG_AVATARS', (n - 1) % 4, uid, uid == self.selected, text)
+            self.ShowSlide(panel, 1)
+        while n < 8:
+            n = n + 1
+            panel = 'unit_' + str(n)
+            if not self.IsTotalHidden(panel):
+                self.SetUnitInfo(panel, '', 0, '', 0, '')
+                self.SlideBack(panel)
+
+    # Another location: the panels of the workers left behind leave at once, before the panels of the
+    # workers there come in.
+    def switch_workers(self):
+        for n in range(8):
+            panel = 'unit_' + str(n + 1)
+            if not self.IsTotalHidden(panel):
+                self.SlideBackFast(panel)
+        self.show_workers()
+
+    # A worker's panel clicked: that panel is the selected one.
+    def select_worker(self, uid):
+        self.selected = uid
+        n = 0
+        for worker in UMgr.workers_of(LBoard_location()):
+            n = n + 1
+            if n <= 8:
+                self.SetUnitSlideColorInfo('unit_' + str(n), worker.get('uid') == uid)
+
+    # A worker free again: its face blinks.
+    def worker_free(self, worker):
+        self.SendMsg('units_changed')
+        n = 0
+        for other in UMgr.workers_of(LBoard_location()):
+            n = n + 1
+            if other == worker and n <= 8:
+                self.BlinkFace('unit_' + str(n), 3)
+
+    # ---- Clouds and tips ----
+
+    # Build mode asked for a worker and none is free.
+    def no_free_worker(self):
+        if not self.IsWorkersCloudShown():
+            self.ShowTopText(CLOUD_X, CLOUD_Y + 10, 'TIP_NO_WORKER', 3000, '', 0)
+
+    def show_top_text(self, obj, text_id):
+        if not self.IsWorkersCloudShown():
+            self.ShowTopText(CLOUD_X, CLOUD_Y + 10, text_id, 3000, obj.get('uid'), 0)
+
+    def show_chest_text(self, obj):
+        self.ShowChestText(CLOUD_X, CLOUD_Y + 130, 'TIP_CHEST_GOLD', 3000, obj.get('uid'), 2)
+
+    # The tutorial's step now due in the foreman's cloud, once; a click on the cloud shows its item.
+    def show_tutorial(self):
+        step = tutorial_step()
+        if step == None or step[0] == self.tutorial_shown or self.IsGeneralCloudShown():
+            return
+        self.tutorial_shown = step[0]
+        self.ShowTutorialText(CLOUD_X, CLOUD_Y, step[0], 6000, 1, step[1])
+        trace('Tutorial: ' + step[0])
+
+    # The help button: what the level asks, in the help bubble, and the view on the item the tutorial
+    # speaks of (on the foreman once the tutorial is over).
+    def show_help(self):
+        self.ShowHelpText(CLOUD_X - 40, CLOUD_Y + 250, 'TIP_HELP_' + self.level_key(), 5000, 0)
+        step = tutorial_step()
+        if step != None and item_by_uid(step[1]) != None:
+            LBoard.MoveCameraToUID(step[1])
+        else:
+            LBoard.MoveCameraToGeneral()
+
+    def on_zone(self, zone):
+        if zone == self.zone:
+            return
+        self.zone = zone
+        if zone == 'gold':
+            self.ShowTips('Gold ' + str(int(UStats.GetResCount('gold'))) + ' of ' +
+                          str(int(rules_for(state()['level'])['need_gold'])), 560, 48)
+        elif zone == 'time':
+            left = int(UStats.GetTimeInfo()['time'] / 1000)
+            self.ShowTips(str(int(left / 60)) + ' min ' + str(left % 60) + ' s left', 780, 48, left > 60)
+        elif zone == 'rival':
+            self.ShowTips('The Greyfield Company races us for the charter', 600, 250)
+        else:
+            self.HideTips()
+
+    # ---- Moments ----
+
+    # The red gem arrived on the speed bar: the bar blinks and the foreman's panel lights up a while.
+    def red_gem_found(self, obj):
+        self.BlinkGem(3, 'speed')
+        self.ForceGeneralView(1)
+        self.Signals.Add('general_view_off', 3000)
+        self.show_top_text(obj, 'TIP_RED_GEM')
+
+    # The lantern in the inventory: its full view opens for a moment.
+    def lantern_taken(self):
+        self.SetSlideHasContent('inventory', 1)
+        self.Slide('inventory')
+        if not self.IsInventoryExtraShown():
+            self.ShowInventoryExtra(1)
+        self.Signals.Add('inventory_close', 2500)
+        self.ShowTopText(CLOUD_X, CLOUD_Y + 10, 'TIP_LANTERN_TAKEN', 3000, '', 0)
+
+    # The level is won: the tasks' panels leave, and the general's panel with its shop.
+    def level_won(self):
+        self.EnableWidget('general_bar', 0)
+        self.free_tasks()
+        if self.IsWidgetVisible('idHelp'):
+            self.ShowWidget('idHelp', 0)
+
+    # The hourglass's bonus: its panel with the time it has left (the buildings manager's signal).
+    def time_bonus_started(self):
+        self.SetBonusInfo('bonus_1', 3, 'The clock stands still', 'time_bonus')
+        self.ShowSlide('bonus_1', 1)
+
+    def time_bonus_over(self):
+        self.SetBonusInfo('bonus_1', -1, '', '')
+        self.SlideBack('bonus_1')
+
+    # Night weighs on the foreman: he is weary until the day.
+    def update_night(self):
+        night = is_night(state()['clock'], DAY_START['ms'])
+        if night == self.night:
+            return
+        self.night = night
+        self.SetGeneralSick(night)
+        BMgr.night_changed(night)
+
+    # In the cave the rival's panel folds to half its height, and opens again above ground.
+    def fold_rival(self, half):
+        if half == self.half:
+            return
+        self.half = half
+        self.SetCompetitorHalf(half)
+        self.ReplaceMoveZone('rival', 724, 44, self.GetWidth('competitor_slide'), self.GetHeight('competitor_slide'))
+
+    # ---- Messages ----
+
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'on_create':
+            self.place_panels()
+            self.show_tasks()
+            self.show_faces()
+            self.add_zones()
+            self.show_workers()
+            if rules_for(state()['level'])['tutorial']:
+                self.ShowWidget('idHelp', 1)
+                # The help button blinks for a player who has not finished the tutorial yet.
+                if not LBoard.GetUserSetting('tutorial_seen'):
+                    self.StartBlinkingHelp()
+                self.Signals.Add('tutorial', 1500)
+            BMgr.level_started()
+        elif name == 'on_create_widgets':
+            self.show_tasks()
+            self.show_workers()
+            BMgr.level_loaded()
+        elif name == 'global_event':
+            self.on_global_event(p1, p2)
+        elif name == 'signal_msg':
+            self.on_signal(p1)
+        elif name == 'on_zone':
+            self.on_zone(p1)
+        elif name == 'units_changed':
+            self.show_workers()
+        elif name == 'escape_pressed':
+            self.Open_game_menu()
+        elif name == 'on_button':
+            self.on_button(p1)
+
+    def on_global_event(self, event, param):
+        if event == 'task_added' or event == 'task_info_change':
+            self.show_tasks()
+        elif event == 'unit_clicked':
+            self.select_worker(param)
+        elif event == 'location_switched':
+            if has_rival():
+                self.fold_rival(param != '0')
+            self.switch_workers()
+
+    def on_signal(self, name):
+        if name == 'tutorial':
+            self.show_tutorial()
+        elif name == 'general_view_off':
+            self.ForceGeneralView(0)
+        elif name == 'inventory_close':
+            if self.IsInventoryExtraShown():
+                self.ShowInventoryExtra(0)
+
+    # The general's panel: the build button opens the shop, the menu button the in-game menu, the help
+    # button the level's help.
+    def on_button(self, id):
+        trace('HUD button: ' + id)
+        if id == 'idBuildings':
+            dlg.Open('BuildingsMenu', '')
+        elif id == 'idMenu':
+            self.Open_game_menu()
+        elif id == 'idHelp':
+            self.show_help()
+
+    def Get_tip_position(self, point, size):
+        return {'x': point['x'], 'y': point['y'] - size['h']}
+
+    def Prepare_to_serialize(self):
+        self.HideTopText()
+
+    # The task panel's last messages by slot, each [message, param] saved as a simple dict.
+    def save_state(self):
+        tasks = {}
+        for slot in self.tasks:
+            tasks[slot] = simple_list(self.tasks[slot])
+        return {'tasks': tasks}
+
+    def load_state(self, state):
+        if state == None or not ('tasks' in state):
+            return
+        for slot in state['tasks']:
+            self.tasks[int(slot)] = list_of(state['tasks'][slot])
+
+    def on_update(self, dt):
+        state()['clock'] = state()['clock'] + dt
+        log_highlights()
+        if has_rival():
+            rival_update(dt)
+        if state()['night']:
+            self.update_night()
+        if autoplay_mode() != '':
+            AUTOPLAY_TICK['tick'](dt)
+
+    # A level loaded from a saved game goes on where it was left: no start dialog; the view fades in on the
+    # foreman.
+    def show_start_dlg(self, first):
+        if not first:
+            return
+        if state()['loaded']:
+            LBoard.StartUnfade()
+            LBoard.MoveCameraToGeneral()
+        else:
+            dlg.Open('LevelStartDlg', '')
+
+    def On_external_msg(self, slot, message, param):
+        self.tasks[slot] = [message, param]
+
+    def Open_game_menu(self):
+        dlg.Open('IngameMenu', '')
+
+    # Build mode: the left column slides away, and back afterwards.
+    def show_panels(self):
+        for name in BUILD_MODE_HIDDEN:
+            self.SlideH(name)
+
+    def hide_panels(self):
+        for name in BUILD_MODE_HIDDEN:
+            self.SlideBackH(name)
+
+
+# The day's start (ms of level time): the globals' DAY_START_TIME, at which the board lifts the night.
+DAY_START = {'ms': 45000}
+# The autoplay's level step, set by level_board.
+AUTOPLAY_TICK = {'tick': None}
+
+
+def LBoard_location():
+    return BMgr.GetCurMapIndex()

@@ -1,0 +1,865 @@
+# The level machine's map items: one script class per family over its native class (buildings, units, and
+# the rest: trees, stones, bushes, water, chests, doors, lanterns), each with every method native code
+# calls. What a player sees of an item beyond its template is done here through the item's "Drawer"
+# (Drawer_class): trees sway, bushes rustle, a placed building pops up and stands half built under its
+# scaffold while its workers hammer, blinks when it is finished and bumps when it is clicked; a chest
+# bursts open and fades away once its gold has flown to the gold bar; build mode tints the trees and
+# stones a woodcutter or quarry would work.
+
+from common import *
+from lvl_rules import *
+
+# The items of the level by uid (the autoplay and the story find them here), the random images and the
+# work animations already written to the log, and the items now highlighted with the number last logged.
+ITEMS = {'by_uid': {}, 'random_logged': {}, 'work_logged': {}, 'lit': {}, 'lit_logged': 0}
+
+# The shear of a tree sways about a line this far below the top of its 96-pixel picture (the foot of the
+# crown), by at most TREE_SWAY pixels.
+TREE_PIVOT = 70.0
+TREE_SWAY = 4.0
+TREE_SWAY_SPEED = 0.6
+# Colours as 0xRRGGBB numbers (the dialect writes them in decimal): the dark blue a building blinks while
+# it has no water (0x4060FF), the red of a refused click (0xFF3020), the warm light of a finished
+# building (0xFFE080).
+NO_WATER_COLOUR = 4219135
+REFUSED_COLOUR = 16724000
+FINISHED_COLOUR = 16769152
+# Thousandths: a building under construction is drawn at 55 percent.
+BUILDING_ALPHA = 550
+# How long the chest's fade and the fade of a removed item take (ms).
+FADE_MS = 700
+
+
+def reset_items():
+    ITEMS['by_uid'] = {}
+    ITEMS['random_logged'] = {}
+    ITEMS['work_logged'] = {}
+    ITEMS['lit'] = {}
+    ITEMS['lit_logged'] = 0
+
+
+def track_item(obj):
+    ITEMS['by_uid'][obj.get('uid')] = obj
+
+
+def item_by_uid(uid):
+    if uid in ITEMS['by_uid']:
+        return ITEMS['by_uid'][uid]
+    return None
+
+
+def item_text(obj, key):
+    return obj.get(key)
+
+
+def item_pos(obj):
+    return obj.get('pos')
+
+
+# ---- Fields native code reads ------------------------------------------------------------------------------
+
+def setup_item(obj):
+    obj.status = 'normal'
+    obj.is_shown = 1
+    obj.is_hidden = 0
+    obj.is_deactivated = 0
+    obj.is_indians = 0
+    obj.is_going_home = 0
+    obj.energy = 100
+    obj.is_under_attack = 0
+    obj.restore_eff_k = 1
+    obj.max_variant = ''
+    obj.current_effectiveness = 100
+    obj.is_offscreen = 0
+
+
+# The fields of a map item's script object that a saved game keeps (native code reads them).
+def item_state(obj):
+    return {'status': obj.status, 'is_shown': obj.is_shown, 'is_hidden': obj.is_hidden,
+            'is_deactivated': obj.is_deactivated, 'is_indians': obj.is_indians,
+            'is_going_home': obj.is_going_home, 'energy': obj.energy, 'is_under_attack': obj.is_under_attack,
+            'restore_eff_k': obj.restore_eff_k, 'max_variant': obj.max_variant,
+            'current_effectiveness': obj.current_effectiveness, 'is_offscreen': obj.is_offscreen}
+
+
+# A saved state read back: fields it lacks keep their values.
+def restore_item_state(obj, state):
+    if state == None:
+        return
+    if 'status' in state:
+        obj.status = state['status']
+    if 'is_shown' in state:
+        obj.is_shown = state['is_shown']
+    if 'is_hidden' in state:
+        obj.is_hidden = state['is_hidden']
+    if 'is_deactivated' in state:
+        obj.is_deactivated = state['is_deactivated']
+    if 'is_indians' in state:
+        obj.is_indians = state['is_indians']
+    if 'is_going_home' in state:
+        obj.is_going_home = state['is_going_home']
+    if 'energy' in state:
+        obj.energy = state['energy']
+    if 'is_under_attack' in state:
+        obj.is_under_attack = state['is_under_attack']
+    if 'restore_eff_k' in state:
+        obj.restore_eff_k = state['restore_eff_k']
+    if 'max_variant' in state:
+        obj.max_variant = state['max_variant']
+    if 'current_effectiveness' in state:
+        obj.current_effectiveness = state['current_effectiveness']
+    if 'is_offscreen' in state:
+        obj.is_offscreen = state['is_offscreen']
+
+
+# A map item's tip: centred above the item's position on the screen, not pinned.
+def tip_position(obj, size, camera, scale):
+    pos = item_pos(obj)
+    x = (pos['x'] - camera['x']) * scale - size['w'] / 2
+    y = (pos['y'] - camera['y']) * scale - size['h']
+    return [{'x': x, 'y': y}, 0]
+
+
+class FsmMethods:
+    def fsm_on_can_enter(self, state, event):
+        return 1
+
+    def fsm_on_can_exit(self, state, event):
+        return 1
+
+    def fsm_on_enter(self, state, event):
+        pass
+
+    def fsm_on_exit(self, state, event):
+        pass
+
+    def fsm_on_handle(self, state, event):
+        pass
+
+    def fsm_on_state_changed(self):
+        pass
+
+
+# ---- Highlights ----------------------------------------------------------------------------------------------
+# The board asks the items around a placed woodcutter or quarry (and the sawmill's trees when it is
+# clicked) to light up; each answers for its own picture. The board refreshes a highlight by switching it
+# off and on again within one tick, so the log says only when the number of lit items went from none to
+# some and back, once the interface's next update has seen it.
+
+def set_lit(obj, on):
+    uid = obj.get('uid')
+    if on:
+        ITEMS['lit'][uid] = item_text(obj, 'name')
+    elif uid in ITEMS['lit']:
+        del ITEMS['lit'][uid]
+
+
+def log_highlights():
+    count = len(ITEMS['lit'])
+    if count > 0 and ITEMS['lit_logged'] == 0:
+        names = ''
+        for uid in ITEMS['lit']:
+            names = ITEMS['lit'][uid]
+        where = ''
+        if LBoard.IsBuildMode():
+            where = ' in build mode'
+        trace('Highlights on: ' + str(int(count)) + ' ' + names + where)
+    elif count == 0 and ITEMS['lit_logged'] > 0:
+        trace('Highlights off')
+    ITEMS['lit_logged'] = count
+
+
+def highlight(obj, on):
+    obj.Drawer.HighlightImages('default', on)
+    set_lit(obj, on)
+
+
+# Build mode tints in the colour the board gives; switched off, the tint is taken back to white.
+def colorize(obj, colour, on):
+    obj.Drawer.ColorizeImages('default', colour, on)
+    set_lit(obj, on)
+
+
+# ---- Looks -------------------------------------------------------------------------------------------------
+
+# A tree's crown sways in the wind; an item loaded from a saved game keeps its saved sway.
+def sway(obj):
+    obj.Drawer.SetTreeMode('default', TREE_PIVOT, TREE_SWAY, TREE_SWAY_SPEED)
+
+
+# The first start of each random image of a level goes to the log.
+def note_random_start(obj, member):
+    key = item_text(obj, 'name') + ' ' + member
+    if key in ITEMS['random_logged']:
+        return
+    ITEMS['random_logged'][key] = 1
+    trace('Random image started: ' + key)
+
+
+def bump(obj):
+    obj.Drawer.ScaleBump('', item_pos(obj), 400, 1.06, 'sine')
+
+
+# An item leaves the map by fading out; its "item_is_hidden" then takes it off the map. A felled tree
+# leaves its stump, which fades in and does not block the way.
+def fade_away(obj):
+    obj.fading = 1
+    obj.Drawer.ShowOut('', FADE_MS)
+
+
+def faded_out(obj):
+    trace('Modifier finished: item_is_hidden ' + item_text(obj, 'name'))
+    if item_text(obj, 'name') == 'tree':
+        obj.SwitchVariant('cut')
+        obj.Drawer.ShowIn('default', FADE_MS)
+        LBoard.RemoveItemPassability(obj)
+        obj.fading = 0
+    else:
+        BMgr.RemoveItemFromMap(obj)
+
+
+# A comet from the item to a point of the interface; the item hears the signal when it arrives.
+def send_comet(obj, effect, signal, target):
+    LBoard.EnableClicksAfter(1200)
+    LBoard.StartComet(obj, effect, signal, target)
+    trace('Comet started: ' + effect + ' to ' + signal)
+
+
+# ---- The map's things -----------------------------------------------------------------------------------------
+
+# What a click on each kind of thing does: the chests of gold and the lantern, the red gem under a bush,
+# the cave doors and the lantern post; other things only bump.
+def thing_clicked(obj):
+    uid = obj.get('uid')
+    name = item_text(obj, 'name')
+    if obj.fading:
+        return
+    if obj.Drawer.IsPartiallyInFog():
+        # Half in the fog: the player cannot see what it is yet.
+        refuse(obj)
+        return
+    if uid == 'cave_door':
+        open_cave_door(obj, 1)
+    elif uid == 'cave_exit':
+        open_cave_door(obj, 0)
+    elif name == 'chest1':
+        open_chest(obj)
+    elif uid == 'gem_bush':
+        find_red_gem(obj)
+    elif name == 'lantern_post1':
+        light_lantern(obj)
+    elif name == 'tree' or name == 'granite' or name == 'bush2':
+        bump(obj)
+
+
+# The cave door opens: the view first goes to where the player clicked, then the fade to the other
+# location.
+def open_cave_door(obj, index):
+    LBoard.MoveCameraToLastClick()
+    obj.Drawer.SetFrame('default', 1)
+    obj.door_to = index
+    obj.Signals.Add('door_open', 400)
+
+
+def open_chest(obj):
+    if obj.opened:
+        bump(obj)
+        return
+    obj.opened = 1
+    obj.SwitchVariant('open')
+    obj.Drawer.StartEffectOnce('burst')
+    obj.Drawer.ResIn('coin', item_pos(obj), 900, 'back')
+    obj.PlaySound('SND_COIN')
+    if obj.get('uid') == 'lantern_chest':
+        take_lantern_from(obj)
+        return
+    gold = obj.GetRes('reward').Get('gold')
+    # The gold is the player's at once (a saved game keeps it); its counter waits for the coin.
+    UI.EnableResUpdates('gold_bar', 0)
+    UStats.AddResValue('gold', gold)
+    UI.show_chest_text(obj)
+    send_comet(obj, 'comet_gold', 'gold_arrived', UI.panel_centre('gold_bar'))
+    # In a level with a clock the chest also holds an hourglass.
+    if chest_time_bonus() > 0 and UStats.GetTimeInfo()['level_time'] > 0:
+        BMgr.start_time_bonus(chest_time_bonus())
+
+
+def chest_signal(obj, name):
+    if name == 'gold_arrived':
+        trace('Comet arrived: gold_arrived')
+        UI.EnableResUpdates('gold_bar', 1)
+        LBoard.AddOverEffect('sparkle', UI.panel_centre('gold_bar'))
+        BMgr.check_gold()
+        fade_away(obj)
+
+
+# The red gem under its bush: it flies to the foreman's speed bar; a red gem makes him walk faster.
+def find_red_gem(obj):
+    bump(obj)
+    if state()['gem_found']:
+        return
+    state()['gem_found'] = 1
+    obj.Drawer.SetAnimBoost('rustle', 3000)
+    send_comet(obj, 'comet_gem', 'gem_arrived', UI.panel_point('general_bar', 200, 103))
+
+
+def gem_signal(obj, name):
+    if name != 'gem_arrived':
+        return
+    trace('Comet arrived: gem_arrived')
+    obj.Drawer.SetAnimBoost('rustle', 1000)
+    UStats.AddResValue('gem_red', 1)
+    UStats.AppendGem('gem_red')
+    UI.red_gem_found(obj)
+    trace('Red gem bonus: ' + str(int(UStats.GetResCount('gem_red'))) + ' red gem(s)')
+
+
+def take_lantern_from(obj):
+    if quest_item_count(LANTERN_ITEM) > 0:
+        return
+    event = take_lantern()
+    UStats.Inventory.AddQuestItem({'name': LANTERN_ITEM, 'count': '1', 'image': 'IMG_QI_LANTERN'})
+    UI.lantern_taken()
+    # The lantern post on the main map waits for this event.
+    BMgr.SendGlobalMsg(event)
+    trace('Lantern taken: ' + event)
+
+
+# The lantern post lights by its game action once the lantern is carried back; before that a click says
+# what is missing.
+def light_lantern(obj):
+    if state()['lantern_lit']:
+        bump(obj)
+        return
+    if quest_item_count(LANTERN_ITEM) == 0:
+        refuse(obj)
+        UI.show_top_text(obj, 'TIP_NEED_LANTERN')
+        return
+    BMgr.SendGlobalMsg(LANTERN_EVENT)
+
+
+# A click the item cannot answer yet: the red cross where the player clicked, and the item flashes red.
+def refuse(obj):
+    trace('Click refused: ' + item_text(obj, 'name'))
+    LBoard.CrossNoToLastClick()
+    obj.Drawer.BlinkEx('default', 150.0, 2, REFUSED_COLOUR, 0.7)
+
+
+# The game actions of the level files: "light" switches the item to its lit variant, "show_tip" says
+# a text in the workers' cloud.
+def game_action(obj, params):
+    kind = params['type']
+    if kind == 'light':
+        obj.SwitchVariant(params['txt_param1'])
+        lantern_lit(obj)
+    elif kind == 'show_tip':
+        UI.show_top_text(obj, params['txt_param1'])
+
+
+# The lantern post lit: the task is done, the raider flees and the clouds over the hollow break up.
+def lantern_lit(obj):
+    if state()['lantern_lit']:
+        return
+    state()['lantern_lit'] = 1
+    trace('Lantern lit')
+    obj.Drawer.ShowIn('default', 800)
+    LBoard.DisableClouds(BOARD_REF['board'])
+    UMgr.raider_flees(item_by_uid('raider'))
+    BMgr.complete_event('lantern_lit')
+
+
+class ItemObject(DifferentItem):
+    def setup(self):
+        setup_item(self)
+        self.fsm_methods = FsmMethods()
+        self.opened = 0
+        self.fading = 0
+        self.door_to = 0
+        track_item(self)
+        if item_text(self, 'name') == 'tree':
+            sway(self)
+
+    def save_state(self):
+        saved = item_state(self)
+        saved['opened'] = self.opened
+        return saved
+
+    def load_state(self, state):
+        restore_item_state(self, state)
+        if state != None and 'opened' in state:
+            self.opened = state['opened']
+
+    def on_create(self):
+        # The fog around it was cleared as the board made it (create_item, create_building).
+        pass
+
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'click':
+            if not LBoard.IsBuildMode():
+                thing_clicked(self)
+        elif name == 'on_random_anim_start':
+            note_random_start(self, p1)
+        elif name == 'item_is_hidden':
+            faded_out(self)
+        elif name == 'signal_msg':
+            if p1 == 'door_open':
+                LBoard.OpenSublevel(self.door_to)
+            else:
+                chest_signal(self, p1)
+                gem_signal(self, p1)
+
+    def on_msg_now(self, name, p1='', p2='', params=None):
+        pass
+
+    def extra_init(self):
+        pass
+
+    def do_game_action(self, params, time=0):
+        game_action(self, params)
+
+    def fade_away(self):
+        fade_away(self)
+
+    def is_active(self):
+        return 1
+
+    def is_action_complete(self):
+        return 1
+
+    def Invalidate(self):
+        pass
+
+    def Force_highlight(self, on):
+        highlight(self, on)
+
+    def Force_colorize(self, color, on):
+        colorize(self, color, on)
+
+    def Get_tip_image(self):
+        return ''
+
+    def Get_tip_text(self, full):
+        return []
+
+    def Get_tip_position(self, size, camera, area, scale):
+        return tip_position(self, size, camera, scale)
+
+    # The popup menu stays where the interface placed it.
+    def get_popup_position(self, point, size):
+        return point
+
+    def Is_tree_normal(self):
+        return 1
+
+    def DEBUG_get_info(self):
+        return []
+
+    def activate(self):
+        pass
+
+
+# The board's script object, for the functions that take it (level_board sets it).
+BOARD_REF = {'board': None}
+
+
+# ---- Buildings ----------------------------------------------------------------------------------------------
+
+# The popup menu rows of a building: a place that waits for its building offers its repair until workers
+# are on it (when the build order lets it be repaired now), a standing building its picture in the
+# building dialog, a farm that may grow its upgrade, a sawmill or quarry the trees or stones it works.
+def building_menu(obj):
+    name = item_text(obj, 'name')
+    if obj.waits_for_repair():
+        return ['repair']
+    rows = ['info']
+    if obj.status == 'normal' and BMgr.can_upgrade(obj):
+        rows.append('upgrade')
+    if obj.status == 'normal' and (name == 'sawmill1' or name == 'quarry1'):
+        rows.append('area')
+    if obj.status == 'building':
+        rows.append('cancel')
+    return rows
+
+
+MENU_TEXTS = {'repair': 'Repair', 'info': 'About', 'upgrade': 'Upgrade', 'area': 'Show its area',
+              'cancel': 'Cancel'}
+
+
+def building_menu_click(obj, id):
+    if id == 'repair' and obj.waits_for_repair():
+        if not BMgr.repair_allowed(obj):
+            trace('Repair out of the build order: ' + item_text(obj, 'name'))
+        BMgr.Build_fixed_item(obj)
+    elif id == 'info':
+        dlg.Open('BuildingInfoDlg', '', {'template': item_text(obj, 'name')})
+    elif id == 'upgrade':
+        BMgr.upgrade(obj)
+    elif id == 'area':
+        BMgr.show_work_area(obj)
+    elif id == 'cancel':
+        BMgr.cancel_building(obj)
+
+
+# Placed: the building pops up from the ground and stands half seen, cold, under its scaffold until it is
+# finished.
+def building_placed(obj):
+    d = obj.Drawer
+    d.ScaleIn('default', item_pos(obj), 700, 'back')
+    d.SetImagesAlpha('default', BUILDING_ALPHA)
+    d.StopEffect('chimney')
+    d.ShowImages(['scaffold', 'floor'])
+    d.ShowIn('scaffold', 400)
+    d.SetProgressedAnimation('scaffold')
+    d.SetFramesProgress('scaffold', 0.0)
+
+
+# The workers start: the hammer (a build) or the saw (a repair) plays once per stroke, sounding at its
+# middle and raising dust near its end; each stroke's end starts the next while the job lasts.
+def start_work(obj, kind):
+    obj.working = kind
+    d = obj.Drawer
+    d.ShowImages('work')
+    if kind == 'repair':
+        d.SetSequence('work', 1)
+    else:
+        d.SetSequence('work', 0)
+    d.SetAnimationEvent('work', 50, 'work_hit')
+    d.AddAnimationEvent(['work'], 85, 'work_dust')
+    d.ResetAnimTime('work')
+    d.PlayAnimationOnce('work', 'work_stroke', kind)
+
+
+def work_stroke(obj, kind):
+    key = item_text(obj, 'uid')
+    if not (key in ITEMS['work_logged']):
+        ITEMS['work_logged'][key] = 1
+        trace('Play-once animation ended: work_stroke ' + kind + ' ' + item_text(obj, 'name'))
+    if obj.working == '':
+        return
+    obj.Drawer.PlayAnimationOnce('work', 'work_stroke', kind)
+
+
+def work_progress(obj, progress):
+    obj.Drawer.SetFramesProgress('scaffold', progress, 0, 0)
+
+
+# The job is done: the tools are put away, the scaffold comes down, the building stands whole and blinks.
+def finish_work(obj):
+    obj.working = ''
+    d = obj.Drawer
+    d.StopAnimation('work', 100)
+    d.ShowImages(['work', 'scaffold', 'floor'], 0)
+    d.SetImagesAlpha('default', 1000)
+    d.SetImagesScale('default', 1000)
+    d.RestartEffect('chimney')
+    d.Blink('default', 3, FINISHED_COLOUR, 0.6)
+    LBoard.RefreshTips()
+
+
+# A building without the water it needs stands shaded with its chimney cold, and blinks blue once.
+def show_water(obj, has_water):
+    obj.has_water = has_water
+    d = obj.Drawer
+    d.SetShaded('default', not has_water)
+    if has_water:
+        d.RestartEffect('chimney')
+    else:
+        d.StopEffect(['chimney'])
+        d.BlinkEx('default', 400.0, 1, NO_WATER_COLOUR)
+
+
+class BuildingObject(Building):
+    def setup(self):
+        setup_item(self)
+        # A place that waits for its building says so until it is repaired.
+        if self.waits_for_building():
+            self.status = 'map_place'
+        self.fsm_methods = FsmMethods()
+        self.working = ''
+        # What the building cost when it was placed (a resource bag, kept in the saved game): a building
+        # given up before it is finished returns it.
+        self.paid = None
+        # Level time since the building last produced (ms).
+        self.produced = 0
+        self.first_done = 0
+        self.has_water = 1
+        self.fading = 0
+        track_item(self)
+        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
+        # lookup that fails would log the whole builtins table for every building of a loaded level.
+        if 'BMgr' in BUILTINS:
+            BMgr.track(self)
+
+    def save_state(self):
+        saved = item_state(self)
+        saved['produced'] = self.produced
+        return saved
+
+    def load_state(self, state):
+        restore_item_state(self, state)
+        if state != None and 'produced' in state:
+            self.produced = state['produced']
+        if self.status == 'building':
+            building_placed(self)
+
+    def placed(self):
+        building_placed(self)
+
+    def start_work(self, kind):
+        start_work(self, kind)
+
+    def work_progress(self, progress):
+        work_progress(self, progress)
+
+    def finish_work(self):
+        finish_work(self)
+
+    def show_water(self, has_water):
+        show_water(self, has_water)
+
+    def fade_away(self):
+        fade_away(self)
+
+    # The serializer keeps this resource bag beside the saved state.
+    def saved_res(self):
+        return self.paid
+
+    def load_res(self, res):
+        self.paid = res
+
+    def on_create(self):
+        # The fog around it was cleared as the board made it (create_item, create_building).
+        pass
+
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'click':
+            if LBoard.IsBuildMode():
+                return
+            bump(self)
+            self.ShowPopupMenu()
+        elif name == 'work_stroke':
+            work_stroke(self, p1)
+        elif name == 'work_hit':
+            self.PlaySound('SND_HAMMER')
+        elif name == 'work_dust':
+            self.Drawer.StartEffectOnce('work_dust')
+        elif name == 'item_is_hidden':
+            faded_out(self)
+        elif name == 'signal_msg' and p1 == 'area_off':
+            LBoard.HighlightRadius(0)
+
+    # The pointer over a building marks its ground.
+    def on_msg_now(self, name, p1='', p2='', params=None):
+        if name == 'mouse_in':
+            self.Drawer.ShowImages('select_under', 1)
+        elif name == 'mouse_out':
+            self.Drawer.ShowImages(['select_under'], 0)
+
+    def waits_for_building(self):
+        return self.get('variant_name') == 'map_place'
+
+    def waits_for_repair(self):
+        return self.waits_for_building() and self.status == 'map_place'
+
+    def _Get_menu_items_id_int(self):
+        return building_menu(self)
+
+    def Get_menu_item_header_text(self):
+        return self.get('name')
+
+    def Get_menu_item_text(self, id, over, first=0):
+        if id in MENU_TEXTS:
+            return MENU_TEXTS[id]
+        return id
+
+    def Get_menu_item_res_text(self, id, variant):
+        return ''
+
+    # A repair out of the build order's turn is offered grey.
+    def Is_menu_item_green(self, id):
+        if id == 'repair' and not BMgr.repair_allowed(self):
+            return 2
+        return 1
+
+    def On_menu_item_click(self, id):
+        trace('Popup menu: ' + self.get('name') + ' ' + id)
+        UI.HidePopup()
+        building_menu_click(self, id)
+
+    def extra_init(self):
+        pass
+
+    def do_game_action(self, params, time=0):
+        pass
+
+    def is_active(self):
+        return 1
+
+    def is_action_complete(self):
+        return 1
+
+    def Get_workers_count(self):
+        return 0
+
+    def Get_vacant_places_count(self):
+        return 0
+
+    def Get_units_count(self):
+        return 0
+
+    def Invalidate(self):
+        pass
+
+    def on_restore_eff_bonus_stop(self):
+        pass
+
+    def on_restore_eff_bonus_start(self, k):
+        pass
+
+    def on_building_upgrade(self):
+        pass
+
+    def Force_highlight(self, on):
+        highlight(self, on)
+
+    def Force_colorize(self, color, on):
+        colorize(self, color, on)
+
+    def Get_tip_image(self):
+        return ''
+
+    def Get_tip_text(self, full):
+        return []
+
+    def Get_tip_position(self, size, camera, area, scale):
+        return tip_position(self, size, camera, scale)
+
+    # The popup menu stays where the interface placed it.
+    def get_popup_position(self, point, size):
+        return point
+
+    def DEBUG_get_info(self):
+        return []
+
+    def activate(self):
+        pass
+
+
+# ---- Units --------------------------------------------------------------------------------------------------
+
+class UnitObject(Unit):
+    def setup(self):
+        setup_item(self)
+        self.fsm_methods = FsmMethods()
+        self.UseFSM(1)
+        self.FSM.Init('idle')
+        self.FSM.AddTransition('run_event', 'idle', 'run')
+        self.FSM.AddTransition('at_target', 'run', 'idle')
+        # The uid of the building the worker was sent to work on ('' while free).
+        self.job = ''
+        track_item(self)
+        subtype = self.get('subtype')
+        if subtype == 'worker':
+            try:
+                UMgr.add_worker(self, self.get('locind'))
+            except:
+                pass
+
+    def save_state(self):
+        saved = item_state(self)
+        saved['job'] = self.job
+        return saved
+
+    def load_state(self, state):
+        restore_item_state(self, state)
+        if state != None and 'job' in state:
+            self.job = state['job']
+        if self.is_going_home:
+            self.Drawer.Hide(1)
+
+    # Sets off on the map's paths for the building's work place: the cell its "action_cell" names beside
+    # it when it has one (a bridge is repaired from its bank), else the building itself. False when no way
+    # leads there.
+    def go_to_job(self, item, uid):
+        cell = ''
+        if item.HasAttr('action_cell'):
+            cell = 'action_cell'
+        if not self.TryRunTo(item, cell, 0):
+            return 0
+        self.job = uid
+        return 1
+
+    # The raider leaves the hollow: he fades away and is gone.
+    def fade_away(self):
+        self.Drawer.ShowOut('', 1500)
+
+    # Back to the building the workers live in, when one stands on the map.
+    def go_home(self):
+        homes = BMgr.GetHomeBuildings(self.get('locind'))
+        if len(homes) > 0:
+            self.TryRunTo(homes[0], '', 0)
+
+    def on_create(self):
+        # Items whose variant has a fog radius clear the fog around them; the others change nothing.
+        self.AddFogCircle(1)
+
+    # The end of a walk: back to standing; a worker sent to a job starts work there (also where a blocked
+    # way stopped it). A raider who reached the edge of the map is gone.
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'at_target':
+            self.FSM.HandleEvent('at_target')
+            if self.job != '':
+                UMgr.worker_arrived(self.job)
+        elif name == 'item_is_hidden':
+            self.Drawer.Hide(1)
+            trace('Modifier finished: item_is_hidden ' + item_text(self, 'name'))
+            BMgr.RemoveItemFromArray(self)
+
+    def on_msg_now(self, name, p1='', p2='', params=None):
+        pass
+
+    def extra_init(self):
+        pass
+
+    def do_game_action(self, params, time=0):
+        pass
+
+    def is_active(self):
+        return 1
+
+    def is_action_complete(self):
+        return 1
+
+    def switch_animation(self):
+        pass
+
+    def On_boat_off(self, col, row):
+        pass
+
+    def Invalidate(self):
+        pass
+
+    def Force_highlight(self, on):
+        highlight(self, on)
+
+    def Force_colorize(self, color, on):
+        colorize(self, color, on)
+
+    def Get_tip_image(self):
+        return ''
+
+    def Get_tip_text(self, full):
+        return []
+
+    def Get_tip_position(self, size, camera, area, scale):
+        return tip_position(self, size, camera, scale)
+
+    # The popup menu stays where the interface placed it.
+    def get_popup_position(self, point, size):
+        return point
+
+    def DEBUG_get_info(self):
+        return []
+
+    def activate(self):
+        pass

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs the game program headless on the autoplay archive, whose scripts play the sample episode by
 # themselves: level 1_1, level 1_2 saved through the in-game menu, the saved game loaded on the loading
-# thread, the cave and back, the outro and the episode's end. The input script only switches debug mode
-# on and takes screenshots. Passes on exit status 0, the autoplay steps and the save, load and sublevel
-# log lines in order, and no sanitizer report; the screenshots are copied to the screenshot folder.
+# thread, the cave and back, the outro and the episode's end. The input script switches debug mode on,
+# moves the mouse over the map in build mode and over the gold bar, and takes screenshots. Passes on exit
+# status 0, the autoplay steps and the save, load and sublevel log lines in order with what the player
+# sees on the way (the comets, the red gem, play-once work strokes, the build button's new building,
+# highlights in build mode, a floating number, a felled tree's fade, the level won while its time bonus
+# runs), a random image and the chest's fade, and no sanitizer report; the screenshots are copied to
+# the screenshot folder.
 set -euo pipefail
 program=$1
 archive=$2
@@ -51,14 +55,28 @@ Start new thread 1, 1
 AUTOPLAY: level 1_1
 AUTOPLAY: level_start
 AUTOPLAY: shop
+Comet started: comet_gold
+Comet started: comet_gem
+Red gem bonus: 1 red gem(s)
 AUTOPLAY: repair bridge1
+Play-once animation ended: work_stroke repair bridge1
 Work done: repair bridge1
+New building: sawmill1
 AUTOPLAY: bridge repaired
+AUTOPLAY: build mode sawmill1
+in build mode
+Highlights off
+Building placed: sawmill1
+Work done: build sawmill1
+Floating number: +5 boards
+Modifier finished: item_is_hidden tree
+Popup menu: sawmill1 area
 AUTOPLAY: tasks_done 1_1
 AUTOPLAY: level_complete
 AUTOPLAY: choose
 AUTOPLAY: level 1_2
 AUTOPLAY: level_start
+Time bonus: the clock stops for
 AUTOPLAY: ingame_menu
 AUTOPLAY: save
 === Save completed (1, 2) ===
@@ -70,12 +88,22 @@ Start sublevel fade (subindex = 1)
 AUTOPLAY: lantern
 Start sublevel fade (subindex = 0)
 AUTOPLAY: tasks_done 1_2
+while the time bonus runs
 AUTOPLAY: level_complete
 AUTOPLAY: comics
 AUTOPLAY: choose
 AUTOPLAY: end
 AUTOPLAY: exit
 LINES
+# Lines whose time is not fixed against their neighbours: somewhere between two lines of the log.
+within() {
+  awk -v text="$1" -v from="$2" -v to="$3" 'index($0, from) { on = 1 } on && index($0, text) { found = 1 }
+    on && index($0, to) { exit } END { exit !found }' "$log" || fail "no log line \"$1\" between \"$2\" and \"$3\""
+}
+# A bush's rustle is a random image, started at a random time; the opened chest fades away once its gold
+# has reached the gold bar.
+within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
+within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: repair bridge1"
 shots=$(ls "$shots_out" | wc -l)
-[ "$shots" -ge 14 ] || fail "$shots screenshots, 14 expected"
+[ "$shots" -ge 21 ] || fail "$shots screenshots, 21 expected"
 echo "autoplay passed: $shots screenshots in $shots_out"

@@ -3,11 +3,11 @@
 # run (play.input) starts a new player, goes from the main menu through the level choice into level
 # 1_1, plays it, saves from the in-game menu and quits; the second (resume.input) continues the saved
 # game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
-# key, and quits. Each run must end with status 0 and no sanitizer report; the log lines must come in
-# order; the level state recorded just before the save must equal the one recorded just after the load;
-# the finished level's statistics must be in the player's profile; the fresh level's resource and task
-# panels must show what it started with. The screenshots of both runs are
-# copied into the screenshot folder.
+# key, and quits. Each run must end with status 0, no sanitizer report and a log without faults
+# (log_check.sh); the log lines must come in order; the level state recorded just before the save must
+# equal the one recorded just after the load; the finished level's statistics must be in the player's
+# profile; the fresh level's resource and task panels must show what it started with. The screenshots of
+# both runs are copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
@@ -30,6 +30,7 @@ export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-off
 export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/log_check.sh"
 
 # The lines, each after the one before it, in the log file.
 in_order() {
@@ -64,6 +65,7 @@ run() {
     fail "$name: sanitizer report"
   fi
   grep -q "Test input script stopped" "$home/$name.log" && fail "$name: $(grep "Test input script stopped" "$home/$name.log")"
+  check_log "$home/$name.log" "$name" || exit 1
   [ "$status" -eq 0 ] || fail "$name: exit status $status"
 }
 

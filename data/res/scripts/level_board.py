@@ -185,10 +185,8 @@ class BuildingObject(Building):
         if self.waits_for_building():
             self.status = 'map_place'
         self.fsm_methods = FsmMethods()
-        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
-        # lookup that fails would log the whole builtins table for every building of a loaded level.
-        if 'BMgr' in BUILTINS:
-            BMgr.track(self)
+        # Made or rebuilt from a saved game: the buildings manager counts it (or will, once it is made).
+        count_in('buildings', self)
 
     def save_state(self):
         return item_state(self)
@@ -312,10 +310,7 @@ class UnitObject(Unit):
         # The uid of the building the worker was sent to work on ('' while free).
         self.job = ''
         if self.get('subtype') == 'worker':
-            try:
-                UMgr.add_worker(self, self.get('locind'))
-            except:
-                pass
+            count_in('units', [self, self.get('locind')])
 
     def save_state(self):
         saved = item_state(self)

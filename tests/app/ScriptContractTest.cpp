@@ -549,8 +549,8 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
 
 namespace {
 
-// The comics dialog's command handler against the events its control sends while a chain plays: what
-// the dialog did after each event, in order.
+// The comics dialog's command handler against the events its control sends while a chain plays, and
+// the keys sent to it: what the dialog did after each event, in order.
 const char* const kComicsEventsChecker = R"(from dlg_mgr import *
 
 
@@ -567,13 +567,24 @@ class FakeComicsDlg:
     def HasNextComics(self, id):
         return 1
 
+    def show_text(self):
+        self.done.append('text')
+
+    def on_command(self, sender, command, params):
+        ComicsDlg.on_command(self, sender, command, params)
+
+    def on_escape(self):
+        ComicsDlg.on_escape(self)
+
 
 def play(events):
     dlg = FakeComicsDlg()
     text = ''
     for event in events.split(','):
         if event == 'keycode':
-            ComicsDlg.on_command(dlg, '', 'keycode', {'param': 'space'})
+            GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'space'})
+        elif event == 'escape':
+            GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'escape'})
         elif event == 'none':
             ComicsDlg.on_command(dlg, 'comics', 'comics_event', None)
         else:
@@ -591,10 +602,13 @@ TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
         const char* done;  // each event with the number of things the dialog did by then
     };
     const Case cases[] = {
-        // intro1 -> intro2: the switch and the last comics leave the dialog playing; its end finishes it.
-        {"comics_switched,no_next_comics,comics_complete", "comics_switched:0;no_next_comics:0;comics_complete:1;"},
+        // intro1 -> intro2: the switch shows the next comics' text and leaves the dialog playing, as does the
+        // last comics; its end finishes it.
+        {"comics_switched,no_next_comics,comics_complete", "comics_switched:1;no_next_comics:1;comics_complete:2;"},
         {"comics_complete", "comics_complete:1;"},
-        {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:0;"},
+        // Keys other than Escape do nothing; Escape finishes it as "Skip" does.
+        {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:1;"},
+        {"keycode,escape", "keycode:0;escape:1;"},
     };
     std::vector<std::string> done;
     WithUiChecker("comics_contract", kComicsEventsChecker, [&](NVm& vm) {

@@ -298,6 +298,42 @@ def run():
     return text
 )";
 
+// A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
+// their manager and are counted in when it is made; the ones made after it are counted in at once.
+const char* const kRollsChecker = R"(from managers import *
+
+
+class Units(UnitsManager):
+    def __init__(self):
+        pass
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        pass
+
+
+class Worker:
+    def __init__(self):
+        self.job = ''
+
+
+def run():
+    count_in('units', [Worker(), 0])
+    count_in('units', [Worker(), 1])
+    count_in('buildings', 'hq')
+    text = str(len(ROLLS['units'][1])) + ' ' + str(len(ROLLS['buildings'][1])) + ' '
+    units = Units()
+    units.setup()
+    buildings = Buildings()
+    buildings.setup()
+    count_in('units', [Worker(), 0])
+    count_in('buildings', 'farm')
+    text = text + str(units.Get_free_real_units_count(0)) + ' ' + str(units.Get_free_real_units_count(1)) + ' '
+    text = text + str(len(buildings.buildings)) + ' ' + str(len(ROLLS['units'][1])) + ' '
+    return text + str(len(ROLLS['buildings'][1]))
+)";
+
 // The saved game's script module against a stand-in of the board's stream functions that keeps the
 // values in a list: what "save", "save_lboard" and "save_objects" write, "initialize"(1) reads back and
 // "load" rebuilds through the registered class with the native data of the saved id, its state and,
@@ -440,6 +476,26 @@ TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobI
     // not kept; the time counts only once a worker has arrived (an arrival at an unknown job changes
     // nothing); the job ends after the whole work time and frees exactly its workers.
     EXPECT_EQ(result, "2|0|stuck= a=7 b=7 c= 7:0 |stuck= a=7 b=7 c= 7:1 |stuck= a= b= c= done 7 repair |");
+}
+
+TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWhenItIsMade)
+{
+    std::string result = "not run";
+    {
+        ScriptFolder folder("rolls_contract", {"common", "lvl_rules", "managers"});
+        std::ofstream("res/scripts/contract.py") << kRollsChecker;
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterManagerScriptClasses(vm.GetMachine());
+        vm.LoadModule("common;lvl_rules;managers;contract");
+        vm.Call("contract", "run", ">s", &result);
+    }
+    // Two workers and a building wait; made, the managers hold them and the ones made afterwards (two free
+    // workers in location 0, one in 1, two buildings), and nothing waits any more.
+    EXPECT_EQ(result, "2 1 2 1 2 0 0");
 }
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
@@ -619,4 +675,148 @@ TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
         }
     });
     for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].events;
+}
+
+namespace {
+
+// Escape sent to each dialog as the program sends keys (a "keycode" command): what the dialog did.
+const char* const kEscapeChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+class FakeMgr:
+    def close(self, name):
+        DONE.append('close ' + name)
+
+    def open(self, name, params=None):
+        DONE.append('open ' + name)
+
+    def PauseGame(self, paused):
+        DONE.append('pause ' + str(int(paused)))
+
+    def SetFocusLB(self):
+        DONE.append('board')
+
+
+def escape(name):
+    while len(DONE) > 0:
+        DONE.pop()
+    cls = GenericDlg
+    if name in DIALOG_CLASSES:
+        cls = DIALOG_CLASSES[name]
+
+    # The dialog's own class without its native half: only the script's methods run.
+    class Fake(cls):
+        def __init__(self, name):
+            self.mgr = FakeMgr()
+            self.name = name
+            self.params = {}
+
+    Fake(name).on_msg('on_command', '', 'keycode', {'param': 'escape'})
+    return done_text()
+
+
+def done_text():
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+
+
+class FakeDlg:
+    def __init__(self, name):
+        self.name = name
+
+    def SetFocusSelf(self):
+        DONE.append('focus ' + self.name)
+
+
+class FakeDlgMgr(DlgMgr):
+    def __init__(self):
+        self.dialogs = {}
+        self.opened = []
+
+    def CloseDialog(self, dlg):
+        DONE.append('closed ' + dlg.name)
+
+    def SetFocusLB(self):
+        DONE.append('board')
+
+
+# The dialogs open (in the order opened, comma-separated), one of them closed: where the keys go.
+def close_one(opened, name):
+    while len(DONE) > 0:
+        DONE.pop()
+    mgr = FakeDlgMgr()
+    for n in opened.split(','):
+        mgr.dialogs[n] = FakeDlg(n)
+        mgr.opened.append(n)
+    mgr.close(name)
+    return done_text()
+)";
+
+}  // namespace
+
+// Escape over a dialog answers as its close or cancel button where it has one (the options also store the
+// settings, the pause menu goes back to the level); the others keep the key.
+TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
+{
+    const struct {
+        const char* dialog;
+        const char* done;
+    } cases[] = {
+        {"OptionsDlg", "close OptionsDlg;"},
+        {"ConfirmExitDlg", "close ConfirmExitDlg;"},
+        {"LevelChoiceDlg", "close LevelChoiceDlg;"},
+        {"BuildingInfoDlg", "close BuildingInfoDlg;"},
+        {"BuildingsMenu", "close BuildingsMenu;"},
+        {"LettersDlg", "close LettersDlg;"},
+        {"IngameMenu", "close IngameMenu;pause 0;board;"},
+        {"ComicsDlg", "close ComicsDlg;open LevelChoiceDlg;"},
+        {"MainMenu", ""},
+        {"PlayersDlg", ""},
+        {"LevelStartDlg", ""},
+        {"LevelCompleteDlg", ""},
+        {"LevelFailedDlg", ""},
+        {"LoadingLevelDlg", ""},
+    };
+    std::vector<std::string> done;
+    WithUiChecker("escape_contract", kEscapeChecker, [&](NVm& vm) {
+        for (const auto& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", "escape", "s>s", c.dialog, &text);
+            done.push_back(text);
+        }
+    });
+    ASSERT_EQ(done.size(), std::size(cases));
+    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].dialog;
+}
+
+// A closed dialog hands the keys to the dialog opened before it that is still open, so that Escape reaches
+// that one next; the dialogs over a running level hand them back to the level board.
+TEST(ScriptContractTest, AClosedDialogHandsTheKeysToTheDialogBeneath)
+{
+    const struct {
+        const char* opened;
+        const char* closed;
+        const char* done;
+    } cases[] = {
+        {"MainMenu,IngameMenu,OptionsDlg", "OptionsDlg", "closed OptionsDlg;focus IngameMenu;"},
+        {"MainMenu,OptionsDlg", "OptionsDlg", "closed OptionsDlg;focus MainMenu;"},
+        {"MainMenu,OptionsDlg,ConfirmExitDlg", "OptionsDlg", "closed OptionsDlg;focus ConfirmExitDlg;"},
+        {"MainMenu,BuildingInfoDlg", "BuildingInfoDlg", "closed BuildingInfoDlg;board;"},
+        {"OptionsDlg", "OptionsDlg", "closed OptionsDlg;"},
+        {"MainMenu", "OptionsDlg", ""},
+    };
+    std::vector<std::string> done;
+    WithUiChecker("focus_contract", kEscapeChecker, [&](NVm& vm) {
+        for (const auto& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", "close_one", "ss>s", c.opened, c.closed, &text);
+            done.push_back(text);
+        }
+    });
+    ASSERT_EQ(done.size(), std::size(cases));
+    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].opened;
 }

@@ -181,6 +181,46 @@ void WithUiChecker(const char* folderName, const char* checker, const std::funct
     run(vm);
 }
 
+// A text the checker's function ("s>s") is given, and the text it must answer.
+struct TextCase {
+    const char* argument;
+    const char* answer;
+};
+
+// The checker's function called once per case, in order, each answer checked.
+void ExpectAnswers(const char* folderName, const char* checker, const char* function,
+                   const std::vector<TextCase>& cases)
+{
+    std::vector<std::string> answers;
+    WithUiChecker(folderName, checker, [&](NVm& vm) {
+        for (const TextCase& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", function, "s>s", c.argument, &text);
+            answers.push_back(text);
+        }
+    });
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
+}
+
+// Runs the checker's text function (">s"), as the module "contract" beside the level rules and the managers
+// with the native classes they subclass, in a folder of this process; its answer.
+std::string RunManagersChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    std::string result = "not run";
+    ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
+    std::ofstream("res/scripts/contract.py") << checker;
+    ContractApp app;
+    app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+    app.GetPrecompiler()->Run();
+    NVm vm;
+    vm.Init();
+    RegisterManagerScriptClasses(vm.GetMachine());
+    vm.LoadModule("common;lvl_rules;managers;contract");
+    vm.Call("contract", function, ">s", &result);
+    return result;
+}
+
 }  // namespace
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
@@ -219,20 +259,7 @@ TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
 
 TEST(ScriptContractTest, LevelManagersDefineEveryNameTheProgramCalls)
 {
-    std::string missing = "not run";
-    {
-        ScriptFolder folder("manager_contract", {"common", "lvl_rules", "managers"});
-        std::ofstream("res/scripts/contract.py") << ManagerCheckerModule();
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;lvl_rules;managers;contract");
-        vm.Call("contract", "missing_text", ">s", &missing);
-    }
-    EXPECT_EQ(missing, "");
+    EXPECT_EQ(RunManagersChecker("manager_contract", ManagerCheckerModule(), "missing_text"), "");
 }
 
 namespace {
@@ -459,19 +486,7 @@ def unknown_class():
 
 TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobIsDone)
 {
-    std::string result = "not run";
-    {
-        ScriptFolder folder("worker_jobs_contract", {"common", "lvl_rules", "managers"});
-        std::ofstream("res/scripts/contract.py") << kWorkerJobsChecker;
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;lvl_rules;managers;contract");
-        vm.Call("contract", "run", ">s", &result);
-    }
+    const std::string result = RunManagersChecker("worker_jobs_contract", kWorkerJobsChecker);
     // Two of the three workers with a way go (the one without stays free); a job nobody can reach is
     // not kept; the time counts only once a worker has arrived (an arrival at an unknown job changes
     // nothing); the job ends after the whole work time and frees exactly its workers.
@@ -480,19 +495,7 @@ TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobI
 
 TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWhenItIsMade)
 {
-    std::string result = "not run";
-    {
-        ScriptFolder folder("rolls_contract", {"common", "lvl_rules", "managers"});
-        std::ofstream("res/scripts/contract.py") << kRollsChecker;
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;lvl_rules;managers;contract");
-        vm.Call("contract", "run", ">s", &result);
-    }
+    const std::string result = RunManagersChecker("rolls_contract", kRollsChecker);
     // Two workers and a building wait; made, the managers hold them and the ones made afterwards (two free
     // workers in location 0, one in 1, two buildings), and nothing waits any more.
     EXPECT_EQ(result, "2 1 2 1 2 0 0");
@@ -653,28 +656,18 @@ def play(events):
 
 TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
 {
-    struct Case {
-        const char* events;
-        const char* done;  // each event with the number of things the dialog did by then
-    };
-    const Case cases[] = {
-        // intro1 -> intro2: the switch shows the next comics' text and leaves the dialog playing, as does the
-        // last comics; its end finishes it.
-        {"comics_switched,no_next_comics,comics_complete", "comics_switched:1;no_next_comics:1;comics_complete:2;"},
-        {"comics_complete", "comics_complete:1;"},
-        // Keys other than Escape do nothing; Escape finishes it as "Skip" does.
-        {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:1;"},
-        {"keycode,escape", "keycode:0;escape:1;"},
-    };
-    std::vector<std::string> done;
-    WithUiChecker("comics_contract", kComicsEventsChecker, [&](NVm& vm) {
-        for (const Case& c : cases) {
-            std::string text = "not run";
-            vm.Call("contract", "play", "s>s", c.events, &text);
-            done.push_back(text);
-        }
-    });
-    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].events;
+    // Each event with the number of things the dialog did by then.
+    ExpectAnswers(
+        "comics_contract", kComicsEventsChecker, "play",
+        {
+            // intro1 -> intro2: the switch shows the next comics' text and leaves the dialog playing,
+            // as does the last comics; its end finishes it.
+            {"comics_switched,no_next_comics,comics_complete", "comics_switched:1;no_next_comics:1;comics_complete:2;"},
+            {"comics_complete", "comics_complete:1;"},
+            // Keys other than Escape do nothing; Escape finishes it as "Skip" does.
+            {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:1;"},
+            {"keycode,escape", "keycode:0;escape:1;"},
+        });
 }
 
 namespace {
@@ -744,12 +737,14 @@ class FakeDlgMgr(DlgMgr):
         DONE.append('board')
 
 
-# The dialogs open (in the order opened, comma-separated), one of them closed: where the keys go.
-def close_one(opened, name):
+# The dialogs open (in the order opened, comma-separated), then "|" and the one closed: where the keys go.
+def close_one(closing):
     while len(DONE) > 0:
         DONE.pop()
+    parts = closing.split('|')
+    name = parts[1]
     mgr = FakeDlgMgr()
-    for n in opened.split(','):
+    for n in parts[0].split(','):
         mgr.dialogs[n] = FakeDlg(n)
         mgr.opened.append(n)
     mgr.close(name)
@@ -762,61 +757,37 @@ def close_one(opened, name):
 // settings, the pause menu goes back to the level); the others keep the key.
 TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
 {
-    const struct {
-        const char* dialog;
-        const char* done;
-    } cases[] = {
-        {"OptionsDlg", "close OptionsDlg;"},
-        {"ConfirmExitDlg", "close ConfirmExitDlg;"},
-        {"LevelChoiceDlg", "close LevelChoiceDlg;"},
-        {"BuildingInfoDlg", "close BuildingInfoDlg;"},
-        {"BuildingsMenu", "close BuildingsMenu;"},
-        {"LettersDlg", "close LettersDlg;"},
-        {"IngameMenu", "close IngameMenu;pause 0;board;"},
-        {"ComicsDlg", "close ComicsDlg;open LevelChoiceDlg;"},
-        {"MainMenu", ""},
-        {"PlayersDlg", ""},
-        {"LevelStartDlg", ""},
-        {"LevelCompleteDlg", ""},
-        {"LevelFailedDlg", ""},
-        {"LoadingLevelDlg", ""},
-    };
-    std::vector<std::string> done;
-    WithUiChecker("escape_contract", kEscapeChecker, [&](NVm& vm) {
-        for (const auto& c : cases) {
-            std::string text = "not run";
-            vm.Call("contract", "escape", "s>s", c.dialog, &text);
-            done.push_back(text);
-        }
-    });
-    ASSERT_EQ(done.size(), std::size(cases));
-    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].dialog;
+    ExpectAnswers("escape_contract", kEscapeChecker, "escape",
+                  {
+                      {"OptionsDlg", "close OptionsDlg;"},
+                      {"ConfirmExitDlg", "close ConfirmExitDlg;"},
+                      {"LevelChoiceDlg", "close LevelChoiceDlg;"},
+                      {"BuildingInfoDlg", "close BuildingInfoDlg;"},
+                      {"BuildingsMenu", "close BuildingsMenu;"},
+                      {"LettersDlg", "close LettersDlg;"},
+                      {"IngameMenu", "close IngameMenu;pause 0;board;"},
+                      {"ComicsDlg", "close ComicsDlg;open LevelChoiceDlg;"},
+                      {"MainMenu", ""},
+                      {"PlayersDlg", ""},
+                      {"LevelStartDlg", ""},
+                      {"LevelCompleteDlg", ""},
+                      {"LevelFailedDlg", ""},
+                      {"LoadingLevelDlg", ""},
+                  });
 }
 
 // A closed dialog hands the keys to the dialog opened before it that is still open, so that Escape reaches
 // that one next; the dialogs over a running level hand them back to the level board.
 TEST(ScriptContractTest, AClosedDialogHandsTheKeysToTheDialogBeneath)
 {
-    const struct {
-        const char* opened;
-        const char* closed;
-        const char* done;
-    } cases[] = {
-        {"MainMenu,IngameMenu,OptionsDlg", "OptionsDlg", "closed OptionsDlg;focus IngameMenu;"},
-        {"MainMenu,OptionsDlg", "OptionsDlg", "closed OptionsDlg;focus MainMenu;"},
-        {"MainMenu,OptionsDlg,ConfirmExitDlg", "OptionsDlg", "closed OptionsDlg;focus ConfirmExitDlg;"},
-        {"MainMenu,BuildingInfoDlg", "BuildingInfoDlg", "closed BuildingInfoDlg;board;"},
-        {"OptionsDlg", "OptionsDlg", "closed OptionsDlg;"},
-        {"MainMenu", "OptionsDlg", ""},
-    };
-    std::vector<std::string> done;
-    WithUiChecker("focus_contract", kEscapeChecker, [&](NVm& vm) {
-        for (const auto& c : cases) {
-            std::string text = "not run";
-            vm.Call("contract", "close_one", "ss>s", c.opened, c.closed, &text);
-            done.push_back(text);
-        }
-    });
-    ASSERT_EQ(done.size(), std::size(cases));
-    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].opened;
+    // The dialogs open, in the order opened; after "|" the one closed.
+    ExpectAnswers("focus_contract", kEscapeChecker, "close_one",
+                  {
+                      {"MainMenu,IngameMenu,OptionsDlg|OptionsDlg", "closed OptionsDlg;focus IngameMenu;"},
+                      {"MainMenu,OptionsDlg|OptionsDlg", "closed OptionsDlg;focus MainMenu;"},
+                      {"MainMenu,OptionsDlg,ConfirmExitDlg|OptionsDlg", "closed OptionsDlg;focus ConfirmExitDlg;"},
+                      {"MainMenu,BuildingInfoDlg|BuildingInfoDlg", "closed BuildingInfoDlg;board;"},
+                      {"OptionsDlg|OptionsDlg", "closed OptionsDlg;"},
+                      {"MainMenu|OptionsDlg", ""},
+                  });
 }

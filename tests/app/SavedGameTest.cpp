@@ -280,6 +280,23 @@ std::string Dump(Game& game)
     return out;
 }
 
+// The three blocks of a saved stream, their starts and lengths.
+struct Blocks {
+    explicit Blocks(const AvArray<unsigned char>& stream) : bytes(stream.begin(), stream.end())
+    {
+        size_t at = 0;
+        for (int i = 0; i < 3; ++i) {
+            start[i] = at + 4;
+            length[i] = size_t(bytes[at]) | size_t(bytes[at + 1]) << 8 | size_t(bytes[at + 2]) << 16 |
+                        size_t(bytes[at + 3]) << 24;
+            at = start[i] + length[i];
+        }
+    }
+    Bytes bytes;
+    size_t start[3] = {};
+    size_t length[3] = {};
+};
+
 class SavedGameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -394,6 +411,17 @@ protected:
         for (int i = 0; i < 20; ++i) app->UpdateFrames();
     }
 
+    // A changed level saved by the script, its stream read back, and the game stopped.
+    Blocks SaveAndStop()
+    {
+        OpenAndChange();
+        EXPECT_EQ(SaveByScript(), 1);
+        AvArray<unsigned char> stream;
+        EXPECT_TRUE(profiles.ReadSave(stream));
+        app->StopGame();
+        return Blocks(stream);
+    }
+
     std::filesystem::path mHome;
     std::filesystem::path mFolder;
     std::string mOldXdg;
@@ -459,31 +487,10 @@ TEST_F(SavedGameTest, TwoSavesAreIndependent)
     EXPECT_EQ(Board().scriptStream, nullptr);
 }
 
-// The three blocks of a saved stream, their starts and lengths.
-struct Blocks {
-    explicit Blocks(const AvArray<unsigned char>& stream) : bytes(stream.begin(), stream.end())
-    {
-        size_t at = 0;
-        for (int i = 0; i < 3; ++i) {
-            start[i] = at + 4;
-            length[i] = size_t(bytes[at]) | size_t(bytes[at + 1]) << 8 | size_t(bytes[at + 2]) << 16 |
-                        size_t(bytes[at + 3]) << 24;
-            at = start[i] + length[i];
-        }
-    }
-    Bytes bytes;
-    size_t start[3] = {};
-    size_t length[3] = {};
-};
-
 TEST_F(SavedGameTest, DamagedSavedGamesFailTheLoadAndLeaveThePlayersFilesAlone)
 {
-    OpenAndChange();
-    ASSERT_EQ(SaveByScript(), 1);
-    AvArray<unsigned char> stream;
-    ASSERT_TRUE(profiles.ReadSave(stream));
-    const Blocks good(stream);
-    app->StopGame();
+    const Blocks good = SaveAndStop();
+    ASSERT_FALSE(HasFailure());
 
     struct Case {
         const char* name;
@@ -567,12 +574,8 @@ Bytes WithInt(const Bytes& bytes, size_t record, uint32_t value)
 
 TEST_F(SavedGameTest, TrailingBytesAndFogValuesOutOfRangeFailTheLoad)
 {
-    OpenAndChange();
-    ASSERT_EQ(SaveByScript(), 1);
-    AvArray<unsigned char> stream;
-    ASSERT_TRUE(profiles.ReadSave(stream));
-    const Blocks good(stream);
-    app->StopGame();
+    const Blocks good = SaveAndStop();
+    ASSERT_FALSE(HasFailure());
     // A fogged cell's record: fog 255, shade 255, not stamped.
     const Bytes fogged = {3, 0xFF, 0, 0, 0, 3, 0xFF, 0, 0, 0, 2};
     const auto found = std::search(good.bytes.begin(), good.bytes.end(), fogged.begin(), fogged.end());

@@ -77,6 +77,10 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
   "=== Level state (before save) >>" \
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"
+# The player's folder as the save left it, for the runs that continue damaged copies of the save.
+rm -rf "$home/after-play"
+cp -a "$data" "$home/after-play"
+rm -rf "$home/after-play/log.txt" "$home/after-play/_screenshots"
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \

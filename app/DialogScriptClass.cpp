@@ -174,7 +174,8 @@ tp_obj DlgSetListSelectedItem(tp_machine* tp)
     TPDialog* dialog = TakeDialog(tp);
     NList* list = TakeControl<NList>(tp, dialog);
     const int32_t index = TakeInt(tp);
-    if (list && index < list->GetLineCount()) list->SetSelect(index);
+    // An index that names no row leaves the list without a selected row.
+    if (list) list->SetSelect(index);
     return tp_None;
 }
 
@@ -386,7 +387,9 @@ tp_obj DlgShowWidget(tp_machine* tp)
     TPDialog* dialog = TakeDialog(tp);
     Widget* widget = ControlWidget(dialog, TakeString(tp));
     const bool shown = TakeFlag(tp);
-    if (widget) widget->SetVisible(shown);
+    // The allowed-to-show flag, not only the visible one: a control the script hid stays hidden when its
+    // dialog is shown again, until the script shows it.
+    if (widget) widget->SetShowable(shown);
     return tp_None;
 }
 
@@ -394,7 +397,7 @@ tp_obj DlgIsWidgetVisible(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
     Widget* widget = ControlWidget(dialog, TakeString(tp));
-    return Flag(widget && widget->mVisible);
+    return Flag(widget && widget->mVisible && widget->mShowable);
 }
 
 tp_obj DlgDisableWidget(tp_machine* tp)

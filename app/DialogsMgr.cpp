@@ -27,6 +27,18 @@ namespace Sexy {
 
 using namespace tinypy;
 
+namespace {
+
+// Whether the registry holds the dialog under the name it was given when it was shown.
+bool IsRegisteredDialog(WidgetManager* widgets, const TPDialog* dialog)
+{
+    if (dialog->registryName.empty()) return false;
+    const auto found = widgets->mDialogsByName.find(dialog->registryName);
+    return found != widgets->mDialogsByName.end() && found->second == dialog;
+}
+
+}  // namespace
+
 DialogsMgr::DialogsMgr(GameApp* app, const AvString& modules) : mApp(app)
 {
     EngineLog("DialogsMgr ctor >");
@@ -185,7 +197,18 @@ void DialogsMgr::AddDialog(TPDialog* dialog, bool fade)
 {
     if (!dialog || !mApp || !mApp->GetWidgetManager()) return;
     WidgetManager* widgets = mApp->GetWidgetManager();
-    widgets->AddWidget(dialog);
+    // Registered as a dialog, so that the widget manager counts it (the in-level interface keeps its
+    // move zones quiet while one is open), reports the mouse to the newest one and, for a modal one,
+    // cuts off the input of what lies behind it. The registry replaces a dialog of the same name by
+    // deleting it, which would leave its script object holding a deleted dialog: a second dialog of a
+    // shown dialog's name is registered under a name of its own. A dialog shown again stays as it is.
+    if (!IsRegisteredDialog(widgets, dialog)) {
+        std::string name = dialog->mName;
+        for (int32_t copy = 2; widgets->mDialogsByName.count(name) != 0; ++copy)
+            name = dialog->mName + "#" + std::to_string(copy);
+        dialog->registryName = name;
+        widgets->AddDialog(name, dialog);
+    }
     widgets->SetFocus(dialog);
     if (ILevelUi* level = mApp->GetLevelUi()) level->ResetHoverItem();
     if (fade) {
@@ -200,8 +223,14 @@ void DialogsMgr::CloseDialog(TPDialog* dialog)
 {
     if (!dialog || !mApp) return;
     if (ILevelUi* level = mApp->GetLevelUi()) level->PostInterfaceMessage("on_dlg_closed", dialog->GetClassName());
-    // A dialog that was never shown is disposed of as well.
-    if (dialog->mManager && mApp->GetWidgetManager()) mApp->GetWidgetManager()->RemoveWidget(dialog);
+    WidgetManager* widgets = mApp->GetWidgetManager();
+    // The registry removes a shown dialog (handing back the input a modal one took) and deletes it after
+    // the current pass; a dialog that was never shown is disposed of the same way.
+    if (widgets && IsRegisteredDialog(widgets, dialog)) {
+        widgets->KillDialog(dialog->registryName);
+        return;
+    }
+    if (widgets && dialog->mManager) widgets->RemoveWidget(dialog);
     mApp->DeferDeleteWidget(dialog);
 }
 

@@ -453,18 +453,33 @@ std::u16string GameApp::GetCurrentUserName()
 
 void GameApp::OnClose()
 {
-    if (mLevelGame && mDialogsMgr.IsValid()) {
-        // Asks the player first while saving is allowed; otherwise closes as without a level.
+    // The board's close path asks the player first while saving is allowed.
+    const yasper::ptr<LevelBoard> board = mLevelGame ? mLevelGame->GetBoard() : yasper::ptr<LevelBoard>();
+    if (board.IsValid()) {
+        board->RequestClose();
+        return;
+    }
+    CloseWithoutAsking();
+}
+
+void GameApp::TryToClose()
+{
+    if (mDialogsMgr.IsValid()) {
         mDialogsMgr->TryToClose();
         return;
     }
+    CloseWithoutAsking();
+}
+
+void GameApp::CloseWithoutAsking()
+{
     KMiscTools::pause(100, false);
     Shutdown();
 }
 
 void GameApp::DumpCrashInfo()
 {
-    if (mLevelGame) mLevelGame->DumpCrashInfo();
+    DumpLevel();
 }
 
 Game* GameApp::GetLevelGameObject() const
@@ -531,11 +546,17 @@ int GameApp::GetBoardLevel() const
 
 void GameApp::DumpLevel()
 {
-    ILevelBoard* board = GetCurrentGameBoard();
-    if (!board) return;
-    EngineLog("+++++++ level=%d >>", board->GetLevelIndex());
-    EngineLog("episode=%d location=%d", board->GetEpisodeIndex(), board->GetCurrentLocation());
-    EngineLog("<< +++++++");
+    if (Game* game = GetLevelGameObject()) game->DumpCrashInfo();
+}
+
+void GameApp::ApplyRedGemBonus()
+{
+    if (LevelBoard* board = GetLevelBoard()) board->ApplyRedGemBonus();
+}
+
+void GameApp::TimeIsUp()
+{
+    if (LevelBoard* board = GetLevelBoard()) board->TimeIsUp();
 }
 
 void GameApp::ReadLevelSettings(int32_t sublevel, int32_t episode, int32_t level,

@@ -66,8 +66,12 @@ public:
     std::u16string GetCurrentUserName() override;
     // The framework's close request.
     void OnCloseRequest() override { OnClose(); }
+    // In a level the board's close request (which ends in the dialog manager's TryToClose); otherwise a
+    // 100 ms wait and shutdown.
     void OnClose();
+    // Mouse input waits while the sublevel fade runs.
     bool IsInputBlocked() override { return mSublevelFadeRunning; }
+    // The framework's crash report: the level dump.
     void OnCrashDump() override { DumpCrashInfo(); }
     void DumpCrashInfo();
 
@@ -87,8 +91,9 @@ public:
     // The open level's board and interface as the dialogs reach them; null without a level.
     ILevelUi* GetLevelUi() { return mLevelGameOpen ? mLevelUi : nullptr; }
     void SetLevelUi(ILevelUi* ui) { mLevelUi = ui; }
-    // Writes the level dump of the open level to the log (the null guard's report calls it); nothing
-    // without a level.
+    // Writes the level dump of the level game to the log (the level game's crash dump: its level, the
+    // level script's call stack); nothing without a level game. The null guard's report and the crash
+    // report call it; the loading thread dumps the game it is building.
     virtual void DumpLevel();
     // Debug mode's F9: the open level's state record (LevelStateDump.h) into the log.
     void DebugF9() override;
@@ -152,8 +157,9 @@ public:
     bool HasLevelBoard() const override;
     // The level's events manager ("Send_event"), when the current board has one.
     void SendLevelEvent(const AvString& name) override;
-    void ApplyRedGemBonus() override {}
-    void TimeIsUp() override {}
+    // The stock's changes and the level timer's end reach the current board.
+    void ApplyRedGemBonus() override;
+    void TimeIsUp() override;
     int GetBoardEpisode() const override;
     int GetBoardLevel() const override;
     bool IsLevelGameRegistered() const override { return GetLevelGameObject() != nullptr; }
@@ -172,6 +178,9 @@ public:
     void RestartScreenFade() override;
     void AllowSingleDialogs(bool allow) override;
     void CallDialogsMethod(const char* method) override;
+    // The dialog manager's TryToClose; without a dialog manager, the same 100 ms wait and shutdown as
+    // without a level.
+    void TryToClose() override;
     void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params) override;
     bool GetDialogsDebugInfo(std::u16string* text) override;
     bool IsShuttingDown() override { return SexyAppBase::IsShuttingDown(); }
@@ -193,6 +202,8 @@ public:
 protected:
     // Loading failed on a worker thread: the main thread shows the resource error on its next update.
     void ReportLoadingError();
+    // A close request that nobody is asked about: a 100 ms wait, then shutdown.
+    void CloseWithoutAsking();
 
     LoadingScreen* mLoadingScreen = nullptr;
     LogoDlg* mLogoDlg = nullptr;

@@ -85,7 +85,7 @@ void BeginRowDraw(Graphics* g)
 }  // namespace
 
 ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, const std::string& templateName)
-    : ScriptListRow(templateName), mCanBuild(canBuild), mFlipped(flipped), mNew(isNew)
+    : ListItem(templateName), mCanBuild(canBuild), mFlipped(flipped), mNew(isNew)
 {
     const yasper::ptr<TemplatesReader> reader = TemplatesReader::GetInstance();
     const yasper::ptr<ItemTemplate> found =
@@ -133,9 +133,15 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     mPriceFont = mTitleFont;
 }
 
-void ListTemplateItem::AddClickValues(AvHashDict<std::string, std::string>& values)
+void ListTemplateItem::SetLook(SexyFont*, const int32_t*)
 {
-    values["is_res_enough"] = mResEnough ? "1" : "0";
+    // Nothing to take: the title and the price have fonts of their own, and their colours follow the
+    // highlight and the price's colour code, not the list's one row colour.
+}
+
+void ListTemplateItem::AddValues(AvDictionary<AvString, VariantType>& values)
+{
+    values.insert_or_assign(AvString("is_res_enough"), VariantType(mResEnough));
 }
 
 int32_t ListTemplateItem::BackgroundFrame(bool highlighted) const
@@ -184,6 +190,12 @@ ListLetterItem::ListLetterItem(int32_t index, bool clickable, bool greyed, const
     mFont = RowFont("FONT_16");
 }
 
+void ListLetterItem::SetLook(SexyFont*, const int32_t*)
+{
+    // Nothing to take: the letter font is chosen at construction, and the title's colour says whether
+    // the letter is new, greyed or hovered, which one row colour of the list cannot say.
+}
+
 uint32_t ListLetterItem::TextColor(bool highlighted) const
 {
     if (highlighted && mClickable) return 0xFFFDCF3F;
@@ -200,11 +212,17 @@ void ListLetterItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, b
     g->PopState();
 }
 
-ListUserItem::ListUserItem(const std::string& id, const std::u16string& name) : ScriptListRow(id), mName(name)
+ListUserItem::ListUserItem(const std::string& id, const std::u16string& name) : ListItem(id), mName(name)
 {
     mText = name;
     mHighlight = RowImage("IMG_MENU_MENU_SELECT");
     mFont = RowFont("FONT_16");
+}
+
+void ListUserItem::SetLook(SexyFont*, const int32_t*)
+{
+    // Nothing to take: the name keeps the menu font, and its colour marks the selected player, which the
+    // list's row colour does not.
 }
 
 uint32_t ListUserItem::TextColor(bool highlighted) const
@@ -217,13 +235,16 @@ void ListUserItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, boo
     if (!contentPass) return;
     BeginRowDraw(g);
     if (mSelected && mHighlight) g->DrawImageFrame(mHighlight, x, y, 0);
-    DrawTextCentred(g, mFont, mName, x + GetWidth() / 2, y + 3, TextColor(highlighted));
+    // A player's name is text, never markup: a bar in it names no picture.
+    if (mFont)
+        DrawTextAt(g, mFont, mName, x + GetWidth() / 2 - mFont->PlainStringWidth(mName) / 2, y + 3,
+                   TextColor(highlighted));
     g->PopState();
 }
 
 ListLevelItem::ListLevelItem(int32_t frame, bool clickable, const std::string& id, const std::u16string& title,
                              const std::u16string& second, const std::string& imageId, const std::string& kind)
-    : ScriptListRow(id), mSecond(second), mKind(kind), mClickable(clickable)
+    : ListItem(id), mSecond(second), mKind(kind), mClickable(clickable)
 {
     mText = title;
     mImage = imageId.empty() ? nullptr : RowImage(imageId);
@@ -232,6 +253,12 @@ ListLevelItem::ListLevelItem(int32_t frame, bool clickable, const std::string& i
     mTitleFont = RowFont("FONT_16B");
     mSecondFont = RowFont("FONT_16");
     mBannerFont = RowFont("FONT_21B_BLUE");
+}
+
+void ListLevelItem::SetLook(SexyFont*, const int32_t*)
+{
+    // Nothing to take: the title, the second text and the closing banner each have a font and colour of
+    // their own.
 }
 
 float ListLevelItem::PictureScale(int32_t width, int32_t height)

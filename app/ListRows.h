@@ -1,11 +1,14 @@
 #pragma once
 // The rows the script dialogs put in their lists: a building of the build shop, a letter of the
 // player's profile, a player name, and a level of the level choice (or an episode's closing banner).
+// They are the list's own rows: the list asks them whether they may be clicked (IsSelectable, so a row
+// that cannot be clicked is never drawn hovered or highlighted), and the dialog asks them again
+// (IsSelectable2) and lets them add their values (AddValues) to what a click or highlight reports.
 // Each keeps its own fonts and pictures (the list's look is ignored) and draws in one of the list's two
 // passes: the building row in both, the letter and player rows in the content pass, the level row in
 // the background pass.
 
-#include "app/ScriptListRow.h"
+#include "framework/widgets/ListItem.h"
 #include "platform/yasper.h"
 
 namespace Sexy {
@@ -14,20 +17,21 @@ class LetterItem;
 class SexyFont;
 class SexyImage;
 
-class ListTemplateItem : public ScriptListRow {
+class ListTemplateItem : public ListItem {
 public:
     // The template of that name gives the title, the icon and the price; a template that does not exist
     // is logged and the row stays empty (the caller then adds no row, see IsValid).
     ListTemplateItem(bool canBuild, bool flipped, bool isNew, const std::string& templateName);
 
     bool IsValid() const { return mValid; }
-    void SetLook(SexyFont*, const int32_t*) override {}
+    void SetLook(SexyFont* font, const int32_t colors[12]) override;
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return mTitle; }
     std::u16string GetText2() override { return mTitle; }
     int32_t GetWidth() override { return 302; }
     int32_t GetHeight() override { return 50; }
-    void AddClickValues(AvHashDict<std::string, std::string>& values) override;
+    // "is_res_enough": whether the player could pay when the row was made.
+    void AddValues(AvDictionary<AvString, VariantType>& values) override;
 
     // The background frame of the first pass.
     int32_t BackgroundFrame(bool highlighted) const;
@@ -50,17 +54,17 @@ private:
     bool mValid = false;
 };
 
-class ListLetterItem : public ScriptListRow {
+class ListLetterItem : public ListItem {
 public:
     // A null letter record runs the null guard.
     ListLetterItem(int32_t index, bool clickable, bool greyed, const yasper::ptr<LetterItem>& letter);
 
-    void SetLook(SexyFont*, const int32_t*) override {}
+    void SetLook(SexyFont* font, const int32_t colors[12]) override;
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return std::u16string(); }
     int32_t GetWidth() override { return 372; }
     int32_t GetHeight() override { return 27; }
-    bool IsClickable() override { return mClickable; }
+    bool IsSelectable() override { return mClickable; }
     bool IsGreyed() const { return mGreyed; }
     // The title's colour for the highlight state.
     uint32_t TextColor(bool highlighted) const;
@@ -74,16 +78,17 @@ public:
 
 // A player name; always clickable. Its text is the name, so that the list's selected text and search
 // by text work on names.
-class ListUserItem : public ScriptListRow {
+class ListUserItem : public ListItem {
 public:
     ListUserItem(const std::string& id, const std::u16string& name);
 
-    void SetLook(SexyFont*, const int32_t*) override {}
+    void SetLook(SexyFont* font, const int32_t colors[12]) override;
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return mName; }
     std::u16string GetText2() override { return mName; }
     int32_t GetWidth() override { return 164; }
     int32_t GetHeight() override { return 27; }
+    bool IsSelectable() override { return mClickable; }
     uint32_t TextColor(bool highlighted) const;
 
     SexyImage* mHighlight = nullptr;
@@ -91,17 +96,17 @@ public:
     bool mClickable = true;
 };
 
-class ListLevelItem : public ScriptListRow {
+class ListLevelItem : public ListItem {
 public:
     ListLevelItem(int32_t frame, bool clickable, const std::string& id, const std::u16string& title,
                   const std::u16string& second, const std::string& imageId, const std::string& kind);
 
-    void SetLook(SexyFont*, const int32_t*) override {}
+    void SetLook(SexyFont* font, const int32_t colors[12]) override;
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return std::u16string(); }
     int32_t GetWidth() override { return 352; }
     int32_t GetHeight() override { return 45; }
-    bool IsClickable() override { return mClickable; }
+    bool IsSelectable() override { return mClickable; }
     // The picture's scale within the 45 by 45 box: 1 unless the frame is larger.
     static float PictureScale(int32_t width, int32_t height);
 

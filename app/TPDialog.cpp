@@ -3,7 +3,6 @@
 #include "app/CheatDetector.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
-#include "app/ScriptListRow.h"
 #include "engine/EngineLog.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/TextConversion.h"
@@ -70,7 +69,7 @@ TPDialog::TPDialog(DialogsMgr* manager, const std::string& dialogId, const std::
     mLoaded = LoadFromXml();
     mEffects.SetCompletionListener(this);
     mTips = new TipsWidget("tips");
-    mScript = yasper::ptr<NVmItem>(new NVmItem());
+    vmItem = yasper::ptr<NVmItem>(new NVmItem());
     mStates.SetReceiver(this);
     mMsgs.AddListener(this);
     mSignals.SetMsgSystem(&mMsgs);
@@ -84,7 +83,7 @@ TPDialog::~TPDialog()
     mMsgs.RemoveAllListeners();
     mSignals.SetMsgSystem(nullptr);
     mStates.msgSystem = nullptr;
-    mScript = yasper::ptr<NVmItem>();
+    vmItem = yasper::ptr<NVmItem>();
     delete mTips;
 }
 
@@ -132,16 +131,21 @@ void TPDialog::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::
     mTips->SetNormalBackground(normalBackground, text);
     const int32_t width = mTips->GetContentWidth();
     const int32_t height = mTips->GetContentHeight();
-    if (!mScript.IsValid() || !mScript->GetNVm()) return;
-    tp_machine* tp = mScript->GetNVm()->GetMachine();
-    tp_obj point = tp_make_dict(tp);
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (!script.IsValid() || !script->GetNVm()) return;
+    tp_machine* tp = script->GetNVm()->GetMachine();
+    // Each new dictionary is kept from the collector while the next one is made and during the call.
+    const tp_obj point = tp_make_dict(tp);
+    TpRootGuard keepPoint(tp, point);
     tp_set(tp, point, tp_make_string("x"), tp_number(x));
     tp_set(tp, point, tp_make_string("y"), tp_number(y));
-    tp_obj size = tp_make_dict(tp);
+    const tp_obj size = tp_make_dict(tp);
+    TpRootGuard keepSize(tp, size);
     tp_set(tp, size, tp_make_string("w"), tp_number(width));
     tp_set(tp, size, tp_make_string("h"), tp_number(height));
     tp_obj place = tp_None;
-    mScript->Call("Get_tip_position", "tt>t", point, size, &place);
+    script->Call("Get_tip_position", "tt>t", point, size, &place);
+    TpRootGuard keepPlace(tp, place);
     tp_obj value = tp_None;
     int32_t left = x;
     int32_t top = y;
@@ -179,14 +183,24 @@ void TPDialog::SendMsg(const AvString& name, const AvString& param1, const AvStr
 
 void TPDialog::CallOnMsg(const char* event, const std::string& a, const std::string& b, const Params* params)
 {
-    if (!mScript.IsValid()) return;
-    if (params) {
-        NVm* vm = mScript->GetNVm();
-        const tp_obj dict = vm ? StrDictToTp(vm->GetMachine(), params) : tp_None;
-        mScript->Call("on_msg", "ssst>", std::string(event), a, b, dict);
-    } else {
-        mScript->Call("on_msg", "sss>", std::string(event), a, b);
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (!script.IsValid()) return;
+    if (!params) {
+        script->Call("on_msg", "sss>", std::string(event), a, b);
+        return;
     }
+    NVm* vm = script->GetNVm();
+    const tp_obj dict = vm ? StrDictToTp(vm->GetMachine(), params) : tp_None;
+    script->Call("on_msg", "ssst>", std::string(event), a, b, dict);
+}
+
+void TPDialog::CallOnMsg(const char* event, const std::string& a, const std::string& b, const VariantDict& values)
+{
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (!script.IsValid()) return;
+    NVm* vm = script->GetNVm();
+    const tp_obj dict = vm ? VariantDictToTp(vm->GetMachine(), &values) : tp_None;
+    script->Call("on_msg", "ssst>", std::string(event), a, b, dict);
 }
 
 void TPDialog::Update()
@@ -196,7 +210,8 @@ void TPDialog::Update()
     mMsgs.Update(10);
     mSignals.Update(10);
     mEffects.UpdateEffects(10);
-    if (mScript.IsValid()) mScript->Call("on_update", "i>", 10);
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (script.IsValid()) script->Call("on_update", "i>", 10);
 }
 
 void TPDialog::Draw(Graphics* g)
@@ -226,21 +241,18 @@ void TPDialog::KeyChar(char16_t character)
     NDialog::KeyChar(character);
     std::string text;
     AppendUtf8(text, character);
-    if (mScript.IsValid()) mScript->Call("on_msg", "ss>", std::string("on_key"), text);
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (script.IsValid()) script->Call("on_msg", "ss>", std::string("on_key"), text);
 }
 
-void TPDialog::MouseMove(int32_t x, int32_t y)
-{
-    NDialog::MouseMove(x, y);
-    OnAbsoluteMouseMove(x + mX, y + mY);
-}
-
-void TPDialog::OnAbsoluteMouseMove(int32_t x, int32_t y)
+void TPDialog::MouseMoveHook(int32_t x, int32_t y)
 {
     if (x == mLastMouseX && y == mLastMouseY) return;
     mLastMouseX = x;
     mLastMouseY = y;
-    if (mouseMoveEvents && mScript.IsValid()) mScript->Call("on_mouse_move", "ii>", x, y);
+    if (!mouseMoveEvents) return;
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (script.IsValid()) script->Call("on_mouse_move", "ii>", x, y);
 }
 
 void TPDialog::OnCommand(NControl* sender, const std::string& command, const std::string& parameter)
@@ -254,7 +266,8 @@ void TPDialog::OnCommand(NControl* sender, const std::string& command, const std
 void TPDialog::ButtonDepress(ButtonWidget* button)
 {
     NDialog::ButtonDepress(button);
-    if (mScript.IsValid()) mScript->Call("on_msg", "ss>", std::string("on_button"), ControlId(button));
+    const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
+    if (script.IsValid()) script->Call("on_msg", "ss>", std::string("on_button"), ControlId(button));
 }
 
 void TPDialog::CheckboxChecked(Checkbox* checkbox, bool checked)
@@ -299,13 +312,13 @@ NList* TPDialog::FindList(const std::string& id) const
     return dynamic_cast<NList*>(FindControl(id).get());
 }
 
-void TPDialog::SendListEvent(const char* event, NList* list, int32_t index, Params& values)
+void TPDialog::SendListEvent(const char* event, NList* list, int32_t index, VariantDict& values)
 {
     ListWidget::Row row = list->GetHighlightedRow();
-    if (!row.IsValid() || !IsRowClickable(row.GetRawPointer())) return;
-    values["selected_index"] = std::to_string(index);
-    AddRowClickValues(row.GetRawPointer(), values);
-    CallOnMsg(event, list->GetXmlControl()->GetId(), row->mId, &values);
+    if (!row.IsValid() || !row->IsSelectable2()) return;
+    values.insert_or_assign(AvString("selected_index"), VariantType(index));
+    row->AddValues(values);
+    CallOnMsg(event, list->GetXmlControl()->GetId(), row->mId, values);
 }
 
 void TPDialog::ListClicked(const std::string& listId, int32_t index, int32_t clickCount)
@@ -313,7 +326,7 @@ void TPDialog::ListClicked(const std::string& listId, int32_t index, int32_t cli
     NDialog::ListClicked(listId, index, clickCount);
     NList* list = FindList(listId);
     if (!list || index < 0) return;
-    Params values;
+    VariantDict values;
     if (clickCount == 1 || list->mSingleClickMode) {
         SendListEvent("on_list_click", list, index, values);
     } else if (clickCount >= 2) {
@@ -325,19 +338,20 @@ void TPDialog::ListHiliteChanged(const std::string& listId, int32_t oldIndex, in
 {
     NList* list = FindList(listId);
     if (!list) return;
+    list->SetHilite(newIndex);
     std::string rowId;
-    Params values;
+    VariantDict values;
     if (newIndex >= 0) {
         ListWidget::Row row = list->GetHighlightedRow();
         if (row.IsValid()) {
-            if (!IsRowClickable(row.GetRawPointer())) return;
+            if (!row->IsSelectable2()) return;
             rowId = row->mId;
-            AddRowClickValues(row.GetRawPointer(), values);
+            row->AddValues(values);
         }
     }
-    values["old_index"] = std::to_string(oldIndex);
-    values["selected_index"] = std::to_string(newIndex);
-    CallOnMsg("on_list_selection_change", listId, rowId, &values);
+    values.insert_or_assign(AvString("old_index"), VariantType(oldIndex));
+    values.insert_or_assign(AvString("selected_index"), VariantType(newIndex));
+    CallOnMsg("on_list_selection_change", listId, rowId, values);
 }
 
 void TPDialog::OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)

@@ -11,6 +11,8 @@
 #include "game/draw/EffectsLayer.h"
 #include "platform/yasper.h"
 #include "script/bridge/NVmItem.h"
+#include "script/bridge/ScriptItemPtr.h"
+#include "script/bridge/TpDicts.h"
 #include "script/services/EventListener.h"
 #include "script/services/IMsgListener.h"
 #include "script/services/IStatesReceiverStr.h"
@@ -43,7 +45,7 @@ public:
     ~TPDialog() override;
 
     bool IsLoaded() const { return mLoaded; }
-    yasper::ptr<NVmItem> GetScriptItem() const { return mScript; }
+    yasper::ptr<NVmItem> GetScriptItem() const { return GetScriptItemPtr(*this); }
     void SendMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params* params);
 
     // The custom controls of the dialog description, built by the lower libraries' controls.
@@ -54,7 +56,9 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void KeyChar(char16_t character) override;
-    void MouseMove(int32_t x, int32_t y) override;
+    // The widget manager's report of every mouse move while this is its newest dialog, in screen
+    // coordinates, wherever the mouse is: over the dialog, over one of its controls or outside it.
+    void MouseMoveHook(int32_t x, int32_t y) override;
     void LanguageReloaded() override;
     void OnCommand(NControl* sender, const std::string& command, const std::string& parameter) override;
     void ButtonDepress(ButtonWidget* button) override;
@@ -84,9 +88,6 @@ public:
 
     // The edit filter over the field's upper-cased text: may this character be typed?
     static bool IsCharAllowed(const std::u16string& upperText, char16_t character);
-    // The mouse position reported by the widget manager (screen coordinates).
-    void OnAbsoluteMouseMove(int32_t x, int32_t y);
-
     bool mouseMoveEvents = false;
     int32_t GetDrawCount() const { return mDrawCount; }
     NSignalsSystem& GetSignals() { return mSignals; }
@@ -96,16 +97,27 @@ public:
     const AvString& GetClassName() const { return mClassName; }
     // The list control of that id, or null (also for a control of another kind).
     NList* FindList(const std::string& id) const;
+    // The name the widget manager's dialog registry knows this dialog by while it is shown (its own
+    // name, or a variant of it while another shown dialog has that name); empty while not shown.
+    std::string registryName;
 
 private:
+    // The counted copy of the script handle is taken before every script call, so that the handle
+    // outlives a call in which the script lets the dialog go.
+    template <class T>
+    friend yasper::ptr<NVmItem> GetScriptItemPtr(const T& object);
+
     void CallOnMsg(const char* event, const std::string& a, const std::string& b, const Params* params);
-    void SendListEvent(const char* event, NList* list, int32_t index, Params& values);
+    void CallOnMsg(const char* event, const std::string& a, const std::string& b, const VariantDict& values);
+    // A list click, double click or highlight change: nothing without a highlighted row or for one that
+    // may not be clicked; otherwise "selected_index" and the row's own values go with the event.
+    void SendListEvent(const char* event, NList* list, int32_t index, VariantDict& values);
 
     DialogsMgr* mDialogsMgr;
     bool mLoaded = false;
     int32_t mDrawCount = 0;
     NStateMachineStr mStates;
-    yasper::ptr<NVmItem> mScript;
+    yasper::ptr<NVmItem> vmItem;
     EffectsLayer mEffects;
     TipsWidget* mTips = nullptr;
     int32_t mLastMouseX = -1;

@@ -61,6 +61,21 @@ public:
                                  Sexy::AvArray<yasper::ptr<Sexy::CoreItem>>*) override
     {}
     void Serialize(Sexy::SerializeContainer*) override {}
+    // The benchmarks' boards run without scripts or an interface: no machine, and nothing to show an
+    // effect or a menu on.
+    Sexy::NVm* GetNVm() override { return nullptr; }
+    void AddPyroEffectOnMap(const Sexy::AvString&, Sexy::TPoint<float>) override
+    {
+        // No effects layer: a benchmark measures the map, not its effects.
+    }
+    void AddXmlEffectOnMap(const Sexy::AvString&, Sexy::TPoint<float>) override
+    {
+        // No effects layer: a benchmark measures the map, not its effects.
+    }
+    void OpenItemMenu(const yasper::ptr<Sexy::CoreItem>&, Sexy::TPoint<float>) override
+    {
+        // No interface to show a menu on.
+    }
 
     Sexy::UnitSpeeds speeds;
 

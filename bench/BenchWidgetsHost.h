@@ -12,12 +12,13 @@
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 
 class KWindow;
 
 namespace bench {
 
-class WidgetsHost : public Sexy::IWidgetsHost {
+class WidgetsHost : public Sexy::WindowlessWidgetsHost {
 public:
     explicit WidgetsHost(std::u16string systemFontsFolder = std::u16string(), int32_t width = 1024,
                          int32_t height = 768)

@@ -28,6 +28,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/SharedItem.h"
 #include "framework/widgets/Transform.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 #include "game/draw/LayeredDrawer.h"
 #include "game/draw/NImg.h"
 #include "game/draw/TreeShearModifier.h"
@@ -44,7 +45,7 @@ constexpr int kTicks = 200;
 constexpr int kFrames = 60;
 
 // The bench's pictures by identifier.
-class BenchHost : public Sexy::IWidgetsHost {
+class BenchHost : public Sexy::WindowlessWidgetsHost {
 public:
     KWindow* window = nullptr;
     Sexy::ImageManager images;

@@ -156,6 +156,8 @@ public:
     std::map<int32_t, bench::CountingCluster> priorities;
 };
 
+// The benchmark times the board alone: its interface and application answer every call with nothing, as
+// a level with no one watching it would.
 class BenchHud : public ILevelHud {
 public:
     yasper::ptr<NVmItem> GetVmItem() override { return holder; }
@@ -202,6 +204,11 @@ public:
     void RestartScreenFade() override {}
     void AllowSingleDialogs(bool) override {}
     void CallDialogsMethod(const char*) override {}
+    // The benchmark has no dialog manager: nothing asks, opens or lists a dialog, and nothing closes.
+    void TryToClose() override {}
+    void OpenDialog(const AvString&, const AvString&, const VariantDict&) override {}
+    bool GetDialogsDebugInfo(std::u16string*) override { return false; }
+    bool IsCheatMode() const override { return false; }
     bool IsShuttingDown() override { return false; }
     void SetGameRunning(bool) override {}
     bool IsLevelOpen() override { return true; }

@@ -240,7 +240,18 @@ SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string& id)
 
 int SexyAppBase::GetGlobalSound(const std::string& name)
 {
-    return mResourceManager ? mResourceManager->GetSound(ResolveGlobalName(name)) : -1;
+    return FindSound(ResolveGlobalName(name));
+}
+
+int SexyAppBase::GetSoundThrow(const std::u16string& id)
+{
+    if (mResourceManager) return mResourceManager->GetSoundThrow(id);
+    throw ResourceManagerException(u"Sound resource not found: " + id);
+}
+
+int SexyAppBase::FindSound(const std::u16string& id)
+{
+    return mResourceManager ? mResourceManager->GetSound(id) : -1;
 }
 
 std::u16string SexyAppBase::ResolveGlobalName(const std::string& name)

@@ -112,7 +112,8 @@ public:
     virtual int32_t GetScreenWidth() { return mWidth; }
     virtual int32_t GetScreenHeight() { return mHeight; }
     virtual bool IsDebugMode() { return mDebugMode; }
-    virtual void SetDebugMode(bool on) { mDebugMode = on; }
+    // Debug mode also counts the scripts' calls of native methods (NativeCallCounts.h).
+    virtual void SetDebugMode(bool on);
     KWindow* GetWindow() override { return mWindow; }
     virtual bool HasFocus();
     bool IsShuttingDown() override { return mShuttingDown; }
@@ -180,6 +181,7 @@ public:
     virtual bool AreCustomCursorsEnabled() { return mCustomCursors; }
     virtual void SetEffectsEnabled(bool on) { mEffectsEnabled = on; }
     virtual bool AreEffectsEnabled() { return mEffectsEnabled; }
+    // The framework alone never blocks input; a game blocks it while its own transitions run.
     bool IsInputBlocked() override { return false; }
     // A new image of the file that no cache shares (the caller owns it); null when it cannot be loaded.
     virtual SexyImage* GetImage(const std::string& file);
@@ -206,6 +208,9 @@ public:
     // Saves the back buffer as the data folder + "_screenshots/image<n>.png", n one past the highest
     // number there.
     virtual void TakeScreenshot();
+    // Once debug mode has been on: the counted calls of the scripts' native methods into the data folder's
+    // "script_calls.txt", logged with its path. Called at the end of the shutdown sequence.
+    void WriteScriptCallReport();
     // Saves the image's picture as the data folder + "_roads/" + name + ".png"; the name may hold
     // subfolders but no ".." and may not be absolute.
     virtual void DumpRoads(SexyImage* image, const std::u16string& name);
@@ -261,6 +266,10 @@ public:
     SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override;
     SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) override;
     SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override;
+    // The resource manager's sound getter (raising for an unknown or unloaded sound, or without a
+    // manager) and its quiet lookup (-1 then).
+    int GetSoundThrow(const std::u16string& id) override;
+    int FindSound(const std::u16string& id) override;
     std::u16string ResolveGlobalName(const std::string& name) override;
     ImageManager* GetImageManager() override;
     std::u16string GetSystemFontsFolder() override { return mSystemFontsFolder; }

@@ -7,6 +7,7 @@
 #include "engine/KGraphic.h"
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
+#include "framework/Buffer.h"
 #include "framework/PerfCounters.h"
 #include "framework/RateCounter.h"
 #include "framework/UserDataFolder.h"
@@ -15,6 +16,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
 #include "platform/window/Clipboard.h"
+#include "script/bridge/NativeCallCounts.h"
 #include "script/services/NGlobals.h"
 
 #include <algorithm>
@@ -154,6 +156,26 @@ std::u16string SexyAppBase::NextScreenshotPath()
         return std::u16string();
     }
     return StringToWString(path);
+}
+
+void SexyAppBase::SetDebugMode(bool on)
+{
+    mDebugMode = on;
+    NativeCallCounts::SetCounting(on);
+}
+
+void SexyAppBase::WriteScriptCallReport()
+{
+    if (!NativeCallCounts::WasEverOn()) return;
+    const std::u16string path = GetUserDataFolder() + u"script_calls.txt";
+    const std::string text = NativeCallCounts::ReportText();
+    Buffer buffer;
+    buffer.SetData(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    const std::string narrow = WStringToString(path);
+    if (WriteBufferToFile(path, buffer))
+        EngineLog("Script call report: %s", narrow.c_str());
+    else
+        EngineLog("Script call report: %s could not be written", narrow.c_str());
 }
 
 void SexyAppBase::TakeScreenshot()

@@ -105,7 +105,7 @@ void SexyAppBase::DispatchEvent(const KWindowEvent& event)
         if (control && event.keyIndex == kKeyReturn) {
             ToggleWindowed();
         } else if (control && event.keyIndex == kKeyD) {
-            mDebugMode = !mDebugMode;
+            SetDebugMode(!mDebugMode);
             break;
         }
         if (widgets) widgets->KeyDown(event.keyIndex);

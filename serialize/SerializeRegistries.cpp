@@ -3,6 +3,10 @@
 #include "core/StaticDictionaries.h"
 #include "serialize/ISerializeItem.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace Sexy {
 
 namespace {
@@ -16,6 +20,20 @@ Table& EnrolledTable(Table& table, bool& enrolled)
         gStaticDictionaries.Add(&table);
     }
     return table;
+}
+
+// The cleanup steps, added from whichever thread makes the first object of a class; run by the thread
+// that ends a load, after every object of it was made.
+std::vector<void (*)()>& Cleanups()
+{
+    static std::vector<void (*)()> cleanups;
+    return cleanups;
+}
+
+std::mutex& CleanupsLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 }  // namespace
@@ -71,7 +89,20 @@ yasper::ptr<ISerializeItem> GetSerializedItem(int id)
 
 void ClearSerializeRegistries()
 {
+    std::vector<void (*)()> cleanups;
+    {
+        std::lock_guard<std::mutex> hold(CleanupsLock());
+        cleanups = Cleanups();
+    }
+    for (void (*cleanup)() : cleanups) cleanup();
     for (INFree* table : gStaticDictionaries) table->Clear();
+}
+
+void AddSerializeRegistryCleanup(void (*cleanup)())
+{
+    std::lock_guard<std::mutex> hold(CleanupsLock());
+    std::vector<void (*)()>& cleanups = Cleanups();
+    if (std::find(cleanups.begin(), cleanups.end(), cleanup) == cleanups.end()) cleanups.push_back(cleanup);
 }
 
 }  // namespace Sexy

@@ -31,8 +31,15 @@ bool IsRegisteredId(int id);
 // The shared registry's reference for the id; null for 0 and for ids it does not hold.
 yasper::ptr<ISerializeItem> GetSerializedItem(int id);
 
-// Empties every enrolled table, in enrolment order. Objects that only the shared registry held are
-// destroyed. The level game's load calls it at its end, whether the load succeeded or failed.
+// Empties every enrolled table, in enrolment order, after running the cleanup steps below. Objects that
+// only the shared registry held are destroyed. The level game's load calls it at its end, whether the
+// load succeeded or failed.
 void ClearSerializeRegistries();
+
+// Adds a step that ClearSerializeRegistries runs before it empties the tables (a step added twice runs
+// once). A class whose loaded objects belong to whoever claims them while the load runs (the tree-shear
+// modifiers and their drawers) deletes there the ones nobody claimed: after a failed load nothing else
+// owns them.
+void AddSerializeRegistryCleanup(void (*cleanup)());
 
 }  // namespace Sexy

@@ -19,6 +19,7 @@
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 
 namespace demo {
 
@@ -38,7 +39,7 @@ inline std::unique_ptr<KWindow> OpenWindow(bool opengl, const char* title)
 // The application's part for a demo: the window, the screen size, images by identifier (inline images, the
 // pictures animations name), an image manager and the system fonts folder. Fonts are not looked up by
 // identifier. A demo with more to answer (sounds, the particle library) derives.
-class WidgetsHost : public Sexy::IWidgetsHost {
+class WidgetsHost : public Sexy::WindowlessWidgetsHost {
 public:
     explicit WidgetsHost(std::u16string systemFontsFolder) : mSystemFontsFolder(std::move(systemFontsFolder)) {}
 

@@ -9,11 +9,11 @@
 // - the image manager, the system fonts folder and the clipboard;
 // - the particle library, its device adapter and the second lock (the particle lock), which the particle
 //   effects hold around loading an effect file and starting an effect, and the particle texture table
-//   around every use.
-// Until an application installs itself, a default host answers: 1024 x 768, no window, counter 0, no
-// resources (the getters log and raise), a name table and an image manager of its own,
-// "res/fonts/sys/", no clipboard, input never blocked, no particle library or device and a particle lock
-// of its own. Hosts that leave the particle operations alone answer the same.
+//   around every use;
+// - what the widget manager and the widgets ask: the input block, the cursor, the window's activity,
+//   sound samples and deferred deletion.
+// Every operation that answers for the application is pure, so an application that misses one does not
+// compile. Until an application installs itself, the windowless host (WindowlessWidgetsHost.h) answers.
 
 #include <cstdint>
 #include <string>
@@ -54,36 +54,37 @@ public:
     virtual ImageManager* GetImageManager() = 0;
     virtual std::u16string GetSystemFontsFolder() = 0;
     virtual void CopyToClipboard(const std::u16string& text) = 0;
-    // Never null for the default host; an application may answer null, and callers then do not lock.
+    // The clipboard's text; empty when there is none.
+    virtual std::u16string GetClipboardText() = 0;
+    // A lock of the process's own unless the host has its own; a host may answer null, and callers then
+    // do not lock.
     virtual KSysLock* GetParticleLock();
     // Null before start-up made them, after shutdown destroyed them, or when the library could not be made.
-    virtual PyroParticles::IPyroParticleLibrary* GetParticleLibrary();
-    virtual PyroParticles::CGraphics_RurAze* GetParticleDevice();
+    virtual PyroParticles::IPyroParticleLibrary* GetParticleLibrary() = 0;
+    virtual PyroParticles::CGraphics_RurAze* GetParticleDevice() = 0;
 
-    // What the widget manager and the widgets ask. The defaults suit a host without a window: input is
-    // never blocked, cursors are ignored, and deferred widgets wait in a list of the host's own until
-    // DeleteDeferredWidgets runs between passes.
-    virtual bool IsInputBlocked() { return false; }
+    // What the widget manager and the widgets ask. Whether mouse input is blocked (the widget base
+    // classes then ignore it).
+    virtual bool IsInputBlocked() = 0;
     // 0 arrow, 1 hand, 2 the application's own cursor, 3 I-beam, 4 to 10 further system cursors, 11 and
     // 12 none; larger kinds keep the current one.
-    virtual void SetCursor(int32_t) {}
-    // Whether the application's window is active; true without a window.
-    virtual bool IsWindowActive() { return true; }
+    virtual void SetCursor(int32_t kind) = 0;
+    // Whether the application's window is active.
+    virtual bool IsWindowActive() = 0;
     // The process-wide sound-suspended flag; setting it suspends or resumes all engine sound and logs
     // "===> suspend" or "===> resume" when it changes.
     virtual bool IsSoundSuspended();
     virtual void SetSoundSuspended(bool suspended);
     // The sound id of a sound resource; raises ResourceManagerException when no sound resource has it.
-    virtual int GetSoundThrow(const std::u16string& id);
+    virtual int GetSoundThrow(const std::u16string& id) = 0;
     // The sound id of a sound resource, or -1, without raising (the resource manager's sound table).
-    virtual int FindSound(const std::u16string&) { return -1; }
-    // The clipboard's text; empty when there is none.
-    virtual std::u16string GetClipboardText() { return std::u16string(); }
+    virtual int FindSound(const std::u16string& id) = 0;
     // Plays a sample of the sound manager by identifier (buttons call it with (id, false, 0)).
-    virtual void PlaySample(int id, bool loop, int count);
+    virtual void PlaySample(int id, bool loop, int count) = 0;
     // The font manager that shares fonts by identifier; the default is one of the process's own.
     virtual FontManager* GetFontManager();
-    // Queues the widget for deletion between passes, once.
+    // Queues the widget for deletion between passes, once: it waits in a list of the host's own until
+    // DeleteDeferredWidgets runs, unless the host deletes it its own way.
     virtual void DeferDeleteWidget(Widget* widget);
     // Deletes the queued widgets through their virtual destructors.
     void DeleteDeferredWidgets();
@@ -92,9 +93,9 @@ private:
     std::vector<Widget*> mDeferredWidgets;
 };
 
-// The installed host, or the default one.
+// The installed host, or the windowless one.
 IWidgetsHost* GetWidgetsHost();
-// Installs a host (null restores the default); returns the previous one (null for the default).
+// Installs a host (null restores the windowless one); returns the previous one (null for the windowless one).
 IWidgetsHost* SetWidgetsHost(IWidgetsHost* host);
 
 }  // namespace Sexy

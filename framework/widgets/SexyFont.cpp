@@ -378,6 +378,13 @@ int32_t SexyFont::StringWidth(const std::u16string& text)
                           double(images));
 }
 
+int32_t SexyFont::PlainStringWidth(const std::u16string& text)
+{
+    KTextFace* face = GetTextFace();
+    if (!face) return -1;
+    return Clamp<int32_t>(double(face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16)));
+}
+
 int32_t SexyFont::StringWidthMultiline(const std::u16string& text)
 {
     if (!GetTextFace()) return -1;

@@ -69,6 +69,9 @@ public:
     virtual int32_t GetLineSpacingOffset();
     virtual int32_t GetLineSpacing();
     virtual int32_t StringWidth(const std::u16string& text);
+    // The width of text that is no markup (a player's name, typed text), as DrawString draws it: every
+    // character measured, carets and bars included; no image is looked up. -1 without a text face.
+    int32_t PlainStringWidth(const std::u16string& text);
     virtual int32_t StringWidthMultiline(const std::u16string& text);
     virtual int32_t CharWidth(char16_t character);
     virtual int32_t GetKerning(char16_t, char16_t) { return mKerning; }

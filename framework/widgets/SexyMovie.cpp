@@ -24,6 +24,21 @@ KGraphic* SexyMovie::GetPicture()
     return mVideo->hasFrame() ? mVideo->getKGraphic() : nullptr;
 }
 
+void SexyMovie::SetPixels(const uint32_t*, int32_t, int32_t)
+{
+    // The frames come from the video player only; pixels handed in would never be shown.
+}
+
+void SexyMovie::SetPurgeAfterUpload(bool)
+{
+    // No pixel copy to purge: the player keeps its own frame.
+}
+
+void SexyMovie::SetDirty()
+{
+    // The player uploads each new frame itself; there is no pixel copy to upload again.
+}
+
 bool SexyMovie::OpenFile(const std::string& path, bool preload)
 {
     if (!mVideo->openVideo(path.c_str(), preload)) {

@@ -19,9 +19,10 @@ public:
 
     KGraphic* GetPicture() override;
     uint32_t* GetPixels() override { return nullptr; }
-    void SetPixels(const uint32_t*, int32_t, int32_t) override {}
-    void SetPurgeAfterUpload(bool) override {}
-    void SetDirty() override {}
+    // A movie has no pixel copy: its picture is the video player's frame, so these have nothing to set.
+    void SetPixels(const uint32_t* pixels, int32_t width, int32_t height) override;
+    void SetPurgeAfterUpload(bool purge) override;
+    void SetDirty() override;
     void SetRows(int32_t) override { SexyImage::SetRows(1); }
     void SetColumns(int32_t) override { SexyImage::SetColumns(1); }
 

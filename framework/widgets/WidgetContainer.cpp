@@ -116,6 +116,7 @@ void WidgetContainer::DetachFromManager(Widget* widget)
     WidgetManager* manager = widget->mManager;
     manager->DisableWidget(widget);
     manager->ForgetModalReferences(widget);
+    manager->ForgetDialog(widget);
     widget->RemovedFromManager(manager);
     widget->MarkDirtyFull();
     widget->mManager = nullptr;
@@ -302,7 +303,11 @@ void WidgetContainer::RemovedFromManager(WidgetManager* manager)
     if (manager->mPopupWidget == this) manager->mPopupWidget = nullptr;
 }
 
-void WidgetContainer::MouseMoveHook(int32_t, int32_t) {}
+void WidgetContainer::MouseMoveHook(int32_t, int32_t)
+{
+    // Only dialogs that follow the mouse across the whole screen (the script dialogs) take the report;
+    // any other widget hears the mouse through its own MouseMove.
+}
 
 void WidgetContainer::Update()
 {

@@ -55,6 +55,7 @@ public:
     virtual void MarkDirtyFull();
     virtual void AddedToManager(WidgetManager* manager);
     virtual void RemovedFromManager(WidgetManager* manager);
+    // The widget manager's report of every mouse move, in screen coordinates, to its newest dialog.
     virtual void MouseMoveHook(int32_t x, int32_t y);
     virtual void Update();
     virtual void UpdateAll(PassFlags& pass);

@@ -472,6 +472,18 @@ void WidgetManager::ForgetModalReferences(Widget* widget)
     }
 }
 
+void WidgetManager::ForgetDialog(Widget* widget)
+{
+    for (auto entry = mDialogsByName.begin(); entry != mDialogsByName.end(); ++entry) {
+        Dialog* dialog = entry->second;
+        if (static_cast<Widget*>(dialog) != widget) continue;
+        mDialogsByName.erase(entry);
+        mDialogs.remove(dialog);
+        if (dialog->IsModal()) RemoveBaseModal(dialog);
+        return;
+    }
+}
+
 void WidgetManager::AddDialog(Dialog* dialog)
 {
     AddDialog(dialog->mName, dialog);

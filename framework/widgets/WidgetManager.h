@@ -6,9 +6,9 @@
 // whole screen afterwards.
 //
 // It owns no widget of the tree, only its registries. A widget that leaves the tree is dropped from
-// hover, capture, focus and the modal records first, so the manager never calls a detached widget. The
-// application object (IWidgetsHost) answers whether input is blocked, sets cursors and deletes widgets
-// between passes. Main thread only.
+// hover, capture, focus, the modal records and the dialog registry first, so the manager never calls a
+// detached widget. The application object (IWidgetsHost) answers whether input is blocked, sets cursors
+// and deletes widgets between passes. Main thread only.
 
 #include <cstdint>
 #include <list>
@@ -66,6 +66,9 @@ public:
     void RemoveBaseModal(Widget* widget);
     // Clears the saved references to a widget that leaves the tree.
     void ForgetModalReferences(Widget* widget);
+    // A registered dialog that leaves the tree other than through KillDialog leaves the registry too (and,
+    // when modal and on top, the modal stack), so that it is neither counted nor told of the mouse.
+    void ForgetDialog(Widget* widget);
 
     void AddDialog(Dialog* dialog);
     void AddDialog(const std::string& name, Dialog* dialog);

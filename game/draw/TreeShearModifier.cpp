@@ -8,8 +8,21 @@
 
 namespace Sexy {
 
+namespace {
+
+// A load's end deletes the modifiers it made that no drawer took (the registries' cleanup step), added
+// once the first modifier exists.
+void EnrolUnclaimedCleanup()
+{
+    static const bool enrolled = (AddSerializeRegistryCleanup(&TreeShearModifier::DeleteUnclaimedLoaded), true);
+    (void)enrolled;
+}
+
+}  // namespace
+
 TreeShearModifier::TreeShearModifier()
 {
+    EnrolUnclaimedCleanup();
     mSerializable = true;
     mForwardSpeed = RandomFloat(-1.0f, 1.0f) + 4.0f * 1.5707964f;
     mReturnSpeed = mForwardSpeed * 0.5f;

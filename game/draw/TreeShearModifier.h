@@ -19,7 +19,8 @@ public:
     // Leaves the load tables of a saved game under way, so a failed load never reaches it again.
     ~TreeShearModifier() override;
     // Deletes the modifiers the saved game under way has made and no drawer has taken yet: after a
-    // failed load nothing else owns them.
+    // failed load nothing else owns them. A drawer whose own record fails calls it, and every end of a
+    // load does (ClearSerializeRegistries).
     static void DeleteUnclaimedLoaded();
 
     // The base record, then forward speed, return speed, current speed, shear, limit and factor.

@@ -224,6 +224,12 @@ void BaseElement::OnHandle(AvString a, AvString b)
     if (FsmTarget(&methods)) vmItem->GetNVm()->CallObj(&methods, "fsm_on_handle", "ss>", a, b);
 }
 
+void BaseElement::OnStateUpdate(AvString, int)
+{
+    // The scripts time their states themselves (on_update and their signals); the machine's per-state
+    // update has nothing to tell them.
+}
+
 void BaseElement::Serialize(SerializeContainer* container)
 {
     if (serializeLevel != 1) ThrowSerializeError("Deserialization failure: creating partial object!");

@@ -77,7 +77,7 @@ public:
     void OnExit(AvString a, AvString b) override;
     void OnStateChanged() override;
     void OnHandle(AvString a, AvString b) override;
-    void OnStateUpdate(AvString, int) override {}
+    void OnStateUpdate(AvString state, int dt) override;
 
     // Queues a message unless the element is inert or takes no messages.
     void SendMsg(const AvString& msgName, const AvString& param1, const AvString& param2, const Params& params);

@@ -99,14 +99,13 @@ public:
     // The application's level-switching flag (the scripts' "IsSwitchingLevels").
     virtual bool IsSwitchingLevels() = 0;
 
-    // The board's script machine, where its items' script objects live. The defaults of these serve
-    // boards without scripts (tools and benchmarks): no machine, no effects and no menu.
-    virtual NVm* GetNVm() { return nullptr; }
+    // The board's script machine, where its items' script objects live (null for a board without scripts).
+    virtual NVm* GetNVm() = 0;
     // A particle effect or an XML animation on the map's scrolling effects layer, at a map position.
-    virtual void AddPyroEffectOnMap(const AvString&, TPoint<float>) {}
-    virtual void AddXmlEffectOnMap(const AvString&, TPoint<float>) {}
+    virtual void AddPyroEffectOnMap(const AvString& name, TPoint<float> point) = 0;
+    virtual void AddXmlEffectOnMap(const AvString& name, TPoint<float> point) = 0;
     // The interface's popup menu of the item, at a screen point.
-    virtual void OpenItemMenu(const yasper::ptr<CoreItem>&, TPoint<float>) {}
+    virtual void OpenItemMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) = 0;
 
     // The board of the current game; null when no game is open.
     static ILevelBoard* GetCurrentGameBoard();

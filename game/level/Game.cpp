@@ -321,6 +321,9 @@ void Game::ReadSavedGame()
         board.InitScriptPartLoaded();
         SerializerScript::Call(vm, "dispose");
     }
+    // Bytes past the last record are no part of a save this game wrote.
+    main.ExpectEnd("main stream");
+    script.ExpectEnd("script stream");
     main.CheckRawReferences();
     ClearSerializeRegistries();
     board.SetLocationActive(board.currentLocation, true);
@@ -393,8 +396,14 @@ void Game::DumpCrashInfo()
 {
     if (!mBoard.IsValid()) return;
     EngineLog("+++++++ level=%d >>", mLevel);
+    EngineLog("episode=%d location=%d", mEpisode, mBoard->currentLocation);
     if (NVm* vm = mBoard->GetVm()) vm->DumpTraceback(false);
     EngineLog("<< +++++++");
+}
+
+void Game::UpdateF(float)
+{
+    // The board and the interface are stepped in whole 10 ms updates; a fraction of a step moves nothing.
 }
 
 void Game::GotFocus()
@@ -406,7 +415,8 @@ void Game::GotFocus()
 void Game::OnBoardMessage(const AvString& name, const AvString& param1,
                           const AvHashDict<std::string, std::string>& params)
 {
-    if (mBoard.IsValid()) mBoard->OnMsg(name, param1, AvString(), params);
+    // Into the board's queue: the board takes it on its next update, as every message of its own.
+    if (mBoard.IsValid()) mBoard->PostBoardMessage(name, param1, AvString(), params);
 }
 
 void Game::ResetHoverItem()

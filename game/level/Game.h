@@ -37,9 +37,9 @@ public:
     // Makes the board the application's current level board (an empty pointer: none).
     virtual void SetLevelBoard(const yasper::ptr<LevelBoard>& board) = 0;
     // The dialogs that wait to be shown: copied into the level script before a save, and back into the
-    // user-interface script after a load. An application without dialogs has none.
-    virtual void PrepareDialogsForSave(NVm* levelVm) { (void)levelVm; }
-    virtual void RestoreDialogsAfterLoad(NVm* levelVm) { (void)levelVm; }
+    // user-interface script after a load.
+    virtual void PrepareDialogsForSave(NVm* levelVm) = 0;
+    virtual void RestoreDialogsAfterLoad(NVm* levelVm) = 0;
 };
 
 class Game : public Widget, public ILevelGame, public ILevelUi {
@@ -106,11 +106,12 @@ public:
     // "_<sublevel>" before ".xml" for a location other than the main one.
     static std::string FormatLevelPath(const AvString& folder, int32_t episode, int32_t level, int32_t sublevel);
 
-    // Widget.
-    void UpdateF(float) override {}
+    // Widget. The level moves in whole 10 ms steps (Update), so the fractional update has nothing to do.
+    void UpdateF(float) override;
     void GotFocus() override;
 
-    // ILevelUi: what the dialogs ask of the open level.
+    // ILevelUi: what the dialogs ask of the open level. A board message goes into the board's queue
+    // (LevelBoard::PostBoardMessage).
     void OnBoardMessage(const AvString& name, const AvString& param1,
                         const AvHashDict<std::string, std::string>& params) override;
     void ResetHoverItem() override;

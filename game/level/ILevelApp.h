@@ -34,26 +34,20 @@ public:
     virtual void RestartScreenFade() = 0;
 
     // The dialog manager: its single-dialog mode, and a method of its script object without arguments
-    // ("Show_try_to_close_dlg", "Close_shop_dlg").
+    // ("Close_shop_dlg").
     virtual void AllowSingleDialogs(bool allow) = 0;
     virtual void CallDialogsMethod(const char* method) = 0;
+    // The dialog manager's answer to a close request during a level: while saving is allowed the
+    // user-interface script asks the player ("Show_try_to_close_dlg"); otherwise the application shuts
+    // down as it does without a level.
+    virtual void TryToClose() = 0;
     // Asks the user-interface scripts to open a dialog: "Open_dialog" of the dialog manager's script
     // object with the name, the parameter and the values as new values of the user-interface machine.
     // An application without a dialog manager opens nothing.
-    virtual void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params)
-    {
-        (void)name;
-        (void)param;
-        (void)params;
-    }
-
+    virtual void OpenDialog(const AvString& name, const AvString& param, const VariantDict& params) = 0;
     // The rich text of the dialog manager's debug listing ("Get_debug_dlg_info" of its script object), for
     // the board's developer overlay. False (text untouched) when there is no dialog manager to ask.
-    virtual bool GetDialogsDebugInfo(std::u16string* text)
-    {
-        (void)text;
-        return false;
-    }
+    virtual bool GetDialogsDebugInfo(std::u16string* text) = 0;
 
     // Flags: the application's shutdown has begun; the level game's steps run (set by a location switch
     // after a first entry); a loaded level has been started; the fade into a sublevel runs.
@@ -65,7 +59,7 @@ public:
     virtual void StartSublevelFade(int32_t locationIndex) = 0;
 
     // The application's developer cheat mode (the developer keys of the board act only in it).
-    virtual bool IsCheatMode() const { return false; }
+    virtual bool IsCheatMode() const = 0;
 
     // The application's "Effects" setting.
     virtual bool AreEffectsEnabled() = 0;

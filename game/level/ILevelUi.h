@@ -14,7 +14,7 @@ namespace Sexy {
 class ILevelUi {
 public:
     virtual ~ILevelUi() = default;
-    // A message for the board's own handler (such as "switch_to_build_mode").
+    // A message for the board's own handler (such as "switch_to_build_mode"), queued for its next update.
     virtual void OnBoardMessage(const AvString& name, const AvString& param1,
                                 const AvHashDict<std::string, std::string>& params) = 0;
     // The board forgets the item under the mouse (a dialog now covers it).

@@ -21,7 +21,6 @@
 #include "game/map/PassMap.h"
 #include "game/profile/TaskSlot.h"
 #include "game/profile/UserLevelInfo.h"
-#include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
@@ -54,13 +53,6 @@ void Pause60ms()
 const NGlobals* Globals()
 {
     return NGlobals::GetApplicationGlobals();
-}
-
-// Shows the text in the fatal error box, then ends the program.
-[[noreturn]] void Fatal(const std::string& text)
-{
-    GetBridgeHost()->ShowFatalError(text);
-    std::abort();
 }
 
 std::map<std::string, std::function<void(NVm*)>>& ClassRegistrations()
@@ -374,7 +366,10 @@ tinypy::tp_obj LevelBoard::ScriptSendMessage(tinypy::tp_machine* tp)
     const AvString message = TakeString(tp);
     const AvString mparam = HasMore(tp) ? TakeString(tp) : AvString();
     LevelBoard* board = CallbackBoard();
-    if (board) board->SendMessage(slot, message, mparam);
+    // A slot outside the task slots is a script's mistake like any other bad argument: the calling
+    // script gets the error, the game goes on.
+    if (board && !board->SendMessage(slot, message, mparam))
+        tinypy::tp_raise(tp, "(SendMessage) IndexError: Not enough task-slots");
     return tinypy::tp_None;
 }
 
@@ -393,15 +388,13 @@ int32_t LevelBoard::AddGameTask(const AvString& name, int32_t count, const AvStr
     return slot->index;
 }
 
-void LevelBoard::SendMessage(int32_t slot, const AvString& message, const AvString& mparam)
+bool LevelBoard::SendMessage(int32_t slot, const AvString& message, const AvString& mparam)
 {
     const yasper::ptr<UserLevelInfo> info = UserLevelInfo::Instance();
     const int32_t slotCount = info.IsValid() ? static_cast<int32_t>(info->taskSlots.size()) : 0;
     if (slot < 0 || slot >= slotCount) {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Not enough task-slots: message='%s', mparam='%s', slot=%d", message.c_str(),
-                      mparam.c_str(), slot);
-        Fatal(text);
+        EngineLog("Not enough task-slots: message='%s', mparam='%s', slot=%d", message.c_str(), mparam.c_str(), slot);
+        return false;
     }
     const yasper::ptr<TaskSlot> task = info->taskSlots[static_cast<size_t>(slot)];
     if (!task.IsValid()) {
@@ -419,6 +412,7 @@ void LevelBoard::SendMessage(int32_t slot, const AvString& message, const AvStri
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     const yasper::ptr<NVmItem> holder = hud ? hud->GetVmItem() : yasper::ptr<NVmItem>();
     if (holder.IsValid()) holder->Call("On_external_msg", "iss>", slot, message.c_str(), mparam.c_str());
+    return true;
 }
 
 yasper::ptr<UnitsMgr> LevelBoard::GetUnitsMgr() const

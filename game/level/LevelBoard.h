@@ -108,12 +108,16 @@ public:
     // The native callbacks UI.AddGameTask and UI.SendMessage of the scripts.
     static tinypy::tp_obj ScriptAddGameTask(tinypy::tp_machine* tp);
     static tinypy::tp_obj ScriptSendMessage(tinypy::tp_machine* tp);
-    // What the callbacks do, with their arguments read.
+    // What the callbacks do, with their arguments read. SendMessage refuses (false, logged "Not enough
+    // task-slots: ...") a slot outside the level info's task slots.
     int32_t AddGameTask(const AvString& name, int32_t count, const AvString& text, const Params& params);
-    void SendMessage(int32_t slot, const AvString& message, const AvString& mparam);
+    bool SendMessage(int32_t slot, const AvString& message, const AvString& mparam);
 
     // Start and per-tick update.
     void StartLevel(bool showStartDialog);
+    // Marks the map's surfaces ready and makes its render targets and fog layer (filled with the clear
+    // cells): the start does it for its maps, and a location entered later for its own.
+    void PrepareSurfaces(PassMap& map);
     using WidgetContainer::Update;
     void Update(int32_t dt);
     void UpdateSpeedCoefficients();
@@ -173,7 +177,10 @@ public:
     yasper::ptr<PassMap> GetCurrentPassMap();
     void SwitchToLoadedLocation(int32_t from, int32_t to);
     void SetLocationActive(int32_t index, bool active);
+    // Loads the group that resourceGroup names (nothing for no name) and remembers it as the board's.
     void LoadLevelResources() override;
+    // Unloads the group this board loaded, and only that: a board whose level failed before its group
+    // was named or loaded unloads nothing, so the rest of the game keeps its pictures, sounds and fonts.
     void UnloadLevelResources();
     bool HasGranite();
     // Fixed places of a template (and a subtype; empty takes every subtype) on the current location: one
@@ -210,8 +217,12 @@ public:
     void OnStateExit(NStateStr* state) override;
     bool CanChangeState(NStateStr* current, NStateStr* requested) override;
     void OnEffectComplete(std::string animation, std::string onComplete, std::string action) override;
+    // Queues a message for the board's own handler (OnMsg), taken on the next update; the dialog manager's
+    // "switch_to_build_mode" comes this way.
     void PostBoardMessage(const AvString& name, const AvString& param1, const AvString& param2, const Params& params);
     void EnableScriptClicksAfter(int32_t milliseconds);
+    // The level timer has run out (through the application): the level script's "Time_is_up", the time-up
+    // flag, and night falls.
     void TimeIsUp();
     void SetGameState(const AvString& state);
     AvString GetGameState() const;
@@ -235,6 +246,8 @@ public:
     void AddPyroEffectOnMap(const AvString& name, TPoint<float> point) override;
     void AddXmlEffectOnMap(const AvString& name, TPoint<float> point) override;
     void OpenGameMenu();
+    // The application's close request during a level: the dialog manager asks the player while saving is
+    // allowed, otherwise the application shuts down.
     void RequestClose();
     // Resets both drag helpers and applies the normal cursor.
     void ResetDragHelpers();
@@ -373,6 +386,8 @@ public:
     yasper::ptr<PassMap> currentMap;
     AvHashDict<int32_t, yasper::ptr<PassMap>> maps;
     AvString resourceGroup;
+    // The group LoadLevelResources loaded and UnloadLevelResources will unload; empty: none.
+    AvString loadedResourceGroup;
     yasper::ptr<MapCluster> allItems;
     yasper::ptr<MapCluster> currentCluster;
     AvHashDict<int32_t, yasper::ptr<MapCluster>> clusters;
@@ -403,6 +418,10 @@ private:
     void BindUiCallbacks(tinypy::tp_obj ui);
     // The templates "farm_field1" and "forester_field1" into their fields.
     void LookUpFieldTemplates();
+    // Unloads loadedResourceGroup (when there is one) and forgets it.
+    void UnloadLevelResourceGroup();
+    // The saved game's resource group, checked against the one the level's settings name, then loaded.
+    void AcceptSavedResourceGroup();
 
     bool IsTipUnwanted() const;
     bool IsTipItem(const CoreItem& item) const;
@@ -422,7 +441,6 @@ private:
     TPoint<float> CameraPosition() const;
     // Places the building of build mode at a release without movement.
     void PlaceOnRelease(int32_t button);
-    void MoveCameraToFixedPlace();
     // The developer key's effect (only in cheat mode).
     void DeveloperKey(char16_t character);
     // The screen position of a cell's centre (the camera offset truncated).

@@ -13,6 +13,7 @@
 #include "game/map/PassMap.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
+#include "script/bridge/ScriptItemPtr.h"
 
 #include <cmath>
 #include <string>
@@ -167,7 +168,7 @@ void LevelBoard::UpdateBuildPlacement()
                                yasper::ptr<CoreItem>(), action.row, action.col);
             }
         } else if (building.subtype == "bridge" && fixedPlace && owner && owner->HasAccess()) {
-            ShowFixedPreview(owner->name);
+            ShowFixedPreview(CopyNameToAvString(owner));
         }
     }
     if (!placeAllowed) {
@@ -221,31 +222,6 @@ void LevelBoard::UpdateBuildPlacement()
         }
     }
     placementPoint = CellScreenPosition(cell);
-}
-
-void LevelBoard::MoveCameraToFixedPlace()
-{
-    if (!currentCluster.IsValid() || !camera.IsValid()) return;
-    const float centreX = camera->position.x + NCamera::kHalfWidth;
-    const float centreY = camera->position.y + NCamera::kHalfHeight;
-    const CoreItem* nearest = nullptr;
-    float best = 0.0f;
-    for (const yasper::ptr<CoreItem>& item : currentCluster->items) {
-        if (!item.IsValid() || item->removed) continue;
-        const bool named = fixedName == "bridge" ? item->kindFlags == 1 : item->name == fixedName;
-        if (!named || !item->HasAccess() || IsDeactivated(*item)) continue;
-        if (!item->vmItem.IsValid() || !item->vmItem->IsInitialized() ||
-            item->vmItem->GetString("status") != "map_place")
-            continue;
-        const float dx = item->x - centreX;
-        const float dy = item->y - centreY;
-        const float distance = dx * dx + dy * dy;
-        if (!nearest || distance < best) {
-            nearest = item.get();
-            best = distance;
-        }
-    }
-    if (nearest) camera->MoveTo(nearest->x, nearest->y, true);
 }
 
 }  // namespace Sexy

@@ -14,6 +14,7 @@
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
+#include "script/bridge/ScriptItemPtr.h"
 #include "script/bridge/TpShapes.h"
 #include "script/lib/NPlayer.h"
 
@@ -208,8 +209,9 @@ void LevelBoard::DeveloperKey(char16_t character)
         const std::string uid = currentMap.IsValid() ? currentMap->GetSetting("debug_unfog") : std::string();
         if (uid.empty()) break;
         const yasper::ptr<CoreItem> item = FindItemByUID(currentLocation, AvString(uid));
-        if (item.IsValid() && item->vmItem.IsValid() && item->vmItem->IsInitialized())
-            item->vmItem->Call("activate", ">");
+        if (!item.IsValid()) break;
+        const yasper::ptr<NVmItem> script = GetScriptItemPtr(*item);
+        if (script.IsValid() && script->IsInitialized()) script->Call("activate", ">");
         break;
     }
     default: break;
@@ -530,8 +532,9 @@ void LevelBoard::PlaceOnRelease(int32_t button)
             if (mapCell && mapCell->owner.IsValid()) {
                 const yasper::ptr<CoreItem> owner = mapCell->owner;
                 dragHelper.Reset();
-                if (buildingsReady && owner->vmItem.IsValid() && owner->vmItem->IsInitialized())
-                    buildings->Call("Build_fixed_item", "t>", owner->vmItem->GetObject());
+                const yasper::ptr<NVmItem> ownerScript = GetScriptItemPtr(*owner);
+                if (buildingsReady && ownerScript.IsValid() && ownerScript->IsInitialized())
+                    buildings->Call("Build_fixed_item", "t>", ownerScript->GetObject());
                 AddPyroEffectOnMap("building_install_01", TPoint<float>(owner->x, owner->y));
                 PlaySound("SND_BUILDING_SET");
             }

@@ -90,6 +90,9 @@ void LevelBoard::SwitchToLoadedLocation(int32_t from, int32_t to)
     currentMap = maps[to];
     camera = yasper::dynamic_pointer_cast<NCamera>(currentMap->camera);
     currentCluster = clusters[to];
+    // A location read while the level runs draws its fog and background once it is entered, whichever way
+    // it was read.
+    if (levelStarted && !currentMap->surfacesReady) PrepareSurfaces(*currentMap);
     if (buildingsMgr.IsValid()) buildingsMgr->SetCurrentPriority(to);
     if (currentMap->general.IsValid() && camera.IsValid())
         camera->SetTo(currentMap->general->x, currentMap->general->y);
@@ -115,13 +118,24 @@ void LevelBoard::SetLocationActive(int32_t index, bool active)
 void LevelBoard::LoadLevelResources()
 {
     ILevelApp* app = ILevelApp::Get();
-    if (app) app->LoadResourceGroup(resourceGroup);
+    // The resource manager reads an empty group name as every group: a level without one loads nothing.
+    if (!app || resourceGroup.empty()) return;
+    if (!loadedResourceGroup.empty() && loadedResourceGroup != resourceGroup) UnloadLevelResourceGroup();
+    app->LoadResourceGroup(resourceGroup);
+    loadedResourceGroup = resourceGroup;
+}
+
+void LevelBoard::UnloadLevelResourceGroup()
+{
+    const AvString group = loadedResourceGroup;
+    loadedResourceGroup = AvString();
+    ILevelApp* app = ILevelApp::Get();
+    if (app && !group.empty()) app->DeleteResourceGroup(group);
 }
 
 void LevelBoard::UnloadLevelResources()
 {
-    ILevelApp* app = ILevelApp::Get();
-    if (app) app->DeleteResourceGroup(resourceGroup);
+    UnloadLevelResourceGroup();
     vm->Call("level_board", "Set_level_board", "t>", tinypy::tp_None);
 }
 

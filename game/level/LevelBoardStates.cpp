@@ -40,7 +40,8 @@ void LevelBoard::OnStateEnter(NStateStr* state)
         signals.AddSignal(kEnableClicks, kEnableClicksTime);
         if (fixedPlace) {
             ResetDragHelpers();
-            MoveCameraToFixedPlace();
+            if (buildingsMgr.IsValid() && currentCluster.IsValid())
+                buildingsMgr->FocusNearestMapPlace(currentCluster->items, fixedName, "map_place");
         }
     }
 }

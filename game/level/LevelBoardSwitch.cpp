@@ -247,7 +247,7 @@ void LevelBoard::OpenGameMenu()
 
 void LevelBoard::RequestClose()
 {
-    if (ILevelApp* app = ILevelApp::Get()) app->CallDialogsMethod("Show_try_to_close_dlg");
+    if (ILevelApp* app = ILevelApp::Get()) app->TryToClose();
 }
 
 }  // namespace Sexy

@@ -30,22 +30,23 @@ void LevelBoard::StartLevel(bool showStartDialog)
     // (with the circles cleared while the level loaded) rather than made empty here and again at its
     // first draw; the current map's come last.
     if (allLocationsPrepared) {
-        for (auto& entry : maps) {
-            if (!entry.second.IsValid() || entry.second == currentMap) continue;
-            entry.second->surfacesReady = true;
-            entry.second->CreateRenderTargets();
-            entry.second->CreateFogLayer();
-        }
+        for (auto& entry : maps)
+            if (entry.second.IsValid() && entry.second != currentMap) PrepareSurfaces(*entry.second);
     }
-    currentMap->surfacesReady = true;
-    currentMap->CreateRenderTargets();
-    currentMap->CreateFogLayer();
+    PrepareSurfaces(*currentMap);
     levelStarted = true;
     if (app) app->AllowSingleDialogs(true);
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     const yasper::ptr<NVmItem> holder = hud ? hud->GetVmItem() : yasper::ptr<NVmItem>();
     if (holder.IsValid()) holder->Call("show_start_dlg", "b>", showStartDialog);
     EngineLog("LevelBoard::StartLevel() end");
+}
+
+void LevelBoard::PrepareSurfaces(PassMap& map)
+{
+    map.surfacesReady = true;
+    map.CreateRenderTargets();
+    map.CreateFogLayer();
 }
 
 void LevelBoard::Update(int32_t dt)

@@ -443,7 +443,8 @@ void BuildingsMgr::FocusNearestMapPlace(const AvArray<yasper::ptr<CoreItem>>& it
             best = distance;
         }
     }
-    if (nearest.IsValid()) board->camera->MoveTo(nearest->x, nearest->y, false);
+    // Build mode takes the camera there even while another move runs.
+    if (nearest.IsValid()) board->camera->MoveTo(nearest->x, nearest->y, true);
 }
 
 }  // namespace Sexy

@@ -161,7 +161,8 @@ public:
     // The developer's unlock of every cluster.
     void UnlockAllBuildings();
     // Moves the camera to the nearest active map place of the template (every bridge place for
-    // "bridge") in the status, measured from the screen centre.
+    // "bridge") in the status, measured from the screen centre; places under fog do not count. The
+    // board calls it when build mode starts for a fixed building.
     void FocusNearestMapPlace(const AvArray<yasper::ptr<CoreItem>>& items, const AvString& templateName,
                               const AvString& status);
 

@@ -10,6 +10,7 @@
 #include "game/profile/Inventory.h"
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVm.h"
+#include "script/bridge/NativeCallCounts.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 
@@ -212,6 +213,11 @@ void LevelScriptModules::Register(NVm* vm)
     tp_push_root(tp, inventory);
     const tp_obj lboard = MakeLBoardModule(tp);
     tp_push_root(tp, lboard);
+    // The call report counts the modules' functions as it counts the classes' methods.
+    NativeCallCounts::CountCalls(tp, "Camera", camera);
+    NativeCallCounts::CountCalls(tp, "dlg", dlg);
+    NativeCallCounts::CountCalls(tp, "Inventory", inventory);
+    NativeCallCounts::CountCalls(tp, "LBoard", lboard);
     const tp_obj stats = UserStat::RegisterScriptClass(vm);
     tp_set(tp, stats, tp_make_string("Inventory"), inventory);
     vm->SetGlobal("dlg", dlg);

@@ -61,9 +61,11 @@ public:
     // The position as a point of two floats.
     void Serialize(SerializeContainer* container) override;
 
-    // IMsgListener: the camera's own queue needs no handling.
+    // IMsgListener.
     void OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&) override
-    {}
+    {
+        // Expired signals of the camera's own signal system end here; the camera itself waits for none.
+    }
 
     // tween::TweenerListener
     void OnTweenStep(tween::TweenerParam& param) override;

@@ -314,6 +314,11 @@ bool PassMap::CanStep(const MapCell* cell, int32_t link, const MapCell* neighbou
     return !IsBlocked(neighbour, cell);
 }
 
+void PassMap::PrintStateInfo(void*)
+{
+    // The search never asks for it; the map shows its cells in its own debug drawing (DrawDebugCells).
+}
+
 void PassMap::AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent)
 {
     const MapCell* cell = static_cast<const MapCell*>(state);
@@ -794,7 +799,8 @@ MapCell* PassMap::GetStepAsideCell(int32_t minDistance, const yasper::ptr<CoreIt
 
 void PassMap::Serialize(SerializeContainer* container)
 {
-    surfacesReady = false;
+    // A read map has no surfaces until its level starts; a saved one goes on drawing as it did.
+    if (container->IsReading()) surfacesReady = false;
     SerializeRawPtr<ILevelBoard>(container, &board);
     if (container->IsReading()) EnsureCamera();
     if (!camera.IsValid()) ThrowSerializeError("Serialized map has no camera (no level board)");

@@ -85,7 +85,7 @@ public:
     // ---- walking and search ----
     float LeastCostEstimate(void* stateStart, void* stateEnd) override;
     void AdjacentCost(void* state, std::vector<micropather::StateCost>* adjacent) override;
-    void PrintStateInfo(void*) override {}
+    void PrintStateInfo(void* state) override;
     // The search numbers the cells by their place in the grid, row * columns + col (IndexOf).
     int32_t StateCount() override { return count; }
     int32_t StateIndex(void* state) override { return IndexOf(static_cast<const MapCell*>(state)); }
@@ -206,7 +206,9 @@ public:
     }
 
     void OnMsg(const AvString&, const AvString&, const AvString&, const AvHashDict<std::string, std::string>&) override
-    {}
+    {
+        // Expired signals of the map's own signal system end here; the map itself waits for none.
+    }
 
     // The saved map: search state, settings, queues, general and headquarters, grid size and the cells
     // (each cell's body in the object table). The two path items go with their kind, so a map read

@@ -1,5 +1,6 @@
 #include "script/bridge/TpClassTools.h"
 
+#include "script/bridge/NativeCallCounts.h"
 #include "script/bridge/TpFields.h"
 #include "script/vm/Tinypy.h"
 
@@ -16,6 +17,7 @@ void TpSetFunc(tp_machine* tp, tp_obj dict, const char* name, tp_native_fn fn)
 void TpRegisterClass(tp_machine* tp, const char* name, tp_obj cls)
 {
     TpRootGuard keepClass(tp, cls);
+    NativeCallCounts::CountCalls(tp, name, cls);
     SetField(tp, tp_get_builtins(tp), name, cls);
     tp_obj meta = tp_make_dict(tp);
     TpRootGuard keepMeta(tp, meta);

@@ -13,7 +13,8 @@ namespace Sexy {
 
 // dict[name] = a new native function value; storing under a name again replaces the earlier function.
 void TpSetFunc(tinypy::tp_machine* tp, tinypy::tp_obj dict, const char* name, tinypy::tp_native_fn fn);
-// builtins[name] = the class, and the class's "__class__" = a new dict {"__name__": name}.
+// builtins[name] = the class, and the class's "__class__" = a new dict {"__name__": name}. The class's native
+// functions are counted under its name for the call report (NativeCallCounts.h).
 void TpRegisterClass(tinypy::tp_machine* tp, const char* name, tinypy::tp_obj cls);
 // Calls the registered class builtins[className] with no arguments and stores the new instance as
 // object[field]; returns the instance. A class name that is not registered raises the builtins' KeyError.

@@ -9,6 +9,7 @@
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
 
@@ -28,7 +29,7 @@ public:
 };
 
 // A host without images, so that the loading screen's bar builds without the start-up resources.
-class NoImagesHost : public IWidgetsHost {
+class NoImagesHost : public WindowlessWidgetsHost {
 public:
     int32_t GetAppWidth() override { return 1024; }
     int32_t GetAppHeight() override { return 768; }

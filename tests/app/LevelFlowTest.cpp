@@ -1,7 +1,9 @@
 // A level's flow through the application: the tests' fixture level opened on the dialog manager's
 // loading thread and handed back to a user-interface script that starts it, stepped, paused and
 // stopped; an unreadable level file back in the menu; a location switch behind the sublevel fade; focus
-// loss in a level and in the menus; a level load while the menus post global events.
+// loss in a level and in the menus; a level load while the menus post global events; what the board
+// and the level timer ask of the real application: time up, the red gem, build mode and the close
+// request through the board's entry points, and the level dump.
 
 #include "../game/level/LevelFixture.h"
 #include "LevelAppSupport.h"
@@ -14,7 +16,9 @@
 #include "game/level/IGameHud.h"
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
+#include "game/profile/ScriptMachine.h"
 #include "game/profile/UserStat.h"
+#include "platform/yasper.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/lib/NPlayer.h"
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -69,6 +74,9 @@ class DlgMgr(DialogsMgr_class):
     def Show_try_to_close_dlg(self):
         LOG.append('try_close')
 
+    def Open_dialog(self, name, param, params):
+        LOG.append('open:' + name)
+
 
 def create_dlg_mgr(mgr, profiles):
     return DlgMgr(mgr)
@@ -96,6 +104,8 @@ def log_text():
 const char* const kGlobals = R"(<globals>
   <String id="SCRIPTS" value="level_board"/>
   <Float id="CHEAT_BOOST_VALUE" value="3"/>
+  <Integer id="DAY_START_TIME" value="50"/>
+  <Integer id="NIGHT_ALPHA" value="150"/>
 </globals>)";
 
 Strings* gHudLog = nullptr;
@@ -401,6 +411,127 @@ TEST_F(LevelFlowTest, ALevelLoadsWhileTheMenusPostGlobalEvents)
     ASSERT_NE(app->GetLevelGameObject(), nullptr);
     EXPECT_EQ(UiLog(), "level_loading_complete:,single:1,");
     EXPECT_TRUE(app->IsGameRunning());
+}
+
+// The fixture's level served as level 1_2: by its numbers a timed level with night (level 1_1 has
+// neither), loaded, handed back and started by the script.
+void OpenAsLevelOneTwo(leveltest::FixtureLevel& fixture, DialogsMgr& manager, apptest::LevelApp& app)
+{
+    for (const char* name : {"level_settings1_1.xml", "level1_1.xml"}) {
+        std::string target = name;
+        target.replace(target.find("1_1"), 3, "1_2");
+        fixture.Write(target, enginetest::readText(leveltest::FixturePath(name)));
+    }
+    ASSERT_TRUE(manager.OnThreadStart(1, 2, false));
+    ASSERT_TRUE(apptest::WaitForHandBack(manager));
+    app.UpdateFrames();
+    ASSERT_NE(app.GetLevelGameObject(), nullptr);
+    ASSERT_TRUE(app.IsGameRunning());
+}
+
+int CountOf(const Strings& calls, const std::string& call)
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+TEST_F(LevelFlowTest, TimeUpOpensTheLevelFailedDialogAndNightFalls)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAsLevelOneTwo(*fixture, *manager, *app));
+    LevelBoard& board = Board();
+    ASSERT_FALSE(board.night.disabled);
+    const yasper::ptr<UserStat> stat = app->GetUserStat();
+    ASSERT_TRUE(stat.IsValid());
+    ASSERT_GT(stat->levelTime, 0) << "a timed level";
+    // Day has come (after 50 ms); the clock has filled up and shows 30 ms.
+    for (int i = 0; i < 10; ++i) app->UpdateFrames();
+    ASSERT_EQ(board.night.nightLevel, 0.0f);
+    stat->timeRefilling = false;
+    stat->timeLeft = 30;
+
+    enginetest::LogCapture log;
+    for (int i = 0; i < 3; ++i) app->UpdateFrames();
+    EXPECT_FALSE(board.timeIsUp);
+    EXPECT_EQ(UiLog().find("open:"), std::string::npos);
+    app->UpdateFrames();
+    // The level timer reached the board through the application: the level script's "Time_is_up"
+    // asked the user-interface scripts for the level-failed dialog, and night falls.
+    EXPECT_TRUE(log.contains("__TIME IS UP!__"));
+    EXPECT_TRUE(board.timeIsUp);
+    EXPECT_EQ(CountOf(LevelCalls(), "Time_is_up"), 1);
+    EXPECT_NE(UiLog().find("open:LevelFailedDlg,"), std::string::npos) << UiLog();
+    EXPECT_TRUE(board.night.falling);
+    for (int i = 0; i < 100; ++i) app->UpdateFrames();
+    EXPECT_GT(board.night.nightLevel, 0.0f);
+    EXPECT_LT(board.night.nightLevel, 150.0f);
+    for (int i = 0; i < 200; ++i) app->UpdateFrames();
+    EXPECT_EQ(board.night.nightLevel, 150.0f) << "full night after 2500 ms";
+    EXPECT_EQ(CountOf(LevelCalls(), "Time_is_up"), 1) << "the time is up once";
+}
+
+TEST_F(LevelFlowTest, ARedGemInTheStockRaisesTheBoardsCoefficient)
+{
+    OpenAndStart();
+    LevelBoard& board = Board();
+    const yasper::ptr<UserStat> stat = app->GetUserStat();
+    ASSERT_TRUE(stat.IsValid());
+    stat->AddResValue("gem_red", 3);
+    EXPECT_FLOAT_EQ(board.redGemCoefficient, 1.5f);
+    stat->SubResValue("gem_red", 1);
+    EXPECT_FLOAT_EQ(board.redGemCoefficient, 1.375f);
+}
+
+TEST_F(LevelFlowTest, BuildModeAndTheCloseRequestGoThroughTheBoardsEntryPoints)
+{
+    OpenAndStart();
+    LevelBoard& board = Board();
+    // The user-interface script's "switch_to_build_mode" goes into the board's queue, never to the
+    // script's "on_msg", and the board enters build mode on its own update.
+    manager->SendMsg("switch_to_build_mode", "well", "", nullptr);
+    EXPECT_EQ(board.GetGameState(), "game_default");
+    for (int i = 0; i < 3; ++i) app->UpdateFrames();
+    EXPECT_EQ(board.GetGameState(), "game_build");
+    EXPECT_EQ(board.buildTemplateName, "well");
+    EXPECT_EQ(UiLog().find("switch_to_build_mode"), std::string::npos) << UiLog();
+
+    // The window's close button asks the player while saving is allowed...
+    manager->SetSaveAllowed(true);
+    app->OnClose();
+    EXPECT_NE(UiLog().find("try_close,"), std::string::npos) << UiLog();
+    EXPECT_FALSE(app->IsShuttingDown());
+    // ...and otherwise closes as without a level.
+    manager->SetSaveAllowed(false);
+    app->OnClose();
+    EXPECT_TRUE(app->IsShuttingDown());
+}
+
+// What the null guard does when a native function of the level script meets an empty pointer: it asks
+// for the level dump.
+tinypy::tp_obj AskForTheLevelDump(tinypy::tp_machine*)
+{
+    yasper::GetNullGuardDumpHook()();
+    return tinypy::tp_None;
+}
+
+TEST_F(LevelFlowTest, TheLevelDumpWritesTheLevelScriptsCallStack)
+{
+    enginetest::LogCapture log;
+    app->DumpLevel();
+    EXPECT_FALSE(log.contains("+++++++")) << "no level game: no dump";
+    OpenAndStart();
+    ASSERT_NE(yasper::GetNullGuardDumpHook(), nullptr);
+    Board().GetVm()->AddBuiltinFunction("ask_for_the_level_dump", &AskForTheLevelDump);
+    profiletest::ScriptMachine runner(Board().GetVm()->GetMachine());
+    ASSERT_TRUE(runner.Run("def failing_rule():\n    ask_for_the_level_dump()\nfailing_rule()\n"))
+        << runner.ExceptionText();
+    const std::string text = log.text();
+    const size_t begin = text.find("+++++++ level=1 >>");
+    const size_t end = text.find("<< +++++++");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string dump = text.substr(begin, end - begin);
+    EXPECT_NE(dump.find("episode=1 location=0"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TPE: File \"test.py\", line 2"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("failing_rule"), std::string::npos) << dump;
 }
 
 }  // namespace

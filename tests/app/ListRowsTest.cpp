@@ -101,9 +101,13 @@ TEST_F(ListRowsTest, ResourcesAreJudgedOnceFromTheLevelsStock)
     EXPECT_TRUE(paid.mResEnough) << "kept from construction";
     ListTemplateItem poor(true, false, false, "mill");
     EXPECT_FALSE(poor.mResEnough);
-    AvHashDict<std::string, std::string> values;
-    poor.AddClickValues(values);
-    EXPECT_EQ(values["is_res_enough"], "0");
+    AvDictionary<AvString, VariantType> values;
+    poor.AddValues(values);
+    ASSERT_EQ(values.count("is_res_enough"), 1u);
+    EXPECT_EQ(values["is_res_enough"].type, VariantType::Bool);
+    EXPECT_FALSE(values["is_res_enough"].scalar.boolValue);
+    paid.AddValues(values);
+    EXPECT_TRUE(values["is_res_enough"].scalar.boolValue);
     app.OpenLevel(false);
 }
 
@@ -137,7 +141,8 @@ TEST_F(ListRowsTest, LetterAndPlayerRowColours)
     letter->unread = false;
     ListLetterItem greyed(1, false, true, letter);
     EXPECT_EQ(greyed.TextColor(true), 0xFF777777u) << "not clickable: no highlight colour";
-    EXPECT_FALSE(greyed.IsClickable());
+    EXPECT_FALSE(greyed.IsSelectable());
+    EXPECT_FALSE(greyed.IsSelectable2());
     letter->text = "#debug#Coded";
     ListLetterItem plain(2, true, false, letter);
     EXPECT_EQ(plain.mTitle, u"Coded");
@@ -161,7 +166,7 @@ TEST_F(ListRowsTest, LevelPictureFitsItsBox)
     ListLevelItem end(0, false, "e1", u"The end", u"ignored", "", "end");
     EXPECT_EQ(end.mId, "e1");
     EXPECT_EQ(end.mText, u"The end");
-    EXPECT_FALSE(end.IsClickable());
+    EXPECT_FALSE(end.IsSelectable());
 }
 
 }  // namespace

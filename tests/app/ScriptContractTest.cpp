@@ -587,7 +587,7 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
         const char* done;
     };
     const Case cases[] = {
-        {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open LevelChoiceDlg;"},
+        {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
         {"0", "show save_failed 1;"},
         {"none", "show save_failed 1;"},
     };
@@ -766,7 +766,7 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"BuildingsMenu", "close BuildingsMenu;"},
                       {"LettersDlg", "close LettersDlg;"},
                       {"IngameMenu", "close IngameMenu;pause 0;board;"},
-                      {"ComicsDlg", "close ComicsDlg;open LevelChoiceDlg;"},
+                      {"ComicsDlg", "close ComicsDlg;open MainMenu;open LevelChoiceDlg;"},
                       {"MainMenu", ""},
                       {"PlayersDlg", ""},
                       {"LevelStartDlg", ""},

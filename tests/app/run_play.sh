@@ -3,11 +3,12 @@
 # run (play.input) starts a new player, goes from the main menu through the level choice into level
 # 1_1, plays it, saves from the in-game menu and quits; the second (resume.input) continues the saved
 # game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
-# key, and quits. Each run must end with status 0, no sanitizer report and a log without faults
-# (log_check.sh); the log lines must come in order; the level state recorded just before the save must
-# equal the one recorded just after the load; the finished level's statistics must be in the player's
-# profile; the fresh level's resource and task panels must show what it started with. The screenshots of
-# both runs are copied into the screenshot folder.
+# key, starts level 1_2, lets its clock run out (the developer key "T" leaves ten seconds) into the
+# level-failed dialog, and quits. Each run must end with status 0, no sanitizer report and a log without
+# faults (log_check.sh); the log lines must come in order; the level state recorded just before the save
+# must equal the one recorded just after the load; the finished level's statistics must be in the
+# player's profile; the fresh level's resource and task panels must show what it started with. The
+# screenshots of both runs are copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
@@ -57,6 +58,8 @@ run() {
   HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 240 "$program" 2> "$home/$name.stderr" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
+  # Each run's call report (debug mode writes it at the end) for the call report test.
+  mv "$data/script_calls.txt" "$home/$name.script_calls.txt" 2> /dev/null || true
   for shot in "$data"/_screenshots/*.png; do
     [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
   done
@@ -76,10 +79,15 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
   "=== Level state (before save) >>" \
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"
+# The player's folder as the save left it, for the runs that continue damaged copies of the save.
+rm -rf "$home/after-play"
+cp -a "$data" "$home/after-play"
+rm -rf "$home/after-play/log.txt" "$home/after-play/_screenshots"
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
-  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1"
+  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1" \
+  "Open level: 1-2" "StartLoadedGame <<" "TP: 'Time_is_up'" "__TIME IS UP!__" "Level failed: 1_2"
 before=$(state_record "$home/play.log" "before save")
 after=$(state_record "$home/resume.log" "after load")
 [ -n "$before" ] || fail "no level state before the save"

@@ -17,6 +17,7 @@
 #include "framework/widgets/WidgetsTestSupport.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/Utf8Text.h"
+#include "script/bridge/NativeCallCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,32 @@ TEST_F(DiagnosticsTest, ScreenshotsAreNumberedOnePastTheHighest)
     std::remove((mFolder + "/image2147483646.png").c_str());
     mkdir((mFolder + "/image50.png").c_str(), 0700);  // a folder does not count
     EXPECT_EQ(WStringToString(mApp->NextScreenshotPath()), mFolder + "/image8.png");
+}
+
+TEST_F(DiagnosticsTest, DebugModeCountsScriptCallsAndTheReportGoesToTheDataFolder)
+{
+    mApp->SetDebugMode(true);
+    EXPECT_TRUE(NativeCallCounts::IsCounting());
+    mApp->SetDebugMode(false);
+    EXPECT_FALSE(NativeCallCounts::IsCounting());
+
+    const std::string path = WStringToString(GetUserDataFolder()) + "script_calls.txt";
+    std::remove(path.c_str());
+    {
+        enginetest::LogCapture log;
+        mApp->WriteScriptCallReport();
+        EXPECT_TRUE(log.contains("Script call report: " + path)) << log.text();
+    }
+    EXPECT_EQ(enginetest::readText(path), NativeCallCounts::ReportText());
+    std::remove(path.c_str());
+    // A report that cannot be written is logged, and the program goes on.
+    mkdir(path.c_str(), 0700);
+    {
+        enginetest::LogCapture log;
+        mApp->WriteScriptCallReport();
+        EXPECT_TRUE(log.contains("Script call report: " + path + " could not be written")) << log.text();
+    }
+    rmdir(path.c_str());
 }
 
 TEST_F(DiagnosticsTest, PictureDumpsStayInsideTheirFolder)

@@ -10,6 +10,7 @@
 #include "framework/widgets/SoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "framework/widgets/WidgetTestSupport.h"
+#include "script/bridge/NativeCallCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -165,9 +166,15 @@ TEST_F(EventDispatchTest, ControlReturnTogglesAndDeliversControlDTogglesDebugOnl
 
     EXPECT_TRUE(Dispatch({Key(K_EVENT_KEY_DOWN, kD)}).empty());
     EXPECT_TRUE(app.DebugModeField());
+    // Debug mode counts the scripts' calls of native methods for the call report.
+    EXPECT_TRUE(NativeCallCounts::IsCounting());
     keys.control = false;
     EXPECT_EQ(Dispatch({Key(K_EVENT_KEY_DOWN, kD)}), (std::vector<std::string>{"w:keydown 28"}));
     EXPECT_TRUE(app.DebugModeField());
+    keys.control = true;
+    EXPECT_TRUE(Dispatch({Key(K_EVENT_KEY_DOWN, kD)}).empty());
+    EXPECT_FALSE(app.DebugModeField());
+    EXPECT_FALSE(NativeCallCounts::IsCounting());
 }
 
 TEST_F(EventDispatchTest, WhileInputIsBlockedOnlyMouseUpGetsThrough)

@@ -150,7 +150,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 21 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 22 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -385,5 +385,73 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         const RunResult r = Check(assets, run);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
+    }
+}
+
+TEST(DataCheck, TemplatePicturesAreCheckedAsTheBoardDrawsThem)
+{
+    // Pictures of 1 ms (a still), 10 ms (one cel shown for one update) and 400 ms (four cels of 100 ms).
+    const std::string manifest =
+        "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+        "<Image id=\"IMG_STILL\" path=\"still\"/><Image id=\"IMG_TEN\" path=\"ten\" anim=\"once\" framedelay=\"10\"/>"
+        "<Image id=\"IMG_LONG\" path=\"long\" cols=\"4\" anim=\"once\" framedelay=\"100\"/></Resources>"
+        "</ResourceManifest>";
+    const std::string file = "res/xml/campaign/templates.xml: ";
+    const std::string tooShort = " ms: a run no longer than one update (10 ms) starts and ends before it is drawn";
+    const std::string notDrawn = ", which the level board does not draw";
+    const struct {
+        const char* what;
+        const char* variants;               // the variants of template "t"
+        std::vector<std::string> problems;  // all that the check reports
+    } cases[] = {
+        {"a random still picture",
+         "<variant index='0' name='v'><images><i uid='1' image='IMG_LONG'/>"
+         "<i uid='2' name='rustle' image='IMG_STILL' is_random='1' animated='1'/></images></variant>",
+         {file + "t variant 0 (v): the random image \"rustle\" shows IMG_STILL, whose animation lasts 1" + tooShort}},
+        {"a first-frame random picture as long as one update",
+         "<variant index='0' name='v'><images><i uid='1' name='r' image='IMG_TEN' is_rnd_first='1'/></images>"
+         "</variant>",
+         {file + "t variant 0 (v): the random image \"r\" shows IMG_TEN, whose animation lasts 10" + tooShort}},
+        {"a random picture of four cels",
+         "<variant index='0' name='v'><images><i uid='1' image='IMG_LONG' "
+         "is_random='1'/></images></variant>",
+         {}},
+        {"the only picture in the earth layer, drawn in a later variant",
+         "<variant index='0' name='v'><images><i uid='1' name='default' image='IMG_LONG' layer='earth'/></images>"
+         "</variant><variant index='1' name='w'><images><i uid='1' layer='under_bottom'/></images></variant>",
+         {file + "t variant 0 (v): its only picture IMG_LONG (\"default\") sits in layer \"earth\"" + notDrawn}},
+        {"a click area beside pictures in the road layer and an unknown one",
+         "<variant index='0' name='v'><images><i uid='1' name='click_only' image='IMG_LONG'/>"
+         "<i uid='2' name='a' image='IMG_LONG' layer='road'/><i uid='3' name='b' image='IMG_STILL' layer='ground'/>"
+         "</images></variant>",
+         {file +
+          "t variant 0 (v): each of its pictures IMG_LONG (\"a\") sits in layer \"road\", IMG_STILL (\"b\") "
+          "sits in the unknown layer \"ground\"" +
+          notDrawn}},
+        {"a picture in the earth layer beside a drawn one, and beside a drawn effect",
+         "<variant index='0' name='v'><images><i uid='1' image='IMG_LONG' layer='earth'/>"
+         "<i uid='2' image='IMG_LONG' layer='bottom'/></images></variant><variant index='1' name='w'><images>"
+         "<i uid='2' disabled='1'/></images><effects><e uid='1' eff_name='smoke' layer='effects'/></effects>"
+         "</variant>",
+         {}},
+        {"an earth picture whose drawn companion a later variant disables",
+         "<variant index='0' name='v'><images><i uid='1' name='a' image='IMG_LONG' layer='earth'/>"
+         "<i uid='2' image='IMG_LONG'/></images></variant><variant index='1' name='w'><images>"
+         "<i uid='2' disabled='1'/></images></variant>",
+         {file + "t variant 1 (w): its only picture IMG_LONG (\"a\") sits in layer \"earth\"" + notDrawn}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string run = FreshDir("datacheck_pictures");
+        WriteFile(run + "/res/xml/resources.xml", manifest);
+        WriteFile(run + "/res/xml/campaign/templates.xml",
+                  std::string("<root><templates><different><template name='t'>") + c.variants +
+                      "</template></different></templates></root>");
+        const RunResult r = tooltest::Run(Tool("DATACHECK") + " --only template_pictures " + run);
+        EXPECT_EQ(r.status, c.problems.empty() ? 0 : 1) << r.output;
+        for (const std::string& problem : c.problems)
+            EXPECT_NE(r.output.find("template_pictures: " + problem + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("1 checks, " + std::to_string(c.problems.size()) + " problems"), std::string::npos)
+            << r.output;
     }
 }

@@ -58,6 +58,8 @@ void CheckLevelManagers(CheckContext& ctx);
 
 // The dialogs' item pictures (TemplateImageChecks.cpp).
 void CheckTemplateImages(CheckContext& ctx);
+// The item templates' pictures as the level board draws them (TemplatePictureChecks.cpp).
+void CheckTemplatePictures(CheckContext& ctx);
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
 

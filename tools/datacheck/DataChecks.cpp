@@ -16,6 +16,10 @@ const std::vector<Check>& AllChecks()
          "every level item names a template and variant that exist and stands inside the grid; the templates the "
          "level start needs exist",
          CheckLevelItems},
+        {"template_pictures",
+         "every random image of a template runs longer than one update; every item with pictures has one in a "
+         "layer the level board draws",
+         CheckTemplatePictures},
         {"settings", "every level settings file names resource groups, pictures and templates that exist",
          CheckLevelSettings},
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},

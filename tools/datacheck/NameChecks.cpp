@@ -3,6 +3,7 @@
 // name, and the ids and styles the dialog descriptions name.
 
 #include "tools/datacheck/DataCheck.h"
+#include "tools/datacheck/Manifest.h"
 #include "tools/datacheck/MediaFiles.h"
 
 #include <pugixml.hpp>
@@ -18,11 +19,6 @@ namespace datacheck {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ManifestEntry {
-    std::string kind, id, path;
-    int32_t rows = 1, cols = 1;
-};
 
 bool Exists(const CheckContext& ctx, const std::string& rel)
 {
@@ -46,49 +42,6 @@ std::string FindFile(const CheckContext& ctx, const std::string& path, const std
         if (Exists(ctx, path + ext)) return path + ext;
     }
     return "";
-}
-
-// The manifest's resources, with the defaults of "SetDefaults" applied; false when there is no manifest.
-bool ReadManifest(CheckContext& ctx, std::vector<ManifestEntry>* out)
-{
-    const std::string file = ctx.Res("res/xml/resources.xml");
-    if (!Exists(ctx, "res/xml/resources.xml")) return false;
-    pugi::xml_document doc;
-    if (!doc.load_file(file.c_str())) {
-        ctx.Problem("res/xml/resources.xml is not well-formed XML");
-        return true;
-    }
-    std::string defaultPath, prefix;
-    auto trim = [](std::string s) {
-        if (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
-        return s;
-    };
-    for (pugi::xml_node section : doc.child("ResourceManifest").children("Resources")) {
-        for (pugi::xml_node n : section.children()) {
-            const std::string kind = n.name();
-            if (kind == "SetDefaults") {
-                if (n.attribute("path")) defaultPath = trim(n.attribute("path").value()) + "/";
-                if (n.attribute("idprefix")) prefix = trim(n.attribute("idprefix").value());
-                continue;
-            }
-            ManifestEntry e;
-            e.kind = kind;
-            const std::string path = n.attribute("path").value();
-            e.path = !path.empty() && path[0] == '!' ? path : defaultPath + path;
-            std::string id = n.attribute("id").value();
-            if (id.empty()) {
-                const size_t slash = e.path.find_last_of("/\\");
-                id = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
-                const size_t dot = id.rfind('.');
-                if (dot != std::string::npos) id = id.substr(0, dot);
-            }
-            e.id = prefix + id;
-            e.rows = n.attribute("rows").as_int(1);
-            e.cols = n.attribute("cols").as_int(1);
-            out->push_back(e);
-        }
-    }
-    return true;
 }
 
 std::string Lower(std::string s)

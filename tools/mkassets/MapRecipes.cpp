@@ -543,6 +543,49 @@ Canvas Bush(const AssetEntry& e, RecipeContext&)
     return c;
 }
 
+// A bush's rustle, played once over it by a random image: leaves tossed up and out from its middle and
+// falling back, with swish marks on either side swinging outwards, all fading over the cels.
+Canvas Rustle(const AssetEntry& e, RecipeContext&)
+{
+    Canvas c(e.width, e.height);
+    Noise n(e.seed);
+    const Color leaf = e.ColorAt(0, {0.45f, 0.72f, 0.22f, 1});
+    const Color swish = e.ColorAt(1, {1, 0.96f, 0.7f, 1});
+    const int32_t frames = e.rows * e.cols;
+    const float w = float(e.CelWidth()), h = float(e.CelHeight());
+    struct Leaf {
+        float angle, speed, size, shade;
+    };
+    std::vector<Leaf> leaves;
+    for (int k = 0; k < 10; k++)
+        leaves.push_back(
+            {n.Range(-kPi * 0.95f, -kPi * 0.05f), n.Range(0.6f, 1.0f), n.Range(2.6f, 4.0f), n.Range(0.9f, 1.5f)});
+    for (int32_t cel = 0; cel < frames; cel++) {
+        const float x0 = float((cel % e.cols) * e.CelWidth()), y0 = float((cel / e.cols) * e.CelHeight());
+        const float t = float(cel + 1) / float(frames);
+        const float fade = 1 - t * t * 0.7f;
+        const Point centre{x0 + w / 2, y0 + h * 0.6f};
+        // Out fast, then slowing, and falling back towards the end.
+        for (const Leaf& l : leaves) {
+            const float reach = l.speed * std::sqrt(t) * w * 0.45f;
+            const Point p{centre.x + std::cos(l.angle) * reach,
+                          centre.y + std::sin(l.angle) * reach * 0.8f + t * t * h * 0.2f};
+            c.FillEllipse(p.x, p.y, l.size, l.size * 0.6f, Solid(WithAlpha(Brighten(leaf, l.shade), fade)));
+        }
+        for (const float side : {-1.0f, 1.0f}) {
+            const float reach = w * (0.22f + 0.22f * t);
+            std::vector<Point> arc;
+            for (int m = 0; m <= 6; m++) {
+                const float a = -0.8f + 1.6f * float(m) / 6.0f;
+                arc.push_back(
+                    {centre.x + side * reach * std::cos(a), centre.y - h * 0.1f + reach * 0.5f * std::sin(a)});
+            }
+            c.StrokePolyline(arc, 2.0f, Solid(WithAlpha(swish, 0.85f * fade)));
+        }
+    }
+    return c;
+}
+
 // Wave crests moving across the cel; each cel a frame of the loop.
 Canvas Waves(const AssetEntry& e, RecipeContext&)
 {
@@ -727,6 +770,7 @@ const std::map<std::string, ImageRecipe>& MapRecipes()
         {"tree", Tree},
         {"rock", Rock},
         {"bush", Bush},
+        {"rustle", Rustle},
         {"waves", Waves},
         {"chest", Chest},
         {"door", Door},

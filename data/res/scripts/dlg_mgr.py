@@ -172,6 +172,9 @@ class DlgMgr(DialogsMgr_class):
         if name == 'level_loading_complete':
             self.close('LoadingLevelDlg')
             if p1 == '':
+                # The main menu leaves while the level runs: an open dialog keeps the level's move zones
+                # quiet. Leaving the level brings it back (back_to_menus).
+                self.close('MainMenu')
                 self.StartLoadedGame()
                 self.AllowSave(1)
                 # A loaded level opens no start dialog: the board has the keys at once.

@@ -635,6 +635,7 @@ def hide_ui():
 
 
 def Time_is_up():
+    trace('Time_is_up')
     dlg.Open('LevelFailedDlg', '')
 
 

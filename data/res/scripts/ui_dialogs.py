@@ -215,7 +215,7 @@ class LevelChoiceDlg(GenericDlg):
         for row in campaign_rows(profiles):
             self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
                               row['frame'], row['clickable'], row['kind'])
-        # "Continue" is shown only with a saved game (a control hidden in its description could not be shown).
+        # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
         # The mode switch shows the mode the player chose last.
         self.SetCheckboxValue('chk_relax', flag(self.mgr.profiles.Get_user_info('game_mode') == 'relax'), 0)
@@ -293,7 +293,7 @@ class ComicsDlg(GenericDlg):
         if self.params != None and 'level' in self.params:
             start_level(self.mgr, int(self.params['episode']), int(self.params['level']))
         else:
-            self.mgr.open('LevelChoiceDlg')
+            back_to_menus(self.mgr)
 
 
 # The image groups of a building's picture in its dialog: the picture control hides every group it is not
@@ -427,6 +427,13 @@ def save_answer(answer):
 
 def leave_level(mgr):
     mgr.StopGame()
+    back_to_menus(mgr)
+
+
+# The menus again after a level (the main menu leaves while a level runs): the main menu, and the level
+# choice over it.
+def back_to_menus(mgr):
+    mgr.open('MainMenu')
     mgr.open('LevelChoiceDlg')
 
 
@@ -493,12 +500,14 @@ class LevelCompleteDlg(GenericDlg):
             if outro != '':
                 self.mgr.open('ComicsDlg', {'comics': outro})
             else:
-                self.mgr.open('LevelChoiceDlg')
+                back_to_menus(self.mgr)
 
 
 class LevelFailedDlg(GenericDlg):
     def on_added(self):
         self.ApplyLevelStat(0)
+        level = self.mgr.current_level
+        trace('Level failed: ' + str(int(level[0])) + '_' + str(int(level[1])))
 
     def on_button(self, id):
         if id == 'ID_OK':

@@ -104,6 +104,37 @@ TEST_F(DialogTest, AModalDialogTakesHoverAndFocusAndGivesThemBack)
     EXPECT_EQ(LogSince(log), "behind:gotfocus");
 }
 
+TEST_F(DialogTest, ADialogThatLeavesTheTreeWithoutKillDialogLeavesTheRegistry)
+{
+    manager.MouseMoveEvent(50, 50);
+    manager.MouseDown(50, 50, 1);
+    manager.MouseUp(50, 50, 1);
+    auto* menu = new CountedDialog(&log, "menu", false);
+    menu->Resize(300, 300, 100, 100);
+    manager.AddDialog(menu);
+    auto* modal = new CountedDialog(&log, "ask", true);
+    modal->Resize(200, 200, 100, 100);
+    manager.AddDialog(modal);
+    ASSERT_EQ(manager.GetDialogCount(), 2);
+
+    manager.RemoveWidget(modal);
+    EXPECT_EQ(manager.GetDialogCount(), 1);
+    EXPECT_EQ(manager.mBaseModalWidget, nullptr) << "what lay behind it takes input again";
+    EXPECT_EQ(manager.mFocusWidget, &behind);
+    delete modal;
+    log.clear();
+    manager.MouseMoveEvent(51, 50);
+    EXPECT_EQ(LogSince(log), "menu:hook 51,50; behind:enter; behind:move 51,50")
+        << "the older dialog hears the mouse again";
+
+    manager.RemoveWidget(menu);
+    EXPECT_EQ(manager.GetDialogCount(), 0);
+    delete menu;
+    log.clear();
+    manager.MouseMoveEvent(52, 50);
+    EXPECT_EQ(LogSince(log), "behind:move 52,50");
+}
+
 TEST_F(DialogTest, AnUpdatedDialogIsDrawnInEveryFrame)
 {
     auto* dialog = new CountedDialog(&log, "hud", false);

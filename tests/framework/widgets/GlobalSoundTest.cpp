@@ -20,7 +20,7 @@ public:
     int GetSoundThrow(const std::u16string& id) override
     {
         if (id == u"SOUND_click") return 12;
-        return IWidgetsHost::GetSoundThrow(id);
+        return WindowlessWidgetsHost::GetSoundThrow(id);
     }
     int FindSound(const std::u16string& id) override { return id == u"SOUND_click" ? 12 : -1; }
 };

@@ -84,6 +84,10 @@ TEST_F(SexyFontTest, PagesAreFoundBesideTheDescriptionAndFailuresLeaveNoFace)
     EXPECT_EQ(font.StringWidth(u"AB"), 18);
     EXPECT_EQ(font.StringWidth(u"A^FF0000^B"), font.StringWidth(u"AB"));
     EXPECT_EQ(font.StringWidthMultiline(u"A\nABB"), 28);
+    // Plain text (a player's name) is measured character by character: no colour code, no picture.
+    EXPECT_EQ(font.PlainStringWidth(u"A^FF0000^B"), 8 + 6 * 8 + 10);
+    EXPECT_EQ(font.PlainStringWidth(u"A|CE|B"), 8 + 6 * 4 + 10);
+    EXPECT_EQ(font.PlainStringWidth(u""), 0);
     EXPECT_TRUE(font.CanDraw(u'A'));
     EXPECT_FALSE(font.CanDraw(u'\t'));
     EXPECT_FALSE(font.CanDraw(u'\x00e9'));
@@ -92,6 +96,7 @@ TEST_F(SexyFontTest, PagesAreFoundBesideTheDescriptionAndFailuresLeaveNoFace)
     SexyFont broken(u"BROKEN", u"fontB/bad.xml");
     EXPECT_EQ(broken.GetTextFace(), nullptr);
     EXPECT_EQ(broken.StringWidth(u"A"), -1);
+    EXPECT_EQ(broken.PlainStringWidth(u"A"), -1);
     EXPECT_EQ(broken.CharWidth(u'A'), -1);
 
     WriteText("fontB/escape.xml",

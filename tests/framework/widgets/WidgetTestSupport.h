@@ -13,6 +13,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 
 namespace widgets_test {
 
@@ -93,7 +94,7 @@ public:
 };
 
 // A host whose input blocking and cursor requests the tests control and observe.
-class WidgetHostStub : public Sexy::IWidgetsHost {
+class WidgetHostStub : public Sexy::WindowlessWidgetsHost {
 public:
     bool blocked = false;
     std::vector<int32_t> cursors;

@@ -25,6 +25,7 @@
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 
 namespace widgets_test {
 
@@ -78,7 +79,7 @@ inline std::vector<float> CallNumbers(const std::string& call)
 }
 
 // An application stand-in: the fake window, a display-mode counter and images by identifier.
-class FakeWidgetsHost : public Sexy::IWidgetsHost {
+class FakeWidgetsHost : public Sexy::WindowlessWidgetsHost {
 public:
     KWindow* window = nullptr;
     int32_t displayModeCounter = 0;

@@ -8,6 +8,7 @@
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/SharedItem.h"
+#include "framework/widgets/WindowlessWidgetsHost.h"
 #include "game/draw/IParticleEffect.h"
 #include "game/draw/LayeredDrawer.h"
 #include "game/draw/NEff.h"
@@ -51,7 +52,7 @@ inline Variant ReadVariant(const char* xml)
 }
 
 // Images by identifier; installed for the host's lifetime.
-class FakeImageHost : public Sexy::IWidgetsHost {
+class FakeImageHost : public Sexy::WindowlessWidgetsHost {
 public:
     FakeImageHost() { mPrevious = Sexy::SetWidgetsHost(this); }
     ~FakeImageHost() override { Sexy::SetWidgetsHost(mPrevious); }

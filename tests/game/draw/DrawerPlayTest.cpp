@@ -422,13 +422,10 @@ TEST(ModifierPhases, APhaseEndingInsideAStepHandsTheRestToTheNext)
     EXPECT_LT(updates, 100);
 }
 
-// Deletes the tree-shear modifiers a failed load made and no drawer took (as a loader does), then empties the registries.
+// The end of a failed load: the registries are emptied, and the tree-shear modifiers it made that no
+// drawer took are deleted with them.
 void ForgetFailedLoad()
 {
-    std::vector<TreeShearModifier*> left;
-    for (auto& entry : GetTreeShearModifierRegistry())
-        if (!entry.second->GetLoadedBy()) left.push_back(entry.second);
-    for (TreeShearModifier* shear : left) delete shear;
     ClearSerializeRegistries();
 }
 
@@ -531,6 +528,32 @@ TEST_F(SavedDrawerTest, DrawersWithTreeShearModifiersRoundTrip)
     // The loaded modifiers go on swaying and are freed with their drawers.
     ra->Update(10);
     ra->Update(10);
+}
+
+TEST_F(SavedDrawerTest, AModifierNoDrawerTookIsDeletedWhenAFailedLoadEnds)
+{
+    TreeShearModifier* saved = new TreeShearModifier();
+    const AvArray<unsigned char> bytes =
+        worldtest::SaveGame([&](SerializeContainer& main) { SerializeStaticPtr(&main, &saved); });
+    delete saved;
+
+    // The load reads the modifier's record outside any drawer, then fails before a drawer could take it.
+    TreeShearModifier* read = nullptr;
+    EXPECT_THROW(worldtest::LoadGame(bytes,
+                                     [&](SerializeContainer& main) {
+                                         SerializeStaticPtr(&main, &read);
+                                         ThrowSerializeError("the load fails after the modifier");
+                                     }),
+                 SerializeError);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetLoadedBy(), nullptr);
+    EXPECT_EQ(GetTreeShearModifierRegistry().size(), 1u);
+    const uint16_t freeWhileLoaded = TreeShearModifier::GetPool().FreeCount();
+
+    // The level game's load ends (failed or not) by emptying the registries.
+    ClearSerializeRegistries();
+    EXPECT_TRUE(GetTreeShearModifierRegistry().empty());
+    EXPECT_EQ(TreeShearModifier::GetPool().FreeCount(), freeWhileLoaded + 1) << "the modifier was not deleted";
 }
 
 TEST_F(SavedDrawerTest, DamagedStreamsFailCleanlyAndLeaveTheDrawersEmpty)

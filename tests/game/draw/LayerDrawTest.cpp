@@ -422,6 +422,53 @@ TEST_F(LayerDrawTest, TheCelShownFollowsThePlayMode)
     }
 }
 
+TEST_F(LayerDrawTest, ARandomImageIsDrawnCelByCelWhileItsRunLasts)
+{
+    // A rustle of four cels, 100 ms each, played once per run; and a still picture, which lasts 1 ms: its
+    // run starts and ends inside the update that starts it.
+    SexyImage* rustle = Image("IMG_RUSTLE", 32, 8, 4);
+    ImageAnimInfo info = rustle->GetAnimInfo();
+    info.mType = kAnimOnce;
+    info.mFrameDelay = 100;
+    rustle->SetAnimInfo(info);
+    SexyImage* still = Image("IMG_STILL", 8, 8);
+    const struct {
+        const char* id;
+        SexyImage* image;
+        std::string expected;  // "update: cel x" of each cel change while drawn, then the last update drawn
+    } cases[] = {
+        // The wait of 500 ms ends in update 50, whose 10 ms are the run's first; the run's 400 ms end in
+        // update 89, and the next wait lasts past update 120.
+        {"IMG_RUSTLE", rustle, "50:0 59:8 69:16 79:24 last 88"},
+        {"IMG_STILL", still, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string xml = std::string("<v><img uid='a' name='rustle' image='") + c.id +
+                                "' animated='1' is_random='1' min_time='500' max_time='500'/></v>";
+        Drawer(xml.c_str());
+        std::string drawn;
+        float shownX = -1.0f;
+        int32_t last = 0;
+        for (int32_t update = 1; update <= 120; ++update) {
+            drawer->Update(10);
+            Graphics g;
+            drawer->DrawLayer(&g, TPoint<float>(0.0f, 0.0f), nullptr, kLayerNormal);
+            for (const std::string& call : Fake(c.image)->log.calls) {
+                if (call.rfind("drawMappedQuad(", 0) != 0) continue;
+                const float celX = CallNumbers(call)[0];
+                if (celX != shownX)
+                    drawn += (drawn.empty() ? "" : " ") + std::to_string(update) + ":" + std::to_string(int(celX));
+                shownX = celX;
+                last = update;
+            }
+            Fake(c.image)->log.clear();
+        }
+        if (last != 0) drawn += " last " + std::to_string(last);
+        EXPECT_EQ(drawn, c.expected);
+    }
+}
+
 TEST_F(LayerDrawTest, ATreeIsDrawnAsAQuadShearedAboutItsPivotLine)
 {
     SexyImage* tree = Image("IMG_TREE", 40, 40, 2);  // two cels of 20 x 40

@@ -270,6 +270,7 @@ public:
     void RestartScreenFade() override { calls.push_back("fade"); }
     void AllowSingleDialogs(bool allow) override { calls.push_back(allow ? "single:1" : "single:0"); }
     void CallDialogsMethod(const char* method) override { calls.push_back(method); }
+    void TryToClose() override { calls.push_back("try_to_close"); }
     void OpenDialog(const Sexy::AvString& name, const Sexy::AvString& param, const Sexy::VariantDict& params) override
     {
         calls.push_back("open:" + std::string(name.c_str()) + ":" + param.c_str() + ":" +

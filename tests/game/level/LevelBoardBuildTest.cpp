@@ -6,6 +6,8 @@
 #include "game/level/NCamera.h"
 #include "game/level/PriorityCluster.h"
 #include "game/map/MapCell.h"
+#include "script/bridge/NVmItem.h"
+#include "script/bridge/TpFields.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +326,47 @@ TEST(LevelBoardBuild, FixedPlaceNeedsAnAccessibleActiveItem)
     // An empty cell is not allowed for a fixed building.
     world.PlaceAt(14, 14);
     EXPECT_FALSE(board.placeAllowed);
+}
+
+TEST(LevelBoardBuild, AFixedBuildingTakesTheCameraToTheNearestMapPlaceInSight)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    // Map places of "well1" around the screen's centre (512, 384): one under fog and one deactivated
+    // nearer than the one that counts; another farther off; a place of another name nearest of all.
+    const struct {
+        const char* name;
+        float x, y;
+        bool fogged, deactivated;
+    } places[] = {
+        {"well1", 3000, 400, false, false}, {"well1", 2000, 400, true, false}, {"well1", 1900, 400, false, true},
+        {"well1", 4000, 400, false, false}, {"hut1", 600, 400, false, false},
+    };
+    int32_t col = 2;
+    for (const auto& p : places) {
+        yasper::ptr<Building> place = world.Make<Building>("building", "well", 1, 4, col, 0, p.name);
+        col += 2;
+        board.CreateBuilding(yasper::ptr<CoreItem>(place), true);
+        place->x = p.x;
+        place->y = p.y;
+        place->inFog = false;
+        place->partlyInFog = p.fogged;
+        const yasper::ptr<NVmItem> script = place->GetVmItem();
+        ASSERT_TRUE(script.IsValid());
+        SetField(script->GetTP(), script->GetObject(), "status", tinypy::tp_make_string("map_place"));
+        script->SetFloat("is_deactivated", p.deactivated ? 1.0f : 0.0f);
+    }
+    // A move already running does not keep build mode from taking the camera.
+    board.camera->SetWorldSize(100000.0f, 100000.0f);
+    board.camera->MoveTo(900.0f, 900.0f, false);
+    ASSERT_TRUE(board.camera->IsLocked());
+
+    world.Enter("well1");
+    ASSERT_EQ(board.GetGameState(), "game_build");
+    for (int i = 0; i < 60; ++i) board.camera->Update(10);
+    EXPECT_FALSE(board.camera->IsLocked());
+    EXPECT_EQ(board.camera->GetPosition().x + NCamera::kHalfWidth, 3000.0f);
+    EXPECT_EQ(board.camera->GetPosition().y + NCamera::kHalfHeight, 400.0f);
 }
 
 TEST(LevelBoardBuild, ALeftClickOnAnAllowedPlaceOrdersTheBuildingAndLeavesBuildMode)

@@ -117,10 +117,12 @@ TEST(LevelBoardItems, RemovedItemsArePurgedTheirTwinsReleasedAndTheItemsFreed)
         board.CreateBuilding(true, dropped);
         board.CreateBuilding(true, kept);
         const yasper::ptr<NVmItem> droppedHandle = dropped->vmItem;
+        // The count is the process's: boards of earlier tests may have left removals unpurged.
+        const int32_t removedBefore = BaseElement::RemovedElementCount;
         board.RemoveItemFromMap(dropped, false);
         board.SetItemRemoved(kept);
         EXPECT_TRUE(dropped->removed && kept->removed);
-        EXPECT_EQ(BaseElement::RemovedElementCount, 2);
+        EXPECT_EQ(BaseElement::RemovedElementCount, removedBefore + 2);
         dropped.release();
 
         board.PurgeRemovedItems();

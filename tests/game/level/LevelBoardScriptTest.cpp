@@ -1,5 +1,7 @@
 // The level board's script bootstrap, its task callbacks, the speed coefficients and the per-tick update.
 #include "BoardSupport.h"
+#include "engine/TestFiles.h"
+#include "game/profile/ScriptMachine.h"
 
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
@@ -140,11 +142,34 @@ TEST_F(BootedBoard, SendMessageTable)
     EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"On_external_msg:0:task_complete:"});
 }
 
-TEST_F(BootedBoard, SendMessageToASlotOutOfRangeEndsTheProgram)
+TEST_F(BootedBoard, SendMessageToASlotOutOfRangeIsAnErrorOfTheCallingScript)
 {
-    EXPECT_DEATH(world.board->SendMessage(3, "task_complete", "p"),
-                 "Not enough task-slots: message='task_complete', mparam='p', slot=3");
-    EXPECT_DEATH(world.board->SendMessage(-1, "task_remove", ""), "slot=-1");
+    enginetest::LogCapture log;
+    profiletest::ScriptMachine runner(world.board->GetVm()->GetMachine());
+    const struct {
+        const char* slot;
+        const char* line;
+    } cases[] = {
+        {"3", "Not enough task-slots: message='task_complete', mparam='p', slot=3"},
+        {"-1", "Not enough task-slots: message='task_complete', mparam='p', slot=-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const std::string call = std::string("UI.SendMessage(") + c.slot + ", 'task_complete', 'p')";
+        // The script can catch it, and the game goes on...
+        profiletest::Printed().clear();
+        EXPECT_TRUE(runner.Run("try:\n    " + call + "\n    print('sent')\nexcept:\n    print('refused')\n"))
+            << runner.ExceptionText();
+        EXPECT_EQ(profiletest::Printed(), std::vector<std::string>{"refused"});
+        EXPECT_TRUE(log.contains(c.line));
+        // ...and an uncaught one is the script's error, named for the call.
+        EXPECT_FALSE(runner.Run(call + "\n"));
+        EXPECT_EQ(runner.ExceptionText(), "(SendMessage) IndexError: Not enough task-slots");
+        tinypy::tp_clear_exception(world.board->GetVm()->GetMachine());
+    }
+    // No slot changed and the interface heard nothing.
+    for (const yasper::ptr<TaskSlot>& slot : world.levelInfo->taskSlots) EXPECT_FALSE(slot->is_complete);
+    EXPECT_TRUE(world.TakeLog().empty());
 }
 
 TEST(LevelBoardSpeeds, SpeedCoefficientTable)

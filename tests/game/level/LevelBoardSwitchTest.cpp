@@ -338,7 +338,7 @@ TEST_F(LevelBoardSwitch, MenuAndCloseRequestsGoToTheInterfaceAndDialogs)
 {
     LevelBoard& board = *world.board;
     board.RequestClose();
-    EXPECT_EQ(app.calls, Strings{"Show_try_to_close_dlg"});
+    EXPECT_EQ(app.calls, Strings{"try_to_close"});
     board.OpenGameMenu();  // the interface has no script object yet: nothing to call
 
     const yasper::ptr<CoreItem> item = world.Make<DifferentItem>("different", "tree", 0, 1, 1);

@@ -145,3 +145,29 @@ TEST_F(FogStart, EveryLocationsFogLayerIsMadeAndFilledOnceAtTheStartOfARestoredL
     EXPECT_EQ(main.fogLayer.get(), mainLayer);
     EXPECT_EQ(cave.fogLayer.get(), caveLayer);
 }
+
+TEST_F(FogStart, ALocationReadDuringPlayDrawsItsFogAndBackgroundOnceEntered)
+{
+    AddBuilding("hq", "hq1", 10, 10);
+    board->StartLevel(true);
+    const int32_t fillsAtStart = Fills();
+    // The cave is read while the level runs, and entered without the level's start (the short way of a
+    // location that is already loaded).
+    board->SetCurrentLocation(1);
+    PassMap& cave = *board->GetPassMap(1);
+    cave.CreateGrid(board, 20, 20);
+    PrepareMap(cave);
+    board->SetCurrentLocation(0);
+    ASSERT_FALSE(cave.surfacesReady);
+
+    board->SwitchLocation(1);
+    EXPECT_EQ(board->currentLocation, 1);
+    EXPECT_TRUE(cave.surfacesReady);
+    EXPECT_TRUE(cave.fogGraphics) << "no fog layer to draw into";
+    EXPECT_TRUE(cave.mainTarget.IsValid()) << "no background target";
+    EXPECT_EQ(Fills(), fillsAtStart + 1);
+    // Back and forth, nothing is made again.
+    board->SwitchLocation(0);
+    board->SwitchLocation(1);
+    EXPECT_EQ(Fills(), fillsAtStart + 1);
+}

@@ -63,6 +63,7 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
     const float costBefore = path->totalCost;
 
     yasper::ptr<CoreItem> generalItem(general);
+    board.map->surfacesReady = true;
     const auto bytes = SaveGame([&](SerializeContainer& main) {
         SerializeSharedPtr(&main, &owner);
         SerializeCoreItemPtr(&main, &house);
@@ -71,6 +72,8 @@ TEST(MapSave, MapWithItemsPathAndClusterRoundTrip)
         SerializeSharedPtr(&main, &board.cluster);
         SerializeSharedPtr(&main, &path);
     });
+
+    EXPECT_TRUE(board.map->surfacesReady) << "a saved map of a running level goes on drawing";
 
     yasper::ptr<FakeBoard> readBoard;
     yasper::ptr<CoreItem> readHouse;

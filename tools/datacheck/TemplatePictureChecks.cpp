@@ -1,0 +1,174 @@
+// The pictures of the item templates as the level board shows them: a random image whose picture does not
+// outlast the update that starts its run is never drawn running, and an item whose pictures all lie in
+// layers the board does not draw is invisible on the map.
+
+#include "tools/datacheck/DataCheck.h"
+#include "tools/datacheck/Manifest.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace datacheck {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game's update step: a random image's run starts in an update and advances by this much in it, so
+// a picture no longer than this ends its run before it is ever drawn.
+constexpr int32_t kUpdateMs = 10;
+
+// The board draws each item's layers from "under_bottom" up to "tips" (LevelBoard::Draw); "earth" and
+// "road" only appear in whole-item pictures (dialogs, the interface).
+const std::set<std::string> kBoardLayers = {"under_bottom", "bottom",      "fog_of_war",   "bottom_over",
+                                            "normal",       "normal_over", "effects",      "overimages",
+                                            "flying",       "items_ui",    "over_effects", "tips"};
+const std::set<std::string> kOtherLayers = {"earth", "road"};
+
+// An image or effect entry: its attributes as the variant ends up with them.
+using Entry = std::map<std::string, std::string>;
+
+// The entries of one kind of a variant by uid, and the uids disabled so far.
+struct EntrySet {
+    std::map<std::string, Entry> entries;
+    std::set<std::string> disabled;
+};
+
+bool Flag(const Entry& entry, const char* name)
+{
+    const auto found = entry.find(name);
+    if (found == entry.end() || found->second.empty()) return false;
+    const char c = found->second[0];
+    return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
+}
+
+std::string Text(const Entry& entry, const char* name)
+{
+    const auto found = entry.find(name);
+    return found == entry.end() ? std::string() : found->second;
+}
+
+// The game's merge of a variant's entries: an entry whose uid exists changes the attributes it gives and
+// goes when it ends up disabled; a new entry is added unless it is disabled or its uid was disabled before.
+void MergeEntries(const pugi::xml_node& group, EntrySet* set)
+{
+    for (const pugi::xml_node element : group.children()) {
+        const std::string uid = element.attribute("uid").value();
+        Entry read;
+        for (const pugi::xml_attribute a : element.attributes()) read[a.name()] = a.value();
+        const auto existing = set->entries.find(uid);
+        if (existing != set->entries.end()) {
+            // An empty text leaves the text as it was; an empty number or flag reads as 0.
+            static const std::set<std::string> kTexts = {"uid", "name", "subtype", "image", "layer", "eff_name"};
+            for (const auto& [name, value] : read)
+                if (!value.empty() || !kTexts.count(name)) existing->second[name] = value;
+            if (Flag(existing->second, "disabled")) {
+                set->entries.erase(existing);
+                set->disabled.insert(uid);
+            }
+            continue;
+        }
+        if (Flag(read, "disabled"))
+            set->disabled.insert(uid);
+        else if (!set->disabled.count(uid))
+            set->entries[uid] = read;
+    }
+}
+
+// The layer name an entry is drawn in: "normal" when it names none.
+std::string LayerOf(const Entry& entry)
+{
+    const std::string layer = Text(entry, "layer");
+    return layer.empty() ? "normal" : layer;
+}
+
+void CheckVariant(CheckContext& ctx, const std::string& who, const EntrySet& images, const EntrySet& effects,
+                  const std::map<std::string, int32_t>& pictureTimes)
+{
+    bool drawn = false;
+    std::vector<std::string> hidden;
+    for (const auto& [uid, image] : images.entries) {
+        const std::string picture = Text(image, "image");
+        const std::string name = Text(image, "name");
+        // A "click_only" member only gives the item its click area: it is never drawn.
+        if (picture.empty() || name == "click_only") continue;
+        const std::string layer = LayerOf(image);
+        if (kBoardLayers.count(layer)) {
+            drawn = true;
+        } else {
+            const std::string where =
+                kOtherLayers.count(layer) ? "layer \"" + layer + "\"" : "the unknown layer \"" + layer + "\"";
+            hidden.push_back(picture + " (\"" + name + "\") sits in " + where);
+        }
+        if (!Flag(image, "is_random") && !Flag(image, "is_rnd_first")) continue;
+        const auto time = pictureTimes.find(picture);
+        if (time == pictureTimes.end()) continue;  // the manifest checks name a missing picture
+        const int32_t length = std::max(1, time->second);
+        if (length <= kUpdateMs)
+            ctx.Problem(who + ": the random image \"" + name + "\" shows " + picture + ", whose animation lasts " +
+                        std::to_string(length) + " ms: a run no longer than one update (" + std::to_string(kUpdateMs) +
+                        " ms) starts and ends before it is drawn");
+    }
+    for (const auto& [uid, effect] : effects.entries)
+        if (!Text(effect, "eff_name").empty() && kBoardLayers.count(LayerOf(effect))) drawn = true;
+    if (drawn || hidden.empty()) return;
+    std::string text = who + (hidden.size() == 1 ? ": its only picture " : ": each of its pictures ");
+    for (size_t i = 0; i < hidden.size(); ++i) text += (i ? ", " : "") + hidden[i];
+    ctx.Problem(text + ", which the level board does not draw");
+}
+
+void CheckTemplatesFile(CheckContext& ctx, const fs::path& file, const std::string& rel,
+                        const std::map<std::string, int32_t>& pictureTimes)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) return;  // the items check reports it
+    for (const pugi::xml_node group : doc.child("root").child("templates").children()) {
+        for (const pugi::xml_node item : group.children("template")) {
+            // Variants after variant 0 start as copies of it.
+            bool haveBase = false;
+            EntrySet baseImages, baseEffects;
+            for (const pugi::xml_node variant : item.children("variant")) {
+                EntrySet images = baseImages, effects = baseEffects;
+                MergeEntries(variant.child("images"), &images);
+                MergeEntries(variant.child("effects"), &effects);
+                if (!haveBase && variant.attribute("index").as_int() == 0) {
+                    haveBase = true;
+                    baseImages = images;
+                    baseEffects = effects;
+                }
+                const std::string who = rel + ": " + item.attribute("name").value() + " variant " +
+                                        variant.attribute("index").value() + " (" + variant.attribute("name").value() +
+                                        ")";
+                CheckVariant(ctx, who, images, effects, pictureTimes);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void CheckTemplatePictures(CheckContext& ctx)
+{
+    std::vector<ManifestEntry> manifest;
+    ReadManifest(ctx, &manifest);
+    std::map<std::string, int32_t> pictureTimes;
+    for (const ManifestEntry& e : manifest)
+        if (e.kind == "Image") pictureTimes[e.id] = e.animTime;
+    std::error_code ec;
+    std::vector<fs::path> folders;
+    for (const auto& folder : fs::directory_iterator(ctx.Res("res/xml"), ec))
+        if (folder.is_directory()) folders.push_back(folder.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+        const fs::path file = folder / "templates.xml";
+        if (fs::is_regular_file(file, ec))
+            CheckTemplatesFile(ctx, file, "res/xml/" + folder.filename().string() + "/templates.xml", pictureTimes);
+    }
+}
+
+}  // namespace datacheck

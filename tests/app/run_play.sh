@@ -10,6 +10,8 @@
 # copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
+# HARROWIND_RUN_TIMEOUT sets the seconds each run may take (240; scripts/tsan.sh gives its slower
+# instrumented program more).
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
 set -euo pipefail
 program=$1
@@ -53,7 +55,8 @@ run() {
   start=$(date +%s)
   # The program takes SIGTERM as a close request, which a running level answers with a question: a
   # kill follows when it does not end.
-  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 240 "$program" 2> "$home/$name.stderr" || status=$?
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-240}" "$program" \
+    2> "$home/$name.stderr" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
   for shot in "$data"/_screenshots/*.png; do

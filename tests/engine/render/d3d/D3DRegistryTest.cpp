@@ -81,4 +81,25 @@ TYPED_TEST(D3DRegistry, LoadingThreadsAndTheMainThreadShareTheRegistries)
     EXPECT_EQ(Batch::registry().tail, nullptr);
 }
 
+// A picture deleted on a loading thread takes itself off the render-target stack, which the main thread
+// changes as it draws (popping the screen target as a frame is presented, clearing it as the device
+// goes). Under ThreadSanitizer (scripts/tsan.sh) the stack's lock is what keeps the two apart.
+TYPED_TEST(D3DRegistry, PicturesDeletedOnLoadingThreadsLeaveTheTargetStackTheMainThreadChanges)
+{
+    using Picture = typename TypeParam::Picture;
+    std::atomic<bool> done{false};
+    std::thread loader([&done] {
+        for (int round = 0; round < 200; ++round) delete new Picture();
+        done = true;
+    });
+    int32_t changes = 0;
+    while (!done) {
+        Picture::unbindDevice();
+        ++changes;
+    }
+    loader.join();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(Picture::registry().head, nullptr);
+}
+
 }  // namespace

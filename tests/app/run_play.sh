@@ -62,7 +62,7 @@ run() {
   for shot in "$data"/_screenshots/*.png; do
     [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
   done
-  if grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
+  if grep -E -q "(ERROR|WARNING): (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
     cat "$home/$name.stderr" >&2
     fail "$name: sanitizer report"
   fi

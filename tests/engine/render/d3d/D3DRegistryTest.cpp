@@ -87,14 +87,18 @@ TYPED_TEST(D3DRegistry, LoadingThreadsAndTheMainThreadShareTheRegistries)
 TYPED_TEST(D3DRegistry, PicturesDeletedOnLoadingThreadsLeaveTheTargetStackTheMainThreadChanges)
 {
     using Picture = typename TypeParam::Picture;
+    // Relaxed flags order nothing, so that only the stack's own lock can keep the threads apart.
+    std::atomic<bool> changing{false};
     std::atomic<bool> done{false};
-    std::thread loader([&done] {
+    std::thread loader([&] {
+        while (!changing.load(std::memory_order_relaxed)) std::this_thread::yield();
         for (int round = 0; round < 200; ++round) delete new Picture();
-        done = true;
+        done.store(true, std::memory_order_relaxed);
     });
     int32_t changes = 0;
-    while (!done) {
+    while (!done.load(std::memory_order_relaxed)) {
         Picture::unbindDevice();
+        changing.store(true, std::memory_order_relaxed);
         ++changes;
     }
     loader.join();

@@ -118,7 +118,7 @@ public:
     static constexpr int32_t kGeometryLimit = 100000;
     // True when the numbers of the `rect` entries (the offset of "center_parent+N" included) and of the
     // margin, gap and offset attributes this style answers lie within -kGeometryLimit..kGeometryLimit.
-    // Else logs "<kind> '<name>' is left out: <entry> \"<text>\" is outside -100000..100000" and answers
+    // Else logs which entry is out (kind and name first: "Control 'list1' is left out: ...") and answers
     // false: the dialog manager leaves out the style, dialog or control.
     bool IsGeometryWithinBounds(const char* kind, const char* name) const;
 

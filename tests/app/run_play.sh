@@ -11,6 +11,8 @@
 # screenshots of both runs are copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
+# HARROWIND_RUN_TIMEOUT sets the seconds each run may take (240; scripts/tsan.sh gives its slower
+# instrumented program more).
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
 set -euo pipefail
 program=$1
@@ -55,7 +57,8 @@ run() {
   start=$(date +%s)
   # The program takes SIGTERM as a close request, which a running level answers with a question: a
   # kill follows when it does not end.
-  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 240 "$program" 2> "$home/$name.stderr" || status=$?
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-240}" "$program" \
+    2> "$home/$name.stderr" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
   # Each run's call report (debug mode writes it at the end) for the call report test.
@@ -63,7 +66,7 @@ run() {
   for shot in "$data"/_screenshots/*.png; do
     [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
   done
-  if grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
+  if grep -E -q "(ERROR|WARNING): (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
     cat "$home/$name.stderr" >&2
     fail "$name: sanitizer report"
   fi

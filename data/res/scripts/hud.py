@@ -12,19 +12,21 @@ from items import *
 # Where each panel rests when shown and the edge it slides in from. A hidden panel rests beside its
 # shown place by its own width or height, so each is placed to hide wholly off the screen: the top row
 # slides down from above, the right column in from the right edge, the left column in from the left
-# edge and the bottom row up from below.
+# edge and the bottom row up from below. The left column ends with the player's face above the general's
+# panel (whose picture is clear above its skill bars), the right column with the rival's face, the
+# letters and the chest. The three bonuses share the places of the last unit panels at the bottom right:
+# there is no other room on the screen for them.
 HUD_PANELS = [
     ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
     ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
     ['competitor_slide', 724, 44, 'left'],
     ['res_subfood', 904, 242, 'left'], ['res_wood', 904, 284, 'left'], ['res_stones', 904, 326, 'left'],
     ['res_ore', 904, 368, 'left'],
-    ['bonus_1', 844, 410, 'left'], ['bonus_2', 844, 472, 'left'], ['bonus_3', 844, 534, 'left'],
-    ['news_bar', 824, 596, 'left'], ['chest_bar', 824, 636, 'left'],
+    ['enemy_bar', 960, 412, 'left'], ['news_bar', 824, 480, 'left'], ['chest_bar', 824, 520, 'left'],
+    ['bonus_1', 876, 670, 'up'], ['bonus_2', 924, 670, 'up'], ['bonus_3', 972, 670, 'up'],
     ['workers_bar', 0, 44, 'right'],
     ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
-    ['inventory', 0, 510, 'right'],
-    ['enemy_bar', 0, 610, 'right'], ['face_bar', 0, 660, 'right'],
+    ['inventory', 0, 510, 'right'], ['face_bar', 0, 578, 'right'],
     ['general_bar', 0, 592, 'up'],
 ]
 # The eight unit panels stand side by side along the bottom edge, right of the general's panel (410 wide),
@@ -62,10 +64,12 @@ class Hud(UI_class):
         self.night = -1
         self.half = 0
         self.tutorial_shown = ''
-        self.level = self.GetLocationInfo()
 
+    # The running level's key ("1_2"): asked when needed, the board is not known yet while the interface
+    # is made.
     def level_key(self):
-        return level_key(self.level[0], self.level[1])
+        info = self.GetLocationInfo()
+        return level_key(info[0], info[1])
 
     # ---- Panels ----
 
@@ -123,7 +127,7 @@ class Hud(UI_class):
 
     # ---- Tasks ----
 
-    # Each task slot of the level shows in a task panel, the first task given (slot 2) on top: its icon,
+    # Each task slot of the level shows in a task panel, the first task given (slot 2) on top: its picture,
     # text and count, a check mark once complete; the panel of an empty or removed slot slides away.
     def show_tasks(self):
         for slot in range(HUD_TASK_SLOTS):
@@ -133,12 +137,8 @@ class Hud(UI_class):
                 if not self.IsTotalHidden(panel):
                     self.SlideBack(panel)
             else:
-                extra = self.GetTaskSlotExtraInfo(slot)
-                if 'icon' in extra:
-                    self.SetTaskImage(panel, 'IMG_I_TASK_ICONS', int(extra['icon']))
-                else:
-                    self.SetTaskImage(panel, '', 0)
                 self.SetTaskInfo(panel, 'text', info['text_id'])
+                self.show_task_picture(panel, self.GetTaskSlotExtraInfo(slot))
                 self.SetTaskInfo(panel, 'location_index', info['location_index'])
                 if info['is_complete']:
                     self.SetTaskInfo(panel, 'count', 0)
@@ -146,6 +146,21 @@ class Hud(UI_class):
                     self.SetTaskInfo(panel, 'count_ne', info['count'])
                 if self.IsTotalHidden(panel):
                     self.ShowSlide(panel, 1)
+
+    # The task's picture, which its slot carries: the small "icon" of a building's template ("name" or
+    # "name:variant"), or a picture.
+    def show_task_picture(self, panel, extra):
+        kind = ''
+        if 'picture' in extra:
+            kind = extra['picture']
+        if kind == 'template':
+            self.SetTaskInfo(panel, 'template', extra['of'], 'icon')
+        else:
+            self.SetTaskInfo(panel, 'template', '', '')
+        if kind == 'image':
+            self.SetTaskImage(panel, extra['of'], 0)
+        else:
+            self.SetTaskImage(panel, '', 0)
 
     # A task done: a burst of stars over its panel.
     def task_done(self, slot):

@@ -8,6 +8,7 @@
 
 from common import *
 from lvl_rules import *
+from managers import *
 
 # The items of the level by uid (the autoplay and the story find them here), the random images and the
 # work animations already written to the log, and the items now highlighted with the number last logged.
@@ -46,10 +47,6 @@ def item_by_uid(uid):
     if uid in ITEMS['by_uid']:
         return ITEMS['by_uid'][uid]
     return None
-
-
-def item_text(obj, key):
-    return obj.get(key)
 
 
 def item_pos(obj):
@@ -174,9 +171,11 @@ def highlight(obj, on):
     set_lit(obj, on)
 
 
-# Build mode tints in the colour the board gives; switched off, the tint is taken back to white.
+# Build mode tints in the colour the board gives, and lights the picture up so that a green tint shows on
+# a green crown; switched off, the tint is taken back to white.
 def colorize(obj, colour, on):
     obj.Drawer.ColorizeImages('default', colour, on)
+    obj.Drawer.HighlightImages('default', on)
     set_lit(obj, on)
 
 
@@ -368,7 +367,57 @@ def lantern_lit(obj):
     BMgr.complete_event('lantern_lit')
 
 
-class ItemObject(DifferentItem):
+# The methods native code calls on every map item, with what most items answer, over the item's native
+# class (the dialect allows one parent per class): a family's class overrides those it answers otherwise.
+def item_base(native):
+    class ItemBase(native):
+        def on_msg_now(self, name, p1='', p2='', params=None):
+            pass
+
+        def extra_init(self):
+            pass
+
+        def do_game_action(self, params, time=0):
+            pass
+
+        def is_active(self):
+            return 1
+
+        def is_action_complete(self):
+            return 1
+
+        def Invalidate(self):
+            pass
+
+        def Force_highlight(self, on):
+            highlight(self, on)
+
+        def Force_colorize(self, color, on):
+            colorize(self, color, on)
+
+        def Get_tip_image(self):
+            return ''
+
+        def Get_tip_text(self, full):
+            return []
+
+        def Get_tip_position(self, size, camera, area, scale):
+            return tip_position(self, size, camera, scale)
+
+        # The popup menu stays where the interface placed it.
+        def get_popup_position(self, point, size):
+            return point
+
+        def DEBUG_get_info(self):
+            return []
+
+        def activate(self):
+            pass
+
+    return ItemBase
+
+
+class ItemObject(item_base(DifferentItem)):
     def setup(self):
         setup_item(self)
         self.fsm_methods = FsmMethods()
@@ -408,54 +457,14 @@ class ItemObject(DifferentItem):
                 chest_signal(self, p1)
                 gem_signal(self, p1)
 
-    def on_msg_now(self, name, p1='', p2='', params=None):
-        pass
-
-    def extra_init(self):
-        pass
-
     def do_game_action(self, params, time=0):
         game_action(self, params)
 
     def fade_away(self):
         fade_away(self)
 
-    def is_active(self):
-        return 1
-
-    def is_action_complete(self):
-        return 1
-
-    def Invalidate(self):
-        pass
-
-    def Force_highlight(self, on):
-        highlight(self, on)
-
-    def Force_colorize(self, color, on):
-        colorize(self, color, on)
-
-    def Get_tip_image(self):
-        return ''
-
-    def Get_tip_text(self, full):
-        return []
-
-    def Get_tip_position(self, size, camera, area, scale):
-        return tip_position(self, size, camera, scale)
-
-    # The popup menu stays where the interface placed it.
-    def get_popup_position(self, point, size):
-        return point
-
     def Is_tree_normal(self):
         return 1
-
-    def DEBUG_get_info(self):
-        return []
-
-    def activate(self):
-        pass
 
 
 # The board's script object, for the functions that take it (level_board sets it).
@@ -481,8 +490,9 @@ def building_menu(obj):
     return rows
 
 
-MENU_TEXTS = {'repair': 'Repair', 'info': 'About', 'upgrade': 'Upgrade', 'area': 'Show its area',
-              'cancel': 'Cancel'}
+# The rows' texts in the player's language.
+MENU_TEXTS = {'repair': 'UI_REPAIR', 'info': 'UI_ABOUT', 'upgrade': 'UI_UPGRADE', 'area': 'UI_SHOW_AREA',
+              'cancel': 'UI_CANCEL_BUILDING'}
 
 
 def building_menu_click(obj, id):
@@ -568,7 +578,7 @@ def show_water(obj, has_water):
         d.BlinkEx('default', 400.0, 1, NO_WATER_COLOUR)
 
 
-class BuildingObject(Building):
+class BuildingObject(item_base(Building)):
     def setup(self):
         setup_item(self)
         # A place that waits for its building says so until it is repaired.
@@ -585,10 +595,8 @@ class BuildingObject(Building):
         self.has_water = 1
         self.fading = 0
         track_item(self)
-        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
-        # lookup that fails would log the whole builtins table for every building of a loaded level.
-        if 'BMgr' in BUILTINS:
-            BMgr.track(self)
+        # Made or rebuilt from a saved game: the buildings manager counts it (or will, once it is made).
+        count_in('buildings', self)
 
     def save_state(self):
         saved = item_state(self)
@@ -664,12 +672,15 @@ class BuildingObject(Building):
     def _Get_menu_items_id_int(self):
         return building_menu(self)
 
+    # The menu's title is the building's name in the player's language.
     def Get_menu_item_header_text(self):
+        if self.HasAttr('item_name'):
+            return [['text', self.GetAttrStr('item_name')]]
         return self.get('name')
 
     def Get_menu_item_text(self, id, over, first=0):
         if id in MENU_TEXTS:
-            return MENU_TEXTS[id]
+            return [['text', MENU_TEXTS[id]]]
         return id
 
     def Get_menu_item_res_text(self, id, variant):
@@ -686,18 +697,6 @@ class BuildingObject(Building):
         UI.HidePopup()
         building_menu_click(self, id)
 
-    def extra_init(self):
-        pass
-
-    def do_game_action(self, params, time=0):
-        pass
-
-    def is_active(self):
-        return 1
-
-    def is_action_complete(self):
-        return 1
-
     def Get_workers_count(self):
         return 0
 
@@ -706,9 +705,6 @@ class BuildingObject(Building):
 
     def Get_units_count(self):
         return 0
-
-    def Invalidate(self):
-        pass
 
     def on_restore_eff_bonus_stop(self):
         pass
@@ -719,35 +715,10 @@ class BuildingObject(Building):
     def on_building_upgrade(self):
         pass
 
-    def Force_highlight(self, on):
-        highlight(self, on)
-
-    def Force_colorize(self, color, on):
-        colorize(self, color, on)
-
-    def Get_tip_image(self):
-        return ''
-
-    def Get_tip_text(self, full):
-        return []
-
-    def Get_tip_position(self, size, camera, area, scale):
-        return tip_position(self, size, camera, scale)
-
-    # The popup menu stays where the interface placed it.
-    def get_popup_position(self, point, size):
-        return point
-
-    def DEBUG_get_info(self):
-        return []
-
-    def activate(self):
-        pass
-
 
 # ---- Units --------------------------------------------------------------------------------------------------
 
-class UnitObject(Unit):
+class UnitObject(item_base(Unit)):
     def setup(self):
         setup_item(self)
         self.fsm_methods = FsmMethods()
@@ -758,12 +729,8 @@ class UnitObject(Unit):
         # The uid of the building the worker was sent to work on ('' while free).
         self.job = ''
         track_item(self)
-        subtype = self.get('subtype')
-        if subtype == 'worker':
-            try:
-                UMgr.add_worker(self, self.get('locind'))
-            except:
-                pass
+        if self.get('subtype') == 'worker':
+            count_in('units', [self, self.get('locind')])
 
     def save_state(self):
         saved = item_state(self)
@@ -815,51 +782,8 @@ class UnitObject(Unit):
             trace('Modifier finished: item_is_hidden ' + item_text(self, 'name'))
             BMgr.RemoveItemFromArray(self)
 
-    def on_msg_now(self, name, p1='', p2='', params=None):
-        pass
-
-    def extra_init(self):
-        pass
-
-    def do_game_action(self, params, time=0):
-        pass
-
-    def is_active(self):
-        return 1
-
-    def is_action_complete(self):
-        return 1
-
     def switch_animation(self):
         pass
 
     def On_boat_off(self, col, row):
-        pass
-
-    def Invalidate(self):
-        pass
-
-    def Force_highlight(self, on):
-        highlight(self, on)
-
-    def Force_colorize(self, color, on):
-        colorize(self, color, on)
-
-    def Get_tip_image(self):
-        return ''
-
-    def Get_tip_text(self, full):
-        return []
-
-    def Get_tip_position(self, size, camera, area, scale):
-        return tip_position(self, size, camera, scale)
-
-    # The popup menu stays where the interface placed it.
-    def get_popup_position(self, point, size):
-        return point
-
-    def DEBUG_get_info(self):
-        return []
-
-    def activate(self):
         pass

@@ -49,6 +49,8 @@ def Set_level_board(board):
     global BOARD
     BOARD = board
     BOARD_REF['board'] = board
+    if board == None:
+        close_rolls()
 
 
 def reset():
@@ -115,7 +117,7 @@ def On_init_complete(location):
 
 
 # The level's tasks come from its rules in lvl_rules (START_TASKS when the level has none of its own),
-# each with its icon for the task panel. In the relaxed mode the night does not fall.
+# each with its picture for the task panel. In the relaxed mode the night does not fall.
 def Hardcode_on_start(episode, level, settings):
     rules = start_level(episode, level)
     if LBoard.GetUserInfo('game_mode') == 'relax':
@@ -124,7 +126,7 @@ def Hardcode_on_start(episode, level, settings):
     if len(tasks) == 0:
         tasks = START_TASKS
     for task in tasks:
-        slot = UI.AddGameTask(task[0], task[1], task[2], {'icon': str(task_icon(task[0]))})
+        slot = UI.AddGameTask(task[0], task[1], task[2], task_picture(task[0]))
         if slot >= 0:
             TASK_SLOTS[task[0]] = slot
             set_task_slot(task[0], slot)
@@ -155,7 +157,8 @@ def Get_awaiting_dlg_info():
 # 1_1 opens the chest (a comet takes its gold to the gold bar), finds the red gem, asks for help (the view
 # goes to the bridge), sends the workers to repair the bridge, takes the sawmill into build mode (the test
 # input moves the mouse over the map meanwhile, so the trees light up), then places a sawmill and a well,
-# waits for the sawmill's first tree and the well, shows the sawmill's area and completes its tasks.
+# waits for the sawmill's first tree and the well, shows the sawmill's area from its popup menu and
+# completes its tasks.
 # 1_2 opens the chest (its hourglass stops the clock), asks the lantern post too early, waits for the
 # saved game the menu side makes, and once loaded from it goes down to the cave (the sublevel fade),
 # takes the lantern (the post lights, the raider flees), comes back and is won while the time bonus still
@@ -246,8 +249,12 @@ def autoplay_1_1(auto):
         mill = autoplay_building('sawmill1')
         if mill != None and mill.status == 'normal':
             autoplay_click(item_text(mill, 'uid'))
+    elif stage == 9 and autoplay_next(auto, 1000):
+        # The click's popup menu is open by now: its row "Show its area".
+        mill = autoplay_building('sawmill1')
+        if mill != None and mill.status == 'normal':
             mill.On_menu_item_click('area')
-    elif stage == 9 and autoplay_next(auto, 4000):
+    elif stage == 10 and autoplay_next(auto, 4000):
         autoplay_finish_level()
 
 

@@ -73,15 +73,19 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
                  'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN']
 
-# The icon of each task in its panel: a cel of IMG_I_TASK_ICONS, handed to the task slot as its extra value
-# "icon" (so a saved game keeps it with the slot).
-TASK_ICONS = {'build_farm': 0, 'repair_bridge': 1, 'gold': 2, 'light_lantern': 3, 'build_quarry': 4}
+# The picture of each task in its panel, by the task's name: the small "icon" of a building's template
+# ("name" or "name:variant"), or a picture. The task's slot carries it as its extra values "picture" and
+# "of", so a saved game keeps it with the slot.
+TASK_PICTURES = {'build_farm': ['template', 'farm1'], 'repair_bridge': ['template', 'bridge1:level_1'],
+                 'build_quarry': ['template', 'quarry1'], 'light_lantern': ['template', 'lantern_post1:dark'],
+                 'gold': ['image', 'IMG_I_TASK_GOLD']}
 
 
-def task_icon(name):
-    if name in TASK_ICONS:
-        return TASK_ICONS[name]
-    return 2
+def task_picture(name):
+    if name in TASK_PICTURES:
+        return {'picture': TASK_PICTURES[name][0], 'of': TASK_PICTURES[name][1]}
+    return {}
+
 
 RULES = {}
 

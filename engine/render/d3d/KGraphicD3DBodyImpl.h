@@ -804,9 +804,18 @@ void KGraphicD3DBody<Shape>::bindTexture(int32_t index, bool blended, bool exact
 }
 
 template <class Shape>
-void KGraphicD3DBody<Shape>::bindForBatch(bool exact)
+bool KGraphicD3DBody<Shape>::coversWhenOpaque(int32_t index) const
 {
-    bindTexture(0, true, exact);
+    const D3DFORMAT format = mTextures[index].format;
+    const bool noAlpha =
+        format == D3DFMT_R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5;
+    return noAlpha && mBlendSource == 4 && mBlendDestination == 5;
+}
+
+template <class Shape>
+void KGraphicD3DBody<Shape>::bindForBatch(bool exact, bool opaqueVertices)
+{
+    bindTexture(0, !(opaqueVertices && coversWhenOpaque(0)), exact);
 }
 
 template <class Shape>
@@ -919,6 +928,7 @@ void KGraphicD3DBody<Shape>::drawMappedQuad(float sx1, float sy1, float sx2, flo
         bindTexture(0, true);
         resetWorldIfChanged();
         const D3DCOLOR color = kgraphicd3d::argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+        if ((color >> 24) == 0xFF && coversWhenOpaque(0)) setBlending(false);
         const float w = m.boundWidth;
         const float h = m.boundHeight;
         const kgraphicd3d::Vertex strip[4] = {{dx1 - 0.5f, 0.5f - dy1, 0, color, sx1 / w, sy1 / h},

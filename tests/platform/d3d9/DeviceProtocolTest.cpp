@@ -227,3 +227,49 @@ TEST(Direct3DCreate, OnlyTheKnownSdkVersionAndRealWindows)
 }
 
 }  // namespace
+
+// A managed texture keeps no system-memory copy between locks: a later lock reads the level back from the
+// device, so a picture uploaded tile by tile (one lock per tile, each writing its own rectangle) keeps
+// every tile, in each format's own bytes, and a reset keeps them too.
+TEST_F(DeviceProtocol, AManagedTextureLockedAgainHoldsWhatWasWritten)
+{
+    const struct {
+        D3DFORMAT format;
+        UINT bytes;
+    } formats[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_A1R5G5B5, 2}};
+    for (const auto& f : formats) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(8, 4, 2, 0, f.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        // Two tiles: the left half, then the right half, each in a lock of its own.
+        for (int tile = 0; tile < 2; ++tile) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            for (int y = 0; y < 4; ++y)
+                for (int x = tile * 4; x < tile * 4 + 4; ++x)
+                    for (UINT b = 0; b < f.bytes; ++b)
+                        static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + x * int(f.bytes) + int(b)] =
+                            static_cast<uint8_t>(y * 16 + x + b * 3 + 1);
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        }
+        if (f.format == D3DFMT_A8R8G8B8) {
+            device->EndScene();
+            ASSERT_EQ(device->Reset(&params), D3D_OK);
+            device->BeginScene();
+        }
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int wrong = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                for (UINT b = 0; b < f.bytes; ++b)
+                    wrong += static_cast<const uint8_t*>(locked.pBits)[y * locked.Pitch + x * int(f.bytes) + int(b)] !=
+                             static_cast<uint8_t>(y * 16 + x + b * 3 + 1);
+        EXPECT_EQ(wrong, 0) << "format " << f.format;
+        texture->UnlockRect(0);
+        // A level never written reads as zeros.
+        ASSERT_EQ(texture->LockRect(1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[0], 0) << "format " << f.format;
+        texture->UnlockRect(1);
+        texture->Release();
+    }
+}

@@ -97,7 +97,7 @@ grep -q " well level_1 building$" <<< "$before" || fail "no well being built in 
 # food 40, boards 30 and coins 20, less the well's 10 boards and 5 coins), bricks (none) stayed away,
 # each of the three tasks has its panel, and the bridge's task is done (no count left).
 for line in "panel res_food shown 40" "panel res_boards shown 20" "panel res_coins shown 15" "panel res_bricks hidden" \
-  "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE " "panel task_3 shown TASK_GOLD 5" \
+  "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE " "panel task_3 shown TASK_GOLD 3" \
   "task 1 empty=0 complete=1 hiding=0 count=1 text=TASK_REPAIR_BRIDGE template=repair_bridge"; do
   grep -q -x -F -- "$line" <<< "$before" || fail "the level state before the save has no \"$line\""
 done

@@ -235,7 +235,10 @@ void ListUserItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, boo
     if (!contentPass) return;
     BeginRowDraw(g);
     if (mSelected && mHighlight) g->DrawImageFrame(mHighlight, x, y, 0);
-    DrawTextCentred(g, mFont, mName, x + GetWidth() / 2, y + 3, TextColor(highlighted));
+    // A player's name is text, never markup: a bar in it names no picture.
+    if (mFont)
+        DrawTextAt(g, mFont, mName, x + GetWidth() / 2 - mFont->PlainStringWidth(mName) / 2, y + 3,
+                   TextColor(highlighted));
     g->PopState();
 }
 

@@ -6,6 +6,7 @@
 #include "framework/FileUtils.h"
 #include "framework/widgets/PathNames.h"
 #include "framework/widgets/TextConversion.h"
+#include "platform/system/File.h"
 
 #include <cstdio>
 
@@ -160,8 +161,14 @@ bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDis
     const std::string narrow = WStringToString(path);
     if (narrow.empty()) return false;
     if (fromDisk) {
-        std::FILE* file = std::fopen(narrow.c_str(), "rb");
-        if (!file) return false;
+        // Only a regular file: a named pipe would hold the reader until something writes to it.
+        plat::File file;
+        if (!file.openRegular(narrow.c_str())) {
+            plat::FileStatus status;
+            if (plat::File::status(narrow.c_str(), status) && !status.isRegular)
+                EngineLog("ReadBufferFromFile: '%s' is not a regular file; it is not read", narrow.c_str());
+            return false;
+        }
         unsigned char chunk[65536];
         for (;;) {
             size_t want = sizeof chunk;
@@ -169,18 +176,13 @@ bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDis
                 if (bytes.size() >= size_t(byteLimit)) break;
                 want = std::min(want, size_t(byteLimit) - bytes.size());
             }
-            const size_t got = std::fread(chunk, 1, want, file);
+            const size_t got = file.read(chunk, want);
             bytes.insert(bytes.end(), chunk, chunk + got);
             if (got < want) break;
-            if (bytes.size() > size_t(INT32_MAX / 8)) {
-                // More than the bit positions can count: refuse rather than wrap.
-                std::fclose(file);
-                return false;
-            }
+            // More than the bit positions can count: refuse rather than wrap.
+            if (bytes.size() > size_t(INT32_MAX / 8)) return false;
         }
-        const bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) return false;
+        if (file.failed()) return false;
     } else {
         if (!KResource::loadFile(narrow.c_str(), bytes)) return false;
         if (bytes.size() > size_t(INT32_MAX / 8)) return false;

@@ -52,7 +52,8 @@ private:
 
 // Loads a file into the buffer (positions and data reset first). From disk: the path on disk, at most
 // byteLimit bytes when byteLimit > 0. Otherwise through the resource layer (archives, then the data
-// folder), whole. False, with the buffer unchanged, when the file cannot be read.
+// folder), whole. False, with the buffer unchanged, when the file cannot be read; from disk, a path that
+// names anything but a regular file (a folder, a named pipe) is not read (logged).
 bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDisk = true, int32_t byteLimit = 0);
 
 // Replaces the file with the buffer's bytes, creating its folders first. The bytes go to a temporary file

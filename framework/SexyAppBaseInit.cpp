@@ -111,7 +111,8 @@ bool SexyAppBase::Init()
 
     mScriptPrecompiler = new NPrecompileTP();
     mResourceManager = new ResourceManager(this);
-    mGlobals->Load(mGlobalsFile);
+    std::string globalsProblem;
+    const bool globalsRead = mGlobals->Load(mGlobalsFile, &globalsProblem);
     mScriptLogEnabled = GBool("TP_LOG");
     mScriptMessageBoxEnabled = GBool("TP_MBOX");
     std::setlocale(LC_CTYPE, "");
@@ -121,6 +122,16 @@ bool SexyAppBase::Init()
 
     OpenLog();
     EngineLog("!!!  V. X-023  !!!");
+    if (!globalsRead) {
+        // Without its globals the game has no scripts to run: it stops here, naming the file, rather than
+        // at the first missing script name.
+        const std::string text = "The game's globals file \"" + mGlobalsFile + "\" cannot be read (" + globalsProblem +
+                                 "): the game cannot start.";
+        EngineLog("Sexy::SexyAppBase::Init :Error: %s", text.c_str());
+        KMiscTools::messageBox("FATAL ERROR", text.c_str());
+        Shutdown();
+        return false;
+    }
     ReadSettings();
     LoadLanguages();
 

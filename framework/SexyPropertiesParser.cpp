@@ -127,7 +127,14 @@ bool SexyPropertiesParser::ParsePropertiesFile(const std::u16string& path)
     if (fromResources) {
         loaded = LoadXmlResource(narrow.c_str(), *mDocument, options, &description);
     } else {
-        const pugi::xml_parse_result result = mDocument->load_file(narrow.c_str(), options);
+        // Read as a regular file only: pugixml's own file reading takes a folder's end (the largest
+        // offset) for its size and would wait on a named pipe.
+        Buffer bytes;
+        pugi::xml_parse_result result;
+        if (ReadBufferFromFile(path, bytes, true, 0))
+            result = mDocument->load_buffer(bytes.GetDataPtr(), size_t(bytes.GetDataLen()), options);
+        else
+            result.status = pugi::status_file_not_found;
         loaded = bool(result);
         if (!loaded) description = result.description();
     }

@@ -71,6 +71,12 @@ void SerializeContainer::ExpectTag(unsigned char tag, const char* message)
     if (ReadByte() != tag) throw SerializeError(message);
 }
 
+void SerializeContainer::ExpectEnd(const char* what) const
+{
+    if (GetBytesLeft() != 0)
+        ThrowSerializeError("Serialized %s has %d bytes after its last record", what, GetBytesLeft());
+}
+
 int SerializeContainer::ReadElementCount()
 {
     const int count = ReadInt();

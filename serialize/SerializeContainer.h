@@ -90,6 +90,9 @@ public:
 
     // Reads one tag byte and raises SerializeError with the message unless it is the expected one.
     void ExpectTag(unsigned char tag, const char* message);
+    // Raises SerializeError ("Serialized <what> has N bytes after its last record") unless everything
+    // has been read: a stream read whole ends where its last record does.
+    void ExpectEnd(const char* what) const;
     // Reads an untagged element count for a record whose elements take at least one byte each; a
     // negative count or one larger than the bytes left raises SerializeError.
     int ReadElementCount();

@@ -134,8 +134,7 @@ void SerializeContainer::LinkObjectTable(SerializeContainer* table)
         t.mBodyOffsets.Insert(id, t.mReadPos);  // the first body of an id wins
         t.mReadPos += length;
     }
-    if (t.GetBytesLeft() != 0)
-        ThrowSerializeError("Serialized object table has %d bytes after its last record", t.GetBytesLeft());
+    t.ExpectEnd("object table");
 }
 
 bool SerializeContainer::ReadObjectBody(int id, ISerializeItem* object)

@@ -56,13 +56,13 @@ const std::u16string& EditWidget::GetDisplayText()
 int32_t EditWidget::Width(const std::u16string& text, int32_t count)
 {
     if (!mFont || count <= 0) return 0;
-    return mFont->StringWidth(text.substr(0, size_t(std::min<int32_t>(count, int32_t(text.size())))));
+    return mFont->PlainStringWidth(text.substr(0, size_t(std::min<int32_t>(count, int32_t(text.size())))));
 }
 
 bool EditWidget::Insertable(char16_t character)
 {
     if (!mFont || !mFont->CanDraw(character)) return false;
-    if (mFont->StringWidth(std::u16string(1, character)) <= 0) return false;
+    if (mFont->PlainStringWidth(std::u16string(1, character)) <= 0) return false;
     return !mListener || mListener->AllowChar(mName, character);
 }
 
@@ -249,11 +249,11 @@ void EditWidget::ProcessKey(int32_t key, char16_t character)
     if (mMaxChars != -1 && int32_t(mText.size()) > mMaxChars) mText.resize(size_t(mMaxChars));
     if (mMaxPixels >= 1 || !mWidthCheckFonts.empty()) {
         if (mWidthCheckFonts.empty()) {
-            while (!mText.empty() && mFont && mFont->StringWidth(mText) > mMaxPixels) mText.pop_back();
+            while (!mText.empty() && mFont && mFont->PlainStringWidth(mText) > mMaxPixels) mText.pop_back();
         } else {
             for (const WidthCheckFont& check : mWidthCheckFonts) {
                 const int32_t limit = check.maxPixels > 0 ? check.maxPixels : mMaxPixels;
-                while (limit > 0 && !mText.empty() && check.font && check.font->StringWidth(mText) > limit)
+                while (limit > 0 && !mText.empty() && check.font && check.font->PlainStringWidth(mText) > limit)
                     mText.pop_back();
             }
         }
@@ -363,7 +363,7 @@ void EditWidget::Draw(Graphics* g)
     g->SetFont(mFont);
     g->SetColor(GetColor(0));
     if (mDrawBackground) g->FillRect(0, 0, mWidth, mHeight);
-    const int32_t textX = (mWidth - mFont->StringWidth(visible)) / 2 + 4;
+    const int32_t textX = (mWidth - mFont->PlainStringWidth(visible)) / 2 + 4;
     const int32_t textY = (mHeight - mFont->GetHeight()) / 2;
 
     g->PushState();

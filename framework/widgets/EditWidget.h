@@ -7,7 +7,8 @@
 // Only characters the font can draw are inserted, by typing or pasting: control characters and
 // characters the face lacks (which a TrueType face would show as its replacement glyph) are skipped.
 // Drawing, measuring, word selection and copying use the display text (the password characters in
-// password mode); editing changes the text itself.
+// password mode); editing changes the text itself. The text is plain text, never markup: a typed caret
+// or bar is a character like any other, measured as it is drawn (it names no colour and no picture).
 
 #include <cstdint>
 #include <string>

@@ -285,6 +285,14 @@ int32_t SexyFont::GetHeight()
     return std::max(mHeight, int32_t(GetTextFace()->getHeight()));
 }
 
+int32_t SexyFont::GetDescent()
+{
+    // Measured wrapped text is the descent plus the lines after the first: without this a TrueType
+    // text would measure one line short (a single line as 0 high).
+    if (dynamic_cast<KTrueText*>(mTextFace)) return std::max(mDescent, GetHeight());
+    return mDescent;
+}
+
 void SexyFont::SetKerning(int32_t kerning)
 {
     mKerning = kerning;
@@ -368,6 +376,13 @@ int32_t SexyFont::StringWidth(const std::u16string& text)
     // The face's width is a float that a broken face may make anything; the sum is held to int32_t.
     return Clamp<int32_t>(double(face->getStringWidth(measured.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16)) +
                           double(images));
+}
+
+int32_t SexyFont::PlainStringWidth(const std::u16string& text)
+{
+    KTextFace* face = GetTextFace();
+    if (!face) return -1;
+    return Clamp<int32_t>(double(face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16)));
 }
 
 int32_t SexyFont::StringWidthMultiline(const std::u16string& text)

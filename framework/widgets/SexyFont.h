@@ -60,13 +60,18 @@ public:
     virtual void SetTrueTypeSize(int32_t size);
     virtual int32_t GetAscent() { return mAscent; }
     virtual int32_t GetAscentPadding() { return mAscentPadding; }
-    virtual int32_t GetDescent() { return mDescent; }
+    // A TrueType face draws each line from its top, so its ascent and padding are 0 and its whole line
+    // lies below that point: its descent is the line's height. A bitmap font's is its description's.
+    virtual int32_t GetDescent();
     virtual int32_t GetHeight();
     virtual int32_t GetKerning() { return mKerning; }
     virtual void SetKerning(int32_t kerning);
     virtual int32_t GetLineSpacingOffset();
     virtual int32_t GetLineSpacing();
     virtual int32_t StringWidth(const std::u16string& text);
+    // The width of text that is no markup (a player's name, typed text), as DrawString draws it: every
+    // character measured, carets and bars included; no image is looked up. -1 without a text face.
+    int32_t PlainStringWidth(const std::u16string& text);
     virtual int32_t StringWidthMultiline(const std::u16string& text);
     virtual int32_t CharWidth(char16_t character);
     virtual int32_t GetKerning(char16_t, char16_t) { return mKerning; }

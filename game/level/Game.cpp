@@ -321,6 +321,9 @@ void Game::ReadSavedGame()
         board.InitScriptPartLoaded();
         SerializerScript::Call(vm, "dispose");
     }
+    // Bytes past the last record are no part of a save this game wrote.
+    main.ExpectEnd("main stream");
+    script.ExpectEnd("script stream");
     main.CheckRawReferences();
     ClearSerializeRegistries();
     board.SetLocationActive(board.currentLocation, true);

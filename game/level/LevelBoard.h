@@ -177,7 +177,10 @@ public:
     yasper::ptr<PassMap> GetCurrentPassMap();
     void SwitchToLoadedLocation(int32_t from, int32_t to);
     void SetLocationActive(int32_t index, bool active);
+    // Loads the group that resourceGroup names (nothing for no name) and remembers it as the board's.
     void LoadLevelResources() override;
+    // Unloads the group this board loaded, and only that: a board whose level failed before its group
+    // was named or loaded unloads nothing, so the rest of the game keeps its pictures, sounds and fonts.
     void UnloadLevelResources();
     bool HasGranite();
     // Fixed places of a template (and a subtype; empty takes every subtype) on the current location: one
@@ -383,6 +386,8 @@ public:
     yasper::ptr<PassMap> currentMap;
     AvHashDict<int32_t, yasper::ptr<PassMap>> maps;
     AvString resourceGroup;
+    // The group LoadLevelResources loaded and UnloadLevelResources will unload; empty: none.
+    AvString loadedResourceGroup;
     yasper::ptr<MapCluster> allItems;
     yasper::ptr<MapCluster> currentCluster;
     AvHashDict<int32_t, yasper::ptr<MapCluster>> clusters;
@@ -413,6 +418,10 @@ private:
     void BindUiCallbacks(tinypy::tp_obj ui);
     // The templates "farm_field1" and "forester_field1" into their fields.
     void LookUpFieldTemplates();
+    // Unloads loadedResourceGroup (when there is one) and forgets it.
+    void UnloadLevelResourceGroup();
+    // The saved game's resource group, checked against the one the level's settings name, then loaded.
+    void AcceptSavedResourceGroup();
 
     bool IsTipUnwanted() const;
     bool IsTipItem(const CoreItem& item) const;

@@ -118,13 +118,24 @@ void LevelBoard::SetLocationActive(int32_t index, bool active)
 void LevelBoard::LoadLevelResources()
 {
     ILevelApp* app = ILevelApp::Get();
-    if (app) app->LoadResourceGroup(resourceGroup);
+    // The resource manager reads an empty group name as every group: a level without one loads nothing.
+    if (!app || resourceGroup.empty()) return;
+    if (!loadedResourceGroup.empty() && loadedResourceGroup != resourceGroup) UnloadLevelResourceGroup();
+    app->LoadResourceGroup(resourceGroup);
+    loadedResourceGroup = resourceGroup;
+}
+
+void LevelBoard::UnloadLevelResourceGroup()
+{
+    const AvString group = loadedResourceGroup;
+    loadedResourceGroup = AvString();
+    ILevelApp* app = ILevelApp::Get();
+    if (app && !group.empty()) app->DeleteResourceGroup(group);
 }
 
 void LevelBoard::UnloadLevelResources()
 {
-    ILevelApp* app = ILevelApp::Get();
-    if (app) app->DeleteResourceGroup(resourceGroup);
+    UnloadLevelResourceGroup();
     vm->Call("level_board", "Set_level_board", "t>", tinypy::tp_None);
 }
 

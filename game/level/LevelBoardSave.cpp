@@ -17,6 +17,7 @@
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/SerializerScript.h"
+#include "game/map/LevelsReader.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "game/profile/UserLevelInfo.h"
@@ -143,8 +144,9 @@ void LevelBoard::Serialize(SerializeContainer* container)
     if (!reading) extra = extraItems;
     SerializeArrayOfSharedPtr<CoreItem>(*container, extra);
     if (reading) extraItems = extra;
+    // A saved game's group is loaded only once the level it belongs to is read, and only when it is the
+    // group that level's settings name (AcceptSavedResourceGroup).
     container->SerializeString(&resourceGroup);
-    if (reading) LoadLevelResources();
     container->SerializeBool(&scriptClicksEnabled);
     container->SerializeBool(&clicksEnabled);
     night.SerializeWrapper(container);
@@ -156,6 +158,7 @@ void LevelBoard::Serialize(SerializeContainer* container)
     container->SerializeBool(&cloudsOn);
     container->SerializeInt(&episode);
     container->SerializeInt(&level);
+    if (reading) AcceptSavedResourceGroup();
     SerializeManager(container, &unitsMgr, "units manager");
     SerializeManager(container, &buildingsMgr, "buildings manager");
     SerializeManager(container, &tasksMgr, "tasks manager");
@@ -211,6 +214,19 @@ void LevelBoard::Serialize(SerializeContainer* container)
     for (int32_t key : SortedKeys(read)) clusters.insert({key, read[key]});
     currentCluster = clusters[currentLocation];
     SwitchToLoadedLocation(currentLocation, currentLocation);
+}
+
+void LevelBoard::AcceptSavedResourceGroup()
+{
+    // The group is unloaded again when the level ends: a saved game naming another group (the main
+    // menu's, say) would take that group's pictures away from the rest of the game.
+    AvString expected;
+    if (!LevelsReader::ReadResourceGroupName(episode, level, &expected))
+        Refuse("the settings of the saved level %d_%d cannot be read", episode, level);
+    if (resourceGroup != expected)
+        Refuse("the saved resource group '%.64s' is not '%.64s', the group of level %d_%d", resourceGroup.c_str(),
+               expected.c_str(), episode, level);
+    LoadLevelResources();
 }
 
 void LevelBoard::SerializeBoardRecord(SerializeContainer* container, yasper::ptr<LevelBoard>* board)

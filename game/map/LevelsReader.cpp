@@ -22,6 +22,7 @@
 #include "script/services/XmlResource.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,20 @@ void LogMissingTemplate(const std::string& name)
     EngineLog("LevelsReader: template '%s' doesn't exist", name.c_str());
 }
 
+// The settings file's path in the player's game-mode folder; false (logged) when the profile's folder is
+// not one plain folder name.
+bool SettingsPathOf(int32_t first, int32_t second, int32_t locationIndex, std::string* path)
+{
+    IPlayerProgress* progress = IPlayerProgress::Get();
+    const AvString folder = progress ? progress->GetGameModeFolder() : AvString();
+    if (!IsPlainFolderName(folder)) {
+        EngineLog("LevelsReader::Read : ERROR : game mode folder '%s' is not a plain folder name", folder.c_str());
+        return false;
+    }
+    *path = LevelsReader::FormatSettingsPath(folder, first, second, locationIndex);
+    return true;
+}
+
 }  // namespace
 
 LevelsReader::~LevelsReader() = default;
@@ -83,13 +98,8 @@ std::string LevelsReader::FormatSettingsPath(const AvString& folder, int32_t fir
 bool LevelsReader::Read(ILevelBoard* board, int32_t first, int32_t second, int32_t locationIndex,
                         const AvString& mapPath)
 {
-    IPlayerProgress* progress = IPlayerProgress::Get();
-    const AvString folder = progress ? progress->GetGameModeFolder() : AvString();
-    if (!IsPlainFolderName(folder)) {
-        EngineLog("LevelsReader::Read : ERROR : game mode folder '%s' is not a plain folder name", folder.c_str());
-        return false;
-    }
-    const std::string path = FormatSettingsPath(folder, first, second, locationIndex);
+    std::string path;
+    if (!SettingsPathOf(first, second, locationIndex, &path)) return false;
     {
         pugi::xml_document settings;
         if (!LoadLevelFile(path, settings)) return false;
@@ -98,7 +108,10 @@ bool LevelsReader::Read(ILevelBoard* board, int32_t first, int32_t second, int32
         EngineLog("After AppendMap");
         const pugi::xml_node level = settings.child("root").child("level");
         EngineLog("ParseSettings");
-        ParseSettings(level, board);
+        if (!ParseSettings(level, board)) {
+            EngineLog("LevelsReader::Read : ERROR : the settings of '%s' are refused", path.c_str());
+            return false;
+        }
         EngineLog("ParseBuildingsSettings");
         ParseBuildingsSettings(board, level, locationIndex);
         EngineLog("ParseQuests");
@@ -271,7 +284,7 @@ void LevelsReader::ReadGameActions(const pugi::xml_node& element, AvArray<yasper
     }
 }
 
-void LevelsReader::ParseSettings(const pugi::xml_node& level, ILevelBoard* board)
+bool LevelsReader::ParseSettings(const pugi::xml_node& level, ILevelBoard* board)
 {
     const yasper::ptr<PassMap> map = board->GetPassMap(-1);
     const pugi::xml_node settings = level.child("settings");
@@ -282,6 +295,31 @@ void LevelsReader::ParseSettings(const pugi::xml_node& level, ILevelBoard* board
             map->settings.Insert(name, std::string(setting.attribute("value").value()));
         }
     }
+    // The level's timer counts milliseconds in an int: a longer time would overflow the level's start.
+    const int32_t seconds = map->GetSettingInt("time");
+    if (seconds < 0 || seconds > kMaxLevelSeconds) {
+        EngineLog("LevelsReader: the level time %d s is outside 0 to %d s", seconds, kMaxLevelSeconds);
+        return false;
+    }
+    return true;
+}
+
+bool LevelsReader::ReadResourceGroupName(int32_t first, int32_t second, AvString* group)
+{
+    std::string path;
+    pugi::xml_document settings;
+    if (!SettingsPathOf(first, second, 0, &path) || !LoadLevelFile(path, settings)) return false;
+    // The first "a", then "attr" setting of the name wins, as in ParseSettings.
+    const pugi::xml_node level = settings.child("root").child("level").child("settings");
+    for (const char* tag : {"a", "attr"}) {
+        for (const pugi::xml_node& setting : level.children(tag)) {
+            if (std::strcmp(setting.attribute("name").value(), "res_section") != 0) continue;
+            *group = AvString(setting.attribute("value").value());
+            return true;
+        }
+    }
+    *group = AvString();
+    return true;
 }
 
 void LevelsReader::ParseBuildingsSettings(ILevelBoard* board, const pugi::xml_node& level, int32_t locationIndex)

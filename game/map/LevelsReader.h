@@ -9,9 +9,10 @@
 // handed to the board; items placed off the grid are reported and dropped.
 //
 // Both files are outside input: a game-mode folder that is not one plain path component, a missing or
-// malformed file, a grid beyond the map's largest size, a deferred item naming no template, or an item
-// whose template or variant cannot be found fails the read with a log line saying why. The level is then
-// not good, even though some of its items may already have been handed to the board.
+// malformed file, a level time beyond what the timer counts, a grid beyond the map's largest size, a
+// deferred item naming no template, or an item whose template or variant cannot be found fails the read
+// with a log line saying why. The level is then not good, even though some of its items may already have
+// been handed to the board.
 
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
@@ -45,8 +46,19 @@ public:
     // location other than the main one (0).
     static std::string FormatSettingsPath(const AvString& folder, int32_t first, int32_t second, int32_t locationIndex);
 
+    // The resource group ("res_section") that the main settings file of level (first, second) names, empty
+    // when it names none: the one group a saved game of that level may load. False (logged) when the
+    // file cannot be read.
+    static bool ReadResourceGroupName(int32_t first, int32_t second, AvString* group);
+
+    // The longest level time ("time", in seconds) a level may have: its timer counts milliseconds in an
+    // int32_t.
+    static constexpr int32_t kMaxLevelSeconds = INT32_MAX / 1000;
+
     // The three sections of the settings file's `level` element, for the board's current location.
-    void ParseSettings(const pugi::xml_node& level, ILevelBoard* board);
+    // ParseSettings is false (logged) when a setting is out of its range (the level time), and the
+    // level is then not good.
+    bool ParseSettings(const pugi::xml_node& level, ILevelBoard* board);
     void ParseBuildingsSettings(ILevelBoard* board, const pugi::xml_node& level, int32_t locationIndex);
     void ParseQuests(const pugi::xml_node& level, ILevelBoard* board, int32_t locationIndex);
 

@@ -4,6 +4,7 @@
 #include "game/items/SerializeCoreItemPtr.h"
 #include "script/services/NGlobals.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializeError.h"
 #include "serialize/SerializePointers.h"
 
 #include <cfloat>
@@ -61,6 +62,10 @@ void MapCell::Serialize(SerializeContainer* container)
     container->SerializeFloat(&cost);
     container->SerializeInt(&fog);
     container->SerializeInt(&fogShade);
+    // Both are alpha values; the fog layer scales a shade by 255, which a value from a damaged save
+    // would overflow.
+    if (container->IsReading() && (fog < 0 || fog > 255 || fogShade < 0 || fogShade > 255))
+        ThrowSerializeError("Serialized map cell's fog %d or shade %d is outside 0 to 255", fog, fogShade);
     container->SerializeBool(&fogStamped);
     container->SerializeBool(&accessible);
     container->SerializeBool(&generalAccessible);

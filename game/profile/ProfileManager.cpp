@@ -8,6 +8,7 @@
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/TextConversion.h"
 #include "game/profile/PlayerFileName.h"
+#include "platform/system/File.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/TpStrings.h"
@@ -89,24 +90,25 @@ constexpr size_t kMaxSaveFileBytes =
 bool ReadSaveFile(const std::string& path, SaveFileBytes& out)
 {
     if (path.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1L;
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
+    // Only a regular file: a folder's end lies at the largest offset, and a named pipe would hold the
+    // loading thread until something writes to it.
+    plat::File file;
+    if (!file.openRegular(path.c_str())) {
+        plat::FileStatus status;
+        if (plat::File::status(path.c_str(), status))
+            EngineLog("ProfileManager::ReadSave the saved game is not a regular file that can be read");
         return false;
     }
+    const int64_t end = file.seek(0, plat::File::Origin::End) ? file.tell() : -1;
+    if (end < 0 || !file.seek(0, plat::File::Origin::Start)) return false;
     const size_t size = static_cast<size_t>(end);
     if (size > kMaxSaveFileBytes) {
-        std::fclose(file);
         EngineLog("ProfileManager::ReadSave the saved game of %zu bytes is too long", size);
         return false;
     }
     out.bytes.reset(new unsigned char[size == 0 ? 1 : size]);
-    const size_t got = size == 0 ? 0 : std::fread(out.bytes.get(), 1, size, file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || got != size) return false;
+    const size_t got = size == 0 ? 0 : file.read(out.bytes.get(), size);
+    if (file.failed() || got != size) return false;
     out.size = size;
     return true;
 }
@@ -136,16 +138,21 @@ bool RenamePath(const std::u16string& from, const std::u16string& to)
 
 // The longest name the player list takes back (a typed name is far shorter); a longer count is damage.
 constexpr int32_t kMaxListedUnits = 1024;
+// The bytes of the longest entry: its count and three bytes for each unit.
+constexpr int32_t kMaxListedEntryBytes = 2 + 3 * kMaxListedUnits;
+// The longest file worth reading: the most players, each with the longest name.
+constexpr int32_t kMaxUsersFileBytes = ProfileManager::kMaxPlayers * kMaxListedEntryBytes;
 
 // Reads the player-list entry at `offset` into `name`, with `used` its bytes: false when the count runs
-// past the end or beyond kMaxListedUnits, a unit does not decode, or the name holds a control character
-// (a typed name has none, while the count bytes of the entries a damaged count swallows do).
+// past the end or beyond kMaxListedUnits, the name is empty (no player has one, while a zero-filled file
+// reads as nothing else), a unit does not decode, or the name holds a control character (a typed name
+// has none, while the count bytes of the entries a damaged count swallows do).
 bool ReadListEntry(const uint8_t* data, int32_t length, int32_t offset, std::u16string& name, int32_t& used)
 {
     const int32_t left = length - offset;
     if (left < 2) return false;
     const int32_t count = data[offset] | (data[offset + 1] << 8);
-    if (count > kMaxListedUnits || count > left - 2) return false;
+    if (count == 0 || count > kMaxListedUnits || count > left - 2) return false;
     const int32_t span = std::min(left, 2 + 3 * count);
     Buffer one;
     one.SetData(data + offset, span);
@@ -159,9 +166,10 @@ bool ReadListEntry(const uint8_t* data, int32_t length, int32_t offset, std::u16
 }
 
 // Reads every entry of "users.dat". A damaged entry is left out alone: the reader moves on to the
-// next byte from which an entry reads, so the players after it stay in the list. When an entry was left
-// out, the file as read is kept beside it as "users.dat.damaged" before anything can write the list
-// back; false when there was damage and that copy could not be written.
+// next byte from which an entry reads, so the players after it stay in the list. The list ends at
+// ProfileManager::kMaxPlayers names; the names past them are left out as damage too. When an entry was
+// left out, the file as read is kept beside it as "users.dat.damaged" before anything can write the
+// list back; false when there was damage and that copy could not be written.
 bool ReadUsersList(const std::u16string& path, const Buffer& buffer, ProfileManager::Names& names, bool& damaged)
 {
     names.clear();
@@ -170,6 +178,12 @@ bool ReadUsersList(const std::u16string& path, const Buffer& buffer, ProfileMana
     const int32_t length = buffer.GetDataLen();
     int32_t offset = 0;
     while (data && offset < length) {
+        if (names.size() >= size_t(ProfileManager::kMaxPlayers)) {
+            EngineLog("ProfileManager: users.dat holds more than %d players; the list ends at byte %d",
+                      ProfileManager::kMaxPlayers, offset);
+            damaged = true;
+            break;
+        }
         std::u16string name;
         int32_t used = 0;
         if (ReadListEntry(data, length, offset, name, used)) {
@@ -177,6 +191,7 @@ bool ReadUsersList(const std::u16string& path, const Buffer& buffer, ProfileMana
             offset += used;
             continue;
         }
+        // One line for a run of damaged bytes, however long.
         EngineLog("ProfileManager: users.dat holds a damaged entry at byte %d; it was left out", offset);
         damaged = true;
         int32_t next = offset + 1;
@@ -191,6 +206,21 @@ bool ReadUsersList(const std::u16string& path, const Buffer& buffer, ProfileMana
     }
     EngineLog("ProfileManager: could not keep the damaged users.dat as %s", Narrow(kept).c_str());
     return false;
+}
+
+// A name the list can hold and read back: not empty, not longer than an entry may be, no control
+// character.
+bool IsListableName(const std::u16string& name)
+{
+    if (name.empty() || name.size() > size_t(kMaxListedUnits)) return false;
+    return std::none_of(name.begin(), name.end(), [](char16_t unit) { return unit < 0x20; });
+}
+
+// "users.dat" read whole; a file longer than the longest list (which no list this game writes reaches)
+// is cut there, and the reader then finds its end damaged.
+bool ReadUsersFile(const std::u16string& path, Buffer& buffer)
+{
+    return ReadBufferFromFile(path, buffer, true, kMaxUsersFileBytes);
 }
 
 }  // namespace
@@ -226,7 +256,7 @@ void ProfileManager::LoadUsersList(Names& names)
     const std::u16string path = Folder() + u"users.dat";
     if (!FileExists(path)) return;
     Buffer buffer;
-    if (!ReadBufferFromFile(path, buffer, true, 0)) ShowBox(u"Could not read contents of users.dat", u"");
+    if (!ReadUsersFile(path, buffer)) ShowBox(u"Could not read contents of users.dat", u"");
     bool damaged = false;
     ReadUsersList(path, buffer, names, damaged);
 }
@@ -234,17 +264,30 @@ void ProfileManager::LoadUsersList(Names& names)
 bool ProfileManager::SaveUsersList(const Names& names)
 {
     Buffer buffer;
-    for (const std::u16string& name : names) buffer.WriteUTF8String(name);
+    int32_t written = 0;
+    for (const std::u16string& name : names) {
+        // What the list would read back as damage stays out of it.
+        if (!IsListableName(name) || written == kMaxPlayers) {
+            EngineLog("ProfileManager: a name of %zu units is left out of users.dat", name.size());
+            continue;
+        }
+        buffer.WriteUTF8String(name);
+        ++written;
+    }
     return WriteChecked(Folder() + u"users.dat", buffer);
 }
 
 bool ProfileManager::AddUserToList(const std::u16string& name)
 {
     const std::u16string path = Folder() + u"users.dat";
+    if (!IsListableName(name)) {
+        EngineLog("ProfileManager::AddUserToList refused a name of %zu units", name.size());
+        return false;
+    }
     Buffer out;
     if (FileExists(path)) {
         Buffer buffer;
-        if (!ReadBufferFromFile(path, buffer, true, 0)) {
+        if (!ReadUsersFile(path, buffer)) {
             ShowFatal(u"Could not read contents of users.dat");
             return false;
         }
@@ -256,6 +299,10 @@ bool ProfileManager::AddUserToList(const std::u16string& name)
             if (existing == name) return false;
             out.WriteUTF8String(existing);
         }
+        if (names.size() >= size_t(kMaxPlayers)) {
+            EngineLog("ProfileManager::AddUserToList refused: the list holds %d players already", kMaxPlayers);
+            return false;
+        }
     }
     out.WriteUTF8String(name);
     return WriteChecked(path, out);
@@ -266,7 +313,7 @@ bool ProfileManager::IsUserInList(const std::u16string& name)
     const std::u16string path = Folder() + u"users.dat";
     if (!FileExists(path)) return false;
     Buffer buffer;
-    if (!ReadBufferFromFile(path, buffer, true, 0)) {
+    if (!ReadUsersFile(path, buffer)) {
         ShowFatal(u"Could not read contents of users.dat");
         return false;
     }

@@ -34,7 +34,12 @@ public:
     // No dialog's result changes the players on disk.
     void OnDialogResult(int32_t source, const std::string& text1, const std::string& text2) override;
 
-    // Player list.
+    // The most players "users.dat" holds; a longer list is damage (the names past it are left out and
+    // the file is kept as "users.dat.damaged").
+    static constexpr int32_t kMaxPlayers = 1000;
+
+    // Player list. An empty name, or one with a control character, is no player's: the list neither
+    // reads nor writes it.
     void LoadUsersList(Names& names);
     bool SaveUsersList(const Names& names);
     bool AddUserToList(const std::u16string& name);

@@ -9,8 +9,12 @@
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
+
+#include <iterator>
+#include <vector>
 
 namespace Sexy {
 
@@ -108,10 +112,10 @@ tp_obj ProfilesGetPredefinedNames(tp_machine* tp)
     SexyAppBase* app = SexyAppBase::Current();
     if (app && app->GetLanguageStrings()) language = app->GetLanguageStrings()->GetString(u"DEFAULT_L", u"");
     const bool cyrillic = language == u"R" || language == u"r";
-    tp_obj list = tp_make_list(tp);
-    for (int i = 0; i < 6; ++i) tp_list_append(tp, list, WStringToTpList(tp, cyrillic ? kCyrillic[i] : kLatin[i]));
-    tp_list_append(tp, list, WStringToTpList(tp, std::u16string()));
-    return list;
+    std::vector<std::u16string> names(cyrillic ? std::begin(kCyrillic) : std::begin(kLatin),
+                                      cyrillic ? std::end(kCyrillic) : std::end(kLatin));
+    names.emplace_back();
+    return WStringsToTpList(tp, names);
 }
 
 tp_obj ProfilesAddUser(tp_machine* tp)
@@ -131,9 +135,7 @@ tp_obj ProfilesLoadUsersNames(tp_machine* tp)
     ProfileManager* manager = TakeManager(tp);
     ProfileManager::Names names;
     manager->LoadUsersList(names);
-    tp_obj list = tp_make_list(tp);
-    for (const std::u16string& name : names) tp_list_append(tp, list, WStringToTpList(tp, name));
-    return list;
+    return WStringsToTpList(tp, names);
 }
 
 tp_obj ProfilesSaveUsersNames(tp_machine* tp)

@@ -1,6 +1,7 @@
 #include "platform/system/File.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -50,11 +51,23 @@ bool File::open(const char* path, Mode mode)
 
 bool File::openRegular(const char* path)
 {
-    FileStatus info;
-    if (!open(path, Mode::Read)) return false;
-    if (status(info) && info.isRegular) return true;
     close();
-    return false;
+    mOwned = true;
+    if (!path) return false;
+    // Opened without waiting: opening a named pipe for reading would otherwise wait for a writer for
+    // as long as there is none. What is opened is then checked, so nothing can swap the path between
+    // the check and the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    mStream = fdopen(fd, "rb");
+    if (!mStream) ::close(fd);
+    return mStream != nullptr;
 }
 
 bool File::close()
@@ -68,6 +81,11 @@ bool File::close()
 std::size_t File::read(void* buffer, std::size_t length)
 {
     return mStream && length ? std::fread(buffer, 1, length, mStream) : 0;
+}
+
+bool File::failed() const
+{
+    return mStream && std::ferror(mStream) != 0;
 }
 
 std::size_t File::write(const void* data, std::size_t length)

@@ -31,8 +31,9 @@ public:
 
     // Closes any open file, then opens path (binary); false when it cannot be opened.
     bool open(const char* path, Mode mode);
-    // open() for reading that also refuses anything but a regular file (a folder opens as a stream
-    // here, but every read of it fails).
+    // open() for reading that also refuses anything but a regular file: a folder (which opens as a
+    // stream whose every read fails and whose end lies at the largest offset), a named pipe (whose open
+    // would wait for a writer), a device. Never waits.
     bool openRegular(const char* path);
     bool isOpen() const { return mStream != nullptr; }
     // False when the last write of buffered data failed.
@@ -40,6 +41,8 @@ public:
 
     // Bytes read or written: fewer than asked at the end of the file or on an error.
     std::size_t read(void* buffer, std::size_t length);
+    // True when a read or write of the open file failed (rather than reaching its end).
+    bool failed() const;
     std::size_t write(const void* data, std::size_t length);
     bool flush();
     bool seek(int64_t offset, Origin origin);

@@ -1,6 +1,7 @@
 #include "script/bridge/TpStrings.h"
 
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpLists.h"
 #include "script/vm/Tinypy.h"
 
 #include <vector>
@@ -80,11 +81,8 @@ tp_obj WStringToTpList(tp_machine* tp, std::u16string text)
 
 tp_obj StrArrayToTp(tp_machine* tp, const AvArray<AvString>* array)
 {
-    tp_obj list = tp_make_list(tp);
-    TpRootGuard keep(tp, list);
-    if (!array) return list;
-    for (const AvString& text : *array) tp_list_append(tp, list, StdStringToTp(tp, text));
-    return list;
+    const int32_t count = array ? static_cast<int32_t>(array->size()) : 0;
+    return MakeTpList(tp, count, [&](int32_t i) { return StdStringToTp(tp, (*array)[size_t(i)]); });
 }
 
 void TpListToStrArray(tp_machine* tp, const tp_obj& list, AvArray<AvString>* out)

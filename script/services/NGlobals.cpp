@@ -3,6 +3,7 @@
 #include "core/SuperFastHash.h"
 #include "core/Utf8.h"
 #include "engine/EngineLog.h"
+#include "engine/resource/KResource.h"
 #include "script/services/XmlResource.h"
 
 #include <atomic>
@@ -55,14 +56,18 @@ void NGlobals::Clear()
     mBools.clear();
 }
 
-void NGlobals::Load(const std::string& path)
+bool NGlobals::Load(const std::string& path, std::string* problem)
 {
     Clear();
     mPath = path;
     pugi::xml_document doc;
-    if (!LoadXmlResource(path.c_str(), doc)) {
+    std::string description;
+    if (!LoadXmlResource(path.c_str(), doc, pugi::parse_default, &description)) {
         EngineLog("NGlobals: WARNING: cannot read '%s'; every global takes its default", path.c_str());
-        return;
+        KResourceFileInfo info;
+        if (!KResource::getFileInfo(path.c_str(), info)) return true;
+        if (problem) *problem = info.isFolder ? std::string("it is a folder") : description;
+        return false;
     }
     for (pugi::xml_node node = doc.child("globals").first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
@@ -81,12 +86,13 @@ void NGlobals::Load(const std::string& path)
             mBools[IdHash(id)] = ParseXmlFlag(value.value());
         }
     }
+    return true;
 }
 
 void NGlobals::Reload()
 {
     const std::string path = mPath;
-    Load(path);
+    Load(path, nullptr);
 }
 
 std::string NGlobals::GetString(const std::string& id) const

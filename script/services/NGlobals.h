@@ -21,8 +21,10 @@ public:
     virtual ~NGlobals() = default;
 
     // Empties the tables, remembers the path and reads the file through the resource layer. A missing or
-    // malformed file leaves the tables empty (logged once as a warning).
-    void Load(const std::string& path);
+    // malformed file leaves the tables empty (logged once as a warning). A missing file is no error
+    // (every global takes its default); a file that is there but cannot be read whole (cut short,
+    // malformed, a folder) answers false, with the reason in `problem` when given.
+    bool Load(const std::string& path, std::string* problem = nullptr);
     // Load with the remembered path.
     void Reload();
 

@@ -280,6 +280,23 @@ std::string Dump(Game& game)
     return out;
 }
 
+// The three blocks of a saved stream, their starts and lengths.
+struct Blocks {
+    explicit Blocks(const AvArray<unsigned char>& stream) : bytes(stream.begin(), stream.end())
+    {
+        size_t at = 0;
+        for (int i = 0; i < 3; ++i) {
+            start[i] = at + 4;
+            length[i] = size_t(bytes[at]) | size_t(bytes[at + 1]) << 8 | size_t(bytes[at + 2]) << 16 |
+                        size_t(bytes[at + 3]) << 24;
+            at = start[i] + length[i];
+        }
+    }
+    Bytes bytes;
+    size_t start[3] = {};
+    size_t length[3] = {};
+};
+
 class SavedGameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -394,6 +411,17 @@ protected:
         for (int i = 0; i < 20; ++i) app->UpdateFrames();
     }
 
+    // A changed level saved by the script, its stream read back, and the game stopped.
+    Blocks SaveAndStop()
+    {
+        OpenAndChange();
+        EXPECT_EQ(SaveByScript(), 1);
+        AvArray<unsigned char> stream;
+        EXPECT_TRUE(profiles.ReadSave(stream));
+        app->StopGame();
+        return Blocks(stream);
+    }
+
     std::filesystem::path mHome;
     std::filesystem::path mFolder;
     std::string mOldXdg;
@@ -459,31 +487,10 @@ TEST_F(SavedGameTest, TwoSavesAreIndependent)
     EXPECT_EQ(Board().scriptStream, nullptr);
 }
 
-// The three blocks of a saved stream, their starts and lengths.
-struct Blocks {
-    explicit Blocks(const AvArray<unsigned char>& stream) : bytes(stream.begin(), stream.end())
-    {
-        size_t at = 0;
-        for (int i = 0; i < 3; ++i) {
-            start[i] = at + 4;
-            length[i] = size_t(bytes[at]) | size_t(bytes[at + 1]) << 8 | size_t(bytes[at + 2]) << 16 |
-                        size_t(bytes[at + 3]) << 24;
-            at = start[i] + length[i];
-        }
-    }
-    Bytes bytes;
-    size_t start[3] = {};
-    size_t length[3] = {};
-};
-
 TEST_F(SavedGameTest, DamagedSavedGamesFailTheLoadAndLeaveThePlayersFilesAlone)
 {
-    OpenAndChange();
-    ASSERT_EQ(SaveByScript(), 1);
-    AvArray<unsigned char> stream;
-    ASSERT_TRUE(profiles.ReadSave(stream));
-    const Blocks good(stream);
-    app->StopGame();
+    const Blocks good = SaveAndStop();
+    ASSERT_FALSE(HasFailure());
 
     struct Case {
         const char* name;
@@ -543,6 +550,63 @@ TEST_F(SavedGameTest, DamagedSavedGamesFailTheLoadAndLeaveThePlayersFilesAlone)
     ASSERT_NE(app->GetLevelGameObject(), nullptr);
     EXPECT_EQ(Dump(LevelGame()).find("UNBOUND"), std::string::npos);
     EXPECT_EQ(ReadFile(savePath), goodFile);
+}
+
+// Bytes inserted at the end of block i (0 table, 1 script stream, 2 main stream), its length grown to
+// hold them.
+Bytes WithTrailingBytes(const Blocks& blocks, int i, size_t count)
+{
+    Bytes out = blocks.bytes;
+    const size_t end = blocks.start[i] + blocks.length[i];
+    out.insert(out.begin() + long(end), count, 0);
+    const size_t length = blocks.length[i] + count;
+    for (size_t k = 0; k < 4; ++k) out[blocks.start[i] - 4 + k] = static_cast<unsigned char>(length >> (8 * k));
+    return out;
+}
+
+// The stream with the int at that record (a tag and four bytes) set to the value.
+Bytes WithInt(const Bytes& bytes, size_t record, uint32_t value)
+{
+    Bytes out = bytes;
+    for (size_t k = 0; k < 4; ++k) out[record + 1 + k] = static_cast<unsigned char>(value >> (8 * k));
+    return out;
+}
+
+TEST_F(SavedGameTest, TrailingBytesAndFogValuesOutOfRangeFailTheLoad)
+{
+    const Blocks good = SaveAndStop();
+    ASSERT_FALSE(HasFailure());
+    // A fogged cell's record: fog 255, shade 255, not stamped.
+    const Bytes fogged = {3, 0xFF, 0, 0, 0, 3, 0xFF, 0, 0, 0, 2};
+    const auto found = std::search(good.bytes.begin(), good.bytes.end(), fogged.begin(), fogged.end());
+    ASSERT_NE(found, good.bytes.end());
+    const size_t fog = size_t(found - good.bytes.begin());
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"a byte after the main stream's last record", WithTrailingBytes(good, 2, 1),
+         "Serialized main stream has 1 bytes after its last record"},
+        {"zeros after the main stream's last record", WithTrailingBytes(good, 2, 4096),
+         "Serialized main stream has 4096 bytes after its last record"},
+        {"zeros after the script stream's last record", WithTrailingBytes(good, 1, 64),
+         "Serialized script stream has 64 bytes after its last record"},
+        {"fog at the integer limit", WithInt(good.bytes, fog, 0x80000000u),
+         "Serialized map cell's fog -2147483648 or shade 255 is outside 0 to 255"},
+        {"a shade above 255", WithInt(good.bytes, fog + 5, 256), "Serialized map cell's fog 255 or shade 256"},
+        {"a negative fog", WithInt(good.bytes, fog, 0xFFFFFFFFu), "Serialized map cell's fog -1 or shade 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(c.bytes), 1, 1));
+        EXPECT_FALSE(app->LoadSavedGame());
+        EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+        EXPECT_TRUE(mLog.contains(std::string("=== Load failed: ") + c.message));
+    }
+    // The stream as saved loads.
+    ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(good.bytes), 1, 1));
+    EXPECT_TRUE(app->LoadSavedGame());
 }
 
 TEST_F(SavedGameTest, ALoadFailingAfterTheTemplatesGivesTheGameItsOwnTemplatesBack)

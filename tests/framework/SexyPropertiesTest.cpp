@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Sexy;
 using namespace frameworktest;
 
@@ -116,6 +118,24 @@ TEST(SexyPropertiesParser, MissingBrokenAndRootlessTextFiles)
     EXPECT_TRUE(log.contains("Properties File cannot be parsed: \"res/xml/no-such-file.xml\", because of \"File was "
                              "not found\"."));
     EXPECT_TRUE(set.Integers().empty());
+}
+
+TEST(SexyPropertiesParser, ASettingsPathThatIsNoRegularFileIsNotRead)
+{
+    // A folder's end lies at the largest offset (a file reader taking it for the size asks for 2^63
+    // bytes); a named pipe would hold the reader until something wrote to it.
+    enginetest::ScratchFolder folder("props-kinds");
+    ASSERT_EQ(mkdir((folder / "folder.xml").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.xml").c_str(), 0600), 0);
+    for (const char* name : {"folder.xml", "pipe.xml"}) {
+        SCOPED_TRACE(name);
+        enginetest::LogCapture log;
+        SexyProperties set;
+        SexyPropertiesParser parser(&set);
+        EXPECT_FALSE(parser.ParsePropertiesFile(Wide(folder / name)));
+        EXPECT_TRUE(log.contains("is not a regular file; it is not read")) << log.text();
+        EXPECT_TRUE(log.contains("because of \"File was not found\"")) << log.text();
+    }
 }
 
 TEST(SexyPropertiesWriter, FormFollowsTheExtension)

@@ -3,6 +3,7 @@
 // render target), after which deleting the application frees what start-up made.
 
 #include "LoopTestApp.h"
+#include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindowClass.h"
 #include "engine/TestFiles.h"
@@ -55,6 +56,7 @@ private:
 
 class StartupApp : public LoopApp {
 public:
+    void SetGlobalsFile(const std::string& path) { mGlobalsFile = path; }
     ~StartupApp() override
     {
         // The window is the application's here: LoopApp leaves a test's window alone.
@@ -69,8 +71,11 @@ protected:
     {
         setRenderBackends(&backends);
         // Tests run in parallel: a title and a profile of their own keep their instance locks and logs apart.
+        // A process keeps the instance locks it took until it ends, so each run of a test in one process
+        // (--gtest_repeat) takes a title of its own.
+        static int32_t runs = 0;
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        mTitle = "StartupTest-" + name;
+        mTitle = "StartupTest-" + name + "-" + std::to_string(++runs);
         ASSERT_TRUE(SetProfileFolderName(StringToWString(mTitle)));
         RemoveFile(GetUserDataFolder() + u"settings.xml");
         RemoveFile(GetUserDataFolder() + u"log.txt");
@@ -163,6 +168,25 @@ TEST_F(StartupTest, OpenGLIsTheOnlyRendererTriedWithItsOptionAndAFailedWindowEnd
         EXPECT_NE(LogText().find("Sexy:SexyAppBase::Init :Error: Creating Render Device!"), std::string::npos);
         // Deleting it frees what start-up made (the sanitizer's leak check sees the rest).
     }
+}
+
+TEST_F(StartupTest, AGlobalsFileThatCannotBeReadEndsInitNamingTheFile)
+{
+    // Without its globals the game has no scripts: it stops before its window, naming the file, instead
+    // of at the first script name it lacks.
+    const std::string name = "startup-globals-" + std::to_string(getpid()) + ".xml";
+    const std::string path = std::string(KMiscTools::getDataPath()) + "/" + name;
+    enginetest::writeText(path, "<globals><String id=\"UI_SCRIPTS\" value=\"dlg");
+    auto app = MakeApp();
+    app->SetGlobalsFile(name);
+    EXPECT_FALSE(app->Init());
+    EXPECT_TRUE(app->IsShuttingDown());
+    EXPECT_TRUE(backends.windows.empty());
+    EXPECT_NE(
+        LogText().find("Sexy::SexyAppBase::Init :Error: The game's globals file \"" + name + "\" cannot be read ("),
+        std::string::npos)
+        << LogText();
+    std::remove(path.c_str());
 }
 
 TEST_F(StartupTest, WithoutARenderTargetFramesGoStraightToTheBackBuffer)

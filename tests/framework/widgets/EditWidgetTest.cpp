@@ -238,4 +238,18 @@ TEST_F(EditWidgetTest, ScrollingFollowsTheCaretAndStopsAtTheLastCharacter)
     EXPECT_EQ(edit.mScrollOffset, 9);
 }
 
+TEST_F(EditWidgetTest, BarsAndCaretsAreTypedTextNeverMarkup)
+{
+    // A bar would start an inline picture's name, a caret a colour code: typed, both are characters,
+    // measured as they are drawn, and no picture is looked up for them (an unknown one ends in an error
+    // box in the game).
+    edit.mMaxPixels = 8 + 6 * 5 + 10;  // "AL|CE^B" exactly: A 8, B 10, the others 6
+    Type(u"AL|CE^BB");
+    EXPECT_EQ(State(), "AL|CE^B 7 -1");
+    Key(kHome);
+    Key(kEnd, false, true);
+    EXPECT_EQ(State(), "AL|CE^B 7 0");
+    EXPECT_EQ(mHost.imageLookups, 0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // with SerializeError instead of ending the program.
 
 #include "BoardSupport.h"
+#include "game/world/LevelReaderSupport.h"
 
 #include "game/level/BaseManager.h"
 #include "game/level/LBoardSaveFunctions.h"
@@ -210,6 +211,9 @@ protected:
         previousHook = LevelBoard::ScriptFunctionsHook();
         LevelBoard::ScriptFunctionsHook() = &InstallSaveModules;
         world.reset(new boardtest::BoardWorld(kSaveLevelScript));
+        // The saved level's settings name its resource group, the one group its saved game may load (in
+        // the world's working folder).
+        WriteLevelSettings("level_3");
         board = world->board.get();
         board->InitScriptPart(world->board);
         hudHolder = Bound(Rebuilt("Plain", "main"));
@@ -222,6 +226,12 @@ protected:
         world.reset();
         Boards().clear();
         LevelBoard::ScriptFunctionsHook() = previousHook;
+    }
+
+    void WriteLevelSettings(const std::string& group)
+    {
+        levels.write("level_settings77_88.xml", R"(<root><level><settings><a name="res_section" value=")" + group +
+                                                    R"("/></settings></level></root>)");
     }
 
     // A plain script object of the level script, with its class name and data.
@@ -343,6 +353,7 @@ protected:
         }
     }
 
+    worldtest::LevelFolder levels;
     std::function<void(LevelBoard*, NVm*)> previousHook;
     std::unique_ptr<boardtest::BoardWorld> world;
     LevelBoard* board = nullptr;
@@ -581,6 +592,58 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
     // The undamaged blocks still load.
     yasper::ptr<LevelBoard> loaded;
     EXPECT_NO_THROW(Load(saved.Join(), &loaded));
+}
+
+TEST_F(LevelBoardSaveTest, OnlyTheLevelsOwnResourceGroupLoadsAndAFailedLoadUnloadsOnlyWhatItLoaded)
+{
+    const SavedBlocks saved(Save());
+    const Bytes group = {'l', 'e', 'v', 'e', 'l', '_', '3'};
+    const size_t groupAt = saved.Find(group);
+    const size_t cut = saved.Find({3, 3, 0, 0, 0, 3, 0, 0, 0, 0}, true) + 1;  // the location count, zeroed
+    struct Case {
+        const char* name;
+        std::function<void(SavedBlocks&)> damage;
+        std::string settingsGroup;  // empty: no settings file
+        const char* message;
+        std::vector<std::string> groupCalls;  // the loads and unloads, the unload after the failure included
+    } cases[] = {
+        {"the save names another group",
+         [&](SavedBlocks& s) { s.body[groupAt + 6] = '9'; },
+         "level_3",
+         "the saved resource group 'level_9' is not 'level_3', the group of level 77_88",
+         {}},
+        {"the level's settings name another group", [](SavedBlocks&) {}, "level_4", "is not 'level_4'", {}},
+        {"the level's settings are missing", [](SavedBlocks&) {}, "", "the settings of the saved level 77_88", {}},
+        {"a board body cut before the group", [](SavedBlocks& s) { s.body.resize(6); }, "level_3", "", {}},
+        {"a failure after the group",
+         [&](SavedBlocks& s) { PutLe32(&s.body, cut, 0); },
+         "level_3",
+         "location count 0",
+         {"load:level_3", "delete:level_3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.settingsGroup.empty())
+            std::remove(levels.Path("level_settings77_88.xml").c_str());
+        else
+            WriteLevelSettings(c.settingsGroup);
+        SavedBlocks damaged = saved;
+        c.damage(damaged);
+        world->app.calls.clear();
+        yasper::ptr<LevelBoard> loaded;
+        try {
+            Load(damaged.Join(), &loaded);
+            ADD_FAILURE() << "loaded";
+        } catch (const SerializeError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        // The level game lets the failed board's resources go, as it does after every failed load.
+        if (loaded.IsValid()) loaded->UnloadLevelResources();
+        std::vector<std::string> groupCalls;
+        for (const std::string& call : world->app.calls)
+            if (call.rfind("load:", 0) == 0 || call.rfind("delete:", 0) == 0) groupCalls.push_back(call);
+        EXPECT_EQ(groupCalls, c.groupCalls);
+    }
 }
 
 TEST_F(LevelBoardSaveTest, ScriptObjectRecords)

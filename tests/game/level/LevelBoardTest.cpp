@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,4 +177,41 @@ TEST(LevelBoardLocations, ResourceGroupLoadAndUnloadTellTheScripts)
     world.board->UnloadLevelResources();
     EXPECT_EQ(world.app.calls, (std::vector<std::string>{"load:level_1_1", "delete:level_1_1"}));
     EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"Set_level_board"});
+}
+
+TEST(LevelBoardLocations, TheBoardUnloadsOnlyTheGroupItLoaded)
+{
+    // An empty group name means every group to the resource manager: a board must never pass it on.
+    struct Case {
+        const char* name;
+        std::function<void(LevelBoard&)> steps;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"nothing named or loaded", [](LevelBoard&) {}, {}},
+        {"named but never loaded", [](LevelBoard& b) { b.SetResourceGroupName("level_1_1"); }, {}},
+        {"an empty name loaded", [](LevelBoard& b) { b.LoadLevelResources(); }, {}},
+        {"renamed after its load",
+         [](LevelBoard& b) {
+             b.SetResourceGroupName("level_1_1");
+             b.LoadLevelResources();
+             b.SetResourceGroupName("MAIN_MENU");
+         },
+         {"load:level_1_1", "delete:level_1_1"}},
+        {"a second group loaded",
+         [](LevelBoard& b) {
+             b.SetResourceGroupName("level_1_1");
+             b.LoadLevelResources();
+             b.SetResourceGroupName("level_1_2");
+             b.LoadLevelResources();
+         },
+         {"load:level_1_1", "delete:level_1_1", "load:level_1_2", "delete:level_1_2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardWorld world;
+        c.steps(*world.board);
+        world.board->UnloadLevelResources();
+        world.board->UnloadLevelResources();  // a second unload has nothing left to unload
+        EXPECT_EQ(world.app.calls, c.calls);
+    }
 }

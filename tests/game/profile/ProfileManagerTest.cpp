@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 using namespace Sexy;
 using profiletest::DataPath;
 using profiletest::Exists;
@@ -114,6 +118,87 @@ TEST_F(ProfileManagerTest, DamagedListEntriesAreLeftOutAloneAndTheDamagedFileIsK
         ProfileManager::Names expected = c.names;
         expected.push_back(u"Dora");
         EXPECT_EQ(loaded, expected);
+    }
+}
+
+// The bytes of a list of n names "P0", "P1", ...
+Bytes NumberedList(int32_t n)
+{
+    Bytes out;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        out.push_back(static_cast<unsigned char>(name.size()));
+        out.push_back(0);
+        out.insert(out.end(), name.begin(), name.end());
+    }
+    return out;
+}
+
+TEST_F(ProfileManagerTest, LongAndZeroFilledListsAreBoundedAndKeptAsDamaged)
+{
+    const int32_t bound = ProfileManager::kMaxPlayers;
+    Bytes zerosBetween = NumberedList(2);
+    zerosBetween.insert(zerosBetween.begin() + 4, 64, 0);  // after "P0"
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        size_t names;  // the first names of the list, "P0" on
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"the longest list", NumberedList(bound), size_t(bound), false},
+        {"three names past it", NumberedList(bound + 3), size_t(bound), true},
+        {"ten thousand names past it", NumberedList(bound + 10003), size_t(bound), true},
+        {"20 KB of zero bytes", Bytes(20 * 1024, 0), 0, true},
+        {"200 KB of zero bytes", Bytes(200 * 1024, 0), 0, true},
+        {"zero bytes between two names", zerosBetween, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        profiletest::WriteBytes(DataPath(u"users.dat"), c.bytes);
+        std::remove(DataPath(u"users.dat.damaged").c_str());
+        enginetest::LogCapture log;
+        ProfileManager::Names loaded;
+        manager.LoadUsersList(loaded);
+        ASSERT_EQ(loaded.size(), c.names);
+        for (size_t i = 0; i < loaded.size(); ++i) ASSERT_EQ(loaded[i], u"P" + StringToWString(std::to_string(i)));
+        EXPECT_EQ(Exists(DataPath(u"users.dat.damaged")), c.damaged);
+        if (c.damaged) EXPECT_EQ(ReadBytes(DataPath(u"users.dat.damaged")), c.bytes);
+        EXPECT_EQ(log.contains("ProfileManager: users.dat holds"), c.damaged) << log.text();
+        // A full list takes no one more; a damaged one is written back without its damage.
+        EXPECT_EQ(manager.AddUserToList(u"Dora"), c.names < size_t(bound));
+        manager.LoadUsersList(loaded);
+        EXPECT_EQ(loaded.size(), std::min(c.names + 1, size_t(bound)));
+    }
+}
+
+TEST_F(ProfileManagerTest, NoEmptyOrControlCharacterNameEntersTheList)
+{
+    enginetest::LogCapture log;
+    EXPECT_FALSE(manager.AddUserToList(u""));
+    EXPECT_FALSE(manager.AddUserToList(u"a\nb"));
+    EXPECT_FALSE(Exists(DataPath(u"users.dat")));
+    EXPECT_TRUE(manager.SaveUsersList({u"Anna", u"", u"b\x01", u"Clara"}));
+    EXPECT_EQ(ReadBytes(DataPath(u"users.dat")),
+              (Bytes{0x04, 0x00, 'A', 'n', 'n', 'a', 0x05, 0x00, 'C', 'l', 'a', 'r', 'a'}));
+    EXPECT_TRUE(log.contains("a name of 0 units is left out of users.dat")) << log.text();
+}
+
+TEST_F(ProfileManagerTest, AListThatIsNoRegularFileIsNotRead)
+{
+    // A named pipe would hold the reader until something writes to it; a folder reads as nothing.
+    for (const char* kind : {"pipe", "folder"}) {
+        SCOPED_TRACE(kind);
+        const std::string path = DataPath(u"users.dat");
+        ASSERT_EQ(std::string(kind) == "pipe" ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+        enginetest::LogCapture log;
+        ProfileManager::Names loaded = {u"kept"};
+        manager.LoadUsersList(loaded);
+        EXPECT_TRUE(loaded.empty());
+        EXPECT_FALSE(manager.IsUserInList(u"kept"));
+        EXPECT_FALSE(manager.AddUserToList(u"Dora"));
+        EXPECT_TRUE(log.contains("users.dat' is not a regular file; it is not read")) << log.text();
+        EXPECT_EQ(std::remove(path.c_str()), 0);
     }
 }
 

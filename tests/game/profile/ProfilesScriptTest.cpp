@@ -146,6 +146,27 @@ TEST_F(ProfilesScriptTest, PredefinedNames)
     }
 }
 
+TEST_F(ProfilesScriptTest, NameListsSurviveACollectionAtEveryAllocation)
+{
+    // The lists are built from native values: each one made must stay reachable while the next is made.
+    ProfileManager::Names names;
+    for (int i = 0; i < 300; ++i) names.push_back(u"P" + std::u16string(size_t(1 + i % 5), char16_t(u'a' + i % 26)));
+    ASSERT_TRUE(manager.SaveUsersList(names));
+    tinypy::tp_set_gc_stress(vm.GetMachine(), true);
+    ASSERT_TRUE(Run("names = profiles.LoadUsersNames()\n"
+                    "total = 0\n"
+                    "for n in names:\n"
+                    "    total = total + len(n) + n[len(n) - 1]\n"
+                    "print(len(names), total)\n"
+                    "predefined = profiles.GetPredefinedNames()\n"
+                    "print(len(predefined), len(predefined[0]) > 0, len(predefined[6]))\n"))
+        << machine->ExceptionText();
+    tinypy::tp_set_gc_stress(vm.GetMachine(), false);
+    int64_t total = 0;
+    for (const std::u16string& name : names) total += int64_t(name.size()) + name.back();
+    EXPECT_EQ(Printed(), (Lines{"300 " + std::to_string(total), "7 1 0"}));
+}
+
 TEST_F(ProfilesScriptTest, TextArgumentsMustBeStrings)
 {
     enginetest::LogCapture log;

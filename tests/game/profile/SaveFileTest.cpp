@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 
 using namespace Sexy;
@@ -171,6 +173,20 @@ TEST_F(SaveFileTest, DamagedSavesFailTheRead)
         EXPECT_EQ(loaded, AvArray<unsigned char>(3, 'k'));
     }
     EXPECT_TRUE(log.contains("ProfileManager::ReadSave"));
+
+    // A saved game that is no regular file is not read: a folder's end lies at the largest offset, and a
+    // named pipe would hold the loading thread until something wrote to it.
+    const std::string path = DataPath(u"save_Abc.dat");
+    for (const char* kind : {"folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        std::remove(path.c_str());
+        ASSERT_EQ(std::string(kind) == "pipe" ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+        AvArray<unsigned char> loaded(3, 'k');
+        EXPECT_FALSE(manager.ReadSave(loaded));
+        EXPECT_EQ(loaded, AvArray<unsigned char>(3, 'k'));
+        EXPECT_TRUE(log.contains("the saved game is not a regular file that can be read")) << log.text();
+        EXPECT_EQ(std::remove(path.c_str()), 0);
+    }
 }
 
 TEST_F(SaveFileTest, TheCurrentPlayerChoosesTheFile)

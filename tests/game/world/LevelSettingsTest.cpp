@@ -151,6 +151,16 @@ TEST(LevelSettings, BadFolderMissingOrMalformedFilesFailTheReadWithTheirPathInTh
         {"missing settings", nullptr, nullptr, true, "level_settings1_1.xml': File was not found", false},
         {"malformed settings", nullptr, "<root><level>", true, "level_settings1_1.xml': ", false},
         {"missing map", nullptr, "<root/>", false, "missing.xml': File was not found", true},
+        // The timer counts the level's seconds as milliseconds in an int.
+        {"level time at the integer limit", nullptr,
+         R"(<root><level><settings><a name="time" value="2147483647"/></settings></level></root>)", true,
+         "the level time 2147483647 s is outside 0 to 2147483 s", true},
+        {"level time one past the timer", nullptr,
+         R"(<root><level><settings><a name="time" value="2147484"/></settings></level></root>)", true,
+         "level_settings1_1.xml' are refused", true},
+        {"negative level time", nullptr,
+         R"(<root><level><settings><a name="time" value="-1"/></settings></level></root>)", true,
+         "the level time -1 s is outside", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,6 +176,34 @@ TEST(LevelSettings, BadFolderMissingOrMalformedFilesFailTheReadWithTheirPathInTh
         EXPECT_TRUE(log.contains(c.logged)) << log.text();
         EXPECT_EQ(board.currentLocations.empty(), !c.boardTouched);
     }
+}
+
+TEST(LevelSettings, TheLongestLevelTimeReadsAndTheResourceGroupIsReadAlone)
+{
+    LevelFolder folder;
+    folder.write("level_settings1_1.xml", R"(<root><level><settings>
+        <attr name="res_section" value="grp2"/><a name="time" value="2147483"/><a name="res_section" value="grp1"/>
+      </settings></level></root>)");
+    drawtest::FakeImageHost images;
+    ReaderBoard board;
+    LevelsReader reader;
+    ASSERT_TRUE(reader.Read(&board, 1, 1, 0, folder.MapPath()));
+    EXPECT_EQ(board.maps[0]->GetSettingInt("time"), LevelsReader::kMaxLevelSeconds);
+
+    // The group a saved game of the level may load: the same first-wins rule, nothing else read.
+    AvString group = "stale";
+    EXPECT_TRUE(LevelsReader::ReadResourceGroupName(1, 1, &group));
+    EXPECT_EQ(group, "grp1");
+    folder.write("level_settings2_1.xml", "<root><level/></root>");
+    EXPECT_TRUE(LevelsReader::ReadResourceGroupName(2, 1, &group));
+    EXPECT_EQ(group, "");
+    folder.write("level_settings3_1.xml", "<root><level><settings>");
+    enginetest::LogCapture log;
+    EXPECT_FALSE(LevelsReader::ReadResourceGroupName(3, 1, &group));
+    EXPECT_FALSE(LevelsReader::ReadResourceGroupName(4, 1, &group));
+    EXPECT_TRUE(log.contains("level_settings4_1.xml': File was not found")) << log.text();
+    folder.profile.folder = "..";
+    EXPECT_FALSE(LevelsReader::ReadResourceGroupName(1, 1, &group));
 }
 
 TEST(LevelSettings, ShuttingDownFailsTheRead)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system/File.h"
@@ -74,6 +75,21 @@ TEST_F(FileTest, OpeningRefusesWhatIsNoRegularFile)
     EXPECT_FALSE(file.openRegular(at("folder").c_str())) << "a folder opens as a stream, but is refused";
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(file.openRegular(at("missing").c_str()));
+    // A named pipe with no writer: refused at once (a plain open for reading would wait for a writer).
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(file.openRegular(at("pipe").c_str()));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(file.openRegular("/dev/null")) << "a device";
+    // A link to a regular file is the file.
+    ASSERT_TRUE(file.open(at("real").c_str(), File::Mode::Write));
+    ASSERT_EQ(file.write("ab", 2), 2u);
+    ASSERT_TRUE(file.close());
+    ASSERT_EQ(symlink("real", at("link").c_str()), 0);
+    ASSERT_TRUE(file.openRegular(at("link").c_str()));
+    char two[2] = {};
+    EXPECT_EQ(file.read(two, 2), 2u);
+    EXPECT_FALSE(file.failed());
+    file.close();
     EXPECT_FALSE(file.open(nullptr, File::Mode::Read));
     EXPECT_FALSE(file.open(at("missing/inside").c_str(), File::Mode::Write));
 

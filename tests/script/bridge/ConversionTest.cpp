@@ -5,6 +5,7 @@
 
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/bridge/TpVariant.h"
@@ -90,6 +91,27 @@ TEST_P(ConversionTest, Strings)
     EXPECT_EQ(
         RaisedBy([&] { TpListToStrArray(tp, tp_make_list_n(tp, 1, std::vector<tp_obj>{tp_number(1)}.data()), &back); }),
         kTypeError);
+}
+
+TEST_P(ConversionTest, ListsBuiltFromNativeValuesSurviveACollectionAtEveryAllocation)
+{
+    // Every value is a new block the collector could free before it reaches the list (the stress
+    // variant collects at every allocation).
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 200; ++i) names.push_back(std::u16string(size_t(1 + i % 4), char16_t(u'a' + i % 26)));
+    const tp_obj wide = WStringsToTpList(tp, names);
+    vm->SetBuiltin("__wide", wide);
+    const tp_obj texts = MakeTpList(tp, 200, [&](int32_t i) { return StdStringToTp(tp, "t" + std::to_string(i)); });
+    vm->SetBuiltin("__texts", texts);
+    ASSERT_EQ(tp_len_raw(tp, wide), 200);
+    ASSERT_EQ(tp_len_raw(tp, texts), 200);
+    for (int32_t i = 0; i < 200; ++i) {
+        EXPECT_EQ(TpToSexyString(tp, tp_list_get(tp, wide, i)), names[size_t(i)]) << i;
+        EXPECT_EQ(TpStringToStd(tp_list_get(tp, texts, i)), "t" + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(Dump(MakeTpList(tp, 0, [&](int32_t) { return tp_None; })), "[]");
+    EXPECT_EQ(Dump(MakeTpList(tp, -5, [&](int32_t) { return tp_None; })), "[]");
+    EXPECT_EQ(Dump(WStringsToTpList(tp, {u"", u"Hi"})), "[[],[72,105]]");
 }
 
 TEST_P(ConversionTest, ReplaceAll)

@@ -119,6 +119,34 @@ TEST(GlobalsLoading, MissingFileLeavesEveryDefaultAndReloadReadsAgain)
     EXPECT_EQ(globals.GetString("SCRIPTS"), "") << "every load replaces the tables";
 }
 
+TEST(GlobalsLoading, AFileThatIsThereButCannotBeReadWholeAnswersFalseWithTheReason)
+{
+    NGlobals globals;
+    const std::string path = TestDataPath("globals.xml");
+    std::filesystem::remove_all(path);
+    std::string problem = "untouched";
+    EXPECT_TRUE(globals.Load(path, &problem)) << "a missing file is no error: every global takes its default";
+    EXPECT_EQ(problem, "untouched");
+    const std::string whole = "<globals><String id=\"SCRIPTS\" value=\"a;b\"/></globals>";
+    WriteDataFile(path, whole);
+    EXPECT_TRUE(globals.Load(path, &problem));
+    EXPECT_EQ(globals.GetString("SCRIPTS"), "a;b");
+    // Cut anywhere inside, the file is refused with pugixml's reason, and nothing of it is kept.
+    for (size_t cut : {size_t(1), size_t(9), whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        WriteDataFile(path, whole.substr(0, cut));
+        problem.clear();
+        EXPECT_FALSE(globals.Load(path, &problem));
+        EXPECT_FALSE(problem.empty());
+        EXPECT_EQ(globals.GetString("SCRIPTS"), "");
+    }
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    EXPECT_FALSE(globals.Load(path, &problem));
+    EXPECT_EQ(problem, "it is a folder");
+    std::filesystem::remove(path);
+}
+
 TEST(XmlValueText, Utf8ToUtf16ReplacesBadBytes)
 {
     EXPECT_EQ(Utf8ToUtf16("a\xFF"

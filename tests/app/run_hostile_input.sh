@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Plays the game program headless on damaged outside input, one fresh run per case, and checks that
+# each case is refused with its log line and nothing else: the run ends with status 0, no sanitizer
+# report, no fatal box, no picture missing, and the player's files as they were.
+#
+#   run_hostile_input.sh saves <program> <savetool> <input folder> <home> <played folder>
+#       Damaged copies of the saved game that the played run (run_play.sh) left in <played folder>,
+#       continued from the level choice; the level's settings file cut short, with the save continued and
+#       with the level opened anew.
+#   run_hostile_input.sh files <program> <input folder> <home>
+#       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
+#       overlong player lists, the list as a named pipe, settings.xml as a folder; the globals file cut
+#       short.
+#
+# The cases run two at a time.
+set -euo pipefail
+mode=$1
+shift
+if [ "$mode" = saves ]; then
+  program=$1 savetool=$2 inputs=$3 home=$4 played=$5
+else
+  program=$1 inputs=$2 home=$3
+fi
+program=$(realpath "$program")
+inputs=$(realpath "$inputs")
+home=$(realpath -m "$home")
+rm -rf "$home"
+mkdir -p "$home"
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+# Frames drawn by the software renderer are most of a run's processor time: the game draws 20 a second
+# (its updates keep their 10 ms step).
+export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A program folder of its own beside the case folders, with the run folder's plain data (no archive)
+# as links, so that one file of it can be replaced by a damaged one: plain_program <name> <file> <bytes>.
+plain_program() {
+  local folder=$home/programs/$1
+  mkdir -p "$folder"
+  ln -f "$program" "$folder/harrowind" 2> /dev/null || cp "$program" "$folder/harrowind"
+  cp -rs "$(dirname "$program")/res" "$folder/res"
+  rm "$folder/res/$2"
+  head -c "$3" "$(dirname "$program")/res/$2" > "$folder/res/$2"
+  echo "$folder/harrowind"
+}
+
+# The checksums of the player's files in a data folder (the log, screenshots and settings aside). The
+# scripts write a player's statistics back in their dictionary's order: those are compared line by line.
+player_files() {
+  local file
+  (cd "$1" && find . -type f ! -name log.txt ! -name settings.xml ! -path "./_screenshots/*" | sort |
+    while read -r file; do
+      case $file in
+        ./profile_*) echo "$(sort "$file" | sha256sum | cut -d' ' -f1)  $file (lines)" ;;
+        *) sha256sum "$file" ;;
+      esac
+    done)
+}
+
+# run_case <name> <program> <input> <expected log line> [unchanged]: runs the program with the case's
+# data folder ($home/<name>/xdg/Harrowind, prepared by the caller); with "unchanged" the player's files
+# must be as before.
+run_case() {
+  local name=$1 binary=$2 input=$3 expected=$4 check=${5:-} status=0 start
+  local case_home=$home/$name data=$home/$name/xdg/Harrowind
+  mkdir -p "$data"
+  [ "$check" = unchanged ] && player_files "$data" > "$case_home/files.before"
+  start=$(date +%s)
+  # The program takes SIGTERM as a close request: a kill follows when it does not end.
+  XDG_DATA_HOME=$case_home/xdg HOME=$case_home HARROWIND_INPUT_SCRIPT=$inputs/$input \
+    timeout -k 10 "${CASE_TIMEOUT:-240}" "$binary" > "$case_home/stdout.txt" 2> "$case_home/stderr.txt" || status=$?
+  echo "$name: status $status in $(($(date +%s) - start)) s"
+  local log=$data/log.txt
+  [ -f "$log" ] || fail "$name: no log"
+  if grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt"; then
+    grep -E -A 30 "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt" | head -60 >&2
+    fail "$name: sanitizer report"
+  fi
+  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+  grep -q -F -- "$expected" "$log" || fail "$name: no log line \"$expected\""
+  if grep -E -q "Image resource not found|Exception was thrown in a script|STATUS_FATAL_APP_EXIT" "$log"; then
+    grep -E "Image resource not found|Exception was thrown in a script|FATAL" "$log" | head -5 >&2
+    fail "$name: a fatal box or a missing picture"
+  fi
+  grep -q "Test input script stopped" "$log" && fail "$name: $(grep "Test input script stopped" "$log")"
+  if [ "$check" = unchanged ]; then
+    player_files "$data" | diff "$case_home/files.before" - >&2 || fail "$name: the player's files changed"
+  fi
+  echo "$name: passed"
+}
+
+# Runs the queued cases ("name|program|input|expected|check"), two at a time; fails when one fails.
+cases=()
+run_all() {
+  local pids=() names=() failed=0 i
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r name binary input expected check <<< "$entry"
+    run_case "$name" "$binary" "$input" "$expected" "$check" > "$home/$name.out" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+    if [ ${#pids[@]} -ge 2 ]; then
+      wait "${pids[0]}" || failed=1
+      cat "$home/${names[0]}.out"
+      pids=("${pids[@]:1}")
+      names=("${names[@]:1}")
+    fi
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$home/${names[$i]}.out"
+  done
+  [ "$failed" -eq 0 ] || fail "a case failed"
+}
+
+if [ "$mode" = saves ]; then
+  [ -f "$played/save_TESTER.dat" ] || fail "no saved game in $played (the played run makes it)"
+  read -r save_mode episode level < <("$savetool" unpack "$played/save_TESTER.dat" "$home/stream.bin")
+  mkdir -p "$home/streams"
+  # The damaged streams: the three blocks of a stream are each a little-endian length and its bytes; the
+  # object table holds the bodies, each after an 11-byte record head (id at 2, length at 7), the
+  # board's (id 1) among them.
+  python3 - "$home/stream.bin" "$home/streams" << 'PY'
+import struct, sys
+stream = bytearray(open(sys.argv[1], 'rb').read())
+out = sys.argv[2]
+blocks, at = [], 0
+for i in range(3):
+    length = struct.unpack_from('<I', stream, at)[0]
+    blocks.append((at + 4, length))
+    at += 4 + length
+table_start, table_length = blocks[0]
+table = stream[table_start:table_start + table_length]
+record = 4
+board_body = None
+while record < len(table):
+    ident = struct.unpack_from('<i', table, record + 2)[0]
+    length = struct.unpack_from('<I', table, record + 7)[0]
+    if ident == 1:
+        board_body = table_start + record + 11
+    record += 11 + length
+assert board_body is not None, 'no board body in the object table'
+
+def write(name, data):
+    open(out + '/' + name + '.bin', 'wb').write(data)
+
+# The board's body garbled at its first record: the load fails before the board's resource group is read.
+garbled = bytearray(stream)
+garbled[board_body] = 0x63
+write('board_body_garbled', garbled)
+# The level's resource group renamed after another group of the same length: the main menu's.
+renamed = stream.replace(b'LEVEL_1_1', b'MAIN_MENU')
+assert renamed != stream, 'the saved game names no LEVEL_1_1'
+write('main_menu_group', renamed)
+# A mebibyte of zeros after the main stream's last record.
+main_start, main_length = blocks[2]
+trailing = bytearray(stream[:main_start - 4]) + struct.pack('<I', main_length + (1 << 20)) + \
+    stream[main_start:main_start + main_length] + bytes(1 << 20)
+write('trailing_zeros', trailing)
+# A fogged cell's fog (255 after a float's record, its shade 255 and an unset flag) at -2^31.
+cell = bytes([3, 0xFF, 0, 0, 0, 3, 0xFF, 0, 0, 0, 2])
+at = stream.find(cell)
+assert at >= 0, 'no fogged cell'
+fog = bytearray(stream)
+struct.pack_into('<I', fog, at + 1, 0x80000000)
+write('fog_at_the_integer_limit', fog)
+PY
+  # Each damaged stream as a saved game in a copy of the played player's folder.
+  prepare() {
+    mkdir -p "$home/$1/xdg"
+    cp -a "$played" "$home/$1/xdg/Harrowind"
+    [ -z "${2:-}" ] || "$savetool" pack "$2" "$home/$1/xdg/Harrowind/save_TESTER.dat" "$save_mode" "$episode" "$level"
+  }
+  prepare board_body_garbled "$home/streams/board_body_garbled.bin"
+  prepare main_menu_group "$home/streams/main_menu_group.bin"
+  prepare trailing_zeros "$home/streams/trailing_zeros.bin"
+  prepare fog_at_the_integer_limit "$home/streams/fog_at_the_integer_limit.bin"
+  prepare settings_cut_continued
+  prepare settings_cut_opened
+  settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
+  cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
+  cases=(
+    "board_body_garbled|$program|hostile_continue.input|=== Load failed: |unchanged"
+    "main_menu_group|$program|hostile_continue.input|the saved resource group 'MAIN_MENU' is not 'LEVEL_1_1'|unchanged"
+    "trailing_zeros|$program|hostile_continue.input|Serialized main stream has 1048576 bytes after its last record|unchanged"
+    "fog_at_the_integer_limit|$program|hostile_continue.input|fog -2147483648 or shade 255 is outside 0 to 255|unchanged"
+    "settings_cut_continued|$cut|hostile_continue.input|the settings of the saved level 1_1 cannot be read|unchanged"
+    "settings_cut_opened|$cut|hostile_open.input|Game::PreStart: the level file|"
+  )
+  run_all
+  echo "hostile saves passed"
+  exit 0
+fi
+
+# ---- files ----
+# The bytes of a player list of the names given.
+users() { python3 -c "
+import struct, sys
+sys.stdout.buffer.write(b''.join(struct.pack('<H', len(n.encode())) + n.encode() for n in sys.argv[1:]))" "$@"; }
+data() { mkdir -p "$home/$1/xdg/Harrowind" && echo "$home/$1/xdg/Harrowind"; }
+
+# No case stores a current player: the players dialog opens over the menu and reads the list.
+# A name holding a bar.
+folder=$(data bar_in_a_name)
+users Anna "AL|CE" > "$folder/users.dat"
+# Zero-filled lists, and lists of 10,003 and 100,003 names.
+for size in 20 200; do
+  folder=$(data "zeros_${size}k")
+  head -c $((size * 1024)) /dev/zero > "$folder/users.dat"
+done
+for count in 10003 100003; do
+  folder=$(data "names_$count")
+  python3 -c "
+import struct, sys
+sys.stdout.buffer.write(b''.join(struct.pack('<H', len(n)) + n for n in (('P%d' % i).encode() for i in range($count))))" \
+    > "$folder/users.dat"
+done
+# The player list as a named pipe, the settings as a folder.
+folder=$(data users_pipe)
+mkfifo "$folder/users.dat"
+folder=$(data settings_folder)
+mkdir "$folder/settings.xml"
+globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
+cut=$(plain_program globals_cut xml/globals.xml $((globals / 2)))
+cases=(
+  "bar_in_a_name|$program|hostile_menu.input|>>> TitleScreenIsFinished COMPLETE <<<|unchanged"
+  "zeros_20k|$program|hostile_menu.input|the damaged users.dat was kept as|"
+  "zeros_200k|$program|hostile_menu.input|the damaged users.dat was kept as|"
+  "names_10003|$program|hostile_menu.input|users.dat holds more than 1000 players|"
+  "names_100003|$program|hostile_menu.input|users.dat holds more than 1000 players|"
+  "users_pipe|$program|hostile_menu.input|users.dat' is not a regular file; it is not read|"
+  "settings_folder|$program|hostile_menu.input|>>> TitleScreenIsFinished COMPLETE <<<|"
+  "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read|"
+)
+run_all
+# The damaged lists were kept as they were read, and left as they were.
+for name in zeros_20k zeros_200k names_10003 names_100003; do
+  cmp -s "$home/$name/xdg/Harrowind/users.dat" "$home/$name/xdg/Harrowind/users.dat.damaged" ||
+    fail "$name: the damaged list was not kept as it was"
+done
+echo "hostile files passed"

@@ -54,6 +54,7 @@ def complete_task_of_event(event):
     task = task_of_event(event)
     if task == '' or not complete_task(task):
         return
+    trace('Task complete: ' + task)
     slots = task_slots()
     if task in slots:
         UI.SendMessage(slots[task], 'task_complete', '')

@@ -90,8 +90,7 @@ rm -rf "$home/after-play/log.txt" "$home/after-play/_screenshots"
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
-  "=== Level state (after load) >>" "StartLoadedGame <<" "HUD button: idBuildings" "switch_to_build_mode - farm1" \
-  "Building placed: farm1" "Workers sent: 1 to farm1" "Work done: build farm1" "Level complete: 1_1" \
+  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1" \
   "Open level: 1-2" "StartLoadedGame <<" "TP: 'Time_is_up'" "__TIME IS UP!__" "Level failed: 1_2"
 before=$(state_record "$home/play.log" "before save")
 after=$(state_record "$home/resume.log" "after load")

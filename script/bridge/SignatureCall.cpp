@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "script/bridge/IBridgeHost.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpStrings.h"
 #include "script/vm/Tinypy.h"
 
@@ -116,12 +117,8 @@ bool CheckArguments(const char* name, const char* signature, const CallArg* args
 template <class Array, class Convert>
 tp_obj ArrayToList(tp_machine* tp, const void* array, Convert convert)
 {
-    tp_obj list = tp_make_list(tp);
-    TpRootGuard keep(tp, list);
-    if (array) {
-        for (const auto& element : *static_cast<const Array*>(array)) tp_list_append(tp, list, convert(element));
-    }
-    return list;
+    if (!array) return tp_make_list(tp);
+    return ItemsToTpList(tp, *static_cast<const Array*>(array), convert);
 }
 
 tp_obj TextValue(tp_machine* tp, const char* text)

@@ -234,6 +234,20 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
         EngineLog("NVm::Call - '%s' was not called", callee.name);
         return;
     }
+    // A stopped machine (the program is closing) is called no more: its scripts may not return, or may lack
+    // modules its loading never reached. Its callers go on with their results as they were; the machine
+    // wrote where it stopped to the log.
+    if (tp_is_interrupted(tp)) return;
+    try {
+        RunChecked(tp, callee, signature, args, count);
+    } catch (const tp_interrupted&) {
+        EngineLog("NVm::Call - '%s' stopped: its machine was interrupted", callee.name);
+    }
+}
+
+void SignatureCall::RunChecked(tp_machine* tp, const Callee& callee, const char* signature, const CallArg* args,
+                               int count)
+{
     // The object and every script value passed in ("t") are held only by the caller: they must survive
     // the allocations of the conversions before them.
     CallRoots roots(tp);

@@ -281,6 +281,9 @@ void DialogsMgr::PrepareSerialization(NVm* levelVm)
 void DialogsMgr::RestoreAwaitingDialogs(NVm* levelVm)
 {
     if (!levelVm || !mScript.IsValid()) return;
+    // A saved game is read on the level-loading thread, and the copy is made in the user-interface
+    // machine, which the main thread runs under the application lock: the whole restore holds it too.
+    AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
     tp_obj waiting = tp_None;
     levelVm->Call("level_board", "Get_awaiting_dlg_info", ">t", &waiting);
     AvArray<StrDict> dialogs;

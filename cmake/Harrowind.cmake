@@ -141,8 +141,9 @@ endfunction()
 # harrowind_test(<name> [DEPS <targets>...] [SOURCES <extra files>...] [ENVIRONMENT <VAR=value>...]
 #                [ISOLATED <suites>...])
 # One GoogleTest executable from every .cpp of the current test folder, registered with CTest as one
-# test per suite. The suites ISOLATED names run each of their tests in a process of its own: their tests
-# rely on state a process has only once (an early log buffer, a clock that only moves forward).
+# test per suite, and once more as a whole in a shuffled order. The suites ISOLATED names run each of
+# their tests in a process of its own, and stay out of the whole run: their tests rely on state a process
+# has only once (an early log buffer, a clock that only moves forward).
 function(harrowind_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;ENVIRONMENT;ISOLATED" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -163,8 +164,9 @@ endfunction()
 
 # harrowind_add_test_suites(<target> <working folder> <launcher>...)
 # Registers one CTest test per GoogleTest suite of the executable, named after the suite and running
-# all of its tests in one process (each test of the suites in HARROWIND_ISOLATED_SUITES runs alone). The
-# suites are listed when CTest starts, from the executable as it
+# all of its tests in one process (each test of the suites in HARROWIND_ISOLATED_SUITES runs alone), and
+# "<target>_whole_shuffled", which runs the tests of all other suites in one process in a shuffled order.
+# The suites are listed when CTest starts, from the executable as it
 # was built (cmake/TestSuites.cmake). A process per suite rather than per test keeps the start-up of
 # large sanitizer-built executables from dominating the test run.
 function(harrowind_add_test_suites name work)

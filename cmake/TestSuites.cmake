@@ -1,8 +1,9 @@
 # Read by CTest for each GoogleTest executable (see harrowind_add_test_suites): lists the executable's
-# suites, again only when it or its registration was made after the last list, and registers one test
-# per suite that runs the suite's tests in one process; each test of an isolated suite is a test of its
-# own. The caller sets _harrowind_exe, _harrowind_launcher (a list run before the executable),
-# _harrowind_work (the tests' working folder), _harrowind_list (the file the registrations are kept in),
+# suites, again only when it, its registration or this file was made after the last list, and registers
+# one test per suite that runs the suite's tests in one process (each test of an isolated suite is a test
+# of its own) and one, "<executable>_whole_shuffled", that runs all but the isolated ones together. The
+# caller sets _harrowind_exe, _harrowind_launcher (a list run before the executable), _harrowind_work
+# (the tests' working folder), _harrowind_list (the file the registrations are kept in),
 # _harrowind_isolated (the isolated suites) and _harrowind_include (the caller's own file).
 
 # CTest reads this file without a project's policies (if(IN_LIST) needs them).
@@ -14,20 +15,50 @@ if(NOT EXISTS "${_harrowind_exe}")
   return()
 endif()
 
-# add_test and set_tests_properties lines for one test running the tests the filter selects.
-function(_harrowind_register test filter)
+# add_test and set_tests_properties lines for one test running the tests the filter selects, with the
+# launcher and in the working folder given; further arguments are more properties.
+function(_harrowind_add test launcher work arguments)
   set(text "add_test([==[${test}]==]")
-  foreach(arg IN LISTS _harrowind_launcher)
+  foreach(arg IN LISTS launcher)
     string(APPEND text " [==[${arg}]==]")
   endforeach()
-  string(APPEND text " [==[${_harrowind_exe}]==] [==[--gtest_filter=${filter}]==])\n"
-      "set_tests_properties([==[${test}]==] PROPERTIES"
-      " WORKING_DIRECTORY [==[${_harrowind_work}]==] LABELS [==[${_harrowind_name}]==])\n")
+  string(APPEND text " [==[${_harrowind_exe}]==]")
+  foreach(arg IN LISTS arguments)
+    string(APPEND text " [==[${arg}]==]")
+  endforeach()
+  list(JOIN ARGN " " properties)
+  string(APPEND text ")\n" "set_tests_properties([==[${test}]==] PROPERTIES"
+      " WORKING_DIRECTORY [==[${work}]==] LABELS [==[${_harrowind_name}]==] ${properties})\n")
   set(_harrowind_text "${_harrowind_text}${text}" PARENT_SCOPE)
 endfunction()
 
+function(_harrowind_register test filter)
+  _harrowind_add("${test}" "${_harrowind_launcher}" "${_harrowind_work}" "--gtest_filter=${filter}")
+  set(_harrowind_text "${_harrowind_text}" PARENT_SCOPE)
+endfunction()
+
+# One more test runs every test of the executable in one process, in a shuffled order, all but those of
+# the isolated suites: a test that passes only when its suite runs alone (it leans on what another left
+# behind, or leaves behind what breaks another) fails it. GoogleTest prints the seed of the order, which
+# --gtest_random_seed replays. It runs in a working and per-user data folder of its own, beside the
+# suites' tests that may run at the same time, and may take as long as all of them together.
+function(_harrowind_register_whole)
+  set(filter "*")
+  if(_harrowind_isolated)
+    list(TRANSFORM _harrowind_isolated APPEND ".*" OUTPUT_VARIABLE excluded)
+    list(JOIN excluded ":" excluded)
+    set(filter "-${excluded}")
+  endif()
+  set(work "${_harrowind_work}-whole")
+  string(REPLACE "${_harrowind_work}" "${work}" launcher "${_harrowind_launcher}")
+  _harrowind_add("${_harrowind_name}_whole_shuffled" "${launcher}" "${work}"
+      "--gtest_shuffle;--gtest_filter=${filter}" TIMEOUT 1200 COST 500)
+  set(_harrowind_text "${_harrowind_text}" PARENT_SCOPE)
+endfunction()
+
 if(NOT EXISTS "${_harrowind_list}" OR "${_harrowind_exe}" IS_NEWER_THAN "${_harrowind_list}"
-   OR "${_harrowind_include}" IS_NEWER_THAN "${_harrowind_list}")
+   OR "${_harrowind_include}" IS_NEWER_THAN "${_harrowind_list}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${_harrowind_list}")
   execute_process(COMMAND ${_harrowind_launcher} "${_harrowind_exe}" --gtest_list_tests
       WORKING_DIRECTORY "${_harrowind_work}"
       OUTPUT_VARIABLE _harrowind_out
@@ -61,9 +92,11 @@ if(NOT EXISTS "${_harrowind_list}" OR "${_harrowind_exe}" IS_NEWER_THAN "${_harr
         _harrowind_register("${_harrowind_suite}.${CMAKE_MATCH_1}" "${_harrowind_suite}.${CMAKE_MATCH_1}")
       endif()
     endforeach()
+    _harrowind_register_whole()
   endif()
   file(WRITE "${_harrowind_list}.tmp" "${_harrowind_text}")
   file(RENAME "${_harrowind_list}.tmp" "${_harrowind_list}")
 endif()
 
+file(MAKE_DIRECTORY "${_harrowind_work}-whole")
 include("${_harrowind_list}")

@@ -56,7 +56,6 @@ SexyAppBase::SexyAppBase()
     mThreads.assign(4, ThreadInfo{});
     mTitle = kApplicationName;
     mProductVersion = kProductVersion;
-    mCursorImages.assign(kCursorKinds, nullptr);
     mGlobals = new NGlobals();
     SetProfileFolderName(kApplicationName);
 
@@ -206,7 +205,7 @@ void SexyAppBase::PlaySample(int id, bool loop, int count)
 
 void SexyAppBase::SetCursorImage(int32_t kind, SexyImage* image)
 {
-    if (kind >= 0 && kind < kCursorKinds) mCursorImages[size_t(kind)] = image;
+    if (kind >= 0 && kind < kCursorKinds) mCursorImages[size_t(kind)].store(image);
 }
 
 // The scripts draw from the framework's one generator.

@@ -19,6 +19,7 @@
 #include "script/bridge/IGlobalsClassRegistrar.h"
 #include "script/lib/IScriptHost.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -404,7 +405,9 @@ protected:
     bool mUseOpenGL = false;
     bool mUseRussianStrings = false;
     int32_t mCursorKind = 0;
-    std::vector<SexyImage*> mCursorImages;
+    // Set by the level-loading thread as a level starts (the level's cursor) while the main thread draws
+    // the cursor: each entry is atomic.
+    std::array<std::atomic<SexyImage*>, kCursorKinds> mCursorImages{};
     bool mCustomCursors = true;
     bool mEffectsEnabled = true;
     plat::CursorShape* mOwnCursor = nullptr;
@@ -454,7 +457,8 @@ private:
     void DispatchEvent(const KWindowEvent& event);
     // The loading-thread bookkeeping of UpdateFrames.
     void ReapLoadingThreads();
-    static void LoadingThreadMain(void* application, int32_t key);
+    // The procedure of a loading thread, given the index of its own record in mThreads.
+    static void LoadingThreadMain(void* application, int32_t record);
     void DrawLetterbox(int32_t bars, int32_t backBufferWidth, int32_t backBufferHeight, int32_t gameWidth,
                        int32_t gameHeight);
 

@@ -207,7 +207,7 @@ void SexyAppBase::SwitchScreenMode(bool windowed)
 void SexyAppBase::SetCursorKind(int32_t kind)
 {
     if (uint32_t(kind) < uint32_t(kCursorKinds)) mCursorKind = kind;
-    if (mCursorImages[size_t(mCursorKind)] && mCustomCursors) {
+    if (mCursorImages[size_t(mCursorKind)].load() && mCustomCursors) {
         inputHidePointer();
         return;
     }

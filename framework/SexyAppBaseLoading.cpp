@@ -19,16 +19,16 @@ bool AnyRunning(const std::vector<ThreadInfo>& threads)
 
 }  // namespace
 
-void SexyAppBase::LoadingThreadMain(void* application, int32_t key)
+void SexyAppBase::LoadingThreadMain(void* application, int32_t record)
 {
+    // The thread is given its own record, not its key: the main thread writes the key of a freed record
+    // when it reuses it, so a worker that searched the records by key would read those writes. Its own
+    // record's key was written before the thread started, and the record is not reused before the
+    // worker clears `running`, its last touch of it.
     auto* app = static_cast<SexyAppBase*>(application);
-    app->LoadingThreadProc(key);
-    for (ThreadInfo& info : app->mThreads) {
-        if (info.key == key) {
-            info.running.store(false);
-            break;
-        }
-    }
+    ThreadInfo& info = app->mThreads[size_t(record)];
+    app->LoadingThreadProc(info.key);
+    info.running.store(false);
 }
 
 void SexyAppBase::StartLoadingThreads()
@@ -48,7 +48,7 @@ void SexyAppBase::TryStartNextThread()
         const int32_t key = mThreadsStarted;
         free->running.store(true);
         free->key = key;
-        free->thread = new KSysThread(LoadingThreadMain, this, key);
+        free->thread = new KSysThread(LoadingThreadMain, this, int32_t(free - mThreads.begin()));
         ++mThreadsStarted;
         if (!free->thread->hasHandle()) {
             // The key's work never runs: loading cannot complete, so it fails (the main loop then shuts

@@ -241,7 +241,7 @@ void SexyAppBase::PresentFrame(int32_t& lastTime, double& accumulator)
             picture->drawRegion(0.0f, 0.0f, float(mWidth), float(mHeight), 0, 0, false, false);
         }
     }
-    SexyImage* cursor = mCursorImages[size_t(mCursorKind)];
+    SexyImage* cursor = mCursorImages[size_t(mCursorKind)].load();
     if (mCursorKind != 11 && cursor && mCustomCursors) {
         if (KGraphic* picture = cursor->GetPicture()) {
             const float width = picture->getPictureWidth();

@@ -2,6 +2,8 @@
 
 #include "engine/EngineLog.h"
 #include "framework/SexyAppBase.h"
+
+#include "framework/FileUtils.h"
 #include "framework/SexyProperties.h"
 #include "framework/SexyPropertiesParser.h"
 #include "framework/SexyPropertiesWriter.h"
@@ -32,7 +34,9 @@ void SexyAppBase::ReadSettings()
     if (!mSettings) mSettings = new SexyProperties();
     SexyPropertiesParser parser(mSettings);
     parser.ParsePropertiesFile(kDefaultSettingsFile);
-    parser.ParsePropertiesFile(GetSettingsPath());
+    // A first run has no settings of its own yet: that is no fault to report. A file that is there but
+    // cannot be read still is.
+    if (FileExists(GetSettingsPath())) parser.ParsePropertiesFile(GetSettingsPath());
     if (mSettings->HasBoolean(u"IsWindowed")) mWindowed = mSettings->GetBoolean(u"IsWindowed", mWindowed);
     if (mSettings->HasInteger(u"MusicVolume")) mMusicVolume = mSettings->GetInteger(u"MusicVolume", mMusicVolume);
     if (mSettings->HasInteger(u"SfxVolume")) mSoundVolume = mSettings->GetInteger(u"SfxVolume", mSoundVolume);

@@ -1,8 +1,6 @@
 #include "ui/NControl.h"
 
-#include <algorithm>
-#include <limits>
-
+#include "core/HeldInt32.h"
 #include "framework/widgets/Widget.h"
 #include "ui/IDialog.h"
 #include "ui/XmlStyle.h"
@@ -49,11 +47,7 @@ TRect<int32_t> NControl::ApplyRect(Widget* widget, const XmlStyle& style, SexyIm
         rect = style.GetRect(nullptr, mainImage);
     }
     // Both positions come from the data file: their sum is held at the 32-bit limits.
-    const auto hold = [](int64_t value) {
-        return int32_t(
-            std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-    };
-    widget->Resize(hold(x + rect.x), hold(y + rect.y), rect.width, rect.height);
+    widget->Resize(HoldInt32(x + rect.x), HoldInt32(y + rect.y), rect.width, rect.height);
     return rect;
 }
 

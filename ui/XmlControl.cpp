@@ -46,6 +46,8 @@ bool XmlControl::ParseAt(const pugi::xml_node& element, int32_t depth)
         }
         SetNamedStyle(named->get());
     }
+    // Geometry beyond the bounds is a fault of this one element too.
+    if (!IsGeometryWithinBounds(mElementName == kControlElement ? "Control" : "Dialog", mId)) return false;
 
     const pugi::xml_node controls = parts.controls;
     if (!controls) return true;

@@ -41,8 +41,8 @@ public:
     XmlControl& operator=(const XmlControl&) = delete;
 
     // Reads an element of this object's element name ("control" or "dialog"). False, with nothing kept,
-    // when the name differs, when there is no `id`, or when `style` names no style of the manager (that
-    // is logged). Child elements of the first `controls` child become children when they have an `id`
+    // when the name differs, when there is no `id`, when `style` names no style of the manager, or when
+    // its geometry lies beyond XmlStyle::kGeometryLimit (the last two are logged). Child elements of the first `controls` child become children when they have an `id`
     // and parse themselves.
     bool Parse(const pugi::xml_node& element);
 

@@ -68,7 +68,8 @@ bool XmlDialogManager::Load(const std::string& path, std::string& error)
     if (const pugi::xml_node styles = mDocument.first_element_by_path("root/styles")) {
         for (const pugi::xml_node& element : styles.children("style")) {
             yasper::ptr<XmlStyle> style(new XmlStyle(this));
-            if (style->Parse(element)) mStyles.emplace(style->GetName(), style);
+            if (style->Parse(element) && style->IsGeometryWithinBounds("Style", style->GetName().c_str()))
+                mStyles.emplace(style->GetName(), style);
         }
     }
     IndexStyles();

@@ -32,7 +32,9 @@ public:
     using StyleMap = std::map<AvString, yasper::ptr<XmlStyle>, std::less<>>;
     using DialogMap = std::map<AvString, yasper::ptr<XmlDialogData>, std::less<>>;
 
-    // Becomes the process-wide manager, then loads the file through the resource layer. A file that
+    // Becomes the process-wide manager, then loads the file through the resource layer. A style, dialog
+    // or control whose geometry lies beyond the bounds of XmlStyle::IsGeometryWithinBounds is left out
+    // with a log line naming it. A file that
     // cannot be read or parsed leaves nothing to build any dialog from: "dialogs.xml parse error: '%s'"
     // goes to the fatal-error box and the process ends with a failure status. A null application stands
     // for the installed widgets host.

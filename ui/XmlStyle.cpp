@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
+#include "core/HeldInt32.h"
+#include "engine/EngineLog.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/SexyImage.h"
 #include "script/services/FrameworkConstants.h"
@@ -103,11 +104,17 @@ int64_t ReadPosition(const std::string& text, int64_t size, int64_t screenSize, 
     return ParseXmlInteger(text.c_str());
 }
 
-int32_t Hold(int64_t value)
+// The attributes that place something inside a control, in pixels: the list's margins and row gap,
+// the column panel's gap, the labels' shifts and the progress bar's highlight.
+const char* const kGeometryAttributes[] = {"default_margin", "margin_x",       "margin_y", "gap",
+                                           "hor_text_shift", "ver_text_shift", "hl_dx",    "hl_dy"};
+
+// The number a position or size text gives to GetRect besides the screen, parent and image sizes: the
+// offset of "center_parent+N", else the integer reading (0 for the other keywords).
+int64_t GeometryNumber(const std::string& text, bool position)
 {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
+    if (position && KeywordOf(text) == GetXmlStyleWords().centerParent) return CenterParentOffset(text);
+    return ParseXmlInteger(text.c_str());
 }
 
 }  // namespace
@@ -373,7 +380,31 @@ TRect<int32_t> XmlStyle::GetRect(const TRect<int32_t>* parent, SexyImage* image)
         break;
     case Anchor::kTop: break;
     }
-    return TRect<int32_t>(Hold(left), Hold(top), Hold(width), Hold(height));
+    return TRect<int32_t>(HoldInt32(left), HoldInt32(top), HoldInt32(width), HoldInt32(height));
+}
+
+bool XmlStyle::IsGeometryWithinBounds(const char* kind, const char* name) const
+{
+    const auto refuse = [&](const char* list, const char* entry, const std::string& text) {
+        EngineLog("%s '%s' is left out: %s%s \"%s\" is outside %d..%d", kind, name, list, entry, text.c_str(),
+                  -kGeometryLimit, kGeometryLimit);
+        return false;
+    };
+    const auto within = [](int64_t value) { return value >= -kGeometryLimit && value <= kGeometryLimit; };
+    const XmlStyleWords& words = GetXmlStyleWords();
+    const struct {
+        const std::string& entry;
+        bool position;
+    } rect[] = {{words.x, true}, {words.y, true}, {words.w, false}, {words.h, false}};
+    for (const auto& part : rect) {
+        const std::string text = GetRectAttributeString(part.entry);
+        if (!within(GeometryNumber(text, part.position))) return refuse("rect ", part.entry.c_str(), text);
+    }
+    for (const char* attribute : kGeometryAttributes) {
+        const XmlEntry* found = Find(kAttributes, attribute);
+        if (found && !within(ParseXmlInteger(found->value))) return refuse("", attribute, found->value);
+    }
+    return true;
 }
 
 }  // namespace Sexy

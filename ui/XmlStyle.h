@@ -112,6 +112,16 @@ public:
     // worked in 64 bits and held at the 32-bit limits, so no number from the file overflows.
     TRect<int32_t> GetRect(const TRect<int32_t>* parent, SexyImage* image) const;
 
+    // The bound of every number the dialog file gives for a place, a size, a margin, a gap or an offset:
+    // far beyond any screen, and small enough that the sums and doubles the controls work out of a few of
+    // them stay inside 32 bits.
+    static constexpr int32_t kGeometryLimit = 100000;
+    // True when the numbers of the `rect` entries (the offset of "center_parent+N" included) and of the
+    // margin, gap and offset attributes this style answers lie within -kGeometryLimit..kGeometryLimit.
+    // Else logs which entry is out (kind and name first: "Control 'list1' is left out: ...") and answers
+    // false: the dialog manager leaves out the style, dialog or control.
+    bool IsGeometryWithinBounds(const char* kind, const char* name) const;
+
 protected:
     XmlDialogManager* GetOwner() const { return mOwner; }
 

@@ -1,5 +1,7 @@
 #include "ui/XmlValues.h"
 
+#include "core/HeldInt32.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -10,14 +12,6 @@ namespace Sexy {
 namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-
-int32_t HoldInt32(int64_t value)
-{
-    if (value > kInt32Max) return int32_t(kInt32Max);
-    if (value < kInt32Min) return int32_t(kInt32Min);
-    return int32_t(value);
-}
 
 int32_t HexDigit(char c)
 {

@@ -17,6 +17,7 @@
 #include "engine/KObjectListable.h"
 #include "platform/sound/SoundTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -139,7 +140,9 @@ private:
     plat::SoundBuffer* mBuffers[kMaxInstances] = {};
     uint32_t mSavedPositions[kMaxInstances] = {};
     bool mLoaded = false;
-    bool mPaused = false;
+    // mPaused and mStreamPlaying: the sound thread ends a drained stream (stopStream, under the sound
+    // lock) while the main thread asks isPlaying or isPaused without it.
+    std::atomic<bool> mPaused{false};
     bool mPausedBySuspension = false;
     bool mLoopingSample = false;
     int mVolume = 100;
@@ -147,7 +150,7 @@ private:
     int mInstances = 0;
     int mNextIndex = 0;
     bool mStream = false;
-    bool mStreamPlaying = false;
+    std::atomic<bool> mStreamPlaying{false};
     bool mStreamLooping = false;
     bool mLoadLooping = false;
     int16_t mLoadInstances = 0;

@@ -1,6 +1,7 @@
 #include "framework/widgets/Graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -28,8 +29,9 @@ constexpr int32_t kMaxPolySpans = 8192;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr float kInverse255 = 0.003921569f;
 
-// The device renders into one image at a time; every context shares this.
-SexyImage* gCurrentRenderTarget = nullptr;
+// The device renders into one image at a time; every context shares this. Only the main thread draws,
+// but images go on the resource-loading threads too, and each one that goes asks whether it is this one.
+std::atomic<SexyImage*> gCurrentRenderTarget{nullptr};
 
 WorldMatrix Identity()
 {
@@ -200,15 +202,23 @@ KBatch* Graphics::JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1
 
 SexyImage* GetCurrentRenderTarget()
 {
-    return gCurrentRenderTarget;
+    return gCurrentRenderTarget.load();
 }
 
 void EndCurrentRenderTarget()
 {
     Graphics::FlushBatching();
-    if (!gCurrentRenderTarget) return;
-    if (KGraphic* picture = gCurrentRenderTarget->PeekPicture()) picture->endRenderToTarget();
-    gCurrentRenderTarget = nullptr;
+    SexyImage* current = gCurrentRenderTarget.exchange(nullptr);
+    if (!current) return;
+    if (KGraphic* picture = current->PeekPicture()) picture->endRenderToTarget();
+}
+
+void ForgetRenderTarget(SexyImage* image)
+{
+    SexyImage* current = image;
+    if (!gCurrentRenderTarget.compare_exchange_strong(current, nullptr)) return;
+    Graphics::FlushBatching();
+    if (KGraphic* picture = image->PeekPicture()) picture->endRenderToTarget();
 }
 
 void Graphics::InitScreen()

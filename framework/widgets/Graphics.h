@@ -202,5 +202,8 @@ private:
 void EndCurrentRenderTarget();
 // The image the device currently renders into (null: the screen).
 SexyImage* GetCurrentRenderTarget();
+// An image that goes while the device renders into it ends that first, so that no later drawing (the
+// next frame's end of the current target) reaches the image after it went. Other images change nothing.
+void ForgetRenderTarget(SexyImage* image);
 
 }  // namespace Sexy

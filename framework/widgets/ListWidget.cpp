@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/HeldInt32.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ListListener.h"
@@ -11,6 +12,17 @@
 #include "framework/widgets/WidgetManager.h"
 
 namespace Sexy {
+
+namespace {
+
+// A size less a margin on both sides. Program code may give a list any margin (a dialog file only those
+// within its bounds), so the difference is worked in 64 bits and held at the 32-bit limits.
+int32_t InsideMargins(int32_t size, int32_t margin)
+{
+    return HoldInt32(int64_t(size) - 2 * int64_t(margin));
+}
+
+}  // namespace
 
 ListWidget::ListWidget(const std::string& name, SexyFont* font, ListListener* listener)
     : mFont(font), mListener(listener)
@@ -193,13 +205,13 @@ int32_t ListWidget::GetOptimalWidth()
 {
     int32_t widest = 0;
     for (Row& row : mRows) widest = std::max(widest, row->GetWidth());
-    return widest + 2 * (8 - mLeftMargin);
+    return HoldInt32(widest + 2 * (8 - int64_t(mLeftMargin)));
 }
 
 int32_t ListWidget::GetOptimalHeight()
 {
     if (mRows.empty()) return 8;
-    return int32_t(mRows.size()) * EffectiveRowHeight() + 8;
+    return HoldInt32(int64_t(mRows.size()) * EffectiveRowHeight() + 8);
 }
 
 void ListWidget::SetHilite(int32_t index)
@@ -250,7 +262,11 @@ void ListWidget::MouseMove(int32_t, int32_t y)
 {
     const int32_t step = EffectiveRowHeight() + mRowSpacing;
     int32_t row = -1;
-    if (step > 0) row = int32_t(double((y - mTopMargin) / step) + mScrollPos);
+    if (step > 0) {
+        // Only a row the list holds is converted back to an integer.
+        const double at = double((int64_t(y) - mTopMargin) / step) + mScrollPos;
+        if (at > -1.0 && at < double(mRows.size())) row = int32_t(at);
+    }
     if (row < 0 || row >= int32_t(mRows.size())) row = -1;
     if (row == mHoverIndex) return;
     for (ListWidget* list = FirstOfChain(); list; list = list->mNextList) {
@@ -319,8 +335,9 @@ void ListWidget::Draw(Graphics* g)
     Graphics rowGraphics(*g);
     Graphics hiliteGraphics(*g);
     if (drawFrame) {
-        rowGraphics.ClipRect(mClipBorder, mClipBorder, mWidth - 2 * mClipBorder, mHeight - 2 * mClipBorder);
-        hiliteGraphics.ClipRect(0, mClipBorder, mWidth, mHeight - 2 * mClipBorder);
+        rowGraphics.ClipRect(mClipBorder, mClipBorder, InsideMargins(mWidth, mClipBorder),
+                             InsideMargins(mHeight, mClipBorder));
+        hiliteGraphics.ClipRect(0, mClipBorder, mWidth, InsideMargins(mHeight, mClipBorder));
     }
     rowGraphics.SetFont(mFont);
 
@@ -330,12 +347,13 @@ void ListWidget::Draw(Graphics* g)
     const int32_t rowHeight = EffectiveRowHeight();
     for (int32_t i = first; i <= last; i++) {
         Row row = mRows[size_t(i)];
-        const int32_t y = mTopMargin + (rowHeight + mRowSpacing) * (i - first);
+        // Worked in 64 bits: the gap and the margin come from the dialog file, and the rows may be many.
+        const int32_t y = HoldInt32(mTopMargin + (int64_t(rowHeight) + mRowSpacing) * (i - first));
         int32_t x = mLeftMargin;
         if (mJustification == 1)
             x = (mWidth - row->GetWidth()) / 2;
         else if (mJustification == 2)
-            x = mWidth - mLeftMargin - row->GetWidth();
+            x = HoldInt32(int64_t(mWidth) - mLeftMargin - row->GetWidth());
         rowGraphics.SetColor(RowColor(i));
         row->Draw(&rowGraphics, x, y, i == mHoverIndex, false);
         const bool highlighted = i == mHiliteIndex || (i == mHoverIndex && mHighlightHover);
@@ -344,7 +362,7 @@ void ListWidget::Draw(Graphics* g)
                 hiliteGraphics.DrawImageFrame(mSelectImage, mLeftMargin, y, mSelectImageFrame);
             } else {
                 hiliteGraphics.SetColor(GetColor(4));
-                hiliteGraphics.FillRect(mLeftMargin, y, mWidth - 2 * mLeftMargin, rowHeight);
+                hiliteGraphics.FillRect(mLeftMargin, y, InsideMargins(mWidth, mLeftMargin), rowHeight);
             }
         }
         // The second pass lies over the highlight.
@@ -353,7 +371,8 @@ void ListWidget::Draw(Graphics* g)
     }
     if (mDrawOutline) {
         g->SetColor(GetColor(1));
-        g->DrawRect(0, 0, mWidth - 2 * mLeftMargin - 1, mHeight - 2 * mTopMargin - 1);
+        g->DrawRect(0, 0, HoldInt32(int64_t(InsideMargins(mWidth, mLeftMargin)) - 1),
+                    HoldInt32(int64_t(InsideMargins(mHeight, mTopMargin)) - 1));
     }
 }
 

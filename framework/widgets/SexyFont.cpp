@@ -285,6 +285,14 @@ int32_t SexyFont::GetHeight()
     return std::max(mHeight, int32_t(GetTextFace()->getHeight()));
 }
 
+int32_t SexyFont::GetDescent()
+{
+    // Measured wrapped text is the descent plus the lines after the first: without this a TrueType
+    // text would measure one line short (a single line as 0 high).
+    if (dynamic_cast<KTrueText*>(mTextFace)) return std::max(mDescent, GetHeight());
+    return mDescent;
+}
+
 void SexyFont::SetKerning(int32_t kerning)
 {
     mKerning = kerning;

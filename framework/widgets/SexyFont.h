@@ -60,7 +60,9 @@ public:
     virtual void SetTrueTypeSize(int32_t size);
     virtual int32_t GetAscent() { return mAscent; }
     virtual int32_t GetAscentPadding() { return mAscentPadding; }
-    virtual int32_t GetDescent() { return mDescent; }
+    // A TrueType face draws each line from its top, so its ascent and padding are 0 and its whole line
+    // lies below that point: its descent is the line's height. A bitmap font's is its description's.
+    virtual int32_t GetDescent();
     virtual int32_t GetHeight();
     virtual int32_t GetKerning() { return mKerning; }
     virtual void SetKerning(int32_t kerning);

@@ -10,6 +10,7 @@
 #include "engine/image/KImage.h"
 #include "engine/resource/KResource.h"
 #include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageDataItem.h"
 #include "framework/widgets/ImageLoading.h"
@@ -37,6 +38,7 @@ SexyImage::SexyImage(NoPicture) {}
 
 SexyImage::~SexyImage()
 {
+    ForgetRenderTarget(this);
     ReleaseFileBytes();
     ReleasePicture();
     ReleaseAlphaBytes();

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/HeldInt32.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/WidgetManager.h"
 #include "serialize/SerializeContainer.h"
@@ -194,8 +195,10 @@ bool Widget::Contains(int32_t x, int32_t y)
 
 TRect<int32_t> Widget::GetInsetRect()
 {
-    return TRect<int32_t>(mX + mInsets.mLeft, mY + mInsets.mTop, mWidth - mInsets.mLeft - mInsets.mRight,
-                          mHeight - mInsets.mTop - mInsets.mBottom);
+    // Worked in 64 bits: a widget may stand at any place a dialog file or a script gives it.
+    return TRect<int32_t>(HoldInt32(int64_t(mX) + mInsets.mLeft), HoldInt32(int64_t(mY) + mInsets.mTop),
+                          HoldInt32(int64_t(mWidth) - mInsets.mLeft - mInsets.mRight),
+                          HoldInt32(int64_t(mHeight) - mInsets.mTop - mInsets.mBottom));
 }
 
 void Widget::Serialize(SerializeContainer* container)

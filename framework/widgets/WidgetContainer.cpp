@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/HeldInt32.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
@@ -216,9 +217,10 @@ TPoint<int32_t> WidgetContainer::GetAbsPos()
 {
     TPoint<int32_t> position(mX, mY);
     if (mParent) {
+        // Held, not wrapped: widgets stand wherever a dialog file or a script puts them.
         const TPoint<int32_t> parent = mParent->GetAbsPos();
-        position.x += parent.x;
-        position.y += parent.y;
+        position.x = HoldInt32(int64_t(position.x) + parent.x);
+        position.y = HoldInt32(int64_t(position.y) + parent.y);
     }
     return position;
 }

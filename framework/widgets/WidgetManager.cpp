@@ -1,5 +1,6 @@
 #include "framework/widgets/WidgetManager.h"
 
+#include "core/HeldInt32.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
@@ -14,6 +15,13 @@ constexpr int32_t kKeyTab = 23;
 constexpr int32_t kKeyLeftControl = 8;
 constexpr int32_t kKeyRightControl = 9;
 constexpr char16_t kCharControlW = 23;
+
+// A position relative to an origin. Widgets stand wherever a dialog file or a script puts them, so the
+// difference is worked in 64 bits and held at the 32-bit limits.
+int32_t FromOrigin(int32_t at, int32_t origin)
+{
+    return HoldInt32(int64_t(at) - origin);
+}
 
 uint32_t ButtonBit(int32_t clickCount)
 {
@@ -198,8 +206,8 @@ bool WidgetManager::MouseDown(int32_t x, int32_t y, int32_t clickCount)
         // Another button is still held on the target: the position is given in the target's own
         // coordinates, as every hook receives it.
         const TPoint<int32_t> origin = target->GetAbsPos();
-        localX = x - origin.x;
-        localY = y - origin.y;
+        localX = FromOrigin(x, origin.x);
+        localY = FromOrigin(y, origin.y);
     }
     target->mIsDown = true;
     target->MouseDown(localX, localY, clickCount);
@@ -220,7 +228,7 @@ bool WidgetManager::MouseUp(int32_t x, int32_t y, int32_t clickCount)
         if (mDownButtons == 0) mDownWidget = nullptr;
         widget->mIsDown = false;
         const TPoint<int32_t> origin = widget->GetAbsPos();
-        widget->MouseUp(x - origin.x, y - origin.y, clickCount);
+        widget->MouseUp(FromOrigin(x, origin.x), FromOrigin(y, origin.y), clickCount);
     } else {
         mDownButtons &= ~bit;
     }
@@ -318,7 +326,7 @@ void WidgetManager::MouseDrag(int32_t x, int32_t y)
     }
     if (!mDownWidget) return;
     const TPoint<int32_t> origin = mDownWidget->GetAbsPos();
-    mDownWidget->MouseDrag(x - origin.x, y - origin.y);
+    mDownWidget->MouseDrag(FromOrigin(x, origin.x), FromOrigin(y, origin.y));
     if (!mDownWidget) return;
     int32_t localX = 0;
     int32_t localY = 0;
@@ -344,12 +352,14 @@ Widget* WidgetManager::GetWidgetAtHelper(WidgetContainer* container, int32_t x, 
         uint32_t childFlags = child->mFlagModifier.Apply(flags);
         if (*below) childFlags = mBelowModalModifier.Apply(childFlags);
         if ((childFlags & kWidgetFlagMouse) && child->mVisible) {
-            Widget* inner = GetWidgetAtHelper(child, x - child->mX, y - child->mY, childFlags, below, localX, localY);
+            const int32_t childX = FromOrigin(x, child->mX);
+            const int32_t childY = FromOrigin(y, child->mY);
+            Widget* inner = GetWidgetAtHelper(child, childX, childY, childFlags, below, localX, localY);
             if (inner) return inner;
             if ((child->mHitTestable || (childFlags & kWidgetFlagHitAll)) && child->GetInsetRect().Contains(x, y) &&
-                child->IsPointVisible(x - child->mX, y - child->mY)) {
-                *localX = x - child->mX;
-                *localY = y - child->mY;
+                child->IsPointVisible(childX, childY)) {
+                *localX = childX;
+                *localY = childY;
                 return child;
             }
         }
@@ -412,7 +422,7 @@ void WidgetManager::ReleaseButtons(Widget* widget, uint32_t mask)
         if (!(mask & button.bit)) continue;
         widget->mIsDown = false;
         const TPoint<int32_t> origin = widget->GetAbsPos();
-        widget->MouseUp(mLastMouseX - origin.x, mLastMouseY - origin.y, button.count);
+        widget->MouseUp(FromOrigin(mLastMouseX, origin.x), FromOrigin(mLastMouseY, origin.y), button.count);
     }
 }
 

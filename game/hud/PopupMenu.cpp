@@ -15,6 +15,8 @@
 #include "script/services/NSignalsSystem.h"
 #include "ui/NList.h"
 
+#include <algorithm>
+
 namespace Sexy {
 
 namespace {
@@ -91,7 +93,11 @@ void PopupListItem::Draw(Graphics* g, int32_t x, int32_t y, bool underMouse, boo
     default: break;
     }
     if (background) g->DrawImageCel(background, TRect<int32_t>(x, y, GetWidth(), kHeight), 0, 0);
-    if (icon >= 0 && mIcons) g->DrawImageCel(mIcons, x + 16, y + (kHeight - 38) / 2, icon, 0);
+    // The icon's cel counts along the strip's rows: a strip may lay its eighteen cels out in several rows.
+    if (icon >= 0 && mIcons) {
+        const int32_t columns = std::max(1, mIcons->GetColumns());
+        g->DrawImageCel(mIcons, x + 16, y + (kHeight - 38) / 2, icon % columns, icon / columns);
+    }
 
     g->SetColor(kWhite);
     g->SetFont(mFirstFont);

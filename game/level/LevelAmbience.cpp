@@ -14,7 +14,9 @@ void UpdateLocationAmbience(NPlayer* player, const LocationAmbience& where)
     if (where.episode == kUfoEpisode && where.level == kUfoLevel && where.location == kUfoLocation) {
         if (where.ufoCrystalTaken) return;
         player->PlaySoundCycled(kUfoAmbience, 1.0);
-    } else {
+    } else if (player->IsSoundPlaying(kUfoAmbience)) {
+        // Only a hum that plays is faded out: the sound manager reports a fade of a sample that does not
+        // loop as a fault, and every other location of every level comes here.
         player->StopSoundCycled(kUfoAmbience);
     }
     if (!where.fonSound.empty()) player->SetFonSound(where.fonSound);

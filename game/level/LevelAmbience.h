@@ -28,7 +28,7 @@ constexpr int32_t kUfoLocation = 3;
 
 // Sets the location's background sound: nothing without a "fon_sound" setting; in the UFO's sublevel
 // the looped "SND_UFO_AMBIENCE" plays (and nothing changes at all once the crystal is taken); anywhere
-// else that loop stops, then a non-empty setting becomes the background sound.
+// else that loop stops when it plays, then a non-empty setting becomes the background sound.
 void UpdateLocationAmbience(NPlayer* player, const LocationAmbience& where);
 
 // 1 + 0.125 x (red gems + 1), in double precision, stored as a float.

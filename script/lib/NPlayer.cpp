@@ -85,6 +85,13 @@ void NPlayer::StopSoundCycled(const AvString& name)
     StopLooped(name, kCycledFade, "StopSoundCycled");
 }
 
+bool NPlayer::IsSoundPlaying(const AvString& name)
+{
+    const int id = SoundId(name);
+    ISoundManager* sounds = GetScriptHost()->GetSoundManager();
+    return id >= 0 && sounds && sounds->IsSamplePlaying(id);
+}
+
 void NPlayer::StopSoundCycledFast(const AvString& name)
 {
     StopLooped(name, kCycledFastFade, "StopSoundCycledFast");

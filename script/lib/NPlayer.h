@@ -35,6 +35,8 @@ public:
     // the sample's own level), which is the only level the sound manager's looping offers.
     void PlaySoundCycled(const AvString& name, double volume = 1.0);
     void StopSoundCycled(const AvString& name);
+    // True while the named sample plays (false for an unknown name or without a sound manager).
+    bool IsSoundPlaying(const AvString& name);
     void StopSoundCycledFast(const AvString& name);
     // The background sound: started looping, stopped, or changed unless the same one still plays.
     void PlayFonSound(const AvString& name);

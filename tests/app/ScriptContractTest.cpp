@@ -181,6 +181,46 @@ void WithUiChecker(const char* folderName, const char* checker, const std::funct
     run(vm);
 }
 
+// A text the checker's function ("s>s") is given, and the text it must answer.
+struct TextCase {
+    const char* argument;
+    const char* answer;
+};
+
+// The checker's function called once per case, in order, each answer checked.
+void ExpectAnswers(const char* folderName, const char* checker, const char* function,
+                   const std::vector<TextCase>& cases)
+{
+    std::vector<std::string> answers;
+    WithUiChecker(folderName, checker, [&](NVm& vm) {
+        for (const TextCase& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", function, "s>s", c.argument, &text);
+            answers.push_back(text);
+        }
+    });
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
+}
+
+// Runs the checker's text function (">s"), as the module "contract" beside the level rules and the managers
+// with the native classes they subclass, in a folder of this process; its answer.
+std::string RunManagersChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    std::string result = "not run";
+    ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
+    std::ofstream("res/scripts/contract.py") << checker;
+    ContractApp app;
+    app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+    app.GetPrecompiler()->Run();
+    NVm vm;
+    vm.Init();
+    RegisterManagerScriptClasses(vm.GetMachine());
+    vm.LoadModule("common;lvl_rules;managers;contract");
+    vm.Call("contract", function, ">s", &result);
+    return result;
+}
+
 }  // namespace
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
@@ -219,20 +259,7 @@ TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
 
 TEST(ScriptContractTest, LevelManagersDefineEveryNameTheProgramCalls)
 {
-    std::string missing = "not run";
-    {
-        ScriptFolder folder("manager_contract", {"common", "lvl_rules", "managers"});
-        std::ofstream("res/scripts/contract.py") << ManagerCheckerModule();
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;lvl_rules;managers;contract");
-        vm.Call("contract", "missing_text", ">s", &missing);
-    }
-    EXPECT_EQ(missing, "");
+    EXPECT_EQ(RunManagersChecker("manager_contract", ManagerCheckerModule(), "missing_text"), "");
 }
 
 namespace {
@@ -296,6 +323,42 @@ def run():
     for line in out:
         text = text + line + '|'
     return text
+)";
+
+// A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
+// their manager and are counted in when it is made; the ones made after it are counted in at once.
+const char* const kRollsChecker = R"(from managers import *
+
+
+class Units(UnitsManager):
+    def __init__(self):
+        pass
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        pass
+
+
+class Worker:
+    def __init__(self):
+        self.job = ''
+
+
+def run():
+    count_in('units', [Worker(), 0])
+    count_in('units', [Worker(), 1])
+    count_in('buildings', 'hq')
+    text = str(len(ROLLS['units'][1])) + ' ' + str(len(ROLLS['buildings'][1])) + ' '
+    units = Units()
+    units.setup()
+    buildings = Buildings()
+    buildings.setup()
+    count_in('units', [Worker(), 0])
+    count_in('buildings', 'farm')
+    text = text + str(units.Get_free_real_units_count(0)) + ' ' + str(units.Get_free_real_units_count(1)) + ' '
+    text = text + str(len(buildings.buildings)) + ' ' + str(len(ROLLS['units'][1])) + ' '
+    return text + str(len(ROLLS['buildings'][1]))
 )";
 
 // The saved game's script module against a stand-in of the board's stream functions that keeps the
@@ -423,23 +486,19 @@ def unknown_class():
 
 TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobIsDone)
 {
-    std::string result = "not run";
-    {
-        ScriptFolder folder("worker_jobs_contract", {"common", "lvl_rules", "managers"});
-        std::ofstream("res/scripts/contract.py") << kWorkerJobsChecker;
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;lvl_rules;managers;contract");
-        vm.Call("contract", "run", ">s", &result);
-    }
+    const std::string result = RunManagersChecker("worker_jobs_contract", kWorkerJobsChecker);
     // Two of the three workers with a way go (the one without stays free); a job nobody can reach is
     // not kept; the time counts only once a worker has arrived (an arrival at an unknown job changes
     // nothing); the job ends after the whole work time and frees exactly its workers.
     EXPECT_EQ(result, "2|0|stuck= a=7 b=7 c= 7:0 |stuck= a=7 b=7 c= 7:1 |stuck= a= b= c= done 7 repair |");
+}
+
+TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWhenItIsMade)
+{
+    const std::string result = RunManagersChecker("rolls_contract", kRollsChecker);
+    // Two workers and a building wait; made, the managers hold them and the ones made afterwards (two free
+    // workers in location 0, one in 1, two buildings), and nothing waits any more.
+    EXPECT_EQ(result, "2 1 2 1 2 0 0");
 }
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
@@ -549,8 +608,8 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
 
 namespace {
 
-// The comics dialog's command handler against the events its control sends while a chain plays: what
-// the dialog did after each event, in order.
+// The comics dialog's command handler against the events its control sends while a chain plays, and
+// the keys sent to it: what the dialog did after each event, in order.
 const char* const kComicsEventsChecker = R"(from dlg_mgr import *
 
 
@@ -567,13 +626,24 @@ class FakeComicsDlg:
     def HasNextComics(self, id):
         return 1
 
+    def show_text(self):
+        self.done.append('text')
+
+    def on_command(self, sender, command, params):
+        ComicsDlg.on_command(self, sender, command, params)
+
+    def on_escape(self):
+        ComicsDlg.on_escape(self)
+
 
 def play(events):
     dlg = FakeComicsDlg()
     text = ''
     for event in events.split(','):
         if event == 'keycode':
-            ComicsDlg.on_command(dlg, '', 'keycode', {'param': 'space'})
+            GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'space'})
+        elif event == 'escape':
+            GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'escape'})
         elif event == 'none':
             ComicsDlg.on_command(dlg, 'comics', 'comics_event', None)
         else:
@@ -586,23 +656,138 @@ def play(events):
 
 TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
 {
-    struct Case {
-        const char* events;
-        const char* done;  // each event with the number of things the dialog did by then
-    };
-    const Case cases[] = {
-        // intro1 -> intro2: the switch and the last comics leave the dialog playing; its end finishes it.
-        {"comics_switched,no_next_comics,comics_complete", "comics_switched:0;no_next_comics:0;comics_complete:1;"},
-        {"comics_complete", "comics_complete:1;"},
-        {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:0;"},
-    };
-    std::vector<std::string> done;
-    WithUiChecker("comics_contract", kComicsEventsChecker, [&](NVm& vm) {
-        for (const Case& c : cases) {
-            std::string text = "not run";
-            vm.Call("contract", "play", "s>s", c.events, &text);
-            done.push_back(text);
-        }
-    });
-    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], cases[i].done) << cases[i].events;
+    // Each event with the number of things the dialog did by then.
+    ExpectAnswers(
+        "comics_contract", kComicsEventsChecker, "play",
+        {
+            // intro1 -> intro2: the switch shows the next comics' text and leaves the dialog playing,
+            // as does the last comics; its end finishes it.
+            {"comics_switched,no_next_comics,comics_complete", "comics_switched:1;no_next_comics:1;comics_complete:2;"},
+            {"comics_complete", "comics_complete:1;"},
+            // Keys other than Escape do nothing; Escape finishes it as "Skip" does.
+            {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:1;"},
+            {"keycode,escape", "keycode:0;escape:1;"},
+        });
+}
+
+namespace {
+
+// Escape sent to each dialog as the program sends keys (a "keycode" command): what the dialog did.
+const char* const kEscapeChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+class FakeMgr:
+    def close(self, name):
+        DONE.append('close ' + name)
+
+    def open(self, name, params=None):
+        DONE.append('open ' + name)
+
+    def PauseGame(self, paused):
+        DONE.append('pause ' + str(int(paused)))
+
+    def SetFocusLB(self):
+        DONE.append('board')
+
+
+def escape(name):
+    while len(DONE) > 0:
+        DONE.pop()
+    cls = GenericDlg
+    if name in DIALOG_CLASSES:
+        cls = DIALOG_CLASSES[name]
+
+    # The dialog's own class without its native half: only the script's methods run.
+    class Fake(cls):
+        def __init__(self, name):
+            self.mgr = FakeMgr()
+            self.name = name
+            self.params = {}
+
+    Fake(name).on_msg('on_command', '', 'keycode', {'param': 'escape'})
+    return done_text()
+
+
+def done_text():
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+
+
+class FakeDlg:
+    def __init__(self, name):
+        self.name = name
+
+    def SetFocusSelf(self):
+        DONE.append('focus ' + self.name)
+
+
+class FakeDlgMgr(DlgMgr):
+    def __init__(self):
+        self.dialogs = {}
+        self.opened = []
+
+    def CloseDialog(self, dlg):
+        DONE.append('closed ' + dlg.name)
+
+    def SetFocusLB(self):
+        DONE.append('board')
+
+
+# The dialogs open (in the order opened, comma-separated), then "|" and the one closed: where the keys go.
+def close_one(closing):
+    while len(DONE) > 0:
+        DONE.pop()
+    parts = closing.split('|')
+    name = parts[1]
+    mgr = FakeDlgMgr()
+    for n in parts[0].split(','):
+        mgr.dialogs[n] = FakeDlg(n)
+        mgr.opened.append(n)
+    mgr.close(name)
+    return done_text()
+)";
+
+}  // namespace
+
+// Escape over a dialog answers as its close or cancel button where it has one (the options also store the
+// settings, the pause menu goes back to the level); the others keep the key.
+TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
+{
+    ExpectAnswers("escape_contract", kEscapeChecker, "escape",
+                  {
+                      {"OptionsDlg", "close OptionsDlg;"},
+                      {"ConfirmExitDlg", "close ConfirmExitDlg;"},
+                      {"LevelChoiceDlg", "close LevelChoiceDlg;"},
+                      {"BuildingInfoDlg", "close BuildingInfoDlg;"},
+                      {"BuildingsMenu", "close BuildingsMenu;"},
+                      {"LettersDlg", "close LettersDlg;"},
+                      {"IngameMenu", "close IngameMenu;pause 0;board;"},
+                      {"ComicsDlg", "close ComicsDlg;open MainMenu;open LevelChoiceDlg;"},
+                      {"MainMenu", ""},
+                      {"PlayersDlg", ""},
+                      {"LevelStartDlg", ""},
+                      {"LevelCompleteDlg", ""},
+                      {"LevelFailedDlg", ""},
+                      {"LoadingLevelDlg", ""},
+                  });
+}
+
+// A closed dialog hands the keys to the dialog opened before it that is still open, so that Escape reaches
+// that one next; the dialogs over a running level hand them back to the level board.
+TEST(ScriptContractTest, AClosedDialogHandsTheKeysToTheDialogBeneath)
+{
+    // The dialogs open, in the order opened; after "|" the one closed.
+    ExpectAnswers("focus_contract", kEscapeChecker, "close_one",
+                  {
+                      {"MainMenu,IngameMenu,OptionsDlg|OptionsDlg", "closed OptionsDlg;focus IngameMenu;"},
+                      {"MainMenu,OptionsDlg|OptionsDlg", "closed OptionsDlg;focus MainMenu;"},
+                      {"MainMenu,OptionsDlg,ConfirmExitDlg|OptionsDlg", "closed OptionsDlg;focus ConfirmExitDlg;"},
+                      {"MainMenu,BuildingInfoDlg|BuildingInfoDlg", "closed BuildingInfoDlg;board;"},
+                      {"OptionsDlg|OptionsDlg", "closed OptionsDlg;"},
+                      {"MainMenu|OptionsDlg", ""},
+                  });
 }

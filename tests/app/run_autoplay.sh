@@ -2,8 +2,9 @@
 # Runs the game program headless on the autoplay archive, whose scripts play the sample episode by
 # themselves: level 1_1, level 1_2 saved through the in-game menu, the saved game loaded on the loading
 # thread, the cave and back, the outro and the episode's end. The input script only switches debug mode
-# on and takes screenshots. Passes on exit status 0, the autoplay steps and the save, load and sublevel
-# log lines in order, and no sanitizer report; the screenshots are copied to the screenshot folder.
+# on and takes screenshots. Passes on exit status 0, a log without faults (log_check.sh), the autoplay
+# steps and the save, load and sublevel log lines in order, and no sanitizer report; the screenshots are
+# copied to the screenshot folder.
 set -euo pipefail
 program=$1
 archive=$2
@@ -37,6 +38,8 @@ if grep -q -E "ERROR: (Address|Leak|Undefined|Thread)Sanitizer|runtime error:" "
   fail "a sanitizer reported"
 fi
 [ "$status" -eq 0 ] || fail "exit status $status"
+source "$(dirname "$0")/log_check.sh"
+check_log "$log" autoplay || exit 1
 last=0
 while IFS= read -r line; do
   at=$(tail -n +$((last + 1)) "$log" | grep -n -F -- "$line" | head -1 | cut -d: -f1)

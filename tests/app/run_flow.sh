@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the game program headless with the flow's input script and checks what it left behind: exit
-# status 0 (the run ends inside the level, through the close question's "Yes"), the log lines in order
+# status 0 (the run ends inside the level, through the close question's "Yes"), a log without faults
+# (log_check.sh), the log lines in order
 # from start-up to the first level's start and the question, six screenshots, the new player's files
 # inside the per-user folder only.
 set -euo pipefail
@@ -23,6 +24,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
 log=$data/log.txt
 [ -f "$log" ] || fail "no log"
+source "$(dirname "$0")/log_check.sh"
+check_log "$log" flow || exit 1
 last=0
 for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<" \
   "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<" "Close question"; do

@@ -4,13 +4,15 @@
 # 1_1, plays it, saves from the in-game menu and quits; the second (resume.input) continues the saved
 # game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
 # key, starts level 1_2, lets its clock run out (the developer key "T" leaves ten seconds) into the
-# level-failed dialog, and quits. Each run must end with status 0 and no sanitizer report; the log lines must come in
-# order; the level state recorded just before the save must equal the one recorded just after the load;
-# the finished level's statistics must be in the player's profile; the fresh level's resource and task
-# panels must show what it started with. The screenshots of both runs are
-# copied into the screenshot folder.
+# level-failed dialog, and quits. Each run must end with status 0, no sanitizer report and a log without
+# faults (log_check.sh); the log lines must come in order; the level state recorded just before the save
+# must equal the one recorded just after the load; the finished level's statistics must be in the
+# player's profile; the fresh level's resource and task panels must show what it started with. The
+# screenshots of both runs are copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
+# HARROWIND_RUN_TIMEOUT sets the seconds each run may take (240; scripts/tsan.sh gives its slower
+# instrumented program more).
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
 set -euo pipefail
 program=$1
@@ -31,6 +33,7 @@ export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-off
 export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/log_check.sh"
 
 # The lines, each after the one before it, in the log file.
 in_order() {
@@ -54,7 +57,8 @@ run() {
   start=$(date +%s)
   # The program takes SIGTERM as a close request, which a running level answers with a question: a
   # kill follows when it does not end.
-  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 240 "$program" 2> "$home/$name.stderr" || status=$?
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-240}" "$program" \
+    2> "$home/$name.stderr" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
   # Each run's call report (debug mode writes it at the end) for the call report test.
@@ -62,11 +66,12 @@ run() {
   for shot in "$data"/_screenshots/*.png; do
     [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
   done
-  if grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
+  if grep -E -q "(ERROR|WARNING): (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
     cat "$home/$name.stderr" >&2
     fail "$name: sanitizer report"
   fi
   grep -q "Test input script stopped" "$home/$name.log" && fail "$name: $(grep "Test input script stopped" "$home/$name.log")"
+  check_log "$home/$name.log" "$name" || exit 1
   [ "$status" -eq 0 ] || fail "$name: exit status $status"
 }
 

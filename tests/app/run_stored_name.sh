@@ -24,6 +24,8 @@ timeout 300 "$program" || status=$?
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -q -F ">>> TitleScreenIsFinished COMPLETE <<<" "$data/log.txt" || fail "the menu was not reached"
+source "$(dirname "$0")/log_check.sh"
+check_log "$data/log.txt" "stored name" || exit 1
 outside=$(find "$home" -mindepth 1 -maxdepth 1 ! -name xdg | wc -l)
 [ "$outside" -eq 0 ] || fail "files outside the data folder: $(find "$home" -mindepth 1 -maxdepth 1 ! -name xdg)"
 outside=$(find "$XDG_DATA_HOME" -mindepth 1 -maxdepth 1 ! -name Harrowind ! -name "__*.lock" | wc -l)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace Sexy;
 using namespace looptest;
 
@@ -297,6 +300,25 @@ TEST_F(EventDispatchTest, CursorKindsShowSystemCursorsOrHideThePointer)
     app.SetCursor(0);  // the widgets' way in
     EXPECT_FALSE(inputIsPointerHidden());
     EXPECT_EQ(app.systemCursors.back(), 0);
+}
+
+// A level sets its cursor on the level-loading thread while the main thread shows (and draws) the cursor
+// of the kind. The two share only a relaxed flag, which orders nothing, so that ThreadSanitizer
+// (scripts/tsan.sh) sees the main thread's reading of the table the loading thread wrote.
+TEST_F(EventDispatchTest, ACursorImageSetOnTheLoadingThreadReachesTheMainThread)
+{
+    SexyImage image;
+    app.SetCursorKind(4);
+    EXPECT_FALSE(inputIsPointerHidden());
+    std::atomic<bool> set{false};
+    std::thread loader([&] {
+        app.SetCursorImage(4, &image);
+        set.store(true, std::memory_order_relaxed);
+    });
+    while (!set.load(std::memory_order_relaxed)) std::this_thread::yield();
+    app.SetCursorKind(4);
+    EXPECT_TRUE(inputIsPointerHidden());  // the image is drawn instead of the system cursor
+    loader.join();
 }
 
 TEST_F(EventDispatchTest, MuteRequestsAreCounted)

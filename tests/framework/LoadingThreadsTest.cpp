@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 
 using namespace Sexy;
 using namespace looptest;
@@ -117,6 +119,39 @@ TEST_F(LoadingThreadsTest, FreedRecordsTakeTheKeysNotYetStarted)
     std::vector<int32_t> keys = Keys();
     EXPECT_EQ(std::set<int32_t>(keys.begin(), keys.end()), (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(keys.size(), 7u);
+}
+
+// A worker that finishes after an earlier record was freed and reused for a later key ends its own
+// record, and reads no other: the main thread writes a reused record's key while workers run. The
+// workers and the test share only relaxed flags, which order nothing, so that ThreadSanitizer
+// (scripts/tsan.sh) sees every read a worker makes of a record the main thread wrote meanwhile.
+TEST_F(LoadingThreadsTest, AWorkerEndsOnlyItsOwnRecordWhileAFreedOneIsReused)
+{
+    std::atomic<bool> reused{false};
+    app.onLoadingWork = [&](int32_t key) {
+        if (key != 3) return;
+        while (!reused.load(std::memory_order_relaxed)) std::this_thread::yield();
+    };
+    app.SetThreadTotal(5);
+    app.StartLoadingThreads();
+    ASSERT_EQ(app.ThreadsStarted(), 4);
+    // Keys 0 to 2 end at once; the first record freed takes key 4 while key 3 still runs in record 3.
+    auto holdsKey4 = [this] {
+        for (const ThreadInfo& info : app.Threads())
+            if (info.key == 4) return true;
+        return false;
+    };
+    for (int32_t i = 0; i < 5000 && !holdsKey4(); ++i) {
+        app.UpdateFrames();
+        KSysThread::sleep(1);
+    }
+    ASSERT_TRUE(holdsKey4());
+    EXPECT_EQ(app.Threads()[3].key, 3);
+    EXPECT_TRUE(app.Threads()[3].running.load());
+    reused.store(true, std::memory_order_relaxed);
+    UpdateUntilComplete();
+    EXPECT_EQ(app.completedCalls.load(), 1);
+    EXPECT_EQ(app.ThreadsStarted(), 5);
 }
 
 TEST(LoadingProgress, StepsDoneOverStepsTotalCappedAtOne)

@@ -124,8 +124,11 @@ TEST(SexyAppBase, TypedGlobalsForwardToTheGlobalsStore)
 TEST(SexyAppBase, FirstRunSettingsDefaults)
 {
     UseProfile(u"first-run");
+    enginetest::LogCapture log;
     TestApp app;
     app.ReadSettings();
+    // The player's settings file is not there yet, which is no fault.
+    EXPECT_FALSE(log.contains("\"unicode_string\"")) << log.text();
     EXPECT_FALSE(app.IsWindowed());
     EXPECT_EQ(app.GetMusicVolume(), 47);
     EXPECT_EQ(app.GetSoundVolume(), 95);

@@ -71,8 +71,11 @@ protected:
     {
         setRenderBackends(&backends);
         // Tests run in parallel: a title and a profile of their own keep their instance locks and logs apart.
+        // A process keeps the instance locks it took until it ends, so each run of a test in one process
+        // (--gtest_repeat) takes a title of its own.
+        static int32_t runs = 0;
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        mTitle = "StartupTest-" + name;
+        mTitle = "StartupTest-" + name + "-" + std::to_string(++runs);
         ASSERT_TRUE(SetProfileFolderName(StringToWString(mTitle)));
         RemoveFile(GetUserDataFolder() + u"settings.xml");
         RemoveFile(GetUserDataFolder() + u"log.txt");

@@ -493,21 +493,33 @@ TEST_F(ImagePanelTest, PanelsInsidePanelsBuildDownToTheNestingBound)
     EXPECT_TRUE(dialog.mChildren.empty());
 }
 
-TEST_F(ImagePanelTest, PlacesFromTheFileAreHeldAtTheIntegerLimits)
+TEST_F(ImagePanelTest, PlacesFromTheFileStayWithinTheBoundsAndAddUpExactly)
 {
+    // Places at the integer limits are refused where the file is read, so no sum of them can wrap.
     LoadDialogs(R"(<dialog id="Far"><rect x="100" y="-100" w="50" h="50"/><controls>
         <control id="right" type="image"><rect x="2147483647" y="-2147483648" w="5" h="5"/></control>
         <control id="column" type="vpanel"><rect x="2147483647" y="-2147483648" w="5" h="5"/></control>
+        <control id="kept" type="image"><rect x="1" y="2" w="5" h="5"/></control>
       </controls></dialog>)");
-    PressDialog dialog("Far");
+    {
+        PressDialog dialog("Far");
+        ASSERT_EQ(dialog.controlList.size(), 1u);
+        EXPECT_EQ(AsWidget(dialog.controlList[0])->mX, 101);
+    }
+    // At the bounds, a control of a dialog at the bounds lies at the sum of both.
+    LoadDialogs(R"(<dialog id="Edge"><rect x="100000" y="-100000" w="50" h="50"/><controls>
+        <control id="right" type="image"><rect x="100000" y="-100000" w="5" h="5"/></control>
+        <control id="column" type="vpanel"><rect x="100000" y="-100000" w="5" h="5"/></control>
+      </controls></dialog>)");
+    PressDialog dialog("Edge");
     ASSERT_EQ(dialog.controlList.size(), 2u);
     for (const NControlPtr& control : dialog.controlList) {
-        EXPECT_EQ(AsWidget(control)->mX, 2147483647);
-        EXPECT_EQ(AsWidget(control)->mY, -2147483647 - 1);
+        EXPECT_EQ(AsWidget(control)->mX, 200000);
+        EXPECT_EQ(AsWidget(control)->mY, -200000);
     }
     const auto* panel = dynamic_cast<const NColumnPanel*>(dialog.controlList[1].get());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->relX, 2147483647);
+    EXPECT_EQ(panel->relX, 100000);
 }
 
 // The sample file's image and column-panel controls, built in a dialog placed where the file puts it.

@@ -295,6 +295,33 @@ TEST_F(TextBarTest, AlignmentPlacesTheText)
     EXPECT_EQ(g.drawn[0].dest.y, 5);
 }
 
+// The dialogs' titles and texts are TrueType: a centred one sits in the middle of its box by the height of
+// its lines.
+TEST_F(TextBarTest, ACentredTrueTypeTextSitsInTheMiddleOfItsBox)
+{
+    if (!widgets_test::CopyDejaVu("ntextttf/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    SexyFont sans(u"NTEXT_TTF", u"ntextttf/sans.ttf");
+    sans.SetTrueTypeSize(20);
+    mFonts.AddFont(u"FONT_TTF", &sans);
+    const int32_t line = sans.GetHeight();
+    ASSERT_GT(line, 20);
+    const struct {
+        const char16_t* text;
+        int32_t valign, y;
+    } cases[] = {{u"Title", 0, (60 - line) / 2},
+                 {u"Title", 1, 60 - line},
+                 {u"One\nTwo", 0, (60 - line - sans.GetLineSpacing()) / 2}};
+    for (const auto& c : cases) {
+        NText text("t", Style(R"(<font name="FONT_TTF"/><rect w="300" h="60"/>)"));
+        text.valign = c.valign;
+        text.SetText(c.text);
+        RecordingGraphics g;
+        text.Draw(&g);
+        ASSERT_EQ(g.drawn.size(), 1u);
+        EXPECT_EQ(g.drawn[0].dest.y, c.y) << "valign " << c.valign;
+    }
+}
+
 TEST_F(TextBarTest, DrawingStateAndAlpha)
 {
     NText text("t", Style(R"(<font name="FONT_T" text_color="0x80102030"/><rect w="100" h="20"/>)"));

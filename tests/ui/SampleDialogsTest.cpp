@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "engine/TestFiles.h"
+#include "engine/text/KTextEncoding.h"
+#include "engine/text/KTrueText.h"
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetsTestSupport.h"
@@ -72,7 +75,8 @@ protected:
             }
         }
         // The TrueType fonts of the manifest (copied, not generated).
-        for (const char* id : {"FONT_14", "FONT_16", "FONT_16B", "LFONT_21B", "FONT_MENU_20", "FONT_TITLE_36"})
+        for (const char* id :
+             {"FONT_14", "FONT_16", "FONT_16B", "LFONT_21B", "FONT_MENU_20", "FONT_TITLE_36", "FONT_TITLE_26"})
             mFonts.insert(id);
     }
 
@@ -435,10 +439,132 @@ TEST_F(SampleDialogsTest, ListEditAndSliderControlsBuildInsideTheirDialogs)
     }
     EXPECT_GE(built, 5u);
 
-    // The in-level popup list, built by program code from its named style.
+    // The in-level popup list, built by program code from its named style. Its rows (51 high) draw their
+    // own backgrounds and stand 41 apart from its top edge, as the popup menu sizes the list (41 per row
+    // and 10): a picture or selection bar of the list's own would show beside and behind them.
     Sexy::NList popup("idPopupList", mManager->GetStyle("PopupListStyle"), nullptr);
     EXPECT_TRUE(popup.mSingleClickMode);
-    EXPECT_NE(popup.backgroundImage, nullptr);
+    EXPECT_EQ(popup.backgroundImage, nullptr);
+    EXPECT_FALSE(popup.mUseSelectImage);
     EXPECT_EQ(popup.GetColor(3).mAlpha, 0);
+    EXPECT_EQ(popup.GetColor(4).mAlpha, 0);
+    EXPECT_EQ(popup.mLeftMargin, 0);
+    EXPECT_EQ(popup.mTopMargin, 0);
+    EXPECT_EQ(51 + popup.mRowSpacing, 41);
     EXPECT_GT(popup.mWidth, 0);
+}
+
+namespace {
+
+// The language strings of a sample language file by id.
+std::map<std::string, std::u16string> LanguageStrings(const std::string& relative)
+{
+    std::map<std::string, std::u16string> strings;
+    pugi::xml_document doc;
+    if (!doc.load_string(ReadSource(relative).c_str())) return strings;
+    for (const pugi::xml_node& node : doc.child("Properties").children("String")) {
+        const std::string utf8 = node.text().get();
+        std::u16string text;
+        for (size_t i = 0; i < utf8.size();) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i]);
+            const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;  // the sample strings stay in the basic plane
+            uint32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : (c & 0x0F);
+            for (int k = 1; k < n && i + size_t(k) < utf8.size(); k++) code = code << 6 | (utf8[i + size_t(k)] & 0x3F);
+            text.push_back(char16_t(code));
+            i += size_t(n);
+        }
+        // Language strings write a line break as a backslash and an "n".
+        for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n", at))
+            text.replace(at, 2, u"\n");
+        strings[node.attribute("id").value()] = text;
+    }
+    return strings;
+}
+
+}  // namespace
+
+// Every text and button label of the sample dialogs, in both languages, in its real TrueType font: a text
+// fits its box (no word wider than the box, its lines no higher, its place inside the box), a label fits its
+// button.
+TEST_F(SampleDialogsTest, EveryTextFitsItsBoxInEveryLanguage)
+{
+    const std::map<std::string, std::map<std::string, std::u16string>> languages = {
+        {"en", LanguageStrings("data/res/xml/strings_en.xml")}, {"ru", LanguageStrings("data/res/xml/strings_ru.xml")}};
+    // The fonts are measured with the glyphs of every language's characters.
+    std::u16string characters;
+    for (const auto& language : languages)
+        for (const auto& text : language.second) characters += text.second;
+    const void* characterList[] = {characters.c_str()};
+    KTrueText::setCharacterSet(1, characterList, K_ENCODING_UTF16);
+    pugi::xml_document manifest;
+    ASSERT_TRUE(manifest.load_string(ReadSource("data/res/xml/resources.xml").c_str()));
+    std::map<std::string, std::unique_ptr<Sexy::SexyFont>> fonts;
+    for (const pugi::xpath_node& node : manifest.select_nodes("//Font")) {
+        const std::string path = node.node().attribute("path").value();
+        if (path.size() < 4 || path.substr(path.size() - 4) != ".ttf") continue;
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/" + path, std::ios::binary);
+        if (!in) GTEST_SKIP() << path << " is not installed";
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string copy = "sample-fonts/" + path;
+        ui_test::WriteDataFile(copy, bytes.str());
+        auto font = std::make_unique<Sexy::SexyFont>(Widen(node.node().attribute("id").value()), Widen(copy));
+        font->SetTrueTypeSize(node.node().attribute("size").as_int());
+        ASSERT_GT(font->GetHeight(), 0) << path;
+        fonts[node.node().attribute("id").value()] = std::move(font);
+    }
+
+    size_t checked = 0;
+    for (const auto& entry : mManager->GetDialogs()) {
+        const XmlStyle& dialogStyle = *entry.second->GetStyle();
+        const TRect<int32_t> dialog = dialogStyle.GetRect(nullptr, Picture(dialogStyle.GetImage("bg")).get());
+        const TRect<int32_t> area(0, 0, dialog.width, dialog.height);
+        ForEachControl([&](const XmlControl& control, const XmlControl& holder) {
+            if (&holder != entry.second.get()) {
+                bool inside = false;
+                for (const auto& child : entry.second->GetChildren()) inside |= child.get() == &holder;
+                if (!inside) return;
+            }
+            const XmlStyle& style = *control.GetStyle();
+            const std::string textid = style.GetAttributeString("textid");
+            const auto font = fonts.find(style.GetFontAttributeString("name"));
+            if (textid.empty() || font == fonts.end()) return;
+            const auto image = Picture(MainImage(style));
+            const TRect<int32_t> box = style.GetRect(&area, image.get());
+            for (const auto& language : languages) {
+                const auto text = language.second.find(textid);
+                ASSERT_NE(text, language.second.end()) << language.first << " " << textid;
+                const std::string where = entry.first + "/" + control.GetId() + " (" + language.first + ")";
+                Sexy::SexyFont& f = *font->second;
+                if (control.GetType() == "button") {
+                    EXPECT_LE(f.StringWidth(text->second) + 8, box.width) << where;
+                    checked++;
+                    continue;
+                }
+                if (control.GetType() != "text") continue;
+                std::u16string word;
+                for (const char16_t c : text->second + u" ") {
+                    if (c != u' ' && c != u'\n') {
+                        word.push_back(c);
+                        continue;
+                    }
+                    EXPECT_LE(f.StringWidth(word), box.width) << where << ": a word wider than the box";
+                    word.clear();
+                }
+                Sexy::Graphics g;
+                g.SetFont(&f);
+                g.SetColorCodes(true);
+                const int32_t height =
+                    g.WriteWordWrapped(TRect<int32_t>(0, 0, box.width, 0), text->second, -1, -1, false);
+                const int32_t valign = style.GetAttributeInt("valign", -1);
+                int32_t top = style.GetAttributeInt("ver_text_shift", 0);
+                if (valign == 0) top += (box.height - height) / 2;
+                if (valign == 1) top += box.height - height;
+                EXPECT_TRUE(top >= 0 && top + height <= box.height)
+                    << where << ": " << height << " high at " << top << " in a box " << box.height << " high";
+                checked++;
+            }
+        });
+    }
+    EXPECT_GT(checked, 40u);
 }

@@ -13,8 +13,8 @@ const std::vector<Check>& AllChecks()
         {"names", "no two fonts or pictures collide in name", CheckNameCollisions},
         {"levels", "every level file has its terrain rows", CheckLevelRows},
         {"items",
-         "every level item names a template and variant that exist and stands inside the grid (but the planted "
-         "\"offmap\"); the templates the level start needs exist",
+         "every level item names a template and variant that exist and stands inside the grid; the templates the "
+         "level start needs exist",
          CheckLevelItems},
         {"template_pictures",
          "every random image of a template runs longer than one update; every item with pictures has one in a "

@@ -1,6 +1,6 @@
 // Checks of the level map files' items against their game-mode folder: every item names a template of the
-// folder's templates file and a variant that template has, every item stands inside the level's grid (but
-// the one planted off it on purpose, uid "offmap"), and the templates the level start needs by name exist.
+// folder's templates file and a variant that template has, every item stands inside the level's grid, and
+// the templates the level start needs by name exist.
 
 #include "tools/datacheck/DataCheck.h"
 
@@ -18,9 +18,6 @@ namespace datacheck {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The one item a sample level places off its grid, so that a run shows the reader's "offmap" report.
-const char* const kPlantedOffGridUid = "offmap";
 
 // Templates the level start creates or looks up by name.
 const char* const kNeededTemplates[] = {"farm_field1", "forester_field1", "farm1", "forester1"};
@@ -88,7 +85,7 @@ void CheckItem(CheckContext& ctx, const std::string& rel, pugi::xml_node item, i
         return;
     }
     const bool inside = col >= 0 && col < columns && row >= 0 && row < rows;
-    if (!inside && uid != kPlantedOffGridUid)
+    if (!inside)
         ctx.Problem(who + " stands at " + std::to_string(col) + ";" + std::to_string(row) + ", outside the grid");
 }
 

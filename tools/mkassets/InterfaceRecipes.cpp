@@ -52,18 +52,22 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
     Canvas c(e.width, e.height);
     const Color fill = e.ColorAt(0, {0.91f, 0.84f, 0.66f, 1});
     const Color frame = e.ColorAt(1, {0.42f, 0.27f, 0.14f, 1});
-    const float border = e.Number("border", std::max(2.0f, std::min(e.CelWidth(), e.CelHeight()) * 0.06f));
-    const float radius = e.Number("radius", std::min(12.0f, std::min(e.CelWidth(), e.CelHeight()) * 0.25f));
+    // "top" leaves that many rows of each cel clear above the panel, for a picture whose widget draws
+    // nothing there (the map shows through, and the bit mask made from it lets clicks through).
+    const float top = e.Number("top", 0);
+    const float celHeight = e.CelHeight() - top;
+    const float border = e.Number("border", std::max(2.0f, std::min(float(e.CelWidth()), celHeight) * 0.06f));
+    const float radius = e.Number("radius", std::min(12.0f, std::min(float(e.CelWidth()), celHeight) * 0.25f));
     // The cels listed in "hollow" are only a ring along the cel's edge, clear inside: drawn over the panel's
     // content they outline it (hover and selection looks).
     const std::vector<std::string> hollow = Words(e.Attr("hollow"));
     for (int32_t r = 0; r < e.rows; r++) {
         for (int32_t k = 0; k < e.cols; k++) {
             const int32_t cel = r * e.cols + k;
-            const float x = float(k * e.CelWidth()), y = float(r * e.CelHeight());
+            const float x = float(k * e.CelWidth()), y = float(r * e.CelHeight()) + top;
             const int32_t state = (e.cols * e.rows > 1) ? cel % 4 : 0;
             if (std::find(hollow.begin(), hollow.end(), std::to_string(cel)) != hollow.end()) {
-                const float x1 = x + e.CelWidth() - 1, y1 = y + e.CelHeight() - 3, ring = border + 2;
+                const float x1 = x + e.CelWidth() - 1, y1 = y + celHeight - 3, ring = border + 2;
                 c.FillShape(
                     x + 1, y + 1, x1, y1,
                     [&](float px, float py) {
@@ -72,26 +76,25 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
                     Solid(Brighten(StateTint(frame, state), 1.3f)));
                 continue;
             }
-            Bevel(c, x + 1, y + 1, e.CelWidth() - 2, e.CelHeight() - 4, radius, StateTint(fill, state),
+            Bevel(c, x + 1, y + 1, e.CelWidth() - 2, celHeight - 4, radius, StateTint(fill, state),
                   StateTint(frame, state), border);
             // Paper grain.
             Noise n(e.seed + uint32_t(cel));
             c.FillShape(
-                x + border, y + border, x + e.CelWidth() - border, y + e.CelHeight() - border,
+                x + border, y + border, x + e.CelWidth() - border, y + celHeight - border,
                 [&](float px, float py) {
                     return n.Smooth(px * 0.3f, py * 0.3f) > 0.72f && px > x + border + 1 &&
-                           px < x + e.CelWidth() - border - 1 && py > y + border + 1 &&
-                           py < y + e.CelHeight() - border - 3;
+                           px < x + e.CelWidth() - border - 1 && py > y + border + 1 && py < y + celHeight - border - 3;
                 },
                 Solid(WithAlpha(Brighten(fill, 0.8f), 0.12f)));
             if (!e.Attr("icon").empty()) {
-                const float s = std::min(e.CelHeight() * 0.7f, e.CelWidth() * 0.6f);
+                const float s = std::min(celHeight * 0.7f, e.CelWidth() * 0.6f);
                 const float ix = e.Attr("icon_at") == "centre" ? x + (e.CelWidth() - s) / 2 : x + border + 3;
-                DrawIcon(c, e.Attr("icon"), ix, y + (e.CelHeight() - 3 - s) / 2, s, e.seed);
+                DrawIcon(c, e.Attr("icon"), ix, y + (celHeight - 3 - s) / 2, s, e.seed);
             }
             if (!e.label.empty()) {
-                Label(c, ctx, e.label, x + e.CelWidth() / 2.0f, y + std::min(18.0f, e.CelHeight() / 2.0f),
-                      e.CelWidth() - 2 * border - 8, std::min(18.0f, e.CelHeight() * 0.5f), kCream);
+                Label(c, ctx, e.label, x + e.CelWidth() / 2.0f, y + std::min(18.0f, celHeight / 2.0f),
+                      e.CelWidth() - 2 * border - 8, std::min(18.0f, celHeight * 0.5f), kCream);
             }
         }
     }
@@ -132,7 +135,9 @@ Canvas Checkbox(const AssetEntry& e, RecipeContext&)
         const float s = std::min(w, h) - 4;
         const float bx = x + (w - s) / 2, by = y + (h - s) / 2;
         Bevel(c, bx, by, s, s - 2, s * 0.18f, fill, frame, std::max(2.0f, s * 0.1f));
-        if (cel % 2 == 1) {
+        // A checkbox draws its first cel when checked and the cel half-way down its rows when not: the
+        // first half of the cels carry the tick.
+        if (cel < std::max(1, e.rows / 2) * e.cols) {
             c.StrokePolyline(
                 {{bx + s * 0.22f, by + s * 0.5f}, {bx + s * 0.42f, by + s * 0.72f}, {bx + s * 0.8f, by + s * 0.2f}},
                 std::max(2.5f, s * 0.14f), Solid({0.15f, 0.5f, 0.15f, 1}));
@@ -148,10 +153,14 @@ Canvas Bar(const AssetEntry& e, RecipeContext& ctx)
     const Color fillColor = e.ColorAt(0, {0.35f, 0.75f, 0.25f, 1});
     const Color frame = e.ColorAt(1, {0.42f, 0.27f, 0.14f, 1});
     const int32_t cels = e.rows * e.cols;
+    // part="fill" on several cels makes every cel a fill, each in its own colour of "colors".
+    const bool fills = cels > 1 && e.Attr("part") == "fill";
     for (int32_t cel = 0; cel < cels; cel++) {
         const float w = float(e.CelWidth()), h = float(e.CelHeight());
         const float x = (cel % e.cols) * w, y = (cel / e.cols) * h;
-        const std::string part = cels == 1 ? e.Attr("part", "trough") : (cel % 2 == 0 ? "trough" : "fill");
+        const std::string part =
+            fills ? "fill" : (cels == 1 ? e.Attr("part", "trough") : (cel % 2 == 0 ? "trough" : "fill"));
+        const Color celFill = fills ? e.ColorAt(size_t(cel), fillColor) : fillColor;
         // Rounding and frame follow the narrow side, so a standing bar (a vertical track) looks like a lying one.
         const float side = std::min(w, h);
         const float r = std::min(side * 0.45f, 14.0f);
@@ -160,9 +169,9 @@ Canvas Bar(const AssetEntry& e, RecipeContext& ctx)
             if (!e.label.empty()) Label(c, ctx, e.label, x + w / 2, y + h / 2, w - 20, h * 0.4f, kCream);
         } else {
             const float inset = std::max(2.0f, side * 0.12f) + 1;
-            c.FillRoundRect(x + inset, y + inset, w - 2 * inset, h - 2 * inset - 3, r * 0.7f,
-                            LinearGradient({0, y + inset}, Brighten(fillColor, 1.35f), {0, y + h - inset},
-                                           Brighten(fillColor, 0.7f)));
+            c.FillRoundRect(
+                x + inset, y + inset, w - 2 * inset, h - 2 * inset - 3, r * 0.7f,
+                LinearGradient({0, y + inset}, Brighten(celFill, 1.35f), {0, y + h - inset}, Brighten(celFill, 0.7f)));
             c.FillRoundRect(x + inset + 3, y + inset + 1, w - 2 * inset - 6, (h - 2 * inset) * 0.3f, r * 0.5f,
                             Solid(WithAlpha({1, 1, 1, 1}, 0.3f)));
         }

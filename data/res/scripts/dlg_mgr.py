@@ -7,7 +7,8 @@ from ui_dialogs import *
 
 
 # Dialogs over a running level that hand the keys back to the level board when they close (the board
-# then opens the in-game menu on Escape).
+# then opens the in-game menu on Escape). Any other dialog hands them to the dialog opened before it that
+# is still open (the options, to the in-game menu or the main menu), so that Escape reaches that one next.
 FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg']
 
 
@@ -15,6 +16,8 @@ class DlgMgr(DialogsMgr_class):
     def setup(self, profiles):
         self.profiles = profiles
         self.dialogs = {}
+        # The names of the open dialogs, the last opened last.
+        self.opened = []
         self.single_dialogs = 0
         # The level running or loading: [episode, level].
         self.current_level = [1, 1]
@@ -35,6 +38,7 @@ class DlgMgr(DialogsMgr_class):
         if d == None:
             return None
         self.dialogs[name] = d
+        self.opened.append(name)
         self.AddDialog(d, 0)
         if self.autoplay != '':
             self.autoplay_on_open(name)
@@ -44,9 +48,16 @@ class DlgMgr(DialogsMgr_class):
         if name in self.dialogs:
             d = self.dialogs[name]
             del self.dialogs[name]
+            kept = []
+            for n in self.opened:
+                if n != name:
+                    kept.append(n)
+            self.opened = kept
             self.CloseDialog(d)
             if name in FOCUS_BACK_DIALOGS:
                 self.SetFocusLB()
+            elif len(self.opened) > 0:
+                self.dialogs[self.opened[len(self.opened) - 1]].SetFocusSelf()
 
     def on_create(self):
         tools.PlayMenuMusic()

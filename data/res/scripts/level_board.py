@@ -185,10 +185,8 @@ class BuildingObject(Building):
         if self.waits_for_building():
             self.status = 'map_place'
         self.fsm_methods = FsmMethods()
-        # Made or rebuilt from a saved game: the buildings manager counts it (when it exists already). A
-        # lookup that fails would log the whole builtins table for every building of a loaded level.
-        if 'BMgr' in BUILTINS:
-            BMgr.track(self)
+        # Made or rebuilt from a saved game: the buildings manager counts it (or will, once it is made).
+        count_in('buildings', self)
 
     def save_state(self):
         return item_state(self)
@@ -217,13 +215,16 @@ class BuildingObject(Building):
             return ['repair']
         return ['info']
 
+    # The menu's title is the building's name in the player's language.
     def Get_menu_item_header_text(self):
+        if self.HasAttr('item_name'):
+            return [['text', self.GetAttrStr('item_name')]]
         return self.get('name')
 
     def Get_menu_item_text(self, id, over, first=0):
         if id == 'repair':
-            return 'Repair'
-        return 'About'
+            return [['text', 'UI_REPAIR']]
+        return [['text', 'UI_ABOUT']]
 
     def Get_menu_item_res_text(self, id, variant):
         return ''
@@ -312,10 +313,7 @@ class UnitObject(Unit):
         # The uid of the building the worker was sent to work on ('' while free).
         self.job = ''
         if self.get('subtype') == 'worker':
-            try:
-                UMgr.add_worker(self, self.get('locind'))
-            except:
-                pass
+            count_in('units', [self, self.get('locind')])
 
     def save_state(self):
         saved = item_state(self)
@@ -406,19 +404,21 @@ class UnitObject(Unit):
 # Where each panel rests when shown and the edge it slides in from. A hidden panel rests beside its
 # shown place by its own width or height, so each is placed to hide wholly off the screen: the top row
 # slides down from above, the right column in from the right edge, the left column in from the left
-# edge and the bottom row up from below.
+# edge and the bottom row up from below. The left column ends with the player's face above the general's
+# panel (whose picture is clear above its skill bars), the right column with the rival's face, the
+# letters and the chest. The three bonuses share the places of the last unit panels at the bottom right:
+# there is no other room on the screen for them.
 HUD_PANELS = [
     ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
     ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
     ['competitor_slide', 724, 44, 'left'],
     ['res_subfood', 904, 242, 'left'], ['res_wood', 904, 284, 'left'], ['res_stones', 904, 326, 'left'],
     ['res_ore', 904, 368, 'left'],
-    ['bonus_1', 844, 410, 'left'], ['bonus_2', 844, 472, 'left'], ['bonus_3', 844, 534, 'left'],
-    ['news_bar', 824, 596, 'left'], ['chest_bar', 824, 636, 'left'],
+    ['enemy_bar', 960, 412, 'left'], ['news_bar', 824, 480, 'left'], ['chest_bar', 824, 520, 'left'],
+    ['bonus_1', 876, 670, 'up'], ['bonus_2', 924, 670, 'up'], ['bonus_3', 972, 670, 'up'],
     ['workers_bar', 0, 44, 'right'],
     ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
-    ['inventory', 0, 510, 'right'],
-    ['enemy_bar', 0, 610, 'right'], ['face_bar', 0, 660, 'right'],
+    ['inventory', 0, 510, 'right'], ['face_bar', 0, 578, 'right'],
     ['general_bar', 0, 592, 'up'],
 ]
 # The eight unit panels stand side by side along the bottom edge, right of the general's panel (410 wide),
@@ -429,6 +429,11 @@ HUD_RESOURCES = [['res_food', 'food'], ['res_boards', 'boards'], ['res_bricks', 
                  ['gold_bar', 'gold']]
 HUD_RAW_MATERIALS = [['res_wood', '_wood'], ['res_stones', '_granite'], ['res_ore', '_ore']]
 HUD_TASK_SLOTS = 3
+# The picture of each task in its panel, by the task's name: the small "icon" of a building's template
+# ("name" or "name:variant"), or a picture.
+TASK_PICTURES = {'build_farm': ['template', 'farm1'], 'repair_bridge': ['template', 'bridge1:level_1'],
+                 'build_quarry': ['template', 'quarry1'], 'light_lantern': ['template', 'lantern_post1:dark'],
+                 'gold': ['image', 'IMG_I_TASK_GOLD']}
 
 
 class Hud(UI_class):
@@ -468,6 +473,7 @@ class Hud(UI_class):
                     self.SlideBack(panel)
             else:
                 self.SetTaskInfo(panel, 'text', info['text_id'])
+                self.show_task_picture(panel, info['template_name'])
                 self.SetTaskInfo(panel, 'location_index', info['location_index'])
                 if info['is_complete']:
                     self.SetTaskInfo(panel, 'count', 0)
@@ -475,6 +481,19 @@ class Hud(UI_class):
                     self.SetTaskInfo(panel, 'count_ne', info['count'])
                 if self.IsTotalHidden(panel):
                     self.ShowSlide(panel, 1)
+
+    def show_task_picture(self, panel, task):
+        picture = ['', '']
+        if task in TASK_PICTURES:
+            picture = TASK_PICTURES[task]
+        if picture[0] == 'template':
+            self.SetTaskInfo(panel, 'template', picture[1], 'icon')
+        else:
+            self.SetTaskInfo(panel, 'template', '', '')
+        if picture[0] == 'image':
+            self.SetTaskImage(panel, picture[1], 0)
+        else:
+            self.SetTaskImage(panel, '', 0)
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'on_create':

@@ -2,9 +2,10 @@
 # managers call the methods below (every 2nd and 50th tick, after every tick, for their queued
 # messages, and from the board, the interface and the game-action conditions); level_board's
 # create_mgr makes one of each with the data value the board hands over, then calls setup().
-# Buildings and workers count themselves in (their setup, also when a saved game rebuilds them), so
-# the saved game must rebuild the managers before the map items; save_state and load_state carry the
-# rest of a manager's state (a dict of simple values).
+# Buildings and workers count themselves in (their setup, also when a saved game rebuilds them); a saved
+# game rebuilds the map items before the managers, so one made before its manager waits in ROLLS until
+# the manager is made. save_state and load_state carry the rest of a manager's state (a dict of simple
+# values).
 #
 # The dialect allows one parent per class: the hooks every manager answers stand in manager_base, made
 # over each manager's native class, and a manager overrides those it needs.
@@ -62,14 +63,39 @@ def complete_task_of_event(event):
 
 # ---- Buildings --------------------------------------------------------------------------------------------
 
+# The buildings manager and the units manager of the level once they are made, each with what was counted in
+# before it: [manager, waiting entries]. A manager takes an entry with its count_in.
+ROLLS = {'buildings': [None, []], 'units': [None, []]}
+
+
+# Counts a building (entry: the building) or a worker (entry: [worker, location]) in with its manager, or
+# keeps it for the manager still to come.
+def count_in(roll, entry):
+    r = ROLLS[roll]
+    if r[0] == None:
+        r[1].append(entry)
+    else:
+        r[0].count_in(entry)
+
+
+# The manager of the roll is made: it takes what waits.
+def open_roll(roll, mgr):
+    r = ROLLS[roll]
+    r[0] = mgr
+    for entry in r[1]:
+        mgr.count_in(entry)
+    r[1] = []
+
+
 class BuildingsManager(manager_base(BuildingsMgr_class)):
     def setup(self):
         # The script objects of the buildings on the map, in the order they were made. None of it is
         # saved (the base's empty state): the buildings track themselves again when they are rebuilt.
         self.buildings = []
         self.reserved = 0
+        open_roll('buildings', self)
 
-    def track(self, obj):
+    def count_in(self, obj):
         self.buildings.append(obj)
 
     def find(self, name, subtype):
@@ -226,6 +252,7 @@ class UnitsManager(manager_base(UnitsMgr_class)):
         # from a saved game, so this table is not saved. The jobs are (each worker saves its job's uid).
         self.workers = {}
         self.jobs = {}
+        open_roll('units', self)
 
     def save_state(self):
         return {'jobs': self.jobs}
@@ -234,10 +261,11 @@ class UnitsManager(manager_base(UnitsMgr_class)):
         if state != None and 'jobs' in state:
             self.jobs = state['jobs']
 
-    def add_worker(self, worker, location):
+    def count_in(self, entry):
+        location = entry[1]
         if not (location in self.workers):
             self.workers[location] = []
-        self.workers[location].append(worker)
+        self.workers[location].append(entry[0])
 
     def free_workers(self, location):
         free = []

@@ -23,7 +23,14 @@ class GenericDlg(Dialog_class):
         if name == 'on_button':
             self.on_button(p1)
         elif name == 'on_command':
-            self.on_command(p1, p2, params)
+            if p2 == 'keycode' and key_of(params) == 'escape':
+                self.on_escape()
+            else:
+                self.on_command(p1, p2, params)
+        elif name == 'on_slider_change':
+            self.on_slider_change(p1, int(p2))
+        elif name == 'on_checkbox_change':
+            self.on_checkbox_change(p1, p2 == '1')
         elif name == 'on_added':
             self.on_added()
         elif name == 'on_list_click':
@@ -45,6 +52,24 @@ class GenericDlg(Dialog_class):
 
     def on_list_dbl_click(self, list_id, row_id, params):
         pass
+
+    # Escape over the dialog: a dialog with a close or cancel button answers as that button; the others
+    # keep the key to themselves.
+    def on_escape(self):
+        pass
+
+    def on_slider_change(self, id, percent):
+        pass
+
+    def on_checkbox_change(self, id, checked):
+        pass
+
+
+# The key name of a "keycode" command ('' without one).
+def key_of(params):
+    if params == None or not ('param' in params):
+        return ''
+    return params['param']
 
 
 class MainMenu(GenericDlg):
@@ -105,10 +130,42 @@ class PlayersDlg(GenericDlg):
             self.mgr.close(self.name)
 
 
+# The options show what the settings hold and change them at once; closing the dialog stores them.
 class OptionsDlg(GenericDlg):
+    def on_added(self):
+        self.SetSliderValue('snd_slider', tools.GetSoundVolume() / 100.0)
+        self.SetSliderValue('mus_slider', tools.GetMusicVolume() / 100.0)
+        self.SetCheckboxValue('chk_fullscreen', 1 - flag(tools.IsWindowed()), 0)
+        self.SetCheckboxValue('chk_mute', flag(tools.IsMuted()), 0)
+        self.SetCheckboxValue('chk_cursor', 1 - flag(tools.IsCustomCursor()), 0)
+        self.ShowWidget('BtnLanguage', flag(tools.HasManyLanguages()))
+
+    def on_slider_change(self, id, percent):
+        if id == 'snd_slider':
+            tools.SetSoundVolume(percent)
+        elif id == 'mus_slider':
+            tools.SetMusicVolume(percent)
+
+    def on_checkbox_change(self, id, checked):
+        if id == 'chk_fullscreen':
+            tools.SetFullscreen(checked)
+        elif id == 'chk_mute':
+            tools.Mute(checked)
+        elif id == 'chk_cursor':
+            tools.SetGraphicCursor(not checked)
+
     def on_button(self, id):
         if id == 'BtnOk' or id == 'BtnClose':
-            self.mgr.close(self.name)
+            self.close()
+        elif id == 'BtnLanguage':
+            tools.SwitchLanguage()
+
+    def on_escape(self):
+        self.close()
+
+    def close(self):
+        tools.SaveSettings()
+        self.mgr.close(self.name)
 
 
 class ConfirmExitDlg(GenericDlg):
@@ -117,6 +174,9 @@ class ConfirmExitDlg(GenericDlg):
             tools.Exit()
         elif id == 'ID_NO':
             self.mgr.close(self.name)
+
+    def on_escape(self):
+        self.on_button('ID_NO')
 
 
 class LoadingLevelDlg(GenericDlg):
@@ -157,6 +217,8 @@ class LevelChoiceDlg(GenericDlg):
                               row['frame'], row['clickable'], row['kind'])
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
+        # The mode switch shows the mode the player chose last.
+        self.SetCheckboxValue('chk_relax', flag(self.mgr.profiles.Get_user_info('game_mode') == 'relax'), 0)
 
     def on_list_click(self, list_id, row_id, params):
         self.play(row_id)
@@ -191,6 +253,9 @@ class LevelChoiceDlg(GenericDlg):
         elif id == 'BtnBack':
             self.mgr.close(self.name)
 
+    def on_escape(self):
+        self.on_button('BtnBack')
+
 
 # Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
 # level choice.
@@ -200,18 +265,28 @@ class ComicsDlg(GenericDlg):
         if self.params != None and 'comics' in self.params:
             name = self.params['comics']
         self.SetComics('comics', name)
+        self.show_text()
+
+    # The story line of the comics that plays.
+    def show_text(self):
+        self.SetText('comics_text', [['text', self.GetComicsTextID('comics')]])
 
     # The control moves on to the next comics of its chain by itself ("comics_switched", then
     # "no_next_comics" for the last one); only the chain's end, "comics_complete", finishes the dialog.
     def on_command(self, sender, command, params):
         if command != 'comics_event' or params == None or not ('param' in params):
             return
-        if params['param'] == 'comics_complete':
+        if params['param'] == 'comics_switched':
+            self.show_text()
+        elif params['param'] == 'comics_complete':
             self.finish()
 
     def on_button(self, id):
         if id == 'ID_SKIP':
             self.finish()
+
+    def on_escape(self):
+        self.finish()
 
     def finish(self):
         self.mgr.close(self.name)
@@ -239,6 +314,9 @@ class BuildingInfoDlg(GenericDlg):
         if id == 'ID_OK' or id == 'BtnInfoClose':
             self.mgr.close(self.name)
 
+    def on_escape(self):
+        self.on_button('BtnInfoClose')
+
 
 # The shop: a row's button sends the board into build mode for that building.
 SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
@@ -255,6 +333,9 @@ class BuildingsMenu(GenericDlg):
         elif id == 'BtnShopClose':
             self.mgr.close(self.name)
 
+    def on_escape(self):
+        self.on_button('BtnShopClose')
+
 
 # The pause menu. "SaveGame" answers 1 when the game was saved and 0 when it was not: only a saved game
 # leaves the level; a failed save stays here and says so.
@@ -262,6 +343,10 @@ class IngameMenu(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
         self.ShowWidget('save_failed', 0)
+        show_level_progress(self, self.GetFullStats())
+
+    def on_escape(self):
+        self.resume()
 
     def resume(self):
         self.mgr.close(self.name)
@@ -288,6 +373,47 @@ class IngameMenu(GenericDlg):
             leave_level(self.mgr)
         else:
             self.ShowWidget('save_failed', 1)
+
+
+# The pause menu's two bars: the level's gold against the gold it needs, and the level time left.
+def show_level_progress(dlg, stats):
+    if stats == None:
+        stats = {}
+    gold = stat_of(stats, 'gold')
+    need = stat_of(stats, 'gold_need')
+    dlg.SetProgress('gold_bar', share(gold, need))
+    dlg.SetText('gold_bar', [['text', 'UI_GOLD'], 'space', ['digit', gold], ['debug', ' / '], ['digit', need]])
+    total = stat_of(stats, 'level_time')
+    left = total - stat_of(stats, 'cur_time')
+    if left < 0:
+        left = 0
+    dlg.SetProgress('time_bar', share(left, total))
+    dlg.SetText('time_bar', [['text', 'UI_TIME_LEFT'], 'space', ['debug', clock_text(left)]])
+
+
+def stat_of(stats, key):
+    if key in stats:
+        return int(stats[key])
+    return 0
+
+
+# part / whole within 0 .. 1 (0 for no whole).
+def share(part, whole):
+    if whole <= 0:
+        return 0
+    if part >= whole:
+        return 1
+    return part / (whole * 1.0)
+
+
+# Milliseconds as minutes and seconds, "12:05".
+def clock_text(ms):
+    seconds = int(ms / 1000)
+    rest = seconds % 60
+    text = str(int(seconds / 60)) + ':'
+    if rest < 10:
+        text = text + '0'
+    return text + str(rest)
 
 
 # 1 for a save that answered 1; anything else (0, or no answer) is a failed save.
@@ -338,23 +464,26 @@ class LettersDlg(GenericDlg):
         if id == 'ID_OK':
             self.mgr.close(self.name)
 
+    def on_escape(self):
+        self.on_button('ID_OK')
+
 
 # The line under the title of the won level: its working buildings and gems from the statistics.
 def level_complete_text(stats):
-    text = '^00AA00^All tasks done^oldclr^'
+    text = [['text', 'UI_ALL_TASKS_DONE']]
     if stats == None:
         return text
     if 'buildings' in stats:
-        text = text + '   Buildings: ' + str(int(stats['buildings']))
+        text = text + [['debug', '   '], ['text', 'UI_BUILDINGS'], 'space', ['digit', stats['buildings']]]
     if 'total_gems' in stats:
-        text = text + '   Gems: ' + str(int(stats['total_gems']))
+        text = text + [['debug', '   '], ['text', 'UI_GEMS'], 'space', ['digit', stats['total_gems']]]
     return text
 
 
 # The level is won: the gems it gave, its statistics into the profile, the saved game of it removed.
 class LevelCompleteDlg(GenericDlg):
     def on_added(self):
-        self.SetTextRaw('stats', text_codes(level_complete_text(self.GetFullStats())))
+        self.SetText('stats', level_complete_text(self.GetFullStats()))
         self.ApplyLevelStat(1)
         self.mgr.RemoveSaveIfLoaded()
         level = self.mgr.current_level

@@ -15,6 +15,7 @@
 
 #include "engine/KList.h"
 #include "engine/render/KGraphicCommon.h"
+#include "engine/render/KRenderTargetStack.h"
 #include "platform/d3d9/D3D9Types.h"
 
 class IDirect3DTexture9;
@@ -116,7 +117,7 @@ private:
         Device* device = nullptr;
         IDirect3DSurface9* backBuffer = nullptr;
         IDirect3DSurface9* mainDepth = nullptr;
-        KGraphicD3DBody* targets[4] = {};
+        KRenderTargetStack<KGraphicD3DBody> targets;
         IDirect3DTexture9* boundTexture = nullptr;
         float boundWidth = 1.0f;
         float boundHeight = 1.0f;
@@ -140,8 +141,6 @@ private:
     static void setWorld(const float* matrix);
     static void endSceneIfOpen();
     static void beginSceneIfOpen();
-    static void pushTarget(KGraphicD3DBody* picture);
-    static KGraphicD3DBody* popTarget();
 
     struct Texture {
         IDirect3DTexture9* texture = nullptr;

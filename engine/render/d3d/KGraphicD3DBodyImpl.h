@@ -138,24 +138,6 @@ void KGraphicD3DBody<Shape>::beginSceneIfOpen()
     if (m.window->inScene()) m.device->BeginScene();
 }
 
-template <class Shape>
-void KGraphicD3DBody<Shape>::pushTarget(KGraphicD3DBody* picture)
-{
-    Module& m = module();
-    for (int i = 3; i > 0; --i) m.targets[i] = m.targets[i - 1];  // the oldest of five falls off
-    m.targets[0] = picture;
-}
-
-template <class Shape>
-KGraphicD3DBody<Shape>* KGraphicD3DBody<Shape>::popTarget()
-{
-    Module& m = module();
-    KGraphicD3DBody* top = m.targets[0];
-    for (int i = 0; i < 3; ++i) m.targets[i] = m.targets[i + 1];
-    m.targets[3] = nullptr;
-    return top;
-}
-
 // Pictures and batches are made and deleted on the loader threads as well as the main thread: the
 // registry's links change only under this lock, and the main thread's walks hold it too.
 template <class Shape>
@@ -238,10 +220,7 @@ template <class Shape>
 KGraphicD3DBody<Shape>::~KGraphicD3DBody()
 {
     freePicture();
-    Module& m = module();
-    for (auto*& target : m.targets) {
-        if (target == this) target = nullptr;
-    }
+    module().targets.forget(this);
     {
         std::lock_guard<std::recursive_mutex> hold(registryLock());
         registry().unlink(this);
@@ -627,7 +606,7 @@ void KGraphicD3DBody<Shape>::beginRenderToTarget()
     Module& m = module();
     if (!mIsRenderTarget || !mTargetSurface || !m.device) return;
     mContentsLost = false;
-    pushTarget(this);
+    m.targets.push(this);
     endSceneIfOpen();
     Shape::bindTarget(m.device, mTargetSurface, mDepthSurface);
     D3DVIEWPORT9 viewport{0, 0, static_cast<DWORD>(mWidth), static_cast<DWORD>(mHeight), 0.0f, 1.0f};
@@ -671,8 +650,11 @@ void KGraphicD3DBody<Shape>::endRenderToTarget()
     m.window->setSavedRenderSize(m.window->getWidth(), m.window->getHeight());
     m.window->setRenderingToTarget(false);
     m.window->setWorldView(0, 0, 0, 1, false);
-    popTarget();
-    if (m.targets[0]) popTarget()->beginRenderToTarget();
+    m.targets.pop();
+    // The target below this one is drawn into again.
+    if (m.targets.top()) {
+        if (KGraphicD3DBody* below = m.targets.pop()) below->beginRenderToTarget();
+    }
 }
 
 template <class Shape>
@@ -1057,7 +1039,7 @@ void KGraphicD3DBody<Shape>::bindPicturesToDevice(Window* window)
     m.correctionScale = window->scale();
     m.correctionX = static_cast<float>(window->offsetX());
     m.correctionY = static_cast<float>(window->offsetY());
-    for (auto*& target : m.targets) target = nullptr;
+    m.targets.clear();
     resetCache();
     kgraphicd3d::releaseSurface(m.backBuffer);
     kgraphicd3d::releaseSurface(m.mainDepth);
@@ -1081,7 +1063,7 @@ void KGraphicD3DBody<Shape>::unbindDevice()
     Module& m = module();
     kgraphicd3d::releaseSurface(m.backBuffer);
     kgraphicd3d::releaseSurface(m.mainDepth);
-    for (auto*& target : m.targets) target = nullptr;
+    m.targets.clear();
     m.boundTexture = nullptr;
     m.window = nullptr;
     m.device = nullptr;
@@ -1092,9 +1074,9 @@ void KGraphicD3DBody<Shape>::finishFrameTargets()
 {
     Module& m = module();
     if (!m.device) return;
-    while (m.targets[0]) {
+    while (KGraphicD3DBody* open = m.targets.top()) {
         EngineLog("%smissing endRenderToTarget", Shape::kLog);
-        m.targets[0]->endRenderToTarget();
+        open->endRenderToTarget();
     }
     resetCache();
 }

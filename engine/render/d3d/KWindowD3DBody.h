@@ -6,6 +6,7 @@
 // and shaders, switches between full screen and a window by resetting the device, and reads the game
 // area of the back buffer back.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/render/KWindowCommon.h"
@@ -57,8 +58,8 @@ public:
 
     // For the picture, batch and shader modules bound to this window.
     Device* device() const { return mDevice; }
-    bool isResetting() const { return mResetting; }
-    void setResetting(bool resetting) { mResetting = resetting; }
+    bool isResetting() const { return mResetting.load(); }
+    void setResetting(bool resetting) { mResetting.store(resetting); }
     bool inScene() const { return mInScene; }
     void setInScene(bool inScene) { mInScene = inScene; }
     D3DCOLOR clearColor() const { return mClearColor; }
@@ -116,7 +117,9 @@ private:
 
     Direct3D* mDirect3d = nullptr;
     Device* mDevice = nullptr;
-    bool mResetting = false;
+    // Read by the pictures that the resource-loading threads upload (they wait while a reset is due)
+    // and written by the main thread's flips and mode changes.
+    std::atomic<bool> mResetting{false};
     bool mInScene = false;
     D3DCOLOR mClearColor = 0;
     uint32_t mVideoMemoryAtCreation = 0;
@@ -126,7 +129,8 @@ private:
     bool mTextureFormats[Shape::kFormatCount] = {};
     bool mRenderTargetFormats[Shape::kFormatCount] = {};
     // Direct3D 9: set while the flip waits for a minimised or hidden window (hasFocus answers false).
-    bool mWaiting = false;
+    // Written by the main thread every frame, and read through hasFocus by the loading threads too.
+    std::atomic<bool> mWaiting{false};
 
     static typename Shape::PresentParameters sPresent;
     static D3DFORMAT sDesktopFormat;

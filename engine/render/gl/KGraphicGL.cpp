@@ -9,6 +9,7 @@
 #include "engine/EngineLog.h"
 #include "engine/image/KImage.h"
 #include "engine/render/KPixelPreparation.h"
+#include "engine/render/KRenderTargetStack.h"
 #include "engine/render/KUploadPlan.h"
 #include "engine/render/gl/KGLCapabilities.h"
 #include "engine/render/gl/KWindowGL.h"
@@ -46,7 +47,7 @@ struct Module {
     float positions[8] = {};
     float texCoords[8] = {};
     float texCoords2[8] = {};
-    KGraphicGL* targets[4] = {};
+    KRenderTargetStack<KGraphicGL> targets;
 };
 
 Module& module()
@@ -65,22 +66,6 @@ void sendBlend(GLint source, GLint destination)
         m.blendSource = source;
         m.blendDestination = destination;
     }
-}
-
-void pushTarget(KGraphicGL* picture)
-{
-    Module& m = module();
-    for (int i = 3; i > 0; --i) m.targets[i] = m.targets[i - 1];
-    m.targets[0] = picture;
-}
-
-KGraphicGL* popTarget()
-{
-    Module& m = module();
-    KGraphicGL* top = m.targets[0];
-    for (int i = 0; i < 3; ++i) m.targets[i] = m.targets[i + 1];
-    m.targets[3] = nullptr;
-    return top;
 }
 
 bool sidesEqual(int32_t w, int32_t h)
@@ -181,10 +166,7 @@ KGraphicGL::KGraphicGL()
 KGraphicGL::~KGraphicGL()
 {
     freePicture();
-    Module& m = module();
-    for (auto*& target : m.targets) {
-        if (target == this) target = nullptr;
-    }
+    module().targets.forget(this);
     {
         std::lock_guard<std::recursive_mutex> hold(registryLock());
         registry().unlink(this);
@@ -463,7 +445,8 @@ bool KGraphicGL::makeRenderTarget(int32_t width, int32_t height, bool highQualit
         gl().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepthBuffer);
     }
     const GLenum status = gl().CheckFramebufferStatus(GL_FRAMEBUFFER);
-    gl().BindFramebuffer(GL_FRAMEBUFFER, module().targets[0] ? module().targets[0]->mFramebuffer : 0);
+    KGraphicGL* open = module().targets.top();
+    gl().BindFramebuffer(GL_FRAMEBUFFER, open ? open->mFramebuffer : 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         EngineLog("OpenGL: framebuffer for render target incomplete (0x%X), ERROR", static_cast<unsigned>(status));
         freePicture();
@@ -481,7 +464,7 @@ void KGraphicGL::beginRenderToTarget()
 {
     Module& m = module();
     if (!mFramebuffer || !m.window) return;
-    pushTarget(this);
+    m.targets.push(this);
     gl().BindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     KWindowGL* w = m.window;
     w->setRenderSize(static_cast<int32_t>(mTextures[0].width), static_cast<int32_t>(mTextures[0].height));
@@ -516,9 +499,12 @@ void KGraphicGL::endRenderToTarget()
         gl().Disable(GL_SCISSOR_TEST);
     }
     w->setWorldView(0, 0, 0, 1, false);
-    popTarget();
+    m.targets.pop();
     resetClientState();
-    if (m.targets[0]) popTarget()->beginRenderToTarget();
+    // The target below this one is drawn into again.
+    if (m.targets.top()) {
+        if (KGraphicGL* below = m.targets.pop()) below->beginRenderToTarget();
+    }
 }
 
 bool KGraphicGL::captureBackBuffer(KPixelCallback pixelCallback, bool split, const KPictureTile* tiles)
@@ -879,7 +865,7 @@ void KGraphicGL::bindGraphicsToWindow(KWindowGL* window)
     Module& m = module();
     m.window = window;
     m.heightBase = static_cast<float>(window->getHeight());
-    for (auto*& target : m.targets) target = nullptr;
+    m.targets.clear();
     gl().MatrixMode(GL_MODELVIEW);
     gl().LoadIdentity();
     gl().ShadeModel(GL_SMOOTH);
@@ -892,7 +878,7 @@ void KGraphicGL::bindGraphicsToWindow(KWindowGL* window)
 void KGraphicGL::unbindWindow()
 {
     Module& m = module();
-    for (auto*& target : m.targets) target = nullptr;
+    m.targets.clear();
     m.window = nullptr;
     m.arrayOwner = nullptr;
 }
@@ -901,9 +887,9 @@ void KGraphicGL::finishFrameTargets()
 {
     Module& m = module();
     if (!m.window) return;
-    while (m.targets[0]) {
+    while (KGraphicGL* open = m.targets.top()) {
         EngineLog("OpenGL: missing endRenderToTarget");
-        m.targets[0]->endRenderToTarget();
+        open->endRenderToTarget();
     }
     resetClientState();
 }

@@ -623,9 +623,15 @@ bool KWindowGL::getBackBufferAsImage(int32_t width, int32_t height, KImage* imag
 {
     if (!mContext || !image || mActualWidth <= 0 || mActualHeight <= 0) return false;
     std::vector<uint8_t> rgb(static_cast<std::size_t>(mActualWidth) * mActualHeight * 3);
+    // A render target may be bound (the whole frame's target between frames): the window's own back
+    // buffer is read, and the target bound again afterwards.
+    GLint bound = 0;
+    gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0) gl().BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl().ReadBuffer(GL_BACK);
     gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl().ReadPixels(mOffsetX, mOffsetY, mActualWidth, mActualHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    if (bound != 0) gl().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     auto* pixels = new uint32_t[static_cast<std::size_t>(mActualWidth) * mActualHeight];
     for (int32_t y = 0; y < mActualHeight; ++y) {
         // The last row read is the top of the picture.

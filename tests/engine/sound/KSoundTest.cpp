@@ -434,6 +434,32 @@ TEST_F(SoundTest, SoundsMadeAndDroppedOnSeveralThreadsWhileStreamsRefill)
     EXPECT_TRUE(stream.isPlaying());
 }
 
+// A music stream runs out on the sound thread, which stops it under the sound lock, while the main thread
+// asks whether it still plays without that lock, as the music manager does every update. The two share
+// only a relaxed flag, which orders nothing, so that ThreadSanitizer (scripts/tsan.sh) sees the main
+// thread's reading of what the sound thread wrote.
+TEST_F(SoundTest, AStreamEndingOnTheSoundThreadIsSeenStoppedByTheMainThread)
+{
+    Ramp ramp{1000};
+    KSound stream;
+    stream.loadCallbackStream(1, 16, 44100, &Ramp::Rewind, &Ramp::Read, &ramp, 4096);
+    stream.playStream(false);
+    ASSERT_TRUE(stream.isPlaying());
+    std::atomic<bool> seen{false};
+    std::thread soundThread([&] {
+        for (int round = 0; round < 1000 && !seen.load(std::memory_order_relaxed); round++) {
+            Mix(256);
+            KSound::refillStreams();
+        }
+    });
+    bool playing = true;
+    for (int i = 0; i < 10000000 && playing; i++) playing = stream.isPlaying();
+    seen.store(true, std::memory_order_relaxed);
+    soundThread.join();
+    EXPECT_FALSE(playing);
+    EXPECT_FALSE(stream.isPaused());
+}
+
 TEST_F(SoundTest, ShutdownStopsTheThreadAndReleasesTheDeviceWhenNoSoundIsLeft)
 {
     keeper.reset();

@@ -209,6 +209,32 @@ TEST_F(GraphicsTest, RenderTargetsSwitchBetweenContexts)
     Fake(&b)->sharedLog = nullptr;
 }
 
+// An image that goes while it is drawn into (the application's screen image at shutdown, a picture freed
+// with its resource group) ends that first: nothing later reaches it, and the next frame's end of the
+// current target finds none. An image that is not the target leaves the target alone.
+TEST_F(GraphicsTest, AnImageThatGoesWhileDrawnIntoStopsBeingTheTarget)
+{
+    fakes::FakeCallLog shared;
+    auto drawnInto = std::make_unique<SexyImage>();
+    drawnInto->Create(32, 32);
+    Graphics g(drawnInto.get(), true, false);
+    Fake(drawnInto.get())->sharedLog = &shared;
+    g.SetColor(Color(255, 255, 255));
+    g.FillRect(0, 0, 4, 4);
+    EXPECT_EQ(Sexy::GetCurrentRenderTarget(), drawnInto.get());
+    {
+        SexyImage other;
+        other.Create(8, 8);
+    }
+    EXPECT_EQ(Sexy::GetCurrentRenderTarget(), drawnInto.get());
+    shared.clear();
+    drawnInto.reset();
+    EXPECT_EQ(shared.count("endRenderToTarget"), 1);
+    EXPECT_EQ(Sexy::GetCurrentRenderTarget(), nullptr);
+    Sexy::EndCurrentRenderTarget();  // the next frame's end: nothing to reach
+    EXPECT_EQ(Sexy::GetCurrentRenderTarget(), nullptr);
+}
+
 TEST_F(GraphicsTest, ImagePlacementStretchingMirrorAndRotation)
 {
     auto image = MakeImage(40, 20);

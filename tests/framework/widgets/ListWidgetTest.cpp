@@ -173,6 +173,28 @@ TEST_F(ListWidgetTest, DrawsThroughTheBackEndAndMeasuresItsOptimalWidth)
     EXPECT_EQ(first.GetOptimalWidth(), 6 + 16);
 }
 
+// Program code may give a list any margin and row gap: its rows are laid out and hit in 64 bits, held at
+// the 32-bit limits rather than wrapped.
+TEST_F(ListWidgetTest, RowsAtAnyMarginAndGapAreLaidOutWithoutWrapping)
+{
+    first.mNextList = nullptr;
+    second.mPrevList = nullptr;
+    for (const char16_t* text : {u"a", u"b", u"c"}) first.AddLine(MakeRow(text), false);
+    first.Resize(0, 0, 100, 60);
+    first.mRowSpacing = INT32_MAX / 2;
+    first.mTopMargin = INT32_MIN;
+    first.mHiliteIndex = 2;
+    Graphics g;
+    first.Draw(&g);
+    // (5 - INT32_MIN) / (10 + INT32_MAX / 2) is 1.99...: the second row.
+    first.MouseMove(0, 5);
+    EXPECT_EQ(first.mHoverIndex, 1);
+    first.mTopMargin = INT32_MAX;
+    first.MouseMove(0, -5);
+    EXPECT_EQ(first.mHoverIndex, -1);
+    EXPECT_EQ(first.GetOptimalHeight(), 3 * 10 + 8);
+}
+
 }  // namespace
 
 // A list deleted out of a chain leaves it: its neighbours link to each other and the survivors keep working.

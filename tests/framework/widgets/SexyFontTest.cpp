@@ -6,6 +6,7 @@
 #include "engine/text/KText.h"
 #include "engine/text/KTrueText.h"
 #include "framework/widgets/FontManager.h"
+#include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/WidgetsTestSupport.h"
 
@@ -154,6 +155,32 @@ TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)
     auto* face = static_cast<KTrueText*>(font.GetTextFace());
     EXPECT_GT(face->getPageCount(), 0);  // made when first asked for, here on the main thread
     EXPECT_GT(mBackends.graphics.size(), graphicsBefore);
+}
+
+// A TrueType face draws a line from its top: wrapped text measures one line height for its first line
+// and one line spacing for each further line (a single line once measured 0 high).
+TEST_F(SexyFontTest, TrueTypeTextMeasuresTheHeightOfItsLines)
+{
+    if (!widgets_test::CopyDejaVu("ttf3/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    SexyFont font(u"SANS3", u"ttf3/sans.ttf");
+    font.SetTrueTypeSize(16);
+    const int32_t line = font.GetHeight();
+    ASSERT_GT(line, 16);
+    EXPECT_EQ(font.GetAscent(), 0);
+    EXPECT_EQ(font.GetAscentPadding(), 0);
+    EXPECT_EQ(font.GetDescent(), line);
+
+    Sexy::Graphics g;
+    g.SetFont(&font);
+    const int32_t narrow = font.StringWidth(u"Three") + 1;
+    const struct {
+        const char16_t* text;
+        int32_t width, lines;
+    } cases[] = {{u"Title", 400, 1}, {u"One\nTwo", 400, 2}, {u"One Two Three", narrow, 3}, {u"One Two", 400, 1}};
+    for (const auto& c : cases) {
+        const int32_t height = g.WriteWordWrapped(Sexy::TRect<int32_t>(0, 0, c.width, 0), c.text, -1, -1, false);
+        EXPECT_EQ(height, line + (c.lines - 1) * font.GetLineSpacing()) << c.lines << " lines";
+    }
 }
 
 TEST_F(SexyFontTest, OneFontMeasuredFromSeveralThreadsAtOnce)

@@ -259,6 +259,33 @@ TEST_F(WidgetManagerTest, HitTestRules)
     }
 }
 
+// A dialog file or a script may put a widget anywhere: the hit test passes over a widget at the ends of
+// the integers, and a held widget moved there (or inside a parent moved there) gets its positions held
+// at the 32-bit limits, never wrapped.
+TEST_F(WidgetManagerTest, WidgetsAtTheIntegerLimitsAreHitTestedAndHeldWithoutWrapping)
+{
+    RecordingWidget far{&log, "far", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    manager.AddWidget(&far);
+    EXPECT_EQ(manager.GetWidgetAt(15, 15, nullptr, nullptr), &button);
+    EXPECT_EQ(manager.GetWidgetAt(-100, -100, nullptr, nullptr), &far);
+    manager.MouseDown(15, 15, 1);
+    button.Resize(INT32_MIN, INT32_MIN, 20, 20);
+    manager.MouseMoveEvent(100, 100);
+    manager.MouseUp(100, 100, 1);
+    EXPECT_EQ(Events(), "button:enter; button:move 5,5; button:down 5,5 b0 c1; button:leave; "
+                        "button:drag 2147483647,2147483647; button:up 2147483647,2147483647 b0 c1; "
+                        "dialog:enter; dialog:move 0,0");
+    log.clear();
+    manager.MouseDown(160, 145, 1);
+    dialog.Resize(INT32_MAX - 10, INT32_MAX - 10, 200, 200);
+    manager.MouseMoveEvent(-100, -100);
+    manager.MouseUp(-100, -100, 1);
+    EXPECT_EQ(Events(), "dialog:leave; inner:enter; inner:move 10,5; inner:down 10,5 b0 c1; inner:leave; "
+                        "inner:drag -2147483648,-2147483648; inner:up -2147483648,-2147483648 b0 c1; far:enter; "
+                        "far:move 2147483548,2147483548");
+    manager.RemoveWidget(&far);
+}
+
 TEST_F(WidgetManagerTest, HandCursorFollowsHoverAndMouseExitLeaves)
 {
     button.mHandCursor = true;

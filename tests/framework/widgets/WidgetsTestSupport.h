@@ -19,6 +19,7 @@
 
 #include "engine/KRenderFactory.h"
 #include "engine/image/KImage.h"
+#include "engine/text/KTextFace.h"
 #include "fakes/render/FakeRenderBackends.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
@@ -188,6 +189,9 @@ protected:
     void TearDown() override
     {
         Sexy::SetWidgetsHost(nullptr);
+        // The text's shared batch was made on these back ends: it goes with the window, as the real
+        // windows let it go, so that a later test's back end draws text through a batch of its own.
+        KTextFace::releaseSharedBatch();
         delete mWindow;
         setRenderBackends(nullptr);
         setRendererType(K_RENDERER_NONE);

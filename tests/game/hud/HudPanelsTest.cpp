@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -60,11 +61,12 @@ def set_menu(key, value):
 class Images {
 public:
     explicit Images(HudWorld& world) : mWorld(world) {}
-    SexyImage* Add(const char* id, int32_t width, int32_t height, int32_t columns = 1)
+    SexyImage* Add(const char* id, int32_t width, int32_t height, int32_t columns = 1, int32_t rows = 1)
     {
         auto image = std::make_unique<SexyImage>();
         image->Create(width, height);
         image->SetColumns(columns);
+        image->SetRows(rows);
         SexyImage* raw = image.get();
         mWorld.installed.host.AddImage(std::u16string(id, id + std::char_traits<char>::length(id)), raw);
         mImages.push_back(std::move(image));
@@ -79,21 +81,28 @@ private:
 // A drawing context that records image cels and text without drawing.
 class RecordingGraphics : public Sexy::Graphics {
 public:
+    // A cel drawn by column and row is recorded by the cel of the picture that shows (they count along
+    // the rows), as the drawing context picks it.
     struct Cel {
         SexyImage* image;
-        int32_t x, y, width, column;
+        int32_t x, y, width, cel;
         bool operator==(const Cel& o) const
         {
-            return image == o.image && x == o.x && y == o.y && width == o.width && column == o.column;
+            return image == o.image && x == o.x && y == o.y && width == o.width && cel == o.cel;
         }
     };
-    void DrawImageCel(SexyImage* image, int32_t x, int32_t y, int32_t column, int32_t) override
+    static int32_t CelOf(SexyImage* image, int32_t column, int32_t row)
     {
-        cels.push_back({image, x, y, -1, column});
+        const int32_t columns = std::max(1, image->GetColumns()), rows = std::max(1, image->GetRows());
+        return column % columns + columns * (row % rows);
     }
-    void DrawImageCel(SexyImage* image, const Sexy::TRect<int32_t>& dest, int32_t column, int32_t) override
+    void DrawImageCel(SexyImage* image, int32_t x, int32_t y, int32_t column, int32_t row) override
     {
-        cels.push_back({image, dest.x, dest.y, dest.width, column});
+        cels.push_back({image, x, y, -1, CelOf(image, column, row)});
+    }
+    void DrawImageCel(SexyImage* image, const Sexy::TRect<int32_t>& dest, int32_t column, int32_t row) override
+    {
+        cels.push_back({image, dest.x, dest.y, dest.width, CelOf(image, column, row)});
     }
     void DrawImage(SexyImage* image, int32_t x, int32_t y) override { cels.push_back({image, x, y, -2, 0}); }
     int32_t WriteString(const std::u16string& text, int32_t, int32_t, int32_t, int32_t, bool, int32_t, int32_t,
@@ -196,7 +205,8 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
     SexyImage* over = images.Add("IMG_I_POPUP_OVER_BG", 10, 10);
     SexyImage* blocked = images.Add("IMG_I_POPUP_BLOCKED_BG", 10, 10);
     SexyImage* gray = images.Add("IMG_I_POPUP_GRAY_BG", 10, 10);
-    SexyImage* icons = images.Add("IMG_I_BUILDING_BTN", 380, 38, 18);
+    // The icon strip of the sample: six cels a row, three rows (upgrade, repair, remove and restore).
+    SexyImage* icons = images.Add("IMG_I_BUILDING_BTN", 288, 144, 6, 3);
     const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
     world.SetIds({"remove", "restore_eff", "build", "repair"});
     world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
@@ -533,7 +543,7 @@ TEST(GeneralBarTest, SicknessWinsOverTheHighlightAndTheBuildButtonTurnsRed)
         for (const auto& drawn : g.cels) {
             circleDrawn |= drawn.image == c.circle;
             EXPECT_TRUE(drawn.image != (c.circle == back ? red : back));
-            if (drawn.image == portrait) cel = drawn.column;
+            if (drawn.image == portrait) cel = drawn.cel;
         }
         EXPECT_TRUE(circleDrawn);
         EXPECT_EQ(cel, c.portraitCel);
@@ -675,7 +685,7 @@ TEST(GeneralBarTest, TheCircleAndPortraitMasksDecideTheHitAndTheHighlight)
         int32_t cel = -1;
         bool selection = false, red = false;
         for (const auto& drawn : g.cels) {
-            if (drawn.image == world.portrait) cel = drawn.column;
+            if (drawn.image == world.portrait) cel = drawn.cel;
             selection |= drawn.image == world.selected && drawn.x == 69 && drawn.y == 102;
             red |= drawn.image == world.red;
         }
@@ -691,7 +701,7 @@ TEST(GeneralBarTest, TheCircleAndPortraitMasksDecideTheHitAndTheHighlight)
     for (const auto& drawn : g.cels) {
         EXPECT_NE(drawn.image, world.selected) << "leaving the panel drops the highlight";
         if (drawn.image == world.portrait) {
-            EXPECT_EQ(drawn.column, 0);
+            EXPECT_EQ(drawn.cel, 0);
         }
     }
 }

@@ -30,14 +30,15 @@ TEST(LevelAmbience, BackgroundSoundOfEachLocationInTurn)
         Calls calls;  // the sound managers' calls: "loop id" starts a loop, "fade id" fades one out
     };
     const Step steps[] = {
-        {"plain location", true, "SND_FON", 2, 6, 0, false, {"fade 9", "loop 3"}},
+        {"plain location: no hum to stop", true, "SND_FON", 2, 6, 0, false, {"loop 3"}},
         {"no setting", false, "SND_RAIN", 2, 6, 1, false, {}},
         {"UFO sublevel", true, "SND_RAIN", 2, 6, 3, false, {"loop 9", "fade 3", "loop 4"}},
         {"leaving it", true, "SND_FON", 2, 6, 1, false, {"fade 9", "fade 4", "loop 3"}},
-        {"empty setting keeps the sound", true, "", 2, 6, 2, false, {"fade 9"}},
+        {"empty setting keeps the sound", true, "", 2, 6, 2, false, {}},
+        {"back in the UFO sublevel", true, "", 2, 6, 3, false, {"loop 9"}},
         {"crystal taken: no change", true, "SND_RAIN", 2, 6, 3, true, {}},
         {"location 3, other level", true, "SND_FON", 2, 5, 3, false, {"fade 9"}},
-        {"other episode", true, "SND_RAIN", 1, 6, 3, false, {"fade 9", "fade 3", "loop 4"}},
+        {"other episode", true, "SND_RAIN", 1, 6, 3, false, {"fade 3", "loop 4"}},
     };
 
     for (const Step& step : steps) {

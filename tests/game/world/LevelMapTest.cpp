@@ -403,20 +403,13 @@ struct SampleLevelOneOne {
     bool read = false;
 };
 
-TEST(SampleLevel, OneOneLoadsWithOnlyThePlantedItemOffTheGrid)
+TEST(SampleLevel, OneOneLoadsWithoutErrors)
 {
     SampleLevelOneOne level;
     ASSERT_TRUE(level.templatesLoaded);
     ASSERT_TRUE(level.read) << level.log->text();
     ReaderBoard& board = level.board;
-
-    // The only error is the bush planted off the grid.
-    std::string text = level.log->text();
-    const std::string planted = "ERROR: offmap item (uid:offmap, name:bush1)";
-    const size_t at = text.find(planted);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.erase(at, planted.size());
-    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+    EXPECT_EQ(level.log->text().find("ERROR"), std::string::npos) << level.log->text();
 
     const PassMap& map = *board.maps[0];
     EXPECT_EQ(map.rows, 163);
@@ -435,7 +428,6 @@ TEST(SampleLevel, OneOneLoadsWithOnlyThePlantedItemOffTheGrid)
     EXPECT_EQ(names.back(), "fog_stone");
     EXPECT_EQ(board.created[2]->variant->name, "map_place");
     EXPECT_NE(dynamic_cast<Unit*>(board.created[3].get()), nullptr);
-    for (const yasper::ptr<CoreItem>& item : board.created) EXPECT_NE(item->uid, "offmap");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ using Result = plat::SingleInstanceLock::Result;
 
 TEST(SingleInstanceLock, FirstHoldsSecondIsTold)
 {
-    std::string path = "instance-" + std::to_string(getpid()) + ".lock";
+    // The process keeps the lock it took until it ends: each run (--gtest_repeat) takes a file of its own.
+    static int runs = 0;
+    std::string path = "instance-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".lock";
     EXPECT_EQ(plat::SingleInstanceLock::acquire(path), Result::Acquired);
     EXPECT_EQ(plat::SingleInstanceLock::acquire(path), Result::HeldElsewhere);
     pid_t child = fork();

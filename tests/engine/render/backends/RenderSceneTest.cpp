@@ -159,6 +159,26 @@ TEST_P(RenderScene, RenderTargetDrawnBackKeepsItsRowsTopDown)
     EXPECT_EQ(at(pixels, 62, 25), rgb(0, 0, 255));
 }
 
+// The game reads its screenshots between frames, while the render target of the whole frame may still be
+// bound: the window's back buffer is read all the same, its top rows on top.
+TEST_P(RenderScene, TheBackBufferIsReadWhileARenderTargetIsBound)
+{
+    RenderWindow w(GetParam(), kWidth, kHeight);
+    ASSERT_TRUE(w.created);
+    clear(w.window.get(), 0, 0, 1);
+    picture()->fillRectangle(0, 0, kWidth, 8, 1, 0, 0, 1);
+    auto target = picture();
+    ASSERT_TRUE(target->makeRenderTarget(32, 32, true, true, false));
+    target->beginRenderToTarget();
+    target->fillRectangle(0, 0, 32, 32, 0, 1, 0, 1);
+    const auto pixels = w.read();
+    target->endRenderToTarget();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    EXPECT_EQ(at(pixels, 5, 2), rgb(255, 0, 0)) << "the back buffer's top rows, on top";
+    EXPECT_EQ(at(pixels, 5, kHeight - 3), rgb(0, 0, 255));
+    EXPECT_EQ(at(pixels, 20, 20), rgb(0, 0, 255)) << "not the target's picture";
+}
+
 TEST_P(RenderScene, LinesAndTextBatches)
 {
     auto pixels = draw([](KWindow* w) {

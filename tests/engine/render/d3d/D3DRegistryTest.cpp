@@ -81,4 +81,29 @@ TYPED_TEST(D3DRegistry, LoadingThreadsAndTheMainThreadShareTheRegistries)
     EXPECT_EQ(Batch::registry().tail, nullptr);
 }
 
+// A picture deleted on a loading thread takes itself off the render-target stack, which the main thread
+// changes as it draws (popping the screen target as a frame is presented, clearing it as the device
+// goes). Under ThreadSanitizer (scripts/tsan.sh) the stack's lock is what keeps the two apart.
+TYPED_TEST(D3DRegistry, PicturesDeletedOnLoadingThreadsLeaveTheTargetStackTheMainThreadChanges)
+{
+    using Picture = typename TypeParam::Picture;
+    // Relaxed flags order nothing, so that only the stack's own lock can keep the threads apart.
+    std::atomic<bool> changing{false};
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        while (!changing.load(std::memory_order_relaxed)) std::this_thread::yield();
+        for (int round = 0; round < 200; ++round) delete new Picture();
+        done.store(true, std::memory_order_relaxed);
+    });
+    int32_t changes = 0;
+    while (!done.load(std::memory_order_relaxed)) {
+        Picture::unbindDevice();
+        changing.store(true, std::memory_order_relaxed);
+        ++changes;
+    }
+    loader.join();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(Picture::registry().head, nullptr);
+}
+
 }  // namespace

@@ -51,6 +51,7 @@
 #include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
 #include "script/services/XmlResource.h"
+#include "script/vm/Tinypy.h"
 #include "ui/NPyroEffect.h"
 #include "ui/XmlAttribute.h"
 #include "ui/XmlControl.h"
@@ -640,7 +641,13 @@ bool GameApp::BuildLevelGame(const std::function<bool(Game&)>& prepare)
     game->LoadStaticData();
     game->SetVisible(true);
     tBuildingGame = game;
-    const bool built = prepare(*game);
+    bool built = false;
+    try {
+        built = prepare(*game);
+    } catch (const tinypy::tp_interrupted&) {
+        // The level's machine was stopped (the program is closing) where no script call catches it.
+        EngineLog("GameApp: the level's preparation stopped: its script machine was interrupted");
+    }
     if (!built) game->Teardown();
     tBuildingGame = nullptr;
     if (!built) {

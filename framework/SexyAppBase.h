@@ -34,6 +34,10 @@ namespace plat {
 class CursorShape;
 }
 
+namespace tinypy {
+struct tp_machine;
+}  // namespace tinypy
+
 namespace PyroParticles {
 class IPyroParticleLibrary;
 class CGraphics_RurAze;
@@ -309,6 +313,15 @@ public:
     using SleepFunction = std::function<void(int32_t milliseconds)>;
     void SetClock(ClockFunction clock, SleepFunction sleep);
 
+    // Scripts that do not return. A script that has kept the main thread from its loop for the stall limit
+    // (ms) while a request to close the window waits is stopped (tp_interrupt), and the program shuts down.
+    // The shutdown waits for the level-loading thread at most the stop limit (ms), interrupting the scripts
+    // of that thread; a thread still running then is left, and the program ends at once. Tests shorten both.
+    void SetScriptStopLimits(int32_t stallMs, int32_t levelLoaderMs);
+    // Set by the level-loading thread itself while it runs: the shutdown waits for it and interrupts the
+    // scripts of that thread.
+    void SetLevelLoaderRunning(bool on);
+
     // The window's callbacks, forwarded to the current application: the event sink, the message hook
     // (Alt+Enter and the accelerator's command toggle the screen mode), the focus callback (the sound
     // suspend check) and the side-bar drawer.
@@ -408,6 +421,10 @@ protected:
     bool mScriptLogEnabled = true;
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
+    // The level-loading thread's tag (tp_thread_tag), set by the thread before it sets the flag above.
+    std::atomic<uint64_t> mLevelLoaderTag{0};
+    // The shutdown's wait for the level-loading thread (see SetScriptStopLimits).
+    void StopLevelLoader();
     // The diagnostics' font and drawing context, made at the first key press in debug mode.
     SexyFont* mDebugFont = nullptr;
     Graphics* mDebugGraphics = nullptr;
@@ -447,6 +464,16 @@ private:
 
     ClockFunction mClock;
     SleepFunction mSleep;
+
+    // The engine clock (ms): the tests' clock when they gave one.
+    int32_t EngineNow();
+    // The script machine's poll (tp_set_poll_hook), forwarded to the current application.
+    static void PollRunningScript(tinypy::tp_machine* tp);
+    void OnScriptPoll(tinypy::tp_machine* tp);
+    // Main thread: when the main loop last began a turn (or the shutdown sequence began).
+    int32_t mLastTurnMs = 0;
+    int32_t mScriptStallMs = 5000;
+    int32_t mLevelLoaderStopMs = 30000;
 
     // Writes the whole set to the player's settings file; the settings lock is held.
     void WriteSettingsFile();

@@ -100,6 +100,7 @@ void SexyAppBase::RunMainLoop()
 
 void SexyAppBase::RunTurn(LoopState& st)
 {
+    mLastTurnMs = EngineNow();
     if (st.state == 3) st.state = 0;
     if (mLoadingFailed) Shutdown();
     const int32_t now = GetAppTime();

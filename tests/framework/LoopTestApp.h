@@ -114,7 +114,6 @@ public:
     void SetAutoStart(bool on) { mAutoStartLoadingThreads = on; }
     void SetCompletionHandled() { mLoadingCompleteHandled = true; }
     void SetLoadingFailed() { mLoadingFailed = true; }
-    void SetLevelLoaderRunning(bool on) { mLevelLoaderRunning = on; }
     bool LoadingThreadsDone() const { return mLoadingThreadsDone; }
     bool LoadingFailed() const { return mLoadingFailed; }
     bool CompletionHandled() const { return mLoadingCompleteHandled; }

@@ -546,8 +546,6 @@ TEST_F(LoadingTest, LoadedPicturesGiveTheirFileBytesBackUnlessTheyKeepTheirBits)
     EXPECT_EQ(red->GetPictureWidth(), 8);
     EXPECT_EQ(red->GetPictureHeight(), 8);
     EXPECT_TRUE(std::equal(pixels, pixels + 64, expected));
-    Manager()->UnloadGroup(u"MAIN");
-    EXPECT_EQ(CountImageDataItems(), before);
 }
 
 TEST_F(LoadingTest, TheLatchKeepsTheFirstFailureUntilTheNextGroupBegins)

@@ -233,6 +233,9 @@ void GameApp::InitHook()
         return;
     }
     EngineLog("Resource group LOADING_SCREEN loaded");
+    // The logos and the loading screen stand still most of the time: frames that show nothing new are not
+    // drawn, and the loading threads get the processor.
+    SetPresentChangesOnly(true);
     mLogoDlg = new LogoDlg(this);
     mLogoDlg->Resize(0, 0, mWidth, mHeight);
     mWidgetManager->AddWidget(mLogoDlg);
@@ -353,6 +356,7 @@ void GameApp::TitleScreenIsFinished()
     }
     mResourceManager->UnloadGroup(kLoadingScreenGroup);
     mResourceManager->CacheResourceIds();
+    SetPresentChangesOnly(false);
 
     mProfileManager = std::make_unique<ProfileManager>();
     ProfileManager::SetInstance(mProfileManager.get());

@@ -124,6 +124,13 @@ public:
     bool IsShuttingDown() override { return mShuttingDown; }
     void Shutdown() override { mShuttingDown = true; }
     virtual bool IsVSyncActive() { return mWaitForVSync && !mVSyncSwitchedOff; }
+    // While on, a frame is drawn and presented only when a widget is dirty, the graphic cursor moved or
+    // kMaxUnpresentedMs passed since the last present; otherwise the turn waits out the frame as a present
+    // would and the screen keeps showing the last frame. Start-up's logo and loading screens turn it on,
+    // so that the loading threads get the processor.
+    void SetPresentChangesOnly(bool on) { mPresentChangesOnly = on; }
+    bool IsPresentChangesOnly() const { return mPresentChangesOnly; }
+    static constexpr int32_t kMaxUnpresentedMs = 250;
     virtual void SetWaitForVSync(bool on) { mWaitForVSync = on; }
     // The application clock (ms). Every read advances it by the engine time elapsed since the previous
     // read, at most 250 ms, and never backwards.
@@ -355,6 +362,7 @@ protected:
     bool mVSyncSwitchedOff = false;
     uint32_t mVSyncCheckUpdates = 0;
     bool mWaitForVSync = true;
+    bool mPresentChangesOnly = false;
     bool mDebugMode = false;
     bool mDiagnosticsFlag = false;  // the frame-rate panel is shown
     int32_t mDiagnosticsValue = 0;  // the system overlay: 0 off, 1 at the bottom, 2 at the top
@@ -451,6 +459,10 @@ private:
     // One turn of the main loop; the loop state lives across turns.
     struct LoopState;
     void RunTurn(LoopState& state);
+    // Whether a frame due now would show what the last present showed (only while presenting changes only).
+    bool FrameUnchanged(const LoopState& state);
+    // Stands in for the present of an unchanged frame: the wait for the frame's end and the clock.
+    void SkipUnchangedFrame(LoopState& state, double period);
     // The sound suspend check of the focus changes; with reapplyMusic a resume re-applies the music
     // volume.
     void CheckSoundSuspension(bool reapplyMusic);

@@ -6,6 +6,8 @@
 #include "engine/EngineLog.h"
 #include "fakes/render/FakeWindow.h"
 #include "framework/SexyAppBase.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +63,8 @@ public:
     ~LoopApp() override { mWindow = nullptr; }  // the test's window
 
     void UseWindow(KWindow* window) { mWindow = window; }
+    // A widget tree for the loop to draw (the application deletes it).
+    void MakeWidgetManager() { mWidgetManager = new Sexy::WidgetManager(this); }
     void UpdateFrames() override
     {
         ++updates;
@@ -72,6 +76,9 @@ public:
     {
         calls.push_back("draw");
         SexyAppBase::DrawFrame(g);
+        // Without a drawing context nothing is drawn: the widgets are taken as drawn all the same.
+        if (!g && mWidgetManager)
+            for (Sexy::Widget* widget : mWidgetManager->mChildren) widget->mDirty = false;
     }
     void InitHook() override { calls.push_back("InitHook"); }
     void ShutdownHook() override { calls.push_back("ShutdownHook"); }

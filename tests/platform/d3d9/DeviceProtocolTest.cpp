@@ -6,6 +6,9 @@
 #include "platform/d3d9/IDirect3DQuery9.h"
 #include "platform/d3d9/IDirect3DVertexBuffer9.h"
 #include "platform/window/Display.h"
+#include "platform/window/GlApi.h"
+
+#include <GL/glext.h>
 
 namespace {
 
@@ -23,6 +26,40 @@ TEST_F(DeviceProtocol, ScenesMustBeOpenToDrawAndClosedToPresent)
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_EQ(D3D9TestHooks::counters().presents, 1);
+    device->BeginScene();
+}
+
+TEST_F(DeviceProtocol, APresentShowsTheBackBufferWhetherOnlyClearedOrDrawnInto)
+{
+    set2DStates();
+    // A pixel of the window as the last present left it (x, y from the top).
+    const auto shown = [this](int x, int y) {
+        const plat::GlApi& gl = plat::gl();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        uint8_t rgba[4] = {};
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.ReadPixels(x, static_cast<GLint>(kSize) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return D3DCOLOR(0xFF000000u | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2]);
+    };
+    struct Case {
+        const char* name;
+        bool drawQuad;
+        bool clearAfter;
+        D3DCOLOR corner;
+        D3DCOLOR middle;
+    };
+    const D3DCOLOR red = 0xFFFF0000u, blue = 0xFF0000FFu, green = 0xFF00FF00u;
+    for (const Case& c : {Case{"cleared only", false, false, red, red}, Case{"drawn into", true, false, blue, red},
+                          Case{"cleared again after drawing", true, true, green, green}}) {
+        device->BeginScene();
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, red, 1.0f, 0), D3D_OK);
+        if (c.drawQuad) drawQuad(0, 0, 8, 8, blue);
+        if (c.clearAfter) device->Clear(0, nullptr, D3DCLEAR_TARGET, green, 1.0f, 0);
+        device->EndScene();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(shown(2, 2), c.corner) << c.name;
+        EXPECT_EQ(shown(40, 40), c.middle) << c.name;
+    }
     device->BeginScene();
 }
 

@@ -98,7 +98,7 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v)
     case TP_LIST: {
         uint32_t h = static_cast<uint32_t>(v.list->len);
         for (int32_t i = 0; i < v.list->len; i++) {
-            const tp_obj& item = v.list->items[i];
+            const tp_obj item = _tp_list_item(v.list, i);
             h += static_cast<uint32_t>(item.type == TP_LIST ? HashAddress(item.list) : tp_hash(tp, item));
         }
         return static_cast<int32_t>(h);

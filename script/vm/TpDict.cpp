@@ -57,7 +57,6 @@ tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
     if (!tp) return static_cast<tp_dict_slot*>(tp_malloc(tp, size));
     // Only the states need zeroing: the other fields of a slot are read only while it is live.
     auto* slots = static_cast<tp_dict_slot*>(tp_alloc_array(tp, size));
-    tp->ticks += static_cast<int32_t>(size / 256);
     for (int32_t i = 0; i < cap; i++) slots[i].state = TP_SLOT_EMPTY;
     return slots;
 }

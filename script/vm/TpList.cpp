@@ -52,6 +52,7 @@ void Grow(tp_machine* tp, tp_list_block* list)
         // Beyond the pools the array is the general allocator's: growing it in place moves no items and
         // touches no new page for them (it raises with the list unchanged).
         list->items = static_cast<tp_obj*>(tp_realloc(tp, list->items, size * 2));
+        tp_gc_count_bytes(tp, size);  // the added half
         list->cap = cap;
         return;
     }

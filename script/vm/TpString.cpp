@@ -48,6 +48,7 @@ tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
     auto* block =
         static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
     block->len = static_cast<int32_t>(n);
+    tp_gc_count_bytes(tp, static_cast<size_t>(n));
     return tp_value(TP_STRING, static_cast<int32_t>(n), block, block->text());
 }
 

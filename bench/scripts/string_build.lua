@@ -6,19 +6,7 @@ local function build(n)
     return parts
 end
 
-local function split(text, sep)
-    local out = {}
-    local start = 1
-    while true do
-        local at = string.find(text, sep, start, true)
-        if not at then
-            out[#out + 1] = string.sub(text, start)
-            return out
-        end
-        out[#out + 1] = string.sub(text, start, at - 1)
-        start = at + #sep
-    end
-end
+local split = require("textsplit")
 
 local function work(n)
     local parts = build(n)

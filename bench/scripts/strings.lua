@@ -1,18 +1,6 @@
 -- String building and splitting: concatenation, join, split, replace and length
 -- (bench/scripts/strings.py).
-local function split(text, sep)
-    local out = {}
-    local start = 1
-    while true do
-        local at = string.find(text, sep, start, true)
-        if not at then
-            out[#out + 1] = string.sub(text, start)
-            return out
-        end
-        out[#out + 1] = string.sub(text, start, at - 1)
-        start = at + #sep
-    end
-end
+local split = require("textsplit")
 
 local function build(n)
     local parts = {}

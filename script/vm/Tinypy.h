@@ -208,6 +208,11 @@ tp_obj tp_make_list(tp_machine* tp);
 tp_obj tp_make_list_room(tp_machine* tp, int32_t cap);
 // A new list holding copies of the n values.
 tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values);
+// A new list of the count numbers start, start + step, start + 2 * step ... (count <= 0 gives an empty
+// list). It keeps no array of items until one is changed or needed in place, so a long range that a loop
+// only walks costs no memory; a range too long to be made at all raises "(tp_malloc) MemoryError: out of
+// memory" at once.
+tp_obj tp_make_range(tp_machine* tp, int32_t start, int32_t step, int32_t count);
 // Bounds-checked item access; a position outside 0 .. len - 1 raises the machine's KeyError.
 tp_obj tp_list_get(tp_machine* tp, const tp_obj& list, int32_t pos);
 void tp_list_set(tp_machine* tp, const tp_obj& list, int32_t pos, const tp_obj& v);

@@ -65,7 +65,7 @@ public:
         Keep(fn);
         if (mTp->params.type == TP_LIST) {
             const tp_list_block* params = mTp->params.list;
-            for (int32_t i = 0; i < params->len; i++) Keep(params->items[i]);
+            for (int32_t i = 0; i < params->len; i++) Keep(_tp_list_item(params, i));
         }
     }
     ~NativeCallGuard()
@@ -370,7 +370,7 @@ void tp_log_params(tp_machine* tp)
     if (tp->params.type != TP_LIST) return;
     const tp_list_block* params = tp->params.list;
     for (int32_t i = 0; i < params->len; i++) {
-        tp_log_value(tp, params->items[i]);
+        tp_log_value(tp, _tp_list_item(params, i));
         DebugTraceLine();
     }
 }

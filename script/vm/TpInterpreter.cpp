@@ -85,7 +85,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     }
     if (container.type != TP_LIST) return false;
     tp_list_block* list = container.list;
-    if (key.type == TP_NONE && list->len > 0) {
+    if (key.type == TP_NONE && list->len > 0 && list->items) {
         // The next parameter (the most frequent read of a list): copied straight out, then taken from the
         // front.
         *out = list->items[0];
@@ -99,7 +99,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
         int64_t n = tp_int32(key.num);
         if (n < 0) n += list->len;
         if (n < 0 || n >= list->len) return false;
-        *out = list->items[n];
+        *out = _tp_list_item(list, static_cast<int32_t>(n));
         return true;
     }
     if (key.type == TP_STRING) {
@@ -522,7 +522,7 @@ L_ITER : {
     tp_obj item;
     const tp_obj& seq = RB;
     if (seq.type == TP_LIST && n >= 0)
-        item = seq.list->items[static_cast<int32_t>(n)];
+        item = _tp_list_item(seq.list, static_cast<int32_t>(n));
     else
         item = tp_iter(tp, seq, counter);
     RA = item;

@@ -56,9 +56,14 @@ void SexyAppBase::SetClock(ClockFunction clock, SleepFunction sleep)
     mSleep = std::move(sleep);
 }
 
+int32_t SexyAppBase::GetEngineTime() const
+{
+    return mClock ? mClock() : KMiscTools::getMilliseconds();
+}
+
 int32_t SexyAppBase::GetAppTime()
 {
-    const int32_t engineTime = mClock ? mClock() : KMiscTools::getMilliseconds();
+    const int32_t engineTime = GetEngineTime();
     if (mLastRawTime == 0) {
         mLastRawTime = engineTime;
         return mAppTime;
@@ -155,7 +160,18 @@ void SexyAppBase::RunTurn(LoopState& st)
         } else if (!mShuttingDown) {
             st.state = 3;
             st.updatesSinceDraw = 0;
-            if (st.drawDue) {
+            if (st.drawDue && !IsFrameWanted()) {
+                // As long as a present would have taken: a paced loop waits a whole frame, as its vertical
+                // sync would, so that the updates keep their rate.
+                st.drawDue = false;
+                const int32_t idle = paced ? int32_t(period) : int32_t(period - a);
+                if (idle > 0) {
+                    if (mSleep)
+                        mSleep(idle);
+                    else
+                        KMiscTools::pause(idle, false);
+                }
+            } else if (st.drawDue) {
                 GetAppTime();
                 DrawFrame(mGraphics);
                 GetAppTime();
@@ -227,6 +243,12 @@ void SexyAppBase::DrawFrame(Graphics* g)
     if (g) g->PrepareTarget();
     if (mShuttingDown || !mWidgetManager || !g) return;
     if (mWidgetManager->DrawScreen(g)) GetRateCounters().mDirty.Tick([this] { return uint32_t(GetAppTime()); });
+}
+
+bool SexyAppBase::IsFrameWanted()
+{
+    // Every due frame is drawn; an application that knows its screen stands still says otherwise.
+    return true;
 }
 
 void SexyAppBase::PresentFrame(int32_t& lastTime, double& accumulator)

@@ -384,6 +384,10 @@ private:
     void SaveLevel()
     {
         Sexy::Game* game = GetLevelGameObject();
+        // The saves' span in the system's monotonic seconds, to match a profiler's samples.
+        if (gTrace)
+            std::fprintf(stderr, "saves from %.6f\n",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         for (int i = 0; i < kSaves; ++i) {
             const auto begin = Clock::now();
             const double cpu = ThreadCpuMs();
@@ -392,6 +396,9 @@ private:
             mResults.Add("save cpu", ThreadCpuMs() - cpu);
             if (!saved) return Fail("the level was not saved");
         }
+        if (gTrace)
+            std::fprintf(stderr, "saves to %.6f\n",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         const std::u16string path = GetProfileManager()->GetSaveFileName();
         struct stat info {};
         if (stat(std::string(path.begin(), path.end()).c_str(), &info) == 0)

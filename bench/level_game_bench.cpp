@@ -169,16 +169,12 @@ double gThreadCpu = -1;
 
 double ThreadCpuMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 double ProcessCpuMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 double Now()

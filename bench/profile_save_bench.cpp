@@ -24,8 +24,6 @@
 #include "bench/BenchTiming.h"
 #include "framework/widgets/TextConversion.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,13 +87,6 @@ bool BareRead(const std::string& path, int expected, double* readMs)
     return LZ4_decompress_safe(bytes.get() + 16, unpacked.get(), static_cast<int>(size) - 16, expected) == expected;
 }
 
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The level-shaped graph: items with their numbers, a name and their cells.
 class BenchCell : public ISerializeItem {
 public:
@@ -155,9 +146,9 @@ void PrintLevelGraphSave(int rounds, std::mt19937& random)
     AvArray<unsigned char> bytes;
     for (int round = 0; round < rounds; ++round) {
         const Clock::time_point start = Clock::now();
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
         SaveLevelGraph(items, &bytes);
-        cpu.push_back(ThreadCpuMs() - cpuStart);
+        cpu.push_back(bench::CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
         wall.push_back(Ms(start));
     }
     std::printf("level-shaped save records (2,000 items, 22,000 objects, %zu bytes): median %.2f ms, processor time "

@@ -126,8 +126,6 @@ public:
     bool IsLevelGameOpen() const { return mLevelGameOpen; }
     bool IsGameStarted() const { return mGameStarted; }
     bool IsLoadingDone() const { return mLoadingDone; }
-    // Set by the level-loading thread while it runs: shutdown waits for it, F8 refuses.
-    void SetLevelLoaderRunning(bool on) { mLevelLoaderRunning.store(on); }
     bool IsCheatMode() const override { return mCheatMode; }
     void SetCheatMode() { mCheatMode = true; }
 

@@ -10,6 +10,10 @@
 //   running: with every panel of the interface shown and the popup menu open on 4 rows (three script
 //     calls per row per frame), the application's update step (board, managers, interface, dialogs)
 //     and the frame's draw (the present excluded) apart, against the 10 ms step and a 16.7 ms frame;
+//     the whole frame (from one draw's start to the next: the present and the rasterizer's work
+//     included; with the processor time of all the process's threads) and, on the Direct3D 9 back end,
+//     the device's draw calls a frame;
+//   memory: the process's peak resident size in the main menu and after the running frames;
 //   saving and loading: Game::Save (with the compression and the file write) and the load from the
 //     loading thread's start to its hand-back, with the saved file's size, and the load's click to first
 //     frame as for an open.
@@ -19,7 +23,7 @@
 // It lives in the run folder beside game.rfa. Run it with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy,
 // from a Release build:
 //
-//   level_game_bench [runs] [frames]
+//   level_game_bench [runs] [frames] [-opengl] [-sample]   (-sample: level 1_1 alone)
 
 #include "BenchLevelGenerator.h"
 #include "BenchProcess.h"
@@ -33,6 +37,7 @@
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
 #include "game/profile/ProfileManager.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "script/bridge/NVm.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
@@ -177,6 +182,23 @@ double ProcessCpuMs()
     return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// The processor time of every thread of the process (the software rasterizer's threads included).
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The process's peak resident size so far, in MiB (VmHWM).
+double PeakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
 double Now()
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
@@ -240,6 +262,16 @@ public:
     {
         const auto begin = Clock::now();
         const double cpu = ThreadCpuMs();
+        const int drawCalls = D3D9TestHooks::counters().drawCalls;
+        if (mPhase == Phase::Frames && mLastDrawStart >= 0) {
+            mFrameIntervals.push_back(std::chrono::duration<double, std::milli>(begin - mLastDrawStartTime).count());
+            mFrameCpu.push_back(ProcessCpuMs() - mLastDrawStartCpu);
+            mDrawCalls.push_back(drawCalls - mLastDrawCalls);
+        }
+        mLastDrawStart = mPhase == Phase::Frames ? 1 : -1;
+        mLastDrawStartTime = begin;
+        mLastDrawStartCpu = ProcessCpuMs();
+        mLastDrawCalls = drawCalls;
         GameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
         if (gTrace) std::fprintf(stderr, "%10.2f draw %.2f ms\n", Now(), spent);
@@ -308,6 +340,7 @@ private:
         switch (mPhase) {
         case Phase::Menu:
             if (!GetDialogsMgr().IsValid()) return;
+            mResults.Add("menu peak", PeakResidentMiB());
             ImportModule(GetDialogsMgr()->GetVm(), "bench_ui", kUiModule);
             GetDialogsMgr()->CallScript("bench_player");
             mPhase = Phase::Opening;
@@ -375,6 +408,10 @@ private:
         for (double draw : mDraws) mResults.Add("draw", draw);
         for (double update : mUpdatesCpu) mResults.Add("update cpu", update);
         for (double draw : mDrawsCpu) mResults.Add("draw cpu", draw);
+        for (double interval : mFrameIntervals) mResults.Add("frame", interval);
+        for (double cpu : mFrameCpu) mResults.Add("frame cpu", cpu);
+        for (double calls : mDrawCalls) mResults.Add("draw calls", calls);
+        mResults.Add("level peak", PeakResidentMiB());
     }
 
     void SaveLevel()
@@ -419,10 +456,17 @@ private:
     std::vector<double> mDraws;
     std::vector<double> mUpdatesCpu;
     std::vector<double> mDrawsCpu;
+    std::vector<double> mFrameIntervals;
+    std::vector<double> mFrameCpu;
+    std::vector<double> mDrawCalls;
+    int mLastDrawStart = -1;
+    Clock::time_point mLastDrawStartTime;
+    double mLastDrawStartCpu = 0;
+    int mLastDrawCalls = 0;
 };
 
 // One run in this process, in a player folder of its own; writes "name=value" lines to fd.
-void RunOnce(int32_t level, int frames, const std::string& home, int fd)
+void RunOnce(int32_t level, int frames, bool openGl, const std::string& home, int fd)
 {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     EngineLogSetObserver(&OnLogLine);
@@ -432,7 +476,7 @@ void RunOnce(int32_t level, int frames, const std::string& home, int fd)
     {
         Sexy::MainWidget::Install();
         auto app = std::make_unique<BenchApp>(level, frames, results);
-        app->ParseCommandLine("");
+        app->ParseCommandLine(openGl ? "-opengl" : "");
         if (app->Init()) app->RunMainLoop();
         failed = app->failed;
     }
@@ -445,10 +489,10 @@ void RunOnce(int32_t level, int frames, const std::string& home, int fd)
 using Samples = std::map<std::string, std::vector<double>>;
 
 // Runs one process and adds its figures to samples; false when it failed.
-bool RunProcess(int32_t level, int frames, const std::string& home, Samples& samples)
+bool RunProcess(int32_t level, int frames, bool openGl, const std::string& home, Samples& samples)
 {
     bool exited = false;
-    const std::string text = bench::RunForked([&](int fd) { RunOnce(level, frames, home, fd); }, &exited);
+    const std::string text = bench::RunForked([&](int fd) { RunOnce(level, frames, openGl, home, fd); }, &exited);
     std::istringstream lines(text);
     bool failed = !exited || text.empty();
     for (std::string line; std::getline(lines, line);) {
@@ -513,7 +557,14 @@ void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
         bench::PrintBudgetRow(34, "update step, processor time", bench::Summarise(s.at("update cpu")), 10.0);
         bench::PrintBudgetRow(34, "frame draw (present excluded)", draw, 1000.0 / 60.0);
         bench::PrintBudgetRow(34, "frame draw, main thread's time", bench::Summarise(s.at("draw cpu")), 1000.0 / 60.0);
+        if (s.count("frame")) {
+            bench::PrintBudgetRow(34, "whole frame (present included)", bench::Summarise(s.at("frame")), 25.0);
+            bench::PrintBudgetRow(34, "whole frame, all threads' time", bench::Summarise(s.at("frame cpu")), 25.0);
+            std::printf("  device draw calls a frame (Direct3D 9): median %.0f\n", Median(s, "draw calls"));
+        }
     }
+    std::printf("  peak resident memory: main menu %.1f MiB, after the running frames %.1f MiB\n",
+                Median(s, "menu peak"), Median(s, "level peak"));
     std::printf("  Game::Save with compression and write %8.1f  (goal < 50: %s), processor time %.1f, saved file %.0f "
                 "bytes\n",
                 Median(s, "save"), Verdict(Median(s, "save"), 50), Median(s, "save cpu"), Median(s, "save bytes"));
@@ -544,6 +595,12 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    bool openGl = false;
+    bool sampleOnly = false;
+    for (int i = 3; i < argc; ++i) {
+        openGl = openGl || std::strcmp(argv[i], "-opengl") == 0;
+        sampleOnly = sampleOnly || std::strcmp(argv[i], "-sample") == 0;
+    }
     // The program's folder is the data folder.
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
     std::filesystem::current_path(folder);
@@ -561,11 +618,12 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const int32_t level : {1, kGeneratedLevel}) {
+        if (sampleOnly && level != 1) continue;
         Samples samples;
         for (int i = 0; i < runs; ++i) {
             const std::string home =
                 (folder / ("level_game_bench." + std::to_string(level) + "." + std::to_string(i))).string();
-            if (!RunProcess(level, frames, home, samples)) {
+            if (!RunProcess(level, frames, openGl, home, samples)) {
                 std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
                 status = 1;
             }

@@ -5,6 +5,7 @@
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpFunction.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
@@ -381,6 +382,7 @@ L_DEF : {
 L_PASS:
     NEXT(1);
 L_JUMP:
+    if (SVBC <= 0) tp_boundary(tp);  // a loop's next turn
     NEXT(SVBC);
 L_CALL : {
     const tp_obj fn = RB;
@@ -388,6 +390,7 @@ L_CALL : {
     tp_obj* result = &RA;
     f->pos = pos + 4;
     if (fn.type == TP_FNC && (fn.flags & TP_FNC_SCRIPT)) {
+        tp_boundary(tp);
         tp->params = params;
         tp_grey_value(tp, params);
         const tp_func_block* callee = fn.func;

@@ -3,6 +3,7 @@
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMemory.h"
 #include "script/vm/private/TpString.h"
@@ -80,6 +81,7 @@ tp_machine* tp_machine_init()
 
     tp_gc_full(tp);
     tp->gc_stress = StressRequested();
+    tp_register_machine(tp);
     return tp;
 }
 

@@ -2,6 +2,7 @@
 
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMethodCalls.h"
@@ -334,6 +335,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
 
 void tp_deinit(tp_machine* tp)
 {
+    tp_unregister_machine(tp);
     tp->gc_stress = false;
     tp->root.list->len = 0;
     tp->native_roots->len = 0;

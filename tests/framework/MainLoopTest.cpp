@@ -231,6 +231,54 @@ TEST_F(MainLoopTest, FramesNotWantedAreNeitherDrawnNorPresentedAndTheGameKeepsIt
     }
 }
 
+TEST_F(MainLoopTest, PresentingChangesOnlyDrawsWhatChangedAndKeepsTheGamesPace)
+{
+    // A widget that is marked dirty every `every` updates (0: never).
+    struct Ticker : Widget {
+        int32_t every = 0;
+        int32_t count = 0;
+        void Update() override
+        {
+            Widget::Update();
+            if (every > 0 && ++count % every == 0) MarkDirty();
+        }
+    };
+    struct Case {
+        bool paced;
+        int32_t every;
+        int32_t minPresents;
+        int32_t maxPresents;
+    };
+    // Two seconds of application time each: a still screen is shown again every 250 ms; a screen that
+    // changes every 100 ms is shown once per change.
+    for (const Case& c :
+         {Case{true, 0, 7, 10}, Case{false, 0, 7, 10}, Case{true, 10, 19, 23}, Case{false, 10, 19, 23}}) {
+        LoopApp app;
+        PacedWindow window;
+        window.engineTime = &app.engineTime;
+        app.UseWindow(&window);
+        app.SetAutoStart(false);
+        app.SetWaitForVSyncField(c.paced);
+        app.MakeWidgetManager();
+        Ticker ticker;
+        ticker.every = c.every;
+        app.GetWidgetManager()->AddWidget(&ticker);
+        app.SetPresentChangesOnly(true);
+        const int32_t start = app.engineTime;
+        window.onTurn = [&] {
+            if (app.engineTime - start >= 2000) app.Shutdown();
+        };
+        app.RunMainLoop();
+        const std::string name = std::string(c.paced ? "paced" : "unpaced") + " every " + std::to_string(c.every);
+        EXPECT_GE(window.flips, c.minPresents) << name;
+        EXPECT_LE(window.flips, c.maxPresents) << name;
+        // The game still takes 100 steps a second, and the turns that present nothing wait.
+        EXPECT_NEAR(double(app.updates) / 2.0, 100.0, 10.0) << name;
+        EXPECT_FALSE(app.sleeps.empty()) << name;
+        app.GetWidgetManager()->RemoveWidget(&ticker);
+    }
+}
+
 TEST_F(MainLoopTest, SafeDeleteWaitsForTheEndOfTheTurnAndDeletesOnce)
 {
     int32_t deleted = 0;

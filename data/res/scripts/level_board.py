@@ -71,16 +71,52 @@ def restore_item_state(obj, state):
         obj.is_offscreen = state['is_offscreen']
 
 
-# Clicks on the items of level 1_2 and its cave: the cave door leads down, the exit back up, the chest
-# in the cave holds the lantern (taken once).
+# Clicks on the items of the levels: a chest opens once and pays its gold; in 1_2 the cave door leads
+# down, the exit back up, the chest in the cave holds the lantern (taken once), and the lantern post,
+# clicked while the lantern is carried, wakes its game action.
 def item_clicked(obj):
     uid = obj.get('uid')
-    if uid == 'cave_door':
+    if uid == 'chest':
+        open_chest(obj)
+    elif uid == 'cave_door':
         LBoard.OpenSublevel(1)
     elif uid == 'cave_exit':
         LBoard.OpenSublevel(0)
     elif uid == 'lantern_chest' and quest_item_count(LANTERN_ITEM) == 0:
-        take_lantern()
+        carry_lantern()
+    elif uid == 'lantern_post' and quest_item_count(LANTERN_ITEM) > 0:
+        trace('Lantern post: ' + LANTERN_EVENT)
+        EMgr.SendGlobalMsg(LANTERN_EVENT)
+
+
+def open_chest(obj):
+    if obj.get('variant_name') == 'open' or not obj.HasVariant('open'):
+        return
+    # The reward belongs to the closed chest's variant: paid before the lid opens.
+    pay_reward(obj)
+    obj.SwitchVariant('open')
+    trace('Chest opened: ' + obj.get('uid'))
+
+
+# The lantern taken in the cave: the quest item in the player's inventory too, where the lantern post's
+# game action looks for it.
+def carry_lantern():
+    take_lantern()
+    UStats.Inventory.AddQuestItem({'name': LANTERN_ITEM, 'image': 'IMG_QI_LANTERN', 'count': '1'})
+    trace('Quest item: ' + LANTERN_ITEM)
+
+
+# The game actions of the level files: the lantern post lights (its variant "lit"), which completes
+# the lantern's task and pays the post's reward; a hint shows its text over the item.
+def item_game_action(obj, params):
+    kind = params['type']
+    if kind == 'light':
+        obj.SwitchVariant(params['t1'])
+        trace('Lit: ' + obj.get('uid'))
+        pay_reward(obj)
+        complete_task_of_event('lantern_lit')
+    elif kind == 'show_tip':
+        trace('Hint: ' + params['t1'])
 
 
 # A map item's tip: centred above the item's position on the screen, not pinned.
@@ -138,7 +174,7 @@ class ItemObject(DifferentItem):
         pass
 
     def do_game_action(self, params, time=0):
-        pass
+        item_game_action(self, params)
 
     def is_active(self):
         return 1
@@ -325,16 +361,13 @@ class UnitObject(Unit):
         if state != None and 'job' in state:
             self.job = state['job']
 
-    # Sets off on the map's paths for the building's work place: the cell its "action_cell" names beside
-    # it when it has one (a bridge is repaired from its bank), else the building itself. False when no way
-    # leads there.
-    def go_to_job(self, item, uid):
-        cell = ''
-        if item.HasAttr('action_cell'):
-            cell = 'action_cell'
-        if not self.TryRunTo(item, cell, 0):
+    # Sets off on the map's paths for the work cell the units manager chose beside the job's building.
+    # False when no way leads there.
+    def go_to_job(self, cell, uid):
+        if not self.TryRunTo(cell, '', 0):
             return 0
         self.job = uid
+        trace('Work cell: ' + self.get('uid') + ' ' + str(int(cell['col'])) + ';' + str(int(cell['row'])))
         return 1
 
     def on_create(self):

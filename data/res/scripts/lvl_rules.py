@@ -21,7 +21,7 @@ LEVEL_RULES = {
         'quests': [],
     },
     '1_2': {
-        'stock': {'food': 30, 'boards': 20, 'bricks': 10, 'coins': 10, 'gold': 0},
+        'stock': {'food': 30, 'boards': 30, 'bricks': 10, 'coins': 10, 'gold': 0},
         'time': 1200,
         'need_gold': 8,
         'tasks': [['light_lantern', 1, 'TASK_LIGHT_LANTERN'], ['build_quarry', 1, 'TASK_BUILD_QUARRY'],
@@ -49,6 +49,7 @@ TASK_EVENTS = {
     'bridge_repaired': 'repair_bridge',
     'quarry_built': 'build_quarry',
     'lantern_lit': 'light_lantern',
+    'gold_gathered': 'gold',
 }
 
 # Quest item taken in the sublevel, the letter it sends, the quest it completes and the global event
@@ -128,6 +129,27 @@ def complete_task(name):
     if name in s['tasks_done']:
         return 0
     s['tasks_done'][name] = 1
+    return 1
+
+
+def task_is_done(name):
+    return name in state()['tasks_done']
+
+
+# The gold the level still asks for when the stock holds this much (0: enough).
+def gold_missing(gold):
+    need = rules_for(state()['level'])['need_gold']
+    if gold >= need:
+        return 0
+    return int(need - gold)
+
+
+# Remembers what the gold task showed last; 1 when this is new.
+def note_gold_missing(missing):
+    s = state()
+    if 'gold_missing' in s and s['gold_missing'] == missing:
+        return 0
+    s['gold_missing'] = missing
     return 1
 
 

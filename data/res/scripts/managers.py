@@ -45,7 +45,7 @@ def manager_base(native):
 
 
 # The events the workers' finished jobs send, by job kind and building subtype.
-WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built'}
+WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built', 'build quarry': 'quarry_built'}
 
 
 # Ticks off the task the event completes (once), on the task panel too; the level is complete when it
@@ -54,11 +54,33 @@ def complete_task_of_event(event):
     task = task_of_event(event)
     if task == '' or not complete_task(task):
         return
+    trace('Task complete: ' + task)
     slots = task_slots()
     if task in slots:
         UI.SendMessage(slots[task], 'task_complete', '')
     if all_tasks_done():
         dlg.Open('LevelCompleteDlg', '')
+
+
+# An item's "reward" goes into the stock (the gold of a repaired bridge, of an opened chest).
+def pay_reward(item):
+    reward = item.GetRes('reward')
+    if reward == None or reward.Empty():
+        return
+    trace('Reward: ' + item_text(item, 'name'))
+    UStats.AddRes(reward)
+
+
+# The gold task counts down the gold the level still asks for; it is done once the stock holds enough.
+def gold_changed():
+    slots = task_slots()
+    if not ('gold' in slots) or task_is_done('gold'):
+        return
+    missing = gold_missing(UStats.GetResCount('gold'))
+    if missing == 0:
+        complete_task_of_event('gold_gathered')
+    elif note_gold_missing(missing):
+        UI.SendMessage(slots['gold'], 'set_task_count', str(int(missing)))
 
 
 # ---- Buildings --------------------------------------------------------------------------------------------
@@ -185,13 +207,18 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if UMgr.send_workers(item, 'repair', 2) == 0:
             self.work_done(item, 'repair')
 
-    # The workers' job is done: a repaired place becomes its building, a new building is ready; the task
-    # the work completes is ticked off.
+    # The workers' job is done: a repaired place becomes its building and clears the land it opens (the
+    # bridge its far bank), a new building is ready, a well waters the land around it; the building's
+    # reward is paid and the task the work completes is ticked off.
     def work_done(self, item, kind):
         if kind == 'repair':
             item.SwitchVariant('level_1')
+            item.AddFogCircle(1)
         item.status = 'normal'
         trace('Work done: ' + kind + ' ' + item_text(item, 'name'))
+        if item_text(item, 'subtype') == 'well':
+            item.AddWaterCircle(1)
+        pay_reward(item)
         key = kind + ' ' + item_text(item, 'subtype')
         if key in WORK_EVENTS:
             complete_task_of_event(WORK_EVENTS[key])
@@ -203,16 +230,53 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
 JOB_WORK_MS = 3000
 
 
+# The cells around a work place where the workers of one job stand, nearest first (row and column steps
+# on the staggered grid): the place itself, the cells above and below it, then those beside it.
+WORK_CELL_STEPS = [[0, 0], [-2, 0], [2, 0], [-1, -1], [1, -1], [-1, 0], [1, 0], [0, -1], [0, 1]]
+
+
+# Where a building is worked on: its "action_cell" when it has one (a bridge is repaired from its bank),
+# else the cell below its footprint.
+def work_place(item):
+    if item.HasAttr('action_cell'):
+        return item.GetAttrCellFixed('action_cell')
+    return item.FixAddCell(item.get('cell'), {'row': 2, 'col': 0})
+
+
+def same_cell(a, b):
+    return a['row'] == b['row'] and a['col'] == b['col']
+
+
+# The work cell of the next worker of a job: the first cell around the work place that a worker can
+# stand on and no other worker of the job has taken (the work place itself when none is left).
+def next_work_cell(item, taken):
+    place = work_place(item)
+    for step in WORK_CELL_STEPS:
+        cell = item.FixAddCell(place, {'row': step[0], 'col': step[1]})
+        free = item.IsCellFree(cell)
+        for other in taken:
+            if same_cell(other, cell):
+                free = 0
+        if free:
+            return cell
+    return place
+
+
 # The workers' jobs by the uid of the job's building: its kind ('repair' or 'build'), how many of its
 # workers have arrived and how long they have worked. Sends up to count of the free workers off to the
-# building; answers how many set off (a worker with no way there stays free; without any, no job).
+# building, each to a work cell of its own; answers how many set off (a worker with no way there stays
+# free; without any, no job).
 def send_to_job(jobs, free, item, kind, count):
     uid = item_text(item, 'uid')
     jobs[uid] = {'kind': kind, 'arrived': 0, 'time': 0}
     sent = 0
+    taken = []
     for worker in free:
-        if sent < count and worker.go_to_job(item, uid):
-            sent = sent + 1
+        if sent < count:
+            cell = next_work_cell(item, taken)
+            if worker.go_to_job(cell, uid):
+                taken.append(cell)
+                sent = sent + 1
     if sent == 0:
         del jobs[uid]
     return sent
@@ -370,6 +434,8 @@ class EventsManager(manager_base(EventsMgr_class)):
 
     def Send_event(self, name):
         self.events.append(name)
+        if name == 'resources_changed':
+            gold_changed()
 
 
 MANAGER_CLASSES = {

@@ -99,6 +99,13 @@ struct tp_machine {
     int32_t made;             // blocks tracked since the last sweep
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
+    // Interrupts (TpInterrupt.h): the mark, set from any thread and read with atomic accesses; whether the
+    // first stop was written to the log; loop turns and calls left until the next poll; the thread that
+    // made the machine.
+    int32_t interrupt_mark;
+    bool interrupt_reported;
+    int32_t poll_countdown;
+    uint64_t thread_tag;
 };
 
 }  // namespace tinypy

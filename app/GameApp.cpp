@@ -441,6 +441,21 @@ void GameApp::UpdateFrames()
     game->Update(10);
 }
 
+bool GameApp::IsFrameWanted()
+{
+    if (!mDialogsMgr.IsValid() || !mDialogsMgr->IsLoadingLevel()) {
+        mLoadingFrameDrawn = false;
+        return true;
+    }
+    const int32_t now = GetEngineTime();
+    // A clock that went back counts as time passed.
+    const int32_t since = now - mLoadingFrameTime;
+    if (mLoadingFrameDrawn && since >= 0 && since < kLoadingFrameMs) return false;
+    mLoadingFrameDrawn = true;
+    mLoadingFrameTime = now;
+    return true;
+}
+
 void GameApp::LostFocus()
 {
     SexyAppBase::LostFocus();

@@ -3,7 +3,10 @@
 // names mapped onto the sample's templates, the sample's 1_1 settings; written as level 1_9 of the
 // sample's game-mode folder, beside the packed data, and removed afterwards). Prints:
 //   opening: from the loading thread's start to its hand-back, and to the first drawn frame after
-//     "StartLoadedGame" (the first open of a process, with the templates read, and the later ones);
+//     "StartLoadedGame" (the first open of a process, with the templates read, and the later ones); and
+//     from the click (the request to the dialog manager) to that first frame, with the processor time
+//     the whole process and the main thread spent meanwhile, against the goal beyond the board's three
+//     60 ms construction pauses;
 //   running: with every panel of the interface shown and the popup menu open on 4 rows (three script
 //     calls per row per frame), the application's update step (board, managers, interface, dialogs)
 //     and the frame's draw (the present excluded) apart, against the 10 ms step and a 16.7 ms frame;
@@ -12,7 +15,8 @@
 //     the device's draw calls a frame;
 //   memory: the process's peak resident size in the main menu and after the running frames;
 //   saving and loading: Game::Save (with the compression and the file write) and the load from the
-//     loading thread's start to its hand-back, with the saved file's size.
+//     loading thread's start to its hand-back, with the saved file's size, and the load's click to first
+//     frame as for an open.
 // Each run is a process of its own (the application's singletons live once per process) with a player
 // folder of its own; medians over the runs.
 //
@@ -39,6 +43,7 @@
 #include "script/lib/TpImport.h"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -169,9 +174,12 @@ double gThreadCpu = -1;
 
 double ThreadCpuMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double ProcessCpuMs()
+{
+    return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The processor time of every thread of the process (the software rasterizer's threads included).
@@ -196,9 +204,15 @@ double Now()
     return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
 }
 
+// LEVEL_GAME_BENCH_TRACE=1 prints every log line with its time and thread, to follow an open step by step.
+const bool gTrace = std::getenv("LEVEL_GAME_BENCH_TRACE") != nullptr;
+
 void OnLogLine(const char* line)
 {
     std::lock_guard<std::mutex> hold(gMarksLock);
+    if (gTrace)
+        std::fprintf(stderr, "%10.2f %6ld %8.2f  %s\n", Now(), static_cast<long>(syscall(SYS_gettid)), ThreadCpuMs(),
+                     line);
     if (std::strstr(line, "LoadingGameThread started")) {
         gThreadStarted = Now();
         gThreadCpuStart = ThreadCpuMs();
@@ -260,11 +274,16 @@ public:
         mLastDrawCalls = drawCalls;
         GameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
+        if (gTrace) std::fprintf(stderr, "%10.2f draw %.2f ms\n", Now(), spent);
         if (mPhase == Phase::Frames) {
             mDraws.push_back(spent);
             mDrawsCpu.push_back(ThreadCpuMs() - cpu);
         }
-        if (mStartedAt >= 0 && mFirstFrame < 0) mFirstFrame = Now();
+        if (mStartedAt >= 0 && mFirstFrame < 0) {
+            mFirstFrame = Now();
+            mFirstFrameCpu = ProcessCpuMs() - mRequestedCpu;
+            mFirstFrameMainCpu = ThreadCpuMs() - mRequestedMainCpu;
+        }
     }
 
     bool failed = false;
@@ -289,6 +308,8 @@ private:
         }
         mStartedAt = mFirstFrame = -1;
         mRequested = Now();
+        mRequestedCpu = ProcessCpuMs();
+        mRequestedMainCpu = ThreadCpuMs();
         if (!GetDialogsMgr()->OnThreadStart(kEpisode, mLevel, fromSave)) Fail("the loading thread did not start");
     }
 
@@ -308,6 +329,9 @@ private:
         mResults.Add(what + " frame", mFirstFrame - gThreadStarted);
         mResults.Add(what + " request", gThreadStarted - mRequested);
         mResults.Add(what + " cpu", gThreadCpu);
+        mResults.Add(what + " click", mFirstFrame - mRequested);
+        mResults.Add(what + " click cpu", mFirstFrameCpu);
+        mResults.Add(what + " click main cpu", mFirstFrameMainCpu);
         return true;
     }
 
@@ -393,6 +417,10 @@ private:
     void SaveLevel()
     {
         Sexy::Game* game = GetLevelGameObject();
+        // The saves' span in the system's monotonic seconds, to match a profiler's samples.
+        if (gTrace)
+            std::fprintf(stderr, "saves from %.6f\n",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         for (int i = 0; i < kSaves; ++i) {
             const auto begin = Clock::now();
             const double cpu = ThreadCpuMs();
@@ -401,6 +429,9 @@ private:
             mResults.Add("save cpu", ThreadCpuMs() - cpu);
             if (!saved) return Fail("the level was not saved");
         }
+        if (gTrace)
+            std::fprintf(stderr, "saves to %.6f\n",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         const std::u16string path = GetProfileManager()->GetSaveFileName();
         struct stat info {};
         if (stat(std::string(path.begin(), path.end()).c_str(), &info) == 0)
@@ -416,6 +447,11 @@ private:
     double mRequested = -1;
     double mStartedAt = -1;
     double mFirstFrame = -1;
+    // The process's and the main thread's processor time at the request, and spent by the first frame.
+    double mRequestedCpu = 0;
+    double mRequestedMainCpu = 0;
+    double mFirstFrameCpu = -1;
+    double mFirstFrameMainCpu = -1;
     std::vector<double> mUpdates;
     std::vector<double> mDraws;
     std::vector<double> mUpdatesCpu;
@@ -486,20 +522,29 @@ const char* Verdict(double value, double goal)
     return value >= 0 && value < goal ? "met" : "MISSED";
 }
 
-void PrintOpen(const char* what, const Samples& s, const std::string& key, double goal)
+// The level board's construction pauses three times for 60 ms by design.
+constexpr double kBoardPausesMs = 180;
+
+void PrintOpen(const char* what, const Samples& s, const std::string& key, double goal, double beyond)
 {
     std::printf("  %-26s to hand-back %8.1f  to first frame %8.1f  (goal < %.0f: %s)  thread's processor time %8.1f "
                 "(%s)\n",
                 what, Median(s, key + " handback"), Median(s, key + " frame"), goal,
                 Verdict(Median(s, key + " frame"), goal), Median(s, key + " cpu"),
                 Verdict(Median(s, key + " cpu"), goal));
+    std::printf("  %-26s click to first frame %8.1f  (beyond the board's 180 ms of pauses %8.1f, goal < %.0f: %s)  "
+                "processor time: process %8.1f, main thread %8.1f\n",
+                "", Median(s, key + " click"), Median(s, key + " click") - kBoardPausesMs, beyond,
+                Verdict(Median(s, key + " click") - kBoardPausesMs, beyond), Median(s, key + " click cpu"),
+                Median(s, key + " click main cpu"));
 }
 
-void PrintLevel(const char* title, const Samples& s, int runs)
+void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
 {
     std::printf("%s: %d runs, %.0f items, median ms\n", title, runs, Median(s, "items"));
-    PrintOpen("open, first of a process:", s, "first open", 200);
-    PrintOpen("open, later ones:", s, "later open", 200);
+    const double beyond = level == 1 ? 100 : 300;
+    PrintOpen("open, first of a process:", s, "first open", 200, beyond);
+    PrintOpen("open, later ones:", s, "later open", 200, beyond);
     std::printf("  (thread made to thread running: %.2f ms)\n", Median(s, "first open request"));
     if (s.count("update")) {
         const bench::Stats update = bench::Summarise(s.at("update"));
@@ -527,6 +572,11 @@ void PrintLevel(const char* title, const Samples& s, int runs)
                 "first frame %.1f\n",
                 Median(s, "load handback"), Verdict(Median(s, "load handback"), 50), Median(s, "load cpu"),
                 Verdict(Median(s, "load cpu"), 50), Median(s, "load frame"));
+    std::printf("  load, click to first frame            %8.1f  (beyond the board's pauses %.1f, goal < 50: %s), "
+                "processor time: process %.1f, main thread %.1f\n",
+                Median(s, "load click"), Median(s, "load click") - kBoardPausesMs,
+                Verdict(Median(s, "load click") - kBoardPausesMs, 50), Median(s, "load click cpu"),
+                Median(s, "load click main cpu"));
 }
 
 std::string ReadText(const std::string& path)
@@ -578,7 +628,7 @@ int main(int argc, char** argv)
                 status = 1;
             }
         }
-        PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", samples, runs);
+        PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", level, samples, runs);
     }
     std::remove(levelPath.c_str());
     std::remove(settingsPath.c_str());

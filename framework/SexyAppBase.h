@@ -108,6 +108,9 @@ public:
     virtual void UpdateFramesF(float steps);
     // Draws the widget tree into the screen target (without clearing it).
     virtual void DrawFrame(Graphics* g);
+    // Whether the main loop draws and presents the frame that is due now. A frame left out costs the
+    // loop a frame's time of sleep instead, and the screen keeps what it showed; the updates go on.
+    virtual bool IsFrameWanted();
     virtual void SetTitle(const std::string& title);
     virtual void SetTitleW(const std::u16string& title) { mTitle = title; }
     virtual void SetProductVersion(const std::string& version);
@@ -319,6 +322,9 @@ public:
     using ClockFunction = std::function<int32_t()>;
     using SleepFunction = std::function<void(int32_t milliseconds)>;
     void SetClock(ClockFunction clock, SleepFunction sleep);
+    // The engine clock's milliseconds (the test's clock when one is set), read without moving the
+    // application clock.
+    int32_t GetEngineTime() const;
 
     // Scripts that do not return. A script that has kept the main thread from its loop for the stall limit
     // (ms) while a request to close the window waits is stopped (tp_interrupt), and the program shuts down.

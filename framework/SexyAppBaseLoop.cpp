@@ -61,9 +61,14 @@ void SexyAppBase::SetClock(ClockFunction clock, SleepFunction sleep)
     mSleep = std::move(sleep);
 }
 
+int32_t SexyAppBase::GetEngineTime() const
+{
+    return mClock ? mClock() : KMiscTools::getMilliseconds();
+}
+
 int32_t SexyAppBase::GetAppTime()
 {
-    const int32_t engineTime = mClock ? mClock() : KMiscTools::getMilliseconds();
+    const int32_t engineTime = GetEngineTime();
     if (mLastRawTime == 0) {
         mLastRawTime = engineTime;
         return mAppTime;
@@ -161,7 +166,7 @@ void SexyAppBase::RunTurn(LoopState& st)
         } else if (!mShuttingDown) {
             st.state = 3;
             st.updatesSinceDraw = 0;
-            if (st.drawDue && FrameUnchanged(st)) {
+            if (st.drawDue && (FrameUnchanged(st) || !IsFrameWanted())) {
                 SkipUnchangedFrame(st, period);
                 st.drawDue = false;
             } else if (st.drawDue) {
@@ -265,6 +270,12 @@ void SexyAppBase::DrawFrame(Graphics* g)
     if (g) g->PrepareTarget();
     if (mShuttingDown || !mWidgetManager || !g) return;
     if (mWidgetManager->DrawScreen(g)) GetRateCounters().mDirty.Tick([this] { return uint32_t(GetAppTime()); });
+}
+
+bool SexyAppBase::IsFrameWanted()
+{
+    // Every due frame is drawn; an application that knows its screen stands still says otherwise.
+    return true;
 }
 
 void SexyAppBase::PresentFrame(int32_t& lastTime, double& accumulator)

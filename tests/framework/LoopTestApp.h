@@ -51,6 +51,8 @@ public:
     std::atomic<int32_t> completedCalls{0};
     bool closeShutsDown = false;
     int32_t updates = 0;
+    // The answer of IsFrameWanted (every frame when unset).
+    std::function<bool()> frameWanted;
 
     LoopApp()
     {
@@ -80,6 +82,7 @@ public:
         if (!g && mWidgetManager)
             for (Sexy::Widget* widget : mWidgetManager->mChildren) widget->mDirty = false;
     }
+    bool IsFrameWanted() override { return frameWanted ? frameWanted() : SexyAppBase::IsFrameWanted(); }
     void InitHook() override { calls.push_back("InitHook"); }
     void ShutdownHook() override { calls.push_back("ShutdownHook"); }
     void LoadingThreadProc(int32_t key) override

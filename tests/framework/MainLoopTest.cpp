@@ -180,6 +180,57 @@ TEST_F(MainLoopTest, IdleTurnsSleepInsteadOfSpinning)
     EXPECT_NEAR(double(app.updates) / seconds, 100.0, 10.0);
 }
 
+TEST_F(MainLoopTest, FramesNotWantedAreNeitherDrawnNorPresentedAndTheGameKeepsItsRate)
+{
+    // The loop's state when frames stop being wanted (turn 100) and when they are wanted again (turn 400).
+    struct Mark {
+        int32_t flips = 0;
+        int32_t updates = 0;
+        int32_t time = 0;
+        size_t calls = 0;
+    };
+    for (bool paced : {true, false}) {
+        LoopApp app;
+        PacedWindow window;
+        window.engineTime = &app.engineTime;
+        app.UseWindow(&window);
+        app.SetAutoStart(false);
+        if (!paced) {
+            app.SetWaitForVSyncField(false);
+            window.flipWaits = false;
+        }
+        bool wanted = true;
+        app.frameWanted = [&] { return wanted; };
+        int32_t turns = 0;
+        Mark stop;
+        Mark again;
+        const auto mark = [&](Mark& m) { m = {window.flips, app.updates, app.engineTime, app.calls.size()}; };
+        window.onTurn = [&] {
+            ++turns;
+            if (turns == 100) {
+                wanted = false;
+                mark(stop);
+            }
+            if (turns == 400) {
+                wanted = true;
+                mark(again);
+            }
+            if (turns >= 420) app.Shutdown();
+        };
+        app.RunMainLoop();
+        ASSERT_GT(stop.flips, 0) << paced;
+        EXPECT_EQ(again.flips, stop.flips) << paced << ": nothing presented";
+        EXPECT_EQ(std::count(app.calls.begin() + long(stop.calls), app.calls.begin() + long(again.calls), "draw"), 0)
+            << paced << ": nothing drawn";
+        EXPECT_GT(window.flips, again.flips) << paced << ": frames come back once wanted";
+        // The game's 100 steps a second of application time go on meanwhile, and the loop sleeps rather
+        // than spins.
+        ASSERT_GT(again.time, stop.time) << paced;
+        const double seconds = double(again.time - stop.time) / 1000.0;
+        EXPECT_NEAR(double(again.updates - stop.updates) / seconds, 100.0, 12.0) << paced;
+    }
+}
+
 TEST_F(MainLoopTest, PresentingChangesOnlyDrawsWhatChangedAndKeepsTheGamesPace)
 {
     // A widget that is marked dirty every `every` updates (0: never).

@@ -155,7 +155,11 @@ void PassHelper::OpenCircle(int32_t row, int32_t col, int32_t radius, const yasp
     if (item.IsValid()) {
         if (mMap->IsValidCell(row, col)) OpenRegion(mMap->GetCell(row, col));
         item->SetAccessible(true);
-        return;
+        // The flood from the centre stops at the territory it meets: when the item already stands in
+        // it, the ring its circle has just cleared would stay outside although it borders the territory.
+        // The rest of the circle joins wherever it touches the territory, as a circle without an item's
+        // does; land that only touches the circle across water stays outside.
+        mRegionItem = yasper::ptr<CoreItem>();
     }
     mMap->ForEachCircleCell(row, col, radius, [this](MapCell* cell) {
         if (cell->fog == 0 && !cell->accessible && cell->waveDistance < 1) OpenRegion(cell);

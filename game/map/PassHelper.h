@@ -34,7 +34,8 @@ public:
     void OpenRegion(MapCell* start);
     // After an item was laid or removed: floods from every covered cell not yet in the territory.
     void ReopenTiles(const ItemTiles& footprint, int32_t row, int32_t col);
-    // After fog was cleared around a centre.
+    // After fog was cleared around a centre. With an item, the region of the centre joins the territory
+    // whatever it touches; the rest of the circle joins where it touches the territory.
     void OpenCircle(int32_t row, int32_t col, int32_t radius, const yasper::ptr<CoreItem>& item);
     // The general's flood, from the given cell or the general's. Without a given cell and without a
     // general it logs and does nothing.

@@ -276,7 +276,18 @@ class Place:
     def get(self, key):
         if key == 'uid':
             return self.uid
+        if key == 'cell':
+            return {'row': 10, 'col': 10}
         return 'place'
+
+    def HasAttr(self, name):
+        return 0
+
+    def FixAddCell(self, a, b):
+        return {'row': a['row'] + b['row'], 'col': a['col'] + b['col']}
+
+    def IsCellFree(self, cell):
+        return 1
 
 
 class Worker:
@@ -285,7 +296,7 @@ class Worker:
         self.way = way
         self.job = ''
 
-    def go_to_job(self, item, uid):
+    def go_to_job(self, cell, uid):
         if self.way:
             self.job = uid
         return self.way
@@ -319,6 +330,82 @@ def run():
     done = advance_jobs(jobs, 1)
     release_workers({0: workers}, '7')
     out.append(jobs_text(workers, jobs, done))
+    text = ''
+    for line in out:
+        text = text + line + '|'
+    return text
+)";
+
+// The work cells of one job's workers against stand-ins: a bridge worked on from the cell its
+// "action_cell" names, a house without one, the map's free cells (the staggered grid's offsets as the
+// native "FixAddCell" adds them) and workers that record where they were sent.
+const char* const kWorkCellsChecker = R"(from managers import *
+
+
+class Site:
+    def __init__(self, uid, row, col, action, blocked):
+        self.uid = uid
+        self.row = row
+        self.col = col
+        self.action = action
+        self.blocked = blocked
+
+    def get(self, key):
+        if key == 'uid':
+            return self.uid
+        if key == 'cell':
+            return {'row': self.row, 'col': self.col}
+        return 'site'
+
+    def HasAttr(self, name):
+        return name == 'action_cell' and self.action != None
+
+    def GetAttrCellFixed(self, name):
+        return self.FixAddCell({'row': self.row, 'col': self.col}, self.action)
+
+    def FixAddCell(self, a, b):
+        return {'row': a['row'] + b['row'], 'col': a['col'] + b['col'] + (a['row'] & b['row'] & 1)}
+
+    def IsCellFree(self, cell):
+        return not (str(cell['col']) + ';' + str(cell['row']) in self.blocked)
+
+
+class Walker:
+    def __init__(self, name, way):
+        self.name = name
+        self.way = way
+        self.cell = '-'
+
+    def go_to_job(self, cell, uid):
+        if self.way:
+            self.cell = str(cell['col']) + ';' + str(cell['row'])
+        return self.way
+
+
+def cells_text(workers):
+    text = ''
+    for worker in workers:
+        text = text + worker.name + '=' + worker.cell + ' '
+    return text
+
+
+def run():
+    out = []
+    bridge = Site('bridge', 100, 45, {'row': 0, 'col': -4}, ['41;98'])
+    workers = [Walker('stuck', 0), Walker('a', 1), Walker('b', 1), Walker('c', 1)]
+    out.append(str(send_to_job({}, workers, bridge, 'repair', 3)) + ' ' + cells_text(workers))
+    # On an odd row the cells above and below the place shift by the grid's stagger.
+    ford = Site('ford', 51, 20, {'row': 0, 'col': -2}, ['18;49', '18;53', '18;50'])
+    workers = [Walker('a', 1), Walker('b', 1)]
+    out.append(str(send_to_job({}, workers, ford, 'repair', 2)) + ' ' + cells_text(workers))
+    house = Site('house', 50, 20, None, ['20;50'])
+    workers = [Walker('a', 1), Walker('b', 1)]
+    out.append(str(send_to_job({}, workers, house, 'build', 2)) + ' ' + cells_text(workers))
+    # Nowhere free around the place: every worker goes to the place itself.
+    walled = Site('walled', 50, 20, None, ['20;52', '20;50', '20;54', '19;51', '19;53', '20;51', '20;53', '19;52',
+                                           '21;52'])
+    workers = [Walker('a', 1), Walker('b', 1)]
+    out.append(str(send_to_job({}, workers, walled, 'build', 2)) + ' ' + cells_text(workers))
     text = ''
     for line in out:
         text = text + line + '|'
@@ -573,6 +660,19 @@ TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobI
     // not kept; the time counts only once a worker has arrived (an arrival at an unknown job changes
     // nothing); the job ends after the whole work time and frees exactly its workers.
     EXPECT_EQ(result, "2|0|stuck= a=7 b=7 c= 7:0 |stuck= a=7 b=7 c= 7:1 |stuck= a= b= c= done 7 repair |");
+}
+
+TEST(ScriptContractTest, WorkersOfOneJobStandOnCellsOfTheirOwn)
+{
+    const std::string result = RunManagersChecker("work_cells_contract", kWorkCellsChecker);
+    // The bridge's bank cell, then (the cell above it being water) the one below it, then the one up and
+    // to the left; the worker with no way takes no cell. On an odd row the diagonal steps shift right. A
+    // building without a work cell is worked on from below its footprint (not from its own cell); with
+    // no free cell left around the place the workers share it.
+    EXPECT_EQ(result, "3 stuck=- a=41;100 b=41;102 c=40;99 |"
+                      "2 a=18;51 b=18;52 |"
+                      "2 a=20;52 b=20;54 |"
+                      "2 a=20;52 b=20;52 |");
 }
 
 TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWhenItIsMade)

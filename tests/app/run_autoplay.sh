@@ -57,14 +57,20 @@ Start new thread 1, 1
 AUTOPLAY: level 1_1
 AUTOPLAY: level_start
 AUTOPLAY: shop
-Comet started: comet_gold
 Comet started: comet_gem
 Red gem bonus: 1 red gem(s)
 AUTOPLAY: repair bridge1
+Work cell: worker_
 Play-once animation ended: work_stroke repair bridge1
 Work done: repair bridge1
+Reward: bridge1
 New building: sawmill1
 AUTOPLAY: bridge repaired
+AUTOPLAY: click chest
+Reward: chest1
+Chest opened: chest
+Comet started: comet_gold
+Task complete: gold
 AUTOPLAY: build mode sawmill1
 in build mode
 Highlights off
@@ -105,7 +111,7 @@ within() {
 # A bush's rustle is a random image, started at a random time; the opened chest fades away once its gold
 # has reached the gold bar.
 within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
-within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: repair bridge1"
+within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: build mode sawmill1"
 shots=$(ls "$shots_out" | wc -l)
 [ "$shots" -ge 21 ] || fail "$shots screenshots, 21 expected"
 echo "autoplay passed: $shots screenshots in $shots_out"

@@ -12,7 +12,8 @@
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
 # HARROWIND_RUN_TIMEOUT sets the seconds each run may take (240; scripts/tsan.sh gives its slower
-# instrumented program more).
+# instrumented program more). HARROWIND_PLAY_ONLY=1 makes the first run (level 1_1 played and saved) the
+# only one, for the slow collector stress run.
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
 set -euo pipefail
 program=$1
@@ -78,14 +79,19 @@ run() {
 run play
 in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
   "Popup menu: hq1 info" "Popup menu: bridge1 repair" "Workers sent: 2 to bridge1" "Work done: repair bridge1" \
+  "Reward: bridge1" "Reward: chest1" "Chest opened: chest" "Task complete: gold" \
   "HUD button: idBuildings" "switch_to_build_mode - well" "Building placed: well" "Workers sent: 1 to well" \
-  "=== Level state (before save) >>" \
+  "Work done: build well" "=== Level state (before save) >>" \
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"
 # The player's folder as the save left it, for the runs that continue damaged copies of the save.
 rm -rf "$home/after-play"
 cp -a "$data" "$home/after-play"
 rm -rf "$home/after-play/log.txt" "$home/after-play/_screenshots"
+if [ "${HARROWIND_PLAY_ONLY:-0}" = 1 ]; then
+  echo "play passed (the first run only): $(ls "$shots" | wc -l) screenshots in $shots"
+  exit 0
+fi
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
@@ -99,14 +105,14 @@ if [ "$before" != "$after" ]; then
   fail "the loaded level differs from the saved one"
 fi
 grep -q "^stat cur_time=" <<< "$before" || fail "the level state has no level time"
-# The workers repaired the bridge before the save; the placed well waits for its worker.
+# The workers repaired the bridge and a worker built the well before the save, the chest is open.
 grep -q " bridge bridge1 level_1 normal$" <<< "$before" || fail "the bridge was not repaired before the save"
-grep -q " well level_1 building$" <<< "$before" || fail "no well being built in the saved level"
+grep -q " well level_1 normal$" <<< "$before" || fail "no well built in the saved level"
 # The level's panels: the counters of the resources it holds slid in with their amounts (the start's
 # food 40, boards 30 and coins 20, less the well's 10 boards and 5 coins), bricks (none) stayed away,
-# each of the three tasks has its panel, and the bridge's task is done (no count left).
+# each of the three tasks has its panel, and the bridge's and the gold's tasks are done (no count left).
 for line in "panel res_food shown 40" "panel res_boards shown 20" "panel res_coins shown 15" "panel res_bricks hidden" \
-  "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE " "panel task_3 shown TASK_GOLD 5" \
+  "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE " "panel task_3 shown TASK_GOLD " \
   "task 1 empty=0 complete=1 hiding=0 count=1 text=TASK_REPAIR_BRIDGE template=repair_bridge"; do
   grep -q -x -F -- "$line" <<< "$before" || fail "the level state before the save has no \"$line\""
 done

@@ -795,7 +795,8 @@ Canvas Lantern(const AssetEntry& e, RecipeContext&)
 }
 
 // Tileable soft cloud alpha ("fog", "clouds", "ripple_alpha"): colour from the first colour, alpha from
-// fractal noise that wraps at the picture's edges.
+// fractal noise that wraps at the picture's edges. "floor" keeps that much alpha everywhere (a fog of
+// war must hide the land under it wherever its clouds are thin).
 Canvas CloudNoise(const AssetEntry& e, RecipeContext&)
 {
     Canvas c(e.width, e.height);
@@ -804,11 +805,12 @@ Canvas CloudNoise(const AssetEntry& e, RecipeContext&)
     const int32_t period = int32_t(e.Number("period", 4));
     const float lo = e.Number("low", e.recipe == "clouds" ? 0.45f : 0.2f);
     const float hi = e.Number("high", e.recipe == "clouds" ? 0.75f : 0.8f);
+    const float floor = std::max(0.0f, std::min(1.0f, e.Number("floor", 0)));
     const float w = float(e.width), h = float(e.height);
     c.Shade([&](float x, float y, const Color&) {
         const float v = n.Fractal(x / w * float(period), y / h * float(period), 4, period);
         const float a = std::max(0.0f, std::min(1.0f, (v - lo) / (hi - lo)));
-        return WithAlpha(color, a * color.a);
+        return WithAlpha(color, (floor + (1 - floor) * a) * color.a);
     });
     return c;
 }

@@ -265,6 +265,8 @@ def open_chest(obj):
         bump(obj)
         return
     obj.opened = 1
+    # The reward belongs to the closed chest's variant: read before the lid opens.
+    reward = obj.GetRes('reward')
     obj.SwitchVariant('open')
     obj.Drawer.StartEffectOnce('burst')
     obj.Drawer.ResIn('coin', item_pos(obj), 900, 'back')
@@ -272,10 +274,16 @@ def open_chest(obj):
     if obj.get('uid') == 'lantern_chest':
         take_lantern_from(obj)
         return
-    gold = obj.GetRes('reward').Get('gold')
-    # The gold is the player's at once (a saved game keeps it); its counter waits for the coin.
+    gold = 0
+    if reward != None:
+        gold = reward.Get('gold')
+    # The gold is the player's at once (a saved game keeps it); its counter and the gold task wait for
+    # the coin.
     UI.EnableResUpdates('gold_bar', 0)
+    GOLD_FLIGHT['on'] = 1
+    trace('Reward: ' + item_text(obj, 'name'))
     UStats.AddResValue('gold', gold)
+    trace('Chest opened: ' + obj.get('uid'))
     UI.show_chest_text(obj)
     send_comet(obj, 'comet_gold', 'gold_arrived', UI.panel_centre('gold_bar'))
     # In a level with a clock the chest also holds an hourglass.
@@ -287,6 +295,7 @@ def chest_signal(obj, name):
     if name == 'gold_arrived':
         trace('Comet arrived: gold_arrived')
         UI.EnableResUpdates('gold_bar', 1)
+        GOLD_FLIGHT['on'] = 0
         LBoard.AddOverEffect('sparkle', UI.panel_centre('gold_bar'))
         BMgr.check_gold()
         fade_away(obj)
@@ -318,6 +327,7 @@ def take_lantern_from(obj):
         return
     event = take_lantern()
     UStats.Inventory.AddQuestItem({'name': LANTERN_ITEM, 'count': '1', 'image': 'IMG_QI_LANTERN'})
+    trace('Quest item: ' + LANTERN_ITEM)
     UI.lantern_taken()
     # The lantern post on the main map waits for this event.
     BMgr.SendGlobalMsg(event)
@@ -334,6 +344,7 @@ def light_lantern(obj):
         refuse(obj)
         UI.show_top_text(obj, 'TIP_NEED_LANTERN')
         return
+    trace('Lantern post: ' + LANTERN_EVENT)
     BMgr.SendGlobalMsg(LANTERN_EVENT)
 
 
@@ -344,14 +355,16 @@ def refuse(obj):
     obj.Drawer.BlinkEx('default', 150.0, 2, REFUSED_COLOUR, 0.7)
 
 
-# The game actions of the level files: "light" switches the item to its lit variant, "show_tip" says
-# a text in the workers' cloud.
+# The game actions of the level files: "light" switches the item to its lit variant (whose reward is
+# paid), "show_tip" says a text in the workers' cloud.
 def game_action(obj, params):
     kind = params['type']
     if kind == 'light':
         obj.SwitchVariant(params['txt_param1'])
+        trace('Lit: ' + obj.get('uid'))
         lantern_lit(obj)
     elif kind == 'show_tip':
+        trace('Hint: ' + params['txt_param1'])
         UI.show_top_text(obj, params['txt_param1'])
 
 
@@ -361,6 +374,7 @@ def lantern_lit(obj):
         return
     state()['lantern_lit'] = 1
     trace('Lantern lit')
+    pay_reward(obj)
     obj.Drawer.ShowIn('default', 800)
     LBoard.DisableClouds(BOARD_REF['board'])
     UMgr.raider_flees(item_by_uid('raider'))
@@ -744,16 +758,13 @@ class UnitObject(item_base(Unit)):
         if self.is_going_home:
             self.Drawer.Hide(1)
 
-    # Sets off on the map's paths for the building's work place: the cell its "action_cell" names beside
-    # it when it has one (a bridge is repaired from its bank), else the building itself. False when no way
-    # leads there.
-    def go_to_job(self, item, uid):
-        cell = ''
-        if item.HasAttr('action_cell'):
-            cell = 'action_cell'
-        if not self.TryRunTo(item, cell, 0):
+    # Sets off on the map's paths for the work cell the units manager chose beside the job's building.
+    # False when no way leads there.
+    def go_to_job(self, cell, uid):
+        if not self.TryRunTo(cell, '', 0):
             return 0
         self.job = uid
+        trace('Work cell: ' + self.get('uid') + ' ' + str(int(cell['col'])) + ';' + str(int(cell['row'])))
         return 1
 
     # The raider leaves the hollow: he fades away and is gone.

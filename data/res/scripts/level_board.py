@@ -154,9 +154,10 @@ def Get_awaiting_dlg_info():
 # ---- Autoplay ---------------------------------------------------------------------------------------------
 # With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates, through the same calls a
 # player's clicks make (a click on an item, a row of its popup menu, the shop's button, the help button).
-# 1_1 opens the chest (a comet takes its gold to the gold bar), finds the red gem, asks for help (the view
-# goes to the bridge), sends the workers to repair the bridge, takes the sawmill into build mode (the test
-# input moves the mouse over the map meanwhile, so the trees light up), then places a sawmill and a well,
+# 1_1 finds the red gem, asks for help (the view goes to the bridge), sends the workers to repair the
+# bridge, opens the chest on the far bank the repair cleared (a comet takes its gold to the gold bar),
+# takes the sawmill into build mode (the test input moves the mouse over the map meanwhile, so the trees
+# light up), then places a sawmill and a well,
 # waits for the sawmill's first tree and the well, shows the sawmill's area from its popup menu and
 # completes its tasks.
 # 1_2 opens the chest (its hourglass stops the clock), asks the lantern post too early, waits for the
@@ -218,22 +219,23 @@ def autoplay_click(uid):
 def autoplay_1_1(auto):
     stage = auto['stage']
     if stage == 0 and autoplay_next(auto, 3500):
-        autoplay_click('chest')
-    elif stage == 1 and autoplay_next(auto, 2500):
         autoplay_click('gem_bush')
-    elif stage == 2 and autoplay_next(auto, 3000):
+    elif stage == 1 and autoplay_next(auto, 3000):
         autoplay_trace('help')
         UI.on_button('idHelp')
-    elif stage == 3 and autoplay_next(auto, 1000):
+    elif stage == 2 and autoplay_next(auto, 1000):
         autoplay_repair_bridge()
-    elif stage == 4:
+    elif stage == 3:
         if bridge_repaired() or auto['time'] - auto['at'] >= AUTOPLAY_REPAIR_MS:
             if bridge_repaired():
                 autoplay_trace('bridge repaired')
             else:
                 autoplay_trace('bridge not repaired')
             autoplay_next(auto, 0)
-    elif stage == 5 and autoplay_next(auto, 2000):
+    elif stage == 4 and autoplay_next(auto, 2000):
+        # The repaired bridge has cleared the far bank, where the chest stands.
+        autoplay_click('chest')
+    elif stage == 5 and autoplay_next(auto, 5000):
         autoplay_build_mode()
     elif stage == 6 and autoplay_next(auto, AUTOPLAY_BUILD_MODE_MS):
         autoplay_place_buildings()

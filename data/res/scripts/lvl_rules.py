@@ -23,7 +23,7 @@ LEVEL_RULES = {
         'time_bonus': 0,
     },
     '1_2': {
-        'stock': {'food': 30, 'boards': 20, 'bricks': 10, 'coins': 10, 'gold': 0},
+        'stock': {'food': 30, 'boards': 30, 'bricks': 10, 'coins': 10, 'gold': 0},
         'time': 1200,
         'need_gold': 8,
         'tasks': [['light_lantern', 1, 'TASK_LIGHT_LANTERN'], ['build_quarry', 1, 'TASK_BUILD_QUARRY'],
@@ -150,6 +150,27 @@ def complete_task(name):
     if name in s['tasks_done']:
         return 0
     s['tasks_done'][name] = 1
+    return 1
+
+
+def task_is_done(name):
+    return name in state()['tasks_done']
+
+
+# The gold the level still asks for when the stock holds this much (0: enough).
+def gold_missing(gold):
+    need = need_gold()
+    if gold >= need:
+        return 0
+    return int(need - gold)
+
+
+# Remembers what the gold task showed last; 1 when this is new.
+def note_gold_missing(missing):
+    s = state()
+    if 'gold_missing' in s and s['gold_missing'] == missing:
+        return 0
+    s['gold_missing'] = missing
     return 1
 
 

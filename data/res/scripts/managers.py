@@ -48,6 +48,33 @@ def manager_base(native):
 WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built', 'build quarry': 'quarry_built'}
 
 
+# An item's "reward" goes into the stock and floats up over it (the gold of a repaired bridge, of a lit
+# lantern post).
+def pay_reward(item):
+    reward = item.GetRes('reward')
+    if reward == None or reward.Empty():
+        return
+    trace('Reward: ' + item_text(item, 'name'))
+    fly_yield(item, reward)
+
+
+# A chest's gold on its way to the gold bar (not saved: a loaded level has none in flight).
+GOLD_FLIGHT = {'on': 0}
+
+
+# The gold task counts down the gold the level still asks for; it is done once the stock holds enough.
+# While a chest's gold flies to the gold bar the task waits for it to arrive.
+def gold_changed():
+    slots = task_slots()
+    if not ('gold' in slots) or task_is_done('gold') or GOLD_FLIGHT['on']:
+        return
+    missing = gold_missing(UStats.GetResCount('gold'))
+    if missing == 0:
+        BMgr.complete_event('gold_gathered')
+    elif note_gold_missing(missing):
+        UI.SendMessage(slots['gold'], 'set_task_count', str(int(missing)))
+
+
 # ---- Buildings --------------------------------------------------------------------------------------------
 
 # The buildings manager and the units manager of the level once they are made, each with what was counted in
@@ -115,6 +142,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         self.reserved = 0
         # The names the log has called new.
         self.announced = {}
+        GOLD_FLIGHT['on'] = 0
         open_roll('buildings', self)
 
     def count_in(self, obj):
@@ -316,6 +344,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         task = task_of_event(event)
         if task == '' or not complete_task(task):
             return
+        trace('Task complete: ' + task)
         slots = task_slots()
         if task in slots:
             UI.SendMessage(slots[task], 'task_complete', '')
@@ -404,19 +433,22 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if UMgr.send_workers(item, 'repair', 2) == 0:
             self.work_done(item, 'repair')
 
-    # The workers' job is done: a repaired place becomes its building and enters the build order, a new
-    # building is ready; the task the work completes is ticked off.
+    # The workers' job is done: a repaired place becomes its building, enters the build order and clears
+    # the land it opens (the bridge its far bank), a new building is ready, a well waters the land around
+    # it; the building's reward is paid and the task the work completes is ticked off.
     def work_done(self, item, kind):
         name = item_text(item, 'name')
         if kind == 'repair':
             item.SwitchVariant('level_1')
             self.AddRepaired(name, 'level_1')
-            reward = item.GetRes('reward')
-            if reward != None:
-                fly_yield(item, reward)
+            item.AddFogCircle(1)
         item.status = 'normal'
         item.finish_work()
         trace('Work done: ' + kind + ' ' + name)
+        if item_text(item, 'subtype') == 'well':
+            item.AddWaterCircle(1)
+        if kind == 'repair':
+            pay_reward(item)
         key = kind + ' ' + item_text(item, 'subtype')
         if key in WORK_EVENTS:
             self.complete_event(WORK_EVENTS[key])
@@ -438,10 +470,9 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         for obj in self.GetUserBuildingsInRadius(well, '', 12):
             obj.show_water(1)
 
-    # The gold task is done once the stock holds the gold the level needs.
+    # The gold has changed (a yield, a chest's gold arrived at the gold bar): the gold task counts down.
     def check_gold(self):
-        if UStats.GetResCount('gold') >= need_gold():
-            self.complete_event('gold_gathered')
+        gold_changed()
 
     # ---- Yields ----
 
@@ -539,16 +570,53 @@ def fly_yield(obj, reward):
 JOB_WORK_MS = 3000
 
 
+# The cells around a work place where the workers of one job stand, nearest first (row and column steps
+# on the staggered grid): the place itself, the cells above and below it, then those beside it.
+WORK_CELL_STEPS = [[0, 0], [-2, 0], [2, 0], [-1, -1], [1, -1], [-1, 0], [1, 0], [0, -1], [0, 1]]
+
+
+# Where a building is worked on: its "action_cell" when it has one (a bridge is repaired from its bank),
+# else the cell below its footprint.
+def work_place(item):
+    if item.HasAttr('action_cell'):
+        return item.GetAttrCellFixed('action_cell')
+    return item.FixAddCell(item.get('cell'), {'row': 2, 'col': 0})
+
+
+def same_cell(a, b):
+    return a['row'] == b['row'] and a['col'] == b['col']
+
+
+# The work cell of the next worker of a job: the first cell around the work place that a worker can
+# stand on and no other worker of the job has taken (the work place itself when none is left).
+def next_work_cell(item, taken):
+    place = work_place(item)
+    for step in WORK_CELL_STEPS:
+        cell = item.FixAddCell(place, {'row': step[0], 'col': step[1]})
+        free = item.IsCellFree(cell)
+        for other in taken:
+            if same_cell(other, cell):
+                free = 0
+        if free:
+            return cell
+    return place
+
+
 # The workers' jobs by the uid of the job's building: its kind ('repair' or 'build'), how many of its
 # workers have arrived and how long they have worked. Sends up to count of the free workers off to the
-# building; answers how many set off (a worker with no way there stays free; without any, no job).
+# building, each to a work cell of its own; answers how many set off (a worker with no way there stays
+# free; without any, no job).
 def send_to_job(jobs, free, item, kind, count):
     uid = item_text(item, 'uid')
     jobs[uid] = {'kind': kind, 'arrived': 0, 'time': 0}
     sent = 0
+    taken = []
     for worker in free:
-        if sent < count and worker.go_to_job(item, uid):
-            sent = sent + 1
+        if sent < count:
+            cell = next_work_cell(item, taken)
+            if worker.go_to_job(cell, uid):
+                taken.append(cell)
+                sent = sent + 1
     if sent == 0:
         del jobs[uid]
     return sent
@@ -747,6 +815,8 @@ class EventsManager(manager_base(EventsMgr_class)):
 
     def Send_event(self, name):
         self.events.append(name)
+        if name == 'resources_changed':
+            gold_changed()
 
 
 MANAGER_CLASSES = {

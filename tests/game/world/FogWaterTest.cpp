@@ -145,6 +145,46 @@ TEST(FogAndWater, FogCircleClearsRevealsAndOpensTheTerritory)
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"territory_expanded"}));
 }
 
+// An item whose circle grows while it stands in the territory (a headquarters' small circle, then the
+// land's wide one around the same spot): the newly cleared ring joins the territory through it, while
+// cleared land that only water touches stays outside; land cleared far off by an item of its own is the
+// item's territory.
+TEST(FogAndWater, FogCircleAroundTheTerritoryJoinsItsNewRing)
+{
+    FakeBoard board;
+    // Column 5 is a river from top to bottom.
+    board.Build(Rows(18, "2222262222"), false, false);
+    yasper::ptr<CoreItem> tower(MakeItem<Building>(board, 8, 2, yasper::ptr<ItemTiles>(), "tower"));
+    tower->variant->SetAttrInt("fog_r", 2);
+    board.map->AddFogCircle(true, tower);
+    ASSERT_TRUE(board.Cell(8, 2)->accessible);
+    EXPECT_FALSE(board.Cell(12, 2)->accessible);
+
+    tower->variant->SetAttrInt("fog_r", 8);
+    board.map->AddFogCircle(true, tower);
+    int32_t nearBank = 0;
+    int32_t farBank = 0;
+    for (const NCell& at : CircleCells(*board.map, 8, 2, 8)) {
+        const MapCell* cell = board.Cell(at.row, at.col);
+        EXPECT_EQ(cell->fog, 0);
+        if (at.col < 5) {
+            ++nearBank;
+            EXPECT_TRUE(cell->accessible) << at.row << ";" << at.col;
+        } else if (at.col > 5) {
+            ++farBank;
+            EXPECT_FALSE(cell->accessible) << at.row << ";" << at.col;
+        }
+    }
+    EXPECT_GT(nearBank, 20);
+    EXPECT_GT(farBank, 0);
+
+    yasper::ptr<CoreItem> camp(MakeItem<Building>(board, 8, 8, yasper::ptr<ItemTiles>(), "camp"));
+    camp->variant->SetAttrInt("fog_r", 2);
+    board.map->AddFogCircle(true, camp);
+    EXPECT_TRUE(board.Cell(8, 8)->accessible);
+    EXPECT_TRUE(camp->accessible);
+}
+
 TEST(FogImages, SizesComeFromTheBackgroundAndTheFogPicture)
 {
     drawtest::FakeImageHost host;

@@ -499,9 +499,10 @@ TEST(SampleLevel, OneOneRiverIsCrossedOnlyOverTheRepairedBridge)
     }
 }
 
-// The broken bridge of level 1_1 lies out in the fog: the fog circle it cuts itself must clear every
+// The broken bridge of level 1_1 lies out in the fog: the fog stone's circle beside it must clear every
 // cell of its footprint, or it stays partly in fog, where no click reaches it and its repair cannot
-// be ordered.
+// be ordered. (The bridge cuts no circle of its own: its repaired look would carry the radius over and
+// keep the far bank fogged.)
 TEST(SampleLevel, OneOneBridgeClearsTheFogOverItsWholeFootprint)
 {
     SampleLevelOneOne level;
@@ -515,9 +516,11 @@ TEST(SampleLevel, OneOneBridgeClearsTheFogOverItsWholeFootprint)
     bridge->UpdateFogState();
     ASSERT_TRUE(bridge->IsPartiallyInFog());
 
-    const int32_t radius = bridge->GetVariant()->GetAttrInt("fog_r");
+    const yasper::ptr<CoreItem> stone = ItemByUid(level.board.created, "fog_stone");
+    ASSERT_TRUE(stone.IsValid());
+    const int32_t radius = stone->GetVariant()->GetAttrInt("fog_r");
     ASSERT_GT(radius, 0);
-    map.ForEachCircleCell(bridge->row, bridge->col, radius, [](MapCell* cell) { cell->fog = 0; });
+    map.ForEachCircleCell(stone->row, stone->col, radius, [](MapCell* cell) { cell->fog = 0; });
     bridge->UpdateRevealed();
     bridge->UpdateFogState();
     EXPECT_TRUE(bridge->revealed);

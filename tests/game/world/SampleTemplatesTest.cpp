@@ -64,6 +64,7 @@ TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
         {"tree", "tree", "tree", "level_1 cut"},
         {"granite", "different", "granite", "level_1"},
         {"bush1", "different", "grass", "level_1"},
+        {"bush2", "different", "bush", "level_1"},
         {"waves1", "different", "waves", "level_1"},
         {"chest1", "different", "inventory", "level_1 open"},
         {"cave_door1", "different", "door", "level_1"},
@@ -125,16 +126,16 @@ TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
     EXPECT_TRUE(animated);
     EXPECT_TRUE(random);
 
-    // Effects: a perpetual smoke on the headquarters, a random one on the farm, and one the farm's second
-    // level disables while it keeps the inherited random one.
+    // Effects: a perpetual smoke on the headquarters; on the farm a random one, its chimney and the dust its
+    // work raises, of which the farm's second level disables the chimney while it keeps the other two.
     const auto hq = reader.GetTemplate("hq1")->GetDefaultVariant();
     ASSERT_EQ(hq->effects->size(), 1u);
     EXPECT_EQ(hq->effects->begin()->second->eff_name, "smoke");
     EXPECT_TRUE(hq->effects->begin()->second->is_perpetual);
     const auto farm = reader.GetTemplate("farm1");
-    EXPECT_EQ(farm->GetDefaultVariant()->effects->size(), 2u);
+    EXPECT_EQ(farm->GetDefaultVariant()->effects->size(), 3u);
     const auto farm2 = farm->GetVariantByName("level_2");
-    ASSERT_EQ(farm2->effects->size(), 1u);
+    ASSERT_EQ(farm2->effects->size(), 2u);
     EXPECT_TRUE(farm2->effects->begin()->second->is_random);
     EXPECT_EQ(farm2->disabledEffects.size(), 1u);
     EXPECT_EQ(farm2->GetAttrInt("contains_percent"), 80);

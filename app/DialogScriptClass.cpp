@@ -42,6 +42,7 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpMethodTable.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
@@ -593,10 +594,7 @@ tp_obj DlgGetBuildTaskTemplate(tp_machine* tp)
     const std::string name = buildings.IsValid() ? std::string(buildings->GetBuildTaskTemplateName()) : std::string();
     const std::string subtype =
         buildings.IsValid() ? std::string(buildings->GetBuildTaskTemplateSubtype()) : std::string();
-    const tp_obj list = tp_make_list(tp);
-    tp_list_append(tp, list, tp_make_string_copy(tp, name.data(), int32_t(name.size())));
-    tp_list_append(tp, list, tp_make_string_copy(tp, subtype.data(), int32_t(subtype.size())));
-    return list;
+    return MakeTpList(tp, {[&] { return StdStringToTp(tp, name); }, [&] { return StdStringToTp(tp, subtype); }});
 }
 
 tp_obj DlgIsException(tp_machine* tp)

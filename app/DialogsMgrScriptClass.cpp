@@ -29,6 +29,7 @@
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpMethodTable.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
@@ -176,21 +177,19 @@ tp_obj MgrGetLettersList(tp_machine* tp)
     DialogsMgr* manager = TakeManager(tp);
     const yasper::ptr<UserStat> stat = StockOf(manager->GetApp());
     LevelBoard* board = BoardOf(manager->GetApp());
-    const tp_obj list = tp_make_list(tp);
-    if (!stat.IsValid()) return list;
-    for (size_t i = 0; i < stat->letters.size(); ++i) {
-        const LetterItem& letter = *stat->letters[i];
-        const tp_obj entry = tp_make_dict(tp);
-        tp_set(tp, entry, tp_make_string("index"), tp_number(static_cast<double>(i)));
-        tp_set(tp, entry, tp_make_string("uid"), Text(tp, letter.uid));
-        tp_set(tp, entry, tp_make_string("cur_location"),
-               Flag(board && letter.location == board->GetCurrentLocation()));
-        tp_set(tp, entry, tp_make_string("is_dlg"), Flag(letter.is_dlg));
-        tp_set(tp, entry, tp_make_string("secret_header"), Text(tp, letter.secret_header));
-        tp_set(tp, entry, tp_make_string("secret_body"), Text(tp, letter.secret_body));
-        tp_list_append(tp, list, entry);
-    }
-    return list;
+    const int32_t count = stat.IsValid() ? stat->letters.Count() : 0;
+    return MakeTpList(tp, count, [&](int32_t i) {
+        const LetterItem& letter = *stat->letters[size_t(i)];
+        return MakeTpDict(tp, [&](const tp_obj& entry) {
+            tp_set(tp, entry, tp_make_string("index"), tp_number(i));
+            tp_set(tp, entry, tp_make_string("uid"), Text(tp, letter.uid));
+            tp_set(tp, entry, tp_make_string("cur_location"),
+                   Flag(board && letter.location == board->GetCurrentLocation()));
+            tp_set(tp, entry, tp_make_string("is_dlg"), Flag(letter.is_dlg));
+            tp_set(tp, entry, tp_make_string("secret_header"), Text(tp, letter.secret_header));
+            tp_set(tp, entry, tp_make_string("secret_body"), Text(tp, letter.secret_body));
+        });
+    });
 }
 
 tp_obj MgrMoveCameraToUID(tp_machine* tp)
@@ -318,11 +317,11 @@ tp_obj MgrHasSavedGame(tp_machine* tp)
     int level = 0;
     std::string mode;
     if (!profiles || !profiles->ReadSaveHeader(episode, level, mode)) return tp_None;
-    tp_obj header = tp_make_dict(tp);
-    tp_set(tp, header, tp_make_string("episode"), tp_number(episode));
-    tp_set(tp, header, tp_make_string("level"), tp_number(level));
-    tp_set(tp, header, tp_make_string("game_mode"), Text(tp, mode));
-    return header;
+    return MakeTpDict(tp, [&](const tp_obj& header) {
+        tp_set(tp, header, tp_make_string("episode"), tp_number(episode));
+        tp_set(tp, header, tp_make_string("level"), tp_number(level));
+        tp_set(tp, header, tp_make_string("game_mode"), Text(tp, mode));
+    });
 }
 
 // The open level game with its board, or null.

@@ -51,6 +51,7 @@
 #include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
 #include "script/services/XmlResource.h"
+#include "script/vm/Tinypy.h"
 #include "ui/NPyroEffect.h"
 #include "ui/XmlAttribute.h"
 #include "ui/XmlControl.h"
@@ -232,6 +233,9 @@ void GameApp::InitHook()
         return;
     }
     EngineLog("Resource group LOADING_SCREEN loaded");
+    // The logos and the loading screen stand still most of the time: frames that show nothing new are not
+    // drawn, and the loading threads get the processor.
+    SetPresentChangesOnly(true);
     mLogoDlg = new LogoDlg(this);
     mLogoDlg->Resize(0, 0, mWidth, mHeight);
     mWidgetManager->AddWidget(mLogoDlg);
@@ -352,6 +356,7 @@ void GameApp::TitleScreenIsFinished()
     }
     mResourceManager->UnloadGroup(kLoadingScreenGroup);
     mResourceManager->CacheResourceIds();
+    SetPresentChangesOnly(false);
 
     mProfileManager = std::make_unique<ProfileManager>();
     ProfileManager::SetInstance(mProfileManager.get());
@@ -434,6 +439,21 @@ void GameApp::UpdateFrames()
     if (const yasper::ptr<EventsManager>& events = EventsManager::Instance(); events.IsValid()) events->Update(10);
     if (stat->inventory.IsValid()) stat->inventory->messages.Update(10);
     game->Update(10);
+}
+
+bool GameApp::IsFrameWanted()
+{
+    if (!mDialogsMgr.IsValid() || !mDialogsMgr->IsLoadingLevel()) {
+        mLoadingFrameDrawn = false;
+        return true;
+    }
+    const int32_t now = GetEngineTime();
+    // A clock that went back counts as time passed.
+    const int32_t since = now - mLoadingFrameTime;
+    if (mLoadingFrameDrawn && since >= 0 && since < kLoadingFrameMs) return false;
+    mLoadingFrameDrawn = true;
+    mLoadingFrameTime = now;
+    return true;
 }
 
 void GameApp::LostFocus()
@@ -640,7 +660,13 @@ bool GameApp::BuildLevelGame(const std::function<bool(Game&)>& prepare)
     game->LoadStaticData();
     game->SetVisible(true);
     tBuildingGame = game;
-    const bool built = prepare(*game);
+    bool built = false;
+    try {
+        built = prepare(*game);
+    } catch (const tinypy::tp_interrupted&) {
+        // The level's machine was stopped (the program is closing) where no script call catches it.
+        EngineLog("GameApp: the level's preparation stopped: its script machine was interrupted");
+    }
     if (!built) game->Teardown();
     tBuildingGame = nullptr;
     if (!built) {

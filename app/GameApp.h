@@ -61,6 +61,12 @@ public:
     // The framework's update, the application's fades, music and dialog manager, then the running
     // level's timer, global events, stock messages and game step (not while the game is paused).
     void UpdateFrames() override;
+    // While the level-loading thread builds a level the screen shows the loading dialog only: a frame
+    // every kLoadingFrameMs keeps it moving, and the processors go to the loading thread (it runs at the
+    // lowest priority, behind the rasterizing of every frame drawn meanwhile). The first frame of a load
+    // is drawn at once; after the hand-back every due frame is.
+    bool IsFrameWanted() override;
+    static constexpr int32_t kLoadingFrameMs = 100;
     // Suspends sound; in a level, opens the in-game menu (unless already paused) and pauses the game.
     void LostFocus() override;
     std::u16string GetCurrentUserName() override;
@@ -120,8 +126,6 @@ public:
     bool IsLevelGameOpen() const { return mLevelGameOpen; }
     bool IsGameStarted() const { return mGameStarted; }
     bool IsLoadingDone() const { return mLoadingDone; }
-    // Set by the level-loading thread while it runs: shutdown waits for it, F8 refuses.
-    void SetLevelLoaderRunning(bool on) { mLevelLoaderRunning.store(on); }
     bool IsCheatMode() const override { return mCheatMode; }
     void SetCheatMode() { mCheatMode = true; }
 
@@ -218,6 +222,9 @@ protected:
     yasper::ptr<LevelBoard> mLevelBoard;
     bool mGameRunning = false;
     bool mGameStarted = false;
+    // The engine time of the last frame drawn while a level loads; whether one was drawn in this load.
+    int32_t mLoadingFrameTime = 0;
+    bool mLoadingFrameDrawn = false;
     yasper::ptr<XmlDialogManager> mXmlDialogManager;
     yasper::ptr<DialogsMgr> mDialogsMgr;
     int32_t mSublevelTarget = -1;

@@ -18,6 +18,7 @@
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpLists.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,12 +120,9 @@ tp_obj DlgApplyLevelStat(tp_machine* tp)
 tp_obj DlgGetTotalGems(tp_machine* tp)
 {
     const yasper::ptr<UserStat> stat = StockOf(TakeApp(tp));
-    const tp_obj list = tp_make_list(tp);
-    if (!stat.IsValid()) return list;
     AvArray<AvString> gems;
-    stat->GetAllGems(gems);
-    for (const AvString& gem : gems) tp_list_append(tp, list, StatText(tp, gem));
-    return list;
+    if (stat.IsValid()) stat->GetAllGems(gems);
+    return ItemsToTpList(tp, gems, [&](const AvString& gem) { return StatText(tp, gem); });
 }
 
 tp_obj DlgGetFullStats(tp_machine* tp)
@@ -133,11 +131,11 @@ tp_obj DlgGetFullStats(tp_machine* tp)
     const yasper::ptr<UserStat> stat = StockOf(app);
     const yasper::ptr<UserLevelInfo> info = LevelInfoOf(app);
     LevelBoard* board = BoardOf(app);
-    const tp_obj dict = tp_make_dict(tp);
-    if (!stat.IsValid() || !info.IsValid() || !board) return dict;
-    for (const auto& entry : CollectFullStats(*stat, *info, *board))
-        tp_set(tp, dict, StatText(tp, entry.first), tp_number(entry.second));
-    return dict;
+    return MakeTpDict(tp, [&](const tp_obj& dict) {
+        if (!stat.IsValid() || !info.IsValid() || !board) return;
+        for (const auto& entry : CollectFullStats(*stat, *info, *board))
+            tp_set(tp, dict, StatText(tp, entry.first), tp_number(entry.second));
+    });
 }
 
 }  // namespace Sexy

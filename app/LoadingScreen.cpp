@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 namespace Sexy {
 
 namespace {
@@ -87,8 +89,29 @@ void LoadingScreen::Update()
     }
     Widget::Update();
     mTweener.step(10);
-    mProgressBar->SetProgress(mApp ? mApp->GetLoadingProgress() : 0.0f);
+    const float progress = mApp ? mApp->GetLoadingProgress() : 0.0f;
+    mProgressBar->SetProgress(progress);
+    ++mUpdatesSinceRedraw;
+    const bool loading = mApp && !mApp->IsLoadingDone();
+    if (loading && mUpdatesSinceRedraw < kLoadingRedrawUpdates) return;
+    const Shown shown = ShownNow(progress);
+    if (shown == mShown) return;
+    const bool onlyTheBar =
+        shown.fade == mShown.fade && shown.logoOffset == mShown.logoOffset && shown.barOffset == mShown.barOffset;
+    if (loading && onlyTheBar && mUpdatesSinceRedraw < kProgressRedrawUpdates) return;
+    mShown = shown;
+    mUpdatesSinceRedraw = 0;
     MarkDirty();
+}
+
+LoadingScreen::Shown LoadingScreen::ShownNow(float progress) const
+{
+    Shown shown;
+    shown.fade = mFade < 255.0f ? 255 - int32_t(mFade) : 0;
+    shown.logoOffset = int32_t(mLogoOffset);
+    shown.barOffset = int32_t(mBarOffset);
+    shown.filled = int32_t(float(kBarWidth) * std::clamp(progress, 0.0f, 1.0f));
+    return shown;
 }
 
 void LoadingScreen::Draw(Graphics* g)

@@ -24,6 +24,11 @@ public:
     static constexpr int32_t kBarY = 698;
     static constexpr int32_t kBarWidth = 545;
     static constexpr int32_t kBarHeight = 43;
+    // While the loading threads run, the screen is redrawn only when what it shows changed, and at most
+    // once in this many updates (10 ms each): while the slide or the fade moves, and when only the bar
+    // grows. The threads need the processor more than the slide needs frames.
+    static constexpr int32_t kLoadingRedrawUpdates = 10;
+    static constexpr int32_t kProgressRedrawUpdates = 25;
 
     explicit LoadingScreen(GameApp* app);
     ~LoadingScreen() override;
@@ -47,6 +52,20 @@ public:
     static int32_t TextY(int32_t lineHeight) { return kBarHeight / 2 - lineHeight / 2 - 43; }
 
 private:
+    // What a frame shows, in drawn units: the fade's alpha, the slide's offsets, the bar's filled width.
+    struct Shown {
+        int32_t fade = -1;
+        int32_t logoOffset = 0;
+        int32_t barOffset = 0;
+        int32_t filled = 0;
+        bool operator==(const Shown& other) const
+        {
+            return fade == other.fade && logoOffset == other.logoOffset && barOffset == other.barOffset &&
+                   filled == other.filled;
+        }
+    };
+    Shown ShownNow(float progress) const;
+
     GameApp* mApp;
     SexyImage* mBackground = nullptr;
     SexyImage* mLogo = nullptr;
@@ -61,6 +80,8 @@ private:
     std::unique_ptr<tween::TweenerParam> mOpeningFade;
     std::unique_ptr<tween::TweenerParam> mSlide;
     std::u16string mText;
+    Shown mShown;
+    int32_t mUpdatesSinceRedraw = kLoadingRedrawUpdates;
 };
 
 }  // namespace Sexy

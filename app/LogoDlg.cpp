@@ -76,7 +76,16 @@ void LogoDlg::Update()
     if (!mVisible) return;
     Widget::Update();
     mAnimation->Update(10);
+    if (mImage.get() == mShownImage && CoverAlpha() == mShownAlpha) return;
+    mShownImage = mImage.get();
+    mShownAlpha = CoverAlpha();
     MarkDirty();
+}
+
+int32_t LogoDlg::CoverAlpha() const
+{
+    const int32_t alpha = 255 - int32_t(mAnimation->GetAlphaValue());
+    return alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
 }
 
 void LogoDlg::Draw(Graphics* g)
@@ -86,8 +95,7 @@ void LogoDlg::Draw(Graphics* g)
     if (mImage)
         g->DrawImage(mImage.get(), kScreenWidth / 2 - mImage->GetWidth() / 2,
                      kScreenHeight / 2 - mImage->GetHeight() / 2);
-    const int32_t alpha = 255 - int32_t(mAnimation->GetAlphaValue());
-    g->SetColor(Color(0, 0, 0, alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha)));
+    g->SetColor(Color(0, 0, 0, CoverAlpha()));
     g->FillRect(0, 0, kScreenWidth, kScreenHeight);
     g->PopState();
 }

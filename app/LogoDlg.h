@@ -41,11 +41,17 @@ public:
     SexyImage* GetCurrentImage() const { return mImage.get(); }
 
 private:
+    // The alpha of the black cover over the picture (the fade).
+    int32_t CoverAlpha() const;
+
     std::unique_ptr<XmlEffect> mAnimation;
     std::vector<Logo> mLogos;
     int32_t mCurrentIndex = -1;
     std::unique_ptr<SexyImage> mImage;
     GameApp* mApp;
+    // What the last drawn frame showed: the dialog is redrawn only when the picture or the fade changes.
+    const SexyImage* mShownImage = nullptr;
+    int32_t mShownAlpha = -1;
 };
 
 }  // namespace Sexy

@@ -3,6 +3,8 @@
 // mean, median, 99th percentile and maximum of timed samples printed next to a time budget, and a whole-file
 // copy for fixtures such as a system font.
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,15 @@ inline double MeanMs(int runs, const std::function<void()>& work)
 inline double MillisSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time in milliseconds of the clock: CLOCK_THREAD_CPUTIME_ID (the calling thread) or
+// CLOCK_PROCESS_CPUTIME_ID (every thread of the process).
+inline double CpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 struct Stats {

@@ -3,19 +3,27 @@
 // names mapped onto the sample's templates, the sample's 1_1 settings; written as level 1_9 of the
 // sample's game-mode folder, beside the packed data, and removed afterwards). Prints:
 //   opening: from the loading thread's start to its hand-back, and to the first drawn frame after
-//     "StartLoadedGame" (the first open of a process, with the templates read, and the later ones);
+//     "StartLoadedGame" (the first open of a process, with the templates read, and the later ones); and
+//     from the click (the request to the dialog manager) to that first frame, with the processor time
+//     the whole process and the main thread spent meanwhile, against the goal beyond the board's three
+//     60 ms construction pauses;
 //   running: with every panel of the interface shown and the popup menu open on 4 rows (three script
 //     calls per row per frame), the application's update step (board, managers, interface, dialogs)
 //     and the frame's draw (the present excluded) apart, against the 10 ms step and a 16.7 ms frame;
+//     the whole frame (from one draw's start to the next: the present and the rasterizer's work
+//     included; with the processor time of all the process's threads) and, on the Direct3D 9 back end,
+//     the device's draw calls a frame;
+//   memory: the process's peak resident size in the main menu and after the running frames;
 //   saving and loading: Game::Save (with the compression and the file write) and the load from the
-//     loading thread's start to its hand-back, with the saved file's size.
+//     loading thread's start to its hand-back, with the saved file's size, and the load's click to first
+//     frame as for an open.
 // Each run is a process of its own (the application's singletons live once per process) with a player
 // folder of its own; medians over the runs.
 //
 // It lives in the run folder beside game.rfa. Run it with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy,
 // from a Release build:
 //
-//   level_game_bench [runs] [frames]
+//   level_game_bench [runs] [frames] [-opengl] [-sample]   (-sample: level 1_1 alone)
 
 #include "BenchLevelGenerator.h"
 #include "BenchProcess.h"
@@ -29,11 +37,13 @@
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
 #include "game/profile/ProfileManager.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "script/bridge/NVm.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -164,9 +174,29 @@ double gThreadCpu = -1;
 
 double ThreadCpuMs()
 {
+    return bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double ProcessCpuMs()
+{
+    return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The processor time of every thread of the process (the software rasterizer's threads included).
+double ProcessCpuMs()
+{
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The process's peak resident size so far, in MiB (VmHWM).
+double PeakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
 }
 
 double Now()
@@ -174,9 +204,15 @@ double Now()
     return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
 }
 
+// LEVEL_GAME_BENCH_TRACE=1 prints every log line with its time and thread, to follow an open step by step.
+const bool gTrace = std::getenv("LEVEL_GAME_BENCH_TRACE") != nullptr;
+
 void OnLogLine(const char* line)
 {
     std::lock_guard<std::mutex> hold(gMarksLock);
+    if (gTrace)
+        std::fprintf(stderr, "%10.2f %6ld %8.2f  %s\n", Now(), static_cast<long>(syscall(SYS_gettid)), ThreadCpuMs(),
+                     line);
     if (std::strstr(line, "LoadingGameThread started")) {
         gThreadStarted = Now();
         gThreadCpuStart = ThreadCpuMs();
@@ -226,13 +262,28 @@ public:
     {
         const auto begin = Clock::now();
         const double cpu = ThreadCpuMs();
+        const int drawCalls = D3D9TestHooks::counters().drawCalls;
+        if (mPhase == Phase::Frames && mLastDrawStart >= 0) {
+            mFrameIntervals.push_back(std::chrono::duration<double, std::milli>(begin - mLastDrawStartTime).count());
+            mFrameCpu.push_back(ProcessCpuMs() - mLastDrawStartCpu);
+            mDrawCalls.push_back(drawCalls - mLastDrawCalls);
+        }
+        mLastDrawStart = mPhase == Phase::Frames ? 1 : -1;
+        mLastDrawStartTime = begin;
+        mLastDrawStartCpu = ProcessCpuMs();
+        mLastDrawCalls = drawCalls;
         GameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
+        if (gTrace) std::fprintf(stderr, "%10.2f draw %.2f ms\n", Now(), spent);
         if (mPhase == Phase::Frames) {
             mDraws.push_back(spent);
             mDrawsCpu.push_back(ThreadCpuMs() - cpu);
         }
-        if (mStartedAt >= 0 && mFirstFrame < 0) mFirstFrame = Now();
+        if (mStartedAt >= 0 && mFirstFrame < 0) {
+            mFirstFrame = Now();
+            mFirstFrameCpu = ProcessCpuMs() - mRequestedCpu;
+            mFirstFrameMainCpu = ThreadCpuMs() - mRequestedMainCpu;
+        }
     }
 
     bool failed = false;
@@ -257,6 +308,8 @@ private:
         }
         mStartedAt = mFirstFrame = -1;
         mRequested = Now();
+        mRequestedCpu = ProcessCpuMs();
+        mRequestedMainCpu = ThreadCpuMs();
         if (!GetDialogsMgr()->OnThreadStart(kEpisode, mLevel, fromSave)) Fail("the loading thread did not start");
     }
 
@@ -276,6 +329,9 @@ private:
         mResults.Add(what + " frame", mFirstFrame - gThreadStarted);
         mResults.Add(what + " request", gThreadStarted - mRequested);
         mResults.Add(what + " cpu", gThreadCpu);
+        mResults.Add(what + " click", mFirstFrame - mRequested);
+        mResults.Add(what + " click cpu", mFirstFrameCpu);
+        mResults.Add(what + " click main cpu", mFirstFrameMainCpu);
         return true;
     }
 
@@ -284,6 +340,7 @@ private:
         switch (mPhase) {
         case Phase::Menu:
             if (!GetDialogsMgr().IsValid()) return;
+            mResults.Add("menu peak", PeakResidentMiB());
             ImportModule(GetDialogsMgr()->GetVm(), "bench_ui", kUiModule);
             GetDialogsMgr()->CallScript("bench_player");
             mPhase = Phase::Opening;
@@ -351,11 +408,19 @@ private:
         for (double draw : mDraws) mResults.Add("draw", draw);
         for (double update : mUpdatesCpu) mResults.Add("update cpu", update);
         for (double draw : mDrawsCpu) mResults.Add("draw cpu", draw);
+        for (double interval : mFrameIntervals) mResults.Add("frame", interval);
+        for (double cpu : mFrameCpu) mResults.Add("frame cpu", cpu);
+        for (double calls : mDrawCalls) mResults.Add("draw calls", calls);
+        mResults.Add("level peak", PeakResidentMiB());
     }
 
     void SaveLevel()
     {
         Sexy::Game* game = GetLevelGameObject();
+        // The saves' span in the system's monotonic seconds, to match a profiler's samples.
+        if (gTrace)
+            std::fprintf(stderr, "saves from %.6f\n",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         for (int i = 0; i < kSaves; ++i) {
             const auto begin = Clock::now();
             const double cpu = ThreadCpuMs();
@@ -364,6 +429,9 @@ private:
             mResults.Add("save cpu", ThreadCpuMs() - cpu);
             if (!saved) return Fail("the level was not saved");
         }
+        if (gTrace)
+            std::fprintf(stderr, "saves to %.6f\n",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         const std::u16string path = GetProfileManager()->GetSaveFileName();
         struct stat info {};
         if (stat(std::string(path.begin(), path.end()).c_str(), &info) == 0)
@@ -379,14 +447,26 @@ private:
     double mRequested = -1;
     double mStartedAt = -1;
     double mFirstFrame = -1;
+    // The process's and the main thread's processor time at the request, and spent by the first frame.
+    double mRequestedCpu = 0;
+    double mRequestedMainCpu = 0;
+    double mFirstFrameCpu = -1;
+    double mFirstFrameMainCpu = -1;
     std::vector<double> mUpdates;
     std::vector<double> mDraws;
     std::vector<double> mUpdatesCpu;
     std::vector<double> mDrawsCpu;
+    std::vector<double> mFrameIntervals;
+    std::vector<double> mFrameCpu;
+    std::vector<double> mDrawCalls;
+    int mLastDrawStart = -1;
+    Clock::time_point mLastDrawStartTime;
+    double mLastDrawStartCpu = 0;
+    int mLastDrawCalls = 0;
 };
 
 // One run in this process, in a player folder of its own; writes "name=value" lines to fd.
-void RunOnce(int32_t level, int frames, const std::string& home, int fd)
+void RunOnce(int32_t level, int frames, bool openGl, const std::string& home, int fd)
 {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     EngineLogSetObserver(&OnLogLine);
@@ -396,7 +476,7 @@ void RunOnce(int32_t level, int frames, const std::string& home, int fd)
     {
         Sexy::MainWidget::Install();
         auto app = std::make_unique<BenchApp>(level, frames, results);
-        app->ParseCommandLine("");
+        app->ParseCommandLine(openGl ? "-opengl" : "");
         if (app->Init()) app->RunMainLoop();
         failed = app->failed;
     }
@@ -409,10 +489,10 @@ void RunOnce(int32_t level, int frames, const std::string& home, int fd)
 using Samples = std::map<std::string, std::vector<double>>;
 
 // Runs one process and adds its figures to samples; false when it failed.
-bool RunProcess(int32_t level, int frames, const std::string& home, Samples& samples)
+bool RunProcess(int32_t level, int frames, bool openGl, const std::string& home, Samples& samples)
 {
     bool exited = false;
-    const std::string text = bench::RunForked([&](int fd) { RunOnce(level, frames, home, fd); }, &exited);
+    const std::string text = bench::RunForked([&](int fd) { RunOnce(level, frames, openGl, home, fd); }, &exited);
     std::istringstream lines(text);
     bool failed = !exited || text.empty();
     for (std::string line; std::getline(lines, line);) {
@@ -442,20 +522,29 @@ const char* Verdict(double value, double goal)
     return value >= 0 && value < goal ? "met" : "MISSED";
 }
 
-void PrintOpen(const char* what, const Samples& s, const std::string& key, double goal)
+// The level board's construction pauses three times for 60 ms by design.
+constexpr double kBoardPausesMs = 180;
+
+void PrintOpen(const char* what, const Samples& s, const std::string& key, double goal, double beyond)
 {
     std::printf("  %-26s to hand-back %8.1f  to first frame %8.1f  (goal < %.0f: %s)  thread's processor time %8.1f "
                 "(%s)\n",
                 what, Median(s, key + " handback"), Median(s, key + " frame"), goal,
                 Verdict(Median(s, key + " frame"), goal), Median(s, key + " cpu"),
                 Verdict(Median(s, key + " cpu"), goal));
+    std::printf("  %-26s click to first frame %8.1f  (beyond the board's 180 ms of pauses %8.1f, goal < %.0f: %s)  "
+                "processor time: process %8.1f, main thread %8.1f\n",
+                "", Median(s, key + " click"), Median(s, key + " click") - kBoardPausesMs, beyond,
+                Verdict(Median(s, key + " click") - kBoardPausesMs, beyond), Median(s, key + " click cpu"),
+                Median(s, key + " click main cpu"));
 }
 
-void PrintLevel(const char* title, const Samples& s, int runs)
+void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
 {
     std::printf("%s: %d runs, %.0f items, median ms\n", title, runs, Median(s, "items"));
-    PrintOpen("open, first of a process:", s, "first open", 200);
-    PrintOpen("open, later ones:", s, "later open", 200);
+    const double beyond = level == 1 ? 100 : 300;
+    PrintOpen("open, first of a process:", s, "first open", 200, beyond);
+    PrintOpen("open, later ones:", s, "later open", 200, beyond);
     std::printf("  (thread made to thread running: %.2f ms)\n", Median(s, "first open request"));
     if (s.count("update")) {
         const bench::Stats update = bench::Summarise(s.at("update"));
@@ -468,7 +557,14 @@ void PrintLevel(const char* title, const Samples& s, int runs)
         bench::PrintBudgetRow(34, "update step, processor time", bench::Summarise(s.at("update cpu")), 10.0);
         bench::PrintBudgetRow(34, "frame draw (present excluded)", draw, 1000.0 / 60.0);
         bench::PrintBudgetRow(34, "frame draw, main thread's time", bench::Summarise(s.at("draw cpu")), 1000.0 / 60.0);
+        if (s.count("frame")) {
+            bench::PrintBudgetRow(34, "whole frame (present included)", bench::Summarise(s.at("frame")), 25.0);
+            bench::PrintBudgetRow(34, "whole frame, all threads' time", bench::Summarise(s.at("frame cpu")), 25.0);
+            std::printf("  device draw calls a frame (Direct3D 9): median %.0f\n", Median(s, "draw calls"));
+        }
     }
+    std::printf("  peak resident memory: main menu %.1f MiB, after the running frames %.1f MiB\n",
+                Median(s, "menu peak"), Median(s, "level peak"));
     std::printf("  Game::Save with compression and write %8.1f  (goal < 50: %s), processor time %.1f, saved file %.0f "
                 "bytes\n",
                 Median(s, "save"), Verdict(Median(s, "save"), 50), Median(s, "save cpu"), Median(s, "save bytes"));
@@ -476,6 +572,11 @@ void PrintLevel(const char* title, const Samples& s, int runs)
                 "first frame %.1f\n",
                 Median(s, "load handback"), Verdict(Median(s, "load handback"), 50), Median(s, "load cpu"),
                 Verdict(Median(s, "load cpu"), 50), Median(s, "load frame"));
+    std::printf("  load, click to first frame            %8.1f  (beyond the board's pauses %.1f, goal < 50: %s), "
+                "processor time: process %.1f, main thread %.1f\n",
+                Median(s, "load click"), Median(s, "load click") - kBoardPausesMs,
+                Verdict(Median(s, "load click") - kBoardPausesMs, 50), Median(s, "load click cpu"),
+                Median(s, "load click main cpu"));
 }
 
 std::string ReadText(const std::string& path)
@@ -494,6 +595,12 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    bool openGl = false;
+    bool sampleOnly = false;
+    for (int i = 3; i < argc; ++i) {
+        openGl = openGl || std::strcmp(argv[i], "-opengl") == 0;
+        sampleOnly = sampleOnly || std::strcmp(argv[i], "-sample") == 0;
+    }
     // The program's folder is the data folder.
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
     std::filesystem::current_path(folder);
@@ -511,16 +618,17 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const int32_t level : {1, kGeneratedLevel}) {
+        if (sampleOnly && level != 1) continue;
         Samples samples;
         for (int i = 0; i < runs; ++i) {
             const std::string home =
                 (folder / ("level_game_bench." + std::to_string(level) + "." + std::to_string(i))).string();
-            if (!RunProcess(level, frames, home, samples)) {
+            if (!RunProcess(level, frames, openGl, home, samples)) {
                 std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
                 status = 1;
             }
         }
-        PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", samples, runs);
+        PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", level, samples, runs);
     }
     std::remove(levelPath.c_str());
     std::remove(settingsPath.c_str());

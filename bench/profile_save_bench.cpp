@@ -3,13 +3,20 @@
 // liblz4 calls on the same bytes. This is the pause a player feels when leaving and resuming a level.
 // ReadSave's floor is the bare read of the same file in one call plus LZ4_decompress_safe of its body into
 // fresh memory (the file read alone is printed too); reads and floors take turns for --rounds <n> rounds (default 7) and the medians are printed
-// with their ratio. Run from a release build; the file goes to the per-user data folder ($XDG_DATA_HOME).
+// with their ratio. Then the serializer's side of a level's save: a graph shaped like the generated
+// 200 x 200 level's (2,000 items of 24 numbers and a name, each with 10 cell records of 8 numbers)
+// written as the level game writes it (the roots, BuildObjectTable with every body, AssembleSavedGame),
+// wall and processor time (alone with --records-only). Run from a release build; the file goes to the per-user data folder
+// ($XDG_DATA_HOME).
 
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ProfileFolderName.h"
 #include "game/profile/ProfileManager.h"
+#include "serialize/ISerializeItem.h"
 #include "serialize/SavedGameStream.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializeContainers.h"
+#include "serialize/SerializePointers.h"
 
 #include <lz4.h>
 #include <lz4hc.h>
@@ -80,19 +87,95 @@ bool BareRead(const std::string& path, int expected, double* readMs)
     return LZ4_decompress_safe(bytes.get() + 16, unpacked.get(), static_cast<int>(size) - 16, expected) == expected;
 }
 
+// The level-shaped graph: items with their numbers, a name and their cells.
+class BenchCell : public ISerializeItem {
+public:
+    int values[8] = {};
+    void Serialize(SerializeContainer* c) override
+    {
+        for (int& value : values) c->SerializeInt(&value);
+    }
+};
+
+class BenchItem : public ISerializeItem {
+public:
+    int fields[24] = {};
+    AvString name;
+    AvArray<yasper::ptr<BenchCell>> cells;
+    void Serialize(SerializeContainer* c) override
+    {
+        for (int& field : fields) c->SerializeInt(&field);
+        c->SerializeString(&name);
+        SerializeArrayOfSharedPtr(*c, cells);
+    }
+};
+
+AvArray<yasper::ptr<BenchItem>> MakeLevelGraph(std::mt19937& random)
+{
+    AvArray<yasper::ptr<BenchItem>> items;
+    for (int i = 0; i < 2000; ++i) {
+        yasper::ptr<BenchItem> item(new BenchItem());
+        for (int& field : item->fields) field = static_cast<int>(random() % 1000);
+        item->name = "item_" + std::to_string(i);
+        for (int k = 0; k < 10; ++k) {
+            yasper::ptr<BenchCell> cell(new BenchCell());
+            for (int& value : cell->values) value = static_cast<int>(random() % 200);
+            item->cells.push_back(cell);
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+// One save of the graph's records, as the level game assembles them; the saved bytes go to `out`.
+void SaveLevelGraph(AvArray<yasper::ptr<BenchItem>>& items, AvArray<unsigned char>* out)
+{
+    SerializeContainer main;
+    SerializeContainer script;
+    SerializeArrayOfSharedPtr(main, items);
+    std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+    out->clear();
+    AssembleSavedGame(*table, script, main, out);
+}
+
+void PrintLevelGraphSave(int rounds, std::mt19937& random)
+{
+    AvArray<yasper::ptr<BenchItem>> items = MakeLevelGraph(random);
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    AvArray<unsigned char> bytes;
+    for (int round = 0; round < rounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        SaveLevelGraph(items, &bytes);
+        cpu.push_back(bench::CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+        wall.push_back(Ms(start));
+    }
+    std::printf("level-shaped save records (2,000 items, 22,000 objects, %zu bytes): median %.2f ms, processor time "
+                "%.2f ms\n",
+                bytes.size(), bench::Summarise(wall).median, bench::Summarise(cpu).median);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 7;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+    bool recordsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--records-only") == 0) recordsOnly = true;
+    }
+    std::mt19937 random(1);
+    if (recordsOnly) {
+        PrintLevelGraphSave(rounds, random);
+        return 0;
+    }
     SetProfileFolderName(u"HarrowindSaveBench");
     BenchApp app;
     app.ReadSettings();
     ProfileManager manager;
     manager.StoreCurrentUserName(u"bench");
-    std::mt19937 random(1);
 
     std::printf("LZ4 high-compression level %d (LZ4HC_CLEVEL_DEFAULT)\n", LZ4HC_CLEVEL_DEFAULT);
     std::printf("%8s %12s %10s %10s %12s %12s %12s %12s %7s\n", "MiB", "body bytes", "WriteSave", "ReadSave", "LZ4_HC",
@@ -143,6 +226,7 @@ int main(int argc, char** argv)
                     readMs, hcMs, safeMs, fileReadMs, floorMs, readMs / floorMs);
     }
     std::printf("goal: ReadSave at most 1.25 times read+safe\n");
+    PrintLevelGraphSave(rounds, random);
     manager.RemoveSave();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Resource manager benchmark: a manifest of 5,000 records in 50 groups over 200 generated PNG images of
 // mixed sizes. Prints the time to parse the manifest; the time to load a group of the 200 images through
-// LoadGroup next to decoding the same files with the bare engine decoder; the manager's own time per
-// resource when stepping a 1,000-record group whose files are already loaded; and the time of 1,000,000
-// getter lookups while a loading thread steps a group.
+// LoadGroup next to decoding the same files with the bare engine decoder (dropping each image, and keeping
+// them all as LoadGroup does); the manager's own time per resource when stepping a 1,000-record group whose
+// files are already loaded; and the time of 1,000,000 getter lookups while a loading thread steps a group.
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen (the images upload into the OpenGL back end's pictures).
 // Build in a release configuration for meaningful numbers.
@@ -147,8 +147,20 @@ int main()
         decoded.decode(K_IMAGE_PNG, bytes.data(), bytes.size());
     }
     const double decodeMs = Ms(t);
-    std::printf("LoadGroup of %d PNG images: %.2f ms (%s); bare KImage read and decode: %.2f ms\n", kImages, loadMs,
-                loaded ? "ok" : "FAILED", decodeMs);
+    // The floor of a load that keeps what it decoded, as LoadGroup keeps its pictures until their upload.
+    std::vector<std::unique_ptr<KImage>> kept;
+    kept.reserve(kImages);
+    t = Clock::now();
+    for (int i = 0; i < kImages; ++i) {
+        const std::vector<unsigned char> bytes = ReadFile(dir + "/res/img" + std::to_string(i) + ".png");
+        kept.push_back(std::make_unique<KImage>());
+        kept.back()->decode(K_IMAGE_PNG, bytes.data(), bytes.size());
+    }
+    const double keepMs = Ms(t);
+    kept.clear();
+    std::printf("LoadGroup of %d PNG images: %.2f ms (%s); bare KImage read and decode: %.2f ms, keeping the images: "
+                "%.2f ms (LoadGroup %.2f times that)\n",
+                kImages, loadMs, loaded ? "ok" : "FAILED", decodeMs, keepMs, keepMs > 0 ? loadMs / keepMs : 0.0);
 
     Sexy::ResourceManager::ResourceGroupCursor cursor;
     cursor.mName = u"G1";

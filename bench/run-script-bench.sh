@@ -3,12 +3,16 @@
 # and through Python 3, several times each (alternating, so load on the machine hits both alike), checks
 # that both print the same, and prints per script the median wall-clock and CPU (user + system) times, the
 # median peak resident memory, and the ratios ours/python3 (below 1 means ours is faster or smaller).
+# Where Lua 5.4 is installed ("lua5.4" on the path, or LUA=<path>), each script's Lua port (the .lua file
+# beside it) runs in the same rotation, must print the same, and a second table gives the CPU times against
+# it; both tables end with the geometric mean of the ratios.
 #
 # "python3" is often a launcher (a pyenv shim costs about 0.3 s per start); the real interpreter it
 # resolves to is timed instead, and named in the output. PYTHON=<path> picks another interpreter.
 #
 # usage: bench/run-script-bench.sh [runs]      (default 5 runs)
 #        BUILD=<folder> selects the build folder (default build-bench-release; it is configured as Release)
+#        TOOL=<path> times that script tool instead (no build; an older build, to compare before and after)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,13 +20,19 @@ root=$(dirname "$here")
 build=${BUILD:-"$root/build-bench-release"}
 runs=${1:-5}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF >/dev/null
-cmake --build "$build" --target tpscript -j3 >/dev/null
-tool="$build/tools/tpscript"
+if [ -n "${TOOL:-}" ]; then
+    tool=$TOOL
+else
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF >/dev/null
+    cmake --build "$build" --target tpscript -j3 >/dev/null
+    tool="$build/tools/tpscript"
+fi
 
 python=${PYTHON:-$(python3 -c 'import sys; print(sys.executable)')}
+lua=${LUA:-$(command -v lua5.4 || true)}
 echo "ours:    $tool"
 echo "python3: $python ($("$python" -c 'import platform; print(platform.python_version())'))"
+if [ -n "$lua" ]; then echo "lua:     $lua ($("$lua" -v 2>&1 | head -n 1))"; else echo "lua:     none (lua5.4 not found)"; fi
 echo
 
 # Appends "wall cpu peak" (seconds, seconds, MB of peak resident memory) of one run of the command to the
@@ -42,6 +52,8 @@ median() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+: >"$work/ratios"
+: >"$work/lua_rows"
 
 printf '%-16s %9s %9s %7s   %9s %9s %7s   %8s %8s %7s\n' script ours_s py_s ratio ours_cpu py_cpu ratio \
     ours_mb py_mb ratio
@@ -49,12 +61,21 @@ cd "$here/scripts"
 for script in *.py; do
     : >"$work/ours"
     : >"$work/python"
+    : >"$work/lua"
+    port=${script%.py}.lua
     for ((i = 0; i < runs; i++)); do
         timed "$work/ours" "$work/out_ours" "$tool" run "$script"
         timed "$work/python" "$work/out_python" "$python" "$script"
         if ! cmp -s "$work/out_ours" "$work/out_python"; then
             echo "$script: outputs differ (ours: $(head -c 80 "$work/out_ours"), python3: $(head -c 80 "$work/out_python"))" >&2
             exit 1
+        fi
+        if [ -n "$lua" ] && [ -f "$port" ]; then
+            timed "$work/lua" "$work/out_lua" "$lua" "$port"
+            if ! cmp -s "$work/out_ours" "$work/out_lua"; then
+                echo "$port: outputs differ (ours: $(head -c 80 "$work/out_ours"), lua: $(head -c 80 "$work/out_lua"))" >&2
+                exit 1
+            fi
         fi
     done
     ours=$(median 1 <"$work/ours")
@@ -67,4 +88,28 @@ for script in *.py; do
         printf "%-16s %9.3f %9.3f %7.2f   %9.3f %9.3f %7.2f   %8.1f %8.1f %7.2f\n", s, a, b, (b > 0 ? a / b : 0),
             c, d, (d > 0 ? c / d : 0), e, f, (f > 0 ? e / f : 0)
     }'
+    awk -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" -v e="$ours_mb" -v f="$py_mb" 'BEGIN {
+        if (b > 0 && d > 0 && f > 0) print a / b, c / d, e / f
+    }' >>"$work/ratios"
+    if [ -s "$work/lua" ]; then
+        printf '%s %s %s %s %s\n' "$script" "$ours_cpu" "$(median 2 <"$work/lua")" "$ours_mb" \
+            "$(median 3 <"$work/lua")" >>"$work/lua_rows"
+    fi
 done
+awk '{ n++; w += log($1); c += log($2); m += log($3) } END {
+    if (n) printf "%-16s %9s %9s %7.2f   %9s %9s %7.2f   %8s %8s %7.2f\n", "geometric mean", "", "", exp(w / n),
+        "", "", exp(c / n), "", "", exp(m / n)
+}' "$work/ratios"
+if [ -s "$work/lua_rows" ]; then
+    echo
+    printf '%-16s %9s %9s %7s   %8s %8s %7s\n' script ours_cpu lua_cpu ratio ours_mb lua_mb ratio
+    awk '{
+        printf "%-16s %9.3f %9.3f %7.2f   %8.1f %8.1f %7.2f\n", $1, $2, $3, ($3 > 0 ? $2 / $3 : 0), $4, $5,
+            ($5 > 0 ? $4 / $5 : 0)
+        if ($3 > 0) { n++; c += log($2 / $3) }
+        if ($5 > 0) { k++; m += log($4 / $5) }
+    } END {
+        printf "%-16s %9s %9s %7.2f   %8s %8s %7.2f\n", "geometric mean", "", "", (n ? exp(c / n) : 0), "", "",
+            (k ? exp(m / k) : 0)
+    }' "$work/lua_rows"
+fi

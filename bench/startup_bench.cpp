@@ -6,7 +6,12 @@
 //   groups, loading keys 0 and 2 (key 2 by resource group, bit matrices and script precompiling), the
 //   closing fade of the loading screen, the title step and the first menu update.
 // The fixed waits are shown apart: the loading screen's 250 ms closing fade and the 1 ms pause after every
-// resource of key 2.
+// resource of key 2. The loading phase (the loading screen's start to the end of the loading threads) is
+// shown beside the processor time the loading threads used.
+//
+// Then start-up to the first present: a process that opens the game's window on each back end (Direct3D 9,
+// OpenGL) and presents one frame, next to a bare SDL2 + OpenGL window that clears and swaps once; median of
+// the same number of runs, alternating, with the process's processor time beside the wall time.
 //
 // It lives in the run folder beside game.rfa (the data path is the program's folder). Run it with
 // SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy, from a Release build.
@@ -17,15 +22,23 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/EngineLogObserver.h"
+#include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
 #include "script/lib/NPrecompileTP.h"
 
+#include <SDL.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,10 +57,23 @@ double Now()
     return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
 }
 
+// The processor time of the loading threads, in microseconds.
+std::atomic<int64_t> gLoadingCpuUs{0};
+
+double CpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// A mark keeps the time and the process's processor time ("cpu " + the mark's name).
 void Mark(const std::string& what)
 {
+    const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     std::lock_guard<std::mutex> hold(gMarksLock);
     gMarks.emplace_back(what, Now());
+    gMarks.emplace_back("cpu " + what, cpu);
 }
 
 // The log lines that close a step.
@@ -76,6 +102,12 @@ public:
         GameApp::InitHook();
         // An empty splash list: the logo sequence ends at once.
         if (GetLogoDlg()) StartLoadingScreen();
+    }
+    void LoadingThreadProc(int32_t key) override
+    {
+        const double before = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        GameApp::LoadingThreadProc(key);
+        gLoadingCpuUs.fetch_add(int64_t((CpuMs(CLOCK_THREAD_CPUTIME_ID) - before) * 1000.0));
     }
     void LoadingThreadsCompleted() override
     {
@@ -111,9 +143,54 @@ void RunOnce(int fd)
         std::lock_guard<std::mutex> hold(gMarksLock);
         for (const auto& mark : gMarks) out += mark.first + "=" + std::to_string(mark.second) + "\n";
         out += "steps=" + std::to_string(app->Resources()) + "\n";
+        out += "loading cpu=" + std::to_string(double(gLoadingCpuUs.load()) / 1000.0) + "\n";
+        out += "process cpu=" + std::to_string(CpuMs(CLOCK_PROCESS_CPUTIME_ID)) + "\n";
         if (write(fd, out.data(), out.size()) < 0) std::perror("write");
         EngineLogSetObserver(nullptr);
     }
+}
+
+void WriteTimes(int fd, double wallMs)
+{
+    const std::string out =
+        "wall=" + std::to_string(wallMs) + "\ncpu=" + std::to_string(CpuMs(CLOCK_PROCESS_CPUTIME_ID)) + "\n";
+    if (write(fd, out.data(), out.size()) < 0) std::perror("write");
+}
+
+// A bare SDL2 + OpenGL window: open it, clear it, swap once, wait for the frame.
+void RunBareWindow(int fd)
+{
+    const Clock::time_point start = Clock::now();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+    SDL_Window* window =
+        SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) return;
+    auto clearColor = reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glClear"));
+    auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    clear(0x00004000u);  // GL_COLOR_BUFFER_BIT
+    SDL_GL_SwapWindow(window);
+    finish();
+    WriteTimes(fd, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+// The game's window on one back end, as the application opens it, and its first frame presented.
+void RunBackEndWindow(int fd, int32_t renderer)
+{
+    const Clock::time_point start = Clock::now();
+    installRenderBackends();
+    std::unique_ptr<KWindow> window(createWindow(renderer, 0));
+    if (!window) return;
+    window->setAspectCorrection(true);
+    if (!window->createGameWindow(1024, 768, 32, true, "startup bench", 0)) return;
+    window->setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false);
+    window->flipBackBuffer(true);
+    WriteTimes(fd, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 }
 
 std::map<std::string, double> Parse(const std::string& text)
@@ -201,5 +278,40 @@ int main(int argc, char** argv)
     std::printf("  total                             %8.1f\n", total);
     std::printf("  fixed waits: closing fade 250 ms, about %.0f ms of 1 ms pauses (one per resource)\n", pauses);
     std::printf("  total without the fixed waits     %8.1f  (goal: under 1000)\n", total - 250.0 - pauses);
+    const double loadingPhase = step("Starting loading screen", "loading threads done");
+    const double loadingCpu = at("loading cpu");
+    std::printf("  loading phase                     %8.1f  (the loading threads' processor time %.1f: %.2f times)\n",
+                loadingPhase, loadingCpu, loadingCpu > 0 ? loadingPhase / loadingCpu : 0.0);
+    const double loadingProcessCpu = step("cpu Starting loading screen", "cpu loading threads done");
+    std::printf("  the process's processor time in the loading phase %.1f (%.2f times the loading threads')\n",
+                loadingProcessCpu, loadingCpu > 0 ? loadingProcessCpu / loadingCpu : 0.0);
+    std::printf("  processor time of the process     %8.1f\n", at("process cpu"));
+
+    // Start-up to the first present, the bare window and the two back ends in turn.
+    struct Window {
+        const char* name;
+        std::function<void(int)> run;
+        std::vector<double> wall, cpu;
+    };
+    std::vector<Window> windows;
+    windows.push_back({"bare SDL2 + GL window", RunBareWindow, {}, {}});
+    windows.push_back({"Direct3D 9 back end", [](int fd) { RunBackEndWindow(fd, K_RENDERER_D3D9); }, {}, {}});
+    windows.push_back({"OpenGL back end", [](int fd) { RunBackEndWindow(fd, K_RENDERER_GL); }, {}, {}});
+    for (int i = 0; i < runs; ++i)
+        for (Window& w : windows) {
+            bool exited = false;
+            const auto marks = Parse(bench::RunForked(w.run, &exited));
+            if (!marks.count("wall")) {
+                std::fprintf(stderr, "%s: run %d presented nothing\n", w.name, i + 1);
+                return 1;
+            }
+            w.wall.push_back(marks.at("wall"));
+            w.cpu.push_back(marks.at("cpu"));
+        }
+    std::printf("Start-up to the first present, median of %d runs each (ms, processor time beside):\n", runs);
+    const double bare = Median(windows[0].wall);
+    for (const Window& w : windows)
+        std::printf("  %-28s %8.1f  cpu %8.1f  (%.2f times the bare window)\n", w.name, Median(w.wall), Median(w.cpu),
+                    bare > 0 ? Median(w.wall) / bare : 0.0);
     return 0;
 }

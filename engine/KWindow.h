@@ -145,6 +145,10 @@ public:
     virtual void end3D() = 0;
     // Drains the pending window messages; returns 0.
     virtual int32_t processEvents() = 0;
+    // Whether a request to close the window waits (a close already taken counts too), after reading the
+    // window system's pending input without delivering any of it. For a main thread that cannot turn its
+    // loop: it learns of the close without handling any other message out of turn.
+    virtual bool isClosePending() = 0;
     virtual void flipBackBuffer(bool waitWhileInactive) = 0;
     virtual void setMessageHook(KWindowMessageHook hook) = 0;
     virtual void setEventHandler(KWindowEventHandler handler) = 0;

@@ -735,6 +735,8 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
     }
 
     image->EnsureFrames();
+    // The picture is decoded: its upload needs the file's bytes no more.
+    if (res->mPurgeBits) image->ReleaseDecodedFileBytes();
     res->mImage = handle;
     OnResourceLoaded(res);
     return true;

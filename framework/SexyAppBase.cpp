@@ -25,6 +25,7 @@
 #include "script/services/BitMatrix.h"
 #include "script/services/GlobalsScriptClass.h"
 #include "script/services/NGlobals.h"
+#include "script/vm/Tinypy.h"
 
 #include <clocale>
 #include <mutex>
@@ -65,6 +66,7 @@ SexyAppBase::SexyAppBase()
     SetWidgetsHost(this);
     BitMatrix::SetCelOffsets(&mCelOffsets);
     SetGlobalsClassRegistrar(this);
+    tinypy::tp_set_poll_hook(&SexyAppBase::PollRunningScript);
 }
 
 SexyAppBase::~SexyAppBase()
@@ -100,7 +102,7 @@ SexyAppBase::~SexyAppBase()
     for (plat::CursorShape*& shape : mSystemCursors) DeleteAndClear(shape);
 
     SexyAppBase* self = this;
-    gCurrentApp.compare_exchange_strong(self, nullptr);
+    if (gCurrentApp.compare_exchange_strong(self, nullptr)) tinypy::tp_set_poll_hook(nullptr);
 }
 
 void SexyAppBase::ParseCommandLine(const std::string& commandLine)

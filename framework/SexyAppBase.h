@@ -34,6 +34,10 @@ namespace plat {
 class CursorShape;
 }
 
+namespace tinypy {
+struct tp_machine;
+}  // namespace tinypy
+
 namespace PyroParticles {
 class IPyroParticleLibrary;
 class CGraphics_RurAze;
@@ -104,6 +108,9 @@ public:
     virtual void UpdateFramesF(float steps);
     // Draws the widget tree into the screen target (without clearing it).
     virtual void DrawFrame(Graphics* g);
+    // Whether the main loop draws and presents the frame that is due now. A frame left out costs the
+    // loop a frame's time of sleep instead, and the screen keeps what it showed; the updates go on.
+    virtual bool IsFrameWanted();
     virtual void SetTitle(const std::string& title);
     virtual void SetTitleW(const std::u16string& title) { mTitle = title; }
     virtual void SetProductVersion(const std::string& version);
@@ -120,6 +127,13 @@ public:
     bool IsShuttingDown() override { return mShuttingDown; }
     void Shutdown() override { mShuttingDown = true; }
     virtual bool IsVSyncActive() { return mWaitForVSync && !mVSyncSwitchedOff; }
+    // While on, a frame is drawn and presented only when a widget is dirty, the graphic cursor moved or
+    // kMaxUnpresentedMs passed since the last present; otherwise the turn waits out the frame as a present
+    // would and the screen keeps showing the last frame. Start-up's logo and loading screens turn it on,
+    // so that the loading threads get the processor.
+    void SetPresentChangesOnly(bool on) { mPresentChangesOnly = on; }
+    bool IsPresentChangesOnly() const { return mPresentChangesOnly; }
+    static constexpr int32_t kMaxUnpresentedMs = 250;
     virtual void SetWaitForVSync(bool on) { mWaitForVSync = on; }
     // The application clock (ms). Every read advances it by the engine time elapsed since the previous
     // read, at most 250 ms, and never backwards.
@@ -308,6 +322,18 @@ public:
     using ClockFunction = std::function<int32_t()>;
     using SleepFunction = std::function<void(int32_t milliseconds)>;
     void SetClock(ClockFunction clock, SleepFunction sleep);
+    // The engine clock's milliseconds (the test's clock when one is set), read without moving the
+    // application clock.
+    int32_t GetEngineTime() const;
+
+    // Scripts that do not return. A script that has kept the main thread from its loop for the stall limit
+    // (ms) while a request to close the window waits is stopped (tp_interrupt), and the program shuts down.
+    // The shutdown waits for the level-loading thread at most the stop limit (ms), interrupting the scripts
+    // of that thread; a thread still running then is left, and the program ends at once. Tests shorten both.
+    void SetScriptStopLimits(int32_t stallMs, int32_t levelLoaderMs);
+    // Set by the level-loading thread itself while it runs: the shutdown waits for it and interrupts the
+    // scripts of that thread.
+    void SetLevelLoaderRunning(bool on);
 
     // The window's callbacks, forwarded to the current application: the event sink, the message hook
     // (Alt+Enter and the accelerator's command toggle the screen mode), the focus callback (the sound
@@ -342,6 +368,7 @@ protected:
     bool mVSyncSwitchedOff = false;
     uint32_t mVSyncCheckUpdates = 0;
     bool mWaitForVSync = true;
+    bool mPresentChangesOnly = false;
     bool mDebugMode = false;
     bool mDiagnosticsFlag = false;  // the frame-rate panel is shown
     int32_t mDiagnosticsValue = 0;  // the system overlay: 0 off, 1 at the bottom, 2 at the top
@@ -408,6 +435,10 @@ protected:
     bool mScriptLogEnabled = true;
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
+    // The level-loading thread's tag (tp_thread_tag), set by the thread before it sets the flag above.
+    std::atomic<uint64_t> mLevelLoaderTag{0};
+    // The shutdown's wait for the level-loading thread (see SetScriptStopLimits).
+    void StopLevelLoader();
     // The diagnostics' font and drawing context, made at the first key press in debug mode.
     SexyFont* mDebugFont = nullptr;
     Graphics* mDebugGraphics = nullptr;
@@ -434,6 +465,10 @@ private:
     // One turn of the main loop; the loop state lives across turns.
     struct LoopState;
     void RunTurn(LoopState& state);
+    // Whether a frame due now would show what the last present showed (only while presenting changes only).
+    bool FrameUnchanged(const LoopState& state);
+    // Stands in for the present of an unchanged frame: the wait for the frame's end and the clock.
+    void SkipUnchangedFrame(LoopState& state, double period);
     // The sound suspend check of the focus changes; with reapplyMusic a resume re-applies the music
     // volume.
     void CheckSoundSuspension(bool reapplyMusic);
@@ -447,6 +482,16 @@ private:
 
     ClockFunction mClock;
     SleepFunction mSleep;
+
+    // The engine clock (ms): the tests' clock when they gave one.
+    int32_t EngineNow();
+    // The script machine's poll (tp_set_poll_hook), forwarded to the current application.
+    static void PollRunningScript(tinypy::tp_machine* tp);
+    void OnScriptPoll(tinypy::tp_machine* tp);
+    // Main thread: when the main loop last began a turn (or the shutdown sequence began).
+    int32_t mLastTurnMs = 0;
+    int32_t mScriptStallMs = 5000;
+    int32_t mLevelLoaderStopMs = 30000;
 
     // Writes the whole set to the player's settings file; the settings lock is held.
     void WriteSettingsFile();

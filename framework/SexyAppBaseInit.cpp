@@ -251,7 +251,9 @@ void SexyAppBase::CreateManagers()
 void SexyAppBase::RunShutdownSequence()
 {
     if (mWindow && mWindow->isQuitRequested()) Shutdown();
-    while (mLevelLoaderRunning) KMiscTools::pause(10, false);
+    StopLevelLoader();
+    // The scripts of the shutdown hook get a stall allowance of their own.
+    mLastTurnMs = EngineNow();
     ClearParticleTextures();
     ProcessSafeDeleteList();
     JoinLoadingThreads();

@@ -6,6 +6,7 @@
 #include "engine/KGraphic.h"
 #include "engine/KInput.h"
 #include "engine/KMiscTools.h"
+#include "engine/KSysThread.h"
 #include "framework/RateCounter.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/FontManager.h"
@@ -48,6 +49,10 @@ struct SexyAppBase::LoopState {
     int32_t updatesSinceDraw = 0;
     bool drawDue = true;
     int32_t turn = -1;
+    // The application time and the pointer position of the last present.
+    int32_t presentTime = 0;
+    int32_t pointerX = -1;
+    int32_t pointerY = -1;
 };
 
 void SexyAppBase::SetClock(ClockFunction clock, SleepFunction sleep)
@@ -56,9 +61,14 @@ void SexyAppBase::SetClock(ClockFunction clock, SleepFunction sleep)
     mSleep = std::move(sleep);
 }
 
+int32_t SexyAppBase::GetEngineTime() const
+{
+    return mClock ? mClock() : KMiscTools::getMilliseconds();
+}
+
 int32_t SexyAppBase::GetAppTime()
 {
-    const int32_t engineTime = mClock ? mClock() : KMiscTools::getMilliseconds();
+    const int32_t engineTime = GetEngineTime();
     if (mLastRawTime == 0) {
         mLastRawTime = engineTime;
         return mAppTime;
@@ -100,6 +110,7 @@ void SexyAppBase::RunMainLoop()
 
 void SexyAppBase::RunTurn(LoopState& st)
 {
+    mLastTurnMs = EngineNow();
     if (st.state == 3) st.state = 0;
     if (mLoadingFailed) Shutdown();
     const int32_t now = GetAppTime();
@@ -155,12 +166,18 @@ void SexyAppBase::RunTurn(LoopState& st)
         } else if (!mShuttingDown) {
             st.state = 3;
             st.updatesSinceDraw = 0;
-            if (st.drawDue) {
+            if (st.drawDue && (FrameUnchanged(st) || !IsFrameWanted())) {
+                SkipUnchangedFrame(st, period);
+                st.drawDue = false;
+            } else if (st.drawDue) {
                 GetAppTime();
                 DrawFrame(mGraphics);
                 GetAppTime();
                 PresentFrame(st.lastTime, st.accumulator);
                 st.drawDue = false;
+                st.presentTime = GetAppTime();
+                st.pointerX = inputGetPointerX();
+                st.pointerY = inputGetPointerY();
             } else {
                 const int32_t idle = int32_t(period - a);
                 if (idle > 0) {
@@ -203,6 +220,32 @@ void SexyAppBase::RunTurn(LoopState& st)
     }
 }
 
+bool SexyAppBase::FrameUnchanged(const LoopState& st)
+{
+    if (!mPresentChangesOnly || !mWidgetManager || mDiagnosticsFlag || mDiagnosticsValue != 0) return false;
+    if (mWidgetManager->HasDirtyWidgets()) return false;
+    if (mCustomCursors && (inputGetPointerX() != st.pointerX || inputGetPointerY() != st.pointerY)) return false;
+    // Now and then the frame is presented all the same: a window uncovered or a device reset since shows
+    // it again.
+    return GetAppTime() - st.presentTime < kMaxUnpresentedMs;
+}
+
+void SexyAppBase::SkipUnchangedFrame(LoopState& st, double period)
+{
+    // The wait a present makes for the display's next frame, so that paced turns keep their rate.
+    // One sleep, not the engine pause's 1 ms steps: nothing is pumped meanwhile anyway.
+    const int32_t idle = int32_t(period) - (GetAppTime() - st.lastTime);
+    if (idle > 0) {
+        if (mSleep)
+            mSleep(idle);
+        else
+            KSysThread::sleep(uint32_t(idle));
+    }
+    const int32_t t = GetAppTime();
+    if (st.lastTime != 0) st.accumulator = Accumulate(st.accumulator, t - st.lastTime);
+    st.lastTime = t;
+}
+
 void SexyAppBase::UpdateFrames()
 {
     if (mLoadingStarted) ReapLoadingThreads();
@@ -227,6 +270,12 @@ void SexyAppBase::DrawFrame(Graphics* g)
     if (g) g->PrepareTarget();
     if (mShuttingDown || !mWidgetManager || !g) return;
     if (mWidgetManager->DrawScreen(g)) GetRateCounters().mDirty.Tick([this] { return uint32_t(GetAppTime()); });
+}
+
+bool SexyAppBase::IsFrameWanted()
+{
+    // Every due frame is drawn; an application that knows its screen stands still says otherwise.
+    return true;
 }
 
 void SexyAppBase::PresentFrame(int32_t& lastTime, double& accumulator)

@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core
   clang-format
   python3
+  lua5.4 # bench/run-script-bench.sh compares the script machine with python3 and lua5.4
 )
 
 if [ "$(id -u)" -ne 0 ]; then

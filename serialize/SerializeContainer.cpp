@@ -61,9 +61,12 @@ unsigned int SerializeContainer::ReadUInt32()
 
 void SerializeContainer::WriteUInt32(unsigned int value)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    mBuffer.insert(mBuffer.end(), bytes, bytes + 4);
+    // Byte by byte into the room the buffer has: a range insert per value costs a library copy call each,
+    // and a save writes hundreds of thousands of them.
+    mBuffer.push_back(static_cast<unsigned char>(value));
+    mBuffer.push_back(static_cast<unsigned char>(value >> 8));
+    mBuffer.push_back(static_cast<unsigned char>(value >> 16));
+    mBuffer.push_back(static_cast<unsigned char>(value >> 24));
 }
 
 void SerializeContainer::ExpectTag(unsigned char tag, const char* message)

@@ -12,6 +12,7 @@
 #include "serialize/SerializeTags.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace Sexy {
@@ -20,6 +21,10 @@ namespace {
 
 // Bytes of a table record besides its body: lead byte, tag-3 id, separator, length.
 constexpr int kTableRecordOverhead = 1 + 5 + 1 + 4;
+
+// The size of the last object table built: the next save of the same game writes about as much, so its
+// table reserves that room once instead of growing step by step.
+std::atomic<size_t> gLastTableBytes{0};
 
 // Restores a container's read window when a body read ends, also when it ends by an error.
 class BodyWindow {
@@ -76,6 +81,8 @@ SerializeContainer* SerializeContainer::BuildObjectTable()
     table->mRouting = true;
     table->mIds = mIds;
     table->mNextId = mNextId;
+    table->mBuffer.reserve(
+        std::max(gLastTableBytes.load(std::memory_order_relaxed), mIds.size() * size_t{kTableRecordOverhead} + 4));
     table->WriteInt(0);  // placeholder of the record count
     // The records go in id order, so the same game state gives the same bytes.
     NumberedObjects roots(mIds.begin(), mIds.end());
@@ -85,6 +92,7 @@ SerializeContainer* SerializeContainer::BuildObjectTable()
     table->WriteObjectTablePasses(std::move(roots));
     table->mWriting = false;
     table->mRouting = false;
+    gLastTableBytes.store(table->mBuffer.size(), std::memory_order_relaxed);
     mTableBuilt = true;
     return table.release();
 }

@@ -161,6 +161,11 @@ int32_t KWindowCommon::processEvents()
     return 0;
 }
 
+bool KWindowCommon::isClosePending()
+{
+    return mQuitRequested || plat::MessageQueue::closePending(messageFilter());
+}
+
 bool KWindowCommon::waitAndDispatchOneMessage(int32_t timeoutMs)
 {
     plat::Message message;

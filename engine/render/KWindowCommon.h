@@ -53,6 +53,7 @@ public:
     double getFrameTime() override { return mPacer.frameTime(); }
     void resetWorldView() override { setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false); }
     int32_t processEvents() override;
+    bool isClosePending() override;
     void setMessageHook(KWindowMessageHook hook) override { mMessageHook = hook; }
     void setEventHandler(KWindowEventHandler handler) override { mEventHandler = handler; }
     void setFocusCallback(KWindowFocusCallback callback) override { mFocusCallback = callback; }

@@ -103,9 +103,11 @@ struct Graphics::SpriteRun final : KTextQuadSink {
     int32_t depth = 0;
     KBatch* batch = nullptr;
     KGraphic* white = nullptr;  // one opaque white texel, for fills when no glyph page is open
-    // The gathered quads: their picture (null: none), draw mode and scissor, and the picture's white texel.
+    // The gathered quads: their picture (null: none), draw mode, filter (-1: the picture's own) and scissor,
+    // and the picture's white texel.
     KGraphic* picture = nullptr;
     int32_t blend = 0;
+    int32_t filter = -1;
     TRect<int32_t> scissor;
     bool hasWhite = false;
     float whiteX = 0.0f;
@@ -136,7 +138,7 @@ bool Graphics::Batching() const
     return mRun && mRun->depth > 0 && mWorldMatrices.empty();
 }
 
-KBatch* Graphics::JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1, float x2, float y2)
+KBatch* Graphics::JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1, float x2, float y2, int32_t filter)
 {
     SpriteRun& run = *mRun;
     const auto holds = [&](const TRect<int32_t>& r) {
@@ -147,8 +149,8 @@ KBatch* Graphics::JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1
     // the clip as the scissor.
     const bool insideClip = holds(mClipRect);
     const bool fill = picture == nullptr;
-    if (sPendingRun == &run && run.blend == mDrawMode && (fill ? run.hasWhite : run.picture == picture) &&
-        (insideClip ? holds(run.scissor) : run.scissor == mClipRect))
+    if (sPendingRun == &run && run.blend == mDrawMode && run.filter == filter &&
+        (fill ? run.hasWhite : run.picture == picture) && (insideClip ? holds(run.scissor) : run.scissor == mClipRect))
         return run.batch;
 
     FlushBatching();
@@ -193,6 +195,7 @@ KBatch* Graphics::JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1
     }
     run.picture = picture;
     run.blend = mDrawMode;
+    run.filter = filter;
     run.hasWhite = hasWhite;
     run.whiteX = whiteX;
     run.whiteY = whiteY;
@@ -601,10 +604,18 @@ int32_t Graphics::AdjustFrame(SexyImage* image, int32_t frame)
     return frame;
 }
 
+KBatch* Graphics::JoinImageRun(KGraphic* picture, float x1, float y1, float x2, float y2)
+{
+    if (!Batching() || !picture->drawsAsOneTexture()) return nullptr;
+    KBatch* batch = JoinRun(picture, nullptr, x1, y1, x2, y2, mLinearFilter ? 1 : 0);
+    // The quads take the picture's colour as they are added; its mode and filter are the run's.
+    if (batch) SetupPicture(picture);
+    return batch;
+}
+
 void Graphics::DrawMatrixQuad(SexyImage* image, KGraphic* picture, const SexyMatrix3& matrix, float sx, float sy,
                               float sw, float sh, float x, float y)
 {
-    SetupPicture(picture);
     const float hw = sw * 0.5f, hh = sh * 0.5f;
     const SexyVector3 corners[4] = {{-hw, -hh, 1.0f}, {hw, -hh, 1.0f}, {hw, hh, 1.0f}, {-hw, hh, 1.0f}};
     float d[8];
@@ -614,6 +625,17 @@ void Graphics::DrawMatrixQuad(SexyImage* image, KGraphic* picture, const SexyMat
         d[i * 2 + 1] = p.y + mTransY + y;
     }
     (void)image;
+    // Rotated, scaled and tinted images join the open batch as text and fills do: one draw call for a run
+    // of quads on one picture instead of one per quad.
+    const float left = std::min({d[0], d[2], d[4], d[6]}), right = std::max({d[0], d[2], d[4], d[6]});
+    const float top = std::min({d[1], d[3], d[5], d[7]}), bottom = std::max({d[1], d[3], d[5], d[7]});
+    if (KBatch* batch = JoinImageRun(picture, left, top, right, bottom)) {
+        batch->addQuad(sx, sy, sx + sw, sy, sx + sw, sy + sh, sx, sy + sh, d[0], d[1], d[2], d[3], d[4], d[5], d[6],
+                       d[7]);
+        return;
+    }
+    PrepareTarget();
+    SetupPicture(picture);
     picture->drawMappedQuad(sx, sy, sx + sw, sy, sx + sw, sy + sh, sx, sy + sh, d[0], d[1], d[2], d[3], d[4], d[5],
                             d[6], d[7]);
 }
@@ -624,7 +646,6 @@ void Graphics::DrawImageMatrix(SexyImage* image, const SexyMatrix3& matrix, cons
     if (!image || ClipEmpty()) return;
     KGraphic* picture = image->GetPicture();
     if (!picture) return;
-    PrepareTarget();
     int64_t sx = src.x, sy = src.y, sw = src.width, sh = src.height;
     if (image->HasSubRect()) {
         sx += image->GetSubRect().x;
@@ -644,7 +665,6 @@ void Graphics::DrawImageMatrixF(SexyImage* image, const SexyMatrix3& matrix, con
     if (!image || ClipEmpty()) return;
     KGraphic* picture = image->GetPicture();
     if (!picture) return;
-    PrepareTarget();
     float sx = src.x, sy = src.y, sw = src.width, sh = src.height;
     if (image->HasSubRect()) {
         sx += float(image->GetSubRect().x);
@@ -998,18 +1018,16 @@ void Graphics::DrawImageFramePart(SexyImage* image, const TRect<int32_t>& dest, 
 
 // ---- Triangles ----
 
-void Graphics::DrawTriangleOn(KGraphic* picture, SexyImage* image, const SexyTriVertex& a, const SexyTriVertex& b,
-                              const SexyTriVertex& c, float red, float green, float blue)
+void Graphics::DrawTriangleOn(KBatch* batch, KGraphic* picture, SexyImage* image, const SexyTriVertex& a,
+                              const SexyTriVertex& b, const SexyTriVertex& c, float red, float green, float blue)
 {
     const float w = float(image->GetWidth()), h = float(image->GetHeight());
-    if (!picture->drawsAsOneTexture()) {
+    if (!batch) {
         picture->drawMappedQuad(a.u * w, a.v * h, b.u * w, b.v * h, c.u * w, c.v * h, c.u * w, c.v * h, a.x + mTransX,
                                 a.y + mTransY, b.x + mTransX, b.y + mTransY, c.x + mTransX, c.y + mTransY,
                                 c.x + mTransX, c.y + mTransY);
         return;
     }
-    KBatch* batch = GetBatch();
-    if (!batch) return;
     batch->addColouredTriangle(a.u * w, a.v * h, b.u * w, b.v * h, c.u * w, c.v * h, a.x + mTransX, a.y + mTransY, 0.0f,
                                1.0f, red, green, blue, b.x + mTransX, b.y + mTransY, 0.0f, 1.0f, red, green, blue,
                                c.x + mTransX, c.y + mTransY, 0.0f, 1.0f, red, green, blue);
@@ -1020,26 +1038,38 @@ void Graphics::DrawTriangleTex(SexyImage* image, const SexyTriVertex& a, const S
     if (!image || ClipEmpty()) return;
     KGraphic* picture = image->GetPicture();
     if (!picture) return;
+    const float w = float(image->GetWidth()), h = float(image->GetHeight());
+    const Color ca = Color::FromPacked(a.color), cb = Color::FromPacked(b.color), cc = Color::FromPacked(c.color);
+    auto add = [&](KBatch* batch) {
+        batch->addColouredTriangle(
+            a.u * w, a.v * h, b.u * w, b.v * h, c.u * w, c.v * h, a.x + mTransX, a.y + mTransY, 0.0f, 1.0f,
+            float(ca.mRed) / 255.0f, float(ca.mGreen) / 255.0f, float(ca.mBlue) / 255.0f, b.x + mTransX, b.y + mTransY,
+            0.0f, 1.0f, float(cb.mRed) / 255.0f, float(cb.mGreen) / 255.0f, float(cb.mBlue) / 255.0f, c.x + mTransX,
+            c.y + mTransY, 0.0f, 1.0f, float(cc.mRed) / 255.0f, float(cc.mGreen) / 255.0f, float(cc.mBlue) / 255.0f);
+    };
+    // A sheared image's triangles join the open batch like its quads.
+    if (!picture->hasSeveralTiles()) {
+        const float left = std::min({a.x, b.x, c.x}) + mTransX, right = std::max({a.x, b.x, c.x}) + mTransX;
+        const float top = std::min({a.y, b.y, c.y}) + mTransY, bottom = std::max({a.y, b.y, c.y}) + mTransY;
+        if (KBatch* batch = JoinImageRun(picture, left, top, right, bottom)) {
+            add(batch);
+            return;
+        }
+    }
     PrepareTarget();
     SetupPicture(picture);
-    const float w = float(image->GetWidth()), h = float(image->GetHeight());
     if (picture->hasSeveralTiles()) {
         // A tiled picture draws in the picture's colour alone, whichever way the triangle goes.
         KBatch* batch = picture->drawsAsOneTexture() ? GetBatch() : nullptr;
         if (batch) batch->beginBatch(picture);
-        DrawTriangleOn(picture, image, a, b, c, 1.0f, 1.0f, 1.0f);
+        DrawTriangleOn(batch, picture, image, a, b, c, 1.0f, 1.0f, 1.0f);
         if (batch) batch->endBatch();
         return;
     }
     KBatch* batch = GetBatch();
     if (!batch) return;
-    const Color ca = Color::FromPacked(a.color), cb = Color::FromPacked(b.color), cc = Color::FromPacked(c.color);
     batch->beginBatch(picture);
-    batch->addColouredTriangle(a.u * w, a.v * h, b.u * w, b.v * h, c.u * w, c.v * h, a.x + mTransX, a.y + mTransY, 0.0f,
-                               1.0f, float(ca.mRed) / 255.0f, float(ca.mGreen) / 255.0f, float(ca.mBlue) / 255.0f,
-                               b.x + mTransX, b.y + mTransY, 0.0f, 1.0f, float(cb.mRed) / 255.0f,
-                               float(cb.mGreen) / 255.0f, float(cb.mBlue) / 255.0f, c.x + mTransX, c.y + mTransY, 0.0f,
-                               1.0f, float(cc.mRed) / 255.0f, float(cc.mGreen) / 255.0f, float(cc.mBlue) / 255.0f);
+    add(batch);
     batch->endBatch();
 }
 
@@ -1048,11 +1078,26 @@ void Graphics::DrawTrianglesTex(SexyImage* image, const SexyTriVertex (*vertices
     if (!image || ClipEmpty() || !vertices) return;
     KGraphic* picture = image->GetPicture();
     if (!picture) return;
-    PrepareTarget();
-    picture->setBlendMode(mDrawMode);
-    picture->setFiltering(mLinearFilter);
-    KBatch* batch = picture->drawsAsOneTexture() ? GetBatch() : nullptr;
-    if (batch) batch->beginBatch(picture);
+    // Particles join the open batch with the images around them, when their picture lies in one texture.
+    KBatch* run = nullptr;
+    if (Batching() && picture->drawsAsOneTexture() && count > 0) {
+        float left = vertices[0][0].x, right = left, top = vertices[0][0].y, bottom = top;
+        for (int32_t i = 0; i < count; i++)
+            for (int corner = 0; corner < 3; corner++) {
+                left = std::min(left, vertices[i][corner].x);
+                right = std::max(right, vertices[i][corner].x);
+                top = std::min(top, vertices[i][corner].y);
+                bottom = std::max(bottom, vertices[i][corner].y);
+            }
+        run = JoinImageRun(picture, left + mTransX, top + mTransY, right + mTransX, bottom + mTransY);
+    }
+    if (!run) {
+        PrepareTarget();
+        picture->setBlendMode(mDrawMode);
+        picture->setFiltering(mLinearFilter);
+    }
+    KBatch* batch = run ? run : picture->drawsAsOneTexture() ? GetBatch() : nullptr;
+    if (batch && !run) batch->beginBatch(picture);
     float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (mColorizeImages) {
         tint[0] = float(mColor.mRed) * kInverse255;
@@ -1067,9 +1112,9 @@ void Graphics::DrawTrianglesTex(SexyImage* image, const SexyTriVertex (*vertices
         const float red = float(c.mRed) / 255.0f, green = float(c.mGreen) / 255.0f, blue = float(c.mBlue) / 255.0f;
         picture->setModulationColor(tint[0] * red, tint[1] * green, tint[2] * blue, tint[3] * float(c.mAlpha) / 255.0f);
         // The batch multiplies by the picture's colour itself: the vertices carry white.
-        DrawTriangleOn(picture, image, vertices[i][0], vertices[i][1], vertices[i][2], 1.0f, 1.0f, 1.0f);
+        DrawTriangleOn(batch, picture, image, vertices[i][0], vertices[i][1], vertices[i][2], 1.0f, 1.0f, 1.0f);
     }
-    if (batch) batch->endBatch();
+    if (batch && !run) batch->endBatch();
 }
 
 // ---- Masks ----

@@ -173,8 +173,13 @@ private:
     // The open batch, ready for a quad covering x1..x2, y1..y2 (destination pixels) on picture (null: a
     // fill, which samples the run's white texel); quads already gathered are drawn first when the quad
     // cannot join them. Null when it cannot be batched: the target and clip are then prepared for drawing
-    // it alone.
-    KBatch* JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1, float x2, float y2);
+    // it alone. An image's quads pass their filter (1 linear, 0 point): the run is drawn with the picture's
+    // filter as it stands at the flush, so quads of one picture in another filter start a run of their own.
+    KBatch* JoinRun(KGraphic* picture, KTextFace* face, float x1, float y1, float x2, float y2, int32_t filter = -1);
+    // The open batch for an image's primitives covering x1..x2, y1..y2 (destination pixels), with the picture
+    // set up (colour, mode, filter) as for drawing it alone; null when they are to be drawn alone (not
+    // batching, or a picture whose texels lie in several textures).
+    KBatch* JoinImageRun(KGraphic* picture, float x1, float y1, float x2, float y2);
 
     void InitScreen();
     bool ClipEmpty() const { return mClipRect.width == 0 || mClipRect.height == 0; }
@@ -184,8 +189,9 @@ private:
     KTextFace* PrepareFace();
     // The frame index with the image's sequence applied, or -1 outside its frame list.
     int32_t AdjustFrame(SexyImage* image, int32_t frame);
-    void DrawTriangleOn(KGraphic* picture, SexyImage* image, const SexyTriVertex& a, const SexyTriVertex& b,
-                        const SexyTriVertex& c, float red, float green, float blue);
+    // One triangle into batch (begun on picture), or drawn alone through the picture's tiles when null.
+    void DrawTriangleOn(KBatch* batch, KGraphic* picture, SexyImage* image, const SexyTriVertex& a,
+                        const SexyTriVertex& b, const SexyTriVertex& c, float red, float green, float blue);
     void DrawMatrixQuad(SexyImage* image, KGraphic* picture, const SexyMatrix3& matrix, float sx, float sy, float sw,
                         float sh, float x, float y);
 

@@ -378,6 +378,13 @@ void SexyImage::PurgeBits()
     mPurgeAfterUpload = false;
 }
 
+void SexyImage::ReleaseDecodedFileBytes()
+{
+    if (!mPurgeAfterUpload || !mFromFile) return;
+    ReleaseFileBytes();
+    ReleaseAlphaBytes();
+}
+
 bool SexyImage::DecodeInto(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, const unsigned char* bytes,
                            int32_t size, const std::string& path)
 {

@@ -69,6 +69,10 @@ public:
     virtual bool LoadAlpha(const std::string& path);
     virtual bool LoadAlphaFile(const std::u16string& path);
     virtual void PurgeBits();
+    // Gives back the file's bytes (and the alpha file's) once the picture was decoded from them: the
+    // upload takes the decoded pixels, and GetPixels reads the files again should it need them. An image
+    // that keeps its bits after the upload (no purge) keeps the bytes too, for rebuilding its picture.
+    void ReleaseDecodedFileBytes();
 
     int32_t GetWidth() const { return mHasSubRect ? mSubRect.width : mWidth; }
     int32_t GetHeight() const { return mHasSubRect ? mSubRect.height : mHeight; }

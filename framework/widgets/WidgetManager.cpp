@@ -7,6 +7,8 @@
 #include "framework/widgets/SexyAutoPerf.h"
 #include "framework/widgets/Widget.h"
 
+#include <algorithm>
+
 namespace Sexy {
 
 namespace {
@@ -126,14 +128,16 @@ bool WidgetManager::UpdateFrameF(float steps)
     return mDirty;
 }
 
+bool WidgetManager::HasDirtyWidgets() const
+{
+    return std::any_of(mChildren.begin(), mChildren.end(), [](const Widget* widget) { return widget->mDirty; });
+}
+
 bool WidgetManager::DrawScreen(Graphics* g)
 {
     SexyAutoPerf perf("WidgetManager::DrawScreen");
     PassFlags pass = MakePassFlags();
-    int32_t dirtyCount = 0;
-    for (Widget* widget : mChildren)
-        if (widget->mDirty) dirtyCount++;
-    if (dirtyCount == 0) return false;
+    if (!HasDirtyWidgets()) return false;
 
     struct DrawContext {
         Graphics* g;

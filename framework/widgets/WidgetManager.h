@@ -43,6 +43,8 @@ public:
     bool UpdateFrame();
     bool UpdateFrameF(float steps);
     bool DrawScreen(Graphics* g);
+    // Whether DrawScreen would draw anything: a top-level widget is dirty.
+    bool HasDirtyWidgets() const;
 
     bool MouseMoveEvent(int32_t x, int32_t y);
     bool MouseDown(int32_t x, int32_t y, int32_t clickCount);

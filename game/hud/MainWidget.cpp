@@ -333,8 +333,11 @@ void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std
     int32_t placedY = y;
     if (mScriptHandle->IsInitialized()) {
         tp_machine* tp = mScriptHandle->GetTP();
+        // Each new value is kept from the collector while the next one is made and during the call.
         const tp_obj point = CreateTPPoint(tp, x, y);
+        const TpRootGuard keepPoint(tp, point);
         const tp_obj size = CreateTPSize(tp, mTips->GetContentWidth(), mTips->GetContentHeight());
+        const TpRootGuard keepSize(tp, size);
         // A script that answers nothing leaves the tip at the given point.
         tp_obj answer = tp_None;
         mScriptHandle->Call("Get_tip_position", "tt>t", point, size, &answer);

@@ -13,6 +13,7 @@
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Sexy {
 
@@ -123,11 +125,9 @@ tp_obj BuildingGetNearestTreeInRadius(tp_machine* tp)
         if (!map->IsValidCell(tree->row, tree->col)) continue;
         const yasper::ptr<MapPath> path(new MapPath());
         if (!map->FindPath(start, map->GetCell(tree->row, tree->col), 1, tree, path, yasper::ptr<CoreItem>())) continue;
-        const tp_obj pair = tp_make_list(tp);
-        TpRootGuard keep(tp, pair);
-        tp_list_append(tp, pair, LiveScript(*tree)->GetObject());
-        tp_list_append(tp, pair, CreateTPInstanceWithPtr("MapPath_class", tp, MapPath::kScriptMagic, path));
-        return pair;
+        return MakeTpList(tp,
+                          {[&] { return LiveScript(*tree)->GetObject(); },
+                           [&] { return CreateTPInstanceWithPtr("MapPath_class", tp, MapPath::kScriptMagic, path); }});
     }
     return tp_None;
 }
@@ -141,12 +141,12 @@ tp_obj BuildingGetUnitsInRadius(tp_machine* tp)
     const int32_t radius = TakeInt(tp);
     AvArray<yasper::ptr<CoreItem>> found;
     if (building->board) building->board->FindItemsByNameInRadius(building->locationIndex, name, cell, radius, &found);
-    const tp_obj list = tp_make_list(tp);
+    std::vector<yasper::ptr<NVmItem>> scripts;
     for (const yasper::ptr<CoreItem>& item : found) {
         const yasper::ptr<NVmItem> script = LiveScript(*item);
-        if (script.IsValid()) tp_list_append(tp, list, script->GetObject());
+        if (script.IsValid()) scripts.push_back(script);
     }
-    return list;
+    return ItemsToTpList(tp, scripts, [](const yasper::ptr<NVmItem>& script) { return script->GetObject(); });
 }
 
 tp_obj BuildingStartRoundBar(tp_machine* tp)

@@ -17,10 +17,13 @@
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/ScriptArgs.h"
 #include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Sexy {
 
@@ -231,13 +234,14 @@ tp_obj GetLevelSettings(tp_machine* tp)
 {
     BuildingsMgr* manager = TakeSelf(tp);
     const int32_t location = TakeInt(tp);
-    const tp_obj dict = tp_make_dict(tp);
     ILevelBoard* board = manager->GetOwner();
     const yasper::ptr<PassMap> map = board ? board->GetPassMap(location < 0 ? -1 : location) : yasper::ptr<PassMap>();
-    if (!map.IsValid()) return dict;
-    for (const auto& entry : map->settings)
-        tp_set(tp, dict, MakeString(tp, AvString(entry.first)), MakeString(tp, AvString(entry.second)));
-    return dict;
+    return MakeTpDict(tp, [&](const tp_obj& dict) {
+        if (!map.IsValid()) return;
+        for (const auto& entry : map->settings)
+            SetMadeEntry(tp, dict, MakeString(tp, AvString(entry.first)),
+                         [&] { return MakeString(tp, AvString(entry.second)); });
+    });
 }
 
 tp_obj HasPriorities(tp_machine* tp)
@@ -271,10 +275,8 @@ tp_obj SuspendBuildTemplate(tp_machine* tp)
 tp_obj GetBuildTaskTemplate(tp_machine* tp)
 {
     BuildingsMgr* manager = TakeSelf(tp);
-    const tp_obj list = tp_make_list(tp);
-    tp_list_append(tp, list, MakeString(tp, manager->GetBuildTaskTemplateName()));
-    tp_list_append(tp, list, MakeString(tp, manager->GetBuildTaskTemplateSubtype()));
-    return list;
+    return MakeTpList(tp, {[&] { return MakeString(tp, manager->GetBuildTaskTemplateName()); },
+                           [&] { return MakeString(tp, manager->GetBuildTaskTemplateSubtype()); }});
 }
 
 tp_obj IsBuildingDeclaredForLevel(tp_machine* tp)
@@ -303,32 +305,36 @@ tp_obj BuildableListToScript(tp_machine* tp, BuildingsMgr& manager, bool withAff
     cluster->BuildDialogList(entries);
     ILevelBoard* board = manager.GetOwner();
     const bool water = manager.HasWaterSupply(board ? board->GetCurrentLocation() : 0);
-    const tp_obj list = tp_make_list(tp);
+    // The entries whose building template exists, with it.
+    std::vector<std::pair<yasper::ptr<DlgBuildingInfo>, yasper::ptr<ItemTemplate>>> shown;
     for (const yasper::ptr<DlgBuildingInfo>& entry : entries) {
         const yasper::ptr<ItemTemplate> found = FindBuildingTemplate(entry->name);
-        if (!found.IsValid()) continue;
-        const tp_obj depends = tp_make_list(tp);
+        if (found.IsValid()) shown.emplace_back(entry, found);
+    }
+    return ItemsToTpList(tp, shown, [&](const auto& pair) {
+        const yasper::ptr<DlgBuildingInfo>& entry = pair.first;
+        const yasper::ptr<ItemTemplate>& found = pair.second;
+        std::vector<std::string> depends;
         const std::string dependsText = found->GetAttrStr("depends_from").c_str();
         for (size_t start = 0; !dependsText.empty() && start <= dependsText.size();) {
             const size_t end = dependsText.find(';', start);
-            const std::string part =
-                dependsText.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            tp_list_append(tp, depends, MakeString(tp, AvString(part)));
+            depends.push_back(dependsText.substr(start, end == std::string::npos ? std::string::npos : end - start));
             if (end == std::string::npos) break;
             start = end + 1;
         }
-        const tp_obj dict = tp_make_dict(tp);
-        tp_set(tp, dict, tp_make_string("name"), MakeString(tp, entry->name));
-        tp_set(tp, dict, tp_make_string("subtype"), MakeString(tp, found->subtype));
-        tp_set(tp, dict, tp_make_string("can_build"), Flag(entry->can_build));
-        tp_set(tp, dict, tp_make_string("is_visible"), Flag(entry->is_visible));
-        tp_set(tp, dict, tp_make_string("is_new"), Flag(entry->is_new));
-        if (withAffordable) tp_set(tp, dict, tp_make_string("is_res_enough"), Flag(manager.IsAffordable(entry->name)));
-        tp_set(tp, dict, tp_make_string("has_no_water"), Flag(!water && found->GetAttrBool("need_water")));
-        tp_set(tp, dict, tp_make_string("depends_from"), depends);
-        tp_list_append(tp, list, dict);
-    }
-    return list;
+        return MakeTpDict(tp, [&](const tp_obj& dict) {
+            tp_set(tp, dict, tp_make_string("name"), MakeString(tp, entry->name));
+            tp_set(tp, dict, tp_make_string("subtype"), MakeString(tp, found->subtype));
+            tp_set(tp, dict, tp_make_string("can_build"), Flag(entry->can_build));
+            tp_set(tp, dict, tp_make_string("is_visible"), Flag(entry->is_visible));
+            tp_set(tp, dict, tp_make_string("is_new"), Flag(entry->is_new));
+            if (withAffordable)
+                tp_set(tp, dict, tp_make_string("is_res_enough"), Flag(manager.IsAffordable(entry->name)));
+            tp_set(tp, dict, tp_make_string("has_no_water"), Flag(!water && found->GetAttrBool("need_water")));
+            tp_set(tp, dict, tp_make_string("depends_from"),
+                   ItemsToTpList(tp, depends, [&](const std::string& part) { return MakeString(tp, AvString(part)); }));
+        });
+    });
 }
 
 tp_obj ScriptHasGranite(tp_machine* tp)

@@ -111,6 +111,9 @@ bool Game::PreStart(int32_t episode, int32_t level, int32_t sublevel, bool first
         if (mHud) mHud->GetHudWidget()->Resize(0, 0, kScreenWidth, kScreenHeight);
         EngineLog("MainWidget <<");
         mBoard = yasper::ptr<LevelBoard>(new LevelBoard());
+        // A close while the board was made stopped its script modules from loading: the level is not
+        // built on a machine without them.
+        if (ShuttingDown()) return false;
         mBoard->episode = episode;
         mBoard->level = level;
         mBoard->loadedFromSave = false;
@@ -305,6 +308,8 @@ void Game::ReadSavedGame()
     // succeeded, and a failed one lets both go again.
     LevelBoard::SerializeBoardRecord(&main, &mBoard);
     if (!mBoard.IsValid()) ThrowSerializeError("the saved game holds no level board");
+    // A close while the board was read stopped its script modules from loading (see PreStart).
+    if (ShuttingDown()) ThrowSerializeError("the program is closing");
     LevelBoard& board = *mBoard;
     board.SetLocationActive(board.currentLocation, false);
     if (mOwner) mOwner->SetLevelBoard(mBoard);

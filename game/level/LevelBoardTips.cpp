@@ -131,10 +131,14 @@ void LevelBoard::PositionTip(const yasper::ptr<CoreItem>& item)
     tinypy::tp_machine* tp = script->GetTP();
     const TPoint<float> offset = camera.IsValid() ? camera->position : TPoint<float>(0.0f, 0.0f);
     const float scale = camera.IsValid() ? camera->zoom : 1.0f;
+    // Each new value is kept from the collector while the next one is made and during the call.
     const tinypy::tp_obj size = CreateTPSize(tp, tooltip.boxWidth, tooltip.boxHeight);
+    const tinypy::TpRootGuard keepSize(tp, size);
     const tinypy::tp_obj cameraPoint =
         CreateTPPoint(tp, static_cast<int32_t>(offset.x), static_cast<int32_t>(offset.y));
+    const tinypy::TpRootGuard keepCamera(tp, cameraPoint);
     const tinypy::tp_obj area = CreateTPRect(tp, 83, 43, 860, 606);
+    const tinypy::TpRootGuard keepArea(tp, area);
     tinypy::tp_obj result = tinypy::tp_None;
     script->Call("Get_tip_position", "tttf>t", size, cameraPoint, area, scale, &result);
     if (result.type != tinypy::TP_LIST || tinypy::tp_len_raw(tp, result) < 2) return;
@@ -182,7 +186,9 @@ void LevelBoard::GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>*
     if (!script || !rect) return;
     tinypy::tp_machine* tp = script->GetTP();
     const tinypy::tp_obj point = CreateTPPoint(tp, rect->x, rect->y);
+    const tinypy::TpRootGuard keepPoint(tp, point);
     const tinypy::tp_obj size = CreateTPSize(tp, rect->width, rect->height);
+    const tinypy::TpRootGuard keepSize(tp, size);
     tinypy::tp_obj result = tinypy::tp_None;
     script->Call("get_popup_position", "tt>t", point, size, &result);
     // A coordinate the script does not give as a number keeps the proposed one, so an answer without a

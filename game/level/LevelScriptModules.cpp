@@ -13,6 +13,8 @@
 #include "script/bridge/NativeCallCounts.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
+#include "script/bridge/TpLists.h"
+#include "script/bridge/TpStrings.h"
 
 #include <iterator>
 #include <string>
@@ -149,12 +151,7 @@ tp_obj GetQuestImage(tp_machine* tp)
             "(Inventory.GetQuestImage) RuntimeError: no quest item at index " + std::to_string(index);
         tp_throw(tp, tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size())));
     }
-    const tp_obj list = tp_make_list(tp);
-    const int32_t place = tp_push_root(tp, list);
-    tp_list_append(tp, list, tp_make_string_copy(tp, item->image.data(), static_cast<int32_t>(item->image.size())));
-    tp_list_append(tp, list, tp_number(item->frame));
-    tp_pop_roots(tp, place);
-    return list;
+    return MakeTpList(tp, {[&] { return StdStringToTp(tp, item->image); }, [&] { return tp_number(item->frame); }});
 }
 
 }  // namespace

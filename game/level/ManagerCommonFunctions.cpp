@@ -21,10 +21,12 @@
 #include "script/bridge/ScriptArgs.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
 #include "script/services/EventsManager.h"
 
 #include <string>
+#include <vector>
 
 namespace Sexy {
 
@@ -40,12 +42,12 @@ BaseManager* TakeManager(tp_machine* tp)
 // The script objects of the items whose script object is initialised, in order.
 tp_obj ScriptObjectsOf(tp_machine* tp, const AvArray<yasper::ptr<CoreItem>>& items)
 {
-    const tp_obj list = tp_make_list(tp);
+    std::vector<yasper::ptr<NVmItem>> scripts;
     for (const yasper::ptr<CoreItem>& item : items) {
         const yasper::ptr<NVmItem> script = item.IsValid() ? item->GetVmItem() : yasper::ptr<NVmItem>();
-        if (script.IsValid()) tp_list_append(tp, list, script->GetObject());
+        if (script.IsValid()) scripts.push_back(script);
     }
-    return list;
+    return ItemsToTpList(tp, scripts, [](const yasper::ptr<NVmItem>& script) { return script->GetObject(); });
 }
 
 // The item's cell, moved by the cell attribute `attr` of its current variant (none for an empty name or an
@@ -111,13 +113,13 @@ tp_obj ManagerGetHomeBuildings(tp_machine* tp)
     const int32_t location = ScriptArgs::TakeInt(tp);
     const bool withUnits = ScriptArgs::HasMore(tp) && ScriptArgs::TakeTruth(tp);
     const bool withVacancy = ScriptArgs::HasMore(tp) && ScriptArgs::TakeTruth(tp);
-    const tp_obj list = tp_make_list(tp);
     ILevelBoard* board = manager->GetOwner();
     const yasper::ptr<MapCluster> cluster =
         board && location >= 0 ? board->FindCluster(location) : yasper::ptr<MapCluster>();
-    if (!cluster.IsValid()) return list;
+    AvArray<yasper::ptr<CoreItem>> homes;
     // A copy: the buildings' scripts run while the list is walked.
-    const AvArray<yasper::ptr<CoreItem>> created = cluster->mapItems;
+    const AvArray<yasper::ptr<CoreItem>> created =
+        cluster.IsValid() ? cluster->mapItems : AvArray<yasper::ptr<CoreItem>>();
     for (const yasper::ptr<CoreItem>& item : created) {
         if (!item.IsValid() || item->itemKind != 1 || item->removed) continue;
         Building* building = dynamic_cast<Building*>(item.get());
@@ -126,9 +128,9 @@ tp_obj ManagerGetHomeBuildings(tp_machine* tp)
         if (withUnits && !building->HasUnits()) continue;
         if (withVacancy && !building->HasVacantPlaces()) continue;
         if (script->GetBool("is_deactivated")) continue;
-        tp_list_append(tp, list, script->GetObject());
+        homes.push_back(item);
     }
-    return list;
+    return ScriptObjectsOf(tp, homes);
 }
 
 tp_obj ManagerFindNearestCell(tp_machine* tp)
@@ -191,13 +193,10 @@ tp_obj ManagerGetUserBuildingsInRadius(tp_machine* tp)
 tp_obj ManagerGetLocationsIndexes(tp_machine* tp)
 {
     BaseManager* manager = TakeManager(tp);
-    const tp_obj list = tp_make_list(tp);
     LevelBoard* board = dynamic_cast<LevelBoard*>(manager->GetOwner());
-    if (!board) return list;
     AvArray<int32_t> indexes;
-    board->GetLocationIndices(&indexes);
-    for (int32_t index : indexes) tp_list_append(tp, list, tp_number(index));
-    return list;
+    if (board) board->GetLocationIndices(&indexes);
+    return ItemsToTpList(tp, indexes, [](int32_t index) { return tp_number(index); });
 }
 
 tp_obj ManagerGetCurMapIndex(tp_machine* tp)

@@ -16,6 +16,7 @@
 #include "script/bridge/RichText.h"
 #include "script/bridge/ScriptArgs.h"
 #include "script/bridge/TpClassTools.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 
@@ -127,13 +128,16 @@ tp_obj QuestsGetQuestData(tp_machine* tp)
 
 tp_obj QuestsMgr::QuestToList(tp_machine* tp, const MapCluster::Quest& quest)
 {
-    const tp_obj attributes = tp_make_dict(tp);
-    for (const std::unique_ptr<NAttr>& attr : quest.second)
-        if (attr) tp_set(tp, attributes, MakeString(tp, AvString(attr->name)), NAttr::GetScriptValue(*attr, tp));
-    const tp_obj list = tp_make_list(tp);
-    tp_list_append(tp, list, MakeString(tp, quest.first));
-    tp_list_append(tp, list, attributes);
-    return list;
+    return MakeTpList(tp, {[&] { return MakeString(tp, quest.first); },
+                           [&] {
+                               return MakeTpDict(tp, [&](const tp_obj& attributes) {
+                                   for (const std::unique_ptr<NAttr>& attr : quest.second) {
+                                       if (!attr) continue;
+                                       SetMadeEntry(tp, attributes, MakeString(tp, AvString(attr->name)),
+                                                    [&] { return NAttr::GetScriptValue(*attr, tp); });
+                                   }
+                               });
+                           }});
 }
 
 tp_obj UnitsMgr::RegisterScriptClass(tp_machine* tp)

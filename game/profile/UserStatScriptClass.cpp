@@ -7,6 +7,7 @@
 #include "game/profile/UserStat.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpMethodTable.h"
 #include "script/bridge/TpStrings.h"
 
@@ -255,8 +256,8 @@ tp_obj UserStat::RegisterScriptClass(tp_machine* tp)
         {"StopTime", ScriptStopTime},
         {"AppendGem", ScriptAppendGem},
     };
-    tp_obj dict = tp_make_dict(tp);
-    TpSetFuncs(tp, dict, kFunctions);
+    // The functions are made one by one into the dict.
+    const tp_obj dict = MakeTpDict(tp, [&](const tp_obj& made) { TpSetFuncs(tp, made, kFunctions); });
     tp_set(tp, tp_get_builtins(tp), tp_make_string("UStats"), dict);
     return dict;
 }

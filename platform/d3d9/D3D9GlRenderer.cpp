@@ -169,6 +169,8 @@ void D3D9GlRenderer::invalidate()
 {
     mBoundFramebuffer = ~0u;
     mAttachedDepth = ~0u;
+    // Framebuffer names are reused once deleted.
+    mSolidFramebuffer = 0;
     invalidateTextures();
     mBlendCache = -1;
     mSrcBlend = mDstBlend = 0;
@@ -246,6 +248,19 @@ void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DR
     }
     if (!mask) return;
     const D3DVIEWPORT9& vp = state.viewport;
+    if (flags & D3DCLEAR_TARGET) {
+        const bool wholeViewport = count == 0 || !rects ||
+                                   (count == 1 && rects[0].x1 <= long(vp.X) && rects[0].y1 <= long(vp.Y) &&
+                                    rects[0].x2 >= long(vp.X + vp.Width) && rects[0].y2 >= long(vp.Y + vp.Height));
+        const bool wholeTarget =
+            wholeViewport && vp.X == 0 && vp.Y == 0 && vp.Width >= mTargetWidth && vp.Height >= mTargetHeight;
+        if (wholeTarget) {
+            mSolidFramebuffer = mBoundFramebuffer;
+            colorFloats(color, mSolidColor);
+        } else if (mSolidFramebuffer == mBoundFramebuffer) {
+            mSolidFramebuffer = 0;
+        }
+    }
     auto clearArea = [&](long x1, long y1, long x2, long y2) {
         x1 = std::max<long>(x1, vp.X);
         y1 = std::max<long>(y1, vp.Y);
@@ -504,6 +519,7 @@ void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, U
                           const uint8_t* vertices, UINT stride)
 {
     if (vertexCount == 0 || !vertices || !bindTarget(state)) return;
+    if (mBoundFramebuffer == mSolidFramebuffer) mSolidFramebuffer = 0;
     const plat::GlApi& gl = plat::gl();
     const DWORD fvf = state.fvf;
     const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
@@ -594,13 +610,19 @@ void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBu
     int height = 0;
     context.drawableSize(&width, &height);
     gl.Disable(GL_SCISSOR_TEST);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, texture->framebuffer());
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const GLint w = static_cast<GLint>(texture->width());
-    const GLint h = static_cast<GLint>(texture->height());
-    // Row 0 of the back buffer is its top row: it goes to the top of the window.
-    gl.BlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                       (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+    if (mSolidFramebuffer != 0 && texture->framebuffer() == mSolidFramebuffer) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.ClearColor(mSolidColor[0], mSolidColor[1], mSolidColor[2], mSolidColor[3]);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    } else {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, texture->framebuffer());
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const GLint w = static_cast<GLint>(texture->width());
+        const GLint h = static_cast<GLint>(texture->height());
+        // Row 0 of the back buffer is its top row: it goes to the top of the window.
+        gl.BlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                           (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+    }
     context.swapBuffers();
     mBoundFramebuffer = ~0u;
     mAttachedDepth = ~0u;

@@ -38,7 +38,10 @@ public:
               UINT stride);
     // Copies a colour target into memory in its own format, rows top to bottom, tightly packed.
     bool readPixels(IDirect3DSurface9* surface, uint8_t* out);
-    // Shows the back buffer in the window (stretched to its drawable) and swaps.
+    // Shows the back buffer in the window (stretched to its drawable) and swaps. A back buffer that holds
+    // only what one whole clear left is shown by clearing the window the same way: the window's first
+    // frames (cleared black) are presented without the copy, whose first use costs the rasterizer a shader
+    // compile.
     void present(plat::GlContext& context, IDirect3DSurface9* backBuffer);
 
     // Number of vertices of a primitive list.
@@ -65,6 +68,9 @@ private:
     // Target currently bound and its size.
     GLuint mBoundFramebuffer = ~0u;
     GLuint mAttachedDepth = ~0u;
+    // The target whose every pixel holds mSolidColor, as its last whole clear left it (0: none).
+    GLuint mSolidFramebuffer = 0;
+    float mSolidColor[4] = {};
     UINT mTargetWidth = 0;
     UINT mTargetHeight = 0;
 

@@ -19,8 +19,9 @@ IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT 
         Level level;
         level.width = w;
         level.height = h;
-        // Only memory-backed pools keep a copy; render targets live in OpenGL alone.
-        if (pool != D3DPOOL_DEFAULT) level.shadow.assign(D3D9Formats::levelBytes(format, w, h), 0);
+        // System-memory textures keep their one copy for their whole life; managed ones only while locked.
+        if (pool == D3DPOOL_SYSTEMMEM || (pool == D3DPOOL_MANAGED && D3D9Formats::isCompressed(format)))
+            level.shadow.assign(D3D9Formats::levelBytes(format, w, h), 0);
         mMemoryBytes += D3D9Formats::levelBytes(format, w, h);
         mLevels.push_back(std::move(level));
         w = std::max<UINT>(w / 2, 1);
@@ -125,6 +126,7 @@ HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const vo
     Level& l = mLevels[level];
     // Default-pool textures (render targets) have no memory copy and cannot be locked.
     if (mPool == D3DPOOL_DEFAULT || l.locked) return D3DERR_INVALIDCALL;
+    if (l.shadow.empty()) fetchLevel(level);
     l.locked = true;
     l.lockFlags = flags;
     locked->Pitch = static_cast<int32_t>(D3D9Formats::pitch(mFormat, l.width));
@@ -138,7 +140,37 @@ HRESULT IDirect3DTexture9::UnlockRect(UINT level)
     Level& l = mLevels[level];
     l.locked = false;
     if (!(l.lockFlags & D3DLOCK_READONLY)) uploadLevel(level);
+    dropShadowIfUploaded(level);
     return D3D_OK;
+}
+
+bool IDirect3DTexture9::keepsShadowUnlocked() const
+{
+    // Compressed levels would need a compressed read back; the device's OpenGL side can go away.
+    return mPool != D3DPOOL_MANAGED || D3D9Formats::isCompressed(mFormat) || !mGlName || !mDevice;
+}
+
+void IDirect3DTexture9::fetchLevel(UINT level)
+{
+    Level& l = mLevels[level];
+    l.shadow.assign(D3D9Formats::levelBytes(mFormat, l.width, l.height), 0);
+    // A level never written has nothing to read back: the zeroed copy is what the texture holds.
+    if (!l.uploaded || keepsShadowUnlocked()) return;
+    const plat::GlApi& gl = plat::gl();
+    const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
+    gl.BindTexture(GL_TEXTURE_2D, mGlName);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.GetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format.format, format.type, l.shadow.data());
+    mDevice->renderer().invalidateTextures();
+}
+
+void IDirect3DTexture9::dropShadowIfUploaded(UINT level)
+{
+    Level& l = mLevels[level];
+    if (!l.uploaded || keepsShadowUnlocked()) return;
+    // The OpenGL texture holds the level: a managed texture keeps no second copy in system memory
+    // (a lock reads it back), and the OpenGL context outlives a device reset.
+    std::vector<uint8_t>().swap(l.shadow);
 }
 
 void IDirect3DTexture9::uploadLevel(UINT level)
@@ -146,6 +178,7 @@ void IDirect3DTexture9::uploadLevel(UINT level)
     if (!mGlName || !mDevice) return;
     const plat::GlApi& gl = plat::gl();
     const Level& l = mLevels[level];
+    if (l.shadow.empty()) return;
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -157,6 +190,7 @@ void IDirect3DTexture9::uploadLevel(UINT level)
         gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                          static_cast<GLsizei>(l.height), format.format, format.type, l.shadow.data());
     }
+    mLevels[level].uploaded = true;
     mDevice->renderer().invalidateTextures();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A texture of the Direct3D 9 shaped device. Managed and system-memory textures keep a copy of every
-// level in system memory in the texture's own format: LockRect hands out that copy and UnlockRect
-// uploads it to OpenGL (system-memory textures have no OpenGL side). Default-pool render targets live
+// A texture of the Direct3D 9 shaped device. A locked level is a copy in system memory in the texture's
+// own format: LockRect hands out that copy and UnlockRect uploads it to OpenGL. System-memory textures
+// (no OpenGL side) keep the copy for good; managed ones drop it once OpenGL holds the level, and a later
+// lock reads the level back (block-compressed managed textures keep theirs). Default-pool render targets live
 // only in OpenGL and are drawn into through a framebuffer object; they cannot be locked.
 
 #include <cstdint>
@@ -50,6 +51,7 @@ private:
         UINT width = 0;
         UINT height = 0;
         bool locked = false;
+        bool uploaded = false;  // OpenGL holds what was last written
         DWORD lockFlags = 0;
         std::vector<uint8_t> shadow;
     };
@@ -60,6 +62,11 @@ private:
     // Makes the OpenGL texture with every level; false when OpenGL refused it.
     bool createGl();
     void uploadLevel(UINT level);
+    // Whether a level's system-memory copy stays after its lock ends.
+    bool keepsShadowUnlocked() const;
+    // The copy for a lock: read back from OpenGL when the level was written before.
+    void fetchLevel(UINT level);
+    void dropShadowIfUploaded(UINT level);
 
     IDirect3DDevice9* mDevice;
     D3DFORMAT mFormat;

@@ -121,6 +121,16 @@ GetResult MessageQueue::get(Message* out, WindowHandle filter, int timeoutMs)
     }
 }
 
+bool MessageQueue::closePending(WindowHandle filter)
+{
+    pumpSdl();
+    for (const Message& message : queue().messages) {
+        if (message.message == WM_QUIT) return true;
+        if (message.message == WM_CLOSE && matches(message, filter)) return true;
+    }
+    return false;
+}
+
 void MessageQueue::post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam)
 {
     Message m;

@@ -25,6 +25,11 @@ public:
     // GetMessage with a limit: waits at most timeoutMs for a message.
     static GetResult get(Message* out, WindowHandle filter, int timeoutMs);
 
+    // Whether a close request for the window (WM_CLOSE; any window when null) or WM_QUIT waits in the
+    // queue, after the window system's pending input was read into it. Nothing is taken or dispatched:
+    // a main thread held up by long work uses it to notice the player closing the window.
+    static bool closePending(WindowHandle filter);
+
     static void post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
     static void postQuit(int exitCode);
 

@@ -63,7 +63,7 @@ void NVm::Init()
     if (IGlobalsClassRegistrar* registrar = gGlobalsRegistrar.load()) registrar->RegisterGlobalsClass(this);
 }
 
-void NVm::LoadModule(AvString names)
+bool NVm::LoadModule(AvString names)
 {
     mModuleNames.Clear();
     AvArray<AvString> pieces;
@@ -73,20 +73,30 @@ void NVm::LoadModule(AvString names)
     }
     IScriptHost* host = GetScriptHost();
     const size_t first = mNameBuffers.size();
-    for (const AvString& name : mModuleNames) {
-        if (host->IsShuttingDown()) return;
-        mNameBuffers.Add(CopyName(name));
-    }
+    for (const AvString& name : mModuleNames) mNameBuffers.Add(CopyName(name));
     NPrecompileTP* precompiler = host->GetPrecompiler();
     for (size_t i = 0; i < mModuleNames.size(); i++) {
-        if (host->IsShuttingDown()) return;
+        if (host->IsShuttingDown()) {
+            // The scripts of the other modules would call into the ones never loaded: the machine is
+            // stopped, so that nothing calls it any more.
+            EngineLog("%s",
+                      ("Module loading stopped before '" + mModuleNames[i] + "': the program is closing").c_str());
+            tinypy::tp_interrupt(mTp);
+            return false;
+        }
         const AvString& name = mModuleNames[i];
         EngineLog("%s", ("Module '" + name + "' loading started >>>").c_str());
         NPrecompileTP::Code code;
         if (precompiler) code = precompiler->GetCode(name);
-        tinypy::tp_import_cstr(mTp, nullptr, mNameBuffers[first + i], code.bytes, code.len);
+        try {
+            tinypy::tp_import_cstr(mTp, nullptr, mNameBuffers[first + i], code.bytes, code.len);
+        } catch (const tinypy::tp_interrupted&) {
+            EngineLog("%s", ("Module '" + name + "' loading stopped: its machine was interrupted").c_str());
+            return false;
+        }
         EngineLog("%s", ("Module '" + name + "' loading complete <<<").c_str());
     }
+    return true;
 }
 
 void NVm::AddBuiltinFunction(const char* name, tinypy::tp_native_fn fn)

@@ -27,9 +27,12 @@ public:
     // Imports the modules of a ';'-separated list, in order, each from the code the application's
     // precompiler stored under its name, logging "Module '%s' loading started >>>" and "Module '%s'
     // loading complete <<<" around each. Each module's top-level code runs to its end before the next
-    // starts. Stops before the next module when the application shuts down. Empty names (as after a
-    // trailing ';') are skipped. A module without stored code fails with a fatal script exception.
-    void LoadModule(AvString names);
+    // starts. Empty names (as after a trailing ';') are skipped. A module without stored code fails with a
+    // fatal script exception. True when every module was loaded. When the application shuts down before
+    // the next module, loading stops there and the machine is interrupted (tp_interrupt): calls into it
+    // are refused from then on, so no caller reaches a module that was never loaded. An interrupt during a
+    // module's own code stops the loading too.
+    bool LoadModule(AvString names);
     // Stores a native function, or any value, under the name in the machine's builtins.
     void AddBuiltinFunction(const char* name, tinypy::tp_native_fn fn);
     void SetBuiltin(const char* name, tinypy::tp_obj value);

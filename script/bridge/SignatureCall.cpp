@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "script/bridge/IBridgeHost.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpStrings.h"
 #include "script/vm/Tinypy.h"
 
@@ -116,12 +117,8 @@ bool CheckArguments(const char* name, const char* signature, const CallArg* args
 template <class Array, class Convert>
 tp_obj ArrayToList(tp_machine* tp, const void* array, Convert convert)
 {
-    tp_obj list = tp_make_list(tp);
-    TpRootGuard keep(tp, list);
-    if (array) {
-        for (const auto& element : *static_cast<const Array*>(array)) tp_list_append(tp, list, convert(element));
-    }
-    return list;
+    if (!array) return tp_make_list(tp);
+    return ItemsToTpList(tp, *static_cast<const Array*>(array), convert);
 }
 
 tp_obj TextValue(tp_machine* tp, const char* text)
@@ -237,6 +234,20 @@ void SignatureCall::Run(tp_machine* tp, const Callee& callee, const char* signat
         EngineLog("NVm::Call - '%s' was not called", callee.name);
         return;
     }
+    // A stopped machine (the program is closing) is called no more: its scripts may not return, or may lack
+    // modules its loading never reached. Its callers go on with their results as they were; the machine
+    // wrote where it stopped to the log.
+    if (tp_is_interrupted(tp)) return;
+    try {
+        RunChecked(tp, callee, signature, args, count);
+    } catch (const tp_interrupted&) {
+        EngineLog("NVm::Call - '%s' stopped: its machine was interrupted", callee.name);
+    }
+}
+
+void SignatureCall::RunChecked(tp_machine* tp, const Callee& callee, const char* signature, const CallArg* args,
+                               int count)
+{
     // The object and every script value passed in ("t") are held only by the caller: they must survive
     // the allocations of the conversions before them.
     CallRoots roots(tp);

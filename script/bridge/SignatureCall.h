@@ -149,9 +149,15 @@ public:
     };
 
     // Checks the arguments against the signature; converts them; looks the callee up; calls it; stores
-    // the result. Script exceptions pass through.
+    // the result. Script exceptions pass through. An interrupted machine (tp_interrupt) is not called, and
+    // a call that it stops returns: the results stay as they were.
     static void Run(tinypy::tp_machine* tp, const Callee& callee, const char* signature, const CallArg* args,
                     int count);
+
+private:
+    // Run after the arguments were checked.
+    static void RunChecked(tinypy::tp_machine* tp, const Callee& callee, const char* signature, const CallArg* args,
+                           int count);
 };
 
 }  // namespace Sexy

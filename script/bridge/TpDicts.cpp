@@ -1,6 +1,6 @@
 #include "script/bridge/TpDicts.h"
 
-#include "script/bridge/TpFields.h"
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpStrings.h"
 #include "script/bridge/TpVariant.h"
 #include "script/vm/Tinypy.h"
@@ -19,23 +19,14 @@ void ForEachEntry(const tp_obj& dict, F&& f)
     for (int32_t place = 0; tp_dict_next(dict, &place, &key, &val);) f(key, val);
 }
 
-// Sets dict[key] = value for two new strings, keeping the key reachable while the value is made.
-void SetStringPair(tp_machine* tp, const tp_obj& dict, const std::string& key, const std::string& value)
-{
-    const tp_obj k = StdStringToTp(tp, key);
-    TpRootGuard keepKey(tp, k);
-    tp_set(tp, dict, k, StdStringToTp(tp, value));
-}
-
 template <class Dict>
 tp_obj StringDictToTp(tp_machine* tp, const Dict* dict)
 {
-    tp_obj result = tp_make_dict(tp);
-    TpRootGuard keep(tp, result);
-    if (dict) {
-        for (const auto& entry : *dict) SetStringPair(tp, result, entry.first, entry.second);
-    }
-    return result;
+    return MakeTpDict(tp, [&](const tp_obj& result) {
+        if (!dict) return;
+        for (const auto& entry : *dict)
+            SetMadeEntry(tp, result, StdStringToTp(tp, entry.first), [&] { return StdStringToTp(tp, entry.second); });
+    });
 }
 
 template <class Dict, class Key>
@@ -63,29 +54,17 @@ tp_obj AvStrDictToTp(tp_machine* tp, const AvStrDict* dict)
 
 tp_obj ArrayStrDictToTp(tp_machine* tp, const AvArray<StrDict>* array)
 {
-    tp_obj list = tp_make_list(tp);
-    TpRootGuard keepList(tp, list);
-    if (!array) return list;
-    for (const StrDict& dict : *array) {
-        tp_obj item = tp_make_dict(tp);
-        TpRootGuard keepItem(tp, item);
-        for (const auto& entry : dict) SetFieldC(tp, item, entry.first, StdStringToTp(tp, entry.second));
-        tp_list_append(tp, list, item);
-    }
-    return list;
+    if (!array) return tp_make_list(tp);
+    return ItemsToTpList(tp, *array, [&](const StrDict& dict) { return StrDictToTp(tp, &dict); });
 }
 
 tp_obj VariantDictToTp(tp_machine* tp, const VariantDict* dict)
 {
-    tp_obj result = tp_make_dict(tp);
-    TpRootGuard keep(tp, result);
-    if (!dict) return result;
-    for (const auto& entry : *dict) {
-        const tp_obj key = StdStringToTp(tp, entry.first);
-        TpRootGuard keepKey(tp, key);
-        tp_set(tp, result, key, VariantToTp(tp, &entry.second));
-    }
-    return result;
+    return MakeTpDict(tp, [&](const tp_obj& result) {
+        if (!dict) return;
+        for (const auto& entry : *dict)
+            SetMadeEntry(tp, result, StdStringToTp(tp, entry.first), [&] { return VariantToTp(tp, &entry.second); });
+    });
 }
 
 void TpDictToStrDict(tp_machine* tp, const tp_obj& value, StrDict* out)

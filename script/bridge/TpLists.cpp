@@ -2,8 +2,6 @@
 
 #include "script/bridge/TpStrings.h"
 
-#include <climits>
-
 namespace Sexy {
 
 using namespace tinypy;
@@ -23,10 +21,29 @@ tp_obj MakeTpList(tp_machine* tp, int32_t count, const std::function<tp_obj(int3
     return list;
 }
 
+tp_obj MakeTpList(tp_machine* tp, std::initializer_list<std::function<tp_obj()>> makers)
+{
+    const std::function<tp_obj()>* first = makers.begin();
+    return MakeTpList(tp, static_cast<int32_t>(makers.size()), [&](int32_t i) { return first[i](); });
+}
+
 tp_obj WStringsToTpList(tp_machine* tp, const std::vector<std::u16string>& texts)
 {
-    const int32_t count = texts.size() > size_t(INT_MAX) ? INT_MAX : static_cast<int32_t>(texts.size());
-    return MakeTpList(tp, count, [&](int32_t i) { return WStringToTpList(tp, texts[size_t(i)]); });
+    return ItemsToTpList(tp, texts, [&](const std::u16string& text) { return WStringToTpList(tp, text); });
+}
+
+tp_obj MakeTpDict(tp_machine* tp, const std::function<void(const tp_obj& dict)>& fill)
+{
+    const tp_obj dict = tp_make_dict(tp);
+    TpRootGuard keep(tp, dict);
+    fill(dict);
+    return dict;
+}
+
+void SetMadeEntry(tp_machine* tp, const tp_obj& dict, const tp_obj& key, const std::function<tp_obj()>& value)
+{
+    TpRootGuard keepKey(tp, key);
+    tp_set(tp, dict, key, value());
 }
 
 }  // namespace Sexy

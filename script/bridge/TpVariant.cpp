@@ -1,5 +1,6 @@
 #include "script/bridge/TpVariant.h"
 
+#include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
 #include "script/vm/Tinypy.h"
@@ -65,12 +66,8 @@ tp_obj VariantToTp(tp_machine* tp, const VariantType* value)
     case VariantType::String: return StdStringToTp(tp, value->str);
     case VariantType::Point: return PointToTp(tp, value->point);
     case VariantType::Cell: return CreateTPCell(tp, value->cell.row, value->cell.col);
-    case VariantType::List: {
-        tp_obj list = tp_make_list(tp);
-        TpRootGuard keep(tp, list);
-        for (const VariantType& child : value->list) tp_list_append(tp, list, VariantToTp(tp, &child));
-        return list;
-    }
+    case VariantType::List:
+        return ItemsToTpList(tp, value->list, [&](const VariantType& child) { return VariantToTp(tp, &child); });
     default: return tp_None;
     }
 }

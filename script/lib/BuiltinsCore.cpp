@@ -93,10 +93,9 @@ tp_obj tp_builtin_range(tp_machine* tp)
     else if (c < 0 && a > b)
         count = (a - b - c - 1) / -c;
     if (count > INT32_MAX / 2) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
-    // A list made with room for all the numbers: appending them never grows it.
-    tp_obj r = tp_make_list_room(tp, static_cast<int32_t>(count));
-    for (int64_t i = 0; i < count; i++) tp_list_append(tp, r, tp_number(static_cast<double>(a + i * c)));
-    return r;
+    // The numbers are made only when the list is changed or needed as an array: a loop over a range walks
+    // it without them.
+    return tp_make_range(tp, static_cast<int32_t>(a), static_cast<int32_t>(c), static_cast<int32_t>(count));
 }
 
 tp_obj tp_builtin_min(tp_machine* tp)

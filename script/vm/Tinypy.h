@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace tinypy {
@@ -207,6 +208,11 @@ tp_obj tp_make_list(tp_machine* tp);
 tp_obj tp_make_list_room(tp_machine* tp, int32_t cap);
 // A new list holding copies of the n values.
 tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values);
+// A new list of the count numbers start, start + step, start + 2 * step ... (count <= 0 gives an empty
+// list). It keeps no array of items until one is changed or needed in place, so a long range that a loop
+// only walks costs no memory; a range too long to be made at all raises "(tp_malloc) MemoryError: out of
+// memory" at once.
+tp_obj tp_make_range(tp_machine* tp, int32_t start, int32_t step, int32_t count);
 // Bounds-checked item access; a position outside 0 .. len - 1 raises the machine's KeyError.
 tp_obj tp_list_get(tp_machine* tp, const tp_obj& list, int32_t pos);
 void tp_list_set(tp_machine* tp, const tp_obj& list, int32_t pos, const tp_obj& v);
@@ -368,5 +374,28 @@ tp_fatal_hook tp_set_fatal_hook(tp_fatal_hook hook);
 
 // Thrown past every run loop when the fatal hook returns.
 struct tp_fatal_error {};
+
+// Stopping a machine from outside: a script that never returns must not keep its thread, or a program that
+// is closing, for good. tp_interrupt (from any thread) marks the machine interrupted. The script code it
+// runs then stops at its next loop turn or call, and every later start of script code on it stops at once:
+// each throws tp_interrupted, which passes every run loop and every script handler (no "except" sees it) up
+// to the outermost native caller. An error of an interrupted machine that would end the program (none
+// handles it) is written to the log and throws tp_interrupted too. The first stop writes the running
+// frames to the log. The mark stays until the machine is freed. A machine that is never interrupted runs
+// exactly as before.
+struct tp_interrupted : std::runtime_error {
+    tp_interrupted() : std::runtime_error("the script machine was interrupted") {}
+};
+void tp_interrupt(tp_machine* tp);
+bool tp_is_interrupted(tp_machine* tp);
+// A number naming the calling thread, never given to another thread of the process.
+uint64_t tp_thread_tag();
+// Interrupts every live machine that was made (tp_machine_init) on the thread of that tag; returns how many.
+int tp_interrupt_machines_of_thread(uint64_t threadTag);
+// Called now and then while script code runs (every few thousand loop turns and calls), on the thread that
+// runs it, so that the program can notice that a script keeps it waiting and interrupt the machine. It must
+// not run script code. Process-wide; null (the default) calls nothing. Returns the previous hook.
+using tp_poll_hook = void (*)(tp_machine* tp);
+tp_poll_hook tp_set_poll_hook(tp_poll_hook hook);
 
 }  // namespace tinypy

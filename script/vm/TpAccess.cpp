@@ -125,7 +125,8 @@ tp_obj Slice(tp_machine* tp, const tp_obj& container, const tp_obj& slice)
     }
     if (container.type == TP_STRING) return tp_substring(container, static_cast<int32_t>(a), static_cast<int32_t>(b));
     tp_obj r = tp_make_list(tp);
-    for (int64_t i = a; i < b; i++) _tp_list_append_grey(tp, r.list, container.list->items[i]);
+    for (int64_t i = a; i < b; i++)
+        _tp_list_append_grey(tp, r.list, _tp_list_item(container.list, static_cast<int32_t>(i)));
     return r;
 }
 
@@ -189,8 +190,8 @@ tp_obj GetFromDict(tp_machine* tp, const tp_obj& self, const tp_obj& key)
 // Removes the items begin .. end - 1 of a list for a two-item range key.
 void DeleteRange(tp_machine* tp, tp_list_block* list, const tp_obj& range)
 {
-    const tp_obj& first = range.list->items[0];
-    const tp_obj& second = range.list->items[1];
+    const tp_obj first = _tp_list_item(range.list, 0);
+    const tp_obj second = _tp_list_item(range.list, 1);
     const int64_t begin = first.type == TP_NUMBER ? tp_int32(first.num) : 0;
     const int64_t end = second.type == TP_NUMBER ? tp_int32(second.num) : list->len;
     if (list->len == 0) return;
@@ -198,6 +199,7 @@ void DeleteRange(tp_machine* tp, tp_list_block* list, const tp_obj& range)
         tp_raise(tp, "(tp_del) KeyError: index out of bounds");
     if (begin > end) tp_raise(tp, "(tp_del) KeyError: begin index greater than end index");
     if (begin == end) return;
+    _tp_list_own_items(tp, list);
     std::memmove(static_cast<void*>(list->items + begin), list->items + end,
                  sizeof(tp_obj) * static_cast<size_t>(list->len - end));
     list->len -= static_cast<int32_t>(end - begin);

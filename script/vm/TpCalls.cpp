@@ -5,6 +5,7 @@
 #include "script/vm/TpInterpreter.h"
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpFrame.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
@@ -64,7 +65,7 @@ public:
         Keep(fn);
         if (mTp->params.type == TP_LIST) {
             const tp_list_block* params = mTp->params.list;
-            for (int32_t i = 0; i < params->len; i++) Keep(params->items[i]);
+            for (int32_t i = 0; i < params->len; i++) Keep(_tp_list_item(params, i));
         }
     }
     ~NativeCallGuard()
@@ -105,6 +106,8 @@ tp_obj CallNative(tp_machine* tp, tp_native_fn native)
         throw;
     } catch (const tp_fatal_error&) {
         throw;
+    } catch (const tp_interrupted&) {
+        throw;
     } catch (const std::exception& e) {
         EngineLog("_tp_tcall: native exception: %s", e.what());
         NativeFunctionFailed(tp);
@@ -142,9 +145,11 @@ void ResumeAtHandler(tp_machine* tp, int32_t i)
     tp->cur = i;
 }
 
-// No handler anywhere: the traceback ends the program (or, when the fatal hook returns, every run loop).
+// No handler anywhere: the traceback ends the program (or, when the fatal hook returns, every run loop). An
+// interrupted machine only writes it and stops.
 [[noreturn]] void FatalTraceback(tp_machine* tp, int level)
 {
+    if (tp_interrupt_marked(tp)) tp_stop_after_error(tp, level);
     try {
         tp_print_traceback(tp, true);
     } catch (const tp_fatal_error&) {
@@ -211,6 +216,8 @@ void tp_run_loop(tp_machine* tp, int level)
     RunDepthGuard depth(tp);
     for (;;) {
         try {
+            // An interrupted machine starts no script code.
+            if (tp_interrupt_marked(tp)) tp_stop_interrupted(tp);
             while (tp->cur >= level) tp_step(tp);
             return;
         } catch (const tp_raise_signal&) {
@@ -219,6 +226,9 @@ void tp_run_loop(tp_machine* tp, int level)
             if (i < level) throw;  // the handler belongs to an outer run loop: unwind the native code in between
             ResumeAtHandler(tp, i);
         } catch (const tp_fatal_error&) {
+            tp->cur = level - 1;
+            throw;
+        } catch (const tp_interrupted&) {
             tp->cur = level - 1;
             throw;
         }
@@ -297,6 +307,7 @@ void tp_throw(tp_machine* tp, tp_obj value)
     tp_log_value(tp, value);
     EngineLog("\n");
     if (value.type != TP_NONE) tp->exception = value;
+    if (tp_interrupt_marked(tp)) tp_stop_after_error(tp, tp->cur + 1);
     tp_print_traceback(tp, true);
     throw tp_fatal_error();  // not reached: the fatal traceback does not return
 }
@@ -359,7 +370,7 @@ void tp_log_params(tp_machine* tp)
     if (tp->params.type != TP_LIST) return;
     const tp_list_block* params = tp->params.list;
     for (int32_t i = 0; i < params->len; i++) {
-        tp_log_value(tp, params->items[i]);
+        tp_log_value(tp, _tp_list_item(params, i));
         DebugTraceLine();
     }
 }

@@ -57,7 +57,6 @@ tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
     if (!tp) return static_cast<tp_dict_slot*>(tp_malloc(tp, size));
     // Only the states need zeroing: the other fields of a slot are read only while it is live.
     auto* slots = static_cast<tp_dict_slot*>(tp_alloc_array(tp, size));
-    tp->ticks += static_cast<int32_t>(size / 256);
     for (int32_t i = 0; i < cap; i++) slots[i].state = TP_SLOT_EMPTY;
     return slots;
 }
@@ -98,7 +97,7 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v)
     case TP_LIST: {
         uint32_t h = static_cast<uint32_t>(v.list->len);
         for (int32_t i = 0; i < v.list->len; i++) {
-            const tp_obj& item = v.list->items[i];
+            const tp_obj item = _tp_list_item(v.list, i);
             h += static_cast<uint32_t>(item.type == TP_LIST ? HashAddress(item.list) : tp_hash(tp, item));
         }
         return static_cast<int32_t>(h);

@@ -5,6 +5,7 @@
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpFunction.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
@@ -84,7 +85,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     }
     if (container.type != TP_LIST) return false;
     tp_list_block* list = container.list;
-    if (key.type == TP_NONE && list->len > 0) {
+    if (key.type == TP_NONE && list->len > 0 && list->items) {
         // The next parameter (the most frequent read of a list): copied straight out, then taken from the
         // front.
         *out = list->items[0];
@@ -98,7 +99,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
         int64_t n = tp_int32(key.num);
         if (n < 0) n += list->len;
         if (n < 0 || n >= list->len) return false;
-        *out = list->items[n];
+        *out = _tp_list_item(list, static_cast<int32_t>(n));
         return true;
     }
     if (key.type == TP_STRING) {
@@ -381,6 +382,7 @@ L_DEF : {
 L_PASS:
     NEXT(1);
 L_JUMP:
+    if (SVBC <= 0) tp_boundary(tp);  // a loop's next turn
     NEXT(SVBC);
 L_CALL : {
     const tp_obj fn = RB;
@@ -388,6 +390,7 @@ L_CALL : {
     tp_obj* result = &RA;
     f->pos = pos + 4;
     if (fn.type == TP_FNC && (fn.flags & TP_FNC_SCRIPT)) {
+        tp_boundary(tp);
         tp->params = params;
         tp_grey_value(tp, params);
         const tp_func_block* callee = fn.func;
@@ -519,7 +522,7 @@ L_ITER : {
     tp_obj item;
     const tp_obj& seq = RB;
     if (seq.type == TP_LIST && n >= 0)
-        item = seq.list->items[static_cast<int32_t>(n)];
+        item = _tp_list_item(seq.list, static_cast<int32_t>(n));
     else
         item = tp_iter(tp, seq, counter);
     RA = item;

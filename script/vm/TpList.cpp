@@ -52,6 +52,7 @@ void Grow(tp_machine* tp, tp_list_block* list)
         // Beyond the pools the array is the general allocator's: growing it in place moves no items and
         // touches no new page for them (it raises with the list unchanged).
         list->items = static_cast<tp_obj*>(tp_realloc(tp, list->items, size * 2));
+        tp_gc_count_bytes(tp, size);  // the added half
         list->cap = cap;
         return;
     }
@@ -188,6 +189,31 @@ tp_obj tp_make_list_room(tp_machine* tp, int32_t cap)
     return r;
 }
 
+tp_obj tp_make_range(tp_machine* tp, int32_t start, int32_t step, int32_t count)
+{
+    // A range too long to be made at all is refused now, as making its items would be.
+    if (count > 0 && sizeof(tp_obj) * static_cast<size_t>(count) > TP_MAX_ALLOC)
+        tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
+    tp_obj r = tp_make_list(tp);
+    if (count > 0) {
+        tp_list_block* list = r.list;
+        list->len = count;
+        list->range_start = start;
+        list->range_step = step;
+    }
+    return r;
+}
+
+void _tp_list_own_items_slow(tp_machine* tp, tp_list_block* list)
+{
+    const int32_t n = list->len;
+    tp_obj* items = AllocItems(tp, n);  // raises with the list unchanged
+    for (int32_t i = 0; i < n; i++) items[i] = _tp_list_item(list, i);
+    list->items = items;
+    list->cap = n;
+    list->front = 0;
+}
+
 tp_obj tp_make_list_n(tp_machine* tp, int32_t n, const tp_obj* values)
 {
     if (n < 0) n = 0;
@@ -229,6 +255,7 @@ void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n)
 void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
 {
     const tp_obj value = v;  // v may point into the array that is about to move
+    _tp_list_own_items(tp, list);
     if (tp_refers_to_block(value)) list->holds_blocks = 1;
     if (pos < 0) pos = 0;
     if (pos > list->len) pos = list->len;
@@ -251,6 +278,7 @@ void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const
 void _tp_list_append_raw(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 {
     const tp_obj value = v;
+    _tp_list_own_items(tp, list);
     if (tp_refers_to_block(value)) list->holds_blocks = 1;
     if (list->len >= list->cap) Grow(tp, list);
     list->items[list->len++] = value;
@@ -272,12 +300,13 @@ void _tp_list_append_grey(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 tp_obj _tp_list_get(tp_machine* tp, tp_list_block* list, int32_t pos)
 {
     if (pos < 0 || pos >= list->len) tp_raise(tp, "(_tp_list_get) KeyError: index out of bounds");
-    return list->items[pos];
+    return _tp_list_item(list, pos);
 }
 
 void _tp_list_set(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v)
 {
     if (pos < 0 || pos >= list->len) tp_raise(tp, "(_tp_list_set) KeyError");
+    _tp_list_own_items(tp, list);
     if (tp_refers_to_block(v)) list->holds_blocks = 1;
     list->items[pos] = v;
     tp_grey_value(tp, v);
@@ -286,6 +315,7 @@ void _tp_list_set(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj
 tp_obj _tp_list_pop(tp_machine* tp, tp_list_block* list, int32_t pos)
 {
     if (pos < 0 || pos >= list->len) tp_raise(tp, "(_tp_list_pop) KeyError: index out of bounds");
+    _tp_list_own_items(tp, list);
     if (pos == 0) return _tp_list_take_front(list);
     tp_obj r = list->items[pos];
     std::memmove(static_cast<void*>(list->items + pos), list->items + pos + 1,
@@ -297,7 +327,7 @@ tp_obj _tp_list_pop(tp_machine* tp, tp_list_block* list, int32_t pos)
 int32_t _tp_list_search(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 {
     for (int32_t i = 0; i < list->len; i++) {
-        if (tp_equal(tp, v, list->items[i])) return i;
+        if (tp_equal(tp, v, _tp_list_item(list, i))) return i;
     }
     return -1;
 }
@@ -305,6 +335,10 @@ int32_t _tp_list_search(tp_machine* tp, tp_list_block* list, const tp_obj& v)
 tp_obj tp_list_clone(tp_machine* tp, const tp_obj& source)
 {
     const tp_list_block* src = source.list;
+    if (tp_list_is_range(src)) {
+        // The same numbers, still without items.
+        return tp_make_range(tp, src->range_start, src->range_step, src->len);
+    }
     tp_list_block* block = NewBlock(tp, src->len);
     if (src->len > 0)
         std::memcpy(static_cast<void*>(block->items), src->items, sizeof(tp_obj) * static_cast<size_t>(src->len));
@@ -318,6 +352,7 @@ tp_obj tp_list_clone(tp_machine* tp, const tp_obj& source)
 void tp_list_sort(tp_machine* tp, tp_list_block* list)
 {
     if (list->len < 2) return;
+    _tp_list_own_items(tp, list);
     int depth = 0;
     for (int32_t n = list->len; n > 1; n >>= 1) depth += 2;
     Sorter(tp, list->items).Sort(0, list->len - 1, depth);
@@ -326,7 +361,7 @@ void tp_list_sort(tp_machine* tp, tp_list_block* list)
 void tp_list_extend(tp_machine* tp, tp_list_block* dst, tp_list_block* src)
 {
     const int32_t n = src->len;  // src may be dst, which grows meanwhile
-    for (int32_t i = 0; i < n; i++) _tp_list_append_grey(tp, dst, src->items[i]);
+    for (int32_t i = 0; i < n; i++) _tp_list_append_grey(tp, dst, _tp_list_item(src, i));
 }
 
 tp_obj tp_list_append_method(tp_machine* tp)

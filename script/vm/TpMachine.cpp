@@ -3,6 +3,7 @@
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMemory.h"
 #include "script/vm/private/TpString.h"
@@ -56,6 +57,9 @@ tp_machine* tp_machine_init()
     tp->regs_list = tp_make_list(tp);
     tp->regs_list.list->holds_blocks = 1;  // registers are written directly
     for (int i = 0; i < TP_REGS; i++) _tp_list_append_raw(tp, tp->regs_list.list, tp_None);
+    // The registers' array is the machine's own, not a script's garbage: its bytes do not bring a collection
+    // on before the blocks made here are reached from the root.
+    tp->ticks = 0;
 
     tp->builtins = tp_make_dict(tp);
     tp->modules = tp_make_dict(tp);
@@ -80,6 +84,7 @@ tp_machine* tp_machine_init()
 
     tp_gc_full(tp);
     tp->gc_stress = StressRequested();
+    tp_register_machine(tp);
     return tp;
 }
 

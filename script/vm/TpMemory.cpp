@@ -2,6 +2,7 @@
 
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMethodCalls.h"
@@ -19,7 +20,9 @@ namespace {
 // A cycle lasts at least this many new blocks, and at least twice as many as survived the last sweep: a full
 // collection costs time in proportion to the live blocks, so a big heap is not traced again after every few
 // thousand allocations, and a heap that keeps growing (a long list being filled) triples from one full
-// collection to the next instead of doubling, which spares it about half of its tracing and sweeping.
+// collection to the next instead of doubling, which spares it about half of its tracing and sweeping. New
+// blocks are counted with their arrays and texts (tp_gc_count_bytes): a new dict with eight slots counts as
+// eight; survivors are counted as blocks, since tracing and sweeping cost time per block.
 constexpr int32_t kTicksPerCycle = 4096;
 constexpr int64_t kTicksPerSurvivor = 2;
 
@@ -334,6 +337,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
 
 void tp_deinit(tp_machine* tp)
 {
+    tp_unregister_machine(tp);
     tp->gc_stress = false;
     tp->root.list->len = 0;
     tp->native_roots->len = 0;

@@ -110,7 +110,7 @@ bool EqualLists(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
     if (a.list->len != b.list->len) return false;
     for (int32_t i = 0; i < a.list->len; i++) {
-        if (!ListItemsEqual(tp, a.list->items[i], b.list->items[i])) return false;
+        if (!ListItemsEqual(tp, _tp_list_item(a.list, i), _tp_list_item(b.list, i))) return false;
     }
     return true;
 }
@@ -119,8 +119,8 @@ int CompareLists(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 {
     const int32_t n = a.list->len < b.list->len ? a.list->len : b.list->len;
     for (int32_t i = 0; i < n; i++) {
-        const tp_obj& x = a.list->items[i];
-        const tp_obj& y = b.list->items[i];
+        const tp_obj x = _tp_list_item(a.list, i);
+        const tp_obj y = _tp_list_item(b.list, i);
         int r;
         if (x.type == TP_LIST && y.type == TP_LIST)
             r = x.list == y.list ? 0 : (x.list < y.list ? -1 : 1);

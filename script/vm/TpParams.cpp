@@ -20,7 +20,7 @@ tp_obj tp_type(tp_machine* tp, int32_t type, tp_obj value)
 tp_obj tp_next_param(tp_machine* tp)
 {
     const tp_obj& params = tp->params;
-    if (params.type == TP_LIST && params.list->len > 0) return _tp_list_take_front(params.list);
+    if (params.type == TP_LIST && params.list->len > 0 && params.list->items) return _tp_list_take_front(params.list);
     return tp_get(tp, params, tp_None);
 }
 

@@ -48,6 +48,7 @@ tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
     auto* block =
         static_cast<tp_string_block*>(tp_alloc_block(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
     block->len = static_cast<int32_t>(n);
+    tp_gc_count_bytes(tp, static_cast<size_t>(n));
     return tp_value(TP_STRING, static_cast<int32_t>(n), block, block->text());
 }
 
@@ -184,7 +185,7 @@ tp_obj tp_str_join(tp_machine* tp)
     tp_obj items = tp_next_param(tp, TP_LIST);
     const tp_list_block* list = items.list;
     int64_t total = 0;
-    for (int32_t i = 0; i < list->len; i++) total += tp_value_text(list->items[i]).len;
+    for (int32_t i = 0; i < list->len; i++) total += tp_value_text(_tp_list_item(list, i)).len;
     if (list->len > 1) total += int64_t(self.len) * (list->len - 1);
     tp_obj r = tp_string_alloc(tp, total);
     char* out = tp_string_text(r);
@@ -193,7 +194,7 @@ tp_obj tp_str_join(tp_machine* tp)
             std::memcpy(out, self.chars, static_cast<size_t>(self.len));
             out += self.len;
         }
-        tp_value_text item(list->items[i]);
+        tp_value_text item(_tp_list_item(list, i));
         std::memcpy(out, item.text, static_cast<size_t>(item.len));
         out += item.len;
     }

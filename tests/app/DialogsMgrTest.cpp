@@ -215,6 +215,37 @@ TEST_F(DialogsMgrTest, ASecondLoadIsRefusedUntilTheHandBackIsDelivered)
     EXPECT_EQ(builds.load(), 2);
 }
 
+TEST_F(DialogsMgrTest, WhileALevelLoadsTheApplicationDrawsAFrameATenthOfASecond)
+{
+    int32_t clock = 5000;
+    app.SetClock([&] { return clock; }, nullptr);
+    yasper::ptr<DialogsMgr> loading(new DialogsMgr(&app, "dlg_mgr"));
+    app.SetDialogsMgr(loading);
+    std::atomic<bool> release{false};
+    loading->SetLevelBuilder([&](int32_t) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    });
+    EXPECT_TRUE(app.IsFrameWanted());
+    EXPECT_TRUE(app.IsFrameWanted()) << "every frame without a level loading";
+    ASSERT_TRUE(loading->OnThreadStart(1, 1, false));
+    EXPECT_TRUE(app.IsFrameWanted()) << "the load's first frame at once";
+    clock += GameApp::kLoadingFrameMs - 1;
+    EXPECT_FALSE(app.IsFrameWanted());
+    clock += 1;
+    EXPECT_TRUE(app.IsFrameWanted());
+    EXPECT_FALSE(app.IsFrameWanted());
+    clock -= 50;
+    EXPECT_TRUE(app.IsFrameWanted()) << "a clock that went back";
+    release = true;
+    ASSERT_TRUE(apptest::WaitForHandBack(*loading));
+    EXPECT_FALSE(app.IsFrameWanted()) << "until the hand-back is delivered";
+    loading->Update(10);
+    EXPECT_TRUE(app.IsFrameWanted());
+    EXPECT_TRUE(app.IsFrameWanted()) << "every frame once the level is handed back";
+    app.SetDialogsMgr(yasper::ptr<DialogsMgr>());
+}
+
 TEST_F(DialogsMgrTest, AFailedBuildOrThreadIsReportedToTheScript)
 {
     manager->SetLevelBuilder([](int32_t) { return false; });

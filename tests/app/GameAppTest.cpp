@@ -169,6 +169,31 @@ TEST(GameAppTest, LoadingScreenFadesInAndHandsOverAfterItsClosingFade)
     SetWidgetsHost(nullptr);
 }
 
+TEST(GameAppTest, LoadingScreenAsksForARedrawOnlyWhenWhatItShowsChanges)
+{
+    NoImagesHost host;
+    SetWidgetsHost(&host);
+    LoadingScreen screen(nullptr);
+    screen.StartOpeningFade();
+    // Each step of the fade is a new frame.
+    for (int i = 0; i < 25; ++i) {
+        screen.mDirty = false;
+        screen.Update();
+        EXPECT_TRUE(screen.mDirty) << "fade step " << i;
+    }
+    // Faded in, with nothing moving: nothing to redraw.
+    for (int i = 0; i < 20; ++i) {
+        screen.mDirty = false;
+        screen.Update();
+        EXPECT_FALSE(screen.mDirty) << "still frame " << i;
+    }
+    // The closing fade moves again, up to its last (black) frame.
+    screen.StartClosingFade();
+    screen.Update();
+    EXPECT_TRUE(screen.mDirty);
+    SetWidgetsHost(nullptr);
+}
+
 TEST(GameAppTest, NullGuardWritesTheLevelDumpOnlyWithALevel)
 {
     enginetest::LogCapture log;

@@ -106,10 +106,15 @@ public:
         mLoadingDone = true;
         CreateFades();
     }
+    ~LevelApp() override { mWindow = nullptr; }  // a test's window
     Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string&) override { return {}; }
     Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string&) override { return {}; }
     void SetDialogsMgr(Sexy::DialogsMgr* manager) { mDialogsMgr = yasper::ptr<Sexy::DialogsMgr>(manager); }
     Sexy::WidgetManager& Widgets() { return *mWidgetManager; }
+    void UseWindow(KWindow* window) { mWindow = window; }
+    // The shutdown's wait for the level-loading thread, and whether that thread runs.
+    void StopLevelLoaderNow() { StopLevelLoader(); }
+    bool IsLevelLoaderRunning() const { return mLevelLoaderRunning; }
 };
 
 // Each process works in a folder of its own (the tests write and precompile relative scripts): the

@@ -13,7 +13,8 @@
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
 # HARROWIND_RUN_TIMEOUT sets the seconds each run may take (240; scripts/tsan.sh gives its slower
-# instrumented program more).
+# instrumented program more). HARROWIND_PLAY_ONLY=1 makes the first run (level 1_1 played and saved) the
+# only one, for the slow collector stress run.
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
 set -euo pipefail
 program=$1
@@ -88,6 +89,10 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
 rm -rf "$home/after-play"
 cp -a "$data" "$home/after-play"
 rm -rf "$home/after-play/log.txt" "$home/after-play/_screenshots"
+if [ "${HARROWIND_PLAY_ONLY:-0}" = 1 ]; then
+  echo "play passed (the first run only): $(ls "$shots" | wc -l) screenshots in $shots"
+  exit 0
+fi
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \

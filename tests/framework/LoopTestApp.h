@@ -6,6 +6,8 @@
 #include "engine/EngineLog.h"
 #include "fakes/render/FakeWindow.h"
 #include "framework/SexyAppBase.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +51,8 @@ public:
     std::atomic<int32_t> completedCalls{0};
     bool closeShutsDown = false;
     int32_t updates = 0;
+    // The answer of IsFrameWanted (every frame when unset).
+    std::function<bool()> frameWanted;
 
     LoopApp()
     {
@@ -61,6 +65,8 @@ public:
     ~LoopApp() override { mWindow = nullptr; }  // the test's window
 
     void UseWindow(KWindow* window) { mWindow = window; }
+    // A widget tree for the loop to draw (the application deletes it).
+    void MakeWidgetManager() { mWidgetManager = new Sexy::WidgetManager(this); }
     void UpdateFrames() override
     {
         ++updates;
@@ -72,7 +78,11 @@ public:
     {
         calls.push_back("draw");
         SexyAppBase::DrawFrame(g);
+        // Without a drawing context nothing is drawn: the widgets are taken as drawn all the same.
+        if (!g && mWidgetManager)
+            for (Sexy::Widget* widget : mWidgetManager->mChildren) widget->mDirty = false;
     }
+    bool IsFrameWanted() override { return frameWanted ? frameWanted() : SexyAppBase::IsFrameWanted(); }
     void InitHook() override { calls.push_back("InitHook"); }
     void ShutdownHook() override { calls.push_back("ShutdownHook"); }
     void LoadingThreadProc(int32_t key) override
@@ -114,7 +124,6 @@ public:
     void SetAutoStart(bool on) { mAutoStartLoadingThreads = on; }
     void SetCompletionHandled() { mLoadingCompleteHandled = true; }
     void SetLoadingFailed() { mLoadingFailed = true; }
-    void SetLevelLoaderRunning(bool on) { mLevelLoaderRunning = on; }
     bool LoadingThreadsDone() const { return mLoadingThreadsDone; }
     bool LoadingFailed() const { return mLoadingFailed; }
     bool CompletionHandled() const { return mLoadingCompleteHandled; }

@@ -180,6 +180,105 @@ TEST_F(MainLoopTest, IdleTurnsSleepInsteadOfSpinning)
     EXPECT_NEAR(double(app.updates) / seconds, 100.0, 10.0);
 }
 
+TEST_F(MainLoopTest, FramesNotWantedAreNeitherDrawnNorPresentedAndTheGameKeepsItsRate)
+{
+    // The loop's state when frames stop being wanted (turn 100) and when they are wanted again (turn 400).
+    struct Mark {
+        int32_t flips = 0;
+        int32_t updates = 0;
+        int32_t time = 0;
+        size_t calls = 0;
+    };
+    for (bool paced : {true, false}) {
+        LoopApp app;
+        PacedWindow window;
+        window.engineTime = &app.engineTime;
+        app.UseWindow(&window);
+        app.SetAutoStart(false);
+        if (!paced) {
+            app.SetWaitForVSyncField(false);
+            window.flipWaits = false;
+        }
+        bool wanted = true;
+        app.frameWanted = [&] { return wanted; };
+        int32_t turns = 0;
+        Mark stop;
+        Mark again;
+        const auto mark = [&](Mark& m) { m = {window.flips, app.updates, app.engineTime, app.calls.size()}; };
+        window.onTurn = [&] {
+            ++turns;
+            if (turns == 100) {
+                wanted = false;
+                mark(stop);
+            }
+            if (turns == 400) {
+                wanted = true;
+                mark(again);
+            }
+            if (turns >= 420) app.Shutdown();
+        };
+        app.RunMainLoop();
+        ASSERT_GT(stop.flips, 0) << paced;
+        EXPECT_EQ(again.flips, stop.flips) << paced << ": nothing presented";
+        EXPECT_EQ(std::count(app.calls.begin() + long(stop.calls), app.calls.begin() + long(again.calls), "draw"), 0)
+            << paced << ": nothing drawn";
+        EXPECT_GT(window.flips, again.flips) << paced << ": frames come back once wanted";
+        // The game's 100 steps a second of application time go on meanwhile, and the loop sleeps rather
+        // than spins.
+        ASSERT_GT(again.time, stop.time) << paced;
+        const double seconds = double(again.time - stop.time) / 1000.0;
+        EXPECT_NEAR(double(again.updates - stop.updates) / seconds, 100.0, 12.0) << paced;
+    }
+}
+
+TEST_F(MainLoopTest, PresentingChangesOnlyDrawsWhatChangedAndKeepsTheGamesPace)
+{
+    // A widget that is marked dirty every `every` updates (0: never).
+    struct Ticker : Widget {
+        int32_t every = 0;
+        int32_t count = 0;
+        void Update() override
+        {
+            Widget::Update();
+            if (every > 0 && ++count % every == 0) MarkDirty();
+        }
+    };
+    struct Case {
+        bool paced;
+        int32_t every;
+        int32_t minPresents;
+        int32_t maxPresents;
+    };
+    // Two seconds of application time each: a still screen is shown again every 250 ms; a screen that
+    // changes every 100 ms is shown once per change.
+    for (const Case& c :
+         {Case{true, 0, 7, 10}, Case{false, 0, 7, 10}, Case{true, 10, 19, 23}, Case{false, 10, 19, 23}}) {
+        LoopApp app;
+        PacedWindow window;
+        window.engineTime = &app.engineTime;
+        app.UseWindow(&window);
+        app.SetAutoStart(false);
+        app.SetWaitForVSyncField(c.paced);
+        app.MakeWidgetManager();
+        Ticker ticker;
+        ticker.every = c.every;
+        app.GetWidgetManager()->AddWidget(&ticker);
+        app.SetPresentChangesOnly(true);
+        const int32_t start = app.engineTime;
+        window.onTurn = [&] {
+            if (app.engineTime - start >= 2000) app.Shutdown();
+        };
+        app.RunMainLoop();
+        const std::string name = std::string(c.paced ? "paced" : "unpaced") + " every " + std::to_string(c.every);
+        EXPECT_GE(window.flips, c.minPresents) << name;
+        EXPECT_LE(window.flips, c.maxPresents) << name;
+        // The game still takes 100 steps a second, and the turns that present nothing wait.
+        EXPECT_NEAR(double(app.updates) / 2.0, 100.0, 10.0) << name;
+        EXPECT_FALSE(app.sleeps.empty()) << name;
+        app.GetWidgetManager()->RemoveWidget(&ticker);
+    }
+}
+
 TEST_F(MainLoopTest, SafeDeleteWaitsForTheEndOfTheTurnAndDeletesOnce)
 {
     int32_t deleted = 0;

@@ -7,6 +7,7 @@
 #include "engine/KMiscTools.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/FontManager.h"
+#include "framework/widgets/ImageDataItem.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ResourceManagerException.h"
@@ -23,6 +24,7 @@
 #include <pugixml.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -521,6 +523,29 @@ TEST_F(LoadingTest, GroupsLoadOnceAndTheGettersHandOutWhatTheyLoaded)
     EXPECT_EQ(static_cast<Res::MusicRes*>(Manager()->FindRes(Res::kMusicRes, u"MUS"))->mStreamId, -1);
     EXPECT_FALSE(Manager()->FindRes(Res::kFontRes, u"FACE")->IsLoaded());
     EXPECT_TRUE(mApp->Boxes().empty());
+}
+
+TEST_F(LoadingTest, LoadedPicturesGiveTheirFileBytesBackUnlessTheyKeepTheirBits)
+{
+    ASSERT_TRUE(
+        Parse(Section("<Image path=\"red\" id=\"RED\"/><Image path=\"wide\" id=\"WIDE\" nopurge=\"\"/>", "MAIN")));
+    const size_t before = CountImageDataItems();
+    ASSERT_TRUE(Manager()->LoadGroup(u"MAIN"));
+    // Only the picture that keeps its bits keeps its file's bytes.
+    EXPECT_EQ(CountImageDataItems(), before + 1);
+    EXPECT_EQ(AcquireImageDataItem(WStringToString(Path("red"))), nullptr);
+
+    // The pixels of a picture without its bytes are read from its file again: the same as from the bytes.
+    SexyImage fromBytes;
+    ASSERT_TRUE(fromBytes.Load(Path("red"), false, true, false));
+    const uint32_t* expected = fromBytes.GetPixels();
+    SharedItemRef<SexyImage> red = Manager()->GetImageThrow(u"RED");
+    const uint32_t* pixels = red->GetPixels();
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(red->GetPictureWidth(), 8);
+    EXPECT_EQ(red->GetPictureHeight(), 8);
+    EXPECT_TRUE(std::equal(pixels, pixels + 64, expected));
 }
 
 TEST_F(LoadingTest, TheLatchKeepsTheFirstFailureUntilTheNextGroupBegins)

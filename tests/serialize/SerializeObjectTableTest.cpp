@@ -238,6 +238,20 @@ TEST_F(SerializeObjectTable, DeepChainsLoadUpToTheNestingLimit)
               "Serialized objects nest deeper than 1000 bodies");
 }
 
+TEST_F(SerializeObjectTable, ASavesBytesDoNotDependOnTheRoomTheLastSaveLeftReserved)
+{
+    const AvArray<unsigned char> first = SaveRoot(Chain(900));
+    EXPECT_EQ(TableCount(first), 900);
+    SaveRoot(Chain(3000));  // a larger table: the next one reserves more room than it needs
+    EXPECT_EQ(BytesOf(SaveRoot(Chain(900))), BytesOf(first));
+    SaveRoot(Chain(1));  // a smaller one: the next one grows as it goes
+    EXPECT_EQ(BytesOf(SaveRoot(Chain(900))), BytesOf(first));
+    const yasper::ptr<Node> loaded = LoadRoot(first);
+    int expected = 0;
+    for (Node* n = loaded.get(); n; n = n->next.get()) EXPECT_EQ(n->value, expected++);
+    EXPECT_EQ(expected, 900);
+}
+
 // The save order of the level game: roots, the table, then second-pass records that only use ids the
 // table holds; the interface widget is written as a raw record and read as a static one.
 TEST_F(SerializeObjectTable, RootsThenTableThenSecondPass)

@@ -217,6 +217,25 @@ TEST(SerializeStream, PositionOperations)
     EXPECT_EQ(c.GetReadPos(), 3);
 }
 
+TEST(SerializeStream, ManyValuesWrittenOneByOneAreLittleEndianWithoutGaps)
+{
+    SerializeContainer c;
+    Bytes expected;
+    uint32_t value = 0x9E3779B9u;
+    for (int i = 0; i < 20000; ++i) {
+        value = value * 1664525u + 1013904223u;
+        c.WriteInt(static_cast<int>(value));
+        for (int shift = 0; shift < 32; shift += 8) expected.push_back(static_cast<int>((value >> shift) & 0xFF));
+        if (i % 7 == 0) {
+            c.WriteByte(static_cast<unsigned char>(i));
+            expected.push_back(i & 0xFF);
+        }
+    }
+    EXPECT_EQ(BytesOf(c), expected);
+    c.SetReadPos(0);
+    EXPECT_EQ(static_cast<uint32_t>(c.ReadInt()), 0x9E3779B9u * 1664525u + 1013904223u);
+}
+
 // With both modes off the records still read (they test only the writing mode); the object wrapper
 // does nothing.
 TEST(SerializeStream, BothModesOffStillReadsRecords)

@@ -84,6 +84,7 @@ private:
     float mTextureHeight = 1.0f;
     int32_t mRingStart = 0;
     int32_t mPending = 0;
+    bool mPendingOpaque = true;  // every pending vertex is opaque
     bool mStaticLost = false;
 
     static Window* sWindow;

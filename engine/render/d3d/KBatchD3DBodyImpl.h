@@ -203,6 +203,7 @@ void KBatchD3DBody<Shape>::beginBatch(KGraphic* picture)
     mInverseHeight = mTextureHeight > 0 ? 1.0f / mTextureHeight : 1.0f;
     mPending = 0;
     mPendingExact = true;
+    mPendingOpaque = true;
     mBegun = true;
 }
 
@@ -218,8 +219,9 @@ void KBatchD3DBody<Shape>::endBatch()
                            Picture::screenCorrectionOffsetY() == std::floor(Picture::screenCorrectionOffsetY()));
     // Transformed vertices land on whole pixels when the world view is plain.
     const bool plainView = Picture::window() && Picture::window()->drawsPixelExact();
-    mPicture->bindForBatch(mPendingExact && (mKind == 0 ? unscaled : plainView));
+    mPicture->bindForBatch(mPendingExact && (mKind == 0 ? unscaled : plainView), mPendingOpaque);
     mPendingExact = true;
+    mPendingOpaque = true;
     Device* d = device();
     if (mVertexBuffer && d && !deviceLost()) {
         const kbatchd3d::Kind& kind = kbatchd3d::kKinds[mKind];
@@ -262,6 +264,7 @@ template <class Shape>
 void KBatchD3DBody<Shape>::writeVertex(int32_t index, float x, float y, float z, float rhw, DWORD color, float u,
                                        float v)
 {
+    if ((color >> 24) != 0xFF) mPendingOpaque = false;
     // Texel centres meet pixel centres half a pixel up and left.
     x -= 0.5f;
     y -= 0.5f;

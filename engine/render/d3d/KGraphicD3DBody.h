@@ -64,8 +64,10 @@ public:
     IDirect3DTexture9* texture(int32_t index) const { return mTextures[index].texture; }
     // The blended bind of texture 0 that the batches use (texture, filter, address, blending on, factors).
     // An exact batch (unscaled blits at whole pixels only) samples with point filtering, which gives the
-    // same pixels as bilinear filtering there.
-    void bindForBatch(bool exact = false);
+    // same pixels as bilinear filtering there. A batch whose vertices are all opaque, on a picture whose
+    // texture has no alpha, in the normal draw mode, covers what lies beneath: it is drawn without
+    // blending (the same pixels, without reading the target's).
+    void bindForBatch(bool exact = false, bool opaqueVertices = false);
 
     // Module operations, called by the window.
     static KList<KGraphicD3DBody>& registry();
@@ -160,6 +162,9 @@ private:
                        IDirect3DTexture9* texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u, int32_t v,
                        int32_t level);
     void bindTexture(int32_t index, bool blended, bool exact = false);
+    // Whether texture index has no alpha and the draw mode is the normal one: drawn in an opaque colour,
+    // blending would give the source's pixels.
+    bool coversWhenOpaque(int32_t index) const;
     // World transform of a turned and scaled draw: about the origin, then to (x, y) plus the centre offset.
     void setTurnedWorld(float x, float y, float angle, float scale, float ox, float oy);
     void drawTexturedQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,

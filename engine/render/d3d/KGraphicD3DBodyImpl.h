@@ -526,16 +526,15 @@ bool KGraphicD3DBody<Shape>::makePictureFromArray(const uint32_t* pixels, int32_
                                                   const KPictureTile* tiles)
 {
     if (!pixels || width <= 0 || height <= 0) return false;
-    if (!mOwnCopy.empty() && (width != static_cast<int32_t>(mWidth) || height != static_cast<int32_t>(mHeight)))
-        mOwnCopy.clear();
-    mOwnCopy.resize(static_cast<std::size_t>(width) * height);
-    std::memcpy(mOwnCopy.data(), pixels, mOwnCopy.size() * sizeof(uint32_t));
+    // The textures are filled from the caller's pixels as they stand: no second copy is kept (a refresh
+    // reads the caller's array again, as on OpenGL; a managed texture outlives a device reset).
+    std::vector<uint32_t>().swap(mOwnCopy);
     if (!waitForDevice("makePictureFromArray")) return false;
     mHighQuality = highQuality;
     mHasAlpha = hasAlpha;
     mWidth = static_cast<float>(width);
     mHeight = static_cast<float>(height);
-    if (!uploadPixels(mOwnCopy.data(), nullptr, width, height, highQuality, hasAlpha, split, tiles, 0)) return false;
+    if (!uploadPixels(pixels, nullptr, width, height, highQuality, hasAlpha, split, tiles, 0)) return false;
     mCallerPixels = pixels;
     return true;
 }
@@ -543,12 +542,10 @@ bool KGraphicD3DBody<Shape>::makePictureFromArray(const uint32_t* pixels, int32_
 template <class Shape>
 void KGraphicD3DBody<Shape>::refreshFromArray()
 {
-    if (!mCallerPixels || mOwnCopy.empty()) return;
-    const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
-    std::memcpy(mOwnCopy.data(), mCallerPixels, std::min(count, mOwnCopy.size()) * sizeof(uint32_t));
+    if (!mCallerPixels || mTextureCount == 0) return;
     KPictureTile tiles[K_MAX_TILES + 1] = {};
     std::copy(mTiles, mTiles + mTileCount, tiles);
-    uploadPixels(mOwnCopy.data(), nullptr, static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight), mHighQuality,
+    uploadPixels(mCallerPixels, nullptr, static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight), mHighQuality,
                  mHasAlpha, mTileCount != 0, mTileCount ? tiles : nullptr, 0);
 }
 
@@ -804,9 +801,18 @@ void KGraphicD3DBody<Shape>::bindTexture(int32_t index, bool blended, bool exact
 }
 
 template <class Shape>
-void KGraphicD3DBody<Shape>::bindForBatch(bool exact)
+bool KGraphicD3DBody<Shape>::coversWhenOpaque(int32_t index) const
 {
-    bindTexture(0, true, exact);
+    const D3DFORMAT format = mTextures[index].format;
+    const bool noAlpha =
+        format == D3DFMT_R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5;
+    return noAlpha && mBlendSource == 4 && mBlendDestination == 5;
+}
+
+template <class Shape>
+void KGraphicD3DBody<Shape>::bindForBatch(bool exact, bool opaqueVertices)
+{
+    bindTexture(0, !(opaqueVertices && coversWhenOpaque(0)), exact);
 }
 
 template <class Shape>
@@ -919,6 +925,7 @@ void KGraphicD3DBody<Shape>::drawMappedQuad(float sx1, float sy1, float sx2, flo
         bindTexture(0, true);
         resetWorldIfChanged();
         const D3DCOLOR color = kgraphicd3d::argb(mModulation[0], mModulation[1], mModulation[2], mModulation[3]);
+        if ((color >> 24) == 0xFF && coversWhenOpaque(0)) setBlending(false);
         const float w = m.boundWidth;
         const float h = m.boundHeight;
         const kgraphicd3d::Vertex strip[4] = {{dx1 - 0.5f, 0.5f - dy1, 0, color, sx1 / w, sy1 / h},

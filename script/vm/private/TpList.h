@@ -9,6 +9,20 @@
 
 namespace tinypy {
 
+// Makes the items of a range list (a no-op for every other list), which may raise a MemoryError. Every
+// change of a list, and every reader of its item array, goes through this first.
+void _tp_list_own_items_slow(tp_machine* tp, tp_list_block* list);
+inline void _tp_list_own_items(tp_machine* tp, tp_list_block* list)
+{
+    if (tp_list_is_range(list)) _tp_list_own_items_slow(tp, list);
+}
+// Item i (0 <= i < len) of any list, a range list included.
+inline tp_obj _tp_list_item(const tp_list_block* list, int32_t i)
+{
+    if (list->items) return list->items[i];
+    return tp_number(static_cast<double>(int64_t(list->range_start) + int64_t(i) * list->range_step));
+}
+
 // Store without greying (for lists the collector does not trace, such as its own).
 void _tp_list_insert_raw(tp_machine* tp, tp_list_block* list, int32_t pos, const tp_obj& v);
 void _tp_list_append_raw(tp_machine* tp, tp_list_block* list, const tp_obj& v);
@@ -60,7 +74,7 @@ inline void _tp_list_clear_for_params(tp_list_block* list)
 // Empties a parameter list as _tp_list_clear_for_params does, with room for n arguments after the free
 // place (grown when needed).
 void _tp_list_prepare_params(tp_machine* tp, tp_list_block* list, int32_t n);
-// Takes the first item of a non-empty list without moving the others.
+// Takes the first item of a non-empty list that owns its items without moving the others.
 inline tp_obj _tp_list_take_front(tp_list_block* list)
 {
     const tp_obj r = list->items[0];

@@ -77,7 +77,7 @@ struct tp_machine {
     int32_t cur;                         // current frame index, 0 when no frame runs
     tp_list_block* blocks;               // collector lists (not script values): every tracked block,
     tp_list_block* grey;                 // and the reached lists, dicts and functions whose children wait to be visited
-    int32_t ticks;                       // tracked allocations since the last full collection
+    int32_t ticks;                       // tracked allocations (and their bytes) since the last full collection
     int32_t survivors;                   // blocks made before the last cycle that survived its sweep (a cycle lasts at
                                          // least as many ticks)
     int64_t trace_work;                  // values greyed by the tracing of the current cycle
@@ -99,6 +99,13 @@ struct tp_machine {
     int32_t made;             // blocks tracked since the last sweep
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
+    // Interrupts (TpInterrupt.h): the mark, set from any thread and read with atomic accesses; whether the
+    // first stop was written to the log; loop turns and calls left until the next poll; the thread that
+    // made the machine.
+    int32_t interrupt_mark;
+    bool interrupt_reported;
+    int32_t poll_countdown;
+    uint64_t thread_tag;
 };
 
 }  // namespace tinypy

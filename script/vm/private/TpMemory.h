@@ -38,9 +38,20 @@ inline void* tp_alloc_block(tp_machine* tp, size_t size)
     }
     return tp_alloc_block_slow(tp, size, true);
 }
+// Pacing by bytes as well as by blocks: memory of size bytes beside a block's head (a text, an item array,
+// a slot array) counts as size / 64 more new blocks, so that short-lived dicts and lists, whose arrays are
+// most of their memory, are reclaimed after as many bytes as small blocks are.
+constexpr int TP_TICK_BYTES_LOG2 = 6;
+inline void tp_gc_count_bytes(tp_machine* tp, size_t size)
+{
+    const size_t units = size >> TP_TICK_BYTES_LOG2;
+    tp->ticks = units < size_t(INT32_MAX - tp->ticks) ? tp->ticks + static_cast<int32_t>(units) : INT32_MAX;
+}
 // The same memory not zero-filled, for arrays whose users write what they read (list items, dict slots).
+// Counted for the collector's pacing.
 inline void* tp_alloc_array(tp_machine* tp, size_t size)
 {
+    tp_gc_count_bytes(tp, size);
     const int cls = tp_pool_class(size);
     if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
     return tp_alloc_block_slow(tp, size, false);

@@ -45,7 +45,18 @@ struct tp_list_block {
     // of numbers costs nothing to trace); set by every store of such a value. Items are stored through the
     // list functions, which keep this (storing none or a number directly is harmless).
     int32_t holds_blocks;
+    // A list of numbers made by "range" keeps no items until something changes it or needs them in place:
+    // while items is null and len is not 0 (which no other list has), item i is range_start + i * range_step.
+    // Readers take items with _tp_list_item; everything else calls _tp_list_own_items first.
+    int32_t range_start;
+    int32_t range_step;
 };
+
+// The list keeps its items as a range of numbers, not in an array.
+inline bool tp_list_is_range(const tp_list_block* list)
+{
+    return !list->items && list->len > 0;
+}
 
 // The value refers to a collected block (what the collector has to reach).
 inline bool tp_refers_to_block(const tp_obj& v)

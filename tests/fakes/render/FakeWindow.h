@@ -20,6 +20,7 @@ public:
     bool fullScreenResult = true;
     bool focus = true;
     bool quitRequested = false;
+    bool closePending = false;
     bool fullScreen = false;
     bool pointerInjection = false;
     bool drawPointer = false;
@@ -146,6 +147,8 @@ public:
         if (onProcessEvents) onProcessEvents(this);
         return 0;
     }
+    // A close waits when one was taken or a test set closePending (as the close button would).
+    bool isClosePending() override { return quitRequested || closePending; }
     void flipBackBuffer(bool wait) override { note("flipBackBuffer", wait); }
     void setMessageHook(KWindowMessageHook hook) override { messageHook = hook; }
     void setEventHandler(KWindowEventHandler handler) override { eventHandler = handler; }

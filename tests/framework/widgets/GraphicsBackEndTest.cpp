@@ -194,6 +194,77 @@ TEST_P(GraphicsBackEnd, GatheredFillsAndTextDrawTheSamePixelsInTheSameOrder)
     EXPECT_EQ(differing, 0);
 }
 
+// Transformed images (rotated, scaled, mirrored, tinted, sheared into triangles, particles' triangle
+// lists) gathered in the open batch land on the same pixels as drawn alone, in the same order: between
+// fills, in two draw modes, one picture in both filters, a quad crossing the clip. On the Direct3D 9
+// device the gathered scene takes fewer draw calls.
+TEST_P(GraphicsBackEnd, GatheredTransformedImagesDrawTheSamePixelsInTheSameOrder)
+{
+    std::vector<uint32_t> argb(16 * 16);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            argb[size_t(y) * 16 + size_t(x)] = 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40u;
+    SexyImage image;
+    image.SetPixels(argb.data(), 16, 16);
+    std::vector<uint32_t> spots(8 * 8, 0x80F0F0F0u);
+    SexyImage spot;
+    spot.SetPixels(spots.data(), 8, 8);
+
+    const auto scene = [&](Graphics& g) {
+        g.SetColor(Color(0, 0, 0));
+        g.FillRect(0, 0, kWidth, kHeight);
+        g.DrawImage(&image, 4, 4);
+        g.DrawImageRotatedF(&image, 40.0f, 10.0f, 30.0f, nullptr);
+        g.DrawImage(&image, TRect<int32_t>(70, 4, 40, 24), TRect<int32_t>(0, 0, 16, 16));  // scaled
+        g.SetColor(Color(40, 200, 40));
+        g.FillRect(20, 20, 30, 8);  // over the images: drawn after them
+        g.SetColorizeImages(true);
+        g.SetColor(Color(255, 128, 64, 180));
+        g.DrawImageMirror(&image, 30, 30, true);  // tinted and mirrored
+        g.SetColorizeImages(false);
+        g.SetLinearFilter(true);
+        g.DrawImage(&image, TRect<int32_t>(60, 40, 33, 21), TRect<int32_t>(0, 0, 16, 16));
+        g.SetLinearFilter(false);
+        g.DrawImage(&image, TRect<int32_t>(96, 40, 33, 21), TRect<int32_t>(0, 0, 16, 16));
+        const Sexy::SexyTriVertex a{10, 60, 0, 0, 0xFFFFFFFFu}, b{40, 60, 1, 0, 0xFFFF8080u},
+            c{20, 90, 0, 1, 0xFF80FF80u}, d{50, 90, 1, 1, 0xFFFFFFFFu};
+        g.DrawTriangleTex(&image, a, b, c);  // a sheared member's two triangles
+        g.DrawTriangleTex(&image, c, d, b);
+        g.SetDrawMode(Sexy::kDrawModeAdditive);
+        const Sexy::SexyTriVertex particles[2][3] = {
+            {{60, 70, 0, 0, 0xFFFFFFFFu}, {76, 70, 1, 0, 0xFFFFFFFFu}, {60, 86, 0, 1, 0xFFFFFFFFu}},
+            {{66, 74, 0, 0, 0xC0FF4040u}, {82, 74, 1, 0, 0xC0FF4040u}, {66, 90, 0, 1, 0xC0FF4040u}}};
+        g.DrawTrianglesTex(&spot, particles, 2);
+        g.SetDrawMode(Sexy::kDrawModeNormal);
+        g.PushState();
+        g.ClipRect(100, 70, 20, 12);  // cuts the turned image
+        g.DrawImageRotatedF(&image, 104.0f, 66.0f, 45.0f, nullptr);
+        g.PopState();
+        g.DrawImage(&image, 120, 90);
+    };
+
+    Graphics direct;
+    const int callsBefore = D3D9TestHooks::counters().drawCalls;
+    scene(direct);
+    const int directCalls = D3D9TestHooks::counters().drawCalls - callsBefore;
+    const std::vector<uint32_t> alone = Read();
+    ASSERT_EQ(alone.size(), size_t(kWidth) * kHeight);
+    ExpectRgb(At(alone, 25, 22), 40, 200, 40, "a fill over the images");
+
+    Graphics gathered;
+    gathered.BeginBatching();
+    const int gatheredBefore = D3D9TestHooks::counters().drawCalls;
+    scene(gathered);
+    gathered.EndBatching();
+    const int gatheredCalls = D3D9TestHooks::counters().drawCalls - gatheredBefore;
+    const std::vector<uint32_t> batched = Read();
+    ASSERT_EQ(batched.size(), alone.size());
+    int differing = 0;
+    for (size_t i = 0; i < alone.size(); i++) differing += alone[i] != batched[i];
+    EXPECT_EQ(differing, 0);
+    if (GetParam() == K_RENDERER_D3D9) EXPECT_LT(gatheredCalls, directCalls);
+}
+
 // A picture read from a file is only decoded on the loader thread; its first use uploads it, also when the
 // resource manager has marked it dirty (it has no pixels of its own to upload). When that first use is a
 // draw into a render target (as the map's fog picture is first drawn into its fog layer, once), the picture

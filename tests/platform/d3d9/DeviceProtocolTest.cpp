@@ -6,6 +6,9 @@
 #include "platform/d3d9/IDirect3DQuery9.h"
 #include "platform/d3d9/IDirect3DVertexBuffer9.h"
 #include "platform/window/Display.h"
+#include "platform/window/GlApi.h"
+
+#include <GL/glext.h>
 
 namespace {
 
@@ -23,6 +26,40 @@ TEST_F(DeviceProtocol, ScenesMustBeOpenToDrawAndClosedToPresent)
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_EQ(D3D9TestHooks::counters().presents, 1);
+    device->BeginScene();
+}
+
+TEST_F(DeviceProtocol, APresentShowsTheBackBufferWhetherOnlyClearedOrDrawnInto)
+{
+    set2DStates();
+    // A pixel of the window as the last present left it (x, y from the top).
+    const auto shown = [this](int x, int y) {
+        const plat::GlApi& gl = plat::gl();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        uint8_t rgba[4] = {};
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.ReadPixels(x, static_cast<GLint>(kSize) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return D3DCOLOR(0xFF000000u | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2]);
+    };
+    struct Case {
+        const char* name;
+        bool drawQuad;
+        bool clearAfter;
+        D3DCOLOR corner;
+        D3DCOLOR middle;
+    };
+    const D3DCOLOR red = 0xFFFF0000u, blue = 0xFF0000FFu, green = 0xFF00FF00u;
+    for (const Case& c : {Case{"cleared only", false, false, red, red}, Case{"drawn into", true, false, blue, red},
+                          Case{"cleared again after drawing", true, true, green, green}}) {
+        device->BeginScene();
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, red, 1.0f, 0), D3D_OK);
+        if (c.drawQuad) drawQuad(0, 0, 8, 8, blue);
+        if (c.clearAfter) device->Clear(0, nullptr, D3DCLEAR_TARGET, green, 1.0f, 0);
+        device->EndScene();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(shown(2, 2), c.corner) << c.name;
+        EXPECT_EQ(shown(40, 40), c.middle) << c.name;
+    }
     device->BeginScene();
 }
 
@@ -227,3 +264,49 @@ TEST(Direct3DCreate, OnlyTheKnownSdkVersionAndRealWindows)
 }
 
 }  // namespace
+
+// A managed texture keeps no system-memory copy between locks: a later lock reads the level back from the
+// device, so a picture uploaded tile by tile (one lock per tile, each writing its own rectangle) keeps
+// every tile, in each format's own bytes, and a reset keeps them too.
+TEST_F(DeviceProtocol, AManagedTextureLockedAgainHoldsWhatWasWritten)
+{
+    const struct {
+        D3DFORMAT format;
+        UINT bytes;
+    } formats[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_A1R5G5B5, 2}};
+    for (const auto& f : formats) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(8, 4, 2, 0, f.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        // Two tiles: the left half, then the right half, each in a lock of its own.
+        for (int tile = 0; tile < 2; ++tile) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            for (int y = 0; y < 4; ++y)
+                for (int x = tile * 4; x < tile * 4 + 4; ++x)
+                    for (UINT b = 0; b < f.bytes; ++b)
+                        static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + x * int(f.bytes) + int(b)] =
+                            static_cast<uint8_t>(y * 16 + x + b * 3 + 1);
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        }
+        if (f.format == D3DFMT_A8R8G8B8) {
+            device->EndScene();
+            ASSERT_EQ(device->Reset(&params), D3D_OK);
+            device->BeginScene();
+        }
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int wrong = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                for (UINT b = 0; b < f.bytes; ++b)
+                    wrong += static_cast<const uint8_t*>(locked.pBits)[y * locked.Pitch + x * int(f.bytes) + int(b)] !=
+                             static_cast<uint8_t>(y * 16 + x + b * 3 + 1);
+        EXPECT_EQ(wrong, 0) << "format " << f.format;
+        texture->UnlockRect(0);
+        // A level never written reads as zeros.
+        ASSERT_EQ(texture->LockRect(1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[0], 0) << "format " << f.format;
+        texture->UnlockRect(1);
+        texture->Release();
+    }
+}

@@ -10,6 +10,9 @@
 #include "script/bridge/TpStrings.h"
 #include "script/bridge/TpVariant.h"
 
+#include <list>
+#include <string>
+
 using namespace Sexy;
 using namespace tinypy;
 using bridgetest::Dump;
@@ -112,6 +115,28 @@ TEST_P(ConversionTest, ListsBuiltFromNativeValuesSurviveACollectionAtEveryAlloca
     EXPECT_EQ(Dump(MakeTpList(tp, 0, [&](int32_t) { return tp_None; })), "[]");
     EXPECT_EQ(Dump(MakeTpList(tp, -5, [&](int32_t) { return tp_None; })), "[]");
     EXPECT_EQ(Dump(WStringsToTpList(tp, {u"", u"Hi"})), "[[],[72,105]]");
+}
+
+TEST_P(ConversionTest, ListsAndDictsOfNewKeysAndValuesSurviveACollectionAtEveryAllocation)
+{
+    // A fixed few values, a native list (no indexing) and a dict whose keys and values are all new strings.
+    const std::list<std::string> names = {"alpha", "beta", "gamma"};
+    const tp_obj nested = MakeTpList(tp, {[&] { return StdStringToTp(tp, "first"); },
+                                          [&] {
+                                              return ItemsToTpList(tp, names, [&](const std::string& name) {
+                                                  return StdStringToTp(tp, name + "!");
+                                              });
+                                          },
+                                          [&] {
+                                              return MakeTpDict(tp, [&](const tp_obj& dict) {
+                                                  for (const std::string& name : names)
+                                                      SetMadeEntry(tp, dict, StdStringToTp(tp, "k_" + name),
+                                                                   [&] { return StdStringToTp(tp, "v_" + name); });
+                                              });
+                                          }});
+    vm->SetBuiltin("__nested", nested);
+    EXPECT_EQ(Dump(nested),
+              "['first',['alpha!','beta!','gamma!'],{'k_alpha':'v_alpha','k_beta':'v_beta','k_gamma':'v_gamma'}]");
 }
 
 TEST_P(ConversionTest, ReplaceAll)

@@ -138,7 +138,7 @@ TEST_F(NVmTest, ModulesLoadInListOrderWithTheirLogLines)
     Precompile("first_mod;second_mod");
     NVm vm;
     vm.Init();
-    vm.LoadModule("first_mod;second_mod");
+    EXPECT_TRUE(vm.LoadModule("first_mod;second_mod"));
     const std::vector<long> at = Positions(
         {"Module 'first_mod' loading started >>>", "first runs", "Module 'first_mod' loading complete <<<",
          "Module 'second_mod' loading started >>>", "second sees 42", "Module 'second_mod' loading complete <<<"});
@@ -184,6 +184,65 @@ TEST_F(NVmTest, ShutdownStopsBeforeTheNextModule)
     EXPECT_EQ(log.find("later runs"), std::string::npos);
     EXPECT_EQ(log.find("Module 'later'"), std::string::npos);
     EXPECT_FALSE(Has(vm.GetMachine(), tp_get_modules(vm.GetMachine()), "later"));
+}
+
+// The modules loaded before a close call into the ones never loaded: the machine is stopped, and calls
+// into it are refused instead of ending the program with a missing module's KeyError.
+TEST_F(NVmTest, AMachineWhoseLoadingTheShutdownStoppedIsCalledNoMore)
+{
+    Script("closes", "tools.Exit()\n");
+    Script("board_mod", "def set_board(board):\n    print('set_board ran')\n");
+    Precompile("closes;board_mod");
+    NVm vm;
+    vm.Init();
+    EXPECT_FALSE(vm.LoadModule("closes;board_mod"));
+    EXPECT_TRUE(tp_is_interrupted(vm.GetMachine()));
+    EXPECT_NE(Log().find("Module loading stopped before 'board_mod': the program is closing"), std::string::npos);
+    EXPECT_NO_THROW(vm.Call("board_mod", "set_board", "t>", tp_None));
+    int32_t result = 5;
+    EXPECT_NO_THROW(vm.Call("board_mod", "count", ">i", &result));
+    EXPECT_EQ(result, 5);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("set_board ran"), std::string::npos);
+    EXPECT_EQ(log.find("KeyError"), std::string::npos) << log;
+}
+
+namespace {
+
+// Interrupts the machine at its first poll.
+void InterruptAtOnce(tp_machine* tp)
+{
+    tp_interrupt(tp);
+}
+
+}  // namespace
+
+TEST_F(NVmTest, AModuleOrACallThatNeverEndsStopsAtAnInterruptAndTheCallerGoesOn)
+{
+    Script("endless_load", "print('endless starts')\nwhile 1:\n    pass\n");
+    Script("after_endless", "print('after runs')\n");
+    Script("endless_call", "def spin():\n    while 1:\n        pass\n    return 1\n");
+    Precompile("endless_load;after_endless;endless_call");
+    const tp_poll_hook previous = tp_set_poll_hook(&InterruptAtOnce);
+    {
+        NVm vm;
+        vm.Init();
+        EXPECT_FALSE(vm.LoadModule("endless_load;after_endless"));
+        EXPECT_NE(Log().find("Module 'endless_load' loading stopped: its machine was interrupted"), std::string::npos);
+        EXPECT_EQ(Log().find("after runs"), std::string::npos);
+    }
+    {
+        NVm vm;
+        vm.Init();
+        tp_set_poll_hook(nullptr);
+        EXPECT_TRUE(vm.LoadModule("endless_call"));
+        tp_set_poll_hook(&InterruptAtOnce);
+        int32_t result = 7;
+        vm.Call("endless_call", "spin", ">i", &result);
+        EXPECT_EQ(result, 7);
+        EXPECT_NE(Log().find("NVm::Call - 'spin' stopped: its machine was interrupted"), std::string::npos);
+    }
+    tp_set_poll_hook(previous);
 }
 
 TEST_F(NVmTest, ModuleWithoutStoredCodeIsFatal)

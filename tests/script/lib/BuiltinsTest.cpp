@@ -166,6 +166,8 @@ TEST_P(BuiltinsTest, SequencesAndValues)
     EXPECT_EQ(Numbers(B("range", Num(3), Num(1))), (std::vector<double>{}));
     EXPECT_EQ(Numbers(B("range")), (std::vector<double>{}));
     EXPECT_EQ(Uncaught([&] { B("range", Num(-2e9), Num(2e9)); }), "(tp_malloc) MemoryError: out of memory");
+    // Too long to be made at all: refused at once, though a range makes its numbers only when needed.
+    EXPECT_EQ(Uncaught([&] { B("range", Num(1e8)); }), "(tp_malloc) MemoryError: out of memory");
 
     EXPECT_EQ(B("min", Num(3), Num(1), Num(2)).num, 1);
     EXPECT_EQ(B("max", Num(3), Num(1), Num(2)).num, 3);

@@ -258,3 +258,79 @@ main()
 )py";
     EXPECT_EQ(Run(program), "1,2,hooked a\n");
 }
+
+// A list made by "range" keeps no items until it is changed: every operation on it must give what it gives
+// on a list of the same numbers built by appending. Each case runs on both and prints both results.
+TEST_P(ScriptFastPathTest, RangeListsActAsListsOfTheirNumbers)
+{
+    const char* program = R"py(def show(v):
+    if istype(v, "list"):
+        out = []
+        for item in v:
+            out.append(show(item))
+        return "[" + ",".join(out) + "]"
+    return str(v)
+
+def made():
+    p = []
+    for v in [2, 5, 8, 11]:
+        p.append(v)
+    return p
+
+def case(n, r):
+    if n == 0:
+        r.append(99)
+    if n == 1:
+        r[1] = "x"
+    if n == 2:
+        r.pop()
+        r.pop(0)
+    if n == 3:
+        r.insert(1, 7)
+    if n == 4:
+        r.insert(0, 7)
+    if n == 5:
+        r.remove(5)
+    if n == 6:
+        del r[1]
+    if n == 7:
+        r.extend(r)
+    if n == 8:
+        return r + [1]
+    if n == 9:
+        return [1] + r
+    if n == 10:
+        return r[1:3]
+    if n == 11:
+        c = copy(r)
+        c.append(1)
+        return [c, r]
+    if n == 12:
+        return [r.index(8), 8 in r, 3 in r, len(r), r[-1], r[2], r == made(), r < [2, 5, 9]]
+    if n == 13:
+        t = 0
+        for v in r:
+            t = t + v
+        return t
+    if n == 14:
+        return "-".join(r)
+    if n == 16:
+        return [min(r), max(r)]
+    if n == 15:
+        return r.pop(0) + r.pop(0)
+    return r
+
+def main():
+    for n in range(17):
+        a = show(case(n, range(2, 12, 3)))
+        b = show(case(n, made()))
+        if a != b:
+            print(str(n) + ": " + a + " != " + b)
+    d = range(9, 0, -4)
+    d.sort()
+    print(show(d) + " " + show(range(3)) + " " + str(len(range(5, 1))) + " " + str(range(0, 7, 3)[2]))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "[1,5,9] [0,1,2] 0 6\n");
+}

@@ -180,6 +180,40 @@ TEST_P(MemoryTest, FullCollectionWaitsFor4096AllocationsAndAnEmptyGreyList)
     EXPECT_EQ(tp->ticks, 0);
 }
 
+// Pacing counts the bytes of arrays with their blocks (64 bytes as one block): short-lived dicts and lists
+// with item arrays bring the full collection on after as many bytes as the cycle's count of small blocks.
+TEST_P(MemoryTest, ArrayBytesBringTheFullCollectionSooner)
+{
+    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
+    struct Case {
+        const char* what;
+        std::function<void(tp_machine*)> make;
+        int units;  // what one counts for the pacing
+    };
+    const std::vector<Case> cases = {
+        // The block and 24,000 bytes of items.
+        {"lists with room for 1000 items", [](tp_machine* tp) { tp_make_list_room(tp, 1000); }, 1 + 375},
+        // The block and eight slots of 56 bytes.
+        {"dicts with one key", [](tp_machine* tp) { tp_set(tp, tp_make_dict(tp), tp_number(1), tp_number(2)); }, 1 + 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tp_gc_full(tp);
+        while (tp->grey->len) _tp_gcinc(tp);  // the roots' tracing done: only the pacing holds the collection back
+        tp->ticks = 0;
+        const int32_t cycle = tp->cycle_ticks;
+        ASSERT_GE(cycle, 4096);
+        const int before = tp->gc_full_count;
+        int made = 0;
+        while (tp->gc_full_count == before && made <= cycle) {
+            c.make(tp);
+            made++;
+        }
+        // The last one may pass the count, and the collection waits for one more step of tracing.
+        EXPECT_NEAR(made, cycle / c.units, 2);
+    }
+}
+
 TEST_P(MemoryTest, RootGuardKeepsANativeLocalAlive)
 {
     gReleased = {};

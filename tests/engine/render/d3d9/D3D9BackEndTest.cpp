@@ -241,6 +241,46 @@ TEST_F(D3D9BackEnd, OnlyExactBatchesSampleWithPointFiltering)
     }
 }
 
+// A batch covers what lies beneath without blending only when nothing could show through: opaque vertices,
+// a texture without alpha, the normal draw mode. Every other batch blends, and the pixels are the same.
+TEST_F(D3D9BackEnd, OnlyOpaqueBatchesOnPicturesWithoutAlphaSkipBlending)
+{
+    auto opaque = array(16, 16, KImagePixel(40, 80, 160, 255), true, false);
+    auto translucent = array(16, 16, KImagePixel(40, 80, 160, 255), true, true);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocateQuads(16));
+    struct Case {
+        const char* name;
+        KGraphicD3D9* picture;
+        int32_t mode;
+        float alpha;
+        DWORD blending;
+    };
+    const Case cases[] = {
+        {"opaque", opaque.get(), 1, 1.0f, 0},
+        {"half transparent vertices", opaque.get(), 1, 0.5f, 1},
+        {"additive", opaque.get(), 0, 1.0f, 1},
+        {"a texture with alpha", translucent.get(), 1, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        c.picture->setBlendMode(c.mode);
+        c.picture->setModulationColor(1, 1, 1, c.alpha);
+        batch.beginBatch(c.picture);
+        batch.addBlitScaled(0, 0, 16, 16, 3, 4, 2, 1, 0, 0);
+        batch.endBatch();
+        EXPECT_EQ(KGraphicD3D9::device()->state().renderStates[D3DRS_ALPHABLENDENABLE], c.blending) << c.name;
+    }
+    opaque->setBlendMode(1);
+    opaque->setModulationColor(1, 1, 1, 1);
+    batch.beginBatch(opaque.get());
+    batch.addBlit(0, 0, 16, 16, 4, 4, false, false);
+    batch.endBatch();
+    const auto drawn = w->read();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(w->at(drawn, 8, 8), rgb(40, 80, 160));
+    EXPECT_EQ(w->at(drawn, 50, 40), rgb(0, 0, 0)) << "beside the pictures";
+}
+
 TEST_F(D3D9BackEnd, LoadsWaitForALostDeviceWithALimit)
 {
     D3D9TestHooks::loseDevice();

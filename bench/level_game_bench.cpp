@@ -177,17 +177,10 @@ double ThreadCpuMs()
     return bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
-double ProcessCpuMs()
-{
-    return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-}
-
 // The processor time of every thread of the process (the software rasterizer's threads included).
 double ProcessCpuMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The process's peak resident size so far, in MiB (VmHWM).

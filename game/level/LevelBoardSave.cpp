@@ -227,6 +227,11 @@ void LevelBoard::AcceptSavedResourceGroup()
         Refuse("the saved resource group '%.64s' is not '%.64s', the group of level %d_%d", resourceGroup.c_str(),
                expected.c_str(), episode, level);
     LoadLevelResources();
+    // The maps were read before their group could be checked and loaded, and found none of its pictures:
+    // without the background the camera's world has no size and holds the view off the map, without the
+    // fog picture no fog is drawn. They look them up again now.
+    for (const auto& entry : maps)
+        if (entry.second.IsValid()) entry.second->LoadPictures();
 }
 
 void LevelBoard::SerializeBoardRecord(SerializeContainer* container, yasper::ptr<LevelBoard>* board)

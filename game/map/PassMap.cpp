@@ -109,11 +109,16 @@ bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColu
     cells.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) cells.push_back(new MapCell());
     LinkNeighbours();
-    fogShadowImage = LookUpImage("IMG_SH_FOG_OF_WAR");
     passHelper.Setup(rows, columns, this, &cells);
     treesHelper.Setup(rows, columns, this, &cells);
-    LoadFogImages();
+    LoadPictures();
     return true;
+}
+
+void PassMap::LoadPictures()
+{
+    fogShadowImage = LookUpImage("IMG_SH_FOG_OF_WAR");
+    LoadFogImages();
 }
 
 void PassMap::LinkNeighbours()

@@ -117,6 +117,9 @@ public:
     // picture's ("IMG_I_GLOBAL_FOG" or the setting "fog_image_id") and their ratio; the unfog stamp;
     // the sun-ray name of the settings; a new fog layer, drawn once the level has started.
     void LoadFogImages();
+    // The pictures the map looks up by name: the fog shadow, then those of LoadFogImages. A map read from
+    // a saved game looks them up again once its level's resource group is loaded.
+    void LoadPictures();
 
     // ---- fog drawing ----
     // The fog is drawn as the fog picture masked by the fog layer, into which a soft unfog stamp is cut

@@ -7,7 +7,8 @@
 # level-failed dialog, and quits. Each run must end with status 0, no sanitizer report and a log without
 # faults (log_check.sh); the log lines must come in order; the level state recorded just before the save
 # must equal the one recorded just after the load; the finished level's statistics must be in the
-# player's profile; the fresh level's resource and task panels must show what it started with. The
+# player's profile; the fresh level's resource and task panels must show what it started with; the loaded
+# level's first screenshot must show its map (map_area_lit.py). The
 # screenshots of both runs are copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
@@ -116,6 +117,9 @@ for line in "panel res_food shown 40" "panel res_boards shown 20" "panel res_coi
   "task 1 empty=0 complete=1 hiding=0 count=1 text=TASK_REPAIR_BRIDGE template=repair_bridge"; do
   grep -q -x -F -- "$line" <<< "$before" || fail "the level state before the save has no \"$line\""
 done
+# The loaded level draws its map: its first screenshot (the third of the run) shows lit land right of the
+# task cards, as the first run's do.
+"$(dirname "$0")/map_area_lit.py" "$shots/resume-image2.png" || fail "the loaded level's map is drawn black"
 [ -f "$data/save_TESTER.dat" ] && fail "the finished level's saved game is still there"
 grep -q "done_1_1" "$data/profile_TESTER.dat" || fail "the finished level is not in the profile"
 echo "play passed: $(ls "$shots" | wc -l) screenshots in $shots"

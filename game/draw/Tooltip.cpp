@@ -29,9 +29,17 @@ void Tooltip::SetText(const std::u16string& newText)
     text = newText;
     if (font) {
         textWidth = font->StringWidth(text);
-        textHeight = WrappedHeight(textWidth + 100);
-        boxWidth = textWidth + 2 * horizontalPadding;
-        boxHeight = WrappedHeight(boxWidth + 100) + 2 * verticalPadding;
+        if (wrapWidth > 0 && textWidth > wrapWidth) {
+            // The drawing wraps in a rectangle of the text width, so the same width lays out both.
+            textWidth = wrapWidth;
+            textHeight = WrappedHeight(textWidth);
+            boxWidth = textWidth + 2 * horizontalPadding;
+            boxHeight = textHeight + 2 * verticalPadding;
+        } else {
+            textHeight = WrappedHeight(textWidth + 100);
+            boxWidth = textWidth + 2 * horizontalPadding;
+            boxHeight = WrappedHeight(boxWidth + 100) + 2 * verticalPadding;
+        }
     } else {
         textWidth = textHeight = boxWidth = boxHeight = 0;
     }

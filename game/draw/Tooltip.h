@@ -49,6 +49,9 @@ public:
     int32_t maxWidth = -1;
     int32_t minHeight = -1;
     int32_t maxHeight = -1;
+    // Below 1: only the text's own line breaks start new lines. Otherwise the text also wraps at words
+    // to lines no wider than this, so a box of fixed width can hold a long text inside it.
+    int32_t wrapWidth = -1;
     int32_t boxWidth = 0;
     int32_t boxHeight = 0;
 

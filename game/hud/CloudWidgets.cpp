@@ -11,6 +11,9 @@
 #include "script/bridge/IBridgeHost.h"
 #include "script/services/NMsgSystem.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace Sexy {
 
 namespace {
@@ -129,9 +132,30 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
     mText = GetLanguageString("COLOR_CLOUD_TEXT") + ExpandLineBreaks(text);
     textBox.minWidth = CelWidthOf(mNormalImage);
     textBox.maxWidth = textBox.minWidth;
+    // The box keeps the picture's width, so a long text wraps at words to stay inside it (clear of the
+    // paddings and of the shifted margin on both sides, as the text is centred) and the box grows down.
+    const int32_t margin = textBox.horizontalPadding + std::abs(textBox.textOffsetX);
+    textBox.wrapWidth = textBox.minWidth > 2 * margin ? textBox.minWidth - 2 * margin : -1;
     textBox.SetText(mText);
     const int32_t top = above ? y - textBox.boxHeight : y;
     Resize(x, top, GetContentWidth(), GetContentHeight());
+    mFollowing = false;
+}
+
+void CloudWidget::FollowItem(const TPoint<float>& itemPoint)
+{
+    mFollowing = true;
+    mItemAtPlacing = itemPoint;
+    mPlacedAt = TPoint<int32_t>(mX, mY);
+}
+
+void CloudWidget::KeepBesideItem(const TPoint<float>& itemPoint)
+{
+    if (!mFollowing) return;
+    // Measured from the placing, so rounding never adds up over many small camera steps.
+    const int32_t x = mPlacedAt.x + static_cast<int32_t>(std::lround(itemPoint.x - mItemAtPlacing.x));
+    const int32_t y = mPlacedAt.y + static_cast<int32_t>(std::lround(itemPoint.y - mItemAtPlacing.y));
+    if (x != mX || y != mY) Resize(x, y, mWidth, mHeight);
 }
 
 void CloudWidget::ShowFade(bool show, int32_t duration)

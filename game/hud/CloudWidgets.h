@@ -7,6 +7,7 @@
 // Both draw their text through an embedded text box; below alpha 64 they let the mouse through.
 
 #include "core/AvString.h"
+#include "core/TPoint.h"
 #include "game/draw/Tooltip.h"
 #include "game/hud/FadeWidget.h"
 
@@ -62,6 +63,12 @@ public:
     void SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTime, bool above, const std::u16string& text);
     // The general's panel whose portrait this cloud highlights while shown (the general's own cloud).
     void SetSpeaksForGeneral(GeneralBar* general) { mGeneral = general; }
+    // A cloud that speaks for a map item stays beside it while the camera scrolls: given the item's
+    // screen point when the cloud was placed, KeepBesideItem later moves the cloud by as much as the item
+    // moved on the screen since. A new SetKind forgets the item.
+    void FollowItem(const TPoint<float>& itemPoint);
+    void KeepBesideItem(const TPoint<float>& itemPoint);
+    bool IsFollowingItem() const { return mFollowing; }
 
     void ShowFade(bool show, int32_t duration) override;
     void Update() override { StepFade(10); }
@@ -87,6 +94,10 @@ private:
     AvString mOwnerName;
     NMsgSystem* mOwnerQueue = nullptr;
     GeneralBar* mGeneral = nullptr;
+    bool mFollowing = false;
+    // The item's screen point and the cloud's corner when it was placed.
+    TPoint<float> mItemAtPlacing;
+    TPoint<int32_t> mPlacedAt;
 };
 
 class HelpWidget : public TextBubble {

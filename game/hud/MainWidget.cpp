@@ -311,6 +311,10 @@ void MainWidget::ShowChestText(int32_t x, int32_t y, const AvString& textId, int
                                int32_t kind)
 {
     ShowCloudText(mChestCloud, false, x, y, textId, displayTime, uid, kind);
+    // The chest's words stand beside the chest: they move with it when the camera scrolls.
+    TPoint<float> itemPoint;
+    if (mBoard.IsValid() && !uid.empty() && mBoard->GetItemScreenPoint(uid, itemPoint))
+        mChestCloud->FollowItem(itemPoint);
 }
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)
@@ -421,6 +425,7 @@ void MainWidget::Update()
     mSignals.Update(10);
     mEffectsLayer.UpdateEffects(10);
     mHelpCloud->StepFade(10);
+    KeepChestCloudBesideItsItem();
     mZonesWatcher.Update(10);
     ++mTickCounter;
     if (mTickCounter % 3 == 0 && mScriptHandle->IsInitialized()) mScriptHandle->Call("on_update", "i>", 30);
@@ -434,6 +439,15 @@ void MainWidget::Update()
         }
     }
     MarkDirty();
+}
+
+void MainWidget::KeepChestCloudBesideItsItem()
+{
+    if (!mBoard.IsValid() || !mChestCloud->IsFollowingItem()) return;
+    // A cloud fading out still shows, and still stands beside its item.
+    if (!mChestCloud->IsShown() && mChestCloud->GetAlpha() <= 0.0f) return;
+    TPoint<float> itemPoint;
+    if (mBoard->GetItemScreenPoint(mChestCloud->targetUid, itemPoint)) mChestCloud->KeepBesideItem(itemPoint);
 }
 
 void MainWidget::Reset()

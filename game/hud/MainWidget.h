@@ -212,6 +212,8 @@ public:
 
 private:
     void AddPanel(Widget* panel);
+    // The chest's cloud, placed beside its map item, moves with it on the screen.
+    void KeepChestCloudBesideItsItem();
     void ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
                        int32_t displayTime, const AvString& uid, int32_t kind);
     bool IsGameRunning() const;

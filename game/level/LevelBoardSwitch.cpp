@@ -174,6 +174,16 @@ bool LevelBoard::MoveCameraToUID(const AvString& uid, bool keepDrag, bool forced
     return true;
 }
 
+bool LevelBoard::GetItemScreenPoint(const AvString& uid, TPoint<float>& point)
+{
+    const yasper::ptr<CoreItem> item = FindItemByUID(currentLocation, uid);
+    if (!item.IsValid()) return false;
+    const TPoint<float> at = CameraPosition();
+    const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
+    point = TPoint<float>((item->x - at.x) * zoom, (item->y - at.y) * zoom);
+    return true;
+}
+
 void LevelBoard::RemoveItem(int32_t x, int32_t y, int32_t locationIndex)
 {
     const yasper::ptr<MapCluster> cluster = FindCluster(locationIndex);

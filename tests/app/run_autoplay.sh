@@ -112,6 +112,8 @@ within() {
 # has reached the gold bar.
 within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
 within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: build mode sawmill1"
+# The loaded level's face panel shows the foreman again (a saved game keeps the panel, not its picture).
+within "Face: face_bar IMG_FACE_PLAYER" "=== Load completed ===" "AUTOPLAY: sublevel"
 shots=$(ls "$shots_out" | wc -l)
 [ "$shots" -ge 21 ] || fail "$shots screenshots, 21 expected"
 echo "autoplay passed: $shots screenshots in $shots_out"

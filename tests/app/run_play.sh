@@ -2,9 +2,10 @@
 # Plays the game program twice with the test-input driver and checks what it left behind. The first
 # run (play.input) starts a new player, goes from the main menu through the level choice into level
 # 1_1, plays it, saves from the in-game menu and quits; the second (resume.input) continues the saved
-# game, which loads on the loading thread, finishes the level with the cheat sequence and the developer
-# key, starts level 1_2, lets its clock run out (the developer key "T" leaves ten seconds) into the
-# level-failed dialog, and quits. Each run must end with status 0, no sanitizer report and a log without
+# game, which loads on the loading thread, finishes the level by building its farm with the mouse (the
+# shop's farm placed on the land the well waters, built by a worker), starts level 1_2, lets its clock
+# run out (the cheat sequence's developer key "T" leaves ten seconds) into the level-failed dialog, and
+# quits. Each run must end with status 0, no sanitizer report and a log without
 # faults (log_check.sh); the log lines must come in order; the level state recorded just before the save
 # must equal the one recorded just after the load; the finished level's statistics must be in the
 # player's profile; the fresh level's resource and task panels must show what it started with; the loaded
@@ -96,8 +97,12 @@ fi
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
-  "=== Level state (after load) >>" "StartLoadedGame <<" "Level complete: 1_1" \
+  "=== Level state (after load) >>" "StartLoadedGame <<" "HUD button: idBuildings" \
+  "switch_to_build_mode - farm1" "Building placed: farm1" "Workers sent: 1 to farm1" "Work done: build farm1" \
+  "Task complete: build_farm" "Level complete: 1_1" \
   "Open level: 1-2" "StartLoadedGame <<" "TP: 'Time_is_up'" "__TIME IS UP!__" "Level failed: 1_2"
+# The loaded level's face panel shows the foreman again: a saved game keeps the panel, not its picture.
+in_order "$home/resume.log" "=== Load completed ===" "Face: face_bar IMG_FACE_PLAYER"
 before=$(state_record "$home/play.log" "before save")
 after=$(state_record "$home/resume.log" "after load")
 [ -n "$before" ] || fail "no level state before the save"

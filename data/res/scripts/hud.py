@@ -97,11 +97,19 @@ class Hud(UI_class):
 
     # The foreman's portrait (a click on it shows him), and in a level with a raider the raider's.
     def show_faces(self):
-        self.SetFaceBarInfo('face_bar', 'IMG_FACE_PLAYER', 'general')
+        self.set_faces()
         self.ShowSlide('face_bar', 1)
         if item_by_uid('raider') != None:
-            self.SetFaceBarInfo('enemy_bar', 'IMG_FACE_RIVAL,0', 'raider', 1)
             self.ShowSlide('enemy_bar', 1)
+
+    # The portraits' pictures. A saved game keeps where the face panels stand but not their pictures, so a
+    # loaded level sets them again: a face panel without its picture shows the clock dial it starts with.
+    def set_faces(self):
+        self.SetFaceBarInfo('face_bar', 'IMG_FACE_PLAYER', 'general')
+        trace('Face: face_bar IMG_FACE_PLAYER')
+        if item_by_uid('raider') != None:
+            self.SetFaceBarInfo('enemy_bar', 'IMG_FACE_RIVAL,0', 'raider', 1)
+            trace('Face: enemy_bar IMG_FACE_RIVAL')
 
     # The tips of the gold and time bars: a zone over each panel.
     def add_zones(self):
@@ -343,6 +351,7 @@ class Hud(UI_class):
                 self.Signals.Add('tutorial', 1500)
             BMgr.level_started()
         elif name == 'on_create_widgets':
+            self.set_faces()
             self.show_tasks()
             self.show_workers()
             BMgr.level_loaded()

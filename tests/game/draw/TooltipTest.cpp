@@ -120,3 +120,28 @@ TEST_F(TooltipFontTest, BoxGrowsByThePaddingsAroundTheMeasuredText)
     box.SetText(u"ABABAB");
     EXPECT_EQ(box.boxWidth, 50);
 }
+
+TEST_F(TooltipFontTest, AWrapWidthBreaksALongTextAtWordsAndTheBoxGrowsDown)
+{
+    Tooltip wrapped;
+    wrapped.font = font.get();
+    Tooltip broken;
+    broken.font = font.get();
+    // "AB AB" is 42 wide, so a wrap width of 45 takes two words a line.
+    wrapped.wrapWidth = 45;
+    wrapped.SetText(u"AB AB AB AB AB");
+    broken.SetText(u"AB AB\nAB AB\nAB");
+    EXPECT_EQ(wrapped.textWidth, 45);
+    EXPECT_EQ(wrapped.textHeight, broken.textHeight) << "three lines, as if broken by hand";
+    EXPECT_EQ(wrapped.boxWidth, 45 + 40);
+    EXPECT_EQ(wrapped.boxHeight, broken.textHeight + 24);
+
+    // A text that fits is measured as without a wrap width; the box's own limits still act last.
+    wrapped.SetText(u"AB AB");
+    EXPECT_EQ(wrapped.textWidth, 42);
+    EXPECT_EQ(wrapped.boxWidth, 42 + 40);
+    wrapped.minWidth = wrapped.maxWidth = 200;
+    wrapped.SetText(u"AB AB AB AB AB");
+    EXPECT_EQ(wrapped.boxWidth, 200);
+    EXPECT_EQ(wrapped.boxHeight, broken.textHeight + 24);
+}

@@ -4,13 +4,17 @@
 
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/TextConversion.h"
+#include "game/draw/Tooltip.h"
 #include "game/hud/CloudWidgets.h"
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/PopupMenu.h"
 #include "game/items/DifferentItem.h"
+#include "game/level/NCamera.h"
 #include "game/profile/UserLevelInfo.h"
 #include "game/profile/UserStat.h"
+#include "script/bridge/IBridgeHost.h"
 #include "script/services/BitMatrix.h"
 #include "script/services/EventsManager.h"
 #include "ui/NButton.h"
@@ -21,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -794,6 +801,158 @@ TEST(CloudTest, KindsChooseThePictureMarginAndTheGeneralsHighlight)
     const std::string text = Narrow(blueCloud.GetText());
     EXPECT_EQ(text.substr(text.size() - 3), "a\nb");
     EXPECT_EQ(blueCloud.textBox.minWidth, 200) << "as wide as the normal picture's cel whatever the kind";
+}
+
+TEST(CloudTest, TheChestCloudStaysBesideItsChestWhileTheCameraScrolls)
+{
+    HudWorld world(kMenuScript);  // its items have scripts
+    world.Bind();
+    world.Join();
+    Sexy::LevelBoard& board = *world.world.board;
+    board.camera->SetWorldSize(4000.0f, 4000.0f);
+    board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
+    yasper::ptr<Sexy::DifferentItem> chest = world.world.Make<Sexy::DifferentItem>("different", "chest", 0, 6, 6);
+    board.CreateBuilding(yasper::ptr<Sexy::CoreItem>(chest), true);
+    chest->x = 400.0f;
+    chest->y = 300.0f;
+    Sexy::CloudWidget& cloud = *world.hud->GetChestCloud();
+    Sexy::CloudWidget& top = *world.hud->GetTopCloud();
+    world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
+    world.hud->ShowTopText(700, 260, "HELLO", 3000, chest->uid, 0);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280))
+        << "placed where the script asked";
+
+    struct Step {
+        float cameraX, cameraY;
+        int32_t cloudX, cloudY;
+    };
+    // The camera's fractions are rounded from the placing, never added up step by step.
+    const Step steps[] = {
+        {160.0f, 20.0f, 270, 310}, {160.4f, 20.4f, 270, 310}, {160.8f, 20.8f, 269, 309}, {100.0f, 50.0f, 330, 280}};
+    for (const Step& step : steps) {
+        board.camera->position = Sexy::TPoint<float>(step.cameraX, step.cameraY);
+        world.Ticks(1);
+        EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(step.cloudX, step.cloudY))
+            << "camera at " << step.cameraX << ", " << step.cameraY;
+        EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(700, 260))
+            << "the workers speak from the corner";
+    }
+
+    // Fading out, the cloud still goes with its chest; faded out, it stands still.
+    cloud.ShowFade(false, 1000);
+    board.camera->position = Sexy::TPoint<float>(110.0f, 50.0f);
+    world.Ticks(1);
+    EXPECT_EQ(cloud.mX, 320);
+    world.Ticks(150);
+    board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
+    world.Ticks(1);
+    EXPECT_EQ(cloud.mX, 320);
+
+    // A chest text without an item, or whose item is gone, stays where it was put.
+    world.hud->ShowChestText(330, 280, "HELLO", 3000, "", 2);
+    board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
+    world.Ticks(1);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
+    world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
+    board.RemoveItemFromArray(yasper::ptr<Sexy::CoreItem>(chest));
+    board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
+    world.Ticks(1);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
+}
+
+namespace {
+
+// The language: every id is its own text, except the colour prefix of the clouds, which is empty.
+class CloudLanguage : public Sexy::IBridgeHost {
+public:
+    KSysLock* GetAppLock() override { return nullptr; }
+    void ShowFatalError(const std::string&) override { ADD_FAILURE() << "no fatal error expected"; }
+    std::u16string GetGlobalString(const std::string& id) override
+    {
+        return id == "COLOR_CLOUD_TEXT" ? std::u16string() : std::u16string(id.begin(), id.end());
+    }
+    std::u16string GetCurrentUserName() override { return u"TESTER"; }
+};
+
+// The interface's clouds with a bitmap font over the recording render back end ("A" advances 8, "B" 10,
+// the others 6) and a language.
+class CloudFontTest : public widgets_test::FakeRenderTest {
+protected:
+    void SetUp() override
+    {
+        FakeRenderTest::SetUp();
+        font = std::make_unique<Sexy::SexyFont>(u"CLOUDFONT",
+                                                Sexy::StringToWString(widgets_test::WriteBitmapFont(folder)));
+        previousLanguage = Sexy::SetBridgeHost(&language);
+    }
+    void TearDown() override
+    {
+        Sexy::SetBridgeHost(previousLanguage);
+        font.reset();
+        FakeRenderTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder = "cloudfont-" + std::to_string(getpid());
+    std::unique_ptr<Sexy::SexyFont> font;
+    CloudLanguage language;
+    Sexy::IBridgeHost* previousLanguage = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
+{
+    HudWorld world;
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 120, 80);
+    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 120, 60);
+    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
+    Sexy::CloudWidget& chest = *world.hud->GetChestCloud();
+    tutorial.SetImages(normal, normal);
+    chest.SetImages(chestImage, chestImage);
+
+    struct Case {
+        Sexy::CloudWidget* cloud;
+        int32_t kind;
+        const char* text;
+        int32_t lines;
+    };
+    // The tutorial cloud's important kind shifts its text 21 right, so it wraps 42 narrower: 120 less the
+    // paddings (20) and the margin leaves 58 (two words of "AB"), or 100 without it (four words).
+    const Case cases[] = {
+        {&tutorial, 0, "AB", 1},
+        {&tutorial, 0, "AB AB AB AB", 1},
+        {&tutorial, 0, "AB AB AB AB AB", 2},
+        {&tutorial, 1, "AB AB AB AB AB", 3},
+        {&tutorial, 1, "AB AB\nAB", 2},
+        {&chest, 2, "AB AB AB AB AB AB AB AB AB", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " of kind " + std::to_string(c.kind));
+        // The same number of lines, broken by hand.
+        Sexy::Tooltip reference;
+        reference.font = font.get();
+        std::u16string lines = u"AB";
+        for (int32_t n = 1; n < c.lines; ++n) lines += u"\nAB";
+        reference.SetText(lines);
+        if (c.cloud == &tutorial)
+            world.hud->ShowTutorialText(10, 400, c.text, 1000, "", c.kind);
+        else
+            world.hud->ShowChestText(10, 400, c.text, 1000, "", c.kind);
+        const Sexy::Tooltip& box = c.cloud->textBox;
+        EXPECT_EQ(c.cloud->mWidth, 120) << "as wide as the picture's cel";
+        const int32_t left = (box.boxWidth - box.textWidth) / 2 + box.textOffsetX;
+        EXPECT_GE(left, box.horizontalPadding) << "the text starts inside the cloud";
+        EXPECT_LE(left + box.textWidth, box.boxWidth - box.horizontalPadding) << "and ends inside it";
+        EXPECT_EQ(box.textHeight, reference.textHeight);
+        EXPECT_EQ(c.cloud->mHeight, box.textHeight + 2 * box.verticalPadding) << "the cloud holds every line";
+        if (c.cloud == &tutorial)
+            EXPECT_EQ(c.cloud->mY + c.cloud->mHeight, 400) << "the general's cloud grows up from its point";
+        else
+            EXPECT_EQ(c.cloud->mY, 400) << "the chest's cloud grows down from its point";
+    }
 }
 
 TEST(HudSaveTest, TheNewPanelsComeBackFromASave)

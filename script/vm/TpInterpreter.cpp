@@ -80,7 +80,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
         if (container.kind == TP_DICT_OBJECT) return ObjectGet(tp, f, pos, site, container, key, out);
         const int32_t n = tp_site_find_own(site, container.dict, key);
         if (n < 0) return false;
-        *out = container.dict->slots[n].val;
+        *out = _tp_dict_value(container.dict, n);
         return true;
     }
     if (container.type != TP_LIST) return false;
@@ -118,7 +118,7 @@ inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_b
 {
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
-        *out = globals->slots[site->slot].val;
+        *out = _tp_dict_value(globals, site->slot);
         return true;
     }
     return tp_site_find_global(tp, site, globals, key, out);
@@ -130,7 +130,7 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
     if (key.type != TP_STRING) return false;
     const int32_t n = tp_site_check_own(tp_site_of(tp->sites, pos), d, key);
     if (n < 0) return false;
-    d->slots[n].val = value;
+    _tp_dict_value(d, n) = value;
     tp_grey_value(tp, key);
     tp_grey_value(tp, value);
     return true;

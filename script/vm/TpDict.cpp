@@ -241,7 +241,8 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     block->layout = nullptr;  // the clone keeps a table of its own
     block->values = nullptr;
     block->room = 0;
-    if (slots && !src->layout) std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
+    if (slots && !src->layout)
+        std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
     tp_obj r = DictValue(block, TP_DICT_PLAIN);
     tp_track(tp, r);
     return r;

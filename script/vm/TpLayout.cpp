@@ -151,14 +151,21 @@ void _tp_dict_free_values(tp_machine* tp, tp_dict_block* d)
     d->room = 0;
 }
 
-int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key, int32_t hash, const tp_obj& val)
+namespace {
+
+void Enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
 {
-    tp_layout* next = tp_layout_next(tp, d->layout, key, hash);
-    if (!next) return -1;
     if (next->len > d->room) {
         const int32_t room = RoomFor(next);
-        auto* values = static_cast<tp_obj*>(tp_alloc_array(tp, sizeof(tp_obj) * static_cast<size_t>(room)));
-        if (d->len > 0) std::memcpy(static_cast<void*>(values), d->values, sizeof(tp_obj) * static_cast<size_t>(d->len));
+        const size_t size = sizeof(tp_obj) * static_cast<size_t>(room);
+        auto* values = static_cast<tp_obj*>(tp_alloc_array(tp, size));
+        // The collector's pacing counts whole units of bytes (tp_alloc_array): a few values alone would count
+        // nothing, and short-lived instances would wait far longer for collection than when each had a table.
+        // The part of a unit left over counts as a whole one.
+        if (const size_t part = size & ((size_t(1) << TP_TICK_BYTES_LOG2) - 1))
+            tp_gc_count_bytes(tp, (size_t(1) << TP_TICK_BYTES_LOG2) - part);
+        if (d->len > 0)
+            std::memcpy(static_cast<void*>(values), d->values, sizeof(tp_obj) * static_cast<size_t>(d->len));
         _tp_dict_free_values(tp, d);
         d->values = values;
         d->room = room;
@@ -169,7 +176,30 @@ int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key,
     d->used = next->len;
     d->cap = next->cap;
     d->mask = next->cap - 1;
+}
+
+}  // namespace
+
+int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key, int32_t hash, const tp_obj& val)
+{
+    tp_layout* next = tp_layout_next(tp, d->layout, key, hash);
+    if (!next) return -1;
+    Enter(tp, d, next, val);
     return next->added;
+}
+
+bool _tp_dict_layout_add_at(tp_machine* tp, tp_dict_block* d, int32_t slot, const tp_obj& key, const tp_obj& val)
+{
+    const tp_layout* from = d->layout;
+    for (int32_t i = 0; i < from->next_len; i++) {
+        tp_layout* next = from->next[i];
+        if (next->added != slot) continue;
+        const tp_obj& added = next->slots[slot].key;
+        if (added.len != key.len || !_tp_same_text(added.chars, key.chars, key.len)) continue;
+        Enter(tp, d, next, val);
+        return true;
+    }
+    return false;
 }
 
 tp_dict_slot* _tp_dict_layout_table(tp_machine* tp, const tp_dict_block* d)

@@ -59,6 +59,10 @@ void _tp_dict_give_layout(tp_machine* tp, tp_dict_block* d);
 // cannot take it (the dict is unchanged then). Raises a MemoryError, leaving the dict unchanged, when its
 // values cannot grow.
 int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key, int32_t hash, const tp_obj& val);
+// For a store whose lookup site saw its key added at that slot: the key is missing from the dict (which keeps
+// a layout), and the layout one key further adds it at the slot already exists. Adds it there as
+// _tp_dict_layout_add would, without hashing it; false when that layout does not exist.
+bool _tp_dict_layout_add_at(tp_machine* tp, tp_dict_block* d, int32_t slot, const tp_obj& key, const tp_obj& val);
 // A dict that keeps a layout gets a table of its own, the very table it would have had without one; its
 // layout is dropped for good. Raises a MemoryError, leaving the dict unchanged, when no table can be had.
 void _tp_dict_own_table(tp_machine* tp, tp_dict_block* d);

@@ -162,8 +162,8 @@ void Enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
         // The collector's pacing counts whole units of bytes (tp_alloc_array): a few values alone would count
         // nothing, and short-lived instances would wait far longer for collection than when each had a table.
         // The part of a unit left over counts as a whole one.
-        if (const size_t part = size & ((size_t(1) << TP_TICK_BYTES_LOG2) - 1))
-            tp_gc_count_bytes(tp, (size_t(1) << TP_TICK_BYTES_LOG2) - part);
+        constexpr size_t kUnit = size_t(1) << TP_TICK_BYTES_LOG2;
+        if (size % kUnit) tp_gc_count_bytes(tp, kUnit);
         if (d->len > 0)
             std::memcpy(static_cast<void*>(values), d->values, sizeof(tp_obj) * static_cast<size_t>(d->len));
         _tp_dict_free_values(tp, d);

@@ -11,7 +11,7 @@
 using namespace tinypy;
 using tptest::Text;
 
-TP_VM_SUITE(LayoutTest);
+TP_VM_SUITE(InstanceLayoutTest);
 
 namespace {
 
@@ -104,7 +104,7 @@ std::string Walk(const tp_obj& d)
     return r;
 }
 
-TEST_P(LayoutTest, AnInstanceLooksLikeTheDictGivenTheSameKeys)
+TEST_P(InstanceLayoutTest, AnInstanceLooksLikeTheDictGivenTheSameKeys)
 {
     const LayoutStep kill{LayoutStep::kDel, "k1", 0};
     const std::vector<LayoutCase> cases = {
@@ -148,7 +148,7 @@ TEST_P(LayoutTest, AnInstanceLooksLikeTheDictGivenTheSameKeys)
     }
 }
 
-TEST_P(LayoutTest, InstancesOfClassesSharingNamesShareTheirLayout)
+TEST_P(InstanceLayoutTest, InstancesOfClassesSharingNamesShareTheirLayout)
 {
     LayoutFixture fx(tp);
     tp_obj other = fx.NewClass(fx.Base());
@@ -169,7 +169,7 @@ TEST_P(LayoutTest, InstancesOfClassesSharingNamesShareTheirLayout)
     EXPECT_EQ(tp_get(tp, a, Str("extra")).num, 9);
 }
 
-TEST_P(LayoutTest, ValuesStayReachableOnlyThroughTheInstance)
+TEST_P(InstanceLayoutTest, ValuesStayReachableOnlyThroughTheInstance)
 {
     LayoutFixture fx(tp);
     tp_obj object = fx.Instance();
@@ -184,7 +184,7 @@ TEST_P(LayoutTest, ValuesStayReachableOnlyThroughTheInstance)
         EXPECT_EQ(Text(tp_get(tp, object, Copy("text" + std::to_string(i)))), "value " + std::to_string(i));
 }
 
-TEST_P(LayoutTest, MachineStopsMakingLayoutsAtItsBound)
+TEST_P(InstanceLayoutTest, MachineStopsMakingLayoutsAtItsBound)
 {
     LayoutFixture fx(tp);
     // Attribute names made from data: one layout each, until the bound; later instances take tables.
@@ -205,7 +205,7 @@ TEST_P(LayoutTest, MachineStopsMakingLayoutsAtItsBound)
     EXPECT_NE(again.dict->layout, nullptr);
 }
 
-TEST_P(LayoutTest, FailedAllocationLeavesTheInstanceAsItWas)
+TEST_P(InstanceLayoutTest, FailedAllocationLeavesTheInstanceAsItWas)
 {
     LayoutFixture fx(tp);
     tp_obj object = fx.Instance();

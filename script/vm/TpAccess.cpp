@@ -22,7 +22,7 @@ bool LookupHashed(tp_machine* tp, const tp_obj& self, const tp_obj& key, int32_t
 {
     const int32_t n = _tp_dict_probe(tp, self.dict, hash, key);
     if (n != -1) {
-        *out = self.dict->slots[n].val;
+        *out = _tp_dict_value(self.dict, n);
         return true;
     }
     if (depth <= 1) tp_raise(tp, "(tp_lookup) RuntimeError: maximum lookup depth exceeded");

@@ -87,10 +87,9 @@ bool tp_dict_next(const tp_obj& dict, int32_t* place, tp_obj* key, tp_obj* val)
 {
     const tp_dict_block* d = dict.dict;
     for (int32_t i = *place; i < d->cap; i++) {
-        const tp_dict_slot& slot = d->slots[i];
-        if (slot.state != TP_SLOT_LIVE) continue;
-        *key = slot.key;
-        *val = slot.val;
+        if (!_tp_dict_live(d, i)) continue;
+        *key = _tp_dict_key(d, i);
+        *val = _tp_dict_value(d, i);
         *place = i + 1;
         return true;
     }
@@ -102,7 +101,7 @@ bool tp_dict_get_string(const tp_obj& dict, const tp_obj& key, tp_obj* out)
 {
     const int32_t slot = _tp_dict_slot_of_string(dict.dict, key);
     if (slot < 0) return false;
-    *out = dict.dict->slots[slot].val;
+    *out = _tp_dict_value(dict.dict, slot);
     return true;
 }
 
@@ -110,8 +109,8 @@ void tp_dict_merge(tp_machine* tp, const tp_obj& dst, const tp_obj& src)
 {
     // Key and value are copied out before the store, which may rebuild src's table when dst is src.
     for (int32_t i = 0, n = src.dict->len; i < n; i++) {
-        const tp_dict_slot& slot = src.dict->slots[_tp_dict_next(tp, src.dict)];
-        const tp_obj key = slot.key, val = slot.val;
+        const int32_t slot = _tp_dict_next(tp, src.dict);
+        const tp_obj key = _tp_dict_key(src.dict, slot), val = _tp_dict_value(src.dict, slot);
         tp_set(tp, dst, key, val);
     }
 }

@@ -39,12 +39,13 @@ void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     if (!d) return;
     EngineLog("  self not null");
     for (int32_t i = 0; i < d->len; i++) {
-        const tp_dict_slot& slot = d->slots[_tp_dict_next(tp, d)];
-        tp_value_text k(slot.key);
-        switch (slot.val.type) {
-        case TP_NUMBER: EngineLog("\t    %.*s - %d", k.len, k.text, tp_int32(slot.val.num)); break;
-        case TP_STRING: EngineLog("\t    %.*s - '%.*s'", k.len, k.text, slot.val.len, slot.val.chars); break;
-        default: EngineLog("\t    %.*s - type %d", k.len, k.text, slot.val.type); break;
+        const int32_t n = _tp_dict_next(tp, d);
+        tp_value_text k(_tp_dict_key(d, n));
+        const tp_obj& val = _tp_dict_value(d, n);
+        switch (val.type) {
+        case TP_NUMBER: EngineLog("\t    %.*s - %d", k.len, k.text, tp_int32(val.num)); break;
+        case TP_STRING: EngineLog("\t    %.*s - '%.*s'", k.len, k.text, val.len, val.chars); break;
+        default: EngineLog("\t    %.*s - type %d", k.len, k.text, val.type); break;
         }
     }
 }
@@ -111,6 +112,7 @@ int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_
 {
     if (d->cap == 0) return -1;
     if (key.type == TP_STRING) return _tp_dict_probe_string(d, hash, key);
+    if (d->layout) return -1;  // a layout holds string keys only
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
         const int32_t n = i & d->mask;
@@ -171,8 +173,13 @@ int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const 
     const int32_t hash = k.type == TP_STRING ? HashBytes(k.chars, k.len) : tp_hash(tp, k);
     const int32_t n = _tp_dict_probe(tp, d, hash, k);
     if (n != -1) {
-        d->slots[n].val = v;
+        _tp_dict_value(d, n) = v;
         return n;
+    }
+    if (d->layout) {
+        const int32_t added = _tp_dict_layout_add(tp, d, k, hash, v);
+        if (added >= 0) return added;
+        _tp_dict_own_table(tp, d);
     }
     if (d->len >= d->cap / 2)
         _tp_dict_resize(tp, d, d->cap * 2);
@@ -193,7 +200,7 @@ int32_t _tp_dict_put_grey(tp_machine* tp, tp_dict_block* d, const tp_obj& key, c
 tp_obj _tp_dict_get(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
     const int32_t n = _tp_dict_slot_of(tp, d, key);
-    if (n != -1) return d->slots[n].val;
+    if (n != -1) return _tp_dict_value(d, n);
     LogMissingKey(tp, d, key);
     tp_raise_value(tp, "(_tp_dict_get) KeyError: ", key);
 }
@@ -202,6 +209,7 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
     const int32_t n = _tp_dict_slot_of(tp, d, key);
     if (n == -1) tp_raise_value(tp, "(_tp_dict_del) KeyError: ", key);
+    if (d->layout) _tp_dict_own_table(tp, d);  // a layout has no deleted slots
     d->slots[n].state = TP_SLOT_DELETED;
     d->len--;
 }
@@ -211,14 +219,15 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)
     if (d->len <= 0) tp_raise(tp, "(_tp_dict_next) RuntimeError");
     do {
         d->cursor = (d->cursor + 1) & d->mask;
-    } while (d->slots[d->cursor].state != TP_SLOT_LIVE);
+    } while (!_tp_dict_live(d, d->cursor));
     return d->cursor;
 }
 
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
 {
     const tp_dict_block* src = source.dict;
-    tp_dict_slot* slots = src->cap > 0 ? tp_alloc_dict_slots(tp, src->cap) : nullptr;
+    tp_dict_slot* slots = nullptr;
+    if (src->cap > 0) slots = src->layout ? _tp_dict_layout_table(tp, src) : tp_alloc_dict_slots(tp, src->cap);
     tp_dict_block* block = nullptr;
     try {
         block = static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block)));
@@ -229,7 +238,11 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     *block = *src;
     block->reach = 0;
     block->slots = slots;
-    if (slots) std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
+    block->layout = nullptr;  // the clone keeps a table of its own
+    block->values = nullptr;
+    block->room = 0;
+    if (slots && !src->layout)
+        std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
     tp_obj r = DictValue(block, TP_DICT_PLAIN);
     tp_track(tp, r);
     return r;

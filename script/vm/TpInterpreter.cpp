@@ -6,6 +6,7 @@
 #include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpFunction.h"
 #include "script/vm/private/TpInterrupt.h"
+#include "script/vm/private/TpLayout.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
@@ -80,7 +81,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
         if (container.kind == TP_DICT_OBJECT) return ObjectGet(tp, f, pos, site, container, key, out);
         const int32_t n = tp_site_find_own(site, container.dict, key);
         if (n < 0) return false;
-        *out = container.dict->slots[n].val;
+        *out = _tp_dict_value(container.dict, n);
         return true;
     }
     if (container.type != TP_LIST) return false;
@@ -118,19 +119,25 @@ inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_b
 {
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
-        *out = globals->slots[site->slot].val;
+        *out = _tp_dict_value(globals, site->slot);
         return true;
     }
     return tp_site_find_global(tp, site, globals, key, out);
 }
 
-// Stores a dict's string key whose slot the instruction's site still knows; false when the key must be put.
+// Stores a dict's string key whose slot the instruction's site still knows, or adds it to an instance at the
+// slot where the site saw it added to another one with the same keys (an "__init__" setting up one instance
+// after another); false when the key must be put.
 bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const tp_obj& key, const tp_obj& value)
 {
     if (key.type != TP_STRING) return false;
-    const int32_t n = tp_site_check_own(tp_site_of(tp->sites, pos), d, key);
-    if (n < 0) return false;
-    d->slots[n].val = value;
+    const tp_site* site = tp_site_of(tp->sites, pos);
+    const int32_t n = tp_site_check_own(site, d, key);
+    if (n >= 0) {
+        _tp_dict_value(d, n) = value;
+    } else if (!d->layout || site->level != 0 || !_tp_dict_layout_add_at(tp, d, site->slot, key, value)) {
+        return false;
+    }
     tp_grey_value(tp, key);
     tp_grey_value(tp, value);
     return true;

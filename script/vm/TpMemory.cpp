@@ -3,6 +3,7 @@
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpInterrupt.h"
+#include "script/vm/private/TpLayout.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMethodCalls.h"
@@ -218,6 +219,15 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
     }
     case TP_DICT: {
         tp_dict_block* d = v.dict;
+        if (d->layout) {
+            for (int32_t i = 0; i < d->len; i++) tp_grey_value(tp, d->values[i]);
+            if (d->len > 0) {
+                while (d->layout->slots[d->cursor & d->mask].index < 0) d->cursor = (d->cursor - 1) & d->mask;
+            }
+            tp_grey_value(tp, d->meta);
+            tp->trace_work += d->len;
+            break;
+        }
         for (int32_t i = 0; i < d->cap; i++) {
             const tp_dict_slot& slot = d->slots[i];
             if (slot.state == TP_SLOT_LIVE) {
@@ -320,6 +330,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         break;
     case TP_DICT:
         tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
+        _tp_dict_free_values(tp, v.dict);
         tp_free_block(tp, v.block, sizeof(tp_dict_block));
         break;
     case TP_DATA:
@@ -355,6 +366,7 @@ void tp_deinit(tp_machine* tp)
     FreeGcList(tp->grey);
     FreeGcList(tp->native_roots);
     tp_method_calls_clear(tp);
+    tp_layout_free_all(tp);
     tp_pool_release(&tp->pool);
     std::free(tp);
 }

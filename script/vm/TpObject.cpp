@@ -5,6 +5,7 @@
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpFunction.h"
+#include "script/vm/private/TpLayout.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
 #include "script/vm/private/TpSiteCache.h"
@@ -23,6 +24,7 @@ constexpr int kClassDepth = 7;
 tp_obj NewInstance(tp_machine* tp, const tp_obj& cls)
 {
     const tp_obj dict = tp_make_dict(tp);
+    _tp_dict_give_layout(tp, dict.dict);
     dict.dict->meta = cls;
     return tp_value(TP_DICT, TP_DICT_OBJECT, dict.dict, nullptr);
 }

@@ -66,6 +66,7 @@ int32_t FindKeyAnywhere(tp_machine* tp, tp_dict_block* b, const tp_obj& key)
     // Equal strings always hash alike and a key is live in one slot only, so the probe finds the same slot
     // a scan would.
     if (key.type == TP_STRING || key.type == TP_NONE) return _tp_dict_slot_of(tp, b, key);
+    if (b->layout) return -1;  // a layout holds string keys only
     for (int32_t i = 0; i < b->cap; i++) {
         if (b->slots[i].state == TP_SLOT_LIVE && tp_equal(tp, key, b->slots[i].key)) return i;
     }
@@ -98,10 +99,11 @@ bool EqualDicts(tp_machine* tp, const tp_obj& a, const tp_obj& b)
     // and finishes even when an entry already differs.
     bool equal = true;
     for (int32_t i = 0, n = da->len; i < n; i++) {
-        const tp_dict_slot& slot = da->slots[_tp_dict_next(tp, da)];
+        const int32_t at = _tp_dict_next(tp, da);
         if (!equal) continue;
-        const int32_t m = FindKeyAnywhere(tp, db, slot.key);
-        equal = m >= 0 && db->slots[m].val.type == slot.val.type && tp_equal(tp, slot.val, db->slots[m].val);
+        const tp_obj& val = _tp_dict_value(da, at);
+        const int32_t m = FindKeyAnywhere(tp, db, _tp_dict_key(da, at));
+        equal = m >= 0 && _tp_dict_value(db, m).type == val.type && tp_equal(tp, val, _tp_dict_value(db, m));
     }
     return equal;
 }
@@ -397,7 +399,7 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
 tp_obj tp_iter(tp_machine* tp, const tp_obj& seq, const tp_obj& counter)
 {
     if (seq.type == TP_LIST || seq.type == TP_STRING) return tp_get(tp, seq, counter);
-    if (seq.type == TP_DICT && counter.type == TP_NUMBER) return seq.dict->slots[_tp_dict_next(tp, seq.dict)].key;
+    if (seq.type == TP_DICT && counter.type == TP_NUMBER) return _tp_dict_key(seq.dict, _tp_dict_next(tp, seq.dict));
     tp_raise(tp, "(tp_iter) TypeError: iteration over non-sequence");
 }
 
@@ -406,7 +408,7 @@ bool tp_get_if_present(tp_machine* tp, tp_obj* out, const tp_obj& container, con
     if (container.type == TP_DICT) {
         const int32_t n = _tp_dict_slot_of(tp, container.dict, key);
         if (n == -1) return false;
-        *out = container.dict->slots[n].val;
+        *out = _tp_dict_value(container.dict, n);
         tp_grey_value(tp, *out);
         return true;
     }

@@ -36,11 +36,11 @@ bool FindAtSite(const tp_site* site, const tp_obj& start, const tp_obj& key, int
     }
     const tp_dict_block* holder = chain[level];
     if (!_tp_dict_slot_holds(holder, site->slot, key)) return false;
-    const int32_t hash = holder->slots[site->slot].hash;
+    const int32_t hash = _tp_dict_hash_at(holder, site->slot);
     for (int i = 0; i < level; i++) {
         if (_tp_dict_probe_string(chain[i], hash, key) >= 0) return false;
     }
-    *out = holder->slots[site->slot].val;
+    *out = _tp_dict_value(holder, site->slot);
     return true;
 }
 
@@ -57,7 +57,7 @@ int tp_site_find_in_chain_slow(tp_machine*, tp_site* site, const tp_obj& start, 
         if (n >= 0) {
             site->slot = n;
             site->level = level;
-            *out = v->dict->slots[n].val;
+            *out = _tp_dict_value(v->dict, n);
             return level;
         }
         if (depth - level <= 1) return -1;  // the depth error
@@ -87,12 +87,12 @@ bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* glo
 {
     const tp_dict_block* builtins = tp->builtins.dict;
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
-        *out = globals->slots[site->slot].val;
+        *out = _tp_dict_value(globals, site->slot);
         return true;
     }
     if (site->level == 1 && _tp_dict_slot_holds(builtins, site->slot, key) &&
-        _tp_dict_probe_string(globals, builtins->slots[site->slot].hash, key) < 0) {
-        *out = builtins->slots[site->slot].val;
+        _tp_dict_probe_string(globals, _tp_dict_hash_at(builtins, site->slot), key) < 0) {
+        *out = _tp_dict_value(builtins, site->slot);
         return true;
     }
     const int32_t hash = HashBytes(key.chars, key.len);
@@ -100,14 +100,14 @@ bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* glo
     if (n >= 0) {
         site->slot = n;
         site->level = 0;
-        *out = globals->slots[n].val;
+        *out = _tp_dict_value(globals, n);
         return true;
     }
     n = _tp_dict_probe_string(builtins, hash, key);
     if (n < 0) return false;
     site->slot = n;
     site->level = 1;
-    *out = builtins->slots[n].val;
+    *out = _tp_dict_value(builtins, n);
     return true;
 }
 

@@ -65,19 +65,19 @@ inline tp_object_read _tp_object_get(tp_machine* tp, tp_site* site, const tp_obj
     if (_tp_object_hooks_possible(tp, object)) return TP_OBJECT_READ_GENERAL;
     const tp_dict_block* own = object.dict;
     if (site->level == 0 && _tp_dict_slot_holds(own, site->slot, key)) {
-        *out = own->slots[site->slot].val;
+        *out = _tp_dict_value(own, site->slot);
         return TP_OBJECT_READ_VALUE;
     }
     const tp_obj& cls = own->meta;
     if (site->level == 1 && cls.type == TP_DICT && cls.kind != TP_DICT_OBJECT &&
         _tp_dict_slot_holds(cls.dict, site->slot, key)) {
-        const tp_dict_slot& slot = cls.dict->slots[site->slot];
-        if (_tp_dict_probe_string(own, slot.hash, key) < 0) {
-            if (slot.val.type == TP_FNC) {
-                *method = slot.val;
+        if (_tp_dict_probe_string(own, _tp_dict_hash_at(cls.dict, site->slot), key) < 0) {
+            const tp_obj& val = _tp_dict_value(cls.dict, site->slot);
+            if (val.type == TP_FNC) {
+                *method = val;
                 return TP_OBJECT_READ_METHOD;
             }
-            *out = slot.val;
+            *out = val;
             return TP_OBJECT_READ_VALUE;
         }
     }

@@ -6,6 +6,7 @@
 // for-loop over a dict visits, so the probing, growth and deletion rules here are part of what scripts see.
 
 #include "script/vm/TpHash.h"
+#include "script/vm/private/TpLayout.h"
 #include "script/vm/private/TpValue.h"
 
 #include <cstring>
@@ -44,6 +45,15 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
 // A new plain dict with the same slots, counters, cursor and meta.
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
 
+// A slot's parts, whether the dict keeps a table of its own or a layout (TpLayout.h): every reader of a dict's
+// slots outside TpDict.cpp and TpLayout.cpp goes through these. The value may be written in place; a key is
+// added or taken away only by the dict functions above.
+inline bool _tp_dict_live(const tp_dict_block* d, int32_t slot);
+inline const tp_obj& _tp_dict_key(const tp_dict_block* d, int32_t slot);
+inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot);
+inline tp_obj& _tp_dict_value(tp_dict_block* d, int32_t slot);
+inline const tp_obj& _tp_dict_value(const tp_dict_block* d, int32_t slot);
+
 // Inline definitions.
 
 // Equal texts of the same length: the same pointer (often, for names from the same code), or the same bytes,
@@ -75,9 +85,25 @@ __attribute__((always_inline)) inline bool _tp_same_text(const char* a, const ch
     return n == 0 || (a[0] == b[0] && a[mid] == b[mid] && a[n - 1] == b[n - 1]);
 }
 
+// A string key's slot in a layout's table (which has no deleted slots), or -1.
+inline int32_t _tp_layout_probe(const tp_layout* layout, int32_t hash, const tp_obj& key)
+{
+    const uint32_t mask = static_cast<uint32_t>(layout->cap - 1);
+    const tp_layout_slot* slots = layout->slots;
+    uint32_t i = static_cast<uint32_t>(hash);
+    for (int32_t left = layout->cap; left > 0; left--, i++) {
+        const tp_layout_slot& slot = slots[i & mask];
+        if (slot.index < 0) return -1;
+        if (slot.hash == hash && slot.key.len == key.len && _tp_same_text(slot.key.chars, key.chars, key.len))
+            return static_cast<int32_t>(i & mask);
+    }
+    return -1;
+}
+
 inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key)
 {
     if (d->cap == 0) return -1;
+    if (d->layout) return _tp_layout_probe(d->layout, hash, key);
     const uint32_t mask = static_cast<uint32_t>(d->mask);
     const tp_dict_slot* slots = d->slots;
     uint32_t i = static_cast<uint32_t>(hash);
@@ -95,6 +121,10 @@ inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const
 inline bool _tp_dict_slot_holds(const tp_dict_block* d, int32_t slot, const tp_obj& key)
 {
     if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(d->cap)) return false;
+    if (const tp_layout* layout = d->layout) {
+        const tp_layout_slot& s = layout->slots[slot];
+        return s.index >= 0 && s.key.len == key.len && _tp_same_text(s.key.chars, key.chars, key.len);
+    }
     const tp_dict_slot& s = d->slots[slot];
     return s.state == TP_SLOT_LIVE && s.key.type == TP_STRING && s.key.len == key.len &&
            _tp_same_text(s.key.chars, key.chars, key.len);
@@ -104,6 +134,32 @@ inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key
 {
     if (d->cap == 0) return -1;
     return _tp_dict_probe_string(d, HashBytes(key.chars, key.len), key);
+}
+
+inline bool _tp_dict_live(const tp_dict_block* d, int32_t slot)
+{
+    if (d->layout) return d->layout->slots[slot].index >= 0;
+    return d->slots[slot].state == TP_SLOT_LIVE;
+}
+
+inline const tp_obj& _tp_dict_key(const tp_dict_block* d, int32_t slot)
+{
+    return d->layout ? d->layout->slots[slot].key : d->slots[slot].key;
+}
+
+inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot)
+{
+    return d->layout ? d->layout->slots[slot].hash : d->slots[slot].hash;
+}
+
+inline tp_obj& _tp_dict_value(tp_dict_block* d, int32_t slot)
+{
+    return d->layout ? d->values[d->layout->slots[slot].index] : d->slots[slot].val;
+}
+
+inline const tp_obj& _tp_dict_value(const tp_dict_block* d, int32_t slot)
+{
+    return d->layout ? d->values[d->layout->slots[slot].index] : d->slots[slot].val;
 }
 
 }  // namespace tinypy

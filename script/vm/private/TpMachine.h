@@ -99,6 +99,8 @@ struct tp_machine {
     int32_t made;             // blocks tracked since the last sweep
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
+    tp_layout* layouts;       // the empty layout instances start with, the root of all others (TpLayout.h)
+    int32_t layout_count;     // layouts made
     // Interrupts (TpInterrupt.h): the mark, set from any thread and read with atomic accesses; whether the
     // first stop was written to the log; loop turns and calls left until the next poll; the thread that
     // made the machine.

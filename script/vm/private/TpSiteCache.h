@@ -44,14 +44,14 @@ inline int tp_site_find_in_chain(tp_machine* tp, tp_site* site, const tp_obj& di
     // "__new__"): checked here; every other case, and any doubt, takes the general way.
     const tp_dict_block* own = dict.dict;
     if (site->level == 0 && _tp_dict_slot_holds(own, site->slot, key)) {
-        *out = own->slots[site->slot].val;
+        *out = _tp_dict_value(own, site->slot);
         return 0;
     }
     if (site->level == 1 && depth > 1 && dict.kind != TP_DICT_RAW) {
         const tp_obj& meta = own->meta;
         if (meta.type == TP_DICT && meta.kind != TP_DICT_OBJECT && _tp_dict_slot_holds(meta.dict, site->slot, key) &&
-            _tp_dict_probe_string(own, meta.dict->slots[site->slot].hash, key) < 0) {
-            *out = meta.dict->slots[site->slot].val;
+            _tp_dict_probe_string(own, _tp_dict_hash_at(meta.dict, site->slot), key) < 0) {
+            *out = _tp_dict_value(meta.dict, site->slot);
             return 1;
         }
     }

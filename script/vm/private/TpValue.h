@@ -77,15 +77,23 @@ struct tp_dict_slot {
     tp_obj val;
 };
 
+struct tp_layout;
+
 struct tp_dict_block {
     int32_t reach;
-    tp_dict_slot* slots;
     int32_t len;     // live keys
     int32_t cap;     // slots: 0, or a power of two of at least 8
     int32_t cursor;  // slot where iteration stands
     int32_t mask;    // cap - 1
     int32_t used;    // live or deleted slots
-    tp_obj meta;     // none, or the dict lookups fall back to
+    int32_t room;    // values: room for this many
+    tp_dict_slot* slots;
+    // An instance whose string keys fit a layout shared with other instances (TpLayout.h) keeps the layout
+    // and its values, in the order its keys came, instead of a table of its own: slots is null then, and
+    // len, cap, mask and used are the layout's, as the table would have them. Null for every other dict.
+    tp_layout* layout;
+    tp_obj* values;
+    tp_obj meta;  // none, or the dict lookups fall back to
 };
 
 struct tp_func_block {

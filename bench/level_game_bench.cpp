@@ -656,8 +656,9 @@ int main(int argc, char** argv)
         if (sampleOnly && level != 1) continue;
         Samples samples;
         for (int i = 0; i < runs; ++i) {
-            const std::string home =
-                (folder / ("level_game_bench." + std::to_string(level) + "." + std::to_string(i))).string();
+            const std::string home = (folder / ("level_game_bench." + std::to_string(getpid()) + "." +
+                                                std::to_string(level) + "." + std::to_string(i)))
+                                         .string();
             if (!RunProcess(level, options, home, samples)) {
                 std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
                 status = 1;

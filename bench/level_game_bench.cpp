@@ -23,7 +23,12 @@
 // It lives in the run folder beside game.rfa. Run it with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy,
 // from a Release build:
 //
-//   level_game_bench [runs] [frames] [-opengl] [-sample]   (-sample: level 1_1 alone)
+//   level_game_bench [runs] [frames] [-opengl | -d3d8] [-sample] [-menu] [-inline]
+//
+// -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
+// otherwise Direct3D 9; -sample: level 1_1 alone; -menu: each run ends in the main menu, once its peak is
+// taken; -inline: the runs stay in the bench's own process (one run then, for a heap profiler that does
+// not follow a fork).
 
 #include "BenchLevelGenerator.h"
 #include "BenchProcess.h"
@@ -31,6 +36,10 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/EngineLogObserver.h"
+#include "engine/KRenderFactory.h"
+#include "engine/render/d3d8/KBatchD3D.h"
+#include "engine/render/d3d8/KGraphicD3D.h"
+#include "engine/render/d3d8/KWindowD3D.h"
 #include "game/hud/MainWidget.h"
 #include "game/level/Game.h"
 #include "game/level/IGameHud.h"
@@ -222,9 +231,28 @@ struct Results {
 };
 
 // The application, driven from its own update: player, opens, frames, saves and loads, then shutdown.
+// The Direct3D 8 shaped back end in place of whichever one the application asks for.
+class D3D8ShapeBackends : public KRenderBackends {
+public:
+    KWindow* makeWindow(int32_t, int32_t argument) override { return new KWindowD3D(argument); }
+    KGraphic* makeGraphic(int32_t) override { return new KGraphicD3D(); }
+    KBatch* makeBatch(int32_t) override { return new KBatchD3D(); }
+};
+
+enum class BackEnd { D3D9, D3D8, OpenGL };
+
+struct Options {
+    int frames = 1000;
+    BackEnd backEnd = BackEnd::D3D9;
+    bool menuOnly = false;
+    bool inProcess = false;
+};
+
 class BenchApp : public Sexy::GameApp {
 public:
-    BenchApp(int32_t level, int frames, Results& results) : mLevel(level), mFrames(frames), mResults(results) {}
+    BenchApp(int32_t level, const Options& options, Results& results)
+        : mLevel(level), mFrames(options.frames), mMenuOnly(options.menuOnly), mResults(results)
+    {}
 
     void InitHook() override
     {
@@ -334,6 +362,11 @@ private:
         case Phase::Menu:
             if (!GetDialogsMgr().IsValid()) return;
             mResults.Add("menu peak", PeakResidentMiB());
+            if (mMenuOnly) {
+                mPhase = Phase::Done;
+                Shutdown();
+                return;
+            }
             ImportModule(GetDialogsMgr()->GetVm(), "bench_ui", kUiModule);
             GetDialogsMgr()->CallScript("bench_player");
             mPhase = Phase::Opening;
@@ -433,6 +466,7 @@ private:
 
     const int32_t mLevel;
     const int mFrames;
+    const bool mMenuOnly;
     Results& mResults;
     Phase mPhase = Phase::Menu;
     int mOpens = 0;
@@ -459,8 +493,10 @@ private:
 };
 
 // One run in this process, in a player folder of its own; writes "name=value" lines to fd.
-void RunOnce(int32_t level, int frames, bool openGl, const std::string& home, int fd)
+void RunOnce(int32_t level, const Options& options, const std::string& home, int fd)
 {
+    static D3D8ShapeBackends d3d8;
+    if (options.backEnd == BackEnd::D3D8) setRenderBackends(&d3d8);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     EngineLogSetObserver(&OnLogLine);
     gStart = Clock::now();
@@ -468,12 +504,13 @@ void RunOnce(int32_t level, int frames, bool openGl, const std::string& home, in
     bool failed = true;
     {
         Sexy::MainWidget::Install();
-        auto app = std::make_unique<BenchApp>(level, frames, results);
-        app->ParseCommandLine(openGl ? "-opengl" : "");
+        auto app = std::make_unique<BenchApp>(level, options, results);
+        app->ParseCommandLine(options.backEnd == BackEnd::OpenGL ? "-opengl" : "");
         if (app->Init()) app->RunMainLoop();
         failed = app->failed;
     }
     EngineLogSetObserver(nullptr);
+    if (options.backEnd == BackEnd::D3D8) setRenderBackends(nullptr);
     std::string out = failed ? "failed=1\n" : "";
     for (const auto& value : results.values) out += value.first + "=" + std::to_string(value.second) + "\n";
     if (write(fd, out.data(), out.size()) < 0) std::perror("write");
@@ -482,10 +519,11 @@ void RunOnce(int32_t level, int frames, bool openGl, const std::string& home, in
 using Samples = std::map<std::string, std::vector<double>>;
 
 // Runs one process and adds its figures to samples; false when it failed.
-bool RunProcess(int32_t level, int frames, bool openGl, const std::string& home, Samples& samples)
+bool RunProcess(int32_t level, const Options& options, const std::string& home, Samples& samples)
 {
     bool exited = false;
-    const std::string text = bench::RunForked([&](int fd) { RunOnce(level, frames, openGl, home, fd); }, &exited);
+    const auto run = [&](int fd) { RunOnce(level, options, home, fd); };
+    const std::string text = options.inProcess ? bench::RunInPipe(run, &exited) : bench::RunForked(run, &exited);
     std::istringstream lines(text);
     bool failed = !exited || text.empty();
     for (std::string line; std::getline(lines, line);) {
@@ -586,14 +624,18 @@ int main(int argc, char** argv)
 {
     // Each level's table is printed as soon as it is complete.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
-    bool openGl = false;
+    Options options;
+    if (argc > 2) options.frames = std::max(1, std::atoi(argv[2]));
     bool sampleOnly = false;
     for (int i = 3; i < argc; ++i) {
-        openGl = openGl || std::strcmp(argv[i], "-opengl") == 0;
+        if (std::strcmp(argv[i], "-opengl") == 0) options.backEnd = BackEnd::OpenGL;
+        if (std::strcmp(argv[i], "-d3d8") == 0) options.backEnd = BackEnd::D3D8;
         sampleOnly = sampleOnly || std::strcmp(argv[i], "-sample") == 0;
+        options.menuOnly = options.menuOnly || std::strcmp(argv[i], "-menu") == 0;
+        options.inProcess = options.inProcess || std::strcmp(argv[i], "-inline") == 0;
     }
+    // The application's singletons live once per process.
+    const int runs = options.inProcess ? 1 : std::max(1, argc > 1 ? std::atoi(argv[1]) : 3);
     // The program's folder is the data folder.
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
     std::filesystem::current_path(folder);
@@ -614,9 +656,10 @@ int main(int argc, char** argv)
         if (sampleOnly && level != 1) continue;
         Samples samples;
         for (int i = 0; i < runs; ++i) {
-            const std::string home =
-                (folder / ("level_game_bench." + std::to_string(level) + "." + std::to_string(i))).string();
-            if (!RunProcess(level, frames, openGl, home, samples)) {
+            const std::string home = (folder / ("level_game_bench." + std::to_string(getpid()) + "." +
+                                                std::to_string(level) + "." + std::to_string(i)))
+                                         .string();
+            if (!RunProcess(level, options, home, samples)) {
                 std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
                 status = 1;
             }

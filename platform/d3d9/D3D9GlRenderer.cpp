@@ -1,6 +1,7 @@
 #include "platform/d3d9/D3D9GlRenderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <GL/glext.h>
@@ -169,6 +170,7 @@ void D3D9GlRenderer::invalidate()
 {
     mBoundFramebuffer = ~0u;
     mAttachedDepth = ~0u;
+    mUpperLeftOrigin = -1;
     // Framebuffer names are reused once deleted.
     mSolidFramebuffer = 0;
     invalidateTextures();
@@ -206,15 +208,24 @@ bool D3D9GlRenderer::bindTarget(const D3D9DeviceState& state)
     IDirect3DSurface9* target = state.renderTarget;
     if (!target || !target->texture()) return false;
     IDirect3DTexture9* texture = target->texture();
-    const GLuint framebuffer = texture->framebuffer();
-    if (!framebuffer) return false;
+    const bool window = texture->drawsToWindow();
+    const GLuint framebuffer = window ? 0 : texture->framebuffer();
+    if (!framebuffer && !window) return false;
     if (framebuffer != mBoundFramebuffer) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         mBoundFramebuffer = framebuffer;
-        mAttachedDepth = ~0u;
+        mAttachedDepth = window ? 0 : ~0u;
+    }
+    mWindowTarget = window;
+    const int upperLeft = window ? 1 : 0;
+    if (upperLeft != mUpperLeftOrigin && gl.ClipControl) {
+        gl.ClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        mUpperLeftOrigin = upperLeft;
     }
     mTargetWidth = texture->width();
     mTargetHeight = texture->height();
+    // The window has no depth buffer of its own (the device makes one only as a renderbuffer).
+    if (window) return true;
     // A depth buffer smaller than the target cannot be used with it.
     GLuint depth = 0;
     if (state.depthStencil && state.depthStencil->width() >= mTargetWidth &&
@@ -226,6 +237,11 @@ bool D3D9GlRenderer::bindTarget(const D3D9DeviceState& state)
         mAttachedDepth = depth;
     }
     return true;
+}
+
+GLint D3D9GlRenderer::rowsFromBottom(long y, long h) const
+{
+    return static_cast<GLint>(mWindowTarget ? static_cast<long>(mTargetHeight) - y - h : y);
 }
 
 void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
@@ -268,7 +284,7 @@ void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DR
         y2 = std::min<long>(y2, static_cast<long>(vp.Y + vp.Height));
         if (x2 <= x1 || y2 <= y1) return;
         gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(static_cast<GLint>(x1), static_cast<GLint>(y1), static_cast<GLsizei>(x2 - x1),
+        gl.Scissor(static_cast<GLint>(x1), rowsFromBottom(y1, y2 - y1), static_cast<GLsizei>(x2 - x1),
                    static_cast<GLsizei>(y2 - y1));
         gl.Clear(mask);
     };
@@ -285,7 +301,7 @@ void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bo
     const D3DVIEWPORT9& vp = state.viewport;
     // Direct3D clips every draw to the viewport.
     gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+    gl.Scissor(static_cast<GLint>(vp.X), rowsFromBottom(vp.Y, vp.Height), static_cast<GLsizei>(vp.Width),
                static_cast<GLsizei>(vp.Height));
     gl.DepthRange(vp.MinZ, vp.MaxZ);
     D3DMATRIX projection{};
@@ -303,7 +319,7 @@ void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bo
         projection.m[3][2] = -1.0f;
         projection.m[3][3] = 1.0f;
     } else {
-        gl.Viewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+        gl.Viewport(static_cast<GLint>(vp.X), rowsFromBottom(vp.Y, vp.Height), static_cast<GLsizei>(vp.Width),
                     static_cast<GLsizei>(vp.Height));
         // After the device's projection: half a pixel right and down, y negated for top-down rows,
         // z from 0..1 to -1..1.
@@ -588,17 +604,63 @@ bool D3D9GlRenderer::readPixels(IDirect3DSurface9* surface, uint8_t* out)
 {
     if (!surface || !surface->texture()) return false;
     IDirect3DTexture9* texture = surface->texture();
-    const GLuint framebuffer = texture->framebuffer();
+    const bool window = texture->drawsToWindow();
+    const GLuint framebuffer = window ? 0 : texture->framebuffer();
     const D3D9GlFormat format = D3D9Formats::glFormat(texture->format());
-    if (!framebuffer || format.compressed || !format.format) return false;
+    if ((!framebuffer && !window) || format.compressed || !format.format) return false;
     const plat::GlApi& gl = plat::gl();
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     mBoundFramebuffer = framebuffer;
     mAttachedDepth = ~0u;
+    if (window) gl.ReadBuffer(GL_BACK);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, static_cast<GLsizei>(texture->width()), static_cast<GLsizei>(texture->height()), format.format,
-                  format.type, out);
+    const UINT width = texture->width();
+    const UINT height = texture->height();
+    gl.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format.format, format.type, out);
+    if (window) {
+        // The window's rows come bottom first.
+        const size_t row = D3D9Formats::levelBytes(texture->format(), width, 1);
+        for (UINT top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(out + top * row, out + (top + 1) * row, out + bottom * row);
+    }
     return true;
+}
+
+bool D3D9GlRenderer::windowCanHold(plat::GlContext& context, UINT width, UINT height, D3DFORMAT format)
+{
+    const plat::GlApi& gl = plat::gl();
+    if (!gl.ClipControl || !gl.hasFramebuffers() || format != D3DFMT_X8R8G8B8) return false;
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    context.drawableSize(&drawableWidth, &drawableHeight);
+    if (static_cast<UINT>(drawableWidth) != width || static_cast<UINT>(drawableHeight) != height) return false;
+    // A name alone does not say the driver has it.
+    const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
+    int major = 0;
+    int minor = 0;
+    const bool modern = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && major * 10 + minor >= 45;
+    if (!modern && !(extensions && std::strstr(extensions, "GL_ARB_clip_control"))) return false;
+    // The texture the window replaces keeps 8 bits of red, green and blue and no alpha.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint bits[4] = {};
+    const GLenum names[4] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS};
+    for (int i = 0; i < 4; ++i) gl.GetIntegerv(names[i], &bits[i]);
+    return bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 0;
+}
+
+void D3D9GlRenderer::copyWindowInto(IDirect3DTexture9* texture)
+{
+    const plat::GlApi& gl = plat::gl();
+    const GLint w = static_cast<GLint>(texture->width());
+    const GLint h = static_cast<GLint>(texture->height());
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer());
+    // The window's top row becomes the texture's row 0.
+    gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    mBoundFramebuffer = ~0u;
+    mAttachedDepth = ~0u;
 }
 
 void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBuffer)
@@ -610,20 +672,69 @@ void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBu
     int height = 0;
     context.drawableSize(&width, &height);
     gl.Disable(GL_SCISSOR_TEST);
-    if (mSolidFramebuffer != 0 && texture->framebuffer() == mSolidFramebuffer) {
+    if (texture->drawsToWindow()) {
+        // The frame is already in the window.
+    } else if (mSolidFramebuffer != 0 && texture->framebuffer() == mSolidFramebuffer) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.ClearColor(mSolidColor[0], mSolidColor[1], mSolidColor[2], mSolidColor[3]);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     } else {
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, texture->framebuffer());
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const GLint w = static_cast<GLint>(texture->width());
-        const GLint h = static_cast<GLint>(texture->height());
-        // Row 0 of the back buffer is its top row: it goes to the top of the window.
-        gl.BlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                           (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        drawToWindow(texture, width, height);
     }
     context.swapBuffers();
     mBoundFramebuffer = ~0u;
     mAttachedDepth = ~0u;
+}
+
+void D3D9GlRenderer::drawToWindow(IDirect3DTexture9* texture, int width, int height)
+{
+    // A textured quad through the pipeline the frame's own draws use, not a framebuffer blit: the
+    // rasterizer builds a copy program of its own for a blit, which stays in memory for the process's life.
+    const plat::GlApi& gl = plat::gl();
+    if (gl.ClipControl && mUpperLeftOrigin != 0) gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    gl.Viewport(0, 0, width, height);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.Disable(GL_LIGHTING);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+    for (int unit = mUnits - 1; unit >= 0; --unit) {
+        gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        gl.Disable(GL_TEXTURE_2D);
+        gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    gl.Enable(GL_TEXTURE_2D);
+    gl.BindTexture(GL_TEXTURE_2D, texture->glName());
+    // The same size is copied pixel for pixel, another one is stretched smoothly.
+    const GLint filter = (static_cast<int>(texture->width()) == width && static_cast<int>(texture->height()) == height)
+                             ? GL_NEAREST
+                             : GL_LINEAR;
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->sentMinFilter = texture->sentMagFilter = filter;
+    texture->sentWrapS = texture->sentWrapT = GL_CLAMP_TO_EDGE;
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // Row 0 of the back buffer is its top row: it goes to the top of the window (OpenGL's y runs up).
+    static const float corners[] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
+    gl.DisableClientState(GL_COLOR_ARRAY);
+    gl.DisableClientState(GL_NORMAL_ARRAY);
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.EnableClientState(GL_VERTEX_ARRAY);
+    gl.VertexPointer(2, GL_FLOAT, 4 * sizeof(float), corners);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.TexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), corners + 2);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Every cached state the copy touched is sent again by the next draw; the solid target stays known.
+    const GLuint solid = mSolidFramebuffer;
+    const float solidColor[4] = {mSolidColor[0], mSolidColor[1], mSolidColor[2], mSolidColor[3]};
+    invalidate();
+    mSolidFramebuffer = solid;
+    std::copy(solidColor, solidColor + 4, mSolidColor);
 }

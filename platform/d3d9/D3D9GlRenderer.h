@@ -2,9 +2,13 @@
 // Draws what the Direct3D 9 shaped device is asked to draw with the fixed-function OpenGL pipeline.
 //
 // Conventions that make OpenGL produce Direct3D 9 pixels:
-// - Every target, the back buffer included, is a framebuffer object whose row 0 is the top row, so
-//   texture rows, read-backs and render targets drawn as textures all stay top-down. Clip-space y is
-//   negated to get there (which also reverses the winding that culling sees).
+// - Every target is a framebuffer object whose row 0 is the top row, so texture rows, read-backs and
+//   render targets drawn as textures all stay top-down. Clip-space y is negated to get there (which also
+//   reverses the winding that culling sees).
+// - The back buffer may be the window itself (framebuffer 0, row 0 at the bottom): its clip origin is
+//   then the upper left, which turns the picture, the windings and the rasterizer's edge rule exactly as
+//   the negation does for a texture, and only viewport, scissor and read-back rows are counted from the
+//   other end. A frame drawn there needs no copy at present.
 // - Direct3D 9 samples pixels at integer positions, OpenGL at half-integers: all geometry moves half a
 //   pixel right and down, so a quad placed at x - 0.5 covers exactly the pixels Direct3D 9 would fill.
 // - Direct3D depth runs from 0 to 1 in clip space, OpenGL from -1 to 1: z is remapped.
@@ -19,6 +23,7 @@
 #include "platform/d3d9/D3D9DeviceState.h"
 
 class IDirect3DSurface9;
+class IDirect3DTexture9;
 
 namespace plat {
 class GlContext;
@@ -40,9 +45,13 @@ public:
     bool readPixels(IDirect3DSurface9* surface, uint8_t* out);
     // Shows the back buffer in the window (stretched to its drawable) and swaps. A back buffer that holds
     // only what one whole clear left is shown by clearing the window the same way: the window's first
-    // frames (cleared black) are presented without the copy, whose first use costs the rasterizer a shader
-    // compile.
+    // frames (cleared black) are presented without the copy. A back buffer that is the window is swapped.
     void present(plat::GlContext& context, IDirect3DSurface9* backBuffer);
+    // Whether a back buffer of this size and format can be the window's own buffer: the window has the
+    // size and exactly its channels, and the driver can move the clip origin.
+    static bool windowCanHold(plat::GlContext& context, UINT width, UINT height, D3DFORMAT format);
+    // Copies what the window holds into level 0 of a render-target texture of its size (rows top-down).
+    void copyWindowInto(IDirect3DTexture9* texture);
 
     // Number of vertices of a primitive list.
     static UINT vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount);
@@ -64,10 +73,18 @@ private:
                      int texCoordOffset);
     void applySampler(const D3D9DeviceState& state, int stage);
     void setCap(GLenum cap, bool on);
+    // Row y of a rectangle of height h counted from the bound target's bottom (OpenGL's way) when it is
+    // the window.
+    GLint rowsFromBottom(long y, long h) const;
+    // Draws the back buffer's texture over the whole window (width x height pixels).
+    void drawToWindow(IDirect3DTexture9* texture, int width, int height);
 
     // Target currently bound and its size.
     GLuint mBoundFramebuffer = ~0u;
     GLuint mAttachedDepth = ~0u;
+    bool mWindowTarget = false;
+    // The clip origin last sent (-1: unknown).
+    int mUpperLeftOrigin = -1;
     // The target whose every pixel holds mSolidColor, as its last whole clear left it (0: none).
     GLuint mSolidFramebuffer = 0;
     float mSolidColor[4] = {};

@@ -15,7 +15,8 @@ struct D3D9DeviceSettings {
     bool pow2Only = false;                             // D3DPTEXTURECAPS_POW2
     DWORD vertexProcessingCaps = 0x1FF;                // 0: no hardware vertex processing
     const char* adapterDescription = "Harrowind OpenGL adapter";
-    bool refuseFullScreen = false;  // Reset to full-screen presentation parameters fails (a mode the display refuses)
+    bool refuseFullScreen = false;   // Reset to full-screen presentation parameters fails (a mode the display refuses)
+    bool backBufferTexture = false;  // the back buffer is a texture even where the window's own buffer could serve
     // Per probed format: usable as texture (and render target). Indexed by D3D9DeviceSettings::slot.
     bool formatSupported[10] = {true, true, true, true, false, true, true, true, true, true};
 

@@ -131,7 +131,14 @@ HRESULT IDirect3DDevice9::createSwapChain(D3DPRESENT_PARAMETERS* parameters)
     if (!D3D9Formats::isColor(format) || D3D9Formats::isCompressed(format)) return D3DERR_INVALIDCALL;
     mBackBufferTexture = new IDirect3DTexture9(this, parameters->BackBufferWidth, parameters->BackBufferHeight, 1,
                                                D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT);
-    if (!mBackBufferTexture->createGl() || !mBackBufferTexture->framebuffer()) {
+    // A back buffer whose contents may go at each present, of the window's size and channels, is the
+    // window's own buffer: no texture beside it and no copy at present.
+    mBackBufferTexture->mDrawsToWindow =
+        parameters->SwapEffect == D3DSWAPEFFECT_DISCARD && !parameters->EnableAutoDepthStencil &&
+        !D3D9TestHooks::settings().backBufferTexture &&
+        D3D9GlRenderer::windowCanHold(*mContext, parameters->BackBufferWidth, parameters->BackBufferHeight, format);
+    if (!mBackBufferTexture->mDrawsToWindow &&
+        (!mBackBufferTexture->createGl() || !mBackBufferTexture->framebuffer())) {
         logLine("D3D9 device: the back buffer could not be made");
         return D3DERR_OUTOFVIDEOMEMORY;
     }
@@ -146,6 +153,27 @@ HRESULT IDirect3DDevice9::createSwapChain(D3DPRESENT_PARAMETERS* parameters)
     mState.viewport = D3DVIEWPORT9{0, 0, parameters->BackBufferWidth, parameters->BackBufferHeight, 0.0f, 1.0f};
     mRenderer.invalidate();
     return D3D_OK;
+}
+
+void IDirect3DDevice9::leaveWindowIfResized()
+{
+    if (!mBackBufferTexture || !mBackBufferTexture->drawsToWindow()) return;
+    int width = 0;
+    int height = 0;
+    mContext->drawableSize(&width, &height);
+    if (static_cast<UINT>(width) == mBackBufferTexture->width() &&
+        static_cast<UINT>(height) == mBackBufferTexture->height())
+        return;
+    // The window changed size under the swap chain: the back buffer becomes a texture stretched over the
+    // window at each present, starting with the frame the window holds.
+    mBackBufferTexture->mDrawsToWindow = false;
+    if (!mBackBufferTexture->createGl() || !mBackBufferTexture->framebuffer()) {
+        logLine("D3D9 device: the back buffer could not be made");
+        mBackBufferTexture->mDrawsToWindow = true;
+        return;
+    }
+    mRenderer.copyWindowInto(mBackBufferTexture);
+    mRenderer.invalidate();
 }
 
 void IDirect3DDevice9::releaseSwapChain()
@@ -227,6 +255,7 @@ HRESULT IDirect3DDevice9::Present(const void*, const void*, void*, const void*)
     updateLossState();
     if (mCooperation != Cooperation::Ok) return D3DERR_DEVICELOST;
     if (mInScene) return D3DERR_INVALIDCALL;
+    leaveWindowIfResized();
     mRenderer.present(*mContext, mBackBuffer);
     ++D3D9TestHooks::counters().presents;
     return D3D_OK;

@@ -91,6 +91,8 @@ private:
     HRESULT initialise(D3DPRESENT_PARAMETERS* parameters);
     HRESULT createSwapChain(D3DPRESENT_PARAMETERS* parameters);
     void releaseSwapChain();
+    // A back buffer that is the window becomes a texture once the window's size differs from it.
+    void leaveWindowIfResized();
     void applyPresentation(const D3DPRESENT_PARAMETERS& parameters);
     void setTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
     HRESULT drawChecked();

@@ -3,7 +3,8 @@
 // own format: LockRect hands out that copy and UnlockRect uploads it to OpenGL. System-memory textures
 // (no OpenGL side) keep the copy for good; managed ones drop it once OpenGL holds the level, and a later
 // lock reads the level back (block-compressed managed textures keep theirs). Default-pool render targets live
-// only in OpenGL and are drawn into through a framebuffer object; they cannot be locked.
+// only in OpenGL and are drawn into through a framebuffer object; they cannot be locked. A back buffer may
+// instead be the window's own drawing buffer, with no texture at all.
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     std::vector<uint8_t>& shadow(UINT level) { return mLevels[level].shadow; }
     // Framebuffer object that draws into level 0 of a render target (made on first use).
     GLuint framebuffer();
+    // A back buffer that is the window's drawing buffer (framebuffer 0) rather than a texture.
+    bool drawsToWindow() const { return mDrawsToWindow; }
     // Sampler parameters last sent to OpenGL for this texture, so a draw sends only what changed.
     GLint sentMinFilter = -1;
     GLint sentMagFilter = -1;
@@ -76,5 +79,6 @@ private:
     GLuint mGlName = 0;
     GLuint mFramebuffer = 0;
     uint64_t mMemoryBytes = 0;
+    bool mDrawsToWindow = false;
     bool mCounted = false;  // made by the program in the default pool: blocks Reset while it lives
 };

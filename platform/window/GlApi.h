@@ -97,7 +97,8 @@ namespace plat {
     X(DeleteBuffers, PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                          \
     X(FenceSync, PFNGLFENCESYNCPROC, glFenceSync)                                                                      \
     X(ClientWaitSync, PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                                       \
-    X(DeleteSync, PFNGLDELETESYNCPROC, glDeleteSync)
+    X(DeleteSync, PFNGLDELETESYNCPROC, glDeleteSync)                                                                   \
+    X(ClipControl, PFNGLCLIPCONTROLPROC, glClipControl)
 
 struct GlApi {
 #define PLAT_GL_DECLARE_CORE(name, symbol) decltype(&::symbol) name = nullptr;

@@ -27,6 +27,7 @@
 #include "ui/DistortionMesh.h"
 #include "ui/XmlEffect.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <unordered_set>
@@ -106,6 +107,7 @@ bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColu
     rows = newRows;
     columns = newColumns;
     count = newRows * newColumns;
+    fogShadesCurrent = false;
     cells.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) cells.push_back(new MapCell());
     LinkNeighbours();
@@ -494,10 +496,25 @@ void PassMap::AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item)
     const NCell offset = variant->GetAttrCell("fog_cell");
     const int32_t row0 = item->row + offset.row;
     const int32_t col0 = item->col + offset.col;
-    ForEachCircleCell(row0, col0, radius, [](MapCell* cell) {
-        if (cell->fog > 0) cell->fog = 0;
+    // The box of the cells this circle clears: only their shades and their neighbours' can change.
+    int32_t rowFrom = rows;
+    int32_t rowTo = -1;
+    int32_t colFrom = columns;
+    int32_t colTo = -1;
+    ForEachCircleCell(row0, col0, radius, [&](MapCell* cell) {
+        if (cell->fog <= 0) return;
+        cell->fog = 0;
+        rowFrom = std::min(rowFrom, cell->row);
+        rowTo = std::max(rowTo, cell->row);
+        colFrom = std::min(colFrom, cell->col);
+        colTo = std::max(colTo, cell->col);
     });
-    UpdateFogShades();
+    if (!fogShadesCurrent) {
+        UpdateFogShades();
+    } else if (rowTo >= 0) {
+        // A cell links to cells up to two rows and one column away.
+        UpdateFogShadesIn(rowFrom - 2, rowTo + 2, colFrom - 1, colTo + 1);
+    }
     // The cleared cells are cut into the fog layer at once, so the land shows on the next frame.
     RedrawFog();
     if (board) {
@@ -535,19 +552,31 @@ void PassMap::AddWaterCircle(int32_t delta, const yasper::ptr<CoreItem>& item)
 
 void PassMap::UpdateFogShades()
 {
-    for (MapCell* cell : cells) {
-        float sum = 0.0f;
-        int32_t neighbours = 0;
-        for (const MapCell* neighbour : cell->neighbours) {
-            if (!neighbour) continue;
-            sum += static_cast<float>(neighbour->fog) / 255.0f;
-            ++neighbours;
+    UpdateFogShadesIn(0, rows - 1, 0, columns - 1);
+    fogShadesCurrent = true;
+}
+
+void PassMap::UpdateFogShadesIn(int32_t rowFrom, int32_t rowTo, int32_t colFrom, int32_t colTo)
+{
+    rowFrom = std::max(rowFrom, 0);
+    rowTo = std::min(rowTo, rows - 1);
+    colFrom = std::max(colFrom, 0);
+    colTo = std::min(colTo, columns - 1);
+    for (int32_t row = rowFrom; row <= rowTo; ++row)
+        for (int32_t col = colFrom; col <= colTo; ++col) {
+            MapCell* cell = cells[static_cast<size_t>(row * columns + col)];
+            float sum = 0.0f;
+            int32_t neighbours = 0;
+            for (const MapCell* neighbour : cell->neighbours) {
+                if (!neighbour) continue;
+                sum += static_cast<float>(neighbour->fog) / 255.0f;
+                ++neighbours;
+            }
+            // A cell without neighbours (a grid one row or column wide) shades by its own fog.
+            const int32_t s =
+                neighbours > 0 ? static_cast<int32_t>(sum * 255.0f / static_cast<float>(neighbours)) : cell->fog;
+            cell->fogShade = s < 40 ? 0 : (s <= 59 ? 60 : s);
         }
-        // A cell without neighbours (a grid one row or column wide) shades by its own fog.
-        const int32_t s =
-            neighbours > 0 ? static_cast<int32_t>(sum * 255.0f / static_cast<float>(neighbours)) : cell->fog;
-        cell->fogShade = s < 40 ? 0 : (s <= 59 ? 60 : s);
-    }
 }
 
 void PassMap::LoadFogImages()
@@ -804,8 +833,12 @@ MapCell* PassMap::GetStepAsideCell(int32_t minDistance, const yasper::ptr<CoreIt
 
 void PassMap::Serialize(SerializeContainer* container)
 {
-    // A read map has no surfaces until its level starts; a saved one goes on drawing as it did.
-    if (container->IsReading()) surfacesReady = false;
+    // A read map has no surfaces until its level starts; a saved one goes on drawing as it did. Its
+    // shades are the file's, so its first fog circle shades every cell again.
+    if (container->IsReading()) {
+        surfacesReady = false;
+        fogShadesCurrent = false;
+    }
     SerializeRawPtr<ILevelBoard>(container, &board);
     if (container->IsReading()) EnsureCamera();
     if (!camera.IsValid()) ThrowSerializeError("Serialized map has no camera (no level board)");

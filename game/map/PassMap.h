@@ -112,6 +112,7 @@ public:
                            const std::function<void(MapCell*)>& visit) const;
     void AddFogCircle(bool flag, const yasper::ptr<CoreItem>& item);
     void AddWaterCircle(int32_t delta, const yasper::ptr<CoreItem>& item);
+    // Every cell's shade from its neighbours' fog.
     void UpdateFogShades();
     // The sizes the fog is drawn at: the background's (also the camera's world size), the fog
     // picture's ("IMG_I_GLOBAL_FOG" or the setting "fog_image_id") and their ratio; the unfog stamp;
@@ -264,12 +265,18 @@ public:
     yasper::ptr<Building> headquarters;
     bool underlevel = true;
     bool surfacesReady = false;
+    // The shades match the fog everywhere since the last full UpdateFogShades, so a fog circle only
+    // shades the cells around what it cleared. A read map shades every cell again at its first circle.
+    bool fogShadesCurrent = false;
     int32_t rows = 0;
     int32_t columns = 0;
     int32_t count = 0;
     AvArray<MapCell*> cells;
 
 private:
+    // The shades of the cells in the rows and columns given (clipped to the grid).
+    void UpdateFogShadesIn(int32_t rowFrom, int32_t rowTo, int32_t colFrom, int32_t colTo);
+
     // The parts of the walking rules that stay the same through a search, read once for it rather than
     // once per neighbour.
     struct StepRules {

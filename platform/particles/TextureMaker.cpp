@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace PyroParticles {
 
@@ -37,6 +40,37 @@ float Coverage(TextureShape shape, float dx, float dy)
     return 0.0f;
 }
 
+std::vector<uint32_t> DrawShape(TextureShape shape, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const float dx = (float(x) + 0.5f - float(width) * 0.5f) / (float(width) * 0.5f);
+            const float dy = (float(y) + 0.5f - float(height) * 0.5f) / (float(height) * 0.5f);
+            const auto alpha = uint32_t(std::lround(Coverage(shape, dx, dy) * 255.0f));
+            pixels[size_t(y) * size_t(width) + size_t(x)] = (alpha << 24) | 0xFFFFFFu;
+        }
+    }
+    return pixels;
+}
+
+// The drawn shapes by shape and size: a level's items start the same few effects hundreds of times, and
+// drawing a shape costs a root and a rounding per pixel, copying a kept one a plain copy. Data files use a
+// handful of sizes; past kMaxDrawnShapes the further ones are drawn each time rather than kept.
+constexpr size_t kMaxDrawnShapes = 64;
+
+std::mutex& DrawnShapesLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+std::map<std::tuple<TextureShape, int32_t, int32_t>, std::vector<uint32_t>>& DrawnShapes()
+{
+    static auto* drawn = new std::map<std::tuple<TextureShape, int32_t, int32_t>, std::vector<uint32_t>>();
+    return *drawn;
+}
+
 }  // namespace
 
 std::vector<uint32_t> TextureMaker::Make(const EmitterParams& params)
@@ -44,17 +78,15 @@ std::vector<uint32_t> TextureMaker::Make(const EmitterParams& params)
     if (params.shape == TextureShape::Pixels) {
         return params.pixels;
     }
-    const int32_t width = params.textureWidth;
-    const int32_t height = params.textureHeight;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const float dx = (float(x) + 0.5f - float(width) * 0.5f) / (float(width) * 0.5f);
-            const float dy = (float(y) + 0.5f - float(height) * 0.5f) / (float(height) * 0.5f);
-            const auto alpha = uint32_t(std::lround(Coverage(params.shape, dx, dy) * 255.0f));
-            pixels[size_t(y) * size_t(width) + size_t(x)] = (alpha << 24) | 0xFFFFFFu;
-        }
+    const auto key = std::make_tuple(params.shape, params.textureWidth, params.textureHeight);
+    {
+        std::lock_guard<std::mutex> hold(DrawnShapesLock());
+        const auto found = DrawnShapes().find(key);
+        if (found != DrawnShapes().end()) return found->second;
     }
+    std::vector<uint32_t> pixels = DrawShape(params.shape, params.textureWidth, params.textureHeight);
+    std::lock_guard<std::mutex> hold(DrawnShapesLock());
+    if (DrawnShapes().size() < kMaxDrawnShapes) DrawnShapes().emplace(key, pixels);
     return pixels;
 }
 

@@ -185,6 +185,33 @@ TEST(FogAndWater, FogCircleAroundTheTerritoryJoinsItsNewRing)
     EXPECT_TRUE(camp->accessible);
 }
 
+// A fog circle shades only the cells around what it cleared; every shade must still be what a shading of
+// the whole grid gives, at the grid's edges and corners too. The first circle on a new grid shades it all.
+TEST(FogAndWater, FogCircleShadesAsTheWholeGridWould)
+{
+    FakeBoard board;
+    board.Build(Rows(14, "2222222222"), false, false);
+    board.Cell(12, 8)->fogShade = 95;  // not what its fog gives: the first circle shades it again
+    yasper::ptr<CoreItem> tower(MakeItem<Building>(board, 0, 0, yasper::ptr<ItemTiles>(), "tower"));
+    struct Circle {
+        int32_t row, col, radius;
+    };
+    const Circle circles[] = {{0, 0, 2}, {13, 9, 3}, {6, 4, 2}, {6, 4, 2}, {7, 9, 1}, {1, 9, 4}, {13, 0, 2}, {9, 5, 6}};
+    for (const Circle& c : circles) {
+        tower->row = c.row;
+        tower->col = c.col;
+        tower->variant->SetAttrInt("fog_r", c.radius);
+        board.map->AddFogCircle(false, tower);
+        std::vector<int32_t> shades;
+        for (const MapCell* cell : board.map->cells) shades.push_back(cell->fogShade);
+        board.map->UpdateFogShades();
+        for (size_t i = 0; i < shades.size(); ++i)
+            ASSERT_EQ(shades[i], board.map->cells[i]->fogShade)
+                << "cell " << board.map->cells[i]->row << ";" << board.map->cells[i]->col << " after the circle at "
+                << c.row << ";" << c.col;
+    }
+}
+
 TEST(FogImages, SizesComeFromTheBackgroundAndTheFogPicture)
 {
     drawtest::FakeImageHost host;

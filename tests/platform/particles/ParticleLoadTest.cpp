@@ -1,6 +1,10 @@
 // Loading effect files: what a good file gives, and that every kind of bad file is refused with a message.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "ParticleTestSupport.h"
 
 namespace particles_test {
@@ -66,6 +70,36 @@ TEST(ParticleLibrary, DrawsEachTextureShape)
         EXPECT_GE(int32_t(pixel >> 24), c.minAlpha);
         EXPECT_LE(int32_t(pixel >> 24), c.maxAlpha);
     }
+}
+
+// Drawn shapes are kept by shape and size: each emitter gets its own shape at its own size, in whatever
+// order files ask for them.
+TEST(ParticleLibrary, KeptShapesMatchTheirShapeAndSize)
+{
+    const std::vector<std::pair<std::string, int32_t>> emitters = {{"disc", 16}, {"star", 16}, {"disc", 8},
+                                                                   {"ring", 8},  {"spark", 8}, {"ring", 16}};
+    const auto texturesOf = [](const std::vector<std::pair<std::string, int32_t>>& order) {
+        std::string text = "<?xml version=\"1.0\"?>\n<pyro version=\"1\">\n";
+        for (const auto& e : order)
+            text += "<emitter name=\"" + e.first + std::to_string(e.second) + "\" texture=\"" + e.first +
+                    "\" texture_px=\"" + std::to_string(e.second) + "\" burst=\"1\"/>\n";
+        text += "</pyro>";
+        ParticleFixture fixture;
+        FilePtr file = fixture.Load(text);
+        file->Prepare();
+        std::map<std::string, std::vector<uint32_t>> pixels;
+        for (size_t i = 0; i < order.size(); ++i)
+            pixels[order[i].first + std::to_string(order[i].second)] = fixture.mDevice.mTextures.at(i)->mPixels;
+        return pixels;
+    };
+    const std::map<std::string, std::vector<uint32_t>> first = texturesOf(emitters);
+    for (const auto& e : emitters)
+        EXPECT_EQ(first.at(e.first + std::to_string(e.second)).size(), size_t(e.second * e.second)) << e.first;
+    EXPECT_NE(first.at("disc16"), first.at("star16"));
+    EXPECT_NE(first.at("disc16"), first.at("ring16"));
+    EXPECT_NE(first.at("ring8"), first.at("spark8"));
+    const std::vector<std::pair<std::string, int32_t>> reversed(emitters.rbegin(), emitters.rend());
+    EXPECT_EQ(texturesOf(reversed), first);
 }
 
 TEST(ParticleLibrary, RefusesBadFilesWithAMessage)

@@ -12,6 +12,12 @@ from ui_dialogs import *
 FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg']
 # Dialogs that open hidden and show themselves when they are needed.
 DELAYED_DIALOGS = ['LoadingLevelDlg']
+# Dialogs that take the level off the screen, its tips and its backdrop while they are open: closed, the
+# level is drawn again.
+LEVEL_COVERING_DIALOGS = ['IngameMenu']
+# Dialogs that stop a running level while they are read; closed, the level runs again unless it was paused
+# before.
+PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg']
 
 
 class DlgMgr(DialogsMgr_class):
@@ -27,6 +33,8 @@ class DlgMgr(DialogsMgr_class):
         self.autoplay = autoplay_mode()
         # Autoplay steps waiting: step name -> ms left.
         self.auto_timers = {}
+        # Whether the level was paused before a pausing dialog opened, by dialog.
+        self.paused_under = {}
 
     def is_open(self, name):
         return name in self.dialogs
@@ -41,6 +49,9 @@ class DlgMgr(DialogsMgr_class):
             return None
         self.dialogs[name] = d
         self.opened.append(name)
+        if name in PAUSING_DIALOGS:
+            self.paused_under[name] = self.IsGamePaused()
+            self.PauseGame(1)
         if name in DELAYED_DIALOGS:
             d.SetHiddenAtStart(1)
         self.AddDialog(d, 0)
@@ -57,6 +68,13 @@ class DlgMgr(DialogsMgr_class):
                 if n != name:
                     kept.append(n)
             self.opened = kept
+            if name in LEVEL_COVERING_DIALOGS:
+                d.ShowFakeBG(0)
+                self.DisableGameTips(0)
+                self.DrawGame(1)
+            if name in PAUSING_DIALOGS and name in self.paused_under:
+                self.PauseGame(self.paused_under[name])
+                del self.paused_under[name]
             self.CloseDialog(d)
             if name in FOCUS_BACK_DIALOGS:
                 self.SetFocusLB()
@@ -138,9 +156,7 @@ class DlgMgr(DialogsMgr_class):
         elif step == 'comics_skip':
             self.autoplay_press('ComicsDlg', 'ID_SKIP')
         elif step == 'level_start':
-            # Escape, as a player who has read it: the dialog answers as its OK.
-            if self.is_open('LevelStartDlg'):
-                self.dialogs['LevelStartDlg'].on_escape()
+            self.autoplay_press('LevelStartDlg', 'ID_OK')
             if int(self.current_level[1]) == 1:
                 self.autoplay_after(1000, 'shop')
         elif step == 'shop':

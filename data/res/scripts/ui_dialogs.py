@@ -62,10 +62,7 @@ class GenericDlg(Dialog_class):
     # Escape over the dialog: a dialog with a close or cancel button answers as that button; the others
     # keep the key to themselves.
     def on_escape(self):
-        for id in ESCAPE_BUTTONS:
-            if self.HasWidget(id):
-                self.on_button(id)
-                return
+        pass
 
     def on_slider_change(self, id, percent):
         pass
@@ -74,8 +71,12 @@ class GenericDlg(Dialog_class):
         pass
 
 
-# The buttons Escape stands for, the first one a dialog has.
-ESCAPE_BUTTONS = ['BtnClose', 'ID_NO', 'ID_OK']
+# The buttons a dialog asks to be pressed with, the first one it has: blinking until pressed.
+def blink_ok(dlg, count=0):
+    for id in ['ID_OK', 'BtnOk']:
+        if dlg.HasWidget(id):
+            dlg.ButtonStartBlink(id, count)
+            return
 
 
 # The key name of a "keycode" command ('' without one).
@@ -85,9 +86,10 @@ def key_of(params):
     return params['param']
 
 
-# The welcome line names the player.
+# The welcome line names the player; the menu fades in from black (at the start and after a level).
 class MainMenu(GenericDlg):
     def on_added(self):
+        self.mgr.StartUnfade()
         self.greet()
 
     def greet(self):
@@ -344,10 +346,10 @@ class ComicsDlg(GenericDlg):
         if self.params != None and 'comics' in self.params:
             name = self.params['comics']
         self.SetComics('comics', name)
-        self.show_page()
+        self.show_text()
 
     # The story line of the page that plays, its time from now, and "Next" while a page follows.
-    def show_page(self):
+    def show_text(self):
         self.SetText('comics_text', [['text', self.GetComicsTextID('comics')]])
         self.page_ms = 0
         self.page_time = self.GetComicsTime('comics')
@@ -359,18 +361,13 @@ class ComicsDlg(GenericDlg):
         self.SetProgress('page_bar', share(self.page_ms, self.page_time))
 
     # The control moves on to the next comics of its chain by itself ("comics_switched", then
-    # "no_next_comics" for the last one); only the chain's end, "comics_complete", finishes the dialog,
-    # once the control's own call is over (the dialog's message queue).
+    # "no_next_comics" for the last one); only the chain's end, "comics_complete", finishes the dialog.
     def on_command(self, sender, command, params):
         if command != 'comics_event' or params == None or not ('param' in params):
             return
         if params['param'] == 'comics_switched':
-            self.show_page()
+            self.show_text()
         elif params['param'] == 'comics_complete':
-            self.SendMsg('comics_done')
-
-    def on_own_msg(self, name):
-        if name == 'comics_done':
             self.finish()
 
     def on_button(self, id):
@@ -383,8 +380,6 @@ class ComicsDlg(GenericDlg):
         self.finish()
 
     def finish(self):
-        if not self.mgr.is_open(self.name):
-            return
         self.mgr.close(self.name)
         if self.params != None and 'level' in self.params:
             start_level(self.mgr, int(self.params['episode']), int(self.params['level']))
@@ -520,7 +515,6 @@ class BuildingsMenu(GenericDlg):
         if id in SHOP_BUTTONS:
             self.pick(SHOP_BUTTONS[id])
         elif id == 'BtnShopClose':
-            self.HideTips()
             self.mgr.close(self.name)
 
     def on_escape(self):
@@ -584,11 +578,10 @@ def shop_hint(dlg):
 
 # The pause menu. "SaveGame" answers 1 when the game was saved and 0 when it was not: only a saved game
 # leaves the level; a failed save stays here and says so.
-# While it is open the level stands still and is not drawn, its tips are off and the view stays where it is;
-# resumed, the level goes on as it was (paused still, when it was paused before).
+# While it is open the level stands still and is not drawn, its tips are off and the view stays where it is
+# (the dialog manager undoes it when the menu closes, LEVEL_COVERING_DIALOGS).
 class IngameMenu(GenericDlg):
     def on_added(self):
-        self.was_paused = self.mgr.IsGamePaused()
         self.mgr.PauseGame(1)
         # The map is not drawn under the pause menu: a pause is no time to plan the next moves in.
         self.mgr.DrawGame(0)
@@ -602,15 +595,9 @@ class IngameMenu(GenericDlg):
         self.resume()
 
     def resume(self):
-        self.leave_menu()
-        self.mgr.DrawGame(1)
-        self.mgr.PauseGame(self.was_paused)
-        self.mgr.SetFocusLB()
-
-    def leave_menu(self):
-        self.ShowFakeBG(0)
-        self.mgr.DisableGameTips(0)
         self.mgr.close(self.name)
+        self.mgr.PauseGame(0)
+        self.mgr.SetFocusLB()
 
     def on_button(self, id):
         if id == 'BtnResume':
@@ -620,7 +607,7 @@ class IngameMenu(GenericDlg):
         elif id == 'BtnIngameOptions':
             self.mgr.open('OptionsDlg')
         elif id == 'BtnQuit':
-            self.leave_menu()
+            self.mgr.close(self.name)
             leave_level(self.mgr)
 
     def save_and_quit(self):
@@ -628,7 +615,7 @@ class IngameMenu(GenericDlg):
             level = self.mgr.current_level
             self.mgr.profiles.Set_user_setting('saved_episode', int(level[0]))
             self.mgr.profiles.Set_user_setting('saved_level', int(level[1]))
-            self.leave_menu()
+            self.mgr.close(self.name)
             leave_level(self.mgr)
         else:
             self.ShowWidget('save_failed', 1)
@@ -694,7 +681,6 @@ def leave_level(mgr):
 def back_to_menus(mgr):
     mgr.open('MainMenu')
     mgr.open('LevelChoiceDlg')
-    mgr.StartUnfade()
 
 
 # The level's opening words, with its time limit when it has one; OK blinks until it is pressed.
@@ -708,7 +694,7 @@ class LevelStartDlg(GenericDlg):
         self.ShowWidget('time_limit', flag(seconds > 0))
         if seconds > 0:
             self.SetText('time_limit', [['text', 'UI_TIME_LIMIT'], 'space', ['debug', clock_text(seconds * 1000)]])
-        self.ButtonStartBlink('ID_OK')
+        blink_ok(self)
 
     def on_button(self, id):
         if id == 'ID_OK':
@@ -782,7 +768,17 @@ def level_gems(stats):
 # The level is won: the gems it gave (a sparkle over the gem), its statistics into the profile, the saved
 # game of it removed; OK blinks.
 class LevelCompleteDlg(GenericDlg):
+    # The gems are counted once the dialog is up (its own message, on its first update): the level's last
+    # update, and any gem it hands in, has run by then.
     def on_added(self):
+        self.sparkle = -1
+        self.SendMsg('count_gems')
+
+    def on_own_msg(self, name):
+        if name == 'count_gems':
+            self.count_gems()
+
+    def count_gems(self):
         stats = self.GetFullStats()
         won = level_gems(stats)
         for gem in won:
@@ -801,7 +797,7 @@ class LevelCompleteDlg(GenericDlg):
         # The red gem found in the level flies in once more.
         if stat_of(stats, 'gem_red') > 0:
             self.ShowXmlEffect('comet_gem', {'x': r['x'], 'y': r['y']})
-        self.ButtonStartBlink('ID_OK', 3)
+        blink_ok(self, 3)
         self.mgr.RemoveSaveIfLoaded()
         self.mgr.profiles.Set_user_setting('done_' + done, 1)
         trace('Level complete: ' + done)
@@ -822,6 +818,7 @@ class LevelCompleteDlg(GenericDlg):
 
 class LevelFailedDlg(GenericDlg):
     def on_added(self):
+        blink_ok(self)
         self.ApplyLevelStat(0)
         level = self.mgr.current_level
         trace('Level failed: ' + str(int(level[0])) + '_' + str(int(level[1])))

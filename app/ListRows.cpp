@@ -68,6 +68,16 @@ void DrawTextAt(Graphics* g, SexyFont* font, const std::u16string& text, int32_t
     g->DrawString(text, x, y + font->GetAscent());
 }
 
+// A text whose colour codes take effect (the row has switched them on): the codes change the colour, they
+// are not drawn as characters. The colour is also the one "oldclr" goes back to.
+void DrawCodedTextAt(Graphics* g, SexyFont* font, const std::u16string& text, int32_t x, int32_t y, uint32_t color)
+{
+    if (!font) return;
+    g->SetFont(font);
+    g->SetColor(Packed(color));
+    g->WriteString(text, x, y + font->GetAscent(), -1, -1, true, 0, -1, int32_t(color));
+}
+
 void DrawTextCentred(Graphics* g, SexyFont* font, const std::u16string& text, int32_t centreX, int32_t y,
                      uint32_t color)
 {
@@ -165,10 +175,10 @@ void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted,
     const int32_t textX = mFlipped ? x + 8 : x + GetHeight() + 8;
     if (highlighted) {
         DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFFFDCF3F);
-        DrawTextAt(g, mPriceFont, mPricePlain, textX, y + 23, 0xFFFFFFFF);
+        DrawCodedTextAt(g, mPriceFont, mPricePlain, textX, y + 23, 0xFFFFFFFF);
     } else {
         DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFF046700);
-        DrawTextAt(g, mPriceFont, mPriceDark, textX, y + 23, 0xFF5B180D);
+        DrawCodedTextAt(g, mPriceFont, mPriceDark, textX, y + 23, 0xFF5B180D);
     }
     g->SetColor(Color(255, 255, 255));
     if (mImage) {

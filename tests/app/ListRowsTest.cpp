@@ -5,6 +5,8 @@
 #include "app/ListRows.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/SexyFont.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
 #include "game/profile/LetterItem.h"
@@ -77,6 +79,45 @@ TEST_F(ListRowsTest, BuildingRowReadsItsTemplate)
     ListTemplateItem free(true, false, false, "free_hut");
     EXPECT_EQ(free.mPricePlain, u"Need: ") << "no price: only the need text";
     EXPECT_EQ(free.mPriceDark, u"Need: ^3a180a^");
+}
+
+// Records the texts a row hands to the drawing context: drawn as they stand, or laid out with their colour
+// codes taken as codes.
+class RowTextRecorder : public Graphics {
+public:
+    int32_t DrawString(const std::u16string& text, int32_t, int32_t) override
+    {
+        plain.push_back(std::string(text.begin(), text.end()));
+        return 0;
+    }
+    int32_t WriteString(const std::u16string& text, int32_t, int32_t, int32_t, int32_t, bool, int32_t, int32_t,
+                        int32_t color) override
+    {
+        coded.push_back(std::string(text.begin(), text.end()) + " @" + std::to_string(uint32_t(color)));
+        return 0;
+    }
+    std::vector<std::string> plain;
+    std::vector<std::string> coded;
+};
+
+// The shop's row price carries a colour code: it must colour the amounts, never show up as "^3a180a^".
+TEST_F(ListRowsTest, BuildingRowPriceHonoursItsColourCode)
+{
+    ListTemplateItem row(true, false, false, "mill");
+    SexyFont font;
+    row.mTitleFont = &font;
+    row.mPriceFont = &font;
+    const struct {
+        bool highlighted;
+        const char* price;
+    } cases[] = {{false, "Need: ^3a180a^ food 5 gold 3 @4284160013"}, {true, "Need:  food 5 gold 3 @4294967295"}};
+    for (const auto& c : cases) {
+        RowTextRecorder g;
+        row.Draw(&g, 10, 20, c.highlighted, true);
+        EXPECT_EQ(g.coded, std::vector<std::string>{c.price}) << "highlighted " << c.highlighted;
+        for (const std::string& text : g.plain)
+            EXPECT_EQ(text.find('^'), std::string::npos) << "drawn as it stands: " << text;
+    }
 }
 
 TEST_F(ListRowsTest, MissingTemplateIsLoggedAndGivesNoRow)

@@ -6,7 +6,8 @@
 # status 0, a log without faults (log_check.sh), the autoplay steps and the save, load and sublevel log
 # lines in order with what the player sees on the way (the comets, the red gem, play-once work strokes,
 # the build button's new building, highlights in build mode, a floating number, a felled tree's fade, the
-# level won while its time bonus runs), a random image and the chest's fade, and no sanitizer report; the
+# level won while its time bonus runs, the shop's reserved price, the level's gems, the letter that shows
+# its place), a random image and the chest's fade, and no sanitizer report; the
 # screenshots are copied to the screenshot folder.
 set -euo pipefail
 program=$1
@@ -56,6 +57,7 @@ AUTOPLAY: comics
 Start new thread 1, 1
 AUTOPLAY: level 1_1
 AUTOPLAY: level_start
+Tasks: the start dialog is closed
 AUTOPLAY: shop
 Comet started: comet_gem
 Red gem bonus: 1 red gem(s)
@@ -80,6 +82,7 @@ Floating number: +5 boards
 Modifier finished: item_is_hidden tree
 Popup menu: sawmill1 area
 AUTOPLAY: tasks_done 1_1
+Gems: 3 in the level, 3 in all
 AUTOPLAY: level_complete
 AUTOPLAY: choose
 AUTOPLAY: level 1_2
@@ -95,8 +98,11 @@ AUTOPLAY: sublevel
 Start sublevel fade (subindex = 1)
 AUTOPLAY: lantern
 Start sublevel fade (subindex = 0)
+HUD button: idLetter
+Camera.MoveToUID(lantern_post)
 AUTOPLAY: tasks_done 1_2
 while the time bonus runs
+Gems: 2 in the level, 5 in all
 AUTOPLAY: level_complete
 AUTOPLAY: comics
 AUTOPLAY: choose
@@ -114,6 +120,9 @@ within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
 within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: build mode sawmill1"
 # The loaded level's face panel shows the foreman again (a saved game keeps the panel, not its picture).
 within "Face: face_bar IMG_FACE_PLAYER" "=== Load completed ===" "AUTOPLAY: sublevel"
+# The shop takes the sawmill's price when it sends the board into build mode (the level hears of it on the
+# tasks manager's next update).
+within "Price reserved: sawmill1" "AUTOPLAY: build mode sawmill1" "Building placed: sawmill1"
 shots=$(ls "$shots_out" | wc -l)
 [ "$shots" -ge 21 ] || fail "$shots screenshots, 21 expected"
 echo "autoplay passed: $shots screenshots in $shots_out"

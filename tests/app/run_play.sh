@@ -85,6 +85,8 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
   "HUD button: idBuildings" "switch_to_build_mode - well" "Building placed: well" "Workers sent: 1 to well" \
   "Work done: build well" "=== Level state (before save) >>" \
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
+# The shop took the well's price as it sent the board into build mode; the placed well kept it.
+in_order "$home/play.log" "HUD button: idBuildings" "Price reserved: well" "Building placed: well"
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"
 # The player's folder as the save left it, for the runs that continue damaged copies of the save.
 rm -rf "$home/after-play"

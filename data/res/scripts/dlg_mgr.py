@@ -10,6 +10,14 @@ from ui_dialogs import *
 # then opens the in-game menu on Escape). Any other dialog hands them to the dialog opened before it that
 # is still open (the options, to the in-game menu or the main menu), so that Escape reaches that one next.
 FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg']
+# Dialogs that open hidden and show themselves when they are needed.
+DELAYED_DIALOGS = ['LoadingLevelDlg']
+# Dialogs that take the level off the screen, its tips and its backdrop while they are open: closed, the
+# level is drawn again.
+LEVEL_COVERING_DIALOGS = ['IngameMenu']
+# Dialogs that stop a running level while they are read; closed, the level runs again unless it was paused
+# before.
+PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg']
 
 
 class DlgMgr(DialogsMgr_class):
@@ -25,6 +33,8 @@ class DlgMgr(DialogsMgr_class):
         self.autoplay = autoplay_mode()
         # Autoplay steps waiting: step name -> ms left.
         self.auto_timers = {}
+        # Whether the level was paused before a pausing dialog opened, by dialog.
+        self.paused_under = {}
 
     def is_open(self, name):
         return name in self.dialogs
@@ -39,6 +49,11 @@ class DlgMgr(DialogsMgr_class):
             return None
         self.dialogs[name] = d
         self.opened.append(name)
+        if name in PAUSING_DIALOGS:
+            self.paused_under[name] = self.IsGamePaused()
+            self.PauseGame(1)
+        if name in DELAYED_DIALOGS:
+            d.SetHiddenAtStart(1)
         self.AddDialog(d, 0)
         if self.autoplay != '':
             self.autoplay_on_open(name)
@@ -53,6 +68,13 @@ class DlgMgr(DialogsMgr_class):
                 if n != name:
                     kept.append(n)
             self.opened = kept
+            if name in LEVEL_COVERING_DIALOGS:
+                d.ShowFakeBG(0)
+                self.DisableGameTips(0)
+                self.DrawGame(1)
+            if name in PAUSING_DIALOGS and name in self.paused_under:
+                self.PauseGame(self.paused_under[name])
+                del self.paused_under[name]
             self.CloseDialog(d)
             if name in FOCUS_BACK_DIALOGS:
                 self.SetFocusLB()
@@ -100,6 +122,8 @@ class DlgMgr(DialogsMgr_class):
             self.autoplay_after(500, 'level_failed')
         elif name == 'BuildingsMenu':
             self.autoplay_after(1000, 'shop_pick')
+        elif name == 'LettersDlg':
+            self.autoplay_after(1000, 'letters')
 
     def autoplay_press(self, name, button):
         if self.is_open(name):
@@ -108,11 +132,8 @@ class DlgMgr(DialogsMgr_class):
     def autoplay_step(self, step):
         autoplay_trace(step)
         if step == 'players':
-            if name_is_empty(self.profiles.cur_user_name):
-                name = text_codes('Tester')
-                if not self.profiles.IsUserExist(name):
-                    self.profiles.AddUser(name)
-                self.profiles.select(name)
+            if name_is_empty(self.profiles.cur_user_name) and self.is_open('PlayersDlg'):
+                self.autoplay_players(self.dialogs['PlayersDlg'])
             self.close('PlayersDlg')
             self.autoplay_after(1500, 'menu')
         elif step == 'menu':
@@ -123,8 +144,17 @@ class DlgMgr(DialogsMgr_class):
         elif step == 'choose':
             self.autoplay_choose()
         elif step == 'comics':
+            # "Next" while the chain has another page; the last page plays to its end, which closes the
+            # dialog ("Skip" if it has not a while after its time).
             if self.is_open('ComicsDlg'):
-                self.dialogs['ComicsDlg'].finish()
+                d = self.dialogs['ComicsDlg']
+                if d.IsWidgetVisible('ID_NEXT'):
+                    d.on_button('ID_NEXT')
+                    self.autoplay_after(1000, 'comics')
+                else:
+                    self.autoplay_after(d.GetComicsTime('comics') + 3000, 'comics_skip')
+        elif step == 'comics_skip':
+            self.autoplay_press('ComicsDlg', 'ID_SKIP')
         elif step == 'level_start':
             self.autoplay_press('LevelStartDlg', 'ID_OK')
             if int(self.current_level[1]) == 1:
@@ -134,14 +164,28 @@ class DlgMgr(DialogsMgr_class):
         elif step == 'shop_pick':
             # The level's autoplay names the shop's button it wants; without one the shop closes again.
             if self.is_open('BuildingsMenu'):
-                params = self.dialogs['BuildingsMenu'].params
-                if params != None and 'pick' in params:
-                    self.autoplay_press('BuildingsMenu', params['pick'])
+                d = self.dialogs['BuildingsMenu']
+                if d.params != None and 'pick' in d.params:
+                    self.autoplay_shop_point(d, d.params['pick'])
+                    self.autoplay_after(800, 'shop_choose')
                 else:
                     self.close('BuildingsMenu')
+        elif step == 'shop_choose':
+            if self.is_open('BuildingsMenu'):
+                d = self.dialogs['BuildingsMenu']
+                self.autoplay_shop_pick(d, d.params['pick'])
+        elif step == 'letters':
+            self.autoplay_letters()
         elif step == 'ingame_menu':
             self.open('IngameMenu')
-            self.autoplay_after(1000, 'save')
+            self.autoplay_after(500, 'options')
+        elif step == 'options':
+            # The options from the in-game menu, looked at and closed, then the save.
+            self.autoplay_press('IngameMenu', 'BtnIngameOptions')
+            self.autoplay_after(500, 'options_close')
+        elif step == 'options_close':
+            self.autoplay_press('OptionsDlg', 'BtnOk')
+            self.autoplay_after(500, 'save')
         elif step == 'save':
             self.open('IngameMenu').save_and_quit()
             if self.is_open('IngameMenu'):
@@ -151,6 +195,50 @@ class DlgMgr(DialogsMgr_class):
             self.autoplay_press('LevelCompleteDlg', 'ID_OK')
         elif step == 'level_failed':
             self.autoplay_exit()
+
+    # The player list: a spare player is added and deleted again, then "Tester" is added and chosen, as a
+    # player types and clicks them.
+    def autoplay_players(self, d):
+        for name in ['Spare', 'Tester']:
+            d.Edit_SetText('name_edit', text_codes(name))
+            d.on_button('BtnNew')
+        d.SetListSelectedItem('players', d.List_GetLineIndex('players', text_codes('Spare')))
+        d.on_button('BtnDelete')
+        d.SetListSelectedItem('players', d.List_GetLineIndex('players', text_codes('Tester')))
+        d.on_button('BtnSelect')
+
+    # The pointer goes down the shop's buttons to the one it wants (each tells its tip) and rests there.
+    def autoplay_shop_point(self, d, button):
+        for id in SHOP_ORDER:
+            r = d.GetWidgetRect(id)
+            d.on_mouse_move(r['x'] + 10, r['y'] + 10)
+            if id == button:
+                return
+
+    # The building's row among the new ones, or its button, is clicked.
+    def autoplay_shop_pick(self, d, button):
+        template = SHOP_BUTTONS[button]
+        at = 0
+        for row in d.new_rows:
+            if row == template:
+                d.SetListSelectedItem('shop_new', at)
+                d.on_list_click('shop_new', template, {'selected_index': at})
+                return
+            at = at + 1
+        d.on_button(button)
+
+    # The letters: the first one that names a place in view is clicked (the view goes there), or OK.
+    def autoplay_letters(self):
+        if not self.is_open('LettersDlg'):
+            return
+        d = self.dialogs['LettersDlg']
+        at = 0
+        for letter in d.letters:
+            if letter['uid'] != '' and letter['cur_location']:
+                d.on_list_click('letters', str(at), {'selected_index': at})
+                return
+            at = at + 1
+        d.on_button('ID_OK')
 
     # The level choice: 1_1 first; then the end of the run for "level1"; then 1_2, its saved game, and the
     # episode's end.
@@ -190,7 +278,7 @@ class DlgMgr(DialogsMgr_class):
                 if self.autoplay != '':
                     self.autoplay_level_started()
             elif self.is_open('MainMenu'):
-                self.dialogs['MainMenu'].SetTextRaw('welcome', text_codes('The level could not be loaded.'))
+                self.dialogs['MainMenu'].SetTextRaw('welcome', self.GlobalGetString('UI_LEVEL_NOT_LOADED'))
             if p1 != '' and self.autoplay != '':
                 autoplay_trace('level_error')
                 self.autoplay_exit()

@@ -397,6 +397,8 @@ class Hud(UI_class):
             self.Open_game_menu()
         elif id == 'idHelp':
             self.show_help()
+        elif id == 'idLetter':
+            dlg.Open('LettersDlg', '')
 
     def Get_tip_position(self, point, size):
         return {'x': point['x'], 'y': point['y'] - size['h']}

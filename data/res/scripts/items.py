@@ -326,6 +326,8 @@ def take_lantern_from(obj):
     if quest_item_count(LANTERN_ITEM) > 0:
         return
     event = take_lantern()
+    # The elder's letter names the lantern post on the main map, where the lantern goes.
+    EMgr.AppendLetter([['text', LANTERN_LETTER]], 'lantern_post', 0)
     UStats.Inventory.AddQuestItem({'name': LANTERN_ITEM, 'count': '1', 'image': 'IMG_QI_LANTERN'})
     trace('Quest item: ' + LANTERN_ITEM)
     UI.lantern_taken()

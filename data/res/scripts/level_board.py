@@ -285,7 +285,11 @@ def autoplay_1_2(auto, dt):
     elif auto['cave'] == 2 and auto['loaded_time'] >= 7000:
         auto['cave'] = 3
         autoplay_click('cave_exit')
-    elif auto['cave'] == 3 and auto['loaded_time'] >= 10000:
+    elif auto['cave'] == 3 and auto['loaded_time'] >= 9000:
+        # Back on the main map: the elder's letter, read from the news panel.
+        auto['cave'] = 4
+        UI.on_button('idLetter')
+    elif auto['cave'] == 4 and auto['loaded_time'] >= 11000:
         # The raider has had the time to flee.
         if state()['lantern_lit']:
             autoplay_trace('lantern lit')

@@ -403,18 +403,29 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
 
     # ---- Building ----
 
+    # The shop took the price of the building it sent into build mode from the stock: placed, the
+    # building keeps it; build mode cancelled, the stock gets it back.
+    def price_reserved(self, name):
+        trace('Price reserved: ' + name)
+        self.reserved = 1
+
     # A building placed in build mode: paid from the stock (what it cost is kept with it), standing at
     # once, finished by a worker.
     def Add_build_item(self, location, name, cell):
+        reserved = self.reserved
         self.reserved = 0
         cost = self.GetBuildingCost(name)
-        if cost != None and not UStats.IsResEnough(cost):
+        if not reserved and cost != None and not UStats.IsResEnough(cost):
             trace('Build refused: ' + name + ' costs more than the stock')
             return
         item = self.AddItemToMap(location, name, 'level_1', cell, 0)
         if item == None:
+            if reserved:
+                UStats.UndoReserveRes()
             return
-        if cost != None:
+        if reserved:
+            UStats.ApplyReserveRes()
+        elif cost != None:
             UStats.SubRes(cost)
         item.paid = cost
         item.status = 'building'
@@ -767,6 +778,15 @@ class TasksManager(manager_base(TasksMgr_class)):
 
     def Inform_pause_state(self, paused):
         self.paused = paused
+
+    # The interface's word to the level: the start dialog is closed (its OK), and the tasks it told of are
+    # shown on their panels; the shop reserved a building's price.
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'start_dialog_closed':
+            trace('Tasks: the start dialog is closed')
+            UI.show_tasks()
+        elif name == 'price_reserved':
+            BMgr.price_reserved(p1)
 
     def Get_debug_tasks_info(self):
         return [['debug', 'tasks: '], ['digit', len(self.tasks)]]

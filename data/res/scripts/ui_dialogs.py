@@ -37,6 +37,12 @@ class GenericDlg(Dialog_class):
             self.on_list_click(p1, p2, params)
         elif name == 'on_list_dbl_click':
             self.on_list_dbl_click(p1, p2, params)
+        else:
+            self.on_own_msg(name)
+
+    # A message the dialog posted to itself (SendMsg), taken up on a later update.
+    def on_own_msg(self, name):
+        pass
 
     def on_added(self):
         pass
@@ -65,6 +71,14 @@ class GenericDlg(Dialog_class):
         pass
 
 
+# The buttons a dialog asks to be pressed with, the first one it has: blinking until pressed.
+def blink_ok(dlg, count=0):
+    for id in ['ID_OK', 'BtnOk']:
+        if dlg.HasWidget(id):
+            dlg.ButtonStartBlink(id, count)
+            return
+
+
 # The key name of a "keycode" command ('' without one).
 def key_of(params):
     if params == None or not ('param' in params):
@@ -72,7 +86,18 @@ def key_of(params):
     return params['param']
 
 
+# The welcome line names the player; the menu fades in from black (at the start and after a level).
 class MainMenu(GenericDlg):
+    def on_added(self):
+        self.mgr.StartUnfade()
+        self.greet()
+
+    def greet(self):
+        name = self.mgr.profiles.cur_user_name
+        if name_is_empty(name):
+            return
+        self.SetTextRaw('welcome', self.mgr.GlobalGetString('UI_HELLO') + [32] + name)
+
     def on_button(self, id):
         if id == 'BtnPlay':
             self.mgr.open('LevelChoiceDlg')
@@ -84,22 +109,49 @@ class MainMenu(GenericDlg):
             self.mgr.open('ConfirmExitDlg')
 
 
+# The longest player name the edit field takes.
+PLAYER_NAME_MAX_CHARS = 16
+# The pictures of IMG_AVATARS.
+AVATAR_COUNT = 4
+
+
 class PlayersDlg(GenericDlg):
     def on_added(self):
+        self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
+        # The player types a name at once.
+        self.SetFocus('name_edit')
         self.fill()
 
+    # The rows follow the stored names in place: a row that stays keeps its place, the list's scroll
+    # stays where it was, and rows past the last name leave.
     def fill(self):
-        self.ListClear('players')
         names = self.mgr.profiles.LoadUsersNames()
         i = 0
         for n in names:
-            self.ListAddUser('players', 'user' + str(i), n)
+            if i < self.List_GetLinesCount('players'):
+                self.List_SetUserLine('players', i, 'user' + str(i), n)
+            else:
+                self.ListAddUser('players', 'user' + str(i), n)
             if same_name(n, self.mgr.profiles.cur_user_name):
                 self.SetListSelectedItem('players', i)
             i = i + 1
+        while self.List_GetLinesCount('players') > i:
+            self.List_RemoveLine('players', self.List_GetLinesCount('players') - 1)
+        # Nothing to delete or choose in an empty list.
+        self.DisableWidget('BtnDelete', flag(i == 0))
+        self.DisableWidget('BtnSelect', flag(i == 0))
+        self.show_avatar()
 
     def on_list_click(self, list_id, row_id, params):
         self.SetListSelectedItem('players', int(params['selected_index']))
+        self.show_avatar()
+
+    # Each player's picture: one of the avatars, by the player's row.
+    def show_avatar(self):
+        at = self.List_GetSelectedIndex('players')
+        if at < 0:
+            at = 0
+        self.SetImage('avatar', 'IMG_AVATARS,' + str(at % AVATAR_COUNT))
 
     def on_button(self, id):
         if id == 'BtnNew':
@@ -110,6 +162,9 @@ class PlayersDlg(GenericDlg):
                 self.mgr.profiles.AddUser(name)
             self.Edit_SetText('name_edit', [])
             self.fill()
+            # The new name's row (or the row of the player who had it already) is the chosen one.
+            self.SetListSelectedItem('players', self.List_GetLineIndex('players', name))
+            self.show_avatar()
         elif id == 'BtnDelete':
             name = self.List_GetSelectedLine('players')
             if name == None or name_is_empty(name):
@@ -128,6 +183,8 @@ class PlayersDlg(GenericDlg):
                 return
             self.mgr.profiles.select(name)
             self.mgr.close(self.name)
+            if self.mgr.is_open('MainMenu'):
+                self.mgr.dialogs['MainMenu'].greet()
 
 
 # The options show what the settings hold and change them at once; closing the dialog stores them.
@@ -179,8 +236,20 @@ class ConfirmExitDlg(GenericDlg):
         self.on_button('ID_NO')
 
 
+# Opened hidden (DELAYED_DIALOGS): a level that loads at once shows no flash of it.
 class LoadingLevelDlg(GenericDlg):
-    pass
+    def on_added(self):
+        self.shown_after = LOADING_SHOW_MS
+
+    def on_update(self, dt):
+        if self.shown_after > 0:
+            self.shown_after = self.shown_after - dt
+            if self.shown_after <= 0:
+                self.SetVisible(1)
+
+
+# How long a level loads before the loading dialog shows.
+LOADING_SHOW_MS = 300
 
 
 def text_codes(text):
@@ -213,7 +282,7 @@ class LevelChoiceDlg(GenericDlg):
         self.ListClear('levels')
         profiles = self.mgr.profiles
         for row in campaign_rows(profiles):
-            self.ListAddLevel('levels', row['id'], row['title'], row['second'], row['image'],
+            self.ListAddLevel('levels', row['id'], row['title'], level_time_text(self.mgr, row['id']), row['image'],
                               row['frame'], row['clickable'], row['kind'])
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
@@ -257,8 +326,20 @@ class LevelChoiceDlg(GenericDlg):
         self.on_button('BtnBack')
 
 
+# A level row's second line: the level's time limit from its settings, or nothing for an untimed level.
+def level_time_text(mgr, row_id):
+    level = campaign_level(row_id)
+    if level == None:
+        return ''
+    settings = mgr.GetLevelSettings(level['episode'], level['level'], 0)
+    if not ('time' in settings) or int(settings['time']) <= 0:
+        return ''
+    return [['text', 'UI_TIME_LIMIT'], 'space', ['debug', clock_text(int(settings['time']) * 1000)]]
+
+
 # Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
-# level choice.
+# level choice. "Next" turns to the chain's next page before its time is up; the bar under the picture
+# shows how much of the page's time has passed.
 class ComicsDlg(GenericDlg):
     def on_added(self):
         name = 'intro1'
@@ -267,9 +348,17 @@ class ComicsDlg(GenericDlg):
         self.SetComics('comics', name)
         self.show_text()
 
-    # The story line of the comics that plays.
+    # The story line of the page that plays, its time from now, and "Next" while a page follows.
     def show_text(self):
         self.SetText('comics_text', [['text', self.GetComicsTextID('comics')]])
+        self.page_ms = 0
+        self.page_time = self.GetComicsTime('comics')
+        self.SetProgress('page_bar', 0)
+        self.ShowWidget('ID_NEXT', self.HasNextComics('comics'))
+
+    def on_update(self, dt):
+        self.page_ms = self.page_ms + dt
+        self.SetProgress('page_bar', share(self.page_ms, self.page_time))
 
     # The control moves on to the next comics of its chain by itself ("comics_switched", then
     # "no_next_comics" for the last one); only the chain's end, "comics_complete", finishes the dialog.
@@ -282,7 +371,9 @@ class ComicsDlg(GenericDlg):
             self.finish()
 
     def on_button(self, id):
-        if id == 'ID_SKIP':
+        if id == 'ID_NEXT':
+            self.SwitchToNextComics('comics')
+        elif id == 'ID_SKIP':
             self.finish()
 
     def on_escape(self):
@@ -301,14 +392,16 @@ class ComicsDlg(GenericDlg):
 BUILDING_PICTURE_GROUPS = ['shadow', 'default', 'flag']
 
 
-# The building the player clicked, drawn from its template.
+# The building the player clicked, drawn from its template, with its name as the title.
 class BuildingInfoDlg(GenericDlg):
     def on_added(self):
         if self.params != None and 'template' in self.params:
+            template = self.params['template']
             variant = ''
             if 'variant' in self.params:
                 variant = self.params['variant']
-            self.SetTemplate('picture', self.params['template'], variant, BUILDING_PICTURE_GROUPS)
+            self.SetTemplate('picture', template, variant, BUILDING_PICTURE_GROUPS)
+            self.SetTextByTemplate('title', template, 'item_name')
 
     def on_button(self, id):
         if id == 'ID_OK' or id == 'BtnInfoClose':
@@ -321,15 +414,106 @@ class BuildingInfoDlg(GenericDlg):
 # The shop: a row's button sends the board into build mode for that building.
 SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
                 'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_house': 'house1'}
+# The buttons from the top down.
+SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_house']
+# The price a building of the shop costs (the template's resource list) and the variant it is built as.
+SHOP_PRICE = 'normal_needs_1'
+SHOP_VARIANT = 'level_1'
+# The stock's resources a price names, with their language strings (those the shop's rows show too).
+PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
 
+# The shop: one button per building; the buildings the level has just announced are listed under them
+# (a row with its picture and price, and the "new" badge on its button) until the player picks them. The
+# pointer over a button tells the building's name, its price and what stands in its way.
 class BuildingsMenu(GenericDlg):
+    def on_added(self):
+        self.EnableMouseMoveEvents(1)
+        self.tip_for = ''
+        # The badge's first place is the dialog's corner on the screen.
+        self.corner = self.GetWidgetRect('new_badge')
+        self.entries = {}
+        for entry in self.mgr.GetBuildableList():
+            self.entries[entry['name']] = entry
+        self.ListClear('shop_new')
+        self.new_rows = []
+        for id in SHOP_BUTTONS:
+            entry = self.entry(SHOP_BUTTONS[id])
+            if entry != None and entry['is_new']:
+                self.new_rows.append(SHOP_BUTTONS[id])
+                self.ListAddBuilding('shop_new', {'name': SHOP_BUTTONS[id], 'can_build': entry['can_build'],
+                                                  'is_flipped': 0, 'is_new': 1})
+                self.put_badge(id)
+        # A quarry needs stone on the land.
+        self.DisableWidget('btn_quarry', 1 - flag(self.HasGranite()))
+        for id in ['new_badge', 'lbl_new', 'shop_new']:
+            self.ShowWidget(id, flag(len(self.new_rows) > 0))
+        self.SetText('shop_hint', shop_hint(self))
+
+    def entry(self, template):
+        if template in self.entries:
+            return self.entries[template]
+        return None
+
+    # The badge over the top right corner of the button. The panel lays its buttons out from the dialog's
+    # corner, where the pointer's places count from too; the dialog's own controls, the badge and the tip
+    # stand on the screen.
+    def put_badge(self, id):
+        button = self.GetWidgetRect(id)
+        badge = self.GetWidgetRect('new_badge')
+        if button == None or badge == None:
+            return
+        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'],
+                         self.corner['y'] + button['y'])
+        self.ShiftWidget('new_badge', int(badge['w'] / 4), -int(badge['h'] / 4))
+
+    # The button under the pointer (dialog coordinates), or ''.
+    def button_at(self, x, y):
+        for id in SHOP_BUTTONS:
+            r = self.GetWidgetRect(id)
+            if r != None and self.IsWidgetVisible(id):
+                if x >= r['x'] and x < r['x'] + r['w'] and y >= r['y'] and y < r['y'] + r['h']:
+                    return id
+        return ''
+
+    def on_mouse_move(self, x, y):
+        id = self.button_at(x, y)
+        if id == self.tip_for:
+            return
+        self.tip_for = id
+        if id == '':
+            self.HideTips()
+            return
+        r = self.GetWidgetRect(id)
+        self.ShowTips(shop_tip(self, SHOP_BUTTONS[id]), self.corner['x'] + r['x'] + r['w'], self.corner['y'] + r['y'])
+
+    def on_list_click(self, list_id, row_id, params):
+        at = int(params['selected_index'])
+        if list_id == 'shop_new' and at >= 0 and at < len(self.new_rows):
+            self.pick(self.new_rows[at])
+
+    def pick(self, template):
+        # A building with a price is paid for now (the level gives it back if build mode is left); one
+        # the stock cannot pay stays in the shop.
+        if self.mgr.GetTemplateRes(template, SHOP_PRICE) != None:
+            if not self.TryReserveRes(template, SHOP_VARIANT, SHOP_PRICE):
+                trace('Shop: not enough for ' + template)
+                self.tip_for = ''
+                return
+            self.SendMsgTasks('price_reserved', template)
+        entry = self.entry(template)
+        # Picked, the building is no longer new.
+        if entry != None and entry['is_new']:
+            self.mgr.SetBuildingClicked(template)
+        self.HideTips()
+        self.mgr.close(self.name)
+        # Through the dialog manager, which hands build mode to the level board (a dialog's own
+        # messages only come back to the dialog).
+        self.mgr.SendMsg('switch_to_build_mode', template)
+
     def on_button(self, id):
         if id in SHOP_BUTTONS:
-            self.mgr.close(self.name)
-            # Through the dialog manager, which hands build mode to the level board (a dialog's own
-            # messages only come back to the dialog).
-            self.mgr.SendMsg('switch_to_build_mode', SHOP_BUTTONS[id])
+            self.pick(SHOP_BUTTONS[id])
         elif id == 'BtnShopClose':
             self.mgr.close(self.name)
 
@@ -337,11 +521,73 @@ class BuildingsMenu(GenericDlg):
         self.on_button('BtnShopClose')
 
 
+# The tip of a shop button: the building's name, its price against the stock, and what keeps it from
+# being built now.
+def shop_tip(dlg, template):
+    mgr = dlg.mgr
+    text = [['text', dlg.GetTextIDFromTemplate(template, 'item_name')], 'newline']
+    price = mgr.GetTemplateRes(template, SHOP_PRICE)
+    stock = mgr.GetCurrentRes()
+    if price != None:
+        text = text + [['text', 'NEED']]
+        for kind in PRICE_TEXTS:
+            amount = int(price.Get(kind[0]))
+            if amount > 0:
+                text = text + [['text', kind[1]], ['digit', amount]]
+        if stock != None and stock.GetNotEnoughRes(price) != None:
+            text = text + ['newline', ['text', 'UI_SHOP_NOT_ENOUGH']]
+    entry = dlg.entry(template)
+    in_order = entry != None and dlg.ULI_CanBuildPriority(template)
+    # The level's exception may be built out of the build order.
+    exception = dlg.IsException(template)
+    if not in_order and not exception:
+        text = text + ['newline', ['text', 'UI_SHOP_LATER']]
+    if dlg.GetBuildTaskTemplate()[0] == template:
+        text = text + ['newline', ['text', 'UI_SHOP_FOR_TASK']]
+    water = mgr.GetTemplateAttr(template, 'need_water')
+    if water == '1' or water == 'true':
+        well = dlg.HasActiveBuilding('well')
+        if entry != None and entry['has_no_water']:
+            text = text + ['newline', ['text', 'UI_SHOP_NEEDS_WATER']]
+        elif well:
+            text = text + ['newline', ['text', 'UI_SHOP_WELL_STANDS']]
+    if not dlg.HasEnoughBuilders(template):
+        text = text + ['newline', ['text', 'UI_SHOP_NO_BUILDERS']]
+    if dlg.HasBuilding(template, '', 1, 1, 1):
+        text = text + ['newline', ['text', 'UI_SHOP_HAVE_ONE']]
+    return text
+
+
+# The shop's foot: the places on the map that wait for their repair (the house, the bridge), or the
+# bridge that stands again; without granite on the land, that no quarry can work.
+def shop_hint(dlg):
+    waits = dlg.HasActiveMapPlaces('house1', 'house') or dlg.HasActiveMapPlaces('bridge1', 'bridge')
+    blocked = dlg.HasOnlyDeactivatedMapPlaces('house1', 'house')
+    bridge = dlg.WasBuilding('bridge1')
+    text = [['debug', '']]
+    if waits:
+        text = [['text', 'UI_SHOP_REPAIR_WAITS']]
+    elif blocked:
+        text = [['text', 'UI_SHOP_REPAIR_BLOCKED']]
+    elif bridge:
+        text = [['text', 'UI_SHOP_BRIDGE_STANDS']]
+    if not dlg.HasGranite():
+        text = text + ['newline', ['text', 'UI_SHOP_NO_GRANITE']]
+    return text
+
+
 # The pause menu. "SaveGame" answers 1 when the game was saved and 0 when it was not: only a saved game
 # leaves the level; a failed save stays here and says so.
+# While it is open the level stands still and is not drawn, its tips are off and the view stays where it is
+# (the dialog manager undoes it when the menu closes, LEVEL_COVERING_DIALOGS).
 class IngameMenu(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
+        # The map is not drawn under the pause menu: a pause is no time to plan the next moves in.
+        self.mgr.DrawGame(0)
+        self.mgr.DisableCameraMove()
+        self.mgr.DisableGameTips(1)
+        self.ShowFakeBG(1)
         self.ShowWidget('save_failed', 0)
         show_level_progress(self, self.GetFullStats())
 
@@ -437,28 +683,48 @@ def back_to_menus(mgr):
     mgr.open('LevelChoiceDlg')
 
 
+# The level's opening words, with its time limit when it has one; OK blinks until it is pressed.
 class LevelStartDlg(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
+        settings = self.GetLevelSettings()
+        seconds = 0
+        if 'time' in settings:
+            seconds = int(settings['time'])
+        self.ShowWidget('time_limit', flag(seconds > 0))
+        if seconds > 0:
+            self.SetText('time_limit', [['text', 'UI_TIME_LIMIT'], 'space', ['debug', clock_text(seconds * 1000)]])
+        blink_ok(self)
 
     def on_button(self, id):
         if id == 'ID_OK':
             self.mgr.close(self.name)
             self.mgr.PauseGame(0)
+            # The level's tasks count from here.
+            self.SendMsgTasks('start_dialog_closed')
 
 
-# The letters the player received in this level ("GetLettersList"), newest first.
+# The letters the player received in this level ("GetLettersList"), those of the location in view bright,
+# the others greyed. A click on a letter that names a place shows that place; all of them are read once
+# the dialog has shown them.
 class LettersDlg(GenericDlg):
     def on_added(self):
         self.ListClear('letters')
-        letters = self.mgr.GetLettersList()
-        if letters == None:
-            return
-        i = 0
-        for letter in letters:
-            self.ListAddLetter('letters', i, 1, 0)
-            i = i + 1
+        self.letters = self.mgr.GetLettersList()
+        if self.letters == None:
+            self.letters = []
+        for letter in self.letters:
+            self.ListAddLetter('letters', letter['index'], flag(letter['uid'] != ''), 1 - letter['cur_location'])
         self.mgr.ResetLettersUnread()
+
+    def on_list_click(self, list_id, row_id, params):
+        at = int(params['selected_index'])
+        if at < 0 or at >= len(self.letters):
+            return
+        letter = self.letters[at]
+        if letter['uid'] != '' and letter['cur_location']:
+            self.mgr.close(self.name)
+            self.mgr.MoveCameraToUID(letter['uid'])
 
     def on_button(self, id):
         if id == 'ID_OK':
@@ -468,31 +734,78 @@ class LettersDlg(GenericDlg):
         self.on_button('ID_OK')
 
 
-# The line under the title of the won level: its working buildings and gems from the statistics.
-def level_complete_text(stats):
+# The line under the title of the won level: its working buildings, its gems and the gems of every level
+# won.
+def level_complete_text(stats, gems, all_gems):
     text = [['text', 'UI_ALL_TASKS_DONE']]
-    if stats == None:
-        return text
-    if 'buildings' in stats:
+    if stats != None and 'buildings' in stats:
         text = text + [['debug', '   '], ['text', 'UI_BUILDINGS'], 'space', ['digit', stats['buildings']]]
-    if 'total_gems' in stats:
-        text = text + [['debug', '   '], ['text', 'UI_GEMS'], 'space', ['digit', stats['total_gems']]]
-    return text
+    return text + ['newline', ['text', 'UI_GEMS'], 'space', ['digit', gems], ['debug', '   '], ['text', 'UI_GEMS_ALL'],
+                   'space', ['digit', all_gems]]
 
 
-# The level is won: the gems it gave, its statistics into the profile, the saved game of it removed.
+# The gems of every level the player has won, as the profile keeps them per level.
+def campaign_gems(profiles):
+    count = 0
+    for level in CAMPAIGN:
+        count = count + profiles.Get_user_setting('gems_' + str(level['episode']) + '_' + str(level['level']))
+    return count
+
+
+# Where the won gem starts its flight to the level's panels: the level-complete dialog stands there.
+SCREEN_MIDDLE = {'x': 512, 'y': 384}
+
+
+# The gems a won level gives: green for the win, blue for time left on a timed level (the red gem was
+# counted when it was found).
+def level_gems(stats):
+    gems = ['gem_green']
+    if stat_of(stats, 'level_time') > 0 and stat_of(stats, 'time_left') > 0:
+        gems.append('gem_blue')
+    return gems
+
+
+# The level is won: the gems it gave (a sparkle over the gem), its statistics into the profile, the saved
+# game of it removed; OK blinks.
 class LevelCompleteDlg(GenericDlg):
+    # The gems are counted once the dialog is up (its own message, on its first update): the level's last
+    # update, and any gem it hands in, has run by then.
     def on_added(self):
-        self.SetText('stats', level_complete_text(self.GetFullStats()))
+        self.sparkle = -1
+        self.SendMsg('count_gems')
+
+    def on_own_msg(self, name):
+        if name == 'count_gems':
+            self.count_gems()
+
+    def count_gems(self):
+        stats = self.GetFullStats()
+        won = level_gems(stats)
+        for gem in won:
+            self.AppendGem(gem)
         self.ApplyLevelStat(1)
-        self.mgr.RemoveSaveIfLoaded()
         level = self.mgr.current_level
         done = str(int(level[0])) + '_' + str(int(level[1]))
+        # The player's records of this game hold the level's gems; the profile keeps them per level.
+        gems = len(self.GetTotalGems())
+        self.mgr.profiles.Set_user_setting('gems_' + done, gems)
+        self.SetText('stats', level_complete_text(stats, gems, campaign_gems(self.mgr.profiles)))
+        r = self.GetWidgetRect('gem_pic')
+        self.sparkle = self.ShowEffect('sparkle', {'x': r['x'] + r['w'] / 2, 'y': r['y'] + r['h'] / 2})
+        # The level's gem flies up to the panels of the level behind.
+        self.mgr.AddXmlOverEffect('comet_gem', SCREEN_MIDDLE)
+        # The red gem found in the level flies in once more.
+        if stat_of(stats, 'gem_red') > 0:
+            self.ShowXmlEffect('comet_gem', {'x': r['x'], 'y': r['y']})
+        blink_ok(self, 3)
+        self.mgr.RemoveSaveIfLoaded()
         self.mgr.profiles.Set_user_setting('done_' + done, 1)
         trace('Level complete: ' + done)
+        trace('Gems: ' + str(gems) + ' in the level, ' + str(campaign_gems(self.mgr.profiles)) + ' in all')
 
     def on_button(self, id):
         if id == 'ID_OK':
+            self.RemoveEffectByID(self.sparkle)
             self.mgr.close(self.name)
             level = self.mgr.current_level
             outro = campaign_outro(level[0], level[1])
@@ -505,6 +818,7 @@ class LevelCompleteDlg(GenericDlg):
 
 class LevelFailedDlg(GenericDlg):
     def on_added(self):
+        blink_ok(self)
         self.ApplyLevelStat(0)
         level = self.mgr.current_level
         trace('Level failed: ' + str(int(level[0])) + '_' + str(int(level[1])))

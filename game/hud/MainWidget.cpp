@@ -137,7 +137,10 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mOwned.Add(mEnemyBar = new FaceBar("enemy_bar"));
     mOwned.Add(mCompetitorSlide = new CompetitorSlide());
     mOwned.Add(mTutorialCloud = new CloudWidget("tutorial_cloud"));
-    mTutorialCloud->textOffset = -8;
+    // The text starts this far below the cloud's top edge. Our cloud pictures fill their box from the top
+    // edge down to the tail, so a text raised above the edge (-8) ran across the cloud's upper rim; 10
+    // keeps every line inside the body above the tail.
+    mTutorialCloud->textOffset = 10;
     mTutorialCloud->wideMargin = true;
     mTutorialCloud->SetSpeaksForGeneral(mGeneralBar);
     mTutorialCloud->SetImages(GetGlobalImage("IMG_I_CLOUD", false), GetGlobalImage("IMG_I_CLOUD_IMPORTANT", false));

@@ -240,6 +240,11 @@ void PrintRunningLevel(const char* title, const bench::Samples& s, int runs)
                 bench::kBoardPausesMs, Median(s, "load click") - bench::kBoardPausesMs);
     std::printf("  load, loading thread start to hand-back  wall %8.1f  processor: loading thread %8.1f\n",
                 Median(s, "load handback"), Median(s, "load cpu"));
+    if (s.count("save")) {
+        const std::vector<double>& saves = s.at("save");
+        std::printf("  saves, wall, fastest %.1f, slowest %.1f (the first of a process writes into fresh memory)\n",
+                    *std::min_element(saves.begin(), saves.end()), *std::max_element(saves.begin(), saves.end()));
+    }
 }
 
 // False when the sample data is missing or a run failed.

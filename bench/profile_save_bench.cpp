@@ -199,18 +199,12 @@ private:
             mPhase = Phase::Running;
             return;
         case Phase::Running:
-            if (++mUpdates < kLevelRunUpdates) return;
-            if (!TimedSave()) return;
-            StopGame();
-            mPhase = Phase::Loading;
-            StartThread(true);
+            if (++mUpdates >= kLevelRunUpdates) SaveAndReload();
             return;
         case Phase::Loading:
             if (!Arrived("load")) return;
             if (++mLoads < kLevelCycles) {
-                if (!TimedSave()) return;
-                StopGame();
-                StartThread(true);
+                SaveAndReload();
                 return;
             }
             NoteSaveBytes();
@@ -219,6 +213,15 @@ private:
             return;
         case Phase::Done: return;
         }
+    }
+
+    // Saves the running level, closes it and starts loading that save.
+    void SaveAndReload()
+    {
+        if (!TimedSave()) return;
+        StopGame();
+        mPhase = Phase::Loading;
+        StartThread(true);
     }
 
     Phase mPhase = Phase::Menu;

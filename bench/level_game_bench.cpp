@@ -30,108 +30,41 @@
 // taken; -inline: the runs stay in the bench's own process (one run then, for a heap profiler that does
 // not follow a fork).
 
-#include "BenchLevelGenerator.h"
-#include "BenchProcess.h"
-#include "BenchTiming.h"
-#include "app/DialogsMgr.h"
-#include "app/GameApp.h"
-#include "engine/EngineLogObserver.h"
+#include "BenchLevelGame.h"
 #include "engine/KRenderFactory.h"
 #include "engine/render/d3d8/KBatchD3D.h"
 #include "engine/render/d3d8/KGraphicD3D.h"
 #include "engine/render/d3d8/KWindowD3D.h"
 #include "game/hud/MainWidget.h"
-#include "game/level/Game.h"
 #include "game/level/IGameHud.h"
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
-#include "game/profile/ProfileManager.h"
 #include "platform/d3d9/D3D9TestHooks.h"
-#include "script/bridge/NVm.h"
-#include "script/lib/ScriptCompiler.h"
-#include "script/lib/TpImport.h"
-
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <random>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::kBoardPausesMs;
+using bench::kGeneratedLevel;
+using bench::Median;
+using bench::ProcessCpuMs;
+using bench::Samples;
+using bench::ThreadCpuMs;
+using bench::Verdict;
 
-constexpr int32_t kEpisode = 1;
-constexpr int32_t kGeneratedLevel = 9;
+constexpr int32_t kEpisode = bench::kLevelEpisode;
 constexpr int kOpens = 3;
 constexpr int kSaves = 5;
-
-// 1 headquarters + 1 main no-fog item + 300 buildings + 100 workers + 1200 trees + 98 bushes + 300 granite
-// stones = 2,000 items on 200 x 200 cells.
-const bench::LocationPlan kGenerated = {200, 200, 300, 100, 1200, 98, 300, 0, true};
-
-// The generator's template names onto the sample's templates; the generator's variant numbers go (the
-// sample's templates have one or two variants, index 0 is every template's first).
-std::string SampleName(const std::string& name)
-{
-    static const char* const kBuildings[] = {"farm1", "forester1", "sawmill1", "quarry1", "well"};
-    const auto number = [&](size_t prefix) { return std::atoi(name.c_str() + prefix); };
-    if (name.rfind("house", 0) == 0) return kBuildings[number(5) % 5];
-    if (name.rfind("worker", 0) == 0) return "worker1";
-    if (name.rfind("fogtree", 0) == 0) return "bush1";
-    if (name.rfind("tree", 0) == 0) return "tree";
-    if (name.rfind("stone", 0) == 0) return "granite";
-    return name;
-}
-
-std::string SampleNames(const std::string& map)
-{
-    std::string out;
-    size_t at = 0;
-    for (size_t found; (found = map.find(" name=\"", at)) != std::string::npos;) {
-        const size_t begin = found + 7;
-        const size_t end = map.find('"', begin);
-        out.append(map, at, begin - at);
-        out += SampleName(map.substr(begin, end - begin));
-        at = end;
-    }
-    out.append(map, at, std::string::npos);
-    const std::string variant = " variant=\"";
-    for (size_t found; (found = out.find(variant)) != std::string::npos;)
-        out.erase(found, out.find('"', found + variant.size()) + 1 - found);
-    return out;
-}
-
-// What the user-interface script gets for the benchmark: a player, and the level-start dialog closed the
-// way its button does.
-const char* const kUiModule = R"(
-ui = MODULES['ui_dialogs']
-def bench_player(self):
-    name = ui['text_codes']('Bench')
-    if not self.profiles.IsUserExist(name):
-        self.profiles.AddUser(name)
-    self.profiles.select(name)
-    self.close('PlayersDlg')
-def bench_close_start(self):
-    if self.is_open('LevelStartDlg'):
-        self.dialogs['LevelStartDlg'].on_button('ID_OK')
-cls = MODULES['dlg_mgr']['DlgMgr']
-cls.bench_player = bench_player
-cls.bench_close_start = bench_close_start
-)";
 
 // What the level script gets: four actions in every building's popup menu, and every panel shown.
 const char* const kLevelModule = R"(
@@ -164,34 +97,6 @@ def show_panels():
     UI.ShowCompetitorSlide(1)
 )";
 
-void ImportModule(Sexy::NVm* vm, const char* name, const char* source)
-{
-    const std::string code = tinypy::ScriptCompiler::Compile(source, std::string(name) + ".py", false);
-    tinypy::tp_import_cstr(vm->GetMachine(), nullptr, name, code.data(), static_cast<int32_t>(code.size()));
-}
-
-// ---- marks, taken on the main thread and from log lines of the loading thread ----
-
-Clock::time_point gStart;
-std::mutex gMarksLock;
-double gThreadStarted = -1;
-double gHandedBack = -1;
-// The loading thread's own processor time from its start to its hand-back: the thread runs at the lowest
-// priority, so on a busy machine its wall time mostly waits.
-double gThreadCpuStart = -1;
-double gThreadCpu = -1;
-
-double ThreadCpuMs()
-{
-    return bench::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-}
-
-// The processor time of every thread of the process (the software rasterizer's threads included).
-double ProcessCpuMs()
-{
-    return bench::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-}
-
 // The process's peak resident size so far, in MiB (VmHWM).
 double PeakResidentMiB()
 {
@@ -200,35 +105,6 @@ double PeakResidentMiB()
         if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return -1;
 }
-
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - gStart).count();
-}
-
-// LEVEL_GAME_BENCH_TRACE=1 prints every log line with its time and thread, to follow an open step by step.
-const bool gTrace = std::getenv("LEVEL_GAME_BENCH_TRACE") != nullptr;
-
-void OnLogLine(const char* line)
-{
-    std::lock_guard<std::mutex> hold(gMarksLock);
-    if (gTrace)
-        std::fprintf(stderr, "%10.2f %6ld %8.2f  %s\n", Now(), static_cast<long>(syscall(SYS_gettid)), ThreadCpuMs(),
-                     line);
-    if (std::strstr(line, "LoadingGameThread started")) {
-        gThreadStarted = Now();
-        gThreadCpuStart = ThreadCpuMs();
-    } else if (std::strstr(line, "DialogsMgr::OnThreadComplete >>>")) {
-        gHandedBack = Now();
-        gThreadCpu = ThreadCpuMs() - gThreadCpuStart;
-    }
-}
-
-// One process's figures, written to the parent as "name=value" lines.
-struct Results {
-    std::vector<std::pair<std::string, double>> values;
-    void Add(const std::string& name, double value) { values.emplace_back(name, value); }
-};
 
 // The application, driven from its own update: player, opens, frames, saves and loads, then shutdown.
 // The Direct3D 8 shaped back end in place of whichever one the application asks for.
@@ -248,18 +124,11 @@ struct Options {
     bool inProcess = false;
 };
 
-class BenchApp : public Sexy::GameApp {
+class BenchApp : public bench::LevelGameApp {
 public:
-    BenchApp(int32_t level, const Options& options, Results& results)
-        : mLevel(level), mFrames(options.frames), mMenuOnly(options.menuOnly), mResults(results)
+    BenchApp(int32_t level, const Options& options, bench::Results& results)
+        : LevelGameApp(level, results), mFrames(options.frames), mMenuOnly(options.menuOnly)
     {}
-
-    void InitHook() override
-    {
-        GameApp::InitHook();
-        // An empty splash list: the logo sequence ends at once.
-        if (GetLogoDlg()) StartLoadingScreen();
-    }
 
     void UpdateFrames() override
     {
@@ -271,12 +140,6 @@ public:
             mUpdatesCpu.push_back(ThreadCpuMs() - cpu);
         }
         Step();
-    }
-
-    void StartLoadedGame() override
-    {
-        GameApp::StartLoadedGame();
-        mStartedAt = Now();
     }
 
     void DrawFrame(Sexy::Graphics* g) override
@@ -293,71 +156,21 @@ public:
         mLastDrawStartTime = begin;
         mLastDrawStartCpu = ProcessCpuMs();
         mLastDrawCalls = drawCalls;
-        GameApp::DrawFrame(g);
+        LevelGameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
-        if (gTrace) std::fprintf(stderr, "%10.2f draw %.2f ms\n", Now(), spent);
+        if (bench::gTraceLog) std::fprintf(stderr, "%10.2f draw %.2f ms\n", bench::RunMs(), spent);
         if (mPhase == Phase::Frames) {
             mDraws.push_back(spent);
             mDrawsCpu.push_back(ThreadCpuMs() - cpu);
         }
-        if (mStartedAt >= 0 && mFirstFrame < 0) {
-            mFirstFrame = Now();
-            mFirstFrameCpu = ProcessCpuMs() - mRequestedCpu;
-            mFirstFrameMainCpu = ThreadCpuMs() - mRequestedMainCpu;
-        }
     }
-
-    bool failed = false;
 
 private:
     enum class Phase { Menu, Opening, Frames, Saving, Loading, Done };
 
-    void Fail(const char* what)
-    {
-        std::fprintf(stderr, "level %d_%d: %s\n", kEpisode, mLevel, what);
-        failed = true;
-        mPhase = Phase::Done;
-        Shutdown();
-    }
-
-    // Starts the loading thread for the level or the saved game.
-    void StartThread(bool fromSave)
-    {
-        {
-            std::lock_guard<std::mutex> hold(gMarksLock);
-            gThreadStarted = gHandedBack = gThreadCpuStart = gThreadCpu = -1;
-        }
-        mStartedAt = mFirstFrame = -1;
-        mRequested = Now();
-        mRequestedCpu = ProcessCpuMs();
-        mRequestedMainCpu = ThreadCpuMs();
-        if (!GetDialogsMgr()->OnThreadStart(kEpisode, mLevel, fromSave)) Fail("the loading thread did not start");
-    }
-
-    // The open or load in flight is done once its first frame is drawn; its figures are recorded.
-    bool Arrived(const std::string& what)
-    {
-        if (mFirstFrame < 0) {
-            if (Now() - mRequested > 60000) Fail("no level after 60 s");
-            return false;
-        }
-        if (!GetLevelGameObject()) {
-            Fail("the level did not open");
-            return false;
-        }
-        std::lock_guard<std::mutex> hold(gMarksLock);
-        mResults.Add(what + " handback", gHandedBack - gThreadStarted);
-        mResults.Add(what + " frame", mFirstFrame - gThreadStarted);
-        mResults.Add(what + " request", gThreadStarted - mRequested);
-        mResults.Add(what + " cpu", gThreadCpu);
-        mResults.Add(what + " click", mFirstFrame - mRequested);
-        mResults.Add(what + " click cpu", mFirstFrameCpu);
-        mResults.Add(what + " click main cpu", mFirstFrameMainCpu);
-        return true;
-    }
-
     void Step()
     {
+        if (failed) mPhase = Phase::Done;
         switch (mPhase) {
         case Phase::Menu:
             if (!GetDialogsMgr().IsValid()) return;
@@ -367,8 +180,7 @@ private:
                 Shutdown();
                 return;
             }
-            ImportModule(GetDialogsMgr()->GetVm(), "bench_ui", kUiModule);
-            GetDialogsMgr()->CallScript("bench_player");
+            ChooseBenchPlayer();
             mPhase = Phase::Opening;
             StartThread(false);
             return;
@@ -413,7 +225,7 @@ private:
     {
         Sexy::Game* game = GetLevelGameObject();
         Sexy::LevelBoard& board = *game->GetBoard();
-        ImportModule(board.GetVm(), "bench_hud", kLevelModule);
+        bench::ImportScriptModule(board.GetVm(), "bench_hud", kLevelModule);
         board.GetVm()->Call("bench_hud", "show_panels", ">");
         for (const yasper::ptr<Sexy::CoreItem>& item : board.allItems->items)
             if (item->name == "hq1") {
@@ -442,43 +254,23 @@ private:
 
     void SaveLevel()
     {
-        Sexy::Game* game = GetLevelGameObject();
         // The saves' span in the system's monotonic seconds, to match a profiler's samples.
-        if (gTrace)
+        if (bench::gTraceLog)
             std::fprintf(stderr, "saves from %.6f\n",
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
-        for (int i = 0; i < kSaves; ++i) {
-            const auto begin = Clock::now();
-            const double cpu = ThreadCpuMs();
-            const bool saved = game->Save(kEpisode, mLevel);
-            mResults.Add("save", bench::MillisSince(begin));
-            mResults.Add("save cpu", ThreadCpuMs() - cpu);
-            if (!saved) return Fail("the level was not saved");
-        }
-        if (gTrace)
+        for (int i = 0; i < kSaves; ++i)
+            if (!TimedSave()) return;
+        if (bench::gTraceLog)
             std::fprintf(stderr, "saves to %.6f\n",
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
-        const std::u16string path = GetProfileManager()->GetSaveFileName();
-        struct stat info {};
-        if (stat(std::string(path.begin(), path.end()).c_str(), &info) == 0)
-            mResults.Add("save bytes", static_cast<double>(info.st_size));
+        NoteSaveBytes();
     }
 
-    const int32_t mLevel;
     const int mFrames;
     const bool mMenuOnly;
-    Results& mResults;
     Phase mPhase = Phase::Menu;
     int mOpens = 0;
     int mLoads = 0;
-    double mRequested = -1;
-    double mStartedAt = -1;
-    double mFirstFrame = -1;
-    // The process's and the main thread's processor time at the request, and spent by the first frame.
-    double mRequestedCpu = 0;
-    double mRequestedMainCpu = 0;
-    double mFirstFrameCpu = -1;
-    double mFirstFrameMainCpu = -1;
     std::vector<double> mUpdates;
     std::vector<double> mDraws;
     std::vector<double> mUpdatesCpu;
@@ -492,69 +284,25 @@ private:
     int mLastDrawCalls = 0;
 };
 
-// One run in this process, in a player folder of its own; writes "name=value" lines to fd.
-void RunOnce(int32_t level, const Options& options, const std::string& home, int fd)
-{
-    static D3D8ShapeBackends d3d8;
-    if (options.backEnd == BackEnd::D3D8) setRenderBackends(&d3d8);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    EngineLogSetObserver(&OnLogLine);
-    gStart = Clock::now();
-    Results results;
-    bool failed = true;
-    {
-        Sexy::MainWidget::Install();
-        auto app = std::make_unique<BenchApp>(level, options, results);
-        app->ParseCommandLine(options.backEnd == BackEnd::OpenGL ? "-opengl" : "");
-        if (app->Init()) app->RunMainLoop();
-        failed = app->failed;
-    }
-    EngineLogSetObserver(nullptr);
-    if (options.backEnd == BackEnd::D3D8) setRenderBackends(nullptr);
-    std::string out = failed ? "failed=1\n" : "";
-    for (const auto& value : results.values) out += value.first + "=" + std::to_string(value.second) + "\n";
-    if (write(fd, out.data(), out.size()) < 0) std::perror("write");
-}
-
-using Samples = std::map<std::string, std::vector<double>>;
-
-// Runs one process and adds its figures to samples; false when it failed.
+// One run, in a player folder of its own; false when it failed.
 bool RunProcess(int32_t level, const Options& options, const std::string& home, Samples& samples)
 {
-    bool exited = false;
-    const auto run = [&](int fd) { RunOnce(level, options, home, fd); };
-    const std::string text = options.inProcess ? bench::RunInPipe(run, &exited) : bench::RunForked(run, &exited);
-    std::istringstream lines(text);
-    bool failed = !exited || text.empty();
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.rfind('=');
-        if (eq == std::string::npos) continue;
-        if (line.compare(0, eq, "failed") == 0) failed = true;
-        samples[line.substr(0, eq)].push_back(std::atof(line.c_str() + eq + 1));
-    }
-    // A failed run keeps its player folder with the log.
-    if (failed) {
-        std::fprintf(stderr, "the log of the failed run stays in %s\n", home.c_str());
-        return false;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return true;
+    const auto run = [&](bench::Results& results) {
+        static D3D8ShapeBackends d3d8;
+        if (options.backEnd == BackEnd::D3D8) setRenderBackends(&d3d8);
+        bool failed = true;
+        {
+            Sexy::MainWidget::Install();
+            auto app = std::make_unique<BenchApp>(level, options, results);
+            app->ParseCommandLine(options.backEnd == BackEnd::OpenGL ? "-opengl" : "");
+            if (app->Init()) app->RunMainLoop();
+            failed = app->failed;
+        }
+        if (options.backEnd == BackEnd::D3D8) setRenderBackends(nullptr);
+        return failed;
+    };
+    return bench::RunLevelProcess(run, options.inProcess, home, samples);
 }
-
-double Median(const Samples& samples, const std::string& name)
-{
-    const auto found = samples.find(name);
-    return found == samples.end() ? -1 : bench::Summarise(found->second).median;
-}
-
-const char* Verdict(double value, double goal)
-{
-    return value >= 0 && value < goal ? "met" : "MISSED";
-}
-
-// The level board's construction pauses three times for 60 ms by design.
-constexpr double kBoardPausesMs = 180;
 
 void PrintOpen(const char* what, const Samples& s, const std::string& key, double goal, double beyond)
 {
@@ -610,14 +358,6 @@ void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
                 Median(s, "load click main cpu"));
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -637,28 +377,15 @@ int main(int argc, char** argv)
     // The application's singletons live once per process.
     const int runs = options.inProcess ? 1 : std::max(1, argc > 1 ? std::atoi(argv[1]) : 3);
     // The program's folder is the data folder.
-    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    std::filesystem::current_path(folder);
-    const std::string campaign = "res/xml/campaign/";
-    const std::string settings = ReadText(campaign + "level_settings1_1.xml");
-    if (settings.empty()) {
-        std::fprintf(stderr, "no %slevel_settings1_1.xml beside the program\n", campaign.c_str());
-        return 1;
-    }
-    const std::string levelPath = campaign + "level1_" + std::to_string(kGeneratedLevel) + ".xml";
-    const std::string settingsPath = campaign + "level_settings1_" + std::to_string(kGeneratedLevel) + ".xml";
-    std::mt19937 rng(2026);
-    bench::WriteFile(levelPath, SampleNames(bench::MapFile(kGenerated, rng)));
-    bench::WriteFile(settingsPath, settings);
+    const bench::SampleRunFolder runFolder;
+    if (!runFolder.ok) return 1;
 
     int status = 0;
     for (const int32_t level : {1, kGeneratedLevel}) {
         if (sampleOnly && level != 1) continue;
         Samples samples;
         for (int i = 0; i < runs; ++i) {
-            const std::string home = (folder / ("level_game_bench." + std::to_string(getpid()) + "." +
-                                                std::to_string(level) + "." + std::to_string(i)))
-                                         .string();
+            const std::string home = runFolder.PlayerFolder("level_game_bench", level, i);
             if (!RunProcess(level, options, home, samples)) {
                 std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
                 status = 1;
@@ -666,7 +393,5 @@ int main(int argc, char** argv)
         }
         PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", level, samples, runs);
     }
-    std::remove(levelPath.c_str());
-    std::remove(settingsPath.c_str());
     return status;
 }

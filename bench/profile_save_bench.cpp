@@ -8,9 +8,19 @@
 // written as the level game writes it (the roots, BuildObjectTable with every body, AssembleSavedGame),
 // wall and processor time (alone with --records-only). Run from a release build; the file goes to the per-user data folder
 // ($XDG_DATA_HOME).
+//
+// First, a running level's save and load in the real application, offscreen, with the sample data of the
+// run folder the program lives in: level 1_1 and the generated 200 x 200 level of 2,000 items. Each run is a
+// process of its own that opens the level, lets it run, then saves (Game::Save with the compression and the
+// file write) and loads that save (from the request to the first drawn frame, and the loading thread's
+// start to its hand-back) in turns; wall time and processor time (the whole process, the main thread, the
+// loading thread), medians over every save and load of --runs <n> processes (default 3). Alone with
+// --level-only; run it with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy.
 
+#include "bench/BenchLevelGame.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ProfileFolderName.h"
+#include "game/hud/MainWidget.h"
 #include "game/profile/ProfileManager.h"
 #include "serialize/ISerializeItem.h"
 #include "serialize/SavedGameStream.h"
@@ -21,7 +31,6 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
-#include "bench/BenchTiming.h"
 #include "framework/widgets/TextConversion.h"
 
 #include <chrono>
@@ -156,21 +165,140 @@ void PrintLevelGraphSave(int rounds, std::mt19937& random)
                 bytes.size(), bench::Summarise(wall).median, bench::Summarise(cpu).median);
 }
 
+// ---- a running level's save and load ----
+
+constexpr int kLevelCycles = 5;       // saves and loads a process, in turns
+constexpr int kLevelRunUpdates = 30;  // updates of the running level before the first save
+
+class SaveLoadApp : public bench::LevelGameApp {
+public:
+    using LevelGameApp::LevelGameApp;
+
+    void UpdateFrames() override
+    {
+        GameApp::UpdateFrames();
+        Step();
+    }
+
+private:
+    enum class Phase { Menu, Opening, Running, Loading, Done };
+
+    void Step()
+    {
+        if (failed) mPhase = Phase::Done;
+        switch (mPhase) {
+        case Phase::Menu:
+            if (!GetDialogsMgr().IsValid()) return;
+            ChooseBenchPlayer();
+            mPhase = Phase::Opening;
+            StartThread(false);
+            return;
+        case Phase::Opening:
+            if (!Arrived("open")) return;
+            GetDialogsMgr()->CallScript("bench_close_start");
+            mPhase = Phase::Running;
+            return;
+        case Phase::Running:
+            if (++mUpdates >= kLevelRunUpdates) SaveAndReload();
+            return;
+        case Phase::Loading:
+            if (!Arrived("load")) return;
+            if (++mLoads < kLevelCycles) {
+                SaveAndReload();
+                return;
+            }
+            NoteSaveBytes();
+            mPhase = Phase::Done;
+            Shutdown();
+            return;
+        case Phase::Done: return;
+        }
+    }
+
+    // Saves the running level, closes it and starts loading that save.
+    void SaveAndReload()
+    {
+        if (!TimedSave()) return;
+        StopGame();
+        mPhase = Phase::Loading;
+        StartThread(true);
+    }
+
+    Phase mPhase = Phase::Menu;
+    int mUpdates = 0;
+    int mLoads = 0;
+};
+
+void PrintRunningLevel(const char* title, const bench::Samples& s, int runs)
+{
+    using bench::Median;
+    std::printf("%s: %d runs, %zu saves and loads, median ms\n", title, runs,
+                s.count("save") ? s.at("save").size() : size_t{0});
+    std::printf("  save (Game::Save, compression and write)  wall %8.1f  processor: main thread %8.1f, process %8.1f  "
+                "(%.0f bytes written)\n",
+                Median(s, "save"), Median(s, "save cpu"), Median(s, "save process cpu"), Median(s, "save bytes"));
+    std::printf("  load, request to first frame             wall %8.1f  processor: main thread %8.1f, process %8.1f  "
+                "(beyond the board's %.0f ms of pauses %.1f)\n",
+                Median(s, "load click"), Median(s, "load click main cpu"), Median(s, "load click cpu"),
+                bench::kBoardPausesMs, Median(s, "load click") - bench::kBoardPausesMs);
+    std::printf("  load, loading thread start to hand-back  wall %8.1f  processor: loading thread %8.1f\n",
+                Median(s, "load handback"), Median(s, "load cpu"));
+    if (s.count("save")) {
+        const std::vector<double>& saves = s.at("save");
+        std::printf("  saves, wall, fastest %.1f, slowest %.1f (the first of a process writes into fresh memory)\n",
+                    *std::min_element(saves.begin(), saves.end()), *std::max_element(saves.begin(), saves.end()));
+    }
+}
+
+// False when the sample data is missing or a run failed.
+bool PrintRunningLevels(int runs)
+{
+    const bench::SampleRunFolder runFolder;
+    if (!runFolder.ok) return false;
+    bool ok = true;
+    for (const int32_t level : {1, bench::kGeneratedLevel}) {
+        bench::Samples samples;
+        for (int i = 0; i < runs; ++i) {
+            const auto run = [&](bench::Results& results) {
+                Sexy::MainWidget::Install();
+                auto app = std::make_unique<SaveLoadApp>(level, results);
+                if (app->Init()) app->RunMainLoop();
+                return app->failed;
+            };
+            if (!bench::RunLevelProcess(run, false, runFolder.PlayerFolder("profile_save_bench", level, i), samples)) {
+                std::fprintf(stderr, "run %d of level 1_%d failed\n", i + 1, level);
+                ok = false;
+            }
+        }
+        PrintRunningLevel(level == 1 ? "running sample level 1_1" : "running generated level 200 x 200 (2,000 items)",
+                          samples, runs);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int rounds = 7;
+    int runs = 3;
     bool recordsOnly = false;
+    bool levelOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--records-only") == 0) recordsOnly = true;
+        if (std::strcmp(argv[i], "--level-only") == 0) levelOnly = true;
     }
     std::mt19937 random(1);
     if (recordsOnly) {
         PrintLevelGraphSave(rounds, random);
         return 0;
     }
+    // The level's processes are forked before this process makes an application of its own.
+    const bool levelsRan = PrintRunningLevels(runs);
+    if (levelOnly) return levelsRan ? 0 : 1;
     SetProfileFolderName(u"HarrowindSaveBench");
     BenchApp app;
     app.ReadSettings();
@@ -228,5 +356,5 @@ int main(int argc, char** argv)
     std::printf("goal: ReadSave at most 1.25 times read+safe\n");
     PrintLevelGraphSave(rounds, random);
     manager.RemoveSave();
-    return 0;
+    return levelsRan ? 0 : 1;
 }

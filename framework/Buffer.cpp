@@ -194,6 +194,11 @@ bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDis
 
 bool WriteBufferToFile(const std::u16string& path, const Buffer& buffer)
 {
+    return WriteBytesToFile(path, buffer.GetDataPtr(), size_t(buffer.GetDataLen()));
+}
+
+bool WriteBytesToFile(const std::u16string& path, const uint8_t* bytes, size_t length)
+{
     const std::string narrow = WStringToString(path);
     if (narrow.empty()) return false;
     const std::u16string folder = GetFileDir(path);
@@ -201,8 +206,7 @@ bool WriteBufferToFile(const std::u16string& path, const Buffer& buffer)
     const std::string temporary = narrow + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return false;
-    const size_t length = size_t(buffer.GetDataLen());
-    bool ok = length == 0 || std::fwrite(buffer.GetDataPtr(), 1, length, file) == length;
+    bool ok = length == 0 || std::fwrite(bytes, 1, length, file) == length;
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     if (ok) ok = std::rename(temporary.c_str(), narrow.c_str()) == 0;

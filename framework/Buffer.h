@@ -60,5 +60,7 @@ bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDis
 // in the same folder that is renamed over the old file once every write and the close succeeded; on any
 // failure the old file stays and the result is false.
 bool WriteBufferToFile(const std::u16string& path, const Buffer& buffer);
+// The same for bytes held elsewhere: a large file assembled in place goes out without a copy into a Buffer.
+bool WriteBytesToFile(const std::u16string& path, const uint8_t* bytes, size_t length);
 
 }  // namespace Sexy

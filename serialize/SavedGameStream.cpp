@@ -46,8 +46,12 @@ void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer
                        const SerializeContainer& main, AvArray<unsigned char>* out)
 {
     // One allocation for the whole file: growing it block by block would copy the megabytes written so
-    // far at each step.
-    out->reserve(out->size() + 12 + table.GetBuffer().size() + script.GetBuffer().size() + main.GetBuffer().size());
+    // far at each step. An array kept from the last save is used as it is while it holds the file; when it
+    // must grow it takes an eighth more, so that the next save, a little larger as the level goes on, fits
+    // into the same memory. A fresh array takes the file's size exactly.
+    const size_t needed =
+        out->size() + 12 + table.GetBuffer().size() + script.GetBuffer().size() + main.GetBuffer().size();
+    if (out->capacity() < needed) out->reserve(out->capacity() == 0 ? needed : needed + needed / 8);
     AppendBlock(table, out);
     AppendBlock(script, out);
     AppendBlock(main, out);

@@ -105,8 +105,10 @@ public:
     // Builds the object table from this (main) container's numbered objects: every object reachable
     // from them, its body written once. Afterwards this container numbers no new objects: a pointer
     // record for an object the table does not hold raises SerializeError, so the save fails instead
-    // of storing an object without a body. The caller owns the returned table container.
-    SerializeContainer* BuildObjectTable();
+    // of storing an object without a body. The caller owns the returned table container. The table's bytes
+    // go into the storage of `room` when one is given (what it held goes), so a caller that keeps the last
+    // table's array writes the next one into memory already reserved and touched.
+    SerializeContainer* BuildObjectTable(AvArray<unsigned char>* room = nullptr);
 
     // Object identity, reading side. Links this (main) container to the table container and indexes
     // the table; a damaged table raises SerializeError.

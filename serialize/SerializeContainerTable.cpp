@@ -25,6 +25,7 @@ constexpr int kTableRecordOverhead = 1 + 5 + 1 + 4;
 // The size of the last object table built: the next save of the same game writes about as much, so its
 // table reserves that room once instead of growing step by step.
 std::atomic<size_t> gLastTableBytes{0};
+std::atomic<size_t> gLastTableObjects{0};
 
 // Restores a container's read window when a body read ends, also when it ends by an error.
 class BodyWindow {
@@ -75,12 +76,19 @@ int SerializeContainer::GetOrAssignId(ISerializeItem* key)
     return id;
 }
 
-SerializeContainer* SerializeContainer::BuildObjectTable()
+SerializeContainer* SerializeContainer::BuildObjectTable(AvArray<unsigned char>* room)
 {
     std::unique_ptr<SerializeContainer> table(new SerializeContainer());
     table->mRouting = true;
-    table->mIds = mIds;
+    // Room for every object the last table numbered: the tens of thousands of a large level go in
+    // without the map growing and rehashing step by step.
+    table->mIds.reserve(std::max(gLastTableObjects.load(std::memory_order_relaxed), mIds.size()));
+    table->mIds.insert(mIds.begin(), mIds.end());
     table->mNextId = mNextId;
+    if (room) {
+        table->mBuffer.swap(*room);
+        table->mBuffer.clear();
+    }
     table->mBuffer.reserve(
         std::max(gLastTableBytes.load(std::memory_order_relaxed), mIds.size() * size_t{kTableRecordOverhead} + 4));
     table->WriteInt(0);  // placeholder of the record count
@@ -93,6 +101,7 @@ SerializeContainer* SerializeContainer::BuildObjectTable()
     table->mWriting = false;
     table->mRouting = false;
     gLastTableBytes.store(table->mBuffer.size(), std::memory_order_relaxed);
+    gLastTableObjects.store(table->mIds.size(), std::memory_order_relaxed);
     mTableBuilt = true;
     return table.release();
 }

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace Sexy {
 
@@ -223,6 +225,34 @@ bool Game::Save(int32_t episode, int32_t level)
     return saved;
 }
 
+namespace {
+
+// The byte arrays of the last save (its two streams, its object table and the assembled stream) with
+// their room: the next save of a level writes about as much, into memory already reserved and touched
+// rather than into fresh pages that fault in one by one. Saves run on the main thread; the lock only
+// keeps two saves from sharing the arrays.
+struct SaveRoom {
+    AvArray<unsigned char> main, script, table, out;
+};
+
+std::mutex gSaveRoomLock;
+SaveRoom gSaveRoom;
+
+SaveRoom TakeSaveRoom()
+{
+    std::lock_guard<std::mutex> hold(gSaveRoomLock);
+    return std::exchange(gSaveRoom, SaveRoom());
+}
+
+void KeepSaveRoom(SaveRoom room)
+{
+    for (AvArray<unsigned char>* bytes : {&room.main, &room.script, &room.table, &room.out}) bytes->clear();
+    std::lock_guard<std::mutex> hold(gSaveRoomLock);
+    gSaveRoom = std::move(room);
+}
+
+}  // namespace
+
 bool Game::WriteSavedGame(int32_t episode, int32_t level)
 {
     NVm* vm = mBoard->GetVm();
@@ -233,9 +263,13 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
     vm->CollectGarbage();
     vm->CollectGarbage();
     EngineLog("=== Save: 3");
+    SaveRoom room = TakeSaveRoom();
     SerializeContainer main;
     SerializeContainer script;
+    main.GetBuffer().swap(room.main);
+    script.GetBuffer().swap(room.script);
     AvArray<unsigned char> out;
+    out.swap(room.out);
     {
         LevelBoard::ScriptStreamScope streams(*mBoard, &script, nullptr);
         SerializerScript::Call(vm, "initialize", 1, tinypy::tp_number(0));
@@ -247,7 +281,7 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
         IGameHud* hud = mHud;
         HudRecordSerializer()(&main, &hud);
         EngineLog("=== Save: 6");
-        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
+        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable(&room.table));
         EngineLog("=== Save: 7");
         LevelBoard::ScriptStreamScope withTable(*mBoard, &script, table.get());
         mBoard->DoPythonPart(&main);
@@ -259,6 +293,7 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
         SerializerScript::Call(vm, "save_objects");
         EngineLog("=== Save: 11");
         AssembleSavedGame(*table, script, main, &out);
+        room.table.swap(table->GetBuffer());
         EngineLog("=== Save: 12");
         EngineLog("=== Save: 13");
         EngineLog("=== Save: 14");
@@ -268,6 +303,10 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
     EngineLog("=== Save: 15");
     main.SetWriting(false);
     SerializerScript::Call(vm, "dispose");
+    room.main.swap(main.GetBuffer());
+    room.script.swap(script.GetBuffer());
+    room.out.swap(out);
+    KeepSaveRoom(std::move(room));
     if (!written) EngineLog("=== Save failed: the saved game could not be written; the previous one stays");
     return written;
 }

@@ -113,11 +113,16 @@ bool ReadSaveFile(const std::string& path, SaveFileBytes& out)
     return true;
 }
 
-bool WriteChecked(const std::u16string& path, const Buffer& buffer)
+bool WriteChecked(const std::u16string& path, const uint8_t* bytes, size_t length)
 {
-    if (WriteBufferToFile(path, buffer)) return true;
+    if (WriteBytesToFile(path, bytes, length)) return true;
     EngineLog("ProfileManager: could not write %s", Narrow(path).c_str());
     return false;
+}
+
+bool WriteChecked(const std::u16string& path, const Buffer& buffer)
+{
+    return WriteChecked(path, buffer.GetDataPtr(), size_t(buffer.GetDataLen()));
 }
 
 // Removes the file when it exists; false (logged) when it exists and stays.
@@ -474,11 +479,18 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
         return false;
     }
     const int32_t length = static_cast<int32_t>(stream.size());
-    std::vector<unsigned char> packed(static_cast<size_t>(KMiscTools::compressBound(length)) + 1);
+    // The file is assembled in one array, the body compressed straight behind the header.
+    const size_t room = size_t(kSaveHeaderBytes) + static_cast<size_t>(KMiscTools::compressBound(length)) + 1;
+    if (mSaveFileRoom < room) {
+        // An eighth more than this save needs: the next one, a little larger as the level goes on, fits.
+        mSaveFileRoom = room + room / 8;
+        mSaveFile.reset(new unsigned char[mSaveFileRoom]);
+    }
+    unsigned char* file = mSaveFile.get();
     // The fast coder: on a large level's stream of several megabytes the high-compression one takes most of
     // the save's time for a file only about a seventh smaller. Both write the same block format, which
     // ReadSave decodes alike, so saves of either coder load.
-    const int32_t packedLength = KMiscTools::compress(stream.data(), packed.data(), length, false);
+    const int32_t packedLength = KMiscTools::compress(stream.data(), file + kSaveHeaderBytes, length, false);
     if (packedLength <= 0) {
         EngineLog("ProfileManager::WriteSave compression failed");
         return false;
@@ -488,13 +500,12 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
     for (int32_t i = 0; i < 4; ++i)
         if (mode == kModeNames[i]) modeNumber = i;
 
-    Buffer buffer;
-    buffer.WriteLong(modeNumber);
-    buffer.WriteLong(episode);
-    buffer.WriteLong(level);
-    buffer.WriteLong(length);
-    buffer.WriteBytes(packed.data(), packedLength);
-    return WriteChecked(path, buffer);
+    // The header: mode, episode, level and the stream's length, each a little-endian int32.
+    const int32_t header[] = {modeNumber, episode, level, length};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            file[4 * i + b] = static_cast<unsigned char>(static_cast<uint32_t>(header[i]) >> (8 * b));
+    return WriteChecked(path, file, size_t(kSaveHeaderBytes) + static_cast<size_t>(packedLength));
 }
 
 std::string ProfileManager::GetSaveModeName()

@@ -14,6 +14,7 @@
 #include "platform/yasper.h"
 #include "script/vm/Tinypy.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ private:
     bool IsScriptReady() const;
 
     yasper::ptr<NVmItem> mScript;
+    // The last saved game's file (header and compressed body), kept with its room: the next save writes
+    // about as much into memory already touched, with nothing cleared first.
+    std::unique_ptr<unsigned char[]> mSaveFile;
+    size_t mSaveFileRoom = 0;
 };
 
 }  // namespace Sexy

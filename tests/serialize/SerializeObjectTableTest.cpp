@@ -252,6 +252,31 @@ TEST_F(SerializeObjectTable, ASavesBytesDoNotDependOnTheRoomTheLastSaveLeftReser
     EXPECT_EQ(expected, 900);
 }
 
+// The level game keeps the arrays of its last save: the table goes into one that still holds an old table,
+// the file into a cleared one whose room is smaller or larger than the file.
+TEST_F(SerializeObjectTable, ATableAndFileWrittenIntoKeptArraysHaveTheBytesOfFreshOnes)
+{
+    const yasper::ptr<Node> root = Chain(900);
+    const Bytes fresh = BytesOf(SaveRoot(root));
+    for (const size_t room : {size_t{0}, size_t{16}, fresh.size() - 1, fresh.size(), 4 * fresh.size()}) {
+        SCOPED_TRACE(room);
+        AvArray<unsigned char> keptTable(static_cast<int32_t>(room), 0xAB);
+        AvArray<unsigned char> keptFile(static_cast<int32_t>(room), 0xCD);
+        keptFile.clear();
+        SerializeContainer main;
+        SerializeContainer script;
+        yasper::ptr<Node> written = root;
+        SerializeSharedPtr(&main, &written);
+        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable(&keptTable));
+        AssembleSavedGame(*table, script, main, &keptFile);
+        EXPECT_EQ(BytesOf(keptFile), fresh);
+        // Twice into the same array, as the next save does.
+        keptFile.clear();
+        AssembleSavedGame(*table, script, main, &keptFile);
+        EXPECT_EQ(BytesOf(keptFile), fresh);
+    }
+}
+
 // The save order of the level game: roots, the table, then second-pass records that only use ids the
 // table holds; the interface widget is written as a raw record and read as a static one.
 TEST_F(SerializeObjectTable, RootsThenTableThenSecondPass)

@@ -72,6 +72,28 @@ TEST_F(SaveFileTest, RandomMebibyteRoundTrip)
     EXPECT_TRUE(loaded == stream);
 }
 
+// One manager keeps the array of its last file: saves of growing and shrinking streams each write exactly
+// their header and their own compressed body, however much room the last one left.
+TEST_F(SaveFileTest, SavesOfChangingSizesEachWriteExactlyTheirOwnFile)
+{
+    std::mt19937 random(11);
+    for (const int size : {1 << 20, 10, (1 << 21) + 3, 100000, 1 << 20}) {
+        SCOPED_TRACE(size);
+        AvArray<unsigned char> stream;
+        for (int i = 0; i < size; ++i) stream.push_back(static_cast<unsigned char>(random() % 7));
+        ASSERT_TRUE(manager.WriteSave(stream, 3, size % 100));
+        Bytes expected;
+        for (const int32_t value : {0, 3, size % 100, size}) PutLong(expected, value);
+        Bytes body(static_cast<size_t>(KMiscTools::compressBound(size)));
+        body.resize(static_cast<size_t>(KMiscTools::compress(stream.data(), body.data(), size, false)));
+        expected.insert(expected.end(), body.begin(), body.end());
+        EXPECT_EQ(ReadBytes(DataPath(u"save_Abc.dat")), expected);
+        AvArray<unsigned char> loaded;
+        ASSERT_TRUE(manager.ReadSave(loaded));
+        EXPECT_TRUE(loaded == stream);
+    }
+}
+
 // Saves written with either coder of the block format (older saves used the high-compression one) read
 // back the same stream.
 TEST_F(SaveFileTest, ASaveOfEitherCoderLoads)

@@ -14,7 +14,7 @@ check_log() {
     printf '%s\n' "${line%% -- *}" >> "$patterns"
   done < "$list"
   # grep -v with no pattern at all keeps every line.
-  faults=$(grep -E "ERROR|Warning|WARNING" "$log" | grep -v -F -f "$patterns" || true)
+  faults=$(grep -E "ERROR|Warning|WARNING| parse error: " "$log" | grep -v -F -f "$patterns" || true)
   rm -f "$patterns"
   if [ -n "$faults" ]; then
     echo "FAIL: $name: the log reports $(wc -l <<< "$faults") fault(s) that $(basename "$list") does not allow:" >&2

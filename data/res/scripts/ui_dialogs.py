@@ -793,10 +793,10 @@ class LevelCompleteDlg(GenericDlg):
         r = self.GetWidgetRect('gem_pic')
         self.sparkle = self.ShowEffect('sparkle', {'x': r['x'] + r['w'] / 2, 'y': r['y'] + r['h'] / 2})
         # The level's gem flies up to the panels of the level behind.
-        self.mgr.AddXmlOverEffect('comet_gem', SCREEN_MIDDLE)
+        self.mgr.AddXmlOverEffect('gem_fly', SCREEN_MIDDLE)
         # The red gem found in the level flies in once more.
         if stat_of(stats, 'gem_red') > 0:
-            self.ShowXmlEffect('comet_gem', {'x': r['x'], 'y': r['y']})
+            self.ShowXmlEffect('gem_fly', {'x': r['x'], 'y': r['y']})
         blink_ok(self, 3)
         self.mgr.RemoveSaveIfLoaded()
         self.mgr.profiles.Set_user_setting('done_' + done, 1)

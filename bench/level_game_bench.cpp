@@ -158,7 +158,11 @@ public:
         mLastDrawCalls = drawCalls;
         LevelGameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
-        if (bench::gTraceLog) std::fprintf(stderr, "%10.2f draw %.2f ms\n", bench::RunMs(), spent);
+        // The draw's span in the system's monotonic seconds too, to match a profiler's samples.
+        if (bench::gTraceLog)
+            std::fprintf(stderr, "%10.2f draw %.2f ms (monotonic %.6f to %.6f)\n", bench::RunMs(), spent,
+                         std::chrono::duration<double>(begin.time_since_epoch()).count(),
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         if (mPhase == Phase::Frames) {
             mDraws.push_back(spent);
             mDrawsCpu.push_back(ThreadCpuMs() - cpu);

@@ -6,6 +6,11 @@ void KSysLock::acquire()
     mMutex.lock();
 }
 
+bool KSysLock::tryAcquire()
+{
+    return mMutex.try_lock();
+}
+
 void KSysLock::release()
 {
     mMutex.unlock();

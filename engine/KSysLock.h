@@ -13,6 +13,8 @@ public:
     ~KSysLock() override = default;
 
     void acquire();
+    // Takes the lock when no other thread holds it; false otherwise, without waiting.
+    bool tryAcquire();
     void release();
 
 private:

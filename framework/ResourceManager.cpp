@@ -7,6 +7,7 @@
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/Color.h"
 #include "framework/widgets/FontManager.h"
+#include "framework/widgets/ImageLoading.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ResourceManagerException.h"
@@ -860,7 +861,11 @@ SharedItemRef<SexyImage> ResourceManager::GetImageThrow(const std::u16string& id
 {
     AutoCrit hold(mLock);
     auto found = mImageMap.find(id);
-    if (found != mImageMap.end() && found->second->IsLoaded()) return static_cast<ImageRes*>(found->second)->mImage;
+    if (found != mImageMap.end() && found->second->IsLoaded()) {
+        auto* res = static_cast<ImageRes*>(found->second);
+        NoteImageWanted(res);
+        return res->mImage;
+    }
     Fail(u"Sexy::ResourceManager::GetImageThrow : ERROR : Image resource not found: " + id);
     throw ResourceManagerException(mLastError);
 }
@@ -906,7 +911,9 @@ SharedItemRef<SexyImage> ResourceManager::GetImage(const std::u16string& id)
     AutoCrit hold(mLock);
     auto found = mImageMap.find(id);
     if (found == mImageMap.end()) return SharedItemRef<SexyImage>();
-    return static_cast<ImageRes*>(found->second)->mImage;
+    auto* res = static_cast<ImageRes*>(found->second);
+    if (res->IsLoaded()) NoteImageWanted(res);
+    return res->mImage;
 }
 
 int32_t ResourceManager::GetSound(const std::u16string& id)
@@ -914,6 +921,46 @@ int32_t ResourceManager::GetSound(const std::u16string& id)
     AutoCrit hold(mLock);
     auto found = mSoundMap.find(id);
     return found == mSoundMap.end() ? -1 : static_cast<SoundRes*>(found->second)->mSoundId;
+}
+
+void ResourceManager::NoteImageWanted(ImageRes* res)
+{
+    if (res->mUploadWanted) return;
+    res->mUploadWanted = true;
+    mWantedUploads.push_back(res);
+}
+
+int32_t ResourceManager::UploadWaitingPictures(double budgetMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int32_t uploaded = 0;
+    while (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs) {
+        // The image loading lock is held over each upload, so that a loading thread cannot share the picture
+        // meanwhile; the manager's lock only while the next record is taken. Both are only tried (a loading
+        // thread takes them the other way round), and the counted handle keeps the image alive should its
+        // group be unloaded.
+        if (!GetImageLoadLock().tryAcquire()) break;
+        if (!mLock.tryAcquire()) {
+            GetImageLoadLock().release();
+            break;
+        }
+        SharedItemRef<SexyImage> image;
+        const bool more = !mWantedUploads.empty();
+        if (more) {
+            ImageRes* res = mWantedUploads.front();
+            mWantedUploads.pop_front();
+            res->mUploadWanted = false;
+            image = res->mImage;
+        }
+        mLock.release();
+        if (image && image->IsUploadWaiting()) {
+            image->GetPicture();
+            if (!image->IsUploadWaiting()) ++uploaded;
+        }
+        GetImageLoadLock().release();
+        if (!more) break;
+    }
+    return uploaded;
 }
 
 void ResourceManager::CacheResourceIds()

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,6 +99,7 @@ public:
         bool mSplice = true;
         bool mAs32Bit = true;
         bool mHasRect = false;
+        bool mUploadWanted = false;  // listed in mWantedUploads
         int32_t mRectX = 0;
         int32_t mRectY = 0;
         int32_t mRectWidth = 0;
@@ -204,6 +206,13 @@ public:
     SharedItemRef<SexyImage> GetImage(const std::u16string& id);
     int32_t GetSound(const std::u16string& id);
 
+    // For the main thread while a loading thread keeps it waiting: uploads the pictures that the getters
+    // have handed out and that still wait for their first use (decoded, not uploaded), oldest first, until
+    // about budgetMs have passed, so that the first frame after the wait has less to upload. Nothing is
+    // done while another thread holds the manager's lock or the image loading lock. Answers the number of
+    // pictures uploaded.
+    int32_t UploadWaitingPictures(double budgetMs);
+
     // Enters the identifiers of the image, sound and font tables into the application's name table.
     void CacheResourceIds();
 
@@ -222,6 +231,8 @@ protected:
     bool ComputeScale(ImageRes* res, SexyImage* image, bool horizontal, double* factor);
     // The animation's timing from its cels, delays and frame map; false for an impossible sequence.
     bool FinishAnimation(ImageRes* res, int32_t beginDelay, int32_t endDelay);
+    // Lists a loaded record handed out by a getter for UploadWaitingPictures (once until it is taken).
+    void NoteImageWanted(ImageRes* res);
 
     SexyAppBase* mApp;
     std::set<std::u16string, ResourceNameLess> mLoadedGroups;
@@ -237,6 +248,7 @@ protected:
     std::u16string mDefaultPath;
     std::u16string mDefaultIdPrefix;
     KSysLock mLock;
+    std::deque<ImageRes*> mWantedUploads;
 };
 
 }  // namespace Sexy

@@ -134,6 +134,8 @@ public:
     void SetPresentChangesOnly(bool on) { mPresentChangesOnly = on; }
     bool IsPresentChangesOnly() const { return mPresentChangesOnly; }
     static constexpr int32_t kMaxUnpresentedMs = 250;
+    // The time an update gives to uploading waiting pictures while a level loads (see UpdateFrames).
+    static constexpr double kWaitingUploadMs = 6.0;
     virtual void SetWaitForVSync(bool on) { mWaitForVSync = on; }
     // The application clock (ms). Every read advances it by the engine time elapsed since the previous
     // read, at most 250 ms, and never backwards.

@@ -100,6 +100,8 @@ public:
     const std::u16string& GetKeyPath() const { return mKeyPath; }
     const std::string& GetAlphaPath() const { return mAlphaPath; }
     bool HasPixels() const { return mPixels != nullptr; }
+    // A picture read from a file, decoded and not uploaded yet: its first GetPicture uploads it.
+    bool IsUploadWaiting() const { return mFromFile && !mPixels && mPicture && !IsPictureLoaded(); }
     bool IsShared() const { return mGraphicItem != nullptr; }
     // The picture as it is, without uploading anything (may be null).
     KGraphic* PeekPicture() const { return mPicture; }

@@ -5,9 +5,12 @@
 
 #include "framework/ResourceManager.h"
 #include "engine/KMiscTools.h"
+#include "engine/KSysLock.h"
+#include "fakes/render/FakeGraphic.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageDataItem.h"
+#include "framework/widgets/ImageLoading.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ResourceManagerException.h"
@@ -48,6 +51,7 @@ public:
         mXMLDoc->load_string(xml.c_str());
         return DoParseResources();
     }
+    KSysLock& Lock() { return mLock; }
 };
 
 // An application owning real managers; its "FATAL ERROR" boxes are recorded.
@@ -758,6 +762,89 @@ TEST_F(LoadingTest, LoadingThreadsStepGroupsWhileTheMainThreadLooksUp)
         for (int i = 0; i < 20; ++i)
             EXPECT_NE(Manager()->GetImage(StringToWString("I" + std::to_string(group) + "_" + std::to_string(i))).Get(),
                       nullptr);
+}
+
+namespace {
+
+// Uploads of the picture behind an image (the decode at its load included).
+int PictureLoads(const SharedItemRef<SexyImage>& image)
+{
+    auto* picture = dynamic_cast<fakes::FakeGraphic*>(image->PeekPicture());
+    return picture ? picture->log.count("loadPictureFromPtr") : -1;
+}
+
+}  // namespace
+
+TEST_F(LoadingTest, WaitingPicturesUploadInTheOrderHandedOutWhileALevelLoads)
+{
+    widgets_test::WriteSolidPng(mDir + "/blue.png", 8, 8, 0xFFFF0000u);
+    ASSERT_TRUE(Parse(Section("<Image path=\"red\" id=\"RED\"/><Image path=\"wide\" id=\"WIDE\"/>"
+                              "<Image path=\"blue\" id=\"BLUE\"/><Image path=\"red\" id=\"SCALED\" scalex=\"50%\"/>",
+                              "MAIN") +
+                      Section("<Image path=\"blue\" id=\"GONE\"/>", "LEVEL")));
+    ASSERT_TRUE(Manager()->LoadGroup(u"MAIN"));
+    // Nothing handed out yet: nothing is uploaded.
+    EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 0);
+
+    SharedItemRef<SexyImage> wide = Manager()->GetImageThrow(u"WIDE");
+    SharedItemRef<SexyImage> red = Manager()->GetImage(u"RED");
+    SharedItemRef<SexyImage> scaled = Manager()->GetImage(u"SCALED");
+    ASSERT_TRUE(wide->IsUploadWaiting());
+    ASSERT_TRUE(red->IsUploadWaiting());
+    // A picture with pixels of its own (scaled at its load) is no picture waiting for its file's upload.
+    EXPECT_FALSE(scaled->IsUploadWaiting());
+    const int wideLoads = PictureLoads(wide);
+    const int redLoads = PictureLoads(red);
+
+    // No time given: nothing is uploaded, and the pictures still wait.
+    EXPECT_EQ(Manager()->UploadWaitingPictures(0.0), 0);
+    EXPECT_TRUE(wide->IsUploadWaiting());
+
+    // Another thread holding either lock: nothing is done, and nothing waits for the lock.
+    for (KSysLock* held : {&GetImageLoadLock(), &Manager()->Lock()}) {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> done{false};
+        std::thread holder([&] {
+            held->acquire();
+            holding = true;
+            while (!done) std::this_thread::yield();
+            held->release();
+        });
+        while (!holding) std::this_thread::yield();
+        EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 0);
+        done = true;
+        holder.join();
+        EXPECT_TRUE(wide->IsUploadWaiting());
+    }
+
+    // Each handed-out picture is uploaded once; a second getter call or round uploads nothing again.
+    EXPECT_EQ(Manager()->GetImage(u"WIDE").Get(), wide.Get());
+    EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 2);
+    EXPECT_FALSE(wide->IsUploadWaiting());
+    EXPECT_FALSE(red->IsUploadWaiting());
+    EXPECT_EQ(PictureLoads(wide), wideLoads + 1);
+    EXPECT_EQ(PictureLoads(red), redLoads + 1);
+    EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 0);
+    // Their first use finds them uploaded.
+    EXPECT_NE(wide->GetPicture(), nullptr);
+    EXPECT_EQ(PictureLoads(wide), wideLoads + 1);
+
+    // A record handed out and then unloaded is passed over.
+    ASSERT_TRUE(Manager()->LoadGroup(u"LEVEL"));
+    EXPECT_NE(Manager()->GetImage(u"GONE").Get(), nullptr);
+    Manager()->UnloadGroup(u"LEVEL");
+    EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 0);
+
+    // The application's update uploads them only while the level loader runs.
+    SharedItemRef<SexyImage> blue = Manager()->GetImage(u"BLUE");
+    ASSERT_TRUE(blue->IsUploadWaiting());
+    mApp->UpdateFrames();
+    EXPECT_TRUE(blue->IsUploadWaiting());
+    mApp->SetLevelLoaderRunning(true);
+    mApp->UpdateFrames();
+    mApp->SetLevelLoaderRunning(false);
+    EXPECT_FALSE(blue->IsUploadWaiting());
+    EXPECT_TRUE(mApp->Boxes().empty());
 }
 
 // The sample game's manifest, in the run folder the build assembles: the ctest entry

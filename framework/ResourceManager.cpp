@@ -935,28 +935,27 @@ int32_t ResourceManager::UploadWaitingPictures(double budgetMs)
     const auto start = std::chrono::steady_clock::now();
     int32_t uploaded = 0;
     while (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs) {
-        // The image loading lock is held over each upload, so that a loading thread cannot share the picture
-        // meanwhile; the manager's lock only while the next record is taken. Both are only tried (a loading
-        // thread takes them the other way round), and the counted handle keeps the image alive should its
-        // group be unloaded.
+        // Both locks are held over each upload, one picture at a time: the manager's, so that a group load
+        // (which may set up the same shared image again) or an unload cannot run meanwhile; the image
+        // loading lock, so that no loading thread shares the picture meanwhile. Both are only tried: a
+        // loading thread takes them the other way round, and the main thread must not wait for one.
         if (!GetImageLoadLock().tryAcquire()) break;
         if (!mLock.tryAcquire()) {
             GetImageLoadLock().release();
             break;
         }
-        SharedItemRef<SexyImage> image;
         const bool more = !mWantedUploads.empty();
         if (more) {
             ImageRes* res = mWantedUploads.front();
             mWantedUploads.pop_front();
             res->mUploadWanted = false;
-            image = res->mImage;
+            SexyImage* image = res->mImage.Get();
+            if (image && image->IsUploadWaiting()) {
+                image->GetPicture();
+                if (!image->IsUploadWaiting()) ++uploaded;
+            }
         }
         mLock.release();
-        if (image && image->IsUploadWaiting()) {
-            image->GetPicture();
-            if (!image->IsUploadWaiting()) ++uploaded;
-        }
         GetImageLoadLock().release();
         if (!more) break;
     }

@@ -255,9 +255,9 @@ void SexyAppBase::UpdateFrames()
         if (mMusicManager) mMusicManager->Update();
     }
     if (mWidgetManager) mWidgetManager->UpdateFrame();
-    // While a level loads, the main thread only keeps its waiting screen going: it uploads meanwhile the
-    // pictures that the level's first frame would otherwise upload (those read at start-up and not yet
-    // drawn), a few milliseconds per update.
+    // While a level loads, the main thread only keeps its waiting screen going: meanwhile it uploads the
+    // pictures the loader has asked the resource manager for and that are decoded but not uploaded (the
+    // level's first frame would upload them), a few milliseconds per update.
     if (mLevelLoaderRunning.load() && mResourceManager) mResourceManager->UploadWaitingPictures(kWaitingUploadMs);
     GetRateCounters().mUpdate.Tick([this] { return uint32_t(GetAppTime()); });
 }

@@ -483,7 +483,8 @@ L_PARAMS : {
     const tp_obj& params = tp->params_lists.list->items[index];
     tp_list_block* list = params.list;
     const unsigned char* call = pos + 4;
-    if (call[0] == TP_ICALL && call[3] == VA && regs[call[2]].type == TP_FNC && regs[call[2]].flags == TP_FNC_SCRIPT) {
+    if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC &&
+        regs[call[2]].flags == TP_FNC_SCRIPT) {
         // A script function called with just the parameters its entry takes (the usual call) gets the
         // arguments straight into its registers, and the list is left as the callee's GETs would leave it:
         // empty. Everything else (a bound method, other counts, a frame that does not fit, a boundary that

@@ -171,6 +171,21 @@ TEST_P(EntryTest, ErrorsAndTracebacksAreTheSameEitherWay)
     }
 }
 
+TEST_P(EntryTest, ACallOfTheParametersRegisterCallsTheList)
+{
+    // PARAMS into the register that held the function: the CALL calls the list, as written.
+    std::vector<std::string> errors;
+    for (bool direct : {true, false}) {
+        TpAsm a;
+        TpAsm body = UsualStart(1);
+        a.Regs(6).Def(2, body.Op(TP_IRETURN, 2)).String(3, "x").Op(direct ? TP_IPARAMS : TP_ILIST, 2, 3, 1);
+        a.Op(TP_ICALL, 4, 2, 2).Op(TP_IRETURN, 4);
+        errors.push_back(Uncaught([&] { Run(a); }));
+    }
+    EXPECT_EQ(errors[0], "(tp_call) TypeError: object is not callable");
+    EXPECT_EQ(errors[1], errors[0]);
+}
+
 TEST_P(EntryTest, RecursionStopsAtTheSameDepthEitherWay)
 {
     // f(n): count = count + 1; return f(n)  -- called with its argument by PARAMS or by a LIST

@@ -222,16 +222,19 @@ int tp_step(tp_machine* tp)
         }                                                                                                              \
         NEXT(1);                                                                                                       \
     } while (0)
-// A comparison whose result an IF or IFN right after it tests (an "if" or a loop's condition) takes that
-// branch at once.
+// A comparison of numbers whose result an IF right after it tests (an "if" or a loop's condition) takes
+// that branch at once.
 #define COMPARE(numeric, general)                                                                                      \
     do {                                                                                                               \
         const tp_obj& b = RB;                                                                                          \
         const tp_obj& c = RC;                                                                                          \
-        const bool truth = b.type == TP_NUMBER && c.type == TP_NUMBER ? (numeric) : (general);                         \
-        SetTruth(RA, truth);                                                                                           \
-        if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT(truth ? 3 : 2);                                                 \
-        if (pos[4] == TP_IIFN && pos[5] == pos[1]) NEXT(truth ? 2 : 3);                                                \
+        if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
+            const bool truth = numeric;                                                                                \
+            SetTruth(RA, truth);                                                                                       \
+            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT(truth ? 3 : 2);                                             \
+        } else {                                                                                                       \
+            SetTruth(RA, general);                                                                                     \
+        }                                                                                                              \
         NEXT(1);                                                                                                       \
     } while (0)
 

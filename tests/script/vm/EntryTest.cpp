@@ -39,9 +39,10 @@ tp_obj Report(tp_machine* tp)
     return r;
 }
 
-// A value with the items of its lists.
+// A value with the items of its lists (a dict as its kind only: the instances compared are not one).
 std::string Described(const tp_obj& v)
 {
+    if (v.type == TP_DICT) return "<dict>";
     if (v.type != TP_LIST) return v.type == TP_NONE ? "None" : Text(v);
     std::string text = "[";
     for (int32_t i = 0; i < v.list->len; i++) text += (i ? ", " : "") + Described(_tp_list_item(v.list, i));
@@ -236,4 +237,28 @@ TEST_P(EntryTest, AFreedBodysEntryIsNotTakenForNewCodeInItsPlace)
         tp_gc_full(tp);
         tp_gc_full(tp);
     }
+}
+
+TEST_P(EntryTest, AClassCallsInitGetsTheFrameANativeCallGives)
+{
+    // class C: def __init__(self, a): self.r = report(registers)  -- C(4) by CALL and from native code
+    tp_set(tp, tp->builtins, Str("report"), tp_make_native_function(tp, Report));
+    TpAsm init = UsualStart(2);
+    init.String(9, "report").Op(TP_IGGET, 9, 9).Op(TP_IPARAMS, 10, 1, 5).Op(TP_ICALL, 9, 9, 10);
+    init.String(10, "r").Op(TP_ISET, 2, 10, 9).Op(TP_IEOF);
+    const tp_obj globals = Keep(tp_make_dict(tp));
+    const tp_obj base = Keep(tp_make_dict(tp));
+    tp_set(tp, base, Str("__new__"), tp_make_native_function(tp, tp_object_new));
+    const tp_obj cls = Keep(tp_make_dict(tp));
+    tp_set_meta(tp, cls, base);
+    const tp_obj code = Keep(Copy(init.Bytes()));
+    tp_set(tp, cls, Str("__init__"), tp_make_function(tp, TP_FNC_SCRIPT, nullptr, code, tp_None, globals));
+    tp_set(tp, globals, Str("C"), cls);
+    TpAsm a;
+    a.Regs(8).String(1, "C").Op(TP_IGGET, 1, 1).Number(3, 4).Op(TP_IPARAMS, 2, 3, 1).Op(TP_ICALL, 4, 1, 2);
+    a.String(5, "r").Op(TP_IGET, 6, 4, 5).Op(TP_IRETURN, 6);
+    const std::string byCall = Described(Keep(Run(a, globals)));
+    const tp_obj made = Keep(tp_call(tp, cls, tp_params_from_args(tp, Num(4))));
+    EXPECT_EQ(byCall, Described(tp_get(tp, made, Str("r"))));
+    EXPECT_NE(byCall.find("f.py, f, 3, 0"), std::string::npos) << byCall;
 }

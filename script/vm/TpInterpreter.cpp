@@ -3,6 +3,7 @@
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpEntry.h"
 #include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpFunction.h"
 #include "script/vm/private/TpInterrupt.h"
@@ -221,14 +222,19 @@ int tp_step(tp_machine* tp)
         }                                                                                                              \
         NEXT(1);                                                                                                       \
     } while (0)
+// A comparison of numbers whose result an IF right after it tests (an "if" or a loop's condition) takes
+// that branch at once.
 #define COMPARE(numeric, general)                                                                                      \
     do {                                                                                                               \
         const tp_obj& b = RB;                                                                                          \
         const tp_obj& c = RC;                                                                                          \
-        if (b.type == TP_NUMBER && c.type == TP_NUMBER)                                                                \
-            SetTruth(RA, numeric);                                                                                     \
-        else                                                                                                           \
+        if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
+            const bool truth = numeric;                                                                                \
+            SetTruth(RA, truth);                                                                                       \
+            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT(truth ? 3 : 2);                                             \
+        } else {                                                                                                       \
             SetTruth(RA, general);                                                                                     \
+        }                                                                                                              \
         NEXT(1);                                                                                                       \
     } while (0)
 
@@ -408,8 +414,8 @@ L_CALL : {
             tp_insert_self(tp, params, fn.flags & TP_FNC_WAITING ? tp_method_waiting_self(fn) : callee->self);
         index = tp->cur;
         f = next;
-        pos = f->pos;
         regs = f->regs;
+        pos = tp_entry_enter(tp, f, callee->code);
         DISPATCH();
     }
     f->pending = result;
@@ -479,6 +485,36 @@ L_PARAMS : {
     const int32_t n = VC;
     const tp_obj& params = tp->params_lists.list->items[index];
     tp_list_block* list = params.list;
+    const unsigned char* call = pos + 4;
+    if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC &&
+        regs[call[2]].flags == TP_FNC_SCRIPT) {
+        // A script function called with just the parameters its entry takes (the usual call) gets the
+        // arguments straight into its registers, and the list is left as the callee's GETs would leave it:
+        // empty. Everything else (a bound method, other counts, a frame that does not fit, a boundary that
+        // must poll) fills the list, and the CALL goes its own way.
+        const tp_func_block* callee = regs[call[2]].func;
+        tp_obj* start = regs + f->cregs;
+        const tp_entry* e = tp_entry_of(tp, callee->code);
+        if (e && e->args == n && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
+            tp_obj* result = &regs[call[1]];
+            const tp_obj* args = &RB;
+            f->pos = call + 4;
+            tp_frame_record* next = tp_push_frame(tp, start, callee->globals, callee->code, result);
+            f->pending = result;
+            for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
+            // The parameters' register may be one of the arguments': written after they were copied.
+            _tp_list_clear_for_params(list);
+            tp->params = params;
+            tp_grey_value(tp, params);
+            RA = params;
+            next->regs[0] = params;
+            index = tp->cur;
+            f = next;
+            regs = next->regs;
+            pos = tp_entry_finish(next, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
+            DISPATCH();
+        }
+    }
     if (list->cap + list->front < n + 1)
         _tp_list_prepare_params(tp, list, n);
     else

@@ -3,6 +3,7 @@
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpEntry.h"
 #include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMemory.h"
@@ -97,12 +98,20 @@ void tp_set_argv(tp_machine* tp, int argc, const char* const* argv)
 
 tp_obj tp_frame_file(const tp_frame_record& f)
 {
-    return f.noted & TP_NOTED_FILE ? f.fname : kUnknownName;
+    if (f.noted & TP_NOTED_FILE) return f.fname;
+    if (!(f.noted & TP_NOTED_ENTRY_FILE)) return kUnknownName;
+    tp_entry e;
+    tp_entry_analyse(&e, tp_frame_code(f));
+    return e.fname;
 }
 
 tp_obj tp_frame_name(const tp_frame_record& f)
 {
-    return f.noted & TP_NOTED_NAME ? f.name : kUnknownName;
+    if (f.noted & TP_NOTED_NAME) return f.name;
+    if (!(f.noted & TP_NOTED_ENTRY_NAME)) return kUnknownName;
+    tp_entry e;
+    tp_entry_analyse(&e, tp_frame_code(f));
+    return e.name;
 }
 
 int32_t tp_frame_lineno(const tp_frame_record& f)

@@ -2,6 +2,7 @@
 
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpEntry.h"
 #include "script/vm/private/TpInterrupt.h"
 #include "script/vm/private/TpLayout.h"
 #include "script/vm/private/TpList.h"
@@ -339,6 +340,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         break;
     case TP_STRING:
         if (v.sblock->reach & TP_HAS_METHOD_CALLS) tp_method_calls_forget(tp, v.block);
+        if (v.sblock->reach & TP_HAS_ENTRIES) tp_entry_forget(tp, v.block);
         tp_free_block(tp, v.block, tp_block_size(v));
         break;
     case TP_FNC: tp_free_block(tp, v.block, sizeof(tp_func_block)); break;
@@ -366,6 +368,7 @@ void tp_deinit(tp_machine* tp)
     FreeGcList(tp->grey);
     FreeGcList(tp->native_roots);
     tp_method_calls_clear(tp);
+    tp_entry_clear(tp);
     tp_layout_free_all(tp);
     tp_pool_release(&tp->pool);
     std::free(tp);

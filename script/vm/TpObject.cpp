@@ -3,6 +3,7 @@
 #include "script/vm/private/TpAccess.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
+#include "script/vm/private/TpEntry.h"
 #include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpFunction.h"
 #include "script/vm/private/TpLayout.h"
@@ -89,6 +90,7 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
     frame->instance = obj.dict;
     frame->regs[0] = params;
     tp_insert_self(tp, params, obj);
+    frame->pos = tp_entry_enter(tp, frame, f->code);
     return TP_CLASS_CALL_FRAME;
 }
 

@@ -27,11 +27,16 @@ inline tp_obj* tp_next_frame_start(tp_machine* tp)
 // "(tp_frame) RuntimeError: stack overflow", changing nothing, when it does not fit. Globals and code go into
 // registers without greying: the caller greys them unless they are a reached function's own (then tracing
 // the function reaches them).
+// Whether a frame whose area starts at start fits (else pushing it raises the stack overflow).
+inline bool tp_frame_fits(const tp_machine* tp, const tp_obj* start)
+{
+    return start + TP_FRAME_ROOM < tp->reg_base + TP_REGS && tp->cur < TP_FRAMES - 1;
+}
+
 inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
                                       tp_obj* result)
 {
-    if (start + TP_FRAME_ROOM >= tp->reg_base + TP_REGS || tp->cur >= TP_FRAMES - 1)
-        tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
+    if (!tp_frame_fits(tp, start)) tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
     start[0] = globals;
     start[1] = code;
     const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;

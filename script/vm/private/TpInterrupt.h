@@ -31,6 +31,15 @@ inline void tp_boundary(tp_machine* tp)
     if (tp_interrupt_marked(tp) || --tp->poll_countdown < 0) tp_boundary_slow(tp);
 }
 
+// Passes a boundary when that needs neither the poll nor the mark's check; false, changing nothing, when
+// tp_boundary would do them.
+inline bool tp_boundary_quiet(tp_machine* tp)
+{
+    if (tp_interrupt_marked(tp) || tp->poll_countdown <= 0) return false;
+    tp->poll_countdown--;
+    return true;
+}
+
 // The machine list of tp_interrupt_machines_of_thread: tp_machine_init adds, tp_deinit removes.
 void tp_register_machine(tp_machine* tp);
 void tp_unregister_machine(tp_machine* tp);

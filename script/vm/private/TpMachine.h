@@ -13,6 +13,8 @@
 
 namespace tinypy {
 
+struct tp_entry;
+
 constexpr int TP_FRAMES = 256;      // frame records; index 0 never runs a frame
 constexpr int TP_REGS = 16384;      // registers shared by all frames as a stack
 constexpr int TP_FRAME_ROOM = 260;  // globals, code and 258 registers must fit above a new frame's start
@@ -30,7 +32,7 @@ struct tp_frame_record {
     // (read them with tp_frame_lineno and tp_frame_line).
     const unsigned char* line_at;
     int32_t cregs;  // register count, set by REGS
-    int32_t noted;  // which of fname and name this frame has set (TP_NOTED_FILE, TP_NOTED_NAME)
+    int32_t noted;  // which of fname and name this frame has set (TP_NOTED_*)
     // While the frame waits in a CALL or GET that runs script code: the register that receives its result.
     // An exception that comes back through that call and resumes this frame's handler leaves none there.
     tp_obj* pending;
@@ -44,6 +46,11 @@ struct tp_frame_record {
 enum : int32_t {
     TP_NOTED_FILE = 1,
     TP_NOTED_NAME = 2,
+    // The frame's code's entry (TpEntry.h) holds the name FILE or NAME would have set, and neither has run
+    // since (the two bits above, shifted).
+    TP_NOTED_ENTRY_SHIFT = 2,
+    TP_NOTED_ENTRY_FILE = TP_NOTED_FILE << TP_NOTED_ENTRY_SHIFT,
+    TP_NOTED_ENTRY_NAME = TP_NOTED_NAME << TP_NOTED_ENTRY_SHIFT,
 };
 
 inline const tp_obj& tp_frame_globals(const tp_frame_record& f)
@@ -55,7 +62,8 @@ inline const tp_obj& tp_frame_code(const tp_frame_record& f)
     return f.regs[-1];
 }
 
-// Where a frame stands, for tracebacks: its file and function names ("?" until FILE and NAME ran), its line
+// Where a frame stands, for tracebacks: its file and function names ("?" until FILE and NAME ran, or its
+// entry covered them), its line
 // number (0 until the first POS; frames with 0 are left out of tracebacks) and the source line's text.
 tp_obj tp_frame_file(const tp_frame_record& f);
 tp_obj tp_frame_name(const tp_frame_record& f);
@@ -101,6 +109,7 @@ struct tp_machine {
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
     tp_layout* layouts;       // the empty layout instances start with, the root of all others (TpLayout.h)
     int32_t layout_count;     // layouts made
+    tp_entry* entries;        // how function bodies start (TpEntry.h); null until the first script call
     // Interrupts (TpInterrupt.h): the mark, set from any thread and read with atomic accesses; whether the
     // first stop was written to the log; loop turns and calls left until the next poll; the thread that
     // made the machine.

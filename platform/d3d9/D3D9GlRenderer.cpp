@@ -142,6 +142,17 @@ D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return out;
 }
 
+// Stores the rectangle in sent; false when sent held it already.
+bool replaceRect(GLint sent[4], GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    if (sent[0] == x && sent[1] == y && sent[2] == w && sent[3] == h) return false;
+    sent[0] = x;
+    sent[1] = y;
+    sent[2] = w;
+    sent[3] = h;
+    return true;
+}
+
 void colorFloats(D3DCOLOR color, float out[4])
 {
     out[0] = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
@@ -215,22 +226,12 @@ void D3D9GlRenderer::setScissorTest(bool on)
 void D3D9GlRenderer::setScissor(GLint x, GLint y, GLsizei w, GLsizei h)
 {
     setScissorTest(true);
-    if (mScissor[0] == x && mScissor[1] == y && mScissor[2] == w && mScissor[3] == h) return;
-    plat::gl().Scissor(x, y, w, h);
-    mScissor[0] = x;
-    mScissor[1] = y;
-    mScissor[2] = w;
-    mScissor[3] = h;
+    if (replaceRect(mScissor, x, y, w, h)) plat::gl().Scissor(x, y, w, h);
 }
 
 void D3D9GlRenderer::setViewport(GLint x, GLint y, GLsizei w, GLsizei h)
 {
-    if (mViewport[0] == x && mViewport[1] == y && mViewport[2] == w && mViewport[3] == h) return;
-    plat::gl().Viewport(x, y, w, h);
-    mViewport[0] = x;
-    mViewport[1] = y;
-    mViewport[2] = w;
-    mViewport[3] = h;
+    if (replaceRect(mViewport, x, y, w, h)) plat::gl().Viewport(x, y, w, h);
 }
 
 void D3D9GlRenderer::loadMatrix(GLenum mode, const D3DMATRIX& matrix, D3DMATRIX* sent, bool* known)

@@ -147,15 +147,18 @@ public:
         const auto begin = Clock::now();
         const double cpu = ThreadCpuMs();
         const int drawCalls = D3D9TestHooks::counters().drawCalls;
+        const int glDraws = D3D9TestHooks::counters().glDraws;
         if (mPhase == Phase::Frames && mLastDrawStart >= 0) {
             mFrameIntervals.push_back(std::chrono::duration<double, std::milli>(begin - mLastDrawStartTime).count());
             mFrameCpu.push_back(ProcessCpuMs() - mLastDrawStartCpu);
             mDrawCalls.push_back(drawCalls - mLastDrawCalls);
+            mGlDraws.push_back(glDraws - mLastGlDraws);
         }
         mLastDrawStart = mPhase == Phase::Frames ? 1 : -1;
         mLastDrawStartTime = begin;
         mLastDrawStartCpu = ProcessCpuMs();
         mLastDrawCalls = drawCalls;
+        mLastGlDraws = glDraws;
         LevelGameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
         // The draw's span in the system's monotonic seconds too, to match a profiler's samples.
@@ -253,6 +256,7 @@ private:
         for (double interval : mFrameIntervals) mResults.Add("frame", interval);
         for (double cpu : mFrameCpu) mResults.Add("frame cpu", cpu);
         for (double calls : mDrawCalls) mResults.Add("draw calls", calls);
+        for (double calls : mGlDraws) mResults.Add("gl draws", calls);
         mResults.Add("level peak", PeakResidentMiB());
     }
 
@@ -282,10 +286,12 @@ private:
     std::vector<double> mFrameIntervals;
     std::vector<double> mFrameCpu;
     std::vector<double> mDrawCalls;
+    std::vector<double> mGlDraws;
     int mLastDrawStart = -1;
     Clock::time_point mLastDrawStartTime;
     double mLastDrawStartCpu = 0;
     int mLastDrawCalls = 0;
+    int mLastGlDraws = 0;
 };
 
 // One run, in a player folder of its own; false when it failed.
@@ -343,7 +349,8 @@ void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
         if (s.count("frame")) {
             bench::PrintBudgetRow(34, "whole frame (present included)", bench::Summarise(s.at("frame")), 25.0);
             bench::PrintBudgetRow(34, "whole frame, all threads' time", bench::Summarise(s.at("frame cpu")), 25.0);
-            std::printf("  device draw calls a frame (Direct3D 9): median %.0f\n", Median(s, "draw calls"));
+            std::printf("  device draw calls a frame (Direct3D 9): median %.0f, OpenGL draws they took %.0f\n",
+                        Median(s, "draw calls"), Median(s, "gl draws"));
         }
     }
     std::printf("  peak resident memory: main menu %.1f MiB, after the running frames %.1f MiB\n",

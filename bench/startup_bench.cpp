@@ -25,6 +25,7 @@
 #include "engine/KRenderFactory.h"
 #include "engine/KWindow.h"
 #include "engine/render/backends/KRenderBackendsSetup.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "script/lib/NPrecompileTP.h"
 
 #include <SDL.h>
@@ -42,6 +43,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +61,9 @@ double Now()
 
 // The processor time of the loading threads, in microseconds.
 std::atomic<int64_t> gLoadingCpuUs{0};
+// The main thread, and the frames it drew.
+std::thread::id gMainThread;
+std::atomic<int> gFramesDrawn{0};
 
 double CpuMs(clockid_t clock)
 {
@@ -71,9 +76,15 @@ double CpuMs(clockid_t clock)
 void Mark(const std::string& what)
 {
     const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const bool main = std::this_thread::get_id() == gMainThread;
+    const double mainCpu = main ? CpuMs(CLOCK_THREAD_CPUTIME_ID) : 0.0;
     std::lock_guard<std::mutex> hold(gMarksLock);
     gMarks.emplace_back(what, Now());
     gMarks.emplace_back("cpu " + what, cpu);
+    gMarks.emplace_back("frames " + what, double(gFramesDrawn.load()));
+    gMarks.emplace_back("presents " + what, double(D3D9TestHooks::counters().presents));
+    gMarks.emplace_back("draw calls " + what, double(D3D9TestHooks::counters().drawCalls));
+    if (main) gMarks.emplace_back("main cpu " + what, mainCpu);
 }
 
 // The log lines that close a step.
@@ -109,6 +120,11 @@ public:
         GameApp::LoadingThreadProc(key);
         gLoadingCpuUs.fetch_add(int64_t((CpuMs(CLOCK_THREAD_CPUTIME_ID) - before) * 1000.0));
     }
+    void DrawFrame(Sexy::Graphics* g) override
+    {
+        GameApp::DrawFrame(g);
+        ++gFramesDrawn;
+    }
     void LoadingThreadsCompleted() override
     {
         Mark("loading threads done");
@@ -134,6 +150,7 @@ private:
 void RunOnce(int fd)
 {
     EngineLogSetObserver(&OnLogLine);
+    gMainThread = std::this_thread::get_id();
     gStart = Clock::now();
     {
         auto app = std::make_unique<BenchApp>();
@@ -285,6 +302,14 @@ int main(int argc, char** argv)
     const double loadingProcessCpu = step("cpu Starting loading screen", "cpu loading threads done");
     std::printf("  the process's processor time in the loading phase %.1f (%.2f times the loading threads')\n",
                 loadingProcessCpu, loadingCpu > 0 ? loadingProcessCpu / loadingCpu : 0.0);
+    std::printf("  of which the main thread %.1f, the rasterizer's threads and the rest %.1f; %.0f frames drawn\n",
+                step("main cpu Starting loading screen", "main cpu loading threads done"),
+                loadingProcessCpu - loadingCpu -
+                    step("main cpu Starting loading screen", "main cpu loading threads done"),
+                step("frames Starting loading screen", "frames loading threads done"));
+    std::printf("  presents in the loading phase %.0f, device draw calls %.0f\n",
+                step("presents Starting loading screen", "presents loading threads done"),
+                step("draw calls Starting loading screen", "draw calls loading threads done"));
     std::printf("  processor time of the process     %8.1f\n", at("process cpu"));
 
     // Start-up to the first present, the bare window and the two back ends in turn.

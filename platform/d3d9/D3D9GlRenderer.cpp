@@ -7,6 +7,7 @@
 #include <GL/glext.h>
 
 #include "platform/d3d9/D3D9Formats.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/d3d9/IDirect3DTexture9.h"
 #include "platform/window/GlApi.h"
@@ -141,6 +142,17 @@ D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return out;
 }
 
+// Stores the rectangle in sent; false when sent held it already.
+bool replaceRect(GLint sent[4], GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    if (sent[0] == x && sent[1] == y && sent[2] == w && sent[3] == h) return false;
+    sent[0] = x;
+    sent[1] = y;
+    sent[2] = w;
+    sent[3] = h;
+    return true;
+}
+
 void colorFloats(D3DCOLOR color, float out[4])
 {
     out[0] = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
@@ -168,6 +180,7 @@ UINT D3D9GlRenderer::vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount)
 
 void D3D9GlRenderer::invalidate()
 {
+    flushDraws();
     mBoundFramebuffer = ~0u;
     mAttachedDepth = ~0u;
     mUpperLeftOrigin = -1;
@@ -182,6 +195,13 @@ void D3D9GlRenderer::invalidate()
     mFrontFace = 0;
     mLighting = -1;
     mLightingGeneration = ~0u;
+    mScissorTest = -1;
+    std::fill(std::begin(mScissor), std::end(mScissor), -1);
+    std::fill(std::begin(mViewport), std::end(mViewport), -1);
+    mDepthRange[0] = mDepthRange[1] = -1.0f;
+    mProjectionKnown = mModelViewKnown = false;
+    mVertexArray = mNormalArray = mColorArray = -1;
+    mWhiteColour = false;
     GLint units = 2;
     plat::gl().GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     mUnits = std::clamp(static_cast<int>(units), 1, kD3DStageCount);
@@ -189,9 +209,49 @@ void D3D9GlRenderer::invalidate()
 
 void D3D9GlRenderer::invalidateTextures()
 {
+    flushDraws();
     for (StageCache& stage : mStages) stage = StageCache{};
     for (StageCache& stage : mStages) stage.colorOp = ~0u;
     mActiveUnit = -1;
+    mClientUnit = -1;
+}
+
+void D3D9GlRenderer::setScissorTest(bool on)
+{
+    if (mScissorTest == (on ? 1 : 0)) return;
+    setCap(GL_SCISSOR_TEST, on);
+    mScissorTest = on ? 1 : 0;
+}
+
+void D3D9GlRenderer::setScissor(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    setScissorTest(true);
+    if (replaceRect(mScissor, x, y, w, h)) plat::gl().Scissor(x, y, w, h);
+}
+
+void D3D9GlRenderer::setViewport(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    if (replaceRect(mViewport, x, y, w, h)) plat::gl().Viewport(x, y, w, h);
+}
+
+void D3D9GlRenderer::loadMatrix(GLenum mode, const D3DMATRIX& matrix, D3DMATRIX* sent, bool* known)
+{
+    if (*known && std::memcmp(sent, &matrix, sizeof matrix) == 0) return;
+    const plat::GlApi& gl = plat::gl();
+    gl.MatrixMode(mode);
+    gl.LoadMatrixf(&matrix.m[0][0]);
+    *sent = matrix;
+    *known = true;
+}
+
+void D3D9GlRenderer::setClientArray(GLenum array, int* cache, bool on)
+{
+    if (*cache == (on ? 1 : 0)) return;
+    if (on)
+        plat::gl().EnableClientState(array);
+    else
+        plat::gl().DisableClientState(array);
+    *cache = on ? 1 : 0;
 }
 
 void D3D9GlRenderer::setCap(GLenum cap, bool on)
@@ -247,6 +307,7 @@ GLint D3D9GlRenderer::rowsFromBottom(long y, long h) const
 void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                            float z)
 {
+    flushDraws();
     if (!bindTarget(state)) return;
     const plat::GlApi& gl = plat::gl();
     GLbitfield mask = 0;
@@ -283,8 +344,7 @@ void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DR
         x2 = std::min<long>(x2, static_cast<long>(vp.X + vp.Width));
         y2 = std::min<long>(y2, static_cast<long>(vp.Y + vp.Height));
         if (x2 <= x1 || y2 <= y1) return;
-        gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(static_cast<GLint>(x1), rowsFromBottom(y1, y2 - y1), static_cast<GLsizei>(x2 - x1),
+        setScissor(static_cast<GLint>(x1), rowsFromBottom(y1, y2 - y1), static_cast<GLsizei>(x2 - x1),
                    static_cast<GLsizei>(y2 - y1));
         gl.Clear(mask);
     };
@@ -297,20 +357,22 @@ void D3D9GlRenderer::clear(const D3D9DeviceState& state, DWORD count, const D3DR
 
 void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bool pretransformed)
 {
-    const plat::GlApi& gl = plat::gl();
     const D3DVIEWPORT9& vp = state.viewport;
     // Direct3D clips every draw to the viewport.
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(static_cast<GLint>(vp.X), rowsFromBottom(vp.Y, vp.Height), static_cast<GLsizei>(vp.Width),
+    setScissor(static_cast<GLint>(vp.X), rowsFromBottom(vp.Y, vp.Height), static_cast<GLsizei>(vp.Width),
                static_cast<GLsizei>(vp.Height));
-    gl.DepthRange(vp.MinZ, vp.MaxZ);
+    if (mDepthRange[0] != vp.MinZ || mDepthRange[1] != vp.MaxZ) {
+        plat::gl().DepthRange(vp.MinZ, vp.MaxZ);
+        mDepthRange[0] = vp.MinZ;
+        mDepthRange[1] = vp.MaxZ;
+    }
     D3DMATRIX projection{};
     D3DMATRIX modelView = D3D9DeviceState::identity();
     if (pretransformed) {
         // Screen pixels of the whole target, sampled at pixel centres, rows from the top.
         const float w = static_cast<float>(std::max<UINT>(mTargetWidth, 1));
         const float h = static_cast<float>(std::max<UINT>(mTargetHeight, 1));
-        gl.Viewport(0, 0, static_cast<GLsizei>(mTargetWidth), static_cast<GLsizei>(mTargetHeight));
+        setViewport(0, 0, static_cast<GLsizei>(mTargetWidth), static_cast<GLsizei>(mTargetHeight));
         projection.m[0][0] = 2.0f / w;
         projection.m[1][1] = 2.0f / h;
         projection.m[2][2] = 2.0f;
@@ -319,7 +381,7 @@ void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bo
         projection.m[3][2] = -1.0f;
         projection.m[3][3] = 1.0f;
     } else {
-        gl.Viewport(static_cast<GLint>(vp.X), rowsFromBottom(vp.Y, vp.Height), static_cast<GLsizei>(vp.Width),
+        setViewport(static_cast<GLint>(vp.X), rowsFromBottom(vp.Y, vp.Height), static_cast<GLsizei>(vp.Width),
                     static_cast<GLsizei>(vp.Height));
         // After the device's projection: half a pixel right and down, y negated for top-down rows,
         // z from 0..1 to -1..1.
@@ -334,10 +396,8 @@ void D3D9GlRenderer::applyViewportAndTransforms(const D3D9DeviceState& state, bo
         projection = multiply(state.projection, adjust);
         modelView = multiply(state.world, state.view);
     }
-    gl.MatrixMode(GL_PROJECTION);
-    gl.LoadMatrixf(&projection.m[0][0]);
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.LoadMatrixf(&modelView.m[0][0]);
+    loadMatrix(GL_PROJECTION, projection, &mSentProjection, &mProjectionKnown);
+    loadMatrix(GL_MODELVIEW, modelView, &mSentModelView, &mModelViewKnown);
 }
 
 void D3D9GlRenderer::applyRenderStates(const D3D9DeviceState& state, bool lit)
@@ -417,6 +477,7 @@ void D3D9GlRenderer::applyLighting(const D3D9DeviceState& state)
     // alone is loaded while they are sent.
     gl.MatrixMode(GL_MODELVIEW);
     gl.LoadMatrixf(&state.view.m[0][0]);
+    mModelViewKnown = false;
     for (int i = 0; i < 8; ++i) {
         const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
         setCap(light, state.lightEnabled[i]);
@@ -473,12 +534,12 @@ void D3D9GlRenderer::applySampler(const D3D9DeviceState& state, int stage)
     }
 }
 
-void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const uint8_t* vertices, UINT stride, int texCoordSets,
-                                 int texCoordOffset)
+void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, int texCoordSets)
 {
     const plat::GlApi& gl = plat::gl();
     bool running = true;
     for (int stage = 0; stage < mUnits; ++stage) {
+        mLayout.texCoordSet[stage] = -1;
         const DWORD* s = state.stageStates[stage];
         if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) running = false;
         IDirect3DTexture9* texture = running ? state.textures[stage] : nullptr;
@@ -486,8 +547,11 @@ void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const uint8_t* ve
         StageCache& cache = mStages[stage];
         if (mActiveUnit != stage) {
             gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
-            gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
             mActiveUnit = stage;
+        }
+        if (mClientUnit != stage) {
+            gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
+            mClientUnit = stage;
         }
         if (!enabled) {
             // A stage without a texture passes the colour on, as a white texture would.
@@ -522,8 +586,8 @@ void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const uint8_t* ve
         const int set = static_cast<int>(s[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
         if (set < texCoordSets) {
             gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl.TexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + texCoordOffset + set * 8);
             cache.texCoordSet = set;
+            mLayout.texCoordSet[stage] = set;
         } else {
             gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
             cache.texCoordSet = -1;
@@ -531,36 +595,141 @@ void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, const uint8_t* ve
     }
 }
 
+bool D3D9GlRenderer::makeKey(const D3D9DeviceState& state, UINT stride, DrawKey* key) const
+{
+    const bool pretransformed = (state.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    const DWORD* rs = state.renderStates;
+    if (!pretransformed && rs[D3DRS_LIGHTING]) return false;
+    // Zeroed padding lets keys compare as bytes.
+    std::memset(static_cast<void*>(key), 0, sizeof *key);
+    key->target = state.renderTarget;
+    key->depth = state.depthStencil;
+    key->fvf = state.fvf;
+    key->stride = stride;
+    key->viewport = state.viewport;
+    if (!pretransformed) {
+        key->world = state.world;
+        key->view = state.view;
+        key->projection = state.projection;
+    }
+    const DWORD renderStates[8] = {rs[D3DRS_ALPHABLENDENABLE], rs[D3DRS_SRCBLEND],     rs[D3DRS_DESTBLEND],
+                                   rs[D3DRS_ZENABLE],          rs[D3DRS_ZWRITEENABLE], rs[D3DRS_ZFUNC],
+                                   rs[D3DRS_CULLMODE],         rs[D3DRS_TEXTUREFACTOR]};
+    std::copy(std::begin(renderStates), std::end(renderStates), key->renderStates);
+    static const D3DTEXTURESTAGESTATETYPE kStageStates[7] = {D3DTSS_COLOROP,      D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                                             D3DTSS_ALPHAOP,      D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+                                                             D3DTSS_TEXCOORDINDEX};
+    static const D3DSAMPLERSTATETYPE kSamplerStates[5] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER,
+                                                          D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV};
+    for (int stage = 0; stage < mUnits; ++stage) {
+        IDirect3DTexture9* texture = state.textures[stage];
+        key->textures[stage] = texture;
+        key->names[stage] = texture ? texture->glName() : 0;
+        for (int i = 0; i < 7; ++i) key->stages[stage][i] = state.stageStates[stage][kStageStates[i]];
+        for (int i = 0; i < 5; ++i) key->samplers[stage][i] = state.samplerStates[stage][kSamplerStates[i]];
+    }
+    return true;
+}
+
 void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount,
                           const uint8_t* vertices, UINT stride)
 {
-    if (vertexCount == 0 || !vertices || !bindTarget(state)) return;
+    if (vertexCount == 0 || !vertices) return;
+    DrawKey key;
+    const bool strip = type == D3DPT_TRIANGLESTRIP && vertexCount >= 3;
+    const bool list = type == D3DPT_TRIANGLELIST && vertexCount % 3 == 0;
+    const bool joins = (strip || list) && D3D9TestHooks::settings().gatherDraws && makeKey(state, stride, &key);
+    if (joins && strip) {
+        // A strip is the list of its triangles with the vertex order OpenGL gives each (odd triangles
+        // start from their second vertex), so the rasterizer sets up exactly the same triangles.
+        const UINT triangles = vertexCount - 2;
+        mStripTriangles.resize(static_cast<size_t>(triangles) * 3 * stride);
+        uint8_t* out = mStripTriangles.data();
+        for (UINT i = 0; i < triangles; ++i) {
+            const UINT order[3] = {(i & 1) ? i + 1 : i, (i & 1) ? i : i + 1, i + 2};
+            for (UINT corner : order) {
+                std::memcpy(out, vertices + static_cast<size_t>(corner) * stride, stride);
+                out += stride;
+            }
+        }
+        vertices = mStripTriangles.data();
+        vertexCount = triangles * 3;
+    }
+    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
+    if (joins && mPendingVertices > 0 && std::memcmp(&key, &mPendingKey, sizeof key) == 0) {
+        mPending.insert(mPending.end(), vertices, vertices + bytes);
+        mPendingVertices += vertexCount;
+        return;
+    }
+    flushDraws();
+    if (!applyDrawState(state, stride)) return;
+    if (!joins) {
+        drawArrays(glPrimitive(type), vertices, vertexCount);
+        return;
+    }
+    // The caller's vertices may change once it returns: the group keeps a copy.
+    mPendingKey = key;
+    mPending.assign(vertices, vertices + bytes);
+    mPendingVertices = vertexCount;
+}
+
+void D3D9GlRenderer::flushDraws()
+{
+    if (mPendingVertices == 0) return;
+    const UINT count = mPendingVertices;
+    mPendingVertices = 0;
+    drawArrays(GL_TRIANGLES, mPending.data(), count);
+}
+
+bool D3D9GlRenderer::applyDrawState(const D3D9DeviceState& state, UINT stride)
+{
+    if (!bindTarget(state)) return false;
     if (mBoundFramebuffer == mSolidFramebuffer) mSolidFramebuffer = 0;
     const plat::GlApi& gl = plat::gl();
     const DWORD fvf = state.fvf;
-    const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    int offset = pretransformed ? 16 : 12;
-    const int normalOffset = offset;
-    if (fvf & D3DFVF_NORMAL) offset += 12;
-    const int diffuseOffset = offset;
-    if (fvf & D3DFVF_DIFFUSE) offset += 4;
+    Layout& layout = mLayout;
+    layout.stride = stride;
+    layout.pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    int offset = layout.pretransformed ? 16 : 12;
+    layout.normals = (fvf & D3DFVF_NORMAL) != 0;
+    layout.normalOffset = offset;
+    if (layout.normals) offset += 12;
+    layout.diffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+    layout.diffuseOffset = offset;
+    if (layout.diffuse) offset += 4;
     if (fvf & D3DFVF_SPECULAR) offset += 4;
+    layout.texCoordOffset = offset;
     const int texCoordSets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
 
-    const bool lit = !pretransformed && state.renderStates[D3DRS_LIGHTING] != 0;
-    applyViewportAndTransforms(state, pretransformed);
+    const bool lit = !layout.pretransformed && state.renderStates[D3DRS_LIGHTING] != 0;
+    // Lights are placed through the view alone: they go before the draw's own modelview.
     applyRenderStates(state, lit);
+    applyViewportAndTransforms(state, layout.pretransformed);
     if (lit) {
-        const bool vertexColour = state.renderStates[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE);
+        const bool vertexColour = state.renderStates[D3DRS_COLORVERTEX] && layout.diffuse;
         setCap(GL_COLOR_MATERIAL, vertexColour);
         if (vertexColour) gl.ColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
     }
+    setClientArray(GL_VERTEX_ARRAY, &mVertexArray, true);
+    setClientArray(GL_NORMAL_ARRAY, &mNormalArray, layout.normals);
+    setClientArray(GL_COLOR_ARRAY, &mColorArray, layout.diffuse);
+    if (!layout.diffuse && !mWhiteColour) {
+        gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        mWhiteColour = true;
+    }
+    applyStages(state, texCoordSets);
+    return true;
+}
 
+void D3D9GlRenderer::drawArrays(GLenum mode, const uint8_t* vertices, UINT vertexCount)
+{
+    const plat::GlApi& gl = plat::gl();
+    const Layout& layout = mLayout;
+    const UINT stride = layout.stride;
     // Positions: pre-transformed vertices with a perspective rhw go to OpenGL as homogeneous points
     // (x/rhw, y/rhw, z/rhw, 1/rhw), which keeps texturing perspective-correct.
-    gl.EnableClientState(GL_VERTEX_ARRAY);
     bool perspective = false;
-    if (pretransformed) {
+    if (layout.pretransformed) {
         for (UINT i = 0; i < vertexCount && !perspective; ++i) {
             float rhw;
             std::memcpy(&rhw, vertices + i * stride + 12, sizeof rhw);
@@ -582,26 +751,28 @@ void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, U
     } else {
         gl.VertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), vertices);
     }
-    if (fvf & D3DFVF_NORMAL) {
-        gl.EnableClientState(GL_NORMAL_ARRAY);
-        gl.NormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), vertices + normalOffset);
-    } else {
-        gl.DisableClientState(GL_NORMAL_ARRAY);
+    if (layout.normals) gl.NormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), vertices + layout.normalOffset);
+    // D3DCOLOR in memory is blue, green, red, alpha.
+    if (layout.diffuse)
+        gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), vertices + layout.diffuseOffset);
+    for (int stage = 0; stage < mUnits; ++stage) {
+        const int set = layout.texCoordSet[stage];
+        if (set < 0) continue;
+        if (mClientUnit != stage) {
+            gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
+            mClientUnit = stage;
+        }
+        gl.TexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + layout.texCoordOffset + set * 8);
     }
-    if (fvf & D3DFVF_DIFFUSE) {
-        // D3DCOLOR in memory is blue, green, red, alpha.
-        gl.EnableClientState(GL_COLOR_ARRAY);
-        gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), vertices + diffuseOffset);
-    } else {
-        gl.DisableClientState(GL_COLOR_ARRAY);
-        gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    applyStages(state, vertices, stride, texCoordSets, offset);
-    gl.DrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(vertexCount));
+    gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+    // The current colour is undefined after a draw from a colour array.
+    if (layout.diffuse) mWhiteColour = false;
+    ++D3D9TestHooks::counters().glDraws;
 }
 
 bool D3D9GlRenderer::readPixels(IDirect3DSurface9* surface, uint8_t* out)
 {
+    flushDraws();
     if (!surface || !surface->texture()) return false;
     IDirect3DTexture9* texture = surface->texture();
     const bool window = texture->drawsToWindow();
@@ -651,10 +822,11 @@ bool D3D9GlRenderer::windowCanHold(plat::GlContext& context, UINT width, UINT he
 
 void D3D9GlRenderer::copyWindowInto(IDirect3DTexture9* texture)
 {
+    flushDraws();
     const plat::GlApi& gl = plat::gl();
     const GLint w = static_cast<GLint>(texture->width());
     const GLint h = static_cast<GLint>(texture->height());
-    gl.Disable(GL_SCISSOR_TEST);
+    setScissorTest(false);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer());
     // The window's top row becomes the texture's row 0.
@@ -665,13 +837,14 @@ void D3D9GlRenderer::copyWindowInto(IDirect3DTexture9* texture)
 
 void D3D9GlRenderer::present(plat::GlContext& context, IDirect3DSurface9* backBuffer)
 {
+    flushDraws();
     if (!backBuffer || !backBuffer->texture()) return;
     const plat::GlApi& gl = plat::gl();
     IDirect3DTexture9* texture = backBuffer->texture();
     int width = 0;
     int height = 0;
     context.drawableSize(&width, &height);
-    gl.Disable(GL_SCISSOR_TEST);
+    setScissorTest(false);
     if (texture->drawsToWindow()) {
         // The frame is already in the window.
     } else if (mSolidFramebuffer != 0 && texture->framebuffer() == mSolidFramebuffer) {

@@ -14,6 +14,11 @@
 // - Direct3D depth runs from 0 to 1 in clip space, OpenGL from -1 to 1: z is remapped.
 // - Pre-transformed (XYZRHW) vertices are screen pixels of the whole target; the viewport clips them.
 // Sent OpenGL state is cached, so repeated draws with unchanged states send nothing again.
+// Consecutive triangle lists and strips drawn with the same states are gathered and drawn by one OpenGL call: the
+// rasterizer pays its per-draw work (state checks, vertex upload, setup) once for the group. Triangles
+// keep their order, so the pixels are those of separate draws. Every other use of OpenGL (clears,
+// uploads, target changes, read-backs, presents, deletions) draws the gathered group first: whoever
+// touches OpenGL beside the renderer calls flushDraws before.
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +42,9 @@ public:
     void invalidate();
     // Texture bindings changed behind the renderer's back (uploads).
     void invalidateTextures();
+
+    // Draws the gathered triangles now.
+    void flushDraws();
 
     void clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
     void draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount, const uint8_t* vertices,
@@ -65,12 +73,36 @@ private:
         int texCoordSet = -1;
     };
 
+    // The states a triangle list's look depends on; draws with equal keys may share one OpenGL draw.
+    struct DrawKey {
+        IDirect3DSurface9* target;
+        IDirect3DSurface9* depth;
+        DWORD fvf;
+        UINT stride;
+        D3DVIEWPORT9 viewport;
+        D3DMATRIX world, view, projection;  // zero for pre-transformed vertices
+        DWORD renderStates[8];
+        IDirect3DTexture9* textures[kD3DStageCount];
+        GLuint names[kD3DStageCount];
+        DWORD stages[kD3DStageCount][7];
+        DWORD samplers[kD3DStageCount][5];
+    };
+    // Fills key; false when the draw cannot join a group (lit vertices).
+    bool makeKey(const D3D9DeviceState& state, UINT stride, DrawKey* key) const;
+    // Sends the state of a draw (everything but the vertex pointers); false when there is no target.
+    bool applyDrawState(const D3D9DeviceState& state, UINT stride);
+    // Points the arrays at vertices of the current draw's layout and draws them.
+    void drawArrays(GLenum mode, const uint8_t* vertices, UINT vertexCount);
+    void setScissor(GLint x, GLint y, GLsizei w, GLsizei h);
+    void setScissorTest(bool on);
+    void setViewport(GLint x, GLint y, GLsizei w, GLsizei h);
+    void loadMatrix(GLenum mode, const D3DMATRIX& matrix, D3DMATRIX* sent, bool* known);
+    void setClientArray(GLenum array, int* cache, bool on);
     bool bindTarget(const D3D9DeviceState& state);
     void applyViewportAndTransforms(const D3D9DeviceState& state, bool pretransformed);
     void applyRenderStates(const D3D9DeviceState& state, bool lit);
     void applyLighting(const D3D9DeviceState& state);
-    void applyStages(const D3D9DeviceState& state, const uint8_t* vertices, UINT stride, int texCoordSets,
-                     int texCoordOffset);
+    void applyStages(const D3D9DeviceState& state, int texCoordSets);
     void applySampler(const D3D9DeviceState& state, int stage);
     void setCap(GLenum cap, bool on);
     // Row y of a rectangle of height h counted from the bound target's bottom (OpenGL's way) when it is
@@ -104,5 +136,40 @@ private:
     GLenum mFrontFace = 0;
     int mLighting = -1;
     unsigned mLightingGeneration = ~0u;
+    // Viewport, scissor, depth range and matrices as last sent (-1 / false: unknown).
+    int mScissorTest = -1;
+    GLint mScissor[4] = {-1, -1, -1, -1};
+    GLint mViewport[4] = {-1, -1, -1, -1};
+    float mDepthRange[2] = {-1.0f, -1.0f};
+    D3DMATRIX mSentProjection{};
+    D3DMATRIX mSentModelView{};
+    bool mProjectionKnown = false;
+    bool mModelViewKnown = false;
+    int mVertexArray = -1;
+    int mNormalArray = -1;
+    int mColorArray = -1;
+    // The current colour is opaque white (the colour of draws without vertex colours).
+    bool mWhiteColour = false;
+    int mClientUnit = -1;
+
+    // Layout of the current draw's vertices, set by applyDrawState.
+    struct Layout {
+        UINT stride = 0;
+        bool pretransformed = false;
+        bool normals = false;
+        int normalOffset = 0;
+        bool diffuse = false;
+        int diffuseOffset = 0;
+        int texCoordOffset = 0;
+        int texCoordSet[kD3DStageCount] = {};  // per stage: the set its coordinates come from, -1 none
+    };
+    Layout mLayout;
+
+    // The gathered triangle lists: their key, vertices and count.
+    DrawKey mPendingKey{};
+    std::vector<uint8_t> mPending;
+    UINT mPendingVertices = 0;
+    // A strip written out as its triangles.
+    std::vector<uint8_t> mStripTriangles;
     std::vector<float> mScratch;
 };

@@ -17,6 +17,7 @@ struct D3D9DeviceSettings {
     const char* adapterDescription = "Harrowind OpenGL adapter";
     bool refuseFullScreen = false;   // Reset to full-screen presentation parameters fails (a mode the display refuses)
     bool backBufferTexture = false;  // the back buffer is a texture even where the window's own buffer could serve
+    bool gatherDraws = true;         // alike consecutive triangle lists and strips share one OpenGL draw
     // Per probed format: usable as texture (and render target). Indexed by D3D9DeviceSettings::slot.
     bool formatSupported[10] = {true, true, true, true, false, true, true, true, true, true};
 
@@ -30,6 +31,7 @@ struct D3D9DeviceCounters {
     int failedResets = 0;       // Reset calls that answered an error
     int presents = 0;           // Present calls that showed a frame
     int drawCalls = 0;          // DrawPrimitive and DrawPrimitiveUP calls that drew
+    int glDraws = 0;            // OpenGL draws they took (consecutive alike triangle lists share one)
     int drawsOutsideScene = 0;  // draw calls refused because no scene was open
     int clears = 0;
 };

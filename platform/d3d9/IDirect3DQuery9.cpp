@@ -23,6 +23,8 @@ HRESULT IDirect3DQuery9::Issue(DWORD flags)
 {
     if (!(flags & D3DISSUE_END)) return D3DERR_INVALIDCALL;
     if (!mDevice) return D3D_OK;
+    // The fence marks the end of every draw made so far.
+    mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     if (mFence) gl.DeleteSync(mFence);
     mFence = nullptr;

@@ -15,6 +15,7 @@ IDirect3DSurface9::IDirect3DSurface9(IDirect3DTexture9* texture, UINT level) : m
 IDirect3DSurface9::IDirect3DSurface9(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format, bool counted)
     : mDevice(device), mWidth(width), mHeight(height), mFormat(format), mCounted(counted)
 {
+    mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     gl.GenRenderbuffers(1, &mRenderbuffer);
     gl.BindRenderbuffer(GL_RENDERBUFFER, mRenderbuffer);
@@ -41,6 +42,7 @@ void IDirect3DSurface9::detachFromDevice()
 {
     if (!mDevice) return;
     if (mRenderbuffer) {
+        mDevice->renderer().flushDraws();
         plat::gl().DeleteRenderbuffers(1, &mRenderbuffer);
         mDevice->renderer().invalidate();
     }

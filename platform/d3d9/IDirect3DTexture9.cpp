@@ -45,6 +45,7 @@ IDirect3DTexture9::~IDirect3DTexture9()
 void IDirect3DTexture9::detachFromDevice()
 {
     if (!mDevice) return;
+    mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     if (mFramebuffer) gl.DeleteFramebuffers(1, &mFramebuffer);
     if (mGlName) gl.DeleteTextures(1, &mGlName);
@@ -58,6 +59,7 @@ void IDirect3DTexture9::detachFromDevice()
 bool IDirect3DTexture9::createGl()
 {
     if (mPool == D3DPOOL_SYSTEMMEM) return true;
+    if (mDevice) mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.GetError();
@@ -94,6 +96,7 @@ bool IDirect3DTexture9::createGl()
 GLuint IDirect3DTexture9::framebuffer()
 {
     if (mFramebuffer || !isRenderTarget() || !mGlName) return mFramebuffer;
+    if (mDevice) mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     gl.GenFramebuffers(1, &mFramebuffer);
     gl.BindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -156,6 +159,7 @@ void IDirect3DTexture9::fetchLevel(UINT level)
     l.shadow.assign(D3D9Formats::levelBytes(mFormat, l.width, l.height), 0);
     // A level never written has nothing to read back: the zeroed copy is what the texture holds.
     if (!l.uploaded || keepsShadowUnlocked()) return;
+    mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
@@ -179,6 +183,7 @@ void IDirect3DTexture9::uploadLevel(UINT level)
     const plat::GlApi& gl = plat::gl();
     const Level& l = mLevels[level];
     if (l.shadow.empty()) return;
+    mDevice->renderer().flushDraws();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);

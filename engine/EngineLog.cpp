@@ -31,6 +31,12 @@ struct LogState {
     char line[kLineSize];
     EngineLogClockFn clock = nullptr;
     int flushHolds = 0;
+    // The local clock's last second, broken down: localtime_r takes the time zone's lock and does the
+    // calendar sums, and a burst of lines falls within one second.
+    time_t clockSecond = -1;
+    int clockHour = 0;
+    int clockMinute = 0;
+    int clockSeconds = 0;
 };
 
 // Never destroyed: threads and exit handlers may still log while static objects are torn down.
@@ -46,17 +52,60 @@ std::recursive_mutex& Lock()
     return *lock;
 }
 
+// Called under the log lock only (through WriteLine), which guards the cached second.
 void LocalTime(int& hour, int& minute, int& second, int& millisecond)
 {
     timeval now{};
     gettimeofday(&now, nullptr);
-    tm local{};
-    time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
-    hour = local.tm_hour;
-    minute = local.tm_min;
-    second = local.tm_sec;
+    LogState& s = State();
+    if (now.tv_sec != s.clockSecond) {
+        tm local{};
+        time_t seconds = now.tv_sec;
+        localtime_r(&seconds, &local);
+        s.clockSecond = now.tv_sec;
+        s.clockHour = local.tm_hour;
+        s.clockMinute = local.tm_min;
+        s.clockSeconds = local.tm_sec;
+    }
+    hour = s.clockHour;
+    minute = s.clockMinute;
+    second = s.clockSeconds;
     millisecond = static_cast<int>(now.tv_usec / 1000);
+}
+
+// Writes the value's last `digits` decimal digits, zero-padded.
+char* PutDigits(char* at, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    return at + digits;
+}
+
+// The line "%02d:%02d:%02d.%03d: %.*s\n" into s.line, its length returned (without the terminator), or -1.
+// Every line of a level's load and save goes through here, so the usual case is put together by hand.
+int FormatLine(LogState& s, int hour, int minute, int second, int millisecond, const char* message)
+{
+    // The line always ends with its newline: a message too long for the line is cut short instead,
+    // so the next line never runs on into this one.
+    constexpr size_t kMaxMessageInLine = kLineSize - 1 - kTimePrefixLength - 1;
+    const bool twoDigits = hour >= 0 && hour < 100 && minute >= 0 && minute < 100 && second >= 0 && second < 100;
+    if (!twoDigits || millisecond < 0 || millisecond > 999)
+        return std::snprintf(s.line, kLineSize, "%02d:%02d:%02d.%03d: %.*s\n", hour, minute, second, millisecond,
+                             static_cast<int>(kMaxMessageInLine), message);
+    char* at = PutDigits(s.line, hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, minute, 2);
+    *at++ = ':';
+    at = PutDigits(at, second, 2);
+    *at++ = '.';
+    at = PutDigits(at, millisecond, 3);
+    *at++ = ':';
+    *at++ = ' ';
+    const size_t length = strnlen(message, kMaxMessageInLine);
+    std::memcpy(at, message, length);
+    at += length;
+    *at++ = '\n';
+    *at = '\0';
+    return static_cast<int>(at - s.line);
 }
 
 void WriteLine(LogState& s, const char* message)
@@ -64,11 +113,7 @@ void WriteLine(LogState& s, const char* message)
     int hour = 0, minute = 0, second = 0, millisecond = 0;
     (s.clock ? s.clock : LocalTime)(hour, minute, second, millisecond);
 
-    // The line always ends with its newline: a message too long for the line is cut short instead,
-    // so the next line never runs on into this one.
-    constexpr size_t kMaxMessageInLine = kLineSize - 1 - kTimePrefixLength - 1;
-    int length = std::snprintf(s.line, kLineSize, "%02d:%02d:%02d.%03d: %.*s\n", hour, minute, second, millisecond,
-                               static_cast<int>(kMaxMessageInLine), message);
+    int length = FormatLine(s, hour, minute, second, millisecond, message);
     if (length < 0) return;
     size_t lineLength = static_cast<size_t>(length) < kLineSize ? static_cast<size_t>(length) : kLineSize - 1;
 
@@ -114,10 +159,17 @@ void EngineLog(const char* format, ...)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(s.message, kMessageSize, format, args);
-    va_end(args);
+    if (!std::strchr(format, '%')) {
+        // A plain text: what the formatter would make of it, without its parse.
+        const size_t length = strnlen(format, kMessageSize - 1);
+        std::memcpy(s.message, format, length);
+        s.message[length] = '\0';
+    } else {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(s.message, kMessageSize, format, args);
+        va_end(args);
+    }
     WriteLine(s, s.message);
     if (EngineLogObserverFn observer = gObserver.load()) observer(s.message);
 }

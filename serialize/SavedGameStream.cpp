@@ -9,12 +9,27 @@ namespace Sexy {
 
 namespace {
 
+void PutLength(size_t length, unsigned char* at)
+{
+    for (int i = 0; i < kSavedGameBlockHeader; ++i) at[i] = static_cast<unsigned char>(length >> (8 * i));
+}
+
 void AppendBlock(const SerializeContainer& block, AvArray<unsigned char>* out)
 {
     const AvArray<unsigned char>& bytes = block.GetBuffer();
-    const uint32_t length = static_cast<uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>(length >> (8 * i)));
+    unsigned char length[kSavedGameBlockHeader];
+    PutLength(bytes.size(), length);
+    out->insert(out->end(), length, length + kSavedGameBlockHeader);
     out->insert(out->end(), bytes.begin(), bytes.end());
+}
+
+// Room for `more` bytes behind what the array holds. An array kept from the last save is used as it is
+// while it holds the file; when it must grow it takes an eighth more, so that the next save, a little
+// larger as the level goes on, fits into the same memory. A fresh array takes the file's size exactly.
+void ReserveFile(AvArray<unsigned char>* out, size_t more)
+{
+    const size_t needed = out->size() + more;
+    if (out->capacity() < needed) out->reserve(out->capacity() == 0 ? needed : needed + needed / 8);
 }
 
 // Reads one length-prefixed block at *offset into the container and advances the offset.
@@ -46,13 +61,23 @@ void AssembleSavedGame(const SerializeContainer& table, const SerializeContainer
                        const SerializeContainer& main, AvArray<unsigned char>* out)
 {
     // One allocation for the whole file: growing it block by block would copy the megabytes written so
-    // far at each step. An array kept from the last save is used as it is while it holds the file; when it
-    // must grow it takes an eighth more, so that the next save, a little larger as the level goes on, fits
-    // into the same memory. A fresh array takes the file's size exactly.
-    const size_t needed =
-        out->size() + 12 + table.GetBuffer().size() + script.GetBuffer().size() + main.GetBuffer().size();
-    if (out->capacity() < needed) out->reserve(out->capacity() == 0 ? needed : needed + needed / 8);
+    // far at each step.
+    ReserveFile(out, 3 * kSavedGameBlockHeader + table.GetBuffer().size() + script.GetBuffer().size() +
+                         main.GetBuffer().size());
     AppendBlock(table, out);
+    AppendBlock(script, out);
+    AppendBlock(main, out);
+}
+
+void AssembleSavedGameAroundTable(SerializeContainer& table, const SerializeContainer& script,
+                                  const SerializeContainer& main, AvArray<unsigned char>* out)
+{
+    if (table.GetTableLead() != kSavedGameBlockHeader || table.GetBuffer().size() < size_t{kSavedGameBlockHeader})
+        ThrowSerializeError("The object table has no room for its block length");
+    out->clear();
+    out->swap(table.GetBuffer());
+    PutLength(out->size() - kSavedGameBlockHeader, out->data());
+    ReserveFile(out, 2 * kSavedGameBlockHeader + script.GetBuffer().size() + main.GetBuffer().size());
     AppendBlock(script, out);
     AppendBlock(main, out);
 }

@@ -6,11 +6,25 @@
 #include "serialize/SerializeError.h"
 #include "serialize/SerializeTags.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sexy {
 
 namespace {
+
+// The least room a container takes when it first writes, and the most room zero-filled at once: an
+// array kept from a larger save is touched only as far as the records reach.
+constexpr size_t kFirstRoom = 256;
+constexpr size_t kRoomStep = size_t{64} << 10;
+
+void PutUInt32(unsigned char* at, unsigned int value)
+{
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+    at[2] = static_cast<unsigned char>(value >> 16);
+    at[3] = static_cast<unsigned char>(value >> 24);
+}
 
 unsigned int FloatBits(float value)
 {
@@ -32,9 +46,28 @@ SerializeContainer::SerializeContainer() = default;
 
 SerializeContainer::~SerializeContainer() = default;
 
+void SerializeContainer::MakeRoom(size_t count)
+{
+    const size_t used = WrittenSize();
+    mBuffer.resize(used);
+    const size_t needed = used + count;
+    if (mBuffer.capacity() < needed) mBuffer.reserve(std::max({needed, mBuffer.capacity() * 2, kFirstRoom}));
+    mBuffer.resize(std::min(mBuffer.capacity(), used + std::max(count, kRoomStep)));
+    mWriteAt = mBuffer.data() + used;
+    mRoomEnd = mBuffer.data() + mBuffer.size();
+}
+
+void SerializeContainer::SettleBuffer() const
+{
+    if (!mWriteAt) return;
+    mBuffer.resize(static_cast<size_t>(mWriteAt - mBuffer.data()));
+    mWriteAt = nullptr;
+    mRoomEnd = nullptr;
+}
+
 int SerializeContainer::ReadEnd() const
 {
-    return mBodyEnd >= 0 ? mBodyEnd : static_cast<int>(mBuffer.size());
+    return mBodyEnd >= 0 ? mBodyEnd : static_cast<int>(WrittenSize());
 }
 
 void SerializeContainer::Need(int count) const
@@ -61,12 +94,7 @@ unsigned int SerializeContainer::ReadUInt32()
 
 void SerializeContainer::WriteUInt32(unsigned int value)
 {
-    // Byte by byte into the room the buffer has: a range insert per value costs a library copy call each,
-    // and a save writes hundreds of thousands of them.
-    mBuffer.push_back(static_cast<unsigned char>(value));
-    mBuffer.push_back(static_cast<unsigned char>(value >> 8));
-    mBuffer.push_back(static_cast<unsigned char>(value >> 16));
-    mBuffer.push_back(static_cast<unsigned char>(value >> 24));
+    PutUInt32(AppendRoom(4), value);
 }
 
 void SerializeContainer::ExpectTag(unsigned char tag, const char* message)
@@ -104,8 +132,9 @@ void SerializeContainer::SerializeBool(bool* value)
 void SerializeContainer::SerializeInt(int* value)
 {
     if (mWriting) {
-        WriteByte(kSerializeTagInt);
-        WriteInt(*value);
+        unsigned char* at = AppendRoom(5);
+        at[0] = kSerializeTagInt;
+        PutUInt32(at + 1, static_cast<unsigned int>(*value));
         return;
     }
     ExpectTag(kSerializeTagInt, "Serialized is not Int");
@@ -115,8 +144,9 @@ void SerializeContainer::SerializeInt(int* value)
 void SerializeContainer::SerializeUInt(unsigned int* value)
 {
     if (mWriting) {
-        WriteByte(kSerializeTagUInt);
-        WriteUInt32(*value);
+        unsigned char* at = AppendRoom(5);
+        at[0] = kSerializeTagUInt;
+        PutUInt32(at + 1, *value);
         return;
     }
     ExpectTag(kSerializeTagUInt, "Serialized is not UInt");
@@ -126,8 +156,9 @@ void SerializeContainer::SerializeUInt(unsigned int* value)
 void SerializeContainer::SerializeFloat(float* value)
 {
     if (mWriting) {
-        WriteByte(kSerializeTagFloat);
-        WriteUInt32(FloatBits(*value));
+        unsigned char* at = AppendRoom(5);
+        at[0] = kSerializeTagFloat;
+        PutUInt32(at + 1, FloatBits(*value));
         return;
     }
     ExpectTag(kSerializeTagFloat, "Serialized is not Float");
@@ -255,7 +286,7 @@ void SerializeContainer::SerializeArrayHeader(int* count)
 
 void SerializeContainer::WriteByte(unsigned char value)
 {
-    mBuffer.push_back(value);
+    *AppendRoom(1) = value;
 }
 
 void SerializeContainer::WriteInt(int value)
@@ -271,8 +302,7 @@ int SerializeContainer::ReadInt()
 void SerializeContainer::WriteBytes(const void* source, int count)
 {
     if (count < 1) return;
-    const unsigned char* bytes = static_cast<const unsigned char*>(source);
-    mBuffer.insert(mBuffer.end(), bytes, bytes + count);
+    std::memcpy(AppendRoom(static_cast<size_t>(count)), source, static_cast<size_t>(count));
 }
 
 void SerializeContainer::ReadBytes(void* destination, int count)
@@ -320,12 +350,10 @@ unsigned char SerializeContainer::ReadByte()
 
 void SerializeContainer::WriteIntAt(int position, int value)
 {
-    if (position < 0 || position > static_cast<int>(mBuffer.size()) - 4)
-        ThrowSerializeError("Serialized write position %d is outside the %d bytes", position,
-                            static_cast<int>(mBuffer.size()));
-    const unsigned int bits = static_cast<unsigned int>(value);
-    for (int i = 0; i < 4; ++i)
-        mBuffer[static_cast<size_t>(position + i)] = static_cast<unsigned char>(bits >> (8 * i));
+    const int written = static_cast<int>(WrittenSize());
+    if (position < 0 || position > written - 4)
+        ThrowSerializeError("Serialized write position %d is outside the %d bytes", position, written);
+    PutUInt32(mBuffer.data() + position, static_cast<unsigned int>(value));
 }
 
 }  // namespace Sexy

@@ -19,11 +19,10 @@
 #include "core/NCell.h"
 #include "core/TPoint.h"
 #include "core/TRect.h"
+#include "serialize/SerializeIdMap.h"
 
+#include <cstddef>
 #include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 namespace Sexy {
 
@@ -47,9 +46,19 @@ public:
     void SetWriting(bool writing) { mWriting = writing; }
     void SetReading(bool reading) { mReading = reading; }
 
-    // The stream's bytes: a saver takes them after writing, a loader copies one block into them.
-    AvArray<unsigned char>& GetBuffer() { return mBuffer; }
-    const AvArray<unsigned char>& GetBuffer() const { return mBuffer; }
+    // The stream's bytes: a saver takes them after writing, a loader copies one block into them. The
+    // array holds exactly the bytes written when GetBuffer returns; a record written after that may
+    // lengthen it with room for the next records, so take the array again after writing.
+    AvArray<unsigned char>& GetBuffer()
+    {
+        SettleBuffer();
+        return mBuffer;
+    }
+    const AvArray<unsigned char>& GetBuffer() const
+    {
+        SettleBuffer();
+        return mBuffer;
+    }
 
     // Two-way records.
     void SerializeBool(bool* value);
@@ -77,7 +86,7 @@ public:
     void ReadStdStringRaw(std::string* value);
 
     // Positions, for the level scripts' serializer.
-    int GetAppendPos() const { return static_cast<int>(mBuffer.size()); }
+    int GetAppendPos() const { return static_cast<int>(WrittenSize()); }
     int GetReadPos() const { return mReadPos; }
     void SetReadPos(int position);
     void MoveReadPos(int delta);
@@ -107,8 +116,12 @@ public:
     // record for an object the table does not hold raises SerializeError, so the save fails instead
     // of storing an object without a body. The caller owns the returned table container. The table's bytes
     // go into the storage of `room` when one is given (what it held goes), so a caller that keeps the last
-    // table's array writes the next one into memory already reserved and touched.
-    SerializeContainer* BuildObjectTable(AvArray<unsigned char>* room = nullptr);
+    // table's array writes the next one into memory already reserved and touched. With `leadBytes`, that
+    // many zero bytes come before the table in its array (the saved game's block length goes there, see
+    // AssembleSavedGameAroundTable); the table's positions then count them.
+    SerializeContainer* BuildObjectTable(AvArray<unsigned char>* room = nullptr, int leadBytes = 0);
+    // The lead bytes a table container was built with (0 for any other container).
+    int GetTableLead() const { return mTableLead; }
 
     // Object identity, reading side. Links this (main) container to the table container and indexes
     // the table; a damaged table raises SerializeError.
@@ -124,26 +137,41 @@ public:
     void CheckRawReferences() const;
 
 private:
+    // Writing appends through a cursor into room the array already has: while records are appended the
+    // array runs past the bytes written (the room, zero-filled once), and SettleBuffer cuts it back to
+    // them. One check per record instead of one per byte; the bytes are those of appending each alone.
+    unsigned char* AppendRoom(size_t count)
+    {
+        if (static_cast<size_t>(mRoomEnd - mWriteAt) < count) MakeRoom(count);
+        unsigned char* at = mWriteAt;
+        mWriteAt += count;
+        return at;
+    }
+    void MakeRoom(size_t count);
+    void SettleBuffer() const;
+    size_t WrittenSize() const { return mWriteAt ? static_cast<size_t>(mWriteAt - mBuffer.data()) : mBuffer.size(); }
+
     int ReadEnd() const;
     void Need(int count) const;
     void ReadRaw(void* destination, int count);
     unsigned int ReadUInt32();
     void WriteUInt32(unsigned int value);
-    using NumberedObjects = std::vector<std::pair<ISerializeItem*, int>>;
-    void WriteObjectTablePasses(NumberedObjects pending);
+    void WriteObjectTablePasses();
 
     bool mWriting = true;
-    bool mRouting = false;  // true only on a table container while it is built: new objects go to mNew
     bool mReading = false;
-    AvArray<unsigned char> mBuffer;
+    // Mutable so that a const GetBuffer can cut the room off; the bytes written never change by it.
+    mutable AvArray<unsigned char> mBuffer;
+    mutable unsigned char* mWriteAt = nullptr;  // next byte while the array has room past it, else null
+    mutable unsigned char* mRoomEnd = nullptr;  // end of that room, else null
     int mReadPos = 0;
     int mNextId = 1;
-    std::unordered_map<ISerializeItem*, int> mIds;  // every object numbered
-    NumberedObjects mNew;  // while routing: the objects numbered during the current pass, in id order
+    SerializeIdMap mIds;  // every object numbered, in id order
     SerializeContainer* mTableLink = nullptr;
     AvHashDict<int, int> mBodyOffsets;
 
     bool mTableBuilt = false;  // main container after BuildObjectTable: no new ids
+    int mTableLead = 0;        // table container: bytes before the table in its array
     int mBodyEnd = -1;         // end of the body being read, or -1: the whole buffer
     int mBodyNesting = 0;
     AvHashDict<int, int> mRawReferences;  // ids named by plain-pointer records (value unused)

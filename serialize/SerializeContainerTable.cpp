@@ -56,64 +56,61 @@ private:
 
 bool SerializeContainer::HasItem(ISerializeItem* key) const
 {
-    return mIds.find(key) != mIds.end();
+    return mIds.Find(key) != 0;
 }
 
 int SerializeContainer::GetItemIndex(ISerializeItem* key) const
 {
-    const auto found = mIds.find(key);
-    return found != mIds.end() ? found->second : 0;
+    return mIds.Find(key);
 }
 
 int SerializeContainer::GetOrAssignId(ISerializeItem* key)
 {
-    const auto found = mIds.find(key);
-    if (found != mIds.end()) return found->second;
+    if (const int found = mIds.Find(key)) return found;
     if (mTableBuilt) throw SerializeError("Object written after the object table was built would have no body");
     const int id = mNextId++;
-    mIds.emplace(key, id);
-    if (mRouting) mNew.emplace_back(key, id);
+    mIds.Add(key, id);
     return id;
 }
 
-SerializeContainer* SerializeContainer::BuildObjectTable(AvArray<unsigned char>* room)
+SerializeContainer* SerializeContainer::BuildObjectTable(AvArray<unsigned char>* room, int leadBytes)
 {
     std::unique_ptr<SerializeContainer> table(new SerializeContainer());
-    table->mRouting = true;
     // Room for every object the last table numbered: the tens of thousands of a large level go in
     // without the map growing and rehashing step by step.
-    table->mIds.reserve(std::max(gLastTableObjects.load(std::memory_order_relaxed), mIds.size()));
-    table->mIds.insert(mIds.begin(), mIds.end());
+    table->mIds.Reserve(std::max(gLastTableObjects.load(std::memory_order_relaxed), mIds.Count()));
+    // This container numbered its objects in id order, so they are the first pass's records in order.
+    for (const SerializeIdMap::Entry& entry : mIds.Entries()) table->mIds.Add(entry.first, entry.second);
     table->mNextId = mNextId;
     if (room) {
         table->mBuffer.swap(*room);
         table->mBuffer.clear();
     }
     table->mBuffer.reserve(
-        std::max(gLastTableBytes.load(std::memory_order_relaxed), mIds.size() * size_t{kTableRecordOverhead} + 4));
+        std::max(gLastTableBytes.load(std::memory_order_relaxed), mIds.Count() * size_t{kTableRecordOverhead} + 4));
+    table->mTableLead = std::max(leadBytes, 0);
+    for (int i = 0; i < table->mTableLead; ++i) table->WriteByte(0);
     table->WriteInt(0);  // placeholder of the record count
-    // The records go in id order, so the same game state gives the same bytes.
-    NumberedObjects roots(mIds.begin(), mIds.end());
-    std::sort(
-        roots.begin(), roots.end(),
-        [](const NumberedObjects::value_type& a, const NumberedObjects::value_type& b) { return a.second < b.second; });
-    table->WriteObjectTablePasses(std::move(roots));
+    table->WriteObjectTablePasses();
+    table->SettleBuffer();
     table->mWriting = false;
-    table->mRouting = false;
     gLastTableBytes.store(table->mBuffer.size(), std::memory_order_relaxed);
-    gLastTableObjects.store(table->mIds.size(), std::memory_order_relaxed);
+    gLastTableObjects.store(table->mIds.Count(), std::memory_order_relaxed);
     mTableBuilt = true;
     return table.release();
 }
 
-// Writes one pass of records for the pending objects, then a pass for every object those bodies met
-// for the first time, until a pass meets nothing new.
-void SerializeContainer::WriteObjectTablePasses(NumberedObjects pending)
+// Writes one pass of records for the objects numbered so far, then a pass for every object those
+// bodies numbered for the first time, until a pass numbers nothing new. Ids rise with numbering, so
+// the records go in id order and the same game state gives the same bytes.
+void SerializeContainer::WriteObjectTablePasses()
 {
-    int total = 0;
-    while (!pending.empty()) {
-        total += static_cast<int>(pending.size());
-        for (const auto& entry : pending) {
+    size_t next = 0;
+    while (next < mIds.Count()) {
+        const size_t passEnd = mIds.Count();
+        for (; next < passEnd; ++next) {
+            // A copy: the bodies number new objects, which may move the map's entries.
+            const SerializeIdMap::Entry entry = mIds.At(next);
             WriteByte(kSerializeTagInt);
             int id = entry.second;
             SerializeInt(&id);
@@ -123,10 +120,8 @@ void SerializeContainer::WriteObjectTablePasses(NumberedObjects pending)
             entry.first->SerializeWrapper(this);
             WriteIntAt(lengthPos, GetAppendPos() - lengthPos - 4);
         }
-        pending.swap(mNew);
-        mNew.clear();
     }
-    WriteIntAt(0, total);
+    WriteIntAt(mTableLead, static_cast<int>(mIds.Count()));
 }
 
 void SerializeContainer::LinkObjectTable(SerializeContainer* table)

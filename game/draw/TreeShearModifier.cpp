@@ -32,7 +32,8 @@ TreeShearModifier::TreeShearModifier()
 
 TreeShearModifier::~TreeShearModifier()
 {
-    // Outside a load both tables are empty and this costs nothing.
+    // Only a modifier made for a record can be in the load tables (outside a load they are empty).
+    if (!mMadeByLoad) return;
     AvHashDict<int, TreeShearModifier*>& table = GetTreeShearModifierRegistry();
     for (auto it = table.begin(); it != table.end(); ++it)
         if (it->second == this) {
@@ -47,8 +48,16 @@ void TreeShearModifier::DeleteUnclaimedLoaded()
     std::vector<TreeShearModifier*> unclaimed;
     for (const auto& entry : GetTreeShearModifierRegistry())
         if (!entry.second->GetLoadedBy()) unclaimed.push_back(entry.second);
+    // A modifier registered for a record whose body was never read has not been marked yet.
+    for (TreeShearModifier* shear : unclaimed) shear->mMadeByLoad = true;
     // Each one leaves the table as it is deleted.
     for (TreeShearModifier* shear : unclaimed) delete shear;
+}
+
+void TreeShearModifier::OnBeforeLoad()
+{
+    mMadeByLoad = true;
+    LayerModifier::OnBeforeLoad();
 }
 
 void TreeShearModifier::Update(int dt)

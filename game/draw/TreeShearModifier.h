@@ -25,6 +25,8 @@ public:
 
     // The base record, then forward speed, return speed, current speed, shear, limit and factor.
     void Serialize(SerializeContainer* container) override;
+    // Notes that the modifier is one the load under way made (and holds in its tables).
+    void OnBeforeLoad() override;
 
     // shear += factor x speed x dt / 1000; at the limit it turns back, at 0 forward again.
     void Update(int dt) override;
@@ -47,6 +49,9 @@ private:
     float mShear;
     float mLimit = 5.0f;
     float mFactor = 1.0f;
+    // Made for a saved game's record: only such a modifier can be in the load tables, so only its end
+    // looks for itself there (scripts replace thousands of fresh ones while a large level loads).
+    bool mMadeByLoad = false;
 };
 
 }  // namespace Sexy

@@ -227,12 +227,12 @@ bool Game::Save(int32_t episode, int32_t level)
 
 namespace {
 
-// The byte arrays of the last save (its two streams, its object table and the assembled stream) with
-// their room: the next save of a level writes about as much, into memory already reserved and touched
-// rather than into fresh pages that fault in one by one. Saves run on the main thread; the lock only
-// keeps two saves from sharing the arrays.
+// The byte arrays of the last save (its two streams and the assembled stream, into which the object
+// table is written) with their room: the next save of a level writes about as much, into memory already
+// reserved and touched rather than into fresh pages that fault in one by one. Saves run on the main
+// thread; the lock only keeps two saves from sharing the arrays.
 struct SaveRoom {
-    AvArray<unsigned char> main, script, table, out;
+    AvArray<unsigned char> main, script, out;
 };
 
 std::mutex gSaveRoomLock;
@@ -246,7 +246,7 @@ SaveRoom TakeSaveRoom()
 
 void KeepSaveRoom(SaveRoom room)
 {
-    for (AvArray<unsigned char>* bytes : {&room.main, &room.script, &room.table, &room.out}) bytes->clear();
+    for (AvArray<unsigned char>* bytes : {&room.main, &room.script, &room.out}) bytes->clear();
     std::lock_guard<std::mutex> hold(gSaveRoomLock);
     gSaveRoom = std::move(room);
 }
@@ -281,7 +281,8 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
         IGameHud* hud = mHud;
         HudRecordSerializer()(&main, &hud);
         EngineLog("=== Save: 6");
-        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable(&room.table));
+        // The table, the largest block, is written straight into the file's array behind room for its length.
+        std::unique_ptr<SerializeContainer> table(main.BuildObjectTable(&out, kSavedGameBlockHeader));
         EngineLog("=== Save: 7");
         LevelBoard::ScriptStreamScope withTable(*mBoard, &script, table.get());
         mBoard->DoPythonPart(&main);
@@ -292,8 +293,7 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
         EngineLog("=== Save: 10");
         SerializerScript::Call(vm, "save_objects");
         EngineLog("=== Save: 11");
-        AssembleSavedGame(*table, script, main, &out);
-        room.table.swap(table->GetBuffer());
+        AssembleSavedGameAroundTable(*table, script, main, &out);
         EngineLog("=== Save: 12");
         EngineLog("=== Save: 13");
         EngineLog("=== Save: 14");

@@ -25,6 +25,19 @@ void FakeClock(int& hour, int& minute, int& second, int& millisecond)
     millisecond = 7;
 }
 
+struct ClockReading {
+    int hour, minute, second, millisecond;
+};
+ClockReading gClockReading = {12, 34, 0, 7};
+
+void TableClock(int& hour, int& minute, int& second, int& millisecond)
+{
+    hour = gClockReading.hour;
+    minute = gClockReading.minute;
+    second = gClockReading.second;
+    millisecond = gClockReading.millisecond;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -93,6 +106,43 @@ TEST(EngineLog, OverlongMessageIsCutButKeepsItsNewline)
     std::getline(lines, next);
     EXPECT_EQ(longLine.size(), 2058u);  // the 2059-character line limit includes its newline
     EXPECT_EQ(next, "12:34:00.007: next");
+}
+
+TEST(EngineLog, LinesAreThoseOfTheFormatterWhateverTheClockAndText)
+{
+    // Each line must read exactly as "%02d:%02d:%02d.%03d: %.*s\n" prints it, also for clock readings
+    // outside two and three digits and for plain texts, which are copied rather than formatted.
+    EngineLogSetClock(&TableClock);
+    const std::string plainLong(3000, 'p');
+    struct Case {
+        ClockReading clock;
+        std::string format;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0, 0}, "plain", "00:00:00.000: plain\n"},
+        {{23, 59, 59, 999}, "with %%", "23:59:59.999: with %\n"},
+        {{9, 5, 3, 42}, "", "09:05:03.042: \n"},
+        {{123, 7, 8, 9}, "wide hour", "123:07:08.009: wide hour\n"},
+        {{1, -2, 3, 4}, "negative minute", "01:-2:03.004: negative minute\n"},
+        {{1, 2, 3, 1000}, "wide milliseconds", "01:02:03.1000: wide milliseconds\n"},
+        {{1, 2, 100, 5}, "wide second", "01:02:100.005: wide second\n"},
+        {{1, 2, 3, 4}, plainLong, "01:02:03.004: " + std::string(2044, 'p') + "\n"},
+    };
+    std::string path = LogPath("stamps.txt");
+    EngineLogOpen(path.c_str(), "a", "b", false);
+    const size_t start = ReadFile(path).size();
+    std::string expected;
+    for (const Case& c : cases) {
+        gClockReading = c.clock;
+        if (c.format.find('%') == std::string::npos)
+            EngineLog(c.format.c_str());  // the test's own texts, as formats without conversions
+        else
+            EngineLog("with %%");
+        expected += c.expected;
+    }
+    EXPECT_EQ(ReadFile(path).substr(start), expected);
+    EngineLogClose();
 }
 
 TEST(EngineLog, ReopeningEndsTheFirstFile)

@@ -274,6 +274,20 @@ TEST_F(SerializeObjectTable, ATableAndFileWrittenIntoKeptArraysHaveTheBytesOfFre
         keptFile.clear();
         AssembleSavedGame(*table, script, main, &keptFile);
         EXPECT_EQ(BytesOf(keptFile), fresh);
+
+        // The level game's way: the table written into the file's own array behind room for its length.
+        SerializeContainer leadMain;
+        SerializeSharedPtr(&leadMain, &written);
+        AvArray<unsigned char> file(static_cast<int32_t>(room), 0xEF);
+        std::unique_ptr<SerializeContainer> leadTable(leadMain.BuildObjectTable(&file, kSavedGameBlockHeader));
+        EXPECT_EQ(leadTable->GetTableLead(), kSavedGameBlockHeader);
+        EXPECT_TRUE(leadMain.HasItem(written.get()));
+        AssembleSavedGameAroundTable(*leadTable, script, leadMain, &file);
+        EXPECT_EQ(BytesOf(file), fresh);
+        EXPECT_TRUE(leadTable->GetBuffer().empty()) << "the table's bytes went into the file";
+        EXPECT_NE(ErrorOf([&] { AssembleSavedGameAroundTable(*leadTable, script, leadMain, &file); }), "");
+        EXPECT_NE(ErrorOf([&] { AssembleSavedGameAroundTable(*table, script, main, &file); }), "")
+            << "a table built without the lead";
     }
 }
 

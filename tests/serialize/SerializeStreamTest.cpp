@@ -236,6 +236,55 @@ TEST(SerializeStream, ManyValuesWrittenOneByOneAreLittleEndianWithoutGaps)
     EXPECT_EQ(static_cast<uint32_t>(c.ReadInt()), 0x9E3779B9u * 1664525u + 1013904223u);
 }
 
+// Records go through a cursor into room the array already holds, which taking the buffer cuts back to
+// what was written. Whether and when the buffer is taken, and what room the array started with, must
+// change neither the bytes nor the positions, also across the room's growth steps.
+TEST(SerializeStream, BytesAndPositionsDoNotDependOnTheRoomOrWhenTheBufferIsTaken)
+{
+    const std::vector<unsigned char> block(100000, 0x5A);  // larger than one step of room
+    const auto writeAll = [&](SerializeContainer& c, int takeEvery) {
+        int placeholder = -1;
+        for (int i = 0; i < 30000; ++i) {
+            if (i % 5000 == 0) {
+                placeholder = c.GetAppendPos();
+                c.WriteInt(0);
+            }
+            int value = i * 7919;
+            c.SerializeInt(&value);
+            float f = static_cast<float>(i) / 3.0f;
+            c.SerializeFloat(&f);
+            bool b = i % 3 == 0;
+            c.SerializeBool(&b);
+            if (i % 9000 == 1) c.WriteBytes(block.data(), static_cast<int>(block.size()));
+            if (i % 5000 == 4999) c.WriteIntAt(placeholder, c.GetAppendPos() - placeholder);
+            if (takeEvery > 0 && i % takeEvery == 0)
+                EXPECT_EQ(static_cast<int>(c.GetBuffer().size()), c.GetAppendPos());
+        }
+    };
+    SerializeContainer fresh;
+    writeAll(fresh, 0);
+    const Bytes expected = BytesOf(fresh);
+    struct Case {
+        size_t keptRoom;  // capacity of a cleared array the container starts with
+        int takeEvery;    // GetBuffer after every n-th value; 0: only at the end
+    };
+    for (const Case& c : std::vector<Case>{{0, 1}, {0, 997}, {10, 0}, {65536, 3}, {1 << 20, 0}, {8 << 20, 4999}}) {
+        SCOPED_TRACE(testing::Message() << c.keptRoom << " " << c.takeEvery);
+        SerializeContainer container;
+        AvArray<unsigned char> kept(static_cast<int32_t>(c.keptRoom), 0xEE);
+        kept.clear();
+        container.GetBuffer().swap(kept);
+        writeAll(container, c.takeEvery);
+        EXPECT_EQ(container.GetAppendPos(), static_cast<int>(expected.size()));
+        // Read back before the buffer is taken: the end of the bytes is the end of what was written.
+        container.SetReadPos(0);
+        EXPECT_EQ(container.GetBytesLeft(), static_cast<int>(expected.size()));
+        EXPECT_EQ(container.ReadInt(), 4 + 5000 * 11 + 100000);  // the first placeholder
+        EXPECT_NE(ErrorOf([&] { container.SetReadPos(static_cast<int>(expected.size()) + 1); }), "");
+        EXPECT_EQ(BytesOf(container), expected);
+    }
+}
+
 // With both modes off the records still read (they test only the writing mode); the object wrapper
 // does nothing.
 TEST(SerializeStream, BothModesOffStillReadsRecords)

@@ -450,6 +450,23 @@ protected:
             SerializeSharedPtr(&main, &b);
         });
     }
+    // A saved modifier's record read outside any drawer by a load that then fails before a drawer could
+    // take it: the modifier stays in the load tables, unclaimed.
+    TreeShearModifier* LoadUnclaimedModifier()
+    {
+        TreeShearModifier* saved = new TreeShearModifier();
+        const AvArray<unsigned char> bytes =
+            worldtest::SaveGame([&](SerializeContainer& main) { SerializeStaticPtr(&main, &saved); });
+        delete saved;
+        TreeShearModifier* read = nullptr;
+        EXPECT_THROW(worldtest::LoadGame(bytes,
+                                         [&](SerializeContainer& main) {
+                                             SerializeStaticPtr(&main, &read);
+                                             ThrowSerializeError("the load fails after the modifier");
+                                         }),
+                     SerializeError);
+        return read;
+    }
     // Loads two drawers; true when the load failed with SerializeError, the drawer being read then empty.
     bool LoadFails(const AvArray<unsigned char>& bytes)
     {
@@ -532,19 +549,7 @@ TEST_F(SavedDrawerTest, DrawersWithTreeShearModifiersRoundTrip)
 
 TEST_F(SavedDrawerTest, AModifierNoDrawerTookIsDeletedWhenAFailedLoadEnds)
 {
-    TreeShearModifier* saved = new TreeShearModifier();
-    const AvArray<unsigned char> bytes =
-        worldtest::SaveGame([&](SerializeContainer& main) { SerializeStaticPtr(&main, &saved); });
-    delete saved;
-
-    // The load reads the modifier's record outside any drawer, then fails before a drawer could take it.
-    TreeShearModifier* read = nullptr;
-    EXPECT_THROW(worldtest::LoadGame(bytes,
-                                     [&](SerializeContainer& main) {
-                                         SerializeStaticPtr(&main, &read);
-                                         ThrowSerializeError("the load fails after the modifier");
-                                     }),
-                 SerializeError);
+    TreeShearModifier* read = LoadUnclaimedModifier();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetLoadedBy(), nullptr);
     EXPECT_EQ(GetTreeShearModifierRegistry().size(), 1u);
@@ -554,6 +559,29 @@ TEST_F(SavedDrawerTest, AModifierNoDrawerTookIsDeletedWhenAFailedLoadEnds)
     ClearSerializeRegistries();
     EXPECT_TRUE(GetTreeShearModifierRegistry().empty());
     EXPECT_EQ(TreeShearModifier::GetPool().FreeCount(), freeWhileLoaded + 1) << "the modifier was not deleted";
+}
+
+// While a load is under way, scripts make and drop fresh modifiers by the thousand; each leaves the load
+// tables as they are, and a modifier the load made leaves them when it goes.
+TEST_F(SavedDrawerTest, OnlyAModifierTheLoadMadeLeavesTheLoadTables)
+{
+    TreeShearModifier* read = LoadUnclaimedModifier();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(GetTreeShearModifierRegistry().size(), 1u);
+    const int id = GetTreeShearModifierRegistry().begin()->first;
+    ASSERT_EQ(GetSerializeItemRawRegistry().count(id), 1u);
+
+    for (int i = 0; i < 3; ++i) delete new TreeShearModifier();
+    {
+        TreeShearModifier onTheStack;
+    }
+    EXPECT_EQ(GetTreeShearModifierRegistry().size(), 1u);
+    EXPECT_EQ(GetSerializeItemRawRegistry().count(id), 1u);
+
+    delete read;
+    EXPECT_TRUE(GetTreeShearModifierRegistry().empty());
+    EXPECT_EQ(GetSerializeItemRawRegistry().count(id), 0u);
+    ClearSerializeRegistries();
 }
 
 TEST_F(SavedDrawerTest, DamagedStreamsFailCleanlyAndLeaveTheDrawersEmpty)

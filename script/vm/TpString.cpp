@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tinypy {
 
@@ -29,6 +30,48 @@ bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+bool RestMatches(const char* a, const char* b, int32_t n)
+{
+    if (n > 16) return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// Where a non-empty pattern starts in a text, left to right, each search going on after the last match.
+// split and replace size their result from the count and then cut at the same places, so the text is
+// searched once. The first places stay in the object itself; a text with more matches spills to the heap.
+class FoundPlaces {
+public:
+    FoundPlaces(const tp_obj& text, const tp_obj& pattern)
+    {
+        for (int32_t at = 0;;) {
+            const int32_t i = _tp_str_find(text.chars + at, text.len - at, pattern.chars, pattern.len);
+            if (i < 0) break;
+            Add(at + i);
+            at += i + pattern.len;
+        }
+    }
+    int32_t Count() const { return mCount; }
+    int32_t operator[](int32_t i) const { return i < kInline ? mInline[i] : mMore[size_t(i - kInline)]; }
+
+private:
+    static constexpr int32_t kInline = 32;
+    void Add(int32_t place)
+    {
+        if (mCount < kInline) {
+            mInline[mCount] = place;
+        } else {
+            mMore.push_back(place);
+        }
+        mCount++;
+    }
+    int32_t mInline[kInline];
+    std::vector<int32_t> mMore;
+    int32_t mCount = 0;
+};
 
 }  // namespace
 
@@ -130,15 +173,19 @@ int32_t _tp_str_find(const char* text, int32_t len, const char* pattern, int32_t
 {
     if (plen <= 0) return 0;
     if (plen > len) return -1;
-    // Short patterns: find the first byte, then compare the rest (cheaper than a general search's set-up).
     const char first = pattern[0];
+    if (plen == 1) {
+        const void* hit = std::memchr(text, first, static_cast<size_t>(len));
+        return hit ? static_cast<int32_t>(static_cast<const char*>(hit) - text) : -1;
+    }
+    // Short patterns: find the first byte, then compare the rest (cheaper than a general search's set-up;
+    // the rest of a separator or a word is compared in place rather than by a library call per hit).
     const char* end = text + (len - plen) + 1;
     for (const char* at = text; at < end;) {
         const void* hit = std::memchr(at, first, static_cast<size_t>(end - at));
         if (!hit) return -1;
         const char* candidate = static_cast<const char*>(hit);
-        if (std::memcmp(candidate + 1, pattern + 1, static_cast<size_t>(plen - 1)) == 0)
-            return static_cast<int32_t>(candidate - text);
+        if (RestMatches(candidate + 1, pattern + 1, plen - 1)) return static_cast<int32_t>(candidate - text);
         at = candidate + 1;
     }
     return -1;
@@ -160,20 +207,12 @@ tp_obj tp_str_split(tp_machine* tp)
     if (sep.len == 0) tp_raise(tp, "(tp_split) ValueError: empty separator");
     // Counted first, so the list is made at its final size: a long text's parts would otherwise grow it
     // by doubling, to up to twice the room, copying the items each time.
-    int32_t parts = 1;
-    for (int32_t at = 0;;) {
-        const int32_t i = _tp_str_find(self.chars + at, self.len - at, sep.chars, sep.len);
-        if (i < 0) break;
-        parts++;
-        at += i + sep.len;
-    }
-    tp_obj r = tp_make_list_room(tp, parts);
+    const FoundPlaces found(self, sep);
+    tp_obj r = tp_make_list_room(tp, found.Count() + 1);
     int32_t start = 0;
-    for (;;) {
-        int32_t i = _tp_str_find(self.chars + start, self.len - start, sep.chars, sep.len);
-        if (i < 0) break;
-        _tp_list_append_grey(tp, r.list, MakeShared(self, start, i));
-        start += i + sep.len;
+    for (int32_t k = 0; k < found.Count(); k++) {
+        _tp_list_append_grey(tp, r.list, MakeShared(self, start, found[k] - start));
+        start = found[k] + sep.len;
     }
     _tp_list_append_grey(tp, r.list, MakeShared(self, start, self.len - start));
     return r;
@@ -254,24 +293,16 @@ tp_obj tp_str_replace(tp_machine* tp)
         tp_track(tp, r);
         return r;
     }
-    int64_t count = 0;
-    for (int32_t at = 0;;) {
-        int32_t i = _tp_str_find(self.chars + at, self.len - at, old.chars, old.len);
-        if (i < 0) break;
-        count++;
-        at += i + old.len;
-    }
-    tp_obj r = tp_string_alloc(tp, self.len + count * (int64_t(with.len) - old.len));
+    const FoundPlaces found(self, old);
+    tp_obj r = tp_string_alloc(tp, self.len + found.Count() * (int64_t(with.len) - old.len));
     char* out = tp_string_text(r);
     int32_t at = 0;
-    for (;;) {
-        int32_t i = _tp_str_find(self.chars + at, self.len - at, old.chars, old.len);
-        if (i < 0) break;
-        std::memcpy(out, self.chars + at, static_cast<size_t>(i));
-        out += i;
+    for (int32_t k = 0; k < found.Count(); k++) {
+        std::memcpy(out, self.chars + at, static_cast<size_t>(found[k] - at));
+        out += found[k] - at;
         std::memcpy(out, with.chars, static_cast<size_t>(with.len));
         out += with.len;
-        at += i + old.len;
+        at = found[k] + old.len;
     }
     std::memcpy(out, self.chars + at, static_cast<size_t>(self.len - at));
     tp_track(tp, r);

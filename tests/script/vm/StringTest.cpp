@@ -41,6 +41,16 @@ TEST_P(StringTest, FindIsAPlainByteSearch)
     EXPECT_EQ(_tp_str_find("abc", 3, "", 0), 0);
     EXPECT_EQ(_tp_str_find("ab", 2, "abc", 3), -1);
     EXPECT_EQ(_tp_str_find("a\0b", 3, "\0b", 2), 1);
+    // One-byte patterns, a first byte that recurs before the match, and a rest longer than the in-place
+    // comparison covers.
+    EXPECT_EQ(_tp_str_find("xyz", 3, "z", 1), 2);
+    EXPECT_EQ(_tp_str_find("xyz", 3, "q", 1), -1);
+    EXPECT_EQ(_tp_str_find("aab", 3, "ab", 2), 1);
+    const std::string longPattern = "p0123456789abcdefghij";
+    const std::string text = "p0123456789abcdefghiX" + longPattern;
+    EXPECT_EQ(_tp_str_find(text.data(), int32_t(text.size()), longPattern.data(), int32_t(longPattern.size())),
+              int32_t(longPattern.size()));
+    EXPECT_EQ(_tp_str_find(text.data(), int32_t(text.size()) - 1, longPattern.data(), int32_t(longPattern.size())), -1);
 }
 
 TEST_P(StringTest, SplitGivesSharedParts)
@@ -65,6 +75,24 @@ TEST_P(StringTest, SplitGivesSharedParts)
             }
         }
     }
+}
+
+TEST_P(StringTest, SplitAndReplaceCutAtEveryMatchOfALongText)
+{
+    // More matches than a split or replace keeps beside itself: the places past them are kept apart.
+    std::string text;
+    std::vector<std::string> parts;
+    for (int i = 0; i < 100; i++) {
+        text += std::to_string(i) + "--";
+        parts.push_back(std::to_string(i));
+    }
+    parts.push_back("");
+    tp_obj s = Keep(Copy(text.c_str()));
+    EXPECT_EQ(Texts(CallMethod(s, "split", Str("--"))), parts);
+
+    std::string replaced;
+    for (int i = 0; i < 100; i++) replaced += std::to_string(i) + "+";
+    EXPECT_EQ(Text(CallMethod(s, "replace", Str("--"), Str("+"))), replaced);
 }
 
 TEST_P(StringTest, JoinWritesTextFormsBetweenSeparators)

@@ -160,7 +160,15 @@ void InputScript::Stop(const std::string& reason)
 void InputScript::OnLogLine(const char* line)
 {
     std::lock_guard<std::mutex> hold(mLogLock);
-    if (!mAwaitedLog.empty() && std::string(line).find(mAwaitedLog) != std::string::npos) mLogSeen = true;
+    std::string text(line);
+    if (!mAwaitedLog.empty() && !mLogSeen && text.find(mAwaitedLog) != std::string::npos) {
+        // The lines before the match are done with.
+        mLogSeen = true;
+        mKeptLog.clear();
+        return;
+    }
+    mKeptLog.push_back(std::move(text));
+    if (mKeptLog.size() > kMaxKeptLogLines) mKeptLog.pop_front();
 }
 
 void InputScript::Update()
@@ -181,7 +189,18 @@ void InputScript::Update(uint32_t windowId)
             if (mWaited++ < line.x) return;
         } else if (line.command == "log") {
             std::lock_guard<std::mutex> hold(mLogLock);
-            if (mAwaitedLog.empty()) mAwaitedLog = line.text;
+            if (mAwaitedLog.empty()) {
+                // The line may have come already: the event the script waits for can log it in the very
+                // update that ended the script's previous wait (a loaded game's hand-back logs right
+                // after the load's last line).
+                mAwaitedLog = line.text;
+                for (auto kept = mKeptLog.begin(); kept != mKeptLog.end(); ++kept) {
+                    if (kept->find(mAwaitedLog) == std::string::npos) continue;
+                    mKeptLog.erase(mKeptLog.begin(), kept + 1);
+                    mLogSeen = true;
+                    break;
+                }
+            }
             if (!mLogSeen) {
                 if (mWaited++ >= kLogWaitUpdates) {
                     Stop("the log line \"" + line.text + "\" never came");

@@ -4,7 +4,9 @@
 // pushing events on SDL's queue, which the window layer reads as it reads the player's input.
 //
 //   wait <updates>        lets that many updates pass (at most 100000)
-//   log <text>            waits until a log line containing the text was written (at most 60000 updates)
+//   log <text>            waits until a log line containing the text was written after the line the
+//                         previous log wait matched (at most 60000 updates): a line written before the
+//                         script reaches the wait counts, so two lines of one update are both seen
 //   move <x> <y>          press <x> <y>      release <x> <y>      click <x> <y>
 //   key <name>            a key by its SDL name ("F11", "Return", "D"), with "ctrl+" for Control held
 //   keydown <name>        only presses the key (held until its keyup: an arrow key scrolls the map)
@@ -18,6 +20,7 @@
 // environment variable names a file.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +53,8 @@ public:
     static constexpr size_t kMaxLineLength = 256;
     static constexpr int32_t kMaxWaitUpdates = 100000;
     static constexpr int32_t kLogWaitUpdates = 60000;
+    // Log lines kept for the next log wait at most (the oldest go first).
+    static constexpr size_t kMaxKeptLogLines = 20000;
 
     // The script of the file that the environment variable names; null when it is unset or empty, or the
     // file cannot be read.
@@ -90,6 +95,8 @@ private:
     std::mutex mLogLock;
     std::string mAwaitedLog;
     bool mLogSeen = false;
+    // The lines written since the last log wait matched, which the next wait looks through first.
+    std::deque<std::string> mKeptLog;
 };
 
 }  // namespace plat

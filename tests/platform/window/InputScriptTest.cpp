@@ -102,6 +102,30 @@ TEST(InputScriptTest, WaitsForUpdatesAndForALogLine)
     EXPECT_FALSE(script.HasStopped());
 }
 
+TEST(InputScriptTest, ALogWaitTakesLinesWrittenSinceThePreviousMatchInOrder)
+{
+    // A loaded game's last load line and its hand-back's line come in one update: the second wait must
+    // see its line although it was written before the script reached it. A line written before the
+    // previous wait's match does not count, and a text written twice ends two waits.
+    InputScript script;
+    ASSERT_TRUE(script.Parse("log load done\nlog hand-back\nlog hand-back\nlog early\nwait 1\n"));
+    script.OnLogLine("early");  // before the first match: thrown away with it
+    script.Update(0);
+    script.OnLogLine("12:00 load done");
+    script.OnLogLine("12:00 hand-back");
+    script.OnLogLine("12:01 other");
+    script.OnLogLine("12:02 hand-back");
+    script.Update(0);
+    // Both hand-back waits are over; "early" came before the first match.
+    for (int i = 0; i < 5; ++i) script.Update(0);
+    EXPECT_FALSE(script.IsFinished()) << "a line from before the previous match was taken";
+    script.OnLogLine("12:03 early again");
+    script.Update(0);
+    script.Update(0);
+    EXPECT_TRUE(script.IsFinished());
+    EXPECT_FALSE(script.HasStopped());
+}
+
 TEST(InputScriptTest, ALogWaitThatRunsOutStopsTheScript)
 {
     InputScript script;

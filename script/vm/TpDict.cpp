@@ -145,6 +145,7 @@ int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const 
         slot.key = key;
         slot.val = val;
         d->len++;
+        tp_dict_keys_changed(tp, d);
         return i & d->mask;
     }
     tp_raise(tp, "(_tp_dict_hash_set) RuntimeError: ?");
@@ -212,6 +213,16 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     if (d->layout) _tp_dict_own_table(tp, d);  // a layout has no deleted slots
     d->slots[n].state = TP_SLOT_DELETED;
     d->len--;
+    tp_dict_keys_changed(tp, d);
+}
+
+void tp_dict_keys_changed(tp_machine* tp, tp_dict_block* d)
+{
+    // The numbers stop short of TP_KEYS_UNKNOWN: a lookup site that remembers a number never takes that one.
+    if (tp->dict_keys < TP_KEYS_UNKNOWN - 1)
+        d->keys = ++tp->dict_keys;
+    else
+        d->keys = TP_KEYS_UNKNOWN;
 }
 
 int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)

@@ -114,13 +114,19 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     return false;
 }
 
-// A global read by a string key: the common case (the site knows its slot in the globals) inline.
+// A global read by a string key: the common cases inline (the site knows its slot in the globals, or its slot
+// in the builtins and that these globals lack it).
 inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_block* globals, const tp_obj& key,
                        tp_obj* out)
 {
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
         *out = _tp_dict_value(globals, site->slot);
+        return true;
+    }
+    const tp_dict_block* builtins = tp->builtins.dict;
+    if (tp_site_knows_absent(site, builtins, globals) && _tp_dict_slot_holds(builtins, site->slot, key)) {
+        *out = _tp_dict_value(builtins, site->slot);
         return true;
     }
     return tp_site_find_global(tp, site, globals, key, out);
@@ -142,6 +148,13 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
     tp_grey_value(tp, key);
     tp_grey_value(tp, value);
     return true;
+}
+
+// A list's "append" waiting for its call (see TpMethodCalls.h).
+inline bool IsWaitingAppend(const tp_obj& fn)
+{
+    return fn.type == TP_FNC && (fn.flags & TP_FNC_WAITING_NATIVE) &&
+           tp_list_method_waiting_method(fn) == tp_list_append_method;
 }
 
 // After a frame returned: a caller that waited for it in an inline CALL has its result now.
@@ -486,6 +499,18 @@ L_PARAMS : {
     const tp_obj& params = tp->params_lists.list->items[index];
     tp_list_block* list = params.list;
     const unsigned char* call = pos + 4;
+    if (n == 1 && call[0] == TP_ICALL && call[3] == VA && call[2] != VA && IsWaitingAppend(regs[call[2]]) &&
+        tp->native_depth < TP_MAX_NATIVE_DEPTH) {
+        // "list.append(x)", the most frequent method call, appends here: the list, its parameter list and
+        // the result end as the call through the list method leaves them.
+        f->pos = call + 4;
+        _tp_list_append_grey(tp, tp_list_method_waiting_self(regs[call[2]]).list, RB);
+        _tp_list_clear_for_params(list);
+        tp->params = params;
+        RA = params;
+        regs[call[1]] = tp_None;
+        NEXT(2);
+    }
     if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC &&
         regs[call[2]].flags == TP_FNC_SCRIPT) {
         // A script function called with just the parameters its entry takes (the usual call) gets the

@@ -216,15 +216,6 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     tp_dict_keys_changed(tp, d);
 }
 
-void tp_dict_keys_changed(tp_machine* tp, tp_dict_block* d)
-{
-    // The numbers stop short of TP_KEYS_UNKNOWN: a lookup site that remembers a number never takes that one.
-    if (tp->dict_keys < TP_KEYS_UNKNOWN - 1)
-        d->keys = ++tp->dict_keys;
-    else
-        d->keys = TP_KEYS_UNKNOWN;
-}
-
 int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)
 {
     if (d->len <= 0) tp_raise(tp, "(_tp_dict_next) RuntimeError");

@@ -42,10 +42,6 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
 // Advances the dict's cursor to the next live slot and returns it; an empty dict raises.
 int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
 
-// A key was added to the dict or taken away, or its keys moved to a new table: its keys get a new number
-// (TP_KEYS_UNKNOWN once the machine has none left).
-void tp_dict_keys_changed(tp_machine* tp, tp_dict_block* d);
-
 // A new plain dict with the same slots, counters, cursor and meta.
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
 

@@ -120,4 +120,15 @@ struct tp_machine {
     uint64_t thread_tag;
 };
 
+// A key was added to the dict or taken away, or its keys moved to a new table: its keys get a new number
+// (TP_KEYS_UNKNOWN once the machine has none left).
+inline void tp_dict_keys_changed(tp_machine* tp, tp_dict_block* d)
+{
+    // The numbers stop short of TP_KEYS_UNKNOWN: a lookup site that remembers a number never takes that one.
+    if (tp->dict_keys < TP_KEYS_UNKNOWN - 1)
+        d->keys = ++tp->dict_keys;
+    else
+        d->keys = TP_KEYS_UNKNOWN;
+}
+
 }  // namespace tinypy

@@ -26,10 +26,6 @@ namespace {
 // What tp_throw throws: the value itself is in the machine's exception field.
 struct tp_raise_signal {};
 
-// Native functions calling native functions directly (no frame in between) are bounded here; frames bound
-// script recursion.
-constexpr int32_t kMaxNativeDepth = 512;
-
 void DefaultFatalHook(tp_machine*, const char* message)
 {
     EngineLog("FATAL ERROR");
@@ -60,7 +56,7 @@ class NativeCallGuard {
 public:
     NativeCallGuard(tp_machine* tp, const tp_obj& fn) : mTp(tp), mMark(tp->native_roots->len)
     {
-        if (mTp->native_depth >= kMaxNativeDepth) tp_raise(mTp, "(tp_call) RuntimeError: stack overflow");
+        if (mTp->native_depth >= TP_MAX_NATIVE_DEPTH) tp_raise(mTp, "(tp_call) RuntimeError: stack overflow");
         mTp->native_depth++;
         Keep(fn);
         if (mTp->params.type == TP_LIST) {

@@ -145,6 +145,7 @@ int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const 
         slot.key = key;
         slot.val = val;
         d->len++;
+        tp_dict_keys_changed(tp, d);
         return i & d->mask;
     }
     tp_raise(tp, "(_tp_dict_hash_set) RuntimeError: ?");
@@ -212,6 +213,7 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     if (d->layout) _tp_dict_own_table(tp, d);  // a layout has no deleted slots
     d->slots[n].state = TP_SLOT_DELETED;
     d->len--;
+    tp_dict_keys_changed(tp, d);
 }
 
 int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)

@@ -114,13 +114,19 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     return false;
 }
 
-// A global read by a string key: the common case (the site knows its slot in the globals) inline.
+// A global read by a string key: the common cases inline (the site knows its slot in the globals, or its slot
+// in the builtins and that these globals lack it).
 inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_block* globals, const tp_obj& key,
                        tp_obj* out)
 {
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
         *out = _tp_dict_value(globals, site->slot);
+        return true;
+    }
+    const tp_dict_block* builtins = tp->builtins.dict;
+    if (tp_site_knows_absent(site, builtins, globals) && _tp_dict_slot_holds(builtins, site->slot, key)) {
+        *out = _tp_dict_value(builtins, site->slot);
         return true;
     }
     return tp_site_find_global(tp, site, globals, key, out);
@@ -142,6 +148,13 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
     tp_grey_value(tp, key);
     tp_grey_value(tp, value);
     return true;
+}
+
+// A function value that is a list's "append" waiting for its call (see TpMethodCalls.h).
+inline bool IsWaitingAppend(const tp_obj& fn)
+{
+    return fn.flags == (TP_FNC_BOUND | TP_FNC_WAITING | TP_FNC_WAITING_NATIVE) &&
+           tp_list_method_waiting_method(fn) == tp_list_append_method;
 }
 
 // After a frame returned: a caller that waited for it in an inline CALL has its result now.
@@ -486,33 +499,45 @@ L_PARAMS : {
     const tp_obj& params = tp->params_lists.list->items[index];
     tp_list_block* list = params.list;
     const unsigned char* call = pos + 4;
-    if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC &&
-        regs[call[2]].flags == TP_FNC_SCRIPT) {
-        // A script function called with just the parameters its entry takes (the usual call) gets the
-        // arguments straight into its registers, and the list is left as the callee's GETs would leave it:
-        // empty. Everything else (a bound method, other counts, a frame that does not fit, a boundary that
-        // must poll) fills the list, and the CALL goes its own way.
-        const tp_func_block* callee = regs[call[2]].func;
-        tp_obj* start = regs + f->cregs;
-        const tp_entry* e = tp_entry_of(tp, callee->code);
-        if (e && e->args == n && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
-            tp_obj* result = &regs[call[1]];
-            const tp_obj* args = &RB;
+    if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC) {
+        const tp_obj& fn = regs[call[2]];
+        if (fn.flags == TP_FNC_SCRIPT) {
+            // A script function called with just the parameters its entry takes (the usual call) gets the
+            // arguments straight into its registers, and the list is left as the callee's GETs would leave
+            // it: empty. Everything else (a bound method, other counts, a frame that does not fit, a boundary
+            // that must poll) fills the list, and the CALL goes its own way.
+            const tp_func_block* callee = fn.func;
+            tp_obj* start = regs + f->cregs;
+            const tp_entry* e = tp_entry_of(tp, callee->code);
+            if (e && e->args == n && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
+                tp_obj* result = &regs[call[1]];
+                const tp_obj* args = &RB;
+                f->pos = call + 4;
+                tp_frame_record* next = tp_push_frame(tp, start, callee->globals, callee->code, result);
+                f->pending = result;
+                for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
+                // The parameters' register may be one of the arguments': written after they were copied.
+                _tp_list_clear_for_params(list);
+                tp->params = params;
+                tp_grey_value(tp, params);
+                RA = params;
+                next->regs[0] = params;
+                index = tp->cur;
+                f = next;
+                regs = next->regs;
+                pos = tp_entry_finish(next, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
+                DISPATCH();
+            }
+        } else if (IsWaitingAppend(fn) && n == 1 && tp->native_depth < TP_MAX_NATIVE_DEPTH) {
+            // "list.append(x)", the most frequent method call, appends here: the list, its parameter list and
+            // the result end as the call through the list method leaves them.
             f->pos = call + 4;
-            tp_frame_record* next = tp_push_frame(tp, start, callee->globals, callee->code, result);
-            f->pending = result;
-            for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
-            // The parameters' register may be one of the arguments': written after they were copied.
+            _tp_list_append_grey(tp, tp_list_method_waiting_self(fn).list, RB);
             _tp_list_clear_for_params(list);
             tp->params = params;
-            tp_grey_value(tp, params);
             RA = params;
-            next->regs[0] = params;
-            index = tp->cur;
-            f = next;
-            regs = next->regs;
-            pos = tp_entry_finish(next, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
-            DISPATCH();
+            regs[call[1]] = tp_None;
+            NEXT(2);
         }
     }
     if (list->cap + list->front < n + 1)

@@ -171,6 +171,7 @@ void Enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
         d->room = room;
     }
     d->values[next->len - 1] = val;
+    tp_dict_keys_changed(tp, d);
     d->layout = next;
     d->len = next->len;
     d->used = next->len;

@@ -55,8 +55,7 @@ int tp_site_find_in_chain_slow(tp_machine*, tp_site* site, const tp_obj& start, 
     for (int level = 0; level < kMaxLevel; level++) {
         const int32_t n = _tp_dict_probe_string(v->dict, hash, key);
         if (n >= 0) {
-            site->slot = n;
-            site->level = level;
+            tp_site_fill(site, n, level);
             *out = _tp_dict_value(v->dict, n);
             return level;
         }
@@ -71,10 +70,7 @@ int32_t tp_site_find_own(tp_site* site, const tp_dict_block* d, const tp_obj& ke
 {
     if (site->level == 0 && _tp_dict_slot_holds(d, site->slot, key)) return site->slot;
     const int32_t n = _tp_dict_slot_of_string(d, key);
-    if (n >= 0) {
-        site->slot = n;
-        site->level = 0;
-    }
+    if (n >= 0) tp_site_fill(site, n, 0);
     return n;
 }
 
@@ -90,23 +86,28 @@ bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* glo
         *out = _tp_dict_value(globals, site->slot);
         return true;
     }
-    if (site->level == 1 && _tp_dict_slot_holds(builtins, site->slot, key) &&
-        _tp_dict_probe_string(globals, _tp_dict_hash_at(builtins, site->slot), key) < 0) {
-        *out = _tp_dict_value(builtins, site->slot);
-        return true;
+    if (site->level == 1 && _tp_dict_slot_holds(builtins, site->slot, key)) {
+        if (tp_site_knows_absent(site, builtins, globals)) {
+            *out = _tp_dict_value(builtins, site->slot);
+            return true;
+        }
+        if (_tp_dict_probe_string(globals, _tp_dict_hash_at(builtins, site->slot), key) < 0) {
+            tp_site_note_absent(site, builtins, globals);
+            *out = _tp_dict_value(builtins, site->slot);
+            return true;
+        }
     }
     const int32_t hash = HashBytes(key.chars, key.len);
     int32_t n = _tp_dict_probe_string(globals, hash, key);
     if (n >= 0) {
-        site->slot = n;
-        site->level = 0;
+        tp_site_fill(site, n, 0);
         *out = _tp_dict_value(globals, n);
         return true;
     }
     n = _tp_dict_probe_string(builtins, hash, key);
     if (n < 0) return false;
-    site->slot = n;
-    site->level = 1;
+    tp_site_fill(site, n, 1);
+    tp_site_note_absent(site, builtins, globals);
     *out = _tp_dict_value(builtins, n);
     return true;
 }

@@ -45,6 +45,10 @@ void tp_run_loop(tp_machine* tp, int level);
 // A nested run: each run loop catches the exceptions meant for the frames it runs.
 void tp_run_nested(tp_machine* tp, int level);
 
+// Native functions calling native functions directly (no frame in between) are bounded here; frames bound
+// script recursion.
+constexpr int32_t TP_MAX_NATIVE_DEPTH = 512;
+
 // Calls a native function value with the current parameters.
 tp_obj _tp_tcall(tp_machine* tp, tp_obj fn);
 // Calls a native function with self put in front of the current parameters (a bound method's call).

@@ -106,6 +106,7 @@ struct tp_machine {
     int32_t cycle_ticks;      // new blocks the current cycle lasts at least (set at each sweep)
     int32_t made;             // blocks tracked since the last sweep
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
+    uint32_t dict_keys;       // the last number given to a dict's set of keys (tp_dict_keys_changed)
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
     tp_layout* layouts;       // the empty layout instances start with, the root of all others (TpLayout.h)
     int32_t layout_count;     // layouts made
@@ -118,5 +119,16 @@ struct tp_machine {
     int32_t poll_countdown;
     uint64_t thread_tag;
 };
+
+// A key was added to the dict or taken away, or its keys moved to a new table: its keys get a new number
+// (TP_KEYS_UNKNOWN once the machine has none left).
+inline void tp_dict_keys_changed(tp_machine* tp, tp_dict_block* d)
+{
+    // The numbers stop short of TP_KEYS_UNKNOWN: a lookup site that remembers a number never takes that one.
+    if (tp->dict_keys < TP_KEYS_UNKNOWN - 1)
+        d->keys = ++tp->dict_keys;
+    else
+        d->keys = TP_KEYS_UNKNOWN;
+}
 
 }  // namespace tinypy

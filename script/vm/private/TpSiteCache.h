@@ -19,10 +19,44 @@ namespace tinypy {
 
 constexpr int TP_SITES = 2048;  // a power of two
 
+// A site's keys numbers when it knows none (no dict's keys ever have this number).
+constexpr uint32_t TP_SITE_KEYS_NONE = 0xffffffffu;
+
 struct tp_site {
     int32_t slot;   // the slot where the key was found
     int32_t level;  // in the start dict (0) or that many steps down its meta chain
+    // A global found in the builtins (level 1): the keys numbers (tp_dict_block::keys) of the builtins when
+    // the key was found at the slot and of a globals dict seen without that key. While the builtins keep
+    // their number, the slot holds the same key; a globals dict with the other number lacks it, so the
+    // lookup needs no probe of the globals. TP_SITE_KEYS_NONE for every other site.
+    uint32_t within;
+    uint32_t absent;
 };
+
+// Remembers where the key was found (the site knows no globals dict without it).
+inline void tp_site_fill(tp_site* site, int32_t slot, int32_t level)
+{
+    site->slot = slot;
+    site->level = level;
+    site->within = TP_SITE_KEYS_NONE;
+    site->absent = TP_SITE_KEYS_NONE;
+}
+
+// After a lookup found the key in the builtins at the site's slot and not in the globals: remembers both
+// dicts' keys numbers (unless either dict has run out of numbers).
+inline void tp_site_note_absent(tp_site* site, const tp_dict_block* builtins, const tp_dict_block* globals)
+{
+    if (builtins->keys == TP_KEYS_UNKNOWN || globals->keys == TP_KEYS_UNKNOWN) return;
+    site->within = builtins->keys;
+    site->absent = globals->keys;
+}
+
+// Whether the site knows that the globals lack the key its builtins slot holds (the slot's key must still be
+// compared with the one looked up).
+inline bool tp_site_knows_absent(const tp_site* site, const tp_dict_block* builtins, const tp_dict_block* globals)
+{
+    return site->level == 1 && site->within == builtins->keys && site->absent == globals->keys;
+}
 
 // The site of an instruction (a position in its code); tag tells apart several sites of one instruction.
 inline tp_site* tp_site_of(tp_site* sites, const void* pos, int tag = 0)
@@ -65,8 +99,7 @@ int32_t tp_site_check_own(const tp_site* site, const tp_dict_block* d, const tp_
 // Remembers the slot where the instruction just stored its key.
 inline void tp_site_remember_own(tp_site* site, int32_t slot)
 {
-    site->slot = slot;
-    site->level = 0;
+    tp_site_fill(site, slot, 0);
 }
 
 // A global as GGET reads it when the key is a string: the globals dict's own table, then the builtins' own

@@ -71,6 +71,9 @@ enum : int32_t {
     TP_SLOT_LIVE = 1,
 };
 
+// The keys number of every dict changed after the machine ran out of numbers: it names no set of keys.
+constexpr uint32_t TP_KEYS_UNKNOWN = 0xfffffffeu;
+
 struct tp_dict_slot {
     int32_t state;  // TP_SLOT_LIVE, TP_SLOT_EMPTY (never used) or TP_SLOT_DELETED
     int32_t hash;
@@ -88,6 +91,11 @@ struct tp_dict_block {
     int32_t mask;    // cap - 1
     int32_t used;    // live or deleted slots
     int32_t room;    // values: room for this many
+    // Names the keys the dict holds and their slots: a new number from the machine at every key added or taken
+    // away and at every new table (tp_dict_keys_changed), so two dicts with the same number hold the same keys
+    // in the same slots. 0 for a dict that never held a key; TP_KEYS_UNKNOWN once the machine ran out of
+    // numbers.
+    uint32_t keys;
     tp_dict_slot* slots;
     // An instance whose string keys fit a layout shared with other instances (TpLayout.h) keeps the layout
     // and its values, in the order its keys came, instead of a table of its own: slots is null then, and

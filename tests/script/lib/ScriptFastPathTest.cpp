@@ -23,6 +23,33 @@ namespace {
 using tptest::CapturePrint;
 using tptest::ReturnOnFatal;
 
+tp_obj MainModule(tp_machine* tp)
+{
+    return tp_get(tp, tp_get_modules(tp), tp_make_string("__main__"));
+}
+
+tp_obj SetGlobal(tp_machine* tp)
+{
+    const tp_obj name = tp_next_param(tp, TP_STRING);
+    const tp_obj value = tp_next_param(tp);
+    tp_set(tp, MainModule(tp), name, value);
+    return tp_None;
+}
+
+tp_obj DelGlobal(tp_machine* tp)
+{
+    tp_del(tp, MainModule(tp), tp_next_param(tp, TP_STRING));
+    return tp_None;
+}
+
+tp_obj SetBuiltin(tp_machine* tp)
+{
+    const tp_obj name = tp_next_param(tp, TP_STRING);
+    const tp_obj value = tp_next_param(tp);
+    tp_set(tp, tp_get_builtins(tp), name, value);
+    return tp_None;
+}
+
 class ScriptFastPathTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -36,8 +63,10 @@ protected:
         EngineLogClose();
     }
 
-    // Compiles and runs a program as "__main__"; returns what it printed, or a failure note.
-    std::string Run(const std::string& source)
+    // Compiles and runs a program as "__main__"; returns what it printed, or a failure note. With natives, the
+    // program has module() (its module's dict), setglobal(name, value), delglobal(name) and
+    // setbuiltin(name, value).
+    std::string Run(const std::string& source, bool natives = false)
     {
         std::vector<std::string> warnings;
         const std::string code = ScriptCompiler::Compile(source, "fastpath.py", false, &warnings);
@@ -45,6 +74,13 @@ protected:
         tp_machine* tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
         tp_set(tp, tp_get_builtins(tp), tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
+        if (natives) {
+            const tp_obj builtins = tp_get_builtins(tp);
+            tp_set(tp, builtins, tp_make_string("module"), tp_make_native_function(tp, MainModule));
+            tp_set(tp, builtins, tp_make_string("setglobal"), tp_make_native_function(tp, SetGlobal));
+            tp_set(tp, builtins, tp_make_string("delglobal"), tp_make_native_function(tp, DelGlobal));
+            tp_set(tp, builtins, tp_make_string("setbuiltin"), tp_make_native_function(tp, SetBuiltin));
+        }
         std::string result;
         try {
             tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
@@ -165,6 +201,55 @@ print(first[1])
 print(second)
 )py";
     EXPECT_EQ(Run(program), "2\n3\n99\n");
+}
+
+// A builtin read through one site while its name is given to a global and taken back in every way a script
+// or native code can: an assignment in the module and through "global" in a function, the module's dict from
+// the script (index and del) and from native code, and the builtin itself rebound from native code.
+TEST_P(ScriptFastPathTest, BuiltinSiteSeesEveryWayAGlobalChanges)
+{
+    const char* program = R"py(def show(x):
+    return str(x)
+
+def mine(x):
+    return "mine"
+
+def two(x):
+    return "two"
+
+out = []
+def take():
+    out.append(show(1))
+    out.append(show(2))
+
+def rebind():
+    global str
+    str = mine
+
+take()
+str = mine
+take()
+g = module()
+del g["str"]
+take()
+rebind()
+take()
+del g["str"]
+take()
+g["str"] = mine
+take()
+del g["str"]
+take()
+setglobal("str", mine)
+take()
+delglobal("str")
+take()
+setbuiltin("str", two)
+take()
+print(",".join(out))
+)py";
+    const std::string expected = "1,2,mine,mine,1,2,mine,mine,1,2,mine,mine,1,2,mine,mine,1,2,two,two\n";
+    EXPECT_EQ(Run(program, true), expected);
 }
 
 // Class calls: an inherited "__init__" that returns a value (the call still gives the instance), no

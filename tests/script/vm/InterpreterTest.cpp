@@ -2,6 +2,8 @@
 
 #include "VmInternals.h"
 
+#include <functional>
+
 using namespace tinypy;
 using namespace tptest;
 
@@ -326,4 +328,117 @@ TEST_P(InterpreterTest, NativeCallsRunInPlace)
         .Op(TP_IRETURN, 2);
     EXPECT_EQ(Run(a).type, TP_NONE);
     EXPECT_EQ(gSideEffects, 2);
+}
+
+namespace {
+
+std::string gWhichName;
+
+tp_obj WhichName(tp_machine* tp)
+{
+    return tp_make_string_copy(tp, gWhichName.data(), static_cast<int32_t>(gWhichName.size()));
+}
+
+}  // namespace
+
+// One GGET of a builtin, run again and again from the same code, sees every change of the dicts it read:
+// keys added to, rebound in and taken from the globals (a store into the dict from native code), the builtin
+// rebound, other globals dicts (a module made again), a copy of the globals and a table that grew.
+TEST_P(InterpreterTest, GlobalReadOfABuiltinSeesEveryChange)
+{
+    tp_obj builtins = tp_get_builtins(tp);
+    tp_set(tp, builtins, Str("answer"), Num(42));
+    TpAsm a;
+    a.Regs(2).String(0, "answer").Op(TP_IGGET, 1, 0).Op(TP_IRETURN, 1);
+    const tp_obj code = Keep(Copy(a.Bytes()));
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("other"), Num(1));
+    tp_obj reloaded = Keep(tp_make_dict(tp));
+    tp_set(tp, reloaded, Str("answer"), Num(5));
+    tp_obj copied;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        tp_obj* in;
+        double expected;
+    };
+    const Step steps[] = {
+        {"first read", [] {}, &globals, 42},
+        {"read again", [] {}, &globals, 42},
+        {"global added", [&] { tp_set(tp, globals, Str("answer"), Num(7)); }, &globals, 7},
+        {"global rebound", [&] { tp_set(tp, globals, Str("answer"), Num(8)); }, &globals, 8},
+        {"global deleted", [&] { tp_del(tp, globals, Str("answer")); }, &globals, 42},
+        {"builtin rebound", [&] { tp_set(tp, builtins, Str("answer"), Num(43)); }, &globals, 43},
+        {"other globals", [] {}, &reloaded, 5},
+        {"first globals again", [] {}, &globals, 43},
+        {"copy of the globals", [&] { copied = Keep(tp_copy(tp, globals)); }, &copied, 43},
+        {"added to the copy", [&] { tp_set(tp, copied, Str("answer"), Num(6)); }, &copied, 6},
+        {"original unchanged", [] {}, &globals, 43},
+        {"globals grown",
+         [&] {
+             for (int i = 0; i < 100; i++) tp_set(tp, globals, Copy("g" + std::to_string(i)), Num(i));
+         },
+         &globals, 43},
+        {"added after growing", [&] { tp_set(tp, globals, Str("answer"), Num(9)); }, &globals, 9},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(tp_exec(tp, code, *step.in).num, step.expected) << step.what;
+    }
+}
+
+// A builtin taken away and another key put at its slot: a read of the new key (the same instruction, the same
+// unchanged globals) must still look in the globals first.
+TEST_P(InterpreterTest, GlobalReadAfterABuiltinSlotChangedItsKey)
+{
+    tp_obj builtins = tp_get_builtins(tp);
+    tp_set(tp, builtins, Str("which"), tp_make_native_function(tp, WhichName));
+    tp_obj globals = Keep(tp_make_dict(tp));
+    // return globals[which()]
+    TpAsm a;
+    a.Regs(4).String(0, "which").Op(TP_IGGET, 0, 0).Op(TP_IPARAMS, 1, 0, 0).Op(TP_ICALL, 2, 0, 1);
+    a.Op(TP_IGGET, 3, 2).Op(TP_IRETURN, 3);
+    const tp_obj code = Keep(Copy(a.Bytes()));
+    tp_set(tp, builtins, Str("first"), Num(1));
+    const int32_t slot = _tp_dict_slot_of(tp, builtins.dict, Str("first"));
+    // A second name whose home is that slot takes it once the first one is deleted.
+    std::string second;
+    for (int i = 0; second.empty(); i++) {
+        const std::string name = "n" + std::to_string(i);
+        if ((HashBytes(name.data(), static_cast<int32_t>(name.size())) & builtins.dict->mask) == slot &&
+            _tp_dict_slot_of(tp, builtins.dict, Copy(name)) < 0)
+            second = name;
+    }
+    tp_set(tp, globals, Copy(second), Num(2));
+    gWhichName = "first";
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 1);
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 1);
+    tp_del(tp, builtins, Str("first"));
+    tp_set(tp, builtins, Copy(second), Num(3));
+    ASSERT_EQ(_tp_dict_slot_of(tp, builtins.dict, Copy(second)), slot) << "the case needs the same slot";
+    gWhichName = second;
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 2);
+}
+
+// Once the machine has given out every number for dicts' keys, the dicts changed after that share one that
+// names nothing: a read must not take two of them, or one before and after a change, for the same.
+TEST_P(InterpreterTest, GlobalReadsAfterTheKeysNumbersRunOut)
+{
+    tp_set(tp, tp_get_builtins(tp), Str("answer"), Num(42));
+    TpAsm a;
+    a.Regs(2).String(0, "answer").Op(TP_IGGET, 1, 0).Op(TP_IRETURN, 1);
+    const tp_obj code = Keep(Copy(a.Bytes()));
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp->dict_keys = TP_KEYS_UNKNOWN - 2;
+    tp_set(tp, globals, Str("a"), Num(0));
+    tp_set(tp, globals, Str("b"), Num(0));
+    tp_set(tp, globals, Str("c"), Num(0));
+    ASSERT_EQ(globals.dict->keys, TP_KEYS_UNKNOWN);
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 42);
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 42);
+    tp_set(tp, globals, Str("answer"), Num(7));
+    ASSERT_EQ(globals.dict->keys, TP_KEYS_UNKNOWN);
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 7);
+    tp_del(tp, globals, Str("answer"));
+    EXPECT_EQ(tp_exec(tp, code, globals).num, 42);
 }

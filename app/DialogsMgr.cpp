@@ -318,9 +318,13 @@ bool DialogsMgr::OnThreadStart(int32_t episode, int32_t level, bool fromSave)
     }
     mAwaiting = false;
     const int32_t param = fromSave ? -(episode * 100 + level) : episode * 100 + level;
+    // Pictures the previous level let go of stay until the new one has taken what it reuses, also
+    // through the turn in which the thread is made.
+    if (mApp) mApp->SetLevelLoaderStarting(true);
     auto* thread = new KSysThread(&DialogsMgr::LoadingGameThread, this, param);
     if (!thread->hasHandle()) {
         delete thread;
+        if (mApp) mApp->SetLevelLoaderStarting(false);
         EngineLog("DialogsMgr::OnThreadStart: the loading thread could not be made");
         mAwaiting = true;
         mMsgs.SendMsg("level_loading_complete", "error", "", nullptr);

@@ -38,6 +38,7 @@
 #include "game/map/GameModeFolder.h"
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
+#include "game/map/MapTargetSpares.h"
 #include "game/map/SortedItem.h"
 #include "game/profile/PlayerProgress.h"
 #include "game/profile/ProfileManager.h"
@@ -178,6 +179,8 @@ GameApp::~GameApp()
         mLevelGame = nullptr;
     }
     mLevelBoard = yasper::ptr<LevelBoard>();
+    // Without a shutdown sequence, the base class's device is still here.
+    MapTargetSpares::Release();
     if (mInputScript) {
         EngineLogSetObserver(nullptr);
         gInputScript = nullptr;
@@ -387,6 +390,8 @@ void GameApp::ShutdownHook()
         mLevelGameOpen = false;
         mLevelUi = nullptr;
     }
+    // Targets made for a level that never started are device objects: they go while the device is here.
+    MapTargetSpares::Release();
     delete mLoadedGame.exchange(nullptr);
     SetLevelBoard(yasper::ptr<LevelBoard>());
 
@@ -413,6 +418,14 @@ void GameApp::ShutdownHook()
 
     NPlayer::ReleaseInstance();
     CheatDetector::ReleaseInstance();
+}
+
+void GameApp::PrepareWhileLevelLoads()
+{
+    SexyAppBase::PrepareWhileLevelLoads();
+    // The maps' render targets, which the level's start would make, made while the main thread waits.
+    // Not while a level runs on: its maps have theirs, and the targets would only wait for the next level.
+    if (!mGameRunning) MapTargetSpares::Prepare();
 }
 
 void GameApp::UpdateFrames()

@@ -61,6 +61,8 @@ public:
     // The framework's update, the application's fades, music and dialog manager, then the running
     // level's timer, global events, stock messages and game step (not while the game is paused).
     void UpdateFrames() override;
+    // The framework's waiting uploads, and the level maps' render targets made ahead (MapTargetSpares).
+    void PrepareWhileLevelLoads() override;
     // While the level-loading thread builds a level the screen shows the loading dialog only: a frame
     // every kLoadingFrameMs keeps it moving, and the processors go to the loading thread (it runs at the
     // lowest priority, behind the rasterizing of every frame drawn meanwhile). The first frame of a load

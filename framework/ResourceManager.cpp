@@ -685,6 +685,34 @@ bool ResourceManager::DoLoadMovie(MovieRes* res)
     return true;
 }
 
+bool ResourceManager::ApplyPixelChanges(ImageRes* res, SexyImage* image)
+{
+    if (res->mColorizeRed != -1)
+        ColorizeImage(image, Color(res->mColorizeRed, res->mColorizeGreen, res->mColorizeBlue, res->mColorizeAlpha));
+    if (res->mRotation != 0) ImageManager::RotateImage(image, res->mRotation);
+    if (res->mMirrorX) MirrorImageX(image);
+    if (res->mMirrorY) MirrorImageY(image);
+    if (res->mHue != 0) HueShiftImage(image, res->mHue);
+
+    double scaleX = 1.0, scaleY = 1.0;
+    if (!ComputeScale(res, image, true, &scaleX))
+        return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale X out of range: " + res->mId);
+    if (!ComputeScale(res, image, false, &scaleY))
+        return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale Y out of range: " + res->mId);
+    if (scaleX != 1.0 || scaleY != 1.0) {
+        // The scaled picture must stay within what the engine can hold.
+        const double width = std::floor(image->GetPictureWidth() * scaleX);
+        const double height = std::floor(image->GetPictureHeight() * scaleY);
+        if (width > KImage::kMaxSide)
+            return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale X out of range: " + res->mId);
+        if (height > KImage::kMaxSide || width * height > double(KImage::kMaxPixels))
+            return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale Y out of range: " + res->mId);
+        ImageManager::ScaleImage(image, float(scaleX), float(scaleY));
+    }
+
+    return true;
+}
+
 bool ResourceManager::DoLoadImage(ImageRes* res)
 {
     ImageManager* images = mApp ? mApp->GetImageManager() : nullptr;
@@ -712,29 +740,10 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
     if (res->mDrawBlended) image->SetBlendFlag(true);
     if (res->mWrapMode != 0) image->SetWrapMode(res->mWrapMode);
 
-    if (res->mColorizeRed != -1)
-        ColorizeImage(image, Color(res->mColorizeRed, res->mColorizeGreen, res->mColorizeBlue, res->mColorizeAlpha));
-    if (res->mRotation != 0) ImageManager::RotateImage(image, res->mRotation);
-    if (res->mMirrorX) MirrorImageX(image);
-    if (res->mMirrorY) MirrorImageY(image);
-    if (res->mHue != 0) HueShiftImage(image, res->mHue);
-
-    double scaleX = 1.0, scaleY = 1.0;
-    if (!ComputeScale(res, image, true, &scaleX))
-        return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale X out of range: " + res->mId);
-    if (!ComputeScale(res, image, false, &scaleY))
-        return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale Y out of range: " + res->mId);
-    if (scaleX != 1.0 || scaleY != 1.0) {
-        // The scaled picture must stay within what the engine can hold.
-        const double width = std::floor(image->GetPictureWidth() * scaleX);
-        const double height = std::floor(image->GetPictureHeight() * scaleY);
-        if (width > KImage::kMaxSide)
-            return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale X out of range: " + res->mId);
-        if (height > KImage::kMaxSide || width * height > double(KImage::kMaxPixels))
-            return Fail(u"Sexy::ResourceManager::DoLoadImage : ERROR : Scale Y out of range: " + res->mId);
-        ImageManager::ScaleImage(image, float(scaleX), float(scaleY));
-    }
-
+    // A picture still held from an earlier load of its record (the record reloaded before the image
+    // manager let go of it) has had its colour, turn, mirror and scale already: once more would apply
+    // them twice.
+    if (isNew && !ApplyPixelChanges(res, image)) return false;
     image->EnsureFrames();
     // The picture is decoded: its upload needs the file's bytes no more.
     if (res->mPurgeBits) image->ReleaseDecodedFileBytes();

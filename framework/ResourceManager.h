@@ -229,6 +229,9 @@ protected:
     bool LoadAlphaImage(ImageRes* res, SexyImage* image);
     bool LoadAlphaGridImage(ImageRes* res, SexyImage* image);
     bool ComputeScale(ImageRes* res, SexyImage* image, bool horizontal, double* factor);
+    // The record's colour, hue, turn, mirror and scale, applied to a newly loaded picture; false (with the
+    // failure recorded) for a scale out of range.
+    bool ApplyPixelChanges(ImageRes* res, SexyImage* image);
     // The animation's timing from its cels, delays and frame map; false for an impossible sequence.
     bool FinishAnimation(ImageRes* res, int32_t beginDelay, int32_t endDelay);
     // Lists a loaded record handed out by a getter for UploadWaitingPictures (once until it is taken).

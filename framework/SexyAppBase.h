@@ -104,6 +104,10 @@ public:
     // One 10 ms step of the framework: loading-thread bookkeeping, sound suspension, the managers, the
     // widget tree.
     virtual void UpdateFrames();
+    // Called by each update while a level loader runs, when the main thread only keeps the waiting screen
+    // going: uploads the pictures the loader asked for (see UploadWaitingPictures) within
+    // kWaitingUploadMs. An application adds other work the level's start would otherwise do.
+    virtual void PrepareWhileLevelLoads();
     // The fractional update of the widget tree, once per drawn frame.
     virtual void UpdateFramesF(float steps);
     // Draws the widget tree into the screen target (without clearing it).
@@ -336,6 +340,10 @@ public:
     // Set by the level-loading thread itself while it runs: the shutdown waits for it and interrupts the
     // scripts of that thread.
     void SetLevelLoaderRunning(bool on);
+    // Set on the main thread just before a level-loading thread is made (the thread's own mark comes a
+    // moment later): from then until the thread's mark goes off, pictures let go of stay (see RunTurn).
+    // Cleared with that mark, or by the caller when no thread was made.
+    void SetLevelLoaderStarting(bool on) { mLevelLoaderStarting.store(on); }
 
     // The window's callbacks, forwarded to the current application: the event sink, the message hook
     // (Alt+Enter and the accelerator's command toggle the screen mode), the focus callback (the sound
@@ -437,6 +445,7 @@ protected:
     bool mScriptLogEnabled = true;
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
+    std::atomic<bool> mLevelLoaderStarting{false};
     // The level-loading thread's tag (tp_thread_tag), set by the thread before it sets the flag above.
     std::atomic<uint64_t> mLevelLoaderTag{0};
     // The shutdown's wait for the level-loading thread (see SetScriptStopLimits).

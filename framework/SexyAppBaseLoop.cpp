@@ -213,7 +213,11 @@ void SexyAppBase::RunTurn(LoopState& st)
     --mUpdateDepth;
     ProcessSafeDeleteList();
     if (mFontManager) mFontManager->PurgeUnused(false);
-    if (mImageManager) mImageManager->PurgeUnused(false);
+    // While a level loads, pictures let go of stay: a level that is opened again, or a saved game of it
+    // loaded, unloads its resource group and loads it again, and its pictures are then taken up as they
+    // are, uploaded, rather than read, decoded and uploaded once more. What the new level does not take
+    // goes at the first turn after the loader.
+    if (mImageManager && !mLevelLoaderRunning.load() && !mLevelLoaderStarting.load()) mImageManager->PurgeUnused(false);
     if (mWindow && mWindow->isQuitRequested()) {
         mWindow->setQuitRequested(false);
         OnCloseRequest();
@@ -255,11 +259,16 @@ void SexyAppBase::UpdateFrames()
         if (mMusicManager) mMusicManager->Update();
     }
     if (mWidgetManager) mWidgetManager->UpdateFrame();
+    if (mLevelLoaderRunning.load()) PrepareWhileLevelLoads();
+    GetRateCounters().mUpdate.Tick([this] { return uint32_t(GetAppTime()); });
+}
+
+void SexyAppBase::PrepareWhileLevelLoads()
+{
     // While a level loads, the main thread only keeps its waiting screen going: meanwhile it uploads the
     // pictures the loader has asked the resource manager for and that are decoded but not uploaded (the
     // level's first frame would upload them), a few milliseconds per update.
-    if (mLevelLoaderRunning.load() && mResourceManager) mResourceManager->UploadWaitingPictures(kWaitingUploadMs);
-    GetRateCounters().mUpdate.Tick([this] { return uint32_t(GetAppTime()); });
+    if (mResourceManager) mResourceManager->UploadWaitingPictures(kWaitingUploadMs);
 }
 
 void SexyAppBase::UpdateFramesF(float steps)

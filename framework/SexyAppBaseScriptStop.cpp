@@ -30,6 +30,7 @@ void SexyAppBase::SetLevelLoaderRunning(bool on)
 {
     if (on) mLevelLoaderTag.store(tinypy::tp_thread_tag());
     mLevelLoaderRunning.store(on);
+    if (!on) mLevelLoaderStarting.store(false);
 }
 
 void SexyAppBase::PollRunningScript(tinypy::tp_machine* tp)

@@ -5,6 +5,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/items/ILevelBoard.h"
+#include "game/map/MapTargetSpares.h"
 #include "game/map/PassMap.h"
 #include "ui/DistortionMesh.h"
 #include "ui/XmlEffect.h"
@@ -21,8 +22,8 @@ const Color kOpaqueWhite(255, 255, 255, 255);
 constexpr int32_t kSoftEdgeAlpha = 48;
 constexpr float kBorderStampDx = 22.0f;  // a cell's width
 constexpr float kBorderStampDy = 14.0f;  // two rows
-constexpr int32_t kMainTargetSize = 1024;
-constexpr int32_t kAlphaTargetSize = 512;
+constexpr int32_t kMainTargetSize = MapTargetSpares::kMainTargetSize;
+constexpr int32_t kAlphaTargetSize = MapTargetSpares::kAlphaTargetSize;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kSlowWaves = 0.00156f;
@@ -188,16 +189,21 @@ void PassMap::LoadBackground()
 
 void PassMap::CreateRenderTargets()
 {
+    // Targets made ahead while the level loaded are taken as they are: made the same way as here.
     ReleaseTarget(&mainTarget, &mainTargetGraphics);
-    mainTarget = NewTargetImage(kMainTargetSize, kMainTargetSize);
-    mainTargetGraphics.reset(new Graphics(mainTarget.get(), true, false));
+    if (!MapTargetSpares::Take(kMainTargetSize, &mainTarget, &mainTargetGraphics)) {
+        mainTarget = NewTargetImage(kMainTargetSize, kMainTargetSize);
+        mainTargetGraphics.reset(new Graphics(mainTarget.get(), true, false));
+    }
     mainTargetGraphics->ClearRect(0, 0, kMainTargetSize, kMainTargetSize);
     EndCurrentRenderTarget();
     ReleaseTarget(&alphaTarget, &alphaTargetGraphics);
-    alphaTarget = NewTargetImage(kAlphaTargetSize, kAlphaTargetSize);
-    // Cleared to transparent black when first drawn into.
-    alphaTargetGraphics.reset(new Graphics(alphaTarget.get(), true, true));
-    EndCurrentRenderTarget();
+    if (!MapTargetSpares::Take(kAlphaTargetSize, &alphaTarget, &alphaTargetGraphics)) {
+        alphaTarget = NewTargetImage(kAlphaTargetSize, kAlphaTargetSize);
+        // Cleared to transparent black when first drawn into.
+        alphaTargetGraphics.reset(new Graphics(alphaTarget.get(), true, true));
+        EndCurrentRenderTarget();
+    }
 }
 
 void PassMap::SetupSunRays(const std::string& name)

@@ -16,6 +16,8 @@
 #include "game/level/IGameHud.h"
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
+#include "game/map/MapTargetSpares.h"
+#include "game/map/PassMap.h"
 #include "game/profile/ScriptMachine.h"
 #include "game/profile/UserStat.h"
 #include "platform/yasper.h"
@@ -253,6 +255,24 @@ TEST_F(LevelFlowTest, FixtureLevelOpensOnTheLoadingThreadStartsStepsPausesAndSto
     EXPECT_FALSE(app->GetUserStat().IsValid());
     EXPECT_FALSE(app->IsGameRunning());
     EXPECT_EQ(hudLog, (Strings{"release_board", "release_script", "deleted"}));
+}
+
+TEST_F(LevelFlowTest, RenderTargetsMadeWhileALevelLoadsGoToItsMapAndNoneAreMadeForARunningLevel)
+{
+    LoadLevel();
+    // What each update does while the loader runs.
+    app->PrepareWhileLevelLoads();
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 2);
+    app->UpdateFrames();
+    ASSERT_NE(app->GetLevelGameObject(), nullptr);
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    const yasper::ptr<PassMap> map = Board().GetCurrentPassMap();
+    ASSERT_TRUE(map.IsValid());
+    EXPECT_TRUE(map->mainTarget.IsValid());
+    EXPECT_TRUE(map->alphaTarget.IsValid());
+    // A running level has its targets: nothing is made to wait for the next one.
+    app->PrepareWhileLevelLoads();
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
 }
 
 TEST_F(LevelFlowTest, AnUnreadableLevelFileGoesBackToTheMenuAndTheNextLoadWorks)

@@ -4,6 +4,9 @@
 
 #include "LoopTestApp.h"
 #include "engine/TestFiles.h"
+#include "framework/widgets/ImageManager.h"
+#include "framework/widgets/SexyImage.h"
+#include "framework/widgets/SharedItemRef.h"
 #include "framework/widgets/Widget.h"
 #include "platform/yasper.h"
 
@@ -306,6 +309,38 @@ TEST_F(MainLoopTest, SafeDeleteWaitsForTheEndOfTheTurnAndDeletesOnce)
     EXPECT_EQ(deletedInUpdate, 0);
     EXPECT_EQ(deletedAfterTurn, 2);
     EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(MainLoopTest, PicturesLetGoOfStayWhileALevelLoadsAndGoAtTheFirstTurnAfter)
+{
+    ImageManager* images = app.GetImageManager();
+    {
+        SharedItemRef<SexyImage> handle;
+        images->GetSharedImage(handle, u"HELD", u"!program", u"", false, nullptr, false, false);
+        ASSERT_NE(handle.Get(), nullptr);
+    }
+    ASSERT_EQ(images->GetLoadedCount(), 1u);
+    app.SetLevelLoaderRunning(true);
+    int32_t turns = 0;
+    size_t keptWhileLoading = 0;
+    size_t afterLoading = 99;
+    window.onTurn = [&] {
+        ++turns;
+        if (turns == 20) {
+            keptWhileLoading = images->GetLoadedCount();
+            // The record is loaded again meanwhile: the same picture is taken up.
+            SharedItemRef<SexyImage> again;
+            bool isNew = true;
+            images->GetSharedImage(again, u"HELD", u"!program", u"", false, &isNew, false, false);
+            EXPECT_FALSE(isNew);
+            app.SetLevelLoaderRunning(false);
+        }
+        if (turns == 22) afterLoading = images->GetLoadedCount();
+        if (turns >= 22) app.Shutdown();
+    };
+    app.RunMainLoop();
+    EXPECT_EQ(keptWhileLoading, 1u);
+    EXPECT_EQ(afterLoading, 0u);
 }
 
 TEST_F(MainLoopTest, TheBaseCloseRequestKeepsRunningAndAnOverrideThatShutsDownEndsIt)

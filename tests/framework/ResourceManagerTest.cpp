@@ -35,6 +35,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace Sexy;
 using Res = ResourceManager;
@@ -669,6 +670,36 @@ TEST_F(LoadingTest, ScalesFollowTheirTextForms)
         SharedItemRef<SexyImage> image = Manager()->GetImageThrow(u"W");
         EXPECT_EQ(image->GetWidth(), c.width);
         EXPECT_EQ(image->GetHeight(), c.height);
+    }
+}
+
+TEST_F(LoadingTest, APictureStillHeldWhenItsGroupLoadsAgainIsTakenUpWithItsChangesMadeOnce)
+{
+    // Each change would show twice on a second pass: the size halved again, the colour darkened again.
+    const char* const cases[] = {"scalex=\"50%\"", "colorize=\"128,128,128,255\"", "hue=\"60\"",
+                                 "scalex=\"50%\" colorize=\"128,128,128,255\""};
+    for (const char* attributes : cases) {
+        SCOPED_TRACE(attributes);
+        Fresh();
+        ASSERT_TRUE(Parse(Section(std::string("<Image path=\"wide\" id=\"W\" ") + attributes + "/>", "G")));
+        ASSERT_TRUE(Manager()->LoadGroup(u"G"));
+        const SharedItemRef<SexyImage> held = Manager()->GetImageThrow(u"W");
+        ASSERT_NE(held.Get(), nullptr);
+        const int32_t width = held->GetWidth();
+        const int32_t height = held->GetHeight();
+        ASSERT_NE(held->GetPixels(), nullptr);
+        const std::vector<uint32_t> pixels(held->GetPixels(), held->GetPixels() + size_t(width) * size_t(height));
+
+        Manager()->UnloadGroup(u"G");
+        EXPECT_EQ(Manager()->GetImage(u"W").Get(), nullptr);
+        ASSERT_TRUE(Manager()->LoadGroup(u"G"));
+        const SharedItemRef<SexyImage> again = Manager()->GetImageThrow(u"W");
+        EXPECT_EQ(again.Get(), held.Get());
+        EXPECT_EQ(again->GetWidth(), width);
+        EXPECT_EQ(again->GetHeight(), height);
+        ASSERT_NE(again->GetPixels(), nullptr);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), again->GetPixels()));
+        EXPECT_FALSE(Manager()->HadError());
     }
 }
 

@@ -1,0 +1,94 @@
+// The maps' render targets made ahead while a level loads: made once, taken by the first map that starts
+// (each at most once, in the state the map's own making leaves them), and dropped on release, over the
+// recording render fakes.
+
+#include "game/map/MapTargetSpares.h"
+#include "SurfaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Sexy;
+using namespace worldtest;
+
+namespace {
+
+class MapTargetSparesTest : public SurfaceTest {
+protected:
+    void TearDown() override
+    {
+        MapTargetSpares::Release();
+        SurfaceTest::TearDown();
+    }
+
+    // The state a map's targets are in after CreateRenderTargets, whichever way they were made.
+    static void ExpectStartedTargets(PassMap& map)
+    {
+        ASSERT_TRUE(map.mainTarget.IsValid());
+        ASSERT_TRUE(map.alphaTarget.IsValid());
+        ASSERT_TRUE(map.mainTargetGraphics);
+        ASSERT_TRUE(map.alphaTargetGraphics);
+        EXPECT_EQ(map.mainTarget->GetWidth(), 1024);
+        EXPECT_EQ(map.mainTarget->GetHeight(), 1024);
+        EXPECT_EQ(map.alphaTarget->GetWidth(), 512);
+        EXPECT_EQ(map.alphaTarget->GetHeight(), 512);
+        // Each made a target once, with alpha; the main one cleared by its map, the alpha one at its first use.
+        for (Sexy::SexyImage* target : {map.mainTarget.get(), map.alphaTarget.get()}) {
+            SCOPED_TRACE(target->GetWidth());
+            const std::vector<std::vector<float>> made = Calls(target, "makeRenderTarget");
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_FLOAT_EQ(made[0][0], static_cast<float>(target->GetWidth()));
+            EXPECT_FLOAT_EQ(made[0][3], 1.0f);
+        }
+        EXPECT_EQ(Fake(map.mainTarget.get())->log.count("fillRectangle"), 1);
+        EXPECT_EQ(Fake(map.mainTarget.get())->log.count("requestTargetClear"), 0);
+        EXPECT_EQ(Fake(map.alphaTarget.get())->log.count("requestTargetClear"), 1);
+        EXPECT_EQ(GetCurrentRenderTarget(), nullptr);
+    }
+};
+
+TEST_F(MapTargetSparesTest, TheFirstMapTakesTheHeldTargetsAndTheNextMakesItsOwn)
+{
+    EXPECT_EQ(MapTargetSpares::Prepare(), 2);
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 2);
+    // Already held: nothing more is made.
+    EXPECT_EQ(MapTargetSpares::Prepare(), 0);
+    EXPECT_EQ(GetCurrentRenderTarget(), nullptr);
+
+    PassMap& first = *board->map;
+    first.CreateRenderTargets();
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    ExpectStartedTargets(first);
+
+    // A second map (a level's other location) finds none and makes its own: no two maps share a target.
+    PassMap second;
+    second.CreateRenderTargets();
+    ExpectStartedTargets(second);
+    EXPECT_NE(second.mainTarget.get(), first.mainTarget.get());
+    EXPECT_NE(second.alphaTarget.get(), first.alphaTarget.get());
+
+    // The first map making its targets again (a lost device) makes new ones too.
+    SexyImage* firstMain = first.mainTarget.get();
+    yasper::ptr<SexyImage> keep = first.mainTarget;
+    first.CreateRenderTargets();
+    EXPECT_NE(first.mainTarget.get(), firstMain);
+    ExpectStartedTargets(first);
+}
+
+TEST_F(MapTargetSparesTest, OnlyTheMissingOnesAreMadeAndReleaseDropsThem)
+{
+    PassMap map;
+    EXPECT_EQ(MapTargetSpares::Prepare(), 2);
+    map.CreateRenderTargets();
+    EXPECT_EQ(MapTargetSpares::Prepare(), 2);
+    MapTargetSpares::Release();
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    // Nothing held: the map makes its own.
+    map.CreateRenderTargets();
+    ExpectStartedTargets(map);
+    MapTargetSpares::Release();
+    EXPECT_EQ(MapTargetSpares::Prepare(), 2);
+}
+
+}  // namespace

@@ -245,7 +245,10 @@ public:
     float fogScaleY = 1.0f;
     yasper::ptr<SexyImage> fogLayer;
     std::unique_ptr<Graphics> fogGraphics;
-    AvArray<SexyTriVertex> fogVertices;  // three per stamp triangle
+    AvArray<SexyTriVertex> fogVertices;  // three per stamp triangle, of the stamps not yet drawn
+    // The stamps are drawn in runs of this many: a large level's stamps then pass through one small
+    // buffer that stays warm, not through one that grows to megabytes of fresh pages on a first open.
+    size_t fogRunStamps = 512;
     Transform fogTransform;
     SexyImage* backgroundImage = nullptr;
     SexyImage* backgroundAlphaImage = nullptr;
@@ -303,7 +306,10 @@ private:
     static void ReleaseTarget(yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
     // A new drawing context on the fog layer with the fog picture drawn into it.
     void StartFogLayer();
+    // Adds one stamp at (x, y) in the layer's pixels; a full run is drawn at once.
     void AddFogStamp(float x, float y, uint32_t color);
+    // Draws the stamps gathered so far into the fog layer, in their order.
+    void DrawFogStamps();
     // Asks the board for a camera when there is a board and no camera yet.
     void EnsureCamera();
     // The application's loaded image of a resource name; null when it is not loaded.

@@ -89,6 +89,15 @@ void PassMap::AddFogStamp(float x, float y, uint32_t color)
     const SexyTriVertex bottomLeft = SexyTriVertex{x - hw, y + hh, 0.0f, 1.0f, color};
     for (const SexyTriVertex& vertex : {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft})
         fogVertices.push_back(vertex);
+    if (fogVertices.size() >= fogRunStamps * 6) DrawFogStamps();
+}
+
+void PassMap::DrawFogStamps()
+{
+    if (fogVertices.empty()) return;
+    const auto* triangles = reinterpret_cast<const SexyTriVertex(*)[3]>(fogVertices.data());
+    fogGraphics->DrawTrianglesTex(unfogImage, triangles, static_cast<int32_t>(fogVertices.size() / 3));
+    fogVertices.clear();
 }
 
 void PassMap::RedrawFog()
@@ -129,11 +138,7 @@ void PassMap::RedrawFog()
             cell->fogLayerShade = shade;
         }
     }
-    if (!fogVertices.empty()) {
-        const auto* triangles = reinterpret_cast<const SexyTriVertex(*)[3]>(fogVertices.data());
-        fogGraphics->DrawTrianglesTex(unfogImage, triangles, static_cast<int32_t>(fogVertices.size() / 3));
-    }
-    fogVertices.clear();
+    DrawFogStamps();
     fogGraphics->PopState();
     EndCurrentRenderTarget();
 }

@@ -136,6 +136,31 @@ TEST_F(FogDrawTest, ClearCellsAreStampedOnceWithBorderStampsUntilTheFogIsCleared
     EXPECT_EQ(Fake(fog)->log.count("drawRegionWithMask"), 0);
 }
 
+// A large level's stamps are drawn in runs: whatever the run's length, every stamp is drawn once, in
+// the order of the cells, in the erasing mode, and the layer is left as the current target by none.
+TEST_F(FogDrawTest, StampsDrawnInRunsAreTheStampsOfOneDraw)
+{
+    PassMap& map = *board->map;
+    for (MapCell* cell : map.cells) cell->fogShade = (cell->row * 3 + cell->col) % 2 == 0 ? 0 : 130;
+    board->Cell(2, 1)->fogShade = 255;  // a cell left out between stamped ones
+    map.surfacesReady = true;
+    map.fogRunStamps = 1000;
+    map.CreateFogLayer();
+    const std::vector<Stamp> whole = TakeStamps();
+    ASSERT_GT(whole.size(), 12u);
+    for (const size_t run : {size_t(1), size_t(2), size_t(5), whole.size() - 1, whole.size(), whole.size() + 1}) {
+        SCOPED_TRACE(run);
+        map.fogRunStamps = run;
+        map.CreateFogLayer();
+        std::vector<std::vector<float>> expected;
+        for (const Stamp& stamp : whole) expected.push_back({stamp.x, stamp.y, stamp.alpha});
+        ExpectStamps(expected, TakeStamps());
+        EXPECT_EQ(Fake(unfog)->blendMode, kDrawModeErase);
+        EXPECT_EQ(GetCurrentRenderTarget(), nullptr);
+        EXPECT_TRUE(map.fogVertices.empty());
+    }
+}
+
 TEST_F(FogDrawTest, FogIsDrawnThroughTheLayerWithThreeSoftCopiesAndRebuiltWhenLost)
 {
     PassMap& map = *board->map;

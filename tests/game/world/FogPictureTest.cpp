@@ -237,6 +237,33 @@ TEST_P(FogPicture, FogThinnedDuringPlayShowsNoMoreFogThanAFreshLayer)
     }
 }
 
+// The stamps of a large level are drawn in runs: the fog's pixels are the same whatever the runs' length.
+TEST_P(FogPicture, TheFogIsTheSameWhateverTheStampsRunLength)
+{
+    PassMap& map = StartFoggedLevel();
+    map.AddFogCircle(false, Tower());
+    yasper::ptr<Building> second = MakeItem<Building>(*board, 3, 1, yasper::ptr<ItemTiles>(), "tower");
+    second->variant->SetAttrInt("fog_r", 2);
+    map.AddFogCircle(false, second);
+    map.fogRunStamps = size_t(1) << 20;
+    map.CreateFogLayer();
+    const std::vector<uint32_t> whole = DrawAndRead(map);
+    ASSERT_EQ(whole.size(), size_t(kWidth) * kHeight);
+    size_t stamped = 0;
+    for (const MapCell* cell : map.cells) stamped += cell->fogStamped ? 1 : 0;
+    ASSERT_GT(stamped, 20u);
+    for (const size_t run : {size_t(1), size_t(3), size_t(16)}) {
+        SCOPED_TRACE(run);
+        map.fogRunStamps = run;
+        map.CreateFogLayer();
+        const std::vector<uint32_t> pixels = DrawAndRead(map);
+        ASSERT_EQ(pixels.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != whole[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, FogPicture, ::testing::Values(K_RENDERER_D3D9, K_RENDERER_GL),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == K_RENDERER_D3D9 ? "Direct3D9" : "OpenGL");

@@ -68,25 +68,12 @@ run_case() {
   local case_home=$home/$name data=$home/$name/xdg/Harrowind
   mkdir -p "$data"
   [ "$check" = unchanged ] && player_files "$data" > "$case_home/files.before"
-  local log=$data/log.txt attempt
-  for attempt in 1 2; do
-    status=0
-    start=$(date +%s)
-    # The program takes SIGTERM as a close request: a kill follows when it does not end.
-    XDG_DATA_HOME=$case_home/xdg HOME=$case_home HARROWIND_INPUT_SCRIPT=$inputs/$input \
-      timeout -k 10 "${CASE_TIMEOUT:-240}" "$binary" > "$case_home/stdout.txt" 2> "$case_home/stderr.txt" || status=$?
-    echo "$name: status $status in $(($(date +%s) - start)) s"
-    # On a loaded machine the leak checker's own thread tracer can crash at the exit of a run that ended
-    # normally ("End log" written, no report): that says nothing of the program, and the case runs once
-    # more with every check.
-    if [ "$attempt" = 1 ] && [ "$status" -ne 0 ] && [ -f "$log" ] && [ "$(tail -n 1 "$log" | sed 's/^[0-9:.]*: //')" = "End log" ] &&
-      grep -q "LeakSanitizer has encountered a fatal error" "$case_home/stderr.txt" &&
-      ! grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt"; then
-      echo "$name: the leak checker failed at the exit ($(head -n 1 "$case_home/stderr.txt")): run again"
-      continue
-    fi
-    break
-  done
+  start=$(date +%s)
+  # The program takes SIGTERM as a close request: a kill follows when it does not end.
+  XDG_DATA_HOME=$case_home/xdg HOME=$case_home HARROWIND_INPUT_SCRIPT=$inputs/$input \
+    timeout -k 10 "${CASE_TIMEOUT:-240}" "$binary" > "$case_home/stdout.txt" 2> "$case_home/stderr.txt" || status=$?
+  echo "$name: status $status in $(($(date +%s) - start)) s"
+  local log=$data/log.txt
   [ -f "$log" ] || fail "$name: no log"
   if grep -E -q "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt"; then
     grep -E -A 30 "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt" | head -60 >&2

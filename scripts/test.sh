@@ -24,7 +24,12 @@ cmake -S . -B "$build" -G Ninja \
   -DHARROWIND_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The leak checker keeps its own record of the threads' dynamic TLS blocks (through __tls_get_addr); at the
+# exit of a run whose level load failed, that record held a stale block for the main thread (a length of
+# gigabytes at a near-null address), and the checker's tracer crashed reading it, depending only on the
+# length of the run's paths. Without that record the checker still scans every thread's stack and static
+# TLS.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300

@@ -63,6 +63,15 @@ bool MapTargetSpares::Take(int32_t size, yasper::ptr<SexyImage>* image, std::uni
     return true;
 }
 
+void MapTargetSpares::TakeOrMake(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics)
+{
+    if (Take(size, image, graphics)) return;
+    HeldTarget made;
+    MakeHeld(&made, size);
+    *image = made.image;
+    *graphics = std::move(made.graphics);
+}
+
 void MapTargetSpares::Release()
 {
     Drop(&gHeldMain);

@@ -29,6 +29,8 @@ public:
     // Hands over the held target of that side with its drawing context, made as the map makes its own
     // (the main target not yet cleared: its taker clears it); false when none is held.
     static bool Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
+    // Take, or a target of that side made now in the same way when none is held.
+    static void TakeOrMake(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
     // Drops what is held.
     static void Release();
     static int32_t HeldCount();

@@ -194,21 +194,14 @@ void PassMap::LoadBackground()
 
 void PassMap::CreateRenderTargets()
 {
-    // Targets made ahead while the level loaded are taken as they are: made the same way as here.
+    // Targets made ahead while the level loaded are taken as they are: made the same way as a new one.
     ReleaseTarget(&mainTarget, &mainTargetGraphics);
-    if (!MapTargetSpares::Take(kMainTargetSize, &mainTarget, &mainTargetGraphics)) {
-        mainTarget = NewTargetImage(kMainTargetSize, kMainTargetSize);
-        mainTargetGraphics.reset(new Graphics(mainTarget.get(), true, false));
-    }
+    MapTargetSpares::TakeOrMake(kMainTargetSize, &mainTarget, &mainTargetGraphics);
     mainTargetGraphics->ClearRect(0, 0, kMainTargetSize, kMainTargetSize);
     EndCurrentRenderTarget();
+    // The alpha target is cleared to transparent black when first drawn into.
     ReleaseTarget(&alphaTarget, &alphaTargetGraphics);
-    if (!MapTargetSpares::Take(kAlphaTargetSize, &alphaTarget, &alphaTargetGraphics)) {
-        alphaTarget = NewTargetImage(kAlphaTargetSize, kAlphaTargetSize);
-        // Cleared to transparent black when first drawn into.
-        alphaTargetGraphics.reset(new Graphics(alphaTarget.get(), true, true));
-        EndCurrentRenderTarget();
-    }
+    MapTargetSpares::TakeOrMake(kAlphaTargetSize, &alphaTarget, &alphaTargetGraphics);
 }
 
 void PassMap::SetupSunRays(const std::string& name)

@@ -20,6 +20,7 @@
 #include "core/TPoint.h"
 #include "core/TRect.h"
 #include "serialize/SerializeIdMap.h"
+#include "serialize/SerializeIdTable.h"
 
 #include <cstddef>
 #include <string>
@@ -168,13 +169,13 @@ private:
     int mNextId = 1;
     SerializeIdMap mIds;  // every object numbered, in id order
     SerializeContainer* mTableLink = nullptr;
-    AvHashDict<int, int> mBodyOffsets;
+    SerializeIdTable<int> mBodyOffsets;  // table container: id -> its body's position
 
     bool mTableBuilt = false;  // main container after BuildObjectTable: no new ids
     int mTableLead = 0;        // table container: bytes before the table in its array
     int mBodyEnd = -1;         // end of the body being read, or -1: the whole buffer
     int mBodyNesting = 0;
-    AvHashDict<int, int> mRawReferences;  // ids named by plain-pointer records (value unused)
+    SerializeIdTable<bool> mRawReferences;  // ids named by plain-pointer records (value unused)
 };
 
 }  // namespace Sexy

@@ -133,6 +133,9 @@ void SerializeContainer::LinkObjectTable(SerializeContainer* table)
     const int count = t.ReadInt();
     if (count < 0 || count > t.GetBytesLeft() / kTableRecordOverhead)
         ThrowSerializeError("Serialized object table count %d does not fit the %d bytes left", count, t.GetBytesLeft());
+    // A game numbers its objects 1 .. count: every table below then takes them without growing.
+    t.mBodyOffsets.Reserve(static_cast<size_t>(count));
+    ReserveSerializeRegistries(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         t.ExpectTag(kSerializeTagInt, "NOT INT");
         int id = 0;
@@ -174,7 +177,7 @@ bool SerializeContainer::ReadObjectBody(int id, ISerializeItem* object)
 void SerializeContainer::NoteRawReference(int id)
 {
     SerializeContainer* holder = mTableLink ? mTableLink : this;
-    holder->mRawReferences.Insert(id, 0);
+    holder->mRawReferences.Insert(id, true);
 }
 
 void SerializeContainer::CheckRawReferences() const

@@ -36,17 +36,17 @@ struct SerializeStaticTable;
 
 template <>
 struct SerializeStaticTable<MapCell> {
-    static AvHashDict<int, MapCell*>& Get() { return GetMapCellRegistry(); }
+    static SerializeIdTable<MapCell*>& Get() { return GetMapCellRegistry(); }
 };
 
 template <>
 struct SerializeStaticTable<TreeShearModifier> {
-    static AvHashDict<int, TreeShearModifier*>& Get() { return GetTreeShearModifierRegistry(); }
+    static SerializeIdTable<TreeShearModifier*>& Get() { return GetTreeShearModifierRegistry(); }
 };
 
 template <>
 struct SerializeStaticTable<MainWidget> {
-    static AvHashDict<int, MainWidget*>& Get() { return GetMainWidgetRegistry(); }
+    static SerializeIdTable<MainWidget*>& Get() { return GetMainWidgetRegistry(); }
 };
 
 namespace SerializeDetail {

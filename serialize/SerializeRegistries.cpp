@@ -38,39 +38,45 @@ std::mutex& CleanupsLock()
 
 }  // namespace
 
-AvHashDict<int, yasper::ptr<ISerializeItem>>& GetSerializeItemRegistry()
+SerializeIdTable<yasper::ptr<ISerializeItem>>& GetSerializeItemRegistry()
 {
-    static AvHashDict<int, yasper::ptr<ISerializeItem>> table;
+    static SerializeIdTable<yasper::ptr<ISerializeItem>> table;
     static bool enrolled = false;
     return EnrolledTable(table, enrolled);
 }
 
-AvHashDict<int, ISerializeItem*>& GetSerializeItemRawRegistry()
+SerializeIdTable<ISerializeItem*>& GetSerializeItemRawRegistry()
 {
-    static AvHashDict<int, ISerializeItem*> table;
+    static SerializeIdTable<ISerializeItem*> table;
     static bool enrolled = false;
     return EnrolledTable(table, enrolled);
 }
 
-AvHashDict<int, MapCell*>& GetMapCellRegistry()
+SerializeIdTable<MapCell*>& GetMapCellRegistry()
 {
-    static AvHashDict<int, MapCell*> table;
+    static SerializeIdTable<MapCell*> table;
     static bool enrolled = false;
     return EnrolledTable(table, enrolled);
 }
 
-AvHashDict<int, TreeShearModifier*>& GetTreeShearModifierRegistry()
+SerializeIdTable<TreeShearModifier*>& GetTreeShearModifierRegistry()
 {
-    static AvHashDict<int, TreeShearModifier*> table;
+    static SerializeIdTable<TreeShearModifier*> table;
     static bool enrolled = false;
     return EnrolledTable(table, enrolled);
 }
 
-AvHashDict<int, MainWidget*>& GetMainWidgetRegistry()
+SerializeIdTable<MainWidget*>& GetMainWidgetRegistry()
 {
-    static AvHashDict<int, MainWidget*> table;
+    static SerializeIdTable<MainWidget*> table;
     static bool enrolled = false;
     return EnrolledTable(table, enrolled);
+}
+
+void ReserveSerializeRegistries(size_t count)
+{
+    // Every object made while reading enters the raw registry; the other tables hold a part of them each.
+    GetSerializeItemRawRegistry().Reserve(count);
 }
 
 bool IsRegisteredId(int id)

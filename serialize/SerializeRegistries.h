@@ -6,8 +6,10 @@
 //
 // Between loads every table is empty. Saving never uses them.
 
-#include "core/AvHashDict.h"
 #include "platform/yasper.h"
+#include "serialize/SerializeIdTable.h"
+
+#include <cstddef>
 
 namespace Sexy {
 
@@ -17,13 +19,17 @@ class TreeShearModifier;
 class MainWidget;
 
 // One shared reference to each object made through the shared or raw form.
-AvHashDict<int, yasper::ptr<ISerializeItem>>& GetSerializeItemRegistry();
+SerializeIdTable<yasper::ptr<ISerializeItem>>& GetSerializeItemRegistry();
 // Every object made while reading, whatever its form (not owned).
-AvHashDict<int, ISerializeItem*>& GetSerializeItemRawRegistry();
+SerializeIdTable<ISerializeItem*>& GetSerializeItemRawRegistry();
 // The classes referred to by plain pointers into their own tables (not owned).
-AvHashDict<int, MapCell*>& GetMapCellRegistry();
-AvHashDict<int, TreeShearModifier*>& GetTreeShearModifierRegistry();
-AvHashDict<int, MainWidget*>& GetMainWidgetRegistry();
+SerializeIdTable<MapCell*>& GetMapCellRegistry();
+SerializeIdTable<TreeShearModifier*>& GetTreeShearModifierRegistry();
+SerializeIdTable<MainWidget*>& GetMainWidgetRegistry();
+
+// Room in the tables that every object of a load enters for ids 1 .. `count` (the object table's count), so
+// that they do not grow step by step while a large level is read.
+void ReserveSerializeRegistries(size_t count);
 
 // True for the id 0 and for ids the shared registry holds.
 bool IsRegisteredId(int id);

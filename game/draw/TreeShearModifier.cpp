@@ -34,7 +34,7 @@ TreeShearModifier::~TreeShearModifier()
 {
     // Only a modifier made for a record can be in the load tables (outside a load they are empty).
     if (!mMadeByLoad) return;
-    AvHashDict<int, TreeShearModifier*>& table = GetTreeShearModifierRegistry();
+    SerializeIdTable<TreeShearModifier*>& table = GetTreeShearModifierRegistry();
     for (auto it = table.begin(); it != table.end(); ++it)
         if (it->second == this) {
             GetSerializeItemRawRegistry().erase(it->first);

@@ -79,7 +79,7 @@ void SerializeHudRecord(SerializeContainer* container, IGameHud** hud)
     try {
         SerializeStaticPtr<MainWidget>(container, &widget);
     } catch (...) {
-        AvHashDict<int, MainWidget*>& made = SerializeStaticTable<MainWidget>::Get();
+        auto& made = SerializeStaticTable<MainWidget>::Get();
         for (auto& entry : made) delete entry.second;
         made.Clear();
         throw;

@@ -105,10 +105,30 @@ void LayeredDrawer::AddMember(const yasper::ptr<LayerMember>& member, int32_t la
     named->Add(member);
 }
 
+void LayeredDrawer::ReserveMembers(const ImageDict* images, const EffectDict* effects)
+{
+    std::array<size_t, kLayerCount> perLayer{};
+    size_t total = 0;
+    const auto count = [&](int32_t layer) {
+        if (!IsValidLayer(layer)) return;
+        ++perLayer[static_cast<size_t>(layer)];
+        ++total;
+    };
+    if (images)
+        for (const auto& entry : *images)
+            if (entry.second.IsValid() && !entry.second->image.empty()) count(entry.second->layer);
+    if (effects)
+        for (const auto& entry : *effects)
+            if (entry.second.IsValid() && !entry.second->eff_name.empty()) count(entry.second->layer);
+    mMembers.reserve(total);
+    for (size_t layer = 0; layer < mLayers.size(); ++layer) mLayers[layer].reserve(perLayer[layer]);
+}
+
 void LayeredDrawer::Build(const ImageDict* images, const EffectDict* effects)
 {
     mSpeed = 1.0f;
     ClearAll();
+    ReserveMembers(images, effects);
     if (images) {
         for (const auto& entry : *images) {
             const yasper::ptr<NImg>& img = entry.second;
@@ -137,11 +157,13 @@ void LayeredDrawer::Build(const ImageDict* images, const EffectDict* effects)
             AddMember(member, eff->layer);
         }
     }
-    // Members of equal depth keep their build order (images before effects, each by uid).
+    // Members of equal depth keep their build order (images before effects, each by uid). Most layers hold
+    // one member or are built in depth order already; those are left as they are, without the sort's buffer.
+    const auto byDepth = [](const yasper::ptr<LayerMember>& a, const yasper::ptr<LayerMember>& b) {
+        return a->GetZ() < b->GetZ();
+    };
     for (auto& layer : mLayers)
-        std::stable_sort(
-            layer.begin(), layer.end(),
-            [](const yasper::ptr<LayerMember>& a, const yasper::ptr<LayerMember>& b) { return a->GetZ() < b->GetZ(); });
+        if (!std::is_sorted(layer.begin(), layer.end(), byDepth)) std::stable_sort(layer.begin(), layer.end(), byDepth);
 }
 
 void LayeredDrawer::SetOwner(IDrawerOwner* owner)

@@ -160,6 +160,8 @@ public:
 
 private:
     void ClearAll();
+    // Room in the member lists for the entries Build will add, so they do not grow one member at a time.
+    void ReserveMembers(const ImageDict* images, const EffectDict* effects);
     void AddMember(const yasper::ptr<LayerMember>& member, int32_t layer);
     // Calls fn on each selected member but those named "click_only".
     template <class Fn>

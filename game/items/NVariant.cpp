@@ -124,20 +124,22 @@ bool NVariant::ReadXml(const pugi::xml_node& element)
     return true;
 }
 
+NVariant::NVariant(SharedWith shared)
+    : index(shared.source.index),
+      name(shared.source.name),
+      attributes(shared.source.attributes),
+      images(shared.source.images),
+      resValues(shared.source.resValues),
+      effects(shared.source.effects),
+      tiles(shared.source.tiles),
+      clickRect(shared.source.clickRect),
+      imagesRect(shared.source.imagesRect),
+      mapPlace(shared.source.mapPlace)
+{}
+
 yasper::ptr<NVariant> NVariant::Clone() const
 {
-    yasper::ptr<NVariant> clone(new NVariant());
-    clone->index = index;
-    clone->name = name;
-    clone->clickRect = clickRect;
-    clone->imagesRect = imagesRect;
-    clone->mapPlace = mapPlace;
-    clone->tiles = tiles;
-    clone->attributes = attributes;
-    clone->images = images;
-    clone->resValues = resValues;
-    clone->effects = effects;
-    return clone;
+    return yasper::ptr<NVariant>(new NVariant(SharedWith{*this}));
 }
 
 bool NVariant::HasAttr(const std::string& attrName) const

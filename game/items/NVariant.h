@@ -102,6 +102,14 @@ public:
     TRect<int> clickRect;
     TRect<int> imagesRect;
     bool mapPlace = false;
+
+private:
+    // A clone's start: the source's entries and footprint shared from the outset, so no empty containers
+    // are made only to be dropped (a level clones a variant for each of its thousands of items).
+    struct SharedWith {
+        const NVariant& source;
+    };
+    explicit NVariant(SharedWith shared);
 };
 
 }  // namespace Sexy

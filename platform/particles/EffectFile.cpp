@@ -10,12 +10,26 @@
 namespace PyroParticles {
 
 EffectFile::EffectFile(std::string name, PyroGraphics::IDevice* device, std::vector<EmitterParams> emitters)
+    : EffectFile(std::move(name), device, ShareEmitters(std::move(emitters)))
+{}
+
+EffectFile::EffectFile(std::string name, PyroGraphics::IDevice* device, const SharedEmitters& emitters)
     : mName(std::move(name)), mDevice(device)
 {
     mEmitters.reserve(emitters.size());
-    for (EmitterParams& params : emitters) {
-        mEmitters.emplace_back(PyroHandle(mEmitters.size()), std::make_shared<const EmitterParams>(std::move(params)));
+    for (const std::shared_ptr<const EmitterParams>& params : emitters) {
+        mEmitters.emplace_back(PyroHandle(mEmitters.size()), params);
     }
+}
+
+EffectFile::SharedEmitters EffectFile::ShareEmitters(std::vector<EmitterParams> emitters)
+{
+    SharedEmitters shared;
+    shared.reserve(emitters.size());
+    for (EmitterParams& params : emitters) {
+        shared.push_back(std::make_shared<const EmitterParams>(std::move(params)));
+    }
+    return shared;
 }
 
 void EffectFile::Prepare()

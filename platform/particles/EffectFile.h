@@ -16,7 +16,13 @@ namespace PyroParticles {
 
 class EffectFile : public IPyroFile {
 public:
+    // Parsed emitters, read-only, which several file objects of the same bytes may share.
+    using SharedEmitters = std::vector<std::shared_ptr<const EmitterParams>>;
+
     EffectFile(std::string name, PyroGraphics::IDevice* device, std::vector<EmitterParams> emitters);
+    EffectFile(std::string name, PyroGraphics::IDevice* device, const SharedEmitters& emitters);
+
+    static SharedEmitters ShareEmitters(std::vector<EmitterParams> emitters);
 
     void Prepare() override;
     int32_t GetNumEmitters() const override;

@@ -6,11 +6,11 @@
 
 namespace PyroParticles {
 
-EmitterTexture::EmitterTexture(PyroGraphics::IDevice* device, std::vector<uint32_t> pixels, int32_t width,
-                               int32_t height, const std::string& fileName)
+EmitterTexture::EmitterTexture(PyroGraphics::IDevice* device, std::shared_ptr<const std::vector<uint32_t>> pixels,
+                               int32_t width, int32_t height, const std::string& fileName)
     : mPixels(std::move(pixels))
 {
-    if (device->CreateBitmap(&mBitmap, mPixels.data(), width, height, 0) != 0 || mBitmap == nullptr) {
+    if (device->CreateBitmap(&mBitmap, mPixels->data(), width, height, 0) != 0 || mBitmap == nullptr) {
         mBitmap = nullptr;
         throw CPyroException(fileName + ": the device made no bitmap");
     }

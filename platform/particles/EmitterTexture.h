@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@ namespace PyroParticles {
 
 class EmitterTexture {
 public:
-    // Throws CPyroException naming fileName when the device refuses the bitmap or the texture.
-    EmitterTexture(PyroGraphics::IDevice* device, std::vector<uint32_t> pixels, int32_t width, int32_t height,
-                   const std::string& fileName);
+    // Throws CPyroException naming fileName when the device refuses the bitmap or the texture. The pixels
+    // (never changed) may be shared with other textures of the same picture.
+    EmitterTexture(PyroGraphics::IDevice* device, std::shared_ptr<const std::vector<uint32_t>> pixels, int32_t width,
+                   int32_t height, const std::string& fileName);
     ~EmitterTexture();
     EmitterTexture(const EmitterTexture&) = delete;
     EmitterTexture& operator=(const EmitterTexture&) = delete;
@@ -23,7 +25,7 @@ public:
     PyroGraphics::ITexture* GetTexture() const;
 
 private:
-    std::vector<uint32_t> mPixels;
+    std::shared_ptr<const std::vector<uint32_t>> mPixels;
     PyroGraphics::CBitmap* mBitmap = nullptr;
     PyroGraphics::ITexture* mTexture = nullptr;
 };

@@ -1,7 +1,8 @@
 // The particle library: created once per run, given the program's graphics device, and asked to load effect
 // files. Loading reads the whole file through the file interface during the call and throws CPyroException
 // with a message naming the file on anything it cannot accept; loads of different files may run on different
-// threads as long as the caller serialises them (the library keeps no cache of its own).
+// threads as long as the caller serialises them (the parsed emitters the library keeps are behind a lock of
+// their own).
 #pragma once
 
 #include <cstdint>

@@ -46,7 +46,32 @@ IPyroFile* ParticleLibrary::LoadPyroFile(IPyroFileIO* file, const char* name)
     if (file->Read(bytes.data(), size) != size) {
         throw CPyroException(fileName + ": the file cannot be read");
     }
-    return new EffectFile(fileName, mDevice, EffectFileParser::Parse(bytes.data(), bytes.size(), fileName));
+    return new EffectFile(fileName, mDevice, ParsedEmitters(bytes, fileName));
+}
+
+EffectFile::SharedEmitters ParticleLibrary::ParsedEmitters(const std::vector<char>& bytes, const std::string& fileName)
+{
+    if (bytes.size() > kMaxKeptFileBytes) {
+        return EffectFile::ShareEmitters(EffectFileParser::Parse(bytes.data(), bytes.size(), fileName));
+    }
+    std::string key(bytes.begin(), bytes.end());
+    {
+        std::lock_guard<std::mutex> hold(mKeptLock);
+        const auto found = mKept.find(key);
+        if (found != mKept.end()) return found->second;
+    }
+    // A file that fails to parse throws here and is never kept, so each load of it reports its fault.
+    EffectFile::SharedEmitters emitters =
+        EffectFile::ShareEmitters(EffectFileParser::Parse(bytes.data(), bytes.size(), fileName));
+    std::lock_guard<std::mutex> hold(mKeptLock);
+    if (mKept.size() < kMaxKeptFiles) mKept.emplace(std::move(key), emitters);
+    return emitters;
+}
+
+size_t ParticleLibrary::KeptFileCount() const
+{
+    std::lock_guard<std::mutex> hold(mKeptLock);
+    return mKept.size();
 }
 
 }  // namespace PyroParticles

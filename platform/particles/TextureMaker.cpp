@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -65,18 +66,20 @@ std::mutex& DrawnShapesLock()
     return *lock;
 }
 
-std::map<std::tuple<TextureShape, int32_t, int32_t>, std::vector<uint32_t>>& DrawnShapes()
+using SharedPixels = std::shared_ptr<const std::vector<uint32_t>>;
+
+std::map<std::tuple<TextureShape, int32_t, int32_t>, SharedPixels>& DrawnShapes()
 {
-    static auto* drawn = new std::map<std::tuple<TextureShape, int32_t, int32_t>, std::vector<uint32_t>>();
+    static auto* drawn = new std::map<std::tuple<TextureShape, int32_t, int32_t>, SharedPixels>();
     return *drawn;
 }
 
 }  // namespace
 
-std::vector<uint32_t> TextureMaker::Make(const EmitterParams& params)
+std::shared_ptr<const std::vector<uint32_t>> TextureMaker::Make(const EmitterParams& params)
 {
     if (params.shape == TextureShape::Pixels) {
-        return params.pixels;
+        return std::make_shared<const std::vector<uint32_t>>(params.pixels);
     }
     const auto key = std::make_tuple(params.shape, params.textureWidth, params.textureHeight);
     {
@@ -84,7 +87,8 @@ std::vector<uint32_t> TextureMaker::Make(const EmitterParams& params)
         const auto found = DrawnShapes().find(key);
         if (found != DrawnShapes().end()) return found->second;
     }
-    std::vector<uint32_t> pixels = DrawShape(params.shape, params.textureWidth, params.textureHeight);
+    SharedPixels pixels = std::make_shared<const std::vector<uint32_t>>(
+        DrawShape(params.shape, params.textureWidth, params.textureHeight));
     std::lock_guard<std::mutex> hold(DrawnShapesLock());
     if (DrawnShapes().size() < kMaxDrawnShapes) DrawnShapes().emplace(key, pixels);
     return pixels;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/particles/EmitterParams.h"
@@ -13,7 +14,8 @@ namespace PyroParticles {
 class TextureMaker {
 public:
     // width x height words 0xAARRGGBB, rows top to bottom: the embedded pixels as they stand, or the drawn shape.
-    static std::vector<uint32_t> Make(const EmitterParams& params);
+    // A drawn shape kept from before is handed out itself, not copied: the pixels are never changed.
+    static std::shared_ptr<const std::vector<uint32_t>> Make(const EmitterParams& params);
 };
 
 }  // namespace PyroParticles

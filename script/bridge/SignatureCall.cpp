@@ -6,6 +6,7 @@
 #include "script/bridge/TpStrings.h"
 #include "script/vm/Tinypy.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -257,6 +258,7 @@ void SignatureCall::RunChecked(tp_machine* tp, const Callee& callee, const char*
     }
     // The converted arguments are rooted as they are made: making the next one may collect.
     std::vector<tp_obj> inputs;
+    inputs.reserve(static_cast<size_t>(std::max(count, 0)));
     int used = 0;
     const char* p = signature;
     for (; *p && *p != '>'; p++) {

@@ -190,9 +190,24 @@ TEST(NVariant, TypedGettersCacheTheirValues)
     EXPECT_EQ(v.GetAttrStr("note"), "plain");
 
     // A clone shares the entries and starts with empty caches.
+    v.index = 3;
+    v.name = "big";
+    v.clickRect = TRect<int>(1, 2, 3, 4);
+    v.imagesRect = TRect<int>(-5, -6, 7, 8);
+    v.mapPlace = true;
+    v.disabledImages.Insert("gone", 0);
     const auto clone = v.Clone();
     EXPECT_EQ(clone->attributes.GetRawPointer(), v.attributes.GetRawPointer());
+    EXPECT_EQ(clone->images.GetRawPointer(), v.images.GetRawPointer());
+    EXPECT_EQ(clone->resValues.GetRawPointer(), v.resValues.GetRawPointer());
+    EXPECT_EQ(clone->effects.GetRawPointer(), v.effects.GetRawPointer());
     EXPECT_EQ(clone->tiles.GetRawPointer(), v.tiles.GetRawPointer());
+    EXPECT_EQ(clone->index, 3);
+    EXPECT_EQ(clone->name, "big");
+    EXPECT_EQ(clone->clickRect, TRect<int>(1, 2, 3, 4));
+    EXPECT_EQ(clone->imagesRect, TRect<int>(-5, -6, 7, 8));
+    EXPECT_TRUE(clone->mapPlace);
+    EXPECT_EQ(clone->disabledImages.size(), 0u);
     EXPECT_EQ(clone->GetAttrStr("label"), "Hut");
     EXPECT_EQ(clone->GetAttrInt("gold"), 0);
     clone->SetAttrInt("hp", 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ParticleTestSupport.h"
+#include "platform/particles/ParticleLibrary.h"
 
 namespace particles_test {
 namespace {
@@ -257,6 +258,90 @@ TEST(ParticleLibrary, EmittersKeepTheirTexturesAfterTheFileIsReleased)
     EXPECT_EQ(fixture.mDevice.mAlive.bitmaps, 0);
     EXPECT_EQ(fixture.mDevice.mAlive.textures, 0);
     EXPECT_EQ(fixture.mDevice.mAlive.buffers, 0);
+}
+
+// A level loads the same effect file for many items: the second load of the same bytes takes the emitters
+// parsed before, and must give the same emitters, textures and particles as a fresh parse would.
+TEST(ParticleLibrary, ALoadOfBytesReadBeforeGivesTheSameEffect)
+{
+    const std::string glow = R"(<pyro version="1">
+  <emitter name="glow" texture="disc" texture_px="8" burst="3" life_ms="1000" speed_px_per_s="20"/>
+  <emitter name="dots" texture="pixels" burst="2" life_ms="1000">
+    <pixels width_px="2" height_px="1">FF102030 00ABCDEF</pixels>
+  </emitter>
+</pyro>)";
+    // The same bytes but one digit: a different file, parsed on its own.
+    std::string glowMore = glow;
+    const std::string burst = "burst=\"3\"";
+    glowMore.replace(glowMore.find(burst), burst.size(), "burst=\"5\"");
+    const auto rendered = [](const std::string& text, const char* name) {
+        ParticleFixture fixture;
+        auto* library = static_cast<ParticleLibrary*>(fixture.mLibrary.get());
+        std::vector<FilePtr> files;
+        // Loaded first from other bytes, or twice in a row, the file renders alike.
+        files.push_back(fixture.Load(ParticleFixture::OneEmitter("burst=\"1\"")));
+        files.push_back(fixture.Load(text, name));
+        files.push_back(fixture.Load(text, "again.pyro"));
+        EXPECT_EQ(library->KeptFileCount(), 2u);
+        std::vector<std::vector<Rendered>> runs;
+        for (size_t i = 1; i < files.size(); ++i) {
+            EffectRun run(*files[i]);
+            run.Step(0.25f);
+            const size_t before = fixture.mDevice.mRendered.size();
+            run.Render(fixture.mDevice);
+            runs.emplace_back(fixture.mDevice.mRendered.begin() + std::ptrdiff_t(before),
+                              fixture.mDevice.mRendered.end());
+        }
+        // Each file object makes its own textures.
+        EXPECT_EQ(fixture.mDevice.mTextures.size(), 4u);
+        EXPECT_EQ(fixture.mDevice.mTextures[1]->mPixels, fixture.mDevice.mTextures[3]->mPixels);
+        EXPECT_NE(fixture.mDevice.mTextures[1], fixture.mDevice.mTextures[3]);
+        return runs;
+    };
+    const auto glowRuns = rendered(glow, "glow.pyro");
+    ASSERT_EQ(glowRuns.size(), 2u);
+    ASSERT_FALSE(glowRuns[0].empty());
+    ASSERT_EQ(glowRuns[0].size(), glowRuns[1].size());
+    for (size_t i = 0; i < glowRuns[0].size(); ++i) {
+        EXPECT_EQ(glowRuns[0][i].quadCount, glowRuns[1][i].quadCount);
+        EXPECT_EQ(glowRuns[0][i].bytes, glowRuns[1][i].bytes);
+    }
+    const auto moreRuns = rendered(glowMore, "more.pyro");
+    ASSERT_FALSE(moreRuns[0].empty());
+    EXPECT_EQ(glowRuns[0][0].quadCount, 3);
+    EXPECT_EQ(moreRuns[0][0].quadCount, 5);
+}
+
+TEST(ParticleLibrary, KeepsNoBadFileAndAtMostItsLimitOfFiles)
+{
+    ParticleFixture fixture;
+    auto* library = static_cast<ParticleLibrary*>(fixture.mLibrary.get());
+    // A refused file is refused with its message at every load, and nothing of it is kept.
+    const std::string bad = ParticleFixture::OneEmitter("rate_per_s=\"0\"");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(fixture.LoadError(bad), "bad.pyro: emitter 1: emits nothing: give rate_per_s or burst");
+    EXPECT_EQ(library->KeptFileCount(), 0u);
+    // Past the limit, files load as before without being kept.
+    const size_t files = ParticleLibrary::kMaxKeptFiles + 3;
+    for (size_t i = 0; i < files; ++i) {
+        const FilePtr file = fixture.Load(ParticleFixture::OneEmitter("burst=\"" + std::to_string(i + 1) + "\""));
+        ASSERT_EQ(file->GetNumEmitters(), 1);
+        EffectRun run(*file);
+        run.Step(0.01f);
+        EXPECT_EQ(run.Render(fixture.mDevice), int32_t(i + 1)) << "file " << i;
+    }
+    EXPECT_EQ(library->KeptFileCount(), ParticleLibrary::kMaxKeptFiles);
+}
+
+TEST(ParticleLibrary, KeepsNoLargeFile)
+{
+    ParticleFixture fixture;
+    auto* library = static_cast<ParticleLibrary*>(fixture.mLibrary.get());
+    // A comment fills the file past the size the library keeps; the file still loads at every try.
+    const std::string large = "<pyro version=\"1\"><!--" + std::string(ParticleLibrary::kMaxKeptFileBytes, ' ') +
+                              "--><emitter name=\"big\" burst=\"1\"/></pyro>";
+    for (int i = 0; i < 2; ++i) EXPECT_STREQ(fixture.Load(large)->GetFileEmitter(0)->GetName(), "big");
+    EXPECT_EQ(library->KeptFileCount(), 0u);
 }
 
 }  // namespace

@@ -132,14 +132,13 @@ void KResourceArchiveZip::readDirectory()
 const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly)
 {
     if (!path) return nullptr;
+    // The index answers misses too: a folder's name ends in '/' and a file's never does, so entries
+    // sharing one lowered name are all files or all folders, and a folder found here hides no file. The
+    // loaders probe several names per file (extensions, alpha files): a miss must not cost a walk through
+    // every member.
     auto it = mByName.find(KResourcePath::lowerCase(path));
-    if (it != mByName.end() && !(filesOnly && it->second->isFolder)) return it->second;
-    if (!filesOnly) return nullptr;
-    // A folder entry may hide a file of the same name further on.
-    std::string wanted = KResourcePath::lowerCase(path);
-    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e))
-        if (!e->isFolder && KResourcePath::lowerCase(e->name) == wanted) return e;
-    return nullptr;
+    if (it == mByName.end() || (filesOnly && it->second->isFolder)) return nullptr;
+    return it->second;
 }
 
 bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)

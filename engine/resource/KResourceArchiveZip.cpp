@@ -66,6 +66,7 @@ void KResourceArchiveZip::close()
     mByName.clear();
     if (mHandle) unzClose(static_cast<unzFile>(mHandle));
     mHandle = nullptr;
+    mData.close();
     // The password should not linger in freed memory.
     std::fill(mPassword.begin(), mPassword.end(), '\0');
     mPassword.clear();
@@ -78,6 +79,8 @@ int32_t KResourceArchiveZip::open(const char* archivePath, int32_t, const char* 
     unzFile file = unzOpen64(mPath.c_str());
     if (!file) return K_RES_ARCHIVE_MISSING;
     mHandle = file;
+    // Without this second handle members are still read, through minizip.
+    mData.openRegular(mPath.c_str());
     plat::FileStatus status;
     mArchiveSize = plat::File::status(mPath.c_str(), status) ? status.size : 0;
     if (password && password[0]) mPassword.assign(password, strnlen(password, kMaxPassword));
@@ -132,14 +135,13 @@ void KResourceArchiveZip::readDirectory()
 const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly)
 {
     if (!path) return nullptr;
+    // The index answers misses too: a folder's name ends in '/' and a file's never does, so entries
+    // sharing one lowered name are all files or all folders, and a folder found here hides no file. The
+    // loaders probe several names per file (extensions, alpha files): a miss must not cost a walk through
+    // every member.
     auto it = mByName.find(KResourcePath::lowerCase(path));
-    if (it != mByName.end() && !(filesOnly && it->second->isFolder)) return it->second;
-    if (!filesOnly) return nullptr;
-    // A folder entry may hide a file of the same name further on.
-    std::string wanted = KResourcePath::lowerCase(path);
-    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e))
-        if (!e->isFolder && KResourcePath::lowerCase(e->name) == wanted) return e;
-    return nullptr;
+    if (it == mByName.end() || (filesOnly && it->second->isFolder)) return nullptr;
+    return it->second;
 }
 
 bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)
@@ -183,11 +185,18 @@ bool KResourceArchiveZip::readRaw(const KResourceArchiveZipEntry& entry, std::un
     }
     raw.reset(new unsigned char[entry.compressedSize ? entry.compressedSize : 1]);
     uint64_t got = 0;
-    while (got < entry.compressedSize) {
-        uint64_t chunk = std::min<uint64_t>(entry.compressedSize - got, 1u << 30);
-        int read = unzReadCurrentFile(file, raw.get() + got, static_cast<unsigned>(chunk));
-        if (read <= 0) break;
-        got += static_cast<uint64_t>(read);
+    // The member's bytes in one read from where minizip found them: its own raw reads copy them through a
+    // small buffer, a seek and a read for every 16 KiB.
+    const uint64_t start = unzGetCurrentFileZStreamPos64(file);
+    if (mData.isOpen() && mData.seek(static_cast<int64_t>(start), plat::File::Origin::Start)) {
+        got = mData.read(raw.get(), entry.compressedSize);
+    } else {
+        while (got < entry.compressedSize) {
+            uint64_t chunk = std::min<uint64_t>(entry.compressedSize - got, 1u << 30);
+            int read = unzReadCurrentFile(file, raw.get() + got, static_cast<unsigned>(chunk));
+            if (read <= 0) break;
+            got += static_cast<uint64_t>(read);
+        }
     }
     unzCloseCurrentFile(file);
     if (got != entry.compressedSize) {

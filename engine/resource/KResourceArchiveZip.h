@@ -2,8 +2,9 @@
 // A zip archive, read through minizip. The directory is read once when the archive opens. Members are
 // read raw, decrypted here when they carry the traditional password encryption, inflated with zlib and
 // checked against their CRC; a member failing any of these checks is unreadable, never handed out.
-// Several threads may read members at once: the minizip handle is used under the archive's own lock,
-// decryption and inflating run outside it.
+// Several threads may read members at once: the minizip handle (and a second handle of the archive file
+// that reads a member's bytes in one piece) is used under the archive's own lock, decryption and
+// inflating run outside it.
 
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "engine/KList.h"
 #include "engine/resource/KResourceArchive.h"
+#include "platform/system/File.h"
 
 struct KResourceArchiveZipEntry : KObjectListable {
     std::string name;  // as stored, '/' separators
@@ -58,4 +60,5 @@ private:
     KList<KResourceArchiveZipEntry> mEntries;
     std::unordered_map<std::string, KResourceArchiveZipEntry*> mByName;  // lower-case name -> first entry
     std::mutex mMutex;
+    plat::File mData;  // the archive again, for reading members' bytes in one piece (under mMutex)
 };

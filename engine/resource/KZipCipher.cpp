@@ -33,11 +33,22 @@ uint8_t KZipCipher::keyStreamByte() const
 
 void KZipCipher::decrypt(unsigned char* data, std::size_t size)
 {
+    // The same steps as updateKeys and keyStreamByte, with the keys and the table in locals: the bytes
+    // written through data may alias the members, which would make every byte reload and store all
+    // three keys. Whole archive members go through here, so this loop is much of a member's read.
+    const z_crc_t* table = get_crc_table();
+    uint32_t key0 = mKeys[0], key1 = mKeys[1], key2 = mKeys[2];
     for (std::size_t i = 0; i < size; ++i) {
-        uint8_t plain = static_cast<uint8_t>(data[i] ^ keyStreamByte());
-        updateKeys(plain);
+        const uint32_t temp = (key2 | 2u) & 0xFFFFu;
+        const uint8_t plain = static_cast<uint8_t>(data[i] ^ static_cast<uint8_t>((temp * (temp ^ 1u)) >> 8));
+        key0 = static_cast<uint32_t>(table[(key0 ^ plain) & 0xFFu]) ^ (key0 >> 8);
+        key1 = (key1 + (key0 & 0xFFu)) * 134775813u + 1u;
+        key2 = static_cast<uint32_t>(table[(key2 ^ (key1 >> 24)) & 0xFFu]) ^ (key2 >> 8);
         data[i] = plain;
     }
+    mKeys[0] = key0;
+    mKeys[1] = key1;
+    mKeys[2] = key2;
 }
 
 bool KZipCipher::openHeader(const unsigned char* header, uint8_t checkByte)

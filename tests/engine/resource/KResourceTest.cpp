@@ -261,6 +261,31 @@ TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet)
     EXPECT_TRUE(log.contains("Resource: missing archive 'no-such.rfa'"));
 }
 
+// Members are read from the offsets minizip reports: bytes before the archive (a self-extracting stub)
+// move every member, and each kind of member must still come out whole.
+TEST_F(ResourceTest, MembersReadWholeBehindBytesBeforeTheArchive)
+{
+    ScratchFolder folder("prefixed");
+    struct Case {
+        const char* archive;
+        const char* password;
+        const char* member;
+    } cases[] = {
+        {"game.rfa", kPassword, "res/big.bin"},          // encrypted and deflated
+        {"plain.zip", nullptr, "res/big.bin"},           // deflated
+        {"stored.zip", nullptr, "res/xml/globals.xml"},  // stored as it is
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder / (std::string("prefixed-") + c.archive);
+        enginetest::writeText(path, std::string(4099, 'J') + enginetest::readText(at(c.archive)));
+        ASSERT_EQ(KResource::addArchive(path.c_str(), 0, c.password), K_RES_OK) << c.archive;
+        const std::string expected = enginetest::readText(at(std::string("src/") + c.member));
+        EXPECT_EQ(load(c.member), expected) << c.archive;
+        EXPECT_EQ(load(c.member), expected) << c.archive << ", read again";
+        KResource::removeAllArchives();
+    }
+}
+
 TEST_F(ResourceTest, EarlierArchiveWins)
 {
     ScratchFolder folder("order");

@@ -446,6 +446,9 @@ protected:
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
     std::atomic<bool> mLevelLoaderStarting{false};
+    // The dialogs' shared fonts are kept through purges from the first level load on (see
+    // PrepareWhileLevelLoads).
+    bool mDialogFontsKept = false;
     // The level-loading thread's tag (tp_thread_tag), set by the thread before it sets the flag above.
     std::atomic<uint64_t> mLevelLoaderTag{0};
     // The shutdown's wait for the level-loading thread (see SetScriptStopLimits).

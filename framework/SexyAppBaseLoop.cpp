@@ -9,6 +9,7 @@
 #include "engine/KSysThread.h"
 #include "framework/RateCounter.h"
 #include "framework/SexyAppBase.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
@@ -269,6 +270,13 @@ void SexyAppBase::PrepareWhileLevelLoads()
     // pictures the loader has asked the resource manager for and that are decoded but not uploaded (the
     // level's first frame would upload them), a few milliseconds per update.
     if (mResourceManager) mResourceManager->UploadWaitingPictures(kWaitingUploadMs);
+    // The dialogs' shared fonts are kept from now on: the waiting screen's dialog loads them, and once it
+    // closes nothing would hold them, so the turn's font purge would drop them right before the level's
+    // first frame (whose dialogs draw with them) reads and decodes the font file again.
+    if (!mDialogFontsKept && GetFontManager()) {
+        mDialogFontsKept = true;
+        Dialog::KeepSharedFonts(this);
+    }
 }
 
 void SexyAppBase::UpdateFramesF(float steps)

@@ -28,16 +28,29 @@ void Dialog::UpdateF(float)
 
 void Dialog::EnsureFonts()
 {
-    IWidgetsHost* host = GetWidgetsHost();
+    GetSharedFonts(GetWidgetsHost(), mHeaderFont, mBodyFont);
+}
+
+void Dialog::GetSharedFonts(IWidgetsHost* host, SharedItemRef<SexyFont>& header, SharedItemRef<SexyFont>& body)
+{
     const std::u16string path = host->GetSystemFontsFolder() + u"arial.ttf";
-    if (!mHeaderFont.Get()) {
-        host->GetFontManager()->GetSharedFont(mHeaderFont, u"14", path, std::u16string(), nullptr);
-        if (mHeaderFont.Get()) mHeaderFont->SetTrueTypeSize(14);
+    if (!header.Get()) {
+        host->GetFontManager()->GetSharedFont(header, u"14", path, std::u16string(), nullptr);
+        if (header.Get()) header->SetTrueTypeSize(14);
     }
-    if (!mBodyFont.Get()) {
-        host->GetFontManager()->GetSharedFont(mBodyFont, u"12", path, std::u16string(), nullptr);
-        if (mBodyFont.Get()) mBodyFont->SetTrueTypeSize(12);
+    if (!body.Get()) {
+        host->GetFontManager()->GetSharedFont(body, u"12", path, std::u16string(), nullptr);
+        if (body.Get()) body->SetTrueTypeSize(12);
     }
+}
+
+void Dialog::KeepSharedFonts(IWidgetsHost* host)
+{
+    SharedItemRef<SexyFont> header;
+    SharedItemRef<SexyFont> body;
+    GetSharedFonts(host, header, body);
+    host->GetFontManager()->KeepWhenUnused(u"14");
+    host->GetFontManager()->KeepWhenUnused(u"12");
 }
 
 void Dialog::Draw(Graphics* g)

@@ -18,6 +18,7 @@
 
 namespace Sexy {
 
+class IWidgetsHost;
 class SexyFont;
 class SexyImage;
 
@@ -60,6 +61,12 @@ public:
     WidgetInsets mContentInsets{24, 24, 24, 24};
     bool mMirrorBackground = false;
     IDialogResult* mResultListener = nullptr;  // not owned
+
+    // The shared header and body fonts dialogs draw with by default (14 and 12 points of the system
+    // fonts folder's arial.ttf), into the handles that hold none yet.
+    static void GetSharedFonts(IWidgetsHost* host, SharedItemRef<SexyFont>& header, SharedItemRef<SexyFont>& body);
+    // Loads those fonts and keeps them in the host's font manager while no dialog holds them.
+    static void KeepSharedFonts(IWidgetsHost* host);
 
 private:
     void EnsureFonts();

@@ -48,6 +48,10 @@ void FontManager::PurgeUnused(bool force)
     AutoCrit hold(mLock);
     for (auto it = mItems.begin(); it != mItems.end();) {
         SharedItem<SexyFont>& item = *it->second;
+        if (!force && item.GetRefCount() == 0 && mKept.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
         if (item.GetRefCount() == 0) {
             delete item.GetObject();
             it = mItems.erase(it);
@@ -60,6 +64,12 @@ void FontManager::PurgeUnused(bool force)
             ++it;
         }
     }
+}
+
+void FontManager::KeepWhenUnused(const std::u16string& id)
+{
+    AutoCrit hold(mLock);
+    mKept.insert(id);
 }
 
 size_t FontManager::GetFontCount()

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/KSysLock.h"
@@ -28,12 +29,17 @@ public:
     // request that inserted the identifier.
     SharedItemRef<SexyFont>& GetSharedFont(SharedItemRef<SexyFont>& handle, const std::u16string& id,
                                            const std::u16string& path, const std::u16string& variant, bool* isNew);
+    // Deletes the fonts nobody holds, but for those kept; forced, every font goes (the entries of held
+    // ones stay for their handles to let go of).
     void PurgeUnused(bool force);
+    // The font of the identifier (when made) stays through unforced purges while nobody holds it.
+    void KeepWhenUnused(const std::u16string& id);
     size_t GetFontCount();
 
 private:
     KSysLock mLock;
     std::map<std::u16string, std::unique_ptr<SharedItem<SexyFont>>> mItems;
+    std::set<std::u16string> mKept;
     std::mutex mWaitLock;
     std::condition_variable mMade;
 };

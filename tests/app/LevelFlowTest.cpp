@@ -10,6 +10,8 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/items/ILevelBoard.h"
 #include "game/level/Game.h"
@@ -273,6 +275,32 @@ TEST_F(LevelFlowTest, RenderTargetsMadeWhileALevelLoadsGoToItsMapAndNoneAreMadeF
     // A running level has its targets: nothing is made to wait for the next one.
     app->PrepareWhileLevelLoads();
     EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+}
+
+TEST_F(LevelFlowTest, TheDialogsFontsTakenUpWhileALevelLoadsStayThroughTheTurnsPurges)
+{
+    FontManager* fonts = app->GetFontManager();
+    ASSERT_NE(fonts, nullptr);
+    const auto takenAsNew = [&] {
+        // A dialog's request for its two fonts: how many of them were made anew (the handles go at once,
+        // so only the font manager can keep them).
+        SharedItemRef<SexyFont> header;
+        SharedItemRef<SexyFont> body;
+        bool headerNew = false;
+        bool bodyNew = false;
+        const std::u16string path = app->GetSystemFontsFolder() + u"arial.ttf";
+        fonts->GetSharedFont(header, u"14", path, std::u16string(), &headerNew);
+        fonts->GetSharedFont(body, u"12", path, std::u16string(), &bodyNew);
+        return int(headerNew) + int(bodyNew);
+    };
+    LoadLevel();
+    app->PrepareWhileLevelLoads();
+    app->UpdateFrames();
+    ASSERT_NE(app->GetLevelGameObject(), nullptr);
+    for (int turn = 0; turn < 3; ++turn) {
+        fonts->PurgeUnused(false);
+        EXPECT_EQ(takenAsNew(), 0) << "turn " << turn;
+    }
 }
 
 TEST_F(LevelFlowTest, AnUnreadableLevelFileGoesBackToTheMenuAndTheNextLoadWorks)

@@ -133,6 +133,29 @@ TEST_F(SexyFontTest, ManagerSharesFontsAndPurgesUnusedOnes)
     EXPECT_EQ(second->StringWidth(u"A"), -1);
 }
 
+TEST_F(SexyFontTest, AFontKeptWhenUnusedStaysThroughPurgesUntilAForcedOne)
+{
+    WriteBitmapFont("fontK");
+    FontManager manager;
+    SharedItemRef<SexyFont> kept, other;
+    bool isNew = false;
+    manager.GetSharedFont(kept, u"FONT_K", u"fontK/font.xml", u"", &isNew);
+    manager.GetSharedFont(other, u"FONT_O", u"fontK/font.xml", u"", &isNew);
+    manager.KeepWhenUnused(u"FONT_K");
+    const SexyFont* font = kept.Get();
+    kept.Release();
+    other.Release();
+    manager.PurgeUnused(false);
+    manager.PurgeUnused(false);
+    EXPECT_EQ(manager.GetFontCount(), 1u) << "only the font not kept goes";
+    manager.GetSharedFont(kept, u"FONT_K", u"fontK/font.xml", u"", &isNew);
+    EXPECT_FALSE(isNew);
+    EXPECT_EQ(kept.Get(), font);
+    kept.Release();
+    manager.PurgeUnused(true);
+    EXPECT_EQ(manager.GetFontCount(), 0u);
+}
+
 TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)
 {
     if (!widgets_test::CopyDejaVu("ttf/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";

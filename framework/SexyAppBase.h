@@ -21,9 +21,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,6 +342,9 @@ public:
     // Set by the level-loading thread itself while it runs: the shutdown waits for it and interrupts the
     // scripts of that thread.
     void SetLevelLoaderRunning(bool on);
+    // Ends the main loop's current wait between turns (any thread): a level loader that has finished
+    // wants its hand-back at the next update, not up to a frame's time later.
+    void WakeMainLoop();
     // Set on the main thread just before a level-loading thread is made (the thread's own mark comes a
     // moment later): from then until the thread's mark goes off, pictures let go of stay (see RunTurn).
     // Cleared with that mark, or by the caller when no thread was made.
@@ -446,6 +451,10 @@ protected:
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
     std::atomic<bool> mLevelLoaderStarting{false};
+    // The main loop's wait between turns, and whether it has been woken since it last waited.
+    std::mutex mLoopWakeLock;
+    std::condition_variable mLoopWake;
+    bool mLoopWoken = false;
     // The dialogs' shared fonts are kept through purges from the first level load on (see
     // PrepareWhileLevelLoads).
     bool mDialogFontsKept = false;
@@ -483,6 +492,8 @@ private:
     bool FrameUnchanged(const LoopState& state);
     // Stands in for the present of an unchanged frame: the wait for the frame's end and the clock.
     void SkipUnchangedFrame(LoopState& state, double period);
+    // The main loop's wait between turns, ended early by WakeMainLoop; true when it was woken.
+    bool WaitUnlessWoken(int32_t milliseconds);
     // The sound suspend check of the focus changes; with reapplyMusic a resume re-applies the music
     // volume.
     void CheckSoundSuspension(bool reapplyMusic);

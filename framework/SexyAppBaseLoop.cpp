@@ -6,7 +6,6 @@
 #include "engine/KGraphic.h"
 #include "engine/KInput.h"
 #include "engine/KMiscTools.h"
-#include "engine/KSysThread.h"
 #include "framework/RateCounter.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/Dialog.h"
@@ -21,7 +20,9 @@
 #include "platform/yasper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <utility>
 
 namespace Sexy {
 
@@ -54,6 +55,8 @@ struct SexyAppBase::LoopState {
     int32_t presentTime = 0;
     int32_t pointerX = -1;
     int32_t pointerY = -1;
+    // A wait was woken (a level loader finished): the next turn updates without waiting for its step.
+    bool updateNow = false;
 };
 
 void SexyAppBase::SetClock(ClockFunction clock, SleepFunction sleep)
@@ -146,11 +149,12 @@ void SexyAppBase::RunTurn(LoopState& st)
         ++st.updatesSinceDraw;
         bool update = false;
         if (st.updatesSinceDraw < 10 || !mLoadingCompleteHandled) {
-            if (paced && !st.drawDue)
+            if ((paced && !st.drawDue) || st.updateNow)
                 update = true;
             else
                 update = a >= (paced ? double(int32_t(period * 0.75)) : period);
         }
+        st.updateNow = false;
         if (update) {
             if (++mVSyncCheckUpdates >= 100) {
                 if (now - st.lastCheckTime > 800) {
@@ -181,12 +185,7 @@ void SexyAppBase::RunTurn(LoopState& st)
                 st.pointerY = inputGetPointerY();
             } else {
                 const int32_t idle = int32_t(period - a);
-                if (idle > 0) {
-                    if (mSleep)
-                        mSleep(idle);
-                    else
-                        KMiscTools::pause(idle, false);
-                }
+                if (idle > 0) st.updateNow = WaitUnlessWoken(idle);
             }
         }
     }
@@ -238,17 +237,34 @@ bool SexyAppBase::FrameUnchanged(const LoopState& st)
 void SexyAppBase::SkipUnchangedFrame(LoopState& st, double period)
 {
     // The wait a present makes for the display's next frame, so that paced turns keep their rate.
-    // One sleep, not the engine pause's 1 ms steps: nothing is pumped meanwhile anyway.
     const int32_t idle = int32_t(period) - (GetAppTime() - st.lastTime);
-    if (idle > 0) {
-        if (mSleep)
-            mSleep(idle);
-        else
-            KSysThread::sleep(uint32_t(idle));
-    }
+    if (idle > 0) st.updateNow = WaitUnlessWoken(idle);
     const int32_t t = GetAppTime();
     if (st.lastTime != 0) st.accumulator = Accumulate(st.accumulator, t - st.lastTime);
     st.lastTime = t;
+}
+
+bool SexyAppBase::WaitUnlessWoken(int32_t milliseconds)
+{
+    // The tests' clock sleeps on its own terms; a wake is still taken at the next turn.
+    if (mSleep) {
+        mSleep(milliseconds);
+        std::lock_guard<std::mutex> hold(mLoopWakeLock);
+        return std::exchange(mLoopWoken, false);
+    }
+    // One wait, not the engine pause's 1 ms steps: nothing is pumped meanwhile anyway.
+    std::unique_lock<std::mutex> hold(mLoopWakeLock);
+    mLoopWake.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return mLoopWoken; });
+    return std::exchange(mLoopWoken, false);
+}
+
+void SexyAppBase::WakeMainLoop()
+{
+    {
+        std::lock_guard<std::mutex> hold(mLoopWakeLock);
+        mLoopWoken = true;
+    }
+    mLoopWake.notify_one();
 }
 
 void SexyAppBase::UpdateFrames()

@@ -31,6 +31,8 @@ void SexyAppBase::SetLevelLoaderRunning(bool on)
     if (on) mLevelLoaderTag.store(tinypy::tp_thread_tag());
     mLevelLoaderRunning.store(on);
     if (!on) mLevelLoaderStarting.store(false);
+    // The loader has posted its outcome: the main loop takes it at its next update.
+    if (!on) WakeMainLoop();
 }
 
 void SexyAppBase::PollRunningScript(tinypy::tp_machine* tp)

@@ -183,6 +183,34 @@ TEST_F(MainLoopTest, IdleTurnsSleepInsteadOfSpinning)
     EXPECT_NEAR(double(app.updates) / seconds, 100.0, 10.0);
 }
 
+TEST_F(MainLoopTest, ALevelLoaderFinishingDuringAnIdleWaitEndsItAndTheNextTurnUpdates)
+{
+    // An unpaced loop waits out the rest of its 10 ms step between turns. The loader finishes 1 ms into
+    // the tenth wait, which then ends: the next turn updates (the hand-back), though the step is not due.
+    app.SetWaitForVSyncField(false);
+    window.flipWaits = false;
+    int32_t waits = 0;
+    size_t wokenAt = 0;
+    app.SetClock([this] { return app.engineTime; },
+                 [&](int32_t milliseconds) {
+                     app.calls.push_back("wait");
+                     if (++waits == 10) {
+                         app.SetLevelLoaderRunning(false);
+                         app.engineTime += 1;
+                         wokenAt = app.calls.size();
+                         return;
+                     }
+                     app.engineTime += milliseconds;
+                 });
+    window.onTurn = [&] {
+        if (waits >= 20) app.Shutdown();
+    };
+    app.RunMainLoop();
+    ASSERT_GT(wokenAt, 0u);
+    ASSERT_LT(wokenAt, app.calls.size());
+    EXPECT_EQ(app.calls[wokenAt], "update");
+}
+
 TEST_F(MainLoopTest, FramesNotWantedAreNeitherDrawnNorPresentedAndTheGameKeepsItsRate)
 {
     // The loop's state when frames stop being wanted (turn 100) and when they are wanted again (turn 400).

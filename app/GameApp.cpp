@@ -12,7 +12,10 @@
 #include "framework/ResourceManager.h"
 #include "framework/Trace.h"
 #include "framework/widgets/CTexture_RurAze.h"
+#include "framework/widgets/FontManager.h"
 #include "framework/widgets/MusicManager.h"
+#include "framework/widgets/ResourceManagerException.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
@@ -23,6 +26,7 @@
 #include "game/draw/NImg.h"
 #include "game/draw/PyroParticleEffect.h"
 #include "game/draw/TreeShearModifier.h"
+#include "game/hud/MainWidget.h"
 #include "game/items/Building.h"
 #include "game/items/DifferentItem.h"
 #include "game/items/ILevelBoard.h"
@@ -426,6 +430,23 @@ void GameApp::PrepareWhileLevelLoads()
     // The maps' render targets, which the level's start would make, made while the main thread waits.
     // Not while a level runs on: its maps have theirs, and the targets would only wait for the next level.
     if (!mGameRunning) MapTargetSpares::Prepare();
+    // The fonts of the interface's first frame have their glyphs placed, and those it draws in their pages
+    // painted, now rather than in that frame. Once: they stay with the fonts, which the interface's
+    // resource group keeps.
+    if (!mInterfaceFontsPrepared) {
+        mInterfaceFontsPrepared = true;
+        for (const MainWidget::FirstFrameFont& entry : MainWidget::FirstFrameFonts()) {
+            try {
+                SexyFont* font = GetGlobalFont(entry.name);
+                if (font && entry.drawn)
+                    font->PrepareToDraw();
+                else if (font)
+                    font->GetTextFace();
+            } catch (const ResourceManagerException&) {
+                // A font the manifest lacks: the interface has no text in it either.
+            }
+        }
+    }
 }
 
 void GameApp::UpdateFrames()

@@ -20,9 +20,12 @@ constexpr uint32_t kReplacement = 0xFFFD;
 using ktext::kBlockSize;
 using ktext::kByteOrderMark;
 using ktext::kSpace;
-// Measuring and painting load glyphs with the same flags, so the painted bitmaps are the sizes that
-// were placed.
+// Placing renders each glyph; its coverage is kept for painting, so the painted bitmaps are the ones
+// that were placed.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;
+// The read-ahead window: reads of up to half of it go through it, larger ones straight to the file.
+constexpr uint32_t kReadAheadBytes = 64 * 1024;
+constexpr uint32_t kReadAheadAlign = 4096;
 
 struct CharacterSet {
     std::vector<uint32_t> codes;  // ascending
@@ -143,6 +146,13 @@ void KTrueText::releaseFace()
     if (mFace) FT_Done_Face(mFace);  // closes the stream, which closes the file
     mFace = nullptr;
     mFile.close();
+    dropReadAhead();
+}
+
+void KTrueText::dropReadAhead()
+{
+    std::vector<unsigned char>().swap(mReadAhead);
+    mReadAheadStart = 0;
 }
 
 void KTrueText::releasePages()
@@ -159,13 +169,33 @@ unsigned long KTrueText::readStream(FT_StreamRec_* stream, unsigned long offset,
 {
     KTrueText* self = static_cast<KTrueText*>(stream->descriptor.pointer);
     const bool seekOnly = count == 0;
-    if (offset > self->mFileSize || self->mFile.seek(K_RES_SEEK_SET, int32_t(offset)) != K_RES_OK)
-        return seekOnly ? 1 : 0;
+    // Every read says where it reads from, so a seek only checks the offset.
+    if (offset > self->mFileSize) return seekOnly ? 1 : 0;
     if (seekOnly) return 0;
     // Never ask the file for bytes past its end: what is there is all FreeType gets.
     const unsigned long available = self->mFileSize - offset;
     if (count > available) count = available;
-    if (count == 0 || self->mFile.read(buffer, uint32_t(count)) != K_RES_OK) return 0;
+    if (count == 0) return 0;
+    if (count > kReadAheadBytes / 2) {
+        if (self->mFile.seek(K_RES_SEEK_SET, int32_t(offset)) != K_RES_OK ||
+            self->mFile.read(buffer, uint32_t(count)) != K_RES_OK)
+            return 0;
+        return count;
+    }
+    std::vector<unsigned char>& window = self->mReadAhead;
+    if (offset < self->mReadAheadStart || offset + count > self->mReadAheadStart + window.size()) {
+        // A little before the offset too: FreeType sometimes steps back a few bytes.
+        const uint32_t start = uint32_t(offset) / kReadAheadAlign * kReadAheadAlign;
+        const uint32_t length = std::min(kReadAheadBytes, self->mFileSize - start);
+        window.resize(length);
+        if (self->mFile.seek(K_RES_SEEK_SET, int32_t(start)) != K_RES_OK ||
+            self->mFile.read(window.data(), length) != K_RES_OK) {
+            window.clear();
+            return 0;
+        }
+        self->mReadAheadStart = start;
+    }
+    std::memcpy(buffer, window.data() + (offset - self->mReadAheadStart), count);
     return count;
 }
 
@@ -208,7 +238,10 @@ bool KTrueText::loadFont(const char* path)
         return false;
     }
     mFace = face;
+    mPoints = 0;
     mFontName.assign(path, std::min<size_t>(std::strlen(path), 259));
+    // The tables FreeType keeps are read; glyphs are read again when they are placed.
+    dropReadAhead();
     return true;
 }
 
@@ -220,10 +253,15 @@ int KTrueText::lineHeightWithoutExtra() const
 void KTrueText::setHeight(int points)
 {
     if (!mFace || points <= 0) return;
+    // FreeType is not asked again for the size the face has: a font shared between threads is given its
+    // size again by whoever takes it (a button without a font of its own), while another thread may be
+    // placing its glyphs.
+    if (points == mPoints) return;
     const bool built = !mNeedsBuild;
     const int before = lineHeightWithoutExtra() + mExtraTop;
     if (FT_Set_Char_Size(mFace, 0, FT_F26Dot6(points) * 64, 96, 96) != 0) return;
     mSizeSet = true;
+    mPoints = points;
     // Pages not built yet are built at the new size on first use.
     if (built && lineHeightWithoutExtra() + mExtraTop != before) buildPages();
 }
@@ -240,6 +278,8 @@ void KTrueText::buildPages()
     mNeedsBuild = false;
     releasePages();
     mRecords.clear();
+    mInkSpans.clear();
+    mInk.clear();
     mBlockNumbers.clear();
     mBlockTables.clear();
     mReplacement = 0;
@@ -247,6 +287,7 @@ void KTrueText::buildPages()
     if (!mFace) return;
     if (!mSizeSet) FT_Set_Char_Size(mFace, 0, 12 * 64, 96, 96);
     placeGlyphs();
+    dropReadAhead();
     indexGlyphs();
     // Measuring needs only the placed glyphs and may run on any thread; the page pictures are made
     // on the drawing (main) thread when first asked for.
@@ -310,10 +351,30 @@ void KTrueText::placeGlyphs()
         r.bearing = float(slot->bitmap_left);
         r.topOffset = float(ascender - slot->bitmap_top);
         mRecords.push_back(r);
+        keepInk(r);
         if (slot->bitmap_top - ascender > mExtraTop) mExtraTop = slot->bitmap_top - ascender;
     }
     for (GlyphRecord& r : mRecords) r.topOffset += float(mExtraTop);
     mPageSide = packer.side();
+}
+
+void KTrueText::keepInk(const GlyphRecord& record)
+{
+    const FT_Bitmap& bm = mFace->glyph->bitmap;
+    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+    // No more than was placed; a grey row gives no more than its pitch.
+    const int rows = std::min(int(bm.rows), int(record.bottom - record.top));
+    const int width = std::min(int(bm.width), int(record.right - record.left));
+    const GlyphInk ink{mInk.size(), std::max(0, mono ? width : std::min(width, pitch)), std::max(0, rows)};
+    mInk.resize(mInk.size() + size_t(ink.width) * size_t(ink.rows));
+    for (int y = 0; y < ink.rows; y++) {
+        const unsigned char* row = bm.buffer + size_t(bm.pitch < 0 ? int(bm.rows) - 1 - y : y) * size_t(pitch);
+        uint8_t* out = mInk.data() + ink.offset + size_t(y) * size_t(ink.width);
+        for (int x = 0; x < ink.width; x++)
+            out[x] = mono ? (((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00) : row[x];
+    }
+    mInkSpans.push_back(ink);
 }
 
 void KTrueText::paintPages()
@@ -323,23 +384,15 @@ void KTrueText::paintPages()
     std::vector<uint32_t> pixels(size_t(side) * size_t(side), 0);
     for (size_t i = 0; i < mRecords.size(); i++) {
         const GlyphRecord& r = mRecords[i];
-        if (FT_Load_Char(mFace, r.code, kLoadFlags) == 0) {
-            const FT_Bitmap& bm = mFace->glyph->bitmap;
-            const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-            // Copy no more than was placed, and nothing outside the page.
-            const int w = std::min({int(bm.width), int(r.right - r.left), side - int(r.left)});
-            const int h = std::min({int(bm.rows), int(r.bottom - r.top), side - int(r.top)});
+        if (i < mInkSpans.size()) {
+            const GlyphInk& ink = mInkSpans[i];
+            // Nothing outside the page.
+            const int w = std::min(ink.width, side - int(r.left));
+            const int h = std::min(ink.rows, side - int(r.top));
             for (int y = 0; y < h; y++) {
-                const unsigned char* row = bm.buffer + size_t(bm.pitch < 0 ? int(bm.rows) - 1 - y : y) * size_t(pitch);
+                const uint8_t* row = mInk.data() + ink.offset + size_t(y) * size_t(ink.width);
                 uint32_t* out = pixels.data() + size_t(int(r.top) + y) * size_t(side) + size_t(r.left);
-                for (int x = 0; x < w; x++) {
-                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-                        const bool set = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                        out[x] = set ? 0xFFFFFFFFu : 0x00FFFFFFu;
-                    } else if (x < pitch) {
-                        out[x] = (uint32_t(row[x]) << 24) | 0xFFFFFFu;
-                    }
-                }
+                for (int x = 0; x < w; x++) out[x] = (uint32_t(row[x]) << 24) | 0xFFFFFFu;
             }
         }
         const bool lastOfPage = i + 1 == mRecords.size() || mRecords[i + 1].page != r.page;
@@ -361,6 +414,9 @@ void KTrueText::paintPages()
             delete page;
         std::fill(pixels.begin(), pixels.end(), 0);
     }
+    // The pages hold the glyphs now; a new size places them again.
+    std::vector<GlyphInk>().swap(mInkSpans);
+    std::vector<uint8_t>().swap(mInk);
 }
 
 void KTrueText::indexGlyphs()

@@ -4,6 +4,9 @@
 // character set are rasterised once per size into at most 8 glyph pages, white with the glyph's
 // coverage as alpha; text is drawn from them, tinted with the face's colour. A character the font
 // lacks is drawn with the font's U+FFFD glyph; U+FEFF is never drawn.
+//
+// Placing the glyphs (the first measure) renders them and keeps their coverage; painting the pages (the
+// first draw, getPageCount or getPage) makes the page pictures from that alone, without FreeType.
 
 #include "engine/resource/KResource.h"
 #include "engine/text/KTextFace.h"
@@ -25,7 +28,7 @@ public:
 
     bool loadFont(const char* path);
     // Character size in points at 96 dpi (pixel height = points x 96 / 72); the pages are rebuilt at
-    // once when the line height changes.
+    // once when the line height changes. The size the face already has is no change at all.
     void setHeight(int points);
 
     // Chooses the characters TrueType faces prepare: U+FFFD, U+0020..U+007F and every character of
@@ -82,8 +85,18 @@ private:
                                     unsigned long count);
     static void closeStream(FT_StreamRec_* stream);
 
+    // Each placed glyph's coverage, one byte a pixel, kept from placing to painting so that painting
+    // (on the main thread) asks FreeType nothing.
+    struct GlyphInk {
+        size_t offset;
+        int width;
+        int rows;
+    };
+
     void releaseFace();
     void releasePages();
+    void dropReadAhead();
+    void keepInk(const GlyphRecord& record);
     void buildPages();
     void placeGlyphs();
     void paintPages();
@@ -95,13 +108,20 @@ private:
     FT_FaceRec_* mFace = nullptr;
     KResource mFile;
     uint32_t mFileSize = 0;
+    // FreeType reads a glyph a few dozen bytes at a time: while a face opens and its glyphs are placed,
+    // the file is read in larger pieces into this window (and it goes afterwards).
+    std::vector<unsigned char> mReadAhead;
+    uint32_t mReadAheadStart = 0;
     bool mSizeSet = false;
+    int mPoints = 0;  // the size set on the current FreeType face, 0 before any
     bool mNeedsBuild = true;
     bool mNeedsPaint = false;
     int mExtraTop = 0;
     int mPageCount = 0;
     int mPageSide = 0;
     std::vector<GlyphRecord> mRecords;
+    std::vector<GlyphInk> mInkSpans;  // one per record until the pages are painted
+    std::vector<uint8_t> mInk;
     int mReplacement = 0;
     std::vector<int32_t> mBlockNumbers;
     std::vector<std::vector<int32_t>> mBlockTables;

@@ -271,6 +271,15 @@ void SexyFont::PreparePages()
             if (SexyImage* page = mPages[i].Get()) text->setPageGraphic(page->GetPicture(), i);
 }
 
+void SexyFont::PrepareToDraw()
+{
+    if (auto* trueText = dynamic_cast<KTrueText*>(GetTextFace())) {
+        trueText->getPageCount();  // paints the pages
+        return;
+    }
+    PreparePages();
+}
+
 void SexyFont::SetTrueTypeSize(int32_t size)
 {
     if (auto* trueText = dynamic_cast<KTrueText*>(mTextFace)) {

@@ -90,6 +90,9 @@ public:
     bool CanDraw(char16_t character);
     // Hands the page pictures to a bitmap face (main thread, before drawing).
     void PreparePages();
+    // Everything the first text drawn in the font would otherwise do first (main thread): a TrueType
+    // face places its glyphs and paints its glyph pages, a bitmap face gets its page pictures.
+    void PrepareToDraw();
     const std::u16string& GetName() const { return mName; }
     const std::u16string& GetPath() const { return mPath; }
     const std::vector<SexyGlyph>& GetGlyphs() const { return mGlyphs; }

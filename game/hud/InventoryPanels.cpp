@@ -146,7 +146,7 @@ InventorySlide::InventorySlide(const std::string& name)
     for (const auto& transition : kFullTransitions)
         mStateMachine.AddTransition(transition[1], transition[0], transition[2]);
     mPanelImage = mImage1;
-    mTitle = new NText("idInventoryTitle", GetHudStyle("InventoryTitleText"));
+    mTitle = new NText("idInventoryTitle", GetHudStyle(kTitleStyle));
     AddWidget(mTitle);
     for (int32_t i = 0; i < kSlots; ++i) {
         mCountTexts[i] = new NText("idInventoryCount" + std::to_string(i + 1), GetHudStyle("InventoryCountText1"));

@@ -66,6 +66,8 @@ public:
 class InventorySlide : public SlideWidget {
 public:
     static constexpr int32_t kSlots = 4;
+    // The named look of the panel's title.
+    static constexpr const char* kTitleStyle = "InventoryTitleText";
     static constexpr int32_t kAutoHideMs = 5000;
 
     // Listens to the player's inventory (when there is one) until destroyed.

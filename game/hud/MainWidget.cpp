@@ -5,6 +5,7 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/hud/HudStyles.h"
 #include "game/items/CoreItem.h"
 #include "game/level/Game.h"
 #include "game/level/ILevelApp.h"
@@ -26,6 +27,7 @@
 #include "ui/NDialog.h"
 #include "ui/NImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Sexy {
@@ -96,6 +98,26 @@ void MainWidget::Install()
     LevelBoard::ScriptClassHook("UI_class") = [](NVm* vm) {
         TpRegisterClass(vm->GetMachine(), "UI_class", RegisterScriptClass(vm->GetMachine()));
     };
+}
+
+std::vector<MainWidget::FirstFrameFont> MainWidget::FirstFrameFonts()
+{
+    std::vector<FirstFrameFont> fonts;
+    const auto add = [&fonts](const std::string& name, bool drawn) {
+        if (name.empty()) return;
+        const auto same = [&name](const FirstFrameFont& font) { return font.name == name; };
+        const auto found = std::find_if(fonts.begin(), fonts.end(), same);
+        if (found == fonts.end())
+            fonts.push_back({name, drawn});
+        else
+            found->drawn = found->drawn || drawn;
+    };
+    const auto fontOf = [](const char* style) { return GetHudStyle(style)->GetFontAttributeString("name"); };
+    add(fontOf(TaskSlide::kActionTextStyle), true);
+    add(fontOf(TaskSlide::kCountTextStyle), true);
+    add(ResSubSlide::kCountFont, true);
+    add(fontOf(InventorySlide::kTitleStyle), false);
+    return fonts;
 }
 
 MainWidget::MainWidget() : mScriptHandle(new NVmItem())

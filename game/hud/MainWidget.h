@@ -38,6 +38,7 @@
 #include "script/vm/Tinypy.h"
 
 #include <string>
+#include <vector>
 
 namespace Sexy {
 
@@ -71,6 +72,17 @@ public:
     // Installs the interface's maker in the level game's factory slot and "UI_class" among the classes
     // a new level board registers.
     static void Install();
+    // A font the interface certainly uses on a level's first frame, by global name: drawn, or only
+    // measured (a text that is still empty).
+    struct FirstFrameFont {
+        std::string name;
+        bool drawn;
+        bool operator==(const FirstFrameFont& other) const { return name == other.name && drawn == other.drawn; }
+    };
+    // Those fonts, each once (drawn where any use draws): the task panels' texts (a level starts with its
+    // tasks shown) and the raw materials' counts are drawn, the inventory's title is measured. Without a
+    // dialog description file the panels' looks name none.
+    static std::vector<FirstFrameFont> FirstFrameFonts();
 
     // ---- Binding -----------------------------------------------------------------------------------
     void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override;

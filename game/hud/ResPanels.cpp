@@ -167,7 +167,7 @@ void ResSlide::Serialize(SerializeContainer* container)
 
 // ---- ResSubSlide ------------------------------------------------------------------------------------
 
-ResSubSlide::ResSubSlide(const std::string& name) : ResCounterSlide(name, "FONT_14") {}
+ResSubSlide::ResSubSlide(const std::string& name) : ResCounterSlide(name, kCountFont) {}
 
 void ResSubSlide::SetImage(const std::string& name)
 {
@@ -207,7 +207,7 @@ ResFoodSubSlide::ResFoodSubSlide()
       mFishImage(GetGlobalImage("IMG_I_RES_SLIDE_FISH", false)),
       mSackImage(GetGlobalImage("IMG_I_RES_SLIDE_SACK", false)),
       mSackFishImage(GetGlobalImage("IMG_I_RES_SLIDE_SACK_FISH", false)),
-      mFont(FontOf("FONT_14"))
+      mFont(FontOf(ResSubSlide::kCountFont))
 {
     BindResNames("_fish", "_flour");
 }

@@ -89,6 +89,9 @@ protected:
 
 class ResSubSlide : public ResCounterSlide {
 public:
+    // The global name of the font of the raw materials' counts.
+    static constexpr const char* kCountFont = "FONT_14";
+
     explicit ResSubSlide(const std::string& name);
 
     void SetImage(const std::string& name);

@@ -63,9 +63,9 @@ TaskSlide::TaskSlide(const std::string& name)
     mBlinkAlpha = 255.0f;
     mBlinkTemplate.AddTweenedValue(&mBlinkAlpha, 0.0f);
     mBlinkAlpha = 0.0f;
-    mActionText = new NText("isActionText", GetHudStyle("TaskActionText"));
+    mActionText = new NText("isActionText", GetHudStyle(kActionTextStyle));
     AddWidget(mActionText);
-    mCountText = new NText("isActionsCount", GetHudStyle("TaskActionsCountText"));
+    mCountText = new NText("isActionsCount", GetHudStyle(kCountTextStyle));
     AddWidget(mCountText);
     StartBlinkSignal();
     mHasContent = false;

@@ -24,6 +24,10 @@ class SexyImage;
 
 class TaskSlide : public SlideWidget {
 public:
+    // The named looks of the task's action text and of its count.
+    static constexpr const char* kActionTextStyle = "TaskActionText";
+    static constexpr const char* kCountTextStyle = "TaskActionsCountText";
+
     explicit TaskSlide(const std::string& name);
     ~TaskSlide() override;
 

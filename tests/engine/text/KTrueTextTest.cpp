@@ -6,6 +6,8 @@
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/TextTestSupport.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,70 @@ TEST_F(TrueTypeTest, PagesHoldWhiteGlyphsWithCoverageAsAlpha)
             inked |= (p >> 24) == 255;
         }
     EXPECT_TRUE(inked);
+}
+
+// Every glyph of every page is the coverage FreeType renders for it from the file opened on its own (the face
+// reads its file in pieces and paints from what placing kept); every other texel but the white one is
+// empty. Below 20 and from 20 the pages differ in side; at 40 the glyphs are large.
+TEST_F(TrueTypeTest, PagesHoldExactlyTheCoverageFreeTypeRendersForEachGlyph)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face reference = nullptr;
+    ASSERT_EQ(FT_New_Face(library, font.c_str(), 0, &reference), 0);
+    for (const int points : {12, 20, 40}) {
+        KTrueText face(font.c_str());
+        face.setHeight(points);
+        ASSERT_EQ(FT_Set_Char_Size(reference, 0, points * 64, 96, 96), 0);
+        ASSERT_GE(face.getPageCount(), 1) << points;
+        std::vector<std::vector<bool>> inked(size_t(face.getPageCount()));
+        for (const auto& r : face.glyphRecords()) {
+            auto* page = static_cast<texttest::PageGraphic*>(face.getPage(r.page));
+            ASSERT_NE(page, nullptr);
+            std::vector<bool>& mask = inked[size_t(r.page)];
+            mask.resize(page->pixels.size(), false);
+            ASSERT_EQ(FT_Load_Char(reference, r.code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT), 0) << r.code;
+            const FT_Bitmap& bm = reference->glyph->bitmap;
+            ASSERT_EQ(bm.pixel_mode, FT_PIXEL_MODE_GRAY);
+            ASSERT_EQ(int(bm.width), int(r.right - r.left)) << r.code;
+            ASSERT_EQ(int(bm.rows), int(r.bottom - r.top)) << r.code;
+            for (int y = 0; y < int(bm.rows); y++)
+                for (int x = 0; x < int(bm.width); x++) {
+                    const size_t at = size_t(int(r.top) + y) * size_t(page->side) + size_t(int(r.left) + x);
+                    mask[at] = true;
+                    const uint32_t expected = (uint32_t(bm.buffer[y * bm.pitch + x]) << 24) | 0xFFFFFFu;
+                    ASSERT_EQ(page->pixels[at], expected)
+                        << points << " points, code " << r.code << " at " << x << "," << y;
+                }
+        }
+        for (int i = 0; i < face.getPageCount(); i++) {
+            auto* page = static_cast<texttest::PageGraphic*>(face.getPage(i));
+            for (size_t at = 1; at < page->pixels.size(); at++)
+                if (!inked[size_t(i)][at]) ASSERT_EQ(page->pixels[at], 0u) << points << " points, page " << i;
+        }
+    }
+    FT_Done_Face(reference);
+    FT_Done_FreeType(library);
+}
+
+// The size a face has is no change: its pages stay. A file loaded anew has no size yet, and takes the
+// same size again.
+TEST_F(TrueTypeTest, TheSizeAFaceHasKeepsItsPagesAndAFreshFileTakesItAgain)
+{
+    KTrueText face(font.c_str());
+    face.setHeight(20);
+    const int height = face.getHeight();
+    ASSERT_GE(face.getPageCount(), 1);
+    KGraphic* page = face.getPage(0);
+    const size_t made = backends.graphics.size();
+    face.setHeight(20);
+    EXPECT_EQ(face.getPage(0), page);
+    EXPECT_EQ(backends.graphics.size(), made);
+    ASSERT_TRUE(face.loadFont(font.c_str()));
+    face.setHeight(20);
+    EXPECT_EQ(face.getHeight(), height);
+    ASSERT_GE(face.getPageCount(), 1);
+    EXPECT_GT(backends.graphics.size(), made) << "the new file's pages are painted again";
 }
 
 // Fills drawn in a batch of glyphs sample the white texel: it must be opaque white on every page, and no

@@ -180,6 +180,33 @@ TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)
     EXPECT_GT(mBackends.graphics.size(), graphicsBefore);
 }
 
+// Preparing a font to draw makes its page pictures at once, for both kinds of face; drawing (here the
+// pages asked for) then makes none, and measuring is unchanged.
+TEST_F(SexyFontTest, PreparingToDrawMakesThePagePicturesBeforeTheFirstDraw)
+{
+    if (!widgets_test::CopyDejaVu("ttf4/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    WriteBitmapFont("fontE");
+    const struct {
+        const char16_t* name;
+        const char16_t* path;
+    } cases[] = {{u"SANS4", u"ttf4/sans.ttf"}, {u"BITMAP4", u"fontE/font.xml"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        SexyFont font(c.name, c.path);
+        font.SetTrueTypeSize(14);
+        const int32_t width = font.StringWidth(u"Harrowind");
+        const size_t before = mBackends.graphics.size();
+        font.PrepareToDraw();
+        const size_t prepared = mBackends.graphics.size();
+        EXPECT_GT(prepared, before);
+        font.PrepareToDraw();
+        font.PreparePages();
+        if (auto* face = dynamic_cast<KTrueText*>(font.GetTextFace())) EXPECT_GE(face->getPageCount(), 1);
+        EXPECT_EQ(mBackends.graphics.size(), prepared);
+        EXPECT_EQ(font.StringWidth(u"Harrowind"), width);
+    }
+}
+
 // A TrueType face draws a line from its top: wrapped text measures one line height for its first line
 // and one line spacing for each further line (a single line once measured 0 high).
 TEST_F(SexyFontTest, TrueTypeTextMeasuresTheHeightOfItsLines)

@@ -8,6 +8,7 @@
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
 #include "serialize/SerializeRegistries.h"
+#include "ui/DialogTestFiles.h"
 #include "ui/NDialog.h"
 
 #include <gtest/gtest.h>
@@ -404,4 +405,32 @@ TEST(MainWidgetTest, ASavedGamesScriptPartGetsTheInterfacesDataValueOnTheCurrent
     EXPECT_EQ(data.type, tinypy::TP_DATA);
     EXPECT_EQ(w.hud->ToScriptValue(yasper::ptr<Sexy::ISerializeItem>()).type, tinypy::TP_NONE)
         << "no game board, no machine to bind to";
+}
+
+// The fonts a level's first frame uses for the interface's texts: the task panels' looks name theirs,
+// the raw materials' counts always have theirs (both drawn), the inventory's title is measured; each font
+// once, drawn where any of its uses draws, and a look without a font names none.
+TEST(MainWidgetTest, FirstFrameFontsAreTheTaskTextsTheCountsAndTheInventoryTitle)
+{
+    using Font = MainWidget::FirstFrameFont;
+    const struct {
+        const char* styles;
+        std::vector<Font> fonts;
+    } cases[] = {
+        {"", {{"FONT_14", true}}},
+        {R"(<style name="TaskActionText"><font name="FONT_A"/></style>
+            <style name="TaskActionsCountText"><font name="FONT_DIGITS"/></style>
+            <style name="InventoryTitleText"><font name="FONT_B"/></style>)",
+         {{"FONT_A", true}, {"FONT_DIGITS", true}, {"FONT_14", true}, {"FONT_B", false}}},
+        {R"(<style name="TaskActionText"><font name="FONT_14"/></style>
+            <style name="TaskActionsCountText"><font text_color="0x102030"/></style>
+            <style name="InventoryTitleText"><font name="FONT_14"/></style>)",
+         {{"FONT_14", true}}},
+        {R"(<style name="InventoryTitleText"><font name="FONT_B"/></style>)", {{"FONT_14", true}, {"FONT_B", false}}},
+    };
+    for (const auto& c : cases) {
+        const auto dialogs = ui_test::LoadManager(std::string("<root><styles>") + c.styles + "</styles></root>");
+        const std::vector<Font> fonts = MainWidget::FirstFrameFonts();
+        EXPECT_EQ(fonts, c.fonts) << c.styles;
+    }
 }

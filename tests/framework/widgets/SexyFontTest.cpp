@@ -180,31 +180,34 @@ TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)
     EXPECT_GT(mBackends.graphics.size(), graphicsBefore);
 }
 
-// Preparing a font to draw makes its page pictures at once, for both kinds of face; drawing (here the
-// pages asked for) then makes none, and measuring is unchanged.
-TEST_F(SexyFontTest, PreparingToDrawMakesThePagePicturesBeforeTheFirstDraw)
+// Preparing a font to draw readies its pages at once: a TrueType face paints them (and drawing then makes
+// none), a bitmap face is handed its page pictures (which then take the face's colour). Measuring is
+// unchanged.
+TEST_F(SexyFontTest, PreparingToDrawReadiesThePagesBeforeTheFirstDraw)
 {
     if (!widgets_test::CopyDejaVu("ttf4/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    SexyFont trueType(u"SANS4", u"ttf4/sans.ttf");
+    trueType.SetTrueTypeSize(14);
+    const int32_t width = trueType.StringWidth(u"Harrowind");
+    const size_t before = mBackends.graphics.size();
+    trueType.PrepareToDraw();
+    const size_t prepared = mBackends.graphics.size();
+    EXPECT_GT(prepared, before);
+    trueType.PrepareToDraw();
+    EXPECT_GE(static_cast<KTrueText*>(trueType.GetTextFace())->getPageCount(), 1);
+    EXPECT_EQ(mBackends.graphics.size(), prepared);
+    EXPECT_EQ(trueType.StringWidth(u"Harrowind"), width);
+
     WriteBitmapFont("fontE");
-    const struct {
-        const char16_t* name;
-        const char16_t* path;
-    } cases[] = {{u"SANS4", u"ttf4/sans.ttf"}, {u"BITMAP4", u"fontE/font.xml"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-        SexyFont font(c.name, c.path);
-        font.SetTrueTypeSize(14);
-        const int32_t width = font.StringWidth(u"Harrowind");
-        const size_t before = mBackends.graphics.size();
-        font.PrepareToDraw();
-        const size_t prepared = mBackends.graphics.size();
-        EXPECT_GT(prepared, before);
-        font.PrepareToDraw();
-        font.PreparePages();
-        if (auto* face = dynamic_cast<KTrueText*>(font.GetTextFace())) EXPECT_GE(face->getPageCount(), 1);
-        EXPECT_EQ(mBackends.graphics.size(), prepared);
-        EXPECT_EQ(font.StringWidth(u"Harrowind"), width);
-    }
+    SexyFont bitmap(u"BITMAP4", u"fontE/font.xml");
+    ASSERT_NE(bitmap.GetPage(0), nullptr);
+    auto* picture = dynamic_cast<fakes::FakeGraphic*>(bitmap.GetPage(0)->GetPicture());
+    ASSERT_NE(picture, nullptr);
+    bitmap.GetTextFace()->setColor(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_FLOAT_EQ(picture->color[0], 1.0f) << "not handed yet";
+    bitmap.PrepareToDraw();
+    bitmap.GetTextFace()->setColor(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_FLOAT_EQ(picture->color[0], 0.25f);
 }
 
 // A TrueType face draws a line from its top: wrapped text measures one line height for its first line

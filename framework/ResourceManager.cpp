@@ -724,16 +724,18 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
     SexyImage* image = handle.Get();
     if (!image) return Fail(u"Failed to load image: " + res->mPath);
 
-    if (isNew) {
-        if (!res->mAlphaImage.empty() && !LoadAlphaImage(res, image)) return false;
-        if (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, image)) return false;
-    }
-
     {
-        // An image still held from an earlier load of its record may be in the middle of its upload on the
-        // main thread, which holds the image loading lock but not the manager's (UploadWaitingPictures):
-        // setting it up again waits for that. A new image is this thread's alone until the record holds it.
-        AutoCrit upload(isNew ? nullptr : &GetImageLoadLock());
+        // The main thread uploads waiting pictures holding the image loading lock, not the manager's
+        // (UploadWaitingPictures). The image set up here may be the one it uploads (a record loaded again
+        // while its image was still held) or share its picture with it (another record of the same file):
+        // the setting up waits for the upload. Not over the image manager's request, which may wait for
+        // another thread's load of the same identifier, and that load takes the image loading lock.
+        AutoCrit upload(GetImageLoadLock());
+        if (isNew) {
+            if (!res->mAlphaImage.empty() && !LoadAlphaImage(res, image)) return false;
+            if (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, image)) return false;
+        }
+
         image->SetDirty();
         image->SetPurgeAfterUpload(res->mPurgeBits);
         image->SetAnimInfo(res->mAnimInfo);

@@ -724,30 +724,39 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
     SexyImage* image = handle.Get();
     if (!image) return Fail(u"Failed to load image: " + res->mPath);
 
-    if (isNew) {
-        if (!res->mAlphaImage.empty() && !LoadAlphaImage(res, image)) return false;
-        if (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, image)) return false;
+    {
+        // The main thread uploads waiting pictures holding the image loading lock, not the manager's
+        // (UploadWaitingPictures). The image set up here may be the one it uploads (a record loaded again
+        // while its image was still held) or share its picture with it (another record of the same file):
+        // the setting up waits for the upload. Not over the image manager's request, which may wait for
+        // another thread's load of the same identifier, and that load takes the image loading lock.
+        AutoCrit upload(GetImageLoadLock());
+        if (isNew) {
+            if (!res->mAlphaImage.empty() && !LoadAlphaImage(res, image)) return false;
+            if (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, image)) return false;
+        }
+
+        image->SetDirty();
+        image->SetPurgeAfterUpload(res->mPurgeBits);
+        image->SetAnimInfo(res->mAnimInfo);
+        image->SetRows(res->mRows);
+        image->SetColumns(res->mCols);
+        image->SetTotalCels(res->mTotal);
+        if (res->mHasRect)
+            image->SetSubRect(TRect<int32_t>(res->mRectX, res->mRectY, res->mRectWidth, res->mRectHeight));
+        image->SetRowMajor(res->mHorizontal);
+        if (res->mDrawBlended) image->SetBlendFlag(true);
+        if (res->mWrapMode != 0) image->SetWrapMode(res->mWrapMode);
+
+        // A picture still held from an earlier load of its record (the record reloaded before the image
+        // manager let go of it) has had its colour, turn, mirror and scale already: once more would apply
+        // them twice.
+        if (isNew && !ApplyPixelChanges(res, image)) return false;
+        image->EnsureFrames();
+        // The picture is decoded: its upload needs the file's bytes no more.
+        if (res->mPurgeBits) image->ReleaseDecodedFileBytes();
+        res->mImage = handle;
     }
-
-    image->SetDirty();
-    image->SetPurgeAfterUpload(res->mPurgeBits);
-    image->SetAnimInfo(res->mAnimInfo);
-    image->SetRows(res->mRows);
-    image->SetColumns(res->mCols);
-    image->SetTotalCels(res->mTotal);
-    if (res->mHasRect) image->SetSubRect(TRect<int32_t>(res->mRectX, res->mRectY, res->mRectWidth, res->mRectHeight));
-    image->SetRowMajor(res->mHorizontal);
-    if (res->mDrawBlended) image->SetBlendFlag(true);
-    if (res->mWrapMode != 0) image->SetWrapMode(res->mWrapMode);
-
-    // A picture still held from an earlier load of its record (the record reloaded before the image
-    // manager let go of it) has had its colour, turn, mirror and scale already: once more would apply
-    // them twice.
-    if (isNew && !ApplyPixelChanges(res, image)) return false;
-    image->EnsureFrames();
-    // The picture is decoded: its upload needs the file's bytes no more.
-    if (res->mPurgeBits) image->ReleaseDecodedFileBytes();
-    res->mImage = handle;
     OnResourceLoaded(res);
     return true;
 }
@@ -944,27 +953,31 @@ int32_t ResourceManager::UploadWaitingPictures(double budgetMs)
     const auto start = std::chrono::steady_clock::now();
     int32_t uploaded = 0;
     while (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs) {
-        // Both locks are held over each upload, one picture at a time: the manager's, so that a group load
-        // (which may set up the same shared image again) or an unload cannot run meanwhile; the image
-        // loading lock, so that no loading thread shares the picture meanwhile. Both are only tried: a
-        // loading thread takes them the other way round, and the main thread must not wait for one.
+        // One picture at a time. The image loading lock is held over the upload, so that no loading thread
+        // shares the picture, or sets up the same image again for a reloaded record (DoLoadImage), meanwhile.
+        // The manager's lock is held only while the next record is taken: an upload of a large picture takes
+        // tens of milliseconds, and the loading thread's getters and group steps go on beside it. Both are
+        // only tried: a loading thread takes them the other way round, and the main thread must not wait.
         if (!GetImageLoadLock().tryAcquire()) break;
         if (!mLock.tryAcquire()) {
             GetImageLoadLock().release();
             break;
         }
+        // A counted handle: should the record's group be unloaded during the upload and the image manager
+        // purge what nobody holds, the image stays until the upload is over (and goes at a later purge).
+        SharedItemRef<SexyImage> image;
         const bool more = !mWantedUploads.empty();
         if (more) {
             ImageRes* res = mWantedUploads.front();
             mWantedUploads.pop_front();
             res->mUploadWanted = false;
-            SexyImage* image = res->mImage.Get();
-            if (image && image->IsUploadWaiting()) {
-                image->GetPicture();
-                if (!image->IsUploadWaiting()) ++uploaded;
-            }
+            image = res->mImage;
         }
         mLock.release();
+        if (image && image->IsUploadWaiting()) {
+            image->GetPicture();
+            if (!image->IsUploadWaiting()) ++uploaded;
+        }
         GetImageLoadLock().release();
         if (!more) break;
     }

@@ -209,8 +209,9 @@ public:
     // For the main thread while a loading thread keeps it waiting: uploads the pictures that the getters
     // have handed out and that still wait for their first use (decoded, not uploaded), oldest first, until
     // about budgetMs have passed, so that the first frame after the wait has less to upload. Nothing is
-    // done while another thread holds the manager's lock or the image loading lock. Answers the number of
-    // pictures uploaded.
+    // done while another thread holds the manager's lock or the image loading lock. The manager's lock is
+    // held only to take each record, not over its upload: the loading threads' getters do not wait for
+    // it. Answers the number of pictures uploaded.
     int32_t UploadWaitingPictures(double budgetMs);
 
     // Enters the identifiers of the image, sound and font tables into the application's name table.

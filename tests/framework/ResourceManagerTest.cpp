@@ -29,12 +29,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Sexy;
@@ -120,12 +123,15 @@ std::vector<int32_t> List(const std::u16string& text)
 }
 
 // Recording pictures that take the size of the PNG they are loaded from, so that the images' sizes
-// are the files' sizes.
+// are the files' sizes. A test may act in the middle of an upload (a load of decoded pixels, mode 2).
 class SizedGraphic : public fakes::FakeGraphic {
 public:
+    std::function<void()> whileUploading;
+
     bool loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool hq, bool alpha, bool split,
                             int32_t mode, const KPictureTile* tiles) override
     {
+        if (mode == 2 && whileUploading) std::exchange(whileUploading, nullptr)();
         KImage image;
         if (data && (image.decode(K_IMAGE_PNG, data, size) || image.decode(K_IMAGE_JPG, data, size))) {
             loadedWidth = float(image.getWidth());
@@ -934,4 +940,106 @@ TEST_F(ResourceManagerTest, AResourceErrorWithExitEndsTheProcessAsAFailure)
     Manager()->ShowResourceError(false);  // shows the box and returns
     EXPECT_FALSE(mApp->IsShuttingDown());
     EXPECT_EXIT(Manager()->ShowResourceError(true), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(LoadingTest, TheLoadingThreadGoesOnWhileAWaitingPictureUploads)
+{
+    // What a loading thread does while the main thread uploads WIDE. All but a reload of the picture's own
+    // group must be done before the upload ends: the upload holds the image loading lock, not the manager's.
+    struct Case {
+        const char* name;
+        bool doneDuringUpload;
+        int32_t uploads;           // in the call that uploads WIDE
+        int32_t heldDuringUpload;  // pictures the image manager holds once the other thread is done
+        std::function<void(ResourceManager&, ImageManager&)> act;
+    };
+    const Case cases[] = {
+        {"a getter of another record (then uploaded too)", true, 2, 2,
+         [](ResourceManager& res, ImageManager&) { EXPECT_NE(res.GetImageThrow(u"RED").Get(), nullptr); }},
+        {"a getter of the picture being uploaded", true, 1, 2,
+         [](ResourceManager& res, ImageManager&) { EXPECT_NE(res.GetImage(u"WIDE").Get(), nullptr); }},
+        // The upload's own handle keeps WIDE from the purge; RED, which nobody holds, goes.
+        {"the group unloaded and what nobody holds purged", true, 1, 1,
+         [](ResourceManager& res, ImageManager& images) {
+             res.UnloadGroup(u"LEVEL");
+             images.PurgeUnused(false);
+         }},
+        // Setting the same image up again waits for its upload.
+        {"the group unloaded and loaded again", false, 1, 2,
+         [](ResourceManager& res, ImageManager&) {
+             res.UnloadGroup(u"LEVEL");
+             EXPECT_TRUE(res.LoadGroup(u"LEVEL"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResApp& app = Fresh();
+        ImageManager& images = *app.GetImageManager();
+        ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"WIDE\"/><Image path=\"red\" id=\"RED\"/>", "LEVEL")));
+        ASSERT_TRUE(Manager()->LoadGroup(u"LEVEL"));
+        const int livePictures = fakes::FakeGraphic::liveCount();
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool uploading = false;
+        bool done = false;
+        bool doneInTime = false;
+        int32_t heldDuringUpload = -1;
+        const SexyImage* wideImage = nullptr;
+        {
+            // Handed out and let go of: only the record and the image manager hold WIDE.
+            SharedItemRef<SexyImage> wide = Manager()->GetImage(u"WIDE");
+            ASSERT_TRUE(wide->IsUploadWaiting());
+            wideImage = wide.Get();
+            auto* picture = dynamic_cast<SizedGraphic*>(wide->PeekPicture());
+            ASSERT_NE(picture, nullptr);
+            picture->whileUploading = [&] {
+                std::unique_lock<std::mutex> hold(lock);
+                uploading = true;
+                changed.notify_all();
+                if (c.doneDuringUpload) {
+                    doneInTime = changed.wait_for(hold, std::chrono::seconds(10), [&] { return done; });
+                    heldDuringUpload = int32_t(images.GetLoadedCount());
+                } else {
+                    // Time for the reload to reach the picture.
+                    hold.unlock();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            };
+        }
+        std::thread loader([&] {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return uploading; });
+            }
+            c.act(*Manager(), images);
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            changed.notify_all();
+        });
+        EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), c.uploads);
+        loader.join();
+        EXPECT_TRUE(uploading);
+        EXPECT_FALSE(Manager()->HadError());
+        if (c.doneDuringUpload) {
+            EXPECT_TRUE(doneInTime);
+            EXPECT_EQ(heldDuringUpload, c.heldDuringUpload);
+        }
+
+        const SharedItemRef<SexyImage> wide = Manager()->GetImage(u"WIDE");
+        if (wide.Get()) {
+            // Still held (or taken up again as it is): uploaded once, and not waiting any more.
+            EXPECT_EQ(wide.Get(), wideImage);
+            EXPECT_FALSE(wide->IsUploadWaiting());
+            auto* picture = dynamic_cast<fakes::FakeGraphic*>(wide->PeekPicture());
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->log.count("loadPictureFromPtr"), 2);
+            continue;
+        }
+        // Unloaded: the upload's handle is gone with the upload, and the next purge frees the picture.
+        EXPECT_EQ(images.GetLoadedCount(), 1u);
+        images.PurgeUnused(false);
+        EXPECT_EQ(images.GetLoadedCount(), 0u);
+        EXPECT_EQ(fakes::FakeGraphic::liveCount(), livePictures - 2);
+    }
 }

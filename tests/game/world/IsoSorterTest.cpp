@@ -2,7 +2,7 @@
 // must come first, removal, the per-frame extraction of the visible part with its relations and
 // on-screen signals, its two fatal checks, and a seeded run of insertions and removals of the sample
 // game's footprints on a map, and a longer random run checked step by step against a plain reference
-// of the same placement rules.
+// of the same placement rules, also with items entered in batches.
 
 #include "MapFixtures.h"
 
@@ -627,6 +627,83 @@ TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
     }
     EXPECT_GT(inside.size(), 150u);
     EXPECT_GT(relations, 100000);  // the orders compared carry many relations
+}
+
+// Batches (AddItems) between single insertions and removals give the order, relations and spans of the
+// same items entered one by one; an item whose pictures moved between batches is compared where it is now,
+// not where an earlier batch found it.
+TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
+{
+    FakeBoard board;
+    board.Build(Rows(12, "2222222222"));
+    std::mt19937 rng(77);
+    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+    std::vector<yasper::ptr<CoreItem>> outside;
+    for (int32_t n = 0; n < 200; ++n) {
+        const int32_t kind = below(20);
+        const int32_t points = kind == 0 ? 0 : kind == 1 ? 30 : 2 + below(8);
+        std::vector<int32_t> rows;
+        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
+        yasper::ptr<CoreItem> item(
+            Shaped(board, std::to_string(n).c_str(), below(160), rows, TRect<int>(-40, -70, 80, 84)));
+        item->x = static_cast<float>(below(200));
+        item->y = static_cast<float>(below(600));
+        outside.push_back(item);
+    }
+
+    IsoSorter2 sorter;
+    ReferenceSorter reference;
+    std::vector<yasper::ptr<CoreItem>> inside;
+    int32_t batches = 0;
+    int32_t moved = 0;
+    for (int32_t step = 0; step < 120 && !outside.empty(); ++step) {
+        SCOPED_TRACE(step);
+        const int32_t action = below(4);
+        if (action == 0 && !inside.empty()) {
+            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(inside.size())));
+            sorter.RemoveItem(inside[k]);
+            reference.Remove(inside[k]);
+            outside.push_back(inside[k]);
+            inside.erase(inside.begin() + static_cast<long>(k));
+        } else if (action == 1 && !inside.empty()) {
+            // Pictures that change without the entry being made again (the sorter reads bounds live).
+            CoreItem& item = *inside[static_cast<size_t>(below(static_cast<int32_t>(inside.size())))];
+            item.y = static_cast<float>(below(600));
+            SetImagesRect(item, TRect<int>(-40 - below(40), -70, 80 + below(80), 84));
+            ++moved;
+        } else {
+            AvArray<yasper::ptr<CoreItem>> batch;
+            const int32_t size = action == 2 ? 1 : 1 + below(12);
+            for (int32_t n = 0; n < size && !outside.empty(); ++n) {
+                const size_t k = static_cast<size_t>(below(static_cast<int32_t>(outside.size())));
+                batch.push_back(outside[k]);
+                inside.push_back(outside[k]);
+                outside.erase(outside.begin() + static_cast<long>(k));
+            }
+            if (size == 1)
+                sorter.AddItem(batch.front());
+            else
+                sorter.AddItems(batch);
+            batches += size == 1 ? 0 : 1;
+            for (const yasper::ptr<CoreItem>& item : batch) reference.Add(item);
+        }
+        std::vector<std::vector<const CoreItem*>> got;
+        for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
+            got.push_back(ItemAndBehind(*entry));
+        std::vector<std::vector<const CoreItem*>> expected;
+        for (const SortedItem* entry : reference.Order()) expected.push_back(ItemAndBehind(*entry));
+        ASSERT_EQ(got, expected);
+        std::vector<const CoreItem*> spans;
+        for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
+        std::vector<const CoreItem*> expectedSpans;
+        for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
+        ASSERT_EQ(spans, expectedSpans);
+        const std::map<const SortedItem*, int32_t> position = CheckedPositions(sorter);
+        EXPECT_EQ(position.size(), inside.size());
+    }
+    EXPECT_GT(batches, 20);
+    EXPECT_GT(moved, 20);
+    EXPECT_GT(inside.size(), 100u);
 }
 
 }  // namespace

@@ -569,27 +569,68 @@ std::vector<const CoreItem*> ItemAndBehind(const SortedItem& entry)
     return items;
 }
 
+// Items with outlines at random: spans of 2 to 9 half-columns starting below `columns`, a few of `widest`
+// (the widest decides how far a search reaches back), a few items without an outline; bounds rectangles
+// scattered over 200 x `height` pixels. Rows at random: some layouts hold cycles.
+std::vector<yasper::ptr<CoreItem>> RandomItems(FakeBoard& board, std::mt19937& rng, int32_t count, int32_t widest,
+                                               int32_t columns, int32_t height)
+{
+    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+    std::vector<yasper::ptr<CoreItem>> items;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t kind = below(20);
+        const int32_t points = kind == 0 ? 0 : kind == 1 ? widest : 2 + below(8);
+        std::vector<int32_t> rows;
+        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
+        yasper::ptr<CoreItem> item(
+            Shaped(board, std::to_string(n).c_str(), below(columns), rows, TRect<int>(-40, -70, 80, 84)));
+        item->x = static_cast<float>(below(200));
+        item->y = static_cast<float>(below(height));
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Expects the sorter's order, with each entry's relations, and its spans to be the reference's; returns the
+// relations the reference's order carries.
+int32_t ExpectSameAsReference(const IsoSorter2& sorter, const ReferenceSorter& reference)
+{
+    int32_t relations = 0;
+    std::vector<std::vector<const CoreItem*>> got;
+    for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next) got.push_back(ItemAndBehind(*entry));
+    std::vector<std::vector<const CoreItem*>> expected;
+    for (const SortedItem* entry : reference.Order()) {
+        expected.push_back(ItemAndBehind(*entry));
+        relations += static_cast<int32_t>(entry->behind.size());
+    }
+    EXPECT_EQ(got, expected);
+    std::vector<const CoreItem*> spans;
+    for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
+    std::vector<const CoreItem*> expectedSpans;
+    for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
+    EXPECT_EQ(spans, expectedSpans);
+    return relations;
+}
+
+// Takes the k-th item inside out of both sorters and back among the items outside.
+void RemoveFromBoth(IsoSorter2& sorter, ReferenceSorter& reference, std::vector<yasper::ptr<CoreItem>>& inside,
+                    std::vector<yasper::ptr<CoreItem>>& outside, size_t k)
+{
+    sorter.RemoveItem(inside[k]);
+    reference.Remove(inside[k]);
+    outside.push_back(inside[k]);
+    inside.erase(inside.begin() + static_cast<long>(k));
+}
+
 TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
 {
     FakeBoard board;
     board.Build(Rows(12, "2222222222"));
     std::mt19937 rng(4242);
     const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
-    // Spans of 2 to 9 half-columns over 240, a few of 40 (the widest decides how far a search reaches
-    // back), a few items without an outline; bounds rectangles scattered so that about half the pairs
-    // whose spans meet also overlap on screen. Rows at random: some layouts hold cycles.
-    std::vector<yasper::ptr<CoreItem>> outside;
-    for (int32_t n = 0; n < 300; ++n) {
-        const int32_t kind = below(20);
-        const int32_t points = kind == 0 ? 0 : kind == 1 ? 40 : 2 + below(8);
-        std::vector<int32_t> rows;
-        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
-        yasper::ptr<CoreItem> item(
-            Shaped(board, std::to_string(n).c_str(), below(240), rows, TRect<int>(-40, -70, 80, 84)));
-        item->x = static_cast<float>(below(200));
-        item->y = static_cast<float>(below(1000));
-        outside.push_back(item);
-    }
+    // Spans over 240 half-columns, a few of 40; bounds rectangles scattered so that about half the pairs
+    // whose spans meet also overlap on screen.
+    std::vector<yasper::ptr<CoreItem>> outside = RandomItems(board, rng, 300, 40, 240, 1000);
 
     IsoSorter2 sorter;
     ReferenceSorter reference;
@@ -604,26 +645,11 @@ TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
             inside.push_back(outside[k]);
             outside.erase(outside.begin() + static_cast<long>(k));
         } else {
-            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(inside.size())));
-            sorter.RemoveItem(inside[k]);
-            reference.Remove(inside[k]);
-            outside.push_back(inside[k]);
-            inside.erase(inside.begin() + static_cast<long>(k));
+            RemoveFromBoth(sorter, reference, inside, outside,
+                           static_cast<size_t>(below(static_cast<int32_t>(inside.size()))));
         }
-        std::vector<std::vector<const CoreItem*>> got;
-        for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
-            got.push_back(ItemAndBehind(*entry));
-        std::vector<std::vector<const CoreItem*>> expected;
-        for (const SortedItem* entry : reference.Order()) {
-            expected.push_back(ItemAndBehind(*entry));
-            relations += static_cast<int32_t>(entry->behind.size());
-        }
-        ASSERT_EQ(got, expected);
-        std::vector<const CoreItem*> spans;
-        for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
-        std::vector<const CoreItem*> expectedSpans;
-        for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
-        ASSERT_EQ(spans, expectedSpans);
+        relations += ExpectSameAsReference(sorter, reference);
+        ASSERT_FALSE(::testing::Test::HasFailure());
     }
     EXPECT_GT(inside.size(), 150u);
     EXPECT_GT(relations, 100000);  // the orders compared carry many relations
@@ -638,18 +664,7 @@ TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
     board.Build(Rows(12, "2222222222"));
     std::mt19937 rng(77);
     const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
-    std::vector<yasper::ptr<CoreItem>> outside;
-    for (int32_t n = 0; n < 200; ++n) {
-        const int32_t kind = below(20);
-        const int32_t points = kind == 0 ? 0 : kind == 1 ? 30 : 2 + below(8);
-        std::vector<int32_t> rows;
-        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
-        yasper::ptr<CoreItem> item(
-            Shaped(board, std::to_string(n).c_str(), below(160), rows, TRect<int>(-40, -70, 80, 84)));
-        item->x = static_cast<float>(below(200));
-        item->y = static_cast<float>(below(600));
-        outside.push_back(item);
-    }
+    std::vector<yasper::ptr<CoreItem>> outside = RandomItems(board, rng, 200, 30, 160, 600);
 
     IsoSorter2 sorter;
     ReferenceSorter reference;
@@ -660,11 +675,8 @@ TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
         SCOPED_TRACE(step);
         const int32_t action = below(4);
         if (action == 0 && !inside.empty()) {
-            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(inside.size())));
-            sorter.RemoveItem(inside[k]);
-            reference.Remove(inside[k]);
-            outside.push_back(inside[k]);
-            inside.erase(inside.begin() + static_cast<long>(k));
+            RemoveFromBoth(sorter, reference, inside, outside,
+                           static_cast<size_t>(below(static_cast<int32_t>(inside.size()))));
         } else if (action == 1 && !inside.empty()) {
             // Pictures that change without the entry being made again (the sorter reads bounds live).
             CoreItem& item = *inside[static_cast<size_t>(below(static_cast<int32_t>(inside.size())))];
@@ -687,17 +699,8 @@ TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
             batches += size == 1 ? 0 : 1;
             for (const yasper::ptr<CoreItem>& item : batch) reference.Add(item);
         }
-        std::vector<std::vector<const CoreItem*>> got;
-        for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
-            got.push_back(ItemAndBehind(*entry));
-        std::vector<std::vector<const CoreItem*>> expected;
-        for (const SortedItem* entry : reference.Order()) expected.push_back(ItemAndBehind(*entry));
-        ASSERT_EQ(got, expected);
-        std::vector<const CoreItem*> spans;
-        for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
-        std::vector<const CoreItem*> expectedSpans;
-        for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
-        ASSERT_EQ(spans, expectedSpans);
+        ExpectSameAsReference(sorter, reference);
+        ASSERT_FALSE(::testing::Test::HasFailure());
         const std::map<const SortedItem*, int32_t> position = CheckedPositions(sorter);
         EXPECT_EQ(position.size(), inside.size());
     }

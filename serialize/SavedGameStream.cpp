@@ -4,6 +4,7 @@
 #include "serialize/SerializeError.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Sexy {
 
@@ -32,9 +33,13 @@ void ReserveFile(AvArray<unsigned char>* out, size_t more)
     if (out->capacity() < needed) out->reserve(out->capacity() == 0 ? needed : needed + needed / 8);
 }
 
-// Reads one length-prefixed block at *offset into the container and advances the offset.
-void TakeBlock(const unsigned char* data, std::size_t size, std::size_t* offset, SerializeContainer* block,
-               const char* name)
+// Where one length-prefixed block at *offset lies; advances the offset past it.
+struct BlockPlace {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+BlockPlace PlaceBlock(const unsigned char* data, std::size_t size, std::size_t* offset, const char* name)
 {
     if (size - *offset < 4) ThrowSerializeError("Saved game ends before the length of its %s", name);
     const unsigned char* at = data + *offset;
@@ -43,8 +48,34 @@ void TakeBlock(const unsigned char* data, std::size_t size, std::size_t* offset,
     *offset += 4;
     if (length > size - *offset || length > 0x7fffffffu)
         ThrowSerializeError("Saved game's %s of %u bytes runs past its end", name, length);
-    block->GetBuffer().assign(data + *offset, data + *offset + length);
+    const BlockPlace place{*offset, length};
     *offset += length;
+    return place;
+}
+
+constexpr const char* kBlockNames[3] = {"object table", "script stream", "main stream"};
+
+// The three blocks' places; SerializeError unless they fill the bytes exactly.
+void PlaceBlocks(const unsigned char* data, std::size_t size, BlockPlace (&places)[3])
+{
+    std::size_t offset = 0;
+    for (int i = 0; i < 3; ++i) places[i] = PlaceBlock(data, size, &offset, kBlockNames[i]);
+    if (offset != size) ThrowSerializeError("Saved game has %zu bytes after its last block", size - offset);
+}
+
+// Copies each block but the one numbered `skip` into its container; on a failure every container is left
+// empty.
+void CopyBlocks(const unsigned char* data, const BlockPlace (&places)[3], SerializeContainer* const (&blocks)[3],
+                int skip)
+{
+    try {
+        for (int i = 0; i < 3; ++i)
+            if (i != skip)
+                blocks[i]->GetBuffer().assign(data + places[i].start, data + places[i].start + places[i].length);
+    } catch (...) {
+        for (SerializeContainer* block : blocks) block->GetBuffer().clear();
+        throw;
+    }
 }
 
 void StartReading(SerializeContainer* block)
@@ -87,16 +118,28 @@ void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContai
 {
     SerializeContainer* blocks[3] = {table, script, main};
     for (SerializeContainer* block : blocks) StartReading(block);
-    try {
-        std::size_t offset = 0;
-        TakeBlock(data, size, &offset, table, "object table");
-        TakeBlock(data, size, &offset, script, "script stream");
-        TakeBlock(data, size, &offset, main, "main stream");
-        if (offset != size) ThrowSerializeError("Saved game has %zu bytes after its last block", size - offset);
-    } catch (...) {
-        for (SerializeContainer* block : blocks) block->GetBuffer().clear();
-        throw;
-    }
+    BlockPlace places[3];
+    PlaceBlocks(data, size, places);
+    CopyBlocks(data, places, blocks, -1);
+}
+
+void SplitSavedGame(AvArray<unsigned char>&& bytes, SerializeContainer* table, SerializeContainer* script,
+                    SerializeContainer* main)
+{
+    AvArray<unsigned char> taken;
+    taken.swap(bytes);
+    SerializeContainer* blocks[3] = {table, script, main};
+    for (SerializeContainer* block : blocks) StartReading(block);
+    BlockPlace places[3];
+    PlaceBlocks(taken.data(), taken.size(), places);
+    int largest = 0;
+    for (int i = 1; i < 3; ++i)
+        if (places[i].length > places[largest].length) largest = i;
+    CopyBlocks(taken.data(), places, blocks, largest);
+    unsigned char* front = taken.data();
+    if (places[largest].length > 0) std::memmove(front, front + places[largest].start, places[largest].length);
+    taken.resize(places[largest].length);
+    blocks[largest]->GetBuffer().swap(taken);
 }
 
 }  // namespace Sexy

@@ -28,5 +28,9 @@ void AssembleSavedGameAroundTable(SerializeContainer& table, const SerializeCont
 // end, or bytes after the third block, raise SerializeError; the containers are then left empty.
 void SplitSavedGame(const unsigned char* data, std::size_t size, SerializeContainer* table, SerializeContainer* script,
                     SerializeContainer* main);
+// The same, taking the bytes: the largest block keeps their memory (moved to its front) instead of being
+// copied into fresh memory. `bytes` is left empty, also after an error.
+void SplitSavedGame(AvArray<unsigned char>&& bytes, SerializeContainer* table, SerializeContainer* script,
+                    SerializeContainer* main);
 
 }  // namespace Sexy

@@ -319,11 +319,18 @@ void SerializeContainer::WriteStdStringRaw(const std::string& value)
 
 void SerializeContainer::ReadStdStringRaw(std::string* value)
 {
+    const std::string_view text = ReadStringRawView();
+    value->assign(text.data(), text.size());
+}
+
+std::string_view SerializeContainer::ReadStringRawView()
+{
     const int length = ReadInt();
     if (length < 0 || length > GetBytesLeft())
         ThrowSerializeError("Serialized string length %d does not fit the %d bytes left", length, GetBytesLeft());
-    value->assign(reinterpret_cast<const char*>(mBuffer.data()) + mReadPos, static_cast<size_t>(length));
+    const std::string_view text(reinterpret_cast<const char*>(mBuffer.data()) + mReadPos, static_cast<size_t>(length));
     mReadPos += length;
+    return text;
 }
 
 // ---- positions ----

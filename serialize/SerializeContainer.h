@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Sexy {
 
@@ -85,6 +86,9 @@ public:
     void ReadBytes(void* destination, int count);
     void WriteStdStringRaw(const std::string& value);
     void ReadStdStringRaw(std::string* value);
+    // The bytes of an untagged string record (its length, then the bytes) as a view into the buffer, valid
+    // until the buffer next changes: for readers that copy them elsewhere at once.
+    std::string_view ReadStringRawView();
 
     // Positions, for the level scripts' serializer.
     int GetAppendPos() const { return static_cast<int>(WrittenSize()); }

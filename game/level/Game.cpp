@@ -340,7 +340,7 @@ void Game::ReadSavedGame()
     SerializeContainer table;
     SerializeContainer script;
     SerializeContainer main;
-    SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
+    SplitSavedGame(std::move(bytes), &table, &script, &main);
     main.LinkObjectTable(&table);
     // The board and interface are the game's while they are read (the loading thread's application
     // answers them as the game's); the game is handed to the main thread only after a load that

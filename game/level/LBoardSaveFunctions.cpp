@@ -10,6 +10,7 @@
 #include "serialize/SerializeTags.h"
 
 #include <string>
+#include <string_view>
 
 namespace Sexy {
 
@@ -110,8 +111,8 @@ tp_obj ReadFloat(SerializeContainer& c)
 
 tp_obj ReadString(tp_machine* tp, SerializeContainer& c)
 {
-    AvString text;
-    c.SerializeString(&text);
+    c.ExpectTag(kSerializeTagString, "Serialized is not String");
+    const std::string_view text = c.ReadStringRawView();
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
 }
 

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace Sexy {
@@ -300,6 +301,8 @@ void LevelBoard::RelinkAfterLoad()
     for (const yasper::ptr<CoreItem>& item : extraItems)
         if (item.IsValid()) item->AttachBoard(this);
     if (!allItems.IsValid()) return;
+    // Each cluster's items go into its sorter in one batch, in the order they come here.
+    std::vector<std::pair<MapCluster*, AvArray<yasper::ptr<CoreItem>>>> sorted;
     for (const yasper::ptr<CoreItem>& item : allItems->items) {
         if (!item.IsValid()) continue;
         item->AttachBoard(this);
@@ -310,8 +313,16 @@ void LevelBoard::RelinkAfterLoad()
                       item->locationIndex);
             continue;
         }
-        cluster->sorter.AddItem(item);
+        auto batch = std::find_if(sorted.begin(), sorted.end(),
+                                  [&cluster](const auto& entry) { return entry.first == cluster.get(); });
+        if (batch == sorted.end()) {
+            sorted.emplace_back(cluster.get(), AvArray<yasper::ptr<CoreItem>>());
+            sorted.back().second.reserve(allItems->items.size());
+            batch = sorted.end() - 1;
+        }
+        batch->second.push_back(item);
     }
+    for (auto& [cluster, items] : sorted) cluster->sorter.AddItems(items);
 }
 
 void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,

@@ -46,6 +46,24 @@ SortedItem* IsoSorter2::AddItem(const yasper::ptr<CoreItem>& item)
     return entry;
 }
 
+void IsoSorter2::AddItems(const AvArray<yasper::ptr<CoreItem>>& items)
+{
+    struct HeldBounds {
+        bool& held;
+        ~HeldBounds() { held = false; }
+    } scope{mBoundsHeld};
+    for (SortedItem* entry : all) entry->bounds = entry->item->GetBoundsRect();
+    mBoundsHeld = true;
+    all.reserve(all.size() + items.size());
+    for (const yasper::ptr<CoreItem>& item : items) {
+        SortedItem* entry = new SortedItem();
+        entry->SetItem(item);
+        entry->bounds = item->GetBoundsRect();
+        all.push_back(entry);
+        Insert(entry);
+    }
+}
+
 size_t IsoSorter2::FirstSpanReaching(int32_t left) const
 {
     const int64_t widest = mWidths.empty() ? 0 : mWidths.rbegin()->first;
@@ -129,11 +147,14 @@ void IsoSorter2::Insert(SortedItem* entry)
     precedingEntry.clear();
     // An entry without an outline overlaps nothing; otherwise its bounds are read once for all the spans.
     if (entry->hasOutline) {
-        const TRect<int> bounds = entry->item->GetBoundsRect();
+        const TRect<int> bounds = mBoundsHeld ? entry->bounds : entry->item->GetBoundsRect();
         for (size_t k = FirstSpanReaching(entry->sortLeft); k < spans.size(); ++k) {
             SortedItem* other = spans[k];
             if (other->sortLeft > entry->sortRight) break;
-            if (other->sortRight < entry->sortLeft || !SortedItem::Overlaps(*other, *entry, bounds)) continue;
+            if (other->sortRight < entry->sortLeft) continue;
+            const bool overlaps = mBoundsHeld ? SortedItem::Overlaps(*other, other->bounds, *entry, bounds)
+                                              : SortedItem::Overlaps(*other, *entry, bounds);
+            if (!overlaps) continue;
             if (SortedItem::IsHigherThan(*entry, *other))
                 precededByEntry.push_back(other);
             else

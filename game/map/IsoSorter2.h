@@ -36,6 +36,10 @@ public:
 
     // Enters the item (after refreshing its outline) and places it in the order.
     SortedItem* AddItem(const yasper::ptr<CoreItem>& item);
+    // Enters the items one after another, as AddItem would each. Nothing moves while a batch goes in, so
+    // every entry's bounds rectangle is read once for the batch rather than at each comparison (a saved
+    // level relinks thousands of items at once).
+    void AddItems(const AvArray<yasper::ptr<CoreItem>>& items);
     // Takes the item's first entry in the order out of the order, the spans, the entries and the
     // `behind` lists of the entries it was related to; nothing when the item is not in the sorter.
     void RemoveItem(const yasper::ptr<CoreItem>& item);
@@ -68,6 +72,8 @@ private:
     // first entry it moved. A removal leaves a gap: the entries from this one on are numbered one or
     // more too high (still ascending) until the next insertion renumbers them; null when none are.
     SortedItem* mStale = nullptr;
+    // Within AddItems: every entry's `bounds` holds its item's bounds rectangle.
+    bool mBoundsHeld = false;
     // Scratch lists of Insert, kept to spare an allocation per insertion.
     AvArray<SortedItem*> mPrecededByEntry;
     AvArray<SortedItem*> mPrecedingEntry;

@@ -30,7 +30,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <unordered_set>
+#include <functional>
+#include <vector>
 
 namespace Sexy {
 
@@ -97,6 +98,14 @@ PassMap::~PassMap()
 
 bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns)
 {
+    if (!ShapeGrid(newBoard, newRows, newColumns)) return false;
+    for (int32_t i = 0; i < count; ++i) cells.push_back(new MapCell());
+    LinkNeighbours();
+    return true;
+}
+
+bool PassMap::ShapeGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns)
+{
     if (newRows < 0 || newColumns < 0 || newRows > kMaxSide || newColumns > kMaxSide) {
         EngineLog("PassMap::CreateGrid : ERROR : grid of %d x %d cells refused", newRows, newColumns);
         return false;
@@ -109,8 +118,6 @@ bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColu
     count = newRows * newColumns;
     fogShadesCurrent = false;
     cells.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) cells.push_back(new MapCell());
-    LinkNeighbours();
     passHelper.Setup(rows, columns, this, &cells);
     treesHelper.Setup(rows, columns, this, &cells);
     LoadPictures();
@@ -865,18 +872,20 @@ void PassMap::Serialize(SerializeContainer* container)
     container->SerializeInt(&savedColumns);
     container->SerializeInt(&savedCount);
     container->SerializeStdString(&sunRaysName);
-    if (container->IsReading()) {
-        if (!CreateGrid(board, savedRows, savedColumns))
-            ThrowSerializeError("Serialized map of %d x %d cells refused", savedRows, savedColumns);
-        for (MapCell* cell : cells) delete cell;
-        cells.clear();
-    }
+    // The saved cells come next: the grid is sized for them, and none are made only to be replaced.
+    if (container->IsReading() && !ShapeGrid(board, savedRows, savedColumns))
+        ThrowSerializeError("Serialized map of %d x %d cells refused", savedRows, savedColumns);
     SerializeArrayOfStaticPtr<MapCell>(*container, cells);
     if (!container->IsReading()) return;
-    // The map owns its cells, so each must appear once: a repeated id would be deleted twice.
-    std::unordered_set<MapCell*> distinct(cells.begin(), cells.end());
+    // The map owns its cells, so each must appear once: a repeated id would be deleted twice. The cells
+    // were made in the order they were read, so their addresses mostly ascend already.
+    std::vector<MapCell*> distinct(cells.begin(), cells.end());
+    if (!std::is_sorted(distinct.begin(), distinct.end(), std::less<MapCell*>()))
+        std::sort(distinct.begin(), distinct.end(), std::less<MapCell*>());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     const bool complete = static_cast<int64_t>(cells.size()) == static_cast<int64_t>(rows) * columns &&
-                          savedCount == count && distinct.size() == cells.size() && distinct.count(nullptr) == 0;
+                          savedCount == count && distinct.size() == cells.size() &&
+                          std::find(cells.begin(), cells.end(), nullptr) == cells.end();
     if (!complete) {
         for (MapCell* cell : distinct) delete cell;
         pathEnd = nullptr;

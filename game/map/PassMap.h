@@ -277,6 +277,10 @@ public:
     AvArray<MapCell*> cells;
 
 private:
+    // CreateGrid without the cells: the old cells go, the size, board, camera, searches and pictures are
+    // set, and room for rows*columns cells is reserved (a saved map reads its own cells into it). False,
+    // with the grid left as it was, for a size CreateGrid refuses.
+    bool ShapeGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns);
     // The shades of the cells in the rows and columns given (clipped to the grid).
     void UpdateFogShadesIn(int32_t rowFrom, int32_t rowTo, int32_t colFrom, int32_t colTo);
 

@@ -36,6 +36,14 @@ public:
     static bool Overlaps(const SortedItem& a, const SortedItem& b);
     // The same with b's bounds rectangle already read (a depth sorter compares one entry with many).
     static bool Overlaps(const SortedItem& a, const SortedItem& b, const TRect<int>& bBounds);
+    // The same with both bounds rectangles already read (inline: a batch of insertions asks it of
+    // every neighbouring span).
+    static bool Overlaps(const SortedItem& a, const TRect<int>& aBounds, const SortedItem& b, const TRect<int>& bBounds)
+    {
+        if (!a.hasOutline || !b.hasOutline) return false;
+        if (b.sortRight < a.sortLeft || a.sortRight < b.sortLeft) return false;
+        return aBounds.Intersects(bBounds);
+    }
     // Whether a is drawn before b. Ends the program when the spans meet in one half-column that is not
     // an end of both, or when a and b hold the same item.
     static bool IsHigherThan(const SortedItem& a, const SortedItem& b);
@@ -51,6 +59,9 @@ public:
     int32_t col = -10000;
     yasper::ptr<AvArray<NCell>> outline;
     bool hasOutline = false;
+    // The item's bounds rectangle as a depth sorter read it for a batch of insertions; not kept current
+    // otherwise (an item's pictures may change without its entry being made again).
+    TRect<int> bounds;
 
 private:
     // The anchor row, the pixel y, then the order of making.

@@ -359,3 +359,56 @@ TEST(SavedGameStream, SplitRejectsBlocksThatDoNotFit)
     EXPECT_EQ(BytesOf(script), Bytes{});
     EXPECT_EQ(BytesOf(main), (Bytes{7, 8}));
 }
+
+// The form that takes the file's bytes keeps the largest block in their memory: whichever block that is,
+// the three containers read what the copying form gives them, and a damaged file fails it alike and
+// leaves every container (even one holding an earlier stream) and the bytes empty.
+TEST(SavedGameStream, TakingTheBytesSplitsAsCopyingThem)
+{
+    const std::vector<Bytes> layouts = {
+        {3, 0, 0, 0, 1, 2, 3, 1, 0, 0, 0, 4, 2, 0, 0, 0, 5, 6},  // the table largest
+        {1, 0, 0, 0, 1, 3, 0, 0, 0, 2, 3, 4, 2, 0, 0, 0, 5, 6},  // the script stream
+        {0, 0, 0, 0, 1, 0, 0, 0, 9, 4, 0, 0, 0, 5, 6, 7, 8},     // the main stream
+        {2, 0, 0, 0, 1, 2, 2, 0, 0, 0, 3, 4, 2, 0, 0, 0, 5, 6},  // equal blocks
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                    // empty ones
+    };
+    for (const Bytes& layout : layouts) {
+        SCOPED_TRACE(::testing::PrintToString(layout));
+        SerializeContainer table, script, main;
+        const AvArray<unsigned char> file = ToBuffer(layout);
+        SplitSavedGame(file.data(), file.size(), &table, &script, &main);
+        SerializeContainer takenTable, takenScript, takenMain;
+        FillForReading(takenMain, {1, 2, 3});
+        takenMain.SetReadPos(2);
+        AvArray<unsigned char> bytes = ToBuffer(layout);
+        SplitSavedGame(std::move(bytes), &takenTable, &takenScript, &takenMain);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(BytesOf(takenTable), BytesOf(table));
+        EXPECT_EQ(BytesOf(takenScript), BytesOf(script));
+        EXPECT_EQ(BytesOf(takenMain), BytesOf(main));
+        for (const SerializeContainer* block : {&takenTable, &takenScript, &takenMain}) {
+            EXPECT_TRUE(block->IsReading());
+            EXPECT_FALSE(block->IsWriting());
+            EXPECT_EQ(block->GetReadPos(), 0);
+        }
+    }
+    const std::vector<Bytes> damaged = {
+        {0, 0, 0},
+        {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 2, 0, 0, 0, 1, 2, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 7, 9},
+        {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255},
+    };
+    for (const Bytes& layout : damaged) {
+        SCOPED_TRACE(::testing::PrintToString(layout));
+        SerializeContainer table, script, main;
+        const AvArray<unsigned char> file = ToBuffer(layout);
+        const std::string copying = ErrorOf([&] { SplitSavedGame(file.data(), file.size(), &table, &script, &main); });
+        ASSERT_NE(copying, "");
+        for (SerializeContainer* block : {&table, &script, &main}) FillForReading(*block, {4, 5});
+        AvArray<unsigned char> bytes = ToBuffer(layout);
+        EXPECT_EQ(ErrorOf([&] { SplitSavedGame(std::move(bytes), &table, &script, &main); }), copying);
+        EXPECT_TRUE(bytes.empty());
+        for (const SerializeContainer* block : {&table, &script, &main}) EXPECT_TRUE(block->GetBuffer().empty());
+    }
+}

@@ -2,7 +2,7 @@
 // must come first, removal, the per-frame extraction of the visible part with its relations and
 // on-screen signals, its two fatal checks, and a seeded run of insertions and removals of the sample
 // game's footprints on a map, and a longer random run checked step by step against a plain reference
-// of the same placement rules.
+// of the same placement rules, also with items entered in batches.
 
 #include "MapFixtures.h"
 
@@ -569,27 +569,68 @@ std::vector<const CoreItem*> ItemAndBehind(const SortedItem& entry)
     return items;
 }
 
+// Items with outlines at random: spans of 2 to 9 half-columns starting below `columns`, a few of `widest`
+// (the widest decides how far a search reaches back), a few items without an outline; bounds rectangles
+// scattered over 200 x `height` pixels. Rows at random: some layouts hold cycles.
+std::vector<yasper::ptr<CoreItem>> RandomItems(FakeBoard& board, std::mt19937& rng, int32_t count, int32_t widest,
+                                               int32_t columns, int32_t height)
+{
+    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+    std::vector<yasper::ptr<CoreItem>> items;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t kind = below(20);
+        const int32_t points = kind == 0 ? 0 : kind == 1 ? widest : 2 + below(8);
+        std::vector<int32_t> rows;
+        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
+        yasper::ptr<CoreItem> item(
+            Shaped(board, std::to_string(n).c_str(), below(columns), rows, TRect<int>(-40, -70, 80, 84)));
+        item->x = static_cast<float>(below(200));
+        item->y = static_cast<float>(below(height));
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Expects the sorter's order, with each entry's relations, and its spans to be the reference's; returns the
+// relations the reference's order carries.
+int32_t ExpectSameAsReference(const IsoSorter2& sorter, const ReferenceSorter& reference)
+{
+    int32_t relations = 0;
+    std::vector<std::vector<const CoreItem*>> got;
+    for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next) got.push_back(ItemAndBehind(*entry));
+    std::vector<std::vector<const CoreItem*>> expected;
+    for (const SortedItem* entry : reference.Order()) {
+        expected.push_back(ItemAndBehind(*entry));
+        relations += static_cast<int32_t>(entry->behind.size());
+    }
+    EXPECT_EQ(got, expected);
+    std::vector<const CoreItem*> spans;
+    for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
+    std::vector<const CoreItem*> expectedSpans;
+    for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
+    EXPECT_EQ(spans, expectedSpans);
+    return relations;
+}
+
+// Takes the k-th item inside out of both sorters and back among the items outside.
+void RemoveFromBoth(IsoSorter2& sorter, ReferenceSorter& reference, std::vector<yasper::ptr<CoreItem>>& inside,
+                    std::vector<yasper::ptr<CoreItem>>& outside, size_t k)
+{
+    sorter.RemoveItem(inside[k]);
+    reference.Remove(inside[k]);
+    outside.push_back(inside[k]);
+    inside.erase(inside.begin() + static_cast<long>(k));
+}
+
 TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
 {
     FakeBoard board;
     board.Build(Rows(12, "2222222222"));
     std::mt19937 rng(4242);
     const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
-    // Spans of 2 to 9 half-columns over 240, a few of 40 (the widest decides how far a search reaches
-    // back), a few items without an outline; bounds rectangles scattered so that about half the pairs
-    // whose spans meet also overlap on screen. Rows at random: some layouts hold cycles.
-    std::vector<yasper::ptr<CoreItem>> outside;
-    for (int32_t n = 0; n < 300; ++n) {
-        const int32_t kind = below(20);
-        const int32_t points = kind == 0 ? 0 : kind == 1 ? 40 : 2 + below(8);
-        std::vector<int32_t> rows;
-        for (int32_t k = 0; k < points; ++k) rows.push_back(below(6));
-        yasper::ptr<CoreItem> item(
-            Shaped(board, std::to_string(n).c_str(), below(240), rows, TRect<int>(-40, -70, 80, 84)));
-        item->x = static_cast<float>(below(200));
-        item->y = static_cast<float>(below(1000));
-        outside.push_back(item);
-    }
+    // Spans over 240 half-columns, a few of 40; bounds rectangles scattered so that about half the pairs
+    // whose spans meet also overlap on screen.
+    std::vector<yasper::ptr<CoreItem>> outside = RandomItems(board, rng, 300, 40, 240, 1000);
 
     IsoSorter2 sorter;
     ReferenceSorter reference;
@@ -604,29 +645,68 @@ TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
             inside.push_back(outside[k]);
             outside.erase(outside.begin() + static_cast<long>(k));
         } else {
-            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(inside.size())));
-            sorter.RemoveItem(inside[k]);
-            reference.Remove(inside[k]);
-            outside.push_back(inside[k]);
-            inside.erase(inside.begin() + static_cast<long>(k));
+            RemoveFromBoth(sorter, reference, inside, outside,
+                           static_cast<size_t>(below(static_cast<int32_t>(inside.size()))));
         }
-        std::vector<std::vector<const CoreItem*>> got;
-        for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
-            got.push_back(ItemAndBehind(*entry));
-        std::vector<std::vector<const CoreItem*>> expected;
-        for (const SortedItem* entry : reference.Order()) {
-            expected.push_back(ItemAndBehind(*entry));
-            relations += static_cast<int32_t>(entry->behind.size());
-        }
-        ASSERT_EQ(got, expected);
-        std::vector<const CoreItem*> spans;
-        for (const SortedItem* entry : sorter.spans) spans.push_back(entry->item.get());
-        std::vector<const CoreItem*> expectedSpans;
-        for (const SortedItem* entry : reference.Spans()) expectedSpans.push_back(entry->item.get());
-        ASSERT_EQ(spans, expectedSpans);
+        relations += ExpectSameAsReference(sorter, reference);
+        ASSERT_FALSE(::testing::Test::HasFailure());
     }
     EXPECT_GT(inside.size(), 150u);
     EXPECT_GT(relations, 100000);  // the orders compared carry many relations
+}
+
+// Batches (AddItems) between single insertions and removals give the order, relations and spans of the
+// same items entered one by one; an item whose pictures moved between batches is compared where it is now,
+// not where an earlier batch found it.
+TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
+{
+    FakeBoard board;
+    board.Build(Rows(12, "2222222222"));
+    std::mt19937 rng(77);
+    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
+    std::vector<yasper::ptr<CoreItem>> outside = RandomItems(board, rng, 200, 30, 160, 600);
+
+    IsoSorter2 sorter;
+    ReferenceSorter reference;
+    std::vector<yasper::ptr<CoreItem>> inside;
+    int32_t batches = 0;
+    int32_t moved = 0;
+    for (int32_t step = 0; step < 120 && !outside.empty(); ++step) {
+        SCOPED_TRACE(step);
+        const int32_t action = below(4);
+        if (action == 0 && !inside.empty()) {
+            RemoveFromBoth(sorter, reference, inside, outside,
+                           static_cast<size_t>(below(static_cast<int32_t>(inside.size()))));
+        } else if (action == 1 && !inside.empty()) {
+            // Pictures that change without the entry being made again (the sorter reads bounds live).
+            CoreItem& item = *inside[static_cast<size_t>(below(static_cast<int32_t>(inside.size())))];
+            item.y = static_cast<float>(below(600));
+            SetImagesRect(item, TRect<int>(-40 - below(40), -70, 80 + below(80), 84));
+            ++moved;
+        } else {
+            AvArray<yasper::ptr<CoreItem>> batch;
+            const int32_t size = action == 2 ? 1 : 1 + below(12);
+            for (int32_t n = 0; n < size && !outside.empty(); ++n) {
+                const size_t k = static_cast<size_t>(below(static_cast<int32_t>(outside.size())));
+                batch.push_back(outside[k]);
+                inside.push_back(outside[k]);
+                outside.erase(outside.begin() + static_cast<long>(k));
+            }
+            if (size == 1)
+                sorter.AddItem(batch.front());
+            else
+                sorter.AddItems(batch);
+            batches += size == 1 ? 0 : 1;
+            for (const yasper::ptr<CoreItem>& item : batch) reference.Add(item);
+        }
+        ExpectSameAsReference(sorter, reference);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const std::map<const SortedItem*, int32_t> position = CheckedPositions(sorter);
+        EXPECT_EQ(position.size(), inside.size());
+    }
+    EXPECT_GT(batches, 20);
+    EXPECT_GT(moved, 20);
+    EXPECT_GT(inside.size(), 100u);
 }
 
 }  // namespace

@@ -302,6 +302,59 @@ TEST(MapSave, ACellArrayMustMatchTheGrid)
     }
 }
 
+// The map owns the cells it reads: an array naming a cell twice, or a null cell, is refused, and each
+// cell read is deleted once (AddressSanitizer sees a second delete); a full grid of cells in any order of
+// ids is taken.
+TEST(MapSave, ACellArrayWithARepeatedOrNullCellIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, int>> placed;  // cell k written as the cell of index v (-1: null)
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"as built", {}, false},
+        {"first two swapped", {{0, 1}, {1, 0}}, false},
+        {"first and last swapped", {{0, 11}, {11, 0}}, false},
+        {"a cell twice side by side", {{1, 0}}, true},
+        {"a cell twice far apart", {{11, 0}}, true},
+        {"a null cell", {{5, -1}}, true},
+        {"a null first cell", {{0, -1}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        yasper::ptr<FakeBoard> owner(new FakeBoard());
+        FakeBoard& board = *owner;
+        board.Build(Rows(4, "222"));
+        const AvArray<MapCell*> built = board.map->cells;
+        for (const auto& [k, v] : c.placed) board.map->cells[k] = v < 0 ? nullptr : built[static_cast<size_t>(v)];
+        const auto bytes = SaveGame([&](SerializeContainer& main) {
+            SerializeSharedPtr(&main, &owner);
+            SerializeSharedPtr(&main, &board.map);
+        });
+        board.map->cells = built;
+        yasper::ptr<FakeBoard> readBoard;
+        yasper::ptr<PassMap> read;
+        const auto load = [&] {
+            LoadGame(bytes, [&](SerializeContainer& main) {
+                SerializeSharedPtr(&main, &readBoard);
+                SerializeSharedPtr(&main, &read);
+            });
+        };
+        if (c.refused) {
+            EXPECT_THROW(load(), SerializeError);
+            ClearSerializeRegistries();
+            continue;
+        }
+        load();
+        ASSERT_TRUE(read.IsValid());
+        ASSERT_EQ(read->cells.size(), 12u);
+        for (int32_t row = 0; row < 4; ++row)
+            for (int32_t col = 0; col < 3; ++col) EXPECT_NE(read->GetCell(row, col), nullptr);
+        ClearSerializeRegistries();
+    }
+}
+
 TEST(MapSave, AMapNeedsItsBoardReadBeforeIt)
 {
     yasper::ptr<FakeBoard> owner(new FakeBoard());

@@ -11,8 +11,9 @@
 //     calls per row per frame), the application's update step (board, managers, interface, dialogs)
 //     and the frame's draw (the present excluded) apart, against the 10 ms step and a 16.7 ms frame;
 //     the whole frame (from one draw's start to the next: the present and the rasterizer's work
-//     included; with the processor time of all the process's threads) and, on the Direct3D 9 back end,
-//     the device's draw calls a frame;
+//     included; with the processor time of all the process's threads and of the main thread alone: a
+//     cost moved between the draw and the present shows there as the same) and, on the Direct3D 9 back
+//     end, the device's draw calls a frame;
 //   memory: the process's peak resident size in the main menu and after the running frames;
 //   saving and loading: Game::Save (with the compression and the file write) and the load from the
 //     loading thread's start to its hand-back, with the saved file's size, and the load's click to first
@@ -151,12 +152,14 @@ public:
         if (mPhase == Phase::Frames && mLastDrawStart >= 0) {
             mFrameIntervals.push_back(std::chrono::duration<double, std::milli>(begin - mLastDrawStartTime).count());
             mFrameCpu.push_back(ProcessCpuMs() - mLastDrawStartCpu);
+            mFrameMainCpu.push_back(cpu - mLastDrawStartMainCpu);
             mDrawCalls.push_back(drawCalls - mLastDrawCalls);
             mGlDraws.push_back(glDraws - mLastGlDraws);
         }
         mLastDrawStart = mPhase == Phase::Frames ? 1 : -1;
         mLastDrawStartTime = begin;
         mLastDrawStartCpu = ProcessCpuMs();
+        mLastDrawStartMainCpu = cpu;
         mLastDrawCalls = drawCalls;
         mLastGlDraws = glDraws;
         LevelGameApp::DrawFrame(g);
@@ -255,6 +258,7 @@ private:
         for (double draw : mDrawsCpu) mResults.Add("draw cpu", draw);
         for (double interval : mFrameIntervals) mResults.Add("frame", interval);
         for (double cpu : mFrameCpu) mResults.Add("frame cpu", cpu);
+        for (double cpu : mFrameMainCpu) mResults.Add("frame main cpu", cpu);
         for (double calls : mDrawCalls) mResults.Add("draw calls", calls);
         for (double calls : mGlDraws) mResults.Add("gl draws", calls);
         mResults.Add("level peak", PeakResidentMiB());
@@ -285,11 +289,13 @@ private:
     std::vector<double> mDrawsCpu;
     std::vector<double> mFrameIntervals;
     std::vector<double> mFrameCpu;
+    std::vector<double> mFrameMainCpu;
     std::vector<double> mDrawCalls;
     std::vector<double> mGlDraws;
     int mLastDrawStart = -1;
     Clock::time_point mLastDrawStartTime;
     double mLastDrawStartCpu = 0;
+    double mLastDrawStartMainCpu = 0;
     int mLastDrawCalls = 0;
     int mLastGlDraws = 0;
 };
@@ -349,6 +355,8 @@ void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
         if (s.count("frame")) {
             bench::PrintBudgetRow(34, "whole frame (present included)", bench::Summarise(s.at("frame")), 25.0);
             bench::PrintBudgetRow(34, "whole frame, all threads' time", bench::Summarise(s.at("frame cpu")), 25.0);
+            bench::PrintBudgetRow(34, "whole frame, main thread's time", bench::Summarise(s.at("frame main cpu")),
+                                  25.0);
             std::printf("  device draw calls a frame (Direct3D 9): median %.0f, OpenGL draws they took %.0f\n",
                         Median(s, "draw calls"), Median(s, "gl draws"));
         }

@@ -69,6 +69,8 @@ namespace {
 const char* const kBuildStamp = "Harrowind " __DATE__ " " __TIME__;
 const char16_t* const kInitGroup = u"INIT";
 const char16_t* const kLoadingScreenGroup = u"LOADING_SCREEN";
+// The dialog a level's script opens in the level's first frame.
+const char* const kLevelStartDialog = "LevelStartDlg";
 
 struct MusicStream {
     int id;
@@ -430,22 +432,26 @@ void GameApp::PrepareWhileLevelLoads()
     // The maps' render targets, which the level's start would make, made while the main thread waits.
     // Not while a level runs on: its maps have theirs, and the targets would only wait for the next level.
     if (!mGameRunning) MapTargetSpares::Prepare();
-    // The fonts of the interface's first frame have their glyphs placed, and those it draws in their pages
-    // painted, now rather than in that frame. Once: they stay with the fonts, which the interface's
-    // resource group keeps.
-    if (!mInterfaceFontsPrepared) {
-        mInterfaceFontsPrepared = true;
-        for (const MainWidget::FirstFrameFont& entry : MainWidget::FirstFrameFonts()) {
+    // The fonts of the level's first frame have their glyphs placed, and those it draws in their pages
+    // painted, now rather than in that frame: the interface's, and those of the start dialog the level
+    // script opens in that frame, as the dialog file describes it. Once: they stay with the fonts, which
+    // the resource groups keep.
+    if (!mFirstFrameFontsPrepared) {
+        mFirstFrameFontsPrepared = true;
+        const auto prepare = [](const std::string& name, bool drawn) {
             try {
-                SexyFont* font = GetGlobalFont(entry.name);
-                if (font && entry.drawn)
+                SexyFont* font = GetGlobalFont(name);
+                if (font && drawn)
                     font->PrepareToDraw();
                 else if (font)
                     font->GetTextFace();
             } catch (const ResourceManagerException&) {
-                // A font the manifest lacks: the interface has no text in it either.
+                // A font the manifest lacks: nothing has text in it either.
             }
-        }
+        };
+        for (const MainWidget::FirstFrameFont& entry : MainWidget::FirstFrameFonts()) prepare(entry.name, entry.drawn);
+        if (const XmlDialogManager* dialogs = GetXmlDialogManager())
+            for (const std::string& name : dialogs->GetDialogFonts(kLevelStartDialog)) prepare(name, true);
     }
 }
 

@@ -62,7 +62,8 @@ public:
     // level's timer, global events, stock messages and game step (not while the game is paused).
     void UpdateFrames() override;
     // The framework's waiting uploads, the level maps' render targets made ahead (MapTargetSpares), and
-    // once a process the glyph pages of the fonts the interface draws in at the level's first frame.
+    // once a process the glyph pages of the fonts the level's first frame draws in: the interface's and
+    // those the dialog file gives the start dialog.
     void PrepareWhileLevelLoads() override;
     // While the level-loading thread builds a level the screen shows the loading dialog only: a frame
     // every kLoadingFrameMs keeps it moving, and the processors go to the loading thread (it runs at the
@@ -228,7 +229,7 @@ protected:
     // The engine time of the last frame drawn while a level loads; whether one was drawn in this load.
     int32_t mLoadingFrameTime = 0;
     bool mLoadingFrameDrawn = false;
-    bool mInterfaceFontsPrepared = false;
+    bool mFirstFrameFontsPrepared = false;
     yasper::ptr<XmlDialogManager> mXmlDialogManager;
     yasper::ptr<DialogsMgr> mDialogsMgr;
     int32_t mSublevelTarget = -1;

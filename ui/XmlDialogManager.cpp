@@ -1,5 +1,6 @@
 #include "ui/XmlDialogManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,14 @@ namespace {
 
 // Set on the loading thread that builds the manager, read on the main thread afterwards.
 std::atomic<XmlDialogManager*> gManager{nullptr};
+
+// Adds the font names of the description and of its controls, depth first, to the list (each once).
+void AddDescriptionFonts(const XmlControl& description, std::vector<std::string>& fonts)
+{
+    std::string font = description.GetFontAttributeString("name");
+    if (!font.empty() && std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(std::move(font));
+    for (const yasper::ptr<XmlControl>& child : description.GetChildren()) AddDescriptionFonts(*child, fonts);
+}
 
 }  // namespace
 
@@ -100,6 +109,13 @@ yasper::ptr<XmlDialogData> XmlDialogManager::GetDialog(const std::string& id) co
 {
     const auto found = mDialogs.find(id);
     return found == mDialogs.end() ? yasper::ptr<XmlDialogData>() : found->second;
+}
+
+std::vector<std::string> XmlDialogManager::GetDialogFonts(const std::string& id) const
+{
+    std::vector<std::string> fonts;
+    if (const yasper::ptr<XmlDialogData> dialog = GetDialog(id)) AddDescriptionFonts(*dialog, fonts);
+    return fonts;
 }
 
 uint64_t XmlDialogManager::HashName(const char* name)

@@ -48,6 +48,10 @@ public:
     bool HasStyle(const std::string& name) const;
     // The dialog description of the id, or an empty pointer.
     yasper::ptr<XmlDialogData> GetDialog(const std::string& id) const;
+    // The fonts the dialog of the id draws with: the font names of the dialog's and its controls' styles,
+    // nested controls included, each once, in document order. Empty when there is no such dialog; a
+    // style without a font name adds none.
+    std::vector<std::string> GetDialogFonts(const std::string& id) const;
 
     const StyleMap& GetStyles() const { return mStyles; }
     const DialogMap& GetDialogs() const { return mDialogs; }

@@ -30,7 +30,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <string>
 
@@ -107,7 +110,19 @@ public:
         CreateFades();
     }
     ~LevelApp() override { mWindow = nullptr; }  // a test's window
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string&) override { return {}; }
+    // No font: the names asked for are recorded (the loading thread asks too).
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
+    {
+        std::lock_guard<std::mutex> hold(mFontsAskedLock);
+        mFontsAsked.push_back(id);
+        return {};
+    }
+    // The font names asked for since the last call.
+    std::vector<std::u16string> TakeFontsAsked()
+    {
+        std::lock_guard<std::mutex> hold(mFontsAskedLock);
+        return std::exchange(mFontsAsked, {});
+    }
     Sexy::SharedItemRef<Sexy::SexyImage> GetImageThrow(const std::u16string&) override { return {}; }
     void SetDialogsMgr(Sexy::DialogsMgr* manager) { mDialogsMgr = yasper::ptr<Sexy::DialogsMgr>(manager); }
     Sexy::WidgetManager& Widgets() { return *mWidgetManager; }
@@ -115,6 +130,10 @@ public:
     // The shutdown's wait for the level-loading thread, and whether that thread runs.
     void StopLevelLoaderNow() { StopLevelLoader(); }
     bool IsLevelLoaderRunning() const { return mLevelLoaderRunning; }
+
+private:
+    std::mutex mFontsAskedLock;
+    std::vector<std::u16string> mFontsAsked;
 };
 
 // Each process works in a folder of its own (the tests write and precompile relative scripts): the

@@ -142,10 +142,13 @@ public:
 
 class LevelFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { MakeWorld(nullptr); }
+    // The world anew, with the dialog descriptions when given.
+    void MakeWorld(const char* dialogsXml)
     {
-        world = std::make_unique<apptest::LevelAppWorld>("level_flow", kUiScript, kGlobals,
-                                                         [] { return static_cast<IGameHud*>(new RecordingHud()); });
+        world.reset();
+        world = std::make_unique<apptest::LevelAppWorld>(
+            "level_flow", kUiScript, kGlobals, [] { return static_cast<IGameHud*>(new RecordingHud()); }, dialogsXml);
         fixture = world->fixture.get();
         app = world->app.get();
         manager = world->manager;
@@ -300,6 +303,47 @@ TEST_F(LevelFlowTest, TheDialogsFontsTakenUpWhileALevelLoadsStayThroughTheTurnsP
     for (int turn = 0; turn < 3; ++turn) {
         fonts->PurgeUnused(false);
         EXPECT_EQ(takenAsNew(), 0) << "turn " << turn;
+    }
+}
+
+// While the first level loads, the fonts of its first frame are taken up once: the interface's (here only
+// the raw materials' counts: the file gives the panels no looks), then those the dialog file gives the
+// start dialog the level script opens in that frame. A file without that dialog adds none, and says
+// nothing.
+TEST_F(LevelFlowTest, TheStartDialogsFontsAreTakenUpOnceWhileTheFirstLevelLoads)
+{
+    const std::string styles = R"(<styles>
+        <style name="TextTitle"><font name="FONT_TITLE_26"/></style>
+        <style name="TextBody"><font name="FONT_16"/></style>
+        <style name="BtnStd"><font name="FONT_MENU_20"/></style>
+      </styles>)";
+    const std::string otherDialog = R"(<dialog id="LevelCompleteDlg"><controls>
+          <control id="title" type="text" style="TextTitle"><font name="FONT_OTHER"/></control>
+        </controls></dialog>)";
+    const std::string startDialog = R"(<dialog id="LevelStartDlg"><controls>
+          <control id="title" type="text" style="TextTitle"/>
+          <control id="goal" type="text" style="TextBody"/>
+          <control id="ID_OK" type="button" style="BtnStd"/>
+        </controls></dialog>)";
+    const struct {
+        std::string dialogs;
+        std::vector<std::u16string> fonts;
+    } cases[] = {
+        {otherDialog + startDialog, {u"FONT_14", u"FONT_TITLE_26", u"FONT_16", u"FONT_MENU_20"}},
+        {otherDialog, {u"FONT_14"}},
+    };
+    for (const auto& c : cases) {
+        MakeWorld(("<root>" + styles + "<dialogs>" + c.dialogs + "</dialogs></root>").c_str());
+        LoadLevel();
+        app->TakeFontsAsked();
+        const size_t logged = mLog.text().size();
+        app->PrepareWhileLevelLoads();
+        EXPECT_EQ(app->TakeFontsAsked(), c.fonts) << c.dialogs;
+        EXPECT_EQ(mLog.text().substr(logged), "");
+        app->PrepareWhileLevelLoads();
+        EXPECT_TRUE(app->TakeFontsAsked().empty()) << "once a process";
+        app->UpdateFrames();
+        ASSERT_NE(app->GetLevelGameObject(), nullptr);
     }
 }
 

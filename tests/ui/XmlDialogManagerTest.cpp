@@ -249,6 +249,56 @@ TEST(XmlDialogManagerTest, MissingSectionsGiveNoStylesOrNoDialogs)
     EXPECT_TRUE(otherRoot->GetStyles().empty());
 }
 
+// The fonts a dialog draws with, as the fonts prepared ahead of its first opening: every font name of the
+// dialog's and its controls' styles (a named style's name wins over the element's own), nested controls
+// included, each once in document order; a style or control without a font name adds none, and an unknown
+// dialog gives none.
+TEST(XmlDialogManagerTest, DialogFontsAreTheFontNamesOfItsStylesEachOnce)
+{
+    const std::string styles = R"(
+        <style name="Title"><font name="FONT_TITLE" text_color="0x5A3410"/></style>
+        <style name="Body"><font name="FONT_BODY"/></style>
+        <style name="Button"><images multi_image="IMG_BTN"/><font name="FONT_BUTTON"/></style>
+        <style name="Colour"><font text_color="0x102030"/></style>
+        <style name="Plain" halign="0"/>)";
+    const struct {
+        const char* dialog;
+        std::vector<std::string> fonts;
+    } cases[] = {
+        // Styled controls, in document order, a repeated font once.
+        {R"(<dialog id="D"><controls>
+              <control id="title" type="text" style="Title"/>
+              <control id="goal" type="text" style="Body"/>
+              <control id="time" type="text" style="Body"/>
+              <control id="ok" type="button" style="Button"/>
+            </controls></dialog>)",
+         {"FONT_TITLE", "FONT_BODY", "FONT_BUTTON"}},
+        // The dialog's own font first; a control's own font element; nested controls depth first.
+        {R"(<dialog id="D" style="Body"><controls>
+              <control id="panel" type="vpanel"><controls>
+                <control id="inner" type="text" style="Title"/>
+                <control id="own" type="text"><font name="FONT_OWN"/></control>
+              </controls></control>
+              <control id="ok" type="button" style="Button"><font name="FONT_IGNORED"/></control>
+            </controls></dialog>)",
+         {"FONT_BODY", "FONT_TITLE", "FONT_OWN", "FONT_BUTTON"}},
+        // Styles without a font name, a control without a style, a dialog without controls.
+        {R"(<dialog id="D"><controls>
+              <control id="a" type="text" style="Colour"/>
+              <control id="b" type="text" style="Plain"/>
+              <control id="c" type="image"/>
+            </controls></dialog>)",
+         {}},
+        {R"(<dialog id="D"/>)", {}},
+        // No dialog of the id.
+        {R"(<dialog id="Other"><controls><control id="t" style="Title"/></controls></dialog>)", {}},
+    };
+    for (const auto& c : cases) {
+        const auto manager = LoadManager(Document(styles, c.dialog));
+        EXPECT_EQ(manager->GetDialogFonts("D"), c.fonts) << c.dialog;
+    }
+}
+
 TEST(XmlDialogManagerTest, NestingOfControlsIsBounded)
 {
     enginetest::LogCapture log;

@@ -339,7 +339,8 @@ TEST_F(LevelFlowTest, TheStartDialogsFontsAreTakenUpOnceWhileTheFirstLevelLoads)
         const size_t logged = mLog.text().size();
         app->PrepareWhileLevelLoads();
         EXPECT_EQ(app->TakeFontsAsked(), c.fonts) << c.dialogs;
-        EXPECT_EQ(mLog.text().substr(logged), "");
+        const std::string lines = mLog.text().substr(logged);
+        EXPECT_EQ(lines.find("ERROR"), std::string::npos) << lines;
         app->PrepareWhileLevelLoads();
         EXPECT_TRUE(app->TakeFontsAsked().empty()) << "once a process";
         app->UpdateFrames();

@@ -191,6 +191,14 @@ inline double RunMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gMarks.start).count();
 }
 
+// How long an open or a load may take before the run fails: 60 s, or LEVEL_GAME_BENCH_WAIT_S seconds (a run
+// under valgrind opens the generated level far more slowly).
+inline double WaitLimitMs()
+{
+    const char* seconds = std::getenv("LEVEL_GAME_BENCH_WAIT_S");
+    return seconds && std::atoi(seconds) > 0 ? std::atoi(seconds) * 1000.0 : 60000.0;
+}
+
 // LEVEL_GAME_BENCH_TRACE=1 prints every log line with its time and thread, to follow an open step by step.
 inline const bool gTraceLog = std::getenv("LEVEL_GAME_BENCH_TRACE") != nullptr;
 
@@ -283,7 +291,7 @@ protected:
     bool Arrived(const std::string& what)
     {
         if (mFirstFrame < 0) {
-            if (RunMs() - mRequested > 60000) Fail("no level after 60 s");
+            if (RunMs() - mRequested > WaitLimitMs()) Fail("no level after the time allowed");
             return false;
         }
         if (!GetLevelGameObject()) {

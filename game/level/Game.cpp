@@ -18,6 +18,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/TpDicts.h"
 #include "script/services/EventsManager.h"
+#include "script/vm/Tinypy.h"
 #include "serialize/ISerializeItem.h"
 #include "serialize/SavedGameStream.h"
 #include "serialize/SerializeContainer.h"
@@ -28,6 +29,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace Sexy {
@@ -356,6 +358,9 @@ void Game::ReadSavedGame()
     HudRecordSerializer()(&main, &mHud);
     NVm* vm = board.GetVm();
     {
+        // Every script object rebuilt here stays reachable: collecting meanwhile would free nothing.
+        std::optional<tinypy::TpCollectorPause> rebuilding;
+        if (vm && vm->GetMachine()) rebuilding.emplace(vm->GetMachine());
         LevelBoard::ScriptStreamScope streams(board, &script, &main);
         SerializerScript::Call(vm, "initialize", 1, tinypy::tp_number(1));
         board.DoPythonPart(&main);

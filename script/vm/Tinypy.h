@@ -139,6 +139,22 @@ void tp_set_gc_stress(tp_machine* tp, bool on);
 // Finishes the collector's current cycle and starts the next: what was unreachable when the cycle began is
 // freed (two calls free everything unreachable now).
 void tp_gc_full(tp_machine* tp);
+// Holds the collector back while native code rebuilds many objects that all stay reachable (a saved game's
+// script objects): collecting in between would only trace the growing heap again and free nothing. While a
+// pause lives, new blocks are greyed and listed as ever but nothing is traced, swept or freed (the stress
+// mode and tp_gc_full still collect). The end of the outermost pause, also when an error unwinds through
+// it, traces what was made meanwhile and goes on with the cycle where it stood: the blocks made during the
+// pause do not bring the next collection nearer. Pauses nest.
+class TpCollectorPause {
+public:
+    explicit TpCollectorPause(tp_machine* tp);
+    ~TpCollectorPause();
+    TpCollectorPause(const TpCollectorPause&) = delete;
+    TpCollectorPause& operator=(const TpCollectorPause&) = delete;
+
+private:
+    tp_machine* mTp;
+};
 // Full collections so far (diagnostics: a test sees the stress mode at work).
 int32_t tp_gc_count(tp_machine* tp);
 // The dict of builtins (where builtins are registered) and the dict of loaded modules by name.

@@ -268,8 +268,9 @@ void tp_gc_tick_slow(tp_machine* tp)
         tp_gc_full(tp);
         return;
     }
-    tp->ticks++;
+    if (tp->ticks < INT32_MAX) tp->ticks++;
     tp->made++;
+    if (tp->gc_paused) return;
     // The cycle's length is known from the last sweep (before the first one it is computed).
     const int64_t cycle = tp->cycle_ticks > 0 ? tp->cycle_ticks : CycleLength(tp);
     if (tp->ticks < cycle || tp->grey->len) {
@@ -372,6 +373,19 @@ void tp_deinit(tp_machine* tp)
     tp_layout_free_all(tp);
     tp_pool_release(&tp->pool);
     std::free(tp);
+}
+
+TpCollectorPause::TpCollectorPause(tp_machine* tp) : mTp(tp)
+{
+    if (mTp->gc_paused++ == 0) mTp->ticks_before_pause = mTp->ticks;
+}
+
+TpCollectorPause::~TpCollectorPause()
+{
+    if (--mTp->gc_paused > 0) return;
+    // What was greyed meanwhile is traced now, as the steps the pause held back would have been.
+    while (mTp->grey->len) _tp_gcinc(mTp);
+    if (mTp->ticks > mTp->ticks_before_pause) mTp->ticks = mTp->ticks_before_pause;
 }
 
 TpRootGuard::TpRootGuard(tp_machine* tp, const tp_obj& v) : mTp(tp), mIndex(tp->native_roots->len)

@@ -37,11 +37,31 @@ bool FindInit(tp_machine* tp, const tp_obj& cls, tp_obj* init)
     return cls.type == TP_DICT && tp_lookup(tp, cls, kInit, init, kClassDepth);
 }
 
+// A native function as tp_make_native_function makes it: not bound, not a method waiting for its call.
+bool IsPlainNative(const tp_obj& fn)
+{
+    return fn.type == TP_FNC && fn.flags == 0;
+}
+
 tp_obj BindTo(tp_machine* tp, const tp_obj& fn, const tp_obj& self)
 {
     if (fn.type != TP_FNC) return fn;
     const tp_func_block* f = fn.func;
     return tp_make_function_unchecked(tp, fn.flags | TP_FNC_BOUND, fn.native, f->code, self, f->globals);
+}
+
+// Calls "__init__" for a new instance (kept reachable by the caller) with the parameter list. A native one
+// (the bridge's classes) gets the instance in front of the arguments as its bound form would, without a
+// bound function made for every instance.
+void CallInit(tp_machine* tp, const tp_obj& init, const tp_obj& obj, const tp_obj& params)
+{
+    if (!IsPlainNative(init)) {
+        tp_call(tp, BindTo(tp, init, obj), params);
+        return;
+    }
+    tp->params = params;
+    tp_grey_value(tp, params);
+    tp_grey_value(tp, _tp_tcall_bound(tp, init.native, obj));
 }
 
 }  // namespace
@@ -52,7 +72,7 @@ tp_obj tp_object_new(tp_machine* tp)
     tp_obj obj = NewInstance(tp, cls);
     TpRootGuard keep(tp, obj);
     tp_obj init;
-    if (FindInit(tp, cls, &init)) tp_call(tp, BindTo(tp, init, obj), tp->params);  // the further arguments of this call
+    if (FindInit(tp, cls, &init)) CallInit(tp, init, obj, tp->params);  // the further arguments of this call
     return obj;
 }
 
@@ -77,7 +97,7 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
             return TP_CLASS_CALL_DONE;
         }
         if (init.type != TP_FNC || !(init.flags & TP_FNC_SCRIPT)) {
-            tp_call(tp, BindTo(tp, init, obj), params);
+            CallInit(tp, init, obj, params);
             *result = obj;
             tp_grey_value(tp, obj);
             return TP_CLASS_CALL_DONE;

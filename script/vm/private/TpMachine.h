@@ -94,17 +94,20 @@ struct tp_machine {
 
     // Values held by native code while it allocates (see TpRootGuard); visited with the root.
     tp_list_block* native_roots;
-    int32_t reg_high;         // registers at and above this index have never been written
-    int32_t native_depth;     // native functions running inside each other
-    int32_t equal_depth;      // nesting of dict comparisons
-    bool gc_stress;           // run a full collection at every allocation
-    bool sweeping;            // a sweep runs (release callbacks must not start another collection)
-    bool object_hooks;        // some dict has held a "__get__" or "__set__" key
-    int32_t fail_alloc_in;    // tests: when it counts down to 0, that allocation fails (negative: off)
-    int32_t gc_full_count;    // full collections so far (for tests and diagnostics)
-    tp_pool pool;             // free small blocks and the slabs they are carved from
-    int32_t cycle_ticks;      // new blocks the current cycle lasts at least (set at each sweep)
-    int32_t made;             // blocks tracked since the last sweep
+    int32_t reg_high;       // registers at and above this index have never been written
+    int32_t native_depth;   // native functions running inside each other
+    int32_t equal_depth;    // nesting of dict comparisons
+    bool gc_stress;         // run a full collection at every allocation
+    bool sweeping;          // a sweep runs (release callbacks must not start another collection)
+    bool object_hooks;      // some dict has held a "__get__" or "__set__" key
+    int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
+    int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
+    tp_pool pool;           // free small blocks and the slabs they are carved from
+    int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
+    int32_t made;           // blocks tracked since the last sweep
+    // Collector pauses in force (TpCollectorPause), and the ticks counted when the outermost one began.
+    int32_t gc_paused;
+    int32_t ticks_before_pause;
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     uint32_t dict_keys;       // the last number given to a dict's set of keys (tp_dict_keys_changed)
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)

@@ -388,3 +388,64 @@ TEST_P(CallTest, TracebackWithoutTheFatalFlagOnlyLogs)
     EXPECT_NE(LogSince(mark).find(": logged only\n"), std::string::npos);
     EXPECT_EQ(FatalRecord::Count(), 0);
 }
+
+namespace {
+
+// A native "__init__": self.got = [self, the further arguments...].
+tp_obj RecordInit(tp_machine* tp)
+{
+    const tp_obj self = tp_next_param(tp, TP_DICT);
+    const tp_obj got = tp_make_list(tp);
+    TpRootGuard keep(tp, got);
+    tp_list_append(tp, got, self);
+    while (tp->params.list->len) tp_list_append(tp, got, tp_next_param(tp));
+    tp_set(tp, self, tp_make_string("got"), got);
+    return tp_None;
+}
+
+}  // namespace
+
+// A class whose "__init__" is native (the bridge's classes) hands it the new instance, then the call's
+// arguments, whether native code calls the class or a script's CALL does.
+TEST_P(CallTest, ANativeInitGetsTheNewInstanceThenTheArgumentsByEitherCall)
+{
+    const tp_obj base = Keep(tp_make_dict(tp));
+    tp_set(tp, base, Str("__new__"), tp_make_native_function(tp, tp_object_new));
+    const tp_obj cls = Keep(tp_make_dict(tp));
+    tp_set_meta(tp, cls, base);
+    tp_set(tp, cls, Str("__init__"), tp_make_native_function(tp, RecordInit));
+    tp_set(tp, tp->builtins, Str("C"), cls);
+    struct Case {
+        const char* what;
+        std::vector<double> args;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"no arguments", {}, ""},
+        {"one argument", {4}, "4;"},
+        {"three arguments", {4, 5, 6}, "4;5;6;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.args.size());
+        std::vector<tp_obj> args;
+        for (double arg : c.args) args.push_back(Num(arg));
+        // C(args...) by CALL.
+        TpAsm a;
+        a.Regs(12);
+        for (int i = 0; i < n; i++) a.Number(4 + i, c.args[static_cast<size_t>(i)]);
+        a.String(1, "C").Op(TP_IGGET, 1, 1).Op(TP_IPARAMS, 2, 4, n).Op(TP_ICALL, 3, 1, 2).Op(TP_IRETURN, 3);
+        for (int way = 0; way < 2; way++) {
+            SCOPED_TRACE(way == 0 ? "native call" : "CALL");
+            const tp_obj made = Keep(way == 0 ? tp_call(tp, cls, tp_params_from_array(tp, n, args.data())) : Run(a));
+            ASSERT_EQ(made.type, TP_DICT);
+            const tp_obj got = tp_get(tp, made, Str("got"));
+            ASSERT_EQ(got.type, TP_LIST);
+            ASSERT_GE(got.list->len, 1);
+            EXPECT_EQ(got.list->items[0].dict, made.dict) << "self first";
+            std::string text;
+            for (int32_t i = 1; i < got.list->len; i++) text += Text(got.list->items[i]) + ";";
+            EXPECT_EQ(text, c.expected);
+        }
+    }
+}

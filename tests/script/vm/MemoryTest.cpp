@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -294,4 +295,56 @@ TEST(MemoryStressSwitch, EnvironmentVariableTurnsStressModeOn)
     tp_make_list(tp);
     EXPECT_EQ(tp->gc_full_count, before + 1);
     tp_deinit(tp);
+}
+
+// A collector pause: nothing is collected while it lasts however much is made, what was made is traced when
+// it ends (nested pauses: the outermost), and the cycle goes on where it stood before the pause, also when
+// an error unwinds through it.
+TEST_P(MemoryTest, APauseHoldsTheCollectorBackUntilItsOutermostEnd)
+{
+    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
+    struct Case {
+        const char* what;
+        bool nested;
+        bool unwinds;
+    };
+    const std::vector<Case> cases = {
+        {"one pause", false, false},
+        {"a pause inside another", true, false},
+        {"an error unwinding through the pause", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gReleased = {};
+        int object = 0;
+        tp_gc_full(tp);
+        while (tp->grey->len) _tp_gcinc(tp);
+        tp->ticks = 100;
+        const int before = tp->gc_full_count;
+        const auto makeMany = [&] {
+            TpCollectorPause pause(tp);
+            NewData(tp, 9, &object);  // garbage at once
+            for (int i = 0; i < 3 * tp->cycle_ticks; i++) tp_make_list(tp);
+            EXPECT_EQ(tp->gc_full_count, before);
+            EXPECT_GT(tp->grey->len, 0) << "nothing traced meanwhile";
+            if (c.unwinds) throw std::runtime_error("the load failed");
+        };
+        try {
+            if (c.nested) {
+                TpCollectorPause outer(tp);
+                makeMany();
+                EXPECT_GT(tp->grey->len, 0) << "the inner end resumes nothing";
+                tp_make_list(tp);
+                EXPECT_EQ(tp->gc_full_count, before);
+            } else {
+                makeMany();
+            }
+        } catch (const std::runtime_error&) {}
+        EXPECT_EQ(tp->grey->len, 0) << "traced at the end";
+        EXPECT_EQ(tp->ticks, 100) << "the cycle goes on where it stood";
+        EXPECT_EQ(gReleased.count, 0);
+        tp_gc_full(tp);
+        tp_gc_full(tp);
+        EXPECT_EQ(gReleased.count, 1) << "the garbage made during the pause goes afterwards";
+    }
 }

@@ -251,8 +251,12 @@ bool KMiscTools::decompressToVector(const unsigned char* source, uint32_t source
 {
     // One LZ4 input byte expands to at most 255 output bytes.
     uint64_t possible = static_cast<uint64_t>(sourceSize) * 255u + 16u;
-    if (claimedSize > kMaxDecompressedSize || claimedSize > possible || sourceSize > 0x7FFFFFFFu) return false;
-    out.assign(claimedSize, 0);
+    if (claimedSize > kMaxDecompressedSize || claimedSize > possible || sourceSize > 0x7FFFFFFFu) {
+        out.clear();
+        return false;
+    }
+    // Only room beyond what the array already holds is cleared: the decompression writes every byte.
+    out.resize(claimedSize);
     if (decompress(source, static_cast<int32_t>(sourceSize), out.data(), static_cast<int32_t>(claimedSize)) < 0) {
         out.clear();
         return false;

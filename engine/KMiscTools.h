@@ -70,7 +70,9 @@ public:
     static int32_t decompress(const unsigned char* source, int32_t sourceSize, unsigned char* destination,
                               int32_t uncompressedSize);
     // decompress() for outside data: the claimed size is checked against kMaxDecompressedSize and against
-    // what sourceSize bytes can possibly expand to before anything is allocated.
+    // what sourceSize bytes can possibly expand to before anything is allocated. The array's memory is
+    // reused (an array kept from an earlier stream takes the new one without growing); it is left empty
+    // on a failure.
     static bool decompressToVector(const unsigned char* source, uint32_t sourceSize, uint32_t claimedSize,
                                    std::vector<unsigned char>& out);
     // zlib's uncompress; returns its result code (0 success).

@@ -33,6 +33,12 @@ unsigned int FloatBits(float value)
     return bits;
 }
 
+unsigned int GetUInt32(const unsigned char* at)
+{
+    return static_cast<unsigned int>(at[0]) | static_cast<unsigned int>(at[1]) << 8 |
+           static_cast<unsigned int>(at[2]) << 16 | static_cast<unsigned int>(at[3]) << 24;
+}
+
 float BitsToFloat(unsigned int bits)
 {
     float value;
@@ -86,10 +92,19 @@ void SerializeContainer::ReadRaw(void* destination, int count)
 
 unsigned int SerializeContainer::ReadUInt32()
 {
-    unsigned char bytes[4];
-    ReadRaw(bytes, 4);
-    return static_cast<unsigned int>(bytes[0]) | static_cast<unsigned int>(bytes[1]) << 8 |
-           static_cast<unsigned int>(bytes[2]) << 16 | static_cast<unsigned int>(bytes[3]) << 24;
+    Need(4);
+    const unsigned int value = GetUInt32(mBuffer.data() + mReadPos);
+    mReadPos += 4;
+    return value;
+}
+
+const unsigned char* SerializeContainer::TakeTagged(unsigned char tag, int payload)
+{
+    if (ReadEnd() - mReadPos <= payload) return nullptr;
+    const unsigned char* at = mBuffer.data() + mReadPos;
+    if (*at != tag) return nullptr;
+    mReadPos += 1 + payload;
+    return at + 1;
 }
 
 void SerializeContainer::WriteUInt32(unsigned int value)
@@ -137,6 +152,10 @@ void SerializeContainer::SerializeInt(int* value)
         PutUInt32(at + 1, static_cast<unsigned int>(*value));
         return;
     }
+    if (const unsigned char* at = TakeTagged(kSerializeTagInt, 4)) {
+        *value = static_cast<int>(GetUInt32(at));
+        return;
+    }
     ExpectTag(kSerializeTagInt, "Serialized is not Int");
     *value = ReadInt();
 }
@@ -149,6 +168,10 @@ void SerializeContainer::SerializeUInt(unsigned int* value)
         PutUInt32(at + 1, *value);
         return;
     }
+    if (const unsigned char* at = TakeTagged(kSerializeTagUInt, 4)) {
+        *value = GetUInt32(at);
+        return;
+    }
     ExpectTag(kSerializeTagUInt, "Serialized is not UInt");
     *value = ReadUInt32();
 }
@@ -159,6 +182,10 @@ void SerializeContainer::SerializeFloat(float* value)
         unsigned char* at = AppendRoom(5);
         at[0] = kSerializeTagFloat;
         PutUInt32(at + 1, FloatBits(*value));
+        return;
+    }
+    if (const unsigned char* at = TakeTagged(kSerializeTagFloat, 4)) {
+        *value = BitsToFloat(GetUInt32(at));
         return;
     }
     ExpectTag(kSerializeTagFloat, "Serialized is not Float");
@@ -184,9 +211,8 @@ void SerializeContainer::SerializeString(AvString* value)
         return;
     }
     ExpectTag(kSerializeTagString, "Serialized is not String");
-    std::string text;
-    ReadStdStringRaw(&text);
-    static_cast<std::string&>(*value) = std::move(text);
+    const std::string_view text = ReadStringRawView();
+    static_cast<std::string&>(*value).assign(text.data(), text.size());
 }
 
 // The record gives the column first; the cell keeps the row first.
@@ -196,6 +222,11 @@ void SerializeContainer::SerializeCell(NCell* value)
         WriteByte(kSerializeTagCell);
         WriteInt(value->col);
         WriteInt(value->row);
+        return;
+    }
+    if (const unsigned char* at = TakeTagged(kSerializeTagCell, 8)) {
+        value->col = static_cast<int>(GetUInt32(at));
+        value->row = static_cast<int>(GetUInt32(at + 4));
         return;
     }
     ExpectTag(kSerializeTagCell, "Serialized is not Cell");
@@ -213,6 +244,11 @@ void SerializeContainer::SerializePoint(TPoint<int>* value)
         WriteInt(value->y);
         return;
     }
+    if (const unsigned char* at = TakeTagged(kSerializeTagPoint, 8)) {
+        value->x = static_cast<int>(GetUInt32(at));
+        value->y = static_cast<int>(GetUInt32(at + 4));
+        return;
+    }
     ExpectTag(kSerializeTagPoint, "Serialized is not Point");
     const int x = ReadInt();
     const int y = ReadInt();
@@ -226,6 +262,11 @@ void SerializeContainer::SerializePointF(TPoint<float>* value)
         WriteByte(kSerializeTagPointF);
         WriteUInt32(FloatBits(value->x));
         WriteUInt32(FloatBits(value->y));
+        return;
+    }
+    if (const unsigned char* at = TakeTagged(kSerializeTagPointF, 8)) {
+        value->x = BitsToFloat(GetUInt32(at));
+        value->y = BitsToFloat(GetUInt32(at + 4));
         return;
     }
     ExpectTag(kSerializeTagPointF, "Serialized is not PointF");

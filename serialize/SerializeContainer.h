@@ -160,6 +160,10 @@ private:
     void Need(int count) const;
     void ReadRaw(void* destination, int count);
     unsigned int ReadUInt32();
+    // The common case of reading a tagged record: when the tag and `payload` bytes after it are there,
+    // moves past them and returns where the payload starts; otherwise reads nothing and returns null, and
+    // the caller reads the record the general way, which reports what is wrong.
+    const unsigned char* TakeTagged(unsigned char tag, int payload);
     void WriteUInt32(unsigned int value);
     void WriteObjectTablePasses();
 

@@ -60,15 +60,18 @@ TEST(KMiscToolsLz4, MalformedInputIsRefusedWithoutOverrun)
         {"empty source", {}, 10},
     };
     for (const Case& c : cases) {
-        std::vector<unsigned char> out;
+        std::vector<unsigned char> out(100, 0xA5);
         EXPECT_FALSE(
             KMiscTools::decompressToVector(c.source.data(), static_cast<uint32_t>(c.source.size()), c.claimed, out))
             << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
     }
-    std::vector<unsigned char> out;
-    ASSERT_TRUE(KMiscTools::decompressToVector(packed.data(), static_cast<uint32_t>(size), 20000, out));
-    EXPECT_EQ(out, input);
+    // A fresh array and arrays that held another, longer or shorter, stream all end up the stream exactly.
+    for (const size_t held : {size_t{0}, size_t{30000}, size_t{5000}}) {
+        std::vector<unsigned char> out(held, 0xA5);
+        ASSERT_TRUE(KMiscTools::decompressToVector(packed.data(), static_cast<uint32_t>(size), 20000, out)) << held;
+        EXPECT_EQ(out, input) << held;
+    }
 }
 
 TEST(KMiscToolsBase64, DecodesUpToTheFirstPadAndChecksRoom)

@@ -91,6 +91,59 @@ TEST(SerializeStream, TruncatedRecordsFailAndLeaveTheValue)
     EXPECT_EQ(value, 42);
 }
 
+namespace {
+
+// An object whose body is one record, read by the record case.
+class OneRecord : public ISerializeItem {
+public:
+    explicit OneRecord(std::function<void(SerializeContainer&)> read) : mRead(std::move(read)) {}
+    void Serialize(SerializeContainer* container) override { mRead(*container); }
+
+private:
+    std::function<void(SerializeContainer&)> mRead;
+};
+
+void AppendInt(Bytes& bytes, size_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<int>((value >> (8 * i)) & 0xff));
+}
+
+}  // namespace
+
+// A body's end ends its records as the end of the bytes does, also with the rest of the record in the next
+// body: the read fails inside the record, never by reading on into the next body.
+TEST(SerializeStream, RecordsCutByTheEndOfTheirBodyFailInsideIt)
+{
+    for (const RecordCase& record : RecordCases()) {
+        for (size_t length = 0; length <= record.bytes.size(); ++length) {
+            SCOPED_TRACE(std::string(record.name) + " body cut at " + std::to_string(length));
+            const Bytes first(record.bytes.begin(), record.bytes.begin() + length);
+            Bytes rest(record.bytes.begin() + length, record.bytes.end());
+            rest.push_back(kSerializeTagTrue);
+            Bytes table = {2, 0, 0, 0};
+            const Bytes* bodies[] = {&first, &rest};
+            for (int id = 1; id <= 2; ++id) {
+                const Bytes& body = *bodies[id - 1];
+                table.insert(table.end(), {3, 3, id, 0, 0, 0, 14});
+                AppendInt(table, body.size());
+                table.insert(table.end(), body.begin(), body.end());
+            }
+            SerializeContainer tableReader;
+            FillForReading(tableReader, table);
+            SerializeContainer reader;
+            reader.LinkObjectTable(&tableReader);
+            OneRecord object(record.readBack);
+            const std::string error = ErrorOf([&] { reader.ReadObjectBody(1, &object); });
+            if (length == record.bytes.size()) {
+                EXPECT_EQ(error, "");
+            } else {
+                EXPECT_NE(error, "");
+                EXPECT_EQ(error.find("body of object"), std::string::npos) << error;
+            }
+        }
+    }
+}
+
 TEST(SerializeStream, WrongTagsFailWithTheirMessages)
 {
     struct WrongTag {

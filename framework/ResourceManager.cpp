@@ -653,11 +653,13 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group)
     if (group.empty()) return;
     auto found = mGroupMap.find(group);
     if (found == mGroupMap.end()) return;
+    // A picture the image manager still holds (a level opened again) is taken up from there, undecoded.
+    ImageManager* images = mApp ? mApp->GetImageManager() : nullptr;
     std::vector<PictureDecodeAhead::Picture> pictures;
     for (BaseRes* base : found->second) {
         if (base->mType != kImageRes || base->IsLoaded()) continue;
         const auto* res = static_cast<const ImageRes*>(base);
-        if (!UsedAsDecoded(*res)) continue;
+        if (!UsedAsDecoded(*res) || (images && images->HasImage(res->mId))) continue;
         const bool listed = std::any_of(pictures.begin(), pictures.end(),
                                         [res](const PictureDecodeAhead::Picture& p) { return p.mPath == res->mPath; });
         if (!listed) pictures.push_back({res->mPath, res->mAutoFindAlpha, res->mSplice, res->mAs32Bit});

@@ -1160,8 +1160,12 @@ TEST_F(LoadingTest, PicturesDecodedAheadAreTakenUpByTheirGroupsLoad)
     }
     EXPECT_FALSE(Manager()->HadError());
 
-    // The records hold the only references: unloaded and purged, the pictures go.
+    // Unloaded, the pictures stay with the image manager until its purge: a decode-ahead meanwhile has
+    // nothing to decode. Purged, they go.
     Manager()->UnloadGroup(u"");
+    Manager()->DecodeGroupAhead(u"LEVEL");
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);
+    EXPECT_EQ(TheDecodes().Of("wide.png").size(), 1u);
     mApp->GetImageManager()->PurgeUnused(false);
     EXPECT_EQ(CountKGraphicItems(), pictures);
 }

@@ -10,8 +10,8 @@
 // decodes it again and logs it in its place. Each picture is decoded under the image loading lock, and
 // let go under it when it is thrown away: no other thread takes up a picture that is thrown away.
 //
-// Threads: made and destroyed on one thread; the destructor stops the decoding after the picture in
-// hand and waits for the thread.
+// Threads: the owner's calls do not overlap (the resource manager's lock orders them); the destructor,
+// on whichever thread, stops the decoding after the picture in hand and waits for the thread.
 
 #include <atomic>
 #include <cstddef>
@@ -42,7 +42,7 @@ public:
     PictureDecodeAhead& operator=(const PictureDecodeAhead&) = delete;
 
     const std::u16string& GetGroup() const { return mGroup; }
-    // Waits until every picture has been tried; answers how many are held. On the owner's thread.
+    // Waits until every picture has been tried; answers how many are held.
     size_t WaitUntilDone();
 
 private:

@@ -7,6 +7,7 @@
 #include "app/LogoDlg.h"
 #include "engine/EngineLog.h"
 #include "engine/EngineLogObserver.h"
+#include "engine/EngineLogThreadMute.h"
 #include "engine/KMiscTools.h"
 #include "engine/KSysThread.h"
 #include "framework/ResourceManager.h"
@@ -686,11 +687,23 @@ bool GameApp::OpenLevel(int32_t episode, int32_t level)
         EngineLog("GameApp::OpenLevel: no in-level interface is installed, the level cannot be opened");
         return false;
     }
-    return BuildLevelGame([episode, level](Game& game) {
+    // The level's pictures are decoded while the board's construction pauses, for the level's group load
+    // to take up (see ResourceManager::DecodeGroupAhead). The group's name is read quietly here: the
+    // settings file is read again, and any trouble with it logged, where the level reads it.
+    AvString group;
+    {
+        const EngineLogThreadMute quiet;
+        if (!LevelsReader::ReadResourceGroupName(episode, level, &group)) group = AvString();
+    }
+    if (mResourceManager) mResourceManager->DecodeGroupAhead(std::u16string(group.begin(), group.end()));
+    const bool built = BuildLevelGame([episode, level](Game& game) {
         if (game.PreStart(episode, level, 0, true)) return true;
         EngineLog("GameApp::OpenLevel: level %d-%d could not be prepared", episode, level);
         return false;
     });
+    // A level that failed before its group's load leaves its pictures to no one.
+    if (mResourceManager) mResourceManager->DropDecodeAhead();
+    return built;
 }
 
 bool GameApp::BuildLevelGame(const std::function<bool(Game&)>& prepare)

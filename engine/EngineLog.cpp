@@ -1,6 +1,7 @@
 #include "engine/EngineLog.h"
 #include "engine/EngineLogFlushHold.h"
 #include "engine/EngineLogObserver.h"
+#include "engine/EngineLogThreadMute.h"
 
 #include "core/LogHook.h"
 #include "platform/system/File.h"
@@ -148,7 +149,25 @@ namespace {
 
 std::atomic<EngineLogObserverFn> gObserver{nullptr};
 
+thread_local int32_t tMutes = 0;
+thread_local int32_t tMutedLines = 0;
+
 }  // namespace
+
+void EngineLogMuteThread()
+{
+    ++tMutes;
+}
+
+void EngineLogUnmuteThread()
+{
+    if (tMutes > 0) --tMutes;
+}
+
+int32_t EngineLogMutedLines()
+{
+    return tMutedLines;
+}
 
 void EngineLogSetObserver(EngineLogObserverFn observer)
 {
@@ -157,6 +176,10 @@ void EngineLogSetObserver(EngineLogObserverFn observer)
 
 void EngineLog(const char* format, ...)
 {
+    if (tMutes > 0) {
+        ++tMutedLines;
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(Lock());
     LogState& s = State();
     if (!std::strchr(format, '%')) {

@@ -1,4 +1,5 @@
 #include "framework/ResourceManager.h"
+#include "framework/PictureDecodeAhead.h"
 
 #include "engine/EngineLog.h"
 #include "engine/KMiscTools.h"
@@ -20,6 +21,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -111,6 +113,21 @@ bool ReadLeadingDigits(const std::u16string& text, int64_t* out)
     return true;
 }
 
+// Whether a record's picture is used as the image manager decodes it: its load takes up a picture decoded
+// ahead as it stands.
+bool UsedAsDecoded(const ResourceManager::ImageRes& res)
+{
+    return !res.mFromProgram && !res.mPath.empty() && res.mPath[0] != u'!' && res.mAlphaImage.empty() &&
+           res.mAlphaGridImage.empty() && res.mColorizeRed == -1 && res.mRotation == 0 && !res.mMirrorX &&
+           !res.mMirrorY && res.mHue == 0 && res.mScaleX.empty() && res.mScaleY.empty();
+}
+
+bool SameGroupName(const std::u16string& a, const std::u16string& b)
+{
+    const ResourceNameLess less;
+    return !less(a, b) && !less(b, a);
+}
+
 }  // namespace
 
 bool ResourceNameLess::operator()(const std::u16string& a, const std::u16string& b) const
@@ -178,6 +195,7 @@ ResourceManager::ResourceManager(SexyAppBase* app) : mApp(app) {}
 
 ResourceManager::~ResourceManager()
 {
+    DropDecodeAhead();
     for (ResMap* table : {&mImageMap, &mSoundMap, &mMusicMap, &mFontMap, &mMovieMap}) {
         for (auto& entry : *table) {
             entry.second->ReleaseLoaded();
@@ -589,11 +607,15 @@ bool ResourceManager::ApplySetDefaults(const pugi::xml_node& element)
 
 bool ResourceManager::LoadGroup(const std::u16string& group)
 {
+    // The group's decode-ahead has done its part once the group is loaded (its pictures are taken up by
+    // the records) or has failed: it goes after the manager's lock, with what no record took.
+    std::unique_ptr<PictureDecodeAhead> ahead;
     AutoCrit hold(mLock);
     ResourceGroupCursor cursor;
     cursor.mName = group;
     BeginGroupLoad(cursor);
     while (LoadNextGroupResource(cursor)) {}
+    if (mDecodeAhead && SameGroupName(mDecodeAhead->GetGroup(), group)) ahead = std::move(mDecodeAhead);
     if (mFailed.load()) return false;
     mLoadedGroups.insert(group);
     return true;
@@ -621,6 +643,41 @@ bool ResourceManager::LoadNextGroupResource(ResourceGroupCursor& cursor)
         if (!res->IsLoaded()) return LoadRes(res);
     }
     return false;
+}
+
+void ResourceManager::DecodeGroupAhead(const std::u16string& group)
+{
+    std::unique_ptr<PictureDecodeAhead> last;
+    AutoCrit hold(mLock);
+    last = std::move(mDecodeAhead);
+    if (group.empty()) return;
+    auto found = mGroupMap.find(group);
+    if (found == mGroupMap.end()) return;
+    // A picture the image manager still holds (a level opened again) is taken up from there, undecoded.
+    ImageManager* images = mApp ? mApp->GetImageManager() : nullptr;
+    std::vector<PictureDecodeAhead::Picture> pictures;
+    for (BaseRes* base : found->second) {
+        if (base->mType != kImageRes || base->IsLoaded()) continue;
+        const auto* res = static_cast<const ImageRes*>(base);
+        if (!UsedAsDecoded(*res) || (images && images->HasImage(res->mId))) continue;
+        const bool listed = std::any_of(pictures.begin(), pictures.end(),
+                                        [res](const PictureDecodeAhead::Picture& p) { return p.mPath == res->mPath; });
+        if (!listed) pictures.push_back({res->mPath, res->mAutoFindAlpha, res->mSplice, res->mAs32Bit});
+    }
+    if (!pictures.empty()) mDecodeAhead = std::make_unique<PictureDecodeAhead>(group, std::move(pictures));
+}
+
+void ResourceManager::DropDecodeAhead()
+{
+    std::unique_ptr<PictureDecodeAhead> ahead;
+    AutoCrit hold(mLock);
+    ahead = std::move(mDecodeAhead);
+}
+
+size_t ResourceManager::WaitForDecodeAhead()
+{
+    AutoCrit hold(mLock);
+    return mDecodeAhead ? mDecodeAhead->WaitUntilDone() : 0;
 }
 
 bool ResourceManager::LoadRes(BaseRes* res)
@@ -851,7 +908,11 @@ int32_t ResourceManager::CountGroupResources(const std::u16string& group)
 
 void ResourceManager::UnloadGroup(const std::u16string& group)
 {
+    // A decode-ahead of the group goes too (after the manager's lock), with all it decoded.
+    std::unique_ptr<PictureDecodeAhead> ahead;
     AutoCrit hold(mLock);
+    if (mDecodeAhead && (group.empty() || SameGroupName(mDecodeAhead->GetGroup(), group)))
+        ahead = std::move(mDecodeAhead);
     UnloadTableGroup(mImageMap, group);
     UnloadTableGroup(mSoundMap, group);
     UnloadTableGroup(mMusicMap, group);

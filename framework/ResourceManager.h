@@ -36,6 +36,7 @@ class xml_node;
 
 namespace Sexy {
 
+class PictureDecodeAhead;
 class SexyAppBase;
 class SexyImage;
 class SexyFont;
@@ -186,6 +187,20 @@ public:
     virtual void BeginGroupLoad(ResourceGroupCursor& cursor);
     virtual bool LoadNextGroupResource(ResourceGroupCursor& cursor);
     virtual void OnResourceLoaded(BaseRes*) {}
+
+    // Starts decoding the pictures of the group's image records on a thread of its own, ahead of the
+    // group's LoadGroup, which takes them up instead of decoding their files again (see
+    // PictureDecodeAhead): for a loading thread that knows its group long before it loads it and waits
+    // meanwhile. Only records not loaded whose picture is used as decoded (no alpha file, colour, turn,
+    // mirror, hue or scale of their own) are decoded ahead. One decode-ahead at a time: a new one
+    // replaces the last. The group's LoadGroup, whatever its outcome, and an UnloadGroup of the group end
+    // it, and so do DropDecodeAhead and the manager's end: what no load took is freed. Nothing is done
+    // for the empty name (every group) or a group without such pictures. The manager's lock is held only
+    // to read the records: the thread never takes it.
+    void DecodeGroupAhead(const std::u16string& group);
+    void DropDecodeAhead();
+    // For tests: waits for the decode-ahead to try every picture; answers how many it holds (0: none).
+    size_t WaitForDecodeAhead();
     virtual SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id);
     virtual int32_t GetSoundThrow(const std::u16string& id);
     virtual int32_t GetMusicThrow(const std::u16string& id);
@@ -253,6 +268,7 @@ protected:
     std::u16string mDefaultIdPrefix;
     KSysLock mLock;
     std::deque<ImageRes*> mWantedUploads;
+    std::unique_ptr<PictureDecodeAhead> mDecodeAhead;  // guarded by mLock
 };
 
 }  // namespace Sexy

@@ -99,6 +99,13 @@ void ImageManager::PurgeUnused(bool force)
     }
 }
 
+bool ImageManager::HasImage(const std::u16string& id)
+{
+    AutoCrit hold(mLock);
+    auto found = mItems.find(id);
+    return found != mItems.end() && (found->second->GetObject() || found->second->mLoading);
+}
+
 size_t ImageManager::GetLoadedCount()
 {
     AutoCrit hold(mLock);

@@ -47,6 +47,9 @@ public:
     static bool ScaleImage(SexyImage* image, float scaleX, float scaleY);
     static bool RotateImage(SexyImage* image, int32_t degrees);
 
+    // Whether a request for the identifier would find its image without loading it (held, or loading).
+    bool HasImage(const std::u16string& id);
+
     // For tests and diagnostics.
     size_t GetLoadedCount();
 

@@ -12,6 +12,7 @@
 #include "framework/widgets/ImageDataItem.h"
 #include "framework/widgets/ImageLoading.h"
 #include "framework/widgets/ImageManager.h"
+#include "framework/widgets/KGraphicItem.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
@@ -92,6 +93,11 @@ public:
         return mBoxes;
     }
     TestResourceManager* Res() { return mRes; }
+    void EndResourceManager()
+    {
+        delete mResourceManager;
+        mResourceManager = mRes = nullptr;
+    }
 
 private:
     TestResourceManager* mRes = nullptr;
@@ -122,6 +128,48 @@ std::vector<int32_t> List(const std::u16string& text)
     return list;
 }
 
+// The decodes of files (loads of mode 1) with the thread that made each; a test may act in the middle of
+// the next one.
+struct Decodes {
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::thread::id>> made;
+    std::function<void()> whileDecoding;
+
+    void Note(const char* path)
+    {
+        std::function<void()> act;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            made.emplace_back(path ? path : "", std::this_thread::get_id());
+            act = std::exchange(whileDecoding, nullptr);
+        }
+        if (act) act();
+    }
+    // Those of the file whose path ends with the name.
+    std::vector<std::thread::id> Of(const std::string& name)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<std::thread::id> threads;
+        for (const auto& entry : made)
+            if (entry.first.size() >= name.size() &&
+                entry.first.compare(entry.first.size() - name.size(), name.size(), name) == 0)
+                threads.push_back(entry.second);
+        return threads;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        made.clear();
+        whileDecoding = nullptr;
+    }
+};
+
+Decodes& TheDecodes()
+{
+    static Decodes decodes;
+    return decodes;
+}
+
 // Recording pictures that take the size of the PNG they are loaded from, so that the images' sizes
 // are the files' sizes. A test may act in the middle of an upload (a load of decoded pixels, mode 2).
 class SizedGraphic : public fakes::FakeGraphic {
@@ -132,10 +180,13 @@ public:
                             int32_t mode, const KPictureTile* tiles) override
     {
         if (mode == 2 && whileUploading) std::exchange(whileUploading, nullptr)();
+        if (mode == 1) TheDecodes().Note(path);
         KImage image;
         if (data && (image.decode(K_IMAGE_PNG, data, size) || image.decode(K_IMAGE_JPG, data, size))) {
             loadedWidth = float(image.getWidth());
             loadedHeight = float(image.getHeight());
+        } else if (mode == 1 && data) {
+            return false;  // a damaged file fails its decode, as it does in the engine's pictures
         }
         return FakeGraphic::loadPictureFromPtr(path, data, size, hq, alpha, split, mode, tiles);
     }
@@ -143,11 +194,17 @@ public:
 
 class SizedBackends : public fakes::FakeRenderBackends {
 public:
+    // Pictures are also made on the decode-ahead's thread.
     KGraphic* makeGraphic(int32_t) override
     {
-        graphics.push_back(new SizedGraphic());
-        return graphics.back();
+        auto* made = new SizedGraphic();
+        std::lock_guard<std::mutex> hold(mLock);
+        graphics.push_back(made);
+        return made;
     }
+
+private:
+    std::mutex mLock;
 };
 
 class ResourceManagerTest : public testing::Test {
@@ -1041,5 +1098,172 @@ TEST_F(LoadingTest, TheLoadingThreadGoesOnWhileAWaitingPictureUploads)
         images.PurgeUnused(false);
         EXPECT_EQ(images.GetLoadedCount(), 0u);
         EXPECT_EQ(fakes::FakeGraphic::liveCount(), livePictures - 2);
+    }
+}
+
+namespace {
+
+// The PNG file's bytes with a text chunk whose check sum is wrong after its header: the decoder warns
+// and goes on without the chunk.
+std::string WithBadTextChunk(const std::string& png)
+{
+    const std::string chunk = std::string("\0\0\0\5tEXta\0bcd\0\0\0\0", 17);
+    return png.substr(0, 33) + chunk + png.substr(33);
+}
+
+// The log's lines without their time stamps.
+std::vector<std::string> LogLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const size_t space = line.find(' ');
+        lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(LoadingTest, PicturesDecodedAheadAreTakenUpByTheirGroupsLoad)
+{
+    TheDecodes().Clear();
+    // RED has a colour of its own and is left to the load; WIDE is listed twice and decoded once.
+    ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"WIDE\"/><Image path=\"wide\" id=\"WIDE2\"/>"
+                              "<Image path=\"red\" id=\"RED\" colorize=\"128,128,128,255\"/>",
+                              "LEVEL") +
+                      Section("<Image path=\"red\" id=\"OTHER_RED\"/>", "OTHER")));
+    const size_t pictures = CountKGraphicItems();
+    Manager()->DecodeGroupAhead(u"level");  // group names are matched without regard to case
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 1u);
+    ASSERT_EQ(TheDecodes().Of("wide.png").size(), 1u);
+    EXPECT_NE(TheDecodes().Of("wide.png")[0], std::this_thread::get_id());
+    EXPECT_EQ(CountKGraphicItems(), pictures + 1);
+
+    // Another group's load leaves it be.
+    ASSERT_TRUE(Manager()->LoadGroup(u"OTHER"));
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 1u);
+
+    ASSERT_TRUE(Manager()->LoadGroup(u"LEVEL"));
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);     // ended with the load
+    EXPECT_EQ(TheDecodes().Of("wide.png").size(), 1u);  // the load decoded WIDE no more
+    {
+        const SharedItemRef<SexyImage> wide = Manager()->GetImageThrow(u"WIDE");
+        EXPECT_EQ(wide->GetWidth(), 64);
+        EXPECT_TRUE(wide->IsUploadWaiting());
+        EXPECT_NE(wide->GetPixels(), nullptr);
+        EXPECT_EQ(Manager()->GetImageThrow(u"WIDE2")->PeekPicture(), wide->PeekPicture());
+    }
+    EXPECT_FALSE(Manager()->HadError());
+
+    // Unloaded, the pictures stay with the image manager until its purge: a decode-ahead meanwhile has
+    // nothing to decode. Purged, they go.
+    Manager()->UnloadGroup(u"");
+    Manager()->DecodeGroupAhead(u"LEVEL");
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);
+    EXPECT_EQ(TheDecodes().Of("wide.png").size(), 1u);
+    mApp->GetImageManager()->PurgeUnused(false);
+    EXPECT_EQ(CountKGraphicItems(), pictures);
+}
+
+TEST_F(LoadingTest, ADecodeAheadThatNoLoadTakesLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        bool midDecode;  // acts while the decode-ahead is decoding
+        std::function<void(ResApp&)> act;
+    };
+    const Case cases[] = {
+        {"dropped", false, [](ResApp& app) { app.Res()->DropDecodeAhead(); }},
+        {"its group unloaded meanwhile", true, [](ResApp& app) { app.Res()->UnloadGroup(u"LEVEL"); }},
+        {"every group unloaded meanwhile", true, [](ResApp& app) { app.Res()->UnloadGroup(u""); }},
+        {"replaced by another group's", false,
+         [](ResApp& app) {
+             app.Res()->DecodeGroupAhead(u"OTHER");
+             EXPECT_EQ(app.Res()->WaitForDecodeAhead(), 1u);
+             app.Res()->DropDecodeAhead();
+         }},
+        {"the manager ended meanwhile", true, [](ResApp& app) { app.EndResourceManager(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResApp& app = Fresh();
+        TheDecodes().Clear();
+        ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"WIDE\"/>", "LEVEL") +
+                          Section("<Image path=\"red\" id=\"RED\"/>", "OTHER")));
+        const size_t pictures = CountKGraphicItems();
+        const size_t files = CountImageDataItems();
+        const int live = fakes::FakeGraphic::liveCount();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool decoding = false;
+        if (c.midDecode) {
+            std::lock_guard<std::mutex> hold(TheDecodes().lock);
+            TheDecodes().whileDecoding = [&] {
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    decoding = true;
+                }
+                changed.notify_all();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            };
+        }
+        Manager()->DecodeGroupAhead(u"LEVEL");
+        if (c.midDecode) {
+            std::unique_lock<std::mutex> hold(lock);
+            ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return decoding; }));
+        } else {
+            EXPECT_EQ(Manager()->WaitForDecodeAhead(), 1u);
+        }
+        c.act(app);
+        EXPECT_EQ(CountKGraphicItems(), pictures);
+        EXPECT_EQ(CountImageDataItems(), files);
+        EXPECT_EQ(fakes::FakeGraphic::liveCount(), live);
+        if (!app.Res()) continue;
+        // The group loads as ever, decoding its picture itself.
+        ASSERT_TRUE(Manager()->LoadGroup(u"LEVEL"));
+        ASSERT_EQ(TheDecodes().Of("wide.png").size(), 2u);
+        EXPECT_EQ(TheDecodes().Of("wide.png")[1], std::this_thread::get_id());
+    }
+}
+
+TEST_F(LoadingTest, APictureWhoseDecodeSaysAnythingIsDecodedAndLoggedByItsGroupsLoad)
+{
+    // A damaged file fails the group; a decode that warns succeeds. Either way the log and the outcome
+    // are those of a load without a decode-ahead.
+    const std::string png = enginetest::readText(mDir + "/wide.png");
+    widgets_test::WriteText(mDir + "/damaged.png", png.substr(0, png.size() / 2));
+    widgets_test::WriteText(mDir + "/warns.png", WithBadTextChunk(png));
+    for (const char* name : {"damaged", "warns"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> logs[2];
+        std::u16string errors[2];
+        bool loaded[2] = {};
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            Fresh();
+            TheDecodes().Clear();
+            ASSERT_TRUE(Parse(Section(std::string("<Image path=\"") + name + "\" id=\"PIC\"/>", "LEVEL")));
+            enginetest::LogCapture log;
+            if (ahead) {
+                Manager()->DecodeGroupAhead(u"LEVEL");
+                EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);  // nothing kept
+            }
+            loaded[ahead] = Manager()->LoadGroup(u"LEVEL");
+            errors[ahead] = Manager()->GetErrorText();
+            logs[ahead] = LogLines(log.text());
+            // The load decoded the file itself, after any decode-ahead.
+            ASSERT_EQ(TheDecodes().Of(std::string(name) + ".png").size(), size_t(1 + ahead));
+            EXPECT_EQ(TheDecodes().Of(std::string(name) + ".png").back(), std::this_thread::get_id());
+        }
+        EXPECT_EQ(loaded[1], loaded[0]);
+        EXPECT_EQ(loaded[0], std::string(name) == "warns");
+        EXPECT_EQ(errors[1], errors[0]);
+        EXPECT_EQ(logs[1], logs[0]);
+        EXPECT_TRUE(std::any_of(logs[0].begin(), logs[0].end(),
+                                [](const std::string& line) { return line.rfind("PNG: library", 0) == 0; }));
     }
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The pictures of one resource group decoded on a thread of its own ahead of the group's load, while
+// the thread that will load the group is busy elsewhere or waits. Each picture is decoded as the image
+// manager would load it, so that the group's load finds it in the shared picture cache and takes it
+// instead of decoding the file again; this object only holds a reference to each, and lets them go when
+// it is destroyed (a picture the load took stays with the load's image, one that nothing took is freed).
+//
+// The decode-ahead leaves no mark of its own: its log lines are muted, and a picture whose decode said
+// anything (a damaged or missing file, a decoder's warning) is let go at once, so the group's load
+// decodes it again and logs it in its place. Each picture is decoded under the image loading lock, and
+// let go under it when it is thrown away: no other thread takes up a picture that is thrown away.
+//
+// Threads: the owner's calls do not overlap (the resource manager's lock orders them); the destructor,
+// on whichever thread, stops the decoding after the picture in hand and waits for the thread.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Sexy {
+
+class SexyImage;
+
+class PictureDecodeAhead {
+public:
+    // One picture as its record asks the image manager for it.
+    struct Picture {
+        std::u16string mPath;
+        bool mLoadAlpha = true;
+        bool mPictureFlagA = true;
+        bool mPictureFlagB = true;
+    };
+
+    // Starts decoding the pictures, in their order.
+    PictureDecodeAhead(std::u16string group, std::vector<Picture> pictures);
+    ~PictureDecodeAhead();
+    PictureDecodeAhead(const PictureDecodeAhead&) = delete;
+    PictureDecodeAhead& operator=(const PictureDecodeAhead&) = delete;
+
+    const std::u16string& GetGroup() const { return mGroup; }
+    // Waits until every picture has been tried; answers how many are held.
+    size_t WaitUntilDone();
+
+private:
+    void Run();
+
+    const std::u16string mGroup;
+    const std::vector<Picture> mPictures;
+    std::atomic<bool> mStop{false};
+    std::mutex mDoneLock;
+    std::vector<std::unique_ptr<SexyImage>> mDecoded;  // guarded by mDoneLock
+    std::thread mThread;
+};
+
+}  // namespace Sexy

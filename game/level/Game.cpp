@@ -376,11 +376,6 @@ void Game::ReadSavedGame()
     main.CheckRawReferences();
     ClearSerializeRegistries();
     board.SetLocationActive(board.currentLocation, true);
-    // The largest block kept the memory of the whole decompressed stream: the next load decompresses into it.
-    SerializeContainer* largest = &table;
-    for (SerializeContainer* block : {&script, &main})
-        if (block->GetBuffer().capacity() > largest->GetBuffer().capacity()) largest = block;
-    profiles->KeepReadRoom(std::move(largest->GetBuffer()));
 }
 
 void Game::DropLoaded()

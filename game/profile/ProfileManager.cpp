@@ -534,27 +534,16 @@ bool ProfileManager::ReadSave(AvArray<unsigned char>& stream)
         return false;
     }
     const uint32_t bodyLength = static_cast<uint32_t>(file.size - kSaveHeaderBytes);
-    // The body decompresses into the kept room, which then takes the caller's place, so a damaged save
+    // The body decompresses into a fresh array that then takes the caller's place, so a damaged save
     // leaves the caller's array as it was.
-    AvArray<unsigned char> body;
-    {
-        std::lock_guard<std::mutex> hold(mReadRoomLock);
-        body.swap(mReadRoom);
-    }
+    std::vector<unsigned char> body;
     if (!KMiscTools::decompressToVector(file.bytes.get() + kSaveHeaderBytes, bodyLength, static_cast<uint32_t>(length),
                                         body)) {
         EngineLog("ProfileManager::ReadSave the saved game's body does not decompress to %d bytes", length);
-        KeepReadRoom(std::move(body));
         return false;
     }
     stream.swap(body);
     return true;
-}
-
-void ProfileManager::KeepReadRoom(AvArray<unsigned char>&& room)
-{
-    std::lock_guard<std::mutex> hold(mReadRoomLock);
-    if (room.capacity() > mReadRoom.capacity()) mReadRoom.swap(room);
 }
 
 bool ProfileManager::ReadSaveHeader(int& episode, int& level, std::string& modeName)

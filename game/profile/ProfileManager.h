@@ -15,7 +15,6 @@
 #include "script/vm/Tinypy.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,12 +72,7 @@ public:
     // Saved game. The stream is the assembled saved-game byte array.
     std::u16string GetSaveFileName() const;
     bool WriteSave(const AvArray<unsigned char>& stream, int episode, int level);
-    // A damaged saved game leaves the stream as it was. The body decompresses into the room a load gave
-    // back (KeepReadRoom), memory already touched, instead of a fresh array.
     bool ReadSave(AvArray<unsigned char>& stream);
-    // Takes an array that held a read stream (its bytes no longer needed) as room for the next ReadSave;
-    // the larger of it and the room already kept stays.
-    void KeepReadRoom(AvArray<unsigned char>&& room);
     bool ReadSaveHeader(int& episode, int& level, std::string& modeName);
     // The game mode's name as WriteSave stores it for the current player ("normal" for a mode it does
     // not know).
@@ -104,9 +98,6 @@ private:
     // about as much into memory already touched, with nothing cleared first.
     std::unique_ptr<unsigned char[]> mSaveFile;
     size_t mSaveFileRoom = 0;
-    // The decompression room of the next ReadSave; a load returns it on the loading thread.
-    std::mutex mReadRoomLock;
-    AvArray<unsigned char> mReadRoom;
 };
 
 }  // namespace Sexy

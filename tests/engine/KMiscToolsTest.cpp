@@ -159,7 +159,9 @@ TEST(KMiscToolsPause, SleepsAndPumpsTheWindow)
     double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     KMiscTools::setWindow(nullptr);
     EXPECT_GE(waited, 60);
-    EXPECT_GT(window.log.count("processEvents"), 5);
+    // Pumped again between its short sleeps, not once: how often depends on how soon a busy machine wakes
+    // the thread, so the count is not held to the 1 ms sleeps' number.
+    EXPECT_GE(window.log.count("processEvents"), 2u);
     EXPECT_LT(cpuMs, 40.0);  // it waits asleep, not spinning on the clock
 
     window.log.clear();

@@ -24,7 +24,8 @@ PictureDecodeAhead::~PictureDecodeAhead()
 {
     mStop.store(true);
     if (mThread.joinable()) mThread.join();
-    // The pictures go here, on the owner's thread: one the group's load took stays with its image.
+    // The pictures go here, on the owner's thread: one the group's load took stays with its image, and
+    // one the main thread is uploading goes after its upload.
     std::lock_guard<std::mutex> hold(mDoneLock);
     mDecoded.clear();
 }
@@ -36,6 +37,16 @@ size_t PictureDecodeAhead::WaitUntilDone()
     return mDecoded.size();
 }
 
+std::shared_ptr<SexyImage> PictureDecodeAhead::NextWaitingUpload()
+{
+    std::lock_guard<std::mutex> hold(mDoneLock);
+    while (mNextUpload < mDecoded.size()) {
+        const std::shared_ptr<SexyImage>& image = mDecoded[mNextUpload++];
+        if (image->IsUploadWaiting()) return image;
+    }
+    return nullptr;
+}
+
 void PictureDecodeAhead::Run()
 {
     for (const Picture& picture : mPictures) {
@@ -44,7 +55,7 @@ void PictureDecodeAhead::Run()
         // picture up from the cache only once it is kept.
         AutoCrit hold(GetImageLoadLock());
         const EngineLogThreadMute mute;
-        std::unique_ptr<SexyImage> image(
+        std::shared_ptr<SexyImage> image(
             ImageManager::LoadImage(picture.mPath, picture.mLoadAlpha, picture.mPictureFlagA, picture.mPictureFlagB));
         if (!image || mute.MutedLines() != 0) continue;
         std::lock_guard<std::mutex> done(mDoneLock);

@@ -10,8 +10,12 @@
 // decodes it again and logs it in its place. Each picture is decoded under the image loading lock, and
 // let go under it when it is thrown away: no other thread takes up a picture that is thrown away.
 //
+// The main thread may upload the decoded pictures while it waits for the load (NextWaitingUpload): the
+// load then shares a picture that is on the device already, and its first use uploads nothing.
+//
 // Threads: the owner's calls do not overlap (the resource manager's lock orders them); the destructor,
-// on whichever thread, stops the decoding after the picture in hand and waits for the thread.
+// on whichever thread, stops the decoding after the picture in hand and waits for the thread. A picture
+// the main thread is uploading meanwhile goes with the main thread's handle, after its upload.
 
 #include <atomic>
 #include <cstddef>
@@ -44,6 +48,9 @@ public:
     const std::u16string& GetGroup() const { return mGroup; }
     // Waits until every picture has been tried; answers how many are held.
     size_t WaitUntilDone();
+    // For the main thread, holding the image loading lock: the next decoded picture that waits for its
+    // upload, each one once, or null. The caller uploads it (its first GetPicture) with the lock held.
+    std::shared_ptr<SexyImage> NextWaitingUpload();
 
 private:
     void Run();
@@ -52,7 +59,8 @@ private:
     const std::vector<Picture> mPictures;
     std::atomic<bool> mStop{false};
     std::mutex mDoneLock;
-    std::vector<std::unique_ptr<SexyImage>> mDecoded;  // guarded by mDoneLock
+    std::vector<std::shared_ptr<SexyImage>> mDecoded;  // guarded by mDoneLock
+    size_t mNextUpload = 0;                            // the first of mDecoded not offered for its upload
     std::thread mThread;
 };
 

@@ -1024,20 +1024,32 @@ int32_t ResourceManager::UploadWaitingPictures(double budgetMs)
             GetImageLoadLock().release();
             break;
         }
-        // A counted handle: should the record's group be unloaded during the upload and the image manager
-        // purge what nobody holds, the image stays until the upload is over (and goes at a later purge).
+        // Counted handles: should the record's group be unloaded during the upload and the image manager
+        // purge what nobody holds, the image stays until the upload is over (and goes at a later purge);
+        // should the decode-ahead end meanwhile, its picture goes after the upload.
         SharedItemRef<SexyImage> image;
-        const bool more = !mWantedUploads.empty();
-        if (more) {
+        std::shared_ptr<SexyImage> ahead;
+        SexyImage* picture = nullptr;
+        bool more = true;
+        if (mDecodeAhead && (ahead = mDecodeAhead->NextWaitingUpload())) {
+            // The pictures decoded ahead of their group's load go first, for the load to share them
+            // uploaded. They are the large ones (a level's background): begun early, their upload is over
+            // while the loading thread still waits elsewhere; begun last, it would keep the group's load
+            // waiting for the image loading lock. The handed-out pictures fill the rest of the wait.
+            picture = ahead.get();
+        } else if (!mWantedUploads.empty()) {
             ImageRes* res = mWantedUploads.front();
             mWantedUploads.pop_front();
             res->mUploadWanted = false;
             image = res->mImage;
+            picture = image.Get();
+        } else {
+            more = false;
         }
         mLock.release();
-        if (image && image->IsUploadWaiting()) {
-            image->GetPicture();
-            if (!image->IsUploadWaiting()) ++uploaded;
+        if (picture && picture->IsUploadWaiting()) {
+            picture->GetPicture();
+            if (!picture->IsUploadWaiting()) ++uploaded;
         }
         GetImageLoadLock().release();
         if (!more) break;

@@ -194,9 +194,9 @@ public:
     // meanwhile. Only records not loaded whose picture is used as decoded (no alpha file, colour, turn,
     // mirror, hue or scale of their own) are decoded ahead. One decode-ahead at a time: a new one
     // replaces the last. The group's LoadGroup, whatever its outcome, and an UnloadGroup of the group end
-    // it, and so do DropDecodeAhead and the manager's end: what no load took is freed. Nothing is done
-    // for the empty name (every group) or a group without such pictures. The manager's lock is held only
-    // to read the records: the thread never takes it.
+    // it, and so do DropDecodeAhead and the manager's end: what no load took is freed, uploaded or not.
+    // Nothing is done for the empty name (every group) or a group without such pictures. The manager's
+    // lock is held only to read the records: the thread never takes it.
     void DecodeGroupAhead(const std::u16string& group);
     void DropDecodeAhead();
     // For tests: waits for the decode-ahead to try every picture; answers how many it holds (0: none).
@@ -221,9 +221,11 @@ public:
     SharedItemRef<SexyImage> GetImage(const std::u16string& id);
     int32_t GetSound(const std::u16string& id);
 
-    // For the main thread while a loading thread keeps it waiting: uploads the pictures that the getters
-    // have handed out and that still wait for their first use (decoded, not uploaded), oldest first, until
-    // about budgetMs have passed, so that the first frame after the wait has less to upload. Nothing is
+    // For the main thread while a loading thread keeps it waiting: uploads the pictures decoded ahead of
+    // their group's load (DecodeGroupAhead), which the load then shares uploaded, and the pictures that
+    // the getters have handed out and that still wait for their first use (decoded, not uploaded), oldest
+    // first, until about budgetMs have passed, so that the first frame after the wait has less to
+    // upload. Nothing is
     // done while another thread holds the manager's lock or the image loading lock. The manager's lock is
     // held only to take each record, not over its upload: the loading threads' getters do not wait for
     // it. Answers the number of pictures uploaded.

@@ -1170,24 +1170,89 @@ TEST_F(LoadingTest, PicturesDecodedAheadAreTakenUpByTheirGroupsLoad)
     EXPECT_EQ(CountKGraphicItems(), pictures);
 }
 
+namespace {
+
+// The picture shared under a file's path (held by whoever loaded it), for a test to act in the middle of
+// its upload; null when nobody holds one.
+SizedGraphic* SharedPicture(const std::u16string& path)
+{
+    const std::string key = WStringToString(path);
+    KGraphicItem* item = AcquireKGraphicItem(key);
+    auto* picture = item ? dynamic_cast<SizedGraphic*>(item->mPicture) : nullptr;
+    if (item) ReleaseKGraphicItem(key);
+    return picture;
+}
+
+}  // namespace
+
+TEST_F(LoadingTest, PicturesDecodedAheadAreUploadedWhileTheLoadWaitsAndTakenUpUploaded)
+{
+    TheDecodes().Clear();
+    ASSERT_TRUE(Parse(Section("<Image path=\"red\" id=\"SHOWN\"/>", "MAIN") +
+                      Section("<Image path=\"wide\" id=\"WIDE\"/><Image path=\"wide\" id=\"WIDE2\"/>", "LEVEL")));
+    ASSERT_TRUE(Manager()->LoadGroup(u"MAIN"));
+    const SharedItemRef<SexyImage> shown = Manager()->GetImage(u"SHOWN");
+    Manager()->DecodeGroupAhead(u"LEVEL");
+    ASSERT_EQ(Manager()->WaitForDecodeAhead(), 1u);
+
+    // The picture decoded ahead first, then those handed out; each once.
+    std::vector<std::string> uploads;
+    SizedGraphic* red = SharedPicture(Path("red"));
+    SizedGraphic* wide = SharedPicture(Path("wide"));
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(wide, nullptr);
+    red->whileUploading = [&] { uploads.push_back("red"); };
+    wide->whileUploading = [&] { uploads.push_back("wide"); };
+    EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 2);
+    EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 0);
+    EXPECT_EQ(uploads, (std::vector<std::string>{"wide", "red"}));
+    EXPECT_FALSE(shown->IsUploadWaiting());
+
+    // The group's load shares the uploaded picture: neither the load nor the first use decodes or
+    // uploads it again, and both records show the one picture.
+    const int livePictures = fakes::FakeGraphic::liveCount();
+    ASSERT_TRUE(Manager()->LoadGroup(u"LEVEL"));
+    const SharedItemRef<SexyImage> image = Manager()->GetImageThrow(u"WIDE");
+    EXPECT_EQ(image->PeekPicture(), wide);
+    EXPECT_EQ(Manager()->GetImageThrow(u"WIDE2")->PeekPicture(), wide);
+    EXPECT_FALSE(image->IsUploadWaiting());
+    EXPECT_EQ(image->GetPicture(), wide);
+    EXPECT_EQ(wide->log.count("loadPictureFromPtr"), 2);  // the decode ahead and its upload
+    EXPECT_EQ(TheDecodes().Of("wide.png").size(), 1u);
+    EXPECT_EQ(image->GetWidth(), 64);
+    EXPECT_EQ(fakes::FakeGraphic::liveCount(), livePictures);
+    EXPECT_FALSE(Manager()->HadError());
+}
+
 TEST_F(LoadingTest, ADecodeAheadThatNoLoadTakesLeavesNothingBehind)
 {
+    // When the case acts: while the picture is decoded, once it is, once the main thread has uploaded it,
+    // or (on another thread) while the main thread uploads it.
+    enum Stage { kDecoding, kDecoded, kUploaded, kUploading };
     struct Case {
         const char* name;
-        bool midDecode;  // acts while the decode-ahead is decoding
+        Stage stage;
         std::function<void(ResApp&)> act;
     };
+    const auto drop = [](ResApp& app) { app.Res()->DropDecodeAhead(); };
+    const auto unloadGroup = [](ResApp& app) { app.Res()->UnloadGroup(u"LEVEL"); };
+    const auto endManager = [](ResApp& app) { app.EndResourceManager(); };
     const Case cases[] = {
-        {"dropped", false, [](ResApp& app) { app.Res()->DropDecodeAhead(); }},
-        {"its group unloaded meanwhile", true, [](ResApp& app) { app.Res()->UnloadGroup(u"LEVEL"); }},
-        {"every group unloaded meanwhile", true, [](ResApp& app) { app.Res()->UnloadGroup(u""); }},
-        {"replaced by another group's", false,
+        {"dropped", kDecoded, drop},
+        {"its group unloaded meanwhile", kDecoding, unloadGroup},
+        {"every group unloaded meanwhile", kDecoding, [](ResApp& app) { app.Res()->UnloadGroup(u""); }},
+        {"replaced by another group's", kDecoded,
          [](ResApp& app) {
              app.Res()->DecodeGroupAhead(u"OTHER");
              EXPECT_EQ(app.Res()->WaitForDecodeAhead(), 1u);
              app.Res()->DropDecodeAhead();
          }},
-        {"the manager ended meanwhile", true, [](ResApp& app) { app.EndResourceManager(); }},
+        {"the manager ended meanwhile", kDecoding, endManager},
+        {"uploaded and dropped", kUploaded, drop},
+        {"uploaded and its group unloaded", kUploaded, unloadGroup},
+        {"uploaded and the manager ended", kUploaded, endManager},
+        {"dropped during its upload", kUploading, drop},
+        {"its group unloaded during its upload", kUploading, unloadGroup},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1201,7 +1266,7 @@ TEST_F(LoadingTest, ADecodeAheadThatNoLoadTakesLeavesNothingBehind)
         std::mutex lock;
         std::condition_variable changed;
         bool decoding = false;
-        if (c.midDecode) {
+        if (c.stage == kDecoding) {
             std::lock_guard<std::mutex> hold(TheDecodes().lock);
             TheDecodes().whileDecoding = [&] {
                 {
@@ -1213,13 +1278,20 @@ TEST_F(LoadingTest, ADecodeAheadThatNoLoadTakesLeavesNothingBehind)
             };
         }
         Manager()->DecodeGroupAhead(u"LEVEL");
-        if (c.midDecode) {
+        if (c.stage == kDecoding) {
             std::unique_lock<std::mutex> hold(lock);
             ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return decoding; }));
         } else {
             EXPECT_EQ(Manager()->WaitForDecodeAhead(), 1u);
         }
-        c.act(app);
+        if (c.stage == kUploading) {
+            // The picture the upload holds goes once the upload is over.
+            SizedGraphic* wide = SharedPicture(Path("wide"));
+            ASSERT_NE(wide, nullptr);
+            wide->whileUploading = [&] { std::thread([&] { c.act(app); }).join(); };
+        }
+        if (c.stage == kUploaded || c.stage == kUploading) EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 1);
+        if (c.stage != kUploading) c.act(app);
         EXPECT_EQ(CountKGraphicItems(), pictures);
         EXPECT_EQ(CountImageDataItems(), files);
         EXPECT_EQ(fakes::FakeGraphic::liveCount(), live);
@@ -1251,6 +1323,7 @@ TEST_F(LoadingTest, APictureWhoseDecodeSaysAnythingIsDecodedAndLoggedByItsGroups
             if (ahead) {
                 Manager()->DecodeGroupAhead(u"LEVEL");
                 EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);  // nothing kept
+                EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 0);
             }
             loaded[ahead] = Manager()->LoadGroup(u"LEVEL");
             errors[ahead] = Manager()->GetErrorText();

@@ -14,7 +14,8 @@
 //     included; with the processor time of all the process's threads and of the main thread alone: a
 //     cost moved between the draw and the present shows there as the same) and, on the Direct3D 9 back
 //     end, the device's draw calls a frame;
-//   memory: the process's peak resident size in the main menu and after the running frames;
+//   memory: the process's peak resident size in the main menu and after the running frames, and a load's
+//     own peak (the peak started afresh at the load's start, read at its first frame);
 //   saving and loading: Game::Save (with the compression and the file write) and the load from the
 //     loading thread's start to its hand-back, with the saved file's size, and the load's click to first
 //     frame as for an open.
@@ -105,6 +106,13 @@ double PeakResidentMiB()
     for (std::string line; std::getline(status, line);)
         if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return -1;
+}
+
+// Starts the peak resident size afresh from the present size, so that the next PeakResidentMiB gives the
+// peak of what ran in between (a load's own peak, below the running level's that came before it).
+void RestartPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The application, driven from its own update: player, opens, frames, saves and loads, then shutdown.
@@ -214,12 +222,15 @@ private:
             SaveLevel();
             StopGame();
             mPhase = Phase::Loading;
+            RestartPeakResident();
             StartThread(true);
             return;
         case Phase::Loading:
             if (!Arrived("load")) return;
+            mResults.Add("load peak", PeakResidentMiB());
             if (++mLoads < kSaves) {
                 StopGame();
+                RestartPeakResident();
                 StartThread(true);
                 return;
             }
@@ -361,8 +372,9 @@ void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
                         Median(s, "draw calls"), Median(s, "gl draws"));
         }
     }
-    std::printf("  peak resident memory: main menu %.1f MiB, after the running frames %.1f MiB\n",
-                Median(s, "menu peak"), Median(s, "level peak"));
+    std::printf("  peak resident memory: main menu %.1f MiB, after the running frames %.1f MiB, a load (from its start "
+                "to its first frame) %.1f MiB\n",
+                Median(s, "menu peak"), Median(s, "level peak"), Median(s, "load peak"));
     std::printf("  Game::Save with compression and write %8.1f  (goal < 50: %s), processor time %.1f, saved file %.0f "
                 "bytes\n",
                 Median(s, "save"), Verdict(Median(s, "save"), 50), Median(s, "save cpu"), Median(s, "save bytes"));

@@ -27,9 +27,10 @@ bool tp_pool_refill(tp_pool* pool, int cls)
     return true;
 }
 
-void* tp_pool_new_large(int cls)
+void* tp_pool_new_large(int cls, bool zeroed)
 {
-    return std::calloc(1, tp_pool_size(cls));
+    // Clearing kilobytes that the caller overwrites anyway costs as much as the rest of a dict's growth.
+    return zeroed ? std::calloc(1, tp_pool_size(cls)) : std::malloc(tp_pool_size(cls));
 }
 
 void tp_pool_drop_large(void* block)

@@ -64,8 +64,8 @@ inline int tp_pool_class(size_t size)
 
 // Fills an empty small class from a new slab; false when no memory is left.
 bool tp_pool_refill(tp_pool* pool, int cls);
-// A new zero-filled large block from the system, or null.
-void* tp_pool_new_large(int cls);
+// A new large block from the system, zero-filled when asked (an array its user fills is not), or null.
+void* tp_pool_new_large(int cls, bool zeroed);
 // A large block the pool does not keep goes back to the system.
 void tp_pool_drop_large(void* block);
 // Returns every slab and every kept block to the system.
@@ -79,7 +79,7 @@ struct tp_pool_free_block {
 inline void* tp_pool_take(tp_pool* pool, int cls, size_t zeroed)
 {
     if (!pool->free[cls]) {
-        if (cls >= TP_POOL_SMALL) return tp_pool_new_large(cls);
+        if (cls >= TP_POOL_SMALL) return tp_pool_new_large(cls, zeroed > 0);
         if (!tp_pool_refill(pool, cls)) return nullptr;
     }
     auto* block = static_cast<tp_pool_free_block*>(pool->free[cls]);

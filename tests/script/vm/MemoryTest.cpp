@@ -4,8 +4,10 @@
 #include "VmInternals.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,49 @@ TEST_P(MemoryTest, ValuesStoredIntoANumberListSurviveThroughEveryStorePath)
         for (int i = 0; i < 4; i++) tp_gc_full(tp);
         EXPECT_EQ(gReleased.count, 1) << name << " (dropped)";
     }
+}
+
+// Large arrays that a machine takes fresh from the system are not cleared (their users write what they read):
+// a dict's slots, an instance's values, a list's items and a growable text built over memory the system
+// hands back dirty still read exactly what was stored.
+TEST_P(MemoryTest, LargeArraysFreshFromTheSystemAreWrittenBeforeTheyAreRead)
+{
+    std::vector<void*> dirty;
+    for (size_t size = 256; size <= (size_t(64) << 10); size *= 2)
+        for (int i = 0; i < 8; i++) dirty.push_back(std::memset(std::malloc(size), 0xA5, size));
+    for (void* block : dirty) std::free(block);
+
+    tp_obj dict = Keep(tp_make_dict(tp));
+    tp_obj base = Keep(tp_make_dict(tp));
+    tp_set(tp, base, tp_make_string("__new__"), tp_make_native_function(tp, tp_object_new));
+    tp_obj cls = Keep(tp_make_dict(tp));
+    tp_set_meta(tp, cls, base);
+    tp_obj instance = Keep(tp_call(tp, cls, tp_fresh_params(tp)));
+    tp_obj list = Keep(tp_make_list(tp));
+    constexpr int kCount = 300;
+    for (int i = 0; i < kCount; i++) {
+        tp_set(tp, dict, tp_format_string(tp, "key%d", i), Num(i));
+        if (i < 40) tp_set(tp, instance, tp_format_string(tp, "field%d", i), Num(i));
+        tp_list_append(tp, list, Num(i));
+    }
+    tp_obj text = Keep(tp_make_string_copy(tp, "", 0));
+    for (int i = 0; i < 200; i++) text = Keep(tp_add(tp, text, tp_make_string_copy(tp, "ab", 2)));
+
+    EXPECT_EQ(tp_len_raw(tp, dict), kCount);
+    int32_t place = 0, visited = 0;
+    tp_obj key, value;
+    while (tp_dict_next(dict, &place, &key, &value)) {
+        ASSERT_EQ(key.type, TP_STRING);
+        EXPECT_EQ(std::string(key.chars, key.len), "key" + std::to_string(static_cast<int>(value.num)));
+        visited++;
+    }
+    EXPECT_EQ(visited, kCount);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(tp_get(tp, instance, tp_format_string(tp, "field%d", i)).num, i);
+    ASSERT_EQ(tp_len_raw(tp, list), kCount);
+    for (int i = 0; i < kCount; i++) EXPECT_EQ(tp_list_get(tp, list, i).num, i);
+    std::string expected;
+    for (int i = 0; i < 200; i++) expected += "ab";
+    EXPECT_EQ(std::string(text.chars, text.len), expected);
 }
 
 TEST_P(MemoryTest, SubstringKeepsItsSourceTextAlive)

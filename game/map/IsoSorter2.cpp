@@ -4,6 +4,7 @@
 #include "game/map/SortedItem.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace Sexy {
@@ -48,13 +49,21 @@ SortedItem* IsoSorter2::AddItem(const yasper::ptr<CoreItem>& item)
 
 void IsoSorter2::AddItems(const AvArray<yasper::ptr<CoreItem>>& items)
 {
-    struct HeldBounds {
-        bool& held;
-        ~HeldBounds() { held = false; }
-    } scope{mBoundsHeld};
+    struct Batch {
+        IsoSorter2& sorter;
+        ~Batch()
+        {
+            sorter.mBoundsHeld = false;
+            sorter.mNumberStep = 0;
+            sorter.order.Renumber();
+        }
+    } scope{*this};
     for (SortedItem* entry : all) entry->bounds = entry->item->GetBoundsRect();
     mBoundsHeld = true;
-    all.reserve(all.size() + items.size());
+    const size_t total = all.size() + items.size();
+    mNumberStep = static_cast<int32_t>(std::max<size_t>(1, INT32_MAX / (total + 1)));
+    NumberSpread();
+    all.reserve(total);
     for (const yasper::ptr<CoreItem>& item : items) {
         SortedItem* entry = new SortedItem();
         entry->SetItem(item);
@@ -180,10 +189,43 @@ void IsoSorter2::Insert(SortedItem* entry)
     } else {
         order.PushBack(entry);
     }
-    order.RenumberFrom(firstChanged);
+    NumberPlaced(firstChanged, entry);
 
     for (SortedItem* other : precedingEntry) entry->behind.push_back(other);
     for (SortedItem* other : precededByEntry) other->behind.push_back(entry);
+}
+
+void IsoSorter2::NumberPlaced(SortedItem* first, SortedItem* last)
+{
+    if (mNumberStep == 0) {
+        order.RenumberFrom(first);
+        return;
+    }
+    int64_t run = 1;
+    for (const SortedItem* entry = first; entry != last; entry = entry->next) ++run;
+    const int64_t low = first->prev ? first->prev->order : 0;
+    const int64_t high = last->next ? last->next->order : int64_t{INT32_MAX} + 1;
+    const int64_t step = std::min<int64_t>(mNumberStep, (high - low) / (run + 1));
+    if (step < 1) {
+        NumberSpread();
+        return;
+    }
+    int64_t number = low;
+    for (SortedItem* entry = first;; entry = entry->next) {
+        number += step;
+        entry->order = static_cast<int32_t>(number);
+        if (entry == last) break;
+    }
+}
+
+void IsoSorter2::NumberSpread()
+{
+    int64_t number = 0;
+    for (SortedItem* entry = order.first; entry; entry = entry->next) {
+        number += mNumberStep;
+        entry->order = static_cast<int32_t>(number);
+    }
+    mStale = nullptr;
 }
 
 SortedItem* IsoSorter2::MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place)

@@ -10,6 +10,10 @@
 // removal finds the spans it can share half-columns with by a binary search from the left bound less
 // the widest width, instead of walking the spans from the start.
 //
+// Outside a batch the order is numbered 1, 2, 3, ... Within a batch of insertions the numbers are spread
+// out, so that an insertion numbers only the entries it placed (in the room between their neighbours)
+// rather than the whole order after them; the batch ends with the order numbered 1, 2, 3, ... again.
+//
 // Built on the level-loading thread and used on the main thread only; the order is not saved.
 
 #include "core/AvArray.h"
@@ -67,6 +71,11 @@ private:
     // (transitively, as long as the numbers stay above), immediately before `place` in their order.
     // Returns the first entry moved, or null.
     SortedItem* MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place);
+    // Numbers the entries an insertion placed, the run from `first` to `last` along the order: from the
+    // first changed one on outside a batch, within the room between the run's neighbours inside one.
+    void NumberPlaced(SortedItem* first, SortedItem* last);
+    // Numbers the whole order mNumberStep, 2 * mNumberStep, ...
+    void NumberSpread();
 
     // The order is numbered 1, 2, 3, ... without gaps, so an insertion need only renumber from the
     // first entry it moved. A removal leaves a gap: the entries from this one on are numbered one or
@@ -74,6 +83,9 @@ private:
     SortedItem* mStale = nullptr;
     // Within AddItems: every entry's `bounds` holds its item's bounds rectangle.
     bool mBoundsHeld = false;
+    // Within AddItems: the step between the numbers of neighbouring entries when the order is numbered
+    // afresh (the batch's entries all fit below the largest int32_t); 0 outside, numbers 1, 2, 3, ...
+    int32_t mNumberStep = 0;
     // Scratch lists of Insert, kept to spare an allocation per insertion.
     AvArray<SortedItem*> mPrecededByEntry;
     AvArray<SortedItem*> mPrecedingEntry;

@@ -92,9 +92,9 @@ void SerializeContainer::WriteUInt32(unsigned int value)
     PutUInt32(AppendRoom(4), value);
 }
 
-void SerializeContainer::ExpectTag(unsigned char tag, const char* message)
+void SerializeContainer::ThrowWrongTag(const char* message)
 {
-    if (ReadByte() != tag) throw SerializeError(message);
+    throw SerializeError(message);
 }
 
 void SerializeContainer::ExpectEnd(const char* what) const
@@ -356,12 +356,6 @@ void SerializeContainer::MoveReadPos(int delta)
     if (delta < -mReadPos || delta > GetBytesLeft())
         ThrowSerializeError("Serialized read position %d%+d is outside the %d bytes", mReadPos, delta, ReadEnd());
     mReadPos += delta;
-}
-
-unsigned char SerializeContainer::ReadByte()
-{
-    Need(1);
-    return mBuffer[static_cast<size_t>(mReadPos++)];
 }
 
 void SerializeContainer::WriteIntAt(int position, int value)

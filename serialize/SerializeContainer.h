@@ -131,7 +131,12 @@ public:
     int GetReadPos() const { return mReadPos; }
     void SetReadPos(int position);
     void MoveReadPos(int delta);
-    unsigned char ReadByte();
+    unsigned char ReadByte()
+    {
+        if (mReadPos < ReadEnd()) return mBuffer.data()[mReadPos++];
+        Need(1);  // raises SerializeError
+        return 0;
+    }
     void WriteIntAt(int position, int value);
 
     // Bytes left between the read position and the end of what may be read (the end of the buffer, or
@@ -139,7 +144,10 @@ public:
     int GetBytesLeft() const { return ReadEnd() - mReadPos; }
 
     // Reads one tag byte and raises SerializeError with the message unless it is the expected one.
-    void ExpectTag(unsigned char tag, const char* message);
+    void ExpectTag(unsigned char tag, const char* message)
+    {
+        if (ReadByte() != tag) ThrowWrongTag(message);
+    }
     // Raises SerializeError ("Serialized <what> has N bytes after its last record") unless everything
     // has been read: a stream read whole ends where its last record does.
     void ExpectEnd(const char* what) const;
@@ -192,6 +200,7 @@ private:
     void SettleBuffer() const;
     size_t WrittenSize() const { return mWriteAt ? static_cast<size_t>(mWriteAt - mBuffer.data()) : mBuffer.size(); }
 
+    [[noreturn]] static void ThrowWrongTag(const char* message);
     // The out-of-line sides of the records above: writing, and reading the general way.
     void SerializeBoolRecord(bool* value);
     void SerializeIntRecord(int* value);

@@ -710,8 +710,9 @@ TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
 }
 
 // A batch whose insertions crowd into one place of the order (the front, the end, both ends, the middle)
-// until the room between neighbouring numbers runs out: the order, relations and spans are those of the
-// same items entered one by one, and the batch leaves the order numbered 1, 2, 3, ...
+// until the room between neighbouring numbers runs out, with an item too wide for the batch's area index
+// before it and one within it: the order, relations and spans are those of the same items entered one by
+// one, and the batch leaves the order numbered 1, 2, 3, ...
 TEST(IsoSorter, ABatchCrowdingOnePlaceMatchesOneByOneInsertions)
 {
     struct Case {
@@ -730,15 +731,17 @@ TEST(IsoSorter, ABatchCrowdingOnePlaceMatchesOneByOneInsertions)
         board.Build(Rows(12, "2222222222"));
         IsoSorter2 sorter;
         ReferenceSorter reference;
-        // Two entries before the batch: one drawn before all of it, one after.
-        for (const int32_t row : {0, 1000}) {
-            yasper::ptr<CoreItem> item(Shaped(board, ("before" + std::to_string(row)).c_str(), 0, Flat(5, row)));
+        // Entries before the batch: one drawn before all of it, one after, and a wide one in the middle.
+        for (const int32_t row : {0, 1000, 400}) {
+            yasper::ptr<CoreItem> item(
+                Shaped(board, ("before" + std::to_string(row)).c_str(), -100, Flat(row == 400 ? 300 : 105, row)));
             sorter.AddItem(item);
             reference.Add(item);
         }
         AvArray<yasper::ptr<CoreItem>> batch;
         for (int32_t n = 0; n < 90; ++n)
-            batch.push_back(Shaped(board, std::to_string(n).c_str(), n % 2, Flat(5, c.row(n))));
+            batch.push_back(n == 45 ? Shaped(board, "wide", -150, Flat(400, 350))
+                                    : Shaped(board, std::to_string(n).c_str(), n % 2, Flat(5, c.row(n))));
         sorter.AddItems(batch);
         for (const yasper::ptr<CoreItem>& item : batch) reference.Add(item);
         ExpectSameAsReference(sorter, reference);
@@ -746,7 +749,7 @@ TEST(IsoSorter, ABatchCrowdingOnePlaceMatchesOneByOneInsertions)
         int32_t number = 0;
         for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
             EXPECT_EQ(entry->order, ++number);
-        EXPECT_EQ(number, 92);
+        EXPECT_EQ(number, 93);
     }
 }
 

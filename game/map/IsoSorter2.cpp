@@ -266,7 +266,7 @@ bool IsoSorter2::CollectNear(const SortedItem& entry, const TRect<int>& bounds)
     if (!AreasOf(entry.sortLeft, entry.sortRight, bounds, &firstColumn, &lastColumn, &firstRow, &lastRow)) return false;
     mNear.clear();
     const auto take = [&](SortedItem* other) {
-        if (other->sortLeft <= entry.sortRight && other->sortRight >= entry.sortLeft) mNear.push_back(other);
+        if (SortedItem::Overlaps(*other, other->bounds, entry, bounds)) mNear.push_back(other);
     };
     for (int64_t column = firstColumn; column <= lastColumn; ++column)
         for (int64_t row = firstRow; row <= lastRow; ++row) {

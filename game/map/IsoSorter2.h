@@ -82,8 +82,8 @@ private:
                         int64_t* lastColumn, int64_t* firstRow, int64_t* lastRow);
     // Files an entry with an outline under the areas it covers (among the wide ones when they are many).
     void FileByArea(SortedItem* entry);
-    // Fills mNear with the entries whose spans share a half-column with the entry's and that are filed
-    // under an area it covers, in the order of the spans; false when the entry covers too many areas.
+    // Fills mNear with the entries the entry overlaps (spans sharing a half-column, bounds meeting), found
+    // under the areas it covers, in the order of the spans; false when the entry covers too many areas.
     bool CollectNear(const SortedItem& entry, const TRect<int>& bounds);
     // Numbers the entries an insertion placed, the run from `first` to `last` along the order: from the
     // first changed one on outside a batch, within the room between the run's neighbours inside one.

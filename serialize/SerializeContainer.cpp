@@ -33,12 +33,6 @@ unsigned int FloatBits(float value)
     return bits;
 }
 
-unsigned int GetUInt32(const unsigned char* at)
-{
-    return static_cast<unsigned int>(at[0]) | static_cast<unsigned int>(at[1]) << 8 |
-           static_cast<unsigned int>(at[2]) << 16 | static_cast<unsigned int>(at[3]) << 24;
-}
-
 float BitsToFloat(unsigned int bits)
 {
     float value;
@@ -71,11 +65,6 @@ void SerializeContainer::SettleBuffer() const
     mRoomEnd = nullptr;
 }
 
-int SerializeContainer::ReadEnd() const
-{
-    return mBodyEnd >= 0 ? mBodyEnd : static_cast<int>(WrittenSize());
-}
-
 void SerializeContainer::Need(int count) const
 {
     if (count < 0 || count > GetBytesLeft())
@@ -93,18 +82,9 @@ void SerializeContainer::ReadRaw(void* destination, int count)
 unsigned int SerializeContainer::ReadUInt32()
 {
     Need(4);
-    const unsigned int value = GetUInt32(mBuffer.data() + mReadPos);
+    const unsigned int value = LoadUInt32(mBuffer.data() + mReadPos);
     mReadPos += 4;
     return value;
-}
-
-const unsigned char* SerializeContainer::TakeTagged(unsigned char tag, int payload)
-{
-    if (ReadEnd() - mReadPos <= payload) return nullptr;
-    const unsigned char* at = mBuffer.data() + mReadPos;
-    if (*at != tag) return nullptr;
-    mReadPos += 1 + payload;
-    return at + 1;
 }
 
 void SerializeContainer::WriteUInt32(unsigned int value)
@@ -112,9 +92,9 @@ void SerializeContainer::WriteUInt32(unsigned int value)
     PutUInt32(AppendRoom(4), value);
 }
 
-void SerializeContainer::ExpectTag(unsigned char tag, const char* message)
+void SerializeContainer::ThrowWrongTag(const char* message)
 {
-    if (ReadByte() != tag) throw SerializeError(message);
+    throw SerializeError(message);
 }
 
 void SerializeContainer::ExpectEnd(const char* what) const
@@ -133,7 +113,7 @@ int SerializeContainer::ReadElementCount()
 
 // ---- two-way records ----
 
-void SerializeContainer::SerializeBool(bool* value)
+void SerializeContainer::SerializeBoolRecord(bool* value)
 {
     if (mWriting) {
         WriteByte(*value ? kSerializeTagTrue : kSerializeTagFalse);
@@ -144,7 +124,7 @@ void SerializeContainer::SerializeBool(bool* value)
     *value = tag == kSerializeTagTrue;
 }
 
-void SerializeContainer::SerializeInt(int* value)
+void SerializeContainer::SerializeIntRecord(int* value)
 {
     if (mWriting) {
         unsigned char* at = AppendRoom(5);
@@ -152,15 +132,11 @@ void SerializeContainer::SerializeInt(int* value)
         PutUInt32(at + 1, static_cast<unsigned int>(*value));
         return;
     }
-    if (const unsigned char* at = TakeTagged(kSerializeTagInt, 4)) {
-        *value = static_cast<int>(GetUInt32(at));
-        return;
-    }
     ExpectTag(kSerializeTagInt, "Serialized is not Int");
     *value = ReadInt();
 }
 
-void SerializeContainer::SerializeUInt(unsigned int* value)
+void SerializeContainer::SerializeUIntRecord(unsigned int* value)
 {
     if (mWriting) {
         unsigned char* at = AppendRoom(5);
@@ -168,24 +144,16 @@ void SerializeContainer::SerializeUInt(unsigned int* value)
         PutUInt32(at + 1, *value);
         return;
     }
-    if (const unsigned char* at = TakeTagged(kSerializeTagUInt, 4)) {
-        *value = GetUInt32(at);
-        return;
-    }
     ExpectTag(kSerializeTagUInt, "Serialized is not UInt");
     *value = ReadUInt32();
 }
 
-void SerializeContainer::SerializeFloat(float* value)
+void SerializeContainer::SerializeFloatRecord(float* value)
 {
     if (mWriting) {
         unsigned char* at = AppendRoom(5);
         at[0] = kSerializeTagFloat;
         PutUInt32(at + 1, FloatBits(*value));
-        return;
-    }
-    if (const unsigned char* at = TakeTagged(kSerializeTagFloat, 4)) {
-        *value = BitsToFloat(GetUInt32(at));
         return;
     }
     ExpectTag(kSerializeTagFloat, "Serialized is not Float");
@@ -225,8 +193,8 @@ void SerializeContainer::SerializeCell(NCell* value)
         return;
     }
     if (const unsigned char* at = TakeTagged(kSerializeTagCell, 8)) {
-        value->col = static_cast<int>(GetUInt32(at));
-        value->row = static_cast<int>(GetUInt32(at + 4));
+        value->col = static_cast<int>(LoadUInt32(at));
+        value->row = static_cast<int>(LoadUInt32(at + 4));
         return;
     }
     ExpectTag(kSerializeTagCell, "Serialized is not Cell");
@@ -245,8 +213,8 @@ void SerializeContainer::SerializePoint(TPoint<int>* value)
         return;
     }
     if (const unsigned char* at = TakeTagged(kSerializeTagPoint, 8)) {
-        value->x = static_cast<int>(GetUInt32(at));
-        value->y = static_cast<int>(GetUInt32(at + 4));
+        value->x = static_cast<int>(LoadUInt32(at));
+        value->y = static_cast<int>(LoadUInt32(at + 4));
         return;
     }
     ExpectTag(kSerializeTagPoint, "Serialized is not Point");
@@ -265,8 +233,8 @@ void SerializeContainer::SerializePointF(TPoint<float>* value)
         return;
     }
     if (const unsigned char* at = TakeTagged(kSerializeTagPointF, 8)) {
-        value->x = BitsToFloat(GetUInt32(at));
-        value->y = BitsToFloat(GetUInt32(at + 4));
+        value->x = BitsToFloat(LoadUInt32(at));
+        value->y = BitsToFloat(LoadUInt32(at + 4));
         return;
     }
     ExpectTag(kSerializeTagPointF, "Serialized is not PointF");
@@ -388,12 +356,6 @@ void SerializeContainer::MoveReadPos(int delta)
     if (delta < -mReadPos || delta > GetBytesLeft())
         ThrowSerializeError("Serialized read position %d%+d is outside the %d bytes", mReadPos, delta, ReadEnd());
     mReadPos += delta;
-}
-
-unsigned char SerializeContainer::ReadByte()
-{
-    Need(1);
-    return mBuffer[static_cast<size_t>(mReadPos++)];
 }
 
 void SerializeContainer::WriteIntAt(int position, int value)

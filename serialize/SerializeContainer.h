@@ -21,8 +21,10 @@
 #include "core/TRect.h"
 #include "serialize/SerializeIdMap.h"
 #include "serialize/SerializeIdTable.h"
+#include "serialize/SerializeTags.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,11 +64,45 @@ public:
         return mBuffer;
     }
 
-    // Two-way records.
-    void SerializeBool(bool* value);
-    void SerializeInt(int* value);
-    void SerializeUInt(unsigned int* value);
-    void SerializeFloat(float* value);
+    // Two-way records. Reading takes the common case in line: the expected tag with its whole payload
+    // there. Anything else goes the general way, which also reports what is wrong.
+    void SerializeBool(bool* value)
+    {
+        if (!mWriting && mReadPos < ReadEnd()) {
+            const unsigned char tag = mBuffer.data()[mReadPos];
+            if (tag == kSerializeTagTrue || tag == kSerializeTagFalse) {
+                ++mReadPos;
+                *value = tag == kSerializeTagTrue;
+                return;
+            }
+        }
+        SerializeBoolRecord(value);
+    }
+    void SerializeInt(int* value)
+    {
+        if (const unsigned char* at = mWriting ? nullptr : TakeTagged(kSerializeTagInt, 4)) {
+            *value = static_cast<int>(LoadUInt32(at));
+            return;
+        }
+        SerializeIntRecord(value);
+    }
+    void SerializeUInt(unsigned int* value)
+    {
+        if (const unsigned char* at = mWriting ? nullptr : TakeTagged(kSerializeTagUInt, 4)) {
+            *value = LoadUInt32(at);
+            return;
+        }
+        SerializeUIntRecord(value);
+    }
+    void SerializeFloat(float* value)
+    {
+        if (const unsigned char* at = mWriting ? nullptr : TakeTagged(kSerializeTagFloat, 4)) {
+            const unsigned int bits = LoadUInt32(at);
+            std::memcpy(value, &bits, sizeof(*value));
+            return;
+        }
+        SerializeFloatRecord(value);
+    }
     void SerializeStdString(std::string* value);
     void SerializeString(AvString* value);
     void SerializeCell(NCell* value);
@@ -95,7 +131,12 @@ public:
     int GetReadPos() const { return mReadPos; }
     void SetReadPos(int position);
     void MoveReadPos(int delta);
-    unsigned char ReadByte();
+    unsigned char ReadByte()
+    {
+        if (mReadPos < ReadEnd()) return mBuffer.data()[mReadPos++];
+        Need(1);  // raises SerializeError
+        return 0;
+    }
     void WriteIntAt(int position, int value);
 
     // Bytes left between the read position and the end of what may be read (the end of the buffer, or
@@ -103,7 +144,10 @@ public:
     int GetBytesLeft() const { return ReadEnd() - mReadPos; }
 
     // Reads one tag byte and raises SerializeError with the message unless it is the expected one.
-    void ExpectTag(unsigned char tag, const char* message);
+    void ExpectTag(unsigned char tag, const char* message)
+    {
+        if (ReadByte() != tag) ThrowWrongTag(message);
+    }
     // Raises SerializeError ("Serialized <what> has N bytes after its last record") unless everything
     // has been read: a stream read whole ends where its last record does.
     void ExpectEnd(const char* what) const;
@@ -156,14 +200,33 @@ private:
     void SettleBuffer() const;
     size_t WrittenSize() const { return mWriteAt ? static_cast<size_t>(mWriteAt - mBuffer.data()) : mBuffer.size(); }
 
-    int ReadEnd() const;
+    [[noreturn]] static void ThrowWrongTag(const char* message);
+    // The out-of-line sides of the records above: writing, and reading the general way.
+    void SerializeBoolRecord(bool* value);
+    void SerializeIntRecord(int* value);
+    void SerializeUIntRecord(unsigned int* value);
+    void SerializeFloatRecord(float* value);
+
+    int ReadEnd() const { return mBodyEnd >= 0 ? mBodyEnd : static_cast<int>(WrittenSize()); }
     void Need(int count) const;
     void ReadRaw(void* destination, int count);
     unsigned int ReadUInt32();
+    static unsigned int LoadUInt32(const unsigned char* at)
+    {
+        return static_cast<unsigned int>(at[0]) | static_cast<unsigned int>(at[1]) << 8 |
+               static_cast<unsigned int>(at[2]) << 16 | static_cast<unsigned int>(at[3]) << 24;
+    }
     // The common case of reading a tagged record: when the tag and `payload` bytes after it are there,
     // moves past them and returns where the payload starts; otherwise reads nothing and returns null, and
     // the caller reads the record the general way, which reports what is wrong.
-    const unsigned char* TakeTagged(unsigned char tag, int payload);
+    const unsigned char* TakeTagged(unsigned char tag, int payload)
+    {
+        if (ReadEnd() - mReadPos <= payload) return nullptr;
+        const unsigned char* at = mBuffer.data() + mReadPos;
+        if (*at != tag) return nullptr;
+        mReadPos += 1 + payload;
+        return at + 1;
+    }
     void WriteUInt32(unsigned int value);
     void WriteObjectTablePasses();
 

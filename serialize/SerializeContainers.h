@@ -35,6 +35,7 @@
 #include "serialize/SerializePointers.h"
 #include "serialize/SerializeTags.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -165,7 +166,7 @@ void ReadArrayAppending(SerializeContainer& c, AvArray<T>& array, ReadElement re
     std::vector<T> read;
     read.reserve(ReserveFor(count));
     for (int i = 0; i < count; ++i) read.push_back(readElement());
-    array.insert(array.end(), read.begin(), read.end());
+    array.insert(array.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 
 template <class Encoding, class T>

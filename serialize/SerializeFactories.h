@@ -19,6 +19,8 @@
 #include "serialize/SerializeError.h"
 #include "serialize/SerializeRegistries.h"
 
+#include <utility>
+
 namespace Sexy {
 
 // How a blank object of a class is made for an id. The default runs the default constructor through
@@ -81,11 +83,13 @@ template <class T>
 bool FindSerializedObject(int id, yasper::ptr<T>* reference)
 {
     if (id == 0) return true;
-    yasper::ptr<ISerializeItem> item;
-    if (!GetSerializeItemRegistry().TryGet(id, &item)) return false;
-    yasper::ptr<T> object = yasper::dynamic_pointer_cast<T>(item);
+    // Read in place: a load resolves tens of thousands of references, each count change is atomic.
+    auto& registry = GetSerializeItemRegistry();
+    const auto found = registry.find(id);
+    if (found == registry.end()) return false;
+    yasper::ptr<T> object = yasper::dynamic_pointer_cast<T>(found->second);
     if (!object) SerializeDetail::ThrowWrongClass(id);
-    *reference = object;
+    *reference = std::move(object);
     return true;
 }
 
@@ -95,10 +99,10 @@ template <class T>
 T* GetSerializedObject(int id)
 {
     if (id == 0) return nullptr;
-    yasper::ptr<ISerializeItem> item;
-    if (!GetSerializeItemRegistry().TryGet(id, &item))
-        ThrowSerializeError("Serialized object %d is not registered", id);
-    return SerializeDetail::CheckedCast<T>(item.get(), id);
+    auto& registry = GetSerializeItemRegistry();
+    const auto found = registry.find(id);
+    if (found == registry.end()) ThrowSerializeError("Serialized object %d is not registered", id);
+    return SerializeDetail::CheckedCast<T>(found->second.get(), id);
 }
 
 // Shared form factory: a blank T registered under the id in the shared and raw registries (the

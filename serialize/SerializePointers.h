@@ -77,8 +77,9 @@ void SerializeRawPtr(SerializeContainer* container, T** pointer)
         return;
     }
     container->NoteRawReference(id);
-    if (GetSerializeItemRegistry().find(id) != GetSerializeItemRegistry().end()) {
-        *pointer = GetSerializedObject<T>(id);
+    auto& registry = GetSerializeItemRegistry();
+    if (const auto found = registry.find(id); found != registry.end()) {
+        *pointer = SerializeDetail::CheckedCast<T>(found->second.get(), id);
         return;
     }
     *pointer = CreateSerializedRawObject<T>(id);

@@ -12,6 +12,7 @@
 #include "game/draw/SavedDrawState.h"
 #include "game/draw/TreeShearModifier.h"
 #include "serialize/SerializeContainer.h"
+#include "serialize/SerializeContainers.h"
 #include "serialize/SerializeError.h"
 #include "serialize/SerializePointers.h"
 
@@ -33,6 +34,7 @@ void SerializeMemberArray(SerializeContainer* container, LayeredDrawer::MemberAr
     if (container->IsReading()) {
         array.Clear();
         MemberReference::CheckedCount(container, count, "Layered drawer");
+        array.reserve(SerializeDetail::ReserveFor(count));
         for (int i = 0; i < count; ++i) {
             yasper::ptr<LayerMember> member;
             MemberReference::SerializeShared(container, &member);
@@ -539,6 +541,7 @@ void LayeredDrawer::SerializeBody(SerializeContainer* container)
     container->SerializeInt(&memberCount);
     if (container->IsReading()) {
         MemberReference::CheckedCount(container, memberCount, "Layered drawer");
+        mMembers.reserve(SerializeDetail::ReserveFor(memberCount));
         for (int i = 0; i < memberCount; ++i) {
             LayerMember* member = nullptr;
             MemberReference::SerializeRaw(container, &member);

@@ -4,6 +4,7 @@
 #include "game/map/SortedItem.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace Sexy {
@@ -23,6 +24,27 @@ bool LeftBelow(const SortedItem* entry, int64_t left)
 bool LeftAbove(int64_t left, const SortedItem* entry)
 {
     return left < entry->sortLeft;
+}
+
+// The area index: half-columns and pixel rows per area, and the most areas one entry is filed under.
+constexpr int64_t kAreaColumns = 8;
+constexpr int64_t kAreaRows = 128;
+constexpr int64_t kMostAreas = 64;
+
+int64_t AreaOf(int64_t value, int64_t size)
+{
+    return value >= 0 ? value / size : -((-value + size - 1) / size);
+}
+
+int64_t AreaKey(int64_t column, int64_t row)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(column) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(row));
+}
+
+// The spans' order: ascending left bound, equal ones in order of entry.
+bool SpanBefore(const SortedItem* a, const SortedItem* b)
+{
+    return a->sortLeft != b->sortLeft ? a->sortLeft < b->sortLeft : a->spanRank < b->spanRank;
 }
 
 }  // namespace
@@ -48,13 +70,28 @@ SortedItem* IsoSorter2::AddItem(const yasper::ptr<CoreItem>& item)
 
 void IsoSorter2::AddItems(const AvArray<yasper::ptr<CoreItem>>& items)
 {
-    struct HeldBounds {
-        bool& held;
-        ~HeldBounds() { held = false; }
-    } scope{mBoundsHeld};
+    struct Batch {
+        IsoSorter2& sorter;
+        ~Batch()
+        {
+            sorter.mBoundsHeld = false;
+            sorter.mNumberStep = 0;
+            sorter.order.Renumber();
+            sorter.mAreas.clear();
+            sorter.mWideEntries.clear();
+        }
+    } scope{*this};
     for (SortedItem* entry : all) entry->bounds = entry->item->GetBoundsRect();
     mBoundsHeld = true;
-    all.reserve(all.size() + items.size());
+    mNextRank = 0;
+    for (SortedItem* entry : spans) {
+        entry->spanRank = mNextRank++;
+        FileByArea(entry);
+    }
+    const size_t total = all.size() + items.size();
+    mNumberStep = static_cast<int32_t>(std::max<size_t>(1, INT32_MAX / (total + 1)));
+    NumberSpread();
+    all.reserve(total);
     for (const yasper::ptr<CoreItem>& item : items) {
         SortedItem* entry = new SortedItem();
         entry->SetItem(item);
@@ -148,21 +185,33 @@ void IsoSorter2::Insert(SortedItem* entry)
     // An entry without an outline overlaps nothing; otherwise its bounds are read once for all the spans.
     if (entry->hasOutline) {
         const TRect<int> bounds = mBoundsHeld ? entry->bounds : entry->item->GetBoundsRect();
-        for (size_t k = FirstSpanReaching(entry->sortLeft); k < spans.size(); ++k) {
-            SortedItem* other = spans[k];
-            if (other->sortLeft > entry->sortRight) break;
-            if (other->sortRight < entry->sortLeft) continue;
+        // `other` is a span sharing a half-column with the entry's.
+        const auto compare = [&](SortedItem* other) {
             const bool overlaps = mBoundsHeld ? SortedItem::Overlaps(*other, other->bounds, *entry, bounds)
                                               : SortedItem::Overlaps(*other, *entry, bounds);
-            if (!overlaps) continue;
+            if (!overlaps) return;
             if (SortedItem::IsHigherThan(*entry, *other))
                 precededByEntry.push_back(other);
             else
                 precedingEntry.push_back(other);
+        };
+        if (mBoundsHeld && CollectNear(*entry, bounds)) {
+            for (SortedItem* other : mNear) compare(other);
+        } else {
+            for (size_t k = FirstSpanReaching(entry->sortLeft); k < spans.size(); ++k) {
+                SortedItem* other = spans[k];
+                if (other->sortLeft > entry->sortRight) break;
+                if (other->sortRight < entry->sortLeft) continue;
+                compare(other);
+            }
         }
     }
     spans.insert(std::upper_bound(spans.begin(), spans.end(), static_cast<int64_t>(entry->sortLeft), LeftAbove), entry);
     Track(entry);
+    if (mBoundsHeld) {
+        entry->spanRank = mNextRank++;
+        FileByArea(entry);
+    }
 
     SortedItem* firstChanged = entry;
     if (!precededByEntry.empty()) {
@@ -180,10 +229,88 @@ void IsoSorter2::Insert(SortedItem* entry)
     } else {
         order.PushBack(entry);
     }
-    order.RenumberFrom(firstChanged);
+    NumberPlaced(firstChanged, entry);
 
     for (SortedItem* other : precedingEntry) entry->behind.push_back(other);
     for (SortedItem* other : precededByEntry) other->behind.push_back(entry);
+}
+
+bool IsoSorter2::AreasOf(int32_t left, int32_t right, const TRect<int>& bounds, int64_t* firstColumn,
+                         int64_t* lastColumn, int64_t* firstRow, int64_t* lastRow)
+{
+    // Bounds meet when their row ranges, ends included, share a pixel row (whatever the sign of a height).
+    const int64_t top = bounds.y;
+    const int64_t bottom = top + bounds.height;
+    *firstColumn = AreaOf(left, kAreaColumns);
+    *lastColumn = AreaOf(right, kAreaColumns);
+    *firstRow = AreaOf(std::min(top, bottom), kAreaRows);
+    *lastRow = AreaOf(std::max(top, bottom), kAreaRows);
+    return *lastColumn >= *firstColumn && (*lastColumn - *firstColumn + 1) * (*lastRow - *firstRow + 1) <= kMostAreas;
+}
+
+void IsoSorter2::FileByArea(SortedItem* entry)
+{
+    if (!entry->hasOutline) return;  // overlaps nothing
+    int64_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+    if (!AreasOf(entry->sortLeft, entry->sortRight, entry->bounds, &firstColumn, &lastColumn, &firstRow, &lastRow)) {
+        mWideEntries.push_back(entry);
+        return;
+    }
+    for (int64_t column = firstColumn; column <= lastColumn; ++column)
+        for (int64_t row = firstRow; row <= lastRow; ++row) mAreas[AreaKey(column, row)].push_back(entry);
+}
+
+bool IsoSorter2::CollectNear(const SortedItem& entry, const TRect<int>& bounds)
+{
+    int64_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+    if (!AreasOf(entry.sortLeft, entry.sortRight, bounds, &firstColumn, &lastColumn, &firstRow, &lastRow)) return false;
+    mNear.clear();
+    const auto take = [&](SortedItem* other) {
+        if (SortedItem::Overlaps(*other, other->bounds, entry, bounds)) mNear.push_back(other);
+    };
+    for (int64_t column = firstColumn; column <= lastColumn; ++column)
+        for (int64_t row = firstRow; row <= lastRow; ++row) {
+            const auto area = mAreas.find(AreaKey(column, row));
+            if (area != mAreas.end())
+                for (SortedItem* other : area->second) take(other);
+        }
+    for (SortedItem* other : mWideEntries) take(other);
+    std::sort(mNear.begin(), mNear.end(), SpanBefore);
+    mNear.erase(std::unique(mNear.begin(), mNear.end()), mNear.end());
+    return true;
+}
+
+void IsoSorter2::NumberPlaced(SortedItem* first, SortedItem* last)
+{
+    if (mNumberStep == 0) {
+        order.RenumberFrom(first);
+        return;
+    }
+    int64_t run = 1;
+    for (const SortedItem* entry = first; entry != last; entry = entry->next) ++run;
+    const int64_t low = first->prev ? first->prev->order : 0;
+    const int64_t high = last->next ? last->next->order : int64_t{INT32_MAX} + 1;
+    const int64_t step = std::min<int64_t>(mNumberStep, (high - low) / (run + 1));
+    if (step < 1) {
+        NumberSpread();
+        return;
+    }
+    int64_t number = low;
+    for (SortedItem* entry = first;; entry = entry->next) {
+        number += step;
+        entry->order = static_cast<int32_t>(number);
+        if (entry == last) break;
+    }
+}
+
+void IsoSorter2::NumberSpread()
+{
+    int64_t number = 0;
+    for (SortedItem* entry = order.first; entry; entry = entry->next) {
+        number += mNumberStep;
+        entry->order = static_cast<int32_t>(number);
+    }
+    mStale = nullptr;
 }
 
 SortedItem* IsoSorter2::MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place)

@@ -10,9 +10,18 @@
 // removal finds the spans it can share half-columns with by a binary search from the left bound less
 // the widest width, instead of walking the spans from the start.
 //
+// Within a batch, where every entry's bounds stay as read, the entries with outlines are also filed by
+// areas of half-columns and pixel rows: an insertion looks at the entries of the areas it covers, taken in
+// the order of the spans, rather than at every span reaching its half-columns.
+//
+// Outside a batch the order is numbered 1, 2, 3, ... Within a batch of insertions the numbers are spread
+// out, so that an insertion numbers only the entries it placed (in the room between their neighbours)
+// rather than the whole order after them; the batch ends with the order numbered 1, 2, 3, ... again.
+//
 // Built on the level-loading thread and used on the main thread only; the order is not saved.
 
 #include "core/AvArray.h"
+#include "core/TRect.h"
 #include "game/map/SortedItemList.h"
 #include "platform/yasper.h"
 
@@ -67,6 +76,20 @@ private:
     // (transitively, as long as the numbers stay above), immediately before `place` in their order.
     // Returns the first entry moved, or null.
     SortedItem* MoveBefore(const AvArray<SortedItem*>& precede, SortedItem* place);
+    // The areas an entry with the span and bounds covers (half-column areas by pixel-row areas); false
+    // when they are more than an area index is worth.
+    static bool AreasOf(int32_t left, int32_t right, const TRect<int>& bounds, int64_t* firstColumn,
+                        int64_t* lastColumn, int64_t* firstRow, int64_t* lastRow);
+    // Files an entry with an outline under the areas it covers (among the wide ones when they are many).
+    void FileByArea(SortedItem* entry);
+    // Fills mNear with the entries the entry overlaps (spans sharing a half-column, bounds meeting), found
+    // under the areas it covers, in the order of the spans; false when the entry covers too many areas.
+    bool CollectNear(const SortedItem& entry, const TRect<int>& bounds);
+    // Numbers the entries an insertion placed, the run from `first` to `last` along the order: from the
+    // first changed one on outside a batch, within the room between the run's neighbours inside one.
+    void NumberPlaced(SortedItem* first, SortedItem* last);
+    // Numbers the whole order mNumberStep, 2 * mNumberStep, ...
+    void NumberSpread();
 
     // The order is numbered 1, 2, 3, ... without gaps, so an insertion need only renumber from the
     // first entry it moved. A removal leaves a gap: the entries from this one on are numbered one or
@@ -74,12 +97,21 @@ private:
     SortedItem* mStale = nullptr;
     // Within AddItems: every entry's `bounds` holds its item's bounds rectangle.
     bool mBoundsHeld = false;
+    // Within AddItems: the step between the numbers of neighbouring entries when the order is numbered
+    // afresh (the batch's entries all fit below the largest int32_t); 0 outside, numbers 1, 2, 3, ...
+    int32_t mNumberStep = 0;
     // Scratch lists of Insert, kept to spare an allocation per insertion.
     AvArray<SortedItem*> mPrecededByEntry;
     AvArray<SortedItem*> mPrecedingEntry;
     std::vector<SortedItem*> mMoving;
     std::vector<SortedItem*> mPending;
     std::unordered_set<SortedItem*> mSeen;
+    // Within AddItems: the entries with outlines by area, those covering too many areas, the next span rank,
+    // and the scratch list of CollectNear.
+    std::unordered_map<int64_t, std::vector<SortedItem*>> mAreas;
+    std::vector<SortedItem*> mWideEntries;
+    uint32_t mNextRank = 0;
+    std::vector<SortedItem*> mNear;
     // How many spans have each width (right bound less left bound, at least 0).
     std::map<int32_t, int32_t> mWidths;
     // The entries of each item (an item without an outline may be entered twice).

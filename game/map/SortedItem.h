@@ -62,6 +62,8 @@ public:
     // The item's bounds rectangle as a depth sorter read it for a batch of insertions; not kept current
     // otherwise (an item's pictures may change without its entry being made again).
     TRect<int> bounds;
+    // Within a batch of insertions: the entry's rank among the spans of equal left bound (larger: later).
+    uint32_t spanRank = 0;
 
 private:
     // The anchor row, the pixel y, then the order of making.

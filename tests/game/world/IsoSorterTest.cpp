@@ -709,4 +709,48 @@ TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
     EXPECT_GT(inside.size(), 100u);
 }
 
+// A batch whose insertions crowd into one place of the order (the front, the end, both ends, the middle)
+// until the room between neighbouring numbers runs out, with an item too wide for the batch's area index
+// before it and one within it: the order, relations and spans are those of the same items entered one by
+// one, and the batch leaves the order numbered 1, 2, 3, ...
+TEST(IsoSorter, ABatchCrowdingOnePlaceMatchesOneByOneInsertions)
+{
+    struct Case {
+        const char* name;
+        int32_t (*row)(int32_t n);  // the outline row of the n-th item of the batch (smaller: drawn earlier)
+    };
+    const Case cases[] = {
+        {"each before all", [](int32_t n) { return 500 - n; }},
+        {"each after all", [](int32_t n) { return 100 + n; }},
+        {"both ends in turn", [](int32_t n) { return n % 2 ? 300 + n : 300 - n; }},
+        {"the middle", [](int32_t n) { return n % 2 ? 500 - n / 2 : 100 + n / 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBoard board;
+        board.Build(Rows(12, "2222222222"));
+        IsoSorter2 sorter;
+        ReferenceSorter reference;
+        // Entries before the batch: one drawn before all of it, one after, and a wide one in the middle.
+        for (const int32_t row : {0, 1000, 400}) {
+            yasper::ptr<CoreItem> item(
+                Shaped(board, ("before" + std::to_string(row)).c_str(), -100, Flat(row == 400 ? 300 : 105, row)));
+            sorter.AddItem(item);
+            reference.Add(item);
+        }
+        AvArray<yasper::ptr<CoreItem>> batch;
+        for (int32_t n = 0; n < 90; ++n)
+            batch.push_back(n == 45 ? Shaped(board, "wide", -150, Flat(400, 350))
+                                    : Shaped(board, std::to_string(n).c_str(), n % 2, Flat(5, c.row(n))));
+        sorter.AddItems(batch);
+        for (const yasper::ptr<CoreItem>& item : batch) reference.Add(item);
+        ExpectSameAsReference(sorter, reference);
+        CheckedPositions(sorter);
+        int32_t number = 0;
+        for (const SortedItem* entry = sorter.order.first; entry; entry = entry->next)
+            EXPECT_EQ(entry->order, ++number);
+        EXPECT_EQ(number, 93);
+    }
+}
+
 }  // namespace

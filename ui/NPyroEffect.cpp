@@ -13,6 +13,11 @@
 #include "script/services/NGlobals.h"
 #include "ui/NPyroFile.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 namespace Sexy {
 
 namespace {
@@ -32,6 +37,41 @@ bool ShuttingDown()
     return GetScriptHost()->IsShuttingDown();
 }
 
+// A level makes the same few effects for hundreds of items: the first effect of a path loads and prepares
+// the file, and the others take it while one of them still holds it. An entry is good only for the library
+// that loaded it and while the bytes' cache it was read from stands (ClearCache starts a new generation).
+struct SharedPyroFile {
+    std::weak_ptr<PyroParticles::IPyroFile> file;
+    PyroParticles::IPyroParticleLibrary* library = nullptr;
+    uint32_t generation = 0;
+};
+
+// Touched only under the particle lock.
+std::unordered_map<std::string, SharedPyroFile>& SharedPyroFiles()
+{
+    static std::unordered_map<std::string, SharedPyroFile> files;
+    return files;
+}
+
+std::shared_ptr<PyroParticles::IPyroFile> FindSharedPyroFile(const std::string& path,
+                                                             PyroParticles::IPyroParticleLibrary* library)
+{
+    const auto found = SharedPyroFiles().find(path);
+    if (found == SharedPyroFiles().end() || found->second.library != library ||
+        found->second.generation != NPyroFile::GetCacheGeneration())
+        return nullptr;
+    return found->second.file.lock();
+}
+
+// The file goes with its last holder: released, then deleted.
+std::shared_ptr<PyroParticles::IPyroFile> HoldPyroFile(PyroParticles::IPyroFile* file)
+{
+    return std::shared_ptr<PyroParticles::IPyroFile>(file, [](PyroParticles::IPyroFile* held) {
+        held->Release();
+        delete held;
+    });
+}
+
 }  // namespace
 
 NPyroEffect::~NPyroEffect()
@@ -48,11 +88,7 @@ void NPyroEffect::DropFile()
         delete emitter;
     }
     mEmitters.clear();
-    if (mFile) {
-        mFile->Release();
-        delete mFile;
-        mFile = nullptr;
-    }
+    mFile.reset();
     mLoaded = false;
 }
 
@@ -78,18 +114,29 @@ void NPyroEffect::Load()
 {
     IWidgetsHost* host = GetWidgetsHost();
     AutoCrit lock(host->GetParticleLock());
-    NPyroFile file(mPath);
     PyroParticles::IPyroParticleLibrary* library = host->GetParticleLibrary();
-    if (file.IsOpenFailed() || library == nullptr || ShuttingDown()) return;
+    std::shared_ptr<PyroParticles::IPyroFile> shared = FindSharedPyroFile(mPath, library);
+    std::optional<NPyroFile> file;
+    if (!shared) {
+        file.emplace(mPath);
+        if (file->IsOpenFailed()) return;
+    }
+    if (library == nullptr || ShuttingDown()) return;
     DropFile();
     try {
-        mFile = library->LoadPyroFile(&file, mPath.c_str());
-        if (ShuttingDown()) {
-            DropFile();
-            return;
+        if (shared) {
+            mFile = std::move(shared);
+        } else {
+            mFile = HoldPyroFile(library->LoadPyroFile(&*file, mPath.c_str()));
+            if (ShuttingDown()) {
+                DropFile();
+                return;
+            }
+            mFile->Prepare();
+            SharedPyroFiles()[mPath] = SharedPyroFile{mFile, library, NPyroFile::GetCacheGeneration()};
         }
-        mFile->Prepare();
         const int32_t count = mFile->GetNumEmitters();
+        mEmitters.reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i) {
             const PyroParticles::IPyroFileEmitter* description = mFile->GetFileEmitter(i);
             mEmitters.push_back(mFile->CreateEmitter(description->GetHandle()));

@@ -9,6 +9,9 @@
 // itself at the first step in which none of its emitters is active any more after some had been, or in
 // which none is active while it no longer emits (switched off before it ever was active).
 //
+// Effects of one path share one loaded file (its emitter descriptions and textures, read-only) while any of
+// them holds it; each effect still creates emitters of its own, so their particles never mix.
+//
 // Loading holds the application's particle lock (effects are also made on the level-loading thread);
 // updating and drawing run on the main thread and take no lock. An effect whose file is missing or refused
 // by the library never becomes alive, so its holder drops it; a refused file also shows the fatal box
@@ -17,6 +20,7 @@
 // nothing is drawn.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,7 +93,8 @@ private:
     bool mActive = false;
     bool mEmitting = false;
     PyroParticles::CGraphics_RurAze* mDevice = nullptr;
-    PyroParticles::IPyroFile* mFile = nullptr;
+    // Shared with the other effects of the same path (see Load).
+    std::shared_ptr<PyroParticles::IPyroFile> mFile;
     float mAccumulator = 0.0f;
     bool mLoaded = false;
     std::string mPath = "res/fx/";

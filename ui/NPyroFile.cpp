@@ -1,5 +1,6 @@
 #include "ui/NPyroFile.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/EngineLog.h"
@@ -14,11 +15,23 @@ AvHashDict<AvString, PyroDataCache>& NPyroFile::GetCache()
     return cache;
 }
 
+namespace {
+
+std::atomic<uint32_t> gCacheGeneration{0};
+
+}  // namespace
+
 void NPyroFile::ClearCache()
 {
     AvHashDict<AvString, PyroDataCache>& cache = GetCache();
     for (auto& entry : cache) delete[] entry.second.data;
     cache.clear();
+    ++gCacheGeneration;
+}
+
+uint32_t NPyroFile::GetCacheGeneration()
+{
+    return gCacheGeneration.load();
 }
 
 NPyroFile::NPyroFile(const std::string& path)

@@ -50,8 +50,11 @@ public:
     bool IsOpenFailed() const { return mOpenFailed != 0; }
     int32_t GetSize() const { return mSize; }
 
-    // Frees every cached array and empties the cache (at shutdown).
+    // Frees every cached array and empties the cache (at shutdown), and starts a new generation.
     static void ClearCache();
+    // Counts the ClearCache calls: what was made from the cache's bytes before the last one may not match
+    // the files any more.
+    static uint32_t GetCacheGeneration();
     // The cache itself; the caller holds the particle lock.
     static AvHashDict<AvString, PyroDataCache>& GetCache();
 

@@ -10,7 +10,9 @@
 
 #include "framework/widgets/CGraphics_RurAze.h"
 #include "framework/widgets/Graphics.h"
+#include "platform/particles/IPyroParticleLibrary.h"
 #include "ui/NPyroEffect.h"
+#include "ui/NPyroFile.h"
 #include "ui/PyroTestSupport.h"
 
 using Sexy::NPyroEffect;
@@ -26,6 +28,24 @@ protected:
         effect->Start();
         return effect;
     }
+};
+
+// The game's library, counting the files it is asked to load.
+class CountingLibrary : public PyroParticles::IPyroParticleLibrary {
+public:
+    explicit CountingLibrary(PyroParticles::IPyroParticleLibrary* inner) : mInner(inner) {}
+    void Init(PyroParticles::PyroGraphics::IDevice* device) override { mInner->Init(device); }
+    void Done() override { mInner->Done(); }
+    PyroParticles::IPyroFile* LoadPyroFile(PyroParticles::IPyroFileIO* file, const char* name) override
+    {
+        ++loads;
+        return mInner->LoadPyroFile(file, name);
+    }
+
+    int loads = 0;
+
+private:
+    PyroParticles::IPyroParticleLibrary* mInner;
 };
 
 }  // namespace
@@ -189,4 +209,71 @@ TEST_F(NPyroEffectTest, AnEffectSwitchedOffEndsOnceNothingOfItIsLeft)
         EXPECT_LE(endedAt, c.endsBefore);
         EXPECT_FALSE(effect->IsEmitting());
     }
+}
+
+// A level makes one effect for hundreds of items: effects of one name share the loaded file while one of them
+// holds it, yet each runs particles of its own. A file made before the bytes' cache was cleared, or by
+// another library, is not handed out.
+TEST_F(NPyroEffectTest, EffectsOfOneNameShareTheirFileButNotTheirParticles)
+{
+    ui_test::WriteSampleEffect("smoke", "shared_fx");
+    ui_test::WriteSampleEffect("task_end", "other_fx");
+    PyroParticles::IPyroParticleLibrary* const game = mApplication.library;
+    CountingLibrary counting(game);
+    mApplication.library = &counting;
+    Sexy::Graphics g;
+    {
+        auto first = Make("shared_fx");
+        auto second = Make("shared_fx");
+        auto other = Make("other_fx");
+        EXPECT_EQ(counting.loads, 2);
+        ASSERT_TRUE(second->IsAlive());
+        EXPECT_EQ(second->GetEmitterCount(), 1u);
+        EXPECT_EQ(other->GetEmitterCount(), 2u);
+
+        // Stepped, drawn and stopped, the first leaves the second as it was.
+        for (int i = 0; i < 25; ++i) first->Update(40);
+        first->Draw(g);
+        const int firstDrew = TrianglesDrawn();
+        EXPECT_GT(firstDrew, 0);
+        second->Draw(g);
+        EXPECT_EQ(TrianglesDrawn(), firstDrew);
+        EXPECT_EQ(second->GetClock(), 0.0f);
+        first->Stop();
+        first.reset();
+        EXPECT_TRUE(second->IsAlive());
+        for (int i = 0; i < 25; ++i) second->Update(40);
+        second->Draw(g);
+        EXPECT_EQ(TrianglesDrawn(), 2 * firstDrew);  // the same seed, the same particles
+        // Still held by the second, the file is taken again.
+        EXPECT_TRUE(Make("shared_fx")->IsAlive());
+        EXPECT_EQ(counting.loads, 2);
+    }
+    // Once no effect holds it, the next one loads it again.
+    EXPECT_TRUE(Make("shared_fx")->IsAlive());
+    EXPECT_EQ(counting.loads, 3);
+
+    struct Case {
+        const char* what;
+        bool clearCache;
+        bool otherLibrary;
+    };
+    for (const Case& c : {Case{"the bytes' cache cleared", true, false}, Case{"another library", false, true}}) {
+        SCOPED_TRACE(c.what);
+        ui_test::WriteSampleEffect("smoke", "changed_fx");
+        auto before = Make("changed_fx");
+        ASSERT_EQ(before->GetEmitterCount(), 1u);
+        ui_test::WriteSampleEffect("task_end", "changed_fx");
+        CountingLibrary another(game);
+        if (c.clearCache) Sexy::NPyroFile::ClearCache();
+        if (c.otherLibrary) mApplication.library = &another;
+        auto after = Make("changed_fx");
+        EXPECT_EQ(after->GetEmitterCount(), c.clearCache ? 2u : 1u);
+        EXPECT_EQ(another.loads, c.otherLibrary ? 1 : 0);
+        mApplication.library = &counting;
+    }
+    mApplication.library = game;
+    std::remove("res/fx/shared_fx.pyro");
+    std::remove("res/fx/other_fx.pyro");
+    std::remove("res/fx/changed_fx.pyro");
 }

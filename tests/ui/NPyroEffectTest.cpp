@@ -48,6 +48,13 @@ private:
     PyroParticles::IPyroParticleLibrary* mInner;
 };
 
+// Puts the fixture's library back however a test ends (the fixture stops it at the end).
+struct LibraryRestore {
+    PyroParticles::IPyroParticleLibrary** slot;
+    PyroParticles::IPyroParticleLibrary* saved;
+    ~LibraryRestore() { *slot = saved; }
+};
+
 }  // namespace
 
 TEST_F(NPyroEffectTest, UpdatesGatherFortyMillisecondsPerStep)
@@ -219,6 +226,7 @@ TEST_F(NPyroEffectTest, EffectsOfOneNameShareTheirFileButNotTheirParticles)
     ui_test::WriteSampleEffect("smoke", "shared_fx");
     ui_test::WriteSampleEffect("task_end", "other_fx");
     PyroParticles::IPyroParticleLibrary* const game = mApplication.library;
+    const LibraryRestore restore{&mApplication.library, game};
     CountingLibrary counting(game);
     mApplication.library = &counting;
     Sexy::Graphics g;
@@ -254,26 +262,28 @@ TEST_F(NPyroEffectTest, EffectsOfOneNameShareTheirFileButNotTheirParticles)
     EXPECT_EQ(counting.loads, 3);
 
     struct Case {
-        const char* what;
-        bool clearCache;
-        bool otherLibrary;
+        const char* name;
+        bool clearCache;  // else another library
     };
-    for (const Case& c : {Case{"the bytes' cache cleared", true, false}, Case{"another library", false, true}}) {
-        SCOPED_TRACE(c.what);
-        ui_test::WriteSampleEffect("smoke", "changed_fx");
-        auto before = Make("changed_fx");
-        ASSERT_EQ(before->GetEmitterCount(), 1u);
-        ui_test::WriteSampleEffect("task_end", "changed_fx");
-        CountingLibrary another(game);
-        if (c.clearCache) Sexy::NPyroFile::ClearCache();
-        if (c.otherLibrary) mApplication.library = &another;
-        auto after = Make("changed_fx");
-        EXPECT_EQ(after->GetEmitterCount(), c.clearCache ? 2u : 1u);
-        EXPECT_EQ(another.loads, c.otherLibrary ? 1 : 0);
+    for (const Case& c : {Case{"cleared_fx", true}, Case{"other_library_fx", false}}) {
+        SCOPED_TRACE(c.name);
         mApplication.library = &counting;
+        ui_test::WriteSampleEffect("smoke", c.name);
+        auto before = Make(c.name);
+        ASSERT_EQ(before->GetEmitterCount(), 1u);
+        ui_test::WriteSampleEffect("task_end", c.name);
+        CountingLibrary another(game);
+        if (c.clearCache)
+            Sexy::NPyroFile::ClearCache();
+        else
+            mApplication.library = &another;
+        // Read again only after the cache was cleared; loaded again by the other library.
+        auto after = Make(c.name);
+        EXPECT_EQ(after->GetEmitterCount(), c.clearCache ? 2u : 1u);
+        EXPECT_EQ(another.loads, c.clearCache ? 0 : 1);
+        mApplication.library = game;
+        std::remove((std::string("res/fx/") + c.name + ".pyro").c_str());
     }
-    mApplication.library = game;
     std::remove("res/fx/shared_fx.pyro");
     std::remove("res/fx/other_fx.pyro");
-    std::remove("res/fx/changed_fx.pyro");
 }

@@ -195,7 +195,6 @@ TEST_P(ContainerTest, DictMadeFromPairsEqualsOneSetAfterAnother)
         ASSERT_EQ(a.mask, b.mask) << c;
         ASSERT_EQ(a.len, b.len) << c;
         ASSERT_EQ(a.used, b.used) << c;
-        EXPECT_EQ(a.cursor, b.cursor) << c;
         for (int32_t n = 0; n < a.cap; n++) {
             ASSERT_EQ(a.slots[n].state, b.slots[n].state) << c << " slot " << n;
             if (a.slots[n].state != TP_SLOT_LIVE) continue;

@@ -9,8 +9,10 @@
 #include "serialize/SerializeRegistries.h"
 #include "serialize/SerializeTags.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Sexy {
 
@@ -24,6 +26,8 @@ constexpr unsigned char kKindNone = kSerializeTagNone;
 constexpr unsigned char kKindNumber = kSerializeTagFloat;
 constexpr unsigned char kKindString = kSerializeTagString;
 constexpr unsigned char kKindDict = kSerializeTagDict;
+// Room taken at once for a saved dict's pairs; a larger (or damaged) count grows as its pairs are read.
+constexpr int32_t kPairsReserved = 64;
 
 // A stream the script cannot write or read; turned into a script error once the native roots are back.
 struct StreamFailure {
@@ -123,9 +127,12 @@ tp_obj ReadSimple(tp_machine* tp, SerializeContainer& c, int32_t depth)
     case kKindString: return ReadString(tp, c);
     case kKindDict: {
         if (depth >= LBoardSaveFunctions::kMaxDictDepth) Fail("Serialized dictionaries are nested too deeply");
-        const tp_obj dict = tp_make_dict(tp);
-        const int32_t place = tp_push_root(tp, dict);
+        // The pairs are read first and the dict made from them at once (tp_make_dict_n sets them in order
+        // without growing its table step by step); each stays rooted meanwhile.
+        const int32_t place = tp_push_root(tp, tp_None);
         const int32_t count = c.ReadElementCount();
+        std::vector<tp_obj> pairs;
+        pairs.reserve(static_cast<size_t>(std::min(count, kPairsReserved)) * 2);
         for (int32_t i = 0; i < count; ++i) {
             const unsigned char next = c.ReadByte();
             c.MoveReadPos(-1);
@@ -139,9 +146,10 @@ tp_obj ReadSimple(tp_machine* tp, SerializeContainer& c, int32_t depth)
             tp_push_root(tp, key);
             const tp_obj value = ReadSimple(tp, c, depth + 1);
             tp_push_root(tp, value);
-            tp_set(tp, dict, key, value);
-            tp_pop_roots(tp, place + 1);
+            pairs.push_back(key);
+            pairs.push_back(value);
         }
+        const tp_obj dict = tp_make_dict_n(tp, count, pairs.data());
         tp_pop_roots(tp, place);
         return dict;
     }

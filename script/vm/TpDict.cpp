@@ -50,6 +50,90 @@ void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     }
 }
 
+// The keys "__get__" and "__set__" make instance hooks possible from then on (_tp_object_hooks_possible).
+void NoteHookKey(tp_machine* tp, const tp_obj& key)
+{
+    if (key.type == TP_STRING && key.len == 7 && key.chars[0] == '_' &&
+        (std::memcmp(key.chars, "__get__", 7) == 0 || std::memcmp(key.chars, "__set__", 7) == 0))
+        tp->object_hooks = true;
+}
+
+// Pairs up to this many go through PlacePairs (its work tables live on the stack).
+constexpr int32_t kMaxPairsPlaced = 64;
+
+// Fills a new empty dict with n pairs (keys at even places, values at odd ones), leaving it exactly as n
+// _tp_dict_put calls in order would: the same table size, each key in the same slot (and so the same order
+// a loop visits), a repeated key holding its last value. The puts' steps are replayed on tables of pair
+// numbers alone, growing from 8 slots and re-storing in slot order as _tp_dict_resize does; only the final
+// table is allocated and written. A new dict has no deleted slots, so only the growth rule applies.
+void PlacePairs(tp_machine* tp, tp_dict_block* d, int32_t n, const tp_obj* pairs)
+{
+    constexpr int32_t kMaxCap = 4 * kMaxPairsPlaced;  // the table the largest count can grow to
+    int32_t hashes[kMaxPairsPlaced];
+    int32_t valueOf[kMaxPairsPlaced];  // the pair whose value the key of pair i holds (a later repeat's)
+    int16_t tables[2][kMaxCap];        // pair numbers by slot, -1 where empty: the table now and the next
+    int32_t cap = 0, len = 0, now = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const tp_obj& key = pairs[2 * i];
+        const int32_t hash = key.type == TP_STRING ? HashBytes(key.chars, key.len) : tp_hash(tp, key);
+        hashes[i] = hash;
+        valueOf[i] = i;
+        int32_t found = -1;
+        for (int32_t k = 0; k < cap; k++) {
+            const int32_t held = tables[now][((hash & (cap - 1)) + k) & (cap - 1)];
+            if (held < 0) break;
+            if (hashes[held] != hash) continue;
+            const tp_obj& other = pairs[2 * held];
+            const bool same = key.type == TP_STRING ? other.type == TP_STRING && other.len == key.len &&
+                                                          _tp_same_text(other.chars, key.chars, key.len)
+                                                    : tp_equal(tp, key, other);
+            if (same) {
+                found = held;
+                break;
+            }
+        }
+        if (found >= 0) {
+            valueOf[found] = i;
+            continue;
+        }
+        if (len >= cap / 2) {
+            const int32_t grown = cap == 0 ? 8 : cap * 2;
+            int16_t* next = tables[1 - now];
+            for (int32_t k = 0; k < grown; k++) next[k] = -1;
+            for (int32_t k = 0; k < cap; k++) {
+                const int16_t held = tables[now][k];
+                if (held < 0) continue;
+                int32_t at = hashes[held] & (grown - 1);
+                while (next[at] >= 0) at = (at + 1) & (grown - 1);
+                next[at] = held;
+            }
+            cap = grown;
+            now = 1 - now;
+        }
+        int32_t at = hash & (cap - 1);
+        while (tables[now][at] >= 0) at = (at + 1) & (cap - 1);
+        tables[now][at] = static_cast<int16_t>(i);
+        len++;
+    }
+    tp_dict_slot* slots = tp_alloc_dict_slots(tp, cap);
+    for (int32_t k = 0; k < cap; k++) {
+        const int16_t held = tables[now][k];
+        if (held < 0) continue;
+        tp_dict_slot& slot = slots[k];
+        slot.state = TP_SLOT_LIVE;
+        slot.hash = hashes[held];
+        slot.key = pairs[2 * held];
+        slot.val = pairs[2 * valueOf[held] + 1];
+        NoteHookKey(tp, slot.key);
+    }
+    d->slots = slots;
+    d->cap = cap;
+    d->mask = cap - 1;
+    d->len = len;
+    d->used = len;
+    tp_dict_keys_changed(tp, d);
+}
+
 }  // namespace
 
 tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
@@ -83,7 +167,13 @@ tp_obj tp_make_dict(tp_machine* tp)
 tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs)
 {
     tp_obj r = tp_make_dict(tp);
-    for (int32_t i = 0; i < n; i++) _tp_dict_put_grey(tp, r.dict, pairs[2 * i], pairs[2 * i + 1]);
+    if (n <= 0) return r;
+    if (!tp || n > kMaxPairsPlaced) {
+        for (int32_t i = 0; i < n; i++) _tp_dict_put_grey(tp, r.dict, pairs[2 * i], pairs[2 * i + 1]);
+        return r;
+    }
+    PlacePairs(tp, r.dict, n, pairs);
+    for (int32_t i = 0; i < 2 * n; i++) tp_grey_value(tp, pairs[i]);
     return r;
 }
 
@@ -137,9 +227,7 @@ int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const 
         tp_dict_slot& slot = d->slots[i & d->mask];
         if (slot.state == TP_SLOT_LIVE) continue;
         if (slot.state == TP_SLOT_EMPTY) d->used++;
-        if (key.type == TP_STRING && key.len == 7 && key.chars[0] == '_' &&
-            (std::memcmp(key.chars, "__get__", 7) == 0 || std::memcmp(key.chars, "__set__", 7) == 0))
-            tp->object_hooks = true;
+        NoteHookKey(tp, key);
         slot.state = TP_SLOT_LIVE;
         slot.hash = hash;
         slot.key = key;

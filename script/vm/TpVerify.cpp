@@ -4,6 +4,9 @@
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpString.h"
 
+#include <cstring>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace tinypy {
@@ -98,6 +101,67 @@ private:
     std::string* mWhy;
 };
 
+// Code strings already found valid, kept whole: the verdict depends on the bytes alone, and a level board's
+// machine imports the same stored module code at every load. Only an entry with exactly the same bytes
+// stands for a verdict; the sampled hash only picks the candidates. Damaged code is never kept, so it is
+// checked (and its reason given) every time.
+class VerifiedCodes {
+public:
+    bool Contains(std::string_view bytes)
+    {
+        if (bytes.size() < kSmallestKept) return false;
+        const uint64_t hash = Sample(bytes);
+        const std::lock_guard<std::mutex> hold(mLock);
+        for (const Entry& entry : mEntries)
+            if (entry.hash == hash && entry.bytes.size() == bytes.size() &&
+                std::memcmp(entry.bytes.data(), bytes.data(), bytes.size()) == 0)
+                return true;
+        return false;
+    }
+
+    void Add(std::string_view bytes)
+    {
+        if (bytes.size() < kSmallestKept) return;
+        const uint64_t hash = Sample(bytes);
+        const std::lock_guard<std::mutex> hold(mLock);
+        if (mEntries.size() >= kMaxEntries || mBytes + bytes.size() > kMaxBytes) return;
+        mEntries.push_back(Entry{hash, std::string(bytes)});
+        mBytes += bytes.size();
+    }
+
+private:
+    // Small strings (an evaluated line's code) cost little to check and may be many.
+    static constexpr size_t kSmallestKept = 256;
+    static constexpr size_t kMaxEntries = 256;
+    static constexpr size_t kMaxBytes = size_t{16} << 20;
+    static constexpr size_t kSamples = 64;
+
+    struct Entry {
+        uint64_t hash;
+        std::string bytes;
+    };
+
+    // The length and up to 64 bytes spread over the string (FNV-1a).
+    static uint64_t Sample(std::string_view bytes)
+    {
+        uint64_t hash = 14695981039346656037ull ^ bytes.size();
+        const size_t step = bytes.size() / kSamples + 1;
+        for (size_t i = 0; i < bytes.size(); i += step)
+            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+        return hash;
+    }
+
+    std::mutex mLock;
+    std::vector<Entry> mEntries;
+    size_t mBytes = 0;
+};
+
+VerifiedCodes& Verified()
+{
+    static VerifiedCodes codes;
+    return codes;
+}
+
 }  // namespace
 
 bool tp_code_is_valid(const unsigned char* code, int32_t len, std::string* why)
@@ -112,9 +176,12 @@ bool tp_code_is_valid(const unsigned char* code, int32_t len, std::string* why)
 void tp_verify_code(tp_machine* tp, const tp_obj& code)
 {
     if (code.type != TP_STRING) tp_raise(tp, "(tp_verify) RuntimeError: code is not a string");
+    const std::string_view bytes(code.chars, code.len > 0 ? static_cast<size_t>(code.len) : 0);
+    if (Verified().Contains(bytes)) return;
     std::string why;
     if (!tp_code_is_valid(reinterpret_cast<const unsigned char*>(code.chars), code.len, &why))
         tp_throw(tp, tp_format_string(tp, "(tp_verify) RuntimeError: %s", why.c_str()));
+    Verified().Add(bytes);
 }
 
 }  // namespace tinypy

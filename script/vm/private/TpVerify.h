@@ -6,7 +6,9 @@
 // string is checked once before a frame runs it: whole words, known opcodes, each function body starting
 // with REGS and using only registers below that count, inline data (NUMBER, STRING, DEF, POS) inside the
 // code, and jumps, handlers and skips landing on instruction boundaries of the same function. Verified code
-// can neither read nor write outside its own bytes or its register window.
+// can neither read nor write outside its own bytes or its register window. The verdict depends on the bytes
+// alone: code strings found valid are remembered whole (process-wide), and the same bytes again pass
+// without a second check; damaged code is checked every time.
 
 #include "script/vm/private/TpValue.h"
 

@@ -478,3 +478,49 @@ TEST_F(LevelScriptModulesTest, SavePrimitivesWorkOnTheBoardsScriptStream)
 }
 
 }  // namespace
+
+TEST_F(LevelScriptModulesTest, DictsReadBackSaveToTheSameBytes)
+{
+    // The order a dict visits its keys is written into the save: a dict read back must visit them in the same
+    // order, so saving it again gives the same bytes. Dicts whose keys collide and move as the table grows,
+    // repeated saves of one record, one with deleted keys, nested ones and one above the size LoadSimple's
+    // dicts are built at once for.
+    LevelBoard& board = *world.board;
+    SerializeContainer first;
+    board.scriptStream = &first;
+    Run(R"(record = {'status': 'normal', 'is_shown': 1, 'is_hidden': 0, 'is_deactivated': 0, 'is_indians': 0,
+          'is_going_home': 0, 'energy': 100, 'is_under_attack': 0, 'restore_eff_k': 1, 'max_variant': '',
+          'current_effectiveness': 100, 'is_offscreen': 0}
+record['opened'] = 1
+crowded = {}
+i = 0
+while i < 15:
+    crowded[i * 8] = i
+    crowded['k' + str(i)] = {'inner': i, i: 'x'}
+    i = i + 1
+large = {}
+i = 0
+while i < 100:
+    large[100 - i] = i
+    i = i + 1
+holes = {'a': 1, 'b': 2, 'c': 3, 'd': 4, 'e': 5}
+del holes['b']
+del holes['d']
+holes['f'] = 6
+SAVED = [record, crowded, large, holes, {}, {'only': record}]
+MODULES['dicts_kept'] = {'saved': SAVED}
+for d in SAVED:
+    LBoard.SaveSimple(d)
+)");
+    const std::vector<unsigned char> written(first.GetBuffer().begin(), first.GetBuffer().end());
+    ASSERT_GT(written.size(), 1000u);
+    first.SetWriting(false);
+    first.SetReading(true);
+    Run("READ = []\nfor d in MODULES['dicts_kept']['saved']:\n    READ.append(LBoard.LoadSimple())\n"
+        "MODULES['dicts_kept']['read'] = READ\n");
+    SerializeContainer second;
+    board.scriptStream = &second;
+    Run("for d in MODULES['dicts_kept']['read']:\n    LBoard.SaveSimple(d)\n");
+    EXPECT_EQ(std::vector<unsigned char>(second.GetBuffer().begin(), second.GetBuffer().end()), written);
+    board.scriptStream = nullptr;
+}

@@ -139,6 +139,72 @@ TEST_P(ContainerTest, DictGrowsAtHalfFullAndStartsAtEight)
     EXPECT_EQ(d.dict->mask, 31);
 }
 
+TEST_P(ContainerTest, DictMadeFromPairsEqualsOneSetAfterAnother)
+{
+    // tp_make_dict_n builds its table once: every slot (so the order a loop visits) must be the one that
+    // setting the pairs one by one leaves, through collisions that growing reorders, repeated keys (the last
+    // value stays) and counts on both sides of where it goes the step-by-step way.
+    const std::vector<std::string> record = {"status",
+                                             "is_shown",
+                                             "is_hidden",
+                                             "is_deactivated",
+                                             "is_indians",
+                                             "is_going_home",
+                                             "energy",
+                                             "is_under_attack",
+                                             "restore_eff_k",
+                                             "max_variant",
+                                             "current_effectiveness",
+                                             "is_offscreen",
+                                             "opened"};
+    std::vector<std::vector<tp_obj>> keySets;
+    std::vector<tp_obj> keys;
+    for (const std::string& k : record) keys.push_back(Str(k.c_str()));
+    keySets.push_back(keys);
+    keySets.push_back(std::vector<tp_obj>(keys.rbegin(), keys.rend()));
+    keys.clear();
+    for (double from = 0; keys.size() < 20; from = keys.back().num + 1)
+        keys.push_back(Num(KeyWithHome(tp, 3, 8, from)));
+    keySets.push_back(keys);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const char* const words[] = {"a", "b", "__get__", "status", "energy", "x1", "x2", "long key of some length"};
+    for (int trial = 0; trial < 300; trial++) {
+        const uint32_t n = trial < 4 ? 63 + trial : 1 + next(64);
+        keys.clear();
+        for (uint32_t i = 0; i < n; i++)
+            keys.push_back(next(3) == 0 ? Str(words[next(8)]) : Num(static_cast<double>(next(trial % 2 ? 48 : 4000))));
+        keySets.push_back(keys);
+    }
+    for (size_t c = 0; c < keySets.size(); c++) {
+        const std::vector<tp_obj>& set = keySets[c];
+        std::vector<tp_obj> pairs;
+        tp_obj expected = Keep(tp_make_dict(tp));
+        for (size_t i = 0; i < set.size(); i++) {
+            pairs.push_back(set[i]);
+            pairs.push_back(Num(static_cast<double>(i)));
+            tp_set(tp, expected, set[i], Num(static_cast<double>(i)));
+        }
+        const tp_obj made = Keep(tp_make_dict_n(tp, static_cast<int32_t>(set.size()), pairs.data()));
+        const tp_dict_block& a = *made.dict;
+        const tp_dict_block& b = *expected.dict;
+        ASSERT_EQ(a.cap, b.cap) << c;
+        ASSERT_EQ(a.mask, b.mask) << c;
+        ASSERT_EQ(a.len, b.len) << c;
+        ASSERT_EQ(a.used, b.used) << c;
+        for (int32_t n = 0; n < a.cap; n++) {
+            ASSERT_EQ(a.slots[n].state, b.slots[n].state) << c << " slot " << n;
+            if (a.slots[n].state != TP_SLOT_LIVE) continue;
+            EXPECT_EQ(a.slots[n].hash, b.slots[n].hash) << c << " slot " << n;
+            EXPECT_TRUE(tp_equal(tp, a.slots[n].key, b.slots[n].key)) << c << " slot " << n;
+            EXPECT_EQ(a.slots[n].val.num, b.slots[n].val.num) << c << " slot " << n;
+        }
+    }
+}
+
 TEST_P(ContainerTest, ProbingStartsAtTheHomeSlotAndSkipsForward)
 {
     tp_obj d = Keep(tp_make_dict(tp));

@@ -115,3 +115,35 @@ TEST_P(VerifyTest, CodeNeedNotBeAligned)
     tp_obj code = tp_substring(padded, 1, padded.len);
     EXPECT_EQ(tp_exec(tp, code, Keep(tp_make_dict(tp))).num, 6.25);
 }
+
+TEST_P(VerifyTest, CodeFoundValidBeforeVouchesOnlyForTheSameBytes)
+{
+    // Long enough to be remembered once it has run; then every copy with one word broken, the string cut
+    // short and the string lengthened must still be refused with the reason of a first check.
+    constexpr int32_t kWords = 200;
+    std::string valid = Regs(1);
+    for (int32_t i = 1; i + 1 < kWords; i++) valid += Word(TP_IPASS);
+    valid += Word(TP_IEOF);
+    for (int pass = 0; pass < 2; pass++)
+        EXPECT_EQ(tp_exec(tp, Keep(Copy(valid)), Keep(tp_make_dict(tp))).type, TP_NONE);
+    const auto run = [&](const std::string& bytes) {
+        return Uncaught([&] { tp_exec(tp, Keep(Copy(bytes)), Keep(tp_make_dict(tp))); });
+    };
+    std::vector<std::pair<std::string, std::string>> damaged;  // bytes, the reason they are refused for
+    for (int32_t w = 1; w < kWords; w++) {
+        std::string broken = valid;
+        broken[static_cast<size_t>(w) * 4] = static_cast<char>(255);
+        damaged.emplace_back(broken, "invalid instruction at word " + std::to_string(w));
+    }
+    damaged.emplace_back(valid.substr(0, valid.size() - 4), "code ends without");
+    damaged.emplace_back(valid + "x", "whole number of instruction words");
+    damaged.emplace_back(valid + Word(TP_IPASS), "code ends without");
+    for (const auto& [bytes, reason] : damaged) {
+        for (int pass = 0; pass < 2; pass++) {
+            const std::string error = run(bytes);
+            EXPECT_EQ(error.rfind("(tp_verify) RuntimeError: ", 0), 0u) << reason << ": " << error;
+            EXPECT_NE(error.find(reason), std::string::npos) << reason << ": " << error;
+        }
+    }
+    EXPECT_EQ(tp->cur, 0);
+}

@@ -569,7 +569,8 @@ void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, int texCoordSets)
         applySampler(state, stage);
         if (cache.colorOp != s[D3DTSS_COLOROP] || cache.colorArg1 != s[D3DTSS_COLORARG1] ||
             cache.colorArg2 != s[D3DTSS_COLORARG2] || cache.alphaOp != s[D3DTSS_ALPHAOP] ||
-            cache.alphaArg1 != s[D3DTSS_ALPHAARG1] || cache.alphaArg2 != s[D3DTSS_ALPHAARG2]) {
+            cache.alphaArg1 != s[D3DTSS_ALPHAARG1] || cache.alphaArg2 != s[D3DTSS_ALPHAARG2] ||
+            cache.textureFactor != state.renderStates[D3DRS_TEXTUREFACTOR]) {
             gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             applyCombiner(gl, false, s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2]);
             applyCombiner(gl, true, s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2]);
@@ -582,6 +583,7 @@ void D3D9GlRenderer::applyStages(const D3D9DeviceState& state, int texCoordSets)
             cache.alphaOp = s[D3DTSS_ALPHAOP];
             cache.alphaArg1 = s[D3DTSS_ALPHAARG1];
             cache.alphaArg2 = s[D3DTSS_ALPHAARG2];
+            cache.textureFactor = state.renderStates[D3DRS_TEXTUREFACTOR];
         }
         const int set = static_cast<int>(s[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
         if (set < texCoordSets) {

@@ -70,6 +70,7 @@ private:
         GLuint texture = 0;
         DWORD colorOp = 0, colorArg1 = 0, colorArg2 = 0;
         DWORD alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+        DWORD textureFactor = 0;
         int texCoordSet = -1;
     };
 

@@ -161,6 +161,34 @@ TEST_F(DeviceDrawing, BlendingAndColourModulation)
     EXPECT_EQ(pixels[8], 0xFF00FFFFu) << "additive";
 }
 
+TEST_F(DeviceDrawing, ATextureFactorChangedAloneReachesTheStage)
+{
+    IDirect3DTexture9* white = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    white->LockRect(0, &locked, nullptr, 0);
+    const D3DCOLOR texel = 0xFFFFFFFFu;
+    std::memcpy(locked.pBits, &texel, 4);
+    white->UnlockRect(0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    set2DStates();
+    device->SetTexture(0, white);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    // Only the factor changes between the draws: the stage's combiner stays as it was.
+    const D3DCOLOR factors[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (int i = 0; i < 3; ++i) {
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, factors[i]);
+        drawQuad(float(8 * i), 0, float(8 * i + 4), 4, 0xFFFFFFFFu);
+    }
+    device->SetTexture(0, nullptr);
+    white->Release();
+    auto pixels = readBackBuffer();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixels[size_t(8 * i)], factors[i]) << "draw " << i;
+}
+
 TEST_F(DeviceDrawing, SecondStageMultipliesAlphaByTheMask)
 {
     auto solid = [&](D3DCOLOR value) {

@@ -19,6 +19,8 @@
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -90,7 +92,9 @@ inline std::string ReadText(const std::string& path)
 
 // The run folder (the program's own) made the working folder, with the generated level written into the
 // sample's campaign folder while the object lives. `ok` is false when the sample's 1_1 settings are not
-// beside the program.
+// beside the program. Benchmarks running at the same time in one folder share the generated files (they are
+// the same bytes): each holds a shared lock on a lock file beside them while it lives, and the last one to
+// end, the only one that can take the lock exclusively, removes them.
 class SampleRunFolder {
 public:
     SampleRunFolder()
@@ -98,6 +102,8 @@ public:
         folder = std::filesystem::canonical("/proc/self/exe").parent_path();
         std::filesystem::current_path(folder);
         const std::string campaign = "res/xml/campaign/";
+        mLock = open((campaign + ".generated-level.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (mLock >= 0) flock(mLock, LOCK_SH);
         const std::string settings = ReadText(campaign + "level_settings1_1.xml");
         if (settings.empty()) {
             std::fprintf(stderr, "no %slevel_settings1_1.xml beside the program\n", campaign.c_str());
@@ -112,9 +118,11 @@ public:
     }
     ~SampleRunFolder()
     {
-        if (!ok) return;
-        std::remove(mLevelPath.c_str());
-        std::remove(mSettingsPath.c_str());
+        if (ok && (mLock < 0 || flock(mLock, LOCK_EX | LOCK_NB) == 0)) {
+            std::remove(mLevelPath.c_str());
+            std::remove(mSettingsPath.c_str());
+        }
+        if (mLock >= 0) close(mLock);
     }
     SampleRunFolder(const SampleRunFolder&) = delete;
     SampleRunFolder& operator=(const SampleRunFolder&) = delete;
@@ -133,6 +141,7 @@ public:
 private:
     std::string mLevelPath;
     std::string mSettingsPath;
+    int mLock = -1;
 };
 
 // What the user-interface script gets for the benchmark: a player, and the level-start dialog closed the

@@ -13,6 +13,9 @@
 //   more entries than buckets (maximum load factor 1); a rebuild takes the entries in their old order
 //   and puts each at the front of its new bucket, so the order within a bucket reverses;
 // - removing an entry leaves the order of the others as it was.
+// A dictionary takes its buckets at its first entry: until then it holds the starting count without
+// storing it, so the many dictionaries that stay empty (an item variant read from a saved game has ten)
+// allocate nothing.
 // Dictionaries created with `new` come from a pool of their own class (512 per slab).
 
 #include "core/AvHash.h"
@@ -90,7 +93,7 @@ public:
     using iterator = Iter<false>;
     using const_iterator = Iter<true>;
 
-    AvHashDict() : mBuckets(AvHashNextBucketCount(0), nullptr) {}
+    AvHashDict() = default;
 
     // The copy has the same bucket count, entries and visiting order as the source.
     AvHashDict(const AvHashDict& other) : mBuckets(other.mBuckets.size(), nullptr) { CopyInOrder(other); }
@@ -220,8 +223,8 @@ public:
 
     size_type size() const { return mCount; }
     bool empty() const { return mCount == 0; }
-    size_type bucket_count() const { return mBuckets.size(); }
-    size_type bucket(const K& key) const { return Hash()(key) % mBuckets.size(); }
+    size_type bucket_count() const { return mBuckets.empty() ? AvHashNextBucketCount(0) : mBuckets.size(); }
+    size_type bucket(const K& key) const { return Hash()(key) % bucket_count(); }
     float max_load_factor() const { return kMaxLoadFactor; }
 
     void swap(AvHashDict& other) { Swap(other); }
@@ -248,6 +251,7 @@ private:
 
     Node* FindNode(const K& key, uint32_t hash) const
     {
+        if (mCount == 0) return nullptr;  // also when the buckets are not taken yet
         const std::size_t b = hash % mBuckets.size();
         for (Node* n = mBuckets[b]; n && BucketOf(n) == b; n = n->next)
             if (n->hash == hash && Equal()(n->value.first, key)) return n;
@@ -264,11 +268,15 @@ private:
         return {iterator(n), true};
     }
 
-    // Rebuilds the table when it must hold more than one entry per bucket afterwards.
+    // Rebuilds the table when it must hold more than one entry per bucket afterwards; otherwise takes
+    // the starting buckets if it has none yet and is to hold an entry.
     void Grow(std::size_t entries)
     {
         const auto hint = static_cast<uint64_t>(static_cast<float>(entries) / kMaxLoadFactor);
-        if (hint > mBuckets.size()) Rehash(AvHashNextBucketCount(hint));
+        if (hint > bucket_count())
+            Rehash(AvHashNextBucketCount(hint));
+        else if (mBuckets.empty() && entries > 0)
+            mBuckets.assign(AvHashNextBucketCount(0), nullptr);
     }
 
     void Rehash(std::size_t newCount)
@@ -418,7 +426,7 @@ private:
         std::swap(mCount, other.mCount);
     }
 
-    std::vector<Node*> mBuckets;  // first entry of each bucket, or null
+    std::vector<Node*> mBuckets;  // first entry of each bucket, or null; none before the first entry
     Node* mHead = nullptr;
     Node* mTail = nullptr;
     std::size_t mCount = 0;

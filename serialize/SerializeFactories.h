@@ -69,10 +69,27 @@ T* CheckedCast(ISerializeItem* item, int id)
 
 // A factory may not register an id twice: a second object for one id means the stream refers to
 // the id with different classes or forms.
+inline void CheckUnregistered(const SerializeIdTable<ISerializeItem*>& raw, int id)
+{
+    if (raw.count(id) != 0) ThrowSerializeError("Serialized object %d is referred to with different classes", id);
+}
 inline void CheckUnregistered(int id)
 {
-    if (GetSerializeItemRawRegistry().find(id) != GetSerializeItemRawRegistry().end())
-        ThrowSerializeError("Serialized object %d is referred to with different classes", id);
+    CheckUnregistered(GetSerializeItemRawRegistry(), id);
+}
+
+// The static form factory with the class's table already at hand (a load reads a quarter of a million
+// map cells; each registry getter is a call with a guard).
+template <class T>
+T* CreateStaticObjectIn(SerializeIdTable<T*>& table, int id)
+{
+    if (id == 0) return nullptr;
+    auto& raw = GetSerializeItemRawRegistry();
+    CheckUnregistered(raw, id);
+    T* object = NewBlankSerializedObject<T>();
+    table.Insert(id, object);
+    raw.Insert(id, static_cast<ISerializeItem*>(object));
+    return object;
 }
 
 }  // namespace SerializeDetail
@@ -111,11 +128,12 @@ template <class T>
 yasper::ptr<T> CreateSerializedObject(int id)
 {
     if (id == 0) return yasper::ptr<T>();
-    SerializeDetail::CheckUnregistered(id);
+    auto& raw = GetSerializeItemRawRegistry();
+    SerializeDetail::CheckUnregistered(raw, id);
     yasper::ptr<T> object(NewBlankSerializedObject<T>());
     ISerializeItem* item = object.GetRawPointer();
     GetSerializeItemRegistry().Insert(id, yasper::ptr<ISerializeItem>(object));
-    GetSerializeItemRawRegistry().Insert(id, item);
+    raw.Insert(id, item);
     return object;
 }
 
@@ -132,12 +150,7 @@ T* CreateSerializedRawObject(int id)
 template <class T>
 T* CreateSerializedStaticObject(int id)
 {
-    if (id == 0) return nullptr;
-    SerializeDetail::CheckUnregistered(id);
-    T* object = NewBlankSerializedObject<T>();
-    SerializeStaticTable<T>::Get().Insert(id, object);
-    GetSerializeItemRawRegistry().Insert(id, static_cast<ISerializeItem*>(object));
-    return object;
+    return SerializeDetail::CreateStaticObjectIn(SerializeStaticTable<T>::Get(), id);
 }
 
 }  // namespace Sexy

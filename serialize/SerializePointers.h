@@ -101,12 +101,13 @@ void SerializeStaticPtr(SerializeContainer* container, T** pointer)
         *pointer = nullptr;
         return;
     }
+    auto& table = SerializeStaticTable<T>::Get();
     T* found = nullptr;
-    if (SerializeStaticTable<T>::Get().TryGet(id, &found)) {
+    if (table.TryGet(id, &found)) {
         *pointer = found;
         return;
     }
-    *pointer = CreateSerializedStaticObject<T>(id);
+    *pointer = SerializeDetail::CreateStaticObjectIn(table, id);
     SerializeDetail::ReadNewObjectBody(container, id, *pointer);
 }
 

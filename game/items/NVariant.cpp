@@ -75,6 +75,15 @@ NVariant::NVariant(const NVariant* source)
     disabledEffects = source->disabledEffects;
 }
 
+NVariant::NVariant(BlankForRead)
+    : attributes(new AttrDict()), images(new ImageDict()), resValues(new ResDict()), effects(new EffectDict())
+{}
+
+NVariant* NVariant::NewBlankForRead()
+{
+    return new NVariant(BlankForRead{});
+}
+
 NVariant::~NVariant() = default;
 
 size_t NVariant::EntryCount() const
@@ -350,6 +359,8 @@ void NVariant::Serialize(SerializeContainer* container)
     container->SerializeRect(&imagesRect);
     container->SerializeBool(&mapPlace);
     SerializeSharedPtr(container, &tiles);
+    // A record without a footprint (id 0) leaves the variant with an empty one, as a blank variant has.
+    if (container->IsReading() && !tiles.IsValid()) tiles = yasper::ptr<ItemTiles>(new ItemTiles());
 }
 
 }  // namespace Sexy

@@ -21,6 +21,7 @@
 #include "game/items/NRes.h"
 #include "platform/yasper.h"
 #include "serialize/ISerializeItem.h"
+#include "serialize/SerializeFactories.h"
 
 #include <pugixml.hpp>
 
@@ -56,6 +57,10 @@ public:
     // A variant for one item: index, name and rectangles copied, entries and footprint shared, the
     // disabled uids and the caches empty.
     yasper::ptr<NVariant> Clone() const;
+
+    // The blank variant a saved game's record is read into: empty entries and no footprint, since the
+    // record brings its own (Serialize makes an empty one only when the record has none).
+    static NVariant* NewBlankForRead();
 
     bool HasAttr(const std::string& name) const;
     // The text cache, else the attribute's text, else empty. Not cached.
@@ -110,6 +115,14 @@ private:
         const NVariant& source;
     };
     explicit NVariant(SharedWith shared);
+    struct BlankForRead {};
+    explicit NVariant(BlankForRead);
 };
+
+template <>
+inline NVariant* NewBlankSerializedObject<NVariant>()
+{
+    return NVariant::NewBlankForRead();
+}
 
 }  // namespace Sexy

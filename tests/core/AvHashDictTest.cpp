@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Sexy::AvHashDict;
@@ -306,4 +308,70 @@ TEST(AvHashDict, RandomOperationsFollowTheOrderRules)
         ASSERT_EQ(d.bucket_count(), model.buckets) << "step " << step;
         ASSERT_EQ(HashKeys(d), model.keys) << "step " << step;
     }
+}
+
+TEST(AvHashDict, AnEmptyDictWithoutBucketsYetActsAsOneOfSevenBuckets)
+{
+    // Every way of reaching an empty dictionary that has not taken its buckets, or has given them away.
+    const auto fresh = [] { return IntDict(); };
+    const auto grown = [] {
+        IntDict d;
+        for (int k = 0; k < 30; ++k) d.Insert(k, k);
+        return d;
+    };
+    std::vector<std::pair<const char*, IntDict>> cases;
+    cases.emplace_back("fresh", fresh());
+    {
+        IntDict source = grown();
+        IntDict taker(std::move(source));
+        cases.emplace_back("moved from by construction", std::move(source));
+    }
+    {
+        IntDict source = grown();
+        IntDict taker;
+        taker = std::move(source);
+        cases.emplace_back("moved from by assignment", std::move(source));
+    }
+    {
+        const IntDict source;
+        cases.emplace_back("copy of a fresh one", IntDict(source));
+    }
+    {
+        IntDict d;
+        d = fresh();
+        d.Clear();
+        d.Assign(fresh());
+        d.Merge(fresh());
+        cases.emplace_back("cleared, assigned, merged", std::move(d));
+    }
+    for (auto& [name, d] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(d.empty());
+        EXPECT_EQ(d.bucket_count(), 7u);
+        EXPECT_EQ(d.bucket(10), 3u);
+        int out = -1;
+        EXPECT_FALSE(d.TryGet(0, &out));
+        EXPECT_EQ(d.find(0), d.end());
+        EXPECT_EQ(d.count(0), 0u);
+        EXPECT_EQ(d.erase(0), 0u);
+        d.Remove(0);
+        EXPECT_THROW(d.at(0), std::out_of_range);
+        EXPECT_EQ(d.begin(), d.end());
+        const IntDict copy(d);
+        EXPECT_EQ(copy.bucket_count(), 7u);
+
+        // Entries then go in as into seven buckets: 14 right after 0 in bucket 0, 10 after 3 in bucket 3.
+        for (int k : {0, 7, 14, 3}) d.Insert(k, k);
+        d[10] = 10;
+        EXPECT_EQ(HashKeys(d), (std::vector<int>{0, 14, 7, 3, 10}));
+        EXPECT_EQ(d.bucket_count(), 7u);
+        for (int k = 20; k < 23; ++k) d.Insert(k, k);
+        EXPECT_EQ(d.bucket_count(), 23u);
+        EXPECT_EQ(d.size(), 8u);
+    }
+
+    // An emptied dictionary keeps its bucket count, and so does its copy.
+    IntDict cleared = grown();
+    cleared.Clear();
+    EXPECT_EQ(IntDict(cleared).bucket_count(), 53u);
 }

@@ -333,3 +333,51 @@ TEST(ItemTemplate, SavedBodyRoundTripsWithSharedVariants)
     EXPECT_EQ(readOne->index, 1);
     EXPECT_EQ(readOne->imagesRect, mill->GetVariantByName("level_2")->imagesRect);
 }
+
+TEST(NVariant, ReadVariantsSaveAgainToTheSameBytes)
+{
+    // Variant 0 fills every cache; level_2 keeps most of them empty and a clone shares its footprint;
+    // level_3 is saved without a footprint.
+    yasper::ptr<ItemTemplate> mill = ReadTemplate(kMill);
+    const auto zero = mill->GetDefaultVariant();
+    zero->SetAttrInt("gold", 4);
+    zero->GetAttrBool("label");
+    zero->GetAttrCell("label");
+    zero->GetAttrPoint("label");
+    zero->SetAttrFromText("label", "Old mill");
+    const yasper::ptr<NVariant> clone = mill->GetVariantByName("level_2")->Clone();
+    mill->GetVariantByName("level_3")->tiles = yasper::ptr<ItemTiles>();
+    const auto write = [&](yasper::ptr<ItemTemplate>& item, yasper::ptr<NVariant>& variant) {
+        return worldtest::SaveGame([&](SerializeContainer& main) {
+            SerializeSharedPtr(&main, &item);
+            SerializeSharedPtr(&main, &variant);
+        });
+    };
+    yasper::ptr<NVariant> savedClone = clone;
+    const auto bytes = write(mill, savedClone);
+
+    yasper::ptr<ItemTemplate> read;
+    yasper::ptr<NVariant> readClone;
+    worldtest::LoadGame(bytes, [&](SerializeContainer& main) {
+        SerializeSharedPtr(&main, &read);
+        SerializeSharedPtr(&main, &readClone);
+    });
+    ASSERT_TRUE(read.IsValid());
+    ASSERT_TRUE(readClone.IsValid());
+    const auto readTwo = read->GetVariantByName("level_2");
+    EXPECT_EQ(readClone->tiles.GetRawPointer(), readTwo->tiles.GetRawPointer());
+    EXPECT_EQ(*readTwo->tiles, *mill->GetVariantByName("level_2")->tiles);
+    // A record without a footprint gives an empty one, as a blank variant has.
+    const auto readThree = read->GetVariantByName("level_3");
+    ASSERT_TRUE(readThree->tiles.IsValid());
+    EXPECT_EQ(*readThree->tiles, ItemTiles());
+    // The empty caches read back take entries again.
+    readTwo->SetAttrInt("speed", 9);
+    EXPECT_EQ(readTwo->GetAttrInt("speed"), 9);
+    readTwo->SetAttrInt("speed", 3);
+    readTwo->intCache.Remove("speed");
+
+    // Saved again, with level_3's footprint dropped as before, the bytes are the same.
+    readThree->tiles = yasper::ptr<ItemTiles>();
+    EXPECT_EQ(write(read, readClone), bytes);
+}

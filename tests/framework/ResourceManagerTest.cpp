@@ -1319,6 +1319,9 @@ TEST_F(LoadingTest, APictureWhoseDecodeSaysAnythingIsDecodedAndLoggedByItsGroups
             Fresh();
             TheDecodes().Clear();
             ASSERT_TRUE(Parse(Section(std::string("<Image path=\"") + name + "\" id=\"PIC\"/>", "LEVEL")));
+            // The process's first clock reading logs the system's lines once; take it before either capture
+            // so the two logs hold only what the loads wrote, whatever test ran first.
+            KMiscTools::startUp();
             enginetest::LogCapture log;
             if (ahead) {
                 Manager()->DecodeGroupAhead(u"LEVEL");

@@ -25,8 +25,10 @@
 #include "serialize/SerializeError.h"
 #include "serialize/SerializeRegistries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -231,8 +233,9 @@ namespace {
 
 // The byte arrays of the last save (its two streams and the assembled stream, into which the object
 // table is written) with their room: the next save of a level writes about as much, into memory already
-// reserved and touched rather than into fresh pages that fault in one by one. Saves run on the main
-// thread; the lock only keeps two saves from sharing the arrays.
+// reserved and touched rather than into fresh pages that fault in one by one; a load reads into them
+// too. Saves run on the main thread and loads on the loading thread: the lock keeps two of them from
+// sharing the arrays (the one that finds the room taken makes arrays of its own).
 struct SaveRoom {
     AvArray<unsigned char> main, script, out;
 };
@@ -252,6 +255,38 @@ void KeepSaveRoom(SaveRoom room)
     std::lock_guard<std::mutex> hold(gSaveRoomLock);
     gSaveRoom = std::move(room);
 }
+
+// A load's arrays come from the room and go back to it: the body decompresses into the room's assembled
+// stream, the split copies the two smaller blocks into its two streams' arrays, and at the end (a failure
+// too) the largest arrays go back, the largest as the next assembled stream.
+class LoadRoom {
+public:
+    LoadRoom(SerializeContainer* table, SerializeContainer* script, SerializeContainer* main)
+        : mRoom(TakeSaveRoom()), mBlocks{table, script, main}
+    {
+        script->GetBuffer().swap(mRoom.script);
+        main->GetBuffer().swap(mRoom.main);
+    }
+    LoadRoom(const LoadRoom&) = delete;
+    LoadRoom& operator=(const LoadRoom&) = delete;
+    ~LoadRoom()
+    {
+        AvArray<unsigned char>* arrays[4] = {&mRoom.out, &mBlocks[0]->GetBuffer(), &mBlocks[1]->GetBuffer(),
+                                             &mBlocks[2]->GetBuffer()};
+        std::sort(std::begin(arrays), std::end(arrays),
+                  [](const auto* a, const auto* b) { return a->capacity() > b->capacity(); });
+        SaveRoom room;
+        room.out.swap(*arrays[0]);
+        room.main.swap(*arrays[1]);
+        room.script.swap(*arrays[2]);
+        KeepSaveRoom(std::move(room));
+    }
+    AvArray<unsigned char>* Stream() { return &mRoom.out; }
+
+private:
+    SaveRoom mRoom;
+    SerializeContainer* mBlocks[3];
+};
 
 }  // namespace
 
@@ -336,12 +371,13 @@ bool Game::Load()
 void Game::ReadSavedGame()
 {
     ProfileManager* profiles = ProfileManager::Instance();
-    AvArray<unsigned char> bytes;
-    if (!profiles || !profiles->ReadSave(bytes)) ThrowSerializeError("the saved game could not be read");
-    if (!HudRecordSerializer()) ThrowSerializeError("the interface cannot be loaded");
     SerializeContainer table;
     SerializeContainer script;
     SerializeContainer main;
+    LoadRoom room(&table, &script, &main);
+    AvArray<unsigned char> bytes;
+    if (!profiles || !profiles->ReadSave(bytes, room.Stream())) ThrowSerializeError("the saved game could not be read");
+    if (!HudRecordSerializer()) ThrowSerializeError("the interface cannot be loaded");
     SplitSavedGame(std::move(bytes), &table, &script, &main);
     main.LinkObjectTable(&table);
     // The board and interface are the game's while they are read (the loading thread's application

@@ -516,7 +516,7 @@ std::string ProfileManager::GetSaveModeName()
     return kModeNames[0];
 }
 
-bool ProfileManager::ReadSave(AvArray<unsigned char>& stream)
+bool ProfileManager::ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room)
 {
     const std::u16string path = GetSaveFileName();
     if (path.empty()) return false;
@@ -534,16 +534,17 @@ bool ProfileManager::ReadSave(AvArray<unsigned char>& stream)
         return false;
     }
     const uint32_t bodyLength = static_cast<uint32_t>(file.size - kSaveHeaderBytes);
-    // The body decompresses into a fresh array that then takes the caller's place, so a damaged save
-    // leaves the caller's array as it was.
+    // The body decompresses into an array of its own (the room's, when there is one) that then takes the
+    // caller's place, so a damaged save leaves the caller's array as it was.
     std::vector<unsigned char> body;
-    if (!KMiscTools::decompressToVector(file.bytes.get() + kSaveHeaderBytes, bodyLength, static_cast<uint32_t>(length),
-                                        body)) {
+    if (room) body.swap(*room);
+    const bool decompressed = KMiscTools::decompressToVector(file.bytes.get() + kSaveHeaderBytes, bodyLength,
+                                                             static_cast<uint32_t>(length), body);
+    if (decompressed) stream.swap(body);
+    if (room) room->swap(body);
+    if (!decompressed)
         EngineLog("ProfileManager::ReadSave the saved game's body does not decompress to %d bytes", length);
-        return false;
-    }
-    stream.swap(body);
-    return true;
+    return decompressed;
 }
 
 bool ProfileManager::ReadSaveHeader(int& episode, int& level, std::string& modeName)

@@ -72,7 +72,9 @@ public:
     // Saved game. The stream is the assembled saved-game byte array.
     std::u16string GetSaveFileName() const;
     bool WriteSave(const AvArray<unsigned char>& stream, int episode, int level);
-    bool ReadSave(AvArray<unsigned char>& stream);
+    // With a room, the body decompresses into the room's memory (already touched, when a save or load
+    // left it there) and the stream's earlier array becomes the room.
+    bool ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room = nullptr);
     bool ReadSaveHeader(int& episode, int& level, std::string& modeName);
     // The game mode's name as WriteSave stores it for the current player ("normal" for a mode it does
     // not know).

@@ -163,7 +163,9 @@ TEST_F(ProfileManagerTest, LongAndZeroFilledListsAreBoundedAndKeptAsDamaged)
         ASSERT_EQ(loaded.size(), c.names);
         for (size_t i = 0; i < loaded.size(); ++i) ASSERT_EQ(loaded[i], u"P" + StringToWString(std::to_string(i)));
         EXPECT_EQ(Exists(DataPath(u"users.dat.damaged")), c.damaged);
-        if (c.damaged) EXPECT_EQ(ReadBytes(DataPath(u"users.dat.damaged")), c.bytes);
+        if (c.damaged) {
+            EXPECT_EQ(ReadBytes(DataPath(u"users.dat.damaged")), c.bytes);
+        }
         EXPECT_EQ(log.contains("ProfileManager: users.dat holds"), c.damaged) << log.text();
         // A full list takes no one more; a damaged one is written back without its damage.
         EXPECT_EQ(manager.AddUserToList(u"Dora"), c.names < size_t(bound));

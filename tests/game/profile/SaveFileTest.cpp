@@ -94,6 +94,36 @@ TEST_F(SaveFileTest, SavesOfChangingSizesEachWriteExactlyTheirOwnFile)
     }
 }
 
+// A read into a room decompresses into the room's memory when it is large enough, whatever stale bytes it
+// holds, and the stream's earlier array becomes the room.
+TEST_F(SaveFileTest, AReadIntoARoomUsesItsMemoryAndHandsBackTheStreamsArray)
+{
+    std::mt19937 random(5);
+    AvArray<unsigned char> stream;
+    for (int i = 0; i < 300000; ++i) stream.push_back(static_cast<unsigned char>(random() % 11));
+    ASSERT_TRUE(manager.WriteSave(stream, 1, 2));
+    struct Case {
+        const char* what;
+        size_t size, capacity;
+    };
+    for (const Case& c : {Case{"empty room", 0, 0}, Case{"room too small", 1000, 1000},
+                          Case{"room larger, stale bytes", 200000, 400000}, Case{"room larger, empty", 0, 600000}}) {
+        SCOPED_TRACE(c.what);
+        AvArray<unsigned char> room(c.size, 'r');
+        room.reserve(c.capacity);
+        const unsigned char* roomMemory = room.data();
+        AvArray<unsigned char> loaded(7, 'k');
+        const unsigned char* loadedMemory = loaded.data();
+        ASSERT_TRUE(manager.ReadSave(loaded, &room));
+        EXPECT_TRUE(loaded == stream);
+        if (c.capacity >= stream.size()) {
+            EXPECT_EQ(loaded.data(), roomMemory);
+        }
+        EXPECT_EQ(room.data(), loadedMemory);
+        EXPECT_EQ(room, AvArray<unsigned char>(7, 'k'));
+    }
+}
+
 // Saves written with either coder of the block format (older saves used the high-compression one) read
 // back the same stream.
 TEST_F(SaveFileTest, ASaveOfEitherCoderLoads)
@@ -193,6 +223,11 @@ TEST_F(SaveFileTest, DamagedSavesFailTheRead)
         AvArray<unsigned char> loaded(3, 'k');
         EXPECT_FALSE(manager.ReadSave(loaded));
         EXPECT_EQ(loaded, AvArray<unsigned char>(3, 'k'));
+        // Read into a room, the failure leaves the stream as it was and the room its memory.
+        AvArray<unsigned char> room(5000, 'r');
+        EXPECT_FALSE(manager.ReadSave(loaded, &room));
+        EXPECT_EQ(loaded, AvArray<unsigned char>(3, 'k'));
+        EXPECT_GE(room.capacity(), 5000u);
     }
     EXPECT_TRUE(log.contains("ProfileManager::ReadSave"));
 

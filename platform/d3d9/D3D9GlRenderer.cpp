@@ -1,8 +1,10 @@
 #include "platform/d3d9/D3D9GlRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <GL/glext.h>
 
@@ -657,30 +659,108 @@ void D3D9GlRenderer::draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, U
         vertices = mStripTriangles.data();
         vertexCount = triangles * 3;
     }
-    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
-    if (joins && mPendingVertices > 0 && std::memcmp(&key, &mPendingKey, sizeof key) == 0) {
-        mPending.insert(mPending.end(), vertices, vertices + bytes);
-        mPendingVertices += vertexCount;
-        return;
-    }
-    flushDraws();
-    if (!applyDrawState(state, stride)) return;
     if (!joins) {
-        drawArrays(glPrimitive(type), vertices, vertexCount);
+        flushDraws();
+        if (applyDrawState(state, stride)) drawArrays(glPrimitive(type), vertices, vertexCount);
         return;
     }
-    // The caller's vertices may change once it returns: the group keeps a copy.
-    mPendingKey = key;
-    mPending.assign(vertices, vertices + bytes);
-    mPendingVertices = vertexCount;
+    // A draw to another target goes after everything drawn so far: that target may be sampled by, or
+    // sample, what waits.
+    if (mGroupCount > 0 && (mGroups[0].key.target != key.target || mGroups[0].key.depth != key.depth)) flushDraws();
+    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
+    const bool pretransformed = (state.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    const ScreenBox box = screenBox(key, pretransformed, vertices, vertexCount, stride);
+    // The caller's vertices may change once it returns: a group keeps a copy.
+    for (size_t i = mGroupCount; i-- > 0 && mGroupCount - i <= kGroupsSearched;) {
+        DrawGroup& group = mGroups[i];
+        if ((i + 1 == mGroupCount || box.known) && std::memcmp(&key, &group.key, sizeof key) == 0) {
+            group.vertices.insert(group.vertices.end(), vertices, vertices + bytes);
+            group.count += vertexCount;
+            group.box.take(box);
+            return;
+        }
+        if (group.box.overlaps(box)) break;
+    }
+    if (mGroupCount == kMaxGroups) flushDraws();
+    if (mGroups.size() == mGroupCount) mGroups.emplace_back();
+    DrawGroup& group = mGroups[mGroupCount++];
+    group.key = key;
+    group.state = state;
+    group.stride = stride;
+    group.vertices.assign(vertices, vertices + bytes);
+    group.count = vertexCount;
+    group.box = box;
+}
+
+void D3D9GlRenderer::surfaceGoing(const IDirect3DSurface9* surface)
+{
+    if (mGroupCount > 0 && (mGroups[0].key.target == surface || mGroups[0].key.depth == surface)) flushDraws();
+}
+
+bool D3D9GlRenderer::ScreenBox::overlaps(const ScreenBox& other) const
+{
+    // A pixel away counts as touching: the rasterizer's rules and the half-pixel placement move edges
+    // by less than that.
+    if (!known || !other.known) return true;
+    return !(x1 + 1.0f < other.x0 || other.x1 + 1.0f < x0 || y1 + 1.0f < other.y0 || other.y1 + 1.0f < y0);
+}
+
+void D3D9GlRenderer::ScreenBox::take(const ScreenBox& other)
+{
+    known = known && other.known;
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+}
+
+D3D9GlRenderer::ScreenBox D3D9GlRenderer::screenBox(const DrawKey& key, bool pretransformed, const uint8_t* vertices,
+                                                    UINT count, UINT stride)
+{
+    ScreenBox box;
+    box.x0 = box.y0 = std::numeric_limits<float>::max();
+    box.x1 = box.y1 = -std::numeric_limits<float>::max();
+    // Pre-transformed vertices hold their target position; others go through world, view and projection
+    // (row vectors, as Direct3D multiplies) and the viewport.
+    const auto transform = [&key](const float* p, float* out) {
+        float a[4], b[4], c[4];
+        const float v[4] = {p[0], p[1], p[2], 1.0f};
+        const auto times = [](const float* in, const D3DMATRIX& m, float* result) {
+            for (int col = 0; col < 4; ++col)
+                result[col] = in[0] * m.m[0][col] + in[1] * m.m[1][col] + in[2] * m.m[2][col] + in[3] * m.m[3][col];
+        };
+        times(v, key.world, a);
+        times(a, key.view, b);
+        times(b, key.projection, c);
+        if (!(c[3] > 1e-6f)) return false;
+        out[0] = float(key.viewport.X) + (c[0] / c[3] + 1.0f) * 0.5f * float(key.viewport.Width);
+        out[1] = float(key.viewport.Y) + (1.0f - c[1] / c[3]) * 0.5f * float(key.viewport.Height);
+        return true;
+    };
+    for (UINT i = 0; i < count; ++i) {
+        float p[3];
+        std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+        float at[2] = {p[0], p[1]};
+        if (!pretransformed && !transform(p, at)) return ScreenBox();
+        if (!std::isfinite(at[0]) || !std::isfinite(at[1])) return ScreenBox();
+        box.x0 = std::min(box.x0, at[0]);
+        box.y0 = std::min(box.y0, at[1]);
+        box.x1 = std::max(box.x1, at[0]);
+        box.y1 = std::max(box.y1, at[1]);
+    }
+    box.known = count > 0;
+    return box;
 }
 
 void D3D9GlRenderer::flushDraws()
 {
-    if (mPendingVertices == 0) return;
-    const UINT count = mPendingVertices;
-    mPendingVertices = 0;
-    drawArrays(GL_TRIANGLES, mPending.data(), count);
+    if (mGroupCount == 0) return;
+    const size_t count = mGroupCount;
+    mGroupCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        DrawGroup& group = mGroups[i];
+        if (applyDrawState(group.state, group.stride)) drawArrays(GL_TRIANGLES, group.vertices.data(), group.count);
+    }
 }
 
 bool D3D9GlRenderer::applyDrawState(const D3D9DeviceState& state, UINT stride)

@@ -45,6 +45,8 @@ public:
 
     // Draws the gathered triangles now.
     void flushDraws();
+    // A surface is going away: the gathered triangles that draw to it are drawn first, while it stands.
+    void surfaceGoing(const IDirect3DSurface9* surface);
 
     void clear(const D3D9DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
     void draw(const D3D9DeviceState& state, D3DPRIMITIVETYPE type, UINT vertexCount, const uint8_t* vertices,
@@ -166,10 +168,31 @@ private:
     };
     Layout mLayout;
 
-    // The gathered triangle lists: their key, vertices and count.
-    DrawKey mPendingKey{};
-    std::vector<uint8_t> mPending;
-    UINT mPendingVertices = 0;
+    // Where a draw can land on its target: its vertices' box in target pixels, or unknown (a vertex
+    // behind the eye, or a coordinate that is not a number).
+    struct ScreenBox {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool known = false;
+        bool overlaps(const ScreenBox& other) const;
+        void take(const ScreenBox& other);
+    };
+    static ScreenBox screenBox(const DrawKey& key, bool pretransformed, const uint8_t* vertices, UINT count,
+                               UINT stride);
+    // Gathered triangle lists waiting to be sent, in the order they go out, all to one target. A draw
+    // joins the latest group of its key that no later group may overlap: draws that cover different
+    // pixels give the same picture in either order, and each group is one OpenGL draw.
+    struct DrawGroup {
+        DrawKey key{};
+        D3D9DeviceState state;
+        UINT stride = 0;
+        std::vector<uint8_t> vertices;
+        UINT count = 0;
+        ScreenBox box;
+    };
+    static constexpr size_t kMaxGroups = 64;      // more are sent first
+    static constexpr size_t kGroupsSearched = 24;  // how far back a draw looks for its group
+    std::vector<DrawGroup> mGroups;              // the first mGroupCount wait; the rest keep their memory
+    size_t mGroupCount = 0;
     // A strip written out as its triangles.
     std::vector<uint8_t> mStripTriangles;
     std::vector<float> mScratch;

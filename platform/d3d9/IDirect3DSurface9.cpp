@@ -29,10 +29,12 @@ IDirect3DSurface9::IDirect3DSurface9(IDirect3DDevice9* device, UINT width, UINT 
 IDirect3DSurface9::~IDirect3DSurface9()
 {
     if (mTexture) {
+        mTexture->surfaceGoing(this);
         mTexture->Release();
         return;
     }
     if (!mDevice) return;
+    mDevice->renderer().surfaceGoing(this);
     mDevice->noteTextureMemory(-static_cast<int64_t>(mWidth) * mHeight * 4);
     if (mCounted) mDevice->noteDefaultPoolResource(-1);
     detachFromDevice();

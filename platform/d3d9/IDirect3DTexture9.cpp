@@ -56,6 +56,11 @@ void IDirect3DTexture9::detachFromDevice()
     mDevice = nullptr;
 }
 
+void IDirect3DTexture9::surfaceGoing(const IDirect3DSurface9* surface)
+{
+    if (mDevice) mDevice->renderer().surfaceGoing(surface);
+}
+
 bool IDirect3DTexture9::createGl()
 {
     if (mPool == D3DPOOL_SYSTEMMEM) return true;

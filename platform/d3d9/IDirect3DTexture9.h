@@ -47,6 +47,8 @@ public:
     GLint sentWrapT = -1;
     // The device is going away: drop the OpenGL objects and forget it.
     void detachFromDevice() override;
+    // A surface of this texture is going away (see D3D9GlRenderer::surfaceGoing).
+    void surfaceGoing(const IDirect3DSurface9* surface);
 
 private:
     friend class IDirect3DDevice9;

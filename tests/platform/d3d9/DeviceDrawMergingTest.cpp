@@ -1,10 +1,13 @@
-// Consecutive triangle lists and strips drawn with the same states share one OpenGL draw. The pixels are
-// those of separate draws, and whatever comes between two draws (an upload, a rewritten vertex buffer, a
-// read-back, a released texture, a query) sees the first one drawn.
+// Triangle lists and strips drawn with the same states share one OpenGL draw: consecutive ones, and a
+// later one that joins an earlier group past draws it cannot touch. The pixels are those of separate
+// draws, and whatever comes between two draws (an upload, a rewritten vertex buffer, a read-back, a
+// released texture, a query, another target) sees the first one drawn.
 #include "D3D9DeviceFixture.h"
 
 #include "platform/d3d9/IDirect3DQuery9.h"
 #include "platform/d3d9/IDirect3DVertexBuffer9.h"
+
+#include <random>
 
 namespace {
 
@@ -102,6 +105,175 @@ TEST_F(DeviceDrawMerging, GatheredDrawsGiveThePixelsOfSeparateOnes)
     for (size_t i = 0; i < alone.size(); ++i) differing += alone[i] != gathered[i];
     EXPECT_EQ(differing, 0);
     texture->Release();
+}
+
+// The game's 2D view for transformed vertices: (x - 0.5, 0.5 - y) lands on pixel (x, y).
+void SetGameView(IDirect3DDevice9* device, UINT size, float shiftX)
+{
+    D3DMATRIX projection{};
+    projection.m[0][0] = 2.0f / float(size);
+    projection.m[1][1] = 2.0f / float(size);
+    projection.m[2][2] = 1.0f;
+    projection.m[3][3] = 1.0f;
+    D3DMATRIX view = D3D9DeviceState::identity();
+    view.m[3][0] = -float(size / 2) + shiftX;
+    view.m[3][1] = float(size / 2);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_VIEW, &view);
+}
+
+struct WorldVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+
+// Three textures drawn in turn, 400 blended quads of random places and sizes, pre-transformed and
+// transformed (through two views), some turned, some behind the eye: the picture is the same whether
+// each draw is sent as it came or the alike ones are gathered, and gathering past draws that do not
+// touch sends fewer OpenGL draws than gathering only consecutive ones would.
+TEST_F(DeviceDrawMerging, DrawsJoinAnEarlierGroupOnlyPastDrawsTheyCannotTouch)
+{
+    IDirect3DTexture9* textures[3] = {MakeTexture(4), MakeTexture(4), MakeTexture(4)};
+    for (int t = 0; t < 3; ++t)
+        Paint(textures[t], 4, [t](UINT x, UINT y) {
+            return D3DCOLOR(0x90000000u | (0x50u * UINT(t) + 17u * x) << 16 | (31u * y) << 8 | (0xC0u - 40u * UINT(t)));
+        });
+    auto scene = [&](bool gather, int* consecutiveGroups) {
+        D3D9TestHooks::settings().gatherDraws = gather;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+        set2DStates();
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        std::mt19937 random(23);
+        auto uniform = [&random](float low, float high) {
+            return low + (high - low) * float(random() % 10000) / 10000.0f;
+        };
+        *consecutiveGroups = 0;
+        int lastKind = -1;
+        for (int i = 0; i < 400; ++i) {
+            const int texture = int(random() % 3);
+            const int form = int(random() % 4);  // pre-transformed, two views, or behind the eye
+            const float x = uniform(-4.0f, float(kSize)), y = uniform(-4.0f, float(kSize));
+            const float w = uniform(1.0f, 9.0f), h = uniform(1.0f, 9.0f);
+            const bool turned = random() % 5 == 0;
+            const D3DCOLOR tint = 0x80FFFFFFu | D3DCOLOR(random() % 0x7Fu) << 24;
+            const int kind = texture * 4 + (form == 0 ? 0 : 1 + (form - 1) % 2);
+            if (kind != lastKind) ++*consecutiveGroups;
+            lastKind = kind;
+            device->SetTexture(0, textures[texture]);
+            const float dx = turned ? h * 0.5f : 0.0f;
+            if (form == 0) {
+                set2DStates();
+                const ScreenVertex v[4] = {{x, y, 0, 1, tint, 0, 0},
+                                           {x + w, y + dx, 0, 1, tint, 1, 0},
+                                           {x - dx, y + h, 0, 1, 0xFFFFFFFFu, 0, 1},
+                                           {x + w - dx, y + h + dx, 0, 1, tint, 1, 1}};
+                device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+            } else {
+                device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+                SetGameView(device, kSize, form == 2 ? 7.0f : 0.0f);
+                // A vertex behind the eye: w grows with z, and the first corner's is negative, so the
+                // drawn part of its triangles reaches past what the other corners span.
+                float behindZ = 0.0f;
+                if (form == 3) {
+                    D3DMATRIX behind{};
+                    behind.m[0][0] = 2.0f / float(kSize);
+                    behind.m[1][1] = 2.0f / float(kSize);
+                    behind.m[2][2] = 0.5f;
+                    behind.m[2][3] = 1.0f;
+                    behind.m[3][3] = 0.5f;
+                    device->SetTransform(D3DTS_PROJECTION, &behind);
+                    behindZ = -0.7f;
+                }
+                const auto at = [](float px, float py, float pz, D3DCOLOR c, float u, float v) {
+                    return WorldVertex{px - 0.5f, 0.5f - py, pz, c, u, v};
+                };
+                const WorldVertex v[6] = {
+                    at(x, y, behindZ, tint, 0, 0),    at(x + w, y + dx, 0, tint, 1, 0),
+                    at(x - dx, y + h, 0, tint, 0, 1), at(x - dx, y + h, 0, tint, 0, 1),
+                    at(x + w, y + dx, 0, tint, 1, 0), at(x + w - dx, y + h + dx, 0, tint, 1, 1)};
+                device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(WorldVertex));
+            }
+        }
+        device->SetTexture(0, nullptr);
+        return readBackBuffer();
+    };
+    int consecutive = 0;
+    const int before = GlDraws();
+    const auto alone = scene(false, &consecutive);
+    const int separateDraws = GlDraws() - before;
+    const auto gathered = scene(true, &consecutive);
+    const int gatheredDraws = GlDraws() - before - separateDraws;
+    EXPECT_EQ(separateDraws, 400);
+    EXPECT_LT(gatheredDraws, consecutive) << "groups joined past draws apart from them";
+    ASSERT_EQ(alone.size(), gathered.size());
+    int differing = 0;
+    for (size_t i = 0; i < alone.size(); ++i) differing += alone[i] != gathered[i];
+    EXPECT_EQ(differing, 0);
+    for (IDirect3DTexture9* texture : textures) texture->Release();
+}
+
+// Two quads of one texture with a quad of another between them: the third joins the first only when
+// it cannot touch the one between, and a draw to another target sends everything before it.
+TEST_F(DeviceDrawMerging, ALaterDrawJoinsAnEarlierGroupOnlyWhenItCannotTouchWhatCameBetween)
+{
+    struct Case {
+        const char* what;
+        float thirdX;           // the third quad's left edge; the middle quad covers 20..30
+        bool otherTarget;       // a draw to a render target texture between the second and the third
+        int glDraws;
+        D3DCOLOR at25;          // the pixel where the middle quad lies
+    };
+    const Case cases[] = {
+        {"apart", 40, false, 2, 0xFF00FF00u},
+        {"two pixels apart", 32, false, 2, 0xFF00FF00u},
+        {"a pixel apart, which counts as touching", 31, false, 3, 0xFF00FF00u},
+        {"touching", 30, false, 3, 0xFF00FF00u},
+        {"over the middle one", 22, false, 3, 0xFFFF0000u},
+        {"apart, with another target between", 40, true, 4, 0xFF00FF00u},
+    };
+    IDirect3DTexture9* red = MakeTexture(1);
+    IDirect3DTexture9* green = MakeTexture(1);
+    PaintSolid(red, 0xFFFF0000u);
+    PaintSolid(green, 0xFF00FF00u);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        set2DStates();
+        const int first = GlDraws();
+        device->SetTexture(0, red);
+        drawQuad(2, 10, 12, 20, 0xFFFFFFFFu);
+        device->SetTexture(0, green);
+        drawQuad(20, 10, 30, 20, 0xFFFFFFFFu);
+        if (c.otherTarget) {
+            device->SetRenderTarget(0, surface);
+            drawQuad(0, 0, 8, 8, 0xFFFFFFFFu);
+            device->SetRenderTarget(0, back);
+        }
+        device->SetTexture(0, red);
+        drawQuad(c.thirdX, 10, c.thirdX + 6, 20, 0xFFFFFFFFu);
+        const auto pixels = readBackBuffer();
+        EXPECT_EQ(GlDraws() - first, c.glDraws) << "OpenGL draws";
+        EXPECT_EQ(pixels[15 * kSize + 5], 0xFFFF0000u);
+        EXPECT_EQ(pixels[15 * kSize + 25], c.at25);
+        EXPECT_EQ(pixels[15 * kSize + int(c.thirdX) + 3], 0xFFFF0000u);
+        EXPECT_EQ(pixels[15 * kSize + 15], 0xFF000000u);
+    }
+    device->SetTexture(0, nullptr);
+    back->Release();
+    surface->Release();
+    target->Release();
+    green->Release();
+    red->Release();
 }
 
 enum class Between { Nothing, Upload, RewrittenBuffer, ReadBack, ReleasedTexture, Query, NewState };

@@ -189,9 +189,9 @@ private:
         UINT count = 0;
         ScreenBox box;
     };
-    static constexpr size_t kMaxGroups = 64;      // more are sent first
+    static constexpr size_t kMaxGroups = 64;       // more are sent first
     static constexpr size_t kGroupsSearched = 24;  // how far back a draw looks for its group
-    std::vector<DrawGroup> mGroups;              // the first mGroupCount wait; the rest keep their memory
+    std::vector<DrawGroup> mGroups;                // the first mGroupCount wait; the rest keep their memory
     size_t mGroupCount = 0;
     // A strip written out as its triangles.
     std::vector<uint8_t> mStripTriangles;

@@ -190,10 +190,9 @@ TEST_F(DeviceDrawMerging, DrawsJoinAnEarlierGroupOnlyPastDrawsTheyCannotTouch)
                 const auto at = [](float px, float py, float pz, D3DCOLOR c, float u, float v) {
                     return WorldVertex{px - 0.5f, 0.5f - py, pz, c, u, v};
                 };
-                const WorldVertex v[6] = {
-                    at(x, y, behindZ, tint, 0, 0),    at(x + w, y + dx, 0, tint, 1, 0),
-                    at(x - dx, y + h, 0, tint, 0, 1), at(x - dx, y + h, 0, tint, 0, 1),
-                    at(x + w, y + dx, 0, tint, 1, 0), at(x + w - dx, y + h + dx, 0, tint, 1, 1)};
+                const WorldVertex v[6] = {at(x, y, behindZ, tint, 0, 0),    at(x + w, y + dx, 0, tint, 1, 0),
+                                          at(x - dx, y + h, 0, tint, 0, 1), at(x - dx, y + h, 0, tint, 0, 1),
+                                          at(x + w, y + dx, 0, tint, 1, 0), at(x + w - dx, y + h + dx, 0, tint, 1, 1)};
                 device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(WorldVertex));
             }
         }
@@ -221,10 +220,10 @@ TEST_F(DeviceDrawMerging, ALaterDrawJoinsAnEarlierGroupOnlyWhenItCannotTouchWhat
 {
     struct Case {
         const char* what;
-        float thirdX;           // the third quad's left edge; the middle quad covers 20..30
-        bool otherTarget;       // a draw to a render target texture between the second and the third
+        float thirdX;      // the third quad's left edge; the middle quad covers 20..30
+        bool otherTarget;  // a draw to a render target texture between the second and the third
         int glDraws;
-        D3DCOLOR at25;          // the pixel where the middle quad lies
+        D3DCOLOR at25;  // the pixel where the middle quad lies
     };
     const Case cases[] = {
         {"apart", 40, false, 2, 0xFF00FF00u},

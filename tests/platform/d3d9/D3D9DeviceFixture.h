@@ -72,6 +72,23 @@ protected:
         device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     }
 
+    // The game's 2D view of a width x height target for transformed vertices: an orthographic projection,
+    // and a view that puts (0, 0) at the top left, moved shiftX to the left, so that (x - 0.5, 0.5 - y)
+    // lands on pixel (x, y).
+    void setGameView(UINT width, UINT height, float shiftX = 0.0f)
+    {
+        D3DMATRIX projection{};
+        projection.m[0][0] = 2.0f / float(width);
+        projection.m[1][1] = 2.0f / float(height);
+        projection.m[2][2] = 1.0f;
+        projection.m[3][3] = 1.0f;
+        D3DMATRIX view = D3D9DeviceState::identity();
+        view.m[3][0] = -float(width / 2) + shiftX;
+        view.m[3][1] = float(height / 2);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        device->SetTransform(D3DTS_VIEW, &view);
+    }
+
     // Pixels of a colour target as D3DCOLOR values, rows from the top.
     std::vector<D3DCOLOR> readTarget(IDirect3DSurface9* surface)
     {

@@ -107,21 +107,6 @@ TEST_F(DeviceDrawMerging, GatheredDrawsGiveThePixelsOfSeparateOnes)
     texture->Release();
 }
 
-// The game's 2D view for transformed vertices: (x - 0.5, 0.5 - y) lands on pixel (x, y).
-void SetGameView(IDirect3DDevice9* device, UINT size, float shiftX)
-{
-    D3DMATRIX projection{};
-    projection.m[0][0] = 2.0f / float(size);
-    projection.m[1][1] = 2.0f / float(size);
-    projection.m[2][2] = 1.0f;
-    projection.m[3][3] = 1.0f;
-    D3DMATRIX view = D3D9DeviceState::identity();
-    view.m[3][0] = -float(size / 2) + shiftX;
-    view.m[3][1] = float(size / 2);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTransform(D3DTS_VIEW, &view);
-}
-
 struct WorldVertex {
     float x, y, z;
     D3DCOLOR color;
@@ -173,7 +158,7 @@ TEST_F(DeviceDrawMerging, DrawsJoinAnEarlierGroupOnlyPastDrawsTheyCannotTouch)
                 device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
             } else {
                 device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-                SetGameView(device, kSize, form == 2 ? 7.0f : 0.0f);
+                setGameView(kSize, kSize, form == 2 ? 7.0f : 0.0f);
                 // A vertex behind the eye: w grows with z, and the first corner's is negative, so the
                 // drawn part of its triangles reaches past what the other corners span.
                 float behindZ = 0.0f;

@@ -42,16 +42,7 @@ TEST_F(DeviceDrawing, TransformedVerticesFollowTheGameProjection)
     // vertices at (x - 0.5, 0.5 - y).
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     set2DStates();
-    D3DMATRIX projection{};
-    projection.m[0][0] = 2.0f / kSize;
-    projection.m[1][1] = 2.0f / kSize;
-    projection.m[2][2] = 1.0f;
-    projection.m[3][3] = 1.0f;
-    D3DMATRIX view = D3D9DeviceState::identity();
-    view.m[3][0] = -static_cast<float>(kSize / 2);
-    view.m[3][1] = static_cast<float>(kSize / 2);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTransform(D3DTS_VIEW, &view);
+    setGameView(kSize, kSize);
     struct Vertex {
         float x, y, z;
         D3DCOLOR color;

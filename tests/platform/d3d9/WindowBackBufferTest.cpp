@@ -49,16 +49,7 @@ protected:
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         D3DVIEWPORT9 vp{8, 30, 40, 30, 0.0f, 1.0f};
         device->SetViewport(&vp);
-        D3DMATRIX projection{};
-        projection.m[0][0] = 2.0f / 40;
-        projection.m[1][1] = 2.0f / 30;
-        projection.m[2][2] = 1.0f;
-        projection.m[3][3] = 1.0f;
-        D3DMATRIX view = D3D9DeviceState::identity();
-        view.m[3][0] = -20.0f;
-        view.m[3][1] = 15.0f;
-        device->SetTransform(D3DTS_PROJECTION, &projection);
-        device->SetTransform(D3DTS_VIEW, &view);
+        setGameView(40, 30);
         device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
         struct Vertex {
             float x, y, z;

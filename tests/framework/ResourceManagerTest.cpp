@@ -1290,7 +1290,9 @@ TEST_F(LoadingTest, ADecodeAheadThatNoLoadTakesLeavesNothingBehind)
             ASSERT_NE(wide, nullptr);
             wide->whileUploading = [&] { std::thread([&] { c.act(app); }).join(); };
         }
-        if (c.stage == kUploaded || c.stage == kUploading) EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 1);
+        if (c.stage == kUploaded || c.stage == kUploading) {
+            EXPECT_EQ(Manager()->UploadWaitingPictures(1000.0), 1);
+        }
         if (c.stage != kUploading) c.act(app);
         EXPECT_EQ(CountKGraphicItems(), pictures);
         EXPECT_EQ(CountImageDataItems(), files);

@@ -177,7 +177,9 @@ TEST_F(TrueTypeTest, PagesHoldExactlyTheCoverageFreeTypeRendersForEachGlyph)
         for (int i = 0; i < face.getPageCount(); i++) {
             auto* page = static_cast<texttest::PageGraphic*>(face.getPage(i));
             for (size_t at = 1; at < page->pixels.size(); at++)
-                if (!inked[size_t(i)][at]) ASSERT_EQ(page->pixels[at], 0u) << points << " points, page " << i;
+                if (!inked[size_t(i)][at]) {
+                    ASSERT_EQ(page->pixels[at], 0u) << points << " points, page " << i;
+                }
         }
     }
     FT_Done_Face(reference);

@@ -6,6 +6,8 @@
 #include "engine/KGraphic.h"
 #include "fakes/render/FakeCallLog.h"
 
+#include <atomic>
+
 namespace fakes {
 
 class FakeGraphic : public KGraphic {
@@ -24,12 +26,14 @@ public:
 
     FakeGraphic() { ++liveCounter(); }
     ~FakeGraphic() override { --liveCounter(); }
-    static int& liveCounter()
+    // Pictures are made and let go on loading threads too (a decode-ahead makes its pictures while the
+    // one it replaces lets its own go), so the count is atomic.
+    static std::atomic<int>& liveCounter()
     {
-        static int count = 0;
+        static std::atomic<int> count{0};
         return count;
     }
-    static int liveCount() { return liveCounter(); }
+    static int liveCount() { return liveCounter().load(); }
 
     void setColorKey(bool enable, uint8_t c1, uint8_t c2, uint8_t c3) override
     {

@@ -262,7 +262,9 @@ TEST_P(GraphicsBackEnd, GatheredTransformedImagesDrawTheSamePixelsInTheSameOrder
     int differing = 0;
     for (size_t i = 0; i < alone.size(); i++) differing += alone[i] != batched[i];
     EXPECT_EQ(differing, 0);
-    if (GetParam() == K_RENDERER_D3D9) EXPECT_LT(gatheredCalls, directCalls);
+    if (GetParam() == K_RENDERER_D3D9) {
+        EXPECT_LT(gatheredCalls, directCalls);
+    }
 }
 
 // A picture read from a file is only decoded on the loader thread; its first use uploads it, also when the

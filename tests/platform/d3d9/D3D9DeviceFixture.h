@@ -89,6 +89,18 @@ protected:
         device->SetTransform(D3DTS_VIEW, &view);
     }
 
+    // A size x size render target texture; its level's surface, or null when the device refused it.
+    IDirect3DSurface9* makeRenderTarget(UINT size, IDirect3DTexture9** texture)
+    {
+        *texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, texture,
+                                        nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* surface = nullptr;
+        if (*texture) (*texture)->GetSurfaceLevel(0, &surface);
+        return surface;
+    }
+
     // Pixels of a colour target as D3DCOLOR values, rows from the top.
     std::vector<D3DCOLOR> readTarget(IDirect3DSurface9* surface)
     {

@@ -229,10 +229,8 @@ TEST_F(DeviceDrawing, SecondStageMultipliesAlphaByTheMask)
 TEST_F(DeviceDrawing, RenderTargetRowsStayTopDownWhenDrawnBack)
 {
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    target->GetSurfaceLevel(0, &surface);
+    IDirect3DSurface9* surface = makeRenderTarget(8, &target);
+    ASSERT_NE(surface, nullptr);
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     ASSERT_EQ(device->SetRenderTarget(0, surface), D3D_OK);

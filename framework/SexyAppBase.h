@@ -84,6 +84,12 @@ public:
     bool LoadLanguages();
     bool LoadNextLanguage();
     bool HasManyLanguages() override;
+    // The characters the TrueType fonts prepare glyphs for, which start-up gives them before the first font
+    // loads: the printable ASCII characters, the letters players type into names beyond them (the Latin-1
+    // Supplement, Latin Extended-A and the basic Cyrillic block), every character of every language file
+    // (so that a language switch finds its glyphs ready), and the upper case of each (names are kept in
+    // upper case).
+    std::u16string FontCharacters();
     // The text of a language identifier (empty, with a warning, when missing); quotes around it go.
     std::u16string GetGlobalString(const std::string& id) override;
 

@@ -152,11 +152,13 @@ bool SexyAppBase::Init()
     mWidgetManager->SetArea(area, area);
 
     KText::setDefaultEncoding(2);
-    char16_t printable[96];
-    for (int32_t i = 0; i < 95; ++i) printable[i] = char16_t(u' ' + i);
-    printable[95] = 0;
-    const void* characterList[] = {printable};
-    KTrueText::setCharacterList(1, characterList, 2);
+    // Every language's characters, not only the first one's: a language switch draws with the glyphs the
+    // fonts already have.
+    const std::u16string characters = FontCharacters();
+    const void* characterList[] = {characters.c_str()};
+    if (!KTrueText::setCharacterList(1, characterList, 2))
+        EngineLog("Sexy::SexyAppBase::Init :Warning: the fonts' character set is full: some characters of the "
+                  "languages will not be drawn");
 
     StartParticleLibrary(this, &mParticleDevice, &mParticleLibrary);
 

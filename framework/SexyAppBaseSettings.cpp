@@ -177,6 +177,30 @@ bool SexyAppBase::HasManyLanguages()
     return mLanguageFiles.size() > 1;
 }
 
+std::u16string SexyAppBase::FontCharacters()
+{
+    std::u16string characters;
+    for (char16_t c = u' '; c <= u'~'; ++c) characters.push_back(c);
+    // What a player's keyboard types into a name beyond ASCII: accented Latin letters and the Cyrillic
+    // alphabets. Other characters of a name need a language file that holds them.
+    const char16_t typedLetters[][2] = {{0x00A0, 0x017F}, {0x0400, 0x045F}};
+    for (const auto& range : typedLetters)
+        for (char16_t c = range[0]; c <= range[1]; ++c) characters.push_back(c);
+    std::vector<std::u16string> files;
+    {
+        AutoCrit hold(mLanguageLock);
+        files = mLanguageFiles;
+    }
+    if (mUseRussianStrings) files.push_back(u"res/xml/string_rus.xml");
+    for (const std::u16string& file : files) {
+        SexyProperties strings;
+        SexyPropertiesParser parser(&strings);
+        if (!parser.ParsePropertiesFile(file)) continue;
+        for (const auto& entry : strings.Strings()) characters += entry.second;
+    }
+    return characters + WStringToUpper(characters);
+}
+
 std::u16string SexyAppBase::LookUpLanguageString(const std::u16string& key)
 {
     if (!mLanguageStrings) return std::u16string();

@@ -976,3 +976,73 @@ TEST(ScriptContractTest, AClosedDialogHandsTheKeysToTheDialogBeneath)
                       {"MainMenu|OptionsDlg", ""},
                   });
 }
+
+namespace {
+
+// The main menu's events, one after the other, with the player's name (codes, "" for none) and the texts
+// the language strings give as their ids: what the welcome line was set to after each.
+const char* const kGreetingChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+class FakeProfiles:
+    def __init__(self, name):
+        self.cur_user_name = text_codes(name)
+
+
+class FakeMgr:
+    def __init__(self, name):
+        self.profiles = FakeProfiles(name)
+
+    def GlobalGetString(self, id):
+        return text_codes(id)
+
+    def StartUnfade(self):
+        pass
+
+
+class FakeMenu(MainMenu):
+    def __init__(self, name):
+        self.mgr = FakeMgr(name)
+        self.name = 'MainMenu'
+        self.params = {}
+
+    def SetTextRaw(self, id, codes):
+        text = ''
+        for c in codes:
+            text = text + chr(c)
+        DONE.append(id + '=' + text)
+
+
+# "name|event,event,...": the welcome texts set, each followed by ';', and '/' after each event.
+def play(steps):
+    while len(DONE) > 0:
+        DONE.pop()
+    parts = steps.split('|')
+    menu = FakeMenu(parts[0])
+    answer = ''
+    for event in parts[1].split(','):
+        menu.on_msg(event)
+        for step in DONE:
+            answer = answer + step + ';'
+        while len(DONE) > 0:
+            DONE.pop()
+        answer = answer + '/'
+    return answer
+)";
+
+}  // namespace
+
+// A language switch gives the main menu's welcome line its language text again; the menu names the player
+// in the new language's greeting, as it did when it opened.
+TEST(ScriptContractTest, TheMainMenuGreetsThePlayerAgainAfterALanguageSwitch)
+{
+    ExpectAnswers("greeting_contract", kGreetingChecker, "play",
+                  {
+                      {"TESTER|on_added,on_language_reloaded,10th_draw,on_language_reloaded",
+                       "welcome=UI_HELLO TESTER;/welcome=UI_HELLO TESTER;//welcome=UI_HELLO TESTER;/"},
+                      // Without a player the language file's own line stays.
+                      {"|on_added,on_language_reloaded", "//"},
+                  });
+}

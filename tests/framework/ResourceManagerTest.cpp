@@ -1,13 +1,18 @@
 // The resource manager over the real image, font, sound and music managers: the manifest reader (its
 // value forms, defaults, grid and animation rules and every rejected value), group loading with the
 // failure latch, the getters, unloading and counting, the pixel steps of image loading (alpha image,
-// alpha grid, scale), and loading threads stepping groups while the main thread looks resources up.
+// alpha grid, scale), loading threads stepping groups while the main thread looks resources up, and the
+// sample game's manifest and fonts.
 
 #include "framework/ResourceManager.h"
 #include "engine/KMiscTools.h"
 #include "engine/KSysLock.h"
+#include "engine/text/KTextEncoding.h"
+#include "engine/text/KTrueText.h"
 #include "fakes/render/FakeGraphic.h"
 #include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
+#include "framework/SexyPropertiesParser.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageDataItem.h"
 #include "framework/widgets/ImageLoading.h"
@@ -37,6 +42,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -233,6 +239,20 @@ protected:
         return *mApp;
     }
     std::unique_ptr<ResApp> mApp;
+};
+
+// The sample data the build assembles: a test of it runs in its folder wherever it is started, so that it
+// is never skipped (the working folder returns when the test ends, whatever its outcome).
+struct RunFolder {
+    RunFolder() { entered = getcwd(previous, sizeof previous) != nullptr && chdir(HARROWIND_RUN_DIR) == 0; }
+    ~RunFolder()
+    {
+        if (entered && chdir(previous) != 0) std::abort();
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    char previous[4096] = {};
+    bool entered = false;
 };
 
 }  // namespace
@@ -945,17 +965,7 @@ TEST_F(LoadingTest, WaitingPicturesUploadInTheOrderHandedOutWhileALevelLoads)
 // "sample_manifest_loads" runs this test there; elsewhere it has nothing to read.
 TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
 {
-    // The sample data the build assembles: the test runs in its folder wherever it is started, so that it
-    // is never skipped (the working folder returns when the test ends, whatever its outcome).
-    struct RunFolder {
-        RunFolder() { entered = getcwd(previous, sizeof previous) != nullptr && chdir(HARROWIND_RUN_DIR) == 0; }
-        ~RunFolder()
-        {
-            if (entered && chdir(previous) != 0) std::abort();
-        }
-        char previous[4096] = {};
-        bool entered = false;
-    } folder;
+    RunFolder folder;
     ASSERT_TRUE(folder.entered) << "no run folder " << HARROWIND_RUN_DIR;
     ASSERT_TRUE(KMiscTools::fileExists("res/xml/resources.xml")) << "the build assembles the sample data";
     ASSERT_TRUE(Manager()->ParseResourcesFile(u"res/xml/resources.xml"));
@@ -989,6 +999,85 @@ TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
     EXPECT_NE(Manager()->GetFontThrow(u"FONT_DIGIT_20").Get(), nullptr);
     EXPECT_NE(Manager()->GetFontThrow(u"LFONT_21B").Get(), nullptr);
     EXPECT_FALSE(Manager()->HadError());
+}
+
+// Every string of every language file (the "-rus" copy too), in every font of the sample manifest that draws
+// text and in the system font that buttons and the framework's dialogs fall back to, is drawn with the
+// font's own glyphs: the TrueType fonts, prepared with the characters start-up chooses, draw none of it
+// with their replacement glyph, and the bitmap fonts skip none of it. The fonts that hold only digits draw
+// numbers: no text of the dialogs is drawn in them.
+TEST_F(ResourceManagerTest, SampleFontsDrawEveryLanguageStringWithTheirOwnGlyphs)
+{
+    RunFolder folder;
+    ASSERT_TRUE(folder.entered) << "no run folder " << HARROWIND_RUN_DIR;
+    ASSERT_TRUE(mApp->LoadLanguages());
+    std::vector<std::u16string> files = mApp->GetLanguageFiles();
+    ASSERT_GE(files.size(), 2u);
+    files.push_back(u"res/xml/string_rus.xml");
+    const std::u16string characters = mApp->FontCharacters();
+    const void* characterList[] = {characters.c_str()};
+    ASSERT_TRUE(KTrueText::setCharacterList(1, characterList, K_ENCODING_UTF16)) << "the character set is full";
+
+    pugi::xml_document manifest;
+    ASSERT_TRUE(manifest.load_file("res/xml/resources.xml"));
+    ASSERT_TRUE(Manager()->ParseResourcesFile(u"res/xml/resources.xml"));
+    std::vector<std::pair<std::string, SexyFont*>> fonts;
+    std::vector<SharedItemRef<SexyFont>> held;
+    for (const pugi::xpath_node& section : manifest.select_nodes("//Resources[Font]")) {
+        ASSERT_TRUE(Manager()->LoadGroup(StringToWString(section.node().attribute("id").value())))
+            << WStringToString(Manager()->GetErrorText());
+        for (const pugi::xml_node& font : section.node().children("Font")) {
+            held.push_back(Manager()->GetFontThrow(StringToWString(font.attribute("id").value())));
+            fonts.emplace_back(font.attribute("id").value(), held.back().Get());
+        }
+    }
+    SexyFont system12(u"12", mApp->GetSystemFontsFolder() + u"arial.ttf");
+    SexyFont system14(u"14", mApp->GetSystemFontsFolder() + u"arial.ttf");
+    system12.SetTrueTypeSize(12);
+    system14.SetTrueTypeSize(14);
+    fonts.emplace_back("system 12", &system12);
+    fonts.emplace_back("system 14", &system14);
+
+    std::set<std::string> digitFonts;
+    size_t textFonts = 0;
+    for (const auto& [id, font] : fonts) {
+        ASSERT_NE(font, nullptr) << id;
+        ASSERT_TRUE(font->HasFace()) << id;
+        if (!font->CanDraw(u'A')) {
+            digitFonts.insert(id);
+            continue;
+        }
+        ++textFonts;
+        for (const std::u16string& file : files) {
+            SexyProperties strings;
+            SexyPropertiesParser parser(&strings);
+            ASSERT_TRUE(parser.ParsePropertiesFile(file)) << WStringToString(file);
+            std::u16string missing;
+            std::string where;
+            for (const auto& [key, text] : strings.Strings()) {
+                const size_t before = missing.size();
+                for (const char16_t c : text)
+                    if (c >= u' ' && !font->CanDraw(c) && missing.find(c) == std::u16string::npos) missing += c;
+                if (missing.size() != before) where += " " + WStringToString(key);
+            }
+            EXPECT_TRUE(missing.empty()) << id << " draws \"" << WStringToString(missing) << "\" of "
+                                         << WStringToString(file) << " with no glyph of its own:" << where;
+        }
+    }
+    EXPECT_GT(textFonts, digitFonts.size());
+
+    pugi::xml_document dialogs;
+    ASSERT_TRUE(dialogs.load_file("res/xml/dialogs.xml"));
+    std::set<std::string> digitStyles;
+    for (const pugi::xpath_node& style : dialogs.select_nodes("//style"))
+        if (digitFonts.count(style.node().child("font").attribute("name").value()))
+            digitStyles.insert(style.node().attribute("name").value());
+    for (const pugi::xpath_node& text : dialogs.select_nodes("//*[@textid]")) {
+        const std::string what = std::string(text.node().name()) + " " + text.node().attribute("id").value() +
+                                 text.node().attribute("name").value();
+        EXPECT_EQ(digitFonts.count(text.node().child("font").attribute("name").value()), 0u) << what;
+        EXPECT_EQ(digitStyles.count(text.node().attribute("style").value()), 0u) << what;
+    }
 }
 
 TEST_F(ResourceManagerTest, AResourceErrorWithExitEndsTheProcessAsAFailure)

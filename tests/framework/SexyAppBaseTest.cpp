@@ -280,6 +280,47 @@ TEST(SexyAppBase, LanguagesSwitchAndQuotesAreStripped)
     EXPECT_EQ(missing.GetGlobalString("GAME_WINDOW_TITLE"), u"");
 }
 
+// The characters the TrueType fonts are prepared with: those of every language file, not only the current
+// one's (the "-rus" copy when it is used), the letters players type, and the upper case of each.
+TEST(SexyAppBase, FontCharactersHoldEveryLanguageAndTheLettersPlayersType)
+{
+    enginetest::run("mkdir -p res/xml");
+    enginetest::writeText(
+        "res/xml/languages.xml",
+        "<languages><lang filename=\"strings_a.xml\"/><lang filename=\"strings_b.xml\"/></languages>");
+    enginetest::writeText("res/xml/strings_a.xml",
+                          "<Properties><String id=\"A\">a \xCE\xB1\xCE\xB2</String></Properties>");  // alpha beta
+    enginetest::writeText("res/xml/strings_b.xml",
+                          "<Properties><String id=\"B\">\xE2\x80\xA6\xF0\x9F\x98\x80</String></Properties>");
+    enginetest::writeText("res/xml/string_rus.xml",
+                          "<Properties><String id=\"R\">\xE2\x84\x96</String></Properties>");  // numero sign
+    struct Case {
+        std::u16string characters;
+        bool russianStrings;
+        bool held;
+    };
+    const Case cases[] = {
+        {u" ~AZaz09", false, true},
+        {u"\u00E9\u00EB\u00C9\u00FF\u0178\u0141\u017F", false, true},  // Latin-1 Supplement, Latin Extended-A
+        {u"\u0401\u0436\u042A\u045F", false, true},                    // Cyrillic
+        {u"\u03B1\u03B2\u0391\u0392", false, true},                    // the first language's, in both cases
+        {u"\u2026\U0001F600", false, true},                            // the second language's
+        {u"\u2116", false, false},                                     // only in the "-rus" copy
+        {u"\u2116", true, true},
+        {u"\u03B3\u0460\u0180", false, false},  // in no language and no typed block
+    };
+    for (const Case& c : cases) {
+        TestApp app;
+        if (c.russianStrings) app.SetUseRussianStrings();
+        ASSERT_TRUE(app.LoadLanguages());
+        const std::u16string characters = app.FontCharacters();
+        for (const char16_t unit : c.characters)
+            EXPECT_EQ(characters.find(unit) != std::u16string::npos, c.held)
+                << std::hex << int(unit) << (c.russianStrings ? " with -rus" : "");
+    }
+    enginetest::run("rm -rf res");
+}
+
 TEST(SexyAppBase, WithoutAnApplicationLanguageTextsAreEmpty)
 {
     EXPECT_EQ(Sexy::GetGlobalString("GAME_WINDOW_TITLE"), u"");

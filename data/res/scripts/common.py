@@ -13,26 +13,26 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
 CAMPAIGN = [
-    {'id': 'level_1_1', 'episode': 1, 'level': 1, 'title': 'Windbreak', 'text_id': 'LVL_1_1', 'image': 'IMG_LVL_1_1',
+    {'id': 'level_1_1', 'episode': 1, 'level': 1, 'text_id': 'LVL_1_1', 'image': 'IMG_LVL_1_1',
      'intro': 'intro1', 'outro': '', 'after': ''},
-    {'id': 'level_1_2', 'episode': 1, 'level': 2, 'title': 'Lantern Hollow', 'text_id': 'LVL_1_2',
-     'image': 'IMG_LVL_1_2', 'intro': '', 'outro': 'outro1', 'after': 'done_1_1'},
+    {'id': 'level_1_2', 'episode': 1, 'level': 2, 'text_id': 'LVL_1_2', 'image': 'IMG_LVL_1_2',
+     'intro': '', 'outro': 'outro1', 'after': 'done_1_1'},
 ]
-CAMPAIGN_END = {'id': 'end_1', 'title': 'Charter won!', 'text_id': 'UI_EPISODE_END',
-                'image': 'IMG_LVL_1_2', 'after': 'done_1_2'}
+CAMPAIGN_END = {'id': 'end_1', 'text_id': 'UI_EPISODE_END', 'image': 'IMG_LVL_1_2', 'after': 'done_1_2'}
 
 
 # The level choice's rows, given the profile object (its Get_user_setting): the levels reached (a level is reached
-# when the one before it is done), then the "end" banner once the episode is done.
+# when the one before it is done), then the "end" banner once the episode is done. A row's title is its language
+# text.
 def campaign_rows(profiles):
     rows = []
     for level in CAMPAIGN:
         reached = level['after'] == '' or profiles.Get_user_setting(level['after']) > 0
         if reached:
-            rows.append({'id': level['id'], 'title': level['title'], 'second': '', 'image': level['image'], 'frame': 0,
-                         'clickable': 1, 'kind': 'level'})
+            rows.append({'id': level['id'], 'title': [['text', level['text_id']]], 'second': '',
+                         'image': level['image'], 'frame': 0, 'clickable': 1, 'kind': 'level'})
     if profiles.Get_user_setting(CAMPAIGN_END['after']) > 0:
-        rows.append({'id': CAMPAIGN_END['id'], 'title': CAMPAIGN_END['title'], 'second': '',
+        rows.append({'id': CAMPAIGN_END['id'], 'title': [['text', CAMPAIGN_END['text_id']]], 'second': '',
                      'image': CAMPAIGN_END['image'], 'frame': 0, 'clickable': 0, 'kind': 'end'})
     return rows
 

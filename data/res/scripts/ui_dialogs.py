@@ -87,10 +87,15 @@ def key_of(params):
 
 
 # The welcome line names the player; the menu fades in from black (at the start and after a level).
+# A language switch gives the line its text of the language file again: the name goes back in.
 class MainMenu(GenericDlg):
     def on_added(self):
         self.mgr.StartUnfade()
         self.greet()
+
+    def on_own_msg(self, name):
+        if name == 'on_language_reloaded':
+            self.greet()
 
     def greet(self):
         name = self.mgr.profiles.cur_user_name

@@ -1,0 +1,57 @@
+# Sourced by the played runs (run_play.sh, run_play_russian.sh), which set program, inputs, home, shots
+# and mode from their arguments first. In mode "xvfb" it starts the calling script again under xvfb-run in
+# a 1024 x 768 window, or answers 77 (skipped) without xvfb-run. It empties the run's home and screenshot
+# folders and gives the runs their environment, and defines:
+#   fail TEXT          ends the script with the text
+#   in_order LOG LINE...  fails unless the lines come in the log file, each after the one before it
+#   run NAME           plays NAME.input of the input folder with the program; the run must end with status 0,
+#                      no sanitizer report, the input script not stopped and a log without faults
+#                      (log_check.sh); its log, call report and screenshots (NAME-image*.png) are kept
+if [ "$mode" = xvfb ] && [ -z "${HARROWIND_IN_XVFB:-}" ]; then
+  command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: skipped"; exit 77; }
+  export HARROWIND_IN_XVFB=1 SDL_VIDEODRIVER=x11
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+rm -rf "$home" "$shots"
+mkdir -p "$home" "$shots"
+export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy
+# Frames drawn by the software renderer are most of a run's processor time: the game draws 20 a second
+# (its updates keep their 10 ms step).
+export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
+data=$XDG_DATA_HOME/Harrowind
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/log_check.sh"
+
+# The lines, each after the one before it, in the log file.
+in_order() {
+  local log=$1 last=0 at
+  shift
+  for line in "$@"; do
+    at=$(grep -n -F -- "$line" "$log" | awk -F: -v after="$last" '$1 > after { print $1; exit }')
+    [ -n "$at" ] || fail "no log line \"$line\" after line $last of $(basename "$log")"
+    last=$at
+  done
+}
+
+run() {
+  local name=$1 status=0 start
+  start=$(date +%s)
+  # The program takes SIGTERM as a close request, which a running level answers with a question: a
+  # kill follows when it does not end.
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-240}" "$program" \
+    2> "$home/$name.stderr" || status=$?
+  echo "$name: status $status in $(($(date +%s) - start)) s"
+  cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
+  # Each run's call report (debug mode writes it at the end) for the call report test.
+  mv "$data/script_calls.txt" "$home/$name.script_calls.txt" 2> /dev/null || true
+  for shot in "$data"/_screenshots/*.png; do
+    [ -f "$shot" ] && mv "$shot" "$shots/$name-$(basename "$shot")"
+  done
+  if grep -E -q "(ERROR|WARNING): (Address|Leak|Thread)Sanitizer|runtime error:" "$home/$name.stderr"; then
+    cat "$home/$name.stderr" >&2
+    fail "$name: sanitizer report"
+  fi
+  grep -q "Test input script stopped" "$home/$name.log" && fail "$name: $(grep "Test input script stopped" "$home/$name.log")"
+  check_log "$home/$name.log" "$name" || exit 1
+  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+}

@@ -117,6 +117,27 @@ int64_t GeometryNumber(const std::string& text, bool position)
     return ParseXmlInteger(text.c_str());
 }
 
+bool WithinGeometryLimit(int64_t value)
+{
+    return value >= -XmlStyle::kGeometryLimit && value <= XmlStyle::kGeometryLimit;
+}
+
+// Whether an entry of the `rect` element (rect true) or of the element's own attributes is one that
+// IsGeometryWithinBounds checks and lies beyond the bounds.
+bool GeometryEntryOutside(const XmlEntry& entry, bool rect)
+{
+    if (rect) {
+        const XmlStyleWords& words = GetXmlStyleWords();
+        const bool position = IsWord(entry.name, words.x.c_str()) || IsWord(entry.name, words.y.c_str());
+        if (!position && !IsWord(entry.name, words.w.c_str()) && !IsWord(entry.name, words.h.c_str())) return false;
+        return !WithinGeometryLimit(GeometryNumber(entry.value, position));
+    }
+    for (const char* attribute : kGeometryAttributes) {
+        if (IsWord(entry.name, attribute)) return !WithinGeometryLimit(ParseXmlInteger(entry.value));
+    }
+    return false;
+}
+
 }  // namespace
 
 XmlStyle::XmlStyle(XmlDialogManager* owner) : mOwner(owner) {}
@@ -204,6 +225,15 @@ void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* pa
         }
     }
     if (size == 0) return;
+
+    // The bounds are checked here, where each entry is read once: a style none of whose entries (nor its
+    // named style's) lies beyond them passes IsGeometryWithinBounds without a lookup.
+    const XmlEntry* attributes = gathered + added[kImages];
+    for (const XmlEntry* entry = attributes; entry != attributes + added[kAttributes] && !mGeometryOutside; ++entry)
+        mGeometryOutside = GeometryEntryOutside(*entry, false);
+    const XmlEntry* rectEntries = attributes + added[kAttributes] + added[kFont];
+    for (const XmlEntry* entry = rectEntries; entry != rectEntries + added[kRect] && !mGeometryOutside; ++entry)
+        mGeometryOutside = GeometryEntryOutside(*entry, true);
 
     // Each list: the entries held already, then the new ones, so what was held before wins over what
     // comes now. The room lies in the manager's
@@ -383,14 +413,21 @@ TRect<int32_t> XmlStyle::GetRect(const TRect<int32_t>* parent, SexyImage* image)
     return TRect<int32_t>(HoldInt32(left), HoldInt32(top), HoldInt32(width), HoldInt32(height));
 }
 
+bool XmlStyle::HoldsGeometryOutside() const
+{
+    return mGeometryOutside || (mNamed && mNamed->HoldsGeometryOutside());
+}
+
 bool XmlStyle::IsGeometryWithinBounds(const char* kind, const char* name) const
 {
+    // Only a style that holds an entry beyond the bounds can answer one: which entry the lookups answer
+    // (the named style's, the first of a name) is then worked out as they do it.
+    if (!HoldsGeometryOutside()) return true;
     const auto refuse = [&](const char* list, const char* entry, const std::string& text) {
         EngineLog("%s '%s' is left out: %s%s \"%s\" is outside %d..%d", kind, name, list, entry, text.c_str(),
                   -kGeometryLimit, kGeometryLimit);
         return false;
     };
-    const auto within = [](int64_t value) { return value >= -kGeometryLimit && value <= kGeometryLimit; };
     const XmlStyleWords& words = GetXmlStyleWords();
     const struct {
         const std::string& entry;
@@ -398,11 +435,11 @@ bool XmlStyle::IsGeometryWithinBounds(const char* kind, const char* name) const
     } rect[] = {{words.x, true}, {words.y, true}, {words.w, false}, {words.h, false}};
     for (const auto& part : rect) {
         const std::string text = GetRectAttributeString(part.entry);
-        if (!within(GeometryNumber(text, part.position))) return refuse("rect ", part.entry.c_str(), text);
+        if (!WithinGeometryLimit(GeometryNumber(text, part.position))) return refuse("rect ", part.entry.c_str(), text);
     }
     for (const char* attribute : kGeometryAttributes) {
         const XmlEntry* found = Find(kAttributes, attribute);
-        if (found && !within(ParseXmlInteger(found->value))) return refuse("", attribute, found->value);
+        if (found && !WithinGeometryLimit(ParseXmlInteger(found->value))) return refuse("", attribute, found->value);
     }
     return true;
 }

@@ -122,18 +122,32 @@ bool WithinGeometryLimit(int64_t value)
     return value >= -XmlStyle::kGeometryLimit && value <= XmlStyle::kGeometryLimit;
 }
 
+// A text that is an integer of at most five decimal digits (an optional '-', no leading zero), which every
+// reading of it takes for a number within the bounds: most of the file's numbers, known without parsing.
+bool IsShortDecimal(const char* text)
+{
+    if (*text == '-') ++text;
+    if (text[0] < '1' || text[0] > '9') return text[0] == '0' && text[1] == '\0';
+    int digits = 1;
+    for (const char* p = text + 1; *p; ++p, ++digits) {
+        if (*p < '0' || *p > '9' || digits == 5) return false;
+    }
+    static_assert(XmlStyle::kGeometryLimit > 99999, "five digits lie within the bounds");
+    return true;
+}
+
 // Whether an entry of the `rect` element (rect true) or of the element's own attributes is one that
 // IsGeometryWithinBounds checks and lies beyond the bounds.
-bool GeometryEntryOutside(const XmlEntry& entry, bool rect)
+bool GeometryEntryOutside(const XmlEntry& entry, bool rect, const XmlStyleWords& words)
 {
     if (rect) {
-        const XmlStyleWords& words = GetXmlStyleWords();
         const bool position = IsWord(entry.name, words.x.c_str()) || IsWord(entry.name, words.y.c_str());
         if (!position && !IsWord(entry.name, words.w.c_str()) && !IsWord(entry.name, words.h.c_str())) return false;
-        return !WithinGeometryLimit(GeometryNumber(entry.value, position));
+        return !IsShortDecimal(entry.value) && !WithinGeometryLimit(GeometryNumber(entry.value, position));
     }
     for (const char* attribute : kGeometryAttributes) {
-        if (IsWord(entry.name, attribute)) return !WithinGeometryLimit(ParseXmlInteger(entry.value));
+        if (IsWord(entry.name, attribute))
+            return !IsShortDecimal(entry.value) && !WithinGeometryLimit(ParseXmlInteger(entry.value));
     }
     return false;
 }
@@ -228,12 +242,13 @@ void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* pa
 
     // The bounds are checked here, where each entry is read once: a style none of whose entries (nor its
     // named style's) lies beyond them passes IsGeometryWithinBounds without a lookup.
+    const XmlStyleWords& words = GetXmlStyleWords();
     const XmlEntry* attributes = gathered + added[kImages];
     for (const XmlEntry* entry = attributes; entry != attributes + added[kAttributes] && !mGeometryOutside; ++entry)
-        mGeometryOutside = GeometryEntryOutside(*entry, false);
+        mGeometryOutside = GeometryEntryOutside(*entry, false, words);
     const XmlEntry* rectEntries = attributes + added[kAttributes] + added[kFont];
     for (const XmlEntry* entry = rectEntries; entry != rectEntries + added[kRect] && !mGeometryOutside; ++entry)
-        mGeometryOutside = GeometryEntryOutside(*entry, true);
+        mGeometryOutside = GeometryEntryOutside(*entry, true, words);
 
     // Each list: the entries held already, then the new ones, so what was held before wins over what
     // comes now. The room lies in the manager's

@@ -32,14 +32,27 @@ bool NameBefore(const XmlEntry& entry, const char* name)
 // Lists up to this length stay in document order and are searched from the front, so the first entry
 // of a name is found first; longer ones are sorted by name and keep the first entry of each name.
 constexpr std::ptrdiff_t kShortList = 8;
+// Long lists up to this length are sorted by insertion.
+constexpr std::ptrdiff_t kInsertionSortList = 64;
 
 // Sorts a long list [begin, end) by name, keeping the order of equal names, and keeps the first entry
 // of each name; returns the new end. A short list is left as it is.
 XmlEntry* SortLongList(XmlEntry* begin, XmlEntry* end)
 {
     if (end - begin <= kShortList) return end;
-    std::stable_sort(begin, end,
-                     [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; });
+    const auto before = [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; };
+    if (end - begin <= kInsertionSortList) {
+        // An element's list is a few dozen entries at most: sorted in place, equal names kept in their
+        // order, without the buffer a stable sort allocates.
+        for (XmlEntry* next = begin + 1; next != end; ++next) {
+            const XmlEntry entry = *next;
+            XmlEntry* at = next;
+            for (; at != begin && before(entry, at[-1]); --at) *at = at[-1];
+            *at = entry;
+        }
+    } else {
+        std::stable_sort(begin, end, before);
+    }
     return std::unique(begin, end,
                        [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) == 0; });
 }
@@ -106,8 +119,23 @@ int64_t ReadPosition(const std::string& text, int64_t size, int64_t screenSize, 
 
 // The attributes that place something inside a control, in pixels: the list's margins and row gap,
 // the column panel's gap, the labels' shifts and the progress bar's highlight.
-const char* const kGeometryAttributes[] = {"default_margin", "margin_x",       "margin_y", "gap",
-                                           "hor_text_shift", "ver_text_shift", "hl_dx",    "hl_dy"};
+constexpr const char* kGeometryAttributes[] = {"default_margin", "margin_x",       "margin_y", "gap",
+                                               "hor_text_shift", "ver_text_shift", "hl_dx",    "hl_dy"};
+
+// The first letters of those names, which an attribute must start with to be one of them.
+constexpr bool IsGeometryInitial(char c)
+{
+    return c == 'd' || c == 'm' || c == 'g' || c == 'h' || c == 'v';
+}
+
+constexpr bool EveryGeometryInitialListed()
+{
+    for (const char* name : kGeometryAttributes) {
+        if (!IsGeometryInitial(name[0])) return false;
+    }
+    return true;
+}
+static_assert(EveryGeometryInitialListed(), "IsGeometryInitial names the first letter of every geometry attribute");
 
 // The number a position or size text gives to GetRect besides the screen, parent and image sizes: the
 // offset of "center_parent+N", else the integer reading (0 for the other keywords).
@@ -141,10 +169,13 @@ bool IsShortDecimal(const char* text)
 bool GeometryEntryOutside(const XmlEntry& entry, bool rect, const XmlStyleWords& words)
 {
     if (rect) {
+        if (entry.name[0] == '\0' || entry.name[1] != '\0') return false;  // x, y, w and h are one letter
         const bool position = IsWord(entry.name, words.x.c_str()) || IsWord(entry.name, words.y.c_str());
         if (!position && !IsWord(entry.name, words.w.c_str()) && !IsWord(entry.name, words.h.c_str())) return false;
         return !IsShortDecimal(entry.value) && !WithinGeometryLimit(GeometryNumber(entry.value, position));
     }
+    // Most attributes are none of them: their first letter tells.
+    if (!IsGeometryInitial(entry.name[0])) return false;
     for (const char* attribute : kGeometryAttributes) {
         if (IsWord(entry.name, attribute))
             return !IsShortDecimal(entry.value) && !WithinGeometryLimit(ParseXmlInteger(entry.value));

@@ -568,6 +568,26 @@ L_PARAMS : {
             regs[call[1]] = tp_None;
             NEXT(2);
         }
+    } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&
+               regs[call[2]].kind == TP_DICT_PLAIN) {
+        // A class called with the arguments its script "__init__" takes: the instance and the "__init__"
+        // frame are made here, the arguments go straight into its registers.
+        tp_obj* result = &regs[call[1]];
+        tp_frame_record* next = _tp_call_class_with_args(tp, call, regs[call[2]], &RB, n, regs + f->cregs, result);
+        if (next) {
+            f->pos = call + 4;
+            f->pending = result;
+            _tp_list_clear_for_params(list);
+            tp->params = params;
+            tp_grey_value(tp, params);
+            RA = params;
+            next->regs[0] = params;
+            index = tp->cur;
+            f = next;
+            regs = next->regs;
+            pos = next->pos;
+            DISPATCH();
+        }
     }
     if (list->cap + list->front < n + 1)
         _tp_list_prepare_params(tp, list, n);

@@ -459,9 +459,9 @@ print(",".join(out) + " " + str(g["k39"]))
     EXPECT_EQ(Run(program, true), "0,10,20,30,-1,40,50,7,60,70,80,81 39\n");
 }
 
-// Methods called with the arguments their entries take go straight into the frame; other counts, defaults,
-// recursion, a method replaced by a plain function or a native one, and an error raised inside take their
-// own ways with the same results.
+// Methods and classes called with the arguments their entries take ("__init__"'s for a class) go straight
+// into the frame; other counts, defaults, an inherited "__init__", recursion, a method replaced by a plain
+// function or a native one, and an error raised inside take their own ways with the same results.
 TEST_P(ScriptFastPathTest, MethodCallsGiveEveryArgumentItsPlace)
 {
     const char* program = R"py(class C:
@@ -479,6 +479,13 @@ TEST_P(ScriptFastPathTest, MethodCallsGiveEveryArgumentItsPlace)
         return n + self.down(n - 1)
     def bad(self, a):
         raise "bad " + str(a)
+
+class D:
+    def __init__(self, a, b=2):
+        self.v = a * 10 + b
+
+class E(D):
+    pass
 
 def plain(a):
     return "plain " + str(a)
@@ -500,6 +507,14 @@ def main():
         c.two(1)
     except:
         out.append("too few")
+    for i in range(2):
+        out.append(D(i).v)
+        out.append(D(i, 5).v)
+        out.append(E(i).v)
+    try:
+        D()
+    except:
+        out.append("no argument")
     c.two = plain
     out.append(c.two(5))
     C.one = len
@@ -508,5 +523,6 @@ def main():
 
 main()
 )py";
-    EXPECT_EQ(Run(program), "3,301,307,301,10,caught,3,311,317,311,10,caught,too few,plain 5,1\n");
+    EXPECT_EQ(Run(program),
+              "3,301,307,301,10,caught,3,311,317,311,10,caught,too few,2,5,2,12,15,12,no argument,plain 5,1\n");
 }

@@ -7,8 +7,10 @@
 # beside it) runs in the same rotation, must print the same, and a second table gives the CPU times against
 # it; both tables end with the geometric mean of the ratios.
 #
-# "python3" is often a launcher (a pyenv shim costs about 0.3 s per start); the real interpreter it
-# resolves to is timed instead, and named in the output. PYTHON=<path> picks another interpreter.
+# The CPython it times is the setting PYTHON=<path>; by default the system's own interpreter binary
+# (/usr/bin/python3 with its links resolved: Debian 12's python3.11, built with optimisation), never the
+# "python3" first on the path, which is often a version manager's launcher (a shim costs about 0.3 s per
+# start) or an unoptimised build of its own. The interpreter and its version are named in the output.
 #
 # usage: bench/run-script-bench.sh [runs]      (default 5 runs)
 #        BUILD=<folder> selects the build folder (default build-bench-release; it is configured as Release)
@@ -28,7 +30,14 @@ else
     tool="$build/tools/tpscript"
 fi
 
-python=${PYTHON:-$(python3 -c 'import sys; print(sys.executable)')}
+python=${PYTHON:-}
+if [ -z "$python" ]; then
+    if [ -x /usr/bin/python3 ]; then
+        python=$(readlink -f /usr/bin/python3)
+    else
+        python=$(python3 -c 'import os, sys; print(os.path.realpath(sys.executable))')
+    fi
+fi
 lua=${LUA:-$(command -v lua5.4 || true)}
 echo "ours:    $tool"
 echo "python3: $python ($("$python" -c 'import platform; print(platform.python_version())'))"

@@ -32,14 +32,27 @@ bool NameBefore(const XmlEntry& entry, const char* name)
 // Lists up to this length stay in document order and are searched from the front, so the first entry
 // of a name is found first; longer ones are sorted by name and keep the first entry of each name.
 constexpr std::ptrdiff_t kShortList = 8;
+// Long lists up to this length are sorted by insertion.
+constexpr std::ptrdiff_t kInsertionSortList = 64;
 
 // Sorts a long list [begin, end) by name, keeping the order of equal names, and keeps the first entry
 // of each name; returns the new end. A short list is left as it is.
 XmlEntry* SortLongList(XmlEntry* begin, XmlEntry* end)
 {
     if (end - begin <= kShortList) return end;
-    std::stable_sort(begin, end,
-                     [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; });
+    const auto before = [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) < 0; };
+    if (end - begin <= kInsertionSortList) {
+        // An element's list is a few dozen entries at most: sorted in place, equal names kept in their
+        // order, without the buffer a stable sort allocates.
+        for (XmlEntry* next = begin + 1; next != end; ++next) {
+            const XmlEntry entry = *next;
+            XmlEntry* at = next;
+            for (; at != begin && before(entry, at[-1]); --at) *at = at[-1];
+            *at = entry;
+        }
+    } else {
+        std::stable_sort(begin, end, before);
+    }
     return std::unique(begin, end,
                        [](const XmlEntry& a, const XmlEntry& b) { return CompareXmlNames(a.name, b.name) == 0; });
 }
@@ -106,8 +119,23 @@ int64_t ReadPosition(const std::string& text, int64_t size, int64_t screenSize, 
 
 // The attributes that place something inside a control, in pixels: the list's margins and row gap,
 // the column panel's gap, the labels' shifts and the progress bar's highlight.
-const char* const kGeometryAttributes[] = {"default_margin", "margin_x",       "margin_y", "gap",
-                                           "hor_text_shift", "ver_text_shift", "hl_dx",    "hl_dy"};
+constexpr const char* kGeometryAttributes[] = {"default_margin", "margin_x",       "margin_y", "gap",
+                                               "hor_text_shift", "ver_text_shift", "hl_dx",    "hl_dy"};
+
+// The first letters of those names, which an attribute must start with to be one of them.
+constexpr bool IsGeometryInitial(char c)
+{
+    return c == 'd' || c == 'm' || c == 'g' || c == 'h' || c == 'v';
+}
+
+constexpr bool EveryGeometryInitialListed()
+{
+    for (const char* name : kGeometryAttributes) {
+        if (!IsGeometryInitial(name[0])) return false;
+    }
+    return true;
+}
+static_assert(EveryGeometryInitialListed(), "IsGeometryInitial names the first letter of every geometry attribute");
 
 // The number a position or size text gives to GetRect besides the screen, parent and image sizes: the
 // offset of "center_parent+N", else the integer reading (0 for the other keywords).
@@ -115,6 +143,44 @@ int64_t GeometryNumber(const std::string& text, bool position)
 {
     if (position && KeywordOf(text) == GetXmlStyleWords().centerParent) return CenterParentOffset(text);
     return ParseXmlInteger(text.c_str());
+}
+
+bool WithinGeometryLimit(int64_t value)
+{
+    return value >= -XmlStyle::kGeometryLimit && value <= XmlStyle::kGeometryLimit;
+}
+
+// A text that is an integer of at most five decimal digits (an optional '-', no leading zero), which every
+// reading of it takes for a number within the bounds: most of the file's numbers, known without parsing.
+bool IsShortDecimal(const char* text)
+{
+    if (*text == '-') ++text;
+    if (text[0] < '1' || text[0] > '9') return text[0] == '0' && text[1] == '\0';
+    int digits = 1;
+    for (const char* p = text + 1; *p; ++p, ++digits) {
+        if (*p < '0' || *p > '9' || digits == 5) return false;
+    }
+    static_assert(XmlStyle::kGeometryLimit > 99999, "five digits lie within the bounds");
+    return true;
+}
+
+// Whether an entry of the `rect` element (rect true) or of the element's own attributes is one that
+// IsGeometryWithinBounds checks and lies beyond the bounds.
+bool GeometryEntryOutside(const XmlEntry& entry, bool rect, const XmlStyleWords& words)
+{
+    if (rect) {
+        if (entry.name[0] == '\0' || entry.name[1] != '\0') return false;  // x, y, w and h are one letter
+        const bool position = IsWord(entry.name, words.x.c_str()) || IsWord(entry.name, words.y.c_str());
+        if (!position && !IsWord(entry.name, words.w.c_str()) && !IsWord(entry.name, words.h.c_str())) return false;
+        return !IsShortDecimal(entry.value) && !WithinGeometryLimit(GeometryNumber(entry.value, position));
+    }
+    // Most attributes are none of them: their first letter tells.
+    if (!IsGeometryInitial(entry.name[0])) return false;
+    for (const char* attribute : kGeometryAttributes) {
+        if (IsWord(entry.name, attribute))
+            return !IsShortDecimal(entry.value) && !WithinGeometryLimit(ParseXmlInteger(entry.value));
+    }
+    return false;
 }
 
 }  // namespace
@@ -204,6 +270,16 @@ void XmlStyle::AddElementEntries(const pugi::xml_node& element, ElementParts* pa
         }
     }
     if (size == 0) return;
+
+    // The bounds are checked here, where each entry is read once: a style none of whose entries (nor its
+    // named style's) lies beyond them passes IsGeometryWithinBounds without a lookup.
+    const XmlStyleWords& words = GetXmlStyleWords();
+    const XmlEntry* attributes = gathered + added[kImages];
+    for (const XmlEntry* entry = attributes; entry != attributes + added[kAttributes] && !mGeometryOutside; ++entry)
+        mGeometryOutside = GeometryEntryOutside(*entry, false, words);
+    const XmlEntry* rectEntries = attributes + added[kAttributes] + added[kFont];
+    for (const XmlEntry* entry = rectEntries; entry != rectEntries + added[kRect] && !mGeometryOutside; ++entry)
+        mGeometryOutside = GeometryEntryOutside(*entry, true, words);
 
     // Each list: the entries held already, then the new ones, so what was held before wins over what
     // comes now. The room lies in the manager's
@@ -383,14 +459,21 @@ TRect<int32_t> XmlStyle::GetRect(const TRect<int32_t>* parent, SexyImage* image)
     return TRect<int32_t>(HoldInt32(left), HoldInt32(top), HoldInt32(width), HoldInt32(height));
 }
 
+bool XmlStyle::HoldsGeometryOutside() const
+{
+    return mGeometryOutside || (mNamed && mNamed->HoldsGeometryOutside());
+}
+
 bool XmlStyle::IsGeometryWithinBounds(const char* kind, const char* name) const
 {
+    // Only a style that holds an entry beyond the bounds can answer one: which entry the lookups answer
+    // (the named style's, the first of a name) is then worked out as they do it.
+    if (!HoldsGeometryOutside()) return true;
     const auto refuse = [&](const char* list, const char* entry, const std::string& text) {
         EngineLog("%s '%s' is left out: %s%s \"%s\" is outside %d..%d", kind, name, list, entry, text.c_str(),
                   -kGeometryLimit, kGeometryLimit);
         return false;
     };
-    const auto within = [](int64_t value) { return value >= -kGeometryLimit && value <= kGeometryLimit; };
     const XmlStyleWords& words = GetXmlStyleWords();
     const struct {
         const std::string& entry;
@@ -398,11 +481,11 @@ bool XmlStyle::IsGeometryWithinBounds(const char* kind, const char* name) const
     } rect[] = {{words.x, true}, {words.y, true}, {words.w, false}, {words.h, false}};
     for (const auto& part : rect) {
         const std::string text = GetRectAttributeString(part.entry);
-        if (!within(GeometryNumber(text, part.position))) return refuse("rect ", part.entry.c_str(), text);
+        if (!WithinGeometryLimit(GeometryNumber(text, part.position))) return refuse("rect ", part.entry.c_str(), text);
     }
     for (const char* attribute : kGeometryAttributes) {
         const XmlEntry* found = Find(kAttributes, attribute);
-        if (found && !within(ParseXmlInteger(found->value))) return refuse("", attribute, found->value);
+        if (found && !WithinGeometryLimit(ParseXmlInteger(found->value))) return refuse("", attribute, found->value);
     }
     return true;
 }

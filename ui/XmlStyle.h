@@ -140,6 +140,9 @@ private:
     std::string FindText(EntriesOf list, const char* name) const;
     yasper::ptr<XmlAttribute> FindAttribute(EntriesOf list, const char* name) const;
     AttributeMap Gather(EntriesOf list) const;
+    // Whether an entry of this style or of its named style that IsGeometryWithinBounds checks lies beyond
+    // the bounds (whether or not a lookup would answer it).
+    bool HoldsGeometryOutside() const;
 
     XmlDialogManager* mOwner;
     const XmlStyle* mNamed = nullptr;
@@ -147,6 +150,7 @@ private:
     uint32_t mEnds[kLists] = {};
     std::unique_ptr<XmlEntry[]> mOwnEntries;  // the entries of a style that no manager holds
     std::string mName;
+    bool mGeometryOutside = false;  // an entry of its own checked by IsGeometryWithinBounds is beyond the bounds
 };
 
 }  // namespace Sexy

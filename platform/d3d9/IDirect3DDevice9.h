@@ -120,6 +120,9 @@ private:
     int mDefaultPoolResources = 0;
     int64_t mUsedTextureMemory = 0;
     std::vector<D3D9Resource*> mLiveResources;
+    // The memory of the last lock of a level that OpenGL held again once unlocked (a managed texture keeps no
+    // copy then): the next such lock writes into it instead of into fresh pages. Empty while a lock has it.
+    std::vector<uint8_t> mLockScratch;
 
     friend class IDirect3DTexture9;
     friend class IDirect3DSurface9;

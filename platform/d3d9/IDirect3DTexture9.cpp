@@ -9,6 +9,14 @@
 #include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/window/GlApi.h"
 
+namespace {
+
+// The largest lock memory a device keeps for the next lock (a 1024 x 1024 level of four bytes a texel): the
+// rare larger level does not hold its memory for the device's life.
+constexpr size_t kLockScratchLimit = size_t(4) << 20;
+
+}  // namespace
+
 IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                                      D3DFORMAT format, D3DPOOL pool)
     : mDevice(device), mFormat(format), mPool(pool), mUsage(usage)
@@ -134,7 +142,7 @@ HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const vo
     Level& l = mLevels[level];
     // Default-pool textures (render targets) have no memory copy and cannot be locked.
     if (mPool == D3DPOOL_DEFAULT || l.locked) return D3DERR_INVALIDCALL;
-    if (l.shadow.empty()) fetchLevel(level);
+    if (l.shadow.empty()) fetchLevel(level, flags);
     l.locked = true;
     l.lockFlags = flags;
     locked->Pitch = static_cast<int32_t>(D3D9Formats::pitch(mFormat, l.width));
@@ -158,12 +166,26 @@ bool IDirect3DTexture9::keepsShadowUnlocked() const
     return mPool != D3DPOOL_MANAGED || D3D9Formats::isCompressed(mFormat) || !mGlName || !mDevice;
 }
 
-void IDirect3DTexture9::fetchLevel(UINT level)
+void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
 {
     Level& l = mLevels[level];
-    l.shadow.assign(D3D9Formats::levelBytes(mFormat, l.width, l.height), 0);
-    // A level never written has nothing to read back: the zeroed copy is what the texture holds.
-    if (!l.uploaded || keepsShadowUnlocked()) return;
+    const size_t bytes = D3D9Formats::levelBytes(mFormat, l.width, l.height);
+    const bool discard = (flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY);
+    if (keepsShadowUnlocked()) {
+        l.shadow.assign(bytes, 0);
+        return;
+    }
+    // The copy goes once OpenGL holds the level again: it borrows the device's scratch memory, already in the
+    // process, rather than fresh pages that are faulted in and given back for every picture.
+    l.shadow.swap(mDevice->mLockScratch);
+    l.shadow.resize(bytes);
+    // A discarding lock is written whole by its caller: nothing to clear or read back. A level never written
+    // reads as zeros.
+    if (discard) return;
+    if (!l.uploaded) {
+        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
+        return;
+    }
     mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
@@ -178,7 +200,9 @@ void IDirect3DTexture9::dropShadowIfUploaded(UINT level)
     Level& l = mLevels[level];
     if (!l.uploaded || keepsShadowUnlocked()) return;
     // The OpenGL texture holds the level: a managed texture keeps no second copy in system memory
-    // (a lock reads it back), and the OpenGL context outlives a device reset.
+    // (a lock reads it back), and the OpenGL context outlives a device reset. The memory serves the next lock.
+    if (l.shadow.capacity() <= kLockScratchLimit && l.shadow.capacity() >= mDevice->mLockScratch.capacity())
+        l.shadow.swap(mDevice->mLockScratch);
     std::vector<uint8_t>().swap(l.shadow);
 }
 

@@ -19,7 +19,8 @@ class IDirect3DSurface9;
 class IDirect3DTexture9 : public D3D9Resource {
 public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc);
-    // Locks a whole level (rect must be null); flags D3DLOCK_READONLY skips the upload at unlock.
+    // Locks a whole level (rect must be null); flags D3DLOCK_READONLY skips the upload at unlock, and
+    // D3DLOCK_DISCARD promises that the caller writes every byte of the level (its old contents are not read).
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags);
     HRESULT UnlockRect(UINT level);
     // A surface for one level; the surface keeps the texture alive.
@@ -69,8 +70,9 @@ private:
     void uploadLevel(UINT level);
     // Whether a level's system-memory copy stays after its lock ends.
     bool keepsShadowUnlocked() const;
-    // The copy for a lock: read back from OpenGL when the level was written before.
-    void fetchLevel(UINT level);
+    // The copy for a lock: read back from OpenGL when the level was written before, zeros for a level never
+    // written, left as it is for a discarding write lock (D3DLOCK_DISCARD: the caller writes the whole level).
+    void fetchLevel(UINT level, DWORD flags);
     void dropShadowIfUploaded(UINT level);
 
     IDirect3DDevice9* mDevice;

@@ -1,6 +1,5 @@
 #include "platform/system/InstanceChannel.h"
 
-#include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +26,7 @@ constexpr size_t kRequestLength = sizeof(InstanceChannel::kRequest) - 1;
 constexpr int kReadLimitMs = 1000;
 
 std::atomic<int> gRequests{0};
+std::atomic<InstanceChannel::WakeHandler> gWake{nullptr};
 
 bool fillAddress(const std::string& path, sockaddr_un* address)
 {
@@ -45,9 +46,11 @@ bool readRequest(int connection)
     if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != getuid()) return false;
     char buffer[kRequestLength + 1];
     size_t got = 0;
-    const uint32_t start = SDL_GetTicks();
+    const auto start = std::chrono::steady_clock::now();
     while (got < sizeof buffer) {
-        const int left = kReadLimitMs - static_cast<int>(SDL_GetTicks() - start);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const int left = kReadLimitMs - static_cast<int>(spent.count());
         if (left <= 0) return false;
         pollfd p{connection, POLLIN, 0};
         if (poll(&p, 1, left) <= 0) return false;
@@ -120,11 +123,7 @@ private:
             if (!asked) continue;
             ++gRequests;
             // Wakes a main thread that waits for window messages.
-            if (SDL_WasInit(SDL_INIT_EVENTS)) {
-                SDL_Event wake{};
-                wake.type = SDL_USEREVENT;
-                SDL_PushEvent(&wake);
-            }
+            if (const InstanceChannel::WakeHandler wake = gWake.load()) wake();
         }
     }
 
@@ -187,6 +186,11 @@ bool InstanceChannel::request(const std::string& path)
     }
     close(fd);
     return sent;
+}
+
+void InstanceChannel::setWakeHandler(WakeHandler wake)
+{
+    gWake.store(wake);
 }
 
 int InstanceChannel::takeRequests()

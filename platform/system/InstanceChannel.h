@@ -25,6 +25,11 @@ public:
     static bool request(const std::string& path);
     // The number of requests that arrived since the last call.
     static int takeRequests();
+    // The function the listening thread calls after it counted a request, so that a main thread waiting for
+    // window messages wakes and takes it; the window layer sets it once its message queue runs (null: none).
+    // It must be safe to call from any thread.
+    using WakeHandler = void (*)();
+    static void setWakeHandler(WakeHandler wake);
 };
 
 }  // namespace plat

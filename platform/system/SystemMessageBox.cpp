@@ -4,9 +4,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <SDL2/SDL_messagebox.h>
 
 namespace plat {
+
+namespace {
+
+// SDL's message box, from SDL loaded on the first box shown (in the game, the SDL already loaded): a program
+// that shows no box never loads SDL and its chain of libraries. Null when SDL cannot be loaded.
+decltype(&SDL_ShowSimpleMessageBox) ShowSimpleMessageBox()
+{
+    static const auto show = [] {
+        void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        return sdl ? reinterpret_cast<decltype(&SDL_ShowSimpleMessageBox)>(dlsym(sdl, "SDL_ShowSimpleMessageBox"))
+                   : nullptr;
+    }();
+    return show;
+}
+
+}  // namespace
 
 bool SystemMessageBox::canShowWindow()
 {
@@ -21,7 +39,10 @@ int SystemMessageBox::show(const char* caption, const char* text)
 {
     const char* c = caption ? caption : "";
     const char* t = text ? text : "";
-    if (canShowWindow() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, c, t, nullptr) == 0) return 1;
+    if (canShowWindow()) {
+        const auto showBox = ShowSimpleMessageBox();
+        if (showBox && showBox(SDL_MESSAGEBOX_WARNING, c, t, nullptr) == 0) return 1;
+    }
     std::fprintf(stderr, "%s: %s\n", c, t);
     std::fflush(stderr);
     return 1;

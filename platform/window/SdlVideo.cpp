@@ -10,12 +10,22 @@
 #include <SDL2/SDL.h>
 
 #include "core/LogHook.h"
+#include "platform/system/InstanceChannel.h"
 
 namespace plat {
 
 namespace {
 bool gRunning = false;
 bool gHeadless = false;
+
+// A second instance's request wakes the main thread that waits for window messages with an event of its own.
+void WakeMessageWait()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
 }  // namespace
 
 bool SdlVideo::ensure()
@@ -37,6 +47,7 @@ bool SdlVideo::ensure()
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const char* driver = SDL_GetCurrentVideoDriver();
     gHeadless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    InstanceChannel::setWakeHandler(&WakeMessageWait);
     gRunning = true;
     return true;
 }

@@ -371,6 +371,15 @@ L_STRING : {
             f->noted |= TP_NOTED_NAME;
         }
         next += 4;
+    } else if (next[0] == TP_IGGET && next[2] == pos[1] && GLOBALS.type == TP_DICT) {
+        // A global read by its name (the name's register holds the text just written): read here when its
+        // site knows where, without a dispatch in between.
+        pos = next;
+        if (FastGlobal(tp, pos, GLOBALS.dict, RB, &RA)) {
+            tp_grey_value(tp, RA);
+            NEXT(1);
+        }
+        DISPATCH();
     }
     pos = next;
     DISPATCH();
@@ -389,12 +398,20 @@ L_GGET : {
     RA = r;
     NEXT(1);
 }
-L_GSET:
-    if (GLOBALS.type == TP_DICT && GLOBALS.kind != TP_DICT_OBJECT)
-        _tp_dict_put_grey(tp, GLOBALS.dict, RA, RB);
-    else
-        tp_set(tp, GLOBALS, RA, RB);
+L_GSET : {
+    // A store to a global the instruction's site still knows replaces the value in place; any other store
+    // puts the key (and the site remembers its slot).
+    const tp_obj& globals = GLOBALS;
+    if (globals.type == TP_DICT && globals.kind != TP_DICT_OBJECT) {
+        if (!FastSet(tp, pos, globals.dict, RA, RB)) {
+            const int32_t n = _tp_dict_put_grey(tp, globals.dict, RA, RB);
+            if (RA.type == TP_STRING) tp_site_remember_own(tp_site_of(tp->sites, pos), n);
+        }
+    } else {
+        tp_set(tp, globals, RA, RB);
+    }
     NEXT(1);
+}
 L_MOVE:
     RA = RB;
     NEXT(1);
@@ -501,21 +518,33 @@ L_PARAMS : {
     const unsigned char* call = pos + 4;
     if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC) {
         const tp_obj& fn = regs[call[2]];
-        if (fn.flags == TP_FNC_SCRIPT) {
-            // A script function called with just the parameters its entry takes (the usual call) gets the
-            // arguments straight into its registers, and the list is left as the callee's GETs would leave
-            // it: empty. Everything else (a bound method, other counts, a frame that does not fit, a boundary
-            // that must poll) fills the list, and the CALL goes its own way.
+        const bool waiting = fn.flags == (TP_FNC_SCRIPT | TP_FNC_BOUND | TP_FNC_WAITING);
+        if (fn.flags == TP_FNC_SCRIPT || waiting) {
+            // A script function called with just the parameters its entry takes (the usual call), or a method
+            // waiting for its call with its object and them, gets the arguments straight into its registers,
+            // and the list is left as the callee's GETs would leave it: empty. Everything else (another bound
+            // method, other counts, a frame that does not fit, a boundary that must poll) fills the list, and
+            // the CALL goes its own way.
             const tp_func_block* callee = fn.func;
             tp_obj* start = regs + f->cregs;
             const tp_entry* e = tp_entry_of(tp, callee->code);
-            if (e && e->args == n && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
+            if (e && e->args == n + (waiting ? 1 : 0) && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
                 tp_obj* result = &regs[call[1]];
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
+                const tp_obj self = waiting ? tp_method_waiting_self(fn) : tp_None;
                 tp_frame_record* next = tp_push_frame(tp, start, callee->globals, callee->code, result);
                 f->pending = result;
-                for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
+                if (waiting) {
+                    // The object is the first parameter, as the CALL would put it in front of the list.
+                    tp_grey_value(tp, self);
+                    for (int32_t i = 0; i < e->takes; i++) {
+                        const int32_t k = e->take_arg[i];
+                        next->regs[e->take_reg[i]] = k == 0 ? self : args[k - 1];
+                    }
+                } else {
+                    for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
+                }
                 // The parameters' register may be one of the arguments': written after they were copied.
                 _tp_list_clear_for_params(list);
                 tp->params = params;
@@ -538,6 +567,26 @@ L_PARAMS : {
             RA = params;
             regs[call[1]] = tp_None;
             NEXT(2);
+        }
+    } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&
+               regs[call[2]].kind == TP_DICT_PLAIN) {
+        // A class called with the arguments its script "__init__" takes: the instance and the "__init__"
+        // frame are made here, the arguments go straight into its registers.
+        tp_obj* result = &regs[call[1]];
+        tp_frame_record* next = _tp_call_class_with_args(tp, call, regs[call[2]], &RB, n, regs + f->cregs, result);
+        if (next) {
+            f->pos = call + 4;
+            f->pending = result;
+            _tp_list_clear_for_params(list);
+            tp->params = params;
+            tp_grey_value(tp, params);
+            RA = params;
+            next->regs[0] = params;
+            index = tp->cur;
+            f = next;
+            regs = next->regs;
+            pos = next->pos;
+            DISPATCH();
         }
     }
     if (list->cap + list->front < n + 1)

@@ -57,7 +57,12 @@ tp_machine* tp_machine_init()
 
     tp->regs_list = tp_make_list(tp);
     tp->regs_list.list->holds_blocks = 1;  // registers are written directly
-    for (int i = 0; i < TP_REGS; i++) _tp_list_append_raw(tp, tp->regs_list.list, tp_None);
+    // All of them at once, zero-filled (none is all zero bits): fresh pages, touched only as deep as frames go,
+    // rather than 16384 appends through every doubling (each leaving its old array in the pools).
+    tp_list_block* regs = tp->regs_list.list;
+    regs->items = static_cast<tp_obj*>(tp_alloc_block(tp, sizeof(tp_obj) * TP_REGS));
+    regs->cap = TP_REGS;
+    regs->len = TP_REGS;
     // The registers' array is the machine's own, not a script's garbage: its bytes do not bring a collection
     // on before the blocks made here are reached from the root.
     tp->ticks = 0;

@@ -114,4 +114,32 @@ tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls,
     return TP_CLASS_CALL_FRAME;
 }
 
+tp_frame_record* _tp_call_class_with_args(tp_machine* tp, const void* call, const tp_obj& cls, const tp_obj* args,
+                                          int32_t n, tp_obj* start, tp_obj* result)
+{
+    // Only what the sites know, so nothing is allocated or bound before the call is certain to go this way.
+    tp_obj found;
+    if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, call, 1), cls, kNew, TP_META_DEPTH, &found) < 0 ||
+        found.type != TP_FNC || found.native != tp_object_new || (found.flags & (TP_FNC_SCRIPT | TP_FNC_BOUND)))
+        return nullptr;
+    tp_obj init;
+    if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, call, 2), cls, kInit, kClassDepth, &init) < 0 ||
+        init.type != TP_FNC || init.flags != TP_FNC_SCRIPT)
+        return nullptr;
+    const tp_func_block* f = init.func;
+    const tp_entry* e = tp_entry_of(tp, f->code);
+    if (!e || e->args != n + 1 || !tp_frame_fits(tp, start)) return nullptr;
+    const tp_obj obj = NewInstance(tp, cls);
+    tp_frame_record* frame = tp_push_frame(tp, start, f->globals, f->code, result);
+    tp_grey_value(tp, frame->regs[-2]);  // the globals and code of a function found in a dict: greyed
+    tp_grey_value(tp, frame->regs[-1]);
+    frame->instance = obj.dict;
+    for (int32_t i = 0; i < e->takes; i++) {
+        const int32_t k = e->take_arg[i];
+        frame->regs[e->take_reg[i]] = k == 0 ? obj : args[k - 1];
+    }
+    frame->pos = tp_entry_finish(frame, e, reinterpret_cast<const unsigned char*>(f->code.chars));
+    return frame;
+}
+
 }  // namespace tinypy

@@ -421,8 +421,13 @@ bool KGraphicD3DBody<Shape>::preparePixels(const uint32_t* pixels, const uint32_
     y1 = std::max(y1, 0);
     x2 = std::min({x2, width, x1 + static_cast<int32_t>(desc.Width) - u});
     y2 = std::min({y2, height, y1 + static_cast<int32_t>(desc.Height) - v});
+    // A rectangle that fills the whole level is written texel by texel: the lock need not give the level's old
+    // contents (a new level's zeros, or what an earlier upload left).
+    const bool whole = u == 0 && v == 0 && x2 - x1 == static_cast<int32_t>(desc.Width) &&
+                       y2 - y1 == static_cast<int32_t>(desc.Height) &&
+                       KPixelPreparation::isSupportedFormat(desc.Format, mask != nullptr);
     D3DLOCKED_RECT locked{};
-    hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, 0);
+    hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
     if (FAILED(hr)) {
         EngineLog("%sLockRect returned 0x%X for %s, ERROR", Shape::kLog, static_cast<unsigned>(hr), name);
         return false;

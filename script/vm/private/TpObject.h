@@ -10,6 +10,8 @@
 
 namespace tinypy {
 
+struct tp_frame_record;
+
 // How _tp_call_class handled a call.
 enum tp_class_call {
     TP_CLASS_CALL_GENERAL,  // not handled: the call must go through tp_call
@@ -24,5 +26,13 @@ enum tp_class_call {
 // "__init__" returns) when the frame returns. Raises what tp_call would raise on the way. pos is the CALL
 // instruction, whose lookup sites remember where "__new__" and "__init__" were found.
 tp_class_call _tp_call_class(tp_machine* tp, const void* pos, const tp_obj& cls, const tp_obj& params, tp_obj* result);
+
+// For PARAMS right before the CALL (at call) of a class with n arguments: when _tp_call_class would push the
+// frame of a script "__init__" whose entry takes exactly the instance and the n arguments, makes the instance
+// and pushes that frame at start with the arguments straight in its registers, as the entry would leave them
+// (the caller then empties the parameter list, which the entry would have taken them from). Null, with
+// nothing changed, for every other call, which goes the usual way.
+tp_frame_record* _tp_call_class_with_args(tp_machine* tp, const void* call, const tp_obj& cls, const tp_obj* args,
+                                          int32_t n, tp_obj* start, tp_obj* result);
 
 }  // namespace tinypy

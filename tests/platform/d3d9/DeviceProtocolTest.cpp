@@ -10,6 +10,8 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
+
 namespace {
 
 using DeviceProtocol = D3D9DeviceFixture;
@@ -309,4 +311,74 @@ TEST_F(DeviceProtocol, AManagedTextureLockedAgainHoldsWhatWasWritten)
         texture->UnlockRect(1);
         texture->Release();
     }
+}
+
+// Locks of managed levels share the device's lock memory once a level went back to OpenGL: a level never
+// written still reads as zeros where that memory held another picture, a discarding write lock keeps only
+// what its caller wrote (of a level written before too), and a lock while another one holds the memory gets
+// memory of its own.
+TEST_F(DeviceProtocol, LocksOfManagedLevelsShareMemoryAndKeepTheirContents)
+{
+    const auto make = [this] {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        return texture;
+    };
+    // Every byte of the level as a lock shows it.
+    const auto bytesOf = [](const D3DLOCKED_RECT& locked) {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < 8; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
+            bytes.insert(bytes.end(), row, row + 32);
+        }
+        return bytes;
+    };
+    const auto readBack = [&](IDirect3DTexture9* texture) {
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::vector<uint8_t> bytes = bytesOf(locked);
+        texture->UnlockRect(0);
+        return bytes;
+    };
+    const auto fill = [](const D3DLOCKED_RECT& locked, int rows, uint8_t value) {
+        for (int y = 0; y < rows; ++y) std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, value, 32);
+    };
+
+    IDirect3DTexture9* first = make();
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(first->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    fill(locked, 8, 0xAB);
+    const void* memory = locked.pBits;
+    ASSERT_EQ(first->UnlockRect(0), D3D_OK);
+
+    // A plain write lock of a new level: zeros, in the memory the first picture was written in.
+    IDirect3DTexture9* second = make();
+    ASSERT_EQ(second->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.pBits, memory);
+    EXPECT_EQ(bytesOf(locked), std::vector<uint8_t>(8 * 32, 0));
+    fill(locked, 1, 0x11);  // the first row only
+    // Another lock meanwhile gets memory of its own, zeroed as well.
+    IDirect3DTexture9* third = make();
+    D3DLOCKED_RECT other;
+    ASSERT_EQ(third->LockRect(0, &other, nullptr, 0), D3D_OK);
+    EXPECT_NE(other.pBits, locked.pBits);
+    EXPECT_EQ(bytesOf(other), std::vector<uint8_t>(8 * 32, 0));
+    fill(other, 8, 0x33);
+    ASSERT_EQ(third->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(second->UnlockRect(0), D3D_OK);
+    std::vector<uint8_t> expected(8 * 32, 0);
+    std::fill(expected.begin(), expected.begin() + 32, uint8_t(0x11));
+    EXPECT_EQ(readBack(second), expected);
+    EXPECT_EQ(readBack(third), std::vector<uint8_t>(8 * 32, 0x33));
+
+    // Discarding write locks, of a new level and of one written before: what the caller wrote.
+    IDirect3DTexture9* fourth = make();
+    for (IDirect3DTexture9* texture : {fourth, first}) {
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        fill(locked, 8, 0x5C);
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        EXPECT_EQ(readBack(texture), std::vector<uint8_t>(8 * 32, 0x5C));
+    }
+    EXPECT_EQ(readBack(second), expected) << "the other pictures keep theirs";
+    for (IDirect3DTexture9* texture : {first, second, third, fourth}) texture->Release();
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,34 @@ TEST(InstanceChannel, ASecondProcessIsHeardAndNothingElseCounts)
     InstanceChannel::stop();
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "stopping removes the socket";
     EXPECT_FALSE(InstanceChannel::request(path));
+}
+
+std::atomic<int> gWakes{0};
+
+void CountWake()
+{
+    ++gWakes;
+}
+
+// The handler the window layer sets is called on every counted request (and on nothing else), from the
+// listening thread, so a main thread waiting for window messages wakes and takes it.
+TEST(InstanceChannel, ACountedRequestCallsTheWakeHandler)
+{
+    const std::string path = socketIn("wake");
+    ASSERT_TRUE(InstanceChannel::listen(path));
+    InstanceChannel::takeRequests();
+    gWakes = 0;
+    InstanceChannel::setWakeHandler(&CountWake);
+    sendRaw(path, "hello");
+    ASSERT_TRUE(InstanceChannel::request(path));
+    EXPECT_EQ(waitForRequests(), 1);
+    for (int i = 0; i < 500 && gWakes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(gWakes.load(), 1);
+    InstanceChannel::setWakeHandler(nullptr);
+    ASSERT_TRUE(InstanceChannel::request(path));
+    EXPECT_EQ(waitForRequests(), 1);
+    EXPECT_EQ(gWakes.load(), 1) << "no handler, no call";
+    InstanceChannel::stop();
 }
 
 TEST(InstanceChannel, OtherFilesAreNotReplacedAndLongNamesAreShortened)

@@ -419,3 +419,110 @@ main()
 )py";
     EXPECT_EQ(Run(program), "[1,5,9] [0,1,2] 0 6\n");
 }
+
+// Stores to module globals through one site while the module's dict changes under it in every way a script
+// or native code can change it: the key taken away from the script and from native code, rebound from native
+// code, the dict grown by many new globals, and the store made from a function through "global".
+TEST_P(ScriptFastPathTest, GlobalStoresSeeEveryWayTheModuleChanges)
+{
+    const char* program = R"py(out = []
+def note():
+    out.append(str(total))
+
+def store_from_function(v):
+    global total
+    total = v
+
+g = module()
+i = 0
+while i < 9:
+    total = i * 10
+    note()
+    if i == 1:
+        del g["total"]
+    if i == 2:
+        delglobal("total")
+    if i == 3:
+        setglobal("total", -1)
+        note()
+    if i == 4:
+        for k in range(40):
+            g["k" + str(k)] = k
+    if i == 5:
+        store_from_function(7)
+        note()
+    i += 1
+total = total + 1
+note()
+print(",".join(out) + " " + str(g["k39"]))
+)py";
+    EXPECT_EQ(Run(program, true), "0,10,20,30,-1,40,50,7,60,70,80,81 39\n");
+}
+
+// Methods and classes called with the arguments their entries take ("__init__"'s for a class) go straight
+// into the frame; other counts, defaults, an inherited "__init__", recursion, a method replaced by a plain
+// function or a native one, and an error raised inside take their own ways with the same results.
+TEST_P(ScriptFastPathTest, MethodCallsGiveEveryArgumentItsPlace)
+{
+    const char* program = R"py(class C:
+    def __init__(self, k):
+        self.k = k
+    def one(self):
+        return self.k
+    def two(self, a, b):
+        return self.k * 100 + a * 10 + b
+    def deflt(self, a, b=7):
+        return self.k * 100 + a * 10 + b
+    def down(self, n):
+        if n == 0:
+            return 0
+        return n + self.down(n - 1)
+    def bad(self, a):
+        raise "bad " + str(a)
+
+class D:
+    def __init__(self, a, b=2):
+        self.v = a * 10 + b
+
+class E(D):
+    pass
+
+def plain(a):
+    return "plain " + str(a)
+
+def main():
+    c = C(3)
+    out = []
+    for i in range(2):
+        out.append(c.one())
+        out.append(c.two(i, 1))
+        out.append(c.deflt(i))
+        out.append(c.deflt(i, 1))
+        out.append(c.down(4))
+        try:
+            c.bad(i)
+        except:
+            out.append("caught")
+    try:
+        c.two(1)
+    except:
+        out.append("too few")
+    for i in range(2):
+        out.append(D(i).v)
+        out.append(D(i, 5).v)
+        out.append(E(i).v)
+    try:
+        D()
+    except:
+        out.append("no argument")
+    c.two = plain
+    out.append(c.two(5))
+    C.one = len
+    out.append(C(2).one())
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program),
+              "3,301,307,301,10,caught,3,311,317,311,10,caught,too few,2,5,2,12,15,12,no argument,plain 5,1\n");
+}

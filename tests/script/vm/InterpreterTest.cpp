@@ -442,3 +442,66 @@ TEST_P(InterpreterTest, GlobalReadsAfterTheKeysNumbersRunOut)
     tp_del(tp, globals, Str("answer"));
     EXPECT_EQ(tp_exec(tp, code, globals).num, 42);
 }
+
+// One GSET, run again and again from the same code, stores where a store through the dict would: into the
+// value of a key it stored before, a key added again after it was taken away, into other globals dicts (a
+// module made again, a copy), into a table that grew, and never over another key that took its key's slot.
+TEST_P(InterpreterTest, GlobalStoreLandsWhereThePutWould)
+{
+    // answer = value
+    TpAsm a;
+    a.Regs(3).String(0, "value").Op(TP_IGGET, 1, 0).String(2, "answer").Op(TP_IGSET, 2, 1).Op(TP_IRETURN, 1);
+    const tp_obj code = Keep(Copy(a.Bytes()));
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_obj reloaded = Keep(tp_make_dict(tp));
+    tp_obj copied;
+    std::string taker;  // a key whose home is the slot of "answer"
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        tp_obj* in;
+    };
+    const Step steps[] = {
+        {"first store", [] {}, &globals},
+        {"stored again", [] {}, &globals},
+        {"rebound from native code", [&] { tp_set(tp, globals, Str("answer"), Num(-1)); }, &globals},
+        {"deleted", [&] { tp_del(tp, globals, Str("answer")); }, &globals},
+        {"other globals", [] {}, &reloaded},
+        {"first globals again", [] {}, &globals},
+        {"a copy of the globals", [&] { copied = Keep(tp_copy(tp, globals)); }, &copied},
+        {"the original again", [] {}, &globals},
+        {"globals grown",
+         [&] {
+             for (int i = 0; i < 100; i++) tp_set(tp, globals, Copy("g" + std::to_string(i)), Num(i));
+         },
+         &globals},
+        {"its slot taken by another key",
+         [&] {
+             const int32_t slot = _tp_dict_slot_of(tp, globals.dict, Str("answer"));
+             for (int i = 0; taker.empty(); i++) {
+                 const std::string name = "t" + std::to_string(i);
+                 if ((HashBytes(name.data(), static_cast<int32_t>(name.size())) & globals.dict->mask) == slot &&
+                     _tp_dict_slot_of(tp, globals.dict, Copy(name)) < 0)
+                     taker = name;
+             }
+             tp_del(tp, globals, Str("answer"));
+             tp_set(tp, globals, Copy(taker), Num(-2));
+             ASSERT_EQ(_tp_dict_slot_of(tp, globals.dict, Copy(taker)), slot) << "the case needs the same slot";
+         },
+         &globals},
+    };
+    double value = 0;
+    for (const Step& step : steps) {
+        step.change();
+        value += 1;
+        tp_set(tp, *step.in, Str("value"), Num(value));
+        const int32_t before = step.in->dict->len;
+        const tp_obj stored = tp_exec(tp, code, *step.in);
+        EXPECT_EQ(stored.num, value) << step.what;
+        EXPECT_EQ(tp_get(tp, *step.in, Str("answer")).num, value) << step.what;
+        EXPECT_LE(step.in->dict->len, before + 1) << step.what;
+    }
+    EXPECT_EQ(tp_get(tp, globals, Copy(taker)).num, -2) << "the other key keeps its value";
+    EXPECT_EQ(tp_get(tp, reloaded, Str("answer")).num, 5) << "each dict keeps its own store";
+    EXPECT_EQ(tp_get(tp, copied, Str("answer")).num, 7);
+}

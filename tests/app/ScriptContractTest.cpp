@@ -412,6 +412,33 @@ def run():
     return text
 )";
 
+// Our side of the race against the level rules: the share after each step of level 1_2 (its tasks the
+// lantern, the quarry and eight gold), in percent.
+const char* const kProgressChecker = R"(from lvl_rules import *
+
+
+def percent(gold):
+    return str(int(our_progress(gold) * 100 + 0.5)) + ' '
+
+
+def run():
+    start_level(1, 2)
+    text = percent(0)
+    text = text + percent(3)
+    complete_task('light_lantern')
+    text = text + percent(3)
+    # More gold than the task asks for counts as the task's whole share.
+    text = text + percent(11)
+    complete_task('gold')
+    text = text + percent(8)
+    complete_task('build_quarry')
+    text = text + percent(8)
+    # A level without tasks has nothing to show.
+    start_level(1, 2)
+    state()['level'] = '1_2_1'
+    return text + percent(8)
+)";
+
 // A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
 // their manager and are counted in when it is made; the ones made after it are counted in at once.
 const char* const kRollsChecker = R"(from managers import *
@@ -681,6 +708,14 @@ TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWh
     // Two workers and a building wait; made, the managers hold them and the ones made afterwards (two free
     // workers in location 0, one in 1, two buildings), and nothing waits any more.
     EXPECT_EQ(result, "2 1 2 1 2 0 0");
+}
+
+// The rival's panel shows our share of the level's tasks, the gold task counting by the gold gathered.
+TEST(ScriptContractTest, OurProgressCountsTasksAndTheGoldGathered)
+{
+    // 3 of 8 gold is an eighth of the whole (a third of a third); the lantern adds a third; then the gold
+    // task done, then every task.
+    EXPECT_EQ(RunManagersChecker("progress_contract", kProgressChecker), "0 13 46 67 67 100 0 ");
 }
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)

@@ -160,8 +160,9 @@ def Get_awaiting_dlg_info():
 # light up), then places a sawmill and a well,
 # waits for the sawmill's first tree and the well, shows the sawmill's area from its popup menu and
 # completes its tasks.
-# 1_2 opens the chest (its hourglass stops the clock), asks the lantern post too early, waits for the
-# saved game the menu side makes, and once loaded from it goes down to the cave (the sublevel fade),
+# 1_2 opens the chest (its hourglass stops the clock), asks the house's repair while the raider is there
+# and the lantern post too early (both refused with their reasons), waits for the saved game the menu
+# side makes, and once loaded from it goes down to the cave (the sublevel fade),
 # takes the lantern (the post lights, the raider flees), comes back and is won while the time bonus still
 # runs. The progress is part of the level rules' state, so it survives the save; the time since the load
 # starts at the save's zero.
@@ -267,8 +268,14 @@ def autoplay_1_2(auto, dt):
         if auto['cave'] == 0 and auto['time'] >= 500:
             auto['cave'] = -1
             autoplay_click('chest')
-        elif auto['cave'] == -1 and auto['time'] >= 1500:
+        elif auto['cave'] == -1 and auto['time'] >= 1000:
+            # The house's repair while the raider keeps the builders away: refused, with its reason.
             auto['cave'] = -2
+            house = autoplay_click('house')
+            if house != None:
+                house.On_menu_item_click('repair')
+        elif auto['cave'] == -2 and auto['time'] >= 1500:
+            auto['cave'] = -3
             autoplay_click('lantern_post')
         return
     if not ('loaded_time' in auto):

@@ -63,7 +63,9 @@ AUTOPLAY: shop
 Comet started: comet_gem
 Red gem bonus: 1 red gem(s)
 AUTOPLAY: repair bridge1
+DialogsMgr message: switch_to_build_mode - bridge1
 Work cell: worker_
+Workers sent: 2 to bridge1
 Play-once animation ended: work_stroke repair bridge1
 Work done: repair bridge1
 Reward: bridge1

@@ -492,9 +492,12 @@ class BuildingInfoDlg(GenericDlg):
 
 # The shop: a row's button sends the board into build mode for that building.
 SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
-                'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_house': 'house1'}
+                'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_repair': 'house1'}
+# The repair button's buildings, each [template, subtype] of a place on the map that waits for it: the button
+# repairs the first whose place waits in reach (the house when none does).
+REPAIR_PLACES = [['bridge1', 'bridge'], ['house1', 'house']]
 # The buttons from the top down.
-SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_house']
+SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_repair']
 # The price a building of the shop costs (the template's resource list) and the variant it is built as.
 SHOP_PRICE = 'normal_needs_1'
 SHOP_VARIANT = 'level_1'
@@ -517,14 +520,17 @@ class BuildingsMenu(GenericDlg):
         self.ListClear('shop_new')
         self.new_rows = []
         for id in SHOP_BUTTONS:
-            entry = self.entry(SHOP_BUTTONS[id])
+            template = self.template_of(id)
+            entry = self.entry(template)
             if entry != None and entry['is_new']:
-                self.new_rows.append(SHOP_BUTTONS[id])
-                self.ListAddBuilding('shop_new', {'name': SHOP_BUTTONS[id], 'can_build': entry['can_build'],
+                self.new_rows.append(template)
+                self.ListAddBuilding('shop_new', {'name': template, 'can_build': entry['can_build'],
                                                   'is_flipped': 0, 'is_new': 1})
                 self.put_badge(id)
-        # A quarry needs stone on the land.
+        # A quarry needs stone on the land; a repair, a place in reach that the level lets the shop repair
+        # (build mode then takes the view to the nearest such place).
         self.DisableWidget('btn_quarry', 1 - flag(self.HasGranite()))
+        self.DisableWidget('btn_repair', 1 - flag(self.can_repair()))
         for id in ['new_badge', 'lbl_new', 'shop_new']:
             self.ShowWidget(id, flag(len(self.new_rows) > 0))
         self.SetText('shop_hint', shop_hint(self))
@@ -533,6 +539,21 @@ class BuildingsMenu(GenericDlg):
         if template in self.entries:
             return self.entries[template]
         return None
+
+    # The building a button places; the repair button's is the place that waits in reach.
+    def template_of(self, id):
+        if id == 'btn_repair':
+            for place in REPAIR_PLACES:
+                if self.HasActiveMapPlaces(place[0], place[1]):
+                    return place[0]
+        return SHOP_BUTTONS[id]
+
+    def can_repair(self):
+        template = self.template_of('btn_repair')
+        for place in REPAIR_PLACES:
+            if place[0] == template:
+                return self.entry(template) != None and flag(self.HasActiveMapPlaces(place[0], place[1]))
+        return 0
 
     # The badge over the top right corner of the button. The panel lays its buttons out from the dialog's
     # corner, where the pointer's places count from too; the dialog's own controls, the badge and the tip
@@ -564,7 +585,8 @@ class BuildingsMenu(GenericDlg):
             self.HideTips()
             return
         r = self.GetWidgetRect(id)
-        self.ShowTips(shop_tip(self, SHOP_BUTTONS[id]), self.corner['x'] + r['x'] + r['w'], self.corner['y'] + r['y'])
+        self.ShowTips(shop_tip(self, self.template_of(id)), self.corner['x'] + r['x'] + r['w'],
+                      self.corner['y'] + r['y'])
 
     def on_list_click(self, list_id, row_id, params):
         at = int(params['selected_index'])
@@ -592,7 +614,7 @@ class BuildingsMenu(GenericDlg):
 
     def on_button(self, id):
         if id in SHOP_BUTTONS:
-            self.pick(SHOP_BUTTONS[id])
+            self.pick(self.template_of(id))
         elif id == 'BtnShopClose':
             self.mgr.close(self.name)
 

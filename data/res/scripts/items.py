@@ -596,9 +596,11 @@ def work_progress(obj, progress):
     obj.Drawer.SetFramesProgress('scaffold', progress, 0, 0)
 
 
-# The job is done: the tools are put away, the scaffold comes down, the building stands whole and blinks.
+# The job is done: the tools are put away, the scaffold comes down in a puff, the building stands whole and
+# blinks.
 def finish_work(obj):
     obj.working = ''
+    obj.AddEffect('burst_small', item_pos(obj))
     d = obj.Drawer
     d.StopAnimation('work', 100)
     d.ShowImages(['work', 'scaffold', 'floor'], 0)

@@ -23,6 +23,8 @@ const TRect<int> kTipArea(83, 43, 860, 606);
 // How far below the cursor cell's centre the placement tip begins: clear of the preview's foot and of
 // the mouse pointer.
 constexpr int32_t kPlacementTipGap = 28;
+// How far the pictures of a building reach above its cell's centre.
+constexpr int32_t kPreviewHeight = 110;
 
 // The script object of an item, null when it has none or it is not initialised.
 NVmItem* ScriptOf(const yasper::ptr<CoreItem>& item)
@@ -207,14 +209,16 @@ void LevelBoard::ShowPlacementTip(const char* textId)
     if (reason != placementTipId) EngineLog("Build place refused: %s", textId);
     placementTipId = reason;
     SetRedTipText(textId);
-    // Centred under the cursor cell, below the building the preview shows, and inside the map's part of
-    // the screen (the area the items' tips are placed in).
+    // Centred under the cursor cell, below the building the preview shows; near the foot of the map's part
+    // of the screen (the area the items' tips are placed in), above the building instead, so that the tip
+    // never covers the preview.
     const float left = static_cast<float>(kTipArea.x);
     const float right = static_cast<float>(kTipArea.x + kTipArea.width - tooltip.boxWidth);
-    const float bottom = static_cast<float>(kTipArea.y + kTipArea.height - tooltip.boxHeight);
     tooltip.x = std::max(left, std::min(right, static_cast<float>(placementPoint.x - tooltip.boxWidth / 2)));
-    tooltip.y = std::max(static_cast<float>(kTipArea.y),
-                         std::min(bottom, static_cast<float>(placementPoint.y + kPlacementTipGap)));
+    int32_t top = placementPoint.y + kPlacementTipGap;
+    if (top + tooltip.boxHeight > kTipArea.y + kTipArea.height)
+        top = placementPoint.y - kPreviewHeight - tooltip.boxHeight;
+    tooltip.y = static_cast<float>(std::max(kTipArea.y, top));
     tooltip.suppressed = false;
 }
 

@@ -267,6 +267,15 @@ TEST(LevelBoardBuild, APlaceWithNothingToWorkInReachSaysWhyUnderThePreview)
     board.MouseMove(CellCentre(21, 20).x, CellCentre(21, 20).y);
     EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
     EXPECT_EQ(refusals(), 1u);
+    // Near the foot of the map's part of the screen the tip stands above the preview, never over it.
+    board.camera->position = TPoint<float>(0.0f, static_cast<float>(CellCentre(28, 20).y - 640));
+    board.mousePosition = TPoint<int32_t>(CellCentre(28, 20).x, 640);
+    board.UpdateBuildPlacement();
+    ASSERT_EQ(board.placementPoint.y, 640);
+    EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
+    EXPECT_LT(board.tooltip.y + static_cast<float>(board.tooltip.boxHeight),
+              static_cast<float>(board.placementPoint.y - 100));
+    board.camera->position = TPoint<float>(0.0f, 0.0f);
 
     // Trees in reach: the tip goes.
     board.MouseMove(CellCentre(10, 10).x, CellCentre(10, 10).y);

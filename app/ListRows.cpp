@@ -297,8 +297,9 @@ void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bo
             g->WriteWordWrapped(TRect<int32_t>(x, y + 9, GetWidth(), GetHeight()), mText, 0, 0, true);
         }
     } else {
-        DrawTextAt(g, mTitleFont, mText, x + 62, y + 2, mClickable ? 0xFF397D2C : 0xFF654E32);
-        DrawTextAt(g, mSecondFont, mSecond, x + 62, int32_t(float(y) + 22.5f), 0xFF5B4428);
+        // The scripts colour parts of a level's lines ("won"): the codes take effect.
+        DrawCodedTextAt(g, mTitleFont, mText, x + 62, y + 2, mClickable ? 0xFF397D2C : 0xFF654E32);
+        DrawCodedTextAt(g, mSecondFont, mSecond, x + 62, int32_t(float(y) + 22.5f), 0xFF5B4428);
     }
     g->PopState();
 }

@@ -135,6 +135,9 @@ public:
     void RefreshTip(bool pressed);
     void PositionTip(const yasper::ptr<CoreItem>& item);
     void ShowRedTip(const yasper::ptr<CoreItem>& item, const char* textId);
+    // Build mode's reason why the place under the mouse is refused (a text id; null: none): the red tip
+    // under the preview, and a log line each time the reason changes. No reason hides the tip.
+    void ShowPlacementTip(const char* textId);
     // Moves the proposed top-left corner of the popup menu (x, y of the rectangle) where the item's script
     // wants it; unchanged for an item without a script object.
     void GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>* rect);
@@ -380,7 +383,8 @@ public:
     bool tipPinned = false;
     TPoint<int32_t> lastActionCell{-10000, -10000};  // row, column
     std::u16string tipText;
-    AvString tipItemUid;  // empty: none
+    AvString tipItemUid;      // empty: none
+    AvString placementTipId;  // the reason the placement tip shows; empty: none
     bool tipPressed = false;
     yasper::ptr<TextureFlow> clouds;
     EffectsScrollLayer effectsLayer;
@@ -430,6 +434,8 @@ private:
     bool IsTipItem(const CoreItem& item) const;
     void SetTipBackground(NVmItem* script);
     static std::u16string TipTextOf(NVmItem* script, bool pressed);
+    // The tooltip takes the red background and the red form of the text of that id.
+    void SetRedTipText(const char* textId);
     // The parts of the draw.
     void DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight, bool building);
     void DrawPreviewLayer(Graphics* g, int32_t layer, bool itemPass);

@@ -154,6 +154,8 @@ void LevelBoard::UpdateBuildPlacement()
         placeAllowed = false;
     }
 
+    // The one refusal the preview's shape cannot show: nothing to work within reach.
+    const char* refusal = nullptr;
     if (placeAllowed) {
         const bool woodcutter = building.subtype == "woodcutter";
         if (woodcutter || building.subtype == "quarry") {
@@ -162,6 +164,7 @@ void LevelBoard::UpdateBuildPlacement()
             const char* wanted = woodcutter ? "tree" : "granite";
             if (!map.HasItemInRadius(radius, wanted, true, yasper::ptr<CoreItem>(), action.row, action.col)) {
                 placeAllowed = false;
+                refusal = woodcutter ? "NO_TREES_IN_REACH" : "NO_GRANITE_IN_REACH";
             } else if (lastActionCell.x != action.row || lastActionCell.y != action.col) {
                 lastActionCell = TPoint<int32_t>(action.row, action.col);
                 highlights.Set(this, woodcutter ? "tree" : "different", wanted, radius, 0x00FF00,
@@ -222,6 +225,7 @@ void LevelBoard::UpdateBuildPlacement()
         }
     }
     placementPoint = CellScreenPosition(cell);
+    ShowPlacementTip(refusal);
 }
 
 }  // namespace Sexy

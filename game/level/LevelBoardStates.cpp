@@ -34,6 +34,7 @@ void LevelBoard::OnStateEnter(NStateStr* state)
     if (!state) return;
     if (state->name == "game_default") {
         buildPreview.SetHidden(true);
+        ShowPlacementTip(nullptr);
         signals.AddSignal(kEnableClicks, kEnableClicksTime);
         highlights.Clear();
     } else if (state->name == "game_build") {

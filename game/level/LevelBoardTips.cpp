@@ -1,3 +1,4 @@
+#include "engine/EngineLog.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "game/items/CoreItem.h"
@@ -10,11 +11,20 @@
 #include "script/bridge/RichText.h"
 #include "script/bridge/TpShapes.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Sexy {
 
 namespace {
+
+// The part of the screen the map shows between the interface's panels, where tips are placed.
+const TRect<int> kTipArea(83, 43, 860, 606);
+// How far below the cursor cell's centre the placement tip begins: clear of the preview's foot and of
+// the mouse pointer.
+constexpr int32_t kPlacementTipGap = 28;
+// How far the pictures of a building reach above its cell's centre.
+constexpr int32_t kPreviewHeight = 110;
 
 // The script object of an item, null when it has none or it is not initialised.
 NVmItem* ScriptOf(const yasper::ptr<CoreItem>& item)
@@ -137,7 +147,7 @@ void LevelBoard::PositionTip(const yasper::ptr<CoreItem>& item)
     const tinypy::tp_obj cameraPoint =
         CreateTPPoint(tp, static_cast<int32_t>(offset.x), static_cast<int32_t>(offset.y));
     const tinypy::TpRootGuard keepCamera(tp, cameraPoint);
-    const tinypy::tp_obj area = CreateTPRect(tp, 83, 43, 860, 606);
+    const tinypy::tp_obj area = CreateTPRect(tp, kTipArea);
     const tinypy::TpRootGuard keepArea(tp, area);
     tinypy::tp_obj result = tinypy::tp_None;
     script->Call("Get_tip_position", "tttf>t", size, cameraPoint, area, scale, &result);
@@ -168,16 +178,48 @@ void LevelBoard::UpdateTip()
     }
 }
 
-void LevelBoard::ShowRedTip(const yasper::ptr<CoreItem>& item, const char* textId)
+void LevelBoard::SetRedTipText(const char* textId)
 {
-    ResetTip();
-    tooltip.shown = false;
     tooltip.background = TipImage("IMG_I_TIP_BG_RED");
     tooltip.backgroundCel = 0;
     IBridgeHost* host = GetBridgeHost();
     const std::u16string text = host ? host->GetGlobalString("COLOR_RED") + host->GetGlobalString(textId) : u"";
     tooltip.SetText(text);
+}
+
+void LevelBoard::ShowRedTip(const yasper::ptr<CoreItem>& item, const char* textId)
+{
+    ResetTip();
+    // This text replaces a placement tip's.
+    placementTipId = AvString();
+    tooltip.shown = false;
+    SetRedTipText(textId);
     PositionTip(item);
+}
+
+void LevelBoard::ShowPlacementTip(const char* textId)
+{
+    const AvString reason = textId ? AvString(textId) : AvString();
+    if (reason.empty()) {
+        if (!placementTipId.empty()) tooltip.Hide();
+        placementTipId = AvString();
+        return;
+    }
+    // Once per reason, not on every move of the mouse.
+    if (reason != placementTipId) EngineLog("Build place refused: %s", textId);
+    placementTipId = reason;
+    SetRedTipText(textId);
+    // Centred under the cursor cell, below the building the preview shows; near the foot of the map's part
+    // of the screen (the area the items' tips are placed in), above the building instead, so that the tip
+    // never covers the preview.
+    const float left = static_cast<float>(kTipArea.x);
+    const float right = static_cast<float>(kTipArea.x + kTipArea.width - tooltip.boxWidth);
+    tooltip.x = std::max(left, std::min(right, static_cast<float>(placementPoint.x - tooltip.boxWidth / 2)));
+    int32_t top = placementPoint.y + kPlacementTipGap;
+    if (top + tooltip.boxHeight > kTipArea.y + kTipArea.height)
+        top = placementPoint.y - kPreviewHeight - tooltip.boxHeight;
+    tooltip.y = static_cast<float>(std::max(kTipArea.y, top));
+    tooltip.suppressed = false;
 }
 
 void LevelBoard::GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>* rect)

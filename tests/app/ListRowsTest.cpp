@@ -120,6 +120,32 @@ TEST_F(ListRowsTest, BuildingRowPriceHonoursItsColourCode)
     }
 }
 
+// A level row's lines may carry colour codes (a level won says so in green): they colour the text in both
+// lines, a greyed title keeps its own colour, and the end banner's row draws neither line.
+TEST_F(ListRowsTest, LevelRowLinesHonourTheirColourCodes)
+{
+    SexyFont font;
+    const struct {
+        bool clickable;
+        const char* kind;
+        std::vector<std::string> coded;
+    } cases[] = {
+        {true, "level", {"Windbreak @4281957676", "^2A7A1A^Won^oldclr^ @4284171304"}},
+        {false, "level", {"Windbreak @4284829234", "^2A7A1A^Won^oldclr^ @4284171304"}},
+        {true, "end", {}},
+    };
+    for (const auto& c : cases) {
+        ListLevelItem row(0, c.clickable, "level_1_1", u"Windbreak", u"^2A7A1A^Won^oldclr^", "", c.kind);
+        row.mTitleFont = &font;
+        row.mSecondFont = &font;
+        row.mBannerFont = nullptr;
+        RowTextRecorder g;
+        row.Draw(&g, 10, 20, false, false);
+        EXPECT_EQ(g.coded, c.coded) << c.kind << " clickable " << c.clickable;
+        EXPECT_TRUE(g.plain.empty()) << "drawn as it stands: " << g.plain.front();
+    }
+}
+
 TEST_F(ListRowsTest, MissingTemplateIsLoggedAndGivesNoRow)
 {
     ListTemplateItem row(true, false, false, "no_such");

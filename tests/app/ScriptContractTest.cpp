@@ -183,8 +183,8 @@ void WithUiChecker(const char* folderName, const char* checker, const std::funct
 
 // A text the checker's function ("s>s") is given, and the text it must answer.
 struct TextCase {
-    const char* argument;
-    const char* answer;
+    std::string argument;
+    std::string answer;
 };
 
 // The checker's function called once per case, in order, each answer checked.
@@ -410,6 +410,33 @@ def run():
     for line in out:
         text = text + line + '|'
     return text
+)";
+
+// Our side of the race against the level rules: the share after each step of level 1_2 (its tasks the
+// lantern, the quarry and eight gold), in percent.
+const char* const kProgressChecker = R"(from lvl_rules import *
+
+
+def percent(gold):
+    return str(int(our_progress(gold) * 100 + 0.5)) + ' '
+
+
+def run():
+    start_level(1, 2)
+    text = percent(0)
+    text = text + percent(3)
+    complete_task('light_lantern')
+    text = text + percent(3)
+    # More gold than the task asks for counts as the task's whole share.
+    text = text + percent(11)
+    complete_task('gold')
+    text = text + percent(8)
+    complete_task('build_quarry')
+    text = text + percent(8)
+    # A level without tasks has nothing to show.
+    start_level(1, 2)
+    state()['level'] = '1_2_1'
+    return text + percent(8)
 )";
 
 // A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
@@ -683,6 +710,14 @@ TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWh
     EXPECT_EQ(result, "2 1 2 1 2 0 0");
 }
 
+// The rival's panel shows our share of the level's tasks, the gold task counting by the gold gathered.
+TEST(ScriptContractTest, OurProgressCountsTasksAndTheGoldGathered)
+{
+    // 3 of 8 gold is an eighth of the whole (a third of a third); the lantern adds a third; then the gold
+    // task done, then every task.
+    EXPECT_EQ(RunManagersChecker("progress_contract", kProgressChecker), "0 13 46 67 67 100 0 ");
+}
+
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
 {
     std::string roundTrip = "not run";
@@ -793,6 +828,126 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
 
 namespace {
 
+// The level choice's script over a stand-in of its native half and of the dialog manager: the player's
+// progress ("done_1_1,done_1_2"), then "|" and what the player does ("fill", "play" for the Play button,
+// a card's button id); what the dialog showed and did, in order.
+const char* const kLevelChoiceChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+def texts(value):
+    if not istype(value, 'list'):
+        return str(value)
+    text = ''
+    for part in value:
+        if istype(part, 'list'):
+            text = text + str(part[1]) + ' '
+    return text
+
+
+class FakeProfiles:
+    def __init__(self, done):
+        self.done = done
+
+    def Get_user_setting(self, key):
+        if key in self.done:
+            return 1
+        return 0
+
+    def Get_user_info(self, key):
+        return 'normal'
+
+    def set_game_mode(self, mode):
+        pass
+
+
+class FakeMgr:
+    def __init__(self, done):
+        self.profiles = FakeProfiles(done)
+
+    def HasSavedGame(self):
+        return 0
+
+    def GetLevelSettings(self, episode, level, location):
+        return {'time': str(int(level) * 600)}
+
+    def close(self, name):
+        DONE.append('close ' + name)
+
+    def open(self, name, params=None):
+        DONE.append('open ' + name)
+
+    def StartLoadGame(self, episode, level, from_save=0):
+        DONE.append('start ' + str(int(episode)) + '_' + str(int(level)))
+
+
+class FakeChoice(LevelChoiceDlg):
+    def __init__(self, done):
+        self.mgr = FakeMgr(done)
+        self.name = 'LevelChoiceDlg'
+        self.params = {}
+        self.selected = -1
+
+    def EnableMouseMoveEvents(self, on):
+        pass
+
+    def ListClear(self, id):
+        pass
+
+    def ListAddLevel(self, id, row, title, second, image, frame, clickable, kind):
+        DONE.append('row ' + row + ' ' + str(int(clickable)) + ' ' + texts(second))
+
+    def SetListSelectedItem(self, id, at):
+        self.selected = at
+        DONE.append('select ' + str(int(at)))
+
+    def List_GetSelectedIndex(self, id):
+        return self.selected
+
+    # The level choice's cards and their marks.
+    def HasWidget(self, id):
+        return id in ['card_level_1_1', 'card_level_1_2', 'mark_level_1_1', 'mark_level_1_2']
+
+    def SetImage(self, id, spec):
+        DONE.append('image ' + id + ' ' + spec)
+
+    def ShowWidget(self, id, shown):
+        if id != 'BtnContinue':
+            DONE.append('show ' + id + ' ' + str(int(shown)))
+
+    def SetCheckboxValue(self, id, value, notify=1):
+        pass
+
+    def GetCheckboxValue(self, id):
+        return 0
+
+    def GetWidgetRect(self, id):
+        return {'x': 720, 'y': 120, 'w': 240, 'h': 180}
+
+    def ShowTips(self, text, x, y, normal=1):
+        DONE.append('tip ' + texts(text) + str(int(x)) + ',' + str(int(y)) + ' normal ' + str(int(normal)))
+
+    def HideTips(self):
+        pass
+
+
+def choose(argument):
+    while len(DONE) > 0:
+        DONE.pop()
+    parts = argument.split('|')
+    dlg = FakeChoice(parts[0].split(','))
+    dlg.fill()
+    if parts[1] == 'play':
+        dlg.on_button('BtnPlay')
+    elif parts[1] != 'fill':
+        dlg.on_button(parts[1])
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+)";
+
 // The comics dialog's command handler against the events its control sends while a chain plays, and
 // the keys sent to it: what the dialog did after each event, in order.
 const char* const kComicsEventsChecker = R"(from dlg_mgr import *
@@ -838,6 +993,36 @@ def play(events):
 )";
 
 }  // namespace
+
+// The level choice lists every level: the ones not open yet greyed, with a lock on their cards and the
+// level that opens them, the ones won with a check and "won". Its Play starts the level the player has
+// come to (1_2 once 1_1 is won, not 1_1's comics again); a card plays its level, or, locked, says why in a
+// red tip under it and starts nothing.
+TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLevels)
+{
+    const char* const fresh =
+        "row level_1_1 1 UI_TIME_LIMIT 10:00 ;show mark_level_1_1 0;"
+        "row level_1_2 0 UI_LEVEL_LOCKED LVL_1_1 ;image mark_level_1_2 IMG_LVL_MARKS,1;show mark_level_1_2 1;"
+        "select 0;";
+    const char* const afterFirst =
+        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;image mark_level_1_1 IMG_LVL_MARKS,0;"
+        "show mark_level_1_1 1;row level_1_2 1 UI_TIME_LIMIT 20:00 ;show mark_level_1_2 0;select 1;";
+    const char* const afterBoth =
+        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;image mark_level_1_1 IMG_LVL_MARKS,0;"
+        "show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT 20:00 ;"
+        "image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;select 1;";
+    ExpectAnswers(
+        "level_choice_contract", kLevelChoiceChecker, "choose",
+        {
+            {"|fill", fresh},
+            {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
+            {"|card_level_1_2", std::string(fresh) + "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 720,308 normal 0;"},
+            {"|card_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
+            {"done_1_1|play", std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;start 1_2;"},
+            {"done_1_1|card_level_1_1", std::string(afterFirst) + "close LevelChoiceDlg;open ComicsDlg;"},
+            {"done_1_1,done_1_2|play", std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;start 1_2;"},
+        });
+}
 
 TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
 {

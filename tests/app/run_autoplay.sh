@@ -7,7 +7,8 @@
 # lines in order with what the player sees on the way (the comets, the red gem, play-once work strokes,
 # the build button's new building, highlights in build mode, a floating number, a felled tree's fade, the
 # level won while its time bonus runs, the shop's reserved price, the level's gems, the letter that shows
-# its place), a random image and the chest's fade, and no sanitizer report; the
+# its place, the level choice's next level, refused clicks with their reasons, our side of the rival's
+# race), a random image and the chest's fade, and no sanitizer report; the
 # screenshots are copied to the screenshot folder.
 set -euo pipefail
 program=$1
@@ -62,7 +63,9 @@ AUTOPLAY: shop
 Comet started: comet_gem
 Red gem bonus: 1 red gem(s)
 AUTOPLAY: repair bridge1
+DialogsMgr message: switch_to_build_mode - bridge1
 Work cell: worker_
+Workers sent: 2 to bridge1
 Play-once animation ended: work_stroke repair bridge1
 Work done: repair bridge1
 Reward: bridge1
@@ -85,9 +88,12 @@ AUTOPLAY: tasks_done 1_1
 Gems: 3 in the level, 3 in all
 AUTOPLAY: level_complete
 AUTOPLAY: choose
+Level chosen: level_1_2
 AUTOPLAY: level 1_2
 AUTOPLAY: level_start
 Time bonus: the clock stops for
+Refusal shown: TIP_RAIDER_BLOCKS
+Refusal shown: TIP_NEED_LANTERN
 AUTOPLAY: ingame_menu
 AUTOPLAY: save
 === Save completed (1, 2) ===
@@ -120,6 +126,11 @@ within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
 within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: build mode sawmill1"
 # The loaded level's face panel shows the foreman again (a saved game keeps the panel, not its picture).
 within "Face: face_bar IMG_FACE_PLAYER" "=== Load completed ===" "AUTOPLAY: sublevel"
+# Our side of the rival's race moves with the chest's gold, keeps it in the loaded game, and stands full
+# when the level is won.
+within "Our progress: 13%" "AUTOPLAY: level 1_2" "AUTOPLAY: ingame_menu"
+within "Our progress: 13%" "=== Load completed ===" "AUTOPLAY: sublevel"
+within "Our progress: 100%" "AUTOPLAY: tasks_done 1_2" "AUTOPLAY: level_complete"
 # The shop takes the sawmill's price when it sends the board into build mode (the level hears of it on the
 # tasks manager's next update).
 within "Price reserved: sawmill1" "AUTOPLAY: build mode sawmill1" "Building placed: sawmill1"

@@ -306,6 +306,11 @@ const std::pair<const char*, const char*> kCodeNamedStyles[] = {
     {"IngameOratoryNumStyle", "text"},
 };
 
+// The texts native code shows by id: the colour codes of the clouds and of the red tip, and the reasons
+// the level board's red tip gives.
+const char* const kCodeNamedStrings[] = {"COLOR_CLOUD_TEXT", "COLOR_RED", "NO_PATH", "NO_GRANITE_IN_REACH",
+                                         "NO_TREES_IN_REACH"};
+
 // Reports an id of a dialog element that the manifest does not hold as a resource of the kind.
 void CheckDialogId(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids, const char* kind,
                    const std::string& where, const std::string& id)
@@ -399,6 +404,8 @@ void CheckDialogIds(CheckContext& ctx)
             const std::string id = found.node().attribute("textid").value();
             if (!strings.count(id)) ctx.Problem(std::string(file) + " lacks the text " + id + " that the dialogs name");
         }
+        for (const char* id : kCodeNamedStrings)
+            if (!strings.count(id)) ctx.Problem(std::string(file) + " lacks the text " + id + " that code shows");
     }
     for (const auto& [name, type] : kCodeNamedStyles) {
         if (!styles.count(name))

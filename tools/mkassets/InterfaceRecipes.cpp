@@ -61,11 +61,15 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
     // The cels listed in "hollow" are only a ring along the cel's edge, clear inside: drawn over the panel's
     // content they outline it (hover and selection looks).
     const std::vector<std::string> hollow = Words(e.Attr("hollow"));
+    // The cels listed in "clear" stay wholly transparent: the look of a state that draws nothing over its
+    // content.
+    const std::vector<std::string> clear = Words(e.Attr("clear"));
     for (int32_t r = 0; r < e.rows; r++) {
         for (int32_t k = 0; k < e.cols; k++) {
             const int32_t cel = r * e.cols + k;
             const float x = float(k * e.CelWidth()), y = float(r * e.CelHeight()) + top;
             const int32_t state = (e.cols * e.rows > 1) ? cel % 4 : 0;
+            if (std::find(clear.begin(), clear.end(), std::to_string(cel)) != clear.end()) continue;
             if (std::find(hollow.begin(), hollow.end(), std::to_string(cel)) != hollow.end()) {
                 const float x1 = x + e.CelWidth() - 1, y1 = y + celHeight - 3, ring = border + 2;
                 c.FillShape(
@@ -775,6 +779,17 @@ bool DrawIcon(Canvas& c, const std::string& name, float x, float y, float s, uin
     } else if (name == "check") {
         c.StrokePolyline({P(0.15f, 0.5f), P(0.4f, 0.78f), P(0.88f, 0.2f)}, s * 0.2f, Solid(ink));
         c.StrokePolyline({P(0.15f, 0.5f), P(0.4f, 0.78f), P(0.88f, 0.2f)}, s * 0.13f, Solid({0.3f, 0.8f, 0.25f, 1}));
+    } else if (name == "lock") {
+        // A padlock: the shackle's arch above a body with a keyhole.
+        c.StrokePolyline({P(0.3f, 0.48f), P(0.3f, 0.3f), P(0.38f, 0.15f), P(0.5f, 0.1f), P(0.62f, 0.15f), P(0.7f, 0.3f),
+                          P(0.7f, 0.48f)},
+                         s * 0.16f, Solid(ink));
+        c.StrokePolyline({P(0.3f, 0.48f), P(0.3f, 0.3f), P(0.38f, 0.15f), P(0.5f, 0.1f), P(0.62f, 0.15f), P(0.7f, 0.3f),
+                          P(0.7f, 0.48f)},
+                         s * 0.09f, Solid({0.72f, 0.74f, 0.78f, 1}));
+        outlinePoly({P(0.16f, 0.45f), P(0.84f, 0.45f), P(0.84f, 0.92f), P(0.16f, 0.92f)}, kGold);
+        c.FillEllipse(x + s * 0.5f, y + s * 0.62f, s * 0.07f, s * 0.07f, Solid(ink));
+        c.FillRect(x + s * 0.47f, y + s * 0.64f, s * 0.06f, s * 0.16f, Solid(ink));
     } else if (name == "cross" || name == "remove") {
         const Color red{0.9f, 0.2f, 0.15f, 1};
         for (int k = 0; k < 2; k++) {

@@ -8,7 +8,8 @@ LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 
 UI_SOUNDS = ['SND_CLICK', 'SND_OVER']
 UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'LVL_1_1', 'LVL_1_2',
               'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILDINGS', 'UI_GEMS', 'UI_REPAIR',
-              'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING']
+              'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',
+              'COLOR_RED']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
@@ -21,20 +22,49 @@ CAMPAIGN = [
 CAMPAIGN_END = {'id': 'end_1', 'text_id': 'UI_EPISODE_END', 'image': 'IMG_LVL_1_2', 'after': 'done_1_2'}
 
 
-# The level choice's rows, given the profile object (its Get_user_setting): the levels reached (a level is reached
-# when the one before it is done), then the "end" banner once the episode is done. A row's title is its language
-# text.
+# The level choice's rows, given the profile object (its Get_user_setting): every level of the episode, those
+# reached clickable (a level is reached when the one before it is done), each one won marked "done" and
+# each one not reached yet "locked"; then the "end" banner once the episode is done. A row's title is its
+# language text.
 def campaign_rows(profiles):
     rows = []
     for level in CAMPAIGN:
         reached = level['after'] == '' or profiles.Get_user_setting(level['after']) > 0
-        if reached:
-            rows.append({'id': level['id'], 'title': [['text', level['text_id']]], 'second': '',
-                         'image': level['image'], 'frame': 0, 'clickable': 1, 'kind': 'level'})
+        done = profiles.Get_user_setting(level_done_key(level)) > 0
+        rows.append({'id': level['id'], 'title': [['text', level['text_id']]], 'second': '', 'image': level['image'],
+                     'frame': 0, 'clickable': flag(reached), 'kind': 'level', 'done': flag(reached and done),
+                     'locked': 1 - flag(reached), 'after': level['after']})
     if profiles.Get_user_setting(CAMPAIGN_END['after']) > 0:
         rows.append({'id': CAMPAIGN_END['id'], 'title': [['text', CAMPAIGN_END['text_id']]], 'second': '',
-                     'image': CAMPAIGN_END['image'], 'frame': 0, 'clickable': 0, 'kind': 'end'})
+                     'image': CAMPAIGN_END['image'], 'frame': 0, 'clickable': 0, 'kind': 'end', 'done': 0,
+                     'locked': 0, 'after': CAMPAIGN_END['after']})
     return rows
+
+
+# The profile's setting that a won level sets ("done_1_2").
+def level_done_key(level):
+    return 'done_' + str(level['episode']) + '_' + str(level['level'])
+
+
+# The row the level choice's "Play" starts: the first level reached and not won yet, or, with every level
+# reached won, the last of them.
+def next_level_row(rows):
+    last = 0
+    at = 0
+    for row in rows:
+        if row['kind'] == 'level' and row['clickable']:
+            if not row['done']:
+                return at
+            last = at
+        at = at + 1
+    return last
+
+
+def campaign_row(rows, row_id):
+    for row in rows:
+        if row['id'] == row_id:
+            return row
+    return None
 
 
 def campaign_level(row_id):

@@ -217,7 +217,7 @@ class DlgMgr(DialogsMgr_class):
 
     # The building's row among the new ones, or its button, is clicked.
     def autoplay_shop_pick(self, d, button):
-        template = SHOP_BUTTONS[button]
+        template = d.template_of(button)
         at = 0
         for row in d.new_rows:
             if row == template:

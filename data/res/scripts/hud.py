@@ -43,6 +43,8 @@ BUILD_MODE_HIDDEN = ['workers_bar', 'task_1', 'task_2', 'task_3', 'inventory', '
 # CLOUD_Y, the workers' and the chest's begin below it.
 CLOUD_X = 700
 CLOUD_Y = 250
+# How long the reason of a refused click stays in the workers' cloud (ms).
+REFUSAL_MS = 4000
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar']]
 
@@ -58,12 +60,14 @@ class Hud(UI_class):
     def setup(self):
         self.tasks = {}
         # Not saved: the zone the mouse is in, the worker whose panel is selected, whether the night's
-        # weariness and the rival's half panel are shown.
+        # weariness and the rival's half panel are shown, our share on the rival's panel.
         self.zone = ''
         self.selected = ''
         self.night = -1
         self.half = 0
         self.tutorial_shown = ''
+        # The share our bar on the rival's panel shows (-1: none given yet).
+        self.progress = -1
 
     # The running level's key ("1_2"): asked when needed, the board is not known yet while the interface
     # is made.
@@ -154,6 +158,18 @@ class Hud(UI_class):
                     self.SetTaskInfo(panel, 'count_ne', info['count'])
                 if self.IsTotalHidden(panel):
                     self.ShowSlide(panel, 1)
+        self.show_progress()
+
+    # Our bar on the rival's panel follows the tasks (and the gold gathered for its task).
+    def show_progress(self):
+        if not has_rival():
+            return
+        progress = our_progress(UStats.GetResCount('gold'))
+        if progress == self.progress:
+            return
+        self.progress = progress
+        self.SetOurProgress(progress)
+        trace('Our progress: ' + str(int(progress * 100 + 0.5)) + '%')
 
     # The task's picture, which its slot carries: the small "icon" of a building's template ("name" or
     # "name:variant"), or a picture.
@@ -245,6 +261,12 @@ class Hud(UI_class):
     def show_top_text(self, obj, text_id):
         if not self.IsWorkersCloudShown():
             self.ShowTopText(CLOUD_X, CLOUD_Y + 10, text_id, 3000, obj.get('uid'), 0)
+
+    # Why a click was refused, in the workers' cloud in its important look, whatever the cloud said before;
+    # a click on the cloud shows the item.
+    def show_refusal(self, obj, text_id):
+        self.ShowTopText(CLOUD_X, CLOUD_Y + 10, text_id, REFUSAL_MS, obj.get('uid'), 1)
+        trace('Refusal shown: ' + text_id)
 
     def show_chest_text(self, obj):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, 'TIP_CHEST_GOLD', 3000, obj.get('uid'), 2)

@@ -109,6 +109,20 @@ def restore_item_state(obj, state):
         obj.is_offscreen = state['is_offscreen']
 
 
+# The screen's size in pixels.
+SCREEN_W = 1024
+SCREEN_H = 768
+
+
+# value kept between low and high (low when the two cross).
+def within(value, low, high):
+    if value > high:
+        value = high
+    if value < low:
+        value = low
+    return value
+
+
 # A map item's tip: centred above the item's position on the screen, not pinned.
 def tip_position(obj, size, camera, scale):
     pos = item_pos(obj)
@@ -235,7 +249,7 @@ def thing_clicked(obj):
         return
     if obj.Drawer.IsPartiallyInFog():
         # Half in the fog: the player cannot see what it is yet.
-        refuse(obj)
+        refuse(obj, 'TIP_IN_FOG')
         return
     if uid == 'cave_door':
         open_cave_door(obj, 1)
@@ -343,18 +357,19 @@ def light_lantern(obj):
         bump(obj)
         return
     if quest_item_count(LANTERN_ITEM) == 0:
-        refuse(obj)
-        UI.show_top_text(obj, 'TIP_NEED_LANTERN')
+        refuse(obj, 'TIP_NEED_LANTERN')
         return
     trace('Lantern post: ' + LANTERN_EVENT)
     BMgr.SendGlobalMsg(LANTERN_EVENT)
 
 
-# A click the item cannot answer yet: the red cross where the player clicked, and the item flashes red.
-def refuse(obj):
+# A click the item cannot answer yet: the red cross where the player clicked, the item flashes red, and
+# the workers' cloud says why (the text id of the reason).
+def refuse(obj, reason):
     trace('Click refused: ' + item_text(obj, 'name'))
     LBoard.CrossNoToLastClick()
     obj.Drawer.BlinkEx('default', 150.0, 2, REFUSED_COLOUR, 0.7)
+    UI.show_refusal(obj, reason)
 
 
 # The game actions of the level files: "light" switches the item to its lit variant (whose reward is
@@ -420,9 +435,11 @@ def item_base(native):
         def Get_tip_position(self, size, camera, area, scale):
             return tip_position(self, size, camera, scale)
 
-        # The popup menu stays where the interface placed it.
+        # The popup menu stays where the interface placed it, moved in just far enough to stand wholly on
+        # the screen (a row with a long second line makes it wide).
         def get_popup_position(self, point, size):
-            return point
+            return {'x': within(point['x'], 0, SCREEN_W - size['w']),
+                    'y': within(point['y'], 0, SCREEN_H - size['h'])}
 
         def DEBUG_get_info(self):
             return []
@@ -511,8 +528,18 @@ MENU_TEXTS = {'repair': 'UI_REPAIR', 'info': 'UI_ABOUT', 'upgrade': 'UI_UPGRADE'
               'cancel': 'UI_CANCEL_BUILDING'}
 
 
+# Why a place cannot be repaired now, as a text id ('' when it can): only the raider deactivates places.
+def repair_blocked_reason(obj):
+    if obj.is_deactivated:
+        return 'TIP_RAIDER_BLOCKS'
+    return ''
+
+
 def building_menu_click(obj, id):
     if id == 'repair' and obj.waits_for_repair():
+        if repair_blocked_reason(obj) != '':
+            refuse(obj, repair_blocked_reason(obj))
+            return
         if not BMgr.repair_allowed(obj):
             trace('Repair out of the build order: ' + item_text(obj, 'name'))
         BMgr.Build_fixed_item(obj)
@@ -569,9 +596,11 @@ def work_progress(obj, progress):
     obj.Drawer.SetFramesProgress('scaffold', progress, 0, 0)
 
 
-# The job is done: the tools are put away, the scaffold comes down, the building stands whole and blinks.
+# The job is done: the tools are put away, the scaffold comes down in a puff, the building stands whole and
+# blinks.
 def finish_work(obj):
     obj.working = ''
+    obj.AddEffect('burst_small', item_pos(obj))
     d = obj.Drawer
     d.StopAnimation('work', 100)
     d.ShowImages(['work', 'scaffold', 'floor'], 0)
@@ -699,11 +728,16 @@ class BuildingObject(item_base(Building)):
             return [['text', MENU_TEXTS[id]]]
         return id
 
+    # A repair that cannot be done now says why under its name.
     def Get_menu_item_res_text(self, id, variant):
+        if id == 'repair' and repair_blocked_reason(self) != '':
+            return [['text', repair_blocked_reason(self)]]
         return ''
 
-    # A repair out of the build order's turn is offered grey.
+    # A repair that cannot be done now is offered blocked, one out of the build order's turn grey.
     def Is_menu_item_green(self, id):
+        if id == 'repair' and repair_blocked_reason(self) != '':
+            return 0
         if id == 'repair' and not BMgr.repair_allowed(self):
             return 2
         return 1

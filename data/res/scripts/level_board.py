@@ -154,14 +154,15 @@ def Get_awaiting_dlg_info():
 # ---- Autoplay ---------------------------------------------------------------------------------------------
 # With SAMPLE_AUTOPLAY set the level plays itself on the interface's updates, through the same calls a
 # player's clicks make (a click on an item, a row of its popup menu, the shop's button, the help button).
-# 1_1 finds the red gem, asks for help (the view goes to the bridge), sends the workers to repair the
-# bridge, opens the chest on the far bank the repair cleared (a comet takes its gold to the gold bar),
+# 1_1 finds the red gem, asks for help (the view goes to the bridge), takes the bridge's repair from the
+# shop into build mode (the test input clicks its place, and the workers repair it), opens the chest on the far bank the repair cleared (a comet takes its gold to the gold bar),
 # takes the sawmill into build mode (the test input moves the mouse over the map meanwhile, so the trees
 # light up), then places a sawmill and a well,
 # waits for the sawmill's first tree and the well, shows the sawmill's area from its popup menu and
 # completes its tasks.
-# 1_2 opens the chest (its hourglass stops the clock), asks the lantern post too early, waits for the
-# saved game the menu side makes, and once loaded from it goes down to the cave (the sublevel fade),
+# 1_2 opens the chest (its hourglass stops the clock), asks the house's repair while the raider is there
+# and the lantern post too early (both refused with their reasons), waits for the saved game the menu
+# side makes, and once loaded from it goes down to the cave (the sublevel fade),
 # takes the lantern (the post lights, the raider flees), comes back and is won while the time bonus still
 # runs. The progress is part of the level rules' state, so it survives the save; the time since the load
 # starts at the save's zero.
@@ -267,8 +268,14 @@ def autoplay_1_2(auto, dt):
         if auto['cave'] == 0 and auto['time'] >= 500:
             auto['cave'] = -1
             autoplay_click('chest')
-        elif auto['cave'] == -1 and auto['time'] >= 1500:
+        elif auto['cave'] == -1 and auto['time'] >= 1000:
+            # The house's repair while the raider keeps the builders away: refused, with its reason.
             auto['cave'] = -2
+            house = autoplay_click('house')
+            if house != None:
+                house.On_menu_item_click('repair')
+        elif auto['cave'] == -2 and auto['time'] >= 1500:
+            auto['cave'] = -3
             autoplay_click('lantern_post')
         return
     if not ('loaded_time' in auto):
@@ -313,15 +320,16 @@ def bridge_repaired():
     return bridge != None and bridge.status == 'normal'
 
 
-# The bridge's popup menu, and its row "Repair".
+# The shop's repair button takes the bridge into build mode: the view goes to its place, over which the
+# repaired bridge follows the mouse; the test input clicks the place (the played runs repair it from its
+# popup menu).
 def autoplay_repair_bridge():
     bridge = level_bridge()
     if bridge == None:
         autoplay_trace('repair no bridge')
         return
     autoplay_trace('repair bridge1')
-    autoplay_click(item_text(bridge, 'uid'))
-    bridge.On_menu_item_click('repair')
+    dlg.Open('BuildingsMenu', '', {'pick': 'btn_repair'})
 
 
 # The tree the sawmill will stand by, and the free cells beside it for the sawmill and the well: the

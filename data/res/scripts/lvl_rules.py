@@ -71,7 +71,8 @@ RIVAL_STEPS = 3
 RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIGHT_LANTERN', 'TASK_BUILD_QUARRY',
                  'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME', 'TUT_REPAIR_BRIDGE', 'TUT_BUILD_FARM',
                  'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
-                 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN']
+                 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG',
+                 'TIP_RAIDER_BLOCKS']
 
 # The picture of each task in its panel, by the task's name: the small "icon" of a building's template
 # ("name" or "name:variant"), or a picture. The task's slot carries it as its extra values "picture" and
@@ -210,6 +211,21 @@ def rival_update(dt):
         steps = RIVAL_STEPS
     s['rival'] = steps
     return steps
+
+
+# Our side of the race, 0 .. 1, with this much gold in the stock: each task of the level an equal share,
+# the gold task by the gold gathered towards it.
+def our_progress(gold):
+    tasks = level_tasks()
+    if len(tasks) == 0:
+        return 0
+    done = 0.0
+    for task in tasks:
+        if task_is_done(task[0]):
+            done = done + 1
+        elif task[0] == 'gold' and need_gold() > 0:
+            done = done + (need_gold() - gold_missing(gold)) / (need_gold() * 1.0)
+    return done / len(tasks)
 
 
 def our_progress_text():

@@ -456,7 +456,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         item.status = 'normal'
         item.finish_work()
         trace('Work done: ' + kind + ' ' + name)
-        if item_text(item, 'subtype') == 'well':
+        if item.IsSubTypeOf('well'):
             item.AddWaterCircle(1)
         if kind == 'repair':
             pay_reward(item)
@@ -613,6 +613,10 @@ def next_work_cell(item, taken):
     return place
 
 
+# How near a building a worker stands to go to its work before the others (the board's cell distance).
+NEAR_JOB_CELLS = 20
+
+
 # The workers' jobs by the uid of the job's building: its kind ('repair' or 'build'), how many of its
 # workers have arrived and how long they have worked. Sends up to count of the free workers off to the
 # building, each to a work cell of its own; answers how many set off (a worker with no way there stays
@@ -696,8 +700,22 @@ class UnitsManager(manager_base(UnitsMgr_class)):
                     free.append(worker)
         return free
 
+    # The free workers of the building's location, those standing near it first: they are there soonest.
+    def free_workers_for(self, item):
+        near = []
+        for unit in item.GetUnitsInRadius('worker', item.get('cell'), NEAR_JOB_CELLS):
+            near.append(unit.get('uid'))
+        first = []
+        rest = []
+        for worker in self.free_workers(item.get('locind')):
+            if worker.get('uid') in near:
+                first.append(worker)
+            else:
+                rest.append(worker)
+        return first + rest
+
     def send_workers(self, item, kind, count):
-        sent = send_to_job(self.jobs, self.free_workers(item.get('locind')), item, kind, count)
+        sent = send_to_job(self.jobs, self.free_workers_for(item), item, kind, count)
         trace('Workers sent: ' + str(int(sent)) + ' to ' + item_text(item, 'name'))
         return sent
 

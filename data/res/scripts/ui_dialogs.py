@@ -277,40 +277,87 @@ def start_level(mgr, episode, level, from_save=0):
         mgr.StartLoadGame(episode, level)
 
 
-# The campaign's rows: one per level the player has reached, then the episode's "end" banner once the
-# last level is done.
+# The campaign's rows: every level of the episode, then the episode's "end" banner once the last level is
+# done. A row and its card (the button over the level's picture) play the level; a level won carries a
+# check on its card and says so in its row, a level not open yet carries a lock and says which level
+# opens it (its card's click says it in a red tip). "Play" starts the selected row, at first the level the
+# player has come to.
 class LevelChoiceDlg(GenericDlg):
     def on_added(self):
+        self.EnableMouseMoveEvents(1)
+        self.tip_for = ''
         self.fill()
 
     def fill(self):
         self.ListClear('levels')
-        profiles = self.mgr.profiles
-        for row in campaign_rows(profiles):
-            self.ListAddLevel('levels', row['id'], row['title'], level_time_text(self.mgr, row['id']), row['image'],
+        self.rows = campaign_rows(self.mgr.profiles)
+        for row in self.rows:
+            self.ListAddLevel('levels', row['id'], row['title'], level_row_text(self.mgr, row), row['image'],
                               row['frame'], row['clickable'], row['kind'])
+            self.mark_card(row)
+        self.SetListSelectedItem('levels', next_level_row(self.rows))
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
         # The mode switch shows the mode the player chose last.
         self.SetCheckboxValue('chk_relax', flag(self.mgr.profiles.Get_user_info('game_mode') == 'relax'), 0)
+
+    # The mark in the corner of the level's card: the check of a level won, the lock of one not open yet.
+    def mark_card(self, row):
+        mark = 'mark_' + row['id']
+        if not self.HasWidget(mark):
+            return
+        if row['done']:
+            self.SetImage(mark, 'IMG_LVL_MARKS,0')
+        elif row['locked']:
+            self.SetImage(mark, 'IMG_LVL_MARKS,1')
+        self.ShowWidget(mark, flag(row['done'] or row['locked']))
 
     def on_list_click(self, list_id, row_id, params):
         self.play(row_id)
 
     def play(self, row_id):
         level = campaign_level(row_id)
-        if level == None:
+        row = campaign_row(self.rows, row_id)
+        if level == None or row == None:
             return
+        if row['locked']:
+            self.refuse_locked(row)
+            return
+        trace('Level chosen: ' + row_id)
         if self.GetCheckboxValue('chk_relax'):
             self.mgr.profiles.set_game_mode('relax')
         else:
             self.mgr.profiles.set_game_mode('normal')
+        self.HideTips()
         self.mgr.close(self.name)
         if level['intro'] != '':
             self.mgr.open('ComicsDlg', {'comics': level['intro'], 'episode': level['episode'],
                                         'level': level['level']})
         else:
             start_level(self.mgr, level['episode'], level['level'])
+
+    # A level not open yet: under its card, the red tip says which level opens it.
+    def refuse_locked(self, row):
+        card = self.GetWidgetRect('card_' + row['id'])
+        if card == None:
+            return
+        self.tip_for = row['id']
+        self.ShowTips([['text', 'COLOR_RED']] + locked_text(row), card['x'], card['y'] + card['h'] + 8, 0)
+        trace('Level locked: ' + row['id'])
+
+    # The red tip goes once the pointer leaves the card it speaks of.
+    def on_mouse_move(self, x, y):
+        if self.tip_for == '':
+            return
+        card = self.GetWidgetRect('card_' + self.tip_for)
+        if card == None or x < card['x'] or x >= card['x'] + card['w'] or y < card['y'] or \
+                y >= card['y'] + card['h']:
+            self.tip_for = ''
+            self.HideTips()
+
+    # The tip stands with its top left corner at the point.
+    def Get_tip_position(self, point, size):
+        return {'x': point['x'], 'y': point['y']}
 
     def on_button(self, id):
         if id == 'BtnContinue':
@@ -319,11 +366,12 @@ class LevelChoiceDlg(GenericDlg):
             start_level(self.mgr, profiles.Get_user_setting('saved_episode'), profiles.Get_user_setting('saved_level'),
                         1)
         elif id == 'BtnPlay':
-            rows = campaign_rows(self.mgr.profiles)
             at = self.List_GetSelectedIndex('levels')
-            if at == None or at < 0 or at >= len(rows):
-                at = 0
-            self.play(rows[int(at)]['id'])
+            if at == None or at < 0 or at >= len(self.rows):
+                at = next_level_row(self.rows)
+            self.play(self.rows[int(at)]['id'])
+        elif id[0:5] == 'card_':
+            self.play(id[5:])
         elif id == 'BtnBack':
             self.mgr.close(self.name)
 
@@ -331,7 +379,33 @@ class LevelChoiceDlg(GenericDlg):
         self.on_button('BtnBack')
 
 
-# A level row's second line: the level's time limit from its settings, or nothing for an untimed level.
+# A level row's second line: "won" for a level won, the level that opens it for a level not open yet, and
+# a timed level's time limit from its settings.
+def level_row_text(mgr, row):
+    if row['locked']:
+        return locked_text(row)
+    text = []
+    if row['done']:
+        text = [['text', 'UI_LEVEL_DONE']]
+    time = level_time_text(mgr, row['id'])
+    if time != '':
+        if len(text) > 0:
+            text = text + [['debug', '   ']]
+        text = text + time
+    if len(text) == 0:
+        return ''
+    return text
+
+
+# Which level's win opens the level of the row.
+def locked_text(row):
+    for level in CAMPAIGN:
+        if level_done_key(level) == row['after']:
+            return [['text', 'UI_LEVEL_LOCKED'], 'space', ['text', level['text_id']]]
+    return [['text', 'UI_LEVEL_LOCKED']]
+
+
+# A timed level's time limit from its settings, or nothing for an untimed level.
 def level_time_text(mgr, row_id):
     level = campaign_level(row_id)
     if level == None:
@@ -418,9 +492,12 @@ class BuildingInfoDlg(GenericDlg):
 
 # The shop: a row's button sends the board into build mode for that building.
 SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
-                'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_house': 'house1'}
+                'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_repair': 'house1'}
+# The repair button's buildings, each [template, subtype] of a place on the map that waits for it: the button
+# repairs the first whose place waits in reach (the house when none does).
+REPAIR_PLACES = [['bridge1', 'bridge'], ['house1', 'house']]
 # The buttons from the top down.
-SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_house']
+SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_repair']
 # The price a building of the shop costs (the template's resource list) and the variant it is built as.
 SHOP_PRICE = 'normal_needs_1'
 SHOP_VARIANT = 'level_1'
@@ -443,14 +520,17 @@ class BuildingsMenu(GenericDlg):
         self.ListClear('shop_new')
         self.new_rows = []
         for id in SHOP_BUTTONS:
-            entry = self.entry(SHOP_BUTTONS[id])
+            template = self.template_of(id)
+            entry = self.entry(template)
             if entry != None and entry['is_new']:
-                self.new_rows.append(SHOP_BUTTONS[id])
-                self.ListAddBuilding('shop_new', {'name': SHOP_BUTTONS[id], 'can_build': entry['can_build'],
+                self.new_rows.append(template)
+                self.ListAddBuilding('shop_new', {'name': template, 'can_build': entry['can_build'],
                                                   'is_flipped': 0, 'is_new': 1})
                 self.put_badge(id)
-        # A quarry needs stone on the land.
+        # A quarry needs stone on the land; a repair, a place in reach that the level lets the shop repair
+        # (build mode then takes the view to the nearest such place).
         self.DisableWidget('btn_quarry', 1 - flag(self.HasGranite()))
+        self.DisableWidget('btn_repair', 1 - flag(self.can_repair()))
         for id in ['new_badge', 'lbl_new', 'shop_new']:
             self.ShowWidget(id, flag(len(self.new_rows) > 0))
         self.SetText('shop_hint', shop_hint(self))
@@ -459,6 +539,21 @@ class BuildingsMenu(GenericDlg):
         if template in self.entries:
             return self.entries[template]
         return None
+
+    # The building a button places; the repair button's is the place that waits in reach.
+    def template_of(self, id):
+        if id == 'btn_repair':
+            for place in REPAIR_PLACES:
+                if self.HasActiveMapPlaces(place[0], place[1]):
+                    return place[0]
+        return SHOP_BUTTONS[id]
+
+    def can_repair(self):
+        template = self.template_of('btn_repair')
+        for place in REPAIR_PLACES:
+            if place[0] == template:
+                return self.entry(template) != None and flag(self.HasActiveMapPlaces(place[0], place[1]))
+        return 0
 
     # The badge over the top right corner of the button. The panel lays its buttons out from the dialog's
     # corner, where the pointer's places count from too; the dialog's own controls, the badge and the tip
@@ -490,7 +585,8 @@ class BuildingsMenu(GenericDlg):
             self.HideTips()
             return
         r = self.GetWidgetRect(id)
-        self.ShowTips(shop_tip(self, SHOP_BUTTONS[id]), self.corner['x'] + r['x'] + r['w'], self.corner['y'] + r['y'])
+        self.ShowTips(shop_tip(self, self.template_of(id)), self.corner['x'] + r['x'] + r['w'],
+                      self.corner['y'] + r['y'])
 
     def on_list_click(self, list_id, row_id, params):
         at = int(params['selected_index'])
@@ -518,7 +614,7 @@ class BuildingsMenu(GenericDlg):
 
     def on_button(self, id):
         if id in SHOP_BUTTONS:
-            self.pick(SHOP_BUTTONS[id])
+            self.pick(self.template_of(id))
         elif id == 'BtnShopClose':
             self.mgr.close(self.name)
 

@@ -2,6 +2,7 @@
 // farms, foresters and fixed places, and the click lock after each state change.
 #include "BoardSupport.h"
 
+#include "engine/TestFiles.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
 #include "game/level/PriorityCluster.h"
@@ -230,6 +231,69 @@ TEST(LevelBoardBuild, WoodcutterNeedsTreesAndHighlightsThemOncePerActionCell)
     world.PlaceAt(11, 10);
     EXPECT_EQ(board.lastActionCell.x, 13);
     EXPECT_EQ(board.lastActionCell.y, 10);
+}
+
+// A place refused for want of trees says so in the red tip under the preview, logged once per reason; a
+// place refused for another reason, an allowed place and the end of build mode take the tip away.
+TEST(LevelBoardBuild, APlaceWithNothingToWorkInReachSaysWhyUnderThePreview)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    enginetest::LogCapture log;
+    world.Tree(12, 11);
+    world.Enter("woodcutter1");
+    auto shown = [&board] {
+        return board.tooltip.shown && !board.tooltip.suppressed
+                   ? std::string(board.tooltip.text.begin(), board.tooltip.text.end())
+                   : std::string("(hidden)");
+    };
+    auto refusals = [&log] {
+        const std::string text = log.text();
+        size_t count = 0;
+        for (size_t at = text.find("Build place refused: NO_TREES_IN_REACH"); at != std::string::npos;
+             at = text.find("Build place refused: NO_TREES_IN_REACH", at + 1))
+            ++count;
+        return count;
+    };
+
+    world.PlaceAt(20, 20);
+    EXPECT_FALSE(board.placeAllowed);
+    EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
+    // Centred under the cursor cell, below its centre.
+    EXPECT_FLOAT_EQ(board.tooltip.x + static_cast<float>(board.tooltip.boxWidth / 2),
+                    static_cast<float>(CellCentre(20, 20).x));
+    EXPECT_GT(board.tooltip.y, static_cast<float>(CellCentre(20, 20).y));
+    // Moving on over places with the same reason keeps the tip and logs nothing new.
+    board.MouseMove(CellCentre(21, 20).x, CellCentre(21, 20).y);
+    EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
+    EXPECT_EQ(refusals(), 1u);
+    // Near the foot of the map's part of the screen the tip stands above the preview, never over it.
+    board.camera->position = TPoint<float>(0.0f, static_cast<float>(CellCentre(28, 20).y - 640));
+    board.mousePosition = TPoint<int32_t>(CellCentre(28, 20).x, 640);
+    board.UpdateBuildPlacement();
+    ASSERT_EQ(board.placementPoint.y, 640);
+    EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
+    EXPECT_LT(board.tooltip.y + static_cast<float>(board.tooltip.boxHeight),
+              static_cast<float>(board.placementPoint.y - 100));
+    board.camera->position = TPoint<float>(0.0f, 0.0f);
+
+    // Trees in reach: the tip goes.
+    board.MouseMove(CellCentre(10, 10).x, CellCentre(10, 10).y);
+    EXPECT_TRUE(board.placeAllowed);
+    EXPECT_EQ(shown(), "(hidden)");
+    // Blocked ground near the trees is refused without a reason to tell.
+    world.Block(10, 11);
+    world.PlaceAt(10, 11);
+    EXPECT_FALSE(board.placeAllowed);
+    EXPECT_EQ(shown(), "(hidden)");
+
+    // Back to a place without trees: the reason again, logged again; build mode left, it goes.
+    world.PlaceAt(20, 20);
+    EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
+    EXPECT_EQ(refusals(), 2u);
+    board.CancelBuildMode();
+    board.states.Update(0);
+    EXPECT_EQ(shown(), "(hidden)");
 }
 
 TEST(LevelBoardBuild, FarmFieldsFollowTheLevelsAllowanceFreeFieldsFirst)

@@ -72,8 +72,14 @@ void Tooltip::Draw(Graphics* g)
     const int32_t dy = (minHeight > 0 || maxHeight > 0) ? (boxHeight - textHeight) / 2 + textOffsetY : textOffsetY;
     g->SetFont(font);
     g->SetColorCodes(true);
+    // The text keeps inside the box; what the owner draws afterwards keeps to the owner's box.
+    const TRect<int32_t> ownerBox = g->mTextBox;
+    const char* ownerPart = g->mTextBoxPart;
+    g->SetTextBoxPart(TRect<int32_t>(left, top, boxWidth, boxHeight), "text box");
     g->WriteWordWrapped(TRect<int32_t>(left + dx, top + dy, textWidth, textHeight), text, font->GetLineSpacing(), 0,
                         true);
+    g->mTextBox = ownerBox;
+    g->mTextBoxPart = ownerPart;
 }
 
 }  // namespace Sexy

@@ -85,6 +85,18 @@ void DrawTextCentred(Graphics* g, SexyFont* font, const std::u16string& text, in
     DrawTextAt(g, font, text, centreX - font->StringWidth(text) / 2, y, color);
 }
 
+// The top of a line of the font centred in a row of that height.
+int32_t CentredLineTop(SexyFont* font, int32_t y, int32_t rowHeight)
+{
+    return font ? y + (rowHeight - font->GetHeight()) / 2 : y;
+}
+
+// The row's width: its least, or the text's and the margins when wider.
+int32_t WidthFor(SexyFont* font, const std::u16string& text, int32_t margins, int32_t least)
+{
+    return font ? std::max(least, font->StringWidth(text) + margins) : least;
+}
+
 void BeginRowDraw(Graphics* g)
 {
     g->PushState();
@@ -141,6 +153,14 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     mTitleFont = RowFont("FONT_16");
     mSecondFont = mTitleFont;
     mPriceFont = mTitleFont;
+    // The icon's square and a margin on one side, a margin on the other. A price of several resources may
+    // not fit beside the icon in the title's font: it takes the smaller one, and the row grows when even
+    // that is too wide.
+    const int32_t margins = GetHeight() + 16;
+    if (mPriceFont && WidthFor(mPriceFont, mPricePlain, margins, mWidth) > mWidth)
+        if (SexyFont* smaller = RowFont("FONT_14")) mPriceFont = smaller;
+    mWidth =
+        std::max(WidthFor(mTitleFont, mTitle, margins, mWidth), WidthFor(mPriceFont, mPricePlain, margins, mWidth));
 }
 
 void ListTemplateItem::SetLook(SexyFont*, const int32_t*)
@@ -198,6 +218,7 @@ ListLetterItem::ListLetterItem(int32_t index, bool clickable, bool greyed, const
     mTitle = !text.empty() && text[0] == '#' ? RichCodeToText(text) : StringToWString(text);
     mId = std::to_string(index);
     mFont = RowFont("FONT_16");
+    mWidth = WidthFor(mFont, mTitle, 16, mWidth);
 }
 
 void ListLetterItem::SetLook(SexyFont*, const int32_t*)
@@ -218,7 +239,8 @@ void ListLetterItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, b
 {
     if (!contentPass) return;
     BeginRowDraw(g);
-    DrawTextCentred(g, mFont, mTitle, x + GetWidth() / 2, y + 3, TextColor(highlighted));
+    DrawTextCentred(g, mFont, mTitle, x + GetWidth() / 2, CentredLineTop(mFont, y, GetHeight()),
+                    TextColor(highlighted));
     g->PopState();
 }
 
@@ -227,6 +249,7 @@ ListUserItem::ListUserItem(const std::string& id, const std::u16string& name) : 
     mText = name;
     mHighlight = RowImage("IMG_MENU_MENU_SELECT");
     mFont = RowFont("FONT_16");
+    if (mFont) mWidth = std::max(mWidth, mFont->PlainStringWidth(mName) + 16);
 }
 
 void ListUserItem::SetLook(SexyFont*, const int32_t*)
@@ -247,8 +270,8 @@ void ListUserItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, boo
     if (mSelected && mHighlight) g->DrawImageFrame(mHighlight, x, y, 0);
     // A player's name is text, never markup: a bar in it names no picture.
     if (mFont)
-        DrawTextAt(g, mFont, mName, x + GetWidth() / 2 - mFont->PlainStringWidth(mName) / 2, y + 3,
-                   TextColor(highlighted));
+        DrawTextAt(g, mFont, mName, x + GetWidth() / 2 - mFont->PlainStringWidth(mName) / 2,
+                   CentredLineTop(mFont, y, GetHeight()), TextColor(highlighted));
     g->PopState();
 }
 
@@ -288,18 +311,21 @@ void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bo
         const float scale = PictureScale(cel.width, cel.height);
         const int32_t w = int32_t(float(cel.width) * scale);
         const int32_t h = int32_t(float(cel.height) * scale);
-        g->DrawImage(mImage, TRect<int32_t>(x + 23 - w / 2, y + 24 - h / 2, w, h), cel);
+        g->DrawImage(mImage, TRect<int32_t>(x + 23 - w / 2, y + GetHeight() / 2 - h / 2, w, h), cel);
     }
     if (mKind == "end") {
         if (mBannerFont) {
             g->SetFont(mBannerFont);
             g->SetColor(Color(255, 255, 255));
-            g->WriteWordWrapped(TRect<int32_t>(x, y + 9, GetWidth(), GetHeight()), mText, 0, 0, true);
+            g->DrawStringWordWrapped(mText, x, CentredLineTop(mBannerFont, y, GetHeight()), GetWidth(), -1, 0);
         }
     } else {
-        // The scripts colour parts of a level's lines ("won"): the codes take effect.
-        DrawCodedTextAt(g, mTitleFont, mText, x + 62, y + 2, mClickable ? 0xFF397D2C : 0xFF654E32);
-        DrawCodedTextAt(g, mSecondFont, mSecond, x + 62, int32_t(float(y) + 22.5f), 0xFF5B4428);
+        // The two lines fill the row: the title's line, then the second text's; the scripts colour
+        // parts of a level's lines ("won"), so the codes take effect.
+        const int32_t titleTop =
+            mTitleFont && mSecondFont ? CentredLineTop(mTitleFont, y, GetHeight() - mSecondFont->GetHeight()) : y;
+        DrawCodedTextAt(g, mTitleFont, mText, x + 62, titleTop, mClickable ? 0xFF397D2C : 0xFF654E32);
+        DrawCodedTextAt(g, mSecondFont, mSecond, x + 62, titleTop + (mTitleFont ? mTitleFont->GetHeight() : 0), 0xFF5B4428);
     }
     g->PopState();
 }

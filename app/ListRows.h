@@ -28,7 +28,8 @@ public:
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return mTitle; }
     std::u16string GetText2() override { return mTitle; }
-    int32_t GetWidth() override { return 302; }
+    // 302, or wider when its title or price needs more room beside the icon.
+    int32_t GetWidth() override { return mWidth; }
     int32_t GetHeight() override { return 50; }
     // "is_res_enough": whether the player could pay when the row was made.
     void AddValues(AvDictionary<AvString, VariantType>& values) override;
@@ -52,6 +53,7 @@ public:
 
 private:
     bool mValid = false;
+    int32_t mWidth = 302;
 };
 
 class ListLetterItem : public ListItem {
@@ -62,7 +64,8 @@ public:
     void SetLook(SexyFont* font, const int32_t colors[12]) override;
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return std::u16string(); }
-    int32_t GetWidth() override { return 372; }
+    // 372, or wider when the title needs more.
+    int32_t GetWidth() override { return mWidth; }
     int32_t GetHeight() override { return 27; }
     bool IsSelectable() override { return mClickable; }
     bool IsGreyed() const { return mGreyed; }
@@ -74,6 +77,9 @@ public:
     bool mClickable;
     bool mGreyed;
     bool mLetterFlag;
+
+private:
+    int32_t mWidth = 372;
 };
 
 // A player name; always clickable. Its text is the name, so that the list's selected text and search
@@ -86,7 +92,8 @@ public:
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return mName; }
     std::u16string GetText2() override { return mName; }
-    int32_t GetWidth() override { return 164; }
+    // 164, or wider when the name needs more (a name may be 16 letters long).
+    int32_t GetWidth() override { return mWidth; }
     int32_t GetHeight() override { return 27; }
     bool IsSelectable() override { return mClickable; }
     uint32_t TextColor(bool highlighted) const;
@@ -94,6 +101,9 @@ public:
     SexyImage* mHighlight = nullptr;
     std::u16string mName;
     bool mClickable = true;
+
+private:
+    int32_t mWidth = 164;
 };
 
 class ListLevelItem : public ListItem {
@@ -105,7 +115,8 @@ public:
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return std::u16string(); }
     int32_t GetWidth() override { return 352; }
-    int32_t GetHeight() override { return 45; }
+    // The title and the second text one above the other, each a line of its font.
+    int32_t GetHeight() override { return 50; }
     bool IsSelectable() override { return mClickable; }
     // The picture's scale within the 45 by 45 box: 1 unless the frame is larger.
     static float PictureScale(int32_t width, int32_t height);

@@ -73,6 +73,9 @@ SexyAppBase::~SexyAppBase()
 {
     // After a normal run the shutdown sequence has released most of this; after a failed start-up this
     // releases what it made. The safe-delete list is the game's to empty.
+    // The debug mode's text watcher goes with this object.
+    ITextWatcher* watcher = Graphics::SetTextWatcher(nullptr);
+    if (watcher != &mTextBoxCheck) Graphics::SetTextWatcher(watcher);
     // The screen target's picture belongs to the window's device, so it goes before the window.
     DeleteAndClear(mGraphics);
     DeleteAndClear(mScreenImage);

@@ -15,6 +15,7 @@
 #include "framework/ThreadInfo.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageCelOffsets.h"
+#include "framework/widgets/TextBoxCheck.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/IGlobalsClassRegistrar.h"
 #include "script/lib/IScriptHost.h"
@@ -468,6 +469,8 @@ protected:
     std::atomic<uint64_t> mLevelLoaderTag{0};
     // The shutdown's wait for the level-loading thread (see SetScriptStopLimits).
     void StopLevelLoader();
+    // In debug mode it watches every text line drawn and logs those outside their boxes.
+    TextBoxCheck mTextBoxCheck;
     // The diagnostics' font and drawing context, made at the first key press in debug mode.
     SexyFont* mDebugFont = nullptr;
     Graphics* mDebugGraphics = nullptr;

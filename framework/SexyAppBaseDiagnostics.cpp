@@ -162,6 +162,7 @@ void SexyAppBase::SetDebugMode(bool on)
 {
     mDebugMode = on;
     NativeCallCounts::SetCounting(on);
+    Graphics::SetTextWatcher(on ? &mTextBoxCheck : nullptr);
 }
 
 void SexyAppBase::WriteScriptCallReport()

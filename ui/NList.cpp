@@ -59,6 +59,10 @@ void NList::ApplyStyle(const std::string& id, const XmlStyle& style)
     mRowSpacing = integer("gap");
     const yasper::ptr<XmlAttribute> singleClick = style.GetAttribute("single_click_mode");
     mSingleClickMode = singleClick && singleClick->GetBool();
+    // The row under the mouse gets the selection picture too: rows that light up their text when hovered
+    // stand on it.
+    const yasper::ptr<XmlAttribute> hover = style.GetAttribute("highlight_hover");
+    mHighlightHover = hover && hover->GetBool();
 
     const std::string background = style.GetImage("image");
     if (!background.empty()) backgroundImage = GetGlobalImage(background, true);

@@ -13,6 +13,7 @@
 #include "engine/KWindow.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTextFace.h"
+#include "framework/widgets/ITextWatcher.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
@@ -32,6 +33,9 @@ constexpr float kInverse255 = 0.003921569f;
 // The device renders into one image at a time; every context shares this. Only the main thread draws,
 // but images go on the resource-loading threads too, and each one that goes asks whether it is this one.
 std::atomic<SexyImage*> gCurrentRenderTarget{nullptr};
+
+// Told about every text line any context draws (main thread only).
+ITextWatcher* gTextWatcher = nullptr;
 
 WorldMatrix Identity()
 {
@@ -1205,7 +1209,9 @@ int32_t Graphics::DrawString(const std::u16string& text, int32_t x, int32_t y)
         FlushBatching();  // the face sets its pages' draw mode, which gathered glyphs are drawn in
     KTextFace* face = PrepareFace();
     if (!face) return 0;
-    if (mFont->GetHeight() > 0 && face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16) > 0.0f) {
+    const float width = face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16);
+    if (mFont->GetHeight() > 0 && width > 0.0f) {
+        if (!WatchText(text, x, y, int32_t(std::ceil(width)), mFont->GetHeight())) return 0;
         if (batching) face->setQuadSink(mRun.get());
         face->drawString(text.c_str(), float(x) + mTransX, float(y) + mTransY, 0.0f, K_ENCODING_UTF16);
         if (batching) face->setQuadSink(nullptr);
@@ -1266,6 +1272,7 @@ void Graphics::DrawStringClipped(const std::u16string& text, int32_t x, int32_t 
     PrepareTarget();
     KTextFace* face = PrepareFace();
     if (!face || mFont->GetHeight() <= 0) return;
+    if (!WatchText(text, x, y, mFont->StringWidth(text), mFont->GetHeight())) return;
     const int32_t left = x + int32_t(mTransX), top = y + int32_t(mTransY);
     face->drawStringClipped(text.c_str(), left, top, left + mFont->StringWidth(text), top + mFont->GetAscent(), 0, 0,
                             0.0f, -1, nullptr, nullptr, K_ENCODING_UTF16);
@@ -1343,7 +1350,7 @@ int32_t Graphics::DrawTextWrapped(const std::u16string& text, int32_t x, int32_t
     face->setLineSpacing(float(lineSpacing == -1 ? mFont->GetAscent() : lineSpacing));
     const int32_t alignment = EngineAlignment(justification);
     const int32_t height = face->getMultilineHeight(text.c_str(), x, x + width, y, alignment);
-    if (draw) {
+    if (draw && WatchText(text, x, y, width, height)) {
         const int32_t tx = int32_t(mTransX), ty = int32_t(mTransY);
         face->drawMultiline(text.c_str(), x + tx, x + width + tx, y + ty, alignment);
     }
@@ -1426,6 +1433,43 @@ int32_t Graphics::WriteWordWrapped(const TRect<int32_t>& rect, const std::u16str
     }
     mColor = savedColor;
     return mFont->GetDescent() + position - lineSpacing;
+}
+
+void Graphics::SetTextBox(const TRect<int32_t>& box, const WidgetContainer* widget)
+{
+    mTextBox = TRect<int32_t>(Shift(box.x, mTransX), Shift(box.y, mTransY), box.width, box.height);
+    mTextBoxWidget = widget;
+    mTextBoxPart = nullptr;
+}
+
+void Graphics::SetTextBoxPart(const TRect<int32_t>& box, const char* part)
+{
+    const TRect<int32_t> placed(Shift(box.x, mTransX), Shift(box.y, mTransY), box.width, box.height);
+    mTextBox = mTextBoxWidget || mTextBoxPart ? Intersect(placed, mTextBox) : placed;
+    mTextBoxPart = part;
+}
+
+ITextWatcher* Graphics::SetTextWatcher(ITextWatcher* watcher)
+{
+    ITextWatcher* previous = gTextWatcher;
+    gTextWatcher = watcher;
+    return previous;
+}
+
+bool Graphics::WatchText(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!gTextWatcher) return true;
+    DrawnText line;
+    line.text = &text;
+    line.rect =
+        TRect<int32_t>(int32_t(std::floor(float(x) + mTransX)), int32_t(std::floor(float(y) + mTransY)), width, height);
+    line.clip = mClipRect;
+    line.color = mColor;
+    line.font = mFont;
+    line.box = mTextBox;
+    line.widget = mTextBoxWidget;
+    line.part = mTextBoxPart;
+    return gTextWatcher->TextDrawn(line);
 }
 
 int32_t Graphics::GetTextWrappedHeight(const std::u16string& text, int32_t width, int32_t lineSpacing,

@@ -26,7 +26,9 @@ class KTextFace;
 
 namespace Sexy {
 
+class ITextWatcher;
 class Transform;
+class WidgetContainer;
 class WorldMatrixSource;
 
 class Graphics : public GraphicsState {
@@ -96,6 +98,15 @@ public:
                                          int32_t justification);
     virtual int32_t GetTextWrappedHeight(const std::u16string& text, const TRect<int32_t>& rect, int32_t lineSpacing,
                                          int32_t justification);
+
+    // The box (in this context's coordinates) the texts drawn from now on keep inside, and whose it is: a
+    // widget's own rectangle (part null), or a part of the widget that draws now, named by part ("row",
+    // "text box"), which must lie inside the widget's box as well. The state's push and pop scope it.
+    void SetTextBox(const TRect<int32_t>& box, const WidgetContainer* widget);
+    void SetTextBoxPart(const TRect<int32_t>& box, const char* part);
+    // The watcher every context tells about each text line before drawing it (null: none); gives back the
+    // one it replaces.
+    static ITextWatcher* SetTextWatcher(ITextWatcher* watcher);
 
     // Images.
     virtual void DrawImage(SexyImage* image, int32_t x, int32_t y, int32_t width, int32_t height);
@@ -187,6 +198,9 @@ private:
     void SetupPicture(KGraphic* picture);
     // The font's face made ready to draw in the current colour and mode; null when it cannot draw.
     KTextFace* PrepareFace();
+    // Tells the watcher, if any, about a line at (x, y) of this context, width x height; false when the
+    // watcher keeps it from being drawn.
+    bool WatchText(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t height);
     // The frame index with the image's sequence applied, or -1 outside its frame list.
     int32_t AdjustFrame(SexyImage* image, int32_t frame);
     // One triangle into batch (begun on picture), or drawn alone through the picture's tiles when null.

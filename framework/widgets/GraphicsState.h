@@ -1,6 +1,7 @@
 #pragma once
 // The drawing state of a context: where it draws, translation, clip, colour, font, draw mode, the
-// three switches and the world-matrix stack. Copied whole by PushState/PopState and GraphicsAutoState.
+// three switches, the world-matrix stack and the box its texts keep inside. Copied whole by
+// PushState/PopState and GraphicsAutoState.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace Sexy {
 
 class SexyImage;
 class SexyFont;
+class WidgetContainer;
 
 using WorldMatrix = std::array<float, 16>;
 
@@ -40,6 +42,11 @@ public:
     bool mColorCodes = false;
     bool mLinearFilter = true;
     std::deque<WorldMatrix> mWorldMatrices;
+    // The box of what draws now (destination pixels, translation included; empty: none), the widget it
+    // belongs to and the part of that widget, for the check of texts that leave their boxes.
+    TRect<int32_t> mTextBox;
+    const WidgetContainer* mTextBoxWidget = nullptr;
+    const char* mTextBoxPart = nullptr;
 };
 
 }  // namespace Sexy

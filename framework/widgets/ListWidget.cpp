@@ -354,6 +354,9 @@ void ListWidget::Draw(Graphics* g)
             x = (mWidth - row->GetWidth()) / 2;
         else if (mJustification == 2)
             x = HoldInt32(int64_t(mWidth) - mLeftMargin - row->GetWidth());
+        rowGraphics.PushState();
+        // A row's texts keep inside the row, which keeps inside the list.
+        rowGraphics.SetTextBoxPart(TRect<int32_t>(x, y, row->GetWidth(), row->GetHeight()), "row");
         rowGraphics.SetColor(RowColor(i));
         row->Draw(&rowGraphics, x, y, i == mHoverIndex, false);
         const bool highlighted = i == mHiliteIndex || (i == mHoverIndex && mHighlightHover);
@@ -368,6 +371,7 @@ void ListWidget::Draw(Graphics* g)
         // The second pass lies over the highlight.
         rowGraphics.SetColor(RowColor(i));
         row->Draw(&rowGraphics, x, y, i == mHoverIndex, true);
+        rowGraphics.PopState();
     }
     if (mDrawOutline) {
         g->SetColor(GetColor(1));

@@ -364,6 +364,7 @@ void WidgetContainer::DrawAll(PassFlags& pass, Graphics* g)
     PassFlagsRestore restore(pass, mFlagModifier);
     const uint32_t flags = pass.Effective();
     if (mClips && (flags & kWidgetFlagClip)) g->ClipRect(0, 0, mWidth, mHeight);
+    g->SetTextBox(TRect<int32_t>(0, 0, mWidth, mHeight), this);
     if (mChildren.empty()) {
         if (flags & kWidgetFlagDraw) Draw(g);
         return;

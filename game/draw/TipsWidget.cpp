@@ -14,7 +14,8 @@ TipsWidget::TipsWidget(const std::string& name)
     tooltip.font = GetGlobalFont("FONT_14");
     tooltip.verticalPadding = 12;
     tooltip.horizontalPadding = 20;
-    tooltip.textOffsetY = -4;
+    // The text stands centred in the box: no offset from there.
+    tooltip.textOffsetY = 0;
     tooltip.textOffsetX = 0;
 }
 

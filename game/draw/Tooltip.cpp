@@ -68,12 +68,24 @@ void Tooltip::Draw(Graphics* g)
         g->DrawImageCel(background, TRect<int32_t>(left, top, boxWidth, boxHeight), backgroundCel, 0);
         g->SetColorizeImages(false);
     }
+    // Centred on the face also without a height limit: there the box is the text's height and the two
+    // paddings, so the text stands a padding below the top (an offset from the top alone put the first
+    // line above the box and left the bottom padding and more empty).
+    const int32_t faceHeight = boxHeight - faceTop - faceBottom;
     const int32_t dx = (boxWidth - textWidth) / 2 + textOffsetX;
-    const int32_t dy = (minHeight > 0 || maxHeight > 0) ? (boxHeight - textHeight) / 2 + textOffsetY : textOffsetY;
+    const int32_t dy = faceTop + (faceHeight - textHeight) / 2 + textOffsetY;
     g->SetFont(font);
     g->SetColorCodes(true);
-    g->WriteWordWrapped(TRect<int32_t>(left + dx, top + dy, textWidth, textHeight), text, font->GetLineSpacing(), 0,
+    // The text keeps inside the face; what the owner draws afterwards keeps to the owner's box.
+    const TRect<int32_t> ownerBox = g->mTextBox;
+    const char* ownerPart = g->mTextBoxPart;
+    g->SetTextBoxPart(TRect<int32_t>(left, top + faceTop, boxWidth, faceHeight), "text box");
+    // The layout puts its first line an ascent (less the padding) below the rectangle's top.
+    const int32_t firstLine = top + dy + font->GetAscentPadding() - font->GetAscent();
+    g->WriteWordWrapped(TRect<int32_t>(left + dx, firstLine, textWidth, textHeight), text, font->GetLineSpacing(), 0,
                         true);
+    g->mTextBox = ownerBox;
+    g->mTextBoxPart = ownerPart;
 }
 
 }  // namespace Sexy

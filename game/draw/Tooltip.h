@@ -1,7 +1,9 @@
 #pragma once
 // A text box: a wide text drawn word-wrapped and centred over a stretched background cel, with paddings
 // and optional minimum and maximum sizes. Not a widget: its owner (a tip box, a speech cloud, the level
-// board) sets the public members and draws it with its own drawing context.
+// board) sets the public members and draws it with its own drawing context. The text stands centred, both
+// ways, on the background's face: the box without the rows its owner leaves to a tail or frame (face top
+// and bottom); the offsets move it from there.
 
 #include "framework/widgets/Graphics.h"
 
@@ -42,8 +44,12 @@ public:
     int32_t alpha = 255;
     int32_t verticalPadding = 12;
     int32_t horizontalPadding = 20;
-    int32_t textOffsetY = -3;
+    int32_t textOffsetY = 0;
     int32_t textOffsetX = 0;
+    // Rows at the top and the bottom of the box that are not the background's face (a cloud's tail): the
+    // text is centred between them and keeps inside them.
+    int32_t faceTop = 0;
+    int32_t faceBottom = 0;
     // Below 1: no limit.
     int32_t minWidth = -1;
     int32_t maxWidth = -1;

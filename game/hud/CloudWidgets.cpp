@@ -11,6 +11,7 @@
 #include "script/bridge/IBridgeHost.h"
 #include "script/services/NMsgSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +22,10 @@ namespace {
 constexpr float kFullAlpha = 254.99f;
 constexpr float kMouseAlpha = 64.0f;
 constexpr float kHideAlpha = 254.9f;
+// A cloud picture gives its tail a fifth of its height, and its body keeps 4 rows clear of the picture's
+// edge (2 on the side away from the tail): stretched to any height, the body is what the text may use.
+constexpr int32_t kTailShare = 5;
+constexpr int32_t kBodyEdge = 4;
 
 }  // namespace
 
@@ -70,6 +75,14 @@ void TextBubble::Draw(Graphics* g)
     g->SetColorizeImages(true);
     textBox.alpha = shown;
     textBox.Draw(g);
+}
+
+void TextBubble::LeaveRoomForTail(bool up)
+{
+    mTailUp = up;
+    const int32_t tail = textBox.boxHeight / kTailShare;
+    textBox.faceTop = up ? tail : kBodyEdge / 2;
+    textBox.faceBottom = up ? kBodyEdge : tail + kBodyEdge / 2;
 }
 
 bool TextBubble::IsPointVisible(int32_t, int32_t)
@@ -137,9 +150,28 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
     const int32_t margin = textBox.horizontalPadding + std::abs(textBox.textOffsetX);
     textBox.wrapWidth = textBox.minWidth > 2 * margin ? textBox.minWidth - 2 * margin : -1;
     textBox.SetText(mText);
+    // The picture is stretched to the box, tail and all: the box grows so that its body holds the text
+    // and the paddings.
+    if (textBox.boxHeight > 0)
+        textBox.boxHeight = ((textBox.boxHeight + kBodyEdge) * kTailShare + kTailShare - 2) / (kTailShare - 1);
+    LeaveRoomForTail(tailUp && kind >= 0 && kind <= 1);
     const int32_t top = above ? y - textBox.boxHeight : y;
     Resize(x, top, GetContentWidth(), GetContentHeight());
     mFollowing = false;
+}
+
+void CloudWidget::PointTailAt(const TPoint<float>& point, const TRect<int32_t>& area)
+{
+    // Our cloud pictures put the tail's base three tenths of the way along (three quarters for a tail at
+    // the right); a tail that points up leans its tip 12 pixels right, one that points down 14 left.
+    constexpr int32_t kGap = 6;
+    const bool right = mTailUp && mImportant && importantTailRight;
+    const int32_t tipX = mWidth * (right ? 75 : 30) / 100 + (mTailUp ? 12 : -14);
+    const int32_t x = static_cast<int32_t>(std::lround(point.x)) - tipX;
+    const int32_t pointY = static_cast<int32_t>(std::lround(point.y));
+    const int32_t y = mTailUp ? pointY + kGap : pointY - kGap - mHeight;
+    Move(std::clamp(x, area.x, std::max(area.x, area.x + area.width - mWidth)),
+         std::clamp(y, area.y, std::max(area.y, area.y + area.height - mHeight)));
 }
 
 void CloudWidget::FollowItem(const TPoint<float>& itemPoint)
@@ -207,7 +239,11 @@ void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::string& textId, in
 void HelpWidget::LayOutText()
 {
     mText = ExpandLineBreaks(GetLanguageString("COLOR_CLOUD_TEXT") + GetLanguageString(mTextId));
+    // The bubble keeps its picture's size, so a long text wraps at words inside it.
+    textBox.wrapWidth =
+        textBox.minWidth > 2 * textBox.horizontalPadding ? textBox.minWidth - 2 * textBox.horizontalPadding : -1;
     textBox.SetText(mText);
+    LeaveRoomForTail(false);
 }
 
 void HelpWidget::LanguageReloaded()

@@ -8,6 +8,7 @@
 
 #include "core/AvString.h"
 #include "core/TPoint.h"
+#include "core/TRect.h"
 #include "game/draw/Tooltip.h"
 #include "game/hud/FadeWidget.h"
 
@@ -44,6 +45,9 @@ public:
 protected:
     // The text box on a picture, as both bubbles set it up.
     void SetUpTextBox(SexyImage* image);
+    // The text box's face on a cloud picture of the box's height, its tail at the top or the bottom.
+    void LeaveRoomForTail(bool up);
+    bool mTailUp = false;
     // A single left click on a fully shown bubble fades it out; true for a single left click.
     bool HideOnClick(int32_t button, int32_t clickCount);
 
@@ -84,6 +88,16 @@ public:
 
     AvString targetUid;
     bool wideMargin = false;
+    // The normal and important pictures point their tail up from the cloud's top (the workers' and the
+    // chest's clouds, which stand below what they speak of); otherwise, as on the blue picture, the tail
+    // points down from the bottom.
+    bool tailUp = false;
+    // The important picture's tail stands at the right (the workers' red cloud), the others' at the left.
+    bool importantTailRight = false;
+    // Moves the cloud so that the tip of its tail (on the picture of the kind last set) points at the
+    // point from a few pixels away, the cloud below the point for a tail that points up, above it
+    // otherwise; it stays inside the area.
+    void PointTailAt(const TPoint<float>& point, const TRect<int32_t>& area);
 
 private:
     SexyImage* mNormalImage = nullptr;

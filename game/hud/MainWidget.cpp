@@ -159,16 +159,15 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mOwned.Add(mEnemyBar = new FaceBar("enemy_bar"));
     mOwned.Add(mCompetitorSlide = new CompetitorSlide());
     mOwned.Add(mTutorialCloud = new CloudWidget("tutorial_cloud"));
-    // The text starts this far below the cloud's top edge. Our cloud pictures fill their box from the top
-    // edge down to the tail, so a text raised above the edge (-8) ran across the cloud's upper rim; 10
-    // keeps every line inside the body above the tail.
-    mTutorialCloud->textOffset = 10;
+    // The clouds' texts stand centred on the body of their pictures (raised above the top edge, -8, the
+    // first line stood above the cloud): no offset.
     mTutorialCloud->wideMargin = true;
     mTutorialCloud->SetSpeaksForGeneral(mGeneralBar);
     mTutorialCloud->SetImages(GetGlobalImage("IMG_I_CLOUD", false), GetGlobalImage("IMG_I_CLOUD_IMPORTANT", false));
     mTutorialCloud->SetOwner("general_cloud", &mMessages);
     mOwned.Add(mTopCloud = new CloudWidget("top_cloud"));
-    mTopCloud->textOffset = 12;
+    mTopCloud->tailUp = true;
+    mTopCloud->importantTailRight = true;
     mTopCloud->SetImages(GetGlobalImage("IMG_I_CLOUD_UP", false), GetGlobalImage("IMG_I_CLOUD_UP_R", false));
     mTopCloud->SetOwner("workers_cloud", &mMessages);
 
@@ -179,12 +178,11 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     }
 
     mOwned.Add(mChestCloud = new CloudWidget("chest_cloud"));
-    mChestCloud->textOffset = 12;
+    mChestCloud->tailUp = true;
     SexyImage* chestImage = GetGlobalImage("IMG_I_CLOUD_UP_CHEST", false);
     mChestCloud->SetImages(chestImage, chestImage);
     mChestCloud->SetOwner("chest_cloud", &mMessages);
     mOwned.Add(mHelpCloud = new HelpWidget("help_cloud"));
-    mHelpCloud->textOffset = -18;
     mHelpCloud->SetImage(GetGlobalImage("IMG_I_HELP_CLOUD", false));
     mOwned.Add(mTips = new TipsWidget("tips"));
     mOwned.Add(mPopupMenu = new PopupMenu(this));
@@ -330,16 +328,23 @@ void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32
                              int32_t kind)
 {
     ShowCloudText(mTopCloud, false, x, y, textId, displayTime, uid, kind);
+    PlaceBesideItem(mTopCloud, uid);
 }
 
 void MainWidget::ShowChestText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
                                int32_t kind)
 {
     ShowCloudText(mChestCloud, false, x, y, textId, displayTime, uid, kind);
-    // The chest's words stand beside the chest: they move with it when the camera scrolls.
+    PlaceBesideItem(mChestCloud, uid);
+}
+
+void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& uid)
+{
     TPoint<float> itemPoint;
-    if (mBoard.IsValid() && !uid.empty() && mBoard->GetItemScreenPoint(uid, itemPoint))
-        mChestCloud->FollowItem(itemPoint);
+    if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) return;
+    // A cloud that speaks of an item points its tail at it, wherever the script's place was.
+    cloud->PointTailAt(itemPoint, TRect<int32_t>(0, 0, mWidth, mHeight));
+    cloud->FollowItem(itemPoint);
 }
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)
@@ -450,7 +455,8 @@ void MainWidget::Update()
     mSignals.Update(10);
     mEffectsLayer.UpdateEffects(10);
     mHelpCloud->StepFade(10);
-    KeepChestCloudBesideItsItem();
+    KeepCloudBesideItsItem(mTopCloud);
+    KeepCloudBesideItsItem(mChestCloud);
     mZonesWatcher.Update(10);
     ++mTickCounter;
     if (mTickCounter % 3 == 0 && mScriptHandle->IsInitialized()) mScriptHandle->Call("on_update", "i>", 30);
@@ -466,13 +472,13 @@ void MainWidget::Update()
     MarkDirty();
 }
 
-void MainWidget::KeepChestCloudBesideItsItem()
+void MainWidget::KeepCloudBesideItsItem(CloudWidget* cloud)
 {
-    if (!mBoard.IsValid() || !mChestCloud->IsFollowingItem()) return;
+    if (!mBoard.IsValid() || !cloud->IsFollowingItem()) return;
     // A cloud fading out still shows, and still stands beside its item.
-    if (!mChestCloud->IsShown() && mChestCloud->GetAlpha() <= 0.0f) return;
+    if (!cloud->IsShown() && cloud->GetAlpha() <= 0.0f) return;
     TPoint<float> itemPoint;
-    if (mBoard->GetItemScreenPoint(mChestCloud->targetUid, itemPoint)) mChestCloud->KeepBesideItem(itemPoint);
+    if (mBoard->GetItemScreenPoint(cloud->targetUid, itemPoint)) cloud->KeepBesideItem(itemPoint);
 }
 
 void MainWidget::Reset()

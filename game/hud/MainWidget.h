@@ -224,8 +224,10 @@ public:
 
 private:
     void AddPanel(Widget* panel);
-    // The chest's cloud, placed beside its map item, moves with it on the screen.
-    void KeepChestCloudBesideItsItem();
+    // A cloud that speaks of a map item (the workers' and the chest's, given the item's uid) points its
+    // tail at it, and moves with it on the screen.
+    void PlaceBesideItem(CloudWidget* cloud, const AvString& uid);
+    void KeepCloudBesideItsItem(CloudWidget* cloud);
     void ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
                        int32_t displayTime, const AvString& uid, int32_t kind);
     bool IsGameRunning() const;

@@ -96,15 +96,22 @@ void PopupListItem::Draw(Graphics* g, int32_t x, int32_t y, bool underMouse, boo
     // The icon's cel counts along the strip's rows: a strip may lay its eighteen cels out in several rows.
     if (icon >= 0 && mIcons) {
         const int32_t columns = std::max(1, mIcons->GetColumns());
-        g->DrawImageCel(mIcons, x + 16, y + (kHeight - 38) / 2, icon % columns, icon / columns);
+        g->DrawImageCel(mIcons, x + 16, y + (kHeight - kOverlap - 38) / 2, icon % columns, icon / columns);
     }
 
+    // The lines stand in the part of the row the next one leaves showing, two one above the other, a
+    // single one centred on the icon.
+    const int32_t shown = kHeight - kOverlap;
+    const int32_t firstHeight = mFirstFont ? mFirstFont->GetHeight() : 0;
+    const int32_t secondHeight = mSecondFont ? mSecondFont->GetHeight() : 0;
+    const bool oneLine = secondLine.empty();
+    const int32_t firstY = y + (oneLine ? (shown - firstHeight) / 2 : (shown - firstHeight - secondHeight) / 2);
     g->SetColor(kWhite);
     g->SetFont(mFirstFont);
-    g->WriteString(firstLine, x + kTextLeft, y + 4, -1, -1, true, 0, -1, -1);
+    g->WriteString(firstLine, x + kTextLeft, firstY, -1, -1, true, 0, -1, -1);
     g->SetColor(kWhite);
     g->SetFont(mSecondFont);
-    g->WriteString(secondLine, x + kTextLeft, y + 22, -1, -1, true, 0, -1, -1);
+    g->WriteString(secondLine, x + kTextLeft, firstY + firstHeight, -1, -1, true, 0, -1, -1);
     g->SetColorCodes(false);
 }
 
@@ -118,12 +125,12 @@ PopupMenu::PopupMenu(ListListener* listener)
     mList->mClips = false;
     mList->drawFrame = false;
     mList->SetVisible(false);
-    mList->Move(0, kHeaderHeight);
+    mList->Move(0, GetHeaderHeight());
     mProxy = new MouseProxyWidget();
     mProxy->target = mList;
     mProxy->owner = this;
     mProxy->SetVisible(false);
-    mProxy->Move(0, kHeaderHeight);
+    mProxy->Move(0, GetHeaderHeight());
 }
 
 PopupMenu::~PopupMenu()
@@ -146,6 +153,11 @@ void PopupMenu::RemovedFromManager(WidgetManager* manager)
     Widget::RemovedFromManager(manager);
     RemoveWidget(mList);
     RemoveWidget(mProxy);
+}
+
+int32_t PopupMenu::GetHeaderHeight() const
+{
+    return mFont ? std::max(kHeaderHeight, mFont->GetHeight() + 4) : kHeaderHeight;
 }
 
 int32_t PopupMenu::GetTextsWidth(const std::vector<std::u16string>& texts) const
@@ -199,10 +211,11 @@ void PopupMenu::Show(const yasper::ptr<CoreItem>& item, float x, float y)
     }
 
     const int32_t count = static_cast<int32_t>(mRows.size());
-    const int32_t listHeight = count * (rowHeight - 10) + 10;
-    Resize(mX, mY, rowWidth, listHeight + kHeaderHeight);
-    mList->Resize(0, kHeaderHeight, rowWidth, listHeight);
-    mProxy->Resize(0, kHeaderHeight, rowWidth, listHeight);
+    const int32_t listHeight = count * (rowHeight - PopupListItem::kOverlap) + PopupListItem::kOverlap;
+    const int32_t band = GetHeaderHeight();
+    Resize(mX, mY, rowWidth, listHeight + band);
+    mList->Resize(0, band, rowWidth, listHeight);
+    mProxy->Resize(0, band, rowWidth, listHeight);
 
     mShowX = x;
     mShowY = y;
@@ -256,12 +269,16 @@ void PopupMenu::Draw(Graphics* g)
     if (!mShown) return;
     g->SetColor(kWhite);
     if (!mFont || mHeaderText.empty() || !mHeaderImage) return;
+    const int32_t header = GetHeaderHeight();
     g->SetColorizeImages(true);
-    g->DrawImageCel(mHeaderImage, TRect<int32_t>(0, 0, mWidth, kHeaderHeight), 0, 0);
+    g->DrawImageCel(mHeaderImage, TRect<int32_t>(0, 0, mWidth, header), 0, 0);
     g->SetColorizeImages(false);
     g->SetFont(mFont);
     g->SetColorCodes(true);
-    g->WriteWordWrapped(TRect<int32_t>(14, 2, mWidth - 14, kHeaderHeight), mHeaderText, mFont->GetLineSpacing(), 0,
+    // The title keeps to its band, centred both ways; the menu is wider than it by the rows' margins.
+    g->SetTextBoxPart(TRect<int32_t>(0, 0, mWidth, header), "header");
+    const int32_t firstLine = (header - mFont->GetHeight()) / 2 + mFont->GetAscentPadding() - mFont->GetAscent();
+    g->WriteWordWrapped(TRect<int32_t>(7, firstLine, mWidth - 14, header), mHeaderText, mFont->GetLineSpacing(), 0,
                         true);
     g->SetColorCodes(false);
 }

@@ -32,7 +32,10 @@ class SexyImage;
 // lines, all asked from the item's script while drawing.
 class PopupListItem : public ListItem {
 public:
-    static constexpr int32_t kHeight = 51;
+    // Each row overlaps the one before it by 10 (the list style's gap), so a row shows kHeight - 10
+    // pixels: room for two lines of the menu font one above the other.
+    static constexpr int32_t kHeight = 60;
+    static constexpr int32_t kOverlap = 10;
     static constexpr int32_t kTextLeft = 52;
 
     explicit PopupListItem(const std::string& id);
@@ -66,6 +69,8 @@ private:
 
 class PopupMenu : public Widget {
 public:
+    // The header band is at least this high, and as high as the header font's line and 2 pixels above
+    // and below it.
     static constexpr int32_t kHeaderHeight = 22;
     static constexpr int32_t kHideDelayMs = 3000;
 
@@ -103,6 +108,9 @@ public:
     MouseProxyWidget* GetProxy() const { return mProxy; }
     // The last row given to ItemClicked (-1 before any).
     int32_t GetLastClickedRow() const { return mLastClickedRow; }
+
+    // The header band's height (kHeaderHeight, or the header font's line and its margins when taller).
+    int32_t GetHeaderHeight() const;
 
 private:
     // The widest of the texts in the header font (0 for none).

@@ -11,6 +11,7 @@
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,14 @@ void DrawCentred(Graphics* g, SexyFont* font, const std::u16string& text, float 
     g->SetFont(font);
     g->SetColor(Color::FromPacked(colour));
     g->WriteString(text, static_cast<int32_t>(x), static_cast<int32_t>(y), width, 0, true, 0, -1, -1);
+}
+
+// The top of an amount's line on a panel: centred on the panel's height. (A line at the panel's first row
+// put the digits' tops on the frame along the panel's top edge.)
+float AmountTop(const SexyImage* image, SexyFont* font)
+{
+    const int32_t room = CelHeightOf(image) - (font ? font->GetHeight() : 0);
+    return static_cast<float>(std::max(1, room / 2));
 }
 
 void PostGlobal(const char* name, const AvString& param)
@@ -150,7 +159,8 @@ void ResSlide::Draw(Graphics* g)
 {
     if (!mCurrentImage) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
-    DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + 1, CelWidthOf(mCurrentImage) - 30, kWhitePacked);
+    DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + AmountTop(mCurrentImage, mFont),
+                CelWidthOf(mCurrentImage) - 30, kWhitePacked);
 }
 
 void ResSlide::Serialize(SerializeContainer* container)
@@ -381,7 +391,8 @@ void GoldBar::Draw(Graphics* g)
         g->SetColor(remembered);
         g->SetColorizeImages(false);
     }
-    DrawCentred(g, mFont, mShownText, mSubPixelX + 4, mSubPixelY + 1, 122, kGoldTextColour);
+    DrawCentred(g, mFont, mShownText, mSubPixelX + 4, mSubPixelY + AmountTop(mCurrentImage, mFont), 122,
+                kGoldTextColour);
 }
 
 void GoldBar::OnTweenComplete(tween::TweenerParam& param)

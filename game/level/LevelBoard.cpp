@@ -178,7 +178,7 @@ LevelBoard::LevelBoard()
     }
     tooltip.verticalPadding = 12;
     tooltip.horizontalPadding = 20;
-    tooltip.textOffsetY = -4;
+    tooltip.textOffsetY = 0;  // centred in the box
     tooltip.textOffsetX = 0;
 
     unitSpeeds.boostValue = Globals() ? Globals()->GetFloat("CHEAT_BOOST_VALUE") : 0.0f;

@@ -1,6 +1,7 @@
 # Sourced by the whole-program runs (run_*.sh). check_log LOG NAME fails when a line of the game's log
 # reports a fault ("ERROR", "BAD_ERROR", "Warning" or "WARNING") that log-allowed.txt does not name; it
-# prints those lines. LOG_ALLOWED may name another allow-list (the check's own test does).
+# prints those lines. In debug mode, which the runs switch on, a text drawn outside its box logs such a line
+# (Sexy::TextBoxCheck). LOG_ALLOWED may name another allow-list (the check's own test does).
 check_log() {
   local log=$1 name=$2 list=${LOG_ALLOWED:-$(dirname "${BASH_SOURCE[0]}")/log-allowed.txt} line patterns faults
   patterns=$(mktemp)

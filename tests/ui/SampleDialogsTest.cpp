@@ -425,7 +425,8 @@ TEST_F(SampleDialogsTest, ListEditAndSliderControlsBuildInsideTheirDialogs)
                         widget->mY + widget->mHeight <= area.y + area.height);
             if (auto* list = dynamic_cast<Sexy::NList*>(control.get())) {
                 EXPECT_EQ(list->mSingleClickMode, child->GetId() == "levels");
-                EXPECT_TRUE(list->mUseSelectImage);
+                // The level rows draw their own selection picture: that list lays none over them.
+                EXPECT_EQ(list->mUseSelectImage, child->GetId() != "levels");
             } else if (auto* slider = dynamic_cast<Sexy::NSlider*>(control.get())) {
                 EXPECT_TRUE(slider->mTrackImage && slider->mThumbImage);
                 if (child->GetStyle()->GetRectAttributeString("h") == "image") {

@@ -26,17 +26,21 @@ std::vector<std::string> Words(const std::string& text)
     return out;
 }
 
-// A framed, bevelled rounded box: the building block of panels and buttons.
-void Bevel(Canvas& c, float x, float y, float w, float h, float r, const Color& fill, const Color& frame, float border)
+// A framed, bevelled rounded box: the building block of panels and buttons. "shine" scales the face's
+// gradient and the light strip along its top (0: a flat face, for a panel that carries text on it).
+void Bevel(Canvas& c, float x, float y, float w, float h, float r, const Color& fill, const Color& frame, float border,
+           float shine = 1.0f)
 {
     c.FillRoundRect(x, y + 2, w, h, r, Solid(WithAlpha(kInk, 0.35f)));  // drop shadow
     c.FillRoundRect(x, y, w, h, r, LinearGradient({0, y}, Brighten(frame, 1.25f), {0, y + h}, Brighten(frame, 0.7f)));
     const float ix = x + border, iy = y + border, iw = w - 2 * border, ih = h - 2 * border;
     c.FillRoundRect(ix, iy, iw, ih, std::max(1.0f, r - border),
-                    LinearGradient({0, iy}, Brighten(fill, 1.12f), {0, iy + ih}, Brighten(fill, 0.86f)));
+                    LinearGradient({0, iy}, Brighten(fill, 1.0f + 0.12f * shine), {0, iy + ih},
+                                   Brighten(fill, 1.0f - 0.14f * shine)));
     // A thin highlight along the top of the face.
-    c.FillRoundRect(ix + 2, iy + 1, iw - 4, std::max(1.0f, ih * 0.12f), std::max(1.0f, r - border - 1),
-                    Solid(WithAlpha(Color{1, 1, 1, 1}, 0.18f)));
+    if (shine > 0.0f)
+        c.FillRoundRect(ix + 2, iy + 1, iw - 4, std::max(1.0f, ih * 0.12f), std::max(1.0f, r - border - 1),
+                        Solid(WithAlpha(Color{1, 1, 1, 1}, 0.18f * shine)));
 }
 
 void Label(Canvas& c, RecipeContext& ctx, const std::string& text, float cx, float cy, float maxW, float px,
@@ -64,12 +68,19 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
     // The cels listed in "clear" stay wholly transparent: the look of a state that draws nothing over its
     // content.
     const std::vector<std::string> clear = Words(e.Attr("clear"));
+    // "cel_fills" gives each cel a fill of its own (#RRGGBB, one a cel, in cel order) instead of the
+    // state tints of the first colour: for a picture whose cels carry dark and light texts alike.
+    const std::vector<std::string> celFills = Words(e.Attr("cel_fills"));
     for (int32_t r = 0; r < e.rows; r++) {
         for (int32_t k = 0; k < e.cols; k++) {
             const int32_t cel = r * e.cols + k;
             const float x = float(k * e.CelWidth()), y = float(r * e.CelHeight()) + top;
-            const int32_t state = (e.cols * e.rows > 1) ? cel % 4 : 0;
             if (std::find(clear.begin(), clear.end(), std::to_string(cel)) != clear.end()) continue;
+            const bool ownFill = size_t(cel) < celFills.size();
+            const int32_t state = ownFill ? 0 : (e.cols * e.rows > 1) ? cel % 4 : 0;
+            Color celFill = fill;
+            if (ownFill && !ParseColor(celFills[size_t(cel)].c_str(), &celFill))
+                e.Fail("not a colour: " + celFills[size_t(cel)]);
             if (std::find(hollow.begin(), hollow.end(), std::to_string(cel)) != hollow.end()) {
                 const float x1 = x + e.CelWidth() - 1, y1 = y + celHeight - 3, ring = border + 2;
                 c.FillShape(
@@ -80,8 +91,8 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
                     Solid(Brighten(StateTint(frame, state), 1.3f)));
                 continue;
             }
-            Bevel(c, x + 1, y + 1, e.CelWidth() - 2, celHeight - 4, radius, StateTint(fill, state),
-                  StateTint(frame, state), border);
+            Bevel(c, x + 1, y + 1, e.CelWidth() - 2, celHeight - 4, radius, StateTint(celFill, state),
+                  StateTint(frame, state), border, e.Number("shine", 1.0f));
             // Paper grain.
             Noise n(e.seed + uint32_t(cel));
             c.FillShape(
@@ -92,9 +103,11 @@ Canvas Panel(const AssetEntry& e, RecipeContext& ctx)
                 },
                 Solid(WithAlpha(Brighten(fill, 0.8f), 0.12f)));
             if (!e.Attr("icon").empty()) {
-                const float s = std::min(celHeight * 0.7f, e.CelWidth() * 0.6f);
+                // "icon_rows" keeps the icon to that many rows at the top of the cel (the rest holds text).
+                const float iconRows = e.Number("icon_rows", celHeight);
+                const float s = std::min(iconRows * 0.7f, e.CelWidth() * 0.6f);
                 const float ix = e.Attr("icon_at") == "centre" ? x + (e.CelWidth() - s) / 2 : x + border + 3;
-                DrawIcon(c, e.Attr("icon"), ix, y + (celHeight - 3 - s) / 2, s, e.seed);
+                DrawIcon(c, e.Attr("icon"), ix, y + (iconRows - 3 - s) / 2, s, e.seed);
             }
             if (!e.label.empty()) {
                 Label(c, ctx, e.label, x + e.CelWidth() / 2.0f, y + std::min(18.0f, celHeight / 2.0f),
@@ -172,12 +185,16 @@ Canvas Bar(const AssetEntry& e, RecipeContext& ctx)
             Bevel(c, x + 1, y + 1, w - 2, h - 4, r, Color{0.18f, 0.13f, 0.09f, 1}, frame, std::max(2.0f, side * 0.12f));
             if (!e.label.empty()) Label(c, ctx, e.label, x + w / 2, y + h / 2, w - 20, h * 0.4f, kCream);
         } else {
+            // "shine" (0..1, default 1) scales the fill's gradient and its glossy top: a bar that carries a
+            // label keeps a little of both, so the label reads along the whole fill.
+            const float shine = e.Number("shine", 1.0f);
             const float inset = std::max(2.0f, side * 0.12f) + 1;
-            c.FillRoundRect(
-                x + inset, y + inset, w - 2 * inset, h - 2 * inset - 3, r * 0.7f,
-                LinearGradient({0, y + inset}, Brighten(celFill, 1.35f), {0, y + h - inset}, Brighten(celFill, 0.7f)));
-            c.FillRoundRect(x + inset + 3, y + inset + 1, w - 2 * inset - 6, (h - 2 * inset) * 0.3f, r * 0.5f,
-                            Solid(WithAlpha({1, 1, 1, 1}, 0.3f)));
+            c.FillRoundRect(x + inset, y + inset, w - 2 * inset, h - 2 * inset - 3, r * 0.7f,
+                            LinearGradient({0, y + inset}, Brighten(celFill, 1.0f + 0.35f * shine), {0, y + h - inset},
+                                           Brighten(celFill, 1.0f - 0.3f * shine)));
+            if (shine > 0.0f)
+                c.FillRoundRect(x + inset + 3, y + inset + 1, w - 2 * inset - 6, (h - 2 * inset) * 0.3f, r * 0.5f,
+                                Solid(WithAlpha({1, 1, 1, 1}, 0.3f * shine)));
         }
     }
     return c;
@@ -623,15 +640,18 @@ Canvas Comics(const AssetEntry& e, RecipeContext&)
     return c;
 }
 
-// A round knob (slider thumb) or a soft highlight strip (list selection).
+// A round knob (slider thumb) or a soft highlight strip (list selection). "shine" (0..1, default 1) scales
+// the knob's light spot: a badge that carries a number keeps it dim.
 Canvas Knob(const AssetEntry& e, RecipeContext&)
 {
     Canvas c(e.width, e.height);
     const float w = float(e.width), h = float(e.height);
     const Color fill = e.ColorAt(0, kGold);
+    const float shine = e.Number("shine", 1.0f);
     c.FillEllipse(w / 2, h / 2 + 1, w / 2 - 1, h / 2 - 1, Solid(WithAlpha(kInk, 0.5f)));
     c.FillEllipse(w / 2, h / 2, w / 2 - 1.5f, h / 2 - 1.5f,
-                  RadialGradient({w * 0.4f, h * 0.35f}, w * 0.6f, Brighten(fill, 1.4f), Brighten(fill, 0.65f)));
+                  RadialGradient({w * 0.4f, h * 0.35f}, w * 0.6f, Brighten(fill, 1.0f + 0.4f * shine),
+                                 Brighten(fill, 1.0f - 0.35f * shine)));
     return c;
 }
 

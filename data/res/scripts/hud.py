@@ -20,9 +20,9 @@ HUD_PANELS = [
     ['res_food', 10, 0, 'down'], ['res_boards', 140, 0, 'down'], ['res_bricks', 270, 0, 'down'],
     ['res_coins', 400, 0, 'down'], ['gold_bar', 530, 0, 'down'], ['time_bar', 764, 0, 'down'],
     ['competitor_slide', 724, 44, 'left'],
-    ['res_subfood', 904, 242, 'left'], ['res_wood', 904, 284, 'left'], ['res_stones', 904, 326, 'left'],
-    ['res_ore', 904, 368, 'left'],
-    ['enemy_bar', 960, 412, 'left'], ['news_bar', 824, 480, 'left'], ['chest_bar', 824, 520, 'left'],
+    ['res_subfood', 904, 252, 'left'], ['res_wood', 904, 318, 'left'], ['res_stones', 904, 384, 'left'],
+    ['res_ore', 904, 450, 'left'],
+    ['enemy_bar', 960, 518, 'left'], ['news_bar', 810, 586, 'left'], ['chest_bar', 810, 626, 'left'],
     ['bonus_1', 876, 670, 'up'], ['bonus_2', 924, 670, 'up'], ['bonus_3', 972, 670, 'up'],
     ['workers_bar', 0, 44, 'right'],
     ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
@@ -45,6 +45,10 @@ CLOUD_X = 700
 CLOUD_Y = 250
 # How long the reason of a refused click stays in the workers' cloud (ms).
 REFUSAL_MS = 4000
+# The help bubble (460 x 220) stands above the general's panel, the tip of its tail (at 124 of its width)
+# on the help button, and stays long enough to read its four lines.
+HELP_X = 254
+HELP_Y = 446
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar']]
 
@@ -283,7 +287,7 @@ class Hud(UI_class):
     # The help button: what the level asks, in the help bubble, and the view on the item the tutorial
     # speaks of (on the foreman once the tutorial is over).
     def show_help(self):
-        self.ShowHelpText(CLOUD_X - 40, CLOUD_Y + 250, 'TIP_HELP_' + self.level_key(), 5000, 0)
+        self.ShowHelpText(HELP_X, HELP_Y, 'TIP_HELP_' + self.level_key(), 9000, 0)
         step = tutorial_step()
         if step != None and item_by_uid(step[1]) != None:
             LBoard.MoveCameraToUID(step[1])

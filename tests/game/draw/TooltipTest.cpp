@@ -1,17 +1,22 @@
 // The text box's sizes and visibility: without a font (measured size 0 x 0 before the limits) and with a
-// bitmap font over the recording render back end.
+// bitmap font over the recording render back end; where it draws its lines.
 
 #include "game/draw/Tooltip.h"
 
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/ITextWatcher.h"
 #include "framework/widgets/SexyFont.h"
+#include "framework/widgets/TextBoxCheck.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 using Sexy::Tooltip;
 
@@ -144,4 +149,70 @@ TEST_F(TooltipFontTest, AWrapWidthBreaksALongTextAtWordsAndTheBoxGrowsDown)
     wrapped.SetText(u"AB AB AB AB AB");
     EXPECT_EQ(wrapped.boxWidth, 200);
     EXPECT_EQ(wrapped.boxHeight, broken.textHeight + 24);
+}
+
+namespace {
+
+// Where the box draws its lines, and whether each keeps inside the box's face.
+class LineWatcher : public Sexy::ITextWatcher {
+public:
+    LineWatcher() : mPrevious(Sexy::Graphics::SetTextWatcher(this)) {}
+    ~LineWatcher() { Sexy::Graphics::SetTextWatcher(mPrevious); }
+    bool TextDrawn(const Sexy::DrawnText& line) override
+    {
+        lines.push_back(line.rect);
+        inside.push_back(Sexy::TextBoxCheck::Fits(line));
+        return true;
+    }
+    std::vector<Sexy::TRect<int32_t>> lines;
+    std::vector<bool> inside;
+
+private:
+    Sexy::ITextWatcher* mPrevious;
+};
+
+}  // namespace
+
+// The lines stand centred on the face (the box less the rows left to a tail), both ways, with or without a
+// height limit, and inside it: a box sized by its text has a padding above its first line and below its
+// last.
+TEST_F(TooltipFontTest, TheTextStandsCentredOnTheFaceAndInsideIt)
+{
+    struct Case {
+        const char* what;
+        int32_t minHeight, maxHeight, faceTop, faceBottom;
+    };
+    const Case cases[] = {
+        {"sized by its text", -1, -1, 0, 0},
+        {"of a fixed height", 90, 90, 0, 0},
+        {"with a tail below", 90, 90, 2, 20},
+        {"with a tail above", -1, -1, 18, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tooltip box;
+        box.font = font.get();
+        box.minHeight = c.minHeight;
+        box.maxHeight = c.maxHeight;
+        box.SetText(u"AB\nAB AB");
+        box.faceTop = c.faceTop;
+        box.faceBottom = c.faceBottom;
+        if (c.maxHeight < 1) box.boxHeight += c.faceTop + c.faceBottom;
+        box.x = 5.0f;
+        box.y = 7.0f;
+        box.suppressed = false;
+        LineWatcher watcher;
+        Sexy::Graphics g;
+        box.Draw(&g);
+        ASSERT_EQ(watcher.lines.size(), 2u);
+        for (const bool inside : watcher.inside) EXPECT_TRUE(inside);
+        const int32_t above = watcher.lines.front().y - (7 + c.faceTop);
+        const int32_t below =
+            (7 + box.boxHeight - c.faceBottom) - (watcher.lines.back().y + watcher.lines.back().height);
+        EXPECT_LE(std::abs(above - below), 1) << above << " above the lines, " << below << " below them";
+        if (c.maxHeight < 1) EXPECT_EQ(above, box.verticalPadding);
+        const Sexy::TRect<int32_t>& widest = watcher.lines.back();
+        EXPECT_LE(std::abs((widest.x - 5) - (5 + box.boxWidth - widest.x - widest.width)), 1)
+            << "the widest line is centred across";
+    }
 }

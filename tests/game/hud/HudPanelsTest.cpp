@@ -168,8 +168,8 @@ TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
     // No fonts in the tests: the text width is 0 + 10, a row 62 wide. Without rows the row height is 1.
     const Case cases[] = {
         {{}, 0, 164, 273, 1, 32},
-        {{"upgrade", "repair", "remove"}, 0, 164, 175, 62, 155},
-        {{"upgrade"}, 7.9, 171, 257, 62, 73},
+        {{"upgrade", "repair", "remove"}, 0, 164, 153, 62, 182},
+        {{"upgrade"}, 7.9, 171, 253, 62, 82},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ids.size());
@@ -192,7 +192,8 @@ TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
         EXPECT_EQ(menu.GetRows().size(), c.ids.size());
         EXPECT_EQ(Narrow(menu.GetHeaderText()), "Well");
     }
-    EXPECT_EQ(world.Menu().mY + world.Menu().mHeight, 330) << "the bottom edge lies 30 pixels below the point";
+    EXPECT_EQ(world.Menu().mY + world.Menu().mHeight, 335)
+        << "the bottom edge lies half a row and 5 pixels below the point";
 
     world.Menu().ItemClicked(0);
     world.Menu().ItemClicked(1);
@@ -803,7 +804,7 @@ TEST(CloudTest, KindsChooseThePictureMarginAndTheGeneralsHighlight)
     EXPECT_EQ(blueCloud.textBox.minWidth, 200) << "as wide as the normal picture's cel whatever the kind";
 }
 
-TEST(CloudTest, TheChestCloudStaysBesideItsChestWhileTheCameraScrolls)
+TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScrolls)
 {
     HudWorld world(kMenuScript);  // its items have scripts
     world.Bind();
@@ -817,10 +818,13 @@ TEST(CloudTest, TheChestCloudStaysBesideItsChestWhileTheCameraScrolls)
     chest->y = 300.0f;
     Sexy::CloudWidget& cloud = *world.hud->GetChestCloud();
     Sexy::CloudWidget& top = *world.hud->GetTopCloud();
+    // The chest stands at (300, 250) on the screen. Without pictures the clouds are 0 x 0: the blue cloud
+    // (kind 2) stands above the point, its tail's tip 14 pixels left of the tail's base, 6 pixels away; the
+    // workers' cloud (kind 0, its tail pointing up) below it, the tip 12 pixels right of the base.
     world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
     world.hud->ShowTopText(700, 260, "HELLO", 3000, chest->uid, 0);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280))
-        << "placed where the script asked";
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(314, 244));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(288, 256));
 
     struct Step {
         float cameraX, cameraY;
@@ -828,36 +832,37 @@ TEST(CloudTest, TheChestCloudStaysBesideItsChestWhileTheCameraScrolls)
     };
     // The camera's fractions are rounded from the placing, never added up step by step.
     const Step steps[] = {
-        {160.0f, 20.0f, 270, 310}, {160.4f, 20.4f, 270, 310}, {160.8f, 20.8f, 269, 309}, {100.0f, 50.0f, 330, 280}};
+        {160.0f, 20.0f, 254, 274}, {160.4f, 20.4f, 254, 274}, {160.8f, 20.8f, 253, 273}, {100.0f, 50.0f, 314, 244}};
     for (const Step& step : steps) {
         board.camera->position = Sexy::TPoint<float>(step.cameraX, step.cameraY);
         world.Ticks(1);
         EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(step.cloudX, step.cloudY))
             << "camera at " << step.cameraX << ", " << step.cameraY;
-        EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(700, 260))
-            << "the workers speak from the corner";
+        EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(step.cloudX - 26, step.cloudY + 12))
+            << "the workers' cloud goes with the item too";
     }
 
     // Fading out, the cloud still goes with its chest; faded out, it stands still.
     cloud.ShowFade(false, 1000);
     board.camera->position = Sexy::TPoint<float>(110.0f, 50.0f);
     world.Ticks(1);
-    EXPECT_EQ(cloud.mX, 320);
+    EXPECT_EQ(cloud.mX, 304);
     world.Ticks(150);
     board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
     world.Ticks(1);
-    EXPECT_EQ(cloud.mX, 320);
+    EXPECT_EQ(cloud.mX, 304);
 
-    // A chest text without an item, or whose item is gone, stays where it was put.
+    // A chest text without an item stays where it was put; one whose item is gone stays where it was.
     world.hud->ShowChestText(330, 280, "HELLO", 3000, "", 2);
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
     EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
+    board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
     world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
     board.RemoveItemFromArray(yasper::ptr<Sexy::CoreItem>(chest));
-    board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
+    board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(314, 244));
 }
 
 namespace {
@@ -947,7 +952,13 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         EXPECT_GE(left, box.horizontalPadding) << "the text starts inside the cloud";
         EXPECT_LE(left + box.textWidth, box.boxWidth - box.horizontalPadding) << "and ends inside it";
         EXPECT_EQ(box.textHeight, reference.textHeight);
-        EXPECT_EQ(c.cloud->mHeight, box.textHeight + 2 * box.verticalPadding) << "the cloud holds every line";
+        EXPECT_EQ(c.cloud->mHeight, box.boxHeight);
+        EXPECT_GE(box.boxHeight - box.faceTop - box.faceBottom, box.textHeight + 2 * box.verticalPadding)
+            << "the cloud's body, without its tail, holds every line";
+        // The chest's own picture points its tail up; the blue one of kind 2, as the general's, down.
+        const bool tailUp = c.cloud == &chest && c.kind <= 1;
+        EXPECT_GE(tailUp ? box.faceTop : box.faceBottom, box.boxHeight / 5)
+            << "the tail's fifth of the picture is left to the tail";
         if (c.cloud == &tutorial)
             EXPECT_EQ(c.cloud->mY + c.cloud->mHeight, 400) << "the general's cloud grows up from its point";
         else

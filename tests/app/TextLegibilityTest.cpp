@@ -1,0 +1,558 @@
+// Every text of the sample dialogs and of the in-level interface's panels, clouds and tips, in both
+// languages and in each state of its control (normal, under the mouse, pressed, disabled; a list's chosen
+// and hovered rows), drawn with the sample's own pictures and fonts (those of the build's run folder)
+// through the OpenGL back end in an offscreen window: each line must lie inside the box of what draws it
+// (the debug mode's text-box check), and must be legible against what lies under it. The frame is drawn
+// twice, with and without its texts; a line's ink is where the two differ, and the pixels under the ink
+// come from the frame without texts. Its colour is the drawing colour (for a bitmap font, the font's own
+// fill colours in it), and at nine in ten of its ink pixels it must stand out from the picture under it
+// by a contrast ratio (WCAG 2) of 4.5 or more, 3 for a disabled control.
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ListRows.h"
+#include "engine/KRenderFactory.h"
+#include "engine/KWindow.h"
+#include "engine/image/KImage.h"
+#include "engine/render/KWindowCommon.h"
+#include "engine/render/backends/KRenderBackendsSetup.h"
+#include "engine/text/KTextEncoding.h"
+#include "engine/text/KTextFace.h"
+#include "engine/text/KTrueText.h"
+#include "framework/ResourceManager.h"
+#include "framework/SexyAppBase.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/FontManager.h"
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/MusicManager.h"
+#include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SoundManager.h"
+#include "framework/widgets/TextBoxCheck.h"
+#include "framework/widgets/TextConversion.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/draw/TipsWidget.h"
+#include "game/hud/CloudWidgets.h"
+#include "game/hud/GeneralBar.h"
+#include "game/hud/InventoryPanels.h"
+#include "game/hud/MainWidget.h"
+#include "game/hud/ResPanels.h"
+#include "game/hud/TaskSlide.h"
+#include "game/hud/UnitPanels.h"
+#include "game/items/TemplatesReader.h"
+#include "game/profile/LetterItem.h"
+#include "ui/NButton.h"
+#include "ui/NDialog.h"
+#include "ui/NEdit.h"
+#include "ui/NList.h"
+#include "ui/NProgressBar.h"
+#include "ui/NText.h"
+#include "ui/XmlDialogManager.h"
+
+using namespace Sexy;
+
+namespace {
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+constexpr double kLegible = 4.5;
+constexpr double kLegibleDisabled = 3.0;
+
+std::string SourceText(const std::string& relative)
+{
+    std::ifstream in(std::string(HARROWIND_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Relative luminance of an sRGB colour (0..255 channels).
+double Luminance(double r, double g, double b)
+{
+    const auto linear = [](double c) {
+        c /= 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double ContrastRatio(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+Rgb RgbOf(uint32_t pixel)
+{
+    return {double(pixel & 0xFF), double((pixel >> 8) & 0xFF), double((pixel >> 16) & 0xFF)};
+}
+
+// Every text line drawn, with the box check's answer; the lines are drawn or kept from being drawn.
+class LineRecorder : public ITextWatcher {
+public:
+    struct Line {
+        std::u16string text;
+        TRect<int32_t> rect;
+        Color color;
+        SexyFont* font;
+        std::string owner;
+        bool fits;
+        TRect<int32_t> box;
+    };
+    bool TextDrawn(const DrawnText& line) override
+    {
+        lines.push_back({*line.text, line.rect, line.color, line.font, TextBoxCheck::OwnerName(line),
+                         TextBoxCheck::Fits(line), line.box});
+        return draw;
+    }
+    std::vector<Line> lines;
+    bool draw = true;
+};
+
+// The application part the dialogs and panels ask for resources and strings: the run folder's manifest,
+// its pictures and fonts, and the language files.
+class LegibilityApp : public SexyAppBase {
+public:
+    explicit LegibilityApp(KWindow* window)
+    {
+        mWindow = window;
+        mWidth = kWidth;
+        mHeight = kHeight;
+        mFontManager = new FontManager();
+        mSoundManager = new SoundManager();
+        mMusicManager = new MusicManager();
+        mResourceManager = new ResourceManager(this);
+    }
+    ~LegibilityApp() override
+    {
+        delete mResourceManager;
+        mResourceManager = nullptr;
+        mWindow = nullptr;
+    }
+    bool LoadGroups(const std::vector<std::string>& groups)
+    {
+        if (!mResourceManager->ParseResourcesFile(u"res/xml/resources.xml")) return false;
+        bool all = true;
+        for (const std::string& group : groups) all &= mResourceManager->LoadGroup(StringToWString(group));
+        return all;
+    }
+};
+
+// Fill colours of the bitmap fonts, from data/assets.xml: their glyphs carry their colour.
+std::map<std::u16string, std::vector<Rgb>> BitmapFontColours()
+{
+    std::map<std::u16string, std::vector<Rgb>> colours;
+    pugi::xml_document assets;
+    assets.load_string(SourceText("data/assets.xml").c_str());
+    for (const pugi::xml_node& font : assets.child("assets").children("font")) {
+        std::istringstream words(font.attribute("colors").value());
+        std::vector<Rgb> fill;
+        for (std::string word; words >> word && fill.size() < 2;) {
+            const uint32_t v = uint32_t(std::stoul(word.substr(1, 6), nullptr, 16));
+            fill.push_back({double((v >> 16) & 0xFF), double((v >> 8) & 0xFF), double(v & 0xFF)});
+        }
+        colours[StringToWString(font.attribute("id").value())] = fill;
+    }
+    return colours;
+}
+
+class TextLegibility : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mHome = std::filesystem::current_path();
+        std::filesystem::current_path(HARROWIND_RUN_DIR);
+        // The TrueType faces hold every character of both languages, as the game's start-up gives them.
+        std::u16string characters = u"WWWWWWWWWWWWWWWWЖ0123456789 /%";
+        for (const char* file : {"res/xml/strings_en.xml", "res/xml/strings_ru.xml"}) {
+            pugi::xml_document strings;
+            ASSERT_TRUE(strings.load_file(file)) << file;
+            for (const pugi::xml_node& node : strings.child("Properties").children("String"))
+                characters += StringToWString(node.child_value());
+        }
+        const void* list[] = {characters.c_str()};
+        KTrueText::setCharacterSet(1, list, K_ENCODING_UTF16);
+
+        installRenderBackends();
+        mWindow.reset(createWindow(K_RENDERER_GL, 0));
+        ASSERT_NE(mWindow, nullptr);
+        ASSERT_TRUE(mWindow->createGameWindow(kWidth, kHeight, 32, true, "text legibility", 0));
+        mWindow->setClearColor(0, 0, 0, 1);
+        mWindow->setWorldView(0, 0, 0, 1, true);
+        mApp = std::make_unique<LegibilityApp>(mWindow.get());
+        ASSERT_TRUE(mApp->LoadGroups(
+            {"INIT", "MAIN_MENU", "MAP_MENU", "MENU", "INGAME_INTERFACE", "COMICS", "LEVELS_SHARED", "TUTORIAL"}));
+        ASSERT_TRUE(mApp->LoadLanguages());
+        mDialogs = std::make_unique<XmlDialogManager>(mApp.get(), "res/xml/dialogs.xml");
+        mManager = std::make_unique<WidgetManager>(mApp.get());
+        mManager->SetArea(TRect<int32_t>(0, 0, kWidth, kHeight), TRect<int32_t>(0, 0, kWidth, kHeight));
+        mFontColours = BitmapFontColours();
+        TemplatesReader::ReleaseInstance();
+        mTemplates = TemplatesReader::CreateInstance();
+        mTemplates->LoadFolder("campaign");
+        mPrevious = Graphics::SetTextWatcher(&mRecorder);
+    }
+    void TearDown() override
+    {
+        Graphics::SetTextWatcher(mPrevious);
+        if (mManager) mManager->RemoveAllWidgets(false, true);
+        mManager.reset();
+        mTemplates = yasper::ptr<TemplatesReader>();
+        TemplatesReader::ReleaseInstance();
+        mDialogs.reset();
+        mApp.reset();
+        EndCurrentRenderTarget();
+        KTextFace::releaseSharedBatch();
+        mWindow.reset();
+        setRenderBackends(nullptr);
+        setRendererType(K_RENDERER_NONE);
+        std::filesystem::current_path(mHome);
+    }
+
+    std::u16string Text(const char* id) { return mApp->GetGlobalString(id); }
+    std::string Language() { return mApp->GetLanguageId() == 0 ? "en" : "ru"; }
+
+    // The screen as the manager draws it, read back.
+    std::vector<uint32_t> DrawScreen()
+    {
+        mWindow->setWorldView(0, 0, 0, 1, true);  // a new frame, cleared to black
+        {
+            Graphics screen;
+            mManager->MarkAllDirty();
+            mManager->DrawScreen(&screen);
+        }
+        EndCurrentRenderTarget();
+        KImage image;
+        auto* common = dynamic_cast<KWindowCommon*>(mWindow.get());
+        if (!common || !common->getBackBufferAsImage(0, 0, &image) || !image.GetPixels()) return {};
+        return std::vector<uint32_t>(image.GetPixels(), image.GetPixels() + size_t(kWidth) * kHeight);
+    }
+
+    // The frame as screenshots/legibility/<scene>.png in the build folder, to be looked at.
+    static void Save(const std::vector<uint32_t>& pixels, const std::string& scene)
+    {
+        const std::filesystem::path folder = std::filesystem::path(HARROWIND_BINARY_DIR) / "screenshots" / "legibility";
+        std::filesystem::create_directories(folder);
+        std::string name;
+        for (const char c : scene) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        KImage image;
+        image.copyPixels(kWidth, kHeight, true, pixels.data());
+        unsigned char* data = nullptr;
+        size_t size = 0;
+        if (!image.encode(K_IMAGE_PNG, &data, &size, 90)) return;
+        std::ofstream((folder / (name + ".png")).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        delete[] data;
+    }
+
+    // The colours a line's glyphs are drawn in.
+    std::vector<Rgb> InkColours(const LineRecorder::Line& line)
+    {
+        const Rgb drawn{double(line.color.mRed), double(line.color.mGreen), double(line.color.mBlue)};
+        const std::u16string name = line.font ? line.font->GetName() : std::u16string();
+        const auto fill = mFontColours.find(name);
+        if (fill == mFontColours.end() || fill->second.empty()) return {drawn};
+        std::vector<Rgb> colours;
+        for (const Rgb& c : fill->second)
+            colours.push_back({c.r * drawn.r / 255.0, c.g * drawn.g / 255.0, c.b * drawn.b / 255.0});
+        return colours;
+    }
+
+    // Draws the screen as it stands with and without its texts, and checks every line; what fails is
+    // described in the findings.
+    void Check(const std::string& scene, bool disabled)
+    {
+        mRecorder.lines.clear();
+        mRecorder.draw = true;
+        const std::vector<uint32_t> with = DrawScreen();
+        const std::vector<LineRecorder::Line> lines = mRecorder.lines;
+        mRecorder.draw = false;
+        const std::vector<uint32_t> without = DrawScreen();
+        mRecorder.draw = true;
+        ASSERT_EQ(with.size(), size_t(kWidth) * kHeight);
+        ASSERT_EQ(without.size(), with.size());
+        const std::string where = scene + " (" + Language() + ")";
+        Save(with, where);
+        for (const LineRecorder::Line& line : lines) {
+            const std::string text = WStringToString(line.text);
+            checkedLines++;
+            if (!line.fits) {
+                const TRect<int32_t>& r = line.rect;
+                const TRect<int32_t>& b = line.box;
+                char at[160];
+                std::snprintf(at, sizeof at, " at (%d, %d) %d x %d, its box (%d, %d) %d x %d", r.x, r.y, r.width,
+                              r.height, b.x, b.y, b.width, b.height);
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " leaves its box" + at);
+            }
+            const int32_t left = std::max(0, line.rect.x), top = std::max(0, line.rect.y);
+            const int32_t right = std::min(kWidth, line.rect.x + line.rect.width);
+            const int32_t bottom = std::min(kHeight, line.rect.y + line.rect.height);
+            std::vector<uint32_t> under;
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x) {
+                    const size_t at = size_t(y) * kWidth + size_t(x);
+                    const Rgb a = RgbOf(with[at]), b = RgbOf(without[at]);
+                    if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60)
+                        under.push_back(without[at]);
+                }
+            if (under.empty()) continue;  // nothing of it shows (a space, or a text under another)
+            const double alpha = std::clamp(line.color.mAlpha / 255.0, 0.0, 1.0);
+            double worst = 1e9;
+            for (const Rgb& ink : InkColours(line)) {
+                std::vector<double> ratios;
+                for (uint32_t pixel : under) {
+                    const Rgb bg = RgbOf(pixel);
+                    const double lb = Luminance(bg.r, bg.g, bg.b);
+                    const double lt = Luminance(alpha * ink.r + (1 - alpha) * bg.r, alpha * ink.g + (1 - alpha) * bg.g,
+                                                alpha * ink.b + (1 - alpha) * bg.b);
+                    ratios.push_back(ContrastRatio(lt, lb));
+                }
+                std::sort(ratios.begin(), ratios.end());
+                worst = std::min(worst, ratios[ratios.size() / 10]);
+            }
+            const double needed = disabled ? kLegibleDisabled : kLegible;
+            if (worst < needed) {
+                char ratio[64];
+                std::snprintf(ratio, sizeof ratio, "%.2f:1 (needs %.1f)", worst, needed);
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " has a contrast of " + ratio);
+            }
+        }
+    }
+
+    std::filesystem::path mHome;
+    std::unique_ptr<KWindow> mWindow;
+    std::unique_ptr<LegibilityApp> mApp;
+    std::unique_ptr<XmlDialogManager> mDialogs;
+    std::unique_ptr<WidgetManager> mManager;
+    yasper::ptr<TemplatesReader> mTemplates;
+    std::map<std::u16string, std::vector<Rgb>> mFontColours;
+    LineRecorder mRecorder;
+    ITextWatcher* mPrevious = nullptr;
+    std::vector<std::string> findings;
+    size_t checkedLines = 0;
+};
+
+// A dialog of the file, its lists and fields holding what the game puts there.
+class SampleDialog : public NDialog {
+public:
+    explicit SampleDialog(const std::string& id) : NDialog(id) { loaded = LoadFromXml(); }
+    void OnCommand(NControl*, const std::string&, const std::string&) override {}
+    bool loaded = false;
+};
+
+// Every button of the widget's tree.
+void CollectButtons(Widget* widget, std::vector<ButtonWidget*>& buttons)
+{
+    if (auto* button = dynamic_cast<ButtonWidget*>(widget)) buttons.push_back(button);
+    for (Widget* child : widget->mChildren) CollectButtons(child, buttons);
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (const std::string& line : lines) joined += "\n  " + line;
+    return joined;
+}
+
+}  // namespace
+
+TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
+{
+    for (int32_t language = 0; language < 2; ++language) {
+        for (const auto& entry : mDialogs->GetDialogs()) {
+            SampleDialog dialog(entry.first);
+            ASSERT_TRUE(dialog.loaded) << entry.first;
+            mManager->AddWidget(&dialog);
+            std::vector<ButtonWidget*> buttons;
+            CollectButtons(&dialog, buttons);
+            yasper::ptr<LetterItem> letter(new LetterItem());
+            letter->text = WStringToString(Text("LETTER_ELDER"));
+            for (const NControlPtr& control : dialog.controlList) {
+                if (auto* edit = dynamic_cast<NEdit*>(control.get())) edit->SetText(u"WWWWWWWWWWWWWWWW", true);
+                if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
+                    bar->SetProgress(0.5f);
+                    // The pause menu's bars carry what the level's script writes on them.
+                    const std::string id = control->GetXmlControl()->GetId();
+                    if (id == "gold_bar") bar->SetText(Text("UI_GOLD") + u" 3 / 5");
+                    if (id == "time_bar") bar->SetText(Text("UI_TIME_LEFT") + u" 12:34");
+                }
+                auto* list = dynamic_cast<NList*>(control.get());
+                if (!list) continue;
+                const std::string id = control->GetXmlControl()->GetId();
+                if (id == "players") {
+                    // The longest name the field takes, of its widest letter.
+                    for (const char16_t* name : {u"TESTER", u"WWWWWWWWWWWWWWWW", u"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"})
+                        list->AddLine(ListWidget::Row(new ListUserItem("row", name)), false);
+                    list->mRows[0]->mSelected = true;
+                } else if (id == "levels") {
+                    list->AddLine(ListWidget::Row(new ListLevelItem(0, true, "1", u"Windbreak", Text("UI_TIME_LIMIT"),
+                                                                    "IMG_LVL_1_1", "level")),
+                                  false);
+                    list->AddLine(ListWidget::Row(new ListLevelItem(0, false, "2", u"Lantern Hollow",
+                                                                    Text("UI_TIME_LIMIT"), "IMG_LVL_1_2", "level")),
+                                  false);
+                    list->AddLine(
+                        ListWidget::Row(new ListLevelItem(0, false, "end", Text("UI_EPISODE_END"), u"", "", "end")),
+                        false);
+                    list->mRows[0]->mSelected = true;
+                } else if (id == "letters") {
+                    list->AddLine(ListWidget::Row(new ListLetterItem(0, true, false, letter)), false);
+                    list->AddLine(ListWidget::Row(new ListLetterItem(1, true, true, letter)), false);
+                } else if (id == "shop_new") {
+                    for (const char* name : {"sawmill1", "farm1"}) {
+                        auto* row = new ListTemplateItem(true, false, true, name);
+                        if (row->IsValid())
+                            list->AddLine(ListWidget::Row(row), false);
+                        else
+                            delete row;
+                    }
+                } else {
+                    for (const char16_t* name : {u"Ada", u"Boris"}) {
+                        ListWidget::Row row(new ListItem());
+                        row->SetText(name);
+                        list->AddLine(row, false);
+                    }
+                }
+                list->SetSelect(0);
+                list->mHoverIndex = list->mRows.size() > 1 ? 1 : -1;
+            }
+            const auto setButtons = [&](bool over, bool down, bool disabled) {
+                for (ButtonWidget* button : buttons) {
+                    button->mIsOver = over;
+                    button->mIsDown = down;
+                    button->mDisabled = disabled;
+                }
+            };
+            setButtons(false, false, false);
+            Check(entry.first, false);
+            setButtons(true, false, false);
+            Check(entry.first + " under the mouse", false);
+            setButtons(true, true, false);
+            Check(entry.first + " pressed", false);
+            setButtons(false, false, true);
+            Check(entry.first + " disabled", true);
+            mManager->RemoveWidget(&dialog);
+        }
+        mApp->LoadNextLanguage();
+    }
+    EXPECT_GT(checkedLines, 200u);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " texts:" << Joined(findings);
+}
+
+TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
+{
+    for (int32_t language = 0; language < 2; ++language) {
+        MainWidget hud;
+        mManager->AddWidget(&hud);
+        for (Widget* child : hud.mChildren) child->mVisible = false;
+        // Each panel where the sample's interface script rests it, its texts what a level gives it.
+        const auto show = [&](SlideWidget* panel, int32_t x, int32_t y) {
+            panel->InitSlide(x, y, SLIDE_DOWN, 100, "quart", "out");
+            panel->Move(x, y);
+            panel->mVisible = true;
+        };
+        for (int32_t i = 0; i < 4; ++i) {
+            hud.GetResSlide(i)->SetText(u"40");
+            show(hud.GetResSlide(i), 10 + 130 * i, 0);
+        }
+        hud.GetGoldBar()->SetText(u"3");
+        show(hud.GetGoldBar(), 530, 0);
+        show(hud.GetTimeBar(), 764, 0);
+        show(hud.GetCompetitorSlide(), 724, 44);
+        hud.GetCompetitorSlide()->GetEnemyProgressText()->SetText(u"100%");
+        hud.GetCompetitorSlide()->GetOurProgressText()->SetText(u"100%");
+        hud.GetFoodSubSlide()->SetFishText(u"12");
+        hud.GetFoodSubSlide()->SetFlourText(u"12");
+        show(hud.GetFoodSubSlide(), 904, 252);
+        for (int32_t i = 0; i < 3; ++i) {
+            hud.GetSubResSlide(i)->SetText(u"12");
+            show(hud.GetSubResSlide(i), 904, 318 + 66 * i);
+        }
+        show(hud.GetNewsBar(), 810, 586);
+        show(hud.GetChestBar(), 810, 626);
+        show(hud.GetWorkersBar(), 0, 44);
+        hud.GetWorkersBar()->GetCountTextControl()->SetText(u"8/8");
+        const char* tasks[] = {"TASK_BUILD_QUARRY", "TASK_REPAIR_BRIDGE", "TASK_LIGHT_LANTERN"};
+        for (int32_t i = 0; i < 3; ++i) {
+            hud.GetTaskSlide(i)->SetActionText(tasks[i]);
+            hud.GetTaskSlide(i)->SetCount(i == 0 ? 1 : 10, false);
+            show(hud.GetTaskSlide(i), 0, 140 + 122 * i);
+        }
+        show(hud.GetInventory(), 0, 510);
+        show(hud.GetGeneralBar(), 0, 592);
+        for (int32_t i = 0; i < 3; ++i) {
+            hud.GetBonusSlide(i)->SetBonusInfo(i, Text("UI_GOLD"), "");
+            show(hud.GetBonusSlide(i), 876 + 48 * i, 670);
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            hud.GetUnitSlide(i)->SetUnitInfo("IMG_AVATARS", i, i == 0, "", i == 1 ? u"at work" : u"");
+            show(hud.GetUnitSlide(i), 414 + 76 * i, 702);
+        }
+        std::vector<ButtonWidget*> buttons;
+        CollectButtons(&hud, buttons);
+        const auto setButtons = [&](bool over, bool down, bool disabled) {
+            for (ButtonWidget* button : buttons) {
+                button->mIsOver = over;
+                button->mIsDown = down;
+                button->mDisabled = disabled;
+            }
+        };
+        Check("the interface's panels", false);
+        setButtons(true, false, false);
+        Check("the interface's panels under the mouse", false);
+        setButtons(true, true, false);
+        Check("the interface's panels pressed", false);
+        setButtons(false, false, true);
+        Check("the interface's panels disabled", true);
+        setButtons(false, false, false);
+        // The other tasks' texts.
+        const char* moreTasks[] = {"TASK_BUILD_FARM", "TASK_GOLD", "TASK_BUILD_QUARRY"};
+        for (int32_t i = 0; i < 3; ++i) hud.GetTaskSlide(i)->SetActionText(moreTasks[i]);
+        Check("the interface's other tasks", false);
+        for (Widget* child : hud.mChildren) child->mVisible = false;
+
+        // The clouds of every kind, the help bubble and the tip box in both colours, one at a time.
+        const auto showAlone = [&](Widget* widget, const std::string& scene) {
+            for (Widget* child : hud.mChildren) child->mVisible = child == widget;
+            if (auto* bubble = dynamic_cast<TextBubble*>(widget)) bubble->StepFade(5000);
+            Check(scene, false);
+        };
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            hud.ShowTutorialText(600, 400, "TUT_GATHER_GOLD", 100000, "", kind);
+            showAlone(hud.GetTutorialCloud(), "the foreman's cloud of kind " + std::to_string(kind));
+            hud.ShowTopText(600, 400, "TIP_NEED_LANTERN", 100000, "", kind);
+            showAlone(hud.GetTopCloud(), "the workers' cloud of kind " + std::to_string(kind));
+        }
+        hud.ShowChestText(600, 400, "TIP_CHEST_GOLD", 100000, "", 2);
+        showAlone(hud.GetChestCloud(), "the chest's cloud");
+        for (const char* help : {"TIP_HELP_1_1", "TIP_HELP_1_2"}) {
+            hud.ShowHelpText(254, 446, help, 100000, 0);
+            showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
+        }
+        for (const bool normal : {true, false}) {
+            hud.ShowTips(560, 48, normal, Text("TASK_REPAIR_BRIDGE"));
+            showAlone(hud.GetTips(), normal ? "the tip box" : "the red tip box");
+        }
+        mManager->RemoveWidget(&hud);
+        mApp->LoadNextLanguage();
+    }
+    EXPECT_GT(checkedLines, 100u);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " texts:" << Joined(findings);
+}

@@ -325,7 +325,8 @@ void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bo
         const int32_t titleTop =
             mTitleFont && mSecondFont ? CentredLineTop(mTitleFont, y, GetHeight() - mSecondFont->GetHeight()) : y;
         DrawCodedTextAt(g, mTitleFont, mText, x + 62, titleTop, mClickable ? 0xFF397D2C : 0xFF654E32);
-        DrawCodedTextAt(g, mSecondFont, mSecond, x + 62, titleTop + (mTitleFont ? mTitleFont->GetHeight() : 0), 0xFF5B4428);
+        DrawCodedTextAt(g, mSecondFont, mSecond, x + 62, titleTop + (mTitleFont ? mTitleFont->GetHeight() : 0),
+                        0xFF5B4428);
     }
     g->PopState();
 }

@@ -115,8 +115,9 @@ public:
     void Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass) override;
     std::u16string GetText() override { return std::u16string(); }
     int32_t GetWidth() override { return 352; }
-    // The title and the second text one above the other, each a line of its font.
-    int32_t GetHeight() override { return 50; }
+    // The title and the second text one above the other, each a line of its font (a line grows by a pixel
+    // or two where the font holds accented capitals).
+    int32_t GetHeight() override { return 52; }
     bool IsSelectable() override { return mClickable; }
     // The picture's scale within the 45 by 45 box: 1 unless the frame is larger.
     static float PictureScale(int32_t width, int32_t height);

@@ -33,8 +33,8 @@ class SexyImage;
 class PopupListItem : public ListItem {
 public:
     // Each row overlaps the one before it by 10 (the list style's gap), so a row shows kHeight - 10
-    // pixels: room for two lines of the menu font one above the other.
-    static constexpr int32_t kHeight = 60;
+    // pixels: room for two lines of the menu font one above the other, accented capitals included.
+    static constexpr int32_t kHeight = 62;
     static constexpr int32_t kOverlap = 10;
     static constexpr int32_t kTextLeft = 52;
 

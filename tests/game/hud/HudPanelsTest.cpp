@@ -619,6 +619,20 @@ public:
     std::unique_ptr<Sexy::GeneralBar> general;
 };
 
+// The tutorial's arrow points at the build button, from right above its middle.
+TEST(GeneralBarTest, TheTutorialArrowStandsOnTheBuildButton)
+{
+    HudWorld world;
+    Images images(world);
+    images.Add("IMG_I_BUILD_BUTTON", 48, 176, 1, 4);
+    images.Add("IMG_TUT_ARROW", 30, 64);
+    Sexy::GeneralBar general("general_bar", nullptr);
+    const Sexy::Widget& arrow = *general.GetTutorialArrow();
+    const Sexy::Widget& button = *general.GetBuildButton();
+    EXPECT_EQ(arrow.mY + arrow.mHeight, button.mY);
+    EXPECT_EQ(arrow.mX + arrow.mWidth / 2, button.mX + button.mWidth / 2);
+}
+
 TEST(GeneralBarTest, TwoDigitLevelNumbersMoveFivePixelsLeftAlsoAfterALoad)
 {
     GeneralWorld world;

@@ -157,7 +157,9 @@ void ResSlide::UpdateSlide()
 
 void ResSlide::Draw(Graphics* g)
 {
-    if (!mCurrentImage) return;
+    // A panel the script has not placed yet has no size: it shows nothing, not its placeholder amount at
+    // the screen's corner.
+    if (!mCurrentImage || mWidth <= 0 || mHeight <= 0) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + AmountTop(mCurrentImage, mFont),
                 CelWidthOf(mCurrentImage) - 30, kWhitePacked);
@@ -195,7 +197,7 @@ void ResSubSlide::UpdateSlide()
 
 void ResSubSlide::Draw(Graphics* g)
 {
-    if (!mCurrentImage) return;
+    if (!mCurrentImage || mWidth <= 0 || mHeight <= 0) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 20, mSubPixelY + 38, CelWidthOf(mCurrentImage) - 20, kSubTextColour);
     g->SetColor(Color::FromPacked(kWhitePacked));

@@ -207,6 +207,17 @@ int tp_step(tp_machine* tp)
         pos += 4 * (words);                                                                                            \
         DISPATCH();                                                                                                    \
     } while (0)
+// The same where a statement often ends: the line mark (POS) that starts the next statement is noted here,
+// without a dispatch of its own.
+#define NEXT_LINE(words)                                                                                               \
+    do {                                                                                                               \
+        pos += 4 * (words);                                                                                            \
+        if (pos[0] == TP_IPOS) {                                                                                       \
+            f->line_at = pos;                                                                                          \
+            pos += 4 * (pos[1] + 1);                                                                                   \
+        }                                                                                                              \
+        DISPATCH();                                                                                                    \
+    } while (0)
 #define LOAD_FRAME()                                                                                                   \
     do {                                                                                                               \
         index = tp->cur;                                                                                               \
@@ -244,7 +255,7 @@ int tp_step(tp_machine* tp)
         if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
             const bool truth = numeric;                                                                                \
             SetTruth(RA, truth);                                                                                       \
-            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT(truth ? 3 : 2);                                             \
+            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT_LINE(truth ? 3 : 2);                                        \
         } else {                                                                                                       \
             SetTruth(RA, general);                                                                                     \
         }                                                                                                              \
@@ -265,6 +276,20 @@ L_EOF : {
 }
 L_RETURN : {
     tp_obj* result = f->result;
+    if (index > level && result && !f->instance) {
+        // Back to a script frame of this loop with the value in its register (the usual return): the frame's
+        // last result is not kept, since only a loop that ends reads it.
+        const tp_obj value = RA;
+        tp_grey_value(tp, value);
+        *result = value;
+        std::memset(static_cast<void*>(regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f->cregs + 2));
+        tp->cur = --index;
+        f = &tp->frames[index];
+        if (f->pending == result) f->pending = nullptr;
+        regs = f->regs;
+        pos = f->pos;
+        DISPATCH();
+    }
     f->pos = pos;
     tp_pop_frame(tp, RA);
     ReturnedTo(tp, result);
@@ -346,7 +371,7 @@ L_SET : {
     } else {
         tp_set(tp, container, RB, RC);
     }
-    NEXT(1);
+    NEXT_LINE(1);
 }
 L_NUMBER : {
     double v;
@@ -410,11 +435,11 @@ L_GSET : {
     } else {
         tp_set(tp, globals, RA, RB);
     }
-    NEXT(1);
+    NEXT_LINE(1);
 }
 L_MOVE:
     RA = RB;
-    NEXT(1);
+    NEXT_LINE(1);
 L_DEF : {
     const int32_t words = SVBC;
     tp_obj body;
@@ -426,7 +451,7 @@ L_PASS:
     NEXT(1);
 L_JUMP:
     if (SVBC <= 0) tp_boundary(tp);  // a loop's next turn
-    NEXT(SVBC);
+    NEXT_LINE(SVBC);
 L_CALL : {
     const tp_obj fn = RB;
     const tp_obj params = RC;
@@ -483,12 +508,12 @@ L_CALL : {
         LOAD_FRAME();  // a frame was left on top (an import): it runs first
         DISPATCH();
     }
-    NEXT(1);
+    NEXT_LINE(1);
 }
 L_IF:
-    NEXT(Truthy(tp, RA) ? 2 : 1);
+    NEXT_LINE(Truthy(tp, RA) ? 2 : 1);
 L_IFN:
-    NEXT(Truthy(tp, RA) ? 1 : 2);
+    NEXT_LINE(Truthy(tp, RA) ? 1 : 2);
 L_DEBUG : {
     tp_obj label = tp_make_string("_DEBUG:");
     tp_params_from_args(tp, label, tp_number(VA), RA);
@@ -566,7 +591,7 @@ L_PARAMS : {
             tp->params = params;
             RA = params;
             regs[call[1]] = tp_None;
-            NEXT(2);
+            NEXT_LINE(2);
         }
     } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&
                regs[call[2]].kind == TP_DICT_PLAIN) {
@@ -645,7 +670,7 @@ L_ITER : {
     RA = item;
     tp_grey_value(tp, item);
     if (counter.type == TP_NUMBER) counter.num = n + 1;
-    NEXT(2);
+    NEXT_LINE(2);
 }
 L_DEL:
     tp_del(tp, RA, RB);
@@ -673,6 +698,7 @@ L_INVALID:
 #undef SVBC
 #undef DISPATCH
 #undef NEXT
+#undef NEXT_LINE
 #undef LOAD_FRAME
 #undef BINARY
 #undef INTEGER

@@ -115,21 +115,37 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
 }
 
 // A global read by a string key: the common cases inline (the site knows its slot in the globals, or its slot
-// in the builtins and that these globals lack it).
+// in the builtins and that these globals lack it). code is the block of the frame's code when the key is a
+// text of it (the STRING before the instruction), else null: then the site may know the key without
+// comparing its text (see tp_site::at).
 inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_block* globals, const tp_obj& key,
-                       tp_obj* out)
+                       tp_obj* out, tp_string_block* code)
 {
     tp_site* site = tp_site_of(tp->sites, pos);
+    const tp_dict_block* builtins = tp->builtins.dict;
+    if (site->at == pos) {
+        if (site->level == 0 && site->within == globals->keys) {
+            *out = _tp_dict_value(globals, site->slot);
+            return true;
+        }
+        if (tp_site_knows_absent(site, builtins, globals)) {
+            *out = _tp_dict_value(builtins, site->slot);
+            return true;
+        }
+    }
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
         *out = _tp_dict_value(globals, site->slot);
+        tp_site_remember_at(site, pos, globals, code);
         return true;
     }
-    const tp_dict_block* builtins = tp->builtins.dict;
     if (tp_site_knows_absent(site, builtins, globals) && _tp_dict_slot_holds(builtins, site->slot, key)) {
         *out = _tp_dict_value(builtins, site->slot);
+        tp_site_remember_at(site, pos, globals, code);
         return true;
     }
-    return tp_site_find_global(tp, site, globals, key, out);
+    if (!tp_site_find_global(tp, site, globals, key, out)) return false;
+    tp_site_remember_at(site, pos, globals, code);
+    return true;
 }
 
 // Stores a dict's string key whose slot the instruction's site still knows, or adds it to an instance at the
@@ -225,12 +241,22 @@ int tp_step(tp_machine* tp)
         pos = f->pos;                                                                                                  \
         regs = f->regs;                                                                                                \
     } while (0)
+// A number result; a MOVE right after it that copies it (an assignment, "x = a + b" or "x += 1") gets it
+// too, without a dispatch and without reading it back from the register just written.
+#define NUMBER_RESULT(value)                                                                                           \
+    do {                                                                                                               \
+        const double result_ = (value);                                                                                \
+        SetNumber(RA, result_);                                                                                        \
+        if (pos[4] == TP_IMOVE && pos[6] == pos[1]) {                                                                  \
+            SetNumber(regs[pos[5]], result_);                                                                          \
+            NEXT_LINE(2);                                                                                              \
+        }                                                                                                              \
+        NEXT(1);                                                                                                       \
+    } while (0)
 #define BINARY(op, fn)                                                                                                 \
     do {                                                                                                               \
-        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)                                                              \
-            SetNumber(RA, RB.num op RC.num);                                                                           \
-        else                                                                                                           \
-            RA = fn(tp, RB, RC);                                                                                       \
+        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER) NUMBER_RESULT(RB.num op RC.num);                             \
+        RA = fn(tp, RB, RC);                                                                                           \
         NEXT(1);                                                                                                       \
     } while (0)
 // The integer operators on numbers (x and y, truncated), otherwise the operator function (its errors).
@@ -240,10 +266,9 @@ int tp_step(tp_machine* tp)
         const tp_obj& c = RC;                                                                                          \
         if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
             const int32_t x = tp_int32(b.num), y = tp_int32(c.num);                                                    \
-            SetNumber(RA, expr);                                                                                       \
-        } else {                                                                                                       \
-            RA = fn(tp, b, c);                                                                                         \
+            NUMBER_RESULT(expr);                                                                                       \
         }                                                                                                              \
+        RA = fn(tp, b, c);                                                                                             \
         NEXT(1);                                                                                                       \
     } while (0)
 // A comparison of numbers whose result an IF right after it tests (an "if" or a loop's condition) takes
@@ -282,7 +307,7 @@ L_RETURN : {
         const tp_obj value = RA;
         tp_grey_value(tp, value);
         *result = value;
-        std::memset(static_cast<void*>(regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f->cregs + 2));
+        tp_clear_values(regs - 2, f->cregs + 2);
         tp->cur = --index;
         f = &tp->frames[index];
         if (f->pending == result) f->pending = nullptr;
@@ -323,10 +348,7 @@ L_MOD : {
     if (b.type == TP_NUMBER && c.type == TP_NUMBER) {
         const int32_t x = tp_int32(b.num), y = tp_int32(c.num);
         // Zero and the most negative integer by -1 trap the processor: tp_mod raises for them.
-        if (y != 0 && (y != -1 || x != INT32_MIN)) {
-            SetNumber(RA, x % y);
-            NEXT(1);
-        }
+        if (y != 0 && (y != -1 || x != INT32_MIN)) NUMBER_RESULT(x % y);
     }
     RA = tp_mod(tp, b, c);
     NEXT(1);
@@ -400,18 +422,37 @@ L_STRING : {
         // A global read by its name (the name's register holds the text just written): read here when its
         // site knows where, without a dispatch in between.
         pos = next;
-        if (FastGlobal(tp, pos, GLOBALS.dict, RB, &RA)) {
+        if (FastGlobal(tp, pos, GLOBALS.dict, RB, &RA, code.sblock)) {
             tp_grey_value(tp, RA);
             NEXT(1);
         }
         DISPATCH();
+    } else if (next[0] == TP_IGSET && next[1] == pos[1] && GLOBALS.type == TP_DICT && GLOBALS.kind != TP_DICT_OBJECT) {
+        // A store to a global by its name: where the site knows the slot for this instruction, the value goes
+        // there (the slot keeps its key); the first time, the store as GSET makes it, and the site learns the
+        // instruction.
+        pos = next;
+        tp_dict_block* globals = GLOBALS.dict;
+        tp_site* site = tp_site_of(tp->sites, pos);
+        const tp_obj& value = RB;
+        if (!tp_site_global_here(site, pos, globals)) {
+            if (!FastSet(tp, pos, globals, RA, value)) {
+                const int32_t slot = _tp_dict_put_grey(tp, globals, RA, value);
+                tp_site_remember_own(site, slot);
+            }
+            tp_site_remember_at(site, pos, globals, code.sblock);
+            NEXT_LINE(1);
+        }
+        _tp_dict_value(globals, site->slot) = value;
+        tp_grey_value(tp, value);
+        NEXT_LINE(1);
     }
     pos = next;
     DISPATCH();
 }
 L_GGET : {
     const tp_obj& key = RB;
-    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &RA)) {
+    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &RA, nullptr)) {
         tp_grey_value(tp, RA);
         NEXT(1);
     }
@@ -700,6 +741,7 @@ L_INVALID:
 #undef NEXT
 #undef NEXT_LINE
 #undef LOAD_FRAME
+#undef NUMBER_RESULT
 #undef BINARY
 #undef INTEGER
 #undef COMPARE

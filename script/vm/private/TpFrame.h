@@ -56,6 +56,18 @@ inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_ob
     return &f;
 }
 
+// Sets n values from r on to none. A frame has few registers: stores in line beat a call of memset (the
+// empty asm keeps the compiler from making the loop one).
+inline void tp_clear_values(tp_obj* r, int32_t n)
+{
+    for (tp_obj* const end = r + n; r < end;) {
+        tp_write_head(*r, TP_NONE, 0, 0);
+        r->ptr = nullptr;
+        r++;
+        __asm__("" : "+r"(r));
+    }
+}
+
 // Finishes the current frame with a return value: the result place receives it (or the instance of a class
 // call's "__init__" frame), the index keeps it as its last result, and the frame's globals, code and
 // registers go back to none.
@@ -69,7 +81,7 @@ inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
     last = value;
     tp_grey_value(tp, last);
     if (f.result) *f.result = f.instance ? tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr) : last;
-    std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
+    tp_clear_values(f.regs - 2, f.cregs + 2);
     tp->cur--;
 }
 

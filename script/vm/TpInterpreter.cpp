@@ -118,21 +118,32 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
 // in the builtins and that these globals lack it). code is the block of the frame's code when the key is a
 // text of it (the STRING before the instruction), else null: then the site may know the key without
 // comparing its text (see tp_site::at).
-inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_block* globals, const tp_obj& key,
-                       tp_obj* out, tp_string_block* code)
+bool FastGlobalChecked(tp_machine* tp, tp_site* site, const unsigned char* pos, const tp_dict_block* globals,
+                       const tp_obj& key, tp_obj* out, tp_string_block* code);
+__attribute__((always_inline)) inline bool FastGlobal(tp_machine* tp, const unsigned char* pos,
+                                                      const tp_dict_block* globals, const tp_obj& key, tp_obj* out,
+                                                      tp_string_block* code)
 {
     tp_site* site = tp_site_of(tp->sites, pos);
-    const tp_dict_block* builtins = tp->builtins.dict;
     if (site->at == pos) {
         if (site->level == 0 && site->within == globals->keys) {
             *out = _tp_dict_value(globals, site->slot);
             return true;
         }
+        const tp_dict_block* builtins = tp->builtins.dict;
         if (tp_site_knows_absent(site, builtins, globals)) {
             *out = _tp_dict_value(builtins, site->slot);
             return true;
         }
     }
+    return FastGlobalChecked(tp, site, pos, globals, key, out, code);
+}
+
+// The rest of FastGlobal: the site's slot verified by the key's text.
+bool FastGlobalChecked(tp_machine* tp, tp_site* site, const unsigned char* pos, const tp_dict_block* globals,
+                       const tp_obj& key, tp_obj* out, tp_string_block* code)
+{
+    const tp_dict_block* builtins = tp->builtins.dict;
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
         *out = _tp_dict_value(globals, site->slot);
         tp_site_remember_at(site, pos, globals, code);
@@ -599,7 +610,7 @@ L_PARAMS : {
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
                 const tp_obj self = waiting ? tp_method_waiting_self(fn) : tp_None;
-                tp_frame_record* next = tp_push_frame(tp, start, callee->globals, callee->code, result);
+                tp_frame_record* next = tp_push_fitting_frame(tp, start, callee->globals, callee->code, result);
                 f->pending = result;
                 if (waiting) {
                     // The object is the first parameter, as the CALL would put it in front of the list.
@@ -615,7 +626,10 @@ L_PARAMS : {
                 _tp_list_clear_for_params(list);
                 tp->params = params;
                 tp_grey_value(tp, params);
-                RA = params;
+                // Where the call's result goes into the same register (the usual "PARAMS r ...; CALL r f r"),
+                // the list would only be overwritten there by the return (or by none, when an exception comes
+                // back to a handler of this frame).
+                if (call[1] != VA) RA = params;
                 next->regs[0] = params;
                 index = tp->cur;
                 f = next;

@@ -25,6 +25,9 @@ std::string& errorText()
     return text;
 }
 
+// Set by tests: the display keeps every window at its size.
+bool gSizesFixed = false;
+
 // Frame thickness of a captioned window: left, top (with the caption), right, bottom.
 constexpr Rect kFrame{3, 26, 3, 3};
 
@@ -153,10 +156,35 @@ void PlatformWindow::setPosition(int x, int y)
 void PlatformWindow::setClientSize(int width, int height)
 {
     if (!mSdl) return;
-    SDL_SetWindowSize(mSdl, width, height);
+    resize(width, height);
     if (!mFullScreen) {
         mWindowedWidth = width;
         mWindowedHeight = height;
+    }
+}
+
+void PlatformWindow::resize(int width, int height)
+{
+    if (!gSizesFixed) SDL_SetWindowSize(mSdl, width, height);
+}
+
+void PlatformWindow::setSizesFixed(bool fixed)
+{
+    gSizesFixed = fixed;
+}
+
+bool PlatformWindow::waitForClientSize(int width, int height, uint32_t timeoutMs)
+{
+    const uint32_t start = SDL_GetTicks();
+    for (;;) {
+        // The window system answers a resize with an event: the window's size is known once it is read.
+        SDL_PumpEvents();
+        int w = 0;
+        int h = 0;
+        clientSize(&w, &h);
+        if (w == width && h == height) return true;
+        if (SDL_GetTicks() - start >= timeoutMs) return false;
+        SDL_Delay(5);
     }
 }
 
@@ -226,7 +254,7 @@ bool PlatformWindow::setFullScreen(bool fullScreen, int width, int height)
     if (!fullScreen) {
         if (mFullScreen) SDL_SetWindowFullscreen(mSdl, 0);
         mFullScreen = false;
-        SDL_SetWindowSize(mSdl, width, height);
+        resize(width, height);
         mWindowedWidth = width;
         mWindowedHeight = height;
         return true;
@@ -234,7 +262,7 @@ bool PlatformWindow::setFullScreen(bool fullScreen, int width, int height)
     // A stand-in desktop (tests) or a display without modes: the window simply takes the mode's size.
     if (Display::hasDesktopOverride() || SdlVideo::headless()) {
         SDL_SetWindowBordered(mSdl, SDL_FALSE);
-        SDL_SetWindowSize(mSdl, width, height);
+        resize(width, height);
         SDL_SetWindowPosition(mSdl, 0, 0);
         mFullScreen = true;
         return true;

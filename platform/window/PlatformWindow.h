@@ -59,6 +59,11 @@ public:
     void setPosition(int x, int y);
     void setClientSize(int width, int height);
     void clientSize(int* width, int* height) const;
+    // Waits up to the time given for the window system to give the window that client size; false when
+    // it still has another (a display without a window manager may keep a window at its size).
+    bool waitForClientSize(int width, int height, uint32_t timeoutMs);
+    // For tests: the display keeps every window at the size it has, as one may that has no window manager.
+    static void setSizesFixed(bool fixed);
     void clientOrigin(int* x, int* y) const;
 
     void show();
@@ -94,6 +99,7 @@ public:
 
 private:
     PlatformWindow() = default;
+    void resize(int width, int height);
 
     SDL_Window* mSdl = nullptr;
     WindowProc mProc = nullptr;

@@ -2,7 +2,8 @@
 # Runs the built game under Xvfb (in a 1024 x 768 screen, with a fresh per-user folder) through the start-up
 # flow with the test-input script tests/app/flow.input, and copies the screenshots it takes into a folder:
 # the logo, the loading screen, the players dialog over the main menu, the main menu with the new player
-# "X", level 1_1 played for a while, and the question the window's close button asks there.
+# "X", level 1_1 as it starts (its first dialog still open), and the question the window's close button
+# asks there.
 #
 #   scripts/screenshot.sh [output folder] [build folder]
 #
@@ -31,7 +32,7 @@ command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: scripts/install-
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fixtures/render/lsan-gl.supp:print_suppressions=0}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-echo "playing $program under Xvfb (about a minute)..."
+echo "playing $program under Xvfb (20 seconds to a minute)..."
 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1024x768x24" \
   tests/app/run_flow.sh "$PWD/$program" "$PWD/tests/app/flow.input" "$home/run"
 mkdir -p "$out"

@@ -387,7 +387,7 @@ bool KWindowCommon::windowTookSize(int32_t width, int32_t height)
     if (mWindow->waitForClientSize(width, height, kSizeWaitMs)) return true;
     int actualWidth = 0;
     int actualHeight = 0;
-    mWindow->clientSize(&actualWidth, &actualHeight);
+    mWindow->systemClientSize(&actualWidth, &actualHeight);
     EngineLog("%sthe window stayed %dx%d instead of %dx%d: fullscreen mode was not set", mLogPrefix, actualWidth,
               actualHeight, width, height);
     return false;

@@ -129,7 +129,7 @@ int32_t ListWidget::AddLine(Row row, bool sorted)
         Row added = row;
         if (list != this) {
             added = Row(new ListItem());
-            added->mText = u"-";
+            added->mText.assign(1, u'-');
             added->SetLook(mFont, look);
         }
         const size_t at = std::min(size_t(index), list->mRows.size());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include "platform/window/Display.h"
 #include "platform/window/SdlVideo.h"
@@ -173,6 +174,18 @@ void PlatformWindow::setSizesFixed(bool fixed)
     gSizesFixed = fixed;
 }
 
+void PlatformWindow::systemClientSize(int* width, int* height) const
+{
+    clientSize(width, height);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!mSdl || !SDL_GetWindowWMInfo(mSdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return;
+    *width = attributes.width;
+    *height = attributes.height;
+}
+
 bool PlatformWindow::waitForClientSize(int width, int height, uint32_t timeoutMs)
 {
     const uint32_t start = SDL_GetTicks();
@@ -181,7 +194,7 @@ bool PlatformWindow::waitForClientSize(int width, int height, uint32_t timeoutMs
         SDL_PumpEvents();
         int w = 0;
         int h = 0;
-        clientSize(&w, &h);
+        systemClientSize(&w, &h);
         if (w == width && h == height) return true;
         if (SDL_GetTicks() - start >= timeoutMs) return false;
         SDL_Delay(5);

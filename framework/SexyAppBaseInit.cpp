@@ -34,6 +34,7 @@
 #include "platform/system/File.h"
 #include "platform/window/CursorShape.h"
 #include "platform/window/PlatformWindow.h"
+#include "platform/window/SdlVideo.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/NGlobals.h"
 #include "ui/NPyroFile.h"
@@ -137,6 +138,11 @@ bool SexyAppBase::Init()
 
     if (!CreateWindowForRenderer()) {
         EngineLog("Sexy:SexyAppBase::Init :Error: Creating Render Device!");
+        const std::string text = plat::SdlVideo::noDisplay()
+                                     ? "There is no display to show the game's window on: start the game in a "
+                                       "desktop session, or under a virtual one (xvfb-run -a ./harrowind)."
+                                     : "The game's window could not be created: the game cannot start.";
+        KMiscTools::messageBox("FATAL ERROR", text.c_str());
         Shutdown();
         return false;
     }

@@ -14,9 +14,11 @@ int WinMain(const std::string& commandLine)
     Sexy::MainWidget::Install();
     auto app = std::make_unique<Sexy::GameApp>();
     app->ParseCommandLine(commandLine);
-    if (app->Init()) app->RunMainLoop();
+    // A start-up that failed (its reason is logged and shown) ends with a failure status.
+    const bool started = app->Init();
+    if (started) app->RunMainLoop();
     app.reset();
-    return 0;
+    return started ? 0 : 1;
 }
 
 }  // namespace

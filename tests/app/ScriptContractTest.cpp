@@ -1048,7 +1048,18 @@ const char* const kEscapeChecker = R"(from dlg_mgr import *
 DONE = []
 
 
+class FakeProfiles:
+    def __init__(self):
+        self.cur_user_name = text_codes('TESTER')
+
+    def LoadUsersNames(self):
+        return [text_codes('ANOTHER'), text_codes('TESTER')]
+
+
 class FakeMgr:
+    def __init__(self):
+        self.profiles = FakeProfiles()
+
     def close(self, name):
         DONE.append('close ' + name)
 
@@ -1138,7 +1149,8 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"IngameMenu", "close IngameMenu;pause 0;board;"},
                       {"ComicsDlg", "close ComicsDlg;open MainMenu;open LevelChoiceDlg;"},
                       {"MainMenu", ""},
-                      {"PlayersDlg", ""},
+                      {"PlayersDlg", "close PlayersDlg;"},
+                      {"ConfirmDeleteDlg", "close ConfirmDeleteDlg;"},
                       {"LevelStartDlg", ""},
                       {"LevelCompleteDlg", ""},
                       {"LevelFailedDlg", ""},

@@ -1,7 +1,8 @@
 # Shared by both script machines: player names as lists of UTF-16 units (as the native bindings pass
 # them), "key=value" lines for the player text, and the ids the user-interface scripts use.
 
-MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg']
+MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg',
+                'ConfirmDeleteDlg']
 # The dialogs the scripts open once a level runs (the data check finds each in the dialog descriptions).
 LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'LevelStartDlg', 'LettersDlg',
                  'LevelCompleteDlg', 'LevelFailedDlg']

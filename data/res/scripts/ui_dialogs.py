@@ -132,6 +132,7 @@ class PlayersDlg(GenericDlg):
     def fill(self):
         names = self.mgr.profiles.LoadUsersNames()
         i = 0
+        current_listed = 0
         for n in names:
             if i < self.List_GetLinesCount('players'):
                 self.List_SetUserLine('players', i, 'user' + str(i), n)
@@ -139,17 +140,47 @@ class PlayersDlg(GenericDlg):
                 self.ListAddUser('players', 'user' + str(i), n)
             if same_name(n, self.mgr.profiles.cur_user_name):
                 self.SetListSelectedItem('players', i)
+                current_listed = 1
             i = i + 1
         while self.List_GetLinesCount('players') > i:
             self.List_RemoveLine('players', self.List_GetLinesCount('players') - 1)
         # Nothing to delete or choose in an empty list.
         self.DisableWidget('BtnDelete', flag(i == 0))
         self.DisableWidget('BtnSelect', flag(i == 0))
+        # Leaving without a choice keeps the current player: there must be one still.
+        self.DisableWidget('BtnCancel', flag(current_listed == 0))
         self.show_avatar()
 
     def on_list_click(self, list_id, row_id, params):
         self.SetListSelectedItem('players', int(params['selected_index']))
         self.show_avatar()
+
+    # The up and down arrows choose the row above or below, which scrolls into view.
+    def on_command(self, sender, command, params):
+        if command != 'keycode':
+            return
+        step = 0
+        if key_of(params) == 'down':
+            step = 1
+        elif key_of(params) == 'up':
+            step = -1
+        count = self.List_GetLinesCount('players')
+        if step == 0 or count == 0:
+            return
+        at = self.List_GetSelectedIndex('players') + step
+        if at < 0:
+            at = 0
+        if at >= count:
+            at = count - 1
+        self.SetListSelectedItem('players', at)
+        self.show_avatar()
+
+    # Escape answers as Cancel: the dialog closes when the current player is still one of the list.
+    def on_escape(self):
+        for n in self.mgr.profiles.LoadUsersNames():
+            if same_name(n, self.mgr.profiles.cur_user_name):
+                self.mgr.close(self.name)
+                return
 
     # Each player's picture: one of the avatars, by the player's row.
     def show_avatar(self):
@@ -157,6 +188,17 @@ class PlayersDlg(GenericDlg):
         if at < 0:
             at = 0
         self.SetImage('avatar', 'IMG_AVATARS,' + str(at % AVATAR_COUNT))
+
+    # Asked and answered "Yes" (ConfirmDeleteDlg): the player's files and name go.
+    def delete_player(self, name):
+        self.mgr.profiles.DeleteUser(name)
+        names = self.mgr.profiles.LoadUsersNames()
+        kept = []
+        for n in names:
+            if not same_name(n, name):
+                kept.append(n)
+        self.mgr.profiles.SaveUsersNames(kept)
+        self.fill()
 
     def on_button(self, id):
         if id == 'BtnNew':
@@ -174,14 +216,9 @@ class PlayersDlg(GenericDlg):
             name = self.List_GetSelectedLine('players')
             if name == None or name_is_empty(name):
                 return
-            self.mgr.profiles.DeleteUser(name)
-            names = self.mgr.profiles.LoadUsersNames()
-            kept = []
-            for n in names:
-                if not same_name(n, name):
-                    kept.append(n)
-            self.mgr.profiles.SaveUsersNames(kept)
-            self.fill()
+            question = self.mgr.open('ConfirmDeleteDlg')
+            if question != None:
+                question.ask(self.name, name)
         elif id == 'BtnSelect':
             name = self.List_GetSelectedLine('players')
             if name == None or name_is_empty(name):
@@ -190,6 +227,25 @@ class PlayersDlg(GenericDlg):
             self.mgr.close(self.name)
             if self.mgr.is_open('MainMenu'):
                 self.mgr.dialogs['MainMenu'].greet()
+        elif id == 'BtnCancel':
+            self.on_escape()
+
+
+# The question before a player is deleted, over the players dialog: "Yes" deletes, "No" and Escape keep.
+class ConfirmDeleteDlg(GenericDlg):
+    def ask(self, players_dialog, name):
+        self.players_dialog = players_dialog
+        self.player = name
+        self.SetTextRaw('name', name)
+
+    def on_button(self, id):
+        if id == 'ID_YES' and self.mgr.is_open(self.players_dialog):
+            self.mgr.dialogs[self.players_dialog].delete_player(self.player)
+        if id == 'ID_YES' or id == 'ID_NO':
+            self.mgr.close(self.name)
+
+    def on_escape(self):
+        self.on_button('ID_NO')
 
 
 # The options show what the settings hold and change them at once; closing the dialog stores them.
@@ -211,6 +267,8 @@ class OptionsDlg(GenericDlg):
     def on_checkbox_change(self, id, checked):
         if id == 'chk_fullscreen':
             tools.SetFullscreen(checked)
+            # A switch the display did not make leaves the box as the screen is.
+            self.SetCheckboxValue('chk_fullscreen', 1 - flag(tools.IsWindowed()), 0)
         elif id == 'chk_mute':
             tools.Mute(checked)
         elif id == 'chk_cursor':
@@ -1005,6 +1063,7 @@ DIALOG_CLASSES = {
     'PlayersDlg': PlayersDlg,
     'OptionsDlg': OptionsDlg,
     'ConfirmExitDlg': ConfirmExitDlg,
+    'ConfirmDeleteDlg': ConfirmDeleteDlg,
     'LoadingLevelDlg': LoadingLevelDlg,
     'LevelChoiceDlg': LevelChoiceDlg,
     'ComicsDlg': ComicsDlg,

@@ -527,8 +527,12 @@ private:
     int32_t mScriptStallMs = 5000;
     int32_t mLevelLoaderStopMs = 30000;
 
-    // Writes the whole set to the player's settings file; the settings lock is held.
+    // Writes the whole set to the player's settings file; the settings lock is held. Refused (logged)
+    // while the file is one that could not be read and could not be kept beside itself.
     void WriteSettingsFile();
+    // After the player's settings file failed to read: keeps its bytes as "settings.xml.damaged", or,
+    // when they cannot be read or copied, marks the file as not to be written over.
+    void KeepUnreadSettings();
     // The text of a language key; the language lock is held.
     std::u16string LookUpLanguageString(const std::u16string& key);
 
@@ -537,6 +541,8 @@ private:
     std::thread::id mMainThread;
     // Guards the settings set and its file (see the header comment).
     KSysLock mSettingsLock;
+    // The player's settings file could not be read, nor kept as a copy: it is not written over.
+    bool mSettingsUnread = false;
     // Guards the identifier cache and the language strings.
     KSysLock mLanguageLock;
 };

@@ -337,16 +337,38 @@ std::string ProfileManager::LoadUserProfile(const std::u16string& name)
     const std::u16string path = PlayerPath("profile_", name);
     if (path.empty() || !FileExists(path)) return std::string();
     Buffer buffer;
-    if (!ReadBufferFromFile(path, buffer, true, 0)) {
+    // One byte past the longest profile tells a file of that length from a longer one.
+    if (!ReadBufferFromFile(path, buffer, true, kMaxProfileBytes + 1)) {
+        mUnreadProfiles.insert(path);
+        EngineLog("ProfileManager: %s could not be read; it is kept as it is and not written over",
+                  Narrow(path).c_str());
         ShowBox(u"Could not read contents of user profile", u"Message");
         return std::string();
     }
+    if (buffer.GetDataLen() > kMaxProfileBytes) {
+        EngineLog("ProfileManager: %s holds more than %d bytes; it is not read", Narrow(path).c_str(),
+                  kMaxProfileBytes);
+        const std::u16string kept = path + u".damaged";
+        if (RenamePath(path, kept)) {
+            EngineLog("ProfileManager: the damaged %s was kept as %s", Narrow(path).c_str(), Narrow(kept).c_str());
+            mUnreadProfiles.erase(path);
+        } else {
+            mUnreadProfiles.insert(path);
+        }
+        return std::string();
+    }
+    mUnreadProfiles.erase(path);
     return TextOf(buffer);
 }
 
 bool ProfileManager::SaveUserProfile(const std::u16string& name, const std::string& text)
 {
-    return WriteText(PlayerPath("profile_", name), text);
+    const std::u16string path = PlayerPath("profile_", name);
+    if (mUnreadProfiles.count(path) != 0) {
+        EngineLog("ProfileManager: %s could not be read; it is not written over", Narrow(path).c_str());
+        return false;
+    }
+    return WriteText(path, text);
 }
 
 std::u16string ProfileManager::GetScoresFileName() const

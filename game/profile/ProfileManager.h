@@ -15,6 +15,7 @@
 #include "script/vm/Tinypy.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,14 @@ public:
     bool AddUserToList(const std::u16string& name);
     bool IsUserInList(const std::u16string& name);
 
-    // Statistics and scores: the texts are cut at their first zero byte when read.
+    // The longest statistics file worth reading: a few lines for each level played come nowhere near it.
+    static constexpr int32_t kMaxProfileBytes = 1 << 20;
+
+    // Statistics and scores: the texts are cut at their first zero byte when read. A statistics file
+    // that cannot be read loads as empty and is not written over while it stays unread (SaveUserProfile
+    // refuses, logged), so the player's progress is never replaced by an empty profile; one longer than
+    // kMaxProfileBytes is not read either, and is moved aside as "profile_<name>.dat.damaged" (or, when
+    // that fails, left in place and not written over).
     std::string LoadUserProfile(const std::u16string& name);
     bool SaveUserProfile(const std::u16string& name, const std::string& text);
     std::string LoadScores();
@@ -96,6 +104,8 @@ private:
     bool IsScriptReady() const;
 
     yasper::ptr<NVmItem> mScript;
+    // The statistics files that could not be read, by path: they are not written over.
+    std::set<std::u16string> mUnreadProfiles;
     // The last saved game's file (header and compressed body), kept with its room: the next save writes
     // about as much into memory already touched, with nothing cleared first.
     std::unique_ptr<unsigned char[]> mSaveFile;

@@ -9,8 +9,8 @@
 #       with the level opened anew.
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
-#       overlong player lists, the list as a named pipe, settings.xml as a folder; the globals file cut
-#       short.
+#       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
+#       short; the current player's statistics unreadable or far too long; the globals file cut short.
 #
 # The cases run two at a time.
 set -euo pipefail
@@ -222,6 +222,28 @@ folder=$(data users_pipe)
 mkfifo "$folder/users.dat"
 folder=$(data settings_folder)
 mkdir "$folder/settings.xml"
+# A stored current player ANNA whose statistics file is a named pipe (unreadable: mode 000 keeps nothing
+# from the superuser the tests may run as), or 2 MiB long.
+stored_player() {
+  local folder
+  folder=$(data "$1")
+  users ANNA > "$folder/users.dat"
+  printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <String id="UserName">ANNA</String>\n</Properties>\n' \
+    > "$folder/settings.xml"
+  echo "$folder"
+}
+folder=$(stored_player profile_pipe)
+mkfifo "$folder/profile_ANNA.dat"
+folder=$(stored_player profile_oversized)
+python3 -c "
+import sys
+sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" > "$folder/profile_ANNA.dat"
+cp "$folder/profile_ANNA.dat" "$home/profile_oversized.bytes"
+# The settings as a named pipe, and cut short.
+folder=$(data settings_pipe)
+mkfifo "$folder/settings.xml"
+folder=$(data settings_cut)
+printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <Integer id="MusicVol' > "$folder/settings.xml"
 globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
 cut=$(plain_program globals_cut xml/globals.xml $((globals / 2)))
 cases=(
@@ -232,9 +254,19 @@ cases=(
   "names_100003|$program|hostile_menu.input|users.dat holds more than 1000 players|"
   "users_pipe|$program|hostile_menu.input|users.dat' is not a regular file; it is not read|"
   "settings_folder|$program|hostile_menu.input|>>> TitleScreenIsFinished COMPLETE <<<|"
+  "profile_pipe|$program|hostile_menu.input|profile_ANNA.dat could not be read; it is kept as it is and not written over|"
+  "profile_oversized|$program|hostile_menu.input|profile_ANNA.dat holds more than 1048576 bytes; it is not read|"
+  "settings_pipe|$program|hostile_menu.input|settings.xml\" cannot be read; it is not written over|"
+  "settings_cut|$program|hostile_menu.input|the damaged settings file was kept as|"
   "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read|"
 )
 run_all
+# The unreadable files are where they were, as they were; the oversized statistics kept aside whole.
+for name in profile_pipe settings_pipe; do
+  find "$home/$name/xdg/Harrowind" -type p | grep -q . || fail "$name: the named pipe was written over"
+done
+cmp -s "$home/profile_oversized.bytes" "$home/profile_oversized/xdg/Harrowind/profile_ANNA.dat.damaged" ||
+  fail "profile_oversized: the statistics were not kept as profile_ANNA.dat.damaged"
 # The damaged lists were kept as they were read, and left as they were.
 for name in zeros_20k zeros_200k names_10003 names_100003; do
   cmp -s "$home/$name/xdg/Harrowind/users.dat" "$home/$name/xdg/Harrowind/users.dat.damaged" ||

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -214,6 +215,79 @@ TEST_F(ProfileManagerTest, ADamagedListIsNotWrittenBackWhenItCannotBeKept)
     EXPECT_EQ(ReadBytes(DataPath(u"users.dat")), damaged);
     EXPECT_TRUE(log.contains("could not keep the damaged users.dat")) << log.text();
     rmdir(DataPath(u"users.dat.damaged").c_str());
+}
+
+// A statistics file the game cannot read loads as an empty profile, and the empty profile the scripts then
+// save must not replace the player's progress: the file stays as it is until it reads again.
+TEST_F(ProfileManagerTest, AnUnreadableProfileIsNotWrittenOver)
+{
+    const std::string path = DataPath(u"profile_Abc.dat");
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path);  // false when the case cannot be made here
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+        // Mode 000 keeps out every user but the superuser.
+        {"mode 000",
+         [](const std::string& p) {
+             profiletest::WriteBytes(p, {'l', 'e', 'v', 'e', 'l'});
+             return chmod(p.c_str(), 0) == 0 && geteuid() != 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        if (!c.make(path)) continue;
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        enginetest::LogCapture log;
+        EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+        EXPECT_FALSE(manager.SaveUserProfile(u"Abc", ""));
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(log.contains("could not be read; it is not written over")) << log.text();
+        // Once it reads again, it is written as before.
+        std::remove(path.c_str());
+        profiletest::WriteBytes(path, {'o', 'k'});
+        EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "ok");
+        EXPECT_TRUE(manager.SaveUserProfile(u"Abc", "new"));
+        EXPECT_EQ(ReadBytes(path), (Bytes{'n', 'e', 'w'}));
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(ProfileManagerTest, AProfilePastItsCapIsMovedAsideAndTheGameGoesOnWithAnEmptyOne)
+{
+    const std::string path = DataPath(u"profile_Abc.dat");
+    Bytes longest(size_t(ProfileManager::kMaxProfileBytes), 'a');
+    profiletest::WriteBytes(path, longest);
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc").size(), longest.size());
+
+    longest.push_back('b');
+    profiletest::WriteBytes(path, longest);
+    enginetest::LogCapture log;
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+    EXPECT_TRUE(log.contains("holds more than 1048576 bytes; it is not read")) << log.text();
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(ReadBytes(path + ".damaged"), longest);
+    EXPECT_TRUE(manager.SaveUserProfile(u"Abc", "fresh"));
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "fresh");
+
+    // Where it cannot be moved aside, it stays and is not written over.
+    longest.push_back('c');
+    profiletest::WriteBytes(path, longest);
+    ASSERT_EQ(std::remove((path + ".damaged").c_str()), 0);
+    ASSERT_EQ(mkdir((path + ".damaged").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((path + ".damaged/x").c_str(), 0700), 0);
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+    EXPECT_FALSE(manager.SaveUserProfile(u"Abc", "fresh"));
+    EXPECT_EQ(ReadBytes(path).size(), longest.size());
+    rmdir((path + ".damaged/x").c_str());
+    rmdir((path + ".damaged").c_str());
+    std::remove(path.c_str());
 }
 
 TEST_F(ProfileManagerTest, DeleteRemovesTheProfileAndTheSave)

@@ -212,7 +212,14 @@ void GameApp::InitHook()
 
     CreateFades();
 
-    mResourceManager->ParseResourcesFile(u"res/xml/resources.xml");
+    if (!mResourceManager->ParseResourcesFile(u"res/xml/resources.xml")) {
+        // Without its resource list the game has no pictures to show, not even the loading screen's.
+        const std::string damaged = DamagedArchiveText();
+        StopOnError(!damaged.empty() ? damaged
+                                     : "The game's resource list \"res/xml/resources.xml\" cannot be read: the game "
+                                       "cannot start.");
+        return;
+    }
     mResourceManager->LoadGroup(kInitGroup);
     EngineLog("Resource group INIT loaded");
 

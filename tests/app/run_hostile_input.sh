@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the game program headless on damaged outside input, one fresh run per case, and checks that
 # each case is refused with its log line and nothing else: the run ends with status 0, no sanitizer
-# report, no fatal box, no picture missing, and the player's files as they were.
+# report, no fatal box, no picture missing, and the player's files as they were. A case that must stop
+# the program names its failure status instead; its fatal box is then expected.
 #
 #   run_hostile_input.sh saves <program> <savetool> <input folder> <home> <played folder>
 #       Damaged copies of the saved game that the played run (run_play.sh) left in <played folder>,
@@ -10,7 +11,11 @@
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
-#       short; the current player's statistics unreadable or far too long; the globals file cut short.
+#       short; the current player's statistics unreadable or far too long; the globals file cut short
+#       (the program stops with a failure status).
+#   run_hostile_input.sh archive <program> <input folder> <home>
+#       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
+#       the archive named in the fatal box and a failure status.
 #
 # The cases run two at a time.
 set -euo pipefail
@@ -60,11 +65,11 @@ player_files() {
     done)
 }
 
-# run_case <name> <program> <input> <expected log line> [unchanged]: runs the program with the case's
-# data folder ($home/<name>/xdg/Harrowind, prepared by the caller); with "unchanged" the player's files
-# must be as before.
+# run_case <name> <program> <input> <expected log line> [unchanged] [status]: runs the program with the
+# case's data folder ($home/<name>/xdg/Harrowind, prepared by the caller); with "unchanged" the player's
+# files must be as before; the run must end with the status given (0 when none is).
 run_case() {
-  local name=$1 binary=$2 input=$3 expected=$4 check=${5:-} status=0 start
+  local name=$1 binary=$2 input=$3 expected=$4 check=${5:-} wanted=${6:-0} status=0 start
   local case_home=$home/$name data=$home/$name/xdg/Harrowind
   mkdir -p "$data"
   [ "$check" = unchanged ] && player_files "$data" > "$case_home/files.before"
@@ -79,9 +84,10 @@ run_case() {
     grep -E -A 30 "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt" | head -60 >&2
     fail "$name: sanitizer report"
   fi
-  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+  [ "$status" -eq "$wanted" ] || fail "$name: exit status $status, $wanted expected"
   grep -q -F -- "$expected" "$log" || fail "$name: no log line \"$expected\""
-  if grep -E -q "Image resource not found|Exception was thrown in a script|STATUS_FATAL_APP_EXIT" "$log"; then
+  if [ "$wanted" -eq 0 ] &&
+    grep -E -q "Image resource not found|Exception was thrown in a script|STATUS_FATAL_APP_EXIT" "$log"; then
     grep -E "Image resource not found|Exception was thrown in a script|FATAL" "$log" | head -5 >&2
     fail "$name: a fatal box or a missing picture"
   fi
@@ -97,8 +103,8 @@ cases=()
 run_all() {
   local pids=() names=() failed=0 i
   for entry in "${cases[@]}"; do
-    IFS='|' read -r name binary input expected check <<< "$entry"
-    run_case "$name" "$binary" "$input" "$expected" "$check" > "$home/$name.out" 2>&1 &
+    IFS='|' read -r name binary input expected check wanted <<< "$entry"
+    run_case "$name" "$binary" "$input" "$expected" "$check" "$wanted" > "$home/$name.out" 2>&1 &
     pids+=($!)
     names+=("$name")
     if [ ${#pids[@]} -ge 2 ]; then
@@ -194,6 +200,80 @@ PY
   exit 0
 fi
 
+if [ "$mode" = archive ]; then
+  archive=$(dirname "$program")/game.rfa
+  [ -f "$archive" ] || fail "no archive $archive"
+  # Each damaged archive alone beside a link of the program: no plain data folder stands in for it.
+  python3 - "$archive" "$home/archives" << 'PY'
+import os, random, struct, sys, zipfile
+original = open(sys.argv[1], 'rb').read()
+out = sys.argv[2]
+os.makedirs(out)
+end = original.rfind(b'PK\x05\x06')
+assert end > 0, 'no end record'
+entries, directory_size, directory = struct.unpack_from('<HII', original, end + 10)
+rng = random.Random(69)
+
+
+def put(data, at, fmt, *values):
+    data = bytearray(data)
+    struct.pack_into(fmt, data, at, *values)
+    return bytes(data)
+
+
+def flips(data, start, stop, count):
+    data = bytearray(data)
+    for _ in range(count):
+        at = rng.randrange(start, stop)
+        data[at] ^= 1 << rng.randrange(8)
+    return bytes(data)
+
+
+# Every fifth central record's name and extra lengths at 65535.
+long_names = bytearray(original)
+at, index = directory, 0
+while at < end:
+    assert long_names[at:at + 4] == b'PK\x01\x02'
+    name, extra, comment = struct.unpack_from('<HHH', original, at + 28)
+    if index % 5 == 4:
+        struct.pack_into('<HH', long_names, at + 28, 65535, 65535)
+    at += 46 + name + extra + comment
+    index += 1
+# The resource list's bytes flipped: the directory reads whole, that member does not.
+with zipfile.ZipFile(sys.argv[1]) as z:
+    info = z.getinfo('res/xml/resources.xml')
+local = info.header_offset
+name, extra = struct.unpack_from('<HH', original, local + 26)
+data_start = local + 30 + name + extra
+cases = {
+    'empty': b'',
+    'cut_at_100': original[:100],
+    'cut_in_half': original[:len(original) // 2],
+    'cut_in_the_directory': original[:directory + directory_size // 2],
+    'cut_in_the_end_record': original[:end + 12],
+    'end_record_zeroed': original[:end] + bytes(len(original) - end),
+    'directory_offset_near_2_32': put(original, end + 16, '<I', 0xFFFFFFF0),
+    'directory_size_near_2_32': put(original, end + 12, '<I', 0xFFFFFFF0),
+    'directory_bits_flipped': flips(original, directory, end, 40),
+    'member_bits_flipped': flips(original, data_start, data_start + min(info.compress_size, 200), 8),
+    'random_bytes': bytes(rng.randrange(256) for _ in range(len(original))),
+    'names_of_65535': bytes(long_names),
+}
+for name, data in cases.items():
+    os.makedirs(out + '/' + name)
+    open(out + '/' + name + '/game.rfa', 'wb').write(data)
+PY
+  cases=()
+  for folder in "$home"/archives/*; do
+    name=$(basename "$folder")
+    ln -f "$program" "$folder/harrowind" 2> /dev/null || cp "$program" "$folder/harrowind"
+    cases+=("archive_$name|$folder/harrowind|hostile_menu.input|The game's archive \"game.rfa\" is damaged and cannot be read||1")
+  done
+  run_all
+  echo "hostile archive passed"
+  exit 0
+fi
+
 # ---- files ----
 # The bytes of a player list of the names given.
 users() { python3 -c "
@@ -258,7 +338,7 @@ cases=(
   "profile_oversized|$program|hostile_menu.input|profile_ANNA.dat holds more than 1048576 bytes; it is not read|"
   "settings_pipe|$program|hostile_menu.input|settings.xml\" cannot be read; it is not written over|"
   "settings_cut|$program|hostile_menu.input|the damaged settings file was kept as|"
-  "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read|"
+  "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read||1"
 )
 run_all
 # The unreadable files are where they were, as they were; the oversized statistics kept aside whole.

@@ -45,6 +45,8 @@ public:
     void LoadUsersList(Names& names);
     bool SaveUsersList(const Names& names);
     bool AddUserToList(const std::u16string& name);
+    // Whether the last AddUserToList or WriteSave failed for want of room on the disk (its line names it).
+    bool WasOutOfRoom() const { return mOutOfRoom; }
     bool IsUserInList(const std::u16string& name);
 
     // The longest statistics file worth reading: a few lines for each level played come nowhere near it.
@@ -102,10 +104,13 @@ private:
     // The path of a player's file, or empty (logged) when the name cannot form one.
     std::u16string PlayerPath(const char* prefix, const std::u16string& name) const;
     bool IsScriptReady() const;
+    // Notes whether a failed write of AddUserToList or WriteSave failed for want of room; `written` back.
+    bool NoteWrite(bool written);
 
     yasper::ptr<NVmItem> mScript;
     // The statistics files that could not be read, by path: they are not written over.
     std::set<std::u16string> mUnreadProfiles;
+    bool mOutOfRoom = false;
     // The last saved game's file (header and compressed body), kept with its room: the next save writes
     // about as much into memory already touched, with nothing cleared first.
     std::unique_ptr<unsigned char[]> mSaveFile;

@@ -6,13 +6,13 @@
 #
 #   run_hostile_input.sh saves <program> <savetool> <input folder> <home> <played folder>
 #       Damaged copies of the saved game that the played run (run_play.sh) left in <played folder>,
-#       continued from the level choice; the level's settings file cut short, with the save continued and
-#       with the level opened anew.
+#       continued from the level choice; a save on a full disk; the level's settings file cut short, with
+#       the save continued and with the level opened anew.
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
-#       short; the current player's statistics unreadable or far too long; the globals file cut short
-#       (the program stops with a failure status).
+#       short; the current player's statistics unreadable or far too long; a new player typed on a full
+#       disk; the globals file cut short (the program stops with a failure status).
 #   run_hostile_input.sh archive <program> <input folder> <home>
 #       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
 #       the archive named in the fatal box and a failure status.
@@ -185,6 +185,9 @@ PY
   prepare fog_at_the_integer_limit "$home/streams/fog_at_the_integer_limit.bin"
   prepare settings_cut_continued
   prepare settings_cut_opened
+  # A full disk: the saved game's temporary file is /dev/full.
+  prepare save_full_disk
+  ln -s /dev/full "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat.tmp"
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
   cases=(
@@ -194,8 +197,14 @@ PY
     "fog_at_the_integer_limit|$program|hostile_continue.input|fog -2147483648 or shade 255 is outside 0 to 255|unchanged"
     "settings_cut_continued|$cut|hostile_continue.input|the settings of the saved level 1_1 cannot be read|unchanged"
     "settings_cut_opened|$cut|hostile_open.input|Game::PreStart: the level file|"
+    "save_full_disk|$program|hostile_save_full.input|could not write $home/save_full_disk/xdg/Harrowind/save_TESTER.dat (no room left on the disk)|"
   )
   run_all
+  # The saved game stayed as it was, and the in-game menu said why.
+  cmp -s "$played/save_TESTER.dat" "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat" ||
+    fail "save_full_disk: the saved game changed"
+  shots=("$home"/save_full_disk/xdg/Harrowind/_screenshots/*)
+  [ -f "${shots[0]}" ] || fail "save_full_disk: no screenshot of the in-game menu"
   echo "hostile saves passed"
   exit 0
 fi
@@ -324,6 +333,9 @@ folder=$(data settings_pipe)
 mkfifo "$folder/settings.xml"
 folder=$(data settings_cut)
 printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <Integer id="MusicVol' > "$folder/settings.xml"
+# A full disk: the player list's temporary file is /dev/full.
+folder=$(data new_player_full_disk)
+ln -s /dev/full "$folder/users.dat.tmp"
 globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
 cut=$(plain_program globals_cut xml/globals.xml $((globals / 2)))
 cases=(
@@ -338,6 +350,7 @@ cases=(
   "profile_oversized|$program|hostile_menu.input|profile_ANNA.dat holds more than 1048576 bytes; it is not read|"
   "settings_pipe|$program|hostile_menu.input|settings.xml\" cannot be read; it is not written over|"
   "settings_cut|$program|hostile_menu.input|the damaged settings file was kept as|"
+  "new_player_full_disk|$program|hostile_new_player.input|users.dat (no room left on the disk)|"
   "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read||1"
 )
 run_all
@@ -347,6 +360,9 @@ for name in profile_pipe settings_pipe; do
 done
 cmp -s "$home/profile_oversized.bytes" "$home/profile_oversized/xdg/Harrowind/profile_ANNA.dat.damaged" ||
   fail "profile_oversized: the statistics were not kept as profile_ANNA.dat.damaged"
+[ ! -e "$home/new_player_full_disk/xdg/Harrowind/users.dat" ] || fail "new_player_full_disk: users.dat was written"
+shots=("$home"/new_player_full_disk/xdg/Harrowind/_screenshots/*)
+[ -f "${shots[0]}" ] || fail "new_player_full_disk: no screenshot of the players dialog"
 # The damaged lists were kept as they were read, and left as they were.
 for name in zeros_20k zeros_200k names_10003 names_100003; do
   cmp -s "$home/$name/xdg/Harrowind/users.dat" "$home/$name/xdg/Harrowind/users.dat.damaged" ||

@@ -405,4 +405,25 @@ TEST_F(ProfileManagerTest, FailedWritesReportFailure)
     rmdir(DataPath(u"profile_Abc.dat").c_str());
 }
 
+// A full disk: every write's temporary file is /dev/full. The list and the saved game stay as they were,
+// and the failure says why.
+TEST_F(ProfileManagerTest, AFullDiskIsNamed)
+{
+    ASSERT_TRUE(manager.AddUserToList(u"Anna"));
+    const std::string list = DataPath(u"users.dat");
+    const Bytes before = ReadBytes(list);
+    ASSERT_EQ(symlink("/dev/full", (list + ".tmp").c_str()), 0);
+    enginetest::LogCapture log;
+    EXPECT_FALSE(manager.AddUserToList(u"Dora"));
+    EXPECT_TRUE(manager.WasOutOfRoom());
+    EXPECT_TRUE(log.contains("could not write " + list + " (no room left on the disk)")) << log.text();
+    EXPECT_EQ(ReadBytes(list), before);
+    // A refusal that wrote nothing is no full disk.
+    EXPECT_FALSE(manager.AddUserToList(u"Anna"));
+    EXPECT_FALSE(manager.WasOutOfRoom());
+    std::remove((list + ".tmp").c_str());
+    EXPECT_TRUE(manager.AddUserToList(u"Dora"));
+    EXPECT_FALSE(manager.WasOutOfRoom());
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 #
 #   run_hostile_input.sh saves <program> <savetool> <input folder> <home> <played folder>
 #       Damaged copies of the saved game that the played run (run_play.sh) left in <played folder>,
-#       continued from the level choice; a save on a full disk; the level's settings file cut short, with
-#       the save continued and with the level opened anew.
+#       continued from the level choice (among them a record bound to another object's native id, an
+#       object bound to another's script handle, a save of the first stream layout); a save on a full
+#       disk; the level's settings file cut short, with the save continued and with the level opened
+#       anew.
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
@@ -129,7 +131,7 @@ if [ "$mode" = saves ]; then
   # object table holds the bodies, each after an 11-byte record head (id at 2, length at 7), the
   # board's (id 1) among them.
   python3 - "$home/stream.bin" "$home/streams" << 'PY'
-import struct, sys
+import re, struct, sys
 stream = bytearray(open(sys.argv[1], 'rb').read())
 out = sys.argv[2]
 blocks, at = [], 0
@@ -172,6 +174,43 @@ assert at >= 0, 'no fogged cell'
 fog = bytearray(stream)
 struct.pack_into('<I', fog, at + 1, 0x80000000)
 write('fog_at_the_integer_limit', fog)
+# The script stream's object records: 0x0F 0x03, handle, native id, the class key (0x05, length, bytes),
+# the body's length and the body.
+script_start, script_length = blocks[1]
+script = stream[script_start:script_start + script_length]
+records = []
+for found in re.finditer(rb'\x0f\x03(.{4})(.{4})\x05(.{4})', script, re.S):
+    handle, ident, key_length = struct.unpack('<iiI', found.group(1) + found.group(2) + found.group(3))
+    if 0 < key_length < 64 and ident > 0:
+        key = script[found.end():found.end() + key_length]
+        if re.fullmatch(rb'[A-Za-z_][A-Za-z0-9_]*', key):
+            records.append((found.start(), handle, ident, key.decode()))
+assert records, 'no object records in the script stream'
+# A record given the native id of an object of another class: a building's record, a unit's id.
+first = next(r for r in records if r[3] == 'building')
+other = next(r for r in records if r[3] == 'unit')
+crossed = bytearray(stream)
+struct.pack_into('<i', crossed, script_start + first[0] + 6, other[2])
+write('record_of_another_object', crossed)
+# A native object's script handle changed to another object's (0x0F 0x03 and the handle, in the main
+# stream).
+handles = {r[1] for r in records}
+main = stream[main_start:main_start + main_length]
+main_refs = [(m.start(), struct.unpack('<i', m.group(1))[0])
+             for m in re.finditer(rb'\x0f\x03(.{4})', main, re.S)]
+main_refs = [(at, h) for at, h in main_refs if h in handles]
+assert len(main_refs) >= 2, 'no script handles in the main stream'
+at, handle = main_refs[0]
+taken = next(h for _, h in main_refs if h != handle)
+rebound = bytearray(stream)
+struct.pack_into('<i', rebound, main_start + at + 2, taken)
+write('handle_of_another_object', rebound)
+# A save of the first layout: no layout byte after the board record's class name.
+board = script.find(b'board')
+assert board > 0 and script[board + 5] == 2, 'no layout byte after the board record'
+older = bytearray(stream[:script_start - 4]) + struct.pack('<I', script_length - 1) + \
+    script[:board + 5] + script[board + 6:] + stream[script_start + script_length:]
+write('older_layout', older)
 PY
   # Each damaged stream as a saved game in a copy of the played player's folder.
   prepare() {
@@ -183,6 +222,9 @@ PY
   prepare main_menu_group "$home/streams/main_menu_group.bin"
   prepare trailing_zeros "$home/streams/trailing_zeros.bin"
   prepare fog_at_the_integer_limit "$home/streams/fog_at_the_integer_limit.bin"
+  prepare record_of_another_object "$home/streams/record_of_another_object.bin"
+  prepare handle_of_another_object "$home/streams/handle_of_another_object.bin"
+  prepare older_layout "$home/streams/older_layout.bin"
   prepare settings_cut_continued
   prepare settings_cut_opened
   # A full disk: the saved game's temporary file is /dev/full.
@@ -195,6 +237,9 @@ PY
     "main_menu_group|$program|hostile_continue.input|the saved resource group 'MAIN_MENU' is not 'LEVEL_1_1'|unchanged"
     "trailing_zeros|$program|hostile_continue.input|Serialized main stream has 1048576 bytes after its last record|unchanged"
     "fog_at_the_integer_limit|$program|hostile_continue.input|fog -2147483648 or shade 255 is outside 0 to 255|unchanged"
+    "record_of_another_object|$program|hostile_continue.input|LevelBoard: the script object of handle |unchanged"
+    "handle_of_another_object|$program|hostile_continue.input|LevelBoard: the script object of handle |unchanged"
+    "older_layout|$program|hostile_continue.input|the saved game is from an older version of the game|unchanged"
     "settings_cut_continued|$cut|hostile_continue.input|the settings of the saved level 1_1 cannot be read|unchanged"
     "settings_cut_opened|$cut|hostile_open.input|Game::PreStart: the level file|"
     "save_full_disk|$program|hostile_save_full.input|could not write $home/save_full_disk/xdg/Harrowind/save_TESTER.dat (no room left on the disk)|"

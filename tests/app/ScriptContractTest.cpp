@@ -787,6 +787,9 @@ class FakeMenu:
     def ShowWidget(self, id, shown):
         DONE.append('show ' + id + ' ' + str(int(shown)))
 
+    def SetText(self, id, parts):
+        DONE.append('text ' + id + ' ' + parts[0][1])
+
 
 def save_and_quit(answer):
     while len(DONE) > 0:
@@ -808,8 +811,10 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
     };
     const Case cases[] = {
         {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
-        {"0", "show save_failed 1;"},
-        {"none", "show save_failed 1;"},
+        {"0", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        {"none", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        // A full disk: the menu says so.
+        {"2", "text save_failed UI_SAVE_FAILED_NO_ROOM;show save_failed 1;"},
     };
     std::vector<std::string> done;
     WithUiChecker("save_menu_contract", kSaveMenuChecker, [&](NVm& vm) {

@@ -125,6 +125,7 @@ class PlayersDlg(GenericDlg):
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
         # The player types a name at once.
         self.SetFocus('name_edit')
+        self.ShowWidget('add_failed', 0)
         self.fill()
 
     # The rows follow the stored names in place: a row that stays keeps its place, the list's scroll
@@ -205,8 +206,18 @@ class PlayersDlg(GenericDlg):
             name = self.Edit_GetText('name_edit')
             if name == None or name_is_empty(name):
                 return
+            self.ShowWidget('add_failed', 0)
             if not self.mgr.profiles.IsUserExist(name):
-                self.mgr.profiles.AddUser(name)
+                added = self.mgr.profiles.AddUser(name)
+                if added != 1:
+                    # Not added (a full disk answers 2): the typed name stays in the field, and the
+                    # dialog says why.
+                    if added == 2:
+                        self.SetText('add_failed', [['text', 'UI_PLAYER_NO_ROOM']])
+                    else:
+                        self.SetText('add_failed', [['text', 'UI_PLAYER_NOT_ADDED']])
+                    self.ShowWidget('add_failed', 1)
+                    return
             self.Edit_SetText('name_edit', [])
             self.fill()
             # The new name's row (or the row of the player who had it already) is the chosen one.
@@ -836,13 +847,19 @@ class IngameMenu(GenericDlg):
             leave_level(self.mgr)
 
     def save_and_quit(self):
-        if save_answer(self.mgr.SaveGame()) == 1:
+        answer = self.mgr.SaveGame()
+        if save_answer(answer) == 1:
             level = self.mgr.current_level
             self.mgr.profiles.Set_user_setting('saved_episode', int(level[0]))
             self.mgr.profiles.Set_user_setting('saved_level', int(level[1]))
             self.mgr.close(self.name)
             leave_level(self.mgr)
         else:
+            # A full disk answers 2: the menu says so.
+            if answer == 2:
+                self.SetText('save_failed', [['text', 'UI_SAVE_FAILED_NO_ROOM']])
+            else:
+                self.SetText('save_failed', [['text', 'UI_SAVE_FAILED']])
             self.ShowWidget('save_failed', 1)
 
 

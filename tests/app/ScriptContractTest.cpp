@@ -912,7 +912,11 @@ class FakeChoice(LevelChoiceDlg):
 
     # The level choice's cards and their marks.
     def HasWidget(self, id):
-        return id in ['card_level_1_1', 'card_level_1_2', 'mark_level_1_1', 'mark_level_1_2']
+        return id in ['card_level_1_1', 'card_level_1_2', 'mark_level_1_1', 'mark_level_1_2', 'name_level_1_1',
+                      'name_level_1_2']
+
+    def SetText(self, id, value):
+        DONE.append('text ' + id + ' ' + texts(value))
 
     def SetImage(self, id, spec):
         DONE.append('image ' + id + ' ' + spec)
@@ -999,23 +1003,25 @@ def play(events):
 
 }  // namespace
 
-// The level choice lists every level: the ones not open yet greyed, with a lock on their cards and the
+// The level choice lists every level and names each on its card: the ones not open yet greyed, with a lock on their cards and the
 // level that opens them, the ones won with a check and "won". Its Play starts the level the player has
 // come to (1_2 once 1_1 is won, not 1_1's comics again); a card plays its level, or, locked, says why in a
 // red tip under it and starts nothing.
 TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLevels)
 {
     const char* const fresh =
-        "row level_1_1 1 UI_TIME_LIMIT 10:00 ;show mark_level_1_1 0;"
-        "row level_1_2 0 UI_LEVEL_LOCKED LVL_1_1 ;image mark_level_1_2 IMG_LVL_MARKS,1;show mark_level_1_2 1;"
-        "select 0;";
+        "row level_1_1 1 UI_TIME_LIMIT 10:00 ;text name_level_1_1 LVL_1_1 ;show mark_level_1_1 0;"
+        "row level_1_2 0 UI_LEVEL_LOCKED LVL_1_1 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,1;"
+        "show mark_level_1_2 1;select 0;";
     const char* const afterFirst =
-        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;image mark_level_1_1 IMG_LVL_MARKS,0;"
-        "show mark_level_1_1 1;row level_1_2 1 UI_TIME_LIMIT 20:00 ;show mark_level_1_2 0;select 1;";
+        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;text name_level_1_1 LVL_1_1 ;"
+        "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_TIME_LIMIT 20:00 ;"
+        "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;select 1;";
     const char* const afterBoth =
-        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;image mark_level_1_1 IMG_LVL_MARKS,0;"
-        "show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT 20:00 ;"
-        "image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;select 1;";
+        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;text name_level_1_1 LVL_1_1 ;"
+        "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT "
+        "20:00 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;"
+        "select 1;";
     ExpectAnswers(
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {

@@ -370,8 +370,11 @@ class LevelChoiceDlg(GenericDlg):
         # The mode switch shows the mode the player chose last.
         self.SetCheckboxValue('chk_relax', flag(self.mgr.profiles.Get_user_info('game_mode') == 'relax'), 0)
 
-    # The mark in the corner of the level's card: the check of a level won, the lock of one not open yet.
+    # The level's name on its card, and the mark in the card's corner: the check of a level won, the lock of
+    # one not open yet.
     def mark_card(self, row):
+        if self.HasWidget('name_' + row['id']):
+            self.SetText('name_' + row['id'], row['title'])
         mark = 'mark_' + row['id']
         if not self.HasWidget(mark):
             return

@@ -49,6 +49,7 @@ TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
         {"hq1", "building", "hq", "level_1"},
         {"main_no_fog", "different", "no_fog", "level_1"},
         {"fog_stone", "different", "no_fog", "level_1"},
+        {"cave_light", "different", "no_fog", "level_1"},
         {"farm1", "building", "farm", "level_1 level_2"},
         {"farm_field1", "different", "field", "level_1"},
         {"forester_field1", "different", "field", "level_1"},

@@ -97,6 +97,23 @@ int32_t WidthFor(SexyFont* font, const std::u16string& text, int32_t margins, in
     return font ? std::max(least, font->StringWidth(text) + margins) : least;
 }
 
+// The scale that fits a picture into a square box: 1 unless the picture is larger.
+float FitScale(int32_t width, int32_t height, int32_t box)
+{
+    if (width <= box && height <= box) return 1.0f;
+    return std::min(float(box) / float(std::max(width, 1)), float(box) / float(std::max(height, 1)));
+}
+
+// A cel of the picture, whole and centred on the point, scaled down into the square box when larger.
+void DrawPictureInBox(Graphics* g, SexyImage* image, int32_t frame, int32_t centreX, int32_t centreY, int32_t box)
+{
+    const TRect<int32_t> cel = image->GetCelRect(frame);
+    const float scale = FitScale(cel.width, cel.height, box);
+    const int32_t w = int32_t(float(cel.width) * scale);
+    const int32_t h = int32_t(float(cel.height) * scale);
+    g->DrawImage(image, TRect<int32_t>(centreX - w / 2, centreY - h / 2, w, h), cel);
+}
+
 void BeginRowDraw(Graphics* g)
 {
     g->PushState();
@@ -118,7 +135,6 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     }
     mValid = true;
     mBackground = RowImage(flipped ? "IMG_I_BUILDINGS_ITEM_BTN_FLIP_BG" : "IMG_I_BUILDINGS_ITEM_BTN_BG");
-    mNewBadge = RowImage("IMG_I_BUILDING_SEL_NEW");
     mTitle = LangString(found->GetAttrStr("item_name"));
     mText = mTitle;
 
@@ -185,13 +201,15 @@ int32_t ListTemplateItem::BackgroundFrame(bool highlighted) const
 void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
 {
     BeginRowDraw(g);
+    // The background spans the whole row, also a row grown for a long title or price.
+    const TRect<int32_t> back(x, y, GetWidth(), GetHeight());
     if (!contentPass) {
-        if (mBackground) g->DrawImageFrame(mBackground, x, y, BackgroundFrame(highlighted));
+        if (mBackground) g->DrawImageFrame(mBackground, back, BackgroundFrame(highlighted));
         g->PopState();
         return;
     }
     const bool available = IsAvailable();
-    if (highlighted && !available && mBackground) g->DrawImageFrame(mBackground, x, y, 5);
+    if (highlighted && !available && mBackground) g->DrawImageFrame(mBackground, back, 5);
     const int32_t textX = mFlipped ? x + 8 : x + GetHeight() + 8;
     if (highlighted) {
         DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFFFDCF3F);
@@ -201,10 +219,11 @@ void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted,
         DrawCodedTextAt(g, mPriceFont, mPriceDark, textX, y + 23, 0xFF5B180D);
     }
     g->SetColor(Color(255, 255, 255));
+    // The building's picture whole inside the row's square, beside the texts; the row's own frame already
+    // tells that it is new.
     if (mImage) {
         const int32_t iconX = mFlipped ? x + GetWidth() - 8 - GetHeight() + 25 : x + 25;
-        g->DrawImageFrameCentered(mImage, iconX, y + 25, mImageFrame);
-        if (mNew && mNewBadge) g->DrawImageFrameCentered(mNewBadge, iconX + 1, y + 26, mFlipped ? 1 : 0);
+        DrawPictureInBox(g, mImage, mImageFrame, iconX, y + GetHeight() / 2, kIconBox);
     }
     g->PopState();
 }
@@ -296,8 +315,7 @@ void ListLevelItem::SetLook(SexyFont*, const int32_t*)
 
 float ListLevelItem::PictureScale(int32_t width, int32_t height)
 {
-    if (width <= 45 && height <= 45) return 1.0f;
-    return std::min(45.0f / float(std::max(width, 1)), 45.0f / float(std::max(height, 1)));
+    return FitScale(width, height, 45);
 }
 
 void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
@@ -306,13 +324,7 @@ void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bo
     if (contentPass) return;
     BeginRowDraw(g);
     if (mSelected && mSelectImage) g->DrawImageFrame(mSelectImage, x, y, mSelectFrame);
-    if (mImage) {
-        const TRect<int32_t> cel = mImage->GetCelRect(mImageFrame);
-        const float scale = PictureScale(cel.width, cel.height);
-        const int32_t w = int32_t(float(cel.width) * scale);
-        const int32_t h = int32_t(float(cel.height) * scale);
-        g->DrawImage(mImage, TRect<int32_t>(x + 23 - w / 2, y + GetHeight() / 2 - h / 2, w, h), cel);
-    }
+    if (mImage) DrawPictureInBox(g, mImage, mImageFrame, x + 23, y + GetHeight() / 2, 45);
     if (mKind == "end") {
         if (mBannerFont) {
             g->SetFont(mBannerFont);

@@ -37,12 +37,13 @@ public:
     // The background frame of the first pass.
     int32_t BackgroundFrame(bool highlighted) const;
     bool IsAvailable() const { return mResEnough && mCanBuild; }
+    // The side of the square the building's picture is fitted into, inside the row's height.
+    static constexpr int32_t kIconBox = 42;
 
     bool mCanBuild;
     bool mFlipped;
     bool mNew;
     SexyImage* mBackground = nullptr;
-    SexyImage* mNewBadge = nullptr;
     SexyFont* mTitleFont = nullptr;
     SexyFont* mSecondFont = nullptr;
     SexyFont* mPriceFont = nullptr;

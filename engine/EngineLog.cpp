@@ -38,6 +38,10 @@ struct LogState {
     int clockHour = 0;
     int clockMinute = 0;
     int clockSeconds = 0;
+    // The time of the first line the early buffer took: the log began then, so the first line of the file
+    // carries it and the early lines after it stand in time order.
+    bool earlyStamped = false;
+    int earlyTime[4] = {0, 0, 0, 0};
 };
 
 // Never destroyed: threads and exit handlers may still log while static objects are torn down.
@@ -109,11 +113,9 @@ int FormatLine(LogState& s, int hour, int minute, int second, int millisecond, c
     return static_cast<int>(at - s.line);
 }
 
-void WriteLine(LogState& s, const char* message)
+// Writes the line with the given time of day; a line the early buffer takes first leaves its time there.
+void WriteLineAt(LogState& s, int hour, int minute, int second, int millisecond, const char* message)
 {
-    int hour = 0, minute = 0, second = 0, millisecond = 0;
-    (s.clock ? s.clock : LocalTime)(hour, minute, second, millisecond);
-
     int length = FormatLine(s, hour, minute, second, millisecond, message);
     if (length < 0) return;
     size_t lineLength = static_cast<size_t>(length) < kLineSize ? static_cast<size_t>(length) : kLineSize - 1;
@@ -122,6 +124,11 @@ void WriteLine(LogState& s, const char* message)
         s.file.write(s.line, lineLength);
         if (s.flushHolds == 0) s.file.flush();
     } else {
+        if (!s.earlyStamped) {
+            s.earlyStamped = true;
+            const int stamp[4] = {hour, minute, second, millisecond};
+            std::memcpy(s.earlyTime, stamp, sizeof(stamp));
+        }
         size_t room = kEarlyBufferSize - s.earlyUsed;
         size_t taken = lineLength < room ? lineLength : room;
         std::memcpy(s.early + s.earlyUsed, s.line, taken);
@@ -131,6 +138,13 @@ void WriteLine(LogState& s, const char* message)
         plat::File::standardError().write(s.line, lineLength);
         plat::File::standardError().flush();
     }
+}
+
+void WriteLine(LogState& s, const char* message)
+{
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    (s.clock ? s.clock : LocalTime)(hour, minute, second, millisecond);
+    WriteLineAt(s, hour, minute, second, millisecond, message);
 }
 
 void HookLine(const char* line)
@@ -197,6 +211,33 @@ void EngineLog(const char* format, ...)
     if (EngineLogObserverFn observer = gObserver.load()) observer(s.message);
 }
 
+namespace {
+
+std::atomic<bool> gDebugLines{false};
+
+}  // namespace
+
+void EngineLogSetDebugLines(bool on)
+{
+    gDebugLines.store(on);
+}
+
+bool EngineLogDebugLines()
+{
+    return gDebugLines.load();
+}
+
+void EngineDebugLog(const char* format, ...)
+{
+    if (!gDebugLines.load()) return;
+    char message[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    EngineLog("%s", message);
+}
+
 void EngineLogOpen(const char* path, const char* firstText, const char* secondText, bool console)
 {
     // Held across the whole open, so no other thread's line lands between the first line and the
@@ -211,7 +252,17 @@ void EngineLogOpen(const char* path, const char* firstText, const char* secondTe
     Sexy::SetLogHook(&HookLine);
 
     if (!s.file.open(path, plat::File::Mode::Write)) return;
-    EngineLog("Start log: %s %s", firstText ? firstText : "", secondText ? secondText : "");
+    if (s.earlyStamped && s.earlyUsed > 0) {
+        // Stamped with the time the log began, the first early line's, so that no line of the file
+        // carries a time before the one above it.
+        std::snprintf(s.message, kMessageSize, "Start log: %s %s", firstText ? firstText : "",
+                      secondText ? secondText : "");
+        WriteLineAt(s, s.earlyTime[0], s.earlyTime[1], s.earlyTime[2], s.earlyTime[3], s.message);
+        if (EngineLogObserverFn observer = gObserver.load()) observer(s.message);
+    } else {
+        EngineLog("Start log: %s %s", firstText ? firstText : "", secondText ? secondText : "");
+    }
+    s.earlyStamped = false;
     if (s.earlyUsed > 0) {
         s.file.write(s.early, s.earlyUsed);
         s.file.flush();

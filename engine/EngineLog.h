@@ -7,6 +7,14 @@
 // is always passed as an argument ("%s"), never as the format.
 void EngineLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A line that traces an inner step for the program's developers (each step of a save, of a press on the
+// map, of an item's creation): written like EngineLog's, but only while the debug lines are on.
+void EngineDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Switches the debug lines on or off (the application's debug mode does); they start off.
+void EngineLogSetDebugLines(bool on);
+bool EngineLogDebugLines();
+
 // Opens (or re-opens) the log file; the two texts appear in its first line "Start log: %s %s".
 void EngineLogOpen(const char* path, const char* firstText, const char* secondText, bool console);
 

@@ -161,6 +161,7 @@ std::u16string SexyAppBase::NextScreenshotPath()
 void SexyAppBase::SetDebugMode(bool on)
 {
     mDebugMode = on;
+    EngineLogSetDebugLines(on);
     NativeCallCounts::SetCounting(on);
     Graphics::SetTextWatcher(on ? &mTextBoxCheck : nullptr);
 }

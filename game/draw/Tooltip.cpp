@@ -18,6 +18,24 @@ int32_t Tooltip::WrappedHeight(int32_t wrapWidth)
     return mMeasure->WriteWordWrapped(TRect<int32_t>(0, 0, wrapWidth, 0), text, font->GetLineSpacing(), -1, false);
 }
 
+namespace {
+
+// The width of the text's widest line: a tip written on several lines is as wide as its longest.
+int32_t WidestLine(SexyFont* font, const std::u16string& text)
+{
+    int32_t widest = 0;
+    size_t start = 0;
+    for (size_t end = text.find(u'\n');; end = text.find(u'\n', start)) {
+        const size_t stop = end == std::u16string::npos ? text.size() : end;
+        widest = std::max(widest, font->StringWidth(text.substr(start, stop - start)));
+        if (end == std::u16string::npos) break;
+        start = end + 1;
+    }
+    return widest;
+}
+
+}  // namespace
+
 void Tooltip::SetText(const std::u16string& newText)
 {
     if (newText.empty()) {
@@ -28,7 +46,7 @@ void Tooltip::SetText(const std::u16string& newText)
     shown = true;
     text = newText;
     if (font) {
-        textWidth = font->StringWidth(text);
+        textWidth = WidestLine(font, text);
         if (wrapWidth > 0 && textWidth > wrapWidth) {
             // The drawing wraps in a rectangle of the text width, so the same width lays out both.
             textWidth = wrapWidth;

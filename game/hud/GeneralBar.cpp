@@ -91,6 +91,9 @@ GeneralBar::GeneralBar(const std::string& name, ButtonListener* listener)
     mHelpButton = MakeButton("idHelp", "IngameHelpBtnStyle", listener, 355, 74);
     mTutorialArrow = new NImage("idTutArrow", GetHudStyle("GBarTutArrowStyle"));
     mTutorialArrow->SetVisible(false);
+    // The arrow stands on the build button, pointing down at it.
+    mTutorialArrow->Move(mBuildButton->mX + (mBuildButton->mWidth - mTutorialArrow->mWidth) / 2,
+                         mBuildButton->mY - mTutorialArrow->mHeight);
     for (Widget* child : std::initializer_list<Widget*>{mBuildButton, mMenuButton, mHelpButton, mTutorialArrow})
         AddWidget(child);
     for (int32_t i = 0; i < kSkills; ++i) {

@@ -2,7 +2,8 @@
 // The general's panel: the portrait on its circle (highlighted while the mouse is over it or the general's
 // cloud speaks, red while the general is sick), the general's level number, the power, speed and oratory
 // bars with their numbers (followed every tick from the player's stock and level values; a rise blinks the
-// bar), the build, menu and help buttons, the tutorial arrow and the speed-bonus badge. A single click on
+// bar), the build, menu and help buttons, the tutorial arrow (standing on the build button, pointing down at it) and
+// the speed-bonus badge. A single click on
 // the circle moves the camera to the general.
 
 #include "core/AvString.h"

@@ -294,12 +294,12 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
 {
     NVm* vm = mBoard->GetVm();
     if (mOwner) mOwner->PrepareDialogsForSave(vm);
-    EngineLog("=== Save: 1");
+    EngineDebugLog("=== Save: 1");
     if (mHud) mHud->PrepareToSerialize();
-    EngineLog("=== Save: 2");
+    EngineDebugLog("=== Save: 2");
     vm->CollectGarbage();
     vm->CollectGarbage();
-    EngineLog("=== Save: 3");
+    EngineDebugLog("=== Save: 3");
     SaveRoom room = TakeSaveRoom();
     SerializeContainer main;
     SerializeContainer script;
@@ -310,34 +310,34 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
     {
         LevelBoard::ScriptStreamScope streams(*mBoard, &script, nullptr);
         SerializerScript::Call(vm, "initialize", 1, tinypy::tp_number(0));
-        EngineLog("=== Save: 4");
+        EngineDebugLog("=== Save: 4");
         yasper::ptr<LevelBoard> board = mBoard;
         LevelBoard::SerializeBoardRecord(&main, &board);
-        EngineLog("=== Save: 5");
+        EngineDebugLog("=== Save: 5");
         if (!HudRecordSerializer()) ThrowSerializeError("the interface cannot be saved");
         IGameHud* hud = mHud;
         HudRecordSerializer()(&main, &hud);
-        EngineLog("=== Save: 6");
+        EngineDebugLog("=== Save: 6");
         // The table, the largest block, is written straight into the file's array behind room for its length.
         std::unique_ptr<SerializeContainer> table(main.BuildObjectTable(&out, kSavedGameBlockHeader));
-        EngineLog("=== Save: 7");
+        EngineDebugLog("=== Save: 7");
         LevelBoard::ScriptStreamScope withTable(*mBoard, &script, table.get());
         mBoard->DoPythonPart(&main);
-        EngineLog("=== Save: 8");
+        EngineDebugLog("=== Save: 8");
         if (auto* item = dynamic_cast<ISerializeItem*>(mHud)) item->DoPythonPart(&main);
-        EngineLog("=== Save: 9");
+        EngineDebugLog("=== Save: 9");
         mBoard->SerializeCore(&main);
-        EngineLog("=== Save: 10");
+        EngineDebugLog("=== Save: 10");
         SerializerScript::Call(vm, "save_objects");
-        EngineLog("=== Save: 11");
+        EngineDebugLog("=== Save: 11");
         AssembleSavedGameAroundTable(*table, script, main, &out);
-        EngineLog("=== Save: 12");
-        EngineLog("=== Save: 13");
-        EngineLog("=== Save: 14");
+        EngineDebugLog("=== Save: 12");
+        EngineDebugLog("=== Save: 13");
+        EngineDebugLog("=== Save: 14");
     }
     ProfileManager* profiles = ProfileManager::Instance();
     const bool written = profiles && profiles->WriteSave(out, episode, level);
-    EngineLog("=== Save: 15");
+    EngineDebugLog("=== Save: 15");
     main.SetWriting(false);
     SerializerScript::Call(vm, "dispose");
     room.main.swap(main.GetBuffer());

@@ -313,10 +313,10 @@ void LevelBoard::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCo
 {
     idleClock = 0;
     if (clickCount == 2 || clickCount == -2) return;
-    EngineLog("MouseDown 1");
+    EngineDebugLog("MouseDown 1");
     if (!clicksEnabled || !scriptClicksEnabled) return;
     if (button == kRightButton) ApplyMoveCursor();
-    EngineLog("MouseDown 2");
+    EngineDebugLog("MouseDown 2");
     if (!currentMap.IsValid()) return;
     const NCell cell = EventCell(x, y);
     const TPoint<int32_t> press = PressValues();
@@ -327,28 +327,28 @@ void LevelBoard::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCo
                                                        : nullptr;
 
     if (state == "game_default") {
-        EngineLog("MouseDown 3 default");
+        EngineDebugLog("MouseDown 3 default");
         if (helper) helper->Begin(TPoint<int32_t>(x, y), press, &cameraAt);
         MapCell* mapCell =
             currentMap->IsValidCell(cell.row, cell.col) ? currentMap->GetCell(cell.row, cell.col) : nullptr;
         if (mapCell && mapCell->fog == 0) {
-            EngineLog("MouseDown 4 not in fog");
+            EngineDebugLog("MouseDown 4 not in fog");
             if (button == kLeftButton) {
-                EngineLog("MouseDown 5 left");
+                EngineDebugLog("MouseDown 5 left");
                 lastClickPoint = TPoint<float>(static_cast<float>(press.x), static_cast<float>(press.y));
                 BuildClickCandidates();
                 AvString part;
                 const yasper::ptr<CoreItem> item = FindItemAt(press.x, press.y, &part);
                 if (item.IsValid())
-                    EngineLog("\t\tMouseDown uid=%s, name=%s, group=%s", item->uid.c_str(), item->name.c_str(),
-                              part.c_str());
+                    EngineDebugLog("\t\tMouseDown uid=%s, name=%s, group=%s", item->uid.c_str(), item->name.c_str(),
+                                   part.c_str());
                 if (part == "_inactive_") {
-                    EngineLog("MouseDown group: _inactive_");
+                    EngineDebugLog("MouseDown group: _inactive_");
                     return;
                 }
                 if (item.IsValid()) {
                     if (item->HasAccess() || item->HasGeneralAccess()) {
-                        EngineLog("MouseDown 6 on item");
+                        EngineDebugLog("MouseDown 6 on item");
                         SetHoveredItem(part, true, item);
                         // A press on an item that can be used never drags the map.
                         dragHelper.Reset();
@@ -362,7 +362,7 @@ void LevelBoard::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCo
         }
         SetHoveredItem(AvString(), false, yasper::ptr<CoreItem>());
     } else if (state == "game_build") {
-        EngineLog("MouseDown 7 build");
+        EngineDebugLog("MouseDown 7 build");
         if (helper) helper->Begin(TPoint<int32_t>(x, y), press, &cameraAt);
     }
 }
@@ -453,48 +453,48 @@ void LevelBoard::MouseMove(int32_t x, int32_t y)
 
 void LevelBoard::MouseUp(int32_t, int32_t, int32_t button, int32_t)
 {
-    EngineLog("MouseUP 1");
+    EngineDebugLog("MouseUP 1");
     if (button == kLeftButton) dragHelper.pressed = false;
     if (button == kRightButton) secondDragHelper.pressed = false;
     if (!dragHelper.pressed && !secondDragHelper.pressed) ApplyCursor();
     const AvString state = GetGameState();
     if (state == "game_default") {
-        EngineLog("MouseUP 2 default");
+        EngineDebugLog("MouseUP 2 default");
         if (dragHelper.armed && !dragHelper.moved) {
-            EngineLog("MouseUP 3 click");
+            EngineDebugLog("MouseUP 3 click");
             if (button == kLeftButton && !hoveredItem.IsValid()) {
-                EngineLog("MouseUP 4 move 1");
+                EngineDebugLog("MouseUP 4 move 1");
                 HidePopupMenu();
                 if (camera.IsValid()) camera->MoveTo(dragHelper.pressMapPoint.x, dragHelper.pressMapPoint.y, false);
             }
         }
         if (secondDragHelper.armed && !secondDragHelper.moved && button == kRightButton) {
-            EngineLog("MouseUP 4 move 2");
+            EngineDebugLog("MouseUP 4 move 2");
             HidePopupMenu();
             if (camera.IsValid())
                 camera->MoveTo(secondDragHelper.pressMapPoint.x, secondDragHelper.pressMapPoint.y, false);
         }
     } else if (state == "game_build") {
-        EngineLog("MouseUP 5 build");
+        EngineDebugLog("MouseUP 5 build");
         if (dragHelper.armed) {
-            EngineLog("MouseUP 6 has down");
+            EngineDebugLog("MouseUP 6 has down");
             if (!dragHelper.moved) PlaceOnRelease(button);
-            EngineLog("MouseUP XX");
+            EngineDebugLog("MouseUP XX");
             dragHelper.Reset();
         }
         if (secondDragHelper.armed) {
-            EngineLog("MouseRUP 6 has down");
+            EngineDebugLog("MouseRUP 6 has down");
             if (!secondDragHelper.moved) {
-                EngineLog("MouseRUP 7 click");
+                EngineDebugLog("MouseRUP 7 click");
                 if (button == kRightButton) {
-                    EngineLog("MouseRUP 12 right click");
+                    EngineDebugLog("MouseRUP 12 right click");
                     CancelBuildMode();
                 }
             }
-            EngineLog("MouseRUP XX");
+            EngineDebugLog("MouseRUP XX");
             secondDragHelper.Reset();
         } else if (button == kRightButton) {
-            EngineLog("MouseRUP Cancel right click");
+            EngineDebugLog("MouseRUP Cancel right click");
             CancelBuildMode();
         }
     }
@@ -505,21 +505,21 @@ void LevelBoard::MouseUp(int32_t, int32_t, int32_t button, int32_t)
 
 void LevelBoard::PlaceOnRelease(int32_t button)
 {
-    EngineLog("MouseUP 7 click");
+    EngineDebugLog("MouseUP 7 click");
     if (!currentMap.IsValid()) return;
     const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
     NCell cell = PassMap::ScreenToCell(static_cast<int32_t>(dragHelper.pressMapPoint.x / zoom),
                                        static_cast<int32_t>(dragHelper.pressMapPoint.y / zoom));
     currentMap->ClampCell(&cell);
     if (button != kLeftButton) return;
-    EngineLog("MouseUP 8 left click");
+    EngineDebugLog("MouseUP 8 left click");
     MapCell* mapCell = currentMap->IsValidCell(cell.row, cell.col) ? currentMap->GetCell(cell.row, cell.col) : nullptr;
     const yasper::ptr<NVmItem> buildings = buildingsMgr.IsValid() ? buildingsMgr->GetVmItem() : yasper::ptr<NVmItem>();
     const bool buildingsReady = buildings.IsValid() && buildings->IsInitialized();
     if (placeAllowed) {
-        EngineLog("MouseUP 9 build possible");
+        EngineDebugLog("MouseUP 9 build possible");
         if (!fixedPlace) {
-            EngineLog("MouseUP 10 non fixed");
+            EngineDebugLog("MouseUP 10 non fixed");
             const TPoint<float> at = dragHelper.pressMapPoint;
             dragHelper.Reset();
             if (buildingsReady && vm)
@@ -528,7 +528,7 @@ void LevelBoard::PlaceOnRelease(int32_t button)
             AddPyroEffectOnMap("building_install_01", at);
             PlaySound("SND_BUILDING_SET");
         } else {
-            EngineLog("MouseUP 11 fixed");
+            EngineDebugLog("MouseUP 11 fixed");
             if (mapCell && mapCell->owner.IsValid()) {
                 const yasper::ptr<CoreItem> owner = mapCell->owner;
                 dragHelper.Reset();

@@ -76,16 +76,16 @@ bool LevelBoard::CreateBuilding(bool forced, const yasper::ptr<CoreItem>& item)
     vm->Call("level_board", building ? "create_building" : "create_item", "sst>t", item->type.c_str(),
              item->subtype.c_str(), item->ToScriptValue(yasper::ptr<ISerializeItem>(item)), &object);
     if (building) {
-        EngineLog("#>> extra_init");
+        EngineDebugLog("#>> extra_init");
         const yasper::ptr<NVmItem> script = item->GetVmItem();
         if (script.IsValid()) script->Call("extra_init", ">");
-        EngineLog("#<< extra_init");
+        EngineDebugLog("#<< extra_init");
     }
-    EngineLog("#>> on_create");
+    EngineDebugLog("#>> on_create");
     item->SendMsg("on_create", "", "", NoParams());
-    EngineLog("#>> insert to iso");
+    EngineDebugLog("#>> insert to iso");
     cluster->sorter.AddItem(item);
-    EngineLog("#>> complete");
+    EngineDebugLog("#>> complete");
     return true;
 }
 

@@ -330,25 +330,25 @@ void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISeri
 {
     if (!scriptStream) return;
     if (scriptStream->IsWriting()) {
-        EngineLog("1");
+        EngineDebugLog("1");
         int32_t handle = 0;
         if (!holder.IsValid() || !holder->IsInitialized()) {
-            EngineLog("2");
+            EngineDebugLog("2");
             container->WriteByte(kSerializeTagScriptObject);
             container->SerializeInt(&handle);
             return;
         }
-        EngineLog("3");
+        EngineDebugLog("3");
         const int32_t index =
             objectTable && object && objectTable->HasItem(object) ? objectTable->GetItemIndex(object) : 0;
-        EngineLog("4");
+        EngineDebugLog("4");
         NVm* machine = holder->GetNVm();
         if (machine)
             handle = SerializerScript::ToInt(
                 SerializerScript::Call(machine, "save", 2, holder->GetObject(), tinypy::tp_number(index)), "save");
         container->WriteByte(kSerializeTagScriptObject);
         container->SerializeInt(&handle);
-        EngineLog("5");
+        EngineDebugLog("5");
         return;
     }
     if (!scriptStream->IsReading()) return;

@@ -14,13 +14,12 @@ namespace Sexy {
 
 namespace {
 
-// The aligned coordinate of a picture of extent size inside span: half the picture from the start,
-// the middle, or half the picture from the end.
-float Aligned(int32_t alignment, int32_t span, int32_t size)
+// Where a picture of extent size starts inside span: at the start, in the middle, or at the end.
+float Aligned(int32_t alignment, int32_t span, float size)
 {
-    if (alignment < 0) return static_cast<float>(size) / 2.0f;
-    if (alignment == 0) return static_cast<float>(span) / 2.0f;
-    return static_cast<float>(span) - static_cast<float>(size) / 2.0f;
+    if (alignment < 0) return 0.0f;
+    if (alignment == 0) return (static_cast<float>(span) - size) / 2.0f;
+    return static_cast<float>(span) - size;
 }
 
 }  // namespace
@@ -96,18 +95,23 @@ void NTemplateImage::Update()
 void NTemplateImage::Draw(Graphics* g)
 {
     if (!mTemplate.IsValid()) return;
-    Transform t;
     const int32_t w = mImagesRect.width;
     const int32_t h = mImagesRect.height;
-    const float x0 = Aligned(halign, mWidth, w);
-    const float y0 = Aligned(valign, mHeight, h);
-    if (mScale != 0.0f) {
-        t.Scale(mScale, mScale);
-    } else if (fit && (w > mWidth || h > mHeight) && w > 0 && h > 0) {
-        const float s = std::min(static_cast<float>(mWidth) / static_cast<float>(w),
-                                 static_cast<float>(mHeight) / static_cast<float>(h));
-        t.Scale(s, s);
-    }
+    float scale = mScale != 0.0f ? mScale : 1.0f;
+    // Even the variant's own scale may leave the picture larger than the control: it is fitted then, so
+    // that it is always seen whole.
+    if (fit && w > 0 && h > 0 &&
+        (static_cast<float>(w) * scale > static_cast<float>(mWidth) ||
+         static_cast<float>(h) * scale > static_cast<float>(mHeight)))
+        scale = std::min(static_cast<float>(mWidth) / static_cast<float>(w),
+                         static_cast<float>(mHeight) / static_cast<float>(h));
+    Transform t;
+    if (scale != 1.0f) t.Scale(scale, scale);
+    // The pictures' rectangle, scaled about the origin, is aligned in the control: the origin stands as far
+    // from the rectangle's corner as the scaled offset of that corner.
+    const float x0 = Aligned(halign, mWidth, static_cast<float>(w) * scale) - static_cast<float>(mImagesRect.x) * scale;
+    const float y0 =
+        Aligned(valign, mHeight, static_cast<float>(h) * scale) - static_cast<float>(mImagesRect.y) * scale;
     // The drawing context stands at the widget's integer origin; a moving widget adds its fraction.
     mDrawer.DrawAll(g, TPoint<float>(mSubPixelX + x0 + mShift.x, mSubPixelY + y0 + mShift.y), &t);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog control "template_image": a picture of a map item built from an item template's variant
-// (images only, no effects), animated at 10 ms per widget update and drawn whole, aligned inside the
-// control's rectangle. Scripts choose the item through SetTemplate. It takes no mouse input.
+// (images only, no effects), animated at 10 ms per widget update and drawn whole, its rectangle aligned inside
+// the control's. Scripts choose the item through SetTemplate. It takes no mouse input.
 
 #include "core/AvString.h"
 #include "core/TPoint.h"
@@ -38,8 +38,9 @@ public:
                      int32_t stopPercent = 0);
 
     void Update() override;
-    // The picture's origin at the aligned point plus the variant's shift, scaled by the variant's
-    // "dlg_scale100" or, with the fit switch, down to the control's size.
+    // The pictures' rectangle scaled by the variant's "dlg_scale100" (or, with the fit switch, down to the
+    // control's size when it is larger, whatever that scale), aligned inside the control and moved by the
+    // variant's shift.
     void Draw(Graphics* g) override;
 
     LayeredDrawer& GetDrawer() { return mDrawer; }
@@ -50,7 +51,7 @@ public:
 
     int32_t halign = 0;  // negative left, 0 centre, positive right
     int32_t valign = 0;  // negative top, 0 centre, positive bottom
-    // Scales a picture larger than the control down to fit (when the variant gives no scale).
+    // Scales a picture larger than the control down to fit.
     bool fit = true;
 
 private:

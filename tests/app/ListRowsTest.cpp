@@ -7,6 +7,7 @@
 #include "engine/TestFiles.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
+#include "framework/widgets/SexyImage.h"
 #include "game/items/NRes.h"
 #include "game/items/TemplatesReader.h"
 #include "game/profile/LetterItem.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace Sexy;
 
@@ -117,6 +120,44 @@ TEST_F(ListRowsTest, BuildingRowPriceHonoursItsColourCode)
         EXPECT_EQ(g.coded, std::vector<std::string>{c.price}) << "highlighted " << c.highlighted;
         for (const std::string& text : g.plain)
             EXPECT_EQ(text.find('^'), std::string::npos) << "drawn as it stands: " << text;
+    }
+}
+
+// Records where a row draws its pictures.
+class RowPictureRecorder : public Graphics {
+public:
+    void DrawImage(SexyImage*, const TRect<int32_t>& dest, const TRect<int32_t>& src) override
+    {
+        drawn.push_back({dest, src});
+    }
+    std::vector<std::pair<TRect<int32_t>, TRect<int32_t>>> drawn;
+};
+
+// The shop's row shows the building's whole picture, however large, inside its square beside the texts,
+// on either side, with nothing drawn over it.
+TEST_F(ListRowsTest, BuildingRowFitsThePictureIntoItsSquare)
+{
+    SexyImage picture;
+    std::vector<uint32_t> pixels(size_t(440) * 130, 0xFFFFFFFFu);
+    picture.SetPixels(pixels.data(), 440, 130);
+    picture.SetColumns(4);
+    picture.EnsureFrames();
+    const int32_t box = ListTemplateItem::kIconBox;
+    const int32_t w = int32_t(110.0f * float(box) / 130.0f);
+    const struct {
+        bool flipped;
+        bool isNew;
+        int32_t centreX;
+    } cases[] = {{false, true, 10 + 25}, {false, false, 10 + 25}, {true, true, 10 + 302 - 8 - 50 + 25}};
+    for (const auto& c : cases) {
+        ListTemplateItem row(true, c.flipped, c.isNew, "mill");
+        row.mImage = &picture;
+        row.mImageFrame = 1;
+        RowPictureRecorder g;
+        row.Draw(&g, 10, 20, false, true);
+        ASSERT_EQ(g.drawn.size(), 1u) << "flipped " << c.flipped << ", new " << c.isNew;
+        EXPECT_EQ(g.drawn[0].first, TRect<int32_t>(c.centreX - w / 2, 20 + 25 - box / 2, w, box));
+        EXPECT_EQ(g.drawn[0].second, TRect<int32_t>(110, 0, 110, 130));
     }
 }
 

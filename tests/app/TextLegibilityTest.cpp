@@ -386,6 +386,17 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             letter->text = WStringToString(Text("LETTER_ELDER"));
             for (const NControlPtr& control : dialog.controlList) {
                 if (auto* edit = dynamic_cast<NEdit*>(control.get())) edit->SetText(u"WWWWWWWWWWWWWWWW", true);
+                if (auto* text = dynamic_cast<NText*>(control.get())) {
+                    // The building dialog's longest lines and the shop's longest price, as their scripts
+                    // write them.
+                    const std::string id = control->GetXmlControl()->GetId();
+                    if (id == "about")
+                        text->SetText(Text("ABOUT_SAWMILL1") + u"\n" + Text("UI_ABOUT_LEVEL") + u"2\n" +
+                                      Text("UI_ABOUT_MAKES") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
+                                      Text("UI_ABOUT_SECONDS") + u"\n" + Text("UI_ABOUT_WATER") + u"\n" +
+                                      Text("UI_ABOUT_UPGRADE") + Text("WOOD") + u"30" + Text("STONES") + u"10");
+                    if (id.rfind("price_", 0) == 0) text->SetText(Text("FOOD") + u"15" + Text("WOOD") + u"25");
+                }
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);
                     // The pause menu's bars carry what the level's script writes on them.
@@ -550,6 +561,23 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             hud.ShowTips(560, 48, normal, Text("TASK_REPAIR_BRIDGE"));
             showAlone(hud.GetTips(), normal ? "the tip box" : "the red tip box");
         }
+        // The tips of the general's panel (its skill bars and the portrait at night), the rival's panel and
+        // the night's cloud, as the interface script writes them.
+        const auto lines = [](std::u16string text) {
+            for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n"))
+                text.replace(at, 2, u"\n");
+            return text;
+        };
+        const std::pair<const char*, int32_t> tips[] = {
+            {"TIP_BAR_POWER", 660}, {"TIP_BAR_SPEED", 690}, {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250}};
+        for (const auto& tip : tips) {
+            hud.ShowTips(150, tip.second, true, lines(Text(tip.first)));
+            showAlone(hud.GetTips(), std::string("the tip ") + tip.first);
+        }
+        hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
+        showAlone(hud.GetTips(), "the foreman's tip at night");
+        hud.ShowTopText(700, 260, "TIP_NIGHT_SHOP", 100000, "", 0);
+        showAlone(hud.GetTopCloud(), "the night's cloud");
         mManager->RemoveWidget(&hud);
         mApp->LoadNextLanguage();
     }

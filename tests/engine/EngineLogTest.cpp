@@ -55,21 +55,49 @@ std::string LogPath(const char* name)
 
 // Each test runs in its own process (CTest runs one test per invocation), so the log starts closed.
 
+// The first line carries the time the log began (its first early line's), so that the times never go
+// back; a log opened again, with nothing early, starts at its opening.
 TEST(EngineLog, EarlyLinesFollowTheFirstLineWithTheirOwnTimes)
 {
     EngineLogSetClock(&FakeClock);
     gFakeSecond = 1;
     EngineLog("before %d", 1);
     gFakeSecond = 2;
+    EngineLog("before %d", 2);
+    gFakeSecond = 4;
     std::string path = LogPath("early.txt");
     EngineLogOpen(path.c_str(), "Harrowind", "1.0", false);
-    gFakeSecond = 3;
+    gFakeSecond = 5;
     EngineLog("after");
     EngineLogClose();
-    EXPECT_EQ(ReadFile(path), "12:34:02.007: Start log: Harrowind 1.0\n"
+    EXPECT_EQ(ReadFile(path), "12:34:01.007: Start log: Harrowind 1.0\n"
                               "12:34:01.007: before 1\n"
-                              "12:34:03.007: after\n"
-                              "12:34:03.007: End log\n");
+                              "12:34:02.007: before 2\n"
+                              "12:34:05.007: after\n"
+                              "12:34:05.007: End log\n");
+    gFakeSecond = 6;
+    EngineLogOpen(path.c_str(), "Harrowind", "1.0", false);
+    EngineLogClose();
+    EXPECT_EQ(ReadFile(path), "12:34:06.007: Start log: Harrowind 1.0\n12:34:06.007: End log\n");
+}
+
+// The developers' step lines reach the log only while the debug lines are on; the other lines always do.
+TEST(EngineLog, DebugLinesOnlyWhileSwitchedOn)
+{
+    EngineLogSetClock(&FakeClock);
+    gFakeSecond = 0;
+    std::string path = LogPath("debuglines.txt");
+    EngineLogOpen(path.c_str(), "a", "b", false);
+    EXPECT_FALSE(EngineLogDebugLines()) << "off at start";
+    EngineDebugLog("=== Save: %d", 1);
+    EngineLog("kept");
+    EngineLogSetDebugLines(true);
+    EngineDebugLog("MouseDown %d", 1);
+    EngineLogSetDebugLines(false);
+    EngineDebugLog("#>> on_create");
+    EngineLogClose();
+    EXPECT_EQ(ReadFile(path), "12:34:00.007: Start log: a b\n12:34:00.007: kept\n12:34:00.007: MouseDown 1\n"
+                              "12:34:00.007: End log\n");
 }
 
 TEST(EngineLog, EarlyBufferKeepsExactlyItsFirst8192Bytes)

@@ -22,7 +22,7 @@ HUD_PANELS = [
     ['competitor_slide', 724, 44, 'left'],
     ['res_subfood', 904, 252, 'left'], ['res_wood', 904, 318, 'left'], ['res_stones', 904, 384, 'left'],
     ['res_ore', 904, 450, 'left'],
-    ['enemy_bar', 960, 518, 'left'], ['news_bar', 810, 586, 'left'], ['chest_bar', 810, 626, 'left'],
+    ['enemy_bar', 960, 518, 'left'], ['news_bar', 824, 586, 'left'], ['chest_bar', 824, 626, 'left'],
     ['bonus_1', 876, 670, 'up'], ['bonus_2', 924, 670, 'up'], ['bonus_3', 972, 670, 'up'],
     ['workers_bar', 0, 44, 'right'],
     ['task_1', 0, 140, 'right'], ['task_2', 0, 262, 'right'], ['task_3', 0, 384, 'right'],
@@ -51,6 +51,13 @@ HELP_X = 254
 HELP_Y = 446
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar']]
+# The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
+# portrait on its disc: [zone, x, y, width, height].
+GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
+                 ['foreman', 68, 82, 74, 92]]
+# Each zone's tip: the text, and the point of the panel the tip stands on.
+GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 68], 'speed': ['TIP_BAR_SPEED', 150, 98],
+                'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82]}
 
 
 def panel_place(name):
@@ -127,6 +134,9 @@ class Hud(UI_class):
             self.AddMoveZone(entry[0], place[1], place[2], self.GetWidth(handle), self.GetHeight(handle))
         if has_rival():
             self.AddMoveZone('rival', 724, 44, self.GetWidth('competitor_slide'), self.GetHeight('competitor_slide'))
+        bar = panel_place('general_bar')
+        for zone in GENERAL_ZONES:
+            self.AddMoveZone(zone[0], bar[1] + zone[1], bar[2] + zone[2], zone[3], zone[4])
 
     # A point of a panel where it rests when shown (comets fly there).
     def panel_point(self, name, dx, dy):
@@ -296,15 +306,28 @@ class Hud(UI_class):
             return
         self.zone = zone
         if zone == 'gold':
-            self.ShowTips('Gold ' + str(int(UStats.GetResCount('gold'))) + ' of ' +
-                          str(int(rules_for(state()['level'])['need_gold'])), 560, 48)
+            self.ShowTips([['text', 'TIP_GOLD'], ['digit', int(UStats.GetResCount('gold'))], ['text', 'TIP_OF'],
+                           ['digit', int(rules_for(state()['level'])['need_gold'])]], 560, 48)
         elif zone == 'time':
             left = int(UStats.GetTimeInfo()['time'] / 1000)
-            self.ShowTips(str(int(left / 60)) + ' min ' + str(left % 60) + ' s left', 780, 48, left > 60)
+            self.ShowTips([['text', 'TIP_TIME_LEFT'], ['digit', int(left / 60)], ['text', 'TIP_MINUTES'],
+                           ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
         elif zone == 'rival':
-            self.ShowTips('The Greyfield Company races us for the charter', 600, 250)
+            self.ShowTips([['text', 'TIP_RIVAL']], 600, 250)
+        elif zone in GENERAL_TIPS:
+            self.show_general_tip(zone)
         else:
             self.HideTips()
+
+    # What a skill bar of the general's panel counts, or who the portrait is (and, at night, why it is
+    # red); the tip stands above the point it speaks of.
+    def show_general_tip(self, zone):
+        tip = GENERAL_TIPS[zone]
+        text = [['text', tip[0]]]
+        if zone == 'foreman' and self.night == 1:
+            text = text + ['newline', ['text', 'TIP_FOREMAN_NIGHT']]
+        bar = panel_place('general_bar')
+        self.ShowTips(text, bar[1] + tip[1], bar[2] + tip[2])
 
     # ---- Moments ----
 
@@ -348,6 +371,10 @@ class Hud(UI_class):
         self.night = night
         self.SetGeneralSick(night)
         BMgr.night_changed(night)
+        # The red disc under the portrait and the shut shop say it is night: the workers' cloud says why,
+        # a moment after the level runs (not under its start dialog).
+        if night:
+            self.Signals.Add('night_told', 2000)
 
     # In the cave the rival's panel folds to half its height, and opens again above ground.
     def fold_rival(self, half):
@@ -404,6 +431,10 @@ class Hud(UI_class):
     def on_signal(self, name):
         if name == 'tutorial':
             self.show_tutorial()
+        elif name == 'night_told':
+            if self.night == 1 and not self.IsWorkersCloudShown():
+                self.ShowTopText(CLOUD_X, CLOUD_Y + 10, 'TIP_NIGHT_SHOP', 6000, '', 0)
+                trace('Night told')
         elif name == 'general_view_off':
             self.ForceGeneralView(0)
         elif name == 'inventory_close':

@@ -544,13 +544,25 @@ def building_menu_click(obj, id):
             trace('Repair out of the build order: ' + item_text(obj, 'name'))
         BMgr.Build_fixed_item(obj)
     elif id == 'info':
-        dlg.Open('BuildingInfoDlg', '', {'template': item_text(obj, 'name')})
+        dlg.Open('BuildingInfoDlg', '', about_params(obj))
     elif id == 'upgrade':
         BMgr.upgrade(obj)
     elif id == 'area':
         BMgr.show_work_area(obj)
     elif id == 'cancel':
         BMgr.cancel_building(obj)
+
+
+# What the building dialog tells of the building beyond its template: its variant, how often it yields
+# (seconds; empty for a building without a yield) and whether it may be upgraded now.
+def about_params(obj):
+    name = item_text(obj, 'name')
+    params = {'template': name, 'variant': obj.get('variant_name'), 'every': '', 'upgrade': '0'}
+    if name in YIELDING:
+        params['every'] = str(int(PRODUCE_MS / 1000))
+    if obj.status == 'normal' and BMgr.can_upgrade(obj):
+        params['upgrade'] = '1'
+    return params
 
 
 # Placed: the building pops up from the ground and stands half seen, cold, under its scaffold until it is

@@ -543,17 +543,19 @@ class ComicsDlg(GenericDlg):
 BUILDING_PICTURE_GROUPS = ['shadow', 'default', 'flag']
 
 
-# The building the player clicked, drawn from its template, with its name as the title.
+# The building the player clicked, drawn from its template, with its name as the title and, under its
+# picture, what it does, its level, and what it makes, needs or costs to upgrade. The level's items give
+# the variant, how often it yields ("every", seconds, empty for a building without a yield) and whether it
+# may be upgraded now ("upgrade"); the rest comes from the template.
 class BuildingInfoDlg(GenericDlg):
     def on_added(self):
         if self.params != None and 'template' in self.params:
             template = self.params['template']
-            variant = ''
-            if 'variant' in self.params:
-                variant = self.params['variant']
+            variant = param_text(self.params, 'variant')
             self.SetTemplate('picture', template, variant, BUILDING_PICTURE_GROUPS)
             self.SetTextByTemplate('title', template, 'item_name')
-
+            self.SetText('about', building_about(self, template, variant, param_text(self.params, 'every'),
+                                                 param_text(self.params, 'upgrade') == '1'))
     def on_button(self, id):
         if id == 'ID_OK' or id == 'BtnInfoClose':
             self.mgr.close(self.name)
@@ -562,12 +564,66 @@ class BuildingInfoDlg(GenericDlg):
         self.on_button('BtnInfoClose')
 
 
+def param_text(params, key):
+    if key in params:
+        return str(params[key])
+    return ''
+
+
+# The "About" lines of a building: what it does, its level (or that it waits for its repair), what it
+# yields and how often, its need of water, and the price of its repair or of its upgrade.
+def building_about(dlg, template, variant, every, upgrade):
+    mgr = dlg.mgr
+    text = [['text', dlg.GetTextIDFromTemplate(template, 'item_about')], 'newline']
+    if variant == 'map_place':
+        text = text + [['text', 'UI_ABOUT_WAITS']]
+    elif variant_level(variant) > 0:
+        text = text + [['text', 'UI_ABOUT_LEVEL'], ['digit', variant_level(variant)]]
+    reward = mgr.GetTemplateRes(template, 'reward')
+    if every != '' and reward != None:
+        text = text + ['newline', ['text', 'UI_ABOUT_MAKES']] + price_text(reward) + \
+            [['text', 'UI_ABOUT_EVERY'], ['digit', int(every)], ['text', 'UI_ABOUT_SECONDS']]
+    water = mgr.GetTemplateAttr(template, 'need_water')
+    if water == '1' or water == 'true':
+        text = text + ['newline', ['text', 'UI_ABOUT_WATER']]
+    if variant == 'map_place':
+        repair = mgr.GetTemplateRes(template, 'repair_needs')
+        if repair != None:
+            text = text + ['newline', ['text', 'UI_ABOUT_REPAIR']] + price_text(repair)
+    elif upgrade:
+        cost = mgr.GetTemplateRes(template, 'upgrade_needs')
+        if cost != None:
+            text = text + ['newline', ['text', 'UI_ABOUT_UPGRADE']] + price_text(cost)
+    return text
+
+
+# The level of a building's variant "level_<n>", 0 for another variant.
+def variant_level(variant):
+    for n in range(1, 10):
+        if variant == 'level_' + str(n):
+            return n
+    return 0
+
+
+# The amounts of a price or a yield, each after its resource's name.
+def price_text(res):
+    text = []
+    for kind in PRICE_TEXTS:
+        amount = int(res.Get(kind[0]))
+        if amount > 0:
+            text = text + [['text', kind[1]], ['digit', amount]]
+    return text
+
+
 # The shop: a row's button sends the board into build mode for that building.
 SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
                 'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_repair': 'house1'}
 # The repair button's buildings, each [template, subtype] of a place on the map that waits for it: the button
 # repairs the first whose place waits in reach (the house when none does).
 REPAIR_PLACES = [['bridge1', 'bridge'], ['house1', 'house']]
+# The picture and price controls of each button: pic_<row>, price_<row>.
+SHOP_ROWS = {'btn_farm': 'farm', 'btn_forester': 'forester', 'btn_sawmill': 'sawmill', 'btn_quarry': 'quarry',
+             'btn_well': 'well', 'btn_repair': 'repair'}
 # The buttons from the top down.
 SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_repair']
 # The price a building of the shop costs (the template's resource list) and the variant it is built as.
@@ -577,9 +633,10 @@ SHOP_VARIANT = 'level_1'
 PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
 
-# The shop: one button per building; the buildings the level has just announced are listed under them
-# (a row with its picture and price, and the "new" badge on its button) until the player picks them. The
-# pointer over a button tells the building's name, its price and what stands in its way.
+# The shop: one button per building, each with the building's picture and price; the buildings the level
+# has just announced are listed under them (a row with its picture and price, and the word "New" on its
+# button) until the player picks them. The pointer over a button tells the building's name, its price
+# against the stock and what stands in its way.
 class BuildingsMenu(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
@@ -593,6 +650,7 @@ class BuildingsMenu(GenericDlg):
         self.new_rows = []
         for id in SHOP_BUTTONS:
             template = self.template_of(id)
+            self.show_building(id, template)
             entry = self.entry(template)
             if entry != None and entry['is_new']:
                 self.new_rows.append(template)
@@ -627,17 +685,29 @@ class BuildingsMenu(GenericDlg):
                 return self.entry(template) != None and flag(self.HasActiveMapPlaces(place[0], place[1]))
         return 0
 
-    # The badge over the top right corner of the button. The panel lays its buttons out from the dialog's
-    # corner, where the pointer's places count from too; the dialog's own controls, the badge and the tip
-    # stand on the screen.
+    # A button's building as it stands when built (the repair button's, the place it repairs), and its price
+    # (a repair's price for a place).
+    def show_building(self, id, template):
+        row = SHOP_ROWS[id]
+        self.SetTemplate('pic_' + row, template, SHOP_VARIANT, ['default'])
+        price = self.mgr.GetTemplateRes(template, SHOP_PRICE)
+        if price == None:
+            price = self.mgr.GetTemplateRes(template, 'repair_needs')
+        if price == None:
+            self.SetText('price_' + row, [['debug', '']])
+        else:
+            self.SetText('price_' + row, price_text(price))
+
+    # The word "New" at the right end of the button, on its name's line. The panel lays its buttons out
+    # from the dialog's corner, where the pointer's places count from too; the dialog's own controls, the
+    # badge and the tip stand on the screen.
     def put_badge(self, id):
         button = self.GetWidgetRect(id)
         badge = self.GetWidgetRect('new_badge')
         if button == None or badge == None:
             return
-        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'],
-                         self.corner['y'] + button['y'])
-        self.ShiftWidget('new_badge', int(badge['w'] / 4), -int(badge['h'] / 4))
+        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'] - 8,
+                         self.corner['y'] + button['y'] + 2)
 
     # The button under the pointer (dialog coordinates), or ''.
     def button_at(self, x, y):
@@ -702,11 +772,7 @@ def shop_tip(dlg, template):
     price = mgr.GetTemplateRes(template, SHOP_PRICE)
     stock = mgr.GetCurrentRes()
     if price != None:
-        text = text + [['text', 'NEED']]
-        for kind in PRICE_TEXTS:
-            amount = int(price.Get(kind[0]))
-            if amount > 0:
-                text = text + [['text', kind[1]], ['digit', amount]]
+        text = text + [['text', 'NEED']] + price_text(price)
         if stock != None and stock.GetNotEnoughRes(price) != None:
             text = text + ['newline', ['text', 'UI_SHOP_NOT_ENOUGH']]
     entry = dlg.entry(template)
@@ -866,6 +932,10 @@ def back_to_menus(mgr):
 class LevelStartDlg(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
+        # Its title is the level's name: the same words over a day and a night level would mislead.
+        level = self.mgr.current_level
+        if level != None:
+            self.SetText('title', [['text', 'LVL_' + str(int(level[0])) + '_' + str(int(level[1]))]])
         settings = self.GetLevelSettings()
         seconds = 0
         if 'time' in settings:

@@ -114,6 +114,10 @@ TEST_F(TooltipFontTest, BoxGrowsByThePaddingsAroundTheMeasuredText)
     box.SetText(u"AB\nAB");
     EXPECT_GT(box.textHeight, oneLine);
     EXPECT_EQ(box.boxHeight, box.textHeight + 24);
+    // A text of several lines is as wide as its widest line.
+    box.SetText(u"AB\nABAB\nA");
+    EXPECT_EQ(box.textWidth, font->StringWidth(u"ABAB"));
+    EXPECT_EQ(box.boxWidth, box.textWidth + 40);
 
     // The limits act on the measured box; the minimum wins when they cross.
     box.maxWidth = 30;

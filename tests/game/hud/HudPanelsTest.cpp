@@ -10,6 +10,7 @@
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/PopupMenu.h"
+#include "game/hud/ResPanels.h"
 #include "game/items/DifferentItem.h"
 #include "game/level/NCamera.h"
 #include "game/profile/UserLevelInfo.h"
@@ -618,6 +619,46 @@ public:
     SexyImage* portrait = nullptr;
     std::unique_ptr<Sexy::GeneralBar> general;
 };
+
+// A resource panel the script has not placed yet (no size) draws nothing, not its placeholder amount at the
+// screen's corner; placed, it draws its amount.
+TEST(ResPanelDrawTest, APanelDrawsOnlyOnceItIsPlaced)
+{
+    // Counts the panel's pictures (the tests have no fonts, so its amount draws no text).
+    class PanelRecorder : public RecordingGraphics {
+    public:
+        using RecordingGraphics::DrawImageF;
+        void DrawImageF(SexyImage*, float, float) override { ++pictures; }
+        int32_t pictures = 0;
+    };
+    HudWorld world;
+    Images images(world);
+    images.Add("IMG_TEST_RES", 120, 40);
+    Sexy::ResSlide panel("res_food");
+    panel.SetImages("IMG_TEST_RES", "IMG_TEST_RES");
+    PanelRecorder before;
+    panel.Draw(&before);
+    EXPECT_EQ(before.pictures, 0);
+    EXPECT_TRUE(before.texts.empty());
+    panel.InitSlide(10, 0, Sexy::SLIDE_DOWN, 100, "quart", "out");
+    PanelRecorder placed;
+    panel.Draw(&placed);
+    EXPECT_EQ(placed.pictures, 1);
+}
+
+// The tutorial's arrow points at the build button, from right above its middle.
+TEST(GeneralBarTest, TheTutorialArrowStandsOnTheBuildButton)
+{
+    HudWorld world;
+    Images images(world);
+    images.Add("IMG_I_BUILD_BUTTON", 48, 176, 1, 4);
+    images.Add("IMG_TUT_ARROW", 30, 64);
+    Sexy::GeneralBar general("general_bar", nullptr);
+    const Sexy::Widget& arrow = *general.GetTutorialArrow();
+    const Sexy::Widget& button = *general.GetBuildButton();
+    EXPECT_EQ(arrow.mY + arrow.mHeight, button.mY);
+    EXPECT_EQ(arrow.mX + arrow.mWidth / 2, button.mX + button.mWidth / 2);
+}
 
 TEST(GeneralBarTest, TwoDigitLevelNumbersMoveFivePixelsLeftAlsoAfterALoad)
 {

@@ -60,6 +60,12 @@ const char* const kImageTemplates = R"(<root><templates><buildings>
       <attributes><a dlg_scale100='50' t='int'/></attributes>
     </variant>
   </template>
+  <template type='building' subtype='mill' name='tower'>
+    <variant index='0' name='level_1'>
+      <attributes><a dlg_scale100='150' t='int'/></attributes>
+      <images><img uid='a' name='body' image='IMG_40' pos='0;-10'/></images>
+    </variant>
+  </template>
 </buildings></templates></root>)";
 
 class NTemplateImageTest : public widgets_test::FakeRenderTest {
@@ -198,6 +204,28 @@ TEST_F(NTemplateImageTest, TheVariantScaleOrTheFitSwitchSizeThePicture)
     small->Draw(&g);
     EXPECT_EQ(Quads(), (std::vector<std::vector<float>>{{10.0f + 3.0f, 5.0f - 2.0f, 20.0f},
                                                         {10.0f + 3.0f, 5.0f - 2.0f, 40.0f}}));
+}
+
+// A building stands above its origin: its rectangle, not its origin, is aligned, and a variant's scale
+// that would make it larger than the control gives way to the fit.
+TEST_F(NTemplateImageTest, APictureAboveItsOriginIsSeenWholeInTheControl)
+{
+    NTemplateImage* small = Control("small");
+    small->SetTemplate("tower", "", {"body"});
+    EXPECT_EQ(small->GetScale(), 1.5f);
+    EXPECT_EQ(small->GetImagesRect(), TRect<int>(-20, -20, 40, 20));
+    Graphics g;
+    Quads();
+    small->Draw(&g);
+    // Fitted to 20 by 10 (half size): the picture's centre at the control's, (10, 5).
+    EXPECT_EQ(Quads(), (std::vector<std::vector<float>>{{10.0f, 5.0f, 20.0f}}));
+    NTemplateImage* left = Control("left");
+    left->SetTemplate("tower", "", {"body"});
+    left->Draw(&g);
+    left->valign = 1;
+    left->Draw(&g);
+    // At 1.5 times (60 by 30), at the top left corner and then on the bottom edge of the 200 by 100 box.
+    EXPECT_EQ(Quads(), (std::vector<std::vector<float>>{{30.0f, 15.0f, 60.0f}, {30.0f, 85.0f, 60.0f}}));
 }
 
 TEST_F(NTemplateImageTest, AnEmptyOrUnknownNameShowsNothing)

@@ -851,7 +851,7 @@ Canvas Terrain(const AssetEntry& e, RecipeContext& ctx)
 {
     const TerrainMap map = TerrainMap::Read(ctx.dataDir + "/" + e.Attr("map"));
     Canvas c(e.width, e.height);
-    map.Paint(c, e.seed);
+    map.Paint(c, e.seed, TerrainMap::LookNamed(e.Attr("look")));
     return c;
 }
 

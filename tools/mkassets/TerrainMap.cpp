@@ -134,15 +134,30 @@ std::string TerrainMap::RowTiles(int32_t row) const
     return out;
 }
 
-void TerrainMap::Paint(Canvas& canvas, uint32_t seed) const
+TerrainMap::Look TerrainMap::LookNamed(const std::string& name)
+{
+    if (name.empty() || name == "meadow") return Look::Meadow;
+    if (name == "cave") return Look::Cave;
+    throw AssetError("", 0, "unknown terrain look \"" + name + "\"");
+}
+
+void TerrainMap::Paint(Canvas& canvas, uint32_t seed, Look look) const
 {
     const Noise noise(seed);
     // Base colours per code: none, stones, earth, slow, road, stone road, water, busy, building road, earth.
-    static const Color kColors[10] = {
+    static const Color kMeadow[10] = {
         {0.20f, 0.22f, 0.17f, 1}, {0.55f, 0.53f, 0.47f, 1}, {0.42f, 0.58f, 0.27f, 1}, {0.30f, 0.45f, 0.22f, 1},
         {0.68f, 0.56f, 0.38f, 1}, {0.60f, 0.58f, 0.54f, 1}, {0.20f, 0.42f, 0.62f, 1}, {0.42f, 0.58f, 0.27f, 1},
         {0.64f, 0.52f, 0.36f, 1}, {0.46f, 0.60f, 0.28f, 1},
     };
+    // Underground: black-blue rock for the walls, grey rubble, a dusty brown floor, damp dark patches,
+    // packed clay paths and worn flagstones, a black pool.
+    static const Color kCave[10] = {
+        {0.07f, 0.07f, 0.09f, 1}, {0.36f, 0.34f, 0.32f, 1}, {0.40f, 0.31f, 0.22f, 1}, {0.26f, 0.22f, 0.18f, 1},
+        {0.52f, 0.41f, 0.28f, 1}, {0.45f, 0.43f, 0.40f, 1}, {0.08f, 0.14f, 0.20f, 1}, {0.40f, 0.31f, 0.22f, 1},
+        {0.50f, 0.40f, 0.28f, 1}, {0.42f, 0.33f, 0.23f, 1},
+    };
+    const Color* const kColors = look == Look::Cave ? kCave : kMeadow;
     auto cellAt = [&](float x, float y, int32_t* row, int32_t* col) {
         // The nearest centre in the diamond metric among the rows around the point.
         const int32_t r0 = int32_t(std::floor(y / 7.0f)) - 2;
@@ -193,6 +208,10 @@ void TerrainMap::Paint(Canvas& canvas, uint32_t seed) const
             if (code == 5 && noise.Smooth(x * 0.4f, y * 0.6f) > 0.62f) light *= 0.8f;
         } else if (code == 1) {
             if (noise.Smooth(x * 0.3f, y * 0.3f) > 0.7f) light *= 1.25f;
+        } else if (code == 0 && look == Look::Cave) {
+            // Rock walls: lighter ridges between dark hollows.
+            const float ridge = 1.0f - std::fabs(2.0f * noise.Smooth(x * 0.06f, y * 0.09f) - 1.0f);
+            c = Mix(c, Color{0.25f, 0.24f, 0.28f, 1}, ridge * ridge * 0.9f);
         } else if (code == 0) {
             light *= 0.8f + 0.4f * noise.Smooth(x * 0.2f, y * 0.2f);
         } else if (code == 3) {

@@ -29,8 +29,13 @@ public:
 
     // Pairs of base-36 digits (value, count - 1), trailing earth left out.
     std::string RowTiles(int32_t row) const;
+    // The ground's colours: a meadow in daylight, or a cave (dark rock walls, a dusty floor).
+    enum class Look { Meadow, Cave };
+    // The look named in an assets entry ("meadow", the default, or "cave"); throws AssetError on another.
+    static Look LookNamed(const std::string& name);
+
     // Each cell's diamond (centre x = 11 (2 col + 1 + (row & 1)), y = 7 (row + 1)) in its type's colour.
-    void Paint(Canvas& canvas, uint32_t seed) const;
+    void Paint(Canvas& canvas, uint32_t seed, Look look = Look::Meadow) const;
 
     // The code of a map character, or -1.
     static int32_t CodeOf(char c);

@@ -375,22 +375,23 @@ TEST_F(LevelMapTest, ReadsFromAPasswordProtectedArchiveOnALoadingThread)
     EXPECT_EQ(board.created[1]->locationIndex, 1);
 }
 
-// The sample level 1_1 of the built run folder, read with the sample's templates and settings; the log
-// is captured from the level read on.
-struct SampleLevelOneOne {
-    SampleLevelOneOne()
+// A location of the sample levels in the built run folder ("1_1" for level 1_1, "1_2_1" for its first
+// sublevel), read with the sample's templates and settings; the log is captured from the level read on.
+struct SampleLocation {
+    SampleLocation(const std::string& key, int32_t episode, int32_t level, int32_t location)
     {
         AddSampleImages(images);
         const std::string data = std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/campaign/";
+        const std::string levelFile = "level" + key + ".xml";
         folder.write("templates.xml", enginetest::readText(data + "templates.xml"));
-        folder.write("level_settings1_1.xml", enginetest::readText(data + "level_settings1_1.xml"));
-        folder.write("level1_1.xml",
-                     enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/level1_1.xml"));
+        folder.write("level_settings" + key + ".xml", enginetest::readText(data + "level_settings" + key + ".xml"));
+        folder.write(levelFile,
+                     enginetest::readText(std::string(HARROWIND_RUN_DIR) + "/res/xml/campaign/" + levelFile));
         templatesLoaded = TemplatesReader::CreateInstance()->LoadFolder(folder.profile.folder);
         if (templatesLoaded) {
             log = std::make_unique<enginetest::LogCapture>();
             LevelsReader reader;
-            read = reader.Read(&board, 1, 1, 0, folder.Path("level1_1.xml"));
+            read = reader.Read(&board, episode, level, location, folder.Path(levelFile));
         }
         TemplatesReader::ReleaseInstance();
     }
@@ -401,6 +402,10 @@ struct SampleLevelOneOne {
     std::unique_ptr<enginetest::LogCapture> log;
     bool templatesLoaded = false;
     bool read = false;
+};
+
+struct SampleLevelOneOne : SampleLocation {
+    SampleLevelOneOne() : SampleLocation("1_1", 1, 1, 0) {}
 };
 
 TEST(SampleLevel, OneOneLoadsWithoutErrors)
@@ -525,4 +530,48 @@ TEST(SampleLevel, OneOneBridgeClearsTheFogOverItsWholeFootprint)
     bridge->UpdateFogState();
     EXPECT_TRUE(bridge->revealed);
     EXPECT_FALSE(bridge->IsPartiallyInFog());
+}
+
+// The cave under level 1_2 has no worker to clear its fog: the circles its items cut as the board makes
+// them, in the order the reader makes them, must leave the lantern's chest, the granite and the way out
+// uncovered (drawn and clickable) and clear the cell under the middle of each one's click area, where a
+// player clicks (a press on a fogged cell reaches no item). A circle cut before an item stands uncovers
+// the land but not the item: only a later circle tells it that it stands in the clear.
+TEST(SampleLevel, OneTwoCaveShowsItsChestGraniteAndExitOnArrival)
+{
+    SampleLocation cave("1_2_1", 1, 2, 1);
+    ASSERT_TRUE(cave.templatesLoaded);
+    ASSERT_TRUE(cave.read) << cave.log->text();
+    ASSERT_TRUE(cave.board.maps.count(1));
+    PassMap& map = *cave.board.maps[1];
+    ASSERT_EQ(map.rows, 108);
+    const yasper::ptr<MapCluster> cluster = cave.board.GetCluster(map.locationIndex);
+    for (const yasper::ptr<CoreItem>& item : cave.board.created) {
+        map.AddItem(item, false);
+        cluster->mapItems.push_back(item);
+        map.AddFogCircle(true, item);
+    }
+
+    yasper::ptr<CoreItem> granite;
+    for (const yasper::ptr<CoreItem>& item : cave.board.created)
+        if (item->name == "granite") granite = item;
+    const std::pair<const char*, yasper::ptr<CoreItem>> wanted[] = {
+        {"the lantern's chest", ItemByUid(cave.board.created, "lantern_chest")},
+        {"the granite", granite},
+        {"the exit door", ItemByUid(cave.board.created, "cave_exit")}};
+    for (const auto& thing : wanted) {
+        SCOPED_TRACE(thing.first);
+        const yasper::ptr<CoreItem>& item = thing.second;
+        ASSERT_TRUE(item.IsValid());
+        EXPECT_TRUE(item->revealed);
+        EXPECT_FALSE(item->IsFullyInFog());
+        EXPECT_FALSE(item->IsPartiallyInFog());
+        const TRect<int> area = item->GetVariant()->GetAttrRect("click_rect");
+        ASSERT_GT(area.width, 0);
+        const NCell under = PassMap::ScreenToCell(static_cast<int32_t>(item->x) + area.x + area.width / 2,
+                                                  static_cast<int32_t>(item->y) + area.y + area.height / 2);
+        ASSERT_TRUE(map.IsValidCell(under.row, under.col));
+        EXPECT_EQ(map.GetCell(under.row, under.col)->fog, 0)
+            << "the middle of its click area lies on the fogged cell " << under.col << ";" << under.row;
+    }
 }

@@ -157,7 +157,7 @@ void ResSlide::UpdateSlide()
 
 void ResSlide::Draw(Graphics* g)
 {
-    if (!mCurrentImage) return;
+    if (!mCurrentImage || !IsPlaced()) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + AmountTop(mCurrentImage, mFont),
                 CelWidthOf(mCurrentImage) - 30, kWhitePacked);
@@ -195,7 +195,7 @@ void ResSubSlide::UpdateSlide()
 
 void ResSubSlide::Draw(Graphics* g)
 {
-    if (!mCurrentImage) return;
+    if (!mCurrentImage || !IsPlaced()) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 20, mSubPixelY + 38, CelWidthOf(mCurrentImage) - 20, kSubTextColour);
     g->SetColor(Color::FromPacked(kWhitePacked));
@@ -280,7 +280,7 @@ void ResFoodSubSlide::Reset()
 
 void ResFoodSubSlide::Draw(Graphics* g)
 {
-    if (!mCurrentImage) return;
+    if (!mCurrentImage || !IsPlaced()) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     const int32_t cel = CelWidthOf(mCurrentImage);
     const float y = mSubPixelY + 38;

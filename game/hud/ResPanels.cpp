@@ -378,7 +378,7 @@ void GoldBar::Reset()
 
 void GoldBar::Draw(Graphics* g)
 {
-    if (!mCurrentImage) return;
+    if (!mCurrentImage || !IsPlaced()) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     if (mFlashAlpha > 0.0f && mFlashImage) {
         const Color remembered = g->GetColor();

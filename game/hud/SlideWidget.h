@@ -103,6 +103,9 @@ public:
     int32_t GetShownX() const { return mShownX; }
     int32_t GetHiddenX() const { return mHiddenX; }
     bool HasContent() const { return mHasContent; }
+    // A panel gets its size when its level places it; until then it has nowhere to draw (a frame drawn
+    // before the level's start would show its picture and text in the screen's corner).
+    bool IsPlaced() const { return mWidth > 0 && mHeight > 0; }
     const tween::TweenerParam* GetCurrentTween() const { return mCurrentTween; }
     NMsgSystem& GetMessages() { return mMessages; }
     NSignalsSystem& GetSignals() { return mSignals; }

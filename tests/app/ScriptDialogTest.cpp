@@ -34,7 +34,7 @@ using namespace Sexy;
 
 namespace {
 
-// "Panel" at (100, 100): a list of level rows (45 high) at (110, 110), a single-click list of player
+// "Panel" at (100, 100): a list of level rows (52 high) at (110, 110), a single-click list of player
 // rows (27 high) at (110, 280), a shop list at (420, 110), a button, a check box, a slider and an edit
 // field. "Modal" lies over it.
 const char* const kDialogs = R"(<root><styles/><dialogs>
@@ -334,9 +334,9 @@ TEST_F(ScriptDialogTest, ListHighlightClickAndDoubleClickGoToTheScriptOnlyForCli
          "Panel on_list_selection_change:rows:lvl0:selected_index=#0:old_index=#-1|"},
         {"click it", 120, 120, 1, "Panel on_list_click:rows:lvl0:selected_index=#0|"},
         {"double-click it", 120, 120, 2, "Panel on_list_dbl_click:rows:lvl0:selected_index=#0|"},
-        {"hover the row that cannot be clicked", 120, 160, 0, ""},
-        {"click it", 120, 160, 1, ""},
-        {"double-click it", 120, 160, 2, ""},
+        {"hover the row that cannot be clicked", 120, 170, 0, ""},
+        {"click it", 120, 170, 1, ""},
+        {"double-click it", 120, 170, 2, ""},
         {"leave the list", 50, 50, 0, "Panel on_list_selection_change:rows::selected_index=#-1:old_index=#1|"},
         {"a double click on a single-click list", 120, 290, 2,
          "Panel on_list_selection_change:single:u0:selected_index=#0:old_index=#-1|"

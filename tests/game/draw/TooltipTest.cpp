@@ -210,7 +210,9 @@ TEST_F(TooltipFontTest, TheTextStandsCentredOnTheFaceAndInsideIt)
         const int32_t below =
             (7 + box.boxHeight - c.faceBottom) - (watcher.lines.back().y + watcher.lines.back().height);
         EXPECT_LE(std::abs(above - below), 1) << above << " above the lines, " << below << " below them";
-        if (c.maxHeight < 1) EXPECT_EQ(above, box.verticalPadding);
+        if (c.maxHeight < 1) {
+            EXPECT_EQ(above, box.verticalPadding);
+        }
         const Sexy::TRect<int32_t>& widest = watcher.lines.back();
         EXPECT_LE(std::abs((widest.x - 5) - (5 + box.boxWidth - widest.x - widest.width)), 1)
             << "the widest line is centred across";

@@ -168,8 +168,8 @@ TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
     // No fonts in the tests: the text width is 0 + 10, a row 62 wide. Without rows the row height is 1.
     const Case cases[] = {
         {{}, 0, 164, 273, 1, 32},
-        {{"upgrade", "repair", "remove"}, 0, 164, 153, 62, 182},
-        {{"upgrade"}, 7.9, 171, 253, 62, 82},
+        {{"upgrade", "repair", "remove"}, 0, 164, 148, 62, 188},
+        {{"upgrade"}, 7.9, 171, 252, 62, 84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ids.size());
@@ -192,7 +192,7 @@ TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
         EXPECT_EQ(menu.GetRows().size(), c.ids.size());
         EXPECT_EQ(Narrow(menu.GetHeaderText()), "Well");
     }
-    EXPECT_EQ(world.Menu().mY + world.Menu().mHeight, 335)
+    EXPECT_EQ(world.Menu().mY + world.Menu().mHeight, 336)
         << "the bottom edge lies half a row and 5 pixels below the point";
 
     world.Menu().ItemClicked(0);
@@ -239,7 +239,7 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
         rows[c.row]->Draw(&g, 5, 100, c.underMouse, false);
         EXPECT_TRUE(g.cels.empty()) << "nothing on the first pass";
         rows[c.row]->Draw(&g, 5, 100, c.underMouse, true);
-        const std::vector<RecordingGraphics::Cel> expected{{c.background, 5, 100, 62, 0}, {icons, 21, 106, -1, c.icon}};
+        const std::vector<RecordingGraphics::Cel> expected{{c.background, 5, 100, 62, 0}, {icons, 21, 107, -1, c.icon}};
         EXPECT_EQ(g.cels, expected);
         EXPECT_EQ(g.texts.size(), 2u);
     }

@@ -228,13 +228,10 @@ class Hud(UI_class):
                 self.SetUnitInfo(panel, '', 0, '', 0, '')
                 self.SlideBack(panel)
 
-    # Another location: the panels of the workers left behind leave at once, before the panels of the
-    # workers there come in.
+    # Another location: the panels show the workers there, and the panels of the workers left behind slide
+    # away (a cave has none). A fast slide back would only mark a panel hidden where it stands, leaving
+    # its empty frame on the screen and in a game saved there.
     def switch_workers(self):
-        for n in range(8):
-            panel = 'unit_' + str(n + 1)
-            if not self.IsTotalHidden(panel):
-                self.SlideBackFast(panel)
         self.show_workers()
 
     # A worker's panel clicked: that panel is the selected one.

@@ -52,9 +52,6 @@ public:
     // to the direction. The panel is placed on its hidden position.
     virtual void InitSlide(int32_t x, int32_t y, int32_t direction, int32_t duration, const std::string& easeEquation,
                            const std::string& easeType);
-    // Whether the panel has its box, which InitSlide gives it: the amounts' panels of a level that has
-    // not placed them yet draw nothing (their text would stand outside a box of no size).
-    bool IsPlaced() const { return mWidth > 0 && mHeight > 0; }
     virtual void StopSlide();
     virtual void UpdateSlide();
     // duration 0 keeps the stored duration; an offset of (about) 0 means the full width or height.

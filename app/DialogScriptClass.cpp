@@ -175,8 +175,11 @@ tp_obj DlgSetListSelectedItem(tp_machine* tp)
     TPDialog* dialog = TakeDialog(tp);
     NList* list = TakeControl<NList>(tp, dialog);
     const int32_t index = TakeInt(tp);
-    // An index that names no row leaves the list without a selected row.
-    if (list) list->SetSelect(index);
+    // An index that names no row leaves the list without a selected row; a row out of view scrolls in.
+    if (list) {
+        list->SetSelect(index);
+        list->ShowRow(index);
+    }
     return tp_None;
 }
 

@@ -332,7 +332,7 @@ Game* SavableGame(DialogsMgr* manager)
 }
 
 // 1 when the level was saved, 0 when there is no level or the save failed (the previous saved game
-// then stays as it was).
+// then stays as it was), 2 when it failed for want of room on the disk.
 tp_obj MgrSaveGame(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
@@ -344,8 +344,14 @@ tp_obj MgrSaveGame(tp_machine* tp)
     const LevelBoard& board = *game->GetBoard();
     if (manager->GetApp() && manager->GetApp()->IsDebugMode()) LogLevelState("before save", *game);
     const bool saved = game->Save(board.episode, board.level);
-    if (!saved) EngineLog("SaveGame: the game could not be saved");
-    return Flag(saved);
+    if (saved) return Flag(true);
+    const ProfileManager* profiles = ProfileManager::Instance();
+    if (profiles && profiles->WasOutOfRoom()) {
+        EngineLog("SaveGame: the game could not be saved: no room left on the disk");
+        return tp_number(2);
+    }
+    EngineLog("SaveGame: the game could not be saved");
+    return Flag(false);
 }
 
 // Deletes the player's saved game when it holds the open level in the player's game mode (the mode's

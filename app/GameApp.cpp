@@ -99,19 +99,6 @@ void DumpLevelOnNullGuard()
     if (gGameApp) gGameApp->DumpLevel();
 }
 
-// A finished fade is one of the application's when its duration, easing and end values match. Its start
-// value is not compared: the fade starts from wherever the screen fade stands, and a fade begun while
-// another ran must still be recognised, or the input block of the sublevel fade would never end.
-bool IsSameFade(const tween::TweenerParam& finished, const tween::TweenerParam& fade)
-{
-    if (finished.time != fade.time || finished.transition != fade.transition || finished.equation != fade.equation ||
-        finished.properties.size() != fade.properties.size())
-        return false;
-    for (std::size_t i = 0; i < fade.properties.size(); ++i)
-        if (finished.properties[i].finalValue != fade.properties[i].finalValue) return false;
-    return true;
-}
-
 std::unique_ptr<tween::TweenerParam> MakeFade(float* target, float milliseconds, float to)
 {
     auto fade = std::make_unique<tween::TweenerParam>(milliseconds, 0, 1, 0.0f);
@@ -225,7 +212,14 @@ void GameApp::InitHook()
 
     CreateFades();
 
-    mResourceManager->ParseResourcesFile(u"res/xml/resources.xml");
+    if (!mResourceManager->ParseResourcesFile(u"res/xml/resources.xml")) {
+        // Without its resource list the game has no pictures to show, not even the loading screen's.
+        const std::string damaged = DamagedArchiveText();
+        StopOnError(!damaged.empty() ? damaged
+                                     : "The game's resource list \"res/xml/resources.xml\" cannot be read: the game "
+                                       "cannot start.");
+        return;
+    }
     mResourceManager->LoadGroup(kInitGroup);
     EngineLog("Resource group INIT loaded");
 
@@ -896,11 +890,13 @@ void GameApp::StartSublevelFade(int32_t locationIndex)
 
 void GameApp::OnTweenComplete(tween::TweenerParam& param)
 {
-    if (mFadeOut && IsSameFade(param, *mFadeOut)) {
+    // A fade starts from wherever the screen fade stands, and a fade begun while another ran must still be
+    // recognised, or the input block of the sublevel fade would never end: start values are not compared.
+    if (mFadeOut && param.IsSameTween(*mFadeOut)) {
         if (LevelBoard* board = GetLevelBoard()) board->SwitchLocation(mSublevelTarget);
         mTweener.removeAllTweens();
         if (mFadeIn) mTweener.addTween(*mFadeIn);
-    } else if (mFadeIn && IsSameFade(param, *mFadeIn)) {
+    } else if (mFadeIn && param.IsSameTween(*mFadeIn)) {
         mSublevelFadeRunning = false;
     }
 }

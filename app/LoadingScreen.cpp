@@ -138,7 +138,9 @@ void LoadingScreen::Draw(Graphics* g)
 
 void LoadingScreen::OnTweenComplete(tween::TweenerParam& param)
 {
-    if (mClosingFade && param == *mClosingFade) mTitleReady = true;
+    // The closing fade starts from wherever the opening fade stands when loading ends, not from the 255 of
+    // the record: its start value is not compared, or a load that ends early would never reach the title.
+    if (mClosingFade && param.IsSameTween(*mClosingFade)) mTitleReady = true;
 }
 
 }  // namespace Sexy

@@ -277,6 +277,7 @@ void TPDialog::CheckboxChecked(Checkbox* checkbox, bool checked)
 
 void TPDialog::SliderVal(Slider* slider, double value)
 {
+    NDialog::SliderVal(slider, value);
     CallOnMsg("on_slider_change", ControlId(slider), std::to_string(int32_t(value * 100.0)), nullptr);
 }
 

@@ -24,14 +24,19 @@ void TweenerParam::AddTweenedValue(float* target, float finalValue)
 
 bool TweenerParam::operator==(const TweenerParam& other) const
 {
+    if (!IsSameTween(other)) return false;
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        if (!(properties[i].initialValue == other.properties[i].initialValue)) return false;
+    return true;
+}
+
+bool TweenerParam::IsSameTween(const TweenerParam& other) const
+{
     if (!(time == other.time) || transition != other.transition || equation != other.equation || name != other.name ||
         properties.size() != other.properties.size())
         return false;
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (!(properties[i].initialValue == other.properties[i].initialValue) ||
-            !(properties[i].finalValue == other.properties[i].finalValue))
-            return false;
-    }
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        if (!(properties[i].finalValue == other.properties[i].finalValue)) return false;
     return true;
 }
 

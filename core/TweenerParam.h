@@ -35,6 +35,11 @@ public:
     // properties are different.
     bool operator==(const TweenerParam& other) const;
     bool operator!=(const TweenerParam& other) const { return !(*this == other); }
+    // Equal but for the start values: the same tween whatever its floats started from. A listener that
+    // knows a tween by a record of its own matches the completed tween with this, because the tweener's
+    // copy takes its start values from the targets when it is added, and those differ from the record's
+    // whenever the target moved in between (a fade started before the previous one reached its end).
+    bool IsSameTween(const TweenerParam& other) const;
 
     std::vector<TweenerProperty> properties;
     float time;            // duration, milliseconds

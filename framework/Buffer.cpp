@@ -8,9 +8,18 @@
 #include "framework/widgets/TextConversion.h"
 #include "platform/system/File.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Sexy {
+
+namespace {
+
+// Why this thread's last failed write failed (errno).
+thread_local int gLastWriteError = 0;
+
+}  // namespace
 
 namespace {
 
@@ -204,14 +213,37 @@ bool WriteBytesToFile(const std::u16string& path, const uint8_t* bytes, size_t l
     const std::u16string folder = GetFileDir(path);
     if (!folder.empty()) MkDir(folder);
     const std::string temporary = narrow + ".tmp";
+    gLastWriteError = 0;
+    // The first failure's reason is the one kept: the clean-up after it sets errno again.
+    const auto failed = [](bool ok) {
+        if (!ok && gLastWriteError == 0) gLastWriteError = errno != 0 ? errno : EIO;
+        return !ok;
+    };
+    errno = 0;
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = length == 0 || std::fwrite(bytes, 1, length, file) == length;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), narrow.c_str()) == 0;
+    if (failed(file != nullptr)) return false;
+    bool ok = !failed(length == 0 || std::fwrite(bytes, 1, length, file) == length);
+    ok = !failed(std::fflush(file) == 0) && ok;
+    ok = !failed(std::fclose(file) == 0) && ok;
+    if (ok) ok = !failed(std::rename(temporary.c_str(), narrow.c_str()) == 0);
     if (!ok) std::remove(temporary.c_str());
     return ok;
+}
+
+int GetLastWriteError()
+{
+    return gLastWriteError;
+}
+
+bool IsNoRoomError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+std::string WriteErrorText(int error)
+{
+    if (IsNoRoomError(error)) return "no room left on the disk";
+    return error != 0 ? std::strerror(error) : std::string();
 }
 
 }  // namespace Sexy

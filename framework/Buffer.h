@@ -62,5 +62,11 @@ bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDis
 bool WriteBufferToFile(const std::u16string& path, const Buffer& buffer);
 // The same for bytes held elsewhere: a large file assembled in place goes out without a copy into a Buffer.
 bool WriteBytesToFile(const std::u16string& path, const uint8_t* bytes, size_t length);
+// Why this thread's last failed write failed (an errno value; 0 after a write that succeeded), and its
+// text for a log line or a message: "no room left on the disk" for a full disk or quota.
+int GetLastWriteError();
+std::string WriteErrorText(int error);
+// Whether the errno value means that the disk (or the player's quota on it) is full.
+bool IsNoRoomError(int error);
 
 }  // namespace Sexy

@@ -237,7 +237,14 @@ std::u16string ResourceManager::GetErrorText()
 
 void ResourceManager::ShowResourceError(bool exit)
 {
-    KMiscTools::messageBox("ResourceManager Error", WStringToString(GetErrorText()).c_str());
+    // A resource missing from a damaged archive is that archive's fault: the box names it first.
+    std::string text = SexyAppBase::DamagedArchiveText();
+    if (!text.empty()) {
+        EngineLog("%s", text.c_str());
+        text += "\n";
+    }
+    text += WStringToString(GetErrorText());
+    KMiscTools::messageBox("ResourceManager Error", text.c_str());
     if (!exit) return;
     if (mApp) mApp->Shutdown();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -100,6 +100,16 @@ public:
     // The start-up sequence: true when the application can run (false for a second instance and when no
     // window could be made; the destructor then frees whatever was made).
     virtual bool Init();
+    // Whether the program stops on an error: a start-up the game cannot finish (StopOnError), or an
+    // exception that ended the main loop. The program then ends with a failure status. A second
+    // instance's refusal is no such error.
+    bool EndsOnError() const { return mEndsOnError; }
+    // Stops the program on such an error: logs the text, shows it in the fatal box (before the window
+    // exists too) and shuts down.
+    void StopOnError(const std::string& text);
+    // The fatal box's text for a registered archive found damaged ("The game's archive ... is damaged"),
+    // or empty while none was.
+    static std::string DamagedArchiveText();
     // Runs turns until shutdown, then the shutdown sequence.
     virtual void RunMainLoop();
     virtual void OpenLog();
@@ -527,8 +537,12 @@ private:
     int32_t mScriptStallMs = 5000;
     int32_t mLevelLoaderStopMs = 30000;
 
-    // Writes the whole set to the player's settings file; the settings lock is held.
+    // Writes the whole set to the player's settings file; the settings lock is held. Refused (logged)
+    // while the file is one that could not be read and could not be kept beside itself.
     void WriteSettingsFile();
+    // After the player's settings file failed to read: keeps its bytes as "settings.xml.damaged", or,
+    // when they cannot be read or copied, marks the file as not to be written over.
+    void KeepUnreadSettings();
     // The text of a language key; the language lock is held.
     std::u16string LookUpLanguageString(const std::u16string& key);
 
@@ -537,6 +551,9 @@ private:
     std::thread::id mMainThread;
     // Guards the settings set and its file (see the header comment).
     KSysLock mSettingsLock;
+    // The player's settings file could not be read, nor kept as a copy: it is not written over.
+    bool mSettingsUnread = false;
+    bool mEndsOnError = false;  // see EndsOnError
     // Guards the identifier cache and the language strings.
     KSysLock mLanguageLock;
 };

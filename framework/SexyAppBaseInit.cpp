@@ -34,6 +34,7 @@
 #include "platform/system/File.h"
 #include "platform/window/CursorShape.h"
 #include "platform/window/PlatformWindow.h"
+#include "platform/window/SdlVideo.h"
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/NGlobals.h"
 #include "ui/NPyroFile.h"
@@ -122,14 +123,18 @@ bool SexyAppBase::Init()
 
     OpenLog();
     EngineLog("!!!  V. X-023  !!!");
+    // An archive that is there but cannot be read would only show later as missing files and pictures:
+    // the start-up stops here, naming it.
+    const std::string damagedArchive = DamagedArchiveText();
+    if (!damagedArchive.empty()) {
+        StopOnError(damagedArchive);
+        return false;
+    }
     if (!globalsRead) {
         // Without its globals the game has no scripts to run: it stops here, naming the file, rather than
         // at the first missing script name.
-        const std::string text = "The game's globals file \"" + mGlobalsFile + "\" cannot be read (" + globalsProblem +
-                                 "): the game cannot start.";
-        EngineLog("Sexy::SexyAppBase::Init :Error: %s", text.c_str());
-        KMiscTools::messageBox("FATAL ERROR", text.c_str());
-        Shutdown();
+        StopOnError("The game's globals file \"" + mGlobalsFile + "\" cannot be read (" + globalsProblem +
+                    "): the game cannot start.");
         return false;
     }
     ReadSettings();
@@ -137,6 +142,12 @@ bool SexyAppBase::Init()
 
     if (!CreateWindowForRenderer()) {
         EngineLog("Sexy:SexyAppBase::Init :Error: Creating Render Device!");
+        const std::string text = plat::SdlVideo::noDisplay()
+                                     ? "There is no display to show the game's window on: start the game in a "
+                                       "desktop session, or under a virtual one (xvfb-run -a ./harrowind)."
+                                     : "The game's window could not be created: the game cannot start.";
+        KMiscTools::messageBox("FATAL ERROR", text.c_str());
+        mEndsOnError = true;
         Shutdown();
         return false;
     }
@@ -166,8 +177,29 @@ bool SexyAppBase::Init()
     setCrashHandler(CrashCallback);
     EngineLog("Initialization hook");
     InitHook();
+    if (mEndsOnError) {
+        // What the start-up made goes as at the end of a run.
+        RunShutdownSequence();
+        return false;
+    }
     EngineLog("Z -> App init complete");
     return true;
+}
+
+void SexyAppBase::StopOnError(const std::string& text)
+{
+    EngineLog("Sexy::SexyAppBase::Init :Error: %s", text.c_str());
+    KMiscTools::messageBox("FATAL ERROR", text.c_str());
+    mEndsOnError = true;
+    Shutdown();
+}
+
+std::string SexyAppBase::DamagedArchiveText()
+{
+    std::string path;
+    const std::string damage = KResource::getArchiveDamage(path);
+    if (damage.empty()) return std::string();
+    return "The game's archive \"" + path + "\" is damaged and cannot be read (" + damage + "): the game cannot start.";
 }
 
 bool SexyAppBase::CreateWindowForRenderer()

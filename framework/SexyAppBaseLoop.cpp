@@ -101,10 +101,15 @@ void SexyAppBase::RunMainLoop()
         while (!mShuttingDown && mWindow && !mWindow->isQuitRequested()) RunTurn(state);
     } catch (const yasper::NullPointerException&) {
         EngineLog(">>> Unknown exception! <<<");
+        mEndsOnError = true;
     } catch (const std::exception& e) {
         EngineLog(">>> Unhandled exception: %s <<<", e.what());
+        // A picture or file missing from a damaged archive: the box names the archive first.
+        const std::string damaged = DamagedArchiveText();
+        StopOnError(damaged.empty() ? std::string(e.what()) : damaged + "\n" + e.what());
     } catch (...) {
         EngineLog(">>> Unknown exception! <<<");
+        mEndsOnError = true;
     }
     // A turn left by an exception did not close its update, which would keep the delete-later list from
     // ever being processed.

@@ -3,6 +3,7 @@
 #include "engine/EngineLog.h"
 #include "framework/SexyAppBase.h"
 
+#include "framework/Buffer.h"
 #include "framework/FileUtils.h"
 #include "framework/SexyProperties.h"
 #include "framework/SexyPropertiesParser.h"
@@ -35,8 +36,9 @@ void SexyAppBase::ReadSettings()
     SexyPropertiesParser parser(mSettings);
     parser.ParsePropertiesFile(kDefaultSettingsFile);
     // A first run has no settings of its own yet: that is no fault to report. A file that is there but
-    // cannot be read still is.
-    if (FileExists(GetSettingsPath())) parser.ParsePropertiesFile(GetSettingsPath());
+    // cannot be read still is, and it must not be replaced by the defaults when the settings are written.
+    mSettingsUnread = false;
+    if (FileExists(GetSettingsPath()) && !parser.ParsePropertiesFile(GetSettingsPath())) KeepUnreadSettings();
     if (mSettings->HasBoolean(u"IsWindowed")) mWindowed = mSettings->GetBoolean(u"IsWindowed", mWindowed);
     if (mSettings->HasInteger(u"MusicVolume")) mMusicVolume = mSettings->GetInteger(u"MusicVolume", mMusicVolume);
     if (mSettings->HasInteger(u"SfxVolume")) mSoundVolume = mSettings->GetInteger(u"SfxVolume", mSoundVolume);
@@ -47,8 +49,29 @@ void SexyAppBase::ReadSettings()
     mLanguageId = mSettings->GetInteger(u"LanguageId", 0);
 }
 
+void SexyAppBase::KeepUnreadSettings()
+{
+    const std::u16string path = GetSettingsPath();
+    const std::u16string kept = path + u".damaged";
+    Buffer bytes;
+    if (ReadBufferFromFile(path, bytes, true, 0) && WriteBufferToFile(kept, bytes)) {
+        EngineLog("Sexy::SexyAppBase::ReadSettings: the damaged settings file was kept as \"%s\"",
+                  WStringToString(kept).c_str());
+        return;
+    }
+    mSettingsUnread = true;
+    EngineLog("Sexy::SexyAppBase::ReadSettings: the settings file \"%s\" cannot be read; it is not written over",
+              WStringToString(path).c_str());
+}
+
 void SexyAppBase::WriteSettingsFile()
 {
+    if (mSettingsUnread) {
+        EngineLog("Sexy::SexyAppBase::WriteSettings: the settings file \"%s\" could not be read; it is not written "
+                  "over.",
+                  WStringToString(GetSettingsPath()).c_str());
+        return;
+    }
     SexyPropertiesWriter writer(mSettings);
     if (!writer.WritePropertiesFile(GetSettingsPath())) {
         EngineLog("Sexy::SexyAppBase::WriteSettings :Error: the settings file \"%s\" could not be written.",

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev lld
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libogg-dev libvorbis-dev libtheora-dev libpgf-dev liblz4-dev
-  libpugixml-dev libloki-dev libsdl2-dev
+  libpugixml-dev libloki-dev libsdl2-dev libx11-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev

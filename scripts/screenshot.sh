@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
-# Runs the built game under Xvfb through the start-up flow (logo, loading screen, players dialog, a new
-# player, main menu) with the test-input script and copies the screenshots it takes into a folder.
+# Runs the built game under Xvfb (in a 1024 x 768 screen, with a fresh per-user folder) through the start-up
+# flow with the test-input script tests/app/flow.input, and copies the screenshots it takes into a folder:
+# the logo, the loading screen, the players dialog over the main menu, the main menu with the new player
+# "X", level 1_1 as it starts (its first dialog still open), and the question the window's close button
+# asks there.
 #
-#   scripts/screenshot.sh [output folder] [build folder]    (defaults: screenshots, build/test)
+#   scripts/screenshot.sh [output folder] [build folder]
+#
+# The output folder is "screenshots" by default; the build folder is the one given, else the first of
+# build/release (what scripts/play.sh builds) and build/test (what scripts/test.sh builds) that holds the
+# game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-screenshots}
-build=${2:-build/test}
+if [ $# -ge 2 ]; then
+  build=$2
+else
+  build=
+  for candidate in build/release build/test; do
+    if [ -x "$candidate/run/harrowind" ] && [ -f "$candidate/run/game.rfa" ]; then
+      build=$candidate
+      break
+    fi
+  done
+  [ -n "$build" ] || { echo "no built game in build/release or build/test: run scripts/play.sh (or scripts/test.sh) first" >&2; exit 1; }
+fi
 program=$build/run/harrowind
 [ -x "$program" ] || { echo "build $program first (cmake --build $build --target harrowind game_rfa)" >&2; exit 1; }
 command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: scripts/install-deps.sh installs it" >&2; exit 1; }
@@ -14,6 +32,7 @@ command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: scripts/install-
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fixtures/render/lsan-gl.supp:print_suppressions=0}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+echo "playing $program under Xvfb (20 seconds to a minute)..."
 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1024x768x24" \
   tests/app/run_flow.sh "$PWD/$program" "$PWD/tests/app/flow.input" "$home/run"
 mkdir -p "$out"

@@ -6,6 +6,7 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "ui/NList.h"
+#include "ui/NSlider.h"
 #include "ui/XmlDialogManager.h"
 
 namespace Sexy {
@@ -87,6 +88,30 @@ void NDialog::CreateControls()
         if (!control) continue;
         controlMap.emplace(child->GetId(), control);
         controlList.push_back(control);
+    }
+    LinkScrollBars();
+}
+
+void NDialog::LinkScrollBars()
+{
+    for (const NControlPtr& control : controlList) {
+        auto* list = dynamic_cast<NList*>(control.get());
+        if (!list || list->scrollBarId.empty()) continue;
+        auto* bar = dynamic_cast<Slider*>(FindControl(list->scrollBarId).get());
+        if (!bar) {
+            EngineLog("Dialog '%s': the scroll bar '%s' of a list is not a slider of the dialog", dialogName.c_str(),
+                      list->scrollBarId.c_str());
+            continue;
+        }
+        list->SetScrollBar(bar);
+    }
+}
+
+void NDialog::SliderVal(Slider* slider, double value)
+{
+    for (const NControlPtr& control : controlList) {
+        auto* list = dynamic_cast<NList*>(control.get());
+        if (list && list->GetScrollBar() == slider) list->ScrollToBarValue(value);
     }
 }
 

@@ -54,6 +54,8 @@ public:
 
     // A click on a row of one of the dialog's lists selects that row.
     void ListClicked(const std::string& listId, int32_t index, int32_t clickCount) override;
+    // A slider that scrolls one of the dialog's lists scrolls it to its value.
+    void SliderVal(Slider* slider, double value) override;
 
     // The name of an engine key code in the "keycode" command; "__another__" for keys without one.
     static std::string KeyName(int32_t key);
@@ -68,6 +70,8 @@ public:
     bool hiddenAtStart = false;
 
 private:
+    // Each list that names its scroll bar gets that slider.
+    void LinkScrollBars();
     bool IsBuildingsMenu() const { return dialogName == "BuildingsMenu"; }
 };
 

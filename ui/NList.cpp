@@ -57,6 +57,7 @@ void NList::ApplyStyle(const std::string& id, const XmlStyle& style)
     mLeftMargin = integer("margin_x");
     mTopMargin = integer("margin_y");
     mRowSpacing = integer("gap");
+    scrollBarId = style.GetAttributeString("scrollbar");
     const yasper::ptr<XmlAttribute> singleClick = style.GetAttribute("single_click_mode");
     mSingleClickMode = singleClick && singleClick->GetBool();
     // The row under the mouse gets the selection picture too: rows that light up their text when hovered

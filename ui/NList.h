@@ -4,6 +4,9 @@
 // the item font and the six list colours. Clicks, closing and hover reach the dialog through its list
 // listener, or, for a list built by program code from a named style, through the listener given.
 //
+// A list whose description names a "scrollbar" (the id of a slider of the same dialog) is scrolled by
+// that slider; the dialog links the two once its controls are built.
+//
 // The single-click mode and the row-clipping switch (drawFrame) are the framework list's own public
 // fields, so the code that builds a popup list sets them directly.
 #include <string>
@@ -27,6 +30,8 @@ public:
     void LanguageReloaded() override;
 
     SexyImage* backgroundImage = nullptr;
+    // The id of the slider that scrolls the list; empty for none.
+    std::string scrollBarId;
 
 private:
     void ApplyStyle(const std::string& id, const XmlStyle& style);

@@ -3,8 +3,12 @@
 #include "app/GameApp.h"
 #include "game/hud/MainWidget.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -14,9 +18,21 @@ int WinMain(const std::string& commandLine)
     Sexy::MainWidget::Install();
     auto app = std::make_unique<Sexy::GameApp>();
     app->ParseCommandLine(commandLine);
-    if (app->Init()) app->RunMainLoop();
+    try {
+        if (app->Init()) app->RunMainLoop();
+    } catch (const std::exception& error) {
+        // An error nothing below handled (a picture the resource list lacks): the state it left is not to be
+        // trusted, so the program ends at once after the fatal box, with a failure status.
+        std::string text = Sexy::SexyAppBase::DamagedArchiveText();
+        if (!text.empty()) text += "\n";
+        app->StopOnError(text + error.what());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::_Exit(1);
+    }
+    // A start-up stopped on an error ends with a failure status.
+    const int status = app->EndsOnError() ? 1 : 0;
     app.reset();
-    return 0;
+    return status;
 }
 
 }  // namespace

@@ -380,6 +380,19 @@ void KWindowCommon::returnToCentredWindow(uint32_t style)
     mWindow->setFocus();
 }
 
+bool KWindowCommon::windowTookSize(int32_t width, int32_t height)
+{
+    // A window manager answers within a few frames; a display without one never does.
+    constexpr uint32_t kSizeWaitMs = 500;
+    if (mWindow->waitForClientSize(width, height, kSizeWaitMs)) return true;
+    int actualWidth = 0;
+    int actualHeight = 0;
+    mWindow->systemClientSize(&actualWidth, &actualHeight);
+    EngineLog("%sthe window stayed %dx%d instead of %dx%d: fullscreen mode was not set", mLogPrefix, actualWidth,
+              actualHeight, width, height);
+    return false;
+}
+
 void KWindowCommon::hideSystemCursorAgain()
 {
     if (!mSystemCursorShown) return;

@@ -125,6 +125,9 @@ protected:
     plat::WindowDesc describeGameWindow(const char* title);
     // Turns a full-screen window back into a centred window of the requested size in front of the others.
     void returnToCentredWindow(uint32_t style);
+    // Whether the window really has the size a full-screen switch gave it, once the window system has
+    // answered; when not, a log line names both sizes (the game then stays in its window).
+    bool windowTookSize(int32_t width, int32_t height);
     // Where a window of this outer rectangle stands centred on the desktop.
     void centredPosition(const plat::Rect& outer, int32_t* x, int32_t* y) const;
     // The system cursor shown over the frame is hidden again after a mode change when the game hides it.

@@ -90,6 +90,18 @@ int32_t KResource::addArchive(const char* path, int32_t flags, const char* passw
     return K_RES_OK;
 }
 
+std::string KResource::getArchiveDamage(std::string& path)
+{
+    Registry& r = registry();
+    std::shared_lock<std::shared_mutex> guard(r.lock);
+    for (KResourceArchive* a = r.archives.head; a; a = KList<KResourceArchive>::after(a)) {
+        const std::string damage = a->getDamage(&path);
+        if (!damage.empty()) return damage;
+    }
+    path.clear();
+    return std::string();
+}
+
 void KResource::createDirectArchive()
 {
     Registry& r = registry();

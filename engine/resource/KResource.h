@@ -9,6 +9,7 @@
 // files outside the data folder.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/KObjectBase.h"
@@ -35,6 +36,9 @@ public:
     static void createDirectArchive();
     // Deletes every registered archive in registration order, then the filesystem fallback.
     static void removeAllArchives();
+    // The first registered archive found damaged (its directory, or a member read since): its path in
+    // `path` and what was found; empty while none was.
+    static std::string getArchiveDamage(std::string& path);
 
     // The whole file in a new array that the caller releases with delete[]; no terminator is added.
     static bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size);

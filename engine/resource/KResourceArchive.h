@@ -3,6 +3,8 @@
 // Archive names use '/' separators and match without regard to case.
 
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "engine/KObjectListable.h"
 #include "engine/resource/KResourceFile.h"
@@ -30,4 +32,17 @@ public:
     virtual KResourceFile* openFile(const char* path) = 0;
     // The whole file in a new array (release with delete[]); false when unknown or unreadable.
     virtual bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) = 0;
+
+    // What the archive found damaged first (its directory when it opened, or a member when it was read),
+    // or empty while nothing was; `path` is the archive's path as it was opened.
+    std::string getDamage(std::string* path = nullptr) const;
+
+protected:
+    // Notes damage found in the archive at `path`; the first note is kept. Safe from any thread.
+    void noteDamage(const std::string& path, const std::string& what);
+
+private:
+    mutable std::mutex mDamageLock;
+    std::string mDamagePath;
+    std::string mDamage;
 };

@@ -77,6 +77,12 @@ int32_t KResourceArchiveTar::open(const char* archivePath, int32_t, const char*)
     readDirectory(length);
     EngineLog("Resource: added archive '%s' with %d %s", mPath.c_str(), mEntries.count,
               mEntries.count == 1 ? "entry" : "entries");
+    // A zip archive that minizip cannot open (empty, cut, its end record damaged) arrives here and
+    // reads as a tar archive without members: the archive is there and cannot be read.
+    if (mEntries.count == 0) {
+        EngineLog("Resource: archive '%s' is damaged (it is no archive that holds a member), ERROR", mPath.c_str());
+        noteDamage(mPath, "it is no archive that holds a member");
+    }
     return K_RES_OK;
 }
 

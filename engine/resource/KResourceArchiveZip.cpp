@@ -86,24 +86,35 @@ int32_t KResourceArchiveZip::open(const char* archivePath, int32_t, const char* 
     if (password && password[0]) mPassword.assign(password, strnlen(password, kMaxPassword));
 
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(file, &global) == UNZ_OK)
+    const bool counted = unzGetGlobalInfo64(file, &global) == UNZ_OK;
+    if (counted)
         EngineLog("Resource: added archive '%s' with %d %s", mPath.c_str(), static_cast<int>(global.number_entry),
                   global.number_entry == 1 ? "entry" : "entries");
     else
         EngineLog("Resource: added archive '%s'", mPath.c_str());
-    readDirectory();
+    const uint64_t walked = readDirectory();
+    // A directory that ends before the count its end record gives (a cut archive, a damaged record, a
+    // member's name or extra field running past it) leaves members out: the archive is damaged.
+    if (!counted || walked != global.number_entry) {
+        const std::string what = "its directory lists " + std::to_string(counted ? global.number_entry : 0) +
+                                 " members and " + std::to_string(walked) + " of them could be read";
+        EngineLog("Resource: archive '%s' is damaged (%s), ERROR", mPath.c_str(), what.c_str());
+        noteDamage(mPath, what);
+    }
     return K_RES_OK;
 }
 
-void KResourceArchiveZip::readDirectory()
+uint64_t KResourceArchiveZip::readDirectory()
 {
     unzFile file = static_cast<unzFile>(mHandle);
-    if (unzGoToFirstFile(file) != UNZ_OK) return;
+    uint64_t walked = 0;
+    if (unzGoToFirstFile(file) != UNZ_OK) return walked;
     do {
         unz_file_info64 info{};
         char name[KResourcePath::kMaxPath + 1] = {};
         if (unzGetCurrentFileInfo64(file, &info, name, KResourcePath::kMaxPath, nullptr, 0, nullptr, 0) != UNZ_OK)
-            break;
+            return walked;
+        ++walked;
         unz64_file_pos position{};
         bool positionKnown = unzGetFilePos64(file, &position) == UNZ_OK;
         // A name too long for the buffer would be cut and could match another member's name; so would
@@ -128,8 +139,9 @@ void KResourceArchiveZip::readDirectory()
             mEntries.append(entry);
             mByName.emplace(KResourcePath::lowerCase(entry->name), entry);
         }
-        if (!positionKnown) break;
+        if (!positionKnown) return walked;
     } while (unzGoToNextFile(file) == UNZ_OK);
+    return walked;
 }
 
 const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly)
@@ -267,9 +279,11 @@ bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std:
         return true;
     }
     data.reset();
-    if (!why.empty())
+    if (!why.empty()) {
         EngineLog("Resource: '%s' in archive '%s' is unreadable (%s), ERROR", entry.name.c_str(), mPath.c_str(),
                   why.c_str());
+        noteDamage(mPath, "'" + entry.name + "' is unreadable (" + why + ")");
+    }
     return false;
 }
 

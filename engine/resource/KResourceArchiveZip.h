@@ -50,7 +50,8 @@ private:
     bool readRaw(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& raw, std::string& why);
     bool decode(const KResourceArchiveZipEntry& entry, unsigned char* raw, uint64_t rawSize,
                 std::unique_ptr<unsigned char[]>& data, std::string& why) const;
-    void readDirectory();
+    // Reads the directory into the entries; the number of members walked whole.
+    uint64_t readDirectory();
     void close();
 
     void* mHandle = nullptr;

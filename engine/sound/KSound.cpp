@@ -129,7 +129,10 @@ void KSound::initModule()
         EngineLog("Sound: DirectSoundCreate returned 0x%X, ERROR", unsigned(r));
         m.device = nullptr;
     } else {
-        EngineLog("Sound: DirectSound initialized");
+        // Without an output the mixer still runs (sounds play and end in time) but nothing is heard: the
+        // log says that once, and no line after it reports a sound start as a success.
+        const bool silent = m.device->isNullOutput();
+        EngineLog(silent ? "Sound: no audio device, the game runs silent" : "Sound: DirectSound initialized");
         SoundBufferDesc desc;
         desc.flags = DSBCAPS_PRIMARYBUFFER;
         SoundFormat cd;
@@ -148,7 +151,7 @@ void KSound::initModule()
             EngineLog("Sound: SetFormat (primary) returned 0x%X, ERROR", unsigned(r));
         else if ((r = m.primary->play(0, 0, DSBPLAY_LOOPING)) != DS_OK)
             EngineLog("Sound: play (primary) returned 0x%X, ERROR", unsigned(r));
-        else
+        else if (!silent)
             EngineLog("Sound: primary buffer started");
     }
     m.startThread();

@@ -1,6 +1,7 @@
 #include "framework/widgets/ListWidget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/HeldInt32.h"
@@ -9,6 +10,7 @@
 #include "framework/widgets/ListListener.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/Slider.h"
 #include "framework/widgets/WidgetManager.h"
 
 namespace Sexy {
@@ -127,7 +129,7 @@ int32_t ListWidget::AddLine(Row row, bool sorted)
         Row added = row;
         if (list != this) {
             added = Row(new ListItem());
-            added->mText = u"-";
+            added->mText.assign(1, u'-');
             added->SetLook(mFont, look);
         }
         const size_t at = std::min(size_t(index), list->mRows.size());
@@ -137,6 +139,7 @@ int32_t ListWidget::AddLine(Row row, bool sorted)
         list->MarkDirty();
         if (list->mNextList == FirstOfChain()) break;
     }
+    KeepScrollInRange();
     return index;
 }
 
@@ -187,6 +190,7 @@ void ListWidget::RemoveLine(int32_t index)
         if (list->mSelectIndex >= count) list->mSelectIndex--;
         if (list->mNextList == FirstOfChain()) break;
     }
+    KeepScrollInRange();
 }
 
 void ListWidget::RemoveAll()
@@ -199,6 +203,7 @@ void ListWidget::RemoveAll()
         list->MarkDirty();
         if (list->mNextList == FirstOfChain()) break;
     }
+    KeepScrollInRange();
 }
 
 int32_t ListWidget::GetOptimalWidth()
@@ -256,6 +261,66 @@ void ListWidget::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
     Widget::Resize(x, y, width, height);
     const int32_t rowHeight = EffectiveRowHeight();
     mPageSize = (rowHeight != 0 && rowHeight + 8 < mHeight) ? double((mHeight - 8) / rowHeight) : 1.0;
+    KeepScrollInRange();
+}
+
+void ListWidget::SetScrollBar(Slider* bar)
+{
+    mScrollBar = bar;
+    KeepScrollInRange();
+}
+
+int32_t ListWidget::GetFullRows()
+{
+    const int64_t step = int64_t(EffectiveRowHeight()) + mRowSpacing;
+    if (step <= 0) return 1;
+    // Rows start at the top margin and are cut at the clip border below.
+    const int64_t room = int64_t(mHeight) - mTopMargin - mClipBorder - EffectiveRowHeight();
+    return room < 0 ? 1 : HoldInt32(std::max<int64_t>(1, room / step + 1));
+}
+
+int32_t ListWidget::GetLastFirstRow()
+{
+    return std::max(0, int32_t(mRows.size()) - GetFullRows());
+}
+
+void ListWidget::ScrollToRow(double row)
+{
+    const int32_t last = GetLastFirstRow();
+    const double held = row > 0.0 ? std::min(std::floor(row), double(last)) : 0.0;
+    FirstOfChain()->ScrollPosition(0, held);
+}
+
+void ListWidget::ScrollToBarValue(double value)
+{
+    ScrollToRow(std::floor(std::clamp(value, 0.0, 1.0) * GetLastFirstRow() + 0.5));
+}
+
+void ListWidget::ShowRow(int32_t index)
+{
+    if (!ValidIndex(index)) return;
+    const int32_t first = int32_t(mScrollPos);
+    if (index < first) {
+        ScrollToRow(index);
+    } else if (index >= first + GetFullRows()) {
+        ScrollToRow(index - GetFullRows() + 1);
+    }
+}
+
+void ListWidget::KeepScrollInRange()
+{
+    const double held = std::clamp(mScrollPos, 0.0, double(GetLastFirstRow()));
+    if (held != mScrollPos)
+        FirstOfChain()->ScrollPosition(0, held);
+    else
+        SyncScrollBar();
+}
+
+void ListWidget::SyncScrollBar()
+{
+    if (!mScrollBar) return;
+    const int32_t last = GetLastFirstRow();
+    mScrollBar->SetValue(last > 0 ? mScrollPos / last : 0.0);
 }
 
 void ListWidget::MouseMove(int32_t, int32_t y)
@@ -296,7 +361,11 @@ void ListWidget::MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount)
     if (button == 0 && mHoverIndex != -1 && mListener) mListener->ListClicked(mName, mHoverIndex, clickCount);
 }
 
-void ListWidget::MouseWheel(int32_t) {}
+// A step of the wheel away from the player (positive) goes one row back up.
+void ListWidget::MouseWheel(int32_t delta)
+{
+    ScrollToRow(mScrollPos - delta);
+}
 
 void ListWidget::RemovedFromManager(WidgetManager* manager)
 {
@@ -309,11 +378,16 @@ void ListWidget::ZOrderChanged()
     if (mNextList && mManager) mManager->PutInFront(mNextList, this);
 }
 
-void ListWidget::ScrollPosition(int32_t id, double position)
+void ListWidget::ScrollPosition(int32_t, double position)
 {
-    if (mNextList) mNextList->ScrollPosition(id, position);
-    mScrollPos = position;
-    MarkDirty();
+    // A chain closed into a ring ends where it began.
+    std::vector<ListWidget*> chain{this};
+    for (ListWidget* next = mNextList; next && next != this; next = next->mNextList) chain.push_back(next);
+    for (auto list = chain.rbegin(); list != chain.rend(); ++list) {
+        (*list)->mScrollPos = position;
+        (*list)->MarkDirty();
+        (*list)->SyncScrollBar();
+    }
 }
 
 Color ListWidget::RowColor(int32_t index)

@@ -6,6 +6,10 @@
 //
 // Indices come from scripts: an index that names no row changes nothing, and GetItem gives an empty row
 // for it.
+//
+// A list may have a scroll bar (a slider standing beside it): the bar's value 0 shows the first row, 1 the
+// last page. The list keeps the bar's knob where its rows are, and the wheel over the list scrolls it; the
+// position stays between the first row and the first row of the last page.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +25,7 @@ namespace Sexy {
 class ListListener;
 class SexyFont;
 class SexyImage;
+class Slider;
 
 class ListWidget : public Widget, public ScrollListener {
 public:
@@ -52,6 +57,19 @@ public:
     // The text of the selected row; empty without one.
     std::u16string GetSelectedText();
 
+    // The slider that scrolls this list, or null; its knob moves to the list's position at once.
+    void SetScrollBar(Slider* bar);
+    Slider* GetScrollBar() const { return mScrollBar; }
+    // Scrolls the whole chain so that the row comes first, held between 0 and the last page's first row.
+    void ScrollToRow(double row);
+    // Scrolls to the place the bar's value (0 .. 1) names, to the nearest row.
+    void ScrollToBarValue(double value);
+    // Scrolls as little as needed for the row to be wholly in view; an index that names no row does nothing.
+    void ShowRow(int32_t index);
+    // How many rows are wholly in view (at least 1), and the largest first row.
+    int32_t GetFullRows();
+    int32_t GetLastFirstRow();
+
     void Draw(Graphics* g) override;
     void Resize(int32_t x, int32_t y, int32_t width, int32_t height) override;
     using Widget::Resize;
@@ -62,6 +80,7 @@ public:
     void MouseWheel(int32_t delta) override;
     void RemovedFromManager(WidgetManager* manager) override;
     void ZOrderChanged() override;
+    // Every list after this one in the chain first, then this one; a list with a scroll bar moves its knob.
     void ScrollPosition(int32_t id, double position) override;
 
     SexyFont* mFont = nullptr;
@@ -98,6 +117,11 @@ public:
 
 private:
     ListWidget* FirstOfChain();
+    // After the rows changed: the position back inside the rows, the bar's knob where the rows are.
+    void KeepScrollInRange();
+    // The bar's knob where the rows are.
+    void SyncScrollBar();
+    Slider* mScrollBar = nullptr;
     int32_t EffectiveRowHeight();
     bool ValidIndex(int32_t index) const { return index >= 0 && index < int32_t(mRows.size()); }
     // The text colour of a row for the current hover and highlight.

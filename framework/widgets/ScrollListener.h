@@ -8,7 +8,7 @@ namespace Sexy {
 class ScrollListener {
 public:
     virtual ~ScrollListener() = default;
-    virtual void ScrollPosition(int32_t, double) {}
+    virtual void ScrollPosition(int32_t id, double position) = 0;
 };
 
 }  // namespace Sexy

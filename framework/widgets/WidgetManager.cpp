@@ -244,7 +244,9 @@ bool WidgetManager::MouseWheel(int32_t delta)
 {
     if (IsInputBlocked()) return false;
     mLastInputUpdateCount = uint32_t(mUpdateCount);
-    Widget* target = mFocusWidget ? mFocusWidget : mOverWidget;
+    // The wheel scrolls what the pointer is over (a list beside a focused edit field), and the focus
+    // widget when the pointer is over nothing.
+    Widget* target = mOverWidget ? mOverWidget : mFocusWidget;
     if (target) target->MouseWheel(delta);
     return true;
 }

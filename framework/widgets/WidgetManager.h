@@ -49,6 +49,7 @@ public:
     bool MouseMoveEvent(int32_t x, int32_t y);
     bool MouseDown(int32_t x, int32_t y, int32_t clickCount);
     bool MouseUp(int32_t x, int32_t y, int32_t clickCount);
+    // To the widget under the mouse, else to the focus widget.
     bool MouseWheel(int32_t delta);
     bool KeyDown(int32_t key);
     bool KeyUp(int32_t key);

@@ -397,7 +397,7 @@ void GoldBar::Draw(Graphics* g)
 
 void GoldBar::OnTweenComplete(tween::TweenerParam& param)
 {
-    if (param == mFlashTemplate) {
+    if (param.IsSameTween(mFlashTemplate)) {
         mFlashTweener.removeAllTweens();
         mFlashAlpha = 0.0f;
         return;

@@ -268,7 +268,7 @@ void TaskSlide::OnMsg(const AvString& name, const AvString& param1, const AvStri
 
 void TaskSlide::OnTweenComplete(tween::TweenerParam& param)
 {
-    if (param == mBlinkTemplate) {
+    if (param.IsSameTween(mBlinkTemplate)) {
         mBlinkTweener.removeAllTweens();
         mBlinkAlpha = 0.0f;
         return;

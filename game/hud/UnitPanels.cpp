@@ -155,7 +155,7 @@ int32_t UnitSlide::GetContentHeight()
 
 void UnitSlide::OnTweenComplete(tween::TweenerParam& param)
 {
-    if (param != mBlinkTemplate) {
+    if (!param.IsSameTween(mBlinkTemplate)) {
         SlideWidget::OnTweenComplete(param);
         return;
     }
@@ -596,7 +596,7 @@ void TimeBar::Update()
 void TimeBar::OnTweenComplete(tween::TweenerParam& param)
 {
     SlideWidget::OnTweenComplete(param);
-    if (param == mFadeOut) {
+    if (param.IsSameTween(mFadeOut)) {
         mBlinkAlpha = 0.0f;
         if (mBlinkCount > 0) {
             StartTween(mFadeIn);
@@ -604,7 +604,7 @@ void TimeBar::OnTweenComplete(tween::TweenerParam& param)
             mBlinkCount = 3;
             StartTween(mDelayedFadeIn);
         }
-    } else if (param == mFadeIn || param == mDelayedFadeIn) {
+    } else if (param.IsSameTween(mFadeIn) || param.IsSameTween(mDelayedFadeIn)) {
         if (mBlinkCount > 0) --mBlinkCount;
         mBlinkAlpha = 255.0f;
         StartTween(mFadeOut);

@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace Sexy {
 
@@ -410,6 +411,8 @@ public:
     int32_t level = 0;
     SerializeContainer* scriptStream = nullptr;
     SerializeContainer* objectTable = nullptr;
+    // While a script stream is read: each script handle met, with the handle of the object that took it.
+    std::unordered_map<int32_t, const NVmItem*> scriptHandlesRead;
     // Loaded from a saved game; tips disabled; a tip shown.
     bool loadedFromSave = false;
     bool tipsDisabled = false;

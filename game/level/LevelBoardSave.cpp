@@ -357,9 +357,19 @@ void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISeri
     container->SerializeInt(&handle);
     if (handle == 0) return;
     const tinypy::tp_obj loaded = SerializerScript::Call(vm, "load", 1, tinypy::tp_number(handle));
+    if (!holder.IsValid() || loaded.type == tinypy::TP_NONE) return;
+    // A damaged save can bind an object to another one's record (a record's native id, or an object's
+    // handle, changed): the script object rebuilt then stands in for another native object, or two
+    // objects share one. Either fails the load here rather than the level later.
+    const NVmItem* twinOf = NVmItem::HandleOfTwin(loaded);
+    if (twinOf && twinOf != holder.GetRawPointer())
+        Refuse("the script object of handle %d stands in for another object", handle);
+    const auto taken = scriptHandlesRead.emplace(handle, holder.GetRawPointer());
+    if (!taken.second && taken.first->second != holder.GetRawPointer())
+        Refuse("the script object of handle %d is bound to two objects", handle);
     // The serializer rebuilds most objects through their class, whose "__init__" binds the holder; one
     // that it hands back unbound is bound here.
-    if (!holder.IsValid() || holder->IsInitialized() || loaded.type == tinypy::TP_NONE) return;
+    if (holder->IsInitialized()) return;
     holder->SetNVm(vm);
     holder->Init(loaded);
 }
@@ -386,12 +396,14 @@ LevelBoard::ScriptStreamScope::ScriptStreamScope(LevelBoard& board, SerializeCon
 {
     mBoard.scriptStream = scriptStream;
     mBoard.objectTable = objectTable;
+    mBoard.scriptHandlesRead.clear();
 }
 
 LevelBoard::ScriptStreamScope::~ScriptStreamScope()
 {
     mBoard.scriptStream = nullptr;
     mBoard.objectTable = nullptr;
+    mBoard.scriptHandlesRead.clear();
 }
 
 }  // namespace Sexy

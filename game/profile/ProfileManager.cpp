@@ -66,13 +66,20 @@ std::string TextOf(const Buffer& buffer)
     return std::string(reinterpret_cast<const char*>(data), end);
 }
 
+// The failed write's line, with why it failed ("no room left on the disk").
+void LogWriteFailure(const std::u16string& path)
+{
+    EngineLog("ProfileManager: could not write %s (%s)", Narrow(path).c_str(),
+              WriteErrorText(GetLastWriteError()).c_str());
+}
+
 bool WriteText(const std::u16string& path, const std::string& text)
 {
     if (path.empty()) return false;
     Buffer buffer;
     buffer.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
     if (WriteBufferToFile(path, buffer)) return true;
-    EngineLog("ProfileManager: could not write %s", Narrow(path).c_str());
+    LogWriteFailure(path);
     return false;
 }
 
@@ -116,7 +123,7 @@ bool ReadSaveFile(const std::string& path, SaveFileBytes& out)
 bool WriteChecked(const std::u16string& path, const uint8_t* bytes, size_t length)
 {
     if (WriteBytesToFile(path, bytes, length)) return true;
-    EngineLog("ProfileManager: could not write %s", Narrow(path).c_str());
+    LogWriteFailure(path);
     return false;
 }
 
@@ -284,6 +291,7 @@ bool ProfileManager::SaveUsersList(const Names& names)
 
 bool ProfileManager::AddUserToList(const std::u16string& name)
 {
+    mOutOfRoom = false;
     const std::u16string path = Folder() + u"users.dat";
     if (!IsListableName(name)) {
         EngineLog("ProfileManager::AddUserToList refused a name of %zu units", name.size());
@@ -310,7 +318,13 @@ bool ProfileManager::AddUserToList(const std::u16string& name)
         }
     }
     out.WriteUTF8String(name);
-    return WriteChecked(path, out);
+    return NoteWrite(WriteChecked(path, out));
+}
+
+bool ProfileManager::NoteWrite(bool written)
+{
+    mOutOfRoom = !written && IsNoRoomError(GetLastWriteError());
+    return written;
 }
 
 bool ProfileManager::IsUserInList(const std::u16string& name)
@@ -337,16 +351,38 @@ std::string ProfileManager::LoadUserProfile(const std::u16string& name)
     const std::u16string path = PlayerPath("profile_", name);
     if (path.empty() || !FileExists(path)) return std::string();
     Buffer buffer;
-    if (!ReadBufferFromFile(path, buffer, true, 0)) {
+    // One byte past the longest profile tells a file of that length from a longer one.
+    if (!ReadBufferFromFile(path, buffer, true, kMaxProfileBytes + 1)) {
+        mUnreadProfiles.insert(path);
+        EngineLog("ProfileManager: %s could not be read; it is kept as it is and not written over",
+                  Narrow(path).c_str());
         ShowBox(u"Could not read contents of user profile", u"Message");
         return std::string();
     }
+    if (buffer.GetDataLen() > kMaxProfileBytes) {
+        EngineLog("ProfileManager: %s holds more than %d bytes; it is not read", Narrow(path).c_str(),
+                  kMaxProfileBytes);
+        const std::u16string kept = path + u".damaged";
+        if (RenamePath(path, kept)) {
+            EngineLog("ProfileManager: the damaged %s was kept as %s", Narrow(path).c_str(), Narrow(kept).c_str());
+            mUnreadProfiles.erase(path);
+        } else {
+            mUnreadProfiles.insert(path);
+        }
+        return std::string();
+    }
+    mUnreadProfiles.erase(path);
     return TextOf(buffer);
 }
 
 bool ProfileManager::SaveUserProfile(const std::u16string& name, const std::string& text)
 {
-    return WriteText(PlayerPath("profile_", name), text);
+    const std::u16string path = PlayerPath("profile_", name);
+    if (mUnreadProfiles.count(path) != 0) {
+        EngineLog("ProfileManager: %s could not be read; it is not written over", Narrow(path).c_str());
+        return false;
+    }
+    return WriteText(path, text);
 }
 
 std::u16string ProfileManager::GetScoresFileName() const
@@ -472,6 +508,7 @@ void ProfileManager::OnDialogResult(int32_t, const std::string&, const std::stri
 
 bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode, int level)
 {
+    mOutOfRoom = false;
     const std::u16string path = GetSaveFileName();
     if (path.empty()) return false;
     if (stream.size() > KMiscTools::kMaxDecompressedSize) {
@@ -505,7 +542,7 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
     for (size_t i = 0; i < 4; ++i)
         for (size_t b = 0; b < 4; ++b)
             file[4 * i + b] = static_cast<unsigned char>(static_cast<uint32_t>(header[i]) >> (8 * b));
-    return WriteChecked(path, file, size_t(kSaveHeaderBytes) + static_cast<size_t>(packedLength));
+    return NoteWrite(WriteChecked(path, file, size_t(kSaveHeaderBytes) + static_cast<size_t>(packedLength)));
 }
 
 std::string ProfileManager::GetSaveModeName()

@@ -15,6 +15,7 @@
 #include "script/vm/Tinypy.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,18 @@ public:
     void LoadUsersList(Names& names);
     bool SaveUsersList(const Names& names);
     bool AddUserToList(const std::u16string& name);
+    // Whether the last AddUserToList or WriteSave failed for want of room on the disk (its line names it).
+    bool WasOutOfRoom() const { return mOutOfRoom; }
     bool IsUserInList(const std::u16string& name);
 
-    // Statistics and scores: the texts are cut at their first zero byte when read.
+    // The longest statistics file worth reading: a few lines for each level played come nowhere near it.
+    static constexpr int32_t kMaxProfileBytes = 1 << 20;
+
+    // Statistics and scores: the texts are cut at their first zero byte when read. A statistics file
+    // that cannot be read loads as empty and is not written over while it stays unread (SaveUserProfile
+    // refuses, logged), so the player's progress is never replaced by an empty profile; one longer than
+    // kMaxProfileBytes is not read either, and is moved aside as "profile_<name>.dat.damaged" (or, when
+    // that fails, left in place and not written over).
     std::string LoadUserProfile(const std::u16string& name);
     bool SaveUserProfile(const std::u16string& name, const std::string& text);
     std::string LoadScores();
@@ -94,8 +104,13 @@ private:
     // The path of a player's file, or empty (logged) when the name cannot form one.
     std::u16string PlayerPath(const char* prefix, const std::u16string& name) const;
     bool IsScriptReady() const;
+    // Notes whether a failed write of AddUserToList or WriteSave failed for want of room; `written` back.
+    bool NoteWrite(bool written);
 
     yasper::ptr<NVmItem> mScript;
+    // The statistics files that could not be read, by path: they are not written over.
+    std::set<std::u16string> mUnreadProfiles;
+    bool mOutOfRoom = false;
     // The last saved game's file (header and compressed body), kept with its room: the next save writes
     // about as much into memory already touched, with nothing cleared first.
     std::unique_ptr<unsigned char[]> mSaveFile;

@@ -118,10 +118,13 @@ tp_obj ProfilesGetPredefinedNames(tp_machine* tp)
     return WStringsToTpList(tp, names);
 }
 
+// 1 when the player was added, 2 when the list could not be written for want of room on the disk, 0
+// when the name was refused or the list could not be written otherwise.
 tp_obj ProfilesAddUser(tp_machine* tp)
 {
     ProfileManager* manager = TakeManager(tp);
-    return Flag(manager->AddUserToList(TakeName(tp)));
+    if (manager->AddUserToList(TakeName(tp))) return tinypy::tp_number(1);
+    return tinypy::tp_number(manager->WasOutOfRoom() ? 2 : 0);
 }
 
 tp_obj ProfilesIsUserExist(tp_machine* tp)

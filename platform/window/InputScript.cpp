@@ -49,6 +49,16 @@ void InputEvents::Button(bool down, int32_t x, int32_t y)
     SDL_PushEvent(&e);
 }
 
+void InputEvents::Wheel(int32_t steps)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = mWindow;
+    e.wheel.y = steps;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
 void InputEvents::Key(int32_t sdlKey)
 {
     PushKey(mWindow, sdlKey, true);
@@ -109,6 +119,10 @@ bool InputScript::ParseLine(const std::string& line, Line& out)
     if (c == "wait") {
         words >> out.x;
         return !words.fail() && out.x >= 0 && out.x <= kMaxWaitUpdates;
+    }
+    if (c == "wheel") {
+        words >> out.x;
+        return !words.fail() && out.x >= -100 && out.x <= 100 && out.x != 0;
     }
     if (c == "move" || c == "press" || c == "release" || c == "click") {
         words >> out.x >> out.y;
@@ -232,6 +246,8 @@ void InputScript::Run(const Line& line, uint32_t windowId)
         if (c == "click") input.Button(false, line.x, line.y);
     } else if (c == "release") {
         input.Button(false, line.x, line.y);
+    } else if (c == "wheel") {
+        input.Wheel(line.x);
     } else if (c == "key") {
         const bool control = line.text.rfind("ctrl+", 0) == 0;
         if (control) input.Control(true);

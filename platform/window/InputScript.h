@@ -8,6 +8,7 @@
 //                         previous log wait matched (at most 60000 updates): a line written before the
 //                         script reaches the wait counts, so two lines of one update are both seen
 //   move <x> <y>          press <x> <y>      release <x> <y>      click <x> <y>
+//   wheel <steps>         turns the wheel where the mouse is (positive away from the player, -100..100)
 //   key <name>            a key by its SDL name ("F11", "Return", "D"), with "ctrl+" for Control held
 //   keydown <name>        only presses the key (held until its keyup: an arrow key scrolls the map)
 //   keyup <name>          only releases it
@@ -34,6 +35,8 @@ public:
     explicit InputEvents(uint32_t windowId) : mWindow(windowId) {}
     void Move(int32_t x, int32_t y);
     void Button(bool down, int32_t x, int32_t y);
+    // Wheel steps, positive away from the player.
+    void Wheel(int32_t steps);
     // A press and release of the key (an SDL key code).
     void Key(int32_t sdlKey);
     // The press or the release alone.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include "platform/window/Display.h"
 #include "platform/window/SdlVideo.h"
@@ -24,6 +25,9 @@ std::string& errorText()
     static std::string text;
     return text;
 }
+
+// Set by tests: the display keeps every window at its size.
+bool gSizesFixed = false;
 
 // Frame thickness of a captioned window: left, top (with the caption), right, bottom.
 constexpr Rect kFrame{3, 26, 3, 3};
@@ -153,10 +157,47 @@ void PlatformWindow::setPosition(int x, int y)
 void PlatformWindow::setClientSize(int width, int height)
 {
     if (!mSdl) return;
-    SDL_SetWindowSize(mSdl, width, height);
+    resize(width, height);
     if (!mFullScreen) {
         mWindowedWidth = width;
         mWindowedHeight = height;
+    }
+}
+
+void PlatformWindow::resize(int width, int height)
+{
+    if (!gSizesFixed) SDL_SetWindowSize(mSdl, width, height);
+}
+
+void PlatformWindow::setSizesFixed(bool fixed)
+{
+    gSizesFixed = fixed;
+}
+
+void PlatformWindow::systemClientSize(int* width, int* height) const
+{
+    clientSize(width, height);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!mSdl || !SDL_GetWindowWMInfo(mSdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return;
+    *width = attributes.width;
+    *height = attributes.height;
+}
+
+bool PlatformWindow::waitForClientSize(int width, int height, uint32_t timeoutMs)
+{
+    const uint32_t start = SDL_GetTicks();
+    for (;;) {
+        // The window system answers a resize with an event: the window's size is known once it is read.
+        SDL_PumpEvents();
+        int w = 0;
+        int h = 0;
+        systemClientSize(&w, &h);
+        if (w == width && h == height) return true;
+        if (SDL_GetTicks() - start >= timeoutMs) return false;
+        SDL_Delay(5);
     }
 }
 
@@ -226,7 +267,7 @@ bool PlatformWindow::setFullScreen(bool fullScreen, int width, int height)
     if (!fullScreen) {
         if (mFullScreen) SDL_SetWindowFullscreen(mSdl, 0);
         mFullScreen = false;
-        SDL_SetWindowSize(mSdl, width, height);
+        resize(width, height);
         mWindowedWidth = width;
         mWindowedHeight = height;
         return true;
@@ -234,7 +275,7 @@ bool PlatformWindow::setFullScreen(bool fullScreen, int width, int height)
     // A stand-in desktop (tests) or a display without modes: the window simply takes the mode's size.
     if (Display::hasDesktopOverride() || SdlVideo::headless()) {
         SDL_SetWindowBordered(mSdl, SDL_FALSE);
-        SDL_SetWindowSize(mSdl, width, height);
+        resize(width, height);
         SDL_SetWindowPosition(mSdl, 0, 0);
         mFullScreen = true;
         return true;

@@ -59,6 +59,15 @@ public:
     void setPosition(int x, int y);
     void setClientSize(int width, int height);
     void clientSize(int* width, int* height) const;
+    // The client size the window system itself gives the window. SDL takes a size it asked for as the
+    // window's at once, while a display without a window manager may keep the window as it was: under X11
+    // the X server is asked.
+    void systemClientSize(int* width, int* height) const;
+    // Waits up to the time given for the window system to give the window that client size; false when
+    // it still has another.
+    bool waitForClientSize(int width, int height, uint32_t timeoutMs);
+    // For tests: the display keeps every window at the size it has, as one may that has no window manager.
+    static void setSizesFixed(bool fixed);
     void clientOrigin(int* x, int* y) const;
 
     void show();
@@ -94,6 +103,7 @@ public:
 
 private:
     PlatformWindow() = default;
+    void resize(int width, int height);
 
     SDL_Window* mSdl = nullptr;
     WindowProc mProc = nullptr;

@@ -17,6 +17,7 @@ namespace plat {
 namespace {
 bool gRunning = false;
 bool gHeadless = false;
+bool gNoDisplay = false;
 
 // A second instance's request wakes the main thread that waits for window messages with an event of its own.
 void WakeMessageWait()
@@ -31,13 +32,18 @@ void WakeMessageWait()
 bool SdlVideo::ensure()
 {
     if (gRunning) return true;
+    // Once found missing, the display is not looked for again.
+    if (gNoDisplay) return false;
     // Closing the game window must reach the window procedure as a close request, never end the
     // event loop behind its back.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool askedByName = asked && asked[0];
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string line = "Platform: SDL video could not start: ";
         line += SDL_GetError();
         Sexy::LogHookWrite(line.c_str());
+        gNoDisplay = !askedByName;
         return false;
     }
     // Every frame hands the graphics driver megabytes of vertices, which it copies into upload buffers
@@ -47,6 +53,17 @@ bool SdlVideo::ensure()
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const char* driver = SDL_GetCurrentVideoDriver();
     gHeadless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (gHeadless && !askedByName) {
+        // SDL found no display and fell back to a driver that shows nothing: a window nobody sees is no
+        // use to a player. Tests ask for such a driver by name.
+        std::string line = "Platform: no display: SDL fell back to its \"";
+        line += driver;
+        line += "\" video driver, which shows nothing";
+        Sexy::LogHookWrite(line.c_str());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gNoDisplay = true;
+        return false;
+    }
     InstanceChannel::setWakeHandler(&WakeMessageWait);
     gRunning = true;
     return true;
@@ -60,6 +77,11 @@ bool SdlVideo::running()
 bool SdlVideo::headless()
 {
     return gRunning && gHeadless;
+}
+
+bool SdlVideo::noDisplay()
+{
+    return gNoDisplay;
 }
 
 }  // namespace plat

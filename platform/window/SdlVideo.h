@@ -5,8 +5,11 @@ namespace plat {
 
 class SdlVideo {
 public:
-    // Initialises SDL video on first use; false (with a log line) when no video driver can start.
+    // Initialises SDL video on first use; false (with a log line) when no video driver can start, and
+    // when, without a driver asked for by name (SDL_VIDEODRIVER), only one that shows nothing would.
     static bool ensure();
+    // True after ensure failed for want of a display (no driver was asked for by name).
+    static bool noDisplay();
     // True once SDL video runs.
     static bool running();
     // True for drivers without a window system (offscreen, dummy): no focus, no real display modes.

@@ -105,6 +105,12 @@ void NVmItem::Forget()
     mTwinHolder = nullptr;
 }
 
+const NVmItem* NVmItem::HandleOfTwin(const tinypy::tp_obj& object)
+{
+    const NativeHolder* holder = CDataHolderOf(object);
+    return holder ? holder->handle : nullptr;
+}
+
 void NVmItem::ForgetTwinOf(const NativeHolder* holder)
 {
     if (holder && holder == mTwinHolder) Forget();

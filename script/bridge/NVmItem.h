@@ -75,6 +75,9 @@ public:
     ScriptHolderLinks& GetHolderLinks() { return mLinks; }
     // Called when the "cdata" holder of a script object is freed: forgets the twin if it is that object.
     void ForgetTwinOf(const NativeHolder* holder);
+    // The handle of the native object a script object stands in for, by its "cdata" holder; null when it
+    // has no holder of ours or the holder names no handle.
+    static const NVmItem* HandleOfTwin(const tinypy::tp_obj& object);
 
 private:
     friend class NVmHandleTable;

@@ -3,6 +3,7 @@
 #include "script/vm/TpInterpreter.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tinypy {
 
@@ -70,6 +71,13 @@ bool Cover(tp_entry* e, const tp_obj& code, const unsigned char* p, bool* params
         tp_write_head(text, TP_STRING, n, reinterpret_cast<uintptr_t>(code.sblock));
         text.chars = reinterpret_cast<const char*>(p + 4);
         if (!SetWrite(e, a, -1, text)) return false;
+        if (a == 0) *paramsKept = false;
+        return true;
+    }
+    case TP_INUMBER: {
+        double v;
+        std::memcpy(&v, p + 4, sizeof v);
+        if (!SetWrite(e, a, -1, tp_number(v))) return false;
         if (a == 0) *paramsKept = false;
         return true;
     }

@@ -115,21 +115,48 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
 }
 
 // A global read by a string key: the common cases inline (the site knows its slot in the globals, or its slot
-// in the builtins and that these globals lack it).
-inline bool FastGlobal(tp_machine* tp, const unsigned char* pos, const tp_dict_block* globals, const tp_obj& key,
-                       tp_obj* out)
+// in the builtins and that these globals lack it). code is the block of the frame's code when the key is a
+// text of it (the STRING before the instruction), else null: then the site may know the key without
+// comparing its text (see tp_site::at).
+bool FastGlobalChecked(tp_machine* tp, tp_site* site, const unsigned char* pos, const tp_dict_block* globals,
+                       const tp_obj& key, tp_obj* out, tp_string_block* code);
+__attribute__((always_inline)) inline bool FastGlobal(tp_machine* tp, const unsigned char* pos,
+                                                      const tp_dict_block* globals, const tp_obj& key, tp_obj* out,
+                                                      tp_string_block* code)
 {
     tp_site* site = tp_site_of(tp->sites, pos);
+    if (site->at == pos) {
+        if (site->level == 0 && site->within == globals->keys) {
+            *out = _tp_dict_value(globals, site->slot);
+            return true;
+        }
+        const tp_dict_block* builtins = tp->builtins.dict;
+        if (tp_site_knows_absent(site, builtins, globals)) {
+            *out = _tp_dict_value(builtins, site->slot);
+            return true;
+        }
+    }
+    return FastGlobalChecked(tp, site, pos, globals, key, out, code);
+}
+
+// The rest of FastGlobal: the site's slot verified by the key's text.
+bool FastGlobalChecked(tp_machine* tp, tp_site* site, const unsigned char* pos, const tp_dict_block* globals,
+                       const tp_obj& key, tp_obj* out, tp_string_block* code)
+{
+    const tp_dict_block* builtins = tp->builtins.dict;
     if (site->level == 0 && _tp_dict_slot_holds(globals, site->slot, key)) {
         *out = _tp_dict_value(globals, site->slot);
+        tp_site_remember_at(site, pos, globals, code);
         return true;
     }
-    const tp_dict_block* builtins = tp->builtins.dict;
     if (tp_site_knows_absent(site, builtins, globals) && _tp_dict_slot_holds(builtins, site->slot, key)) {
         *out = _tp_dict_value(builtins, site->slot);
+        tp_site_remember_at(site, pos, globals, code);
         return true;
     }
-    return tp_site_find_global(tp, site, globals, key, out);
+    if (!tp_site_find_global(tp, site, globals, key, out)) return false;
+    tp_site_remember_at(site, pos, globals, code);
+    return true;
 }
 
 // Stores a dict's string key whose slot the instruction's site still knows, or adds it to an instance at the
@@ -207,6 +234,17 @@ int tp_step(tp_machine* tp)
         pos += 4 * (words);                                                                                            \
         DISPATCH();                                                                                                    \
     } while (0)
+// The same where a statement often ends: the line mark (POS) that starts the next statement is noted here,
+// without a dispatch of its own.
+#define NEXT_LINE(words)                                                                                               \
+    do {                                                                                                               \
+        pos += 4 * (words);                                                                                            \
+        if (pos[0] == TP_IPOS) {                                                                                       \
+            f->line_at = pos;                                                                                          \
+            pos += 4 * (pos[1] + 1);                                                                                   \
+        }                                                                                                              \
+        DISPATCH();                                                                                                    \
+    } while (0)
 #define LOAD_FRAME()                                                                                                   \
     do {                                                                                                               \
         index = tp->cur;                                                                                               \
@@ -214,12 +252,22 @@ int tp_step(tp_machine* tp)
         pos = f->pos;                                                                                                  \
         regs = f->regs;                                                                                                \
     } while (0)
+// A number result; a MOVE right after it that copies it (an assignment, "x = a + b" or "x += 1") gets it
+// too, without a dispatch and without reading it back from the register just written.
+#define NUMBER_RESULT(value)                                                                                           \
+    do {                                                                                                               \
+        const double result_ = (value);                                                                                \
+        SetNumber(RA, result_);                                                                                        \
+        if (pos[4] == TP_IMOVE && pos[6] == pos[1]) {                                                                  \
+            SetNumber(regs[pos[5]], result_);                                                                          \
+            NEXT_LINE(2);                                                                                              \
+        }                                                                                                              \
+        NEXT(1);                                                                                                       \
+    } while (0)
 #define BINARY(op, fn)                                                                                                 \
     do {                                                                                                               \
-        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER)                                                              \
-            SetNumber(RA, RB.num op RC.num);                                                                           \
-        else                                                                                                           \
-            RA = fn(tp, RB, RC);                                                                                       \
+        if (RB.type == TP_NUMBER && RC.type == TP_NUMBER) NUMBER_RESULT(RB.num op RC.num);                             \
+        RA = fn(tp, RB, RC);                                                                                           \
         NEXT(1);                                                                                                       \
     } while (0)
 // The integer operators on numbers (x and y, truncated), otherwise the operator function (its errors).
@@ -229,10 +277,9 @@ int tp_step(tp_machine* tp)
         const tp_obj& c = RC;                                                                                          \
         if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
             const int32_t x = tp_int32(b.num), y = tp_int32(c.num);                                                    \
-            SetNumber(RA, expr);                                                                                       \
-        } else {                                                                                                       \
-            RA = fn(tp, b, c);                                                                                         \
+            NUMBER_RESULT(expr);                                                                                       \
         }                                                                                                              \
+        RA = fn(tp, b, c);                                                                                             \
         NEXT(1);                                                                                                       \
     } while (0)
 // A comparison of numbers whose result an IF right after it tests (an "if" or a loop's condition) takes
@@ -244,7 +291,7 @@ int tp_step(tp_machine* tp)
         if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
             const bool truth = numeric;                                                                                \
             SetTruth(RA, truth);                                                                                       \
-            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT(truth ? 3 : 2);                                             \
+            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT_LINE(truth ? 3 : 2);                                        \
         } else {                                                                                                       \
             SetTruth(RA, general);                                                                                     \
         }                                                                                                              \
@@ -265,6 +312,20 @@ L_EOF : {
 }
 L_RETURN : {
     tp_obj* result = f->result;
+    if (index > level && result && !f->instance) {
+        // Back to a script frame of this loop with the value in its register (the usual return): the frame's
+        // last result is not kept, since only a loop that ends reads it.
+        const tp_obj value = RA;
+        tp_grey_value(tp, value);
+        *result = value;
+        tp_clear_values(regs - 2, f->cregs + 2);
+        tp->cur = --index;
+        f = &tp->frames[index];
+        if (f->pending == result) f->pending = nullptr;
+        regs = f->regs;
+        pos = f->pos;
+        DISPATCH();
+    }
     f->pos = pos;
     tp_pop_frame(tp, RA);
     ReturnedTo(tp, result);
@@ -298,10 +359,7 @@ L_MOD : {
     if (b.type == TP_NUMBER && c.type == TP_NUMBER) {
         const int32_t x = tp_int32(b.num), y = tp_int32(c.num);
         // Zero and the most negative integer by -1 trap the processor: tp_mod raises for them.
-        if (y != 0 && (y != -1 || x != INT32_MIN)) {
-            SetNumber(RA, x % y);
-            NEXT(1);
-        }
+        if (y != 0 && (y != -1 || x != INT32_MIN)) NUMBER_RESULT(x % y);
     }
     RA = tp_mod(tp, b, c);
     NEXT(1);
@@ -346,7 +404,7 @@ L_SET : {
     } else {
         tp_set(tp, container, RB, RC);
     }
-    NEXT(1);
+    NEXT_LINE(1);
 }
 L_NUMBER : {
     double v;
@@ -375,18 +433,37 @@ L_STRING : {
         // A global read by its name (the name's register holds the text just written): read here when its
         // site knows where, without a dispatch in between.
         pos = next;
-        if (FastGlobal(tp, pos, GLOBALS.dict, RB, &RA)) {
+        if (FastGlobal(tp, pos, GLOBALS.dict, RB, &RA, code.sblock)) {
             tp_grey_value(tp, RA);
             NEXT(1);
         }
         DISPATCH();
+    } else if (next[0] == TP_IGSET && next[1] == pos[1] && GLOBALS.type == TP_DICT && GLOBALS.kind != TP_DICT_OBJECT) {
+        // A store to a global by its name: where the site knows the slot for this instruction, the value goes
+        // there (the slot keeps its key); the first time, the store as GSET makes it, and the site learns the
+        // instruction.
+        pos = next;
+        tp_dict_block* globals = GLOBALS.dict;
+        tp_site* site = tp_site_of(tp->sites, pos);
+        const tp_obj& value = RB;
+        if (!tp_site_global_here(site, pos, globals)) {
+            if (!FastSet(tp, pos, globals, RA, value)) {
+                const int32_t slot = _tp_dict_put_grey(tp, globals, RA, value);
+                tp_site_remember_own(site, slot);
+            }
+            tp_site_remember_at(site, pos, globals, code.sblock);
+            NEXT_LINE(1);
+        }
+        _tp_dict_value(globals, site->slot) = value;
+        tp_grey_value(tp, value);
+        NEXT_LINE(1);
     }
     pos = next;
     DISPATCH();
 }
 L_GGET : {
     const tp_obj& key = RB;
-    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &RA)) {
+    if (key.type == TP_STRING && GLOBALS.type == TP_DICT && FastGlobal(tp, pos, GLOBALS.dict, key, &RA, nullptr)) {
         tp_grey_value(tp, RA);
         NEXT(1);
     }
@@ -410,11 +487,11 @@ L_GSET : {
     } else {
         tp_set(tp, globals, RA, RB);
     }
-    NEXT(1);
+    NEXT_LINE(1);
 }
 L_MOVE:
     RA = RB;
-    NEXT(1);
+    NEXT_LINE(1);
 L_DEF : {
     const int32_t words = SVBC;
     tp_obj body;
@@ -426,7 +503,7 @@ L_PASS:
     NEXT(1);
 L_JUMP:
     if (SVBC <= 0) tp_boundary(tp);  // a loop's next turn
-    NEXT(SVBC);
+    NEXT_LINE(SVBC);
 L_CALL : {
     const tp_obj fn = RB;
     const tp_obj params = RC;
@@ -483,12 +560,12 @@ L_CALL : {
         LOAD_FRAME();  // a frame was left on top (an import): it runs first
         DISPATCH();
     }
-    NEXT(1);
+    NEXT_LINE(1);
 }
 L_IF:
-    NEXT(Truthy(tp, RA) ? 2 : 1);
+    NEXT_LINE(Truthy(tp, RA) ? 2 : 1);
 L_IFN:
-    NEXT(Truthy(tp, RA) ? 1 : 2);
+    NEXT_LINE(Truthy(tp, RA) ? 1 : 2);
 L_DEBUG : {
     tp_obj label = tp_make_string("_DEBUG:");
     tp_params_from_args(tp, label, tp_number(VA), RA);
@@ -533,7 +610,7 @@ L_PARAMS : {
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
                 const tp_obj self = waiting ? tp_method_waiting_self(fn) : tp_None;
-                tp_frame_record* next = tp_push_frame(tp, start, callee->globals, callee->code, result);
+                tp_frame_record* next = tp_push_fitting_frame(tp, start, callee->globals, callee->code, result);
                 f->pending = result;
                 if (waiting) {
                     // The object is the first parameter, as the CALL would put it in front of the list.
@@ -549,7 +626,10 @@ L_PARAMS : {
                 _tp_list_clear_for_params(list);
                 tp->params = params;
                 tp_grey_value(tp, params);
-                RA = params;
+                // Where the call's result goes into the same register (the usual "PARAMS r ...; CALL r f r"),
+                // the list would only be overwritten there by the return (or by none, when an exception comes
+                // back to a handler of this frame).
+                if (call[1] != VA) RA = params;
                 next->regs[0] = params;
                 index = tp->cur;
                 f = next;
@@ -566,7 +646,7 @@ L_PARAMS : {
             tp->params = params;
             RA = params;
             regs[call[1]] = tp_None;
-            NEXT(2);
+            NEXT_LINE(2);
         }
     } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&
                regs[call[2]].kind == TP_DICT_PLAIN) {
@@ -645,7 +725,7 @@ L_ITER : {
     RA = item;
     tp_grey_value(tp, item);
     if (counter.type == TP_NUMBER) counter.num = n + 1;
-    NEXT(2);
+    NEXT_LINE(2);
 }
 L_DEL:
     tp_del(tp, RA, RB);
@@ -673,7 +753,9 @@ L_INVALID:
 #undef SVBC
 #undef DISPATCH
 #undef NEXT
+#undef NEXT_LINE
 #undef LOAD_FRAME
+#undef NUMBER_RESULT
 #undef BINARY
 #undef INTEGER
 #undef COMPARE

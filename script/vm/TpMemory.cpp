@@ -342,6 +342,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
     case TP_STRING:
         if (v.sblock->reach & TP_HAS_METHOD_CALLS) tp_method_calls_forget(tp, v.block);
         if (v.sblock->reach & TP_HAS_ENTRIES) tp_entry_forget(tp, v.block);
+        if (v.sblock->reach & TP_HAS_SITES) tp_sites_forget_code(tp);
         tp_free_block(tp, v.block, tp_block_size(v));
         break;
     case TP_FNC: tp_free_block(tp, v.block, sizeof(tp_func_block)); break;

@@ -130,7 +130,7 @@ tp_frame_record* _tp_call_class_with_args(tp_machine* tp, const void* call, cons
     const tp_entry* e = tp_entry_of(tp, f->code);
     if (!e || e->args != n + 1 || !tp_frame_fits(tp, start)) return nullptr;
     const tp_obj obj = NewInstance(tp, cls);
-    tp_frame_record* frame = tp_push_frame(tp, start, f->globals, f->code, result);
+    tp_frame_record* frame = tp_push_fitting_frame(tp, start, f->globals, f->code, result);
     tp_grey_value(tp, frame->regs[-2]);  // the globals and code of a function found in a dict: greyed
     tp_grey_value(tp, frame->regs[-1]);
     frame->instance = obj.dict;

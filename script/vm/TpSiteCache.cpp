@@ -79,6 +79,11 @@ int32_t tp_site_check_own(const tp_site* site, const tp_dict_block* d, const tp_
     return site->level == 0 && _tp_dict_slot_holds(d, site->slot, key) ? site->slot : -1;
 }
 
+void tp_sites_forget_code(tp_machine* tp)
+{
+    for (tp_site& site : tp->sites) site.at = nullptr;
+}
+
 bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key, tp_obj* out)
 {
     const tp_dict_block* builtins = tp->builtins.dict;

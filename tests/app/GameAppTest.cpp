@@ -169,6 +169,28 @@ TEST(GameAppTest, LoadingScreenFadesInAndHandsOverAfterItsClosingFade)
     SetWidgetsHost(nullptr);
 }
 
+// Loading can end at any point of the opening fade (a slow first frame, a busy machine): the closing fade
+// then starts from wherever the fade stands, and must still hand over to the title.
+TEST(GameAppTest, LoadingScreenReachesTheTitleWhereverTheOpeningFadeStood)
+{
+    NoImagesHost host;
+    SetWidgetsHost(&host);
+    struct Case {
+        const char* name;
+        int openingUpdates;  // 10 ms each; the opening fade takes 250 ms
+    };
+    for (const Case& c : {Case{"at black", 0}, Case{"mid-way", 12}, Case{"faded in", 25}}) {
+        LoadingScreen screen(nullptr);
+        screen.StartOpeningFade();
+        for (int i = 0; i < c.openingUpdates; ++i) screen.Update();
+        screen.StartClosingFade();
+        for (int i = 0; i < 25 && !screen.IsTitleReady(); ++i) screen.Update();
+        EXPECT_TRUE(screen.IsTitleReady()) << c.name;
+        EXPECT_FLOAT_EQ(screen.GetFade(), 0.0f) << c.name;
+    }
+    SetWidgetsHost(nullptr);
+}
+
 TEST(GameAppTest, LoadingScreenAsksForARedrawOnlyWhenWhatItShowsChanges)
 {
     NoImagesHost host;

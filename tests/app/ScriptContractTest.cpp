@@ -787,6 +787,9 @@ class FakeMenu:
     def ShowWidget(self, id, shown):
         DONE.append('show ' + id + ' ' + str(int(shown)))
 
+    def SetText(self, id, parts):
+        DONE.append('text ' + id + ' ' + parts[0][1])
+
 
 def save_and_quit(answer):
     while len(DONE) > 0:
@@ -808,8 +811,10 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
     };
     const Case cases[] = {
         {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
-        {"0", "show save_failed 1;"},
-        {"none", "show save_failed 1;"},
+        {"0", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        {"none", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        // A full disk: the menu says so.
+        {"2", "text save_failed UI_SAVE_FAILED_NO_ROOM;show save_failed 1;"},
     };
     std::vector<std::string> done;
     WithUiChecker("save_menu_contract", kSaveMenuChecker, [&](NVm& vm) {
@@ -1048,7 +1053,18 @@ const char* const kEscapeChecker = R"(from dlg_mgr import *
 DONE = []
 
 
+class FakeProfiles:
+    def __init__(self):
+        self.cur_user_name = text_codes('TESTER')
+
+    def LoadUsersNames(self):
+        return [text_codes('ANOTHER'), text_codes('TESTER')]
+
+
 class FakeMgr:
+    def __init__(self):
+        self.profiles = FakeProfiles()
+
     def close(self, name):
         DONE.append('close ' + name)
 
@@ -1138,7 +1154,8 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"IngameMenu", "close IngameMenu;pause 0;board;"},
                       {"ComicsDlg", "close ComicsDlg;open MainMenu;open LevelChoiceDlg;"},
                       {"MainMenu", ""},
-                      {"PlayersDlg", ""},
+                      {"PlayersDlg", "close PlayersDlg;"},
+                      {"ConfirmDeleteDlg", "close ConfirmDeleteDlg;"},
                       {"LevelStartDlg", ""},
                       {"LevelCompleteDlg", ""},
                       {"LevelFailedDlg", ""},

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Plays the game program headless on damaged outside input, one fresh run per case, and checks that
 # each case is refused with its log line and nothing else: the run ends with status 0, no sanitizer
-# report, no fatal box, no picture missing, and the player's files as they were.
+# report, no fatal box, no picture missing, and the player's files as they were. A case that must stop
+# the program names its failure status instead; its fatal box is then expected.
 #
 #   run_hostile_input.sh saves <program> <savetool> <input folder> <home> <played folder>
 #       Damaged copies of the saved game that the played run (run_play.sh) left in <played folder>,
-#       continued from the level choice; the level's settings file cut short, with the save continued and
-#       with the level opened anew.
+#       continued from the level choice (among them a record bound to another object's native id, an
+#       object bound to another's script handle, a save of the first stream layout); a save on a full
+#       disk; the level's settings file cut short, with the save continued and with the level opened
+#       anew.
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
-#       overlong player lists, the list as a named pipe, settings.xml as a folder; the globals file cut
-#       short.
+#       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
+#       short; the current player's statistics unreadable or far too long; a new player typed on a full
+#       disk; the globals file cut short (the program stops with a failure status).
+#   run_hostile_input.sh archive <program> <input folder> <home>
+#       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
+#       the archive named in the fatal box and a failure status.
 #
 # The cases run two at a time.
 set -euo pipefail
@@ -60,11 +67,11 @@ player_files() {
     done)
 }
 
-# run_case <name> <program> <input> <expected log line> [unchanged]: runs the program with the case's
-# data folder ($home/<name>/xdg/Harrowind, prepared by the caller); with "unchanged" the player's files
-# must be as before.
+# run_case <name> <program> <input> <expected log line> [unchanged] [status]: runs the program with the
+# case's data folder ($home/<name>/xdg/Harrowind, prepared by the caller); with "unchanged" the player's
+# files must be as before; the run must end with the status given (0 when none is).
 run_case() {
-  local name=$1 binary=$2 input=$3 expected=$4 check=${5:-} status=0 start
+  local name=$1 binary=$2 input=$3 expected=$4 check=${5:-} wanted=${6:-0} status=0 start
   local case_home=$home/$name data=$home/$name/xdg/Harrowind
   mkdir -p "$data"
   [ "$check" = unchanged ] && player_files "$data" > "$case_home/files.before"
@@ -79,9 +86,10 @@ run_case() {
     grep -E -A 30 "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$case_home/stderr.txt" | head -60 >&2
     fail "$name: sanitizer report"
   fi
-  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+  [ "$status" -eq "$wanted" ] || fail "$name: exit status $status, $wanted expected"
   grep -q -F -- "$expected" "$log" || fail "$name: no log line \"$expected\""
-  if grep -E -q "Image resource not found|Exception was thrown in a script|STATUS_FATAL_APP_EXIT" "$log"; then
+  if [ "$wanted" -eq 0 ] &&
+    grep -E -q "Image resource not found|Exception was thrown in a script|STATUS_FATAL_APP_EXIT" "$log"; then
     grep -E "Image resource not found|Exception was thrown in a script|FATAL" "$log" | head -5 >&2
     fail "$name: a fatal box or a missing picture"
   fi
@@ -97,8 +105,8 @@ cases=()
 run_all() {
   local pids=() names=() failed=0 i
   for entry in "${cases[@]}"; do
-    IFS='|' read -r name binary input expected check <<< "$entry"
-    run_case "$name" "$binary" "$input" "$expected" "$check" > "$home/$name.out" 2>&1 &
+    IFS='|' read -r name binary input expected check wanted <<< "$entry"
+    run_case "$name" "$binary" "$input" "$expected" "$check" "$wanted" > "$home/$name.out" 2>&1 &
     pids+=($!)
     names+=("$name")
     if [ ${#pids[@]} -ge 2 ]; then
@@ -123,7 +131,7 @@ if [ "$mode" = saves ]; then
   # object table holds the bodies, each after an 11-byte record head (id at 2, length at 7), the
   # board's (id 1) among them.
   python3 - "$home/stream.bin" "$home/streams" << 'PY'
-import struct, sys
+import re, struct, sys
 stream = bytearray(open(sys.argv[1], 'rb').read())
 out = sys.argv[2]
 blocks, at = [], 0
@@ -166,6 +174,43 @@ assert at >= 0, 'no fogged cell'
 fog = bytearray(stream)
 struct.pack_into('<I', fog, at + 1, 0x80000000)
 write('fog_at_the_integer_limit', fog)
+# The script stream's object records: 0x0F 0x03, handle, native id, the class key (0x05, length, bytes),
+# the body's length and the body.
+script_start, script_length = blocks[1]
+script = stream[script_start:script_start + script_length]
+records = []
+for found in re.finditer(rb'\x0f\x03(.{4})(.{4})\x05(.{4})', script, re.S):
+    handle, ident, key_length = struct.unpack('<iiI', found.group(1) + found.group(2) + found.group(3))
+    if 0 < key_length < 64 and ident > 0:
+        key = script[found.end():found.end() + key_length]
+        if re.fullmatch(rb'[A-Za-z_][A-Za-z0-9_]*', key):
+            records.append((found.start(), handle, ident, key.decode()))
+assert records, 'no object records in the script stream'
+# A record given the native id of an object of another class: a building's record, a unit's id.
+first = next(r for r in records if r[3] == 'building')
+other = next(r for r in records if r[3] == 'unit')
+crossed = bytearray(stream)
+struct.pack_into('<i', crossed, script_start + first[0] + 6, other[2])
+write('record_of_another_object', crossed)
+# A native object's script handle changed to another object's (0x0F 0x03 and the handle, in the main
+# stream).
+handles = {r[1] for r in records}
+main = stream[main_start:main_start + main_length]
+main_refs = [(m.start(), struct.unpack('<i', m.group(1))[0])
+             for m in re.finditer(rb'\x0f\x03(.{4})', main, re.S)]
+main_refs = [(at, h) for at, h in main_refs if h in handles]
+assert len(main_refs) >= 2, 'no script handles in the main stream'
+at, handle = main_refs[0]
+taken = next(h for _, h in main_refs if h != handle)
+rebound = bytearray(stream)
+struct.pack_into('<i', rebound, main_start + at + 2, taken)
+write('handle_of_another_object', rebound)
+# A save of the first layout: no layout byte after the board record's class name.
+board = script.find(b'board')
+assert board > 0 and script[board + 5] == 2, 'no layout byte after the board record'
+older = bytearray(stream[:script_start - 4]) + struct.pack('<I', script_length - 1) + \
+    script[:board + 5] + script[board + 6:] + stream[script_start + script_length:]
+write('older_layout', older)
 PY
   # Each damaged stream as a saved game in a copy of the played player's folder.
   prepare() {
@@ -177,8 +222,14 @@ PY
   prepare main_menu_group "$home/streams/main_menu_group.bin"
   prepare trailing_zeros "$home/streams/trailing_zeros.bin"
   prepare fog_at_the_integer_limit "$home/streams/fog_at_the_integer_limit.bin"
+  prepare record_of_another_object "$home/streams/record_of_another_object.bin"
+  prepare handle_of_another_object "$home/streams/handle_of_another_object.bin"
+  prepare older_layout "$home/streams/older_layout.bin"
   prepare settings_cut_continued
   prepare settings_cut_opened
+  # A full disk: the saved game's temporary file is /dev/full.
+  prepare save_full_disk
+  ln -s /dev/full "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat.tmp"
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
   cases=(
@@ -186,11 +237,94 @@ PY
     "main_menu_group|$program|hostile_continue.input|the saved resource group 'MAIN_MENU' is not 'LEVEL_1_1'|unchanged"
     "trailing_zeros|$program|hostile_continue.input|Serialized main stream has 1048576 bytes after its last record|unchanged"
     "fog_at_the_integer_limit|$program|hostile_continue.input|fog -2147483648 or shade 255 is outside 0 to 255|unchanged"
+    "record_of_another_object|$program|hostile_continue.input|LevelBoard: the script object of handle |unchanged"
+    "handle_of_another_object|$program|hostile_continue.input|LevelBoard: the script object of handle |unchanged"
+    "older_layout|$program|hostile_continue.input|the saved game is from an older version of the game|unchanged"
     "settings_cut_continued|$cut|hostile_continue.input|the settings of the saved level 1_1 cannot be read|unchanged"
     "settings_cut_opened|$cut|hostile_open.input|Game::PreStart: the level file|"
+    "save_full_disk|$program|hostile_save_full.input|could not write $home/save_full_disk/xdg/Harrowind/save_TESTER.dat (no room left on the disk)|"
   )
   run_all
+  # The saved game stayed as it was, and the in-game menu said why.
+  cmp -s "$played/save_TESTER.dat" "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat" ||
+    fail "save_full_disk: the saved game changed"
+  shots=("$home"/save_full_disk/xdg/Harrowind/_screenshots/*)
+  [ -f "${shots[0]}" ] || fail "save_full_disk: no screenshot of the in-game menu"
   echo "hostile saves passed"
+  exit 0
+fi
+
+if [ "$mode" = archive ]; then
+  archive=$(dirname "$program")/game.rfa
+  [ -f "$archive" ] || fail "no archive $archive"
+  # Each damaged archive alone beside a link of the program: no plain data folder stands in for it.
+  python3 - "$archive" "$home/archives" << 'PY'
+import os, random, struct, sys, zipfile
+original = open(sys.argv[1], 'rb').read()
+out = sys.argv[2]
+os.makedirs(out)
+end = original.rfind(b'PK\x05\x06')
+assert end > 0, 'no end record'
+entries, directory_size, directory = struct.unpack_from('<HII', original, end + 10)
+rng = random.Random(69)
+
+
+def put(data, at, fmt, *values):
+    data = bytearray(data)
+    struct.pack_into(fmt, data, at, *values)
+    return bytes(data)
+
+
+def flips(data, start, stop, count):
+    data = bytearray(data)
+    for _ in range(count):
+        at = rng.randrange(start, stop)
+        data[at] ^= 1 << rng.randrange(8)
+    return bytes(data)
+
+
+# Every fifth central record's name and extra lengths at 65535.
+long_names = bytearray(original)
+at, index = directory, 0
+while at < end:
+    assert long_names[at:at + 4] == b'PK\x01\x02'
+    name, extra, comment = struct.unpack_from('<HHH', original, at + 28)
+    if index % 5 == 4:
+        struct.pack_into('<HH', long_names, at + 28, 65535, 65535)
+    at += 46 + name + extra + comment
+    index += 1
+# The resource list's bytes flipped: the directory reads whole, that member does not.
+with zipfile.ZipFile(sys.argv[1]) as z:
+    info = z.getinfo('res/xml/resources.xml')
+local = info.header_offset
+name, extra = struct.unpack_from('<HH', original, local + 26)
+data_start = local + 30 + name + extra
+cases = {
+    'empty': b'',
+    'cut_at_100': original[:100],
+    'cut_in_half': original[:len(original) // 2],
+    'cut_in_the_directory': original[:directory + directory_size // 2],
+    'cut_in_the_end_record': original[:end + 12],
+    'end_record_zeroed': original[:end] + bytes(len(original) - end),
+    'directory_offset_near_2_32': put(original, end + 16, '<I', 0xFFFFFFF0),
+    'directory_size_near_2_32': put(original, end + 12, '<I', 0xFFFFFFF0),
+    'directory_bits_flipped': flips(original, directory, end, 40),
+    'member_bits_flipped': flips(original, data_start, data_start + min(info.compress_size, 200), 8),
+    'random_bytes': bytes(rng.randrange(256) for _ in range(len(original))),
+    'names_of_65535': bytes(long_names),
+}
+for name, data in cases.items():
+    os.makedirs(out + '/' + name)
+    open(out + '/' + name + '/game.rfa', 'wb').write(data)
+PY
+  cases=()
+  for folder in "$home"/archives/*; do
+    name=$(basename "$folder")
+    ln -f "$program" "$folder/harrowind" 2> /dev/null || cp "$program" "$folder/harrowind"
+    cases+=("archive_$name|$folder/harrowind|hostile_menu.input|The game's archive \"game.rfa\" is damaged and cannot be read||1")
+  done
+  run_all
+  echo "hostile archive passed"
   exit 0
 fi
 
@@ -222,6 +356,31 @@ folder=$(data users_pipe)
 mkfifo "$folder/users.dat"
 folder=$(data settings_folder)
 mkdir "$folder/settings.xml"
+# A stored current player ANNA whose statistics file is a named pipe (unreadable: mode 000 keeps nothing
+# from the superuser the tests may run as), or 2 MiB long.
+stored_player() {
+  local folder
+  folder=$(data "$1")
+  users ANNA > "$folder/users.dat"
+  printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <String id="UserName">ANNA</String>\n</Properties>\n' \
+    > "$folder/settings.xml"
+  echo "$folder"
+}
+folder=$(stored_player profile_pipe)
+mkfifo "$folder/profile_ANNA.dat"
+folder=$(stored_player profile_oversized)
+python3 -c "
+import sys
+sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" > "$folder/profile_ANNA.dat"
+cp "$folder/profile_ANNA.dat" "$home/profile_oversized.bytes"
+# The settings as a named pipe, and cut short.
+folder=$(data settings_pipe)
+mkfifo "$folder/settings.xml"
+folder=$(data settings_cut)
+printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <Integer id="MusicVol' > "$folder/settings.xml"
+# A full disk: the player list's temporary file is /dev/full.
+folder=$(data new_player_full_disk)
+ln -s /dev/full "$folder/users.dat.tmp"
 globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
 cut=$(plain_program globals_cut xml/globals.xml $((globals / 2)))
 cases=(
@@ -232,9 +391,23 @@ cases=(
   "names_100003|$program|hostile_menu.input|users.dat holds more than 1000 players|"
   "users_pipe|$program|hostile_menu.input|users.dat' is not a regular file; it is not read|"
   "settings_folder|$program|hostile_menu.input|>>> TitleScreenIsFinished COMPLETE <<<|"
-  "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read|"
+  "profile_pipe|$program|hostile_menu.input|profile_ANNA.dat could not be read; it is kept as it is and not written over|"
+  "profile_oversized|$program|hostile_menu.input|profile_ANNA.dat holds more than 1048576 bytes; it is not read|"
+  "settings_pipe|$program|hostile_menu.input|settings.xml\" cannot be read; it is not written over|"
+  "settings_cut|$program|hostile_menu.input|the damaged settings file was kept as|"
+  "new_player_full_disk|$program|hostile_new_player.input|users.dat (no room left on the disk)|"
+  "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read||1"
 )
 run_all
+# The unreadable files are where they were, as they were; the oversized statistics kept aside whole.
+for name in profile_pipe settings_pipe; do
+  find "$home/$name/xdg/Harrowind" -type p | grep -q . || fail "$name: the named pipe was written over"
+done
+cmp -s "$home/profile_oversized.bytes" "$home/profile_oversized/xdg/Harrowind/profile_ANNA.dat.damaged" ||
+  fail "profile_oversized: the statistics were not kept as profile_ANNA.dat.damaged"
+[ ! -e "$home/new_player_full_disk/xdg/Harrowind/users.dat" ] || fail "new_player_full_disk: users.dat was written"
+shots=("$home"/new_player_full_disk/xdg/Harrowind/_screenshots/*)
+[ -f "${shots[0]}" ] || fail "new_player_full_disk: no screenshot of the players dialog"
 # The damaged lists were kept as they were read, and left as they were.
 for name in zeros_20k zeros_200k names_10003 names_100003; do
   cmp -s "$home/$name/xdg/Harrowind/users.dat" "$home/$name/xdg/Harrowind/users.dat.damaged" ||

@@ -61,6 +61,29 @@ TEST(TweenerParam, EqualityComparesValuesAndNamesButNotDelaysOrTargets)
     EXPECT_FALSE(first == TweenerParam("x", 100.0f, 2, 1, 0.0f));
 }
 
+TEST(TweenerParam, TheSameTweenWhateverItStartedFrom)
+{
+    float a = 255.0f;
+    TweenerParam kept("fade", 250.0f, 0, 1, 0.0f);
+    kept.AddTweenedValue(&a, 0.0f);
+    TweenerParam running(kept);
+    running.properties[0].initialValue = 100.0f;  // the tweener's copy, added when the fade stood at 100
+    EXPECT_FALSE(running == kept);
+    EXPECT_TRUE(running.IsSameTween(kept));
+
+    TweenerParam renamed(running);
+    renamed.name = "other";
+    TweenerParam otherEnd(running);
+    otherEnd.properties[0].finalValue = 255.0f;
+    TweenerParam longer(running);
+    longer.AddTweenedValue(&a, 1.0f);
+    for (const TweenerParam* different : {&renamed, &otherEnd, &longer}) {
+        EXPECT_FALSE(different->IsSameTween(kept));
+        EXPECT_FALSE(kept.IsSameTween(*different));
+    }
+    EXPECT_FALSE(TweenerParam("fade", 500.0f, 0, 1, 0.0f).IsSameTween(TweenerParam("fade", 250.0f, 0, 1, 0.0f)));
+}
+
 TEST(TweenerParam, RecordsMadeWithNewComeFromTheirPool)
 {
     auto* p = new TweenerParam(1.0f, 0, 0, 0.0f);

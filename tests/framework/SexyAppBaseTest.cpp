@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -214,6 +216,67 @@ TEST(SexyAppBase, AFailedSettingsWriteIsLogged)
     app.WriteSettings();
     std::remove((settings + ".tmp").c_str());
     EXPECT_TRUE(log.contains("Sexy::SexyAppBase::WriteSettings :Error: the settings file"));
+}
+
+// A settings file that is there but does not read is never replaced by the defaults unkept: a damaged
+// one is copied beside itself first, one whose bytes cannot be read at all is not written over.
+TEST(SexyAppBase, AnUnreadableSettingsFileIsKept)
+{
+    UseProfile(u"unreadable-settings");
+    const std::string settings = WStringToString(GetUserDataFolder()) + "settings.xml";
+    const std::string damaged = "<Properties><Integer id='MusicVolume'>4";
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path, const std::string& text);  // false when it cannot be made here
+        bool copied;
+    };
+    const Case cases[] = {
+        {"cut short",
+         [](const std::string& path, const std::string& text) {
+             std::ofstream(path) << text;
+             return true;
+         },
+         true},
+        {"a named pipe", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0; },
+         false},
+        {"mode 000",
+         [](const std::string& path, const std::string& text) {
+             std::ofstream(path) << text;
+             return chmod(path.c_str(), 0) == 0 && geteuid() != 0;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(settings.c_str());
+        std::remove((settings + ".damaged").c_str());
+        if (!c.make(settings, damaged)) continue;
+        struct stat before {};
+        ASSERT_EQ(stat(settings.c_str(), &before), 0);
+        enginetest::LogCapture log;
+        TestApp app;
+        app.ReadSettings();
+        app.WriteStoredString(u"UserName", u"Ann", true);
+        app.WriteSettings();
+        struct stat after {};
+        ASSERT_EQ(stat(settings.c_str(), &after), 0);
+        if (c.copied) {
+            std::ifstream in(settings + ".damaged");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), damaged);
+            EXPECT_TRUE(log.contains("the damaged settings file was kept as")) << log.text();
+            std::ifstream written(settings);
+            EXPECT_NE(
+                std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()).find("UserName"),
+                std::string::npos)
+                << "written anew once kept";
+        } else {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_TRUE(log.contains("could not be read; it is not written over")) << log.text();
+        }
+    }
+    std::remove(settings.c_str());
+    std::remove((settings + ".damaged").c_str());
 }
 
 TEST(SexyAppBase, LanguagesSwitchAndQuotesAreStripped)

@@ -165,6 +165,7 @@ TEST_F(StartupTest, OpenGLIsTheOnlyRendererTriedWithItsOptionAndAFailedWindowEnd
         EXPECT_EQ(app->GetWindow(), nullptr);
         EXPECT_TRUE(app->IsShuttingDown());
         EXPECT_EQ(app->GetWidgetManager(), nullptr);
+        EXPECT_TRUE(app->EndsOnError());
         EXPECT_NE(LogText().find("Sexy:SexyAppBase::Init :Error: Creating Render Device!"), std::string::npos);
         // Deleting it frees what start-up made (the sanitizer's leak check sees the rest).
     }
@@ -181,6 +182,7 @@ TEST_F(StartupTest, AGlobalsFileThatCannotBeReadEndsInitNamingTheFile)
     app->SetGlobalsFile(name);
     EXPECT_FALSE(app->Init());
     EXPECT_TRUE(app->IsShuttingDown());
+    EXPECT_TRUE(app->EndsOnError());
     EXPECT_TRUE(backends.windows.empty());
     EXPECT_NE(
         LogText().find("Sexy::SexyAppBase::Init :Error: The game's globals file \"" + name + "\" cannot be read ("),
@@ -212,6 +214,7 @@ TEST_F(StartupTest, WithoutAParticleLibraryTheRunGoesOnWithoutEffects)
     SetParticleLibraryFactory([](uint32_t) -> PyroParticles::IPyroParticleLibrary* { return nullptr; });
     auto app = MakeApp();
     ASSERT_TRUE(app->Init());
+    EXPECT_FALSE(app->EndsOnError());
     EXPECT_EQ(app->GetParticleLibrary(), nullptr);
     EXPECT_NE(app->GetParticleDevice(), nullptr);
     InOrder(LogText(), {"Z -> Complete app managers creation", "Error: problem with PYRO",
@@ -239,6 +242,7 @@ TEST_F(StartupTest, ASecondInstanceEndsWithoutTouchingTheLog)
     enginetest::writeText(WStringToString(GetUserDataFolder()) + "log.txt", "the running game's log\n");
     auto app = MakeApp();
     EXPECT_FALSE(app->Init());
+    EXPECT_FALSE(app->EndsOnError()) << "a second instance is no failure";
     EXPECT_TRUE(backends.windows.empty());
     EXPECT_EQ(app->GetResourceManager(), nullptr);
     EXPECT_EQ(LogText(), "the running game's log\n");

@@ -320,6 +320,11 @@ public:
     void SliderVal(Sexy::Slider* slider, double value) override
     {
         events.push_back("slider " + slider->mName + " " + std::to_string(value));
+        NDialog::SliderVal(slider, value);
+    }
+    void OnCommand(Sexy::NControl*, const std::string& command, const std::string& parameter) override
+    {
+        events.push_back(command + " " + parameter);
     }
     std::vector<std::string> events;
 };
@@ -380,6 +385,92 @@ TEST_F(ListEditSliderTest, InADialogTheyArePlacedAndReportToTheDialog)
     dialog.NDialog::ListClicked("ok", 0, 1);
     dialog.NDialog::ListClicked("missing", 0, 1);
     EXPECT_EQ(list->mSelectIndex, 1);
+    manager.RemoveWidget(&dialog);
+}
+
+// A list that names its scroll bar scrolls with it: a click on the track, a drag of the thumb, and the
+// wheel over the list while the edit field has the focus; the rows under the mouse are the scrolled ones.
+// The field passes the keys it does not use (the arrows up and down, Escape) on to the dialog. A scroll
+// bar that is no slider is refused with a log line.
+TEST_F(ListEditSliderTest, AListScrollsWithTheSliderItNamesAndTheFieldPassesItsUnusedKeysOn)
+{
+    mManager = ui_test::LoadManager(R"(<root><dialogs>
+        <dialog id="Players"><rect x="100" y="50" w="400" h="300"/><controls>
+          <control id="players" type="list" scrollbar="players_scroll"><font name="FONT"/>
+            <rect x="10" y="20" w="200" h="58"/></control>
+          <control id="players_scroll" type="slider" vertical="1"><images track="TRACK" thumb="THUMB"/>
+            <rect x="220" y="20" w="20" h="58"/></control>
+          <control id="name" type="edit"><font name="FONT"/><rect x="10" y="130" w="200" h="24"/></control>
+          <control id="stray" type="list" scrollbar="name"><font name="FONT"/><rect x="10" y="200" w="200" h="20"/></control>
+        </controls></dialog></dialogs></root>)");
+    ListeningDialog dialog("Players");
+    auto* list = dynamic_cast<NList*>(dialog.controlList[0].get());
+    auto* bar = dynamic_cast<NSlider*>(dialog.controlList[1].get());
+    auto* stray = dynamic_cast<NList*>(dialog.controlList[3].get());
+    ASSERT_TRUE(list && bar && stray);
+    EXPECT_EQ(list->GetScrollBar(), bar);
+    EXPECT_EQ(stray->GetScrollBar(), nullptr);
+    // Eight rows 10 high in a list of 58 (4 of clip border): five whole rows, the first row 0 to 3.
+    for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}) {
+        Sexy::ListWidget::Row row(new Sexy::ListItem("row"));
+        row->mText = text;
+        list->AddLine(row, false);
+    }
+    EXPECT_EQ(list->GetFullRows(), 5);
+    EXPECT_EQ(list->GetLastFirstRow(), 3);
+
+    Sexy::WidgetManager manager(&mFontHost);
+    manager.AddWidget(&dialog);
+    const int32_t barX = 320 + 10;
+    const int32_t top = 70;
+    // The track under the thumb (the thumb is 32 high at 5 .. 37): the rows go to the end on the release.
+    manager.MouseMove(barX, top + 57);
+    manager.MouseDown(barX, top + 57, 1);
+    EXPECT_EQ(list->mScrollPos, 0.0);
+    manager.MouseUp(barX, top + 57, 1);
+    EXPECT_EQ(list->mScrollPos, 3.0);
+    EXPECT_EQ(bar->mValue, 1.0);
+    // The first row shown is "d": a click there chooses it.
+    manager.MouseMove(120, top + 5);
+    manager.MouseDown(120, top + 5, 1);
+    manager.MouseUp(120, top + 5, 1);
+    EXPECT_EQ(list->mSelectIndex, 3);
+    // The thumb (now at 21 .. 53) dragged back up by its whole track: the rows follow while it moves.
+    manager.MouseMove(barX, top + 30);
+    manager.MouseDown(barX, top + 30, 1);
+    manager.MouseMoveEvent(barX, top + 22);
+    EXPECT_EQ(list->mScrollPos, 2.0);
+    manager.MouseMoveEvent(barX, top + 14);
+    EXPECT_EQ(list->mScrollPos, 0.0);
+    manager.MouseUp(barX, top + 14, 1);
+
+    // The edit field takes the focus; the wheel over the list still scrolls the list, by rows, within them.
+    manager.MouseMove(120, 190);
+    manager.MouseDown(120, 190, 1);
+    manager.MouseUp(120, 190, 1);
+    manager.MouseMove(120, top + 5);
+    manager.MouseWheel(-2);
+    EXPECT_EQ(list->mScrollPos, 2.0);
+    EXPECT_DOUBLE_EQ(bar->mValue, 2.0 / 3.0);
+    manager.MouseWheel(-5);
+    EXPECT_EQ(list->mScrollPos, 3.0);
+    manager.MouseWheel(1);
+    EXPECT_EQ(list->mScrollPos, 2.0);
+
+    dialog.events.clear();
+    manager.KeyDown(2);   // down
+    manager.KeyDown(1);   // up
+    manager.KeyDown(24);  // escape
+    manager.KeyDown(0);   // left: the field's own
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"keycode down", "keycode up", "keycode escape"}));
+
+    // Rows removed: the position stays within those left.
+    while (list->GetLineCount() > 6) list->RemoveLine(list->GetLineCount() - 1);
+    EXPECT_EQ(list->mScrollPos, 1.0);
+    EXPECT_EQ(bar->mValue, 1.0);
+    list->RemoveAll();
+    EXPECT_EQ(list->mScrollPos, 0.0);
+    EXPECT_EQ(bar->mValue, 0.0);
     manager.RemoveWidget(&dialog);
 }
 

@@ -561,7 +561,7 @@ Canvas Backdrop(const AssetEntry& e, RecipeContext& ctx)
     return c;
 }
 
-// A level thumbnail: a framed landscape with the level's name; one cel per state when the grid has more.
+// A level thumbnail: a framed landscape with a band for the level's name; one cel per state when the grid has more.
 Canvas Thumbnail(const AssetEntry& e, RecipeContext& ctx)
 {
     Canvas c(e.width, e.height);
@@ -572,9 +572,11 @@ Canvas Thumbnail(const AssetEntry& e, RecipeContext& ctx)
         c.FillRoundRect(x + 1, y + 1, w - 2, h - 2, 8,
                         LinearGradient({0, y}, Brighten(frame, 1.2f), {0, y + h}, Brighten(frame, 0.7f)));
         Landscape(c, x + 6, y + 6, w - 12, h - 12, e.seed, e.Attr("scene", "valley"));
-        if (!e.label.empty()) {
+        // A band along the bottom holds the name: drawn here from a label, or left for the dialog to write
+        // in the player's language (band="1").
+        if (!e.label.empty() || e.Attr("band", "0") == "1") {
             c.FillRect(x + 6, y + h - 6 - h * 0.2f, w - 12, h * 0.2f, Solid(WithAlpha(kInk, 0.55f)));
-            Label(c, ctx, e.label, x + w / 2, y + h - 6 - h * 0.1f, w - 20, h * 0.13f, kCream);
+            if (!e.label.empty()) Label(c, ctx, e.label, x + w / 2, y + h - 6 - h * 0.1f, w - 20, h * 0.13f, kCream);
         }
     }
     return c;

@@ -1,12 +1,14 @@
 # Shared by both script machines: player names as lists of UTF-16 units (as the native bindings pass
 # them), "key=value" lines for the player text, and the ids the user-interface scripts use.
 
-MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg']
+MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg',
+                'ConfirmDeleteDlg']
 # The dialogs the scripts open once a level runs (the data check finds each in the dialog descriptions).
 LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'LevelStartDlg', 'LettersDlg',
                  'LevelCompleteDlg', 'LevelFailedDlg']
 UI_SOUNDS = ['SND_CLICK', 'SND_OVER']
-UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'LVL_1_1', 'LVL_1_2',
+UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'UI_SAVE_FAILED_NO_ROOM',
+              'UI_PLAYER_NO_ROOM', 'UI_PLAYER_NOT_ADDED', 'LVL_1_1', 'LVL_1_2',
               'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILDINGS', 'UI_GEMS', 'UI_REPAIR',
               'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',
               'COLOR_RED']

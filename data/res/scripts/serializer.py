@@ -24,6 +24,9 @@ from lvl_rules import *
 BOARD_KEY = 'board'
 # The layout of the stream this module writes; a stream of a later layout is refused.
 STREAM_VERSION = 2
+# The first layout had no layout byte: its board record went on with the rules' state, whose first byte is
+# the mark of a dict (12), or of None (18). Layout numbers never take these values.
+FIRST_LAYOUT_MARKS = [12, 18]
 # The stream's marks: a script object record, an int record, a resource bag.
 OBJECT_MARK = 15
 INT_MARK = 3
@@ -160,6 +163,8 @@ def read_stream():
     if key != BOARD_KEY:
         raise 'serializer: the board record is missing'
     version = LBoard.ReadByte()
+    if version in FIRST_LAYOUT_MARKS:
+        raise 'serializer: the saved game is from an older version of the game (its stream has no layout byte)'
     if version > STREAM_VERSION:
         raise 'serializer: stream layout ' + str(int(version)) + ' is newer than this game'
     SERIAL['board_state'] = LBoard.LoadSimple()

@@ -125,6 +125,7 @@ class PlayersDlg(GenericDlg):
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
         # The player types a name at once.
         self.SetFocus('name_edit')
+        self.ShowWidget('add_failed', 0)
         self.fill()
 
     # The rows follow the stored names in place: a row that stays keeps its place, the list's scroll
@@ -132,6 +133,7 @@ class PlayersDlg(GenericDlg):
     def fill(self):
         names = self.mgr.profiles.LoadUsersNames()
         i = 0
+        current_listed = 0
         for n in names:
             if i < self.List_GetLinesCount('players'):
                 self.List_SetUserLine('players', i, 'user' + str(i), n)
@@ -139,17 +141,47 @@ class PlayersDlg(GenericDlg):
                 self.ListAddUser('players', 'user' + str(i), n)
             if same_name(n, self.mgr.profiles.cur_user_name):
                 self.SetListSelectedItem('players', i)
+                current_listed = 1
             i = i + 1
         while self.List_GetLinesCount('players') > i:
             self.List_RemoveLine('players', self.List_GetLinesCount('players') - 1)
         # Nothing to delete or choose in an empty list.
         self.DisableWidget('BtnDelete', flag(i == 0))
         self.DisableWidget('BtnSelect', flag(i == 0))
+        # Leaving without a choice keeps the current player: there must be one still.
+        self.DisableWidget('BtnCancel', flag(current_listed == 0))
         self.show_avatar()
 
     def on_list_click(self, list_id, row_id, params):
         self.SetListSelectedItem('players', int(params['selected_index']))
         self.show_avatar()
+
+    # The up and down arrows choose the row above or below, which scrolls into view.
+    def on_command(self, sender, command, params):
+        if command != 'keycode':
+            return
+        step = 0
+        if key_of(params) == 'down':
+            step = 1
+        elif key_of(params) == 'up':
+            step = -1
+        count = self.List_GetLinesCount('players')
+        if step == 0 or count == 0:
+            return
+        at = self.List_GetSelectedIndex('players') + step
+        if at < 0:
+            at = 0
+        if at >= count:
+            at = count - 1
+        self.SetListSelectedItem('players', at)
+        self.show_avatar()
+
+    # Escape answers as Cancel: the dialog closes when the current player is still one of the list.
+    def on_escape(self):
+        for n in self.mgr.profiles.LoadUsersNames():
+            if same_name(n, self.mgr.profiles.cur_user_name):
+                self.mgr.close(self.name)
+                return
 
     # Each player's picture: one of the avatars, by the player's row.
     def show_avatar(self):
@@ -158,13 +190,34 @@ class PlayersDlg(GenericDlg):
             at = 0
         self.SetImage('avatar', 'IMG_AVATARS,' + str(at % AVATAR_COUNT))
 
+    # Asked and answered "Yes" (ConfirmDeleteDlg): the player's files and name go.
+    def delete_player(self, name):
+        self.mgr.profiles.DeleteUser(name)
+        names = self.mgr.profiles.LoadUsersNames()
+        kept = []
+        for n in names:
+            if not same_name(n, name):
+                kept.append(n)
+        self.mgr.profiles.SaveUsersNames(kept)
+        self.fill()
+
     def on_button(self, id):
         if id == 'BtnNew':
             name = self.Edit_GetText('name_edit')
             if name == None or name_is_empty(name):
                 return
+            self.ShowWidget('add_failed', 0)
             if not self.mgr.profiles.IsUserExist(name):
-                self.mgr.profiles.AddUser(name)
+                added = self.mgr.profiles.AddUser(name)
+                if added != 1:
+                    # Not added (a full disk answers 2): the typed name stays in the field, and the
+                    # dialog says why.
+                    if added == 2:
+                        self.SetText('add_failed', [['text', 'UI_PLAYER_NO_ROOM']])
+                    else:
+                        self.SetText('add_failed', [['text', 'UI_PLAYER_NOT_ADDED']])
+                    self.ShowWidget('add_failed', 1)
+                    return
             self.Edit_SetText('name_edit', [])
             self.fill()
             # The new name's row (or the row of the player who had it already) is the chosen one.
@@ -174,14 +227,9 @@ class PlayersDlg(GenericDlg):
             name = self.List_GetSelectedLine('players')
             if name == None or name_is_empty(name):
                 return
-            self.mgr.profiles.DeleteUser(name)
-            names = self.mgr.profiles.LoadUsersNames()
-            kept = []
-            for n in names:
-                if not same_name(n, name):
-                    kept.append(n)
-            self.mgr.profiles.SaveUsersNames(kept)
-            self.fill()
+            question = self.mgr.open('ConfirmDeleteDlg')
+            if question != None:
+                question.ask(self.name, name)
         elif id == 'BtnSelect':
             name = self.List_GetSelectedLine('players')
             if name == None or name_is_empty(name):
@@ -190,6 +238,25 @@ class PlayersDlg(GenericDlg):
             self.mgr.close(self.name)
             if self.mgr.is_open('MainMenu'):
                 self.mgr.dialogs['MainMenu'].greet()
+        elif id == 'BtnCancel':
+            self.on_escape()
+
+
+# The question before a player is deleted, over the players dialog: "Yes" deletes, "No" and Escape keep.
+class ConfirmDeleteDlg(GenericDlg):
+    def ask(self, players_dialog, name):
+        self.players_dialog = players_dialog
+        self.player = name
+        self.SetTextRaw('name', name)
+
+    def on_button(self, id):
+        if id == 'ID_YES' and self.mgr.is_open(self.players_dialog):
+            self.mgr.dialogs[self.players_dialog].delete_player(self.player)
+        if id == 'ID_YES' or id == 'ID_NO':
+            self.mgr.close(self.name)
+
+    def on_escape(self):
+        self.on_button('ID_NO')
 
 
 # The options show what the settings hold and change them at once; closing the dialog stores them.
@@ -211,6 +278,8 @@ class OptionsDlg(GenericDlg):
     def on_checkbox_change(self, id, checked):
         if id == 'chk_fullscreen':
             tools.SetFullscreen(checked)
+            # A switch the display did not make leaves the box as the screen is.
+            self.SetCheckboxValue('chk_fullscreen', 1 - flag(tools.IsWindowed()), 0)
         elif id == 'chk_mute':
             tools.Mute(checked)
         elif id == 'chk_cursor':
@@ -712,13 +781,19 @@ class IngameMenu(GenericDlg):
             leave_level(self.mgr)
 
     def save_and_quit(self):
-        if save_answer(self.mgr.SaveGame()) == 1:
+        answer = self.mgr.SaveGame()
+        if save_answer(answer) == 1:
             level = self.mgr.current_level
             self.mgr.profiles.Set_user_setting('saved_episode', int(level[0]))
             self.mgr.profiles.Set_user_setting('saved_level', int(level[1]))
             self.mgr.close(self.name)
             leave_level(self.mgr)
         else:
+            # A full disk answers 2: the menu says so.
+            if answer == 2:
+                self.SetText('save_failed', [['text', 'UI_SAVE_FAILED_NO_ROOM']])
+            else:
+                self.SetText('save_failed', [['text', 'UI_SAVE_FAILED']])
             self.ShowWidget('save_failed', 1)
 
 
@@ -935,6 +1010,7 @@ DIALOG_CLASSES = {
     'PlayersDlg': PlayersDlg,
     'OptionsDlg': OptionsDlg,
     'ConfirmExitDlg': ConfirmExitDlg,
+    'ConfirmDeleteDlg': ConfirmDeleteDlg,
     'LoadingLevelDlg': LoadingLevelDlg,
     'LevelChoiceDlg': LevelChoiceDlg,
     'ComicsDlg': ComicsDlg,

@@ -633,14 +633,28 @@ bool KWindowD3DBody<Shape>::toggleFullScreen(bool fullScreen)
         KSysThread::sleep(3);
     }
     if (fullScreen) {
-        EngineLog("%stoggled to fullscreen mode, %dx%d", Shape::kLog, sPresent.BackBufferWidth,
-                  sPresent.BackBufferHeight);
         mWindow->setStyle(style);
         mWindow->setPosition(0, 0);
         mWindow->setClientSize(static_cast<int>(sPresent.BackBufferWidth), static_cast<int>(sPresent.BackBufferHeight));
         mWindow->show();
+        if (!windowTookSize(static_cast<int32_t>(sPresent.BackBufferWidth),
+                            static_cast<int32_t>(sPresent.BackBufferHeight))) {
+            // The window kept its size: the game goes on drawing into it, and reading the pointer in it,
+            // at the window's own size.
+            returnToCentredWindow(plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
+            mWidescreen = false;
+            returnToPreviousMode(previousPresent, previousFrequency, false);
+            inputSetPointerTransform(0, 0, 1.0f);
+            inputMovePointer(pointerX, pointerY);
+            hideSystemCursorAgain();
+            EngineLog("%sstaying in windowed mode, %dx%d", Shape::kLog, mRequestedWidth, mRequestedHeight);
+            return false;
+        }
+        EngineLog("%stoggled to fullscreen mode, %dx%d", Shape::kLog, sPresent.BackBufferWidth,
+                  sPresent.BackBufferHeight);
     } else {
         returnToCentredWindow(style);
+        EngineLog("%stoggled to windowed mode, %dx%d", Shape::kLog, mRequestedWidth, mRequestedHeight);
     }
     mRenderWidth = mSavedRenderWidth = mRequestedWidth;
     mRenderHeight = mSavedRenderHeight = mRequestedHeight;

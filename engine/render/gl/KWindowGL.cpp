@@ -326,14 +326,18 @@ bool KWindowGL::toggleFullScreen(bool fullScreen)
         mColorDepth = desktop.bitsPerPixel;
         mDisplayFrequency = desktop.refreshRate;
         log("%s", "OpenGL: toggling display mode to fullscreen");
-        if (!mWindow->setFullScreen(true, modeWidth, modeHeight)) {
+        bool modeSet = mWindow->setFullScreen(true, modeWidth, modeHeight);
+        if (modeSet && !windowTookSize(modeWidth, modeHeight)) {
+            mWindow->setFullScreen(false, mRequestedWidth, mRequestedHeight);
+            modeSet = false;
+        }
+        if (!modeSet) {
             log("%s", "OpenGL: failed to switch to fullscreen, continuing in windowed mode");
             mFullScreen = false;
-            mLetterboxed = mWidescreen = false;
-            mScale = 1.0f;
-            mActualWidth = mBackBufferWidth = mRequestedWidth;
-            mActualHeight = mBackBufferHeight = mRequestedHeight;
-            mOffsetX = mOffsetY = 0;
+            mWidescreen = false;
+            mBackBufferWidth = mRequestedWidth;
+            mBackBufferHeight = mRequestedHeight;
+            returnToCentredWindow(plat::WS_VISIBLE | plat::WS_WINDOWED_GAME);
             switched = false;
         } else {
             if (!mTestMode)
@@ -351,6 +355,7 @@ bool KWindowGL::toggleFullScreen(bool fullScreen)
         mColorDepth = desktop.bitsPerPixel;
         returnToCentredWindow(style);
         setGameViewport();
+        if (!mTestMode) EngineLog("OpenGL: toggled to windowed mode, %dx%d", mRequestedWidth, mRequestedHeight);
     }
     mRenderWidth = mRequestedWidth;
     mRenderHeight = mRequestedHeight;

@@ -4,7 +4,8 @@
 #endif
 // Function entries in one step. Every function body starts the same way: REGS, the line of its "def", its
 // file and function names (STRING with FILE and NAME), the None key and one GET per plain parameter taking
-// it from the front of the parameter list. Those instructions depend on nothing but the code and the
+// it from the front of the parameter list, and often the line of the first statement and a number it loads
+// (NUMBER). Those instructions depend on nothing but the code and the
 // arguments, so what they leave (the register count, the line, the names, the registers, the list with
 // its front taken) is worked out once per body and kept; a script call then sets the new frame up as they
 // would and goes on after them. A body starting otherwise is covered as far as it starts this way (maybe

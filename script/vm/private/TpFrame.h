@@ -33,10 +33,10 @@ inline bool tp_frame_fits(const tp_machine* tp, const tp_obj* start)
     return start + TP_FRAME_ROOM < tp->reg_base + TP_REGS && tp->cur < TP_FRAMES - 1;
 }
 
-inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
-                                      tp_obj* result)
+// The same for a frame the caller has seen fit (tp_frame_fits).
+inline tp_frame_record* tp_push_fitting_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
+                                              tp_obj* result)
 {
-    if (!tp_frame_fits(tp, start)) tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
     start[0] = globals;
     start[1] = code;
     const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
@@ -56,6 +56,33 @@ inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_ob
     return &f;
 }
 
+inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
+                                      tp_obj* result)
+{
+    if (!tp_frame_fits(tp, start)) tp_raise(tp, "(tp_frame) RuntimeError: stack overflow");
+    return tp_push_fitting_frame(tp, start, globals, code, result);
+}
+
+// Sets n values from r on to none. A frame has few registers: stores in line, two values (48 bytes) at a
+// time, beat a call of memset (the empty asm keeps the compiler from making the loop one).
+inline void tp_clear_values(tp_obj* r, int32_t n)
+{
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    const Pair zero = {0, 0};
+    auto* p = reinterpret_cast<unsigned char*>(r);
+    unsigned char* const end = p + sizeof(tp_obj) * static_cast<size_t>(n > 0 ? n : 0);
+    for (; end - p >= 48; p += 48) {
+        std::memcpy(p, &zero, 16);
+        std::memcpy(p + 16, &zero, 16);
+        std::memcpy(p + 32, &zero, 16);
+        __asm__("" : "+r"(p));
+    }
+    if (p < end) {
+        std::memcpy(p, &zero, 16);
+        std::memcpy(p + 16, &zero, 8);
+    }
+}
+
 // Finishes the current frame with a return value: the result place receives it (or the instance of a class
 // call's "__init__" frame), the index keeps it as its last result, and the frame's globals, code and
 // registers go back to none.
@@ -69,7 +96,7 @@ inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
     last = value;
     tp_grey_value(tp, last);
     if (f.result) *f.result = f.instance ? tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr) : last;
-    std::memset(static_cast<void*>(f.regs - 2), 0, sizeof(tp_obj) * static_cast<size_t>(f.cregs + 2));
+    tp_clear_values(f.regs - 2, f.cregs + 2);
     tp->cur--;
 }
 

@@ -31,6 +31,12 @@ struct tp_site {
     // lookup needs no probe of the globals. TP_SITE_KEYS_NONE for every other site.
     uint32_t within;
     uint32_t absent;
+    // The instruction whose key is a text of its code (STRING right before it) that the slot was verified
+    // for, or null. A global site with it knows more: found in the globals (level 0), within is the keys
+    // number the globals had then, and while they keep it the slot holds that key; found in the builtins,
+    // the numbers above hold as ever. So such an instruction compares no text. The code string is marked
+    // (TP_HAS_SITES), and freeing it forgets every site's instruction, since new code may come at its place.
+    const void* at;
 };
 
 // Remembers where the key was found (the site knows no globals dict without it).
@@ -40,7 +46,32 @@ inline void tp_site_fill(tp_site* site, int32_t slot, int32_t level)
     site->level = level;
     site->within = TP_SITE_KEYS_NONE;
     site->absent = TP_SITE_KEYS_NONE;
+    site->at = nullptr;
 }
+
+// After the global at the site's slot was found (or stored) for the instruction at `at`, whose key is a text
+// of its code: the site remembers the instruction, and for a global of the globals dict their keys number.
+inline void tp_site_remember_at(tp_site* site, const void* at, const tp_dict_block* globals, tp_string_block* code)
+{
+    if (!code) return;
+    if (site->level == 0) {
+        if (globals->keys == TP_KEYS_UNKNOWN) return;
+        site->within = globals->keys;
+    } else if (site->level != 1 || site->within == TP_SITE_KEYS_NONE) {
+        return;
+    }
+    site->at = at;
+    code->reach |= TP_HAS_SITES;
+}
+
+// Whether the site knows, for the instruction at `at`, that the key is in the globals dict at its slot.
+inline bool tp_site_global_here(const tp_site* site, const void* at, const tp_dict_block* globals)
+{
+    return site->at == at && site->level == 0 && site->within == globals->keys;
+}
+
+// A code string marked TP_HAS_SITES is freed: no site keeps an instruction.
+void tp_sites_forget_code(tp_machine* tp);
 
 // After a lookup found the key in the builtins at the site's slot and not in the globals: remembers both
 // dicts' keys numbers (unless either dict has run out of numbers).

@@ -13,7 +13,8 @@ namespace tinypy {
 
 // Every block starts with the reach flag the collector owns: bit 0 clear while the block is not yet reached
 // this cycle, set once it is. Bit 1 marks a code string whose function bodies have method-call tables
-// (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h): both go when the block is freed.
+// (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h), bit 3 one whose instructions lookup
+// sites remember (TpSiteCache.h): all three go when the block is freed.
 struct tp_block_head {
     int32_t reach;
 };
@@ -22,6 +23,7 @@ enum : int32_t {
     TP_REACHED = 1,
     TP_HAS_METHOD_CALLS = 2,
     TP_HAS_ENTRIES = 4,
+    TP_HAS_SITES = 8,
 };
 
 // Owned text: the header is followed by len bytes and a zero byte. A block made with room to grow (by

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -250,6 +251,77 @@ TEST_F(ResourceTest, RandomDamageNeverYieldsWrongData)
         }
         KResource::removeAllArchives();
     }
+}
+
+// An archive that is there but cannot be read is reported as damaged, by path, whichever way it was
+// damaged: its directory when it opens, a member when that is read.
+TEST_F(ResourceTest, ADamagedArchiveIsReportedByPath)
+{
+    ScratchFolder folder("damaged");
+    const std::string original = enginetest::readText(at("plain.zip"));
+    const std::size_t end = original.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    uint32_t directory = 0;
+    std::memcpy(&directory, original.data() + end + 16, 4);
+    const auto put32 = [](std::string bytes, std::size_t at, uint32_t value) {
+        std::memcpy(&bytes[at], &value, 4);
+        return bytes;
+    };
+    // Every second central record's name and extra lengths at 65535.
+    std::string longNames = original;
+    int record = 0;
+    for (std::size_t at = longNames.find("PK\x01\x02", directory); at != std::string::npos && at < end;
+         at = longNames.find("PK\x01\x02", at + 4))
+        if (record++ % 2 == 1) longNames.replace(at + 28, 4, "\xff\xff\xff\xff");
+    std::string noise(original.size(), '\0');
+    unsigned seed = 77;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::string zeroedEnd = original;
+    std::fill(zeroedEnd.begin() + std::ptrdiff_t(end), zeroedEnd.end(), '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"whole", original, false},
+        {"empty", "", true},
+        {"cut at 100 bytes", original.substr(0, 100), true},
+        {"cut in half", original.substr(0, original.size() / 2), true},
+        {"cut in the end record", original.substr(0, end + 10), true},
+        {"end record zeroed", zeroedEnd, true},
+        {"directory offset near 2^32", put32(original, end + 16, 0xFFFFFFF0u), true},
+        {"directory size near 2^32", put32(original, end + 12, 0xFFFFFFF0u), true},
+        {"name and extra lengths 65535", longNames, true},
+        {"random bytes", noise, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / "game.rfa";
+        enginetest::writeText(path, c.bytes);
+        LogCapture log;
+        KResource::addArchive(path.c_str(), K_RES_ARCHIVE_QUIET, nullptr);
+        std::string damagedPath;
+        const std::string damage = KResource::getArchiveDamage(damagedPath);
+        EXPECT_EQ(!damage.empty(), c.damaged) << damage;
+        EXPECT_EQ(damagedPath, c.damaged ? path : "");
+        if (c.damaged) EXPECT_TRUE(log.contains("Resource: archive '" + path + "' is damaged (")) << log.text();
+        KResource::removeAllArchives();
+    }
+
+    // A bit of a stored member flipped: the directory reads whole, the member does not.
+    std::string flipped = enginetest::readText(at("stored.zip"));
+    const std::size_t member = flipped.find(kGlobals);
+    ASSERT_NE(member, std::string::npos);
+    flipped[member + 3] = static_cast<char>(flipped[member + 3] ^ 0x04);
+    const std::string path = folder / "flipped.rfa";
+    enginetest::writeText(path, flipped);
+    KResource::addArchive(path.c_str(), K_RES_ARCHIVE_QUIET, nullptr);
+    std::string damagedPath;
+    EXPECT_EQ(KResource::getArchiveDamage(damagedPath), "");
+    EXPECT_EQ(load("res/xml/globals.xml"), "<missing>");
+    EXPECT_NE(KResource::getArchiveDamage(damagedPath), "");
+    EXPECT_EQ(damagedPath, path);
 }
 
 TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet)

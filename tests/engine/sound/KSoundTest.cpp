@@ -473,3 +473,22 @@ TEST_F(SoundTest, ShutdownStopsTheThreadAndReleasesTheDeviceWhenNoSoundIsLeft)
     KSound another;  // starts the thread again
     EXPECT_NE(KSound::device(), nullptr);
 }
+
+// Without an audio device the start-up says once that the game runs silent, and reports no sound start
+// as a success after it.
+TEST_F(SoundTest, WithoutAnAudioDeviceTheStartSaysOnceThatTheGameRunsSilent)
+{
+    keeper.reset();
+    KSound::shutdown();
+    ASSERT_EQ(KSound::device(), nullptr);
+    LogCapture log;
+    keeper.reset(new KSound());
+    ASSERT_NE(KSound::device(), nullptr);
+    KSound::device()->setClock([] { return int64_t(0); });
+    const std::string text = log.text();
+    const size_t first = text.find("the game runs silent");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("the game runs silent", first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("DirectSound initialized"), std::string::npos) << text;
+    EXPECT_EQ(text.find("primary buffer started"), std::string::npos) << text;
+}

@@ -161,6 +161,46 @@ TEST_F(ListWidgetTest, HoverClicksAndClosingThroughTheManager)
     EXPECT_EQ(LogSince(listener.events), "scores closed");
 }
 
+// Scrolling moves the whole chain, from whichever column, and keeps the first row between 0 and the first
+// row of the last page; a row asked to be shown scrolls as little as needed; the rows under the mouse are
+// the scrolled ones. A chain closed into a ring scrolls each list once.
+TEST_F(ListWidgetTest, ScrollingMovesTheWholeChainWithinItsRows)
+{
+    first.Resize(0, 0, 100, 58);  // rows 10 high, 4 of clip border: five whole rows
+    second.Resize(100, 0, 100, 58);
+    manager.AddWidget(&first);
+    for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j"})
+        first.AddLine(MakeRow(text), false);
+    EXPECT_EQ(first.GetLastFirstRow(), 5);
+    second.ScrollToRow(3.7);
+    EXPECT_EQ(first.mScrollPos, 3.0);
+    EXPECT_EQ(second.mScrollPos, 3.0);
+    const std::vector<std::pair<int32_t, double>> shown = {{9, 5.0}, {2, 2.0},  {6, 2.0},
+                                                           {7, 3.0}, {-1, 3.0}, {10, 3.0}};
+    for (const auto& [row, firstRow] : shown) {
+        first.ShowRow(row);
+        EXPECT_EQ(first.mScrollPos, firstRow) << row;
+        EXPECT_EQ(second.mScrollPos, firstRow) << row;
+    }
+    first.ScrollToRow(-4);
+    EXPECT_EQ(first.mScrollPos, 0.0);
+    first.ScrollToBarValue(0.5);  // 2.5 rounds to 3
+    EXPECT_EQ(second.mScrollPos, 3.0);
+    listener.events.clear();
+    manager.MouseMoveEvent(5, 15);
+    manager.MouseDown(5, 15, 1);
+    manager.MouseUp(5, 15, 1);
+    EXPECT_EQ(LogSince(listener.events), "names hover -1>4; scores hover -1>4; names clicked 4 1");
+
+    second.mNextList = &first;
+    first.mPrevList = &second;
+    first.ScrollToRow(1);
+    EXPECT_EQ(first.mScrollPos, 1.0);
+    EXPECT_EQ(second.mScrollPos, 1.0);
+    second.mNextList = nullptr;
+    first.mPrevList = nullptr;
+}
+
 TEST_F(ListWidgetTest, DrawsThroughTheBackEndAndMeasuresItsOptimalWidth)
 {
     first.mNextList = nullptr;

@@ -575,6 +575,35 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
         {"buildings manager of another class",
          [&](SavedBlocks& s) { PutLe32(&s.body, managers + 6, Le32(s.body, managers)); }, ""},
     };
+    // A script record (handle, native index, 0x05 and the class name's length and bytes): where it lies.
+    const auto record = [&](const std::string& name) {
+        const Bytes key = {0x05, uint8_t(name.size()), 0, 0, 0};
+        for (size_t at = 8; at + key.size() + name.size() <= saved.script.size(); ++at)
+            if (std::equal(key.begin(), key.end(), saved.script.begin() + long(at)) &&
+                std::equal(name.begin(), name.end(), saved.script.begin() + long(at + key.size())))
+                return at - 8;
+        ADD_FAILURE() << "no " << name << " record";
+        return size_t(0);
+    };
+    const size_t house = record("House");
+    const size_t walker = record("Walker");
+    const std::vector<Case> records = {
+        // A building's record given the unit's native object: its script object would stand in for the unit.
+        {"record of another object",
+         [&](SavedBlocks& s) { PutLe32(&s.script, house + 4, Le32(saved.script, walker + 4)); },
+         "stands in for another object"},
+    };
+    for (const Case& c : records) {
+        SavedBlocks damaged = saved;
+        c.damage(damaged);
+        yasper::ptr<LevelBoard> loaded;
+        try {
+            Load(damaged.Join(), &loaded);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const SerializeError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
     for (const Case& c : cases) {
         SavedBlocks damaged = saved;
         c.damage(damaged);

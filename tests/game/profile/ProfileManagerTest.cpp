@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -216,6 +217,79 @@ TEST_F(ProfileManagerTest, ADamagedListIsNotWrittenBackWhenItCannotBeKept)
     rmdir(DataPath(u"users.dat.damaged").c_str());
 }
 
+// A statistics file the game cannot read loads as an empty profile, and the empty profile the scripts then
+// save must not replace the player's progress: the file stays as it is until it reads again.
+TEST_F(ProfileManagerTest, AnUnreadableProfileIsNotWrittenOver)
+{
+    const std::string path = DataPath(u"profile_Abc.dat");
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path);  // false when the case cannot be made here
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+        // Mode 000 keeps out every user but the superuser.
+        {"mode 000",
+         [](const std::string& p) {
+             profiletest::WriteBytes(p, {'l', 'e', 'v', 'e', 'l'});
+             return chmod(p.c_str(), 0) == 0 && geteuid() != 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        if (!c.make(path)) continue;
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        enginetest::LogCapture log;
+        EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+        EXPECT_FALSE(manager.SaveUserProfile(u"Abc", ""));
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(log.contains("could not be read; it is not written over")) << log.text();
+        // Once it reads again, it is written as before.
+        std::remove(path.c_str());
+        profiletest::WriteBytes(path, {'o', 'k'});
+        EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "ok");
+        EXPECT_TRUE(manager.SaveUserProfile(u"Abc", "new"));
+        EXPECT_EQ(ReadBytes(path), (Bytes{'n', 'e', 'w'}));
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(ProfileManagerTest, AProfilePastItsCapIsMovedAsideAndTheGameGoesOnWithAnEmptyOne)
+{
+    const std::string path = DataPath(u"profile_Abc.dat");
+    Bytes longest(size_t(ProfileManager::kMaxProfileBytes), 'a');
+    profiletest::WriteBytes(path, longest);
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc").size(), longest.size());
+
+    longest.push_back('b');
+    profiletest::WriteBytes(path, longest);
+    enginetest::LogCapture log;
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+    EXPECT_TRUE(log.contains("holds more than 1048576 bytes; it is not read")) << log.text();
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(ReadBytes(path + ".damaged"), longest);
+    EXPECT_TRUE(manager.SaveUserProfile(u"Abc", "fresh"));
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "fresh");
+
+    // Where it cannot be moved aside, it stays and is not written over.
+    longest.push_back('c');
+    profiletest::WriteBytes(path, longest);
+    ASSERT_EQ(std::remove((path + ".damaged").c_str()), 0);
+    ASSERT_EQ(mkdir((path + ".damaged").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((path + ".damaged/x").c_str(), 0700), 0);
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+    EXPECT_FALSE(manager.SaveUserProfile(u"Abc", "fresh"));
+    EXPECT_EQ(ReadBytes(path).size(), longest.size());
+    rmdir((path + ".damaged/x").c_str());
+    rmdir((path + ".damaged").c_str());
+    std::remove(path.c_str());
+}
+
 TEST_F(ProfileManagerTest, DeleteRemovesTheProfileAndTheSave)
 {
     EXPECT_TRUE(manager.DeleteUserFiles(u""));
@@ -329,6 +403,27 @@ TEST_F(ProfileManagerTest, FailedWritesReportFailure)
     rmdir(DataPath(u"users.dat").c_str());
     rmdir(DataPath(u"scores.dat").c_str());
     rmdir(DataPath(u"profile_Abc.dat").c_str());
+}
+
+// A full disk: every write's temporary file is /dev/full. The list and the saved game stay as they were,
+// and the failure says why.
+TEST_F(ProfileManagerTest, AFullDiskIsNamed)
+{
+    ASSERT_TRUE(manager.AddUserToList(u"Anna"));
+    const std::string list = DataPath(u"users.dat");
+    const Bytes before = ReadBytes(list);
+    ASSERT_EQ(symlink("/dev/full", (list + ".tmp").c_str()), 0);
+    enginetest::LogCapture log;
+    EXPECT_FALSE(manager.AddUserToList(u"Dora"));
+    EXPECT_TRUE(manager.WasOutOfRoom());
+    EXPECT_TRUE(log.contains("could not write " + list + " (no room left on the disk)")) << log.text();
+    EXPECT_EQ(ReadBytes(list), before);
+    // A refusal that wrote nothing is no full disk.
+    EXPECT_FALSE(manager.AddUserToList(u"Anna"));
+    EXPECT_FALSE(manager.WasOutOfRoom());
+    std::remove((list + ".tmp").c_str());
+    EXPECT_TRUE(manager.AddUserToList(u"Dora"));
+    EXPECT_FALSE(manager.WasOutOfRoom());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -37,6 +38,23 @@ protected:
 
     ProfileManager manager;
 };
+
+TEST_F(SaveFileTest, ASaveOnAFullDiskLeavesTheOldOneAndSaysWhy)
+{
+    const AvArray<unsigned char> stream(1000, 7);
+    ASSERT_TRUE(manager.WriteSave(stream, 1, 1));
+    const std::string save = DataPath(u"save_Abc.dat");
+    const Bytes before = ReadBytes(save);
+    ASSERT_EQ(symlink("/dev/full", (save + ".tmp").c_str()), 0);
+    enginetest::LogCapture log;
+    EXPECT_FALSE(manager.WriteSave(AvArray<unsigned char>(2000, 9), 1, 2));
+    EXPECT_TRUE(manager.WasOutOfRoom());
+    EXPECT_TRUE(log.contains("(no room left on the disk)")) << log.text();
+    EXPECT_EQ(ReadBytes(save), before);
+    std::remove((save + ".tmp").c_str());
+    EXPECT_TRUE(manager.WriteSave(stream, 1, 1));
+    EXPECT_FALSE(manager.WasOutOfRoom());
+}
 
 TEST_F(SaveFileTest, HeaderBytesAndRoundTrip)
 {

@@ -20,7 +20,7 @@ TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
     };
     const Case cases[] = {
         {"wait 3\nmove 1 2\npress 3 4\nrelease 3 4\nclick 5 6\nkey F11\nkey ctrl+D\ntype ../x\nlog hello "
-         "there\nkeydown Right\nkeyup Right\nclose\n",
+         "there\nkeydown Right\nkeyup Right\nwheel -3\nwheel 2\nclose\n",
          true},
         {"# a comment\n\n\r\nwait 0\r\n", true},
         {"jump 1 2\n", false},
@@ -28,6 +28,9 @@ TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
         {"wait -1\n", false},
         {"wait 100001\n", false},
         {"move 1\n", false},
+        {"wheel\n", false},
+        {"wheel 0\n", false},
+        {"wheel 101\n", false},
         {"key NoSuchKey\n", false},
         {"keydown\n", false},
         {"keyup NoSuchKey\n", false},

@@ -298,6 +298,44 @@ TEST_P(CallTest, LineRecordWithoutTextShowsNoLineText)
     EXPECT_EQ(log.substr(line, exception - line).find("AAA"), std::string::npos) << log;
 }
 
+TEST_P(CallTest, TheLineAfterEachKindOfStatementEndIsTheOneReported)
+{
+    // Each statement end is followed by the line mark of a statement that raises at once: the traceback names
+    // that line, whatever instruction ended the statement before it.
+    const struct {
+        const char* what;
+        void (*end)(TpAsm& a);
+    } cases[] = {
+        {"a move", [](TpAsm& a) { a.Number(1, 1).Op(TP_IMOVE, 2, 1); }},
+        {"a global store", [](TpAsm& a) { a.String(1, "g").Number(2, 1).Op(TP_IGSET, 1, 2); }},
+        {"a dict store", [](TpAsm& a) { a.Op(TP_IDICT, 1, 0, 0).String(2, "k").Op(TP_ISET, 1, 2, 2); }},
+        {"a jump forward",
+         [](TpAsm& a) {
+             const int past = a.NewLabel();
+             a.Jump(past).Pos(8, "skipped").Mark(past);
+         }},
+        {"a comparison taken by its IF",
+         [](TpAsm& a) { a.Number(1, 1).Number(2, 2).Op(TP_ILT, 3, 1, 2).Op(TP_IIF, 3).Op(TP_IPASS); }},
+        {"an IF of a value", [](TpAsm& a) { a.Number(1, 1).Op(TP_IIF, 1).Op(TP_IPASS); }},
+        {"a native call",
+         [](TpAsm& a) {
+             a.String(1, "nop").Op(TP_IGGET, 1, 1).String(2, "ab").Op(TP_IPARAMS, 3, 2, 1).Op(TP_ICALL, 4, 1, 3);
+         }},
+    };
+    tp_set(tp, tp->builtins, Str("nop"), tp_make_native_function(tp, [](tp_machine*) { return tp_None; }));
+    for (const auto& c : cases) {
+        TpAsm a;
+        a.Regs(6).Pos(3, "start").String(0, "mod.py").Op(TP_IFILE, 0);
+        c.end(a);
+        a.Pos(5, "raise 'late'").String(0, "late").Op(TP_IRAISE, 0);
+        const size_t mark = LogMark();
+        EXPECT_EQ(Uncaught([&] { Run(a); }), "late") << c.what;
+        const std::string log = LogSince(mark);
+        EXPECT_NE(log.find("\nTPE: File \"mod.py\", line 5, in "), std::string::npos) << c.what << "\n" << log;
+        EXPECT_NE(log.find(": raise 'late'"), std::string::npos) << c.what << "\n" << log;
+    }
+}
+
 TEST_P(CallTest, RaiseOutsideAnyRunLoopIsFatal)
 {
     size_t mark = LogMark();

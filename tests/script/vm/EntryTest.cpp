@@ -69,6 +69,8 @@ std::vector<EntryCase> EntryCases()
     std::vector<EntryCase> cases;
     cases.push_back({"two parameters", UsualStart(2)});
     cases.push_back({"two parameters, then a line", UsualStart(2).Pos(4, "return a")});
+    // A statement's first number (as "if a < 2:" loads it), then one into a parameter's register.
+    cases.push_back({"a line and numbers", UsualStart(2).Pos(4, "if a < 2:").Number(4, 2).Number(2, -1.5)});
     {
         // The key register is not none: the entry stops before the GET (it reads item 0, taking nothing).
         TpAsm b = UsualStart(1);

@@ -443,6 +443,45 @@ TEST_P(InterpreterTest, GlobalReadsAfterTheKeysNumbersRunOut)
     EXPECT_EQ(tp_exec(tp, code, globals).num, 42);
 }
 
+// A global read and a global store remember their instruction in its code: once that code is freed and other
+// code comes at the same place, with a global of another name at the same instruction and the same globals,
+// the new code must reach its own global.
+TEST_P(InterpreterTest, GlobalSitesForgetFreedCode)
+{
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("a"), Num(1));
+    tp_set(tp, globals, Str("b"), Num(2));
+    const uint32_t keys = globals.dict->keys;
+    for (bool store : {false, true}) {
+        // return name            (or: name = 5; return 0)
+        const auto code = [&](const char* name) {
+            TpAsm a;
+            a.Regs(2).Number(1, 0);
+            if (store) a.Number(1, 5).String(0, name).Op(TP_IGSET, 0, 1).Number(1, 0);
+            if (!store) a.String(0, name).Op(TP_IGGET, 1, 0);
+            return Copy(a.Op(TP_IRETURN, 1).Bytes());
+        };
+        const char* first = nullptr;
+        {
+            const tp_obj old = code("a");
+            first = old.chars;
+            const TpRootGuard keep(tp, old);
+            for (int i = 0; i < 2; i++) EXPECT_EQ(tp_exec(tp, old, globals).num, store ? 0 : 1);
+        }
+        tp_gc_full(tp);
+        tp_gc_full(tp);
+        const tp_obj other = code("b");
+        const TpRootGuard keep(tp, other);
+        ASSERT_EQ(other.chars, first) << "the case needs the freed code's place";
+        ASSERT_EQ(globals.dict->keys, keys);
+        EXPECT_EQ(tp_exec(tp, other, globals).num, store ? 0 : 2);
+        if (store) {
+            EXPECT_EQ(tp_get(tp, globals, Str("a")).num, 5);
+            EXPECT_EQ(tp_get(tp, globals, Str("b")).num, 5);
+        }
+    }
+}
+
 // One GSET, run again and again from the same code, stores where a store through the dict would: into the
 // value of a key it stored before, a key added again after it was taken away, into other globals dicts (a
 // module made again, a copy), into a table that grew, and never over another key that took its key's slot.

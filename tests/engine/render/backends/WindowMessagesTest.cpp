@@ -12,8 +12,10 @@
 #include <SDL2/SDL.h>
 
 #include "engine/KMiscTools.h"
+#include "engine/TestFiles.h"
 #include "engine/render/KWindowCommon.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/window/Display.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/VirtualKeys.h"
@@ -213,6 +215,56 @@ TEST_P(WindowMessages, ASecondInstanceBringsTheWindowForward)
     EXPECT_TRUE(platform->isVisible());
     EXPECT_TRUE(platform->isForeground());
     plat::InstanceChannel::stop();
+}
+
+// A display that keeps the window at its size (one without a window manager may): the switch to full
+// screen is reported as not made, the game stays in its window at the window's size (a click lands where
+// it is drawn), and the log says so; where the window takes the size, the switch and the way back are
+// made and logged.
+TEST_P(WindowMessages, AFullScreenSwitchTheWindowDoesNotTakeLeavesTheGameInItsWindow)
+{
+    auto* window = dynamic_cast<KWindowCommon*>(w->window.get());
+    ASSERT_NE(window, nullptr);
+    plat::DisplayMode desk{1280, 1024, 32, 60};
+    plat::Display::setDesktopOverride(&desk);
+    w->window->setAspectCorrection(true);
+    const auto clientSize = [this] {
+        int width = 0;
+        int height = 0;
+        handle->clientSize(&width, &height);
+        return std::to_string(width) + "x" + std::to_string(height);
+    };
+    {
+        enginetest::LogCapture log;
+        plat::PlatformWindow::setSizesFixed(true);
+        EXPECT_FALSE(w->window->toggleFullScreen(true));
+        plat::PlatformWindow::setSizesFixed(false);
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_FALSE(window->isLetterboxed());
+        EXPECT_EQ(w->window->getActualWidth(), 64);
+        EXPECT_EQ(clientSize(), "64x48");
+        EXPECT_TRUE(log.contains("the window stayed 64x48 instead of 1280x1024: fullscreen mode was not set"))
+            << log.text();
+        EXPECT_FALSE(log.contains("toggled to fullscreen")) << log.text();
+        events().clear();
+        button(true, 1, 10, 20);
+        w->window->processEvents();
+        ASSERT_EQ(events().size(), 1u);
+        EXPECT_EQ(events()[0].x, 10);
+        EXPECT_EQ(events()[0].y, 20);
+    }
+    {
+        enginetest::LogCapture log;
+        EXPECT_TRUE(w->window->toggleFullScreen(true));
+        EXPECT_TRUE(window->isFullScreen());
+        EXPECT_EQ(clientSize(), "1280x1024");
+        EXPECT_TRUE(log.contains("toggled to fullscreen mode, 1280x1024")) << log.text();
+        EXPECT_TRUE(w->window->toggleFullScreen(false));
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_EQ(clientSize(), "64x48");
+        EXPECT_TRUE(log.contains("toggled to windowed mode, 64x48")) << log.text();
+    }
+    plat::Display::setDesktopOverride(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBackEnds, WindowMessages,

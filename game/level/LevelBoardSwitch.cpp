@@ -162,6 +162,7 @@ void LevelBoard::MoveCameraToGeneral()
 void LevelBoard::MoveCameraToHQ()
 {
     if (!currentMap.IsValid() || !currentMap->headquarters.IsValid()) return;
+    EngineLog("MoveToHQ: %s", currentMap->headquarters->uid.c_str());
     MoveCameraTo(*this, TPoint<float>(currentMap->headquarters->x, currentMap->headquarters->y), false, false);
 }
 

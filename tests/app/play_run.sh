@@ -55,3 +55,37 @@ run() {
   check_log "$home/$name.log" "$name" || exit 1
   [ "$status" -eq 0 ] || fail "$name: exit status $status"
 }
+
+# Fails unless the input file plays as a person does: each line a wait, a wait for a log line, the mouse
+# at a screen position, a key or text, or the window's close button. No key or typed text is a developer
+# key (the level's cheat keys, the debug keys other than Control+D and its screenshot key F11), the typed
+# text never holds the cheat sequence that switches the cheat keys on, and no line but a log wait names
+# an item of the levels in LEVELS (a folder of level files) by its uid or template name.
+by_hand_only() {
+  local file=$1 levels=$2 typed="" acts="" number=0 line command rest names dev='^([FRAZGMWIQBTKU!]|F[1-9]|F10|F12)$'
+  names=$(grep -h -o -E '(uid|name)="[^"]+"' "$levels"/level[0-9]*.xml | sed -E 's/^[a-z]+="(.*)"$/\1/' | sort -u)
+  [ -n "$names" ] || fail "no item names in the level files of $levels"
+  while IFS= read -r line || [ -n "$line" ]; do
+    number=$((number + 1))
+    case $line in '' | '#'*) continue ;; esac
+    command=${line%% *}
+    rest=${line#"$command"}
+    rest=${rest# }
+    case $command in
+      log) continue ;;
+      wait) [[ $rest =~ ^[0-9]+$ ]] ;;
+      move | press | release | click) [[ $rest =~ ^[0-9]+\ [0-9]+$ ]] ;;
+      key | keydown | keyup)
+        [ "$command" = key ] && rest=${rest#ctrl+}
+        [[ -n $rest && ! ${rest^^} =~ $dev ]] ;;
+      type) typed+=$rest; [[ -n $rest && ! ${rest^^} =~ $dev ]] ;;
+      close) [ -z "$rest" ] ;;
+      *) false ;;
+    esac || fail "$(basename "$file"):$number: \"$line\" is not a person's input"
+    acts+="$number: $line"$'\n'
+  done < "$file"
+  line=$(grep -w -F -f <(echo "$names") <<< "$acts" | head -n 1 || true)
+  [ -z "$line" ] || fail "$(basename "$file"):${line%%: *}: \"${line#*: }\" names an item of the levels"
+  [[ $typed == *KrtwP* ]] && fail "$(basename "$file") types the cheat sequence"
+  return 0
+}

@@ -1,5 +1,7 @@
 #include "HudSupport.h"
 
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/SexyImage.h"
 #include "game/hud/ResPanels.h"
 #include "game/items/NRes.h"
 #include "game/profile/UserLevelInfo.h"
@@ -182,3 +184,28 @@ TEST(ResPanelsTest, ALoadedPanelKeepsItsFlagsAndRebuildsItsText)
 }
 
 }  // namespace
+
+// Counts what a panel draws.
+class CountingGraphics : public Sexy::Graphics {
+public:
+    void DrawImageF(Sexy::SexyImage*, float, float) override { ++drawn; }
+    int drawn = 0;
+};
+
+TEST(ResPanelsTest, AnAmountPanelDrawsNothingUntilTheLevelPlacesIt)
+{
+    Stock stock;
+    Sexy::SexyImage picture;
+    picture.Create(60, 40);
+    stock.installed.host.AddImage(u"IMG_TEST_RAW_PANEL", &picture);
+    ResSubSlide panel("res_wood");
+    panel.SetImage("IMG_TEST_RAW_PANEL");
+    CountingGraphics g;
+    panel.Draw(&g);
+    EXPECT_FALSE(panel.IsPlaced());
+    EXPECT_EQ(g.drawn, 0) << "a panel without its box is drawn";
+    panel.InitSlide(12, 40, Sexy::SLIDE_DOWN, 400, "quart", "out");
+    EXPECT_TRUE(panel.IsPlaced());
+    panel.Draw(&g);
+    EXPECT_EQ(g.drawn, 1);
+}

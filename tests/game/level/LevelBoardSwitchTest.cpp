@@ -224,6 +224,17 @@ TEST_F(LevelBoardSwitch, CameraMovesNeedTheirTarget)
     board.MoveCameraToGeneral();
     EXPECT_EQ(hud.calls, Strings{"hide_menu"});
 
+    // The workers' dial moves the view to the headquarters, and says so.
+    const yasper::ptr<Building> hq = world.Make<Building>("building", "hq", 0, 8, 8);
+    hq->x = 400.0f;
+    hq->y = 300.0f;
+    hq->uid = "hq";
+    board.GetPassMap(0)->headquarters = hq;
+    hud.calls.clear();
+    board.MoveCameraToHQ();
+    EXPECT_EQ(hud.calls, Strings{"hide_menu"});
+    EXPECT_TRUE(engineLog.contains("MoveToHQ: hq"));
+
     // A uid move may keep the drag state.
     hud.calls.clear();
     board.dragHelper.Begin(TPoint<int32_t>(5, 5), TPoint<int32_t>(5, 5), nullptr);

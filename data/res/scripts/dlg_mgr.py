@@ -196,7 +196,7 @@ class DlgMgr(DialogsMgr_class):
         elif step == 'level_failed':
             self.autoplay_exit()
 
-    # The player list: a spare player is added and deleted again, then "Tester" is added and chosen, as a
+    # The player list: a spare player is added and deleted again (the question answered), then "Tester" is added and chosen, as a
     # player types and clicks them.
     def autoplay_players(self, d):
         for name in ['Spare', 'Tester']:
@@ -204,6 +204,10 @@ class DlgMgr(DialogsMgr_class):
             d.on_button('BtnNew')
         d.SetListSelectedItem('players', d.List_GetLineIndex('players', text_codes('Spare')))
         d.on_button('BtnDelete')
+        # The delete asks first: the answer is "Yes". A question left open would keep a dialog up for the
+        # rest of the run, and the interface's tips wait for no dialog to be up.
+        if self.is_open('ConfirmDeleteDlg'):
+            self.dialogs['ConfirmDeleteDlg'].on_button('ID_YES')
         d.SetListSelectedItem('players', d.List_GetLineIndex('players', text_codes('Tester')))
         d.on_button('BtnSelect')
 

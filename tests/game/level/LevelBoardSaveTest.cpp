@@ -593,7 +593,8 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
          [&](SavedBlocks& s) { PutLe32(&s.script, house + 4, Le32(saved.script, walker + 4)); },
          "stands in for another object"},
     };
-    for (const Case& c : records) {
+    // Loads the save with the case's damage: refused with its message. Answers what the load left.
+    const auto refused = [&](const Case& c) {
         SavedBlocks damaged = saved;
         c.damage(damaged);
         yasper::ptr<LevelBoard> loaded;
@@ -603,17 +604,11 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
         } catch (const SerializeError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
         }
-    }
+        return loaded;
+    };
+    for (const Case& c : records) refused(c);
     for (const Case& c : cases) {
-        SavedBlocks damaged = saved;
-        c.damage(damaged);
-        yasper::ptr<LevelBoard> loaded;
-        try {
-            Load(damaged.Join(), &loaded);
-            ADD_FAILURE() << c.name << ": loaded";
-        } catch (const SerializeError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
-        }
+        const yasper::ptr<LevelBoard> loaded = refused(c);
         if (loaded.IsValid()) {
             EXPECT_EQ(loaded->scriptStream, nullptr) << c.name;
         }

@@ -326,18 +326,21 @@ void ListLevelItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bo
     if (mSelected && mSelectImage) g->DrawImageFrame(mSelectImage, x, y, mSelectFrame);
     if (mImage) DrawPictureInBox(g, mImage, mImageFrame, x + 23, y + GetHeight() / 2, 45);
     if (mKind == "end") {
+        // The banner is centred in the row beside its picture, if it has one, never over it.
         if (mBannerFont) {
+            const int32_t left = mImage ? kTextLeft : 0;
             g->SetFont(mBannerFont);
             g->SetColor(Color(255, 255, 255));
-            g->DrawStringWordWrapped(mText, x, CentredLineTop(mBannerFont, y, GetHeight()), GetWidth(), -1, 0);
+            g->DrawStringWordWrapped(mText, x + left, CentredLineTop(mBannerFont, y, GetHeight()), GetWidth() - left,
+                                     -1, 0);
         }
     } else {
         // The two lines fill the row: the title's line, then the second text's; the scripts colour
         // parts of a level's lines ("won"), so the codes take effect.
         const int32_t titleTop =
             mTitleFont && mSecondFont ? CentredLineTop(mTitleFont, y, GetHeight() - mSecondFont->GetHeight()) : y;
-        DrawCodedTextAt(g, mTitleFont, mText, x + 62, titleTop, mClickable ? 0xFF397D2C : 0xFF654E32);
-        DrawCodedTextAt(g, mSecondFont, mSecond, x + 62, titleTop + (mTitleFont ? mTitleFont->GetHeight() : 0),
+        DrawCodedTextAt(g, mTitleFont, mText, x + kTextLeft, titleTop, mClickable ? 0xFF397D2C : 0xFF654E32);
+        DrawCodedTextAt(g, mSecondFont, mSecond, x + kTextLeft, titleTop + (mTitleFont ? mTitleFont->GetHeight() : 0),
                         0xFF5B4428);
     }
     g->PopState();

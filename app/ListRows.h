@@ -122,6 +122,8 @@ public:
     bool IsSelectable() override { return mClickable; }
     // The picture's scale within the 45 by 45 box: 1 unless the frame is larger.
     static float PictureScale(int32_t width, int32_t height);
+    // Where the texts begin, right of the picture's box.
+    static constexpr int32_t kTextLeft = 62;
 
     SexyImage* mSelectImage = nullptr;
     int32_t mSelectFrame = 1;

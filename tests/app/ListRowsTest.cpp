@@ -187,6 +187,38 @@ TEST_F(ListRowsTest, LevelRowLinesHonourTheirColourCodes)
     }
 }
 
+// The episode's end banner is centred in its row beside the row's picture, never over it; without a
+// picture it has the whole row.
+TEST_F(ListRowsTest, EndBannerStaysBesideItsPicture)
+{
+    class Recorder : public Graphics {
+    public:
+        int32_t WriteString(const std::u16string&, int32_t x, int32_t, int32_t width, int32_t justification, bool,
+                            int32_t, int32_t, int32_t) override
+        {
+            lines.push_back({x, width, justification});
+            return 0;
+        }
+        void DrawImage(SexyImage*, const TRect<int32_t>&, const TRect<int32_t>&) override {}
+        std::vector<std::vector<int32_t>> lines;
+    };
+    SexyImage picture;
+    std::vector<uint32_t> pixels(size_t(45) * 45, 0xFFFFFFFFu);
+    picture.SetPixels(pixels.data(), 45, 45);
+    SexyFont font;
+    for (bool withPicture : {true, false}) {
+        ListLevelItem end(0, false, "end_1", u"The valley charter is ours!", u"", "", "end");
+        end.mBannerFont = &font;
+        end.mImage = withPicture ? &picture : nullptr;
+        Recorder g;
+        end.Draw(&g, 10, 20, false, false);
+        const int32_t left = withPicture ? ListLevelItem::kTextLeft : 0;
+        ASSERT_FALSE(g.lines.empty()) << "picture " << withPicture;
+        for (const auto& line : g.lines)
+            EXPECT_EQ(line, (std::vector<int32_t>{10 + left, end.GetWidth() - left, 0})) << "picture " << withPicture;
+    }
+}
+
 TEST_F(ListRowsTest, MissingTemplateIsLoggedAndGivesNoRow)
 {
     ListTemplateItem row(true, false, false, "no_such");

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Plays the sample episode by a person's input only (episode.input): a new player wins level 1_1, the
 # level choice's Play starts level 1_2, which is played with the mouse through its cave (a save there
-# and its load, the lantern taken) and back up, and the window's close button ends the program in the
-# level. Before the run, every line of the input must be a person's input (by_hand_only: no developer
-# key, no item named). The run must end with status 0, no sanitizer report and a log without faults;
-# the log lines of each step must come in order, among them the workers' dial's view of the
-# headquarters, the close question answered in a level, 1_1 won, 1_2 started from Play, our side of the
-# rival's panel moving with the chest's gold, the refusals with their reasons shown, the quarry placed by
-# the granite, the cave entered, saved and loaded, the lantern taken by a click and lit, and the way
-# back up. The screenshots land in the screenshot folder.
+# and its load, the lantern taken) and back up to its win, the outro and the episode's end; then the
+# window's close button ends the program in level 1_2 played again. Before the run, every line of the
+# input must be a person's input (by_hand_only: no developer key, no item named). The run must end with
+# status 0, no sanitizer report and a log without faults; the log lines of each step must come in order,
+# among them the workers' dial's view of the headquarters, the close question answered in a level, 1_1
+# won, 1_2 started from Play, our side of the rival's panel moving with the chest's gold, the refusals
+# with their reasons shown, the quarry placed by the granite and built, the cave entered, saved and
+# loaded, the lantern taken by a click and lit, the way back up, the house repaired, 1_2 won, the outro
+# and the episode's end. The screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
 # "xvfb" runs under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
@@ -30,15 +31,24 @@ in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "Star
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
 # Level 1_2 from the level choice's Play: the chest's gold moves our side of the race, a sawmill, the
 # lantern post refused with its reason, the quarry refused with its reason and then placed, the cave, its
-# save and load, the lantern, the way back up; the close question, answered "Yes", ends the program.
+# save and load, the lantern, the way back up, the house's repair and the win, the outro, the episode's
+# end; 1_2 again, where the close question, answered "Yes", ends the program.
 in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2" "StartLoadedGame <<" \
   "Our progress: 0%" "Chest opened: chest" "Comet arrived: gold_arrived" "Our progress: 13%" \
   "Building placed: sawmill1" "Click refused: lantern_post1" "Refusal shown: TIP_NEED_LANTERN" \
   "switch_to_build_mode - quarry1" "Build place refused: NO_GRANITE_IN_REACH" "Building placed: quarry1" \
-  "Workers sent: 1 to quarry1" "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
+  "Workers sent: 1 to quarry1" "Work done: build quarry1" "Task complete: build_quarry" \
+  "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
   "=== Load completed ===" "StartLoadedGame <<" "Quest item: lantern" "Lantern taken: lantern_found" \
-  "Lantern lit" "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" "Close question"
+  "Lantern lit" "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" \
+  "Modifier finished: item_is_hidden raider1" "Popup menu: house1 repair" "Work done: repair house1" \
+  "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
+  "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Close question"
+# The sawmill's tree gave the boards the house's repair took.
+in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.
 [ "$(grep -c "TP: 'Close question'" "$log")" -eq 2 ] || fail "the close question did not come twice"
-grep -q "done_1_1" "$data/profile_TESTER.dat" || fail "the won level 1_1 is not in the profile"
+for level in done_1_1 done_1_2; do
+  grep -q "$level" "$data/profile_TESTER.dat" || fail "the won level $level is not in the profile"
+done
 echo "episode passed: $(ls "$shots" | wc -l) screenshots in $shots"

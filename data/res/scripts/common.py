@@ -22,7 +22,7 @@ CAMPAIGN = [
     {'id': 'level_1_2', 'episode': 1, 'level': 2, 'text_id': 'LVL_1_2', 'image': 'IMG_LVL_1_2',
      'intro': '', 'outro': 'outro1', 'after': 'done_1_1'},
 ]
-CAMPAIGN_END = {'id': 'end_1', 'text_id': 'UI_EPISODE_END', 'image': 'IMG_LVL_1_2', 'after': 'done_1_2'}
+CAMPAIGN_END = {'id': 'end_1', 'text_id': 'UI_EPISODE_END', 'image': '', 'after': 'done_1_2'}
 
 
 # The level choice's rows, given the profile object (its Get_user_setting): every level of the episode, those

@@ -364,6 +364,8 @@ class LevelChoiceDlg(GenericDlg):
             self.ListAddLevel('levels', row['id'], row['title'], level_row_text(self.mgr, row), row['image'],
                               row['frame'], row['clickable'], row['kind'])
             self.mark_card(row)
+            if row['kind'] == 'end':
+                trace('Episode complete: ' + row['id'])
         self.SetListSelectedItem('levels', next_level_row(self.rows))
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
@@ -496,8 +498,10 @@ class ComicsDlg(GenericDlg):
         name = 'intro1'
         if self.params != None and 'comics' in self.params:
             name = self.params['comics']
+        self.comics = name
         self.SetComics('comics', name)
         self.show_text()
+        trace('Comics: ' + name)
 
     # The story line of the page that plays, its time from now, and "Next" while a page follows.
     def show_text(self):
@@ -532,6 +536,7 @@ class ComicsDlg(GenericDlg):
 
     def finish(self):
         self.mgr.close(self.name)
+        trace('Comics finished: ' + self.comics)
         if self.params != None and 'level' in self.params:
             start_level(self.mgr, int(self.params['episode']), int(self.params['level']))
         else:

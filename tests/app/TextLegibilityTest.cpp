@@ -557,9 +557,21 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             hud.ShowHelpText(254, 446, help, 100000, 0);
             showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
         }
-        for (const bool normal : {true, false}) {
-            hud.ShowTips(560, 48, normal, Text("TASK_REPAIR_BRIDGE"));
-            showAlone(hud.GetTips(), normal ? "the tip box" : "the red tip box");
+        // The tip box in both colours; a refusal (build mode's red tip, the level choice's locked card)
+        // writes its reason in the red colour code.
+        const struct {
+            bool normal;
+            std::u16string text;
+            const char* scene;
+        } tipBoxes[] = {
+            {true, Text("TASK_REPAIR_BRIDGE"), "the tip box"},
+            {false, Text("TASK_REPAIR_BRIDGE"), "the red tip box"},
+            {false, Text("COLOR_RED") + Text("NO_GRANITE_IN_REACH"), "a refusal in the red tip box"},
+            {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},
+        };
+        for (const auto& box : tipBoxes) {
+            hud.ShowTips(560, 48, box.normal, box.text);
+            showAlone(hud.GetTips(), box.scene);
         }
         // The tips of the general's panel (its skill bars and the portrait at night), the rival's panel and
         // the night's cloud, as the interface script writes them.

@@ -83,6 +83,7 @@ NewsBar::NewsBar(const std::string& name, ButtonListener* listener)
     : ButtonBar(name, "idLetter", "MessageButton", listener)
 {
     mNumber = new NText("idNumber", GetHudStyle("MessageText"));
+    mNumber->Move(kCountLeft, 0);
     AddWidget(mNumber);
     mHasContent = false;
 }

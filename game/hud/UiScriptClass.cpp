@@ -287,10 +287,12 @@ tp_obj UiShowCloudText(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj UiHideTopText(tp_machine* tp)
+// A cloud goes quickly (a tenth of a second) when the script hides it.
+template <CloudWidget* (MainWidget::*Cloud)() const>
+tp_obj UiHideCloudText(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    if (hud->GetTopCloud()->IsShown()) hud->GetTopCloud()->ShowFade(false, 100);
+    CloudWidget* cloud = (TakeHud(tp)->*Cloud)();
+    if (cloud->IsShown()) cloud->ShowFade(false, 100);
     return tp_None;
 }
 
@@ -609,8 +611,9 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"EnableResUpdates", &UiEnableResUpdates},
         {"ShowTutorialText", &UiShowCloudText<&MainWidget::ShowTutorialText, true>},
         {"ShowTopText", &UiShowCloudText<&MainWidget::ShowTopText, false>},
-        {"HideTopText", &UiHideTopText},
+        {"HideTopText", &UiHideCloudText<&MainWidget::GetTopCloud>},
         {"ShowChestText", &UiShowCloudText<&MainWidget::ShowChestText, false>},
+        {"HideChestText", &UiHideCloudText<&MainWidget::GetChestCloud>},
         {"ShowHelpText", &UiShowHelpText},
         {"StartBlinkingHelp", &UiStartBlinkingHelp},
         {"SetTaskImage", &UiSetTaskImage},

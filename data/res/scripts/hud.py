@@ -500,7 +500,9 @@ class Hud(UI_class):
     def Open_game_menu(self):
         dlg.Open('IngameMenu', '')
 
-    # Build mode: the left column slides away, and back afterwards.
+    # Build mode: the left column slides away, and back afterwards. The workers' and the chest's clouds,
+    # which spoke of the last things clicked, fade too: they would cover the preview and the red tip that
+    # says why a place is refused.
     def show_panels(self):
         for name in BUILD_MODE_HIDDEN:
             self.SlideH(name)
@@ -508,6 +510,8 @@ class Hud(UI_class):
     def hide_panels(self):
         for name in BUILD_MODE_HIDDEN:
             self.SlideBackH(name)
+        self.HideTopText()
+        self.HideChestText()
 
 
 # The day's start (ms of level time): the globals' DAY_START_TIME, at which the board lifts the night.

@@ -493,12 +493,16 @@ def level_time_text(mgr, row_id):
 # Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
 # level choice. "Next" turns to the chain's next page before its time is up; the bar under the picture
 # shows how much of the page's time has passed.
+# The comics a dialog plays: the one its parameters name, else the episode's intro.
+def comics_name(params):
+    if params != None and 'comics' in params:
+        return params['comics']
+    return 'intro1'
+
+
 class ComicsDlg(GenericDlg):
     def on_added(self):
-        name = 'intro1'
-        if self.params != None and 'comics' in self.params:
-            name = self.params['comics']
-        self.comics = name
+        name = comics_name(self.params)
         self.SetComics('comics', name)
         self.show_text()
         trace('Comics: ' + name)
@@ -536,7 +540,7 @@ class ComicsDlg(GenericDlg):
 
     def finish(self):
         self.mgr.close(self.name)
-        trace('Comics finished: ' + self.comics)
+        trace('Comics finished: ' + comics_name(self.params))
         if self.params != None and 'level' in self.params:
             start_level(self.mgr, int(self.params['episode']), int(self.params['level']))
         else:

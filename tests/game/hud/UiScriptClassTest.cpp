@@ -53,6 +53,32 @@ TEST(UiScriptClassTest, AWidgetHandleStandsForItsIdInEveryWidgetMethod)
     EXPECT_EQ(State(world, "gold_bar"), "showing") << "a content flag of 0.7 counts as set";
 }
 
+// The script hides the workers' and the chest's clouds (build mode does, so that they do not cover the
+// preview's red tip); each hides its own cloud only.
+TEST(UiScriptClassTest, TheScriptHidesTheWorkersAndTheChestsCloudsEachItsOwn)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    Sexy::CloudWidget* top = world.hud->GetTopCloud();
+    Sexy::CloudWidget* chest = world.hud->GetChestCloud();
+    const struct {
+        const char* call;
+        Sexy::CloudWidget* hidden;
+        Sexy::CloudWidget* kept;
+    } cases[] = {{"UI.HideTopText()\n", top, chest}, {"UI.HideChestText()\n", chest, top}};
+    for (const auto& c : cases) {
+        world.hud->ShowTopText(100, 50, "HELLO", 100000, "", 0);
+        world.hud->ShowChestText(330, 280, "HELLO", 100000, "", 2);
+        world.Ticks(100);
+        ASSERT_TRUE(top->IsShown() && chest->IsShown());
+        ASSERT_TRUE(world.Run(c.call)) << world.Error();
+        world.Ticks(20);
+        EXPECT_FALSE(c.hidden->IsShown()) << c.call;
+        EXPECT_TRUE(c.kept->IsShown()) << c.call;
+    }
+}
+
 TEST(UiScriptClassTest, ShowSlideTruncatesItsFlagAndAPanelWithoutContentStaysOut)
 {
     HudWorld world;

@@ -11,17 +11,28 @@
 # loaded, the lantern taken by a click and lit, the way back up, the house repaired, 1_2 won, the outro
 # and the episode's end. The screenshots land in the screenshot folder.
 #
-#   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
-# "xvfb" runs under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
+#   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
+# "xvfb" runs under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run. "ru" plays
+# in the second language, chosen in the settings a player's earlier run left (every button stands where
+# it does in English, and every text must fit its box there too).
 set -euo pipefail
 program=$1
 inputs=$2
 home=$3
 shots=$4
 mode=${5:-headless}
+language=${6:-en}
 source "$(dirname "$0")/play_run.sh"
 
 by_hand_only "$inputs/episode.input" "$(dirname "$0")/../../data/res/xml/campaign"
+case $language in
+  en) ;;
+  ru)
+    mkdir -p "$data"
+    printf '<Properties>\n\t<Integer id="LanguageId">1</Integer>\n</Properties>\n' > "$data/settings.xml"
+    ;;
+  *) fail "no language $language" ;;
+esac
 run episode
 log=$home/episode.log
 # Level 1_1, from a new player to its win: the dial and the close question in the middle of it.
@@ -51,4 +62,8 @@ in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +
 for level in done_1_1 done_1_2; do
   grep -q "$level" "$data/profile_TESTER.dat" || fail "the won level $level is not in the profile"
 done
+if [ "$language" = ru ]; then
+  grep -q 'Level chosen' "$log" && grep -q '<Integer id="LanguageId">1</Integer>' "$data/settings.xml" ||
+    fail "the episode was not played in the second language"
+fi
 echo "episode passed: $(ls "$shots" | wc -l) screenshots in $shots"

@@ -27,7 +27,8 @@ in_order() {
   local log=$1 last=0 at
   shift
   for line in "$@"; do
-    at=$(grep -n -F -- "$line" "$log" | awk -F: -v after="$last" '$1 > after { print $1; exit }')
+    # A line missing from the whole log must reach the failure below, not end the script silently.
+    at=$(grep -n -F -- "$line" "$log" | awk -F: -v after="$last" '$1 > after { print $1; exit }' || true)
     [ -n "$at" ] || fail "no log line \"$line\" after line $last of $(basename "$log")"
     last=$at
   done

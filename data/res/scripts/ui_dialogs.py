@@ -490,9 +490,6 @@ def level_time_text(mgr, row_id):
     return [['text', 'UI_TIME_LIMIT'], 'space', ['debug', clock_text(int(settings['time']) * 1000)]]
 
 
-# Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
-# level choice. "Next" turns to the chain's next page before its time is up; the bar under the picture
-# shows how much of the page's time has passed.
 # The comics a dialog plays: the one its parameters name, else the episode's intro.
 def comics_name(params):
     if params != None and 'comics' in params:
@@ -500,6 +497,9 @@ def comics_name(params):
     return 'intro1'
 
 
+# Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
+# level choice. "Next" turns to the chain's next page before its time is up; the bar under the picture
+# shows how much of the page's time has passed.
 class ComicsDlg(GenericDlg):
     def on_added(self):
         name = comics_name(self.params)

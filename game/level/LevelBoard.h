@@ -32,6 +32,7 @@
 #include "game/items/UnitSpeeds.h"
 #include "game/level/HLightsContainer.h"
 #include "game/level/MouseDragHelper.h"
+#include "game/map/PassMap.h"
 #include "platform/yasper.h"
 #include "script/services/EventListener.h"
 #include "script/services/IMsgListener.h"
@@ -60,7 +61,6 @@ class MapCluster;
 class NCamera;
 class NVm;
 class NVmItem;
-class PassMap;
 class QuestsMgr;
 class TasksMgr;
 class Unit;
@@ -174,6 +174,12 @@ public:
     void CancelBuildMode();
     void UpdateBuildPlacement();
     void ShowFixedPreview(const AvString& templateName);
+    // The text id that tells the player why the map refuses the place; null for no reason to tell.
+    const char* PlaceRefusalText(PassMap::PlaceRefusal refusal) const;
+    // A well that waters the land now: standing, finished, out of the fog and within reach; the only
+    // wells whose reach build mode shows.
+    static bool IsWorkingWell(CoreItem& item);
+    bool HasWorkingWell() const;
 
     // Locations.
     void SetCurrentLocation(int32_t index) override;
@@ -384,8 +390,9 @@ public:
     bool tipPinned = false;
     TPoint<int32_t> lastActionCell{-10000, -10000};  // row, column
     std::u16string tipText;
-    AvString tipItemUid;      // empty: none
-    AvString placementTipId;  // the reason the placement tip shows; empty: none
+    AvString tipItemUid;         // empty: none
+    AvString placementTipId;     // the reason the placement tip shows; empty: none
+    AvString placementTipDrawn;  // the reason last drawn on the screen (logged once per showing)
     bool tipPressed = false;
     yasper::ptr<TextureFlow> clouds;
     EffectsScrollLayer effectsLayer;

@@ -115,6 +115,38 @@ void LevelBoard::ShowFixedPreview(const AvString& templateName)
     RebuildPreview(&secondPreview, *first, kFieldImages);
 }
 
+const char* LevelBoard::PlaceRefusalText(PassMap::PlaceRefusal refusal) const
+{
+    switch (refusal) {
+    case PassMap::PlaceRefusal::kNotItsPlace: return "PLACE_NOT_ITS_PLACE";
+    case PassMap::PlaceRefusal::kFog: return "TIP_IN_FOG";
+    // Before the first well no place anywhere has water: the player is told what to build.
+    case PassMap::PlaceRefusal::kNoWater: return HasWorkingWell() ? "PLACE_OUT_OF_WATER" : "UI_SHOP_NEEDS_WATER";
+    case PassMap::PlaceRefusal::kOnWater: return "PLACE_ON_WATER";
+    case PassMap::PlaceRefusal::kOccupied: return "PLACE_OCCUPIED";
+    case PassMap::PlaceRefusal::kRoughGround: return "PLACE_ROUGH_GROUND";
+    case PassMap::PlaceRefusal::kFree:
+    case PassMap::PlaceRefusal::kNoTemplate: break;
+    }
+    return nullptr;
+}
+
+bool LevelBoard::IsWorkingWell(CoreItem& item)
+{
+    if (item.removed || item.itemKind != 1 || (item.subtype != "well" && item.subtype != "waterpump") || item.inFog)
+        return false;
+    if (!item.vmItem.IsValid() || !item.vmItem->IsInitialized()) return false;
+    return item.vmItem->GetString("status") == "normal" && !item.partlyInFog && !item.invisible && item.HasAccess();
+}
+
+bool LevelBoard::HasWorkingWell() const
+{
+    if (!currentCluster.IsValid()) return false;
+    for (const yasper::ptr<CoreItem>& listed : currentCluster->items)
+        if (listed.IsValid() && IsWorkingWell(*listed)) return true;
+    return false;
+}
+
 void LevelBoard::CancelBuildMode()
 {
     if (ILevelApp* app = ILevelApp::Get()) app->CallDialogsMethod("Close_shop_dlg");
@@ -145,17 +177,26 @@ void LevelBoard::UpdateBuildPlacement()
     map.ClampCell(&cell);
     const ItemTemplate& building = *placingTemplate;
 
-    placeAllowed = map.IsPlaceFreeFor(kFirstVariant, fixedPlace, false, cell.row, cell.col, placingTemplate);
+    const PassMap::PlaceRefusal ground =
+        map.WhyPlaceRefused(kFirstVariant, fixedPlace, false, cell.row, cell.col, placingTemplate);
+    placeAllowed = ground == PassMap::PlaceRefusal::kFree;
+    // Every refusal says why under the preview: a red preview alone leaves the player guessing.
+    const char* refusal = placeAllowed ? nullptr : PlaceRefusalText(ground);
     MapCell* mapCell = map.IsValidCell(cell.row, cell.col) ? map.GetCell(cell.row, cell.col) : nullptr;
     CoreItem* owner = mapCell && mapCell->owner.IsValid() ? mapCell->owner.get() : nullptr;
     if (!fixedPlace) {
-        if (!map.IsCellAccessible(cell.row, cell.col)) placeAllowed = false;
-    } else if (owner && (!owner->HasAccess() || IsDeactivated(*owner))) {
+        if (placeAllowed && !map.IsCellAccessible(cell.row, cell.col)) {
+            placeAllowed = false;
+            refusal = "NO_PATH";
+        }
+    } else if (placeAllowed && owner && !owner->HasAccess()) {
         placeAllowed = false;
+        refusal = "NO_PATH";
+    } else if (placeAllowed && owner && IsDeactivated(*owner)) {
+        placeAllowed = false;
+        refusal = "TIP_RAIDER_BLOCKS";
     }
 
-    // The one refusal the preview's shape cannot show: nothing to work within reach.
-    const char* refusal = nullptr;
     if (placeAllowed) {
         const bool woodcutter = building.subtype == "woodcutter";
         if (woodcutter || building.subtype == "quarry") {
@@ -205,6 +246,7 @@ void LevelBoard::UpdateBuildPlacement()
             }
         }
         if (freeFields == 0) {
+            if (placeAllowed) refusal = "PLACE_NO_FIELD";
             placeAllowed = false;
             placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
         }
@@ -220,6 +262,7 @@ void LevelBoard::UpdateBuildPlacement()
             }
         }
         if (!found) {
+            if (placeAllowed) refusal = "PLACE_NO_FIELD";
             placeAllowed = false;
             placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
         }

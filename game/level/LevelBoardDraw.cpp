@@ -1,3 +1,4 @@
+#include "engine/EngineLog.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/GraphicsAutoState.h"
 #include "framework/widgets/Transform.h"
@@ -202,16 +203,18 @@ void LevelBoard::DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight,
             (item.name == fixedName || (item.kindFlags == 1 && fixedName == "bridge")))
             item.DrawZones(g, offset, &transform, layer);
     }
-    if (!building || !placingTemplate.IsValid() || !placingTemplate->GetAttrBool("need_water")) return;
+    if (!building || !placingTemplate.IsValid()) return;
+    // Where a farm finds water, and where a quarry finds granite: the granite looks much like the other
+    // stones, so its zone (as far as a quarry's work cell may stand from it) tells it apart.
+    const bool water = placingTemplate->GetAttrBool("need_water");
+    const bool granite = placingTemplate->subtype == "quarry";
+    if (!water && !granite) return;
     for (const yasper::ptr<CoreItem>& listed : currentCluster->items) {
         if (!listed.IsValid()) continue;
-        CoreItem& well = *listed;
-        if (well.removed || well.itemKind != 1 || (well.subtype != "well" && well.subtype != "waterpump") || well.inFog)
-            continue;
-        if (!HasScript(well) || well.vmItem->GetString("status") != "normal" || well.partlyInFog || well.invisible ||
-            !well.HasAccess())
-            continue;
-        well.drawer.DrawZones(g, offset, &transform, layer, 2);
+        CoreItem& item = *listed;
+        if (water && IsWorkingWell(item)) item.drawer.DrawZones(g, offset, &transform, layer, 2);
+        if (granite && item.name == "granite" && !item.removed && !item.inFog && !item.invisible)
+            item.drawer.DrawZones(g, offset, &transform, layer, 1);
     }
 }
 
@@ -258,6 +261,14 @@ void LevelBoard::DrawNightAndTooltip(Graphics* g)
 {
     if (!IsUnderground()) night.Draw(g);
     tooltip.Draw(g);
+    // The played runs read from this line that the refusal's reason reached the screen, not only the
+    // tip's text.
+    if (!placementTipId.empty() && placementTipId != placementTipDrawn && tooltip.shown && !tooltip.disabled &&
+        !tooltip.suppressed && !tooltip.text.empty()) {
+        placementTipDrawn = placementTipId;
+        EngineDebugLog("Build place refusal drawn: %s at %d,%d", placementTipId.c_str(),
+                       static_cast<int32_t>(tooltip.x), static_cast<int32_t>(tooltip.y));
+    }
 }
 
 void LevelBoard::DrawStatusOverlay(Graphics* g)

@@ -192,6 +192,7 @@ void LevelBoard::ShowRedTip(const yasper::ptr<CoreItem>& item, const char* textI
     ResetTip();
     // This text replaces a placement tip's.
     placementTipId = AvString();
+    placementTipDrawn = AvString();
     tooltip.shown = false;
     SetRedTipText(textId);
     PositionTip(item);
@@ -203,6 +204,7 @@ void LevelBoard::ShowPlacementTip(const char* textId)
     if (reason.empty()) {
         if (!placementTipId.empty()) tooltip.Hide();
         placementTipId = AvString();
+        placementTipDrawn = AvString();
         return;
     }
     // Once per reason, not on every move of the mouse.

@@ -691,19 +691,29 @@ void PassMap::ClearItemCells(const ItemTiles& footprint, int32_t row, int32_t co
 
 bool PassMap::TilesFit(const ItemTiles& footprint, int32_t row, int32_t col, bool ignoreFog) const
 {
+    return TilesRefusal(footprint, row, col, ignoreFog) == PlaceRefusal::kFree;
+}
+
+PassMap::PlaceRefusal PassMap::TilesRefusal(const ItemTiles& footprint, int32_t row, int32_t col, bool ignoreFog) const
+{
     ItemTilesIterator it(this, &footprint, row, col);
     int code = 0;
     MapCell* cell = nullptr;
+    PlaceRefusal ground = PlaceRefusal::kFree;
     while (it.Next(&code, &cell)) {
-        if (!ignoreFog && cell->fog > 0) return false;
+        // The fog hides what stands under it: the player is told of the fog, not of the ground.
+        if (!ignoreFog && cell->fog > 0) return PlaceRefusal::kFog;
         const bool freeGround = cell->type == CELL_FREE_EARTH || cell->type == CELL_FREE_SLOW;
-        if (code == CELL_FREE_BUILDING_ROAD) {
-            if (!freeGround && cell->type != CELL_FREE_BUILDING_ROAD) return false;
-        } else if (!freeGround) {
-            return false;
-        }
+        if (freeGround || (code == CELL_FREE_BUILDING_ROAD && cell->type == CELL_FREE_BUILDING_ROAD)) continue;
+        if (ground != PlaceRefusal::kFree) continue;
+        if (cell->type == CELL_WATER)
+            ground = PlaceRefusal::kOnWater;
+        else if (cell->owner.IsValid() || cell->type == CELL_BUSY || cell->type == CELL_FREE_BUILDING_ROAD)
+            ground = PlaceRefusal::kOccupied;
+        else
+            ground = PlaceRefusal::kRoughGround;
     }
-    return true;
+    return ground;
 }
 
 bool PassMap::CanPlaceItem(const yasper::ptr<CoreItem>& item) const
@@ -719,15 +729,26 @@ yasper::ptr<NVariant> PassMap::FindVariant(const AvString& variantName, const It
 bool PassMap::IsPlaceFreeFor(const AvString& variantName, bool bridgeMode, bool ignoreFog, int32_t row, int32_t col,
                              const yasper::ptr<ItemTemplate>& itemTemplate) const
 {
-    if (!itemTemplate.IsValid()) return false;
+    return WhyPlaceRefused(variantName, bridgeMode, ignoreFog, row, col, itemTemplate) == PlaceRefusal::kFree;
+}
+
+PassMap::PlaceRefusal PassMap::WhyPlaceRefused(const AvString& variantName, bool bridgeMode, bool ignoreFog,
+                                               int32_t row, int32_t col,
+                                               const yasper::ptr<ItemTemplate>& itemTemplate) const
+{
+    if (!itemTemplate.IsValid()) return PlaceRefusal::kNoTemplate;
     const yasper::ptr<NVariant> variant = FindVariant(variantName, *itemTemplate);
-    if (!variant.IsValid()) return false;
-    if (bridgeMode)
-        return IsBridgePlaceFree(itemTemplate->subtype == "bridge" ? AvString("bridge") : itemTemplate->name, row, col);
+    if (!variant.IsValid()) return PlaceRefusal::kNoTemplate;
+    if (bridgeMode) {
+        const AvString key = itemTemplate->subtype == "bridge" ? AvString("bridge") : itemTemplate->name;
+        return IsBridgePlaceFree(key, row, col) ? PlaceRefusal::kFree : PlaceRefusal::kNotItsPlace;
+    }
     const ItemTiles empty;
     const ItemTiles& footprint = variant->tiles.IsValid() ? *variant->tiles : empty;
-    if (variant->GetAttrBool("need_water") && !HasWaterFor(footprint, row, col)) return false;
-    return TilesFit(footprint, row, col, ignoreFog);
+    const PlaceRefusal tiles = TilesRefusal(footprint, row, col, ignoreFog);
+    if (tiles == PlaceRefusal::kFog) return tiles;
+    if (variant->GetAttrBool("need_water") && !HasWaterFor(footprint, row, col)) return PlaceRefusal::kNoWater;
+    return tiles;
 }
 
 void PassMap::ReservePlaceFor(const AvString& variantName, int32_t row, int32_t col,

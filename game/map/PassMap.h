@@ -175,6 +175,14 @@ public:
     // cell: on a bridge spot in bridge mode, else on free ground (and near water when it needs water).
     bool IsPlaceFreeFor(const AvString& variantName, bool bridgeMode, bool ignoreFog, int32_t row, int32_t col,
                         const yasper::ptr<ItemTemplate>& itemTemplate) const;
+    // Why IsPlaceFreeFor refuses the place (kFree when it does not), the one reason a player can mend
+    // first: a tile in the fog before the want of water, the want of water before the ground.
+    enum class PlaceRefusal { kFree, kNoTemplate, kNotItsPlace, kFog, kNoWater, kOnWater, kOccupied, kRoughGround };
+    PlaceRefusal WhyPlaceRefused(const AvString& variantName, bool bridgeMode, bool ignoreFog, int32_t row, int32_t col,
+                                 const yasper::ptr<ItemTemplate>& itemTemplate) const;
+    // Why the footprint's tiles do not fit at the cell: the fog over any of them first, else the first
+    // tile's ground that no building may stand on.
+    PlaceRefusal TilesRefusal(const ItemTiles& footprint, int32_t row, int32_t col, bool ignoreFog) const;
     // Marks the cells under the variant's busy tiles as reserved (subtype 2).
     void ReservePlaceFor(const AvString& variantName, int32_t row, int32_t col,
                          const yasper::ptr<ItemTemplate>& itemTemplate);

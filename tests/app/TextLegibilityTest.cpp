@@ -567,6 +567,14 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             {true, Text("TASK_REPAIR_BRIDGE"), "the tip box"},
             {false, Text("TASK_REPAIR_BRIDGE"), "the red tip box"},
             {false, Text("COLOR_RED") + Text("NO_GRANITE_IN_REACH"), "a refusal in the red tip box"},
+            {false, Text("COLOR_RED") + Text("UI_SHOP_NEEDS_WATER"), "build mode's want of water"},
+            {false, Text("COLOR_RED") + Text("PLACE_OUT_OF_WATER"), "build mode's place out of water"},
+            {false, Text("COLOR_RED") + Text("PLACE_NOT_ITS_PLACE"), "build mode's repair off its place"},
+            {false, Text("COLOR_RED") + Text("PLACE_ON_WATER"), "build mode's place on water"},
+            {false, Text("COLOR_RED") + Text("PLACE_OCCUPIED"), "build mode's occupied place"},
+            {false, Text("COLOR_RED") + Text("PLACE_ROUGH_GROUND"), "build mode's rough ground"},
+            {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
+            {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
             {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},
         };
         for (const auto& box : tipBoxes) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ const char* const kBuildTemplates = R"(<root><templates>
       <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
         <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
         <a field4_cell="2;0" t="cell"/></attributes></variant>
+    </template>
+    <template type="building" subtype="house" name="wet_hut1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/><a need_water="1" t="bool"/>
+      </attributes></variant>
     </template>
     <template type="building" subtype="well" name="well1">
       <variant index="0" name="level_1"><attributes><a fixed_place="yes" t="bool"/></attributes></variant>
@@ -234,7 +239,8 @@ TEST(LevelBoardBuild, WoodcutterNeedsTreesAndHighlightsThemOncePerActionCell)
 }
 
 // A place refused for want of trees says so in the red tip under the preview, logged once per reason; a
-// place refused for another reason, an allowed place and the end of build mode take the tip away.
+// place refused for another reason shows that one; an allowed place and the end of build mode take the
+// tip away.
 TEST(LevelBoardBuild, APlaceWithNothingToWorkInReachSaysWhyUnderThePreview)
 {
     BuildWorld world;
@@ -281,11 +287,11 @@ TEST(LevelBoardBuild, APlaceWithNothingToWorkInReachSaysWhyUnderThePreview)
     board.MouseMove(CellCentre(10, 10).x, CellCentre(10, 10).y);
     EXPECT_TRUE(board.placeAllowed);
     EXPECT_EQ(shown(), "(hidden)");
-    // Blocked ground near the trees is refused without a reason to tell.
+    // Water near the trees is refused for its own reason.
     world.Block(10, 11);
     world.PlaceAt(10, 11);
     EXPECT_FALSE(board.placeAllowed);
-    EXPECT_EQ(shown(), "(hidden)");
+    EXPECT_EQ(shown(), "COLOR_REDPLACE_ON_WATER");
 
     // Back to a place without trees: the reason again, logged again; build mode left, it goes.
     world.PlaceAt(20, 20);
@@ -294,6 +300,47 @@ TEST(LevelBoardBuild, APlaceWithNothingToWorkInReachSaysWhyUnderThePreview)
     board.CancelBuildMode();
     board.states.Update(0);
     EXPECT_EQ(shown(), "(hidden)");
+}
+
+// Whatever refuses a place, the red tip under the preview tells the player why.
+TEST(LevelBoardBuild, EveryRefusedPlaceSaysWhyUnderThePreview)
+{
+    struct Case {
+        const char* building;
+        std::function<void(BuildWorld&)> spoil;  // what is wrong with cell (10, 10)
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"hut1", [](BuildWorld& w) { w.Block(10, 10); }, "PLACE_ON_WATER"},
+        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->fog = 255; }, "TIP_IN_FOG"},
+        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_FREE_STONES; }, "PLACE_ROUGH_GROUND"},
+        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_BUSY; }, "PLACE_OCCUPIED"},
+        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->accessible = false; }, "NO_PATH"},
+        // No well anywhere: the player is told to build one.
+        {"wet_hut1", [](BuildWorld&) {}, "UI_SHOP_NEEDS_WATER"},
+        {"farm1",
+         [](BuildWorld& w) {
+             for (const NCell& field : {NCell(8, 10), NCell(12, 10), NCell(10, 8), NCell(10, 12)})
+                 w.Block(field.row, field.col);
+         },
+         "PLACE_NO_FIELD"},
+        // A repair anywhere but on its place.
+        {"well1", [](BuildWorld&) {}, "PLACE_NOT_ITS_PLACE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        enginetest::LogCapture log;
+        world.Enter(c.building);
+        c.spoil(world);
+        world.PlaceAt(10, 10);
+        EXPECT_FALSE(board.placeAllowed);
+        EXPECT_TRUE(board.tooltip.shown && !board.tooltip.suppressed);
+        EXPECT_EQ(std::string(board.tooltip.text.begin(), board.tooltip.text.end()),
+                  std::string("COLOR_RED") + c.reason);
+        EXPECT_NE(log.text().find(std::string("Build place refused: ") + c.reason), std::string::npos);
+    }
 }
 
 TEST(LevelBoardBuild, FarmFieldsFollowTheLevelsAllowanceFreeFieldsFirst)

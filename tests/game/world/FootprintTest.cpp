@@ -181,6 +181,60 @@ TEST(Footprints, PlaceForATemplateVariant)
     EXPECT_EQ(board.Cell(0, 2)->subtype, 0);
 }
 
+// Build mode tells the player why a place is refused: the fog first (it hides the ground), then the want
+// of water, then the first tile's ground.
+TEST(Footprints, WhyAPlaceIsRefused)
+{
+    const yasper::ptr<ItemTemplate> hut = Template(R"(
+<template type='building' subtype='house' name='hut' variants_count='2'>
+  <variant index='0' name='dry'><attributes><a pass_map='0;0;2;1;77'/></attributes></variant>
+  <variant index='1' name='wet'>
+    <attributes><a need_water='1' t='bool'/><a pass_map='0;0;2;1;77'/></attributes>
+  </variant>
+</template>)");
+    using Refusal = PassMap::PlaceRefusal;
+    struct Case {
+        const char* variant;
+        int32_t secondType;  // the ground under the hut's second tile
+        bool fogged;         // the fog over its second tile
+        bool watered;        // water on its first tile
+        Refusal expected;
+    };
+    const Case cases[] = {
+        {"dry", CELL_FREE_SLOW, false, false, Refusal::kFree},
+        {"dry", CELL_WATER, false, false, Refusal::kOnWater},
+        {"dry", CELL_BUSY, false, false, Refusal::kOccupied},
+        {"dry", CELL_FREE_STONES, false, false, Refusal::kRoughGround},
+        {"dry", CELL_FREE_ROAD, false, false, Refusal::kRoughGround},
+        {"dry", CELL_WATER, true, false, Refusal::kFog},
+        {"wet", CELL_FREE_EARTH, false, false, Refusal::kNoWater},
+        {"wet", CELL_FREE_EARTH, true, false, Refusal::kFog},
+        {"wet", CELL_BUSY, false, false, Refusal::kNoWater},
+        {"wet", CELL_BUSY, false, true, Refusal::kOccupied},
+        {"wet", CELL_FREE_EARTH, false, true, Refusal::kFree},
+    };
+    for (const Case& c : cases) {
+        FakeBoard board;
+        board.Build(Rows(4, "2222"));
+        board.Cell(2, 2)->type = c.secondType;
+        board.Cell(2, 2)->fog = c.fogged ? 255 : 0;
+        board.Cell(2, 1)->water = c.watered ? 1 : 0;
+        const Refusal why = board.map->WhyPlaceRefused(c.variant, false, false, 2, 1, hut);
+        EXPECT_EQ(why, c.expected) << c.variant << " on ground " << c.secondType << (c.fogged ? " in fog" : "")
+                                   << (c.watered ? " watered" : "");
+        EXPECT_EQ(board.map->IsPlaceFreeFor(c.variant, false, false, 2, 1, hut), c.expected == Refusal::kFree);
+    }
+    FakeBoard board;
+    board.Build(Rows(4, "2222"));
+    // Stony ground that an item's footprint holds is occupied by the item, not merely rough.
+    yasper::ptr<DifferentItem> stone = MakeItem<DifferentItem>(board, 2, 2, Footprint(0, 0, {"1"}), "stone");
+    board.map->AddItem(stone, false);
+    EXPECT_EQ(board.map->WhyPlaceRefused("dry", false, false, 2, 1, hut), Refusal::kOccupied);
+    // Off its own spot a repair is refused as such; no template says nothing the player could mend.
+    EXPECT_EQ(board.map->WhyPlaceRefused("dry", true, false, 1, 1, hut), Refusal::kNotItsPlace);
+    EXPECT_EQ(board.map->WhyPlaceRefused("", false, false, 1, 1, yasper::ptr<ItemTemplate>()), Refusal::kNoTemplate);
+}
+
 TEST(Footprints, BridgeModeAsksTheSpotUnderTheCell)
 {
     FakeBoard board;

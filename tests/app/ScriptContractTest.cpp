@@ -1035,6 +1035,115 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         });
 }
 
+namespace {
+
+// The shop's rows under the pointer: the pointer comes in screen coordinates, the panel's buttons in the
+// dialog's (the shop centred on the 1024 x 768 screen, its corner at 256, 124; each button 50 high from
+// the panel's top at 122). What the shop showed for each move: the tip's building and its corner, or none.
+const char* const kShopTipChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+class FakeRes:
+    def Get(self, kind):
+        return 10
+
+    def GetNotEnoughRes(self, price):
+        return None
+
+
+class FakeShopMgr:
+    def GetTemplateRes(self, template, kind):
+        return FakeRes()
+
+    def GetCurrentRes(self):
+        return FakeRes()
+
+    def GetTemplateAttr(self, template, name):
+        return ''
+
+
+class FakeShop(BuildingsMenu):
+    def __init__(self):
+        self.mgr = FakeShopMgr()
+        self.tip_for = ''
+        self.corner = {'x': 256, 'y': 124, 'w': 80, 'h': 24}
+        self.entries = {}
+
+    def GetWidgetRect(self, id):
+        at = 0
+        for button in SHOP_ORDER:
+            if button == id:
+                return {'x': 0, 'y': 122 + 50 * at, 'w': 512, 'h': 50}
+            at = at + 1
+        return None
+
+    def IsWidgetVisible(self, id):
+        return 1
+
+    def GetTextIDFromTemplate(self, template, attr):
+        return template
+
+    def ULI_CanBuildPriority(self, template):
+        return 1
+
+    def IsException(self, template):
+        return 0
+
+    def GetBuildTaskTemplate(self):
+        return ['']
+
+    def HasActiveBuilding(self, name):
+        return 0
+
+    def HasEnoughBuilders(self, template):
+        return 1
+
+    def HasBuilding(self, template, variant, a, b, c):
+        return 0
+
+    def HasActiveMapPlaces(self, template, subtype):
+        return 0
+
+    def ShowTips(self, text, x, y, normal=1):
+        place = self.Get_tip_position({'x': x, 'y': y}, {'w': 300, 'h': 80})
+        DONE.append(str(text[0][1]) + ' at ' + str(int(place['x'])) + ',' + str(int(place['y'])))
+
+    def HideTips(self):
+        DONE.append('none')
+
+
+def hover(argument):
+    while len(DONE) > 0:
+        DONE.pop()
+    dlg = FakeShop()
+    for point in argument.split(';'):
+        xy = point.split(',')
+        dlg.on_mouse_move(int(xy[0]), int(xy[1]))
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+)";
+
+}  // namespace
+
+// A row's tip belongs to the row under the pointer, and stays whole on the screen.
+TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
+{
+    ExpectAnswers("shop_tip_contract", kShopTipChecker, "hover",
+                  {
+                      {"400,271", "farm1 at 420,291;"},
+                      {"400,421", "quarry1 at 420,441;"},
+                      {"400,471", "well at 420,491;"},
+                      // Within the same row nothing new; off the rows the tip goes.
+                      {"400,271;420,280;400,230", "farm1 at 420,291;none;"},
+                      // At the row's right end the tip moves left to stand on the screen.
+                      {"760,321", "forester1 at 724,341;"},
+                  });
+}
+
 TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
 {
     // Each event with the number of things the dialog did by then.

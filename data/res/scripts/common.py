@@ -157,3 +157,17 @@ def autoplay_mode():
 
 def autoplay_trace(step):
     trace('AUTOPLAY: ' + step)
+
+
+# The stock's resources a price names, with their language strings (those the shop's rows show too).
+PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
+
+
+# The amounts of a price or a yield, each after its resource's name.
+def price_text(res):
+    text = []
+    for kind in PRICE_TEXTS:
+        amount = int(res.Get(kind[0]))
+        if amount > 0:
+            text = text + [['text', kind[1]], ['digit', amount]]
+    return text

@@ -355,6 +355,7 @@ class LevelChoiceDlg(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
         self.tip_for = ''
+        self.pointer = [0, 0]
         self.fill()
 
     def fill(self):
@@ -614,16 +615,6 @@ def variant_level(variant):
     return 0
 
 
-# The amounts of a price or a yield, each after its resource's name.
-def price_text(res):
-    text = []
-    for kind in PRICE_TEXTS:
-        amount = int(res.Get(kind[0]))
-        if amount > 0:
-            text = text + [['text', kind[1]], ['digit', amount]]
-    return text
-
-
 # The shop: a row's button sends the board into build mode for that building.
 SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill': 'sawmill1',
                 'btn_quarry': 'quarry1', 'btn_well': 'well', 'btn_repair': 'house1'}
@@ -635,11 +626,13 @@ SHOP_ROWS = {'btn_farm': 'farm', 'btn_forester': 'forester', 'btn_sawmill': 'saw
              'btn_well': 'well', 'btn_repair': 'repair'}
 # The buttons from the top down.
 SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well', 'btn_repair']
+# How far right of and below the pointer a row's tip begins: clear of the pointer's picture.
+SHOP_TIP_GAP = 20
+# The screen the tips keep to.
+SCREEN_SIZE = [1024, 768]
 # The price a building of the shop costs (the template's resource list) and the variant it is built as.
 SHOP_PRICE = 'normal_needs_1'
 SHOP_VARIANT = 'level_1'
-# The stock's resources a price names, with their language strings (those the shop's rows show too).
-PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
 
 # The shop: one button per building, each with the building's picture and price; the buildings the level
@@ -650,6 +643,7 @@ class BuildingsMenu(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
         self.tip_for = ''
+        self.pointer = [0, 0]
         # The badge's first place is the dialog's corner on the screen.
         self.corner = self.GetWidgetRect('new_badge')
         self.entries = {}
@@ -702,7 +696,11 @@ class BuildingsMenu(GenericDlg):
         price = self.mgr.GetTemplateRes(template, SHOP_PRICE)
         if price == None:
             price = self.mgr.GetTemplateRes(template, 'repair_needs')
-        if price == None:
+        reason = shop_nowhere_reason(self, template)
+        if reason != '':
+            self.SetText('price_' + row, [['text', reason]])
+            trace('Shop row refused: ' + template + ' ' + reason)
+        elif price == None:
             self.SetText('price_' + row, [['debug', '']])
         else:
             self.SetText('price_' + row, price_text(price))
@@ -718,16 +716,21 @@ class BuildingsMenu(GenericDlg):
         self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'] - 8,
                          self.corner['y'] + button['y'] + 2)
 
-    # The button under the pointer (dialog coordinates), or ''.
+    # The button under the pointer, or ''. The pointer comes in screen coordinates, the panel's buttons
+    # count from the dialog's corner.
     def button_at(self, x, y):
-        for id in SHOP_BUTTONS:
+        x = x - self.corner['x']
+        y = y - self.corner['y']
+        for id in SHOP_ORDER:
             r = self.GetWidgetRect(id)
             if r != None and self.IsWidgetVisible(id):
                 if x >= r['x'] and x < r['x'] + r['w'] and y >= r['y'] and y < r['y'] + r['h']:
                     return id
         return ''
 
+    # The tip of the row under the pointer, below and right of the pointer.
     def on_mouse_move(self, x, y):
+        self.pointer = [x, y]
         id = self.button_at(x, y)
         if id == self.tip_for:
             return
@@ -735,9 +738,12 @@ class BuildingsMenu(GenericDlg):
         if id == '':
             self.HideTips()
             return
-        r = self.GetWidgetRect(id)
-        self.ShowTips(shop_tip(self, self.template_of(id)), self.corner['x'] + r['x'] + r['w'],
-                      self.corner['y'] + r['y'])
+        self.ShowTips(shop_tip(self, self.template_of(id)), x + SHOP_TIP_GAP, y + SHOP_TIP_GAP)
+
+    # The tip stays whole on the screen: moved left or up by as much as it would stick out.
+    def Get_tip_position(self, point, size):
+        return {'x': max(0, min(point['x'], SCREEN_SIZE[0] - size['w'])),
+                'y': max(0, min(point['y'], SCREEN_SIZE[1] - size['h']))}
 
     def on_list_click(self, list_id, row_id, params):
         at = int(params['selected_index'])
@@ -750,7 +756,9 @@ class BuildingsMenu(GenericDlg):
         if self.mgr.GetTemplateRes(template, SHOP_PRICE) != None:
             if not self.TryReserveRes(template, SHOP_VARIANT, SHOP_PRICE):
                 trace('Shop: not enough for ' + template)
-                self.tip_for = ''
+                # The click says why at once, in the red tip, where the pointer is.
+                self.ShowTips([['text', 'COLOR_RED'], ['text', 'UI_SHOP_NOT_ENOUGH']],
+                              self.pointer[0] + SHOP_TIP_GAP, self.pointer[1] + SHOP_TIP_GAP, 0)
                 return
             self.SendMsgTasks('price_reserved', template)
         entry = self.entry(template)
@@ -771,6 +779,18 @@ class BuildingsMenu(GenericDlg):
 
     def on_escape(self):
         self.on_button('BtnShopClose')
+
+
+# Why a building of the shop can stand nowhere on the land yet ('' when it can somewhere), in a few words:
+# the row says it in place of its price, which its tip still tells with the longer reason.
+def shop_nowhere_reason(dlg, template):
+    water = dlg.mgr.GetTemplateAttr(template, 'need_water')
+    entry = dlg.entry(template)
+    if (water == '1' or water == 'true') and entry != None and entry['has_no_water']:
+        return 'UI_SHOP_ROW_NEEDS_WATER'
+    if template == 'quarry1' and not dlg.HasGranite():
+        return 'UI_SHOP_ROW_NO_GRANITE'
+    return ''
 
 
 # The tip of a shop button: the building's name, its price against the stock, and what keeps it from

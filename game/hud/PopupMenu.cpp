@@ -1,10 +1,12 @@
 #include "game/hud/PopupMenu.h"
 
+#include "engine/EngineLog.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/TextConversion.h"
 #include "game/hud/HudStyles.h"
 #include "game/items/CoreItem.h"
 #include "game/level/ILevelApp.h"
@@ -216,6 +218,20 @@ void PopupMenu::Show(const yasper::ptr<CoreItem>& item, float x, float y)
     Resize(mX, mY, rowWidth, listHeight + band);
     mList->Resize(0, band, rowWidth, listHeight);
     mProxy->Resize(0, band, rowWidth, listHeight);
+
+    // What each row offers as it opens: the played runs read from it that a row is refused only with its
+    // reason, and that a row which costs something shows its price.
+    for (const AvString& id : mIds) {
+        int32_t green = 1;
+        script->Call("Is_menu_item_green", "s>i", id, &green);
+        tinypy::tp_obj second = tinypy::tp_None;
+        script->Call("Get_menu_item_res_text", "sb>t", id, false, &second);
+        EngineDebugLog("Popup menu row: %s %s: %s", id.c_str(),
+                       green == 1   ? "open"
+                       : green == 0 ? "blocked"
+                                    : "grey",
+                       WStringToString(ScriptText(*script, second)).c_str());
+    }
 
     mShowX = x;
     mShowY = y;

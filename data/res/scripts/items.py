@@ -740,18 +740,22 @@ class BuildingObject(item_base(Building)):
             return [['text', MENU_TEXTS[id]]]
         return id
 
-    # A repair that cannot be done now says why under its name.
+    # Under a repair's name: why it cannot be done now, or else its price, as the shop lists it.
     def Get_menu_item_res_text(self, id, variant):
-        if id == 'repair' and repair_blocked_reason(self) != '':
+        if id != 'repair':
+            return ''
+        if repair_blocked_reason(self) != '':
             return [['text', repair_blocked_reason(self)]]
-        return ''
+        price = BMgr.GetTemplateRes(item_text(self, 'name'), 'repair_needs')
+        if price == None:
+            return ''
+        return [['text', 'NEED']] + price_text(price)
 
-    # A repair that cannot be done now is offered blocked, one out of the build order's turn grey.
+    # A repair that cannot be done now is offered blocked, its reason under its name. One out of the build
+    # order's turn is offered as any other: the order is the foreman's advice, and the repair is done.
     def Is_menu_item_green(self, id):
         if id == 'repair' and repair_blocked_reason(self) != '':
             return 0
-        if id == 'repair' and not BMgr.repair_allowed(self):
-            return 2
         return 1
 
     def On_menu_item_click(self, id):

@@ -5,9 +5,10 @@
 # window's close button ends the program in level 1_2 played again. Before the run, every line of the
 # input must be a person's input (by_hand_only: no developer key, no item named). The run must end with
 # status 0, no sanitizer report and a log without faults; the log lines of each step must come in order,
-# among them the workers' dial's view of the headquarters, the close question answered in a level, 1_1
-# won, 1_2 started from Play, our side of the rival's panel moving with the chest's gold, the refusals
-# with their reasons shown, the quarry placed by the granite and built, the cave entered, saved and
+# among them the farm refused before the well with its reason, the workers' dial's view of the
+# headquarters, the close question answered in a level, 1_1 won, 1_2 started from Play, our side of the
+# rival's panel moving with the chest's gold, the refusals with their reasons drawn on the screen, the
+# repairs' rows open with their price, the quarry placed by the granite and built, the cave entered, saved and
 # loaded, the lantern taken by a click and lit, the way back up, the house repaired, 1_2 won, the outro
 # and the episode's end. The screenshots land in the screenshot folder.
 #
@@ -37,8 +38,10 @@ run episode
 log=$home/episode.log
 # Level 1_1, from a new player to its win: the dial and the close question in the middle of it.
 in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
-  "Popup menu: bridge1 repair" "Work done: repair bridge1" "Chest opened: chest" "Task complete: gold" \
-  "Building placed: well" "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
+  "Popup menu row: repair open:" "Popup menu: bridge1 repair" "Work done: repair bridge1" "Chest opened: chest" \
+  "Task complete: gold" "Shop row refused: farm1 UI_SHOP_ROW_NEEDS_WATER" \
+  "switch_to_build_mode - farm1" "Build place refusal drawn: UI_SHOP_NEEDS_WATER" "Building placed: well" \
+  "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
 # Level 1_2 from the level choice's Play: the chest's gold moves our side of the race, a sawmill, the
 # lantern post refused with its reason, the quarry refused with its reason and then placed, the cave, its
@@ -47,14 +50,21 @@ in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "Star
 in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2" "StartLoadedGame <<" \
   "Our progress: 0%" "Chest opened: chest" "Comet arrived: gold_arrived" "Our progress: 13%" \
   "Building placed: sawmill1" "Click refused: lantern_post1" "Refusal shown: TIP_NEED_LANTERN" \
-  "switch_to_build_mode - quarry1" "Build place refused: NO_GRANITE_IN_REACH" "Building placed: quarry1" \
+  "switch_to_build_mode - quarry1" "Build place refusal drawn: NO_GRANITE_IN_REACH" "Building placed: quarry1" \
   "Workers sent: 1 to quarry1" "Work done: build quarry1" "Task complete: build_quarry" \
   "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
   "=== Load completed ===" "StartLoadedGame <<" "Quest item: lantern" "Lantern taken: lantern_found" \
   "Lantern lit" "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" \
-  "Modifier finished: item_is_hidden raider1" "Popup menu: house1 repair" "Work done: repair house1" \
+  "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
+  "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Close question"
+# Every refusal the run met showed its reason on the screen: build mode's red tip was drawn (not only
+# logged) for the farm before the well and the quarry off the granite, and the repairs' rows (the bridge
+# and the house once the raider has gone) were offered open, not grey, with their price under the name.
+[ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20[^0-9].*[^0-9]5\$" "$log")" -ge 2 ] ||
+  fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
+grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"
 # The sawmill's tree gave the boards the house's repair took.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

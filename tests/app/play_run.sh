@@ -90,3 +90,24 @@ by_hand_only() {
   [[ $typed == *KrtwP* ]] && fail "$(basename "$file") types the cheat sequence"
   return 0
 }
+
+# The interface the player saw before the save in the first log must be the one the load brought back in
+# the second (the records debug mode writes, LevelStateDump.h: each panel seen or not, where its picture
+# stands and what it shows, once the loaded panels stand still). The logs may be one file.
+same_hud_after_load() {
+  local before after
+  before=$(hud_view "$1" "before save")
+  after=$(hud_view "$2" "after load")
+  [ -n "$before" ] || fail "no interface record before the save in $(basename "$1")"
+  [ -n "$after" ] || fail "no interface record after the load in $(basename "$2")"
+  if [ "$before" != "$after" ]; then
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    fail "the loaded level's interface differs from the one saved ($(basename "$1") -> $(basename "$2"))"
+  fi
+}
+
+# The first interface record of that title in the log, without its first line and the times.
+hud_view() {
+  awk -v head="=== HUD view ($2) >>" 'index($0, head) { on = 1; next } on && index($0, "<< HUD view ===") { exit }
+    on { sub(/^[0-9:.]*: /, ""); print }' "$1"
+}

@@ -8,7 +8,7 @@
 # among them the workers' dial's view of the headquarters, the close question answered in a level, 1_1
 # won, 1_2 started from Play, our side of the rival's panel moving with the chest's gold, the refusals
 # with their reasons shown, the quarry placed by the granite and built, the cave entered, saved and
-# loaded, the lantern taken by a click and lit, the way back up, the house repaired, 1_2 won, the outro
+# loaded (the interface after the load the one before the save, same_hud_after_load), the lantern taken by a click and lit, the way back up, the house repaired, 1_2 won, the outro
 # and the episode's end. The screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
@@ -55,6 +55,7 @@ in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2
   "Modifier finished: item_is_hidden raider1" "Popup menu: house1 repair" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Close question"
+same_hud_after_load "$log" "$log"
 # The sawmill's tree gave the boards the house's repair took.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

@@ -46,5 +46,7 @@ in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" "==
   "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" "Popup menu: house1 repair" \
   "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" "Episode complete: end_1" \
   "Close question"
-same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log"
+# The interface after each load (the cave's in the second run, then above ground) is the one before its save.
+same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
+same_hud_after_load "$home/cave_continued.log" "$home/cave_continued.log" 1 2
 echo "cave resume passed: $(ls "$shots" | wc -l) screenshots in $shots"

@@ -55,7 +55,12 @@ in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2
   "Modifier finished: item_is_hidden raider1" "Popup menu: house1 repair" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Close question"
-same_hud_after_load "$log" "$log"
+# The interface after each load (in the cave, then above ground once the raider has fled) is the one
+# before its save.
+in_order "$log" "Start sublevel fade (subindex = 0)" "=== Save completed (1, 2) ===" "=== Load completed ===" \
+  "Popup menu: house1 repair"
+same_hud_after_load "$log" "$log" 1 1
+same_hud_after_load "$log" "$log" 2 2
 # The sawmill's tree gave the boards the house's repair took.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

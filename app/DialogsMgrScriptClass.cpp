@@ -342,7 +342,10 @@ tp_obj MgrSaveGame(tp_machine* tp)
         return Flag(false);
     }
     const LevelBoard& board = *game->GetBoard();
-    if (manager->GetApp() && manager->GetApp()->IsDebugMode()) LogLevelState("before save", *game);
+    if (manager->GetApp() && manager->GetApp()->IsDebugMode()) {
+        LogLevelState("before save", *game);
+        LogHudView("before save", *game);
+    }
     const bool saved = game->Save(board.episode, board.level);
     if (saved) return Flag(true);
     const ProfileManager* profiles = ProfileManager::Instance();

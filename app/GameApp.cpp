@@ -474,6 +474,7 @@ void GameApp::UpdateFrames()
     if (const yasper::ptr<EventsManager>& events = EventsManager::Instance(); events.IsValid()) events->Update(10);
     if (stat->inventory.IsValid()) stat->inventory->messages.Update(10);
     game->Update(10);
+    mHudViewAfterLoad.Update(*game);
 }
 
 bool GameApp::IsFrameWanted()
@@ -761,13 +762,17 @@ void GameApp::OnLevelHandBack()
     mLevelGameOpen = true;
     mLevelUi = game;
     // The state a saved game came back with, to compare with the record its save wrote.
-    if (IsDebugMode() && game->GetBoard().IsValid() && game->GetBoard()->loadedFromSave)
+    if (IsDebugMode() && game->GetBoard().IsValid() && game->GetBoard()->loadedFromSave) {
         LogLevelState("after load", *game);
+        mHudViewAfterLoad.Start();
+    }
 }
 
 void GameApp::DebugF9()
 {
-    if (mLevelGame) LogLevelState("key", *mLevelGame);
+    if (!mLevelGame) return;
+    LogLevelState("key", *mLevelGame);
+    LogHudView("key", *mLevelGame);
 }
 
 void GameApp::StartLoadedGame()
@@ -790,6 +795,7 @@ void GameApp::StartLoadedGame()
 void GameApp::StopGame()
 {
     mGameRunning = false;
+    mHudViewAfterLoad.Stop();
     Game* game = mLevelGame;
     if (game) {
         game->Teardown();

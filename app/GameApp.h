@@ -8,6 +8,7 @@
 // after which TitleScreenIsFinished creates the profile and dialog managers and makes the application
 // lock. The level side (opening, starting and stopping a level game) joins with the level game.
 
+#include "app/HudViewAfterLoad.h"
 #include "core/AvHashDict.h"
 #include "framework/SexyAppBase.h"
 #include "game/level/Game.h"
@@ -105,7 +106,7 @@ public:
     // level script's call stack); nothing without a level game. The null guard's report and the crash
     // report call it; the loading thread dumps the game it is building.
     virtual void DumpLevel();
-    // Debug mode's F9: the open level's state record (LevelStateDump.h) into the log.
+    // Debug mode's F9: the open level's state record and its interface's (LevelStateDump.h) into the log.
     void DebugF9() override;
     // Reads the settings file of a level's location (sublevel 0: the main location) from the current
     // player's game-mode folder into out: "a" then "attr" elements of root/level/settings, a later one
@@ -226,6 +227,8 @@ protected:
     yasper::ptr<LevelBoard> mLevelBoard;
     bool mGameRunning = false;
     bool mGameStarted = false;
+    // Debug mode's record of a loaded level's interface, once its panels stand still.
+    HudViewAfterLoad mHudViewAfterLoad;
     // The engine time of the last frame drawn while a level loads; whether one was drawn in this load.
     int32_t mLoadingFrameTime = 0;
     bool mLoadingFrameDrawn = false;

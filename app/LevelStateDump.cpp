@@ -3,6 +3,7 @@
 #include "app/LevelStatBindings.h"
 #include "engine/EngineLog.h"
 #include "engine/EngineLogFlushHold.h"
+#include "game/hud/HudView.h"
 #include "game/hud/MainWidget.h"
 #include "game/items/CoreItem.h"
 #include "game/items/NVariant.h"
@@ -91,6 +92,16 @@ void LogLevelState(const char* title, Game& game)
         ++index;
     }
     EngineLog("<< Level state ===");
+}
+
+void LogHudView(const char* title, Game& game)
+{
+    auto* hud = dynamic_cast<MainWidget*>(game.GetGameHud());
+    if (!hud) return;
+    EngineLogFlushHold hold;
+    EngineLog("=== HUD view (%s) >>", title);
+    for (const std::string& line : DescribeHudView(*hud)) EngineLog("%s", line.c_str());
+    EngineLog("<< HUD view ===");
 }
 
 }  // namespace Sexy

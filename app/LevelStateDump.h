@@ -5,11 +5,16 @@
 // slots, the interface panels with their states, and each manager's tick. In debug mode the in-game
 // save writes one just before it saves and the hand-back of a saved game one just after the load, and
 // F9 writes one at any time, so that a test compares a game before its save with the game it loads.
+//
+// What the interface shows the player (HudView.h) has a record of its own, between
+// "=== HUD view (<title>) >>" and "<< HUD view ===": in debug mode the save writes one just before it
+// saves, a loaded level one once its panels stand still (HudViewAfterLoad), and F9 one at any time.
 
 namespace Sexy {
 
 class Game;
 
 void LogLevelState(const char* title, Game& game);
+void LogHudView(const char* title, Game& game);
 
 }  // namespace Sexy

@@ -25,11 +25,6 @@ namespace {
 constexpr int32_t kExpandMs = 500;
 constexpr int32_t kCelBox = 46;
 
-void PostGlobal(const char* name)
-{
-    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, "", "", nullptr);
-}
-
 // A decimal text; anything else counts as 0.
 int32_t DecimalOf(const std::string& text)
 {
@@ -97,7 +92,7 @@ void NewsBar::UpdateSlide()
     if (!mReshowOnLoad) {
         mReshowOnLoad = true;
         mHasContent = true;
-        PostGlobal("first_slide_letter");
+        PostGlobalEvent("first_slide_letter");
         SendEvent("show_event");
     }
     mLastCount = count;
@@ -285,7 +280,7 @@ void InventorySlide::ShowFirstItem(bool announce)
     mReshowOnLoad = true;
     mFirstShown = true;
     mHasContent = true;
-    if (announce) PostGlobal("first_slide_inventory");
+    if (announce) PostGlobalEvent("first_slide_inventory");
     SendEvent("show_event");
 }
 

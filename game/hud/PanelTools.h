@@ -1,9 +1,12 @@
 #pragma once
 // Small measures and texts the interface panels share: a picture's cel size where the picture may be
-// missing, a whole number as the wide text the panels draw, and the deletion of a panel's own controls.
+// missing, a whole number as the wide text the panels draw, the deletion of a panel's own controls and
+// the global events panels announce themselves with.
 
+#include "core/AvString.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Widget.h"
+#include "script/services/EventsManager.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +33,12 @@ inline std::u16string NumberText(int32_t value)
 {
     const std::string text = std::to_string(value);
     return std::u16string(text.begin(), text.end());
+}
+
+// The global event with its first parameter, through the events manager when there is one.
+inline void PostGlobalEvent(const char* name, const AvString& param = AvString())
+{
+    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, "", nullptr);
 }
 
 // Removes and deletes every child of the panel (the controls it made for itself).

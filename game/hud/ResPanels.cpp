@@ -3,6 +3,7 @@
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "game/hud/PanelTools.h"
 #include "game/profile/UserLevelInfo.h"
@@ -44,11 +45,6 @@ float AmountTop(const SexyImage* image, SexyFont* font)
 {
     const int32_t room = CelHeightOf(image) - (font ? font->GetHeight() : 0);
     return static_cast<float>(std::max(1, room / 2));
-}
-
-void PostGlobal(const char* name, const AvString& param)
-{
-    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, "", nullptr);
 }
 
 }  // namespace
@@ -168,8 +164,11 @@ void ResSlide::Serialize(SerializeContainer* container)
     SlideWidget::Serialize(container);
     container->SerializeString(&mResName);
     if (container->IsReading()) {
-        // The text is rebuilt on the next count; a panel that had appeared keeps its flags.
-        mLastAmount = -1;
+        // A panel that had appeared keeps its flags and rebuilds its text at once. One that had not still
+        // waits for its amount to move from the 0 it has shown since the level began: with a shown amount
+        // of -1 the count would take the 0 it reads for a move, and the bricks' and the gold's counters,
+        // never seen in the level, came in at the load showing "0".
+        mLastAmount = mReshowOnLoad ? -1 : 0;
         mRestored = mReshowOnLoad;
         UpdateSlide();
     }
@@ -359,7 +358,7 @@ void GoldBar::SetText(const std::u16string& text)
 
 void GoldBar::OnFirstShow()
 {
-    PostGlobal("first_slide_gold", "");
+    PostGlobalEvent("first_slide_gold", "");
 }
 
 void GoldBar::Update()

@@ -31,11 +31,6 @@ std::u16string PercentText(float share)
     return text;
 }
 
-void PostGlobal(const char* name, const AvString& param)
-{
-    if (EventsManager* events = EventsManager::Instance().get()) events->AddEvent(name, param, "", nullptr);
-}
-
 // Cel column of an image drawn colourised white at an alpha, the drawing state restored afterwards.
 void DrawHighlight(Graphics* g, SexyImage* image, float x, float y, int32_t column, int32_t alpha)
 {
@@ -81,7 +76,7 @@ void UnitSlide::SetUnitInfo(const std::string& avatarId, int32_t cel, bool selec
     mHasContent = given;
     if (given && !mFirstPosted) {
         mFirstPosted = true;
-        PostGlobal("first_slide_avatar", uid);
+        PostGlobalEvent("first_slide_avatar", uid);
     }
 }
 
@@ -108,7 +103,7 @@ void UnitSlide::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCou
     if (button != 0 || clickCount != 1 || !InAvatarArea(x, y)) return;
     const yasper::ptr<LevelBoard> board = mHud ? mHud->GetBoard() : yasper::ptr<LevelBoard>();
     if (board.IsValid()) board->MoveCameraToUID(mUid, false, false);
-    PostGlobal("unit_clicked", mUid);
+    PostGlobalEvent("unit_clicked", mUid);
 }
 
 void UnitSlide::Update()
@@ -441,7 +436,7 @@ void RealTimeBar::UpdateSlide()
     } else if (!mHasContent && ratio > 0.0f) {
         mHasContent = true;
         SendEvent("show_event");
-        PostGlobal("first_slide_timebar", "");
+        PostGlobalEvent("first_slide_timebar", "");
     }
 }
 

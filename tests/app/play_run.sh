@@ -90,3 +90,25 @@ by_hand_only() {
   [[ $typed == *KrtwP* ]] && fail "$(basename "$file") types the cheat sequence"
   return 0
 }
+
+# The interface the player saw before a save must be the one its load brought back: the records debug
+# mode writes (LevelStateDump.h: each panel seen or not, where its picture stands and what it shows, once
+# the loaded panels stand still). The Nth record before a save in the first log is compared with the Mth
+# after a load in the second (1 and 1 by default); the logs may be one file.
+same_hud_after_load() {
+  local before after saved=${3:-1} loaded=${4:-1}
+  before=$(hud_view "$1" "before save" "$saved")
+  after=$(hud_view "$2" "after load" "$loaded")
+  [ -n "$before" ] || fail "no interface record $saved before a save in $(basename "$1")"
+  [ -n "$after" ] || fail "no interface record $loaded after a load in $(basename "$2")"
+  if [ "$before" != "$after" ]; then
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    fail "the loaded level's interface differs from the one saved ($(basename "$1") $saved -> $(basename "$2") $loaded)"
+  fi
+}
+
+# The Nth interface record of that title in the log, without its first line and the times.
+hud_view() {
+  awk -v head="=== HUD view ($2) >>" -v n="$3" 'index($0, head) && ++seen == n { on = 1; next }
+    on && index($0, "<< HUD view ===") { exit } on { sub(/^[0-9:.]*: /, ""); print }' "$1"
+}

@@ -5,7 +5,8 @@
 # menu's Play and the level choice's Continue load the cave from the saved game, and the rest of the input
 # plays on: the lantern, the way back up, the house, level 1_2 won, the outro and the episode's end. Both
 # inputs are cut from episode.input, and each must be a person's input (by_hand_only). Each run must end
-# with status 0, no sanitizer report and a log without faults; the steps' log lines must come in order.
+# with status 0, no sanitizer report and a log without faults; the steps' log lines must come in order; the
+# interface the second run loads must show what the first showed before its save (same_hud_after_load).
 #
 #   run_cave_resume.sh <program> <input folder> <home> <screenshot folder>
 set -euo pipefail
@@ -45,4 +46,7 @@ in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" "==
   "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" "Popup menu: house1 repair" \
   "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" "Episode complete: end_1" \
   "Close question"
+# The interface after each load (the cave's in the second run, then above ground) is the one before its save.
+same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
+same_hud_after_load "$home/cave_continued.log" "$home/cave_continued.log" 1 2
 echo "cave resume passed: $(ls "$shots" | wc -l) screenshots in $shots"

@@ -9,8 +9,8 @@
 # headquarters, the close question answered in a level, 1_1 won, 1_2 started from Play, our side of the
 # rival's panel moving with the chest's gold, the refusals with their reasons drawn on the screen, the
 # repairs' rows open with their price, the quarry placed by the granite and built, the cave entered, saved and
-# loaded, the lantern taken by a click and lit, the way back up, the house repaired, 1_2 won, the outro
-# and the episode's end. The screenshots land in the screenshot folder.
+# loaded (the interface after each load the one before its save, same_hud_after_load), the lantern taken by a
+# click and lit, the way back up, the house repaired, 1_2 won, the outro and the episode's end. The screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
 # "xvfb" runs under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run. "ru" plays
@@ -65,6 +65,12 @@ in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2
 [ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20[^0-9].*[^0-9]5\$" "$log")" -ge 2 ] ||
   fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
 grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"
+# The interface after each load (in the cave, then above ground once the raider has fled) is the one
+# before its save.
+in_order "$log" "Start sublevel fade (subindex = 0)" "=== Save completed (1, 2) ===" "=== Load completed ===" \
+  "Popup menu: house1 repair"
+same_hud_after_load "$log" "$log" 1 1
+same_hud_after_load "$log" "$log" 2 2
 # The sawmill's tree gave the boards the house's repair took.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

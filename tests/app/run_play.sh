@@ -7,7 +7,8 @@
 # run out (the cheat sequence's developer key "T" leaves ten seconds) into the level-failed dialog, and
 # quits. Each run must end with status 0, no sanitizer report and a log without
 # faults (log_check.sh); the log lines must come in order; the level state recorded just before the save
-# must equal the one recorded just after the load; the finished level's statistics must be in the
+# must equal the one recorded just after the load, and the interface the player saw before the save the one
+# the load brought back once its panels stand still (same_hud_after_load); the finished level's statistics must be in the
 # player's profile; the fresh level's resource and task panels must show what it started with; the loaded
 # level's first screenshot must show its map (map_area_lit.py). The
 # screenshots of both runs are copied into the screenshot folder.
@@ -66,6 +67,7 @@ if [ "$before" != "$after" ]; then
   fail "the loaded level differs from the saved one"
 fi
 grep -q "^stat cur_time=" <<< "$before" || fail "the level state has no level time"
+same_hud_after_load "$home/play.log" "$home/resume.log"
 # The workers repaired the bridge and a worker built the well before the save, the chest is open.
 grep -q " bridge bridge1 level_1 normal$" <<< "$before" || fail "the bridge was not repaired before the save"
 grep -q " well level_1 normal$" <<< "$before" || fail "no well built in the saved level"

@@ -119,10 +119,11 @@ class Hud(UI_class):
 
     # The portraits' pictures. A saved game keeps where the face panels stand but not their pictures, so a
     # loaded level sets them again: a face panel without its picture shows the clock dial it starts with.
+    # The raider's portrait stays once he has fled, so a level saved after that sets it too.
     def set_faces(self):
         self.SetFaceBarInfo('face_bar', 'IMG_FACE_PLAYER', 'general')
         trace('Face: face_bar IMG_FACE_PLAYER')
-        if item_by_uid('raider') != None:
+        if item_by_uid('raider') != None or not self.IsTotalHidden('enemy_bar'):
             self.SetFaceBarInfo('enemy_bar', 'IMG_FACE_RIVAL,0', 'raider', 1)
             trace('Face: enemy_bar IMG_FACE_RIVAL')
 
@@ -402,6 +403,9 @@ class Hud(UI_class):
             BMgr.level_started()
         elif name == 'on_create_widgets':
             self.set_faces()
+            # A saved game keeps the rival's panel but not its fold: a level saved in the cave folds it again.
+            if has_rival():
+                self.fold_rival(LBoard_location() != 0)
             self.show_tasks()
             self.show_workers()
             BMgr.level_loaded()

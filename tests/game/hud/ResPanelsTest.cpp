@@ -183,6 +183,33 @@ TEST(ResPanelsTest, ALoadedPanelKeepsItsFlagsAndRebuildsItsText)
     EXPECT_TRUE(loaded.HasContent()) << "a restored panel keeps its flags when bound again";
 }
 
+// A level that never held bricks or gold saved and loaded: their counters stay away, and still come in
+// when the amount first moves.
+TEST(ResPanelsTest, ALoadedCounterThatHadNotAppearedStaysAwayUntilItsAmountMoves)
+{
+    Stock stock;
+    GoldBar savedGold;
+    ResSlide savedBricks("res_bricks");
+    for (ResSlide* saved : std::initializer_list<ResSlide*>{&savedGold, &savedBricks}) {
+        saved->BindResName(saved == &savedGold ? "gold" : "bricks");
+        Ticks(*saved, 2);
+        ASSERT_EQ(StateOf(*saved), "hidden");
+    }
+    GoldBar loadedGold;
+    ResSlide loadedBricks("res_bricks");
+    hudtest::SaveAndLoad(savedGold, loadedGold);
+    hudtest::SaveAndLoad(savedBricks, loadedBricks);
+    for (ResSlide* loaded : std::initializer_list<ResSlide*>{&loadedGold, &loadedBricks}) {
+        Ticks(*loaded, 2);
+        EXPECT_EQ(StateOf(*loaded), "hidden") << loaded->mName;
+        EXPECT_FALSE(loaded->HasContent()) << loaded->mName;
+    }
+    stock.Set("bricks", 3);
+    Ticks(loadedBricks, 2);
+    EXPECT_EQ(StateOf(loadedBricks), "showing");
+    EXPECT_EQ(Narrow(loadedBricks.GetText()), "3");
+}
+
 }  // namespace
 
 // Counts what a panel draws.

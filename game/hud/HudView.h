@@ -1,0 +1,26 @@
+#pragma once
+// What the in-level interface shows the player, as text a test can compare: one line per sliding panel,
+// in the order of the panels' names. A panel is seen when it is visible, placed and its picture lies at
+// least partly on the screen, wherever its state says it should be (a panel marked hidden where it
+// stands is still seen); a seen panel's line gives where its picture stands, whether the screen's edge
+// cuts it, and what it shows: its pictures, texts, buttons and counts. What moves by itself with time is
+// left out (the clock's and the skill bars' fill, the rival's share, blinks and flashes), so a game saved
+// and loaded again shows the same lines once its panels stand still.
+//
+//   hud res_food seen 10,0 130x44: picture=i_res_slide_food.png text="40"
+//   hud res_bricks unseen
+
+#include <string>
+#include <vector>
+
+namespace Sexy {
+
+class MainWidget;
+
+// The interface's lines, as above.
+std::vector<std::string> DescribeHudView(MainWidget& hud);
+
+// Whether every panel stands still: none is sliding in or out.
+bool IsHudAtRest(MainWidget& hud);
+
+}  // namespace Sexy

@@ -1,0 +1,88 @@
+#include "HudSupport.h"
+
+#include "game/hud/HudView.h"
+#include "game/hud/UnitPanels.h"
+#include "game/profile/UserStat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using hudtest::HudWorld;
+
+// The view's line of the panel.
+std::string ViewLineOf(Sexy::MainWidget& hud, const std::string& name)
+{
+    for (const std::string& line : Sexy::DescribeHudView(hud))
+        if (line.rfind("hud " + name + " ", 0) == 0) return line;
+    return "no line";
+}
+
+// The rival's panel, the one panel whose picture has a size without pictures loaded, placed as the level
+// places it and slid in.
+Sexy::CompetitorSlide& ShownRivalPanel(HudWorld& world)
+{
+    world.Join();
+    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
+    rival.SetBackgroundSize(300, 200);
+    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
+    rival.SetHasContent(true);
+    rival.SendEvent("show_event");
+    world.Ticks(100);
+    return rival;
+}
+
+TEST(HudViewTest, APanelIsSeenWhereItsPictureStandsWhateverItsStateSays)
+{
+    HudWorld world;
+    Sexy::CompetitorSlide& rival = ShownRivalPanel(world);
+    Sexy::MainWidget& hud = *world.hud;
+    ASSERT_EQ(std::string(rival.GetState().c_str()), "shown");
+    EXPECT_EQ(ViewLineOf(hud, "competitor_slide").rfind("hud competitor_slide seen 724,44 300x200:", 0), 0u)
+        << ViewLineOf(hud, "competitor_slide");
+    EXPECT_EQ(ViewLineOf(hud, "unit_1"), "hud unit_1 unseen") << "a panel never placed";
+
+    // Marked hidden where it stands (a fast slide back), its picture is still on the screen.
+    rival.SendEvent("hide_fast_event");
+    world.Ticks(1);
+    ASSERT_TRUE(rival.IsTotalHidden());
+    EXPECT_EQ(ViewLineOf(hud, "competitor_slide").rfind("hud competitor_slide seen 724,44 300x200:", 0), 0u)
+        << ViewLineOf(hud, "competitor_slide");
+
+    rival.Move(900, 44);
+    EXPECT_EQ(ViewLineOf(hud, "competitor_slide").rfind("hud competitor_slide seen 900,44 300x200 cut:", 0), 0u)
+        << "the screen's right edge cuts it: " << ViewLineOf(hud, "competitor_slide");
+    rival.Move(1024, 44);
+    EXPECT_EQ(ViewLineOf(hud, "competitor_slide"), "hud competitor_slide unseen");
+}
+
+TEST(HudViewTest, TheViewWaitsForSlidingPanelsAndLeavesOutWhatMovesWithTheClock)
+{
+    HudWorld world;
+    Sexy::CompetitorSlide& rival = ShownRivalPanel(world);
+    Sexy::MainWidget& hud = *world.hud;
+    EXPECT_TRUE(Sexy::IsHudAtRest(hud));
+    rival.SendEvent("hide_event");
+    world.Ticks(2);
+    ASSERT_EQ(std::string(rival.GetState().c_str()), "hiding");
+    EXPECT_FALSE(Sexy::IsHudAtRest(hud)) << "sliding out";
+    world.Ticks(100);
+    EXPECT_TRUE(Sexy::IsHudAtRest(hud));
+    EXPECT_EQ(ViewLineOf(hud, "competitor_slide"), "hud competitor_slide unseen");
+
+    rival.SendEvent("show_event");
+    world.Ticks(100);
+    rival.SetOurProgress(0.25f);
+    const std::string before = ViewLineOf(hud, "competitor_slide");
+    EXPECT_NE(before.find("text=\"25%\""), std::string::npos) << before;
+    // The rival's share follows the level's clock.
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    stat.levelTime = 1000;
+    stat.timeLeft = 600;
+    world.Ticks(10);
+    EXPECT_EQ(ViewLineOf(hud, "competitor_slide"), before);
+}
+
+}  // namespace

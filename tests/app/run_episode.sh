@@ -10,7 +10,8 @@
 # rival's panel moving with the chest's gold, the refusals with their reasons drawn on the screen, the
 # repairs' rows open with their price, the quarry placed by the granite and built, the cave entered, saved and
 # loaded (the interface after each load the one before its save, same_hud_after_load), the lantern taken by a
-# click and lit, the way back up, the house repaired, 1_2 won, the outro and the episode's end. The screenshots land in the screenshot folder.
+# click and lit, the way back up, the house repaired, 1_2 won, the outro and the episode's end. The
+# screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
 # "xvfb" runs under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run. "ru" plays

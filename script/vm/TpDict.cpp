@@ -115,18 +115,49 @@ void PlacePairs(tp_machine* tp, tp_dict_block* d, int32_t n, const tp_obj* pairs
         tables[now][at] = static_cast<int16_t>(i);
         len++;
     }
-    tp_dict_slot* slots = tp_alloc_dict_slots(tp, cap);
+    // Entries in the order the keys first came, as the puts would have added them.
+    int32_t entryOf[kMaxPairsPlaced];
+    int32_t filled = 0;
+    for (int32_t k = 0; k < cap; k++) {
+        if (tables[now][k] >= 0) entryOf[tables[now][k]] = 0;
+    }
+    const int32_t room = tp_dict_entry_room(len);
+    tp_dict_entry* entries = tp_alloc_dict_entries(tp, room);
+    tp_dict_slot* slots = nullptr;
+    try {
+        slots = tp_alloc_dict_slots(tp, cap);
+    } catch (...) {
+        tp_free_dict_entries(tp, entries, room);
+        throw;
+    }
+    int32_t placed[kMaxPairsPlaced];
+    int32_t count = 0;
+    for (int32_t k = 0; k < cap; k++) {
+        if (tables[now][k] >= 0) placed[count++] = tables[now][k];
+    }
+    // Pair numbers of the keys in the order they came (a key's first pair), then their entries.
+    for (int32_t a = 1; a < count; a++) {
+        const int32_t p = placed[a];
+        int32_t b = a;
+        for (; b > 0 && placed[b - 1] > p; b--) placed[b] = placed[b - 1];
+        placed[b] = p;
+    }
+    for (int32_t a = 0; a < count; a++) entryOf[placed[a]] = filled++;
     for (int32_t k = 0; k < cap; k++) {
         const int16_t held = tables[now][k];
         if (held < 0) continue;
         tp_dict_slot& slot = slots[k];
-        slot.state = TP_SLOT_LIVE;
+        tp_dict_entry& entry = entries[entryOf[held]];
+        slot.state = TP_SLOT_LIVE + entryOf[held];
         slot.hash = hashes[held];
-        slot.key = pairs[2 * held];
-        slot.val = pairs[2 * valueOf[held] + 1];
-        NoteHookKey(tp, slot.key);
+        entry.key = pairs[2 * held];
+        entry.val = pairs[2 * valueOf[held] + 1];
+        NoteHookKey(tp, entry.key);
     }
     d->slots = slots;
+    d->entries = entries;
+    d->filled = filled;
+    d->entry_room = room;
     d->cap = cap;
     d->mask = cap - 1;
     d->len = len;
@@ -140,10 +171,9 @@ tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap)
 {
     const size_t size = sizeof(tp_dict_slot) * static_cast<size_t>(cap);
     if (!tp) return static_cast<tp_dict_slot*>(tp_malloc(tp, size));
-    // Only the states need zeroing: the other fields of a slot are read only while it is live.
-    auto* slots = static_cast<tp_dict_slot*>(tp_alloc_array(tp, size));
-    for (int32_t i = 0; i < cap; i++) slots[i].state = TP_SLOT_EMPTY;
-    return slots;
+    // Empty slots are zero: a large table comes zero-filled from the system without a pass over it.
+    tp_gc_count_bytes(tp, size);
+    return static_cast<tp_dict_slot*>(tp_alloc_block(tp, size));
 }
 
 void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap)
@@ -154,6 +184,85 @@ void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap)
     else
         std::free(slots);
 }
+
+int32_t tp_dict_entry_room(int32_t n)
+{
+    constexpr size_t kEntry = sizeof(tp_dict_entry);
+    constexpr int32_t kPooledMost = int32_t((size_t(1) << 20) / kEntry);  // the largest pooled block's
+    if (n <= 4) return 4;
+    if (n <= 8) return 8;
+    if (n <= kPooledMost) {
+        // As many as fill the pooled block that n of them take.
+        return static_cast<int32_t>(tp_pool_size(tp_pool_class(kEntry * static_cast<size_t>(n))) / kEntry);
+    }
+    // Beyond the pools the array grows in place by halves (a big dict's entries are never held twice).
+    int64_t room = kPooledMost;
+    while (room < n) room += room / 2;
+    return room < INT32_MAX ? static_cast<int32_t>(room) : INT32_MAX;
+}
+
+tp_dict_entry* tp_alloc_dict_entries(tp_machine* tp, int32_t room)
+{
+    const size_t size = sizeof(tp_dict_entry) * static_cast<size_t>(room);
+    if (!tp) return static_cast<tp_dict_entry*>(tp_malloc(tp, size));
+    return static_cast<tp_dict_entry*>(tp_alloc_array(tp, size));
+}
+
+void tp_free_dict_entries(tp_machine* tp, tp_dict_entry* entries, int32_t room)
+{
+    if (!entries) return;
+    if (tp)
+        tp_free_block(tp, entries, sizeof(tp_dict_entry) * static_cast<size_t>(room));
+    else
+        std::free(entries);
+}
+
+namespace {
+
+// Packs the live entries to the front in slot order, leaving out those of deleted keys, into an array of
+// the same room. The dict is unchanged when the array cannot be had.
+void PackEntries(tp_machine* tp, tp_dict_block* d)
+{
+    tp_dict_entry* packed = tp_alloc_dict_entries(tp, d->entry_room);
+    int32_t filled = 0;
+    for (int32_t i = 0; i < d->cap; i++) {
+        tp_dict_slot& slot = d->slots[i];
+        if (slot.state < TP_SLOT_LIVE) continue;
+        packed[filled] = d->entries[slot.state - TP_SLOT_LIVE];
+        slot.state = TP_SLOT_LIVE + filled++;
+    }
+    tp_free_dict_entries(tp, d->entries, d->entry_room);
+    d->entries = packed;
+    d->filled = filled;
+}
+
+// Makes room for one more entry: packs the entries when a quarter of the room is taken by deleted keys,
+// otherwise grows the array (in place beyond the pools). Raises a MemoryError with the dict unchanged.
+void MakeEntryRoom(tp_machine* tp, tp_dict_block* d)
+{
+    if (d->filled < d->entry_room) return;
+    if ((d->filled - d->len) * 4 >= d->entry_room && d->filled > d->len) {
+        PackEntries(tp, d);
+        return;
+    }
+    const int32_t room = tp_dict_entry_room(d->entry_room + 1);
+    const size_t oldSize = sizeof(tp_dict_entry) * static_cast<size_t>(d->entry_room);
+    const size_t size = sizeof(tp_dict_entry) * static_cast<size_t>(room);
+    if (tp && d->entries && tp_is_big_block(oldSize)) {
+        d->entries = static_cast<tp_dict_entry*>(tp_grow_big_block(tp, d->entries, oldSize, size));
+        tp_gc_count_bytes(tp, size - oldSize);
+        d->entry_room = room;
+        return;
+    }
+    tp_dict_entry* entries = tp_alloc_dict_entries(tp, room);
+    if (d->filled > 0)
+        std::memcpy(static_cast<void*>(entries), d->entries, sizeof(tp_dict_entry) * static_cast<size_t>(d->filled));
+    tp_free_dict_entries(tp, d->entries, d->entry_room);
+    d->entries = entries;
+    d->entry_room = room;
+}
+
+}  // namespace
 
 tp_obj tp_make_dict(tp_machine* tp)
 {
@@ -209,7 +318,7 @@ int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_
         const tp_dict_slot& slot = d->slots[n];
         if (slot.state == TP_SLOT_EMPTY) return -1;
         if (slot.state == TP_SLOT_DELETED || slot.hash != hash) continue;
-        if (tp_equal(tp, key, slot.key)) return n;
+        if (tp_equal(tp, key, d->entries[slot.state - TP_SLOT_LIVE].key)) return n;
     }
     return -1;
 }
@@ -222,16 +331,19 @@ int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 
 int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
 {
+    const tp_obj k = key, v = val;  // the arguments may point into the entries that grow
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
         tp_dict_slot& slot = d->slots[i & d->mask];
-        if (slot.state == TP_SLOT_LIVE) continue;
+        if (slot.state >= TP_SLOT_LIVE) continue;
+        MakeEntryRoom(tp, d);  // moves no slot
         if (slot.state == TP_SLOT_EMPTY) d->used++;
-        NoteHookKey(tp, key);
-        slot.state = TP_SLOT_LIVE;
+        NoteHookKey(tp, k);
+        tp_dict_entry& entry = d->entries[d->filled];
+        entry.key = k;
+        entry.val = v;
+        slot.state = TP_SLOT_LIVE + d->filled++;
         slot.hash = hash;
-        slot.key = key;
-        slot.val = val;
         d->len++;
         tp_dict_keys_changed(tp, d);
         return i & d->mask;
@@ -245,14 +357,19 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
     if (cap > (1 << 26)) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     tp_dict_slot* old = d->slots;
     const int32_t oldCap = d->cap;
-    d->slots = tp_alloc_dict_slots(tp, cap);
+    tp_dict_slot* slots = tp_alloc_dict_slots(tp, cap);
+    const uint32_t mask = static_cast<uint32_t>(cap - 1);
+    for (int32_t i = 0; i < oldCap; i++) {
+        if (old[i].state < TP_SLOT_LIVE) continue;
+        uint32_t at = static_cast<uint32_t>(old[i].hash) & mask;
+        while (slots[at].state != TP_SLOT_EMPTY) at = (at + 1) & mask;
+        slots[at] = old[i];
+    }
+    d->slots = slots;
     d->cap = cap;
     d->mask = cap - 1;
-    d->len = 0;
-    d->used = 0;
-    for (int32_t i = 0; i < oldCap; i++) {
-        if (old[i].state == TP_SLOT_LIVE) _tp_dict_hash_set(tp, d, old[i].hash, old[i].key, old[i].val);
-    }
+    d->used = d->len;
+    tp_dict_keys_changed(tp, d);
     tp_free_dict_slots(tp, old, oldCap);
 }
 
@@ -299,6 +416,9 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
     const int32_t n = _tp_dict_slot_of(tp, d, key);
     if (n == -1) tp_raise_value(tp, "(_tp_dict_del) KeyError: ", key);
     if (d->layout) _tp_dict_own_table(tp, d);  // a layout has no deleted slots
+    tp_dict_entry& entry = _tp_dict_entry_at(d, n);
+    entry.key = tp_None;  // nothing for the collector to reach any more
+    entry.val = tp_None;
     d->slots[n].state = TP_SLOT_DELETED;
     d->len--;
     tp_dict_keys_changed(tp, d);
@@ -316,25 +436,41 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d)
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
 {
     const tp_dict_block* src = source.dict;
-    tp_dict_slot* slots = nullptr;
-    if (src->cap > 0) slots = src->layout ? _tp_dict_layout_table(tp, src) : tp_alloc_dict_slots(tp, src->cap);
-    tp_dict_block* block = nullptr;
-    try {
-        block = static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block)));
-    } catch (...) {
-        tp_free_dict_slots(tp, slots, src->cap);
-        throw;
-    }
+    tp_dict_block* block = static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block)));
     *block = *src;
     block->reach = 0;
-    block->slots = slots;
+    block->slots = nullptr;
+    block->entries = nullptr;
+    block->filled = 0;
+    block->entry_room = 0;
     block->layout = nullptr;  // the clone keeps a table of its own
     block->values = nullptr;
     block->room = 0;
-    if (slots && !src->layout)
-        std::memcpy(static_cast<void*>(slots), src->slots, sizeof(tp_dict_slot) * static_cast<size_t>(src->cap));
+    block->cap = 0;  // empty until the slots are there
+    block->len = 0;
     tp_obj r = DictValue(block, TP_DICT_PLAIN);
-    tp_track(tp, r);
+    tp_track(tp, r);  // from here on the collector frees what the block holds, should an allocation raise
+    if (src->cap == 0) return r;
+    if (src->layout) {
+        _tp_dict_layout_table(tp, src, block);
+        return r;
+    }
+    // The same slots; the entries packed in slot order.
+    tp_dict_slot* slots = tp_alloc_dict_slots(tp, src->cap);
+    block->slots = slots;
+    block->cap = src->cap;
+    if (src->len > 0) {
+        block->entry_room = tp_dict_entry_room(src->len);
+        block->entries = tp_alloc_dict_entries(tp, block->entry_room);
+    }
+    for (int32_t i = 0; i < src->cap; i++) {
+        const tp_dict_slot& from = src->slots[i];
+        slots[i] = from;
+        if (from.state < TP_SLOT_LIVE) continue;
+        block->entries[block->filled] = src->entries[from.state - TP_SLOT_LIVE];
+        slots[i].state = TP_SLOT_LIVE + block->filled++;
+    }
+    block->len = src->len;
     return r;
 }
 

@@ -71,6 +71,65 @@ bool ObjectGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, tp_
     return true;
 }
 
+// The rest of ObjectAttr: as ObjectGet, after which the site learns the layout when the object keeps one, the
+// name is a text of the running code and the attribute was found in the object or in its class.
+bool ObjectAttrSlow(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, tp_site* site, const tp_obj& object,
+                    const tp_obj& key, tp_obj* out)
+{
+    const tp_dict_block* own = object.dict;
+    const tp_layout* layout = own->layout;
+    const tp_dict_block* cls = own->meta.type == TP_DICT && own->meta.kind != TP_DICT_OBJECT ? own->meta.dict : nullptr;
+    tp_string_block* code = f->regs[-1].sblock;
+    const bool named = code && key.sblock == code;
+    const char* name = key.chars;  // read before out (which may be the key's register) is written
+    if (!ObjectGet(tp, f, pos, site, object, key, out)) return false;
+    if (!layout || !named || _tp_object_hooks_possible(tp, object)) return true;
+    if (site->level == 0) {
+        site->absent = static_cast<uint32_t>(layout->slots[site->slot].index);
+    } else if (site->level == 1 && cls && cls->keys != TP_KEYS_UNKNOWN) {
+        site->within = cls->keys;
+    } else {
+        return true;
+    }
+    site->at = pos;
+    site->name = name;
+    site->layout = layout;
+    code->reach |= TP_HAS_SITES;
+    return true;
+}
+
+// An object's attribute. Where the instruction's site knows the object's layout and the name (a text of the
+// running code: the same place holds the same bytes while the code lives), the value is read without
+// comparing the name.
+__attribute__((always_inline)) inline bool ObjectAttr(tp_machine* tp, tp_frame_record* f, const unsigned char* pos,
+                                                      const tp_obj& object, const tp_obj& key, tp_obj* out)
+{
+    const tp_dict_block* own = object.dict;
+    tp_site* site = tp_site_of(tp->sites, pos);
+    if (site->at == pos && site->name == key.chars && site->layout == own->layout && own->layout &&
+        !_tp_object_hooks_possible(tp, object)) {
+        if (site->level == 0) {
+            *out = own->values[site->absent];
+            return true;
+        }
+        const tp_obj& cls = own->meta;
+        if (cls.type == TP_DICT && cls.kind != TP_DICT_OBJECT && cls.dict->keys == site->within) {
+            const tp_obj& val = _tp_dict_value(cls.dict, site->slot);
+            if (val.type != TP_FNC) {
+                *out = val;
+            } else {
+                const tp_obj method = val;  // out may be the object's register, which the binding still needs
+                if ((method.flags & TP_FNC_SCRIPT) && MayWait(tp, f, pos))
+                    *out = tp_method_waiting(method, object);
+                else
+                    *out = _tp_bind(tp, method, object);
+            }
+            return true;
+        }
+    }
+    return ObjectAttrSlow(tp, f, pos, site, object, key, out);
+}
+
 // Reads that need none of tp_get's special cases: a list item, the next parameter, a dict's own string key
 // or an object's attribute (found through the instruction's lookup site).
 bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const tp_obj& container, const tp_obj& key,
@@ -79,7 +138,7 @@ bool FastGet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, const
     if (container.type == TP_DICT) {
         if (key.type != TP_STRING) return false;
         tp_site* site = tp_site_of(tp->sites, pos);
-        if (container.kind == TP_DICT_OBJECT) return ObjectGet(tp, f, pos, site, container, key, out);
+        if (container.kind == TP_DICT_OBJECT) return ObjectAttr(tp, f, pos, container, key, out);
         const int32_t n = tp_site_find_own(site, container.dict, key);
         if (n < 0) return false;
         *out = _tp_dict_value(container.dict, n);
@@ -434,6 +493,16 @@ L_STRING : {
         // site knows where, without a dispatch in between.
         pos = next;
         if (FastGlobal(tp, pos, GLOBALS.dict, RB, &RA, code.sblock)) {
+            tp_grey_value(tp, RA);
+            NEXT(1);
+        }
+        DISPATCH();
+    } else if (next[0] == TP_IGET && next[3] == pos[1] && regs[next[2]].type == TP_DICT &&
+               regs[next[2]].kind == TP_DICT_OBJECT) {
+        // An object's attribute by its name: read here when the site knows the object's layout, without a
+        // dispatch in between.
+        pos = next;
+        if (ObjectAttr(tp, f, pos, RB, RC, &RA)) {
             tp_grey_value(tp, RA);
             NEXT(1);
         }

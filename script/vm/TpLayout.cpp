@@ -203,26 +203,41 @@ bool _tp_dict_layout_add_at(tp_machine* tp, tp_dict_block* d, int32_t slot, cons
     return false;
 }
 
-tp_dict_slot* _tp_dict_layout_table(tp_machine* tp, const tp_dict_block* d)
+void _tp_dict_layout_table(tp_machine* tp, const tp_dict_block* from, tp_dict_block* to)
 {
-    tp_dict_slot* slots = tp_alloc_dict_slots(tp, d->cap);
-    for (int32_t i = 0; i < d->cap; i++) {
-        const tp_layout_slot& from = d->layout->slots[i];
-        if (from.index < 0) continue;
-        tp_dict_slot& to = slots[i];
-        to.state = TP_SLOT_LIVE;
-        to.hash = from.hash;
-        to.key = from.key;
-        to.val = d->values[from.index];
+    const int32_t room = tp_dict_entry_room(from->len);
+    tp_dict_entry* entries = tp_alloc_dict_entries(tp, room);
+    tp_dict_slot* slots = nullptr;
+    try {
+        slots = tp_alloc_dict_slots(tp, from->cap);
+    } catch (...) {
+        tp_free_dict_entries(tp, entries, room);
+        throw;
     }
-    return slots;
+    // The entries in the order of the values, which is the order the keys came.
+    for (int32_t i = 0; i < from->cap; i++) {
+        const tp_layout_slot& slot = from->layout->slots[i];
+        if (slot.index < 0) continue;
+        slots[i].state = TP_SLOT_LIVE + slot.index;
+        slots[i].hash = slot.hash;
+        entries[slot.index].key = slot.key;
+        entries[slot.index].val = from->values[slot.index];
+    }
+    const int32_t len = from->len, cap = from->cap;
+    to->slots = slots;
+    to->entries = entries;
+    to->entry_room = room;
+    to->filled = len;
+    to->len = len;
+    to->used = len;
+    to->cap = cap;
+    to->mask = cap - 1;
 }
 
 void _tp_dict_own_table(tp_machine* tp, tp_dict_block* d)
 {
-    tp_dict_slot* slots = d->cap > 0 ? _tp_dict_layout_table(tp, d) : nullptr;
+    if (d->cap > 0) _tp_dict_layout_table(tp, d, d);
     _tp_dict_free_values(tp, d);
-    d->slots = slots;
     d->layout = nullptr;
 }
 

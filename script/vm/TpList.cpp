@@ -48,10 +48,10 @@ void Grow(tp_machine* tp, tp_list_block* list)
     if (list->cap >= INT32_MAX / 2) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
     const int32_t cap = list->cap ? list->cap * 2 : 1;
     const size_t size = sizeof(tp_obj) * static_cast<size_t>(list->cap);
-    if (list->items && tp_pool_class(size) < 0) {
-        // Beyond the pools the array is the general allocator's: growing it in place moves no items and
-        // touches no new page for them (it raises with the list unchanged).
-        list->items = static_cast<tp_obj*>(tp_realloc(tp, list->items, size * 2));
+    if (list->items && tp_is_big_block(size)) {
+        // Beyond the pools the array has pages of its own: growing it moves no items and touches no new page
+        // for them (it raises with the list unchanged).
+        list->items = static_cast<tp_obj*>(tp_grow_big_block(tp, list->items, size, size * 2));
         tp_gc_count_bytes(tp, size);  // the added half
         list->cap = cap;
         return;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace tinypy {
 
@@ -40,8 +41,11 @@ bool StressRequested()
 
 tp_machine* tp_machine_init()
 {
-    auto* tp = static_cast<tp_machine*>(std::calloc(1, sizeof(tp_machine)));
-    if (!tp) tp_fatal(nullptr, "tinypy: out of memory");
+    // The record is large (frame records, lookup sites) and a short script uses little of it: pages of its own,
+    // zero from the system, are touched only where used.
+    void* record = mmap(nullptr, sizeof(tp_machine), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (record == MAP_FAILED) tp_fatal(nullptr, "tinypy: out of memory");
+    auto* tp = static_cast<tp_machine*>(record);
     tp->cur = 0;
     tp->run_depth = 0;
     tp->exception = tp_None;

@@ -122,9 +122,54 @@ void tp_free(tp_machine*, void* ptr)
     std::free(ptr);
 }
 
+namespace {
+
+size_t PageRound(size_t size)
+{
+    constexpr size_t kPage = 4096;
+    return (size + kPage - 1) & ~(kPage - 1);
+}
+
+// The hint for the whole of a big block's mapping: advising a part would split the mapping in two, which
+// the system then refuses to grow.
+void AdviseBigBlock(void* block, size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    if (size >= (size_t(4) << 20)) madvise(block, PageRound(size), MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
+bool tp_is_big_block(size_t size)
+{
+    return size > tp_pool_size(TP_POOL_CLASSES - 1);
+}
+
+void* tp_grow_big_block(tp_machine* tp, void* block, size_t size, size_t newSize)
+{
+    if (AllocationRefused(tp, newSize)) OutOfMemory(tp);
+    void* p = mremap(block, PageRound(size), PageRound(newSize), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) OutOfMemory(tp);
+    AdviseBigBlock(p, newSize);
+    return p;
+}
+
 void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed)
 {
     const int cls = tp_pool_class(size);
+    if (cls < 0 && tp_is_big_block(size)) {
+        // Pages of their own, zero-filled by the system: growing them later moves no bytes (tp_grow_big_block)
+        // and freeing them gives them back at once.
+        if (AllocationRefused(tp, size)) OutOfMemory(tp);
+        void* p = mmap(nullptr, PageRound(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) OutOfMemory(tp);
+        AdviseBigBlock(p, size);
+        return p;
+    }
     if (cls < 0) return tp_malloc(tp, size);
     if (AllocationRefused(tp, size)) OutOfMemory(tp);
     void* block = tp_pool_take(&tp->pool, cls, zeroed ? size : 0);
@@ -144,6 +189,11 @@ size_t tp_block_size(const tp_obj& v)
     case TP_DATA: return sizeof(tp_data_block);
     default: return 0;
     }
+}
+
+void tp_free_big_block(void* block, size_t size)
+{
+    munmap(block, PageRound(size));
 }
 
 void tp_fail_allocation_after(tp_machine* tp, int n)
@@ -229,20 +279,18 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
             tp->trace_work += d->len;
             break;
         }
-        for (int32_t i = 0; i < d->cap; i++) {
-            const tp_dict_slot& slot = d->slots[i];
-            if (slot.state == TP_SLOT_LIVE) {
-                tp_grey_value(tp, slot.key);
-                tp_grey_value(tp, slot.val);
-            }
+        // The entries of deleted keys hold none.
+        for (int32_t i = 0; i < d->filled; i++) {
+            tp_grey_value(tp, d->entries[i].key);
+            tp_grey_value(tp, d->entries[i].val);
         }
         // The cursor ends where one walk around the live slots with it would leave it: on its own slot when
         // that is live, otherwise on the last live slot before it. The next iteration step is unchanged.
         if (d->len > 0) {
-            while (d->slots[d->cursor & d->mask].state != TP_SLOT_LIVE) d->cursor = (d->cursor - 1) & d->mask;
+            while (d->slots[d->cursor & d->mask].state < TP_SLOT_LIVE) d->cursor = (d->cursor - 1) & d->mask;
         }
         tp_grey_value(tp, d->meta);
-        tp->trace_work += d->cap;
+        tp->trace_work += d->filled;
         break;
     }
     case TP_FNC:
@@ -332,6 +380,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         break;
     case TP_DICT:
         tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
+        tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);
         _tp_dict_free_values(tp, v.dict);
         tp_free_block(tp, v.block, sizeof(tp_dict_block));
         break;
@@ -342,7 +391,8 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
     case TP_STRING:
         if (v.sblock->reach & TP_HAS_METHOD_CALLS) tp_method_calls_forget(tp, v.block);
         if (v.sblock->reach & TP_HAS_ENTRIES) tp_entry_forget(tp, v.block);
-        if (v.sblock->reach & TP_HAS_SITES) tp_sites_forget_code(tp);
+        // A machine that is ending runs no more code: its sites need not forget (nor be touched at all).
+        if ((v.sblock->reach & TP_HAS_SITES) && !tp->ending) tp_sites_forget_code(tp);
         tp_free_block(tp, v.block, tp_block_size(v));
         break;
     case TP_FNC: tp_free_block(tp, v.block, sizeof(tp_func_block)); break;
@@ -353,6 +403,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
 void tp_deinit(tp_machine* tp)
 {
     tp_unregister_machine(tp);
+    tp->ending = true;
     tp->gc_stress = false;
     tp->root.list->len = 0;
     tp->native_roots->len = 0;
@@ -373,7 +424,7 @@ void tp_deinit(tp_machine* tp)
     tp_entry_clear(tp);
     tp_layout_free_all(tp);
     tp_pool_release(&tp->pool);
-    std::free(tp);
+    munmap(tp, sizeof(tp_machine));
 }
 
 TpCollectorPause::TpCollectorPause(tp_machine* tp) : mTp(tp)

@@ -68,7 +68,7 @@ int32_t FindKeyAnywhere(tp_machine* tp, tp_dict_block* b, const tp_obj& key)
     if (key.type == TP_STRING || key.type == TP_NONE) return _tp_dict_slot_of(tp, b, key);
     if (b->layout) return -1;  // a layout holds string keys only
     for (int32_t i = 0; i < b->cap; i++) {
-        if (b->slots[i].state == TP_SLOT_LIVE && tp_equal(tp, key, b->slots[i].key)) return i;
+        if (_tp_dict_live(b, i) && tp_equal(tp, key, _tp_dict_key(b, i))) return i;
     }
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "script/vm/private/TpPool.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tinypy {
 
@@ -12,19 +13,34 @@ constexpr size_t kSlabHead = 16;
 
 }  // namespace
 
-bool tp_pool_refill(tp_pool* pool, int cls)
+void* tp_pool_carve(tp_pool* pool, int cls, size_t zeroed)
 {
-    char* slab = static_cast<char*>(std::malloc(kSlabSize));
-    if (!slab) return false;
-    *reinterpret_cast<void**>(slab) = pool->slabs;
-    pool->slabs = slab;
     const size_t size = tp_pool_size(cls);
-    // Chained from the slab's end back to its start, so blocks are handed out in address order.
-    for (size_t at = kSlabHead + (kSlabSize - kSlabHead) / size * size; at > kSlabHead;) {
-        at -= size;
-        tp_pool_give(pool, cls, slab + at);
+    if (!pool->fresh || size > static_cast<size_t>(pool->fresh_end - pool->fresh)) {
+        char* slab = static_cast<char*>(std::malloc(kSlabSize));
+        if (!slab) return nullptr;
+        *reinterpret_cast<void**>(slab) = pool->slabs;
+        pool->slabs = slab;
+        // What was left of the last slab's end is given to the free lists of the classes it fits.
+        while (pool->fresh) {
+            int fit = TP_POOL_SMALL - 1;
+            const size_t left = static_cast<size_t>(pool->fresh_end - pool->fresh);
+            while (fit >= 0 && tp_pool_size(fit) > left) fit--;
+            if (fit < 0) break;
+            char* block = pool->fresh;
+            pool->fresh += tp_pool_size(fit);
+            TP_UNPOISON(block, tp_pool_size(fit));
+            tp_pool_give(pool, fit, block);
+        }
+        pool->fresh = slab + kSlabHead;
+        pool->fresh_end = slab + kSlabSize;
+        TP_POISON(pool->fresh, kSlabSize - kSlabHead);
     }
-    return true;
+    char* block = pool->fresh;
+    pool->fresh = block + size;
+    TP_UNPOISON(block, size);
+    std::memset(block, 0, zeroed);
+    return block;
 }
 
 void* tp_pool_new_large(int cls, bool zeroed)
@@ -58,6 +74,7 @@ void tp_pool_release(tp_pool* pool)
     }
     pool->slabs = nullptr;
     for (void*& head : pool->free) head = nullptr;
+    pool->fresh = pool->fresh_end = nullptr;
 }
 
 }  // namespace tinypy

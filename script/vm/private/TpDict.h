@@ -4,6 +4,8 @@
 #endif
 // Dicts: open-addressed hash tables from values to values with linear probing. Slot order is what a
 // for-loop over a dict visits, so the probing, growth and deletion rules here are part of what scripts see.
+// The table's slots hold a state and a hash; keys and values are entries in an array of their own that grows
+// with the keys, not with the table, and keeps its place when the table is rebuilt.
 
 #include "script/vm/TpHash.h"
 #include "script/vm/private/TpLayout.h"
@@ -13,10 +15,15 @@
 
 namespace tinypy {
 
-// A zero-filled slot array of cap slots, and its release (small arrays come from the machine's pools; with a
-// null machine, from the general allocator).
+// A zero-filled (empty) slot array of cap slots, and its release (small arrays come from the machine's pools;
+// with a null machine, from the general allocator).
 tp_dict_slot* tp_alloc_dict_slots(tp_machine* tp, int32_t cap);
 void tp_free_dict_slots(tp_machine* tp, tp_dict_slot* slots, int32_t cap);
+// Room for at least n entries, as the entries of a dict grow: each size fills the pool's block it takes.
+int32_t tp_dict_entry_room(int32_t n);
+// An entry array of that room (not zero-filled), and its release.
+tp_dict_entry* tp_alloc_dict_entries(tp_machine* tp, int32_t room);
+void tp_free_dict_entries(tp_machine* tp, tp_dict_entry* entries, int32_t room);
 
 // Slot holding the key, or -1.
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key);
@@ -27,7 +34,8 @@ inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key
 inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const tp_obj& key);
 // Stores into the first slot from the hash's home that is not live; returns that slot.
 int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val);
-// Rebuilds the table with a new capacity (at least 8), re-storing live slots in old slot order.
+// Rebuilds the table with a new capacity (at least 8), re-storing live slots in old slot order; the entries
+// stay where they are.
 void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap);
 // Sets a key: replaces the value of a present key, otherwise grows or cleans the table first as needed.
 // Returns the key's slot.
@@ -49,6 +57,8 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
 // slots outside TpDict.cpp and TpLayout.cpp goes through these. The value may be written in place; a key is
 // added or taken away only by the dict functions above.
 inline bool _tp_dict_live(const tp_dict_block* d, int32_t slot);
+// TP_SLOT_LIVE, TP_SLOT_EMPTY or TP_SLOT_DELETED.
+inline int32_t _tp_dict_slot_state(const tp_dict_block* d, int32_t slot);
 inline const tp_obj& _tp_dict_key(const tp_dict_block* d, int32_t slot);
 inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot);
 inline tp_obj& _tp_dict_value(tp_dict_block* d, int32_t slot);
@@ -106,12 +116,14 @@ inline int32_t _tp_dict_probe_string(const tp_dict_block* d, int32_t hash, const
     if (d->layout) return _tp_layout_probe(d->layout, hash, key);
     const uint32_t mask = static_cast<uint32_t>(d->mask);
     const tp_dict_slot* slots = d->slots;
+    const tp_dict_entry* entries = d->entries - TP_SLOT_LIVE;  // indexed by a live slot's state
     uint32_t i = static_cast<uint32_t>(hash);
     for (int32_t left = d->cap; left > 0; left--, i++) {
         const tp_dict_slot& slot = slots[i & mask];
         if (slot.state == TP_SLOT_EMPTY) return -1;
-        if (slot.hash == hash && slot.state == TP_SLOT_LIVE && slot.key.type == TP_STRING && slot.key.len == key.len &&
-            _tp_same_text(slot.key.chars, key.chars, key.len))
+        if (slot.hash != hash || slot.state < TP_SLOT_LIVE) continue;
+        const tp_obj& held = entries[slot.state].key;
+        if (held.type == TP_STRING && held.len == key.len && _tp_same_text(held.chars, key.chars, key.len))
             return static_cast<int32_t>(i & mask);
     }
     return -1;
@@ -125,9 +137,10 @@ inline bool _tp_dict_slot_holds(const tp_dict_block* d, int32_t slot, const tp_o
         const tp_layout_slot& s = layout->slots[slot];
         return s.index >= 0 && s.key.len == key.len && _tp_same_text(s.key.chars, key.chars, key.len);
     }
-    const tp_dict_slot& s = d->slots[slot];
-    return s.state == TP_SLOT_LIVE && s.key.type == TP_STRING && s.key.len == key.len &&
-           _tp_same_text(s.key.chars, key.chars, key.len);
+    const int32_t state = d->slots[slot].state;
+    if (state < TP_SLOT_LIVE) return false;
+    const tp_obj& held = d->entries[state - TP_SLOT_LIVE].key;
+    return held.type == TP_STRING && held.len == key.len && _tp_same_text(held.chars, key.chars, key.len);
 }
 
 inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key)
@@ -139,12 +152,25 @@ inline int32_t _tp_dict_slot_of_string(const tp_dict_block* d, const tp_obj& key
 inline bool _tp_dict_live(const tp_dict_block* d, int32_t slot)
 {
     if (d->layout) return d->layout->slots[slot].index >= 0;
-    return d->slots[slot].state == TP_SLOT_LIVE;
+    return d->slots[slot].state >= TP_SLOT_LIVE;
+}
+
+inline int32_t _tp_dict_slot_state(const tp_dict_block* d, int32_t slot)
+{
+    if (d->layout) return d->layout->slots[slot].index >= 0 ? TP_SLOT_LIVE : TP_SLOT_EMPTY;
+    const int32_t state = d->slots[slot].state;
+    return state > TP_SLOT_LIVE ? TP_SLOT_LIVE : state;
+}
+
+// The entry of a live slot of a dict that keeps a table.
+inline tp_dict_entry& _tp_dict_entry_at(const tp_dict_block* d, int32_t slot)
+{
+    return d->entries[d->slots[slot].state - TP_SLOT_LIVE];
 }
 
 inline const tp_obj& _tp_dict_key(const tp_dict_block* d, int32_t slot)
 {
-    return d->layout ? d->layout->slots[slot].key : d->slots[slot].key;
+    return d->layout ? d->layout->slots[slot].key : _tp_dict_entry_at(d, slot).key;
 }
 
 inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot)
@@ -154,12 +180,12 @@ inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot)
 
 inline tp_obj& _tp_dict_value(tp_dict_block* d, int32_t slot)
 {
-    return d->layout ? d->values[d->layout->slots[slot].index] : d->slots[slot].val;
+    return d->layout ? d->values[d->layout->slots[slot].index] : _tp_dict_entry_at(d, slot).val;
 }
 
 inline const tp_obj& _tp_dict_value(const tp_dict_block* d, int32_t slot)
 {
-    return d->layout ? d->values[d->layout->slots[slot].index] : d->slots[slot].val;
+    return d->layout ? d->values[d->layout->slots[slot].index] : _tp_dict_entry_at(d, slot).val;
 }
 
 }  // namespace tinypy

@@ -68,7 +68,8 @@ bool _tp_dict_layout_add_at(tp_machine* tp, tp_dict_block* d, int32_t slot, cons
 void _tp_dict_own_table(tp_machine* tp, tp_dict_block* d);
 // Gives back the values of a dict that keeps a layout.
 void _tp_dict_free_values(tp_machine* tp, tp_dict_block* d);
-// A new table of the dict's capacity holding its keys and values (for a dict that keeps a layout).
-tp_dict_slot* _tp_dict_layout_table(tp_machine* tp, const tp_dict_block* d);
+// Gives the dict `to` a table of from's capacity holding from's keys and values (from keeps a layout; it may
+// be `to` itself, whose layout and values are left to the caller). Raises a MemoryError with `to` unchanged.
+void _tp_dict_layout_table(tp_machine* tp, const tp_dict_block* from, tp_dict_block* to);
 
 }  // namespace tinypy

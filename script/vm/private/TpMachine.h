@@ -100,6 +100,7 @@ struct tp_machine {
     bool gc_stress;         // run a full collection at every allocation
     bool sweeping;          // a sweep runs (release callbacks must not start another collection)
     bool object_hooks;      // some dict has held a "__get__" or "__set__" key
+    bool ending;            // tp_deinit is freeing everything
     int32_t fail_alloc_in;  // tests: when it counts down to 0, that allocation fails (negative: off)
     int32_t gc_full_count;  // full collections so far (for tests and diagnostics)
     tp_pool pool;           // free small blocks and the slabs they are carved from

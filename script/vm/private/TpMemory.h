@@ -56,12 +56,20 @@ inline void* tp_alloc_array(tp_machine* tp, size_t size)
     if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
     return tp_alloc_block_slow(tp, size, false);
 }
+// Blocks beyond the pools' largest size are pages of their own (always zero-filled).
+bool tp_is_big_block(size_t size);
+// Grows such a block from size to newSize bytes (also big) without copying its bytes; it may move. Raises as
+// tp_malloc, leaving the block as it was.
+void* tp_grow_big_block(tp_machine* tp, void* block, size_t size, size_t newSize);
+void tp_free_big_block(void* block, size_t size);
 // Returns memory from tp_alloc_block or tp_alloc_array (size as it was asked for).
 inline void tp_free_block(tp_machine* tp, void* block, size_t size)
 {
     const int cls = tp_pool_class(size);
     if (cls >= 0)
         tp_pool_give(&tp->pool, cls, block);
+    else if (tp_is_big_block(size))
+        tp_free_big_block(block, size);
     else
         tp_free(tp, block);
 }

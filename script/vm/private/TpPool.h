@@ -3,8 +3,8 @@
 #error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
 #endif
 // Per-machine pools for the memory a script machine takes and gives back all the time. Small classes (16
-// bytes apart up to 128, and the two sizes of small dict slot arrays, 8 and 16 slots) are carved from 64 KiB
-// slabs. Large classes (powers of two from 256 bytes to 1 MiB: item arrays, slot arrays, long texts) are
+// bytes apart up to 128, and the two sizes of a small dict's entries, 4 and 8 of them) are carved from 64 KiB
+// slabs, in the order they are first needed; a block given back goes to its class's free list. Large classes (powers of two from 256 bytes to 1 MiB: item arrays, slot arrays, long texts) are
 // single allocations kept for reuse when given back, up to a bound: the collector frees in bursts, and
 // handing such bursts to the system allocator makes it return the heap's top to the system and fault the
 // pages in again moments later. Everything goes back to the system when the machine is destroyed. A free
@@ -40,12 +40,17 @@ struct tp_pool {
     void* free[TP_POOL_CLASSES];  // free blocks of each class, chained through their first word
     void* slabs;                  // the slabs, chained through their first word
     size_t kept;                  // bytes in the free lists of the large classes
+    // The part of the newest slab not yet handed out. Blocks of every small class are carved from it one at a
+    // time, so pages are touched only as far as blocks are used: a short script touches a few pages, not a
+    // slab of sixteen for each class it uses.
+    char* fresh;
+    char* fresh_end;
 };
 
 // The block size of a class.
 inline size_t tp_pool_size(int cls)
 {
-    constexpr size_t kSmall[TP_POOL_SMALL] = {16, 32, 48, 64, 80, 96, 112, 128, 448, 896};
+    constexpr size_t kSmall[TP_POOL_SMALL] = {16, 32, 48, 64, 80, 96, 112, 128, 192, 384};
     return cls < TP_POOL_SMALL ? kSmall[cls] : size_t(256) << (cls - TP_POOL_SMALL);
 }
 
@@ -53,8 +58,8 @@ inline size_t tp_pool_size(int cls)
 inline int tp_pool_class(size_t size)
 {
     if (size - 1 < 128) return static_cast<int>((size - 1) >> 4);
-    if (size == 448) return 8;
-    if (size == 896) return 9;
+    if (size == 192) return 8;
+    if (size == 384) return 9;
     if (size == 0 || size > (size_t(1) << 20)) return -1;
     // The smallest power of two from 256 on that holds size.
     int cls = TP_POOL_SMALL;
@@ -62,8 +67,9 @@ inline int tp_pool_class(size_t size)
     return cls;
 }
 
-// Fills an empty small class from a new slab; false when no memory is left.
-bool tp_pool_refill(tp_pool* pool, int cls);
+// A block of a small class whose free list is empty, carved from the newest slab or a new one (the first
+// `zeroed` bytes zero), or null when no memory is left.
+void* tp_pool_carve(tp_pool* pool, int cls, size_t zeroed);
 // A new large block from the system, zero-filled when asked (an array its user fills is not), or null.
 void* tp_pool_new_large(int cls, bool zeroed);
 // A large block the pool does not keep goes back to the system.
@@ -80,7 +86,7 @@ inline void* tp_pool_take(tp_pool* pool, int cls, size_t zeroed)
 {
     if (!pool->free[cls]) {
         if (cls >= TP_POOL_SMALL) return tp_pool_new_large(cls, zeroed > 0);
-        if (!tp_pool_refill(pool, cls)) return nullptr;
+        return tp_pool_carve(pool, cls, zeroed);
     }
     auto* block = static_cast<tp_pool_free_block*>(pool->free[cls]);
     const size_t size = tp_pool_size(cls);

@@ -37,6 +37,13 @@ struct tp_site {
     // the numbers above hold as ever. So such an instruction compares no text. The code string is marked
     // (TP_HAS_SITES), and freeing it forgets every site's instruction, since new code may come at its place.
     const void* at;
+    // An attribute read of an object that keeps a layout (TpLayout.h), with the instruction above: the name,
+    // a text of that instruction's code (the same place holds the same bytes while the code lives), and the
+    // layout the object had. A layout names its keys and their slots, so any object with it holds the name
+    // at the slot (level 0; absent is then where the object keeps the value) or lacks it (level 1: found in
+    // the class at the slot, within the class's keys number then). Null for every other site.
+    const char* name;
+    const tp_layout* layout;
 };
 
 // Remembers where the key was found (the site knows no globals dict without it).
@@ -47,6 +54,7 @@ inline void tp_site_fill(tp_site* site, int32_t slot, int32_t level)
     site->within = TP_SITE_KEYS_NONE;
     site->absent = TP_SITE_KEYS_NONE;
     site->at = nullptr;
+    site->layout = nullptr;
 }
 
 // After the global at the site's slot was found (or stored) for the instruction at `at`, whose key is a text

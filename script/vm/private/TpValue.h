@@ -67,18 +67,25 @@ inline bool tp_refers_to_block(const tp_obj& v)
     return v.type >= TP_STRING && v.type <= TP_DATA && v.block;
 }
 
+// A slot of a dict's table: its state and the hash of the key it holds. The keys and values themselves are in
+// the dict's entries, in the order they were added, so a table of several times as many slots as keys (which
+// open addressing needs) costs 8 bytes a slot beyond the entries, not a key and a value.
 enum : int32_t {
     TP_SLOT_DELETED = -1,
-    TP_SLOT_EMPTY = 0,
-    TP_SLOT_LIVE = 1,
+    TP_SLOT_EMPTY = 0,  // never used (a zero-filled table is empty)
+    TP_SLOT_LIVE = 1,   // and above: live, its entry TP_SLOT_LIVE below the state
 };
 
 // The keys number of every dict changed after the machine ran out of numbers: it names no set of keys.
 constexpr uint32_t TP_KEYS_UNKNOWN = 0xfffffffeu;
 
 struct tp_dict_slot {
-    int32_t state;  // TP_SLOT_LIVE, TP_SLOT_EMPTY (never used) or TP_SLOT_DELETED
+    int32_t state;  // TP_SLOT_EMPTY, TP_SLOT_DELETED, or TP_SLOT_LIVE + the key's entry
     int32_t hash;
+};
+
+// A key and its value. The entry of a deleted key holds none twice until the entries are packed again.
+struct tp_dict_entry {
     tp_obj key;
     tp_obj val;
 };
@@ -99,9 +106,13 @@ struct tp_dict_block {
     // numbers.
     uint32_t keys;
     tp_dict_slot* slots;
+    tp_dict_entry* entries;
+    int32_t filled;      // entries written: the live ones and those of deleted keys
+    int32_t entry_room;  // entries there is room for
     // An instance whose string keys fit a layout shared with other instances (TpLayout.h) keeps the layout
-    // and its values, in the order its keys came, instead of a table of its own: slots is null then, and
-    // len, cap, mask and used are the layout's, as the table would have them. Null for every other dict.
+    // and its values, in the order its keys came, instead of a table of its own: slots and entries are null
+    // then, and len, cap, mask and used are the layout's, as the table would have them. Null for every other
+    // dict.
     tp_layout* layout;
     tp_obj* values;
     tp_obj meta;  // none, or the dict lookups fall back to

@@ -178,6 +178,74 @@ main()
     EXPECT_EQ(Run(program), "12,12,122,122,122,122,6\n");
 }
 
+// Attribute reads that know an object's layout: one instruction given different names (texts of the code),
+// objects of two classes with the same layout (their methods in different slots), an object whose layout grows, a method replaced in its
+// class and one shadowed by the object's own attribute.
+TEST_P(ScriptFastPathTest, LayoutSitesKnowTheNameTheLayoutAndTheClass)
+{
+    const char* program = R"py(class A:
+    def __init__(self):
+        self.x = 1
+        self.y = 2
+    def m(self):
+        return "A.m"
+
+class B:
+    def __init__(self):
+        self.x = 3
+        self.y = 4
+    def p(self):
+        return "B.p"
+    def q(self):
+        return "B.q"
+    def r(self):
+        return "B.r"
+    def s(self):
+        return "B.s"
+    def m(self):
+        return "B.m"
+
+def other(self):
+    return "other"
+
+def own():
+    return "own"
+
+def read(o, name):
+    return o[name]
+
+def x_of(o):
+    return o.x
+
+def call(o):
+    return o.m()
+
+def main():
+    a = A()
+    b = B()
+    out = []
+    for name in ["x", "y", "x", "y"]:
+        out.append(read(a, name))
+        out.append(read(b, name))
+    for o in [a, b, a, b]:
+        out.append(x_of(o))
+        out.append(call(o))
+    a.z = 9
+    out.append(read(a, "z"))
+    out.append(x_of(a))
+    A.m = other
+    out.append(call(a))
+    out.append(call(b))
+    a.m = own
+    out.append(call(a))
+    out.append(call(A()))
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "1,3,2,4,1,3,2,4,1,A.m,3,B.m,1,A.m,3,B.m,9,1,other,B.m,own,other\n");
+}
+
 // A global read that found a builtin, then a global of the same name defined later.
 TEST_P(ScriptFastPathTest, GlobalSiteSeesAGlobalShadowingABuiltin)
 {

@@ -196,11 +196,11 @@ TEST_P(ContainerTest, DictMadeFromPairsEqualsOneSetAfterAnother)
         ASSERT_EQ(a.len, b.len) << c;
         ASSERT_EQ(a.used, b.used) << c;
         for (int32_t n = 0; n < a.cap; n++) {
-            ASSERT_EQ(a.slots[n].state, b.slots[n].state) << c << " slot " << n;
-            if (a.slots[n].state != TP_SLOT_LIVE) continue;
-            EXPECT_EQ(a.slots[n].hash, b.slots[n].hash) << c << " slot " << n;
-            EXPECT_TRUE(tp_equal(tp, a.slots[n].key, b.slots[n].key)) << c << " slot " << n;
-            EXPECT_EQ(a.slots[n].val.num, b.slots[n].val.num) << c << " slot " << n;
+            ASSERT_EQ(_tp_dict_slot_state(&a, n), _tp_dict_slot_state(&b, n)) << c << " slot " << n;
+            if (!_tp_dict_live(&a, n)) continue;
+            EXPECT_EQ(_tp_dict_hash_at(&a, n), _tp_dict_hash_at(&b, n)) << c << " slot " << n;
+            EXPECT_TRUE(tp_equal(tp, _tp_dict_key(&a, n), _tp_dict_key(&b, n))) << c << " slot " << n;
+            EXPECT_EQ(_tp_dict_value(&a, n).num, _tp_dict_value(&b, n).num) << c << " slot " << n;
         }
     }
 }
@@ -212,12 +212,12 @@ TEST_P(ContainerTest, ProbingStartsAtTheHomeSlotAndSkipsForward)
     const double second = KeyWithHome(tp, 3, 8, first + 1);
     tp_set(tp, d, Num(first), Str("a"));
     tp_set(tp, d, Num(second), Str("b"));
-    EXPECT_EQ(d.dict->slots[3].key.num, first);
-    EXPECT_EQ(d.dict->slots[4].key.num, second);
+    EXPECT_EQ(_tp_dict_key(d.dict, 3).num, first);
+    EXPECT_EQ(_tp_dict_key(d.dict, 4).num, second);
     EXPECT_EQ(_tp_dict_slot_of(tp, d.dict, Num(second)), 4);
     // Replacing a value keeps the slot and the original key.
     tp_set(tp, d, Num(second), Str("c"));
-    EXPECT_EQ(Text(d.dict->slots[4].val), "c");
+    EXPECT_EQ(Text(_tp_dict_value(d.dict, 4)), "c");
     EXPECT_EQ(d.dict->len, 2);
 }
 
@@ -229,12 +229,12 @@ TEST_P(ContainerTest, DeletedSlotIsSkippedByProbesAndReusedByStores)
     tp_set(tp, d, Num(a), Num(1));
     tp_set(tp, d, Num(b), Num(2));  // slot 3
     tp_del(tp, d, Num(a));
-    EXPECT_EQ(d.dict->slots[2].state, TP_SLOT_DELETED);
+    EXPECT_EQ(_tp_dict_slot_state(d.dict, 2), TP_SLOT_DELETED);
     EXPECT_EQ(d.dict->used, 2);
     EXPECT_EQ(tp_get(tp, d, Num(b)).num, 2) << "the probe walks past the deleted slot";
     const double c = KeyWithHome(tp, 2, 8, b + 1);
     tp_set(tp, d, Num(c), Num(3));
-    EXPECT_EQ(d.dict->slots[2].key.num, c) << "the deleted slot takes the new key";
+    EXPECT_EQ(_tp_dict_key(d.dict, 2).num, c) << "the deleted slot takes the new key";
     EXPECT_EQ(d.dict->used, 2);
 }
 
@@ -262,7 +262,7 @@ TEST_P(ContainerTest, ListKeysHashByContents)
     tp_obj d = Keep(tp_make_dict(tp));
     tp_obj key = NumberList(tp, {1, 2});
     tp_set(tp, d, key, Num(5));
-    EXPECT_EQ(d.dict->slots[_tp_dict_slot_of(tp, d.dict, key)].hash,
+    EXPECT_EQ(_tp_dict_hash_at(d.dict, _tp_dict_slot_of(tp, d.dict, key)),
               static_cast<int32_t>(2u + uint32_t(tp_hash(tp, Num(1))) + uint32_t(tp_hash(tp, Num(2)))));
     tp_obj equalKey = NumberList(tp, {1, 2});
     EXPECT_EQ(tp_get(tp, d, equalKey).num, 5);
@@ -322,6 +322,76 @@ TEST_P(ContainerTest, CloneKeepsSlotsAndIsAlwaysPlain)
     EXPECT_EQ(clone.dict->cap, d.dict->cap);
     EXPECT_EQ(tp_get(tp, clone, Str("a")).num, 1);
     EXPECT_EQ(Uncaught([&] { tp_copy(tp, Num(1)); }), "(tp_copy) TypeError: ?");
+}
+
+// Keys added and taken away over and over: the entries of the deleted keys are packed away rather than piling
+// up, and every slot keeps its key (a loop's order is the slots').
+TEST_P(ContainerTest, EntriesOfDeletedKeysArePackedAwayWithTheSlotsUnchanged)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    for (int i = 0; i < 40; i++) tp_set(tp, d, Num(i), Num(i * 10));
+    int packings = 0;
+    for (int round = 0; round < 50; round++) {
+        for (int i = round * 20; i < round * 20 + 20; i++) tp_del(tp, d, Num(i));
+        std::vector<double> before;
+        for (int32_t n = 0; n < d.dict->cap; n++)
+            before.push_back(_tp_dict_live(d.dict, n) ? _tp_dict_key(d.dict, n).num : -1);
+        const tp_dict_slot* slots = d.dict->slots;
+        const tp_dict_entry* entries = d.dict->entries;
+        for (int i = round * 20 + 40; i < round * 20 + 60; i++) tp_set(tp, d, Num(i), Num(i * 10));
+        if (d.dict->slots != slots) continue;  // a rebuilt table places its keys afresh
+        if (d.dict->entries != entries) packings++;
+        for (int32_t n = 0; n < d.dict->cap; n++) {
+            if (before[static_cast<size_t>(n)] >= 0)
+                ASSERT_EQ(_tp_dict_key(d.dict, n).num, before[static_cast<size_t>(n)]) << round << " slot " << n;
+        }
+    }
+    EXPECT_GT(packings, 0);
+    ASSERT_EQ(d.dict->len, 40);
+    for (int i = 1000; i < 1040; i++) EXPECT_EQ(tp_get(tp, d, Num(i)).num, i * 10) << i;
+    EXPECT_LE(d.dict->entry_room, 64) << "40 keys after 1000 deletions";
+}
+
+// A clone of a dict with deleted keys has the same slots (and so the same order) and every value.
+TEST_P(ContainerTest, CloneOfADictWithDeletedKeysKeepsItsSlots)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    for (int i = 0; i < 30; i++) tp_set(tp, d, Num(i), Num(i + 100));
+    for (int i = 0; i < 30; i += 3) tp_del(tp, d, Num(i));
+    tp_obj clone = Keep(tp_copy(tp, d));
+    ASSERT_EQ(clone.dict->cap, d.dict->cap);
+    EXPECT_EQ(clone.dict->len, d.dict->len);
+    EXPECT_EQ(clone.dict->used, d.dict->used);
+    for (int32_t n = 0; n < d.dict->cap; n++) {
+        ASSERT_EQ(_tp_dict_slot_state(clone.dict, n), _tp_dict_slot_state(d.dict, n)) << n;
+        if (!_tp_dict_live(d.dict, n)) continue;
+        EXPECT_EQ(_tp_dict_key(clone.dict, n).num, _tp_dict_key(d.dict, n).num) << n;
+        EXPECT_EQ(_tp_dict_value(clone.dict, n).num, _tp_dict_value(d.dict, n).num) << n;
+    }
+    tp_set(tp, clone, Num(0), Num(7));
+    EXPECT_EQ(tp_get(tp, clone, Num(0)).num, 7);
+    EXPECT_FALSE(tp_has(tp, d, Num(0)).num) << "the clone is a dict of its own";
+}
+
+// Arrays beyond the pools grow where they are (pages of their own): a dict and a list past several of those
+// steps keep every key and item.
+TEST_P(ContainerTest, BigDictsAndListsKeepEverythingAsTheyGrow)
+{
+    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
+    tp_obj d = Keep(tp_make_dict(tp));
+    tp_obj list = Keep(tp_make_list(tp));
+    constexpr int kCount = 60000;  // entries of 2.9 MB, items of 1.4 MB
+    for (int i = 0; i < kCount; i++) {
+        tp_set(tp, d, Num(i), Num(kCount - i));
+        _tp_list_append_grey(tp, list.list, Num(i));
+    }
+    ASSERT_EQ(d.dict->len, kCount);
+    ASSERT_TRUE(tp_is_big_block(sizeof(tp_dict_entry) * static_cast<size_t>(d.dict->entry_room)));
+    ASSERT_TRUE(tp_is_big_block(sizeof(tp_obj) * static_cast<size_t>(list.list->cap)));
+    for (int i = 0; i < kCount; i += 7) {
+        ASSERT_EQ(tp_get(tp, d, Num(i)).num, kCount - i) << i;
+        ASSERT_EQ(list.list->items[i].num, i) << i;
+    }
 }
 
 TEST_P(ContainerTest, ListAccessErrors)

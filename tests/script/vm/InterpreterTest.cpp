@@ -118,7 +118,7 @@ TEST_P(InterpreterTest, IterOverDictFollowsSlotOrderAfterTheCursor)
     // The order a native walk with the cursor gives, from the same starting cursor.
     std::vector<double> expected;
     const int32_t cursor = d.dict->cursor;
-    for (int i = 0; i < 5; i++) expected.push_back(d.dict->slots[_tp_dict_next(tp, d.dict)].key.num);
+    for (int i = 0; i < 5; i++) expected.push_back(_tp_dict_key(d.dict, _tp_dict_next(tp, d.dict)).num);
     d.dict->cursor = cursor;
 
     tp_obj globals = Keep(tp_make_dict(tp));
@@ -143,7 +143,7 @@ TEST_P(InterpreterTest, NewDictIteratesSlotZeroLast)
     }
     tp_set(tp, d, Num(slot0), tp_None);
     tp_set(tp, d, Num(slot3), tp_None);
-    ASSERT_EQ(d.dict->slots[0].state, TP_SLOT_LIVE);
+    ASSERT_TRUE(_tp_dict_live(d.dict, 0));
     EXPECT_EQ(tp_iter(tp, d, Num(0)).num, slot3);
     EXPECT_EQ(tp_iter(tp, d, Num(1)).num, slot0);
 }

@@ -239,8 +239,9 @@ TEST_P(MemoryTest, ArrayBytesBringTheFullCollectionSooner)
     const std::vector<Case> cases = {
         // The block and 24,000 bytes of items.
         {"lists with room for 1000 items", [](tp_machine* tp) { tp_make_list_room(tp, 1000); }, 1 + 375},
-        // The block and eight slots of 56 bytes.
-        {"dicts with one key", [](tp_machine* tp) { tp_set(tp, tp_make_dict(tp), tp_number(1), tp_number(2)); }, 1 + 7},
+        // The block, eight slots of 8 bytes and room for four entries of 48 bytes.
+        {"dicts with one key", [](tp_machine* tp) { tp_set(tp, tp_make_dict(tp), tp_number(1), tp_number(2)); },
+         1 + 1 + 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

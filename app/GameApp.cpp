@@ -63,6 +63,8 @@
 #include "ui/XmlControl.h"
 #include "ui/XmlDialogManager.h"
 
+#include <cstdlib>
+
 namespace Sexy {
 
 namespace {
@@ -343,6 +345,9 @@ void GameApp::StartLoadingScreen()
     mLoadingScreen = new LoadingScreen(this);
     mLoadingScreen->Resize(0, 0, mWidth, mHeight);
     mLoadingScreen->StartOpeningFade();
+    // The start-up stress run's hold: loading ends at the step of the opening fade it names.
+    if (const char* hold = std::getenv("HARROWIND_LOADING_HOLD"); hold && *hold)
+        mLoadingScreen->HoldTweensAt(std::atoi(hold));
     mWidgetManager->AddWidget(mLoadingScreen);
     mWidgetManager->SetFocus(mLoadingScreen);
     mThreadTotal = 3;
@@ -373,8 +378,17 @@ void GameApp::TitleScreenIsFinished()
     mAppLock = new KSysLock();
 }
 
+bool GameApp::InputScriptStopped() const
+{
+    return mInputScript && mInputScript->HasStopped();
+}
+
 void GameApp::ShutdownHook()
 {
+    // A run that ends on an error of its own already fails; otherwise the input's lines still to come
+    // can no longer come, and the run fails on them.
+    if (mInputScript && !mInputScript->HasStopped() && !EndsOnError() && mInputScript->OnProgramEnd())
+        EngineLog("Test input script stopped: %s", mInputScript->GetError().c_str());
     if (mProfileManager && mProfileManager->GetScriptHandle().IsValid())
         mProfileManager->GetScriptHandle()->Call("dispose", ">");
     mTweener.removeAllTweens();

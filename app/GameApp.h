@@ -55,6 +55,9 @@ public:
 
     void InitHook() override;
     void ShutdownHook() override;
+    // The test-input driver stopped (a line not understood, a log line that did not come, lines left at
+    // the program's end): the program ends with a failure status.
+    bool InputScriptStopped() const;
     // The framework's end-of-loading hook.
     void LoadingThreadsCompleted() override { LoadingDone(); }
     void LoadingDone();

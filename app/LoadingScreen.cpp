@@ -2,6 +2,7 @@
 #include "app/ScreenSize.h"
 
 #include "app/GameApp.h"
+#include "engine/EngineLog.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
@@ -88,11 +89,19 @@ void LoadingScreen::Update()
         return;
     }
     Widget::Update();
-    mTweener.step(10);
+    const bool loading = mApp && !mApp->IsLoadingDone();
+    if (loading && mHoldAt >= 0 && mSteps >= mHoldAt) {
+        if (!mHeld) EngineLog("Loading screen: held at step %d until loading is done", mSteps);
+        mHeld = true;
+    } else {
+        if (mHeld) EngineLog("Loading screen: loading done at step %d", mSteps);
+        mHeld = false;
+        mTweener.step(10);
+        ++mSteps;
+    }
     const float progress = mApp ? mApp->GetLoadingProgress() : 0.0f;
     mProgressBar->SetProgress(progress);
     ++mUpdatesSinceRedraw;
-    const bool loading = mApp && !mApp->IsLoadingDone();
     if (loading && mUpdatesSinceRedraw < kLoadingRedrawUpdates) return;
     const Shown shown = ShownNow(progress);
     if (shown == mShown) return;

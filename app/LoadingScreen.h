@@ -41,6 +41,11 @@ public:
     // The 250 ms fades from black (at the start) and to black (once loading is done).
     void StartOpeningFade();
     void StartClosingFade();
+    // Holds the screen's tweens after that many steps (10 ms each; the opening fade takes 25) until
+    // loading is done, so that loading ends at that point of the opening fade however fast or busy the
+    // machine: the start-up stress run makes the race of a load ending during the fade happen so. A
+    // negative count holds nothing (the game's own start-up).
+    void HoldTweensAt(int32_t steps) { mHoldAt = steps; }
 
     bool IsTitleReady() const { return mTitleReady; }
     float GetFade() const { return mFade; }
@@ -82,6 +87,9 @@ private:
     std::u16string mText;
     Shown mShown;
     int32_t mUpdatesSinceRedraw = kLoadingRedrawUpdates;
+    int32_t mHoldAt = -1;
+    int32_t mSteps = 0;
+    bool mHeld = false;
 };
 
 }  // namespace Sexy

@@ -287,6 +287,13 @@ void EngineLogClose()
     s.file.close();
 }
 
+void EngineLogFlush()
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    LogState& s = State();
+    if (s.file.isOpen()) s.file.flush();
+}
+
 void EngineLogHoldFlushes()
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());

@@ -21,6 +21,10 @@ void EngineLogOpen(const char* path, const char* firstText, const char* secondTe
 // Writes the last line and closes the file; does nothing when no file is open.
 void EngineLogClose();
 
+// Writes the lines a flush hold (EngineLogFlushHold.h) keeps back to the file now, hold or not: for a
+// process about to end at once, which closes nothing.
+void EngineLogFlush();
+
 // Where the time of day for each line comes from; null restores the local clock. Lets tests pin times.
 using EngineLogClockFn = void (*)(int& hour, int& minute, int& second, int& millisecond);
 void EngineLogSetClock(EngineLogClockFn clock);

@@ -5,6 +5,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KGraphic.h"
+#include "engine/KKeyIndex.h"
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "framework/Buffer.h"
@@ -28,14 +29,6 @@
 namespace Sexy {
 
 namespace {
-
-// Engine key indexes of the debug keys.
-constexpr int32_t kKeyF1 = 10;
-constexpr int32_t kKeyF2 = 11;
-constexpr int32_t kKeyF3 = 12;
-constexpr int32_t kKeyF8 = 17;
-constexpr int32_t kKeyF9 = 18;
-constexpr int32_t kKeyF11 = 20;
 
 // The number of a name "image<digits>...", or -1 when it has none or the number does not fit below the
 // largest int (one past it must still be a number).
@@ -106,6 +99,13 @@ const char* SexyAppBase::RendererName(int32_t rendererType)
     }
 }
 
+const std::vector<int32_t>& SexyAppBase::DebugKeys()
+{
+    static const std::vector<int32_t> keys = {KKeyIndex::kF1,         KKeyIndex::Function(2), KKeyIndex::Function(3),
+                                              KKeyIndex::Function(8), KKeyIndex::Function(9), KKeyIndex::Function(11)};
+    return keys;
+}
+
 bool SexyAppBase::DebugKeyDown(int32_t keyIndex)
 {
     if (!IsDebugMode()) return false;
@@ -117,9 +117,11 @@ bool SexyAppBase::DebugKeyDown(int32_t keyIndex)
         mDebugGraphics = new Graphics();
         mDebugGraphics->SetFont(mDebugFont);
     }
+    const std::vector<int32_t>& keys = DebugKeys();
+    if (std::find(keys.begin(), keys.end(), keyIndex) == keys.end()) return false;
     switch (keyIndex) {
-    case kKeyF1: mDiagnosticsValue = (mDiagnosticsValue + 1) % 3; return true;
-    case kKeyF2:
+    case KKeyIndex::kF1: mDiagnosticsValue = (mDiagnosticsValue + 1) % 3; return true;
+    case KKeyIndex::Function(2):
         if (PerfIsRunning()) {
             PerfStop();
             ShowMessageBox(StringToWString(PerfReport()), u"Perf Results");
@@ -127,8 +129,8 @@ bool SexyAppBase::DebugKeyDown(int32_t keyIndex)
             PerfStart();
         }
         return true;
-    case kKeyF3: mDiagnosticsFlag = !mDiagnosticsFlag; return true;
-    case kKeyF8:
+    case KKeyIndex::Function(3): mDiagnosticsFlag = !mDiagnosticsFlag; return true;
+    case KKeyIndex::Function(8):
         // The loading threads, particle effects and the level loader read the globals without a lock,
         // and a reload empties the tables first.
         if ((mThreadsStarted > 0 && !mLoadingThreadsDone) || mLevelLoaderRunning.load()) {
@@ -137,8 +139,8 @@ bool SexyAppBase::DebugKeyDown(int32_t keyIndex)
             mGlobals->Reload();
         }
         return true;
-    case kKeyF9: DebugF9(); return false;
-    case kKeyF11: TakeScreenshot(); return false;
+    case KKeyIndex::Function(9): DebugF9(); return false;
+    case KKeyIndex::Function(11): TakeScreenshot(); return false;
     default: return false;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KInput.h"
+#include "engine/KKeyIndex.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/MusicSoundBase.h"
 #include "framework/widgets/SexyImage.h"
@@ -14,12 +15,6 @@
 namespace Sexy {
 
 namespace {
-
-// Engine key indexes the dispatch looks at.
-constexpr int32_t kKeyReturn = 7;
-constexpr int32_t kKeyLeftControl = 8;
-constexpr int32_t kKeyRightControl = 9;
-constexpr int32_t kKeyD = 28;
 
 // Window messages of the message hook.
 constexpr uint32_t kSystemKeyDown = 0x104;
@@ -101,10 +96,10 @@ void SexyAppBase::DispatchEvent(const KWindowEvent& event)
         break;
     case K_EVENT_KEY_DOWN: {
         if (DebugKeyDown(event.keyIndex)) break;
-        const bool control = inputIsKeyDown(kKeyLeftControl) || inputIsKeyDown(kKeyRightControl);
-        if (control && event.keyIndex == kKeyReturn) {
+        const bool control = inputIsKeyDown(KKeyIndex::kLeftControl) || inputIsKeyDown(KKeyIndex::kRightControl);
+        if (control && event.keyIndex == KKeyIndex::kReturn) {
             ToggleWindowed();
-        } else if (control && event.keyIndex == kKeyD) {
+        } else if (control && event.keyIndex == KKeyIndex::Letter('D')) {
             SetDebugMode(!mDebugMode);
             break;
         }

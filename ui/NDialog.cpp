@@ -1,6 +1,7 @@
 #include "ui/NDialog.h"
 
 #include "engine/EngineLog.h"
+#include "engine/KKeyIndex.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
@@ -185,18 +186,18 @@ void NDialog::ListClicked(const std::string& listId, int32_t index, int32_t)
 std::string NDialog::KeyName(int32_t key)
 {
     switch (key) {
-    case 0: return "left";
-    case 1: return "up";
-    case 2: return "down";
-    case 3: return "right";
-    case 4: return "space";
-    case 7: return "enter";
-    case 10: return "f1";
-    case 22: return "backspace";
-    case 23: return "tab";
-    case 24: return "escape";
-    case 93: return "end";
-    case 94: return "home";
+    case KKeyIndex::kLeft: return "left";
+    case KKeyIndex::kUp: return "up";
+    case KKeyIndex::kDown: return "down";
+    case KKeyIndex::kRight: return "right";
+    case KKeyIndex::kSpace: return "space";
+    case KKeyIndex::kReturn: return "enter";
+    case KKeyIndex::kF1: return "f1";
+    case KKeyIndex::kBackspace: return "backspace";
+    case KKeyIndex::kTab: return "tab";
+    case KKeyIndex::kEscape: return "escape";
+    case KKeyIndex::kEnd: return "end";
+    case KKeyIndex::kHome: return "home";
     default: return "__another__";
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/NEdit.h"
 
+#include "engine/KKeyIndex.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/ImageManager.h"
 #include "ui/IDialog.h"
@@ -20,21 +21,12 @@ NEdit::NEdit(const std::string& id, const yasper::ptr<XmlStyle>& style) : EditWi
 
 NEdit::~NEdit() = default;
 
-namespace {
-
-// Engine key codes of the keys a one-line field has no use for.
-constexpr int32_t kKeyUpArrow = 1;
-constexpr int32_t kKeyDownArrow = 2;
-constexpr int32_t kKeyEscapeKey = 24;
-
-}  // namespace
-
 // The keys the field has no use for are its dialog's: Escape closes a dialog, the arrows move through its
 // list, while the field keeps the focus for typing.
 void NEdit::KeyDown(int32_t key)
 {
     EditWidget::KeyDown(key);
-    if (key != kKeyUpArrow && key != kKeyDownArrow && key != kKeyEscapeKey) return;
+    if (key != KKeyIndex::kUp && key != KKeyIndex::kDown && key != KKeyIndex::kEscape) return;
     if (Widget* dialog = parent ? parent->GetWidget() : nullptr) dialog->KeyDown(key);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/KInput.h"
+#include "engine/KKeyIndex.h"
 #include "framework/widgets/EditListener.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
@@ -12,18 +14,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kKeyLeft = 0;
-constexpr int32_t kKeyRight = 3;
-constexpr int32_t kKeyShiftLeft = 5;
-constexpr int32_t kKeyShiftRight = 6;
-constexpr int32_t kKeyReturn = 7;
-constexpr int32_t kKeyControlLeft = 8;
-constexpr int32_t kKeyControlRight = 9;
-constexpr int32_t kKeyBackspace = 22;
-constexpr int32_t kKeyEnd = 93;
-constexpr int32_t kKeyHome = 94;
-constexpr int32_t kKeyDelete = 95;
-constexpr int32_t kKeyOther = 100;
 constexpr int32_t kFirstLetterKey = 65;
 constexpr int32_t kLastLetterKey = 89;
 
@@ -117,7 +107,7 @@ void EditWidget::KeyDown(int32_t key)
 
 void EditWidget::KeyChar(char16_t character)
 {
-    if (!mListener || mListener->AllowChar(mName, character)) ProcessKey(kKeyOther, character);
+    if (!mListener || mListener->AllowChar(mName, character)) ProcessKey(K_KEY_NONE, character);
 }
 
 void EditWidget::RemoveSelection()
@@ -131,9 +121,13 @@ void EditWidget::RemoveSelection()
 
 void EditWidget::ProcessKey(int32_t key, char16_t character)
 {
-    if (key == kKeyShiftLeft || key == kKeyShiftRight || key == kKeyControlLeft || key == kKeyControlRight) return;
-    const bool shift = mManager && (mManager->IsKeyDown(kKeyShiftLeft) || mManager->IsKeyDown(kKeyShiftRight));
-    const bool ctrl = mManager && (mManager->IsKeyDown(kKeyControlLeft) || mManager->IsKeyDown(kKeyControlRight));
+    if (key == KKeyIndex::kLeftShift || key == KKeyIndex::kRightShift || key == KKeyIndex::kLeftControl ||
+        key == KKeyIndex::kRightControl)
+        return;
+    const bool shift =
+        mManager && (mManager->IsKeyDown(KKeyIndex::kLeftShift) || mManager->IsKeyDown(KKeyIndex::kRightShift));
+    const bool ctrl =
+        mManager && (mManager->IsKeyDown(KKeyIndex::kLeftControl) || mManager->IsKeyDown(KKeyIndex::kRightControl));
     bool clearSelection = !shift;
     bool saveUndo = false;
     if (shift && mAnchorPos == -1) mAnchorPos = mCursorPos;
@@ -174,7 +168,7 @@ void EditWidget::ProcessKey(int32_t key, char16_t character)
     } else {
         const std::u16string& display = GetDisplayText();
         switch (key) {
-        case kKeyLeft:
+        case KKeyIndex::kLeft:
             if (ctrl) {
                 if (mCursorPos > 0) {
                     while (mCursorPos > 0 && !IsPartOfWord(display[size_t(mCursorPos - 1)])) mCursorPos--;
@@ -186,7 +180,7 @@ void EditWidget::ProcessKey(int32_t key, char16_t character)
                 mCursorPos--;
             }
             break;
-        case kKeyRight:
+        case KKeyIndex::kRight:
             if (ctrl && mCursorPos < length - 1) {
                 while (mCursorPos < length - 1 && IsPartOfWord(display[size_t(mCursorPos + 1)])) mCursorPos++;
                 while (mCursorPos < length - 1 && !IsPartOfWord(display[size_t(mCursorPos + 1)])) mCursorPos++;
@@ -196,10 +190,10 @@ void EditWidget::ProcessKey(int32_t key, char16_t character)
             else
                 mCursorPos++;
             break;
-        case kKeyReturn:
+        case KKeyIndex::kReturn:
             if (mListener) mListener->EditWidgetText(mName, mText);
             break;
-        case kKeyBackspace:
+        case KKeyIndex::kBackspace:
             if (mText.empty()) break;
             if (HasSelection()) {
                 RemoveSelection();
@@ -212,9 +206,9 @@ void EditWidget::ProcessKey(int32_t key, char16_t character)
                 mAnchorPos = -1;
             }
             break;
-        case kKeyEnd: mCursorPos = length; break;
-        case kKeyHome: mCursorPos = 0; break;
-        case kKeyDelete:
+        case KKeyIndex::kEnd: mCursorPos = length; break;
+        case KKeyIndex::kHome: mCursorPos = 0; break;
+        case KKeyIndex::kDelete:
             if (mText.empty()) break;
             if (HasSelection()) {
                 RemoveSelection();

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/HeldInt32.h"
+#include "engine/KKeyIndex.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/WidgetManager.h"
 #include "serialize/SerializeContainer.h"
@@ -10,10 +11,6 @@
 namespace Sexy {
 
 namespace {
-
-constexpr int32_t kKeyTab = 23;
-constexpr int32_t kKeyLeftShift = 5;
-constexpr int32_t kKeyRightShift = 6;
 
 const Color kDefaultColor(0, 0, 0, 255);
 
@@ -137,8 +134,8 @@ void Widget::KeyChar(char16_t) {}
 
 void Widget::KeyDown(int32_t key)
 {
-    if (key != kKeyTab || !mManager) return;
-    const bool shift = mManager->IsKeyDown(kKeyLeftShift) || mManager->IsKeyDown(kKeyRightShift);
+    if (key != KKeyIndex::kTab || !mManager) return;
+    const bool shift = mManager->IsKeyDown(KKeyIndex::kLeftShift) || mManager->IsKeyDown(KKeyIndex::kRightShift);
     Widget* next = shift ? mTabPrev : mTabNext;
     if (next) mManager->SetFocus(next);
 }

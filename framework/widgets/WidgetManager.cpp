@@ -1,6 +1,7 @@
 #include "framework/widgets/WidgetManager.h"
 
 #include "core/HeldInt32.h"
+#include "engine/KKeyIndex.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
@@ -13,9 +14,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kKeyTab = 23;
-constexpr int32_t kKeyLeftControl = 8;
-constexpr int32_t kKeyRightControl = 9;
 constexpr char16_t kCharControlW = 23;
 
 // A position relative to an origin. Widgets stand wherever a dialog file or a script puts them, so the
@@ -265,8 +263,8 @@ bool WidgetManager::KeyUp(int32_t key)
     if (IsInputBlocked()) return false;
     mLastInputUpdateCount = uint32_t(mUpdateCount);
     if (key >= 0 && key < kKeyCount) mKeyDown[key] = false;
-    const bool control = IsKeyDown(kKeyLeftControl) || IsKeyDown(kKeyRightControl);
-    if (mFocusWidget && !(key == kKeyTab && control)) mFocusWidget->KeyUp(key);
+    const bool control = IsKeyDown(KKeyIndex::kLeftControl) || IsKeyDown(KKeyIndex::kRightControl);
+    if (mFocusWidget && !(key == KKeyIndex::kTab && control)) mFocusWidget->KeyUp(key);
     return true;
 }
 
@@ -274,7 +272,7 @@ bool WidgetManager::KeyChar(char16_t character)
 {
     if (IsInputBlocked()) return false;
     mLastInputUpdateCount = uint32_t(mUpdateCount);
-    const bool control = IsKeyDown(kKeyLeftControl) || IsKeyDown(kKeyRightControl);
+    const bool control = IsKeyDown(KKeyIndex::kLeftControl) || IsKeyDown(KKeyIndex::kRightControl);
     if (character == kCharControlW && control) return true;
     if (mFocusWidget) mFocusWidget->KeyChar(character);
     return true;

@@ -88,6 +88,9 @@ public:
     // Registers the modules "Camera", "dlg", "inventory" and "LBoard" into a new board's machine; empty
     // until the level bindings install one.
     static std::function<void(LevelBoard*, NVm*)>& ScriptFunctionsHook();
+    // The characters the developer keys of cheat mode are typed with, and no others act: the list the
+    // played runs read (through the program's "--developer-keys") to keep them out of a person's input.
+    static const std::u16string& DeveloperKeys();
 
     // Construction and teardown (the construction log lines, the class registrations and the three
     // 60 ms pauses of the level-loading thread).
@@ -460,7 +463,7 @@ private:
     TPoint<float> CameraPosition() const;
     // Places the building of build mode at a release without movement.
     void PlaceOnRelease(int32_t button);
-    // The developer key's effect (only in cheat mode).
+    // The developer key's effect (only in cheat mode): DeveloperKeys lists the characters it acts on.
     void DeveloperKey(char16_t character);
     // The screen position of a cell's centre (the camera offset truncated).
     TPoint<int32_t> CellScreenPosition(NCell cell) const;

@@ -1,5 +1,6 @@
 #include "engine/EngineLog.h"
 #include "engine/KInput.h"
+#include "engine/KKeyIndex.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/items/CoreItem.h"
 #include "game/items/Unit.h"
@@ -24,11 +25,6 @@ namespace Sexy {
 
 namespace {
 
-constexpr int32_t kKeyLeft = 0;
-constexpr int32_t kKeyUp = 1;
-constexpr int32_t kKeyDown = 2;
-constexpr int32_t kKeyRight = 3;
-constexpr int32_t kKeyEscape = 24;
 constexpr int32_t kLeftButton = 0;
 constexpr int32_t kRightButton = 1;
 
@@ -122,7 +118,7 @@ void LevelBoard::ResetHoverItem()
 
 void LevelBoard::KeyDown(int32_t key)
 {
-    if (key == kKeyEscape) {
+    if (key == KKeyIndex::kEscape) {
         if (GetGameState() == "game_build") {
             CancelBuildMode();
         } else {
@@ -134,11 +130,11 @@ void LevelBoard::KeyDown(int32_t key)
     }
     if (!camera.IsValid() || camera->IsLocked()) return;
     NCamera& view = *camera;
-    if (key == kKeyLeft || key == kKeyRight) {
-        view.requestedDirection.x = key == kKeyLeft ? -1.0f : 1.0f;
+    if (key == KKeyIndex::kLeft || key == KKeyIndex::kRight) {
+        view.requestedDirection.x = key == KKeyIndex::kLeft ? -1.0f : 1.0f;
         view.rememberedDirection.x = view.requestedDirection.x;
-    } else if (key == kKeyUp || key == kKeyDown) {
-        view.requestedDirection.y = key == kKeyUp ? -1.0f : 1.0f;
+    } else if (key == KKeyIndex::kUp || key == KKeyIndex::kDown) {
+        view.requestedDirection.y = key == KKeyIndex::kUp ? -1.0f : 1.0f;
         view.rememberedDirection.y = view.requestedDirection.y;
     }
 }
@@ -147,10 +143,10 @@ void LevelBoard::KeyUp(int32_t key)
 {
     if (!camera.IsValid()) return;
     NCamera& view = *camera;
-    if (key == kKeyUp || key == kKeyDown) {
+    if (key == KKeyIndex::kUp || key == KKeyIndex::kDown) {
         view.requestedDirection.y = 0.0f;
         view.position.y = static_cast<float>(static_cast<int32_t>(view.position.y + 0.5f));
-    } else if (key == kKeyLeft || key == kKeyRight) {
+    } else if (key == KKeyIndex::kLeft || key == KKeyIndex::kRight) {
         view.requestedDirection.x = 0.0f;
         view.position.x = static_cast<float>(static_cast<int32_t>(view.position.x + 0.5f));
     }
@@ -163,8 +159,15 @@ void LevelBoard::KeyChar(char16_t character)
     DeveloperKey(character);
 }
 
+const std::u16string& LevelBoard::DeveloperKeys()
+{
+    static const std::u16string keys = u"FARZGMWBIQ!TKU";
+    return keys;
+}
+
 void LevelBoard::DeveloperKey(char16_t character)
 {
+    if (DeveloperKeys().find(character) == std::u16string::npos) return;
     static const char* const kMainResources[] = {"food", "boards", "bricks", "coins", "gold"};
     static const char* const kGoods[] = {"_wood", "_stones",  "_granite", "_flour",  "_bread",
                                          "_ore",  "_berries", "_fish",    "_fish_sm"};

@@ -107,7 +107,7 @@ std::unique_ptr<InputScript> InputScript::FromEnvironment(const char* variable)
         if (text.size() > kMaxLines * (kMaxLineLength + 1)) break;
     }
     auto script = std::make_unique<InputScript>();
-    if (!script->Parse(text)) std::fprintf(stderr, "input script: %s\n", script->GetError().c_str());
+    script->Parse(text);
     return script;
 }
 
@@ -156,6 +156,7 @@ bool InputScript::Parse(const std::string& text)
         }
         if (line.empty() || line[0] == '#') continue;
         Line parsed;
+        parsed.number = number;
         if (!ParseLine(line, parsed)) {
             Stop("line " + std::to_string(number) + " is not understood");
             return false;
@@ -169,6 +170,20 @@ void InputScript::Stop(const std::string& reason)
 {
     mStopped = true;
     mError = reason;
+    std::fprintf(stderr, "input script: %s\n", mError.c_str());
+}
+
+bool InputScript::OnProgramEnd()
+{
+    if (mStopped) return true;
+    for (size_t at = mNext; at < mLines.size(); ++at) {
+        const Line& line = mLines[at];
+        if (line.command == "wait") continue;
+        Stop("the program ended before line " + std::to_string(line.number) + " (\"" + line.command +
+             (line.text.empty() ? std::string() : " " + line.text) + "\")");
+        return true;
+    }
+    return false;
 }
 
 void InputScript::OnLogLine(const char* line)
@@ -197,6 +212,10 @@ void InputScript::Update(uint32_t windowId)
         InputEvents(windowId).Control(false);
         mReleaseControl = false;
     }
+    if (!mStopped && mNext >= mLines.size() && ++mUpdatesAfterEnd > kEndUpdates) {
+        Stop("the program ran on " + std::to_string(kEndUpdates) + " updates after the script's last line");
+        return;
+    }
     while (!IsFinished()) {
         const Line& line = mLines[mNext];
         if (line.command == "wait") {
@@ -216,10 +235,9 @@ void InputScript::Update(uint32_t windowId)
                 }
             }
             if (!mLogSeen) {
-                if (mWaited++ >= kLogWaitUpdates) {
-                    Stop("the log line \"" + line.text + "\" never came");
-                    std::fprintf(stderr, "input script: %s\n", mError.c_str());
-                }
+                if (mWaited++ >= kLogWaitUpdates)
+                    Stop("the log line \"" + line.text + "\" of line " + std::to_string(line.number) +
+                         " did not come in " + std::to_string(kLogWaitUpdates) + " updates");
                 return;
             }
             mAwaitedLog.clear();

@@ -5,8 +5,9 @@
 //
 //   wait <updates>        lets that many updates pass (at most 100000)
 //   log <text>            waits until a log line containing the text was written after the line the
-//                         previous log wait matched (at most 60000 updates): a line written before the
-//                         script reaches the wait counts, so two lines of one update are both seen
+//                         previous log wait matched (at most 6000 updates, a minute of game time): a line
+//                         written before the script reaches the wait counts, so two lines of one update
+//                         are both seen, and a step that takes longer is given a wait before its log line
 //   move <x> <y>          press <x> <y>      release <x> <y>      click <x> <y>
 //   wheel <steps>         turns the wheel where the mouse is (positive away from the player, -100..100)
 //   key <name>            a key by its SDL name ("F11", "Return", "D"), with "ctrl+" for Control held
@@ -16,9 +17,11 @@
 //   close                 the window's close button
 //
 // Empty lines and lines starting with '#' are skipped. The file is read bounded (at most 4096 lines of
-// at most 256 bytes); a line it does not understand, or a wait that runs out, stops the script with a
-// line on standard error. Nothing runs without a script: the program asks for one only when its
-// environment variable names a file.
+// at most 256 bytes). The script stops, with a line on standard error, at a line it does not understand,
+// at a log wait that runs out, when the program runs on for 3000 updates after the script's last line,
+// and when the program ends while a line other than a wait is still to come: a run is bounded by its
+// script's work, counted in updates, however slowly a busy machine makes them. Nothing runs without a
+// script: the program asks for one only when its environment variable names a file.
 
 #include <cstdint>
 #include <deque>
@@ -55,7 +58,9 @@ public:
     static constexpr size_t kMaxLines = 4096;
     static constexpr size_t kMaxLineLength = 256;
     static constexpr int32_t kMaxWaitUpdates = 100000;
-    static constexpr int32_t kLogWaitUpdates = 60000;
+    static constexpr int32_t kLogWaitUpdates = 6000;
+    // The updates the program may run on after the script's last line before the script stops.
+    static constexpr int32_t kEndUpdates = 3000;
     // Log lines kept for the next log wait at most (the oldest go first).
     static constexpr size_t kMaxKeptLogLines = 20000;
 
@@ -73,6 +78,10 @@ public:
     // Every log line (any thread).
     void OnLogLine(const char* line);
 
+    // The program is ending: a line still to come that is not a wait (its input, or a log line that can no
+    // longer come) stops the script. True when the script has stopped, now or before.
+    bool OnProgramEnd();
+
     bool IsFinished() const { return mNext >= mLines.size() || mStopped; }
     bool HasStopped() const { return mStopped; }
     const std::string& GetError() const { return mError; }
@@ -83,6 +92,7 @@ private:
         std::string text;
         int32_t x = 0;
         int32_t y = 0;
+        size_t number = 0;  // in the file
     };
     bool ParseLine(const std::string& line, Line& out);
     void Stop(const std::string& reason);
@@ -91,6 +101,7 @@ private:
     std::vector<Line> mLines;
     size_t mNext = 0;
     int32_t mWaited = 0;
+    int32_t mUpdatesAfterEnd = 0;
     bool mStopped = false;
     // Control stays held until the next update, so that the key pressed with it is handled first.
     bool mReleaseControl = false;

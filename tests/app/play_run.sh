@@ -37,9 +37,12 @@ in_order() {
 run() {
   local name=$1 status=0 start
   start=$(date +%s)
-  # The program takes SIGTERM as a close request, which a running level answers with a question: a
-  # kill follows when it does not end.
-  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-240}" "$program" \
+  # A run's limit is its input's work: a log line that does not come in its updates, lines left when the
+  # program ends, or a program running on after the input's end stop the input and end the program with
+  # a failure status, however slowly a busy machine plays it. The wall clock is a last resort against a
+  # program that stops turning at all. The program takes SIGTERM as a close request, which a running level
+  # answers with a question: a kill follows when it does not end.
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-1200}" "$program" \
     2> "$home/$name.stderr" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
@@ -59,13 +62,20 @@ run() {
 
 # Fails unless the input file plays as a person does: each line a wait, a wait for a log line, the mouse
 # at a screen position, a key or text, or the window's close button. No key or typed text is a developer
-# key (the level's cheat keys, the debug keys other than Control+D and its screenshot key F11), the typed
-# text never holds the cheat sequence that switches the cheat keys on, and no line but a log wait names
-# an item of the levels in LEVELS (a folder of level files) by its uid or template name.
+# key (the level's cheat keys and the debug keys, as the program lists them, other than the screenshot key
+# F11; Control+D, which switches debug mode on for the screenshots, is no developer key), the typed text
+# never holds the cheat sequence that switches the cheat keys on, and no line but a log wait names an item
+# of the levels in LEVELS (a folder of level files) by its uid or template name.
 by_hand_only() {
-  local file=$1 levels=$2 typed="" acts="" number=0 line command rest names dev='^([FRAZGMWIQBTKU!]|F[1-9]|F10|F12)$'
+  local file=$1 levels=$2 typed="" acts="" number=0 line command rest names listed dev=" "
   names=$(grep -h -o -E '(uid|name)="[^"]+"' "$levels"/level[0-9]*.xml | sed -E 's/^[a-z]+="(.*)"$/\1/' | sort -u)
   [ -n "$names" ] || fail "no item names in the level files of $levels"
+  listed=$("$program" --developer-keys) || fail "the program does not list its developer keys"
+  while read -r line; do
+    [[ $line =~ ^(level|debug)\ ([^ #]+)$ ]] || fail "the program lists a developer key without a name: \"$line\""
+    [ "${BASH_REMATCH[2]}" = F11 ] || dev+="${BASH_REMATCH[2]^^} "
+  done <<< "$listed"
+  [ "$dev" != " " ] || fail "the program lists no developer keys"
   while IFS= read -r line || [ -n "$line" ]; do
     number=$((number + 1))
     case $line in '' | '#'*) continue ;; esac
@@ -78,8 +88,8 @@ by_hand_only() {
       move | press | release | click) [[ $rest =~ ^[0-9]+\ [0-9]+$ ]] ;;
       key | keydown | keyup)
         [ "$command" = key ] && rest=${rest#ctrl+}
-        [[ -n $rest && ! ${rest^^} =~ $dev ]] ;;
-      type) typed+=$rest; [[ -n $rest && ! ${rest^^} =~ $dev ]] ;;
+        [[ -n $rest && $dev != *" ${rest^^} "* ]] ;;
+      type) typed+=$rest; [[ -n $rest && $dev != *" ${rest^^} "* ]] ;;
       close) [ -z "$rest" ] ;;
       *) false ;;
     esac || fail "$(basename "$file"):$number: \"$line\" is not a person's input"

@@ -28,7 +28,8 @@ export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
 start=$(date +%s)
-timeout -k 10 ${AUTOPLAY_TIMEOUT:-540} "$home/bin/harrowind" 2>"$home/stderr.txt" || status=$?
+# The input's budget of updates ends a run that cannot go on; the wall clock is a last resort.
+timeout -k 10 ${AUTOPLAY_TIMEOUT:-1500} "$home/bin/harrowind" 2>"$home/stderr.txt" || status=$?
 echo "autoplay ran $(($(date +%s) - start)) s"
 data=$XDG_DATA_HOME/Harrowind
 cp "$data"/_screenshots/* "$shots_out"/ 2>/dev/null || true

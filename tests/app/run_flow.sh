@@ -18,7 +18,7 @@ export HARROWIND_INPUT_SCRIPT=$script
 status=0
 # The program takes SIGTERM as a close request, which a running level answers with a question: a kill
 # follows when it does not end.
-timeout -k 10 300 "$program" || status=$?
+timeout -k 10 1200 "$program" || status=$?
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"

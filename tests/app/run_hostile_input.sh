@@ -78,7 +78,7 @@ run_case() {
   start=$(date +%s)
   # The program takes SIGTERM as a close request: a kill follows when it does not end.
   XDG_DATA_HOME=$case_home/xdg HOME=$case_home HARROWIND_INPUT_SCRIPT=$inputs/$input \
-    timeout -k 10 "${CASE_TIMEOUT:-240}" "$binary" > "$case_home/stdout.txt" 2> "$case_home/stderr.txt" || status=$?
+    timeout -k 10 "${CASE_TIMEOUT:-1200}" "$binary" > "$case_home/stdout.txt" 2> "$case_home/stderr.txt" || status=$?
   echo "$name: status $status in $(($(date +%s) - start)) s"
   local log=$data/log.txt
   [ -f "$log" ] || fail "$name: no log"

@@ -14,8 +14,8 @@
 # screenshots of both runs are copied into the screenshot folder.
 #
 #   run_play.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb]
-# HARROWIND_RUN_TIMEOUT sets the seconds each run may take (240; scripts/tsan.sh gives its slower
-# instrumented program more). HARROWIND_PLAY_ONLY=1 makes the first run (level 1_1 played and saved) the
+# HARROWIND_RUN_TIMEOUT sets the wall-clock seconds each run may take at most, a last resort (1200; a run
+# ends by itself when its input cannot go on, play_run.sh). HARROWIND_PLAY_ONLY=1 makes the first run (level 1_1 played and saved) the
 # only one, for the slow collector stress run.
 # "xvfb" runs both under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run.
 set -euo pipefail

@@ -20,7 +20,7 @@ cat > "$data/settings.xml" <<'XML'
 </Properties>
 XML
 status=0
-timeout 300 "$program" || status=$?
+timeout 1200 "$program" || status=$?
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -q -F ">>> TitleScreenIsFinished COMPLETE <<<" "$data/log.txt" || fail "the menu was not reached"

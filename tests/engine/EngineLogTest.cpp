@@ -230,6 +230,9 @@ TEST(EngineLog, HeldLinesReachTheFileInOrderWhenTheLastHoldEnds)
         }
         EXPECT_EQ(ReadFile(path), start) << "an inner hold's end flushes nothing";
         EngineLog("three");
+        // A process ending at once (the program's fatal exit) writes what the hold keeps back.
+        EngineLogFlush();
+        EXPECT_EQ(ReadFile(path), start + "12:34:05.007: one\n12:34:05.007: two\n12:34:05.007: three\n");
     }
     EXPECT_EQ(ReadFile(path), start + "12:34:05.007: one\n12:34:05.007: two\n12:34:05.007: three\n");
     EngineLogReleaseFlushes();  // an unmatched release changes nothing

@@ -705,16 +705,17 @@ class BuildingsMenu(GenericDlg):
         else:
             self.SetText('price_' + row, price_text(price))
 
-    # The word "New" at the right end of the button, on its name's line. The panel lays its buttons out
-    # from the dialog's corner, where the pointer's places count from too; the dialog's own controls, the
-    # badge and the tip stand on the screen.
+    # The word "New" at the right end of the button, on its name's line: in the button's top right corner,
+    # then in from its edge. The panel lays its buttons out from the dialog's corner, where the pointer's
+    # places count from too; the dialog's own controls, the badge and the tip stand on the screen.
     def put_badge(self, id):
         button = self.GetWidgetRect(id)
         badge = self.GetWidgetRect('new_badge')
         if button == None or badge == None:
             return
-        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'] - 8,
-                         self.corner['y'] + button['y'] + 2)
+        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'],
+                         self.corner['y'] + button['y'])
+        self.ShiftWidget('new_badge', -8, 2)
 
     # The button under the pointer, or ''. The pointer comes in screen coordinates, the panel's buttons
     # count from the dialog's corner.

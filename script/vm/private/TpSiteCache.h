@@ -7,8 +7,12 @@
 // slot of dicts built alike). A site remembers that place for the instruction, and the next lookup only
 // verifies it: the remembered slot must hold the key (compared by its text, so the site is right whatever
 // dict, code or key it was filled for), and every dict before it in the chain must lack the key (probed with
-// the hash stored in that slot). A failed check just means the full lookup, which refills the site. So a site
-// can never give an answer the full lookup would not give, and nothing needs to be invalidated.
+// the hash stored in that slot). A failed check just means the full lookup, which refills the site. So a
+// site's slot and level can never give an answer the full lookup would not give, and they need no
+// invalidating. One field does: `at`, the instruction a global site was verified for, which lets that
+// instruction skip the key's text compare. An address says nothing once its code is freed (new code may
+// come at the same place), so freeing a code string that sites remember clears every site's `at`
+// (tp_sites_forget_code); the site then checks by text again until the instruction fills it anew.
 
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpValue.h"

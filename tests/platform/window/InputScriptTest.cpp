@@ -129,13 +129,39 @@ TEST(InputScriptTest, ALogWaitTakesLinesWrittenSinceThePreviousMatchInOrder)
     EXPECT_FALSE(script.HasStopped());
 }
 
-TEST(InputScriptTest, ALogWaitThatRunsOutStopsTheScript)
+// A run is bounded by its script: each step stops the script as soon as it cannot come any more, so
+// that a run fails after its own work rather than at a wall-clock limit.
+TEST(InputScriptTest, AScriptStopsWhereItsNextLineCannotCome)
 {
-    InputScript script;
-    ASSERT_TRUE(script.Parse("log never\nclose\n"));
-    for (int32_t i = 0; i <= InputScript::kLogWaitUpdates; ++i) script.Update(0);
-    EXPECT_TRUE(script.HasStopped());
-    EXPECT_TRUE(script.IsFinished());
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t updates;    // before the program ends
+        bool stopped;       // by then
+        bool stoppedAtEnd;  // once the program has ended
+        const char* error;  // a part of it
+    };
+    const int32_t logWait = InputScript::kLogWaitUpdates;
+    const int32_t end = InputScript::kEndUpdates;
+    const Case cases[] = {
+        {"a log wait at its limit", "# header\nlog never\nclose\n", logWait, false, true, "line 2 (\"log never\")"},
+        {"a log wait past its limit", "# header\nlog never\nclose\n", logWait + 1, true, true, "\"never\" of line 2"},
+        {"a wait before a log line gives a long step its time", "wait 9000\nlog never\n", 9000 + logWait, false, true,
+         "line 2"},
+        {"the program runs on after the last line", "click 1 2\n", end + 2, true, true, "after the script's last line"},
+        {"the program ends within the end's allowance", "click 1 2\n", end + 1, false, false, ""},
+        {"the program ends with only waits to come", "wait 1\nwait 500\n\nwait 7\n", 3, false, false, ""},
+        {"the program ends before an input line", "wait 10\nwait 1\nclick 5 6\n", 3, false, true, "line 3 (\"click\")"},
+    };
+    for (const Case& c : cases) {
+        InputScript script;
+        ASSERT_TRUE(script.Parse(c.text)) << c.name;
+        for (int32_t i = 0; i < c.updates && !script.HasStopped(); ++i) script.Update(0);
+        EXPECT_EQ(script.HasStopped(), c.stopped) << c.name;
+        EXPECT_EQ(script.OnProgramEnd(), c.stoppedAtEnd) << c.name;
+        EXPECT_EQ(script.HasStopped(), c.stoppedAtEnd) << c.name;
+        EXPECT_NE(script.GetError().find(c.error), std::string::npos) << c.name << ": " << script.GetError();
+    }
 }
 
 TEST(InputScriptTest, NothingWithoutTheEnvironmentVariable)

@@ -130,14 +130,14 @@ bool DialogsMgr::GetDebugInfo(std::u16string* text)
 
 void DialogsMgr::Update(int dt)
 {
-    if (IsAwaiting()) EngineLog("PREAWAITING EVENT");
+    if (IsAwaiting()) EngineDebugLog("PREAWAITING EVENT");
     AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
     {
         AutoCrit own(mLock);
         mStates.Update(dt);
         mMsgs.Update(dt);
         mSignals.Update(dt);
-        if (mAwaiting) EngineLog("AFTERAWAITING EVENT");
+        if (mAwaiting) EngineDebugLog("AFTERAWAITING EVENT");
     }
     if (mScript.IsValid()) mScript->Call("on_update", "i>", dt);
 }

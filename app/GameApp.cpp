@@ -74,6 +74,8 @@ const char16_t* const kInitGroup = u"INIT";
 const char16_t* const kLoadingScreenGroup = u"LOADING_SCREEN";
 // The dialog a level's script opens in the level's first frame.
 const char* const kLevelStartDialog = "LevelStartDlg";
+// How dark the backdrop under a modal box is (of 255): half, so the level beneath stays readable.
+constexpr int32_t kModalBackdropAlpha = 128;
 
 struct MusicStream {
     int id;
@@ -211,6 +213,8 @@ void GameApp::InitHook()
     }
     SetTitleW(GetLangText("TITLE_TEXT"));
     SetProductVersionW(GetLangText("TITLE_VERSION"));
+    // A question or menu box greys out all it stands over, map and panels alike, still readable beneath.
+    if (mWidgetManager) mWidgetManager->mModalBackdropAlpha = kModalBackdropAlpha;
 
     CreateFades();
 

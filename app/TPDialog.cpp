@@ -218,7 +218,7 @@ void TPDialog::Draw(Graphics* g)
 {
     if (mDrawCount == 10) {
         SendMsg("10th_draw", "", "", nullptr);
-        EngineLog("10th_draw");
+        EngineDebugLog("10th_draw");
     }
     if (mDrawCount > 10000) mDrawCount -= 9000;
     ++mDrawCount;

@@ -122,7 +122,7 @@ bool SexyAppBase::Init()
         EngineLog("Sexy::SexyAppBase::Init : refused profile folder name \"%s\"", WStringToString(profile).c_str());
 
     OpenLog();
-    EngineLog("!!!  V. X-023  !!!");
+    EngineDebugLog("!!!  V. X-023  !!!");
     // An archive that is there but cannot be read would only show later as missing files and pictures:
     // the start-up stops here, naming it.
     const std::string damagedArchive = DamagedArchiveText();

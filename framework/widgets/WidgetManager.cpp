@@ -140,7 +140,11 @@ bool WidgetManager::DrawScreen(Graphics* g)
     struct DrawContext {
         Graphics* g;
         bool drawn;
-    } context{g, false};
+        Widget* modal;
+        int32_t backdrop;
+        int32_t width;
+        int32_t height;
+    } context{g, false, mBaseModalWidget, std::clamp(mModalBackdropAlpha, 0, 255), mWidth, mHeight};
     // The widgets' fills and text lines are drawn in few batches.
     g->BeginBatching();
     g->PushState();
@@ -151,6 +155,14 @@ bool WidgetManager::DrawScreen(Graphics* g)
             if (!widget->mDirty || !widget->mVisible) return;
             auto* state = static_cast<DrawContext*>(context);
             Graphics* g = state->g;
+            // The backdrop darkens everything the modal widget cuts off alike, in one fill under it.
+            if (widget == state->modal && state->backdrop > 0) {
+                g->PushState();
+                g->SetColor(Color(0, 0, 0, state->backdrop));
+                g->SetColorizeImages(true);
+                g->FillRect(0, 0, state->width, state->height);
+                g->PopState();
+            }
             g->PushState();
             g->SetLinearFilter(true);
             g->Translate(widget->mX, widget->mY);

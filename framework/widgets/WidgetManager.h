@@ -2,8 +2,8 @@
 // The root of the widget tree and the only way input reaches widgets. It finds the widget under the
 // mouse, tracks the hovered widget, the widget that holds the mouse buttons and the keyboard focus, keeps
 // a stack of modal widgets that cut off input to what lies behind them and a registry of open dialogs by
-// name, remembers which keys are down, and draws the dirty top-level widgets, optionally darkening the
-// whole screen afterwards.
+// name, remembers which keys are down, and draws the dirty top-level widgets, optionally darkening what lies
+// beneath the top modal widget and the whole screen afterwards.
 //
 // It owns no widget of the tree, only its registries. A widget that leaves the tree is dropped from
 // hover, capture, focus, the modal records and the dialog registry first, so the manager never calls a
@@ -113,6 +113,9 @@ public:
         kWidgetFlagUpdate | kWidgetFlagDraw | kWidgetFlagClip | kWidgetFlagMouse | kWidgetFlagFocus;
     tween::Tweener mTweener;
     float mDimAlpha = 0.0f;
+    // The darkening (0..255) drawn over everything beneath the top modal widget, right before it: what a
+    // modal box cuts off from the input looks cut off, all of it alike. 0 draws none.
+    int32_t mModalBackdropAlpha = 0;
     std::map<std::string, Dialog*> mDialogsByName;
     std::list<Dialog*> mDialogs;
 

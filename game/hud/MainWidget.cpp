@@ -322,6 +322,24 @@ void MainWidget::ShowTutorialText(int32_t x, int32_t y, const AvString& textId, 
                                   const AvString& uid, int32_t kind)
 {
     ShowCloudText(mTutorialCloud, true, x, y, textId, displayTime, uid, kind);
+    mTutorialPlace = TPoint<int32_t>(mTutorialCloud->mX, mTutorialCloud->mY);
+    KeepTutorialBesideItsItem();
+}
+
+void MainWidget::KeepTutorialBesideItsItem()
+{
+    CloudWidget* cloud = mTutorialCloud;
+    if (!mBoard.IsValid() || cloud->targetUid.empty()) return;
+    if (!cloud->IsShown() && cloud->GetAlpha() <= 0.0f) return;
+    TRect<float> item;
+    // The tail points at the middle of the item's top edge, so the cloud covers none of the item (a click on
+    // it stays the item's); the cloud needs the room above it.
+    const bool inView = mBoard->GetItemScreenRect(cloud->targetUid, item) && item.x + item.width > 0.0f &&
+                        item.x < float(mWidth) && item.y >= float(cloud->mHeight) && item.y < float(mHeight);
+    if (inView)
+        cloud->PointTailAt(TPoint<float>(item.x + item.width / 2.0f, item.y), TRect<int32_t>(0, 0, mWidth, mHeight));
+    else if (cloud->mX != mTutorialPlace.x || cloud->mY != mTutorialPlace.y)
+        cloud->Move(mTutorialPlace.x, mTutorialPlace.y);
 }
 
 void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
@@ -457,6 +475,7 @@ void MainWidget::Update()
     mHelpCloud->StepFade(10);
     KeepCloudBesideItsItem(mTopCloud);
     KeepCloudBesideItsItem(mChestCloud);
+    KeepTutorialBesideItsItem();
     mZonesWatcher.Update(10);
     ++mTickCounter;
     if (mTickCounter % 3 == 0 && mScriptHandle->IsInitialized()) mScriptHandle->Call("on_update", "i>", 30);

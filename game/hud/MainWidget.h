@@ -228,6 +228,9 @@ private:
     // tail at it, and moves with it on the screen.
     void PlaceBesideItem(CloudWidget* cloud, const AvString& uid);
     void KeepCloudBesideItsItem(CloudWidget* cloud);
+    // The tutorial's step speaks of an item: while the item is in view the cloud stands above it, its tail
+    // pointing at it; out of view the cloud waits at the script's place (a click on it shows the item).
+    void KeepTutorialBesideItsItem();
     void ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
                        int32_t displayTime, const AvString& uid, int32_t kind);
     bool IsGameRunning() const;
@@ -258,6 +261,8 @@ private:
     InventorySlide* mInventory = nullptr;
     CompetitorSlide* mCompetitorSlide = nullptr;
     CloudWidget* mTutorialCloud = nullptr;
+    // Where the script placed the tutorial cloud: its place while the item of its step is out of view.
+    TPoint<int32_t> mTutorialPlace;
     CloudWidget* mTopCloud = nullptr;
     CloudWidget* mChestCloud = nullptr;
     HelpWidget* mHelpCloud = nullptr;

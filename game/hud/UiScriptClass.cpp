@@ -614,6 +614,7 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"HideTopText", &UiHideCloudText<&MainWidget::GetTopCloud>},
         {"ShowChestText", &UiShowCloudText<&MainWidget::ShowChestText, false>},
         {"HideChestText", &UiHideCloudText<&MainWidget::GetChestCloud>},
+        {"HideTutorialText", &UiHideCloudText<&MainWidget::GetTutorialCloud>},
         {"ShowHelpText", &UiShowHelpText},
         {"StartBlinkingHelp", &UiStartBlinkingHelp},
         {"SetTaskImage", &UiSetTaskImage},

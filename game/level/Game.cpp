@@ -107,15 +107,15 @@ bool Game::PreStart(int32_t episode, int32_t level, int32_t sublevel, bool first
     EngineLog("PRESTART >>");
     mEpisode = episode;
     mLevel = level;
-    EngineLog("== 1 ==");
+    EngineDebugLog("== 1 ==");
     if (firstStart) {
         if (mUserStat.IsValid()) mUserStat->ResetForLevel();
         if (mUserLevelInfo.IsValid()) mUserLevelInfo->Reset();
-        EngineLog("== 2 ==");
-        EngineLog("MainWidget >>");
+        EngineDebugLog("== 2 ==");
+        EngineDebugLog("MainWidget >>");
         if (!mHud && HudFactory()) mHud = HudFactory()();
         if (mHud) mHud->GetHudWidget()->Resize(0, 0, kScreenWidth, kScreenHeight);
-        EngineLog("MainWidget <<");
+        EngineDebugLog("MainWidget <<");
         mBoard = yasper::ptr<LevelBoard>(new LevelBoard());
         // A close while the board was made stopped its script modules from loading: the level is not
         // built on a machine without them.
@@ -188,10 +188,10 @@ bool Game::PreLoad()
     mBoard->loadedFromSave = true;
     mEpisode = mBoard->episode;
     mLevel = mBoard->level;
-    EngineLog("== 1 ==");
-    EngineLog("== 2 ==");
+    EngineDebugLog("== 1 ==");
+    EngineDebugLog("== 2 ==");
     if (mHud) mHud->GetHudWidget()->Resize(0, 0, kScreenWidth, kScreenHeight);
-    EngineLog("MainWidget complete");
+    EngineDebugLog("MainWidget complete");
     mBoard->Resize(0, 0, kScreenWidth, kScreenHeight);
     if (mOwner) mOwner->SetLevelBoard(mBoard);
     if (ShuttingDown()) return false;

@@ -254,6 +254,9 @@ public:
     // Where the current location's map item of that uid stands on the screen (its map point less the
     // camera, at the camera's zoom); false, leaving the point alone, when the location has no such item.
     bool GetItemScreenPoint(const AvString& uid, TPoint<float>& point);
+    // Where the pictures of that item stand on the screen, the same way; false, leaving the rectangle
+    // alone, when the location has no such item.
+    bool GetItemScreenRect(const AvString& uid, TRect<float>& rect);
     void RemoveItem(int32_t x, int32_t y, int32_t locationIndex);
     void TransferUnit(const yasper::ptr<Unit>& unit, int32_t target);
     void OpenItemMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;

@@ -96,16 +96,16 @@ void LevelBoard::SwitchLocation(int32_t index)
         return;
     }
 
-    EngineLog("DBG_001");
+    EngineDebugLog("DBG_001");
     game->Start(false);
-    EngineLog("DBG_002");
+    EngineDebugLog("DBG_002");
     SwitchToLoadedLocation(previous, index);
     app->SetGameRunning(true);
     if (vm && vm->GetMachine() && currentMap.IsValid()) {
         const tinypy::tp_obj settings = StrDictToTp(vm->GetMachine(), &currentMap->settings);
-        EngineLog("DBG_003");
+        EngineDebugLog("DBG_003");
         vm->Call("level_board", "Hardcode_on_start_sublevel", "iiit>", episode, level, index, settings);
-        EngineLog("DBG_004");
+        EngineDebugLog("DBG_004");
     }
     UpdateAmbience();
     QueueEvent("tasks_refresh", AvString());
@@ -153,7 +153,7 @@ void LevelBoard::MoveCameraToGeneral()
     EngineLog("Camera.MoveCameraTogeneral(...)");
     // Sublevels may have no general: then there is nothing to look at.
     if (!currentMap.IsValid() || !currentMap->general.IsValid()) {
-        EngineLog("LevelBoard::MoveCameraToGeneral: location %d has no general", currentLocation);
+        EngineDebugLog("LevelBoard::MoveCameraToGeneral: location %d has no general", currentLocation);
         return;
     }
     MoveCameraTo(*this, TPoint<float>(currentMap->general->x, currentMap->general->y), false, false);
@@ -182,6 +182,18 @@ bool LevelBoard::GetItemScreenPoint(const AvString& uid, TPoint<float>& point)
     const TPoint<float> at = CameraPosition();
     const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
     point = TPoint<float>((item->x - at.x) * zoom, (item->y - at.y) * zoom);
+    return true;
+}
+
+bool LevelBoard::GetItemScreenRect(const AvString& uid, TRect<float>& rect)
+{
+    const yasper::ptr<CoreItem> item = FindItemByUID(currentLocation, uid);
+    if (!item.IsValid()) return false;
+    const TPoint<float> at = CameraPosition();
+    const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
+    const TRect<int> bounds = item->GetBoundsRect();
+    rect = TRect<float>((float(bounds.x) - at.x) * zoom, (float(bounds.y) - at.y) * zoom, float(bounds.width) * zoom,
+                        float(bounds.height) * zoom);
     return true;
 }
 

@@ -23,6 +23,8 @@ NComics::NComics(IDialog* owner, const yasper::ptr<XmlControl>& description)
         mName = description->GetId();
         const XmlStyle& style = *description->GetStyle();
         if (const yasper::ptr<XmlAttribute> clip = style.GetAttribute("clip")) mClips = clip->GetBool();
+        if (const yasper::ptr<XmlAttribute> wait = style.GetAttribute("wait_for_player"))
+            waitsForPlayer = wait->GetBool();
         ApplyRect(this, style, nullptr);
     }
 
@@ -106,7 +108,8 @@ void NComics::Update()
         if (over < kStep) comics->Advance(int32_t(kStep - over));
         finished = true;
     }
-    if (!switching && int64_t(elapsed) >= int64_t(total) - fadeTime && !complete) SwitchToNext();
+    // A control that waits for its player holds the page's last picture until SwitchToNext.
+    if (!waitsForPlayer && !switching && int64_t(elapsed) >= int64_t(total) - fadeTime && !complete) SwitchToNext();
     MarkDirty();
 }
 

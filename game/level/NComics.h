@@ -9,6 +9,9 @@
 // Comics names come from scripts and from the files' `next`: only plain names are loaded; anything else
 // is refused with a log line and the control shows nothing. Without a usable animation the control stays
 // inert.
+//
+// With the style attribute "wait_for_player" on, a comics never ends by itself: its pictures stop at its
+// time and the control holds them until SwitchToNext (a page to be read at the reader's own pace).
 
 #include "framework/widgets/Widget.h"
 #include "game/level/ComicsXml.h"
@@ -53,6 +56,7 @@ public:
     bool IsComplete() const { return complete; }
     bool IsSwitching() const { return switching; }
     bool IsInert() const { return inert; }
+    bool WaitsForPlayer() const { return waitsForPlayer; }
     XmlEffect* GetAnimation() const { return animation.get(); }
 
 private:
@@ -70,6 +74,7 @@ private:
     bool switching = false;
     bool active = false;
     bool inert = false;
+    bool waitsForPlayer = false;
     int32_t fadeTime = 0;
     std::unique_ptr<XmlEffect> animation;
 };

@@ -947,10 +947,17 @@ def choose(argument):
     parts = argument.split('|')
     dlg = FakeChoice(parts[0].split(','))
     dlg.fill()
-    if parts[1] == 'play':
-        dlg.on_button('BtnPlay')
-    elif parts[1] != 'fill':
-        dlg.on_button(parts[1])
+    # Each step after "|": "play" (the Play button), "row_<id>" and "dbl_<id>" (a click and a double click
+    # on the level's row), or a button's id.
+    for step in parts[1].split(','):
+        if step == 'play':
+            dlg.on_button('BtnPlay')
+        elif step[0:4] == 'row_':
+            dlg.on_list_click('levels', step[4:], {})
+        elif step[0:4] == 'dbl_':
+            dlg.on_list_dbl_click('levels', step[4:], {})
+        elif step != 'fill':
+            dlg.on_button(step)
     text = ''
     for step in DONE:
         text = text + step + ';'
@@ -965,6 +972,14 @@ const char* const kComicsEventsChecker = R"(from dlg_mgr import *
 class FakeComicsDlg:
     def __init__(self):
         self.done = []
+        self.turning = 0
+        self.page_ms = 0
+
+    def GetComicsTextID(self, id):
+        return 'COMICS_TEXT'
+
+    def turn_page(self):
+        ComicsDlg.turn_page(self)
 
     def finish(self):
         self.done.append('finish')
@@ -976,6 +991,7 @@ class FakeComicsDlg:
         return 1
 
     def show_text(self):
+        self.turning = 0
         self.done.append('text')
 
     def on_command(self, sender, command, params):
@@ -993,6 +1009,8 @@ def play(events):
             GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'space'})
         elif event == 'escape':
             GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'escape'})
+        elif event == 'enter':
+            GenericDlg.on_msg(dlg, 'on_command', '', 'keycode', {'param': 'enter'})
         elif event == 'none':
             ComicsDlg.on_command(dlg, 'comics', 'comics_event', None)
         else:
@@ -1005,8 +1023,9 @@ def play(events):
 
 // The level choice lists every level and names each on its card: the ones not open yet greyed, with a lock on their cards and the
 // level that opens them, the ones won with a check and "won". Its Play starts the level the player has
-// come to (1_2 once 1_1 is won, not 1_1's comics again); a card plays its level, or, locked, says why in a
-// red tip under it and starts nothing.
+// come to (1_2 once 1_1 is won, not 1_1's comics again). A click on a card or a row only chooses its level
+// (a locked one says why in a red tip under its card); Play or a double click on the row starts the
+// level chosen.
 TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLevels)
 {
     const char* const fresh =
@@ -1022,16 +1041,23 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT "
         "20:00 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;"
         "select 1;";
+    const std::string locked = "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 720,308 normal 0;";
     ExpectAnswers(
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
             {"|fill", fresh},
             {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
-            {"|card_level_1_2", std::string(fresh) + "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 720,308 normal 0;"},
-            {"|card_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
-            {"done_1_1|play", std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;start 1_2;"},
-            {"done_1_1|card_level_1_1", std::string(afterFirst) + "close LevelChoiceDlg;open ComicsDlg;"},
-            {"done_1_1,done_1_2|play", std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;start 1_2;"},
+            {"|card_level_1_2", std::string(fresh) + "select 1;" + locked},
+            {"|row_level_1_2", std::string(fresh) + "select 1;" + locked},
+            {"|card_level_1_2,play", std::string(fresh) + "select 1;" + locked + locked},
+            {"|card_level_1_1", std::string(fresh) + "select 0;"},
+            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
+            {"done_1_1|play",
+             std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
+            {"done_1_1|card_level_1_1", std::string(afterFirst) + "select 0;"},
+            {"done_1_1|row_level_1_1,play", std::string(afterFirst) + "select 0;close LevelChoiceDlg;open ComicsDlg;"},
+            {"done_1_1,done_1_2|play",
+             std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
         });
 }
 
@@ -1154,9 +1180,11 @@ TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
             // as does the last comics; its end finishes it.
             {"comics_switched,no_next_comics,comics_complete", "comics_switched:1;no_next_comics:1;comics_complete:2;"},
             {"comics_complete", "comics_complete:1;"},
-            // Keys other than Escape do nothing; Escape finishes it as "Skip" does.
+            // Keys other than Escape and Return do nothing; Escape finishes it as "Skip" does.
             {"keycode,none,comics_switched", "keycode:0;none:0;comics_switched:1;"},
             {"keycode,escape", "keycode:0;escape:1;"},
+            // Return turns the page as "Next" does, once until the next page is up.
+            {"enter,enter,comics_switched,enter", "enter:1;enter:1;comics_switched:2;enter:3;"},
         });
 }
 
@@ -1206,6 +1234,9 @@ def escape(name):
             self.mgr = FakeMgr()
             self.name = name
             self.params = {}
+
+        def SendMsgTasks(self, message, param=''):
+            DONE.append('tasks ' + message)
 
     Fake(name).on_msg('on_command', '', 'keycode', {'param': 'escape'})
     return done_text()
@@ -1262,6 +1293,7 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                   {
                       {"OptionsDlg", "close OptionsDlg;"},
                       {"ConfirmExitDlg", "close ConfirmExitDlg;"},
+                      {"ConfirmQuitDlg", "close ConfirmQuitDlg;"},
                       {"LevelChoiceDlg", "close LevelChoiceDlg;"},
                       {"BuildingInfoDlg", "close BuildingInfoDlg;"},
                       {"BuildingsMenu", "close BuildingsMenu;"},
@@ -1271,7 +1303,7 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"MainMenu", ""},
                       {"PlayersDlg", "close PlayersDlg;"},
                       {"ConfirmDeleteDlg", "close ConfirmDeleteDlg;"},
-                      {"LevelStartDlg", ""},
+                      {"LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
                       {"LevelCompleteDlg", ""},
                       {"LevelFailedDlg", ""},
                       {"LoadingLevelDlg", ""},

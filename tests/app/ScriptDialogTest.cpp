@@ -7,6 +7,7 @@
 #include "LevelAppSupport.h"
 #include "app/DialogsMgr.h"
 #include "app/TPDialog.h"
+#include "engine/EngineLog.h"
 #include "engine/TestFiles.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Graphics.h"
@@ -285,6 +286,11 @@ TEST_F(ScriptDialogTest, TenthDrawIsPostedOnceAndReachesTheScriptOnTheNextUpdate
     ASSERT_NE(panel, nullptr);
     panel->Update();
     TakeLog();
+    // The draw's log line is a developer's: only in the debug lines.
+    EngineLogSetDebugLines(true);
+    struct DebugLinesOff {
+        ~DebugLinesOff() { EngineLogSetDebugLines(false); }
+    } debugLinesOff;
     Graphics g;
     for (int i = 0; i < 11; ++i) panel->Draw(&g);
     EXPECT_EQ(TakeLog(), "") << "posted, not yet delivered";

@@ -5,13 +5,14 @@
 # window's close button ends the program in level 1_2 played again. Before the run, every line of the
 # input must be a person's input (by_hand_only: no developer key, no item named). The run must end with
 # status 0, no sanitizer report and a log without faults; the log lines of each step must come in order,
-# among them the farm refused before the well with its reason, the workers' dial's view of the
-# headquarters, the close question answered in a level, 1_1 won, 1_2 started from Play, our side of the
-# rival's panel moving with the chest's gold, the refusals with their reasons drawn on the screen, the
-# repairs' rows open with their price, the quarry placed by the granite and built, the cave entered, saved and
-# loaded (the interface after each load the one before its save, same_hud_after_load), the lantern taken by a
-# click and lit, the way back up, the house repaired, 1_2 won, the outro and the episode's end. The
-# screenshots land in the screenshot folder.
+# among them the story pages turned by the player only, the farm refused before the well with its reason,
+# the workers' dial's view of the headquarters, the close question answered in a level, 1_1 won, 1_2
+# started from Play (its start dialog closed with Return), our side of the rival's panel moving with the
+# chest's gold, the refusals with their reasons drawn on the screen, the repairs' rows open with their price,
+# the quarry placed by the granite and built, the cave entered, saved and loaded (the interface after each
+# load the one before its save, same_hud_after_load), the lantern taken by a click and lit, the way back up,
+# the house repaired, 1_2 won, the outro and the episode's end, and the pause menu's "Quit" that asks first.
+# The screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
 # "xvfb" runs under xvfb-run in a 1024 x 768 window and answers 77 (skipped) without xvfb-run. "ru" plays
@@ -72,6 +73,18 @@ in_order "$log" "Start sublevel fade (subindex = 0)" "=== Save completed (1, 2) 
   "Popup menu: house1 repair"
 same_hud_after_load "$log" "$log" 1 1
 same_hud_after_load "$log" "$log" 2 2
+# The story pages waited for their reader: each was turned by the player's "Next" (never by itself), the
+# intro's first one after 6 s and more, long after its 3 s; the outro's too.
+in_order "$log" "Comics: intro1" "Comics page: COMICS_INTRO_1" "Comics page turned: COMICS_INTRO_1 after " \
+  "Comics page: COMICS_INTRO_2" "Comics page turned: COMICS_INTRO_2 after " "Comics finished: intro1" "Open level: 1-1"
+in_order "$log" "Comics: outro1" "Comics page: COMICS_OUTRO_1" "Comics page turned: COMICS_OUTRO_1 after " \
+  "Comics finished: outro1"
+seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\1/p" "$log" | head -n 1)
+[ "${seconds:-0}" -ge 6 ] || fail "the intro's first page was turned after ${seconds:-no} s, not after the reader's 7 s"
+# The pause menu's "Quit" asked first; "No" kept the level, which the close question then ended.
+in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start dialog is closed" "Quit question" \
+  "Close question"
+grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
 # The sawmill's tree gave the boards the house's repair took.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

@@ -3,6 +3,7 @@
 // render target), after which deleting the application frees what start-up made.
 
 #include "LoopTestApp.h"
+#include "engine/EngineLog.h"
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
 #include "engine/KWindowClass.h"
@@ -103,6 +104,11 @@ protected:
 
 TEST_F(StartupTest, InitMakesTheWindowAndManagersAndTheShutdownSequenceReleasesThem)
 {
+    // The version line is a developer's: only in the debug lines.
+    EngineLogSetDebugLines(true);
+    struct DebugLinesOff {
+        ~DebugLinesOff() { EngineLogSetDebugLines(false); }
+    } debugLinesOff;
     auto app = MakeApp();
     ASSERT_TRUE(app->Init());
     ASSERT_EQ(backends.windows.size(), 1u);

@@ -424,7 +424,8 @@ TEST_F(SampleDialogsTest, ListEditAndSliderControlsBuildInsideTheirDialogs)
                         widget->mX + widget->mWidth <= area.x + area.width &&
                         widget->mY + widget->mHeight <= area.y + area.height);
             if (auto* list = dynamic_cast<Sexy::NList*>(control.get())) {
-                EXPECT_EQ(list->mSingleClickMode, child->GetId() == "levels");
+                // A letter acts on one click; a level's row is chosen by one click and played by two.
+                EXPECT_EQ(list->mSingleClickMode, child->GetId() == "letters");
                 // The level rows draw their own selection picture: that list lays none over them.
                 EXPECT_EQ(list->mUseSelectImage, child->GetId() != "levels");
             } else if (auto* slider = dynamic_cast<Sexy::NSlider*>(control.get())) {

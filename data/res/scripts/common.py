@@ -4,8 +4,8 @@
 MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg',
                 'ConfirmDeleteDlg']
 # The dialogs the scripts open once a level runs (the data check finds each in the dialog descriptions).
-LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'LevelStartDlg', 'LettersDlg',
-                 'LevelCompleteDlg', 'LevelFailedDlg']
+LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'ConfirmQuitDlg', 'LevelStartDlg',
+                 'LettersDlg', 'LevelCompleteDlg', 'LevelFailedDlg']
 UI_SOUNDS = ['SND_CLICK', 'SND_OVER']
 UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'UI_SAVE_FAILED_NO_ROOM',
               'UI_PLAYER_NO_ROOM', 'UI_PLAYER_NOT_ADDED', 'LVL_1_1', 'LVL_1_2',

@@ -12,8 +12,7 @@ from ui_dialogs import *
 FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg']
 # Dialogs that open hidden and show themselves when they are needed.
 DELAYED_DIALOGS = ['LoadingLevelDlg']
-# Dialogs that take the level off the screen, its tips and its backdrop while they are open: closed, the
-# level is drawn again.
+# Dialogs that take the level's tips away while they are open: closed, the tips come back.
 LEVEL_COVERING_DIALOGS = ['IngameMenu']
 # Dialogs that stop a running level while they are read; closed, the level runs again unless it was paused
 # before.
@@ -69,9 +68,7 @@ class DlgMgr(DialogsMgr_class):
                     kept.append(n)
             self.opened = kept
             if name in LEVEL_COVERING_DIALOGS:
-                d.ShowFakeBG(0)
                 self.DisableGameTips(0)
-                self.DrawGame(1)
             if name in PAUSING_DIALOGS and name in self.paused_under:
                 self.PauseGame(self.paused_under[name])
                 del self.paused_under[name]
@@ -144,17 +141,18 @@ class DlgMgr(DialogsMgr_class):
         elif step == 'choose':
             self.autoplay_choose()
         elif step == 'comics':
-            # "Next" while the chain has another page; the last page plays to its end, which closes the
-            # dialog ("Skip" if it has not a while after its time).
+            # Each page is read a while after its pictures stop, then turned with "Next" (the last page's
+            # ends the chain).
             if self.is_open('ComicsDlg'):
                 d = self.dialogs['ComicsDlg']
-                if d.IsWidgetVisible('ID_NEXT'):
-                    d.on_button('ID_NEXT')
+                self.autoplay_after(d.GetComicsTime('comics') + 1000, 'comics_next')
+        elif step == 'comics_next':
+            if self.is_open('ComicsDlg'):
+                d = self.dialogs['ComicsDlg']
+                more = d.HasNextComics('comics')
+                d.on_button('ID_NEXT')
+                if more:
                     self.autoplay_after(1000, 'comics')
-                else:
-                    self.autoplay_after(d.GetComicsTime('comics') + 3000, 'comics_skip')
-        elif step == 'comics_skip':
-            self.autoplay_press('ComicsDlg', 'ID_SKIP')
         elif step == 'level_start':
             self.autoplay_press('LevelStartDlg', 'ID_OK')
             if int(self.current_level[1]) == 1:
@@ -271,8 +269,8 @@ class DlgMgr(DialogsMgr_class):
         if name == 'level_loading_complete':
             self.close('LoadingLevelDlg')
             if p1 == '':
-                # The main menu leaves while the level runs: an open dialog keeps the level's move zones
-                # quiet. Leaving the level brings it back (back_to_menus).
+                # The main menu left when the loading began (start_level): an open dialog keeps the level's
+                # move zones quiet. Leaving the level brings it back (back_to_menus).
                 self.close('MainMenu')
                 self.StartLoadedGame()
                 self.AllowSave(1)
@@ -281,8 +279,11 @@ class DlgMgr(DialogsMgr_class):
                     self.SetFocusLB()
                 if self.autoplay != '':
                     self.autoplay_level_started()
-            elif self.is_open('MainMenu'):
-                self.dialogs['MainMenu'].SetTextRaw('welcome', self.GlobalGetString('UI_LEVEL_NOT_LOADED'))
+            else:
+                # Back to the main menu, whose welcome line says why.
+                menu = self.open('MainMenu')
+                if menu != None:
+                    menu.SetTextRaw('welcome', self.GlobalGetString('UI_LEVEL_NOT_LOADED'))
             if p1 != '' and self.autoplay != '':
                 autoplay_trace('level_error')
                 self.autoplay_exit()

@@ -43,6 +43,9 @@ BUILD_MODE_HIDDEN = ['workers_bar', 'task_1', 'task_2', 'task_3', 'inventory', '
 # CLOUD_Y, the workers' and the chest's begin below it.
 CLOUD_X = 700
 CLOUD_Y = 250
+# A tutorial step's cloud has no time of its own: it stays until its task is done or the player closes it
+# (a day of play stands for that).
+TUTORIAL_STEP_MS = 86400000
 # How long the reason of a refused click stays in the workers' cloud (ms).
 REFUSAL_MS = 4000
 # The help bubble (460 x 220) stands above the general's panel, the tip of its tail (at 124 of its width)
@@ -50,7 +53,8 @@ REFUSAL_MS = 4000
 HELP_X = 254
 HELP_Y = 446
 # The mouse zones over panels whose tip tells more: [zone, panel].
-HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar']]
+HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], ['task_2', 'task_2'],
+             ['task_3', 'task_3']]
 # The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
 # portrait on its disc: [zone, x, y, width, height].
 GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
@@ -283,14 +287,23 @@ class Hud(UI_class):
     def show_chest_text(self, obj):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, 'TIP_CHEST_GOLD', 3000, obj.get('uid'), 2)
 
-    # The tutorial's step now due in the foreman's cloud, once; a click on the cloud shows its item.
+    # The tutorial's step now due in the foreman's cloud, once, in place of the step before; a click on the
+    # cloud closes it and shows its item. It stays until the player does what it asks (tutorial_task_done)
+    # or closes it.
     def show_tutorial(self):
         step = tutorial_step()
-        if step == None or step[0] == self.tutorial_shown or self.IsGeneralCloudShown():
+        if step == None or step[0] == self.tutorial_shown:
             return
         self.tutorial_shown = step[0]
-        self.ShowTutorialText(CLOUD_X, CLOUD_Y, step[0], 6000, 1, step[1])
+        self.ShowTutorialText(CLOUD_X, CLOUD_Y, step[0], TUTORIAL_STEP_MS, 1, step[1])
         trace('Tutorial: ' + step[0])
+
+    # A task done: the step that asked for it goes at once (the next one follows on the 'tutorial' signal).
+    def tutorial_task_done(self, task):
+        for step in TUTORIAL_STEPS:
+            if step[2] == task and step[0] == self.tutorial_shown:
+                self.HideTutorialText()
+                trace('Tutorial step done: ' + step[0])
 
     # The help button: what the level asks, in the help bubble, and the view on the item the tutorial
     # speaks of (on the foreman once the tutorial is over).
@@ -315,6 +328,10 @@ class Hud(UI_class):
                            ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
         elif zone == 'rival':
             self.ShowTips([['text', 'TIP_RIVAL']], 600, 250)
+        elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
+            # What a task card is and why it lights up, beside the card.
+            place = panel_place(zone)
+            self.ShowTips([['text', 'TIP_TASK_CARD']], place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
         elif zone in GENERAL_TIPS:
             self.show_general_tip(zone)
         else:

@@ -73,7 +73,8 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
                  'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG',
                  'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER', 'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN',
-                 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF', 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL']
+                 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF', 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL',
+                 'TIP_TASK_CARD']
 
 # The picture of each task in its panel, by the task's name: the small "icon" of a building's template
 # ("name" or "name:variant"), or a picture. The task's slot carries it as its extra values "picture" and

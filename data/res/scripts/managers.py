@@ -349,6 +349,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if task in slots:
             UI.SendMessage(slots[task], 'task_complete', '')
             UI.task_done(slots[task])
+        UI.tutorial_task_done(task)
         UI.Signals.Add('tutorial', 2000)
         if all_tasks_done():
             self.level_won()

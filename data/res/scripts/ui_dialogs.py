@@ -145,12 +145,17 @@ class PlayersDlg(GenericDlg):
             i = i + 1
         while self.List_GetLinesCount('players') > i:
             self.List_RemoveLine('players', self.List_GetLinesCount('players') - 1)
-        # Nothing to delete or choose in an empty list.
-        self.DisableWidget('BtnDelete', flag(i == 0))
-        self.DisableWidget('BtnSelect', flag(i == 0))
         # Leaving without a choice keeps the current player: there must be one still.
         self.DisableWidget('BtnCancel', flag(current_listed == 0))
         self.show_avatar()
+
+    # Delete and Select act on the chosen row: without one (an empty list, or the current player just
+    # deleted) they are greyed.
+    def show_chosen(self):
+        at = self.List_GetSelectedIndex('players')
+        none = flag(at == None or at < 0 or at >= self.List_GetLinesCount('players'))
+        self.DisableWidget('BtnDelete', none)
+        self.DisableWidget('BtnSelect', none)
 
     def on_list_click(self, list_id, row_id, params):
         self.SetListSelectedItem('players', int(params['selected_index']))
@@ -183,8 +188,9 @@ class PlayersDlg(GenericDlg):
                 self.mgr.close(self.name)
                 return
 
-    # Each player's picture: one of the avatars, by the player's row.
+    # Each player's picture: one of the avatars, by the player's row; and the buttons of the chosen row.
     def show_avatar(self):
+        self.show_chosen()
         at = self.List_GetSelectedIndex('players')
         if at < 0:
             at = 0
@@ -335,9 +341,12 @@ def text_codes(text):
 
 # ---- The level choice, comics and the in-level dialogs -------------------------------------------------------
 
-# Starts a level: the loading dialog, then the loading thread (from the saved game when asked).
+# Starts a level: the loading dialog, then the loading thread (from the saved game when asked). The main
+# menu leaves at once, not when the level is up: under the loading dialog it would show between the level
+# choice (or the comics) and the level.
 def start_level(mgr, episode, level, from_save=0):
     mgr.open('LoadingLevelDlg')
+    mgr.close('MainMenu')
     mgr.current_level = [episode, level]
     mgr.loading_from_save = from_save
     if from_save:
@@ -347,10 +356,14 @@ def start_level(mgr, episode, level, from_save=0):
 
 
 # The campaign's rows: every level of the episode, then the episode's "end" banner once the last level is
-# done. A row and its card (the button over the level's picture) play the level; a level won carries a
+# done. A row and its card (the button over the level's picture) choose the level; a level won carries a
 # check on its card and says so in its row, a level not open yet carries a lock and says which level
-# opens it (its card's click says it in a red tip). "Play" starts the selected row, at first the level the
-# player has come to.
+# opens it (its card's click says it in a red tip). "Play" starts the chosen row, at first the level the
+# player has come to, in the mode the switch beside it shows.
+# The episodes whose end the log has told of in this run.
+EPISODES_TOLD_COMPLETE = {}
+
+
 class LevelChoiceDlg(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
@@ -365,7 +378,9 @@ class LevelChoiceDlg(GenericDlg):
             self.ListAddLevel('levels', row['id'], row['title'], level_row_text(self.mgr, row), row['image'],
                               row['frame'], row['clickable'], row['kind'])
             self.mark_card(row)
-            if row['kind'] == 'end':
+            # Told once a run, not at every showing of the level choice.
+            if row['kind'] == 'end' and not (row['id'] in EPISODES_TOLD_COMPLETE):
+                EPISODES_TOLD_COMPLETE[row['id']] = 1
                 trace('Episode complete: ' + row['id'])
         self.SetListSelectedItem('levels', next_level_row(self.rows))
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
@@ -387,8 +402,22 @@ class LevelChoiceDlg(GenericDlg):
             self.SetImage(mark, 'IMG_LVL_MARKS,1')
         self.ShowWidget(mark, flag(row['done'] or row['locked']))
 
+    # A click chooses a level (its row, or its card); Play or a double click on its row starts it.
     def on_list_click(self, list_id, row_id, params):
+        self.choose(row_id)
+
+    def on_list_dbl_click(self, list_id, row_id, params):
         self.play(row_id)
+
+    def choose(self, row_id):
+        at = 0
+        for row in self.rows:
+            if row['id'] == row_id:
+                self.SetListSelectedItem('levels', at)
+                if row['locked']:
+                    self.refuse_locked(row)
+                return
+            at = at + 1
 
     def play(self, row_id):
         level = campaign_level(row_id)
@@ -446,7 +475,7 @@ class LevelChoiceDlg(GenericDlg):
                 at = next_level_row(self.rows)
             self.play(self.rows[int(at)]['id'])
         elif id[0:5] == 'card_':
-            self.play(id[5:])
+            self.choose(id[5:])
         elif id == 'BtnBack':
             self.mgr.close(self.name)
 
@@ -499,30 +528,34 @@ def comics_name(params):
 
 
 # Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
-# level choice. "Next" turns to the chain's next page before its time is up; the bar under the picture
-# shows how much of the page's time has passed.
+# level choice. A page waits for its reader: "Next" (or Return) turns it, on the last page it ends the
+# chain; the bar under the picture shows how far the page's pictures have moved.
 class ComicsDlg(GenericDlg):
     def on_added(self):
         name = comics_name(self.params)
         self.SetComics('comics', name)
-        self.show_text()
         trace('Comics: ' + name)
+        self.show_text()
 
-    # The story line of the page that plays, its time from now, and "Next" while a page follows.
+    # The story line of the page shown and its time from now.
     def show_text(self):
+        self.turning = 0
         self.SetText('comics_text', [['text', self.GetComicsTextID('comics')]])
         self.page_ms = 0
         self.page_time = self.GetComicsTime('comics')
         self.SetProgress('page_bar', 0)
-        self.ShowWidget('ID_NEXT', self.HasNextComics('comics'))
+        trace('Comics page: ' + self.GetComicsTextID('comics'))
 
     def on_update(self, dt):
         self.page_ms = self.page_ms + dt
         self.SetProgress('page_bar', share(self.page_ms, self.page_time))
 
-    # The control moves on to the next comics of its chain by itself ("comics_switched", then
-    # "no_next_comics" for the last one); only the chain's end, "comics_complete", finishes the dialog.
+    # The control reports the next page ("comics_switched") and the chain's end ("comics_complete"), which
+    # finishes the dialog.
     def on_command(self, sender, command, params):
+        if command == 'keycode' and key_of(params) == 'enter':
+            self.turn_page()
+            return
         if command != 'comics_event' or params == None or not ('param' in params):
             return
         if params['param'] == 'comics_switched':
@@ -530,9 +563,18 @@ class ComicsDlg(GenericDlg):
         elif params['param'] == 'comics_complete':
             self.finish()
 
+    # The page the reader is done with: a second press while it fades out turns no second page.
+    def turn_page(self):
+        if self.turning:
+            return
+        self.turning = 1
+        trace('Comics page turned: ' + self.GetComicsTextID('comics') + ' after ' + str(int(self.page_ms / 1000)) +
+              ' s')
+        self.SwitchToNextComics('comics')
+
     def on_button(self, id):
         if id == 'ID_NEXT':
-            self.SwitchToNextComics('comics')
+            self.turn_page()
         elif id == 'ID_SKIP':
             self.finish()
 
@@ -846,17 +888,14 @@ def shop_hint(dlg):
 
 
 # The pause menu. "SaveGame" answers 1 when the game was saved and 0 when it was not: only a saved game
-# leaves the level; a failed save stays here and says so.
-# While it is open the level stands still and is not drawn, its tips are off and the view stays where it is
-# (the dialog manager undoes it when the menu closes, LEVEL_COVERING_DIALOGS).
+# leaves the level; a failed save stays here and says so. "Quit" asks before it leaves unsaved.
+# While it is open the level stands still under the backdrop every modal box has, its tips are off and the
+# view stays where it is (the dialog manager undoes it when the menu closes, LEVEL_COVERING_DIALOGS).
 class IngameMenu(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
-        # The map is not drawn under the pause menu: a pause is no time to plan the next moves in.
-        self.mgr.DrawGame(0)
         self.mgr.DisableCameraMove()
         self.mgr.DisableGameTips(1)
-        self.ShowFakeBG(1)
         self.ShowWidget('save_failed', 0)
         show_level_progress(self, self.GetFullStats())
 
@@ -876,8 +915,13 @@ class IngameMenu(GenericDlg):
         elif id == 'BtnIngameOptions':
             self.mgr.open('OptionsDlg')
         elif id == 'BtnQuit':
-            self.mgr.close(self.name)
-            leave_level(self.mgr)
+            # Leaving unsaved loses the level's play since the last save: the player is asked first.
+            self.mgr.open('ConfirmQuitDlg')
+
+    # The question's "Yes".
+    def quit(self):
+        self.mgr.close(self.name)
+        leave_level(self.mgr)
 
     def save_and_quit(self):
         answer = self.mgr.SaveGame()
@@ -894,6 +938,22 @@ class IngameMenu(GenericDlg):
             else:
                 self.SetText('save_failed', [['text', 'UI_SAVE_FAILED']])
             self.ShowWidget('save_failed', 1)
+
+
+# Over the pause menu: "Yes" leaves the level without saving it, "No" and Escape go back to the menu.
+class ConfirmQuitDlg(GenericDlg):
+    def on_added(self):
+        trace('Quit question')
+
+    def on_button(self, id):
+        if id == 'ID_YES' or id == 'ID_NO':
+            self.mgr.close(self.name)
+        if id == 'ID_YES' and self.mgr.is_open('IngameMenu'):
+            trace('Level left unsaved')
+            self.mgr.dialogs['IngameMenu'].quit()
+
+    def on_escape(self):
+        self.on_button('ID_NO')
 
 
 # The pause menu's two bars: the level's gold against the gold it needs, and the level time left.
@@ -958,7 +1018,8 @@ def back_to_menus(mgr):
     mgr.open('LevelChoiceDlg')
 
 
-# The level's opening words, with its time limit when it has one; OK blinks until it is pressed.
+# The level's opening words, with its time limit when it has one; OK (or Return, or Escape) blinks until it
+# is pressed.
 class LevelStartDlg(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
@@ -981,6 +1042,14 @@ class LevelStartDlg(GenericDlg):
             self.mgr.PauseGame(0)
             # The level's tasks count from here.
             self.SendMsgTasks('start_dialog_closed')
+
+    # Return and Escape answer as OK: it is the only way on.
+    def on_command(self, sender, command, params):
+        if command == 'keycode' and key_of(params) == 'enter':
+            self.on_button('ID_OK')
+
+    def on_escape(self):
+        self.on_button('ID_OK')
 
 
 # The letters the player received in this level ("GetLettersList"), those of the location in view bright,
@@ -1120,6 +1189,7 @@ DIALOG_CLASSES = {
     'BuildingInfoDlg': BuildingInfoDlg,
     'BuildingsMenu': BuildingsMenu,
     'IngameMenu': IngameMenu,
+    'ConfirmQuitDlg': ConfirmQuitDlg,
     'LevelStartDlg': LevelStartDlg,
     'LettersDlg': LettersDlg,
     'LevelCompleteDlg': LevelCompleteDlg,

@@ -54,7 +54,7 @@ TEST(StartupCheck, StartsRunsLoadsClosesAndShutsDownOnThePackedArchive)
 
     const std::string log = enginetest::readText(folder + "log.txt");
     ASSERT_FALSE(log.empty());
-    InOrder(log, {"Resource: added archive 'game.rfa'", "!!!  V. X-023  !!!", "Z -> Trying to create window",
+    InOrder(log, {"Resource: added archive 'game.rfa'", "Z -> Trying to create window",
                   "Z -> Window was created (looks like)", "Z -> Creating app managers", "Z -> new ImageManager()",
                   "Z -> new FontManager()", "Z -> new MusicManager()", "Z -> new SoundManager()", "Z -> new Graphics()",
                   "Z -> new WidgetManager()", "Z -> Complete app managers creation", "Setting up Exception Handler",

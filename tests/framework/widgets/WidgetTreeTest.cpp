@@ -242,6 +242,52 @@ TEST_F(WidgetTreeTest, DrawScreenDrawsDirtyTopLevelWidgetsParentsBeforeChildrenA
     EXPECT_EQ(g.fills, std::vector<std::string>{"0,0,100,100 alpha 255"});
 }
 
+// The backdrop under the top modal widget: one fill of the whole screen, drawn after every widget beneath
+// it and before it, none while the modal widget is not drawn or no backdrop is asked for.
+TEST_F(WidgetTreeTest, ModalBackdropDarkensEverythingBeneathTheTopModalWidgetOnce)
+{
+    // Its fills go into the widgets' own draw log, so their order shows.
+    class FillLogGraphics : public Sexy::Graphics {
+    public:
+        explicit FillLogGraphics(std::vector<std::string>* log) : mLog(log) {}
+        void FillRect(int32_t x, int32_t y, int32_t width, int32_t height) override
+        {
+            mLog->push_back("fill " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+                            std::to_string(height) + " alpha " + std::to_string(GetColor().mAlpha));
+        }
+
+    private:
+        std::vector<std::string>* mLog;
+    };
+    RecordingWidget* below = Make("below", 0, 0, 50, 50);
+    RecordingWidget* lower = Make("lower", 0, 0, 60, 60);
+    RecordingWidget* top = Make("top", 10, 10, 20, 20);
+    manager.AddWidget(below);
+    manager.AddWidget(lower);
+    manager.AddWidget(top);
+    manager.AddBaseModal(lower, manager.mDefaultModalModifier);
+    manager.AddBaseModal(top, manager.mDefaultModalModifier);
+    FillLogGraphics g(&log);
+    const struct {
+        int32_t alpha;
+        bool topVisible;
+        const char* drawn;
+    } cases[] = {
+        {0, true, "below:draw; lower:draw; top:draw"},
+        {128, true, "below:draw; lower:draw; fill 0,0,100,100 alpha 128; top:draw"},
+        {300, true, "below:draw; lower:draw; fill 0,0,100,100 alpha 255; top:draw"},
+        {128, false, "below:draw; lower:draw"},
+    };
+    for (const auto& test : cases) {
+        manager.mModalBackdropAlpha = test.alpha;
+        top->mVisible = test.topVisible;
+        manager.MarkAllDirty();
+        log.clear();
+        manager.DrawScreen(&g);
+        EXPECT_EQ(LogSince(log), test.drawn) << test.alpha << " " << test.topVisible;
+    }
+}
+
 TEST_F(WidgetTreeTest, PassFlagsAndModifiersDecideWhatUpdatesAndDraws)
 {
     RecordingWidget* a = Make("a", 0, 0, 10, 10);

@@ -54,28 +54,29 @@ TEST(UiScriptClassTest, AWidgetHandleStandsForItsIdInEveryWidgetMethod)
 }
 
 // The script hides the workers' and the chest's clouds (build mode does, so that they do not cover the
-// preview's red tip); each hides its own cloud only.
-TEST(UiScriptClassTest, TheScriptHidesTheWorkersAndTheChestsCloudsEachItsOwn)
+// preview's red tip) and the foreman's tutorial cloud (its step done); each hides its own cloud only.
+TEST(UiScriptClassTest, TheScriptHidesTheWorkersTheChestsAndTheTutorialCloudsEachItsOwn)
 {
     HudWorld world;
     world.Bind();
     world.Join();
     Sexy::CloudWidget* top = world.hud->GetTopCloud();
     Sexy::CloudWidget* chest = world.hud->GetChestCloud();
+    Sexy::CloudWidget* tutorial = world.hud->GetTutorialCloud();
     const struct {
         const char* call;
         Sexy::CloudWidget* hidden;
-        Sexy::CloudWidget* kept;
-    } cases[] = {{"UI.HideTopText()\n", top, chest}, {"UI.HideChestText()\n", chest, top}};
+    } cases[] = {{"UI.HideTopText()\n", top}, {"UI.HideChestText()\n", chest}, {"UI.HideTutorialText()\n", tutorial}};
     for (const auto& c : cases) {
         world.hud->ShowTopText(100, 50, "HELLO", 100000, "", 0);
         world.hud->ShowChestText(330, 280, "HELLO", 100000, "", 2);
+        world.hud->ShowTutorialText(600, 300, "HELLO", 100000, "", 1);
         world.Ticks(100);
-        ASSERT_TRUE(top->IsShown() && chest->IsShown());
+        ASSERT_TRUE(top->IsShown() && chest->IsShown() && tutorial->IsShown());
         ASSERT_TRUE(world.Run(c.call)) << world.Error();
         world.Ticks(20);
-        EXPECT_FALSE(c.hidden->IsShown()) << c.call;
-        EXPECT_TRUE(c.kept->IsShown()) << c.call;
+        for (Sexy::CloudWidget* cloud : {top, chest, tutorial})
+            EXPECT_EQ(cloud->IsShown(), cloud != c.hidden) << c.call << " " << cloud->mName;
     }
 }
 

@@ -65,12 +65,13 @@ protected:
         manager.reset();
         FakeRenderTest::TearDown();
     }
-    std::unique_ptr<ComicsDialog> MakeDialog()
+    // `extra` goes into the comics control's element as more attributes.
+    std::unique_ptr<ComicsDialog> MakeDialog(const std::string& extra = "")
     {
         manager = ui_test::LoadManager(
             "<root><styles/><dialogs><dialog id=\"ComicsDlg\"><rect x=\"100\" y=\"50\" w=\"600\" h=\"400\"/>"
-            "<controls><control id=\"comics\" type=\"comics_control\" clip=\"true\">"
-            "<rect x=\"20\" y=\"10\" w=\"400\" h=\"300\"/></control></controls></dialog></dialogs></root>");
+            "<controls><control id=\"comics\" type=\"comics_control\" clip=\"true\" " +
+            extra + "><rect x=\"20\" y=\"10\" w=\"400\" h=\"300\"/></control></controls></dialog></dialogs></root>");
         return std::make_unique<ComicsDialog>();
     }
     static void Steps(NComics* comics, int count)
@@ -272,6 +273,32 @@ TEST_F(ComicsTest, ChainSendsItsEvents)
     EXPECT_TRUE(comics->IsComplete());
     EXPECT_TRUE(comics->IsFinished());
     EXPECT_TRUE(comics->IsActive());  // stays on its last picture
+}
+
+// A control that waits for its player turns no page by itself: each holds its last picture, long after its
+// time, until SwitchToNext, and the chain's end comes only from the player.
+TEST_F(ComicsTest, AWaitingControlTurnsPagesOnlyWhenTold)
+{
+    auto dialog = MakeDialog("wait_for_player=\"1\"");
+    NComics* comics = dialog->Comics();
+    ASSERT_TRUE(comics->WaitsForPlayer());
+    comics->SetComics("chain_a");
+    Steps(comics, 3000);  // ten times the page's time
+    EXPECT_TRUE(dialog->events.empty());
+    EXPECT_FALSE(comics->IsSwitching());
+    EXPECT_TRUE(comics->IsFinished());
+    EXPECT_EQ(comics->GetTextID(), "TEXT_A");
+    comics->SwitchToNext();
+    Steps(comics, 50);  // the fade-out
+    EXPECT_EQ(dialog->events, (std::vector<std::string>{"comics_event:comics_switched"}));
+    EXPECT_EQ(comics->GetTextID(), "TEXT_B");
+    comics->SwitchToNext();
+    Steps(comics, 3000);
+    EXPECT_EQ(comics->GetTextID(), "TEXT_C");
+    EXPECT_EQ(dialog->events.size(), 3u);  // switched, switched, no next
+    EXPECT_FALSE(comics->IsComplete());
+    comics->SwitchToNext();
+    EXPECT_EQ(dialog->events.back(), "comics_event:comics_complete");
 }
 
 TEST_F(ComicsTest, RefusedAndEmptyNamesShowNothing)

@@ -282,7 +282,11 @@ class DlgMgr(DialogsMgr_class):
                 if self.autoplay != '':
                     self.autoplay_level_started()
             elif self.is_open('MainMenu'):
-                self.dialogs['MainMenu'].SetTextRaw('welcome', self.GlobalGetString('UI_LEVEL_NOT_LOADED'))
+                # A refused saved game says why, in the words of its log line.
+                text = self.GlobalGetString('UI_LEVEL_NOT_LOADED')
+                if p2 != '':
+                    text = self.GlobalGetString('UI_LEVEL_NOT_LOADED_WHY') + [32] + text_codes(p2) + [46]
+                self.dialogs['MainMenu'].SetTextRaw('welcome', text)
             if p1 != '' and self.autoplay != '':
                 autoplay_trace('level_error')
                 self.autoplay_exit()

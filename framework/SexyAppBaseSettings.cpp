@@ -86,7 +86,8 @@ int SexyAppBase::WriteSettingsFile()
 int SexyAppBase::WriteSettings()
 {
     AutoCrit hold(mSettingsLock);
-    if (!mSettings) return 0;
+    // Before the settings are read there is nothing of the player's to keep, and nothing is lost.
+    if (!mSettings) return 1;
     mSettings->SetBoolean(u"IsWindowed", mWindowed);
     mSettings->SetInteger(u"MusicVolume", mMusicVolume);
     mSettings->SetInteger(u"SfxVolume", mSoundVolume);

@@ -374,7 +374,9 @@ void DialogsMgr::OnThreadComplete(bool succeeded)
         AutoCrit app(mApp ? mApp->GetAppLock() : nullptr);
         AutoCrit own(mLock);
         mAwaiting = true;
-        SendMsg("level_loading_complete", succeeded ? "" : "error", "", nullptr);
+        // A failed load's reason goes with it, for the main menu to show.
+        const std::string reason = succeeded || !mApp ? std::string() : mApp->TakeLevelLoadFailure();
+        SendMsg("level_loading_complete", succeeded ? "" : "error", AvString(reason.c_str()), nullptr);
     }
     EngineLog("DialogsMgr::OnThreadComplete <<<");
 }

@@ -755,11 +755,20 @@ bool GameApp::LoadSavedGame()
         return false;
     }
     // A failed load has let go of everything it read; the game is deleted and never handed back.
-    return BuildLevelGame([](Game& game) {
+    mLevelLoadFailure.clear();
+    return BuildLevelGame([this](Game& game) {
         if (game.PreLoad()) return true;
+        mLevelLoadFailure = game.GetLoadFailure();
         EngineLog("GameApp::LoadSavedGame: the saved game could not be loaded");
         return false;
     });
+}
+
+std::string GameApp::TakeLevelLoadFailure()
+{
+    std::string failure;
+    failure.swap(mLevelLoadFailure);
+    return failure;
 }
 
 void GameApp::PrepareDialogsForSave(NVm* levelVm)

@@ -148,6 +148,10 @@ public:
     // The loading thread's level game: made with fresh static data and prepared; handed back when the
     // preparation succeeds, else torn down and deleted.
     bool BuildLevelGame(const std::function<bool(Game&)>& prepare);
+    // Why the loading thread's last LoadSavedGame failed, as the load's log line gives it (empty when
+    // it gave none), taken once: the dialog manager passes it on with the failed hand-back. Set and
+    // taken on the loading thread.
+    std::string TakeLevelLoadFailure();
     void OnLevelHandBack();
     virtual void StartLoadedGame();
     virtual void StopGame();
@@ -227,6 +231,7 @@ protected:
     Game* mLevelGame = nullptr;
     std::atomic<Game*> mLoadedGame{nullptr};
     bool mLevelGameOpen = false;
+    std::string mLevelLoadFailure;
     yasper::ptr<LevelBoard> mLevelBoard;
     bool mGameRunning = false;
     bool mGameStarted = false;

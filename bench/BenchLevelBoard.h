@@ -48,8 +48,8 @@ public:
     void CreateUnit(const yasper::ptr<Sexy::Unit>& unit) override { units.push_back(unit); }
     void CreateBuilding(const yasper::ptr<Sexy::CoreItem>& item, bool) override { items.push_back(item); }
     yasper::ptr<Sexy::IMapCamera> CreateCamera() override { return yasper::ptr<Sexy::IMapCamera>(); }
-    void SerializeScriptObject(const yasper::ptr<Sexy::NVmItem>&, Sexy::ISerializeItem*,
-                               Sexy::SerializeContainer*) override
+    void SerializeScriptObject(const yasper::ptr<Sexy::NVmItem>&, Sexy::ISerializeItem*, Sexy::SerializeContainer*,
+                               bool) override
     {}
     void RegisterChecks(Sexy::CheckActions*) override {}
     Sexy::IQuestsMgr* GetQuestsMgr() override { return nullptr; }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Sexy {
 
@@ -228,6 +229,23 @@ bool WriteBytesToFile(const std::u16string& path, const uint8_t* bytes, size_t l
     if (ok) ok = !failed(std::rename(temporary.c_str(), narrow.c_str()) == 0);
     if (!ok) std::remove(temporary.c_str());
     return ok;
+}
+
+std::u16string KeepDamagedCopy(const std::u16string& path, const Buffer& bytes)
+{
+    const int32_t length = bytes.GetDataLen();
+    const std::u16string first = path + u".damaged";
+    for (int number = 1; number <= kMaxDamagedCopies; ++number) {
+        const std::u16string name = number == 1 ? first : first + u"." + StringToWString(std::to_string(number));
+        if (!FileExists(name)) break;
+        Buffer earlier;
+        // One byte past the copy's length tells an equal file from a longer one.
+        if (!ReadBufferFromFile(name, earlier, true, length + 1) || earlier.GetDataLen() != length) continue;
+        if (length == 0 || std::memcmp(earlier.GetDataPtr(), bytes.GetDataPtr(), size_t(length)) == 0) return name;
+    }
+    const std::u16string kept = FreeDamagedCopyPath(path);
+    if (kept.empty() || !WriteBufferToFile(kept, bytes)) return std::u16string();
+    return kept;
 }
 
 int GetLastWriteError()

@@ -62,6 +62,11 @@ bool ReadBufferFromFile(const std::u16string& path, Buffer& buffer, bool fromDis
 bool WriteBufferToFile(const std::u16string& path, const Buffer& buffer);
 // The same for bytes held elsewhere: a large file assembled in place goes out without a copy into a Buffer.
 bool WriteBytesToFile(const std::u16string& path, const uint8_t* bytes, size_t length);
+// Keeps the bytes of a damaged file beside it without replacing anything: under the name of an earlier
+// copy that holds the same bytes (a file that stays damaged is read again and again, and is kept once),
+// else under the next free name (FreeDamagedCopyPath). The name it is kept under; empty when it could not
+// be written.
+std::u16string KeepDamagedCopy(const std::u16string& path, const Buffer& bytes);
 // Why this thread's last failed write failed (an errno value; 0 after a write that succeeded), and its
 // text for a log line or a message: "no room left on the disk" for a full disk or quota.
 int GetLastWriteError();

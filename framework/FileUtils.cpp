@@ -5,6 +5,7 @@
 #include "framework/widgets/TextConversion.h"
 
 #include <cstdio>
+#include <string>
 
 namespace Sexy {
 
@@ -21,6 +22,18 @@ void MkDir(const std::u16string& path)
 bool FileExists(const std::u16string& path)
 {
     return !path.empty() && KMiscTools::fileExistsW(path.c_str());
+}
+
+std::u16string FreeDamagedCopyPath(const std::u16string& path)
+{
+    if (path.empty()) return std::u16string();
+    const std::u16string first = path + u".damaged";
+    if (!FileExists(first)) return first;
+    for (int number = 2; number <= kMaxDamagedCopies; ++number) {
+        const std::u16string next = first + u"." + StringToWString(std::to_string(number));
+        if (!FileExists(next)) return next;
+    }
+    return std::u16string();
 }
 
 bool RemoveFile(const std::u16string& path)

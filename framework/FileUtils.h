@@ -10,6 +10,12 @@ namespace Sexy {
 void MkDir(const std::u16string& path);
 // True when a file or folder of that name exists.
 bool FileExists(const std::u16string& path);
+// A name beside the file under which a damaged copy of it can be kept without replacing anything:
+// "<file>.damaged", or, when a file or folder holds that name already (an earlier damaged copy the player
+// may still want), "<file>.damaged.2", ".3" and so on; empty when the first kMaxDamagedCopies names are
+// all taken.
+std::u16string FreeDamagedCopyPath(const std::u16string& path);
+constexpr int kMaxDamagedCopies = 100;
 // Deletes the file; true on success.
 bool RemoveFile(const std::u16string& path);
 // The path without one final '\\' or '/'.

@@ -205,7 +205,7 @@ public:
     virtual bool WriteStoredString(const std::u16string& key, const std::u16string& value, bool writeNow);
     virtual bool WriteStoredInteger(const std::u16string& key, int32_t value, bool writeNow);
     virtual bool WriteStoredBoolean(const std::u16string& key, bool value, bool writeNow);
-    void WriteSettings() override;
+    int WriteSettings() override;
     virtual void ReadSettings();
     virtual void BeforeMessageBox();
     virtual void AfterMessageBox() {}
@@ -542,8 +542,9 @@ private:
 
     // Writes the whole set to the player's settings file; the settings lock is held. Refused (logged)
     // while the file is one that could not be read and could not be kept beside itself.
-    void WriteSettingsFile();
-    // After the player's settings file failed to read: keeps its bytes as "settings.xml.damaged", or,
+    int WriteSettingsFile();
+    // After the player's settings file failed to read: keeps its bytes as "settings.xml.damaged" (or the next
+    // free numbered name beside it, so an earlier copy stays), or,
     // when they cannot be read or copied, marks the file as not to be written over.
     void KeepUnreadSettings();
     // The text of a language key; the language lock is held.

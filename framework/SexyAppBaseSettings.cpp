@@ -52,9 +52,9 @@ void SexyAppBase::ReadSettings()
 void SexyAppBase::KeepUnreadSettings()
 {
     const std::u16string path = GetSettingsPath();
-    const std::u16string kept = path + u".damaged";
     Buffer bytes;
-    if (ReadBufferFromFile(path, bytes, true, 0) && WriteBufferToFile(kept, bytes)) {
+    std::u16string kept;
+    if (ReadBufferFromFile(path, bytes, true, 0) && !(kept = KeepDamagedCopy(path, bytes)).empty()) {
         EngineLog("Sexy::SexyAppBase::ReadSettings: the damaged settings file was kept as \"%s\"",
                   WStringToString(kept).c_str());
         return;
@@ -64,25 +64,30 @@ void SexyAppBase::KeepUnreadSettings()
               WStringToString(path).c_str());
 }
 
-void SexyAppBase::WriteSettingsFile()
+int SexyAppBase::WriteSettingsFile()
 {
     if (mSettingsUnread) {
         EngineLog("Sexy::SexyAppBase::WriteSettings: the settings file \"%s\" could not be read; it is not written "
                   "over.",
                   WStringToString(GetSettingsPath()).c_str());
-        return;
+        return 0;
     }
     SexyPropertiesWriter writer(mSettings);
-    if (!writer.WritePropertiesFile(GetSettingsPath())) {
-        EngineLog("Sexy::SexyAppBase::WriteSettings :Error: the settings file \"%s\" could not be written.",
-                  WStringToString(GetSettingsPath()).c_str());
-    }
+    if (writer.WritePropertiesFile(GetSettingsPath())) return 1;
+    // With why, as the saved game's and the player list's failed writes say it: the options the player
+    // changed are not kept, and a full disk is something the player can mend.
+    const std::string reason = WriteErrorText(GetLastWriteError());
+    EngineLog("Sexy::SexyAppBase::WriteSettings :Error: the settings file \"%s\" could not be written (%s); the "
+              "options changed are not kept.",
+              WStringToString(GetSettingsPath()).c_str(), reason.empty() ? "unknown reason" : reason.c_str());
+    return IsNoRoomError(GetLastWriteError()) ? 2 : 0;
 }
 
-void SexyAppBase::WriteSettings()
+int SexyAppBase::WriteSettings()
 {
     AutoCrit hold(mSettingsLock);
-    if (!mSettings) return;
+    // Before the settings are read there is nothing of the player's to keep, and nothing is lost.
+    if (!mSettings) return 1;
     mSettings->SetBoolean(u"IsWindowed", mWindowed);
     mSettings->SetInteger(u"MusicVolume", mMusicVolume);
     mSettings->SetInteger(u"SfxVolume", mSoundVolume);
@@ -91,7 +96,7 @@ void SexyAppBase::WriteSettings()
     mSettings->SetBoolean(u"CustomCursor", mCustomCursors);
     mSettings->SetBoolean(u"Effects", mEffectsEnabled);
     mSettings->SetInteger(u"LanguageId", mLanguageId);
-    WriteSettingsFile();
+    return WriteSettingsFile();
 }
 
 bool SexyAppBase::ReadStoredStringList(const std::u16string& key, std::vector<std::u16string>* out)

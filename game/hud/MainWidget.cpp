@@ -595,7 +595,7 @@ void MainWidget::DoPythonPart(SerializeContainer* container)
     ILevelApp* app = ILevelApp::Get();
     LevelBoard* current = app ? app->GetLevelBoard() : nullptr;
     if (!current) return;
-    current->SerializeScriptObject(mScriptHandle, this, container);
+    current->SerializeScriptObject(mScriptHandle, this, container, true);
 }
 
 }  // namespace Sexy

@@ -77,7 +77,7 @@ void BaseElement::DoPythonPart(SerializeContainer* container)
         EngineLog("BaseElement::DoPythonPart : ERROR : element %s has no board", uid.c_str());
         return;
     }
-    board->SerializeScriptObject(vmItem, this, container);
+    board->SerializeScriptObject(vmItem, this, container, false);
 }
 
 int BaseElement::GetItemKindOfNode(const pugi::xml_node& node)

@@ -1,13 +1,16 @@
 #include "game/items/BaseElementScriptClass.h"
 
+#include "engine/EngineLog.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MersenneTwister.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyImage.h"
+#include "game/items/Building.h"
 #include "game/items/CoreItem.h"
 #include "game/items/GameKeys.h"
 #include "game/items/ILevelBoard.h"
 #include "game/items/ItemScriptArgs.h"
+#include "game/items/Unit.h"
 #include "game/map/PassMap.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/NativeWrap.h"
@@ -350,6 +353,57 @@ void BindElementScriptObject(tp_machine* tp, tp_obj self)
     SetNativeInScript(tp, &item->drawer, GetField(tp, self, "Drawer"), &item->vmItem->GetHolderLinks());
     SetNativeInScript(tp, &item->signals, GetField(tp, self, "Signals"), &item->signals.GetHolderLinks());
     SetNativeInScript(tp, &item->fsm, GetField(tp, self, "FSM"), &item->fsm.GetHolderLinks());
+}
+
+namespace {
+
+// The kinds of script class a map item is made with, as the board chooses them.
+enum class ElementClass { kBuilding, kUnit, kOther };
+
+const char* ClassName(ElementClass kind)
+{
+    switch (kind) {
+    case ElementClass::kBuilding: return "Building";
+    case ElementClass::kUnit: return "Unit";
+    case ElementClass::kOther: break;
+    }
+    return "DifferentItem";
+}
+
+ElementClass ClassOf(const CoreItem& item)
+{
+    if (dynamic_cast<const Building*>(&item)) return ElementClass::kBuilding;
+    if (dynamic_cast<const Unit*>(&item)) return ElementClass::kUnit;
+    return ElementClass::kOther;
+}
+
+void BindElementOfClass(tp_machine* tp, tp_obj self, ElementClass wanted)
+{
+    const yasper::ptr<CoreItem> item = GetNativePtrFromScript<CoreItem>(tp, self, kItemMagic);
+    const ElementClass made = ClassOf(*item);
+    if (made != wanted) {
+        EngineLog("BaseElement: a script object of the %s class cannot stand for the %s '%s'", ClassName(wanted),
+                  ClassName(made), item->uid.c_str());
+        tp_raise(tp, "(BindElementScriptObject) TypeError: the script class is not the item's own");
+    }
+    BindElementScriptObject(tp, self);
+}
+
+}  // namespace
+
+void BindBuildingScriptObject(tp_machine* tp, tp_obj self)
+{
+    BindElementOfClass(tp, self, ElementClass::kBuilding);
+}
+
+void BindUnitScriptObject(tp_machine* tp, tp_obj self)
+{
+    BindElementOfClass(tp, self, ElementClass::kUnit);
+}
+
+void BindOtherItemScriptObject(tp_machine* tp, tp_obj self)
+{
+    BindElementOfClass(tp, self, ElementClass::kOther);
 }
 
 }  // namespace Sexy

@@ -1,7 +1,7 @@
 #pragma once
 // What the script classes of every map item kind ("Building", "Unit", "DifferentItem") share: the 27
 // methods that act on the element behind the script object, and the step that binds a new script object
-// to its element. A kind's class is built as "__init__" (InitWithCDataThen with BindElementScriptObject),
+// to its element. A kind's class is built as "__init__" (InitWithCDataThen with its kind's bind step),
 // then AddBaseElementMethods, then CoreItem::RegisterScriptMethods, then the kind's own methods.
 //
 // Map items reach scripts as data values of magic kItemMagic holding a count of the item as a CoreItem
@@ -30,5 +30,14 @@ void AddBaseElementMethods(tinypy::tp_machine* tp, tinypy::tp_obj cls);
 // "FSM_class", makes self the twin of the item's script handle, and points the three members at the
 // item's drawer, signals and state machine (each holder is cleared when what it points at dies).
 void BindElementScriptObject(tinypy::tp_machine* tp, tinypy::tp_obj self);
+
+// The "__init__" completion of each kind's class: BindElementScriptObject for an element of the class's
+// own kind ("Building" a building, "Unit" a unit, "DifferentItem" any other item), a script TypeError
+// (logged with the element's kind and uid) for any other. The board makes each element's script object
+// through its kind's class; a saved game that names another class for an element (a damaged record)
+// is refused here, before the element is driven through methods that are not its kind's.
+void BindBuildingScriptObject(tinypy::tp_machine* tp, tinypy::tp_obj self);
+void BindUnitScriptObject(tinypy::tp_machine* tp, tinypy::tp_obj self);
+void BindOtherItemScriptObject(tinypy::tp_machine* tp, tinypy::tp_obj self);
 
 }  // namespace Sexy

@@ -271,7 +271,7 @@ tp_obj Building::RegisterScriptClass(tp_machine* tp)
 {
     const tp_obj cls = tp_make_object(tp);
     TpRootGuard keep(tp, cls);
-    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindElementScriptObject>);
+    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindBuildingScriptObject>);
     AddBaseElementMethods(tp, cls);
     CoreItem::RegisterScriptMethods(tp, cls);
     const ScriptMethodTable& methods = BuildingScriptMethods();

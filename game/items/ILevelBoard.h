@@ -85,9 +85,11 @@ public:
     // A new camera for a map of the board.
     virtual yasper::ptr<IMapCamera> CreateCamera() = 0;
     // Writes or reads the record of the script object that stands for a saved object (an item's or a
-    // manager's twin), given the object's script handle (may be empty) and its serializable face.
+    // manager's twin), given the object's script handle (may be empty) and its serializable face. With
+    // twinRequired (a manager, the interface: objects that are never without their twin), a record that
+    // binds no script object is a damaged save and fails the load.
     virtual void SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,
-                                       SerializeContainer* container) = 0;
+                                       SerializeContainer* container, bool twinRequired) = 0;
 
     // Appends an item's checks object to the board's list of checks (CheckActionsList), which the board
     // drives on every "global_event" message and saves.

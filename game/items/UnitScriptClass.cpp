@@ -188,7 +188,7 @@ tp_obj Unit::RegisterScriptClass(tp_machine* tp)
 {
     const tp_obj cls = tp_make_object(tp);
     TpRootGuard keep(tp, cls);
-    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindElementScriptObject>);
+    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindUnitScriptObject>);
     AddBaseElementMethods(tp, cls);
     CoreItem::RegisterScriptMethods(tp, cls);
     const ScriptMethodTable& methods = UnitScriptMethods();

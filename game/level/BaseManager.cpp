@@ -18,15 +18,6 @@ namespace Sexy {
 
 using namespace tinypy;
 
-namespace {
-
-void AttachManagerObject(tp_machine* tp, tp_obj self)
-{
-    BaseManager::AttachSignals(tp, self);
-}
-
-}  // namespace
-
 BaseManager::BaseManager() : script(new NVmItem())
 {
     stateMachine.SetReceiver(this);
@@ -124,7 +115,7 @@ void BaseManager::SerializeScript(SerializeContainer* container)
         EngineLog("BaseManager: the %s has no board to save its script object through", GetTypeName());
         return;
     }
-    owner->SerializeScriptObject(script, this, container);
+    owner->SerializeScriptObject(script, this, container, true);
 }
 
 void BaseManager::AttachSignals(tp_machine* tp, tp_obj self)
@@ -135,15 +126,21 @@ void BaseManager::AttachSignals(tp_machine* tp, tp_obj self)
     SetNativeInScript(tp, &manager->signals, GetField(tp, self, "Signals"), &manager->signals.GetHolderLinks());
 }
 
-tp_obj BaseManager::InitManagerScriptObject(tp_machine* tp)
+tp_obj BaseManager::InitManagerOfKind(tp_machine* tp, bool (*isKind)(const BaseManager&), const char* className)
 {
-    return InitWithCDataThen<&AttachManagerObject>(tp);
+    const tp_obj self = TakeSelfWithCData(tp);
+    if (!isKind(*FromScript(tp, self))) {
+        EngineLog("BaseManager: a script object of the %s class cannot stand for another manager", className);
+        tp_raise(tp, "(BaseManager) TypeError: the script class is not the manager's own");
+    }
+    AttachSignals(tp, self);
+    return tp_None;
 }
 
-tp_obj BaseManager::NewScriptClass(tp_machine* tp)
+tp_obj BaseManager::NewScriptClassWith(tp_machine* tp, tp_obj (*init)(tp_machine*))
 {
     const tp_obj cls = tp_make_object(tp);
-    TpSetFunc(tp, cls, "__init__", &BaseManager::InitManagerScriptObject);
+    TpSetFunc(tp, cls, "__init__", init);
     return cls;
 }
 

@@ -86,12 +86,22 @@ public:
     // "__init__"'s second half for the twin self: its "Signals" field bound to the manager's signals, and
     // the manager's handle initialised with self.
     static void AttachSignals(tinypy::tp_machine* tp, tinypy::tp_obj self);
-    // The "__init__" of every manager class: (self, cdata).
-    static tinypy::tp_obj InitManagerScriptObject(tinypy::tp_machine* tp);
+    // The "__init__" of the manager class of Kind: (self, cdata). A cdata holding a manager of another
+    // kind (as a damaged saved game's record can name) is refused with a script TypeError, logged with
+    // the class's name, before self becomes that manager's twin.
+    template <class Kind>
+    static tinypy::tp_obj InitManagerScriptObject(tinypy::tp_machine* tp)
+    {
+        return InitManagerOfKind(tp, &IsKind<Kind>, Kind::kScriptClassName);
+    }
     // Adds the functions every manager class carries to a class dict.
     static void RegisterScriptClass(tinypy::tp_machine* tp, tinypy::tp_obj cls);
-    // A new manager class dict holding only the pairing "__init__".
-    static tinypy::tp_obj NewScriptClass(tinypy::tp_machine* tp);
+    // A new class dict of the manager of Kind holding only the pairing "__init__".
+    template <class Kind>
+    static tinypy::tp_obj NewScriptClass(tinypy::tp_machine* tp)
+    {
+        return NewScriptClassWith(tp, &InitManagerScriptObject<Kind>);
+    }
     // The manager held by a twin's "cdata"; a script TypeError when it is none or not a manager.
     static BaseManager* FromScript(tinypy::tp_machine* tp, tinypy::tp_obj self);
 
@@ -100,6 +110,16 @@ public:
     NStateMachineStr& GetStateMachine() { return stateMachine; }
     NMsgSystem& GetMsgs() { return msgs; }
     NSignalsSystem& GetSignals() { return signals; }
+
+private:
+    template <class Kind>
+    static bool IsKind(const BaseManager& manager)
+    {
+        return dynamic_cast<const Kind*>(&manager) != nullptr;
+    }
+    static tinypy::tp_obj InitManagerOfKind(tinypy::tp_machine* tp, bool (*isKind)(const BaseManager&),
+                                            const char* className);
+    static tinypy::tp_obj NewScriptClassWith(tinypy::tp_machine* tp, tinypy::tp_obj (*init)(tinypy::tp_machine*));
 
 protected:
     // Calls a method of the twin; before the twin exists the call is logged and skipped.

@@ -431,7 +431,7 @@ void AddOwnFunctions(tp_machine* tp, tp_obj cls)
 
 tp_obj BuildingsMgr::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = NewScriptClass(tp);
+    const tp_obj cls = NewScriptClass<BuildingsMgr>(tp);
     BaseManager::RegisterScriptClass(tp, cls);
     AddOwnFunctions(tp, cls);
     return cls;

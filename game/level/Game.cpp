@@ -336,7 +336,10 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
         EngineDebugLog("=== Save: 14");
     }
     ProfileManager* profiles = ProfileManager::Instance();
-    const bool written = profiles && profiles->WriteSave(out, episode, level);
+    // The player's statistics name the saved level: written first, so that a save whose statistics
+    // could not be written leaves the previous saved game as it was, and is no completed save.
+    const bool statistics = profiles && profiles->WriteSavedLevel(episode, level);
+    const bool written = statistics && profiles->WriteSave(out, episode, level);
     EngineDebugLog("=== Save: 15");
     main.SetWriting(false);
     SerializerScript::Call(vm, "dispose");
@@ -344,18 +347,23 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
     room.script.swap(script.GetBuffer());
     room.out.swap(out);
     KeepSaveRoom(std::move(room));
-    if (!written) EngineLog("=== Save failed: the saved game could not be written; the previous one stays");
+    if (profiles && !statistics)
+        EngineLog("=== Save failed: the player's statistics could not be written; the previous saved game stays");
+    else if (!written)
+        EngineLog("=== Save failed: the saved game could not be written; the previous one stays");
     return written;
 }
 
 bool Game::Load()
 {
     EngineLog("=== Load started ===");
+    mLoadFailure.clear();
     try {
         ReadSavedGame();
     } catch (const std::exception& error) {
         // SerializeError from the readers, or an allocation that a damaged count asked for.
         EngineLog("=== Load failed: %s", error.what());
+        mLoadFailure = error.what();
         DropLoaded();
         // The templates the saved game brought go again: the ones the game had come back.
         if (const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance(); templates.IsValid())

@@ -80,6 +80,8 @@ public:
     // input: a file that cannot be read, a block that does not fit or a serializer script error fails
     // the load (logged); everything read so far is let go and the game holds no board or interface.
     bool Load();
+    // Why the last Load failed, as its log line gives it (empty after a load that succeeded).
+    const std::string& GetLoadFailure() const { return mLoadFailure; }
     // Puts board and interface into the widget tree, leaves pause and starts the board's level.
     void Start(bool firstStart) override;
     void SetPause(bool paused);
@@ -126,6 +128,7 @@ private:
 
     int32_t mEpisode = 0;
     int32_t mLevel = 0;
+    std::string mLoadFailure;
     yasper::ptr<UserStat> mUserStat;
     yasper::ptr<UserLevelInfo> mUserLevelInfo;
     bool mPaused = false;

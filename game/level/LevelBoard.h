@@ -295,7 +295,7 @@ public:
     void CreateBuilding(const yasper::ptr<CoreItem>& item, bool placeOnMap) override;
     yasper::ptr<IMapCamera> CreateCamera() override;
     void SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,
-                               SerializeContainer* container) override;
+                               SerializeContainer* container, bool twinRequired) override;
     void RegisterChecks(CheckActions* checks) override;
     IQuestsMgr* GetQuestsMgr() override;
     yasper::ptr<NVmItem> GetUnitsMgrVmItem() override;

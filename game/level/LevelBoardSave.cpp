@@ -326,7 +326,7 @@ void LevelBoard::RelinkAfterLoad()
 }
 
 void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISerializeItem* object,
-                                       SerializeContainer* container)
+                                       SerializeContainer* container, bool twinRequired)
 {
     if (!scriptStream) return;
     if (scriptStream->IsWriting()) {
@@ -355,8 +355,16 @@ void LevelBoard::SerializeScriptObject(const yasper::ptr<NVmItem>& holder, ISeri
     if (container->ReadByte() != kSerializeTagScriptObject) Refuse("NOT Python object");
     int32_t handle = 0;
     container->SerializeInt(&handle);
-    if (handle == 0) return;
+    // An item left out of play is saved without its twin; a manager or the interface never is, and one
+    // loaded without it would fail at its first call from the level (or, for a manager, leave its
+    // global unset for the scripts).
+    if (handle == 0) {
+        if (twinRequired) Refuse("an object that needs its script object was saved without one");
+        return;
+    }
     const tinypy::tp_obj loaded = SerializerScript::Call(vm, "load", 1, tinypy::tp_number(handle));
+    if (twinRequired && (!holder.IsValid() || loaded.type == tinypy::TP_NONE))
+        Refuse("the script object of handle %d was not rebuilt for an object that needs one", handle);
     if (!holder.IsValid() || loaded.type == tinypy::TP_NONE) return;
     // A damaged save can bind an object to another one's record (a record's native id, or an object's
     // handle, changed): the script object rebuilt then stands in for another native object, or two

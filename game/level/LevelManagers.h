@@ -30,6 +30,7 @@ class NRes;
 
 class UnitsMgr : public BaseManager {
 public:
+    static constexpr const char* kScriptClassName = "UnitsMgr_class";
     ~UnitsMgr() override = default;
     void Serialize(SerializeContainer* container) override;
 
@@ -43,6 +44,7 @@ public:
 
 class TasksMgr : public BaseManager {
 public:
+    static constexpr const char* kScriptClassName = "TasksMgr_class";
     ~TasksMgr() override = default;
     void Serialize(SerializeContainer* container) override;
 
@@ -56,6 +58,7 @@ public:
 
 class EventsMgr : public BaseManager {
 public:
+    static constexpr const char* kScriptClassName = "EventsMgr_class";
     ~EventsMgr() override = default;
     void Serialize(SerializeContainer* container) override;
 
@@ -67,6 +70,7 @@ public:
 
 class QuestsMgr : public BaseManager, public IQuestsMgr {
 public:
+    static constexpr const char* kScriptClassName = "QuestsMgr_class";
     ~QuestsMgr() override = default;
     void Serialize(SerializeContainer* container) override;
 
@@ -84,6 +88,7 @@ public:
 
 class BuildingsMgr : public BaseManager, public IPriorityClusterOwner {
 public:
+    static constexpr const char* kScriptClassName = "BuildingsMgr_class";
     // The cluster of location 0 exists from construction and is the current one.
     BuildingsMgr();
     ~BuildingsMgr() override = default;

@@ -142,7 +142,7 @@ tp_obj QuestsMgr::QuestToList(tp_machine* tp, const MapCluster::Quest& quest)
 
 tp_obj UnitsMgr::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = NewScriptClass(tp);
+    const tp_obj cls = NewScriptClass<UnitsMgr>(tp);
     BaseManager::RegisterScriptClass(tp, cls);
     TpSetFunc(tp, cls, "CreateUnit", &UnitsCreateUnit);
     TpSetFunc(tp, cls, "GetStepAsideCell", &UnitsGetStepAsideCell);
@@ -151,14 +151,14 @@ tp_obj UnitsMgr::RegisterScriptClass(tp_machine* tp)
 
 tp_obj TasksMgr::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = NewScriptClass(tp);
+    const tp_obj cls = NewScriptClass<TasksMgr>(tp);
     BaseManager::RegisterScriptClass(tp, cls);
     return cls;
 }
 
 tp_obj EventsMgr::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = NewScriptClass(tp);
+    const tp_obj cls = NewScriptClass<EventsMgr>(tp);
     BaseManager::RegisterScriptClass(tp, cls);
     TpSetFunc(tp, cls, "AppendLetter", &EventsAppendLetter);
     return cls;
@@ -166,7 +166,7 @@ tp_obj EventsMgr::RegisterScriptClass(tp_machine* tp)
 
 tp_obj QuestsMgr::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = NewScriptClass(tp);
+    const tp_obj cls = NewScriptClass<QuestsMgr>(tp);
     TpSetFunc(tp, cls, "GetQuestsCount", &QuestsGetQuestsCount);
     TpSetFunc(tp, cls, "GetQuestData", &QuestsGetQuestData);
     BaseManager::RegisterScriptClass(tp, cls);
@@ -175,11 +175,11 @@ tp_obj QuestsMgr::RegisterScriptClass(tp_machine* tp)
 
 void RegisterManagerScriptClasses(tp_machine* tp)
 {
-    TpRegisterClass(tp, "UnitsMgr_class", UnitsMgr::RegisterScriptClass(tp));
-    TpRegisterClass(tp, "BuildingsMgr_class", BuildingsMgr::RegisterScriptClass(tp));
-    TpRegisterClass(tp, "TasksMgr_class", TasksMgr::RegisterScriptClass(tp));
-    TpRegisterClass(tp, "EventsMgr_class", EventsMgr::RegisterScriptClass(tp));
-    TpRegisterClass(tp, "QuestsMgr_class", QuestsMgr::RegisterScriptClass(tp));
+    TpRegisterClass(tp, UnitsMgr::kScriptClassName, UnitsMgr::RegisterScriptClass(tp));
+    TpRegisterClass(tp, BuildingsMgr::kScriptClassName, BuildingsMgr::RegisterScriptClass(tp));
+    TpRegisterClass(tp, TasksMgr::kScriptClassName, TasksMgr::RegisterScriptClass(tp));
+    TpRegisterClass(tp, EventsMgr::kScriptClassName, EventsMgr::RegisterScriptClass(tp));
+    TpRegisterClass(tp, QuestsMgr::kScriptClassName, QuestsMgr::RegisterScriptClass(tp));
 }
 
 }  // namespace Sexy

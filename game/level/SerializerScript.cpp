@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "script/bridge/NVm.h"
+#include "script/bridge/TpStrings.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
 #include "serialize/SerializeError.h"
@@ -70,8 +71,15 @@ tp_obj SerializerScript::Call(NVm* vm, const char* function, int32_t count, tp_o
         const tp_obj error = tp_get_exception(tp);
         EngineLog("serializer.%s raised an error:", function);
         tp_log_value(tp, error);
+        // The serializer's own refusals say why in words ("serializer: the saved game is from an older
+        // version..."): that reason is the load's, which the player is shown.
+        static const std::string kOwnPrefix = "serializer: ";
+        std::string reason = error.type == TP_STRING ? TpStringToStd(error) : std::string();
         tp_clear_exception(tp);
-        ThrowSerializeError("serializer.%s failed", function);
+        if (reason.compare(0, kOwnPrefix.size(), kOwnPrefix) != 0)
+            ThrowSerializeError("serializer.%s failed", function);
+        reason.erase(0, kOwnPrefix.size());
+        ThrowSerializeError("%.300s", reason.c_str());
     }
     return tp_list_get(tp, answer, 0);
 }

@@ -6,6 +6,7 @@
 #include "framework/FileUtils.h"
 #include "framework/SexyAppBase.h"
 #include "framework/UserDataFolder.h"
+#include "framework/widgets/PathNames.h"
 #include "framework/widgets/TextConversion.h"
 #include "game/profile/PlayerFileName.h"
 #include "platform/system/File.h"
@@ -211,12 +212,12 @@ bool ReadUsersList(const std::u16string& path, const Buffer& buffer, ProfileMana
         offset = next;
     }
     if (!damaged) return true;
-    const std::u16string kept = path + u".damaged";
-    if (WriteBufferToFile(kept, buffer)) {
+    const std::u16string kept = KeepDamagedCopy(path, buffer);
+    if (!kept.empty()) {
         EngineLog("ProfileManager: the damaged users.dat was kept as %s", Narrow(kept).c_str());
         return true;
     }
-    EngineLog("ProfileManager: could not keep the damaged users.dat as %s", Narrow(kept).c_str());
+    EngineLog("ProfileManager: could not keep the damaged users.dat beside it");
     return false;
 }
 
@@ -362,10 +363,15 @@ std::string ProfileManager::LoadUserProfile(const std::u16string& name)
     if (buffer.GetDataLen() > kMaxProfileBytes) {
         EngineLog("ProfileManager: %s holds more than %d bytes; it is not read", Narrow(path).c_str(),
                   kMaxProfileBytes);
-        const std::u16string kept = path + u".damaged";
-        if (RenamePath(path, kept)) {
+        const std::u16string kept = FreeDamagedCopyPath(path);
+        if (!kept.empty() && RenamePath(path, kept)) {
             EngineLog("ProfileManager: the damaged %s was kept as %s", Narrow(path).c_str(), Narrow(kept).c_str());
             mUnreadProfiles.erase(path);
+            // Once: the file is gone from its place, so the next read of the player finds none.
+            const std::u16string text = u"The player's progress file " + GetFileName(path) +
+                                        u" was too large to be read. It was set aside as " + GetFileName(kept) +
+                                        u", and the player's progress starts afresh.";
+            ShowBox(text.c_str(), u"Message");
         } else {
             mUnreadProfiles.insert(path);
         }
@@ -380,9 +386,12 @@ bool ProfileManager::SaveUserProfile(const std::u16string& name, const std::stri
     const std::u16string path = PlayerPath("profile_", name);
     if (mUnreadProfiles.count(path) != 0) {
         EngineLog("ProfileManager: %s could not be read; it is not written over", Narrow(path).c_str());
+        mProfileWriteFailed = true;
         return false;
     }
-    return WriteText(path, text);
+    if (WriteText(path, text)) return true;
+    mProfileWriteFailed = true;
+    return false;
 }
 
 std::u16string ProfileManager::GetScoresFileName() const
@@ -543,6 +552,20 @@ bool ProfileManager::WriteSave(const AvArray<unsigned char>& stream, int episode
         for (size_t b = 0; b < 4; ++b)
             file[4 * i + b] = static_cast<unsigned char>(static_cast<uint32_t>(header[i]) >> (8 * b));
     return NoteWrite(WriteChecked(path, file, size_t(kSaveHeaderBytes) + static_cast<size_t>(packedLength)));
+}
+
+bool ProfileManager::WriteSavedLevel(int episode, int level)
+{
+    if (!IsScriptReady()) return true;
+    mOutOfRoom = false;
+    mProfileWriteFailed = false;
+    SetUserSetting("saved_episode", episode);
+    const bool episodeWritten = !mProfileWriteFailed;
+    SetUserSetting("saved_level", level);
+    if (episodeWritten && !mProfileWriteFailed) return true;
+    NoteWrite(false);
+    EngineLog("ProfileManager::WriteSavedLevel the player's statistics were not written");
+    return false;
 }
 
 std::string ProfileManager::GetSaveModeName()

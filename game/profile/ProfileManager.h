@@ -55,8 +55,9 @@ public:
     // Statistics and scores: the texts are cut at their first zero byte when read. A statistics file
     // that cannot be read loads as empty and is not written over while it stays unread (SaveUserProfile
     // refuses, logged), so the player's progress is never replaced by an empty profile; one longer than
-    // kMaxProfileBytes is not read either, and is moved aside as "profile_<name>.dat.damaged" (or, when
-    // that fails, left in place and not written over).
+    // kMaxProfileBytes is not read either, and is moved aside as "profile_<name>.dat.damaged" (the next
+    // free numbered name when an earlier copy holds that one; when the move fails, it is left in place and
+    // not written over).
     std::string LoadUserProfile(const std::u16string& name);
     bool SaveUserProfile(const std::u16string& name, const std::string& text);
     std::string LoadScores();
@@ -82,6 +83,11 @@ public:
     // Saved game. The stream is the assembled saved-game byte array.
     std::u16string GetSaveFileName() const;
     bool WriteSave(const AvArray<unsigned char>& stream, int episode, int level);
+    // The saved game's part of the player's statistics: the level it holds ("saved_episode",
+    // "saved_level", which Continue reads). False (logged) when the statistics file was not written (it
+    // could not be, or it is one that could not be read and is not written over); true without a
+    // current player's script object, which has no statistics to write.
+    bool WriteSavedLevel(int episode, int level);
     // With a room, the body decompresses into the room's memory (already touched, when a save or load
     // left it there) and the stream's earlier array becomes the room.
     bool ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room = nullptr);
@@ -111,6 +117,9 @@ private:
     // The statistics files that could not be read, by path: they are not written over.
     std::set<std::u16string> mUnreadProfiles;
     bool mOutOfRoom = false;
+    // Set when a statistics write fails, so that a caller can tell whether the writes it set off all
+    // reached the file.
+    bool mProfileWriteFailed = false;
     // The last saved game's file (header and compressed body), kept with its room: the next save writes
     // about as much into memory already touched, with nothing cleared first.
     std::unique_ptr<unsigned char[]> mSaveFile;

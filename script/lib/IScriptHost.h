@@ -51,7 +51,9 @@ public:
     virtual void SwitchScreenMode(bool windowed) = 0;
     virtual void SetGraphicCursor(bool on) = 0;
     virtual bool IsCustomCursor() = 0;
-    virtual void WriteSettings() = 0;
+    // Writes the settings file: 1 when written, 2 when not for want of room on the disk, 0 when not for
+    // another reason (each failure logged with its reason).
+    virtual int WriteSettings() = 0;
     virtual bool HasManyLanguages() = 0;
     // Steps to the next language, re-reads the strings and the window title.
     virtual void NextLanguage() = 0;

@@ -199,10 +199,10 @@ tp_obj SetMusicVolume(tp_machine* tp)
     return tp_None;
 }
 
+// The host's answer: 1 written, 2 not for want of room on the disk, 0 not for another reason.
 tp_obj SaveSettings(tp_machine*)
 {
-    GetScriptHost()->WriteSettings();
-    return tp_None;
+    return tp_number(GetScriptHost()->WriteSettings());
 }
 
 tp_obj GetSoundVolume(tp_machine*)

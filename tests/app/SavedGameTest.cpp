@@ -203,7 +203,7 @@ public:
     void DoPythonPart(SerializeContainer* container) override
     {
         if (LevelBoard* board = dynamic_cast<LevelBoard*>(ILevelBoard::GetCurrentGameBoard()))
-            board->SerializeScriptObject(GetVmItem(), this, container);
+            board->SerializeScriptObject(GetVmItem(), this, container, true);
     }
 
     // The record: a tag and the interface's value.

@@ -810,7 +810,8 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
         const char* done;
     };
     const Case cases[] = {
-        {"1", "saved_episode=1;saved_level=2;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
+        // The save itself writes the saved level into the player's statistics.
+        {"1", "close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
         {"0", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
         {"none", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
         // A full disk: the menu says so.

@@ -7,14 +7,18 @@
 #   run_hostile_input.sh saves <program> <savetool> <input folder> <home> <played folder>
 #       Damaged copies of the saved game that the played run (run_play.sh) left in <played folder>,
 #       continued from the level choice (among them a record bound to another object's native id, an
-#       object bound to another's script handle, a save of the first stream layout); a save on a full
-#       disk; the level's settings file cut short, with the save continued and with the level opened
-#       anew.
+#       object bound to another's script handle, a save of the first stream layout, the interface and
+#       three managers saved without their script objects, the headquarters' record keyed as a unit's); a
+#       save on a full disk, and one whose player's statistics cannot be written; the statistics far too
+#       long beside the saved game (set aside, the game continued); the level's settings file cut short,
+#       with the save continued and with the level opened anew.
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
 #       short; the current player's statistics unreadable or far too long; a new player typed on a full
-#       disk; the globals file cut short (the program stops with a failure status).
+#       disk; the damaged player list, statistics and settings met beside earlier damaged copies (kept
+#       under the next name); the options saved on a full disk; the globals file cut short (the program
+#       stops with a failure status).
 #   run_hostile_input.sh archive <program> <input folder> <home>
 #       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
 #       the archive named in the fatal box and a failure status.
@@ -123,6 +127,24 @@ run_all() {
   [ "$failed" -eq 0 ] || fail "a case failed"
 }
 
+# The saves cases' own checks after their runs: the older save's reason reached the main menu, a save
+# that could not write the statistics was not completed and left the saved game as it was, and the
+# statistics set aside are kept whole, said once, while the saved game was continued.
+saves_checks() {
+  local data
+  grep -q -F "level_loading_complete - error - the saved game is from an older version of the game" \
+    "$home/older_layout/xdg/Harrowind/log.txt" || fail "older_layout: the reason did not reach the main menu"
+  data=$home/profile_folder_at_save/xdg/Harrowind
+  grep -q -F "=== Save completed" "$data/log.txt" && fail "profile_folder_at_save: the save said it completed"
+  cmp -s "$played/save_TESTER.dat" "$data/save_TESTER.dat" || fail "profile_folder_at_save: the saved game changed"
+  data=$home/profile_oversized_continued/xdg/Harrowind
+  [ "$(grep -c "Message box: Message: The player's progress file profile_TESTER.dat was too large" "$data/log.txt")" \
+    -eq 1 ] ||
+    fail "profile_oversized_continued: the set-aside statistics were not said once"
+  [ "$(wc -c < "$data/profile_TESTER.dat.damaged")" -gt 1048576 ] ||
+    fail "profile_oversized_continued: the statistics were not kept as profile_TESTER.dat.damaged"
+}
+
 if [ "$mode" = saves ]; then
   [ -f "$played/save_TESTER.dat" ] || fail "no saved game in $played (the played run makes it)"
   read -r save_mode episode level < <("$savetool" unpack "$played/save_TESTER.dat" "$home/stream.bin")
@@ -186,9 +208,9 @@ for found in re.finditer(rb'\x0f\x03(.{4})(.{4})\x05(.{4})', script, re.S):
         if re.fullmatch(rb'[A-Za-z_][A-Za-z0-9_]*', key):
             records.append((found.start(), handle, ident, key.decode()))
 assert records, 'no object records in the script stream'
-# A record given the native id of an object of another class: a building's record, a unit's id.
+# A record given the native id of another object of its class: a building's record, another building's id.
 first = next(r for r in records if r[3] == 'building')
-other = next(r for r in records if r[3] == 'unit')
+other = next(r for r in records if r[3] == 'building' and r[2] != first[2])
 crossed = bytearray(stream)
 struct.pack_into('<i', crossed, script_start + first[0] + 6, other[2])
 write('record_of_another_object', crossed)
@@ -212,6 +234,54 @@ older = bytearray(stream[:script_start - 4]) + struct.pack('<I', script_length -
     script[:board + 5] + script[board + 6:] + stream[script_start + script_length:]
 write('older_layout', older)
 PY
+  # The objects that cannot be without their script object, each saved without it (its handle in the main
+  # stream 0), and the headquarters' record keyed as a unit's; the record layout as above.
+  python3 - "$home/stream.bin" "$home/streams" << 'PY'
+import re, struct, sys
+stream = bytes(open(sys.argv[1], 'rb').read())
+out = sys.argv[2]
+blocks, at = [], 0
+for i in range(3):
+    length = struct.unpack_from('<I', stream, at)[0]
+    blocks.append((at + 4, length))
+    at += 4 + length
+(table_start, table_length), (script_start, script_length), (main_start, main_length) = blocks
+script = stream[script_start:script_start + script_length]
+main = stream[main_start:main_start + main_length]
+records = {}
+for found in re.finditer(rb'\x0f\x03(.{4})(.{4})\x05(.{4})', script, re.S):
+    handle, ident, key_length = struct.unpack('<iiI', found.group(1) + found.group(2) + found.group(3))
+    key = script[found.end():found.end() + key_length]
+    if 0 < key_length < 64 and ident > 0 and re.fullmatch(rb'[a-z_]+', key):
+        records.setdefault(key.decode(), []).append((found.start(), handle, ident))
+
+def write(name, data):
+    open(out + '/' + name + '.bin', 'wb').write(data)
+
+for key in ('hud', 'events_mgr', 'units_mgr', 'buildings_mgr'):
+    assert len(records.get(key, [])) == 1, 'no single %s record' % key
+    handle = records[key][0][1]
+    refs = [m.start() for m in re.finditer(re.escape(b'\x0f\x03' + struct.pack('<i', handle)), main)]
+    assert len(refs) == 1, 'the %s handle is referred to %d times in the main stream' % (key, len(refs))
+    unbound = bytearray(stream)
+    struct.pack_into('<i', unbound, main_start + refs[0] + 2, 0)
+    write(key + '_without_script_object', unbound)
+# The headquarters: the building whose body in the object table names the subtype "hq".
+table = stream[table_start:table_start + table_length]
+bodies, record = {}, 4
+while record < len(table):
+    ident = struct.unpack_from('<i', table, record + 2)[0]
+    length = struct.unpack_from('<I', table, record + 7)[0]
+    bodies[ident] = table[record + 11:record + 11 + length]
+    record += 11 + length
+hq = [r for r in records['building'] if b'\x05\x02\x00\x00\x00hq' in bodies.get(r[2], b'')]
+assert len(hq) == 1, 'no single headquarters record'
+at = hq[0][0] + 10
+assert script[at:at + 13] == b'\x05\x08\x00\x00\x00building'
+rekeyed = script[:at] + b'\x05\x04\x00\x00\x00unit' + script[at + 13:]
+write('headquarters_keyed_unit', stream[:script_start - 4] + struct.pack('<I', len(rekeyed)) + rekeyed +
+      stream[script_start + script_length:])
+PY
   # Each damaged stream as a saved game in a copy of the played player's folder.
   prepare() {
     mkdir -p "$home/$1/xdg"
@@ -230,6 +300,19 @@ PY
   # A full disk: the saved game's temporary file is /dev/full.
   prepare save_full_disk
   ln -s /dev/full "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat.tmp"
+  for name in hud events_mgr units_mgr buildings_mgr; do
+    prepare "${name}_without_script_object" "$home/streams/${name}_without_script_object.bin"
+  done
+  prepare headquarters_keyed_unit "$home/streams/headquarters_keyed_unit.bin"
+  # The player's statistics far too long beside the saved game: set aside, and the saved game continued.
+  prepare profile_oversized_continued
+  python3 -c "
+import sys
+sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" \
+    > "$home/profile_oversized_continued/xdg/Harrowind/profile_TESTER.dat"
+  # The statistics cannot be written when the game is saved (their temporary file is a folder).
+  prepare profile_folder_at_save
+  mkdir "$home/profile_folder_at_save/xdg/Harrowind/profile_TESTER.dat.tmp"
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
   cases=(
@@ -243,8 +326,16 @@ PY
     "settings_cut_continued|$cut|hostile_continue.input|the settings of the saved level 1_1 cannot be read|unchanged"
     "settings_cut_opened|$cut|hostile_open.input|Game::PreStart: the level file|"
     "save_full_disk|$program|hostile_save_full.input|could not write $home/save_full_disk/xdg/Harrowind/save_TESTER.dat (no room left on the disk)|"
+    "hud_without_script_object|$program|hostile_continue.input|LevelBoard: an object that needs its script object was saved without one|unchanged"
+    "events_mgr_without_script_object|$program|hostile_continue.input|LevelBoard: an object that needs its script object was saved without one|unchanged"
+    "units_mgr_without_script_object|$program|hostile_continue.input|LevelBoard: an object that needs its script object was saved without one|unchanged"
+    "buildings_mgr_without_script_object|$program|hostile_continue.input|LevelBoard: an object that needs its script object was saved without one|unchanged"
+    "headquarters_keyed_unit|$program|hostile_continue.input|BaseElement: a script object of the Unit class cannot stand for the Building '|unchanged"
+    "profile_oversized_continued|$program|hostile_continue_loads.input|=== Load completed ===|"
+    "profile_folder_at_save|$program|hostile_save_refused.input|=== Save failed: the player's statistics could not be written|"
   )
   run_all
+  saves_checks
   # The saved game stayed as it was, and the in-game menu said why.
   cmp -s "$played/save_TESTER.dat" "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat" ||
     fail "save_full_disk: the saved game changed"
@@ -328,6 +419,27 @@ PY
   exit 0
 fi
 
+# The damaged files met beside an earlier damaged copy: the earlier copy is as it was, the new one is
+# kept whole beside it under the next name.
+damaged_copies_checks() {
+  local name file folder
+  for name in users profile settings; do
+    folder=$home/${name}_damaged_again/xdg/Harrowind
+    case $name in
+      users) file=users.dat ;;
+      profile) file=profile_ANNA.dat ;;
+      settings) file=settings.xml ;;
+    esac
+    cmp -s "$home/${name}_damaged_again.earlier" "$folder/$file.damaged" ||
+      fail "${name}_damaged_again: the earlier damaged copy was replaced"
+    cmp -s "$home/${name}_damaged_again.bytes" "$folder/$file.damaged.2" ||
+      fail "${name}_damaged_again: the damaged file was not kept as $file.damaged.2"
+    [ ! -e "$folder/$file.damaged.3" ] || fail "${name}_damaged_again: the damaged file was kept twice"
+  done
+  local shots=("$home"/settings_full_disk/xdg/Harrowind/_screenshots/*)
+  [ -f "${shots[0]}" ] || fail "settings_full_disk: no screenshot of the Options dialog"
+}
+
 # ---- files ----
 # The bytes of a player list of the names given.
 users() { python3 -c "
@@ -381,6 +493,33 @@ printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <Integer id="Mus
 # A full disk: the player list's temporary file is /dev/full.
 folder=$(data new_player_full_disk)
 ln -s /dev/full "$folder/users.dat.tmp"
+# Damaged files beside an earlier damaged copy of each, which must stay as it is; and the settings
+# written on a full disk (their temporary file is /dev/full).
+for name in users profile settings; do
+  folder=$(data "${name}_damaged_again")
+  case $name in
+    users)
+      head -c 20480 /dev/zero > "$folder/users.dat"
+      file=users.dat
+      ;;
+    profile)
+      folder=$(stored_player profile_damaged_again)
+      python3 -c "
+import sys
+sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" > "$folder/profile_ANNA.dat"
+      file=profile_ANNA.dat
+      ;;
+    settings)
+      printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <Integer id="MusicVol' > "$folder/settings.xml"
+      file=settings.xml
+      ;;
+  esac
+  echo "an earlier damaged $file" > "$folder/$file.damaged"
+  cp "$folder/$file.damaged" "$home/${name}_damaged_again.earlier"
+  cp "$folder/$file" "$home/${name}_damaged_again.bytes"
+done
+folder=$(stored_player settings_full_disk)
+ln -s /dev/full "$folder/settings.xml.tmp"
 globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
 cut=$(plain_program globals_cut xml/globals.xml $((globals / 2)))
 cases=(
@@ -397,8 +536,13 @@ cases=(
   "settings_cut|$program|hostile_menu.input|the damaged settings file was kept as|"
   "new_player_full_disk|$program|hostile_new_player.input|users.dat (no room left on the disk)|"
   "globals_cut|$cut|hostile_menu.input|The game's globals file \"res/xml/globals.xml\" cannot be read||1"
+  "users_damaged_again|$program|hostile_menu.input|the damaged users.dat was kept as $home/users_damaged_again/xdg/Harrowind/users.dat.damaged.2|"
+  "profile_damaged_again|$program|hostile_menu.input|the damaged $home/profile_damaged_again/xdg/Harrowind/profile_ANNA.dat was kept as $home/profile_damaged_again/xdg/Harrowind/profile_ANNA.dat.damaged.2|"
+  "settings_damaged_again|$program|hostile_menu.input|the damaged settings file was kept as \"$home/settings_damaged_again/xdg/Harrowind/settings.xml.damaged.2\"|"
+  "settings_full_disk|$program|hostile_options_full.input|settings.xml\" could not be written (no room left on the disk); the options changed are not kept.|"
 )
 run_all
+damaged_copies_checks
 # The unreadable files are where they were, as they were; the oversized statistics kept aside whole.
 for name in profile_pipe settings_pipe; do
   find "$home/$name/xdg/Harrowind" -type p | grep -q . || fail "$name: the named pipe was written over"

@@ -1,8 +1,10 @@
 #include "framework/Buffer.h"
 #include "FrameworkTestFiles.h"
+#include "framework/FileUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Sexy;
@@ -159,4 +161,31 @@ TEST(Buffer, AFailedWriteReportsFailureAndKeepsTheOldFile)
     // A folder part that is a file cannot be written at all.
     EXPECT_FALSE(WriteBufferToFile(Wide(folder / "blocker/inside.dat"), buffer));
     EXPECT_EQ(enginetest::readText(folder / "blocker"), "I am a file");
+}
+
+// A damaged file is read again at each use while it stays damaged: the copy kept beside it must neither
+// replace an earlier copy of other bytes nor pile up copies of the same bytes.
+TEST(Buffer, DamagedCopiesKeepEarlierCopiesAndAreKeptOnce)
+{
+    enginetest::ScratchFolder folder("buffer-damaged");
+    const std::string path = folder / "users.dat";
+    folder.write("users.dat.damaged", "an earlier copy");
+    const auto bytes = [](const std::string& text) {
+        Buffer buffer;
+        buffer.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+        return buffer;
+    };
+    EXPECT_EQ(KeepDamagedCopy(Wide(path), bytes("damaged once")), Wide(path + ".damaged.2"));
+    EXPECT_EQ(KeepDamagedCopy(Wide(path), bytes("damaged once")), Wide(path + ".damaged.2"));
+    // A longer file that begins with a kept copy's bytes is not that copy.
+    EXPECT_EQ(KeepDamagedCopy(Wide(path), bytes("damaged once more")), Wide(path + ".damaged.3"));
+    EXPECT_EQ(KeepDamagedCopy(Wide(path), bytes("damaged")), Wide(path + ".damaged.4"));
+    EXPECT_EQ(enginetest::readText(path + ".damaged"), "an earlier copy");
+    EXPECT_EQ(enginetest::readText(path + ".damaged.2"), "damaged once");
+    EXPECT_EQ(enginetest::readText(path + ".damaged.3"), "damaged once more");
+    // With every name taken (here by folders), nothing is written and nothing replaced.
+    for (int number = 5; number <= kMaxDamagedCopies; ++number)
+        ASSERT_EQ(mkdir((path + ".damaged." + std::to_string(number)).c_str(), 0700), 0);
+    EXPECT_EQ(KeepDamagedCopy(Wide(path), bytes("damaged again")), std::u16string());
+    EXPECT_EQ(KeepDamagedCopy(Wide(path), bytes("damaged")), Wide(path + ".damaged.4"));
 }

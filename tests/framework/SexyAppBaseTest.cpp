@@ -213,9 +213,13 @@ TEST(SexyAppBase, AFailedSettingsWriteIsLogged)
     ASSERT_EQ(symlink("/dev/full", (settings + ".tmp").c_str()), 0);
     TestApp app;
     app.ReadSettings();
-    app.WriteSettings();
+    // Said with why, and answered as a full disk's failure (the Options dialog tells the player).
+    EXPECT_EQ(app.WriteSettings(), 2);
     std::remove((settings + ".tmp").c_str());
-    EXPECT_TRUE(log.contains("Sexy::SexyAppBase::WriteSettings :Error: the settings file"));
+    EXPECT_TRUE(log.contains("Sexy::SexyAppBase::WriteSettings :Error: the settings file \"" + settings +
+                             "\" could not be written (no room left on the disk); the options changed are not kept."))
+        << log.text();
+    EXPECT_EQ(app.WriteSettings(), 1);
 }
 
 // A settings file that is there but does not read is never replaced by the defaults unkept: a damaged

@@ -8,6 +8,7 @@ LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 
                  'LettersDlg', 'LevelCompleteDlg', 'LevelFailedDlg']
 UI_SOUNDS = ['SND_CLICK', 'SND_OVER']
 UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'UI_SAVE_FAILED_NO_ROOM',
+              'UI_OPTIONS_NOT_SAVED', 'UI_OPTIONS_NOT_SAVED_NO_ROOM', 'UI_LEVEL_NOT_LOADED_WHY',
               'UI_PLAYER_NO_ROOM', 'UI_PLAYER_NOT_ADDED', 'LVL_1_1', 'LVL_1_2',
               'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILDINGS', 'UI_GEMS', 'UI_REPAIR',
               'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',

@@ -274,6 +274,8 @@ class OptionsDlg(GenericDlg):
         self.SetCheckboxValue('chk_mute', flag(tools.IsMuted()), 0)
         self.SetCheckboxValue('chk_cursor', 1 - flag(tools.IsCustomCursor()), 0)
         self.ShowWidget('BtnLanguage', flag(tools.HasManyLanguages()))
+        self.ShowWidget('settings_failed', 0)
+        self.told_unsaved = 0
 
     def on_slider_change(self, id, percent):
         if id == 'snd_slider':
@@ -300,8 +302,18 @@ class OptionsDlg(GenericDlg):
     def on_escape(self):
         self.close()
 
+    # Options that could not be saved are said once, in the dialog, which stays open for the player to
+    # read it (a full disk answers 2); closed again, it goes, the options kept for this run only.
     def close(self):
-        tools.SaveSettings()
+        answer = tools.SaveSettings()
+        if answer != 1 and not self.told_unsaved:
+            self.told_unsaved = 1
+            if answer == 2:
+                self.SetText('settings_failed', [['text', 'UI_OPTIONS_NOT_SAVED_NO_ROOM']])
+            else:
+                self.SetText('settings_failed', [['text', 'UI_OPTIONS_NOT_SAVED']])
+            self.ShowWidget('settings_failed', 1)
+            return
         self.mgr.close(self.name)
 
 
@@ -465,10 +477,14 @@ class LevelChoiceDlg(GenericDlg):
 
     def on_button(self, id):
         if id == 'BtnContinue':
+            # The saved game's own header names its level: the player's statistics may have been set
+            # aside (damaged) since it was written.
+            saved = self.mgr.HasSavedGame()
+            if saved == None:
+                self.ShowWidget('BtnContinue', 0)
+                return
             self.mgr.close(self.name)
-            profiles = self.mgr.profiles
-            start_level(self.mgr, profiles.Get_user_setting('saved_episode'), profiles.Get_user_setting('saved_level'),
-                        1)
+            start_level(self.mgr, saved['episode'], saved['level'], 1)
         elif id == 'BtnPlay':
             at = self.List_GetSelectedIndex('levels')
             if at == None or at < 0 or at >= len(self.rows):
@@ -925,10 +941,8 @@ class IngameMenu(GenericDlg):
 
     def save_and_quit(self):
         answer = self.mgr.SaveGame()
+        # The save writes the level it holds into the player's statistics too.
         if save_answer(answer) == 1:
-            level = self.mgr.current_level
-            self.mgr.profiles.Set_user_setting('saved_episode', int(level[0]))
-            self.mgr.profiles.Set_user_setting('saved_level', int(level[1]))
             self.mgr.close(self.name)
             leave_level(self.mgr)
         else:

@@ -308,7 +308,7 @@ protected:
             std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
             LevelBoard::ScriptStreamScope withTable(*board, &script, table.get());
             board->DoPythonPart(&main);
-            board->SerializeScriptObject(world->app.hud.holder, nullptr, &main);
+            board->SerializeScriptObject(world->app.hud.holder, nullptr, &main, true);
             board->SerializeCore(&main);
             board->GetVm()->Call("serializer", "save_objects", ">");
             AssembleSavedGame(*table, script, main, &out);
@@ -338,7 +338,7 @@ protected:
                 LevelBoard::ScriptStreamScope streams(read, &script, &main);
                 read.GetVm()->Call("serializer", "initialize", "b>", true);
                 read.DoPythonPart(&main);
-                read.SerializeScriptObject(world->app.hud.holder, nullptr, &main);
+                read.SerializeScriptObject(world->app.hud.holder, nullptr, &main, true);
                 read.SerializeCore(&main);
                 read.InitScriptPartLoaded();
                 read.GetVm()->Call("serializer", "dispose", ">");
@@ -576,21 +576,26 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
          [&](SavedBlocks& s) { PutLe32(&s.body, managers + 6, Le32(s.body, managers)); }, ""},
     };
     // A script record (handle, native index, 0x05 and the class name's length and bytes): where it lies.
-    const auto record = [&](const std::string& name) {
+    const auto record = [&](const std::string& name, bool last) {
         const Bytes key = {0x05, uint8_t(name.size()), 0, 0, 0};
+        size_t found = 0;
         for (size_t at = 8; at + key.size() + name.size() <= saved.script.size(); ++at)
             if (std::equal(key.begin(), key.end(), saved.script.begin() + long(at)) &&
-                std::equal(name.begin(), name.end(), saved.script.begin() + long(at + key.size())))
-                return at - 8;
-        ADD_FAILURE() << "no " << name << " record";
-        return size_t(0);
+                std::equal(name.begin(), name.end(), saved.script.begin() + long(at + key.size()))) {
+                found = at - 8;
+                if (!last) break;
+            }
+        EXPECT_NE(found, 0u) << "no " << name << " record";
+        return found;
     };
-    const size_t house = record("House");
-    const size_t walker = record("Walker");
+    const size_t house = record("House", false);
+    const size_t otherHouse = record("House", true);
+    ASSERT_NE(house, otherHouse);
     const std::vector<Case> records = {
-        // A building's record given the unit's native object: its script object would stand in for the unit.
+        // A building's record given another building's native object: its script object would stand in
+        // for that building.
         {"record of another object",
-         [&](SavedBlocks& s) { PutLe32(&s.script, house + 4, Le32(saved.script, walker + 4)); },
+         [&](SavedBlocks& s) { PutLe32(&s.script, house + 4, Le32(saved.script, otherHouse + 4)); },
          "stands in for another object"},
     };
     // Loads the save with the case's damage: refused with its message. Answers what the load left.
@@ -614,6 +619,46 @@ TEST_F(LevelBoardSaveTest, WrongTagsBadCountsAndMissingPartsFailTheLoad)
         }
     }
     // The undamaged blocks still load.
+    yasper::ptr<LevelBoard> loaded;
+    EXPECT_NO_THROW(Load(saved.Join(), &loaded));
+}
+
+// The interface and the managers are never without their script object, and every item's object is of
+// its own kind's class: a record that binds none to them, or binds an item to another kind's class,
+// fails the load with its line, where it would otherwise fail the level at its first call.
+TEST_F(LevelBoardSaveTest, RecordsWithoutTheirScriptObjectOrOfAnotherKindFailTheLoad)
+{
+    const SavedBlocks saved(Save());
+    const size_t mainSize = saved.main.size();
+    // The events manager's record comes first in the main stream, the interface's last before the core's.
+    ASSERT_EQ(Bytes(saved.main.begin() + 6, saved.main.begin() + 8), (Bytes{0x0F, 3}));
+    ASSERT_EQ(Bytes(saved.main.begin() + long(mainSize - 12), saved.main.begin() + long(mainSize - 10)),
+              (Bytes{0x0F, 3}));
+    const Bytes houseKey = {0x05, 5, 0, 0, 0, 'H', 'o', 'u', 's', 'e'};
+    const size_t house = size_t(
+        std::search(saved.script.begin(), saved.script.end(), houseKey.begin(), houseKey.end()) - saved.script.begin());
+    ASSERT_LT(house, saved.script.size());
+    struct Case {
+        const char* name;
+        std::function<void(SavedBlocks&)> damage;
+        const char* line;
+    } cases[] = {
+        {"the events manager without its object", [](SavedBlocks& s) { PutLe32(&s.main, 8, 0); },
+         "LevelBoard: an object that needs its script object was saved without one"},
+        {"the interface without its object", [&](SavedBlocks& s) { PutLe32(&s.main, mainSize - 10, 0); },
+         "LevelBoard: an object that needs its script object was saved without one"},
+        {"a building's record of the other items' class",
+         [&](SavedBlocks& s) { std::memcpy(&s.script[house + 5], "Thing", 5); },
+         "BaseElement: a script object of the DifferentItem class cannot stand for the Building"},
+    };
+    for (const Case& c : cases) {
+        SavedBlocks damaged = saved;
+        c.damage(damaged);
+        enginetest::LogCapture log;
+        yasper::ptr<LevelBoard> loaded;
+        EXPECT_THROW(Load(damaged.Join(), &loaded), SerializeError) << c.name;
+        EXPECT_TRUE(log.contains(c.line)) << c.name << ": " << log.text();
+    }
     yasper::ptr<LevelBoard> loaded;
     EXPECT_NO_THROW(Load(saved.Join(), &loaded));
 }
@@ -698,7 +743,7 @@ TEST_F(LevelBoardSaveTest, ScriptObjectRecords)
         const int start = script.GetAppendPos();
         {
             LevelBoard::ScriptStreamScope streams(*board, c.withStream ? &script : nullptr, &table);
-            board->SerializeScriptObject(c.holder, c.object, &main);
+            board->SerializeScriptObject(c.holder, c.object, &main, false);
         }
         EXPECT_EQ(Bytes(main.GetBuffer().begin(), main.GetBuffer().end()), c.record) << c.name;
         const Bytes written(script.GetBuffer().begin() + start, script.GetBuffer().end());
@@ -720,11 +765,11 @@ TEST_F(LevelBoardSaveTest, ScriptObjectRecords)
     for (unsigned char b : Bytes{0x0F, 3, 0, 0, 0, 0}) reading.GetBuffer().push_back(b);
     {
         LevelBoard::ScriptStreamScope streams(*board, &reading, &reading);
-        board->SerializeScriptObject(unbound, nullptr, &reading);
+        board->SerializeScriptObject(unbound, nullptr, &reading, false);
     }
     EXPECT_EQ(reading.GetReadPos(), 6);
     EXPECT_FALSE(unbound->IsInitialized());
-    board->SerializeScriptObject(unbound, nullptr, &reading);
+    board->SerializeScriptObject(unbound, nullptr, &reading, false);
     EXPECT_EQ(reading.GetReadPos(), 6);
 }
 

@@ -2,6 +2,7 @@
 // score texts, and names that must not become paths as they stand.
 
 #include "game/profile/ProfileManager.h"
+#include "framework/FileUtils.h"
 #include "game/profile/PlayerFileName.h"
 
 #include "ProfileFiles.h"
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace Sexy;
 using profiletest::DataPath;
@@ -21,6 +24,19 @@ using profiletest::ReadBytes;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
+
+// Takes every name a damaged copy of the file could be kept under, from the numbered one given on, with
+// folders (the first name is "<file>.damaged", the n-th "<file>.damaged.n"); the folders made.
+std::vector<std::string> TakeDamagedCopyNames(const std::string& path, int from)
+{
+    std::vector<std::string> made;
+    for (int number = from; number <= kMaxDamagedCopies; ++number) {
+        const std::string name = path + ".damaged" + (number == 1 ? "" : "." + std::to_string(number));
+        EXPECT_EQ(mkdir(name.c_str(), 0700), 0) << name;
+        made.push_back(name);
+    }
+    return made;
+}
 
 class ProfileManagerTest : public profiletest::ProfileFilesTest {
 protected:
@@ -209,12 +225,12 @@ TEST_F(ProfileManagerTest, ADamagedListIsNotWrittenBackWhenItCannotBeKept)
 {
     const Bytes damaged = {0x04, 0x00, 'A', 'n', 'n', 'a', 0x45, 0x00, 'B'};
     profiletest::WriteBytes(DataPath(u"users.dat"), damaged);
-    ASSERT_EQ(mkdir(DataPath(u"users.dat.damaged").c_str(), 0700), 0);
+    const std::vector<std::string> taken = TakeDamagedCopyNames(DataPath(u"users.dat"), 1);
     enginetest::LogCapture log;
     EXPECT_FALSE(manager.AddUserToList(u"Dora"));
     EXPECT_EQ(ReadBytes(DataPath(u"users.dat")), damaged);
     EXPECT_TRUE(log.contains("could not keep the damaged users.dat")) << log.text();
-    rmdir(DataPath(u"users.dat.damaged").c_str());
+    for (const std::string& folder : taken) rmdir(folder.c_str());
 }
 
 // A statistics file the game cannot read loads as an empty profile, and the empty profile the scripts then
@@ -276,17 +292,23 @@ TEST_F(ProfileManagerTest, AProfilePastItsCapIsMovedAsideAndTheGameGoesOnWithAnE
     EXPECT_TRUE(manager.SaveUserProfile(u"Abc", "fresh"));
     EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "fresh");
 
-    // Where it cannot be moved aside, it stays and is not written over.
+    // Moved aside once more, it takes the next name: the earlier copy stays.
     longest.push_back('c');
     profiletest::WriteBytes(path, longest);
-    ASSERT_EQ(std::remove((path + ".damaged").c_str()), 0);
-    ASSERT_EQ(mkdir((path + ".damaged").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((path + ".damaged/x").c_str(), 0700), 0);
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
+    EXPECT_EQ(ReadBytes(path + ".damaged").size(), longest.size() - 1);
+    EXPECT_EQ(ReadBytes(path + ".damaged.2"), longest);
+
+    // Where it cannot be moved aside (every name for a copy taken), it stays and is not written over.
+    longest.push_back('d');
+    profiletest::WriteBytes(path, longest);
+    const std::vector<std::string> taken = TakeDamagedCopyNames(path, 3);
     EXPECT_EQ(manager.LoadUserProfile(u"Abc"), "");
     EXPECT_FALSE(manager.SaveUserProfile(u"Abc", "fresh"));
     EXPECT_EQ(ReadBytes(path).size(), longest.size());
-    rmdir((path + ".damaged/x").c_str());
-    rmdir((path + ".damaged").c_str());
+    for (const std::string& folder : taken) rmdir(folder.c_str());
+    std::remove((path + ".damaged").c_str());
+    std::remove((path + ".damaged.2").c_str());
     std::remove(path.c_str());
 }
 

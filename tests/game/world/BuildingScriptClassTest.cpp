@@ -367,7 +367,8 @@ TEST(BuildingScriptClass, WrongArgumentsAndOtherKinds)
         {"h.GetNearestTreeInRadius(1, 'tree', {'col': 1, 'row': 1}, 3)", "(tp_type) TypeError: unexpected type"},
         {"h.GetNeedsRes(None)", "(tp_type) TypeError: unexpected type"},
         {"h.StartRoundBar('soon')", "(tp_type) TypeError: unexpected type"},
-        {"House(TREE).SetIsHome(1)", "(Building) TypeError: the item is not a building"},
+        // Another kind's item is refused by the class itself, before any method.
+        {"House(TREE).SetIsHome(1)", "(BindElementScriptObject) TypeError: the script class is not the item's own"},
     };
     HutTemplates templates;
     for (const auto& c : cases) {

@@ -760,8 +760,8 @@ TEST(UnitScriptClass, WrongArgumentsRaiseScriptErrors)
         {"w.SetDirection('north')", "(tp_type) TypeError: unexpected type"},
         {"w.RunByPath()", "(Unit) RuntimeError: RunByPath without a next path"},
         {"w.SetNextPath(w.GetNextPath())", "(GetNativePtr) TypeError: the object's native object is gone"},
-        {"Walker(HOUSE).IsMoving()", "(Unit) TypeError: the item is not a unit"},
-        {"Walker(HOUSE).TeleportToCell({'col': 2, 'row': 2})", "(Unit) TypeError: the item is not a unit"},
+        // Another kind's item is refused by the class itself, before any method.
+        {"Walker(HOUSE).IsMoving()", "(BindElementScriptObject) TypeError: the script class is not the item's own"},
     };
     for (const auto& c : cases) {
         ItemWorld world;

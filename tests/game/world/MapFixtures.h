@@ -104,7 +104,7 @@ public:
     }
     // Records the objects whose script part the saved game passes; writes nothing.
     void SerializeScriptObject(const yasper::ptr<Sexy::NVmItem>&, Sexy::ISerializeItem* object,
-                               Sexy::SerializeContainer*) override
+                               Sexy::SerializeContainer*, bool) override
     {
         scriptPasses.push_back(object);
     }

@@ -47,7 +47,7 @@ public:
     void SwitchScreenMode(bool) override {}
     void SetGraphicCursor(bool) override {}
     bool IsCustomCursor() override { return false; }
-    void WriteSettings() override {}
+    int WriteSettings() override { return 1; }
     bool HasManyLanguages() override { return false; }
     void NextLanguage() override {}
     void LanguageReloaded() override {}

@@ -110,7 +110,11 @@ public:
     void SwitchScreenMode(bool w) override { windowed = w; }
     void SetGraphicCursor(bool on) override { customCursor = on; }
     bool IsCustomCursor() override { return customCursor; }
-    void WriteSettings() override { settingsWritten++; }
+    int WriteSettings() override
+    {
+        settingsWritten++;
+        return settingsAnswer;
+    }
     bool HasManyLanguages() override { return languages > 1; }
     void NextLanguage() override { events.push_back("NextLanguage"); }
     void LanguageReloaded() override { events.push_back("LanguageReloaded"); }
@@ -138,6 +142,7 @@ public:
     bool windowed = true;
     bool customCursor = false;
     int settingsWritten = 0;
+    int settingsAnswer = 1;
     int languages = 1;
     std::vector<std::string> events;
     std::vector<std::string> randomCalls;

@@ -147,8 +147,11 @@ TEST_F(ToolsTest, ApplicationSwitches)
     EXPECT_EQ(EvalText("tools.IsCustomCursor()"), "1");
     Run("tools.SetSoundVolume(55.9)\ntools.SetMusicVolume(12)\n");
     EXPECT_EQ(EvalText("tools.GetSoundVolume() * 100 + tools.GetMusicVolume()"), "5512");
-    Run("tools.SaveSettings()\n");
-    EXPECT_EQ(host.settingsWritten, 1);
+    // The host's answer reaches the script, a failed write's too (2: no room on the disk).
+    EXPECT_EQ(EvalText("tools.SaveSettings()"), "1");
+    host.settingsAnswer = 2;
+    EXPECT_EQ(EvalText("tools.SaveSettings()"), "2");
+    EXPECT_EQ(host.settingsWritten, 2);
     EXPECT_EQ(EvalText("tools.HasManyLanguages()"), "0");
     host.languages = 2;
     EXPECT_EQ(EvalText("tools.HasManyLanguages()"), "1");

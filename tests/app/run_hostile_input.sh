@@ -419,9 +419,10 @@ PY
   )
   run_all
   # The music's damage is said once, and that the game goes on without it; nothing asks for the missing
-  # music again, and nothing stopped the game: no fatal box.
+  # music again, and nothing stopped the game: no fatal box, and the title came.
   for name in game_music game_music_name menu_music cave_music; do
     log=$home/$name/xdg/Harrowind/log.txt
+    grep -q -F ">>> TitleScreenIsFinished COMPLETE <<<" "$log" || fail "$name: the title never came"
     for line in "in archive 'game.rfa' is unreadable (" "; the game goes on without it"; do
       [ "$(grep -c -F "$line" "$log")" -eq 1 ] || fail "$name: not said once: $(grep -F "$line" "$log" | head -3)"
     done

@@ -286,7 +286,8 @@ void GameApp::LoadingThreadProc(int32_t key)
 
     if (MusicManager* music = static_cast<MusicManager*>(GetMusicManager())) {
         for (const MusicStream& stream : kMusicStreams) music->LoadStream(stream.id, stream.path);
-        for (int id = 0; id <= 5; ++id) music->StopStream(id);
+        for (int id = 0; id <= 5; ++id)
+            if (music->HasStream(id)) music->StopStream(id);
     }
     NPlayer::Instance()->Init(6, 1, 4, 0, 5);
 

@@ -716,7 +716,9 @@ bool ResourceManager::DoLoadMusic(MusicRes* res)
 {
     auto* music = mApp ? dynamic_cast<MusicManager*>(mApp->GetMusicManager()) : nullptr;
     const int32_t id = music ? music->AutoLoadStream(res->mPath, res->mForceLoad) : -1;
-    if (id == -1) return Fail(u"Failed to load stream: " + res->mPath);
+    // The game plays on without a piece of music, as without a sound (the music manager says so); its
+    // getter fails later.
+    if (id == -1) return true;
     music->SetStreamVolume(id, res->mVolume);
     res->mStreamId = id;
     OnResourceLoaded(res);

@@ -36,6 +36,8 @@ namespace Sexy {
 namespace {
 
 std::atomic<SexyAppBase*> gCurrentApp{nullptr};
+// The script machine's fatal hook before the application's own.
+std::atomic<tinypy::tp_fatal_hook> gMachineFatalHook{nullptr};
 
 const char16_t* const kApplicationName = u"Harrowind";
 const char16_t* const kProductVersion = u"1.0";
@@ -67,6 +69,14 @@ SexyAppBase::SexyAppBase()
     BitMatrix::SetCelOffsets(&mCelOffsets);
     SetGlobalsClassRegistrar(this);
     tinypy::tp_set_poll_hook(&SexyAppBase::PollRunningScript);
+    const tinypy::tp_fatal_hook machine = tinypy::tp_set_fatal_hook(&SexyAppBase::ScriptFatal);
+    if (machine != &SexyAppBase::ScriptFatal) gMachineFatalHook.store(machine);
+}
+
+void SexyAppBase::ScriptFatal(tinypy::tp_machine* tp, const char* message)
+{
+    if (SexyAppBase* app = Current()) app->StopOnDamagedArchive(message ? message : "");
+    if (const tinypy::tp_fatal_hook machine = gMachineFatalHook.load()) machine(tp, message);
 }
 
 SexyAppBase::~SexyAppBase()
@@ -105,7 +115,10 @@ SexyAppBase::~SexyAppBase()
     for (plat::CursorShape*& shape : mSystemCursors) DeleteAndClear(shape);
 
     SexyAppBase* self = this;
-    if (gCurrentApp.compare_exchange_strong(self, nullptr)) tinypy::tp_set_poll_hook(nullptr);
+    if (gCurrentApp.compare_exchange_strong(self, nullptr)) {
+        tinypy::tp_set_poll_hook(nullptr);
+        tinypy::tp_set_fatal_hook(gMachineFatalHook.load());
+    }
 }
 
 void SexyAppBase::ParseCommandLine(const std::string& commandLine)

@@ -110,6 +110,11 @@ public:
     // The fatal box's text for a registered archive found damaged ("The game's archive ... is damaged"),
     // or empty while none was.
     static std::string DamagedArchiveText();
+    // A fatal error while a registered archive has a member found damaged: the damage is its cause, and
+    // what failed to read it left a state not to be trusted. Shows the fatal box naming the archive and
+    // its damaged members, then `what`, and ends the program at once with a failure status; returns when
+    // no archive was found damaged. Safe from any thread.
+    void StopOnDamagedArchive(const std::string& what);
     // Runs turns until shutdown, then the shutdown sequence.
     virtual void RunMainLoop();
     virtual void OpenLog();
@@ -535,6 +540,9 @@ private:
     // The script machine's poll (tp_set_poll_hook), forwarded to the current application.
     static void PollRunningScript(tinypy::tp_machine* tp);
     void OnScriptPoll(tinypy::tp_machine* tp);
+    // The script machine's fatal error (tp_set_fatal_hook): a script that failed for want of a damaged
+    // archive member stops as StopOnDamagedArchive does; any other goes on to the machine's own ending.
+    static void ScriptFatal(tinypy::tp_machine* tp, const char* message);
     // Main thread: when the main loop last began a turn (or the shutdown sequence began).
     int32_t mLastTurnMs = 0;
     int32_t mScriptStallMs = 5000;

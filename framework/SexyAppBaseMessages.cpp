@@ -2,12 +2,14 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KMiscTools.h"
+#include "engine/resource/KResource.h"
 #include "framework/MyStackWalker.h"
 #include "framework/SexyAppBase.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/TextConversion.h"
 
 #include <cinttypes>
+#include <cstdlib>
 
 namespace Sexy {
 
@@ -47,7 +49,25 @@ void SexyAppBase::FatalError(const std::string& text)
 
 void SexyAppBase::FatalErrorW(const std::u16string& text)
 {
+    StopOnDamagedArchive(WStringToString(text));
     ShowMessageBox(text, u"FATAL ERROR");
+}
+
+void SexyAppBase::StopOnDamagedArchive(const std::string& what)
+{
+    std::string path;
+    const std::string damage = KResource::getArchiveDamage(path);
+    if (damage.empty()) return;
+    const std::string text = "The game's archive \"" + path + "\" is damaged and cannot be read (" + damage +
+                             "): the game cannot go on.\n" + what;
+    if (mWindow) {
+        ShowMessageBox(StringToWString(text), u"FATAL ERROR");
+    } else {
+        EngineLog("%s", text.c_str());
+        KMiscTools::messageBox("FATAL ERROR", text.c_str());
+    }
+    // The other threads may be in the middle of anything: nothing is released on the way out.
+    std::_Exit(1);
 }
 
 void SexyAppBase::CrashCallback(int32_t kind, uint32_t code, const char* name, int32_t, std::uintptr_t,

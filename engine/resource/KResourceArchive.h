@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/KObjectListable.h"
 #include "engine/resource/KResourceFile.h"
@@ -33,16 +34,18 @@ public:
     // The whole file in a new array (release with delete[]); false when unknown or unreadable.
     virtual bool loadFile(const char* path, unsigned char*& buffer, uint32_t& size) = 0;
 
-    // What the archive found damaged first (its directory when it opened, or a member when it was read),
-    // or empty while nothing was; `path` is the archive's path as it was opened.
+    // What the archive found damaged (its directory when it opened, each member read since, in the order
+    // found, the first few named), or empty while nothing was; `path` is the archive's path as it was
+    // opened.
     std::string getDamage(std::string* path = nullptr) const;
 
 protected:
-    // Notes damage found in the archive at `path`; the first note is kept. Safe from any thread.
-    void noteDamage(const std::string& path, const std::string& what);
+    // Notes damage found in the archive at `path`; true when it is new (a member read again and found
+    // damaged again is not), so that the log says it once. Safe from any thread.
+    bool noteDamage(const std::string& path, const std::string& what);
 
 private:
     mutable std::mutex mDamageLock;
     std::string mDamagePath;
-    std::string mDamage;
+    std::vector<std::string> mDamage;
 };

@@ -136,12 +136,42 @@ uint64_t KResourceArchiveZip::readDirectory()
             entry->dosDate = static_cast<uint32_t>(info.dosDate);
             entry->directoryOffset = position.pos_in_zip_directory;
             entry->fileNumber = position.num_of_file;
+            // A flipped bit in a name leaves the directory whole and the member missing under its own
+            // name: found by the name its local header gives too, it is reported as damaged when read.
+            std::string localName;
+            // Names match without regard to case, so a case flipped loses nothing.
+            if (readLocalName(entry->directoryOffset, entry->name, localName) &&
+                KResourcePath::lowerCase(localName) != KResourcePath::lowerCase(entry->name))
+                entry->localName = localName;
             mEntries.append(entry);
             mByName.emplace(KResourcePath::lowerCase(entry->name), entry);
+            if (!entry->localName.empty() && !entry->isFolder)
+                mByName.emplace(KResourcePath::lowerCase(entry->localName), entry);
         }
         if (!positionKnown) return walked;
     } while (unzGoToNextFile(file) == UNZ_OK);
     return walked;
+}
+
+bool KResourceArchiveZip::readLocalName(uint64_t directoryOffset, const std::string& name, std::string& localName)
+{
+    // The directory record: signature, then the name's length at 28 and the local header's offset at 42.
+    // Only a record at the offset minizip gives (an archive with nothing before it) is checked.
+    unsigned char record[46];
+    if (!mData.isOpen() || !mData.seek(static_cast<int64_t>(directoryOffset), plat::File::Origin::Start) ||
+        mData.read(record, sizeof record) != sizeof record || std::memcmp(record, "PK\x01\x02", 4) != 0)
+        return false;
+    const auto read16 = [](const unsigned char* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8; };
+    const auto read32 = [&](const unsigned char* at) { return read16(at) | read16(at + 2) << 16; };
+    const uint32_t localOffset = read32(record + 42);
+    // A zip64 offset lives in the extra field: such a member goes unchecked.
+    if (read16(record + 28) != name.size() || localOffset == 0xFFFFFFFFu) return false;
+    unsigned char header[30];
+    if (!mData.seek(localOffset, plat::File::Origin::Start) || mData.read(header, sizeof header) != sizeof header ||
+        std::memcmp(header, "PK\x03\x04", 4) != 0)
+        return false;
+    localName.assign(read16(header + 26), '\0');
+    return mData.read(&localName[0], localName.size()) == localName.size();
 }
 
 const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool filesOnly)
@@ -259,7 +289,8 @@ bool KResourceArchiveZip::decode(const KResourceArchiveZipEntry& entry, unsigned
     return true;
 }
 
-bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& data)
+bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, const char* path,
+                                     std::unique_ptr<unsigned char[]>& data)
 {
     std::string why;
     bool sizesSane =
@@ -268,7 +299,10 @@ bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std:
         (entry.method != kMethodDeflated || entry.uncompressedSize <= entry.compressedSize * kMaxDeflateRatio + 1024);
     bool methodKnown = entry.method == kMethodStored || entry.method == kMethodDeflated;
     std::unique_ptr<unsigned char[]> raw;
-    if (entry.uncompressedSize > kMaxMemberSize) {
+    if (!entry.localName.empty()) {
+        why = "its directory record and its local header give two names, '" + entry.name + "' and '" + entry.localName +
+              "'";
+    } else if (entry.uncompressedSize > kMaxMemberSize) {
         why = std::to_string(entry.uncompressedSize) + " bytes, more than the " + std::to_string(kMaxMemberSize) +
               " a member may take in memory";
     } else if (!sizesSane) {
@@ -279,11 +313,10 @@ bool KResourceArchiveZip::readMember(const KResourceArchiveZipEntry& entry, std:
         return true;
     }
     data.reset();
-    if (!why.empty()) {
-        EngineLog("Resource: '%s' in archive '%s' is unreadable (%s), ERROR", entry.name.c_str(), mPath.c_str(),
-                  why.c_str());
-        noteDamage(mPath, "'" + entry.name + "' is unreadable (" + why + ")");
-    }
+    // The name the game asked for: a member whose name is damaged is known to the game by the other one.
+    // Said once: a member found damaged stays so.
+    if (!why.empty() && noteDamage(mPath, "'" + std::string(path) + "' is unreadable (" + why + ")"))
+        EngineLog("Resource: '%s' in archive '%s' is unreadable (%s), ERROR", path, mPath.c_str(), why.c_str());
     return false;
 }
 
@@ -291,7 +324,7 @@ KResourceFile* KResourceArchiveZip::openFile(const char* path)
 {
     const KResourceArchiveZipEntry* entry = find(path, true);
     std::unique_ptr<unsigned char[]> data;
-    if (!entry || !readMember(*entry, data)) return nullptr;
+    if (!entry || !readMember(*entry, path, data)) return nullptr;
     return new KResourceFileZip(std::move(data), static_cast<uint32_t>(entry->uncompressedSize));
 }
 
@@ -299,7 +332,7 @@ bool KResourceArchiveZip::loadFile(const char* path, unsigned char*& buffer, uin
 {
     const KResourceArchiveZipEntry* entry = find(path, true);
     std::unique_ptr<unsigned char[]> data;
-    if (!entry || !readMember(*entry, data)) return false;
+    if (!entry || !readMember(*entry, path, data)) return false;
     buffer = data.release();
     size = static_cast<uint32_t>(entry->uncompressedSize);
     return true;

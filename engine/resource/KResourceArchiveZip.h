@@ -26,6 +26,9 @@ struct KResourceArchiveZipEntry : KObjectListable {
     uint32_t dosDate = 0;  // date in the high 16 bits, time in the low 16
     uint64_t directoryOffset = 0;
     uint64_t fileNumber = 0;
+    // The name its local header gives, when that differs from the directory's: one of the two is
+    // damaged, and the member is found by either and read by neither.
+    std::string localName;
 };
 
 class KResourceArchiveZip : public KResourceArchive {
@@ -46,12 +49,15 @@ public:
 
 private:
     const KResourceArchiveZipEntry* find(const char* path, bool filesOnly);
-    bool readMember(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& data);
+    bool readMember(const KResourceArchiveZipEntry& entry, const char* path, std::unique_ptr<unsigned char[]>& data);
     bool readRaw(const KResourceArchiveZipEntry& entry, std::unique_ptr<unsigned char[]>& raw, std::string& why);
     bool decode(const KResourceArchiveZipEntry& entry, unsigned char* raw, uint64_t rawSize,
                 std::unique_ptr<unsigned char[]>& data, std::string& why) const;
     // Reads the directory into the entries; the number of members walked whole.
     uint64_t readDirectory();
+    // The name in the local header of the member whose directory record is at `directoryOffset`; false
+    // when that header cannot be found (the archive then goes unchecked there).
+    bool readLocalName(uint64_t directoryOffset, const std::string& name, std::string& localName);
     void close();
 
     void* mHandle = nullptr;

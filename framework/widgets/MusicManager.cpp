@@ -73,12 +73,20 @@ bool MusicManager::LoadStream(int id, const std::u16string& path)
     if (!loaded) {
         delete sound;
         s = Stream();
+        if (mUnreadPaths.insert(path).second)
+            EngineLog("Failed to load stream: %s; the game goes on without it", narrow.c_str());
         return false;
     }
     s.path = path;
     s.initialVolume = 100;
     s.volume = 100;
     return true;
+}
+
+bool MusicManager::HasStream(int id)
+{
+    AutoCrit hold(mLock);
+    return IsValidId(id) && mStreams[id].sound;
 }
 
 int MusicManager::AutoLoadStream(const std::u16string& path, bool loadAgain)

@@ -5,7 +5,8 @@
 // GetFreeStreamId passes them over.
 //
 // Every operation checks its id; a bad id or an empty slot logs a warning naming the operation and
-// does nothing. Unloading a stream also drops its fade.
+// does nothing. Unloading a stream also drops its fade. A file that cannot be read as a stream is said
+// once in the log, however often it is asked for: the game plays on without it.
 //
 // Opening a stream needs the engine's sound running: while sound is suspended (the window inactive)
 // LoadStream resumes it for the load and suspends it again when the window is still inactive.
@@ -46,6 +47,7 @@ public:
     virtual void PauseStream(int id, bool pause);
     // True while the stream plays or fades.
     bool IsStreamPlaying(int id) override;
+    bool HasStream(int id) override;
     // Fades from the stream's volume to silence by rate points per update, then stops it.
     void FadeOutStream(int id, double rate) override;
     // PlayStream(id, !noLoop, rate); the second argument has no effect.
@@ -85,6 +87,7 @@ protected:
     Stream mStreams[kMaxStreams];
     std::map<int32_t, Fade> mFades;
     std::set<int32_t> mReservedIds;
+    std::set<std::u16string> mUnreadPaths;  // files that could not be read as streams, each said once
     KSysLock mLock;
     std::function<bool()> mWindowActive;
 };

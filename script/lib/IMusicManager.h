@@ -16,6 +16,8 @@ public:
     virtual void FadeOutAllStreams(double speed) = 0;
     // True while the stream plays or has a fade pending.
     virtual bool IsStreamPlaying(int id) = 0;
+    // True when a stream is registered under the id: one whose file could not be read has none.
+    virtual bool HasStream(int id) = 0;
 };
 
 }  // namespace Sexy

@@ -146,12 +146,13 @@ void NPlayer::StopAllSounds()
 
 void NPlayer::PlayMusic(int track)
 {
+    // A track whose file could not be read stays silent: its loss was said when it was read.
     IMusicManager* music = GetScriptHost()->GetMusicManager();
     if (mCurrentTrack >= 0) {
-        if (music) music->FadeOutStream(mCurrentTrack, kMusicFade);
+        if (music && music->HasStream(mCurrentTrack)) music->FadeOutStream(mCurrentTrack, kMusicFade);
         mCurrentTrack = -1;
     }
-    if (music) music->PlayStream(track, false, kMusicFade);
+    if (music && music->HasStream(track)) music->PlayStream(track, false, kMusicFade);
     mCurrentTrack = track;
 }
 
@@ -197,7 +198,8 @@ void NPlayer::StopAllMusicNow()
     mCurrentTrack = -1;
     IMusicManager* music = GetScriptHost()->GetMusicManager();
     if (!music) return;
-    for (int id = 0; id < mTrackCount; id++) music->StopStream(id);
+    for (int id = 0; id < mTrackCount; id++)
+        if (music->HasStream(id)) music->StopStream(id);
 }
 
 void NPlayer::Update()
@@ -205,10 +207,14 @@ void NPlayer::Update()
     IScriptHost* host = GetScriptHost();
     if (mCurrentTrack < 0 || host->IsSoundSuspended()) return;
     IMusicManager* music = host->GetMusicManager();
-    if (!music || music->IsStreamPlaying(mCurrentTrack)) return;
-    if (mMenuMusic)
+    if (!music) return;
+    const bool readable = music->HasStream(mCurrentTrack);
+    if (readable && music->IsStreamPlaying(mCurrentTrack)) return;
+    // The menu's or the cave's track is not started again without its file; the game's tracks go on
+    // to the next one.
+    if (mMenuMusic && readable)
         PlayMenuMusic();
-    else if (mCaveMusic)
+    else if (mCaveMusic && readable)
         PlayCaveMusic();
     else if (mGameMusic)
         PlayNextMusic();

@@ -22,6 +22,12 @@
 #   run_hostile_input.sh archive <program> <input folder> <home>
 #       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
 #       the archive named in the fatal box and a failure status.
+#   run_hostile_input.sh members <program> <input folder> <home>
+#       One member of a copy of the game's archive damaged in place, its directory and every other member
+#       whole: a member's stored bytes flipped in the middle, or one member's name in the directory. A
+#       piece of music the game goes on without, its damage said once in the log; a picture, a script or
+#       the dialogs stop the program, the archive and the member named in the fatal box, with a failure
+#       status.
 #
 # The cases run two at a time.
 set -euo pipefail
@@ -439,6 +445,106 @@ damaged_copies_checks() {
   local shots=("$home"/settings_full_disk/xdg/Harrowind/_screenshots/*)
   [ -f "${shots[0]}" ] || fail "settings_full_disk: no screenshot of the Options dialog"
 }
+
+if [ "$mode" = members ]; then
+  archive=$(dirname "$program")/game.rfa
+  [ -f "$archive" ] || fail "no archive $archive"
+  # Each damaged archive alone beside a link of the program, in a folder named after the case.
+  python3 - "$archive" "$home/members" << 'PY'
+import os, struct, sys, zipfile
+original = open(sys.argv[1], 'rb').read()
+out = sys.argv[2]
+archive = zipfile.ZipFile(sys.argv[1])
+
+
+def write(case, data):
+    os.makedirs(out + '/' + case)
+    open(out + '/' + case + '/game.rfa', 'wb').write(data)
+
+
+def member(name):
+    try:
+        return archive.getinfo(name)
+    except KeyError:
+        sys.exit('the archive has no member ' + name)
+
+
+# A member's stored bytes flipped in the middle: its local header and the directory stay whole.
+flipped = {
+    'game_music': 'res/music/game01.ogg',
+    'menu_music': 'res/music/menu.ogg',
+    'cave_music': 'res/music/cave.ogg',
+    'comics_picture': 'res/images/comics/comics_bg.png',
+    'level_script': 'res/scripts/level_board.tpc',
+    'dialogs': 'res/xml/dialogs.xml',
+    'level_picture': 'res/images/levels/bg_1_1.jpg',
+    'cave_picture': 'res/images/levels/bg_1_2_1.jpg',
+}
+for case, name in flipped.items():
+    info = member(name)
+    name_length, extra_length = struct.unpack_from('<HH', original, info.header_offset + 26)
+    middle = info.header_offset + 30 + name_length + extra_length + info.compress_size // 2
+    data = bytearray(original)
+    for at in range(middle, middle + 8):
+        data[at] ^= 0x5A
+    write(case, bytes(data))
+# Eight bits flipped in the music's name in the directory: the member is no longer found by its name.
+info = member('res/music/game01.ogg')
+end = original.rfind(b'PK\x05\x06')
+directory = struct.unpack_from('<I', original, end + 16)[0]
+record = directory
+while struct.unpack_from('<I', original, record + 42)[0] != info.header_offset:
+    name_length, extra_length, comment_length = struct.unpack_from('<HHH', original, record + 28)
+    record += 46 + name_length + extra_length + comment_length
+    assert record < end, 'no directory record of res/music/game01.ogg'
+data = bytearray(original)
+for at in range(record + 46 + 10, record + 46 + 18):
+    data[at] ^= 0x01
+write('game_music_name', bytes(data))
+PY
+  # A stored player ANNA, whose level choice starts level 1_1 (with no progress) or 1_2 (1_1 won).
+  stored_anna() {
+    local folder=$home/$1/xdg/Harrowind
+    mkdir -p "$folder"
+    printf '\x04\x00ANNA' > "$folder/users.dat"
+    printf '<?xml version="1.0" encoding="utf-8"?>\n<Properties>\n  <String id="UserName">ANNA</String>\n</Properties>\n' \
+      > "$folder/settings.xml"
+    [ -z "${2:-}" ] || printf '%s=1\n' "$2" > "$folder/profile_ANNA.dat"
+  }
+  stored_anna level_picture
+  stored_anna cave_picture done_1_1
+  damaged() { echo "The game's archive \"game.rfa\" is damaged and cannot be read ('$1' is unreadable ("; }
+  unreadable() { echo "Resource: '$1' in archive 'game.rfa' is unreadable ("; }
+  for folder in "$home"/members/*; do
+    ln -f "$program" "$folder/harrowind" 2> /dev/null || cp "$program" "$folder/harrowind"
+  done
+  cases=(
+    "game_music|$home/members/game_music/harrowind|hostile_menu.input|$(unreadable res/music/game01.ogg)|"
+    "game_music_name|$home/members/game_music_name/harrowind|hostile_menu.input|$(unreadable res/music/game01.ogg)|"
+    "menu_music|$home/members/menu_music/harrowind|hostile_menu.input|$(unreadable res/music/menu.ogg)|"
+    "cave_music|$home/members/cave_music/harrowind|hostile_menu.input|$(unreadable res/music/cave.ogg)|"
+    "comics_picture|$home/members/comics_picture/harrowind|hostile_menu.input|$(damaged res/images/comics/comics_bg.png)||1"
+    "level_script|$home/members/level_script/harrowind|hostile_menu.input|$(damaged res/scripts/level_board.tpc)||1"
+    "dialogs|$home/members/dialogs/harrowind|hostile_menu.input|$(damaged res/xml/dialogs.xml)||1"
+    "level_picture|$home/members/level_picture/harrowind|hostile_level.input|$(damaged res/images/levels/bg_1_1.jpg)||1"
+    "cave_picture|$home/members/cave_picture/harrowind|hostile_level.input|$(damaged res/images/levels/bg_1_2_1.jpg)||1"
+  )
+  run_all
+  # The music's damage is said once, and that the game goes on without it; nothing asks for the missing
+  # music again, and nothing stopped the game: no fatal box, and the title came.
+  for name in game_music game_music_name menu_music cave_music; do
+    log=$home/$name/xdg/Harrowind/log.txt
+    grep -q -F ">>> TitleScreenIsFinished COMPLETE <<<" "$log" || fail "$name: the title never came"
+    for line in "in archive 'game.rfa' is unreadable (" "; the game goes on without it"; do
+      [ "$(grep -c -F "$line" "$log")" -eq 1 ] || fail "$name: not said once: $(grep -F "$line" "$log" | head -3)"
+    done
+    ! grep -q "No sound instance" "$log" ||
+      fail "$name: the missing music asked for $(grep -c "No sound instance" "$log") times"
+    ! grep -q "FATAL ERROR" "$log" || fail "$name: a fatal box: $(grep -A1 "FATAL ERROR" "$log" | head -3)"
+  done
+  echo "hostile members passed"
+  exit 0
+fi
 
 # ---- files ----
 # The bytes of a player list of the names given.

@@ -697,6 +697,17 @@ TEST_F(LoadingTest, AFailedMovieLeavesItsRecordEmpty)
     EXPECT_THROW(Manager()->GetMovieThrow(u"MOV"), ResourceManagerException);
 }
 
+// The game plays on without a piece of music: its group loads the rest with no error and no box.
+TEST_F(LoadingTest, AMissingPieceOfMusicLeavesItsGroupLoading)
+{
+    ASSERT_TRUE(Parse(Section("<Music path=\"missing.ogg\" id=\"MUS\"/><Image path=\"red\" id=\"RED\"/>", "MUSIC")));
+    EXPECT_TRUE(Manager()->LoadGroup(u"MUSIC"));
+    EXPECT_FALSE(Manager()->HadError());
+    EXPECT_TRUE(mApp->Boxes().empty());
+    EXPECT_NE(Manager()->GetImage(u"RED").Get(), nullptr);
+    EXPECT_FALSE(Manager()->FindRes(Res::kMusicRes, u"MUS")->IsLoaded());
+}
+
 TEST_F(LoadingTest, AFontWhoseFileIsMissingOrBrokenFailsItsGroup)
 {
     widgets_test::WriteText(mDir + "/junk.ttf", "not a font");

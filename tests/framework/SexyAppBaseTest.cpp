@@ -2,6 +2,7 @@
 #include "FrameworkTestFiles.h"
 #include "core/SuperFastHash.h"
 #include "engine/KCrashHandler.h"
+#include "engine/resource/KResource.h"
 #include "fakes/render/FakeWindow.h"
 #include "framework/ArchivePassword.h"
 #include "framework/FileUtils.h"
@@ -12,6 +13,7 @@
 #include "script/bridge/IBridgeHost.h"
 #include "script/lib/IScriptHost.h"
 #include "script/services/NGlobals.h"
+#include "script/vm/Tinypy.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +415,31 @@ TEST(SexyAppBase, FatalBoxesNeedAWindowAndReturn)
     EXPECT_EQ(text.substr(end - 1, 1), " ") << text.substr(next, end - next);
     app.ShowFatalError("through the bridge");
     EXPECT_TRUE(log.contains("through the bridge"));
+}
+
+// A fatal error once a member of a registered archive was found damaged: the damage is its cause, so the box
+// names the archive and the member before the error, and the program ends at once with a failure status,
+// from a script's fatal error too. Before any member was found damaged the box returns.
+TEST(SexyAppBase, AFatalErrorAfterADamagedArchiveMemberEndsTheProgram)
+{
+    enginetest::ScratchFolder folder("fatal-archive");
+    folder.write("src/res/a.txt", "a whole member");
+    ASSERT_TRUE(enginetest::run("cd '" + (folder / "src") + "' && zip -q -0 ../damaged.rfa res/a.txt"));
+    const std::string archive = folder / "damaged.rfa";
+    std::string bytes = enginetest::readText(archive);
+    bytes[bytes.find("a whole member") + 3] ^= 0x10;
+    enginetest::writeText(archive, bytes);
+
+    TestApp app;
+    ASSERT_EQ(KResource::addArchive(archive.c_str(), K_RES_ARCHIVE_QUIET, nullptr), K_RES_OK);
+    app.FatalError("nothing damaged read yet");
+    std::vector<unsigned char> data;
+    EXPECT_FALSE(KResource::loadFile("res/a.txt", data));
+    const std::string named =
+        "damaged and cannot be read \\('res/a.txt' is unreadable \\(CRC mismatch\\)\\): the game cannot go on.*";
+    EXPECT_EXIT(app.FatalError("the level's picture"), testing::ExitedWithCode(1), named + "the level's picture");
+    EXPECT_EXIT(tinypy::tp_fatal(nullptr, "(tp_load) IOError"), testing::ExitedWithCode(1), named + "IOError");
+    KResource::removeAllArchives();
 }
 
 TEST(SexyAppBase, OpenLogWritesIntoTheDataFolder)

@@ -324,6 +324,61 @@ TEST_F(ResourceTest, ADamagedArchiveIsReportedByPath)
     EXPECT_EQ(damagedPath, path);
 }
 
+// A member damaged where the directory reads whole: its bytes, or its name in the directory or in its local
+// header. It is found by the name the game asks for and named by it, when read, as often as it is read; the
+// log says it once. A name that differs only in case loses nothing.
+TEST_F(ResourceTest, ADamagedMemberIsNamedOnceWhenRead)
+{
+    ScratchFolder folder("damaged-member");
+    const std::string original = enginetest::readText(at("stored.zip"));
+    const std::size_t end = original.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    uint32_t directory = 0;
+    std::memcpy(&directory, original.data() + end + 16, 4);
+    const std::string name = "res/xml/globals.xml";
+    const std::size_t local = original.find(name);
+    const std::size_t central = original.find(name, directory);
+    ASSERT_LT(local, directory);
+    ASSERT_NE(central, std::string::npos);
+    const auto flip = [&](std::size_t at, char bits) {
+        std::string bytes = original;
+        bytes[at] = static_cast<char>(bytes[at] ^ bits);
+        return bytes;
+    };
+    const std::string twoNames = "' is unreadable (its directory record and its local header give two names, '";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string damage;  // empty: the member reads whole
+    };
+    const Case cases[] = {
+        {"a stored byte", flip(original.find(kGlobals) + 3, 0x04), "'" + name + "' is unreadable (CRC mismatch)"},
+        {"the directory's name", flip(central + 8, 0x01),
+         "'" + name + twoNames + "res/xml/flobals.xml' and '" + name + "')"},
+        {"the local header's name", flip(local + 8, 0x01),
+         "'" + name + twoNames + name + "' and 'res/xml/flobals.xml')"},
+        {"the directory's name in upper case", flip(central + 8, 0x20), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / "member.rfa";
+        enginetest::writeText(path, c.bytes);
+        LogCapture log;
+        KResource::addArchive(path.c_str(), K_RES_ARCHIVE_QUIET, nullptr);
+        std::string damagedPath;
+        EXPECT_EQ(KResource::getArchiveDamage(damagedPath), "");
+        for (int read = 0; read < 2; ++read) EXPECT_EQ(load(name), c.damage.empty() ? kGlobals : "<missing>");
+        EXPECT_EQ(KResource::getArchiveDamage(damagedPath), c.damage);
+        const std::string text = log.text();
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("is unreadable"); at != std::string::npos;
+             at = text.find("is unreadable", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.damage.empty() ? 0u : 1u) << text;
+        KResource::removeAllArchives();
+    }
+}
+
 TEST_F(ResourceTest, MissingArchiveIsLoggedUnlessQuiet)
 {
     LogCapture log;

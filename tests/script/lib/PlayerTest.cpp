@@ -116,6 +116,27 @@ TEST_F(PlayerTest, UpdateRestartsTheChosenMusicUnlessSuspended)
     EXPECT_TRUE(TakeMusicCalls().empty());
 }
 
+// A track whose file could not be read is asked nothing, however often its music is chosen or updated:
+// the menu's and the cave's stay silent, the game's go on to the next track.
+TEST_F(PlayerTest, ATrackWithoutItsFileIsAskedNothing)
+{
+    host.music.missing = {0, 3, 5};
+    player.PlayMenuMusic();
+    for (int i = 0; i < 100; i++) player.Update();
+    player.PlayCaveMusic();
+    for (int i = 0; i < 100; i++) player.Update();
+    player.StopAllMusicNow();
+    EXPECT_EQ(TakeMusicCalls(), (Calls{"StopStream 1 0.0", "StopStream 2 0.0", "StopStream 4 0.0"}));
+
+    player.PlayNextMusic();
+    host.music.playing[2] = false;
+    player.Update();
+    EXPECT_EQ(player.GetCurrentTrack(), 3);
+    player.Update();
+    EXPECT_EQ(player.GetCurrentTrack(), 4);
+    EXPECT_EQ(TakeMusicCalls(), (Calls{"PlayStream 2 0.6", "FadeOutStream 2 0.6", "PlayStream 4 0.6"}));
+}
+
 TEST_F(PlayerTest, StopAllMusicNowStopsEveryTrack)
 {
     player.PlayMenuMusic();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,11 @@ public:
         playing.clear();
     }
     bool IsStreamPlaying(int id) override { return playing[id]; }
+    bool HasStream(int id) override { return missing.count(id) == 0; }
 
     std::vector<std::string> calls;
     std::map<int, bool> playing;
+    std::set<int> missing;  // streams whose file could not be read
 };
 
 class FakeScriptHost : public Sexy::IScriptHost {

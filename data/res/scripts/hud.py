@@ -306,10 +306,14 @@ class Hud(UI_class):
                 trace('Tutorial step done: ' + step[0])
 
     # The help button: what the level asks, in the help bubble, and the view on the item the tutorial
-    # speaks of (on the foreman once the tutorial is over).
+    # speaks of (on the foreman once the tutorial is over). A step the player closed before doing it comes
+    # back in the foreman's cloud.
     def show_help(self):
         self.ShowHelpText(HELP_X, HELP_Y, 'TIP_HELP_' + self.level_key(), 9000, 0)
         step = tutorial_step()
+        if step != None and not self.IsGeneralCloudShown():
+            self.tutorial_shown = ''
+            self.show_tutorial()
         if step != None and item_by_uid(step[1]) != None:
             LBoard.MoveCameraToUID(step[1])
         else:

@@ -3,6 +3,7 @@
 // camera moves, unit transfer between locations, the red-gem bonus and the close and menu requests.
 #include "BoardSupport.h"
 
+#include "engine/EngineLog.h"
 #include "game/items/ItemTiles.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
@@ -198,9 +199,14 @@ TEST_F(LevelBoardSwitch, CameraMovesNeedTheirTarget)
     enginetest::LogCapture engineLog;
 
     // Before the first click, and without a general or headquarters, nothing moves.
+    // That a location has no general is a trace for debug mode only: a level's cave has none.
     board.MoveCameraToLastClick();
     board.ShowCrossNo();
     board.MoveCameraToGeneral();
+    EXPECT_FALSE(engineLog.contains("has no general"));
+    EngineLogSetDebugLines(true);
+    board.MoveCameraToGeneral();
+    EngineLogSetDebugLines(false);
     board.MoveCameraToHQ();
     EXPECT_FALSE(board.MoveCameraToUID("1000001", false, false));
     EXPECT_TRUE(hud.calls.empty());

@@ -117,8 +117,12 @@ same_hud_after_load() {
   fi
 }
 
-# The Nth interface record of that title in the log, without its first line and the times.
+# The Nth interface record of that title in the log, without its first line and the times. The amounts
+# of the stock's counters are left out: the level plays on between the load and the record taken once
+# its panels stand still, and a worker may deliver in that time; whether a counter shows, where and with
+# which picture is still compared.
 hud_view() {
   awk -v head="=== HUD view ($2) >>" -v n="$3" 'index($0, head) && ++seen == n { on = 1; next }
-    on && index($0, "<< HUD view ===") { exit } on { sub(/^[0-9:.]*: /, ""); print }' "$1"
+    on && index($0, "<< HUD view ===") { exit }
+    on { sub(/^[0-9:.]*: /, ""); if ($0 ~ /^hud res_[a-z_0-9]+ seen /) gsub(/text="[0-9]+"/, "text=#"); print }' "$1"
 }

@@ -2,6 +2,7 @@
 #include "game/hud/PanelTools.h"
 
 #include "core/EaseNames.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
 
@@ -11,6 +12,12 @@
 namespace Sexy {
 
 namespace {
+
+// Anywhere but its shown place a panel is sliding, or hidden out of sight: away by design.
+void NoteWhereItStands(SlideWidget& slide)
+{
+    WidgetMotion::SetAway(&slide, slide.mX != slide.GetShownX() || slide.mY != slide.GetShownY());
+}
 
 struct Transition {
     const char* from;
@@ -83,6 +90,7 @@ SlideWidget::SlideWidget(const std::string& name)
 
 SlideWidget::~SlideWidget()
 {
+    WidgetMotion::SetAway(this, false);
     mTweener.removeAllTweens();
     delete mCurrentTween;
     mCurrentTween = nullptr;
@@ -99,6 +107,7 @@ void SlideWidget::Update()
     mSignals.Update(kTickMs);
     mStateMachine.Update(kTickMs);
     UpdateSlide();
+    NoteWhereItStands(*this);
 }
 
 void SlideWidget::Draw(Graphics*) {}
@@ -142,6 +151,7 @@ void SlideWidget::InitSlide(int32_t x, int32_t y, int32_t direction, int32_t dur
     mEaseEquation = ParseEaseEquation(easeEquation);
     mEaseType = ParseEaseType(easeType);
     Widget::Resize(hiddenX, hiddenY, width, height);
+    NoteWhereItStands(*this);
 }
 
 void SlideWidget::StopSlide()
@@ -276,6 +286,7 @@ void SlideWidget::ApplySlidePosition(bool notify)
         GetRestPosition(mX, mY, x, y);
         Move(x, y);
     }
+    NoteWhereItStands(*this);
 }
 
 void SlideWidget::OnTweenStep(tween::TweenerParam&)

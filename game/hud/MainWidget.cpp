@@ -164,11 +164,13 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mTutorialCloud->wideMargin = true;
     mTutorialCloud->SetSpeaksForGeneral(mGeneralBar);
     mTutorialCloud->SetImages(GetGlobalImage("IMG_I_CLOUD", false), GetGlobalImage("IMG_I_CLOUD_IMPORTANT", false));
+    mTutorialCloud->SetShapes(CloudShapeOf("IMG_I_CLOUD"), CloudShapeOf("IMG_I_CLOUD_IMPORTANT"));
     mTutorialCloud->SetOwner("general_cloud", &mMessages);
     mOwned.Add(mTopCloud = new CloudWidget("top_cloud"));
     mTopCloud->tailUp = true;
     mTopCloud->importantTailRight = true;
     mTopCloud->SetImages(GetGlobalImage("IMG_I_CLOUD_UP", false), GetGlobalImage("IMG_I_CLOUD_UP_R", false));
+    mTopCloud->SetShapes(CloudShapeOf("IMG_I_CLOUD_UP"), CloudShapeOf("IMG_I_CLOUD_UP_R"));
     mTopCloud->SetOwner("workers_cloud", &mMessages);
 
     for (int32_t i = 0; i < kBonusSlides; ++i) {
@@ -181,9 +183,12 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mChestCloud->tailUp = true;
     SexyImage* chestImage = GetGlobalImage("IMG_I_CLOUD_UP_CHEST", false);
     mChestCloud->SetImages(chestImage, chestImage);
+    const CloudShape chestShape = CloudShapeOf("IMG_I_CLOUD_UP_CHEST");
+    mChestCloud->SetShapes(chestShape, chestShape);
     mChestCloud->SetOwner("chest_cloud", &mMessages);
     mOwned.Add(mHelpCloud = new HelpWidget("help_cloud"));
     mHelpCloud->SetImage(GetGlobalImage("IMG_I_HELP_CLOUD", false));
+    mHelpCloud->SetShape(CloudShapeOf("IMG_I_HELP_CLOUD"));
     mOwned.Add(mTips = new TipsWidget("tips"));
     mOwned.Add(mPopupMenu = new PopupMenu(this));
     mPopupMenu->SetSignals(&mSignals);

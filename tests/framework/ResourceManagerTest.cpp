@@ -7,6 +7,7 @@
 #include "framework/ResourceManager.h"
 #include "engine/KMiscTools.h"
 #include "engine/KSysLock.h"
+#include "engine/TestFiles.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTrueText.h"
 #include "fakes/render/FakeGraphic.h"
@@ -457,6 +458,43 @@ TEST_F(ResourceManagerTest, InvalidManifestValuesFailOnceAndStopTheParse)
         EXPECT_EQ(WStringToString(app->Boxes()[0]), c.message);
         EXPECT_EQ(app->Res()->FindRes(Res::kImageRes, u"AFTER"), nullptr);
         EXPECT_EQ(app->Res()->FindRes(Res::kImageRes, u"LATER"), nullptr);
+    }
+}
+
+// A picture's geometry that drawing code needs (where a count stands on it, how a cloud shares its height)
+// comes with the picture as attributes of its record; drawing code asks for a number through the widgets'
+// host, and a picture that does not give it is logged once as a warning, the fallback used.
+TEST_F(ResourceManagerTest, AnImagesGeometryAttributesReachDrawingCodeAndAPictureWithoutThemIsLogged)
+{
+    ASSERT_TRUE(
+        Manager()->ParseText(Manifest(Section("<Image path=\"p\" id=\"CLOUD\" tail_share=\"5\" body_edge=\"four\"/>"
+                                              "<Sound path=\"s\" id=\"SOUND\" tail_share=\"7\"/>"))));
+    EXPECT_EQ(Manager()->GetImageAttribute(u"CLOUD", u"tail_share"), u"5");
+    EXPECT_EQ(Manager()->GetImageAttribute(u"CLOUD", u"count_x"), u"");
+    EXPECT_EQ(Manager()->GetImageAttribute(u"SOUND", u"tail_share"), u"") << "not an image";
+    EXPECT_EQ(Manager()->GetImageAttribute(u"NOPE", u"tail_share"), u"");
+
+    enginetest::LogCapture log;
+    const struct {
+        const char* picture;
+        const char* attribute;
+        int32_t expected;
+        bool warned;
+    } cases[] = {
+        {"CLOUD", "tail_share", 5, false},
+        {"CLOUD", "body_edge", 9, true},  // not a whole number
+        {"CLOUD", "count_x", 9, true},
+        {"NOPE", "tail_share", 9, true},
+    };
+    for (const auto& c : cases) {
+        for (int32_t asked = 0; asked < 2; ++asked)
+            EXPECT_EQ(GetGlobalImageNumber(c.picture, c.attribute, 9), c.expected) << c.picture << " " << c.attribute;
+        const std::string line = std::string("WARNING : the picture ") + c.picture + " gives no whole number \"" +
+                                 c.attribute + "\"; 9 is used";
+        const std::string text = log.text();
+        const size_t first = text.find(line);
+        EXPECT_EQ(first != std::string::npos, c.warned) << line << "\n" << text;
+        if (c.warned) EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged once: " << line;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "game/hud/GeneralBar.h"
 #include "game/hud/PanelTools.h"
 #include "game/level/ILevelApp.h"
@@ -125,6 +126,11 @@ CloudWidget::CloudWidget(const std::string& name)
       mBlueShape(CloudShapeOf("IMG_I_CLOUD_BLUE"))
 {}
 
+CloudWidget::~CloudWidget()
+{
+    WidgetMotion::SetAway(this, false);
+}
+
 void CloudWidget::SetShapes(const CloudShape& normal, const CloudShape& important)
 {
     mNormalShape = normal;
@@ -181,6 +187,7 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
     const int32_t top = above ? y - textBox.boxHeight : y;
     Resize(x, top, GetContentWidth(), GetContentHeight());
     mFollowing = false;
+    WidgetMotion::SetAway(this, false);
 }
 
 void CloudWidget::PointTailAt(const TPoint<float>& point, const TRect<int32_t>& area)
@@ -202,6 +209,7 @@ void CloudWidget::FollowItem(const TPoint<float>& itemPoint)
     mFollowing = true;
     mItemAtPlacing = itemPoint;
     mPlacedAt = TPoint<int32_t>(mX, mY);
+    WidgetMotion::SetAway(this, false);
 }
 
 void CloudWidget::KeepBesideItem(const TPoint<float>& itemPoint)
@@ -211,6 +219,7 @@ void CloudWidget::KeepBesideItem(const TPoint<float>& itemPoint)
     const int32_t x = mPlacedAt.x + static_cast<int32_t>(std::lround(itemPoint.x - mItemAtPlacing.x));
     const int32_t y = mPlacedAt.y + static_cast<int32_t>(std::lround(itemPoint.y - mItemAtPlacing.y));
     if (x != mX || y != mY) Resize(x, y, mWidth, mHeight);
+    WidgetMotion::SetAway(this, x != mPlacedAt.x || y != mPlacedAt.y);
 }
 
 void CloudWidget::ShowFade(bool show, int32_t duration)

@@ -73,6 +73,7 @@ protected:
 class CloudWidget : public TextBubble {
 public:
     explicit CloudWidget(const std::string& name);
+    ~CloudWidget() override;
 
     // The pictures of kinds 0 and 1; sets the text box up on the normal one.
     void SetImages(SexyImage* normal, SexyImage* important);
@@ -87,6 +88,8 @@ public:
     // A cloud that speaks for a map item stays beside it while the camera scrolls: given the item's
     // screen point when the cloud was placed, KeepBesideItem later moves the cloud by as much as the item
     // moved on the screen since. A new SetKind forgets the item.
+    // A cloud kept beside its item stands away from where it was placed (WidgetMotion), past the screen's
+    // edge too, as the item does.
     void FollowItem(const TPoint<float>& itemPoint);
     void KeepBesideItem(const TPoint<float>& itemPoint);
     bool IsFollowingItem() const { return mFollowing; }

@@ -2,6 +2,7 @@
 
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
@@ -385,7 +386,12 @@ void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std
             placedY = DictInt(tp, answer, "y", y);
         }
     }
-    mTips->Resize(placedX, placedY, mTips->GetContentWidth(), mTips->GetContentHeight());
+    // Wherever it was asked for, near an edge too, the tip stands wholly on the screen.
+    IWidgetsHost* host = GetWidgetsHost();
+    const int32_t width = mTips->GetContentWidth(), height = mTips->GetContentHeight();
+    placedX = std::clamp(placedX, 0, std::max(0, host->GetAppWidth() - width));
+    placedY = std::clamp(placedY, 0, std::max(0, host->GetAppHeight() - height));
+    mTips->Resize(placedX, placedY, width, height);
     if (mBoard.IsValid()) mBoard->tipShown = true;
 }
 

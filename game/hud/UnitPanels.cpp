@@ -3,6 +3,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "game/hud/HudStyles.h"
 #include "game/hud/MainWidget.h"
 #include "game/hud/PanelTools.h"
@@ -296,6 +297,7 @@ void CompetitorSlide::SetOurProgress(float progress)
 void CompetitorSlide::Update()
 {
     SlideWidget::Update();
+    if (mHalf) WidgetMotion::SetAway(this, true);
     ++mTickCounter;
     if (mTickCounter % 10 != 0) return;
     const yasper::ptr<UserStat>& stat = UserStat::Instance();
@@ -317,6 +319,13 @@ void CompetitorSlide::Draw(Graphics* g)
         g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
                      TRect<int32_t>(0, 0, width, celHeight));
     }
+}
+
+void CompetitorSlide::SetHalf(bool half)
+{
+    mHalf = half;
+    Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    WidgetMotion::SetAway(this, half || mX != GetShownX() || mY != GetShownY());
 }
 
 int32_t CompetitorSlide::GetContentWidth()

@@ -13,10 +13,9 @@ namespace Sexy {
 
 namespace {
 
-// Anywhere but its shown place a panel is sliding, or hidden out of sight: away by design.
 void NoteWhereItStands(SlideWidget& slide)
 {
-    WidgetMotion::SetAway(&slide, slide.mX != slide.GetShownX() || slide.mY != slide.GetShownY());
+    WidgetMotion::SetAway(&slide, slide.IsAwayFromItsPlace());
 }
 
 struct Transition {
@@ -111,6 +110,17 @@ void SlideWidget::Update()
 }
 
 void SlideWidget::Draw(Graphics*) {}
+
+void SlideWidget::DrawAll(PassFlags& pass, Graphics* g)
+{
+    NoteWhereItStands(*this);
+    Widget::DrawAll(pass, g);
+}
+
+bool SlideWidget::IsAwayFromItsPlace()
+{
+    return mX != GetShownX() || mY != GetShownY();
+}
 
 void SlideWidget::Reset()
 {

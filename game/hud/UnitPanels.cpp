@@ -297,7 +297,6 @@ void CompetitorSlide::SetOurProgress(float progress)
 void CompetitorSlide::Update()
 {
     SlideWidget::Update();
-    if (mHalf) WidgetMotion::SetAway(this, true);
     ++mTickCounter;
     if (mTickCounter % 10 != 0) return;
     const yasper::ptr<UserStat>& stat = UserStat::Instance();
@@ -325,7 +324,7 @@ void CompetitorSlide::SetHalf(bool half)
 {
     mHalf = half;
     Resize(mX, mY, GetContentWidth(), GetContentHeight());
-    WidgetMotion::SetAway(this, half || mX != GetShownX() || mY != GetShownY());
+    WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }
 
 int32_t CompetitorSlide::GetContentWidth()

@@ -3,6 +3,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "game/hud/HudStyles.h"
 #include "game/hud/MainWidget.h"
 #include "game/hud/PanelTools.h"
@@ -312,6 +313,13 @@ void CompetitorSlide::Draw(Graphics* g)
         g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
                      TRect<int32_t>(0, 0, width, celHeight));
     }
+}
+
+void CompetitorSlide::SetHalf(bool half)
+{
+    mHalf = half;
+    Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }
 
 int32_t CompetitorSlide::GetContentWidth()

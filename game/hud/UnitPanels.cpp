@@ -349,7 +349,13 @@ void CompetitorSlide::Serialize(SerializeContainer* container)
     container->SerializeInt(&mTickCounter);
     container->SerializeFloat(&mRivalProgress);
     container->SerializeFloat(&mOurProgress);
-    if (container->IsReading()) ShowShares();
+    if (!container->IsReading()) return;
+    ShowShares();
+    // The fold is not saved (the level's script folds the panel again when it loads in the cave), but the
+    // box is: a panel saved folded would come back unfolded with the half box, its lower texts outside it.
+    mHalf = false;
+    if (IsPlaced()) Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }
 
 // ---- FaceBar ------------------------------------------------------------------------------------------

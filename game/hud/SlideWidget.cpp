@@ -114,6 +114,9 @@ void SlideWidget::Draw(Graphics*) {}
 void SlideWidget::DrawAll(PassFlags& pass, Graphics* g)
 {
     NoteWhereItStands(*this);
+    // A frame drawn between a new level's start and its script placing the panels would show an unplaced
+    // panel's texts in the screen's corner, outside its empty box.
+    if (!IsPlaced()) return;
     Widget::DrawAll(pass, g);
 }
 

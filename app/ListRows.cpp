@@ -134,7 +134,9 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
         return;
     }
     mValid = true;
-    mBackground = RowImage(flipped ? "IMG_I_BUILDINGS_ITEM_BTN_FLIP_BG" : "IMG_I_BUILDINGS_ITEM_BTN_BG");
+    const char* background = flipped ? "IMG_I_BUILDINGS_ITEM_BTN_FLIP_BG" : "IMG_I_BUILDINGS_ITEM_BTN_BG";
+    mBackground = RowImage(background);
+    mIconBox = GetGlobalImageNumber(background, "icon_box", mIconBox);
     mTitle = LangString(found->GetAttrStr("item_name"));
     mText = mTitle;
 
@@ -223,7 +225,7 @@ void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted,
     // tells that it is new.
     if (mImage) {
         const int32_t iconX = mFlipped ? x + GetWidth() - 8 - GetHeight() + 25 : x + 25;
-        DrawPictureInBox(g, mImage, mImageFrame, iconX, y + GetHeight() / 2, kIconBox);
+        DrawPictureInBox(g, mImage, mImageFrame, iconX, y + GetHeight() / 2, mIconBox);
     }
     g->PopState();
 }

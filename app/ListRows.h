@@ -37,8 +37,9 @@ public:
     // The background frame of the first pass.
     int32_t BackgroundFrame(bool highlighted) const;
     bool IsAvailable() const { return mResEnough && mCanBuild; }
-    // The side of the square the building's picture is fitted into, inside the row's height.
-    static constexpr int32_t kIconBox = 42;
+    // The side of the square the building's picture is fitted into, inside the row's height: the row
+    // picture's "icon_box" in the manifest.
+    int32_t GetIconBox() const { return mIconBox; }
 
     bool mCanBuild;
     bool mFlipped;
@@ -55,6 +56,7 @@ public:
 private:
     bool mValid = false;
     int32_t mWidth = 302;
+    int32_t mIconBox = 42;
 };
 
 class ListLetterItem : public ListItem {

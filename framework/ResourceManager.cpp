@@ -1082,6 +1082,16 @@ ResourceManager::BaseRes* ResourceManager::FindRes(ResType type, const std::u16s
     return found == table.end() ? nullptr : found->second;
 }
 
+std::u16string ResourceManager::GetImageAttribute(const std::u16string& id, const std::u16string& attribute)
+{
+    AutoCrit hold(mLock);
+    const ResMap& table = Table(kImageRes);
+    const auto found = table.find(id);
+    if (found == table.end()) return std::u16string();
+    const auto value = found->second->mXMLAttributes.find(attribute);
+    return value == found->second->mXMLAttributes.end() ? std::u16string() : value->second;
+}
+
 const ResourceManager::ResList* ResourceManager::GetGroupList(const std::u16string& group)
 {
     AutoCrit hold(mLock);

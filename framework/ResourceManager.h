@@ -234,6 +234,9 @@ public:
     // Enters the identifiers of the image, sound and font tables into the application's name table.
     void CacheResourceIds();
 
+    // The value of the image record's manifest attribute of that name; empty without record or attribute.
+    std::u16string GetImageAttribute(const std::u16string& id, const std::u16string& attribute);
+
     // For tests and tools: the record of an identifier in its kind's table, or null.
     BaseRes* FindRes(ResType type, const std::u16string& id);
     const ResList* GetGroupList(const std::u16string& group);

@@ -255,6 +255,11 @@ SharedItemRef<SexyImage> SexyAppBase::GetLoadedImage(const std::u16string& id)
     return mResourceManager ? mResourceManager->GetImage(id) : SharedItemRef<SexyImage>();
 }
 
+std::u16string SexyAppBase::GetImageAttribute(const std::u16string& id, const std::string& attribute)
+{
+    return mResourceManager ? mResourceManager->GetImageAttribute(id, StringToWString(attribute)) : std::u16string();
+}
+
 int SexyAppBase::GetGlobalSound(const std::string& name)
 {
     return FindSound(ResolveGlobalName(name));

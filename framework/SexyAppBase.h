@@ -314,6 +314,7 @@ public:
     SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override;
     SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) override;
     SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override;
+    std::u16string GetImageAttribute(const std::u16string& id, const std::string& attribute) override;
     // The resource manager's sound getter (raising for an unknown or unloaded sound, or without a
     // manager) and its quiet lookup (-1 then).
     int GetSoundThrow(const std::u16string& id) override;

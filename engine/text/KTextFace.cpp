@@ -1,5 +1,6 @@
 #include "engine/text/KTextFace.h"
 
+#include "engine/EngineLog.h"
 #include "engine/KBatch.h"
 #include "engine/KGraphic.h"
 #include "engine/KRenderFactory.h"
@@ -141,6 +142,10 @@ void KTextFace::setSpaceExtra(float extra)
 void KTextFace::emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, float sy1, float sx2, float sy2, float x,
                          float y, float zoom)
 {
+    // A face that lacks a character draws a stand-in the player cannot read: the runs fail on this line.
+    if (glyph.standsFor && mStandInsDrawn.insert(glyph.standsFor).second)
+        EngineLog("KTextFace: WARNING: %s has no glyph for U+%04X; its replacement glyph is drawn", mFontName.c_str(),
+                  unsigned(glyph.standsFor));
     KGraphic* page = pageGraphic(glyph.page);
     if (mSink && page) {
         // Glyphs still pending in the shared batch were drawn before this one.

@@ -13,6 +13,8 @@
 #include "engine/KObjectBase.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 class KBatch;
 class KGraphic;
@@ -34,6 +36,8 @@ struct KTextGlyph {
     float yOffset = 0.0f;  // quad y relative to the line's top
     float advance = 0.0f;  // pen advance (without spacing)
     float kerning = 0.0f;  // added to the pen before the character, except a string's first
+    // The character a replacement glyph stands in for, because the face lacks it (0: the character's own).
+    uint32_t standsFor = 0;
 };
 
 // Where a face's glyph quads go while their owner keeps one batch open across strings (and other
@@ -124,6 +128,8 @@ public:
         return false;
     }
 
+    // The font file's path (empty for a face of no file).
+    const std::string& getFontName() const { return mFontName; }
     float getSpaceExtra() const { return mSpaceExtra; }
     float getBlend() const { return mBlend; }
 
@@ -159,6 +165,7 @@ protected:
     float mLineSpacing = 0.0f;
     KGraphic* mPages[kPages] = {};
     KTextQuadSink* mSink = nullptr;
+    std::string mFontName;
 
 private:
     friend class KTextLayout;
@@ -185,10 +192,13 @@ private:
     template <class StopAt>
     bool walkPen(const void* text, float spacing, int encoding, float& pen, int& number, StopAt stopAt);
 
-    // Draws one quad through the shared batch, switching its page when needed.
+    // Draws one quad through the shared batch, switching its page when needed; a replacement glyph is
+    // logged, once a face and character.
     void emitQuad(int& currentPage, const KTextGlyph& glyph, float sx1, float sy1, float sx2, float sy2, float x,
                   float y, float zoom);
     void endQuads(int& currentPage);
 
     static KBatch* sBatch;
+    // The characters whose replacement glyph this face drew and logged (drawing is on the main thread).
+    std::set<uint32_t> mStandInsDrawn;
 };

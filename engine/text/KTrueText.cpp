@@ -493,6 +493,7 @@ bool KTrueText::findGlyphMetrics(uint32_t codePoint, KTextGlyph& glyph)
     glyph.yOffset = r.topOffset;
     glyph.advance = r.advance;
     glyph.kerning = 0.0f;
+    glyph.standsFor = index == mReplacement && codePoint != kReplacement ? codePoint : 0;
     return true;
 }
 

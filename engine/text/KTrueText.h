@@ -3,7 +3,8 @@
 // through the resource layer (archives first, then disk). The characters of the process-wide
 // character set are rasterised once per size into at most 8 glyph pages, white with the glyph's
 // coverage as alpha; text is drawn from them, tinted with the face's colour. A character the font
-// lacks is drawn with the font's U+FFFD glyph; U+FEFF is never drawn.
+// lacks (or the character set left out) is drawn with the font's U+FFFD glyph, and logged as a warning
+// the first time; U+FEFF is never drawn.
 //
 // Placing the glyphs (the first measure) renders them and keeps their coverage; painting the pages (the
 // first draw, getPageCount or getPage) makes the page pictures from that alone, without FreeType.
@@ -55,7 +56,6 @@ public:
     int getPageCount();
     KGraphic* getPage(int page);
     bool getPageWhiteTexel(float& x, float& y) override;
-    const std::string& getFontName() const { return mFontName; }
 
     int getEncoding() override;
     int getHeight() override;
@@ -125,5 +125,4 @@ private:
     int mReplacement = 0;
     std::vector<int32_t> mBlockNumbers;
     std::vector<std::vector<int32_t>> mBlockTables;
-    std::string mFontName;
 };

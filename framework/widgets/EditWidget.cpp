@@ -357,7 +357,8 @@ void EditWidget::Draw(Graphics* g)
     g->SetFont(mFont);
     g->SetColor(GetColor(0));
     if (mDrawBackground) g->FillRect(0, 0, mWidth, mHeight);
-    const int32_t textX = (mWidth - mFont->PlainStringWidth(visible)) / 2 + 4;
+    const int32_t textWidth = mFont->PlainStringWidth(visible);
+    const int32_t textX = (mWidth - textWidth) / 2 + 4;
     const int32_t textY = (mHeight - mFont->GetHeight()) / 2;
 
     g->PushState();
@@ -380,7 +381,9 @@ void EditWidget::Draw(Graphics* g)
     } else {
         g->SetColor(GetColor(2));
     }
-    g->DrawString(visible, textX, textY);
+    // The text once more in the selection's colour, where a selection covers some of it (a caret alone
+    // beside the text covers none).
+    if (std::min(caret, end) < textWidth && std::max(caret, end) > 0) g->DrawString(visible, textX, textY);
     g->PopState();
     g->PopState();
 

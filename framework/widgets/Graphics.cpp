@@ -1201,7 +1201,11 @@ KTextFace* Graphics::PrepareFace()
 
 int32_t Graphics::DrawString(const std::u16string& text, int32_t x, int32_t y)
 {
-    if (!mFont || text.empty() || !mFont->GetTextFace() || ClipEmpty()) return 0;
+    if (!mFont || text.empty() || !mFont->GetTextFace()) return 0;
+    if (ClipEmpty()) {
+        WatchHidden(text, x, y);
+        return 0;
+    }
     const bool batching = Batching();
     if (!batching)
         PrepareTarget();
@@ -1268,7 +1272,11 @@ int32_t Graphics::DrawStringColorCodes(const std::u16string& text, int32_t x, in
 
 void Graphics::DrawStringClipped(const std::u16string& text, int32_t x, int32_t y)
 {
-    if (!mFont || text.empty() || !mFont->GetTextFace() || ClipEmpty()) return;
+    if (!mFont || text.empty() || !mFont->GetTextFace()) return;
+    if (ClipEmpty()) {
+        WatchHidden(text, x, y);
+        return;
+    }
     PrepareTarget();
     KTextFace* face = PrepareFace();
     if (!face || mFont->GetHeight() <= 0) return;
@@ -1342,14 +1350,22 @@ int32_t Graphics::WriteString(const std::u16string& text, int32_t x, int32_t y, 
 int32_t Graphics::DrawTextWrapped(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t lineSpacing,
                                   int32_t justification, bool draw)
 {
-    if (!mFont || ClipEmpty() || !mFont->GetTextFace()) return 0;
-    PrepareTarget();
-    KTextFace* face = draw ? PrepareFace() : mFont->GetTextFace();
+    if (!mFont || !mFont->GetTextFace()) return 0;
+    // Under an empty clip only the watcher hears of a text drawn (what nobody sees is its business).
+    const bool hidden = ClipEmpty();
+    if (hidden && !draw) return 0;
+    if (!hidden) PrepareTarget();
+    KTextFace* face = draw && !hidden ? PrepareFace() : mFont->GetTextFace();
     if (!face) return 0;
     const float savedSpacing = face->getLineSpacing();
     face->setLineSpacing(float(lineSpacing == -1 ? mFont->GetAscent() : lineSpacing));
     const int32_t alignment = EngineAlignment(justification);
     const int32_t height = face->getMultilineHeight(text.c_str(), x, x + width, y, alignment);
+    if (hidden) {
+        if (gTextWatcher) WatchText(text, x, y, width, height);
+        face->setLineSpacing(savedSpacing);
+        return 0;
+    }
     if (draw && WatchText(text, x, y, width, height)) {
         const int32_t tx = int32_t(mTransX), ty = int32_t(mTransY);
         face->drawMultiline(text.c_str(), x + tx, x + width + tx, y + ty, alignment);
@@ -1437,7 +1453,11 @@ int32_t Graphics::WriteWordWrapped(const TRect<int32_t>& rect, const std::u16str
 
 void Graphics::SetTextBox(const TRect<int32_t>& box, const WidgetContainer* widget)
 {
+    // The box set before is the enclosing widget's (a widget's box is set while its parent's state stands):
+    // what of that one could be seen bounds what of this one can.
+    const TRect<int32_t> around = mTextBoxWidget || mTextBoxPart ? mTextShown : DestinationBounds();
     mTextBox = TRect<int32_t>(Shift(box.x, mTransX), Shift(box.y, mTransY), box.width, box.height);
+    mTextShown = Intersect(mTextBox, around);
     mTextBoxWidget = widget;
     mTextBoxPart = nullptr;
 }
@@ -1445,7 +1465,9 @@ void Graphics::SetTextBox(const TRect<int32_t>& box, const WidgetContainer* widg
 void Graphics::SetTextBoxPart(const TRect<int32_t>& box, const char* part)
 {
     const TRect<int32_t> placed(Shift(box.x, mTransX), Shift(box.y, mTransY), box.width, box.height);
-    mTextBox = mTextBoxWidget || mTextBoxPart ? Intersect(placed, mTextBox) : placed;
+    const bool inside = mTextBoxWidget || mTextBoxPart;
+    mTextBox = inside ? Intersect(placed, mTextBox) : placed;
+    mTextShown = Intersect(placed, inside ? mTextShown : DestinationBounds());
     mTextBoxPart = part;
 }
 
@@ -1467,9 +1489,15 @@ bool Graphics::WatchText(const std::u16string& text, int32_t x, int32_t y, int32
     line.color = mColor;
     line.font = mFont;
     line.box = mTextBox;
+    line.shown = mTextShown;
     line.widget = mTextBoxWidget;
     line.part = mTextBoxPart;
     return gTextWatcher->TextDrawn(line);
+}
+
+void Graphics::WatchHidden(const std::u16string& text, int32_t x, int32_t y)
+{
+    if (gTextWatcher && mFont->GetHeight() > 0) WatchText(text, x, y, mFont->StringWidth(text), mFont->GetHeight());
 }
 
 int32_t Graphics::GetTextWrappedHeight(const std::u16string& text, int32_t width, int32_t lineSpacing,

@@ -201,6 +201,9 @@ private:
     // Tells the watcher, if any, about a line at (x, y) of this context, width x height; false when the
     // watcher keeps it from being drawn.
     bool WatchText(const std::u16string& text, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Tells the watcher about a single line the empty clip keeps from being drawn at all: a text the player
+    // cannot see is the watcher's business too.
+    void WatchHidden(const std::u16string& text, int32_t x, int32_t y);
     // The frame index with the image's sequence applied, or -1 outside its frame list.
     int32_t AdjustFrame(SexyImage* image, int32_t frame);
     // One triangle into batch (begun on picture), or drawn alone through the picture's tiles when null.

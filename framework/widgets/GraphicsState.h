@@ -43,8 +43,10 @@ public:
     bool mLinearFilter = true;
     std::deque<WorldMatrix> mWorldMatrices;
     // The box of what draws now (destination pixels, translation included; empty: none), the widget it
-    // belongs to and the part of that widget, for the check of texts that leave their boxes.
+    // belongs to and the part of that widget, for the check of texts that leave their boxes; and what of
+    // that box can be seen: the box within every enclosing widget's box and the destination.
     TRect<int32_t> mTextBox;
+    TRect<int32_t> mTextShown;
     const WidgetContainer* mTextBoxWidget = nullptr;
     const char* mTextBoxPart = nullptr;
 };

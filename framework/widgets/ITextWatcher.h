@@ -25,6 +25,9 @@ struct DrawnText {
     // The box of what draws the text (Graphics::SetTextBox) in destination pixels, the widget whose box it
     // is and the part of it ("row", "text box"); without widget and part no box was set.
     TRect<int32_t> box;
+    // The part of the box that can be seen: the box within the boxes of every widget around it and within
+    // the screen (or the image drawn into); empty when none of it can.
+    TRect<int32_t> shown;
     const WidgetContainer* widget = nullptr;
     const char* part = nullptr;
 };

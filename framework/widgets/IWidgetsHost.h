@@ -48,6 +48,9 @@ public:
     virtual SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) = 0;
     // The image's handle when the resource is known and loaded; an empty handle otherwise. Never loads.
     virtual SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) = 0;
+    // The value the resource manifest gives the image resource's attribute of that name (geometry of the
+    // picture that drawing code needs); empty when the resource or the attribute is not there.
+    virtual std::u16string GetImageAttribute(const std::u16string& id, const std::string& attribute) = 0;
     // The identifier the table holds for the name; a missing name is entered as its own widened text.
     virtual std::u16string ResolveGlobalName(const std::string& name) = 0;
     // The application's image manager (font pages are shared through it).

@@ -1,11 +1,15 @@
 #include "framework/widgets/ImageManager.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "engine/EngineLog.h"
 #include "engine/image/KImage.h"
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/IWidgetsHost.h"
+#include "framework/widgets/NumberText.h"
 #include "framework/widgets/SexyImage.h"
 
 namespace Sexy {
@@ -280,6 +284,22 @@ SexyImage* GetGlobalImage(const std::string& name, bool load)
     const std::u16string id = host->ResolveGlobalName(name);
     SharedItemRef<SexyImage> handle = load ? host->GetImageThrow(id) : host->GetLoadedImage(id);
     return handle.Get();
+}
+
+int32_t GetGlobalImageNumber(const std::string& name, const std::string& attribute, int32_t fallback)
+{
+    IWidgetsHost* host = GetWidgetsHost();
+    int32_t value = 0;
+    if (WStringToInt(host->GetImageAttribute(host->ResolveGlobalName(name), attribute), value)) return value;
+    // Drawing code that needs a picture's geometry would silently misplace what it draws over a picture
+    // that does not give it: the runs fail on this line.
+    static std::mutex lock;
+    static std::set<std::string> warned;
+    std::lock_guard<std::mutex> hold(lock);
+    if (warned.insert(name + " " + attribute).second)
+        EngineLog("Sexy::GetGlobalImageNumber : WARNING : the picture %s gives no whole number \"%s\"; %d is used",
+                  name.c_str(), attribute.c_str(), fallback);
+    return fallback;
 }
 
 }  // namespace Sexy

@@ -69,5 +69,9 @@ void HueShiftImage(SexyImage* image, int32_t amount);
 // The image of a global resource name (resolved through the application's name table): through the
 // resource getter when load is set (which raises for an unknown resource), else only when loaded.
 SexyImage* GetGlobalImage(const std::string& name, bool load);
+// A whole number of the picture's geometry that the manifest gives the image resource of a global name as
+// an attribute; a picture without it (or with another text there) is logged as a warning, once a picture
+// and attribute, and the fallback is used.
+int32_t GetGlobalImageNumber(const std::string& name, const std::string& attribute, int32_t fallback);
 
 }  // namespace Sexy

@@ -419,10 +419,13 @@ void ListWidget::Draw(Graphics* g)
     const int32_t first = std::max(0, int32_t(mScrollPos));
     const int32_t last = std::min(count - 1, first + int32_t(mPageSize) + 1);
     const int32_t rowHeight = EffectiveRowHeight();
+    // A row that starts below what the list shows would be drawn wholly clipped away: it is not drawn.
+    const int64_t shownBottom = drawFrame ? int64_t(mClipBorder) + InsideMargins(mHeight, mClipBorder) : mHeight;
     for (int32_t i = first; i <= last; i++) {
         Row row = mRows[size_t(i)];
         // Worked in 64 bits: the gap and the margin come from the dialog file, and the rows may be many.
         const int32_t y = HoldInt32(mTopMargin + (int64_t(rowHeight) + mRowSpacing) * (i - first));
+        if (y >= shownBottom) break;
         int32_t x = mLeftMargin;
         if (mJustification == 1)
             x = (mWidth - row->GetWidth()) / 2;

@@ -5,6 +5,7 @@
 #include "engine/EngineLog.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetContainer.h"
+#include "framework/widgets/WidgetMotion.h"
 
 namespace Sexy {
 
@@ -20,16 +21,36 @@ bool Overlaps(const TRect<int32_t>& a, const TRect<int32_t>& b)
            int64_t(a.y) < int64_t(b.y) + b.height && int64_t(b.y) < int64_t(a.y) + a.height;
 }
 
+bool Holds(const TRect<int32_t>& box, const TRect<int32_t>& r)
+{
+    return r.x >= box.x && r.y >= box.y && int64_t(r.x) + r.width <= int64_t(box.x) + box.width &&
+           int64_t(r.y) + r.height <= int64_t(box.y) + box.height;
+}
+
 }  // namespace
 
 bool TextBoxCheck::Fits(const DrawnText& line)
 {
-    const TRect<int32_t>& box = line.box;
     if ((!line.widget && !line.part) || line.rect.width <= 0 || line.rect.height <= 0) return true;
-    if (!Overlaps(line.rect, line.clip)) return true;
-    const TRect<int32_t>& r = line.rect;
-    return r.x >= box.x && r.y >= box.y && int64_t(r.x) + r.width <= int64_t(box.x) + box.width &&
-           int64_t(r.y) + r.height <= int64_t(box.y) + box.height;
+    // A panel on its way in or out, or out of sight until called, carries its texts past the screen's edge.
+    if (WidgetMotion::IsAway(line.widget)) return Holds(line.box, line.rect);
+    // A line the clip hides entirely is one the player never sees, however well it lies in its box.
+    return Holds(line.box, line.rect) && Holds(line.shown, line.rect) && Overlaps(line.rect, line.clip);
+}
+
+std::string TextBoxCheck::Where(const DrawnText& line)
+{
+    const auto rect = [](const TRect<int32_t>& r) {
+        return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.width) + " x " +
+               std::to_string(r.height);
+    };
+    std::string where = "drawn at " + rect(line.rect) + ", its box " + rect(line.box);
+    if (line.shown.width <= 0 || line.shown.height <= 0)
+        where += ", of which nothing shows";
+    else if (line.shown != line.box)
+        where += ", of which " + rect(line.shown) + " shows";
+    if (!Overlaps(line.rect, line.clip)) where += ", clipped away";
+    return where;
 }
 
 std::string TextBoxCheck::OwnerName(const DrawnText& line)
@@ -50,11 +71,8 @@ bool TextBoxCheck::TextDrawn(const DrawnText& line)
     const std::string text = line.text ? WStringToString(*line.text) : std::string();
     const std::string owner = OwnerName(line);
     if (!mReported.insert(owner + '\n' + text).second) return true;
-    const TRect<int32_t>& r = line.rect;
-    const TRect<int32_t>& b = line.box;
-    EngineLog("Sexy::TextBoxCheck : WARNING : text outside its box: \"%s\" of %s drawn at (%d, %d) %d x %d, its box "
-              "(%d, %d) %d x %d",
-              text.c_str(), owner.c_str(), r.x, r.y, r.width, r.height, b.x, b.y, b.width, b.height);
+    EngineLog("Sexy::TextBoxCheck : WARNING : text outside its box: \"%s\" of %s %s", text.c_str(), owner.c_str(),
+              Where(line).c_str());
     if (mReported.size() == kMostReports)
         EngineLog("Sexy::TextBoxCheck : further texts outside their boxes are not reported");
     return true;

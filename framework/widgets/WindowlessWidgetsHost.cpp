@@ -50,6 +50,11 @@ SharedItemRef<SexyImage> WindowlessWidgetsHost::GetLoadedImage(const std::u16str
     return SharedItemRef<SexyImage>();
 }
 
+std::u16string WindowlessWidgetsHost::GetImageAttribute(const std::u16string&, const std::string&)
+{
+    return std::u16string();
+}
+
 std::u16string WindowlessWidgetsHost::ResolveGlobalName(const std::string& name)
 {
     std::lock_guard<std::mutex> hold(mNamesLock);

@@ -2,7 +2,7 @@
 // The widgets' host where there is no application: the one GetWidgetsHost answers before an application
 // installs itself, and the base of the hosts that tools, benchmarks and tests install. It answers as a
 // program without window, resources or sound would: 1024 x 768, no window, display-mode counter 0, no
-// resources (the getters log and raise), a name table and an image manager of its own,
+// resources (the getters log and raise, and no picture has attributes), a name table and an image manager of its own,
 // "res/fonts/sys/", no clipboard, input never blocked, cursors ignored, the window counted as active,
 // no sounds, no particle library or device.
 
@@ -23,6 +23,7 @@ public:
     SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id) override;
     SharedItemRef<SexyFont> GetFontThrow(const std::u16string& id) override;
     SharedItemRef<SexyImage> GetLoadedImage(const std::u16string& id) override;
+    std::u16string GetImageAttribute(const std::u16string& id, const std::string& attribute) override;
     std::u16string ResolveGlobalName(const std::string& name) override;
     ImageManager* GetImageManager() override;
     std::u16string GetSystemFontsFolder() override;

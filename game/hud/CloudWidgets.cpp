@@ -1,9 +1,11 @@
 #include "game/hud/CloudWidgets.h"
 
+#include "engine/EngineLog.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "game/hud/GeneralBar.h"
 #include "game/hud/PanelTools.h"
 #include "game/level/ILevelApp.h"
@@ -22,10 +24,6 @@ namespace {
 constexpr float kFullAlpha = 254.99f;
 constexpr float kMouseAlpha = 64.0f;
 constexpr float kHideAlpha = 254.9f;
-// A cloud picture gives its tail a fifth of its height, and its body keeps 4 rows clear of the picture's
-// edge (2 on the side away from the tail): stretched to any height, the body is what the text may use.
-constexpr int32_t kTailShare = 5;
-constexpr int32_t kBodyEdge = 4;
 
 }  // namespace
 
@@ -48,6 +46,20 @@ std::u16string GetLanguageString(const std::string& id)
 {
     IBridgeHost* host = GetBridgeHost();
     return host ? host->GetGlobalString(id) : std::u16string();
+}
+
+CloudShape CloudShapeOf(const std::string& picture)
+{
+    const CloudShape fallback;
+    CloudShape shape;
+    shape.tailShare = GetGlobalImageNumber(picture, "tail_share", fallback.tailShare);
+    shape.bodyEdge = GetGlobalImageNumber(picture, "body_edge", fallback.bodyEdge);
+    if (shape.tailShare < 2 || shape.bodyEdge < 0) {
+        EngineLog("Sexy::CloudShapeOf : WARNING : the picture %s gives a shape that leaves its text no body",
+                  picture.c_str());
+        return fallback;
+    }
+    return shape;
 }
 
 // ---- TextBubble ---------------------------------------------------------------------------------------
@@ -80,9 +92,9 @@ void TextBubble::Draw(Graphics* g)
 void TextBubble::LeaveRoomForTail(bool up)
 {
     mTailUp = up;
-    const int32_t tail = textBox.boxHeight / kTailShare;
-    textBox.faceTop = up ? tail : kBodyEdge / 2;
-    textBox.faceBottom = up ? kBodyEdge : tail + kBodyEdge / 2;
+    const int32_t tail = textBox.boxHeight / mShape.tailShare;
+    textBox.faceTop = up ? tail : mShape.bodyEdge / 2;
+    textBox.faceBottom = up ? mShape.bodyEdge : tail + mShape.bodyEdge / 2;
 }
 
 bool TextBubble::IsPointVisible(int32_t, int32_t)
@@ -109,8 +121,21 @@ void TextBubble::OnMsg(const AvString& name, const AvString& param1, const AvStr
 // ---- CloudWidget --------------------------------------------------------------------------------------
 
 CloudWidget::CloudWidget(const std::string& name)
-    : TextBubble(name), mBlueImage(GetGlobalImage("IMG_I_CLOUD_BLUE", false))
+    : TextBubble(name),
+      mBlueImage(GetGlobalImage("IMG_I_CLOUD_BLUE", false)),
+      mBlueShape(CloudShapeOf("IMG_I_CLOUD_BLUE"))
 {}
+
+CloudWidget::~CloudWidget()
+{
+    WidgetMotion::SetAway(this, false);
+}
+
+void CloudWidget::SetShapes(const CloudShape& normal, const CloudShape& important)
+{
+    mNormalShape = normal;
+    mImportantShape = important;
+}
 
 void CloudWidget::SetImages(SexyImage* normal, SexyImage* important)
 {
@@ -135,10 +160,13 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
     if (kind == 1) {
         if (wideMargin) textBox.textOffsetX = 21;
         textBox.background = mImportantImage;
+        mShape = mImportantShape;
     } else if (kind == 0) {
         textBox.background = mNormalImage;
+        mShape = mNormalShape;
     } else {
         textBox.background = mBlueImage;
+        mShape = mBlueShape;
         mBlue = true;
     }
     mDisplayTime = displayTime;
@@ -153,11 +181,13 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
     // The picture is stretched to the box, tail and all: the box grows so that its body holds the text
     // and the paddings.
     if (textBox.boxHeight > 0)
-        textBox.boxHeight = ((textBox.boxHeight + kBodyEdge) * kTailShare + kTailShare - 2) / (kTailShare - 1);
+        textBox.boxHeight =
+            ((textBox.boxHeight + mShape.bodyEdge) * mShape.tailShare + mShape.tailShare - 2) / (mShape.tailShare - 1);
     LeaveRoomForTail(tailUp && kind >= 0 && kind <= 1);
     const int32_t top = above ? y - textBox.boxHeight : y;
     Resize(x, top, GetContentWidth(), GetContentHeight());
     mFollowing = false;
+    WidgetMotion::SetAway(this, false);
 }
 
 void CloudWidget::PointTailAt(const TPoint<float>& point, const TRect<int32_t>& area)
@@ -179,6 +209,7 @@ void CloudWidget::FollowItem(const TPoint<float>& itemPoint)
     mFollowing = true;
     mItemAtPlacing = itemPoint;
     mPlacedAt = TPoint<int32_t>(mX, mY);
+    WidgetMotion::SetAway(this, false);
 }
 
 void CloudWidget::KeepBesideItem(const TPoint<float>& itemPoint)
@@ -188,6 +219,7 @@ void CloudWidget::KeepBesideItem(const TPoint<float>& itemPoint)
     const int32_t x = mPlacedAt.x + static_cast<int32_t>(std::lround(itemPoint.x - mItemAtPlacing.x));
     const int32_t y = mPlacedAt.y + static_cast<int32_t>(std::lround(itemPoint.y - mItemAtPlacing.y));
     if (x != mX || y != mY) Resize(x, y, mWidth, mHeight);
+    WidgetMotion::SetAway(this, x != mPlacedAt.x || y != mPlacedAt.y);
 }
 
 void CloudWidget::ShowFade(bool show, int32_t duration)

@@ -20,6 +20,18 @@ class GeneralBar;
 class NMsgSystem;
 class SexyImage;
 
+// How a cloud picture shares its height, as the manifest gives it with the picture ("tail_share",
+// "body_edge"): its tail takes one part in tailShare of it, and its body keeps bodyEdge rows clear of the
+// picture's edge (half that on the side away from the tail). Stretched to any height, the body is what the
+// text may use.
+struct CloudShape {
+    int32_t tailShare = 5;
+    int32_t bodyEdge = 4;
+};
+// The shape the picture of that global name gives; one that gives none (or a share below 2, which leaves
+// no body) is logged and gets the shape above.
+CloudShape CloudShapeOf(const std::string& picture);
+
 // What both bubbles share: the text box (its size is the content size), the display time after the
 // fade-in, the fade-out when "hide_me" runs out, the drawing at the fade's alpha and the mouse threshold.
 class TextBubble : public FadeWidget {
@@ -41,6 +53,8 @@ public:
 
     int32_t textOffset = 0;
     Tooltip textBox;
+    // The shape of the picture the text box stands on.
+    void SetShape(const CloudShape& shape) { mShape = shape; }
 
 protected:
     // The text box on a picture, as both bubbles set it up.
@@ -48,6 +62,7 @@ protected:
     // The text box's face on a cloud picture of the box's height, its tail at the top or the bottom.
     void LeaveRoomForTail(bool up);
     bool mTailUp = false;
+    CloudShape mShape;
     // A single left click on a fully shown bubble fades it out; true for a single left click.
     bool HideOnClick(int32_t button, int32_t clickCount);
 
@@ -58,9 +73,12 @@ protected:
 class CloudWidget : public TextBubble {
 public:
     explicit CloudWidget(const std::string& name);
+    ~CloudWidget() override;
 
     // The pictures of kinds 0 and 1; sets the text box up on the normal one.
     void SetImages(SexyImage* normal, SexyImage* important);
+    // The shapes of the pictures of kinds 0 and 1 (the blue one's is read with its picture).
+    void SetShapes(const CloudShape& normal, const CloudShape& important);
     void SetOwner(const AvString& ownerName, NMsgSystem* ownerQueue);
     // Kind 0 normal, 1 important, anything else blue. The text's backslash-n pairs become line breaks;
     // (x, y) is the top-left corner, or the bottom-left one when above is set.
@@ -70,6 +88,8 @@ public:
     // A cloud that speaks for a map item stays beside it while the camera scrolls: given the item's
     // screen point when the cloud was placed, KeepBesideItem later moves the cloud by as much as the item
     // moved on the screen since. A new SetKind forgets the item.
+    // A cloud kept beside its item stands away from where it was placed (WidgetMotion), past the screen's
+    // edge too, as the item does.
     void FollowItem(const TPoint<float>& itemPoint);
     void KeepBesideItem(const TPoint<float>& itemPoint);
     bool IsFollowingItem() const { return mFollowing; }
@@ -103,6 +123,9 @@ private:
     SexyImage* mNormalImage = nullptr;
     SexyImage* mImportantImage = nullptr;
     SexyImage* mBlueImage = nullptr;
+    CloudShape mNormalShape;
+    CloudShape mImportantShape;
+    CloudShape mBlueShape;
     bool mImportant = false;
     bool mBlue = false;
     AvString mOwnerName;

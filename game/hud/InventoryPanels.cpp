@@ -78,7 +78,9 @@ NewsBar::NewsBar(const std::string& name, ButtonListener* listener)
     : ButtonBar(name, "idLetter", "MessageButton", listener)
 {
     mNumber = new NText("idNumber", GetHudStyle("MessageText"));
-    mNumber->Move(kCountLeft, 0);
+    // The count of unread letters stands right of the bar's envelope, where the bar's picture says
+    // ("count_x"), its line centred in the bar.
+    mNumber->Move(GetGlobalImageNumber("IMG_I_NEWS_BAR", "count_x", 38), 0);
     AddWidget(mNumber);
     mHasContent = false;
 }

@@ -45,9 +45,6 @@ class NewsBar : public ButtonBar {
 public:
     NewsBar(const std::string& name, ButtonListener* listener);
 
-    // The count of unread letters stands right of the bar's envelope, its line centred in the bar.
-    static constexpr int32_t kCountLeft = 38;
-
     void UpdateSlide() override;
 
     NText* GetNumberText() const { return mNumber; }

@@ -2,6 +2,7 @@
 
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
@@ -164,11 +165,13 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mTutorialCloud->wideMargin = true;
     mTutorialCloud->SetSpeaksForGeneral(mGeneralBar);
     mTutorialCloud->SetImages(GetGlobalImage("IMG_I_CLOUD", false), GetGlobalImage("IMG_I_CLOUD_IMPORTANT", false));
+    mTutorialCloud->SetShapes(CloudShapeOf("IMG_I_CLOUD"), CloudShapeOf("IMG_I_CLOUD_IMPORTANT"));
     mTutorialCloud->SetOwner("general_cloud", &mMessages);
     mOwned.Add(mTopCloud = new CloudWidget("top_cloud"));
     mTopCloud->tailUp = true;
     mTopCloud->importantTailRight = true;
     mTopCloud->SetImages(GetGlobalImage("IMG_I_CLOUD_UP", false), GetGlobalImage("IMG_I_CLOUD_UP_R", false));
+    mTopCloud->SetShapes(CloudShapeOf("IMG_I_CLOUD_UP"), CloudShapeOf("IMG_I_CLOUD_UP_R"));
     mTopCloud->SetOwner("workers_cloud", &mMessages);
 
     for (int32_t i = 0; i < kBonusSlides; ++i) {
@@ -181,9 +184,12 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mChestCloud->tailUp = true;
     SexyImage* chestImage = GetGlobalImage("IMG_I_CLOUD_UP_CHEST", false);
     mChestCloud->SetImages(chestImage, chestImage);
+    const CloudShape chestShape = CloudShapeOf("IMG_I_CLOUD_UP_CHEST");
+    mChestCloud->SetShapes(chestShape, chestShape);
     mChestCloud->SetOwner("chest_cloud", &mMessages);
     mOwned.Add(mHelpCloud = new HelpWidget("help_cloud"));
     mHelpCloud->SetImage(GetGlobalImage("IMG_I_HELP_CLOUD", false));
+    mHelpCloud->SetShape(CloudShapeOf("IMG_I_HELP_CLOUD"));
     mOwned.Add(mTips = new TipsWidget("tips"));
     mOwned.Add(mPopupMenu = new PopupMenu(this));
     mPopupMenu->SetSignals(&mSignals);
@@ -398,7 +404,12 @@ void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std
             placedY = DictInt(tp, answer, "y", y);
         }
     }
-    mTips->Resize(placedX, placedY, mTips->GetContentWidth(), mTips->GetContentHeight());
+    // Wherever it was asked for, near an edge too, the tip stands wholly on the screen.
+    IWidgetsHost* host = GetWidgetsHost();
+    const int32_t width = mTips->GetContentWidth(), height = mTips->GetContentHeight();
+    placedX = std::clamp(placedX, 0, std::max(0, host->GetAppWidth() - width));
+    placedY = std::clamp(placedY, 0, std::max(0, host->GetAppHeight() - height));
+    mTips->Resize(placedX, placedY, width, height);
     if (mBoard.IsValid()) mBoard->tipShown = true;
 }
 

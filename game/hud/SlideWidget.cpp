@@ -2,6 +2,7 @@
 #include "game/hud/PanelTools.h"
 
 #include "core/EaseNames.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
 
@@ -11,6 +12,11 @@
 namespace Sexy {
 
 namespace {
+
+void NoteWhereItStands(SlideWidget& slide)
+{
+    WidgetMotion::SetAway(&slide, slide.IsAwayFromItsPlace());
+}
 
 struct Transition {
     const char* from;
@@ -83,6 +89,7 @@ SlideWidget::SlideWidget(const std::string& name)
 
 SlideWidget::~SlideWidget()
 {
+    WidgetMotion::SetAway(this, false);
     mTweener.removeAllTweens();
     delete mCurrentTween;
     mCurrentTween = nullptr;
@@ -99,9 +106,24 @@ void SlideWidget::Update()
     mSignals.Update(kTickMs);
     mStateMachine.Update(kTickMs);
     UpdateSlide();
+    NoteWhereItStands(*this);
 }
 
 void SlideWidget::Draw(Graphics*) {}
+
+void SlideWidget::DrawAll(PassFlags& pass, Graphics* g)
+{
+    NoteWhereItStands(*this);
+    // A frame drawn between a new level's start and its script placing the panels would show an unplaced
+    // panel's texts in the screen's corner, outside its empty box.
+    if (!IsPlaced()) return;
+    Widget::DrawAll(pass, g);
+}
+
+bool SlideWidget::IsAwayFromItsPlace()
+{
+    return mX != GetShownX() || mY != GetShownY();
+}
 
 void SlideWidget::Reset()
 {
@@ -142,6 +164,7 @@ void SlideWidget::InitSlide(int32_t x, int32_t y, int32_t direction, int32_t dur
     mEaseEquation = ParseEaseEquation(easeEquation);
     mEaseType = ParseEaseType(easeType);
     Widget::Resize(hiddenX, hiddenY, width, height);
+    NoteWhereItStands(*this);
 }
 
 void SlideWidget::StopSlide()
@@ -276,6 +299,7 @@ void SlideWidget::ApplySlidePosition(bool notify)
         GetRestPosition(mX, mY, x, y);
         Move(x, y);
     }
+    NoteWhereItStands(*this);
 }
 
 void SlideWidget::OnTweenStep(tween::TweenerParam&)

@@ -43,6 +43,11 @@ public:
     // One 10 ms tick: the tween, a redraw, the panel's messages and signals, the state machine, UpdateSlide.
     void Update() override;
     void Draw(Graphics* g) override;
+    // Says whether it stands away from its place (WidgetMotion) before each draw too: a saved game or a
+    // script may have put it anywhere since its last update.
+    void DrawAll(PassFlags& pass, Graphics* g) override;
+    // Anywhere but its shown place a panel is sliding, or hidden out of sight.
+    virtual bool IsAwayFromItsPlace();
     // Stops the slide, forgets the shown position and both flags, and puts the machine back in "hidden".
     void Reset() override;
     // With a hit mask, whether its bit is set; without, true.

@@ -3,6 +3,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "game/hud/HudStyles.h"
 #include "game/hud/MainWidget.h"
 #include "game/hud/PanelTools.h"
@@ -314,6 +315,13 @@ void CompetitorSlide::Draw(Graphics* g)
     }
 }
 
+void CompetitorSlide::SetHalf(bool half)
+{
+    mHalf = half;
+    Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    WidgetMotion::SetAway(this, IsAwayFromItsPlace());
+}
+
 int32_t CompetitorSlide::GetContentWidth()
 {
     return mBackground ? mBackground->GetCelWidth() : mFallbackWidth;
@@ -341,7 +349,13 @@ void CompetitorSlide::Serialize(SerializeContainer* container)
     container->SerializeInt(&mTickCounter);
     container->SerializeFloat(&mRivalProgress);
     container->SerializeFloat(&mOurProgress);
-    if (container->IsReading()) ShowShares();
+    if (!container->IsReading()) return;
+    ShowShares();
+    // The fold is not saved (the level's script folds the panel again when it loads in the cave), but the
+    // box is: a panel saved folded would come back unfolded with the half box, its lower texts outside it.
+    mHalf = false;
+    if (IsPlaced()) Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }
 
 // ---- FaceBar ------------------------------------------------------------------------------------------

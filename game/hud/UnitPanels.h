@@ -125,7 +125,10 @@ public:
     ~CompetitorSlide() override;
 
     void SetOurProgress(float progress);
-    void SetHalf(bool half) { mHalf = half; }
+    // Folded (in the cave) the panel's box is the half it rests with off the screen, while it draws its
+    // whole picture: away from its place by design. Unfolded its box is its whole picture again.
+    void SetHalf(bool half);
+    bool IsAwayFromItsPlace() override { return mHalf || SlideWidget::IsAwayFromItsPlace(); }
     // Test hook: the background's cel size when no picture is loaded.
     void SetBackgroundSize(int32_t width, int32_t height)
     {

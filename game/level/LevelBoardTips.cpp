@@ -12,6 +12,7 @@
 #include "script/bridge/TpShapes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Sexy {
@@ -20,11 +21,10 @@ namespace {
 
 // The part of the screen the map shows between the interface's panels, where tips are placed.
 const TRect<int> kTipArea(83, 43, 860, 606);
-// How far below the cursor cell's centre the placement tip begins: clear of the preview's foot and of
-// the mouse pointer.
-constexpr int32_t kPlacementTipGap = 28;
-// How far the pictures of a building reach above its cell's centre.
-constexpr int32_t kPreviewHeight = 110;
+// How far below the cursor cell's centre the placement tip begins at least: clear of the mouse pointer.
+constexpr int32_t kPointerClearance = 28;
+// Between the preview's pictures and the tip.
+constexpr int32_t kPreviewClearance = 4;
 
 // The script object of an item, null when it has none or it is not initialised.
 NVmItem* ScriptOf(const yasper::ptr<CoreItem>& item)
@@ -217,9 +217,15 @@ void LevelBoard::ShowPlacementTip(const char* textId)
     const float left = static_cast<float>(kTipArea.x);
     const float right = static_cast<float>(kTipArea.x + kTipArea.width - tooltip.boxWidth);
     tooltip.x = std::max(left, std::min(right, static_cast<float>(placementPoint.x - tooltip.boxWidth / 2)));
-    int32_t top = placementPoint.y + kPlacementTipGap;
+    // The preview's own pictures say how far it reaches above and below the cell's centre.
+    const bool bridge = placingTemplate.IsValid() && placingTemplate->subtype == "bridge";
+    const TRect<int> pictures = (bridge ? secondPreview : buildPreview).GetImagesRect(true);
+    const float zoom = camera.IsValid() ? camera->zoom : 1.0f;
+    const int32_t above = static_cast<int32_t>(std::ceil(static_cast<float>(-pictures.y) * zoom));
+    const int32_t below = static_cast<int32_t>(std::ceil(static_cast<float>(pictures.y + pictures.height) * zoom));
+    int32_t top = placementPoint.y + std::max(kPointerClearance, below + kPreviewClearance);
     if (top + tooltip.boxHeight > kTipArea.y + kTipArea.height)
-        top = placementPoint.y - kPreviewHeight - tooltip.boxHeight;
+        top = placementPoint.y - above - kPreviewClearance - tooltip.boxHeight;
     tooltip.y = static_cast<float>(std::max(kTipArea.y, top));
     tooltip.suppressed = false;
 }

@@ -142,8 +142,6 @@ TEST_F(ListRowsTest, BuildingRowFitsThePictureIntoItsSquare)
     picture.SetPixels(pixels.data(), 440, 130);
     picture.SetColumns(4);
     picture.EnsureFrames();
-    const int32_t box = ListTemplateItem::kIconBox;
-    const int32_t w = int32_t(110.0f * float(box) / 130.0f);
     const struct {
         bool flipped;
         bool isNew;
@@ -151,6 +149,8 @@ TEST_F(ListRowsTest, BuildingRowFitsThePictureIntoItsSquare)
     } cases[] = {{false, true, 10 + 25}, {false, false, 10 + 25}, {true, true, 10 + 302 - 8 - 50 + 25}};
     for (const auto& c : cases) {
         ListTemplateItem row(true, c.flipped, c.isNew, "mill");
+        const int32_t box = row.GetIconBox();
+        const int32_t w = int32_t(110.0f * float(box) / 130.0f);
         row.mImage = &picture;
         row.mImageFrame = 1;
         RowPictureRecorder g;

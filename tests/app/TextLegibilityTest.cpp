@@ -1,12 +1,15 @@
 // Every text of the sample dialogs and of the in-level interface's panels, clouds and tips, in both
 // languages and in each state of its control (normal, under the mouse, pressed, disabled; a list's chosen
 // and hovered rows), drawn with the sample's own pictures and fonts (those of the build's run folder)
-// through the OpenGL back end in an offscreen window: each line must lie inside the box of what draws it
-// (the debug mode's text-box check), and must be legible against what lies under it. The frame is drawn
-// twice, with and without its texts; a line's ink is where the two differ, and the pixels under the ink
-// come from the frame without texts. Its colour is the drawing colour (for a bitmap font, the font's own
-// fill colours in it), and at nine in ten of its ink pixels it must stand out from the picture under it
-// by a contrast ratio (WCAG 2) of 4.5 or more, 3 for a disabled control.
+// through the OpenGL back end in an offscreen window: each line must lie inside the box of what draws it,
+// of every widget around it and of the screen, and not be clipped away (the debug mode's text-box check),
+// and must be legible against what lies under it. The frame is drawn twice, with and without its texts; a
+// line's ink is where the two differ, and the pixels under the ink come from the frame without texts. Its
+// colour is the drawing colour (for a bitmap font, the font's own fill colours in it), and at nine in ten
+// of its ink pixels it must stand out from the picture under it by a contrast ratio (WCAG 2) of 4.5 or
+// more, 3 for a disabled control. A line that changed no pixel is measured against everything under it
+// and, legible or not, fails: a text that should show and does not is a fault. Only lines measured count
+// toward each test's least number of lines.
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -292,7 +295,6 @@ protected:
         Save(with, where);
         for (const LineRecorder::Line& line : lines) {
             const std::string text = WStringToString(line.text);
-            checkedLines++;
             if (!line.fits) {
                 const TRect<int32_t>& r = line.rect;
                 const TRect<int32_t>& b = line.box;
@@ -301,23 +303,34 @@ protected:
                               r.height, b.x, b.y, b.width, b.height);
                 findings.push_back(where + ": \"" + text + "\" of " + line.owner + " leaves its box" + at);
             }
+            // A text of spaces has nothing to show.
+            if (std::all_of(line.text.begin(), line.text.end(), [](char16_t c) { return c <= u' '; })) continue;
+            checkedLines++;
+            // What lies under the line on the screen; its ink is where the frame with texts differs.
             const int32_t left = std::max(0, line.rect.x), top = std::max(0, line.rect.y);
             const int32_t right = std::min(kWidth, line.rect.x + line.rect.width);
             const int32_t bottom = std::min(kHeight, line.rect.y + line.rect.height);
-            std::vector<uint32_t> under;
+            std::vector<uint32_t> under, underInk;
             for (int32_t y = top; y < bottom; ++y)
                 for (int32_t x = left; x < right; ++x) {
                     const size_t at = size_t(y) * kWidth + size_t(x);
+                    under.push_back(without[at]);
                     const Rgb a = RgbOf(with[at]), b = RgbOf(without[at]);
                     if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60)
-                        under.push_back(without[at]);
+                        underInk.push_back(without[at]);
                 }
-            if (under.empty()) continue;  // nothing of it shows (a space, or a text under another)
+            if (under.empty()) {
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " lies off the screen");
+                continue;
+            }
+            // The text's own colour against what is under its ink, or, where it changed no pixel, against
+            // everything under it: a text the colour of its band is measured all the same.
+            const std::vector<uint32_t>& measured = underInk.empty() ? under : underInk;
             const double alpha = std::clamp(line.color.mAlpha / 255.0, 0.0, 1.0);
             double worst = 1e9;
             for (const Rgb& ink : InkColours(line)) {
                 std::vector<double> ratios;
-                for (uint32_t pixel : under) {
+                for (uint32_t pixel : measured) {
                     const Rgb bg = RgbOf(pixel);
                     const double lb = Luminance(bg.r, bg.g, bg.b);
                     const double lt = Luminance(alpha * ink.r + (1 - alpha) * bg.r, alpha * ink.g + (1 - alpha) * bg.g,
@@ -332,6 +345,9 @@ protected:
                 char ratio[64];
                 std::snprintf(ratio, sizeof ratio, "%.2f:1 (needs %.1f)", worst, needed);
                 findings.push_back(where + ": \"" + text + "\" of " + line.owner + " has a contrast of " + ratio);
+            } else if (underInk.empty()) {
+                // Legible in its colour, yet nothing of it reached the screen: something covers it.
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " does not show");
             }
         }
     }

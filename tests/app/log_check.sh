@@ -1,7 +1,9 @@
 # Sourced by the whole-program runs (run_*.sh). check_log LOG NAME fails when a line of the game's log
 # reports a fault ("ERROR", "BAD_ERROR", "Warning" or "WARNING") that log-allowed.txt does not name; it
 # prints those lines. In debug mode, which the runs switch on, a text drawn outside its box logs such a line
-# (Sexy::TextBoxCheck). LOG_ALLOWED may name another allow-list (the check's own test does).
+# (Sexy::TextBoxCheck); so does, in any mode, a character drawn with a font's replacement glyph (KTextFace)
+# and a picture that lacks the geometry drawing code asks of it (Sexy::GetGlobalImageNumber). LOG_ALLOWED may
+# name another allow-list (the check's own test does).
 check_log() {
   local log=$1 name=$2 list=${LOG_ALLOWED:-$(dirname "${BASH_SOURCE[0]}")/log-allowed.txt} line patterns faults
   patterns=$(mktemp)

@@ -7,6 +7,7 @@
 #include "framework/ResourceManager.h"
 #include "engine/KMiscTools.h"
 #include "engine/KSysLock.h"
+#include "engine/TestFiles.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTrueText.h"
 #include "fakes/render/FakeGraphic.h"
@@ -457,6 +458,43 @@ TEST_F(ResourceManagerTest, InvalidManifestValuesFailOnceAndStopTheParse)
         EXPECT_EQ(WStringToString(app->Boxes()[0]), c.message);
         EXPECT_EQ(app->Res()->FindRes(Res::kImageRes, u"AFTER"), nullptr);
         EXPECT_EQ(app->Res()->FindRes(Res::kImageRes, u"LATER"), nullptr);
+    }
+}
+
+// A picture's geometry that drawing code needs (where a count stands on it, how a cloud shares its height)
+// comes with the picture as attributes of its record; drawing code asks for a number through the widgets'
+// host, and a picture that does not give it is logged once as a warning, the fallback used.
+TEST_F(ResourceManagerTest, AnImagesGeometryAttributesReachDrawingCodeAndAPictureWithoutThemIsLogged)
+{
+    ASSERT_TRUE(
+        Manager()->ParseText(Manifest(Section("<Image path=\"p\" id=\"CLOUD\" tail_share=\"5\" body_edge=\"four\"/>"
+                                              "<Sound path=\"s\" id=\"SOUND\" tail_share=\"7\"/>"))));
+    EXPECT_EQ(Manager()->GetImageAttribute(u"CLOUD", u"tail_share"), u"5");
+    EXPECT_EQ(Manager()->GetImageAttribute(u"CLOUD", u"count_x"), u"");
+    EXPECT_EQ(Manager()->GetImageAttribute(u"SOUND", u"tail_share"), u"") << "not an image";
+    EXPECT_EQ(Manager()->GetImageAttribute(u"NOPE", u"tail_share"), u"");
+
+    enginetest::LogCapture log;
+    const struct {
+        const char* picture;
+        const char* attribute;
+        int32_t expected;
+        bool warned;
+    } cases[] = {
+        {"CLOUD", "tail_share", 5, false},
+        {"CLOUD", "body_edge", 9, true},  // not a whole number
+        {"CLOUD", "count_x", 9, true},
+        {"NOPE", "tail_share", 9, true},
+    };
+    for (const auto& c : cases) {
+        for (int32_t asked = 0; asked < 2; ++asked)
+            EXPECT_EQ(GetGlobalImageNumber(c.picture, c.attribute, 9), c.expected) << c.picture << " " << c.attribute;
+        const std::string line = std::string("WARNING : the picture ") + c.picture + " gives no whole number \"" +
+                                 c.attribute + "\"; 9 is used";
+        const std::string text = log.text();
+        const size_t first = text.find(line);
+        EXPECT_EQ(first != std::string::npos, c.warned) << line << "\n" << text;
+        if (c.warned) EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged once: " << line;
     }
 }
 
@@ -1010,85 +1048,6 @@ TEST_F(ResourceManagerTest, SampleManifestLoadsEveryGroup)
     EXPECT_NE(Manager()->GetFontThrow(u"FONT_DIGIT_20").Get(), nullptr);
     EXPECT_NE(Manager()->GetFontThrow(u"LFONT_21B").Get(), nullptr);
     EXPECT_FALSE(Manager()->HadError());
-}
-
-// Every string of every language file (the "-rus" copy too), in every font of the sample manifest that draws
-// text and in the system font that buttons and the framework's dialogs fall back to, is drawn with the
-// font's own glyphs: the TrueType fonts, prepared with the characters start-up chooses, draw none of it
-// with their replacement glyph, and the bitmap fonts skip none of it. The fonts that hold only digits draw
-// numbers: no text of the dialogs is drawn in them.
-TEST_F(ResourceManagerTest, SampleFontsDrawEveryLanguageStringWithTheirOwnGlyphs)
-{
-    RunFolder folder;
-    ASSERT_TRUE(folder.entered) << "no run folder " << HARROWIND_RUN_DIR;
-    ASSERT_TRUE(mApp->LoadLanguages());
-    std::vector<std::u16string> files = mApp->GetLanguageFiles();
-    ASSERT_GE(files.size(), 2u);
-    files.push_back(u"res/xml/string_rus.xml");
-    const std::u16string characters = mApp->FontCharacters();
-    const void* characterList[] = {characters.c_str()};
-    ASSERT_TRUE(KTrueText::setCharacterList(1, characterList, K_ENCODING_UTF16)) << "the character set is full";
-
-    pugi::xml_document manifest;
-    ASSERT_TRUE(manifest.load_file("res/xml/resources.xml"));
-    ASSERT_TRUE(Manager()->ParseResourcesFile(u"res/xml/resources.xml"));
-    std::vector<std::pair<std::string, SexyFont*>> fonts;
-    std::vector<SharedItemRef<SexyFont>> held;
-    for (const pugi::xpath_node& section : manifest.select_nodes("//Resources[Font]")) {
-        ASSERT_TRUE(Manager()->LoadGroup(StringToWString(section.node().attribute("id").value())))
-            << WStringToString(Manager()->GetErrorText());
-        for (const pugi::xml_node& font : section.node().children("Font")) {
-            held.push_back(Manager()->GetFontThrow(StringToWString(font.attribute("id").value())));
-            fonts.emplace_back(font.attribute("id").value(), held.back().Get());
-        }
-    }
-    SexyFont system12(u"12", mApp->GetSystemFontsFolder() + u"arial.ttf");
-    SexyFont system14(u"14", mApp->GetSystemFontsFolder() + u"arial.ttf");
-    system12.SetTrueTypeSize(12);
-    system14.SetTrueTypeSize(14);
-    fonts.emplace_back("system 12", &system12);
-    fonts.emplace_back("system 14", &system14);
-
-    std::set<std::string> digitFonts;
-    size_t textFonts = 0;
-    for (const auto& [id, font] : fonts) {
-        ASSERT_NE(font, nullptr) << id;
-        ASSERT_TRUE(font->HasFace()) << id;
-        if (!font->CanDraw(u'A')) {
-            digitFonts.insert(id);
-            continue;
-        }
-        ++textFonts;
-        for (const std::u16string& file : files) {
-            SexyProperties strings;
-            SexyPropertiesParser parser(&strings);
-            ASSERT_TRUE(parser.ParsePropertiesFile(file)) << WStringToString(file);
-            std::u16string missing;
-            std::string where;
-            for (const auto& [key, text] : strings.Strings()) {
-                const size_t before = missing.size();
-                for (const char16_t c : text)
-                    if (c >= u' ' && !font->CanDraw(c) && missing.find(c) == std::u16string::npos) missing += c;
-                if (missing.size() != before) where += " " + WStringToString(key);
-            }
-            EXPECT_TRUE(missing.empty()) << id << " draws \"" << WStringToString(missing) << "\" of "
-                                         << WStringToString(file) << " with no glyph of its own:" << where;
-        }
-    }
-    EXPECT_GT(textFonts, digitFonts.size());
-
-    pugi::xml_document dialogs;
-    ASSERT_TRUE(dialogs.load_file("res/xml/dialogs.xml"));
-    std::set<std::string> digitStyles;
-    for (const pugi::xpath_node& style : dialogs.select_nodes("//style"))
-        if (digitFonts.count(style.node().child("font").attribute("name").value()))
-            digitStyles.insert(style.node().attribute("name").value());
-    for (const pugi::xpath_node& text : dialogs.select_nodes("//*[@textid]")) {
-        const std::string what = std::string(text.node().name()) + " " + text.node().attribute("id").value() +
-                                 text.node().attribute("name").value();
-        EXPECT_EQ(digitFonts.count(text.node().child("font").attribute("name").value()), 0u) << what;
-        EXPECT_EQ(digitStyles.count(text.node().attribute("style").value()), 0u) << what;
-    }
 }
 
 TEST_F(ResourceManagerTest, AResourceErrorWithExitEndsTheProcessAsAFailure)

@@ -2,6 +2,7 @@
 
 #include "engine/text/KTrueText.h"
 #include "engine/EngineLog.h"
+#include "engine/TestFiles.h"
 #include "engine/text/KGlyphPacker.h"
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/TextTestSupport.h"
@@ -239,6 +240,27 @@ TEST_F(TrueTypeTest, MissingCharactersUseTheReplacementGlyph)
     EXPECT_FLOAT_EQ(face.getStringWidth(u"a\uFEFFb"), face.getStringWidth(u"ab"));
     face.drawString(u"\uFEFF", 0, 0);
     EXPECT_TRUE(quads().empty());
+}
+
+TEST_F(TrueTypeTest, AReplacementGlyphDrawnIsLoggedOnceAFaceAndCharacterAndMeasuringLogsNothing)
+{
+    enginetest::LogCapture log;
+    KTrueText face(font.c_str());
+    EXPECT_GT(face.getStringWidth(u"\u4E2D"), 0.0f);  // measured, not drawn
+    face.drawString(u"a", 0, 0);
+    face.drawString(u"\uFFFD", 0, 0);  // the replacement glyph is the character asked for
+    EXPECT_EQ(log.text().find("replacement glyph"), std::string::npos) << log.text();
+    face.drawString(u"a\u4E2D\u4E2D", 0, 0);
+    face.drawStringClipped(u"\u4E2D\u0416", 0, 0, 100, 40, 0, 0, 0.0f, -1, nullptr, nullptr);
+    KTrueText other(font.c_str());
+    other.drawString(u"\u4E2D", 0, 0);
+    const std::string text = log.text();
+    const std::string line = "KTextFace: WARNING: " + font + " has no glyph for U+";
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) count++;
+    EXPECT_EQ(count, 3u) << text;
+    EXPECT_NE(text.find(line + "4E2D; its replacement glyph is drawn"), std::string::npos) << text;
+    EXPECT_NE(text.find(line + "0416;"), std::string::npos) << text;
 }
 
 TEST_F(TrueTypeTest, QuadsFollowTheGlyphRecords)

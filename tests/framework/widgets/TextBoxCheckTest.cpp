@@ -1,6 +1,7 @@
 // The debug check of texts that leave their boxes: a text line of a widget, and of a list row, drawn past
-// any edge of its box is logged once with its owner's path; lines inside their boxes, lines the clip hides
-// and lines drawn with no box set are not; a watcher that refuses a line keeps it from being drawn.
+// any edge of its box, of the box of a widget around it or of the screen, or hidden entirely by the clip,
+// is logged once with its owner's path; lines inside all of those and lines drawn with no box set are not;
+// a watcher that refuses a line keeps it from being drawn.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/TextBoxCheck.h"
 #include "framework/widgets/WidgetManager.h"
+#include "framework/widgets/WidgetMotion.h"
 
 using namespace Sexy;
 using namespace widgets_test;
@@ -31,11 +33,15 @@ public:
     void Draw(Graphics* g) override
     {
         g->SetFont(mFont);
+        if (clipped) g->ClipRect(clip);
         g->DrawString(text, textX, textY);
     }
     std::u16string text = u"ABC";  // 8 + 10 + 6 pixels wide, 10 high in the fixture font
     int32_t textX = 0;
     int32_t textY = 0;
+    // A clip of its own, in its own coordinates, before it draws.
+    bool clipped = false;
+    TRect<int32_t> clip;
 
 private:
     SexyFont* mFont;
@@ -126,7 +132,51 @@ TEST_F(TextBoxCheckTest, AWidgetsTextPastAnyEdgeOfItsBoxIsReportedOnceWithItsPat
     }
 }
 
-TEST_F(TextBoxCheckTest, EachOwnerAndTextIsReportedOnceAndHiddenOrUnboxedLinesNever)
+TEST_F(TextBoxCheckTest, ALineInItsBoxIsReportedWhereAWidgetAroundItTheScreenOrTheClipHidesIt)
+{
+    // The panel is 100 x 60 at (20, 30) on a 1024 x 768 screen, the label 40 x 20 at (10, 10) in it; "ABC"
+    // (24 x 10) stands at the label's top left corner, inside the label's box in every case.
+    struct Case {
+        const char* what;
+        TPoint<int32_t> panel, label;
+        bool clipped;
+        TRect<int32_t> clip;
+        const char* reported;  // the end of the log line; null: not reported
+        bool away = false;     // the panel away from its place by design (sliding in, or out of sight)
+    };
+    const std::vector<Case> cases = {
+        {"inside everything", {20, 30}, {10, 10}, false, {}, nullptr},
+        {"the label wholly right of the panel", {20, 30}, {110, 10}, false, {}, ", of which nothing shows"},
+        {"the label half out of the panel", {20, 30}, {90, 10}, false, {}, ", of which (110, 40) 10 x 20 shows"},
+        {"the panel half off the screen", {995, 30}, {10, 10}, false, {}, ", of which (1005, 40) 19 x 20 shows"},
+        {"a clip beside the text", {20, 30}, {10, 10}, true, {30, 0, 10, 20}, ", clipped away"},
+        {"an empty clip", {20, 30}, {10, 10}, true, {0, 0, 0, 0}, ", clipped away"},
+        {"a clip over part of the text", {20, 30}, {10, 10}, true, {0, 0, 10, 20}, nullptr},
+        {"the sliding panel half off the screen", {995, 30}, {10, 10}, false, {}, nullptr, true},
+        {"the hidden panel off the screen", {-200, 30}, {10, 10}, false, {}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        enginetest::LogCapture log;
+        TextBoxCheck fresh;
+        Graphics::SetTextWatcher(&fresh);
+        panel->Move(c.panel.x, c.panel.y);
+        label->Move(c.label.x, c.label.y);
+        label->clipped = c.clipped;
+        label->clip = c.clip;
+        WidgetMotion::SetAway(panel.get(), c.away);
+        Draw();
+        WidgetMotion::SetAway(panel.get(), false);
+        const std::string text = log.text();
+        EXPECT_EQ(Count(text, "WARNING : text outside its box"), c.reported ? 1u : 0u) << c.what << "\n" << text;
+        if (!c.reported) continue;
+        const std::string box = "its box (" + std::to_string(c.panel.x + c.label.x) + ", " +
+                                std::to_string(c.panel.y + c.label.y) + ") 40 x 20";
+        EXPECT_NE(text.find("\"ABC\" of Panel/Label drawn at "), std::string::npos) << c.what << "\n" << text;
+        EXPECT_NE(text.find(box + c.reported + "\n"), std::string::npos) << c.what << "\n" << text;
+    }
+}
+
+TEST_F(TextBoxCheckTest, EachOwnerAndTextIsReportedOnceAndUnboxedLinesNever)
 {
     enginetest::LogCapture log;
     label->textX = 30;
@@ -146,14 +196,12 @@ TEST_F(TextBoxCheckTest, EachOwnerAndTextIsReportedOnceAndHiddenOrUnboxedLinesNe
     EXPECT_EQ(Count(text, "\"AB\" of Panel/Label "), 1u) << text;
     EXPECT_EQ(Count(text, "\"AB\" of Panel drawn at (110, 40)"), 1u) << text;
 
-    // Clipped away entirely: not drawn, not reported. Drawn by a context nothing set a box in: not reported.
+    // Drawn by a context nothing set a box in: not reported.
     enginetest::LogCapture later;
     TextBoxCheck fresh;
     Graphics::SetTextWatcher(&fresh);
     panel->text.clear();
-    label->mClips = true;
-    label->textX = 45;
-    label->text = u"B";
+    label->text.clear();
     Draw();
     Graphics free;
     free.SetFont(font.get());

@@ -197,8 +197,13 @@ TEST(MainWidgetTest, TipsHideOnAnEmptyTextAndStandWhereTheScriptPutsThem)
     ASSERT_TRUE(world.Run("import level_board\nlevel_board.TIP = {'x': 40.9, 'y': -3}\n")) << world.Error();
     hud.ShowTips(100, 200, true, u"Gold");
     EXPECT_EQ(hud.GetTips()->mX, 40);
-    EXPECT_EQ(hud.GetTips()->mY, -3);
+    EXPECT_EQ(hud.GetTips()->mY, 0) << "wherever the script puts it, the tip stays on the screen";
     EXPECT_EQ(hud.GetTips()->mWidth, hud.GetTips()->GetContentWidth());
+
+    ASSERT_TRUE(world.Run("import level_board\nlevel_board.TIP = {'x': 2000, 'y': 900}\n")) << world.Error();
+    hud.ShowTips(100, 200, true, u"Gold");
+    EXPECT_EQ(hud.GetTips()->mX, 1024 - hud.GetTips()->mWidth);
+    EXPECT_EQ(hud.GetTips()->mY, 768 - hud.GetTips()->mHeight);
 
     hud.ShowTips(0, 0, true, u"");
     EXPECT_FALSE(hud.GetTips()->tooltip.shown);

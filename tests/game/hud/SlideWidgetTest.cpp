@@ -1,5 +1,8 @@
 #include "game/hud/SlideWidget.h"
 
+#include "framework/widgets/Graphics.h"
+#include "framework/widgets/WidgetManager.h"
+
 #include "script/services/EventsManager.h"
 #include "serialize/SerializeContainer.h"
 
@@ -367,6 +370,34 @@ TEST(SlideWidgetTest, ASavedPanelComesBackInItsStateAndCanBeShownAgainOnLoad)
     EXPECT_TRUE(loaded.HasContent());
     loaded.Update();
     EXPECT_EQ(loaded.State(), "showing") << "show_event was queued by the load";
+}
+
+// A control that counts its draws.
+class CountedControl : public Sexy::Widget {
+public:
+    void Draw(Sexy::Graphics*) override { ++draws; }
+    int draws = 0;
+};
+
+TEST(SlideWidgetTest, AnUnplacedPanelDrawsNoneOfItsControls)
+{
+    Sexy::WidgetManager manager;
+    Panel panel;
+    CountedControl label;
+    label.Resize(4, 4, 40, 10);
+    panel.AddWidget(&label);
+    manager.AddWidget(&panel);
+    Sexy::Graphics g;
+    panel.MarkDirty();
+    manager.DrawScreen(&g);
+    EXPECT_EQ(label.draws, 0) << "a frame before the level places the panel shows its texts in the corner";
+    panel.InitSlide(0, 0, Sexy::SLIDE_DOWN, 200, "quart", "out");
+    panel.Move(0, 0);
+    panel.MarkDirty();
+    manager.DrawScreen(&g);
+    EXPECT_EQ(label.draws, 1);
+    manager.RemoveWidget(&panel);
+    panel.RemoveWidget(&label);
 }
 
 TEST(SlideWidgetTest, TheHitMaskDecidesWhichPointsAreVisible)

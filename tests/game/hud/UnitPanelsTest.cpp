@@ -1,5 +1,6 @@
 #include "HudSupport.h"
 
+#include "framework/widgets/WidgetMotion.h"
 #include "game/hud/UnitPanels.h"
 #include "game/level/LevelManagers.h"
 #include "game/profile/UserStat.h"
@@ -160,6 +161,32 @@ TEST(UnitPanelsTest, TheCompetitorPanelsTextsAreChildControlsAndItsSharesFollowT
     hudtest::SaveAndLoad(rival, loaded);
     EXPECT_EQ(hudtest::Narrow(loaded.GetEnemyProgressText()->text), "40%") << "a loaded panel shows its shares";
     EXPECT_EQ(hudtest::Narrow(loaded.GetOurProgressText()->text), "33%");
+}
+
+// A game saved in the cave holds the folded panel's half box but not its fold; the panel it loads into,
+// fresh or folded, comes back unfolded with its whole box (the level's script folds it again), so its lower
+// texts stand inside it.
+TEST(UnitPanelsTest, ARivalPanelSavedFoldedLoadsUnfoldedWithItsWholeBox)
+{
+    HudWorld world;
+    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
+    rival.SetBackgroundSize(200, 120);
+    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
+    rival.Move(724, 44);
+    rival.SetHalf(true);
+    ASSERT_EQ(rival.mHeight, 60);
+
+    for (const bool loadedFolded : {false, true}) {
+        SCOPED_TRACE(loadedFolded ? "loaded into a folded panel" : "loaded into a fresh panel");
+        Sexy::CompetitorSlide loaded;
+        loaded.SetBackgroundSize(200, 120);
+        if (loadedFolded) loaded.SetHalf(true);
+        hudtest::SaveAndLoad(rival, loaded);
+        EXPECT_FALSE(loaded.IsHalf());
+        EXPECT_EQ(loaded.mHeight, 120) << "the whole box, not the folded half";
+        EXPECT_EQ(loaded.mY, 44);
+        EXPECT_FALSE(Sexy::WidgetMotion::IsAway(&loaded)) << "unfolded on its shown place";
+    }
 }
 
 TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)

@@ -279,8 +279,9 @@ TEST(LevelBoardBuild, APlaceWithNothingToWorkInReachSaysWhyUnderThePreview)
     board.UpdateBuildPlacement();
     ASSERT_EQ(board.placementPoint.y, 640);
     EXPECT_EQ(shown(), "COLOR_REDNO_TREES_IN_REACH");
+    const TRect<int> pictures = board.buildPreview.GetImagesRect(true);
     EXPECT_LT(board.tooltip.y + static_cast<float>(board.tooltip.boxHeight),
-              static_cast<float>(board.placementPoint.y - 100));
+              static_cast<float>(board.placementPoint.y + pictures.y));
     board.camera->position = TPoint<float>(0.0f, 0.0f);
 
     // Trees in reach: the tip goes.

@@ -239,18 +239,8 @@ assert board > 0 and script[board + 5] == 2, 'no layout byte after the board rec
 older = bytearray(stream[:script_start - 4]) + struct.pack('<I', script_length - 1) + \
     script[:board + 5] + script[board + 6:] + stream[script_start + script_length:]
 write('older_layout', older)
-PY
-  # The objects that cannot be without their script object, each saved without it (its handle in the main
-  # stream 0), and the headquarters' record keyed as a unit's; the record layout as above.
-  python3 - "$home/stream.bin" "$home/streams" << 'PY'
-import re, struct, sys
-stream = bytes(open(sys.argv[1], 'rb').read())
-out = sys.argv[2]
-blocks, at = [], 0
-for i in range(3):
-    length = struct.unpack_from('<I', stream, at)[0]
-    blocks.append((at + 4, length))
-    at += 4 + length
+# The objects that cannot be without their script object, each saved without it (its handle in the main
+# stream 0), and the headquarters' record keyed as a unit's; the record layout as above.
 (table_start, table_length), (script_start, script_length), (main_start, main_length) = blocks
 script = stream[script_start:script_start + script_length]
 main = stream[main_start:main_start + main_length]
@@ -260,9 +250,6 @@ for found in re.finditer(rb'\x0f\x03(.{4})(.{4})\x05(.{4})', script, re.S):
     key = script[found.end():found.end() + key_length]
     if 0 < key_length < 64 and ident > 0 and re.fullmatch(rb'[a-z_]+', key):
         records.setdefault(key.decode(), []).append((found.start(), handle, ident))
-
-def write(name, data):
-    open(out + '/' + name + '.bin', 'wb').write(data)
 
 for key in ('hud', 'events_mgr', 'units_mgr', 'buildings_mgr'):
     assert len(records.get(key, [])) == 1, 'no single %s record' % key

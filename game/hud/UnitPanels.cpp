@@ -664,7 +664,10 @@ void TimeBar::Serialize(SerializeContainer* container)
     container->SerializeBool(&mHasContent);
     bool countVisible = CountTextVisible();
     container->SerializeBool(&countVisible);
-    if (container->IsReading()) mCountText->SetVisible(countVisible);
+    if (!container->IsReading()) return;
+    mCountText->SetVisible(countVisible);
+    // The count is not saved: ask for it at the first update, so a loaded dial never shows an empty count.
+    mPollCounter = 500;
 }
 
 }  // namespace Sexy

@@ -304,7 +304,7 @@ TEST(UnitPanelsTest, TheWorkersDialHoverAndNightPicture)
     EXPECT_TRUE(dial.IsNightPictureOff());
 }
 
-TEST(UnitPanelsTest, AHiddenWorkersCountIsNeitherAskedForNorHoveredAndStaysHiddenInASavedGame)
+TEST(UnitPanelsTest, AHiddenWorkersCountIsNeitherAskedForNorHoveredAndALoadedCountIsAskedForAtOnce)
 {
     HudWorld world;
     world.Bind();
@@ -322,6 +322,13 @@ TEST(UnitPanelsTest, AHiddenWorkersCountIsNeitherAskedForNorHoveredAndStaysHidde
     dial.GetCountTextControl()->SetVisible(true);
     hudtest::SaveAndLoad(dial, loaded);
     EXPECT_TRUE(loaded.GetCountTextControl()->mVisible);
+
+    // The count itself is not saved: the loaded dial asks for it at its first update, not half a second on.
+    loaded.SetBoard(world.world.board);
+    world.TakeLog();
+    Ticks(loaded, 1);
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"units_text:0"});
+    EXPECT_EQ(hudtest::Narrow(loaded.GetCountText()), "2/5");
 }
 
 }  // namespace

@@ -318,4 +318,12 @@ bool tp_find_meta(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj*
     return tp_lookup(tp, self, key, out, TP_META_DEPTH);
 }
 
+bool _tp_object_chain_reaches(const tp_obj* d, int steps)
+{
+    for (; steps > 0; steps--) {
+        if (!_tp_object_chain_step(d)) return false;
+    }
+    return true;
+}
+
 }  // namespace tinypy

@@ -82,32 +82,36 @@ bool ObjectAttrSlow(tp_machine* tp, tp_frame_record* f, const unsigned char* pos
     tp_string_block* code = f->regs[-1].sblock;
     const bool named = code && key.sblock == code;
     const char* name = key.chars;  // read before out (which may be the key's register) is written
+    const int32_t len = key.len;
     if (!ObjectGet(tp, f, pos, site, object, key, out)) return false;
     if (!layout || !named || _tp_object_hooks_possible(tp, object)) return true;
     if (site->level == 0) {
         site->absent = static_cast<uint32_t>(layout->slots[site->slot].index);
     } else if (site->level == 1 && cls && cls->keys != TP_KEYS_UNKNOWN) {
         site->within = cls->keys;
+        // Whether a method found there may wait for its call depends on the instruction alone.
+        site->absent = MayWait(tp, f, pos) ? 1 : 0;
     } else {
         return true;
     }
     site->at = pos;
     site->name = name;
+    site->name_len = len;
     site->layout = layout;
     code->reach |= TP_HAS_SITES;
     return true;
 }
 
 // An object's attribute. Where the instruction's site knows the object's layout and the name (a text of the
-// running code: the same place holds the same bytes while the code lives), the value is read without
-// comparing the name.
+// running code, of the same length: the same place holds the same bytes while the code lives), the value is
+// read without comparing the name.
 __attribute__((always_inline)) inline bool ObjectAttr(tp_machine* tp, tp_frame_record* f, const unsigned char* pos,
                                                       const tp_obj& object, const tp_obj& key, tp_obj* out)
 {
     const tp_dict_block* own = object.dict;
     tp_site* site = tp_site_of(tp->sites, pos);
-    if (site->at == pos && site->name == key.chars && site->layout == own->layout && own->layout &&
-        !_tp_object_hooks_possible(tp, object)) {
+    if (site->at == pos && site->name == key.chars && site->name_len == key.len && site->layout == own->layout &&
+        own->layout && !_tp_object_hooks_possible(tp, object)) {
         if (site->level == 0) {
             *out = own->values[site->absent];
             return true;
@@ -119,7 +123,7 @@ __attribute__((always_inline)) inline bool ObjectAttr(tp_machine* tp, tp_frame_r
                 *out = val;
             } else {
                 const tp_obj method = val;  // out may be the object's register, which the binding still needs
-                if ((method.flags & TP_FNC_SCRIPT) && MayWait(tp, f, pos))
+                if ((method.flags & TP_FNC_SCRIPT) && site->absent)
                     *out = tp_method_waiting(method, object);
                 else
                     *out = _tp_bind(tp, method, object);
@@ -234,6 +238,60 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
     tp_grey_value(tp, key);
     tp_grey_value(tp, value);
     return true;
+}
+
+// A store to an object's attribute (no hook can exist) made as SET makes it for any dict, after which the
+// site learns the object's layout when the name is a text of the running code: whether the object held the
+// name (where it keeps the value) or the store added it (the layout it led to).
+void ObjectSetSlow(tp_machine* tp, tp_frame_record* f, const unsigned char* pos, tp_site* site, tp_dict_block* d,
+                   const tp_obj& key, const tp_obj& value)
+{
+    tp_layout* before = d->layout;
+    tp_string_block* code = f->regs[-1].sblock;
+    const bool named = before && code && key.type == TP_STRING && key.sblock == code;
+    const char* name = key.chars;  // read before the store: value may be the key's register
+    const int32_t len = key.len;
+    if (!FastSet(tp, pos, d, key, value)) {
+        const int32_t n = _tp_dict_put_grey(tp, d, key, value);
+        tp_site_remember_own(site, n);
+    }
+    if (!named || !d->layout || site->level != 0) return;
+    if (d->layout == before) {
+        site->absent = static_cast<uint32_t>(before->slots[site->slot].index);
+    } else if (d->layout->parent == before) {
+        site->level = TP_SITE_GROWS;
+        site->grown = d->layout;
+    } else {
+        return;
+    }
+    site->at = pos;
+    site->name = name;
+    site->name_len = len;
+    site->layout = before;
+    code->reach |= TP_HAS_SITES;
+}
+
+// A store to an object's attribute. Where the instruction's site knows the object's layout and the name (a
+// text of the running code of the same length), the value goes into its place, or the object moves to the
+// layout one key further, without comparing the name or searching the layout's children.
+__attribute__((always_inline)) inline void ObjectSet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos,
+                                                     const tp_obj& object, const tp_obj& key, const tp_obj& value)
+{
+    tp_dict_block* own = object.dict;
+    tp_site* site = tp_site_of(tp->sites, pos);
+    if (site->at == pos && site->name == key.chars && site->name_len == key.len && site->layout == own->layout &&
+        own->layout && key.type == TP_STRING) {
+        if (site->level == 0) {
+            own->values[site->absent] = value;
+            tp_grey_value(tp, value);
+            return;
+        }
+        const tp_obj v = value;  // the values may move
+        _tp_dict_layout_enter(tp, own, site->grown, v);
+        tp_grey_value(tp, v);
+        return;
+    }
+    ObjectSetSlow(tp, f, pos, site, own, key, value);
 }
 
 // A function value that is a list's "append" waiting for its call (see TpMethodCalls.h).
@@ -455,7 +513,9 @@ L_GET : {
 }
 L_SET : {
     tp_obj& container = RA;
-    if (container.type == TP_DICT && (container.kind != TP_DICT_OBJECT || !_tp_object_hooks_possible(tp, container))) {
+    if (container.type == TP_DICT && container.kind == TP_DICT_OBJECT && !_tp_object_hooks_possible(tp, container)) {
+        ObjectSet(tp, f, pos, container, RB, RC);
+    } else if (container.type == TP_DICT && container.kind != TP_DICT_OBJECT) {
         if (!FastSet(tp, pos, container.dict, RB, RC)) {
             const int32_t n = _tp_dict_put_grey(tp, container.dict, RB, RC);
             tp_site_remember_own(tp_site_of(tp->sites, pos), n);
@@ -507,6 +567,12 @@ L_STRING : {
             NEXT(1);
         }
         DISPATCH();
+    } else if (next[0] == TP_ISET && next[2] == pos[1] && regs[next[1]].type == TP_DICT &&
+               regs[next[1]].kind == TP_DICT_OBJECT && !_tp_object_hooks_possible(tp, regs[next[1]])) {
+        // A store to an object's attribute by its name, without a dispatch in between.
+        pos = next;
+        ObjectSet(tp, f, pos, RA, RB, RC);
+        NEXT_LINE(1);
     } else if (next[0] == TP_IGSET && next[1] == pos[1] && GLOBALS.type == TP_DICT && GLOBALS.kind != TP_DICT_OBJECT) {
         // A store to a global by its name: where the site knows the slot for this instruction, the value goes
         // there (the slot keeps its key); the first time, the store as GSET makes it, and the site learns the

@@ -151,9 +151,7 @@ void _tp_dict_free_values(tp_machine* tp, tp_dict_block* d)
     d->room = 0;
 }
 
-namespace {
-
-void Enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
+void _tp_dict_layout_enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
 {
     if (next->len > d->room) {
         const int32_t room = RoomFor(next);
@@ -179,13 +177,11 @@ void Enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
     d->mask = next->cap - 1;
 }
 
-}  // namespace
-
 int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key, int32_t hash, const tp_obj& val)
 {
     tp_layout* next = tp_layout_next(tp, d->layout, key, hash);
     if (!next) return -1;
-    Enter(tp, d, next, val);
+    _tp_dict_layout_enter(tp, d, next, val);
     return next->added;
 }
 
@@ -197,7 +193,7 @@ bool _tp_dict_layout_add_at(tp_machine* tp, tp_dict_block* d, int32_t slot, cons
         if (next->added != slot) continue;
         const tp_obj& added = next->slots[slot].key;
         if (added.len != key.len || !_tp_same_text(added.chars, key.chars, key.len)) continue;
-        Enter(tp, d, next, val);
+        _tp_dict_layout_enter(tp, d, next, val);
         return true;
     }
     return false;

@@ -64,6 +64,41 @@ void CallInit(tp_machine* tp, const tp_obj& init, const tp_obj& obj, const tp_ob
     tp_grey_value(tp, _tp_tcall_bound(tp, init.native, obj));
 }
 
+// A class call whose "__new__" is found in the class's meta and "__init__" in the class itself: while the
+// class and its meta keep their keys numbers they hold the same keys in the same slots, so the call's sites
+// know both places without comparing a name (see tp_site::at; the two sites of the CALL at call).
+bool KnownClassCall(const tp_site* newSite, const tp_site* initSite, const void* call, const tp_obj& cls, tp_obj* found,
+                    tp_obj* init)
+{
+    const tp_dict_block* c = cls.dict;
+    if (newSite->at != call || initSite->at != call || c->keys != initSite->within) return false;
+    const tp_obj& meta = c->meta;
+    if (meta.type != TP_DICT || meta.kind != TP_DICT_PLAIN || meta.dict->keys != newSite->absent) return false;
+    *found = _tp_dict_value(meta.dict, newSite->slot);
+    *init = _tp_dict_value(c, initSite->slot);
+    return true;
+}
+
+// After the sites found "__new__" one step down from the class (in a plain dict, without it in the class) and
+// "__init__" in the class: they remember the two keys numbers for the CALL.
+void LearnClassCall(tp_machine* tp, tp_site* newSite, tp_site* initSite, const void* call, const tp_obj& cls)
+{
+    const tp_dict_block* c = cls.dict;
+    const tp_obj& meta = c->meta;
+    tp_string_block* code = tp->cur > 0 ? tp->frames[tp->cur].regs[-1].sblock : nullptr;
+    if (!code || meta.type != TP_DICT || meta.kind != TP_DICT_PLAIN || c->keys == TP_KEYS_UNKNOWN ||
+        meta.dict->keys == TP_KEYS_UNKNOWN)
+        return;
+    const auto* first = reinterpret_cast<const unsigned char*>(code->text());
+    const auto* at = static_cast<const unsigned char*>(call);
+    if (at < first || at >= first + code->len) return;  // the CALL must be of the running code
+    newSite->absent = meta.dict->keys;
+    initSite->within = c->keys;
+    newSite->at = call;
+    initSite->at = call;
+    code->reach |= TP_HAS_SITES;
+}
+
 }  // namespace
 
 tp_obj tp_object_new(tp_machine* tp)
@@ -118,14 +153,19 @@ tp_frame_record* _tp_call_class_with_args(tp_machine* tp, const void* call, cons
                                           int32_t n, tp_obj* start, tp_obj* result)
 {
     // Only what the sites know, so nothing is allocated or bound before the call is certain to go this way.
-    tp_obj found;
-    if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, call, 1), cls, kNew, TP_META_DEPTH, &found) < 0 ||
-        found.type != TP_FNC || found.native != tp_object_new || (found.flags & (TP_FNC_SCRIPT | TP_FNC_BOUND)))
+    tp_site* newSite = tp_site_of(tp->sites, call, 1);
+    tp_site* initSite = tp_site_of(tp->sites, call, 2);
+    tp_obj found, init;
+    if (!KnownClassCall(newSite, initSite, call, cls, &found, &init)) {
+        const int newLevel = tp_site_find_in_chain(tp, newSite, cls, kNew, TP_META_DEPTH, &found);
+        if (newLevel < 0) return nullptr;
+        const int initLevel = tp_site_find_in_chain(tp, initSite, cls, kInit, kClassDepth, &init);
+        if (initLevel < 0) return nullptr;
+        if (newLevel == 1 && initLevel == 0) LearnClassCall(tp, newSite, initSite, call, cls);
+    }
+    if (found.type != TP_FNC || found.native != tp_object_new || (found.flags & (TP_FNC_SCRIPT | TP_FNC_BOUND)))
         return nullptr;
-    tp_obj init;
-    if (tp_site_find_in_chain(tp, tp_site_of(tp->sites, call, 2), cls, kInit, kClassDepth, &init) < 0 ||
-        init.type != TP_FNC || init.flags != TP_FNC_SCRIPT)
-        return nullptr;
+    if (init.type != TP_FNC || init.flags != TP_FNC_SCRIPT) return nullptr;
     const tp_func_block* f = init.func;
     const tp_entry* e = tp_entry_of(tp, f->code);
     if (!e || e->args != n + 1 || !tp_frame_fits(tp, start)) return nullptr;

@@ -32,15 +32,22 @@ tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self);
 // hooks along its meta chain. Until some dict has held such a key that search can only fail, so it is
 // skipped, unless the chain is deep enough for the search to end in the depth error, which it must still
 // raise.
-inline bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object)
+// The first steps of the chain (an instance, its class and the object base: the usual whole chain) are
+// looked at in line; _tp_object_chain_reaches takes the rest.
+inline bool _tp_object_chain_step(const tp_obj*& d)
+{
+    if (d->kind == TP_DICT_RAW || d->dict->meta.type != TP_DICT) return false;
+    d = &d->dict->meta;
+    return true;
+}
+// Whether the chain from d goes on for the given steps more (each dict before the last has a dict meta).
+bool _tp_object_chain_reaches(const tp_obj* d, int steps);
+__attribute__((always_inline)) inline bool _tp_object_hooks_possible(tp_machine* tp, const tp_obj& object)
 {
     if (tp->object_hooks) return true;
     const tp_obj* d = &object;
-    for (int depth = TP_META_DEPTH; depth > 1; depth--) {
-        if (d->kind == TP_DICT_RAW || d->dict->meta.type != TP_DICT) return false;
-        d = &d->dict->meta;
-    }
-    return true;
+    if (!_tp_object_chain_step(d) || !_tp_object_chain_step(d) || !_tp_object_chain_step(d)) return false;
+    return _tp_object_chain_reaches(d, TP_META_DEPTH - 4);
 }
 
 // What an object read found.

@@ -63,6 +63,10 @@ int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key,
 // a layout), and the layout one key further adds it at the slot already exists. Adds it there as
 // _tp_dict_layout_add would, without hashing it; false when that layout does not exist.
 bool _tp_dict_layout_add_at(tp_machine* tp, tp_dict_block* d, int32_t slot, const tp_obj& key, const tp_obj& val);
+// Adds the key that leads from the layout the dict keeps to next (one of its children), with its value: the
+// store of a site that saw that key added to an instance with the same keys. Raises a MemoryError, leaving
+// the dict unchanged, when its values cannot grow.
+void _tp_dict_layout_enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val);
 // A dict that keeps a layout gets a table of its own, the very table it would have had without one; its
 // layout is dropped for good. Raises a MemoryError, leaving the dict unchanged, when no table can be had.
 void _tp_dict_own_table(tp_machine* tp, tp_dict_block* d);

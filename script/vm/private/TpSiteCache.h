@@ -42,13 +42,23 @@ struct tp_site {
     // (TP_HAS_SITES), and freeing it forgets every site's instruction, since new code may come at its place.
     const void* at;
     // An attribute read of an object that keeps a layout (TpLayout.h), with the instruction above: the name,
-    // a text of that instruction's code (the same place holds the same bytes while the code lives), and the
-    // layout the object had. A layout names its keys and their slots, so any object with it holds the name
+    // a text of that instruction's code (the same place holds the same bytes while the code lives; a slice
+    // of it may start there too, hence its length), and the layout the object had. A layout names its keys and their slots, so any object with it holds the name
     // at the slot (level 0; absent is then where the object keeps the value) or lacks it (level 1: found in
-    // the class at the slot, within the class's keys number then). Null for every other site.
+    // the class at the slot, within the class's keys number then, and absent 1 when a method found there may
+    // wait for its call at this instruction, else 0). Null for every other site.
     const char* name;
+    int32_t name_len;
     const tp_layout* layout;
+    // An attribute store to an object that keeps a layout, with the instruction, name and layout above: at
+    // level 0 the object holds the name (absent is where it keeps the value); at level TP_SITE_GROWS it lacks
+    // it, and the store leads to this layout, one key further. A layout's
+    // children live as long as the machine, so the store needs no search for them.
+    tp_layout* grown;
 };
+
+// The level of a store site whose object lacks the name it stores (see tp_site::grown).
+constexpr int32_t TP_SITE_GROWS = 2;
 
 // Remembers where the key was found (the site knows no globals dict without it).
 inline void tp_site_fill(tp_site* site, int32_t slot, int32_t level)

@@ -246,6 +246,123 @@ main()
     EXPECT_EQ(Run(program), "1,3,2,4,1,3,2,4,1,A.m,3,B.m,1,A.m,3,B.m,9,1,other,B.m,own,other\n");
 }
 
+// Attribute stores and reads that know an object's layout: one store instruction given objects whose keys
+// came in another order, a name and a slice of it that starts at the same byte of the code, instances that
+// gain the same new keys from different layouts, a plain dict, and a "__set__" hook defined later.
+TEST_P(ScriptFastPathTest, StoreSitesKnowTheLayoutTheNameAndTheLayoutItLeadsTo)
+{
+    const char* program = R"py(class P:
+    def __init__(self, first):
+        if first:
+            self.a = 1
+            self.b = 2
+        else:
+            self.b = 3
+            self.a = 4
+
+def put(o, name, v):
+    o[name] = v
+
+def put_a(o, v):
+    o.a = v
+
+def read(o, name):
+    return o[name]
+
+seen = []
+
+def set_hook(self, k, v):
+    seen.append(k + "=" + str(v))
+
+def main():
+    out = []
+    long = "ab"
+    short = long[0:1]
+    p = P(True)
+    q = P(False)
+    for o in [p, q, p, q]:
+        put_a(o, 5)
+        out.append(o.a)
+        out.append(o.b)
+    names = [long, short, long, short]
+    for i in range(4):
+        put(p, names[i], i)
+    put(p, "b", "b")
+    out.append(p.ab)
+    out.append(p.a)
+    out.append(p.b)
+    for name in [long, short, long, short]:
+        out.append(read(p, name))
+    fresh = [P(True), P(True), P(False)]
+    for o in fresh:
+        put(o, "c", 7)
+        put(o, "d", 8)
+    for o in fresh:
+        out.append(o.c + o.d + o.a)
+    d = {"a": 1}
+    put_a(d, 9)
+    out.append(d["a"])
+    P.__set__ = set_hook
+    put_a(p, 6)
+    out.append(p.a)
+    out.append(seen[0])
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "5,2,5,3,5,2,5,3,2,3,b,2,3,2,3,16,16,19,9,3,a=6\n");
+}
+
+// A class call that knows where "__new__" and "__init__" are: the class's "__init__" replaced, moved to
+// another slot (its old one taken by another function), another class at the same call, and the class given
+// another meta.
+TEST_P(ScriptFastPathTest, ClassCallSitesSeeTheClassAndItsMetaChange)
+{
+    const char* program = R"py(class K:
+    def __init__(self, v):
+        self.v = "k " + str(v)
+
+class Base:
+    def __init__(self, v):
+        self.v = "base " + str(v)
+
+class Meta:
+    def __new__(cls, v):
+        return "new " + str(v)
+
+def other_init(self, v):
+    self.v = "other " + str(v)
+
+def wrong_init(self, v):
+    self.v = "wrong " + str(v)
+
+def make(cls, v):
+    return cls(v)
+
+def main():
+    out = []
+    for i in [1, 2]:
+        out.append(make(K, i).v)
+    K.__init__ = other_init
+    out.append(make(K, 3).v)
+    del K.__init__
+    K.n2 = wrong_init
+    K.__init__ = other_init
+    out.append(make(K, 4).v)
+    out.append(make(Base, 5).v)
+    setmeta(K, Meta)
+    out.append(make(K, 6))
+    setmeta(K, Base)
+    out.append(make(K, 7).v)
+    del K.__init__
+    out.append(make(K, 8).v)
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "k 1,k 2,other 3,other 4,base 5,new 6,other 7,base 8\n");
+}
+
 // A global read that found a builtin, then a global of the same name defined later.
 TEST_P(ScriptFastPathTest, GlobalSiteSeesAGlobalShadowingABuiltin)
 {

@@ -139,6 +139,18 @@ tp_entry* tp_entry_make(tp_machine* tp, tp_entry* place, const tp_obj& code)
         if (place->code == code.chars && place->len == code.len) return place;
     }
     tp_entry_analyse(place, code);
+    if (place->cregs > 0) {
+        // The registers the body may read before writing them (the entry's own writes come first).
+        const uint64_t* reads = tp_method_calls_of(tp, code)->first_reads;
+        for (int r = 1; r < place->cregs; r++) {
+            if (!(reads[r >> 6] >> (r & 63) & 1)) continue;
+            if (place->clears == TP_ENTRY_CLEARS) {
+                place->clears = -1;
+                break;
+            }
+            place->clear_reg[place->clears++] = static_cast<uint8_t>(r);
+        }
+    }
     code.sblock->reach |= TP_HAS_ENTRIES;
     return place;
 }

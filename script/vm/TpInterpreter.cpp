@@ -435,7 +435,6 @@ L_RETURN : {
         const tp_obj value = RA;
         tp_grey_value(tp, value);
         *result = value;
-        tp_clear_values(regs - 2, f->cregs + 2);
         tp->cur = --index;
         f = &tp->frames[index];
         if (f->pending == result) f->pending = nullptr;
@@ -747,6 +746,7 @@ L_PARAMS : {
                 const tp_obj self = waiting ? tp_method_waiting_self(fn) : tp_None;
                 tp_frame_record* next = tp_push_fitting_frame(tp, start, callee->globals, callee->code, result);
                 f->pending = result;
+                tp_entry_clear_unwritten(next->regs, e);
                 if (waiting) {
                     // The object is the first parameter, as the CALL would put it in front of the list.
                     tp_grey_value(tp, self);
@@ -866,7 +866,9 @@ L_DEL:
     tp_del(tp, RA, RB);
     NEXT(1);
 L_REGS:
+    // A frame that starts here (not through its entry) finds the registers as an earlier frame left them.
     f->cregs = static_cast<int32_t>(VA);
+    tp_clear_values(regs + 1, f->cregs - 1);
     pos += 4;
     if (pos[0] == TP_IPOS) {
         // The line of the function's header follows at once.

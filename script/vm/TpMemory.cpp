@@ -75,6 +75,23 @@ void VisitRoots(tp_machine* tp)
     }
 }
 
+// Returning frames leave their registers as they are (TpFrame.h); at the start of a cycle what lies above the
+// running frames is set to none, so that nothing lives on through a frame that returned. The frame on top
+// keeps every register it may use (its register count may not be set yet).
+void DropLeftRegisters(tp_machine* tp)
+{
+    tp_obj* top = tp->reg_base;
+    int32_t high = 0;
+    if (tp->cur > 0) {
+        const tp_frame_record& f = tp->frames[tp->cur];
+        top = f.regs + 256;
+        high = static_cast<int32_t>(f.regs - 2 - tp->reg_base) + TP_FRAME_ROOM;
+    }
+    const int32_t from = static_cast<int32_t>(top - tp->reg_base);
+    if (from < tp->reg_high) tp_clear_values(top, tp->reg_high - from);
+    tp->reg_high = high > from ? high : from;
+}
+
 void FreeGcList(tp_list_block* list)
 {
     std::free(list->items);
@@ -367,6 +384,7 @@ void tp_gc_full(tp_machine* tp)
 {
     while (tp->grey->len) _tp_gcinc(tp);
     tp_gc_sweep(tp);
+    DropLeftRegisters(tp);
     VisitRoots(tp);
     tp->gc_full_count++;
 }

@@ -69,6 +69,7 @@ public:
     std::vector<uint64_t> Analyse()
     {
         std::vector<uint64_t> bits(static_cast<size_t>((mWords + 63) / 64), 0);
+        for (uint64_t& b : mFirstReads.bits) b = ~uint64_t(0);
         if (mWords > kMaxWords) return bits;
         Decode();
         Link();
@@ -77,6 +78,8 @@ public:
         for (int32_t h : mHandlers) {
             for (int i = 0; i < 4; i++) handlerLive.bits[i] |= mLive[static_cast<size_t>(h)].bits[i];
         }
+        // A handler may be entered before anything of its try block ran.
+        for (int i = 0; i < 4; i++) mFirstReads.bits[i] = handlerLive.bits[i] | (mLive.empty() ? 0 : mLive[0].bits[i]);
         for (int32_t w : mStarts) {
             mWork++;
             if (Op(w) == TP_IGET && !handlerLive.Has(A(w)) && Qualifies(w))
@@ -86,6 +89,7 @@ public:
     }
 
     int64_t Work() const { return mWork; }
+    const Registers& FirstReads() const { return mFirstReads; }
 
 private:
     uint8_t Op(int32_t w) const { return mCode[w * 4]; }
@@ -234,6 +238,7 @@ private:
     std::vector<int32_t> mPredFirst;  // where each instruction's predecessors start in mPreds
     std::vector<int32_t> mPreds;
     std::vector<Registers> mLive;  // registers live at each instruction
+    Registers mFirstReads;         // live at the first instruction or at a handler's entry
 };
 
 // A body's table. Kept behind a pointer, so that it stays in place while the index grows.
@@ -321,7 +326,7 @@ std::vector<uint64_t> Analyse(const unsigned char* code, int32_t words)
 }
 
 const uint64_t kNoBits[1] = {0};
-const tp_method_calls kNoCalls = {kNoBits, 0};
+const tp_method_calls kNoCalls = {kNoBits, 0, {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)}};
 
 }  // namespace
 
@@ -332,9 +337,10 @@ const tp_method_calls* tp_method_calls_of(tp_machine* tp, const tp_obj& code)
     const int32_t words = code.len / 4;
     Table* table = tables.Find(code.chars);
     if (!table) {
-        table =
-            new Table{code.chars, code.sblock, Analyse(reinterpret_cast<const unsigned char*>(code.chars), words), {}};
-        table->calls = {table->bits.data(), words};
+        Body body(reinterpret_cast<const unsigned char*>(code.chars), words);
+        table = new Table{code.chars, code.sblock, body.Analyse(), {}};
+        table->calls = {table->bits.data(), words, {}};
+        for (int i = 0; i < 4; i++) table->calls.first_reads[i] = body.FirstReads().bits[i];
         tables.Add(table);
         code.sblock->reach |= TP_HAS_METHOD_CALLS;
     }

@@ -174,6 +174,7 @@ tp_frame_record* _tp_call_class_with_args(tp_machine* tp, const void* call, cons
     tp_grey_value(tp, frame->regs[-2]);  // the globals and code of a function found in a dict: greyed
     tp_grey_value(tp, frame->regs[-1]);
     frame->instance = obj.dict;
+    tp_entry_clear_unwritten(frame->regs, e);
     for (int32_t i = 0; i < e->takes; i++) {
         const int32_t k = e->take_arg[i];
         frame->regs[e->take_reg[i]] = k == 0 ? obj : args[k - 1];

@@ -15,6 +15,7 @@
 // Entries are kept per machine in a small table, keyed by the body's first byte and length; freeing a code
 // string forgets the entries of its bodies.
 
+#include "script/vm/private/TpFrame.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
 #include "script/vm/private/TpValue.h"
@@ -27,6 +28,9 @@ namespace tinypy {
 // write one more.
 constexpr int TP_ENTRY_WRITES = 8;
 constexpr int TP_ENTRY_SLOTS = 256;  // a power of two
+// Registers an entry sets to none by name; a body that may read more before writing them has all its
+// registers set to none.
+constexpr int TP_ENTRY_CLEARS = 8;
 
 struct tp_entry {
     const char* code;   // the body's first byte; null for a free place
@@ -45,6 +49,11 @@ struct tp_entry {
     uint8_t take_reg[TP_ENTRY_WRITES];
     uint8_t take_arg[TP_ENTRY_WRITES];
     tp_obj value[TP_ENTRY_WRITES];  // a text of the code, or none
+    // The registers (beyond register 0) the body may read before it writes them, which must be none when it
+    // starts: clears of them in clear_reg, or -1 for every register from 1 to cregs. Those of a body whose
+    // REGS is not covered are set by REGS.
+    int32_t clears;
+    uint8_t clear_reg[TP_ENTRY_CLEARS];
 };
 
 // Fills an entry for a verified body.
@@ -75,6 +84,19 @@ void tp_entry_forget(tp_machine* tp, const void* code_block);
 // Frees the table (the machine is destroyed).
 void tp_entry_clear(tp_machine* tp);
 
+// Sets to none the registers of a frame just pushed (for a body with this entry) that its code may read
+// before writing them. A returning frame leaves its registers as they are, so the next frame in the same
+// place finds another frame's values in them; it never reads those. Called before the entry's registers
+// are written.
+inline void tp_entry_clear_unwritten(tp_obj* regs, const tp_entry* e)
+{
+    if (e->clears < 0) {
+        tp_clear_values(regs + 1, e->cregs - 1);
+        return;
+    }
+    for (int32_t i = 0; i < e->clears; i++) regs[e->clear_reg[i]] = tp_None;
+}
+
 // What the covered instructions leave in the frame besides its registers. The names FILE and NAME would
 // note are not copied: the frame notes that its code's entry has them (tp_frame_file and tp_frame_name read
 // them there when a traceback asks).
@@ -102,6 +124,7 @@ inline const unsigned char* tp_entry_enter(tp_machine* tp, tp_frame_record* f, c
         tp_list_block* list = params.list;
         if (!list->items || list->len < e->args) return first;
         const tp_obj* items = list->items;
+        tp_entry_clear_unwritten(f->regs, e);
         // Each GET greys what it takes: the list may not have been traced yet, the registers have.
         for (int32_t i = 0; i < e->args; i++) tp_grey_value(tp, items[i]);
         for (int32_t i = 0; i < e->takes; i++) f->regs[e->take_reg[i]] = items[e->take_arg[i]];
@@ -109,6 +132,8 @@ inline const unsigned char* tp_entry_enter(tp_machine* tp, tp_frame_record* f, c
         list->front += e->args;
         list->cap -= e->args;
         list->len -= e->args;
+    } else {
+        tp_entry_clear_unwritten(f->regs, e);
     }
     return tp_entry_finish(f, e, first);
 }

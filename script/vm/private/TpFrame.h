@@ -84,19 +84,18 @@ inline void tp_clear_values(tp_obj* r, int32_t n)
 }
 
 // Finishes the current frame with a return value: the result place receives it (or the instance of a class
-// call's "__init__" frame), the index keeps it as its last result, and the frame's globals, code and
-// registers go back to none.
+// call's "__init__" frame) and the index keeps it as its last result. The frame's registers stay as they
+// are: the next frame in their place sets those it may read before writing them to none (REGS, or its
+// entry), and the collector drops what lies above the running frames when a cycle starts.
 inline void tp_pop_frame(tp_machine* tp, const tp_obj& value)
 {
     tp_frame_record& f = tp->frames[tp->cur];
-    // value may be one of the registers cleared below: it is copied out first. (The result place is a
-    // register of the caller, or outside the registers.)
+    // The result place is a register of the caller, or outside the registers.
     // Both places hold reached values: the value greyed here, the instance of a class call is a root.
     tp_obj& last = tp->last_results[tp->cur];
     last = value;
     tp_grey_value(tp, last);
     if (f.result) *f.result = f.instance ? tp_value(TP_DICT, TP_DICT_OBJECT, f.instance, nullptr) : last;
-    tp_clear_values(f.regs - 2, f.cregs + 2);
     tp->cur--;
 }
 

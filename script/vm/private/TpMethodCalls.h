@@ -31,6 +31,10 @@ constexpr int32_t TP_FNC_WAITING_NATIVE = 0x200;
 struct tp_method_calls {
     const uint64_t* bits;
     int32_t words;  // bits held (the body's length in words)
+    // The registers the body may read before it writes them, on some path from its first word or from an
+    // exception handler's entry: one bit each (all set where the body was not analysed). A frame's other
+    // registers need not be none when it starts.
+    uint64_t first_reads[4];
 };
 
 // The table of the frame's code (a verified function body); computed at the first request. Code without a

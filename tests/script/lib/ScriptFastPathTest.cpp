@@ -363,6 +363,46 @@ main()
     EXPECT_EQ(Run(program), "k 1,k 2,other 3,other 4,base 5,new 6,other 7,base 8\n");
 }
 
+// Locals read before they are given a value (on one path, or after an exception skipped the assignment) are
+// None, right after another function left values in the same registers.
+TEST_P(ScriptFastPathTest, LocalsReadBeforeTheyAreSetAreNoneWhateverTheLastFrameLeft)
+{
+    const char* program = R"py(def fill(a, b, c):
+    x = "left " + str(a)
+    y = "left " + str(b)
+    z = [a, b, c]
+    return z
+
+def maybe(flag):
+    if flag:
+        x = 5
+        y = 6
+    return [x, y]
+
+def guarded(flag):
+    try:
+        if flag:
+            raise "oops"
+        w = 1
+    except:
+        pass
+    return w
+
+def main():
+    out = []
+    for flag in [True, False, True, False]:
+        fill(1, 2, 3)
+        pair = maybe(flag)
+        out.append(str(pair[0]) + "/" + str(pair[1]))
+        fill(4, 5, 6)
+        out.append(str(guarded(flag)))
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "5/6,None,None/None,1,5/6,None,None/None,1\n");
+}
+
 // A global read that found a builtin, then a global of the same name defined later.
 TEST_P(ScriptFastPathTest, GlobalSiteSeesAGlobalShadowingABuiltin)
 {

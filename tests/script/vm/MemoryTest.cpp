@@ -52,6 +52,13 @@ tp_obj AllocateList(tp_machine* tp)
     return tp_make_list(tp);
 }
 
+int gDataObject = 0;
+
+tp_obj MakeReleasedData(tp_machine* tp)
+{
+    return NewData(tp, 78, &gDataObject);
+}
+
 }  // namespace
 
 TEST_P(MemoryTest, DroppedDataIsReleasedOnceBySecondFullCollection)
@@ -68,6 +75,24 @@ TEST_P(MemoryTest, DroppedDataIsReleasedOnceBySecondFullCollection)
     tp_gc_full(tp);
     tp_gc_full(tp);
     EXPECT_EQ(gReleased.count, 1);
+}
+
+// A returning frame leaves its registers as they are: what they held must not outlive the frame beyond the
+// next cycle.
+TEST_P(MemoryTest, DataLeftInAReturnedFramesRegistersIsReleased)
+{
+    gReleased = {};
+    tp_set(tp, tp->builtins, Str("make"), tp_make_native_function(tp, MakeReleasedData));
+    TpAsm body;
+    body.Regs(4).String(1, "make").Op(TP_IGGET, 1, 1).Op(TP_IPARAMS, 2, 3, 0).Op(TP_ICALL, 3, 1, 2);
+    body.OpV(TP_INONE, 1, 0).Op(TP_IRETURN, 1);
+    TpAsm a;
+    a.Regs(6).Def(1, body).Op(TP_IPARAMS, 2, 3, 0).Op(TP_ICALL, 4, 1, 2).OpV(TP_INONE, 5, 0).Op(TP_IRETURN, 5);
+    Run(a);
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    EXPECT_EQ(gReleased.count, 1);
+    EXPECT_EQ(gReleased.ptr, &gDataObject);
 }
 
 TEST_P(MemoryTest, DroppedListIsFreedWithWhatItHeld)

@@ -125,6 +125,9 @@ void tp_entry_analyse(tp_entry* e, const tp_obj& code)
         p += 4 * words;
         e->start = static_cast<int32_t>(p - first);
     }
+    e->frame_cregs = e->cregs >= 0 ? e->cregs : 0;
+    e->frame_noted = e->noted << TP_NOTED_ENTRY_SHIFT;
+    e->frame_line = e->line_at >= 0 ? first + e->line_at : nullptr;
 }
 
 tp_entry* tp_entry_make(tp_machine* tp, tp_entry* place, const tp_obj& code)

@@ -54,6 +54,10 @@ struct tp_entry {
     // REGS is not covered are set by REGS.
     int32_t clears;
     uint8_t clear_reg[TP_ENTRY_CLEARS];
+    // What a frame just pushed gets in place of its count, line and noted names (tp_entry_finish).
+    int32_t frame_cregs;
+    int32_t frame_noted;
+    const unsigned char* frame_line;
 };
 
 // Fills an entry for a verified body.
@@ -97,16 +101,16 @@ inline void tp_entry_clear_unwritten(tp_obj* regs, const tp_entry* e)
     for (int32_t i = 0; i < e->clears; i++) regs[e->clear_reg[i]] = tp_None;
 }
 
-// What the covered instructions leave in the frame besides its registers. The names FILE and NAME would
+// What the covered instructions leave in a frame just pushed (tp_push_fitting_frame) besides its registers. The names FILE and NAME would
 // note are not copied: the frame notes that its code's entry has them (tp_frame_file and tp_frame_name read
 // them there when a traceback asks).
 inline const unsigned char* tp_entry_finish(tp_frame_record* f, const tp_entry* e, const unsigned char* first)
 {
     tp_obj* regs = f->regs;
     for (int32_t i = 0; i < e->consts; i++) regs[e->const_reg[i]] = e->value[i];
-    if (e->cregs >= 0) f->cregs = e->cregs;
-    if (e->line_at >= 0) f->line_at = first + e->line_at;
-    f->noted |= e->noted << TP_NOTED_ENTRY_SHIFT;
+    f->cregs = e->frame_cregs;
+    f->line_at = e->frame_line;
+    f->noted = e->frame_noted;
     return first + e->start;
 }
 

@@ -179,6 +179,7 @@ public:
             } else if (interval > mCaveLongest) {
                 mCaveLongest = interval;
                 mCaveLongestMainCpu = cpu - mLastDrawStartMainCpu;
+                mCaveLongestCpu = ProcessCpuMs() - mLastDrawStartCpu;
             }
         }
         mLastDrawStart =
@@ -282,6 +283,7 @@ private:
         for (double interval : mCaveRunning) mResults.Add("cave running frame", interval);
         mResults.Add("cave switch longest frame", mCaveLongest);
         mResults.Add("cave switch longest frame main cpu", mCaveLongestMainCpu);
+        mResults.Add("cave switch longest frame cpu", mCaveLongestCpu);
     }
 
     // Every panel slides in, the headquarters' popup menu opens in the middle of the screen.
@@ -356,6 +358,7 @@ private:
     std::vector<double> mCaveRunning;
     double mCaveLongest = 0;
     double mCaveLongestMainCpu = 0;
+    double mCaveLongestCpu = 0;
 };
 
 // One run, in a player folder of its own; false when it failed.
@@ -443,9 +446,10 @@ void PrintCaveSwitch(const Samples& s, int runs)
     if (Median(s, "cave entered") <= 0) std::printf("  the cave was NOT entered\n");
     const double running = Median(s, "cave running frame");
     const double longest = Median(s, "cave switch longest frame");
-    std::printf("  running frame %8.1f  switch's longest frame %8.1f (main thread's time %.1f; goal at most twice the "
-                "running frame: %.2fx, %s)\n",
-                running, longest, Median(s, "cave switch longest frame main cpu"), longest / running,
+    std::printf("  running frame %8.1f  switch's longest frame %8.1f (processor time: main thread %.1f, all threads "
+                "%.1f; goal at most twice the running frame: %.2fx, %s)\n",
+                running, longest, Median(s, "cave switch longest frame main cpu"),
+                Median(s, "cave switch longest frame cpu"), longest / running,
                 longest <= 2 * running ? "met" : "MISSED");
 }
 

@@ -14,7 +14,6 @@
 #include "framework/Trace.h"
 #include "framework/widgets/CTexture_RurAze.h"
 #include "framework/widgets/FontManager.h"
-#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
@@ -45,7 +44,6 @@
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapTargetSpares.h"
-#include "game/map/PassMap.h"
 #include "game/map/SortedItem.h"
 #include "game/profile/PlayerProgress.h"
 #include "game/profile/ProfileManager.h"
@@ -920,55 +918,8 @@ void GameApp::StartSublevelFade(int32_t locationIndex)
     if (fonSound != nextFonSound) NPlayer::Instance()->StopFonSound();
     mSublevelFadeRunning = true;
     mSublevelTarget = locationIndex;
-    // A location entered before keeps its map, targets and pictures; a new one would make them all in the
-    // frame that enters it.
-    yasper::ptr<PassMap> entered;
-    const bool firstVisit = !board->maps.TryGet(locationIndex, &entered) || !entered.IsValid();
-    mSublevelTargetsWanted = firstVisit;
-    mSublevelPictures.clear();
-    if (firstVisit) {
-        std::string background;
-        if (settings.TryGet("bgimage_id", &background) && !background.empty())
-            mSublevelPictures = {background, background + "_ALPHA"};
-        std::string fog;
-        if (settings.TryGet("fog_image_id", &fog) && !fog.empty()) mSublevelPictures.push_back(fog);
-    }
     mTweener.removeAllTweens();
     if (mFadeOut) mTweener.addTween(*mFadeOut);
-}
-
-void GameApp::UpdateFramesF(float steps)
-{
-    SexyAppBase::UpdateFramesF(steps);
-    // The fractional update follows every update step: the steps are spread over the drawn frames instead.
-    if (mSublevelFadeRunning && mSublevelStepDue) {
-        mSublevelStepDue = false;
-        PrepareSublevelStep();
-    }
-}
-
-void GameApp::DrawFrame(Graphics* g)
-{
-    SexyAppBase::DrawFrame(g);
-    mSublevelStepDue = true;
-}
-
-void GameApp::PrepareSublevelStep()
-{
-    // One target a frame: the main one, then the alpha one.
-    if (mSublevelTargetsWanted) {
-        mSublevelTargetsWanted = MapTargetSpares::Prepare(1) > 0;
-        if (mSublevelTargetsWanted) return;
-    }
-    // The first picture that still waits for its upload is uploaded; those uploaded already are passed.
-    while (!mSublevelPictures.empty()) {
-        SexyImage* picture = GetGlobalImage(mSublevelPictures.front(), false);
-        mSublevelPictures.erase(mSublevelPictures.begin());
-        if (picture && picture->IsUploadWaiting()) {
-            picture->GetPicture();
-            return;
-        }
-    }
 }
 
 void GameApp::OnTweenComplete(tween::TweenerParam& param)
@@ -976,9 +927,6 @@ void GameApp::OnTweenComplete(tween::TweenerParam& param)
     // A fade starts from wherever the screen fade stands, and a fade begun while another ran must still be
     // recognised, or the input block of the sublevel fade would never end: start values are not compared.
     if (mFadeOut && param.IsSameTween(*mFadeOut)) {
-        // What was not prepared in time is made by the switch as before.
-        mSublevelTargetsWanted = false;
-        mSublevelPictures.clear();
         if (LevelBoard* board = GetLevelBoard()) board->SwitchLocation(mSublevelTarget);
         mTweener.removeAllTweens();
         if (mFadeIn) mTweener.addTween(*mFadeIn);

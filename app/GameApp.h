@@ -69,10 +69,6 @@ public:
     // once a process the glyph pages of the fonts the level's first frame draws in: the interface's and
     // those the dialog file gives the start dialog.
     void PrepareWhileLevelLoads() override;
-    // The framework's fractional update, and while the screen fades out towards a location not entered
-    // yet, one step of that location's preparation (PrepareSublevelStep) after each drawn frame.
-    void UpdateFramesF(float steps) override;
-    void DrawFrame(Graphics* g) override;
     // While the level-loading thread builds a level the screen shows the loading dialog only: a frame
     // every kLoadingFrameMs keeps it moving, and the processors go to the loading thread (it runs at the
     // lowest priority, behind the rasterizing of every frame drawn meanwhile). The first frame of a load
@@ -249,13 +245,6 @@ protected:
     yasper::ptr<DialogsMgr> mDialogsMgr;
     int32_t mSublevelTarget = -1;
     bool mSublevelFadeRunning = false;
-    // What the location a sublevel fade goes to will make in its first frame, made while the screen fades out
-    // instead: its map's render targets (MapTargetSpares) and then its background, background alpha and fog
-    // pictures uploaded, one a frame. Empty once done, or when the location was entered before.
-    void PrepareSublevelStep();
-    bool mSublevelTargetsWanted = false;
-    bool mSublevelStepDue = false;  // a frame was drawn since the last step
-    std::vector<std::string> mSublevelPictures;
     tween::Tweener mTweener;
     std::unique_ptr<tween::TweenerParam> mFadeLevelStart;  // 1000 ms to 0
     std::unique_ptr<tween::TweenerParam> mFadeUnfade;      // 500 ms to 0

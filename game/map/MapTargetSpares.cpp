@@ -41,12 +41,12 @@ void Drop(HeldTarget* held)
 
 }  // namespace
 
-int32_t MapTargetSpares::Prepare(int32_t most)
+int32_t MapTargetSpares::Prepare()
 {
     int32_t made = 0;
     for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
         HeldTarget* held = HeldOfSize(size);
-        if (held->image.IsValid() || made >= most) continue;
+        if (held->image.IsValid()) continue;
         MakeHeld(held, size);
         ++made;
     }

@@ -24,9 +24,8 @@ public:
     static constexpr int32_t kMainTargetSize = 1024;
     static constexpr int32_t kAlphaTargetSize = 512;
 
-    // Makes the targets not held yet (at most `most` of them, the main target first); answers how many it
-    // made.
-    static int32_t Prepare(int32_t most = 2);
+    // Makes the targets not held yet; answers how many it made.
+    static int32_t Prepare();
     // Hands over the held target of that side with its drawing context, made as the map makes its own
     // (the main target not yet cleared: its taker clears it); false when none is held.
     static bool Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);

@@ -91,20 +91,4 @@ TEST_F(MapTargetSparesTest, OnlyTheMissingOnesAreMadeAndReleaseDropsThem)
     EXPECT_EQ(MapTargetSpares::Prepare(), 2);
 }
 
-// A fade into a new location makes them one a frame: the main target first, then the alpha one.
-TEST_F(MapTargetSparesTest, ALimitedPrepareMakesTheMainTargetFirst)
-{
-    EXPECT_EQ(MapTargetSpares::Prepare(1), 1);
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 1);
-    yasper::ptr<SexyImage> image;
-    std::unique_ptr<Graphics> graphics;
-    EXPECT_FALSE(MapTargetSpares::Take(MapTargetSpares::kAlphaTargetSize, &image, &graphics));
-    EXPECT_EQ(MapTargetSpares::Prepare(1), 1);
-    EXPECT_EQ(MapTargetSpares::Prepare(1), 0);
-    PassMap map;
-    map.CreateRenderTargets();
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
-    ExpectStartedTargets(map);
-}
-
 }  // namespace

@@ -18,7 +18,11 @@
 //     own peak (the peak started afresh at the load's start, read at its first frame);
 //   saving and loading: Game::Save (with the compression and the file write) and the load from the
 //     loading thread's start to its hand-back, with the saved file's size, and the load's click to first
-//     frame as for an open.
+//     frame as for an open;
+//   the cave switch: the sample's level 1_2 opened, its running frames (the start dialog closed, nothing
+//     else shown), then the fade down into its cave (location 1) and back into view: the longest whole
+//     frame from the fade's start to its end against twice the running frames' median, with that frame's
+//     main-thread processor time.
 // Each run is a process of its own (the application's singletons live once per process) with a player
 // folder of its own; medians over the runs.
 //
@@ -28,9 +32,9 @@
 //   level_game_bench [runs] [frames] [-opengl | -d3d8] [-sample] [-menu] [-inline]
 //
 // -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
-// otherwise Direct3D 9; -sample: level 1_1 alone; -menu: each run ends in the main menu, once its peak is
-// taken; -inline: the runs stay in the bench's own process (one run then, for a heap profiler that does
-// not follow a fork).
+// otherwise Direct3D 9; -sample: the sample's levels alone (1_1 and the cave switch of 1_2); -menu: each run
+// ends in the main menu, once its peak is taken; -inline: the runs stay in the bench's own process (one run
+// then, for a heap profiler that does not follow a fork).
 
 #include "BenchLevelGame.h"
 #include "engine/KRenderFactory.h"
@@ -67,6 +71,10 @@ using bench::Verdict;
 constexpr int32_t kEpisode = bench::kLevelEpisode;
 constexpr int kOpens = 3;
 constexpr int kSaves = 5;
+// The sample level with a cave, its location index, and the running frames measured before the switch.
+constexpr int32_t kCaveLevel = 2;
+constexpr int32_t kCaveLocation = 1;
+constexpr int kCaveRunningFrames = 60;
 
 // What the level script gets: four actions in every building's popup menu, and every panel shown.
 const char* const kLevelModule = R"(
@@ -136,7 +144,7 @@ struct Options {
 class BenchApp : public bench::LevelGameApp {
 public:
     BenchApp(int32_t level, const Options& options, bench::Results& results)
-        : LevelGameApp(level, results), mFrames(options.frames), mMenuOnly(options.menuOnly)
+        : LevelGameApp(level, results), mFrames(options.frames), mMenuOnly(options.menuOnly), mCave(level == kCaveLevel)
     {}
 
     void UpdateFrames() override
@@ -164,7 +172,18 @@ public:
             mDrawCalls.push_back(drawCalls - mLastDrawCalls);
             mGlDraws.push_back(glDraws - mLastGlDraws);
         }
-        mLastDrawStart = mPhase == Phase::Frames ? 1 : -1;
+        if ((mPhase == Phase::CaveRunning || mPhase == Phase::CaveSwitch) && mLastDrawStart >= 0) {
+            const double interval = std::chrono::duration<double, std::milli>(begin - mLastDrawStartTime).count();
+            if (mPhase == Phase::CaveRunning) {
+                mCaveRunning.push_back(interval);
+            } else if (interval > mCaveLongest) {
+                mCaveLongest = interval;
+                mCaveLongestMainCpu = cpu - mLastDrawStartMainCpu;
+                mCaveLongestCpu = ProcessCpuMs() - mLastDrawStartCpu;
+            }
+        }
+        mLastDrawStart =
+            mPhase == Phase::Frames || mPhase == Phase::CaveRunning || mPhase == Phase::CaveSwitch ? 1 : -1;
         mLastDrawStartTime = begin;
         mLastDrawStartCpu = ProcessCpuMs();
         mLastDrawStartMainCpu = cpu;
@@ -184,7 +203,7 @@ public:
     }
 
 private:
-    enum class Phase { Menu, Opening, Frames, Saving, Loading, Done };
+    enum class Phase { Menu, Opening, Frames, Saving, Loading, CaveRunning, CaveSwitch, Done };
 
     void Step()
     {
@@ -204,6 +223,11 @@ private:
             return;
         case Phase::Opening:
             if (!Arrived(mOpens == 0 ? "first open" : "later open")) return;
+            if (mCave) {
+                GetDialogsMgr()->CallScript("bench_close_start");
+                mPhase = Phase::CaveRunning;
+                return;
+            }
             if (++mOpens < kOpens) {
                 StopGame();
                 StartThread(false);
@@ -237,8 +261,29 @@ private:
             mPhase = Phase::Done;
             Shutdown();
             return;
+        case Phase::CaveRunning:
+            if (static_cast<int>(mCaveRunning.size()) < kCaveRunningFrames) return;
+            mPhase = Phase::CaveSwitch;
+            StartSublevelFade(kCaveLocation);
+            return;
+        case Phase::CaveSwitch:
+            if (IsSwitchingLevels()) return;
+            RecordCaveSwitch();
+            mPhase = Phase::Done;
+            Shutdown();
+            return;
         case Phase::Done: return;
         }
+    }
+
+    void RecordCaveSwitch()
+    {
+        Sexy::LevelBoard* board = GetLevelBoard();
+        mResults.Add("cave entered", board && board->GetCurrentLocation() == kCaveLocation ? 1 : 0);
+        for (double interval : mCaveRunning) mResults.Add("cave running frame", interval);
+        mResults.Add("cave switch longest frame", mCaveLongest);
+        mResults.Add("cave switch longest frame main cpu", mCaveLongestMainCpu);
+        mResults.Add("cave switch longest frame cpu", mCaveLongestCpu);
     }
 
     // Every panel slides in, the headquarters' popup menu opens in the middle of the screen.
@@ -291,6 +336,7 @@ private:
 
     const int mFrames;
     const bool mMenuOnly;
+    const bool mCave;
     Phase mPhase = Phase::Menu;
     int mOpens = 0;
     int mLoads = 0;
@@ -309,6 +355,10 @@ private:
     double mLastDrawStartMainCpu = 0;
     int mLastDrawCalls = 0;
     int mLastGlDraws = 0;
+    std::vector<double> mCaveRunning;
+    double mCaveLongest = 0;
+    double mCaveLongestMainCpu = 0;
+    double mCaveLongestCpu = 0;
 };
 
 // One run, in a player folder of its own; false when it failed.
@@ -389,6 +439,20 @@ void PrintLevel(const char* title, int32_t level, const Samples& s, int runs)
                 Median(s, "load click main cpu"));
 }
 
+// The cave switch's longest frame against the running frames before it, each figure a median over the runs.
+void PrintCaveSwitch(const Samples& s, int runs)
+{
+    std::printf("sample level 1_2, the switch into its cave: %d runs, median ms\n", runs);
+    if (Median(s, "cave entered") <= 0) std::printf("  the cave was NOT entered\n");
+    const double running = Median(s, "cave running frame");
+    const double longest = Median(s, "cave switch longest frame");
+    std::printf("  running frame %8.1f  switch's longest frame %8.1f (processor time: main thread %.1f, all threads "
+                "%.1f; goal at most twice the running frame: %.2fx, %s)\n",
+                running, longest, Median(s, "cave switch longest frame main cpu"),
+                Median(s, "cave switch longest frame cpu"), longest / running,
+                longest <= 2 * running ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -412,8 +476,8 @@ int main(int argc, char** argv)
     if (!runFolder.ok) return 1;
 
     int status = 0;
-    for (const int32_t level : {1, kGeneratedLevel}) {
-        if (sampleOnly && level != 1) continue;
+    for (const int32_t level : {1, kCaveLevel, kGeneratedLevel}) {
+        if (sampleOnly && level == kGeneratedLevel) continue;
         Samples samples;
         for (int i = 0; i < runs; ++i) {
             const std::string home = runFolder.PlayerFolder("level_game_bench", level, i);
@@ -422,7 +486,10 @@ int main(int argc, char** argv)
                 status = 1;
             }
         }
-        PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", level, samples, runs);
+        if (level == kCaveLevel)
+            PrintCaveSwitch(samples, runs);
+        else
+            PrintLevel(level == 1 ? "sample level 1_1" : "generated level 200 x 200", level, samples, runs);
     }
     return status;
 }

@@ -21,6 +21,10 @@
 namespace {
 
 constexpr UINT kPixelShaderRegisters = 224;
+// Released texture storage kept for new textures: a level's worth of pictures and targets (a level that
+// closes gives the next one its storage), for about ten seconds of frames.
+constexpr uint64_t kTexturePoolBytes = uint64_t(64) << 20;
+constexpr uint64_t kTexturePoolPresents = 600;
 
 void logLine(const char* text)
 {
@@ -43,7 +47,11 @@ bool isPowerOfTwo(UINT value)
 }  // namespace
 
 IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, plat::WindowHandle window, DWORD behaviour)
-    : mDirect3d(direct3d), mWindow(window), mBehaviour(behaviour), mPsConstants(kPixelShaderRegisters * 4, 0.0f)
+    : mDirect3d(direct3d),
+      mWindow(window),
+      mBehaviour(behaviour),
+      mPsConstants(kPixelShaderRegisters * 4, 0.0f),
+      mTexturePool(kTexturePoolBytes, kTexturePoolPresents)
 {
     mDirect3d->AddRef();
 }
@@ -65,12 +73,22 @@ IDirect3DDevice9::~IDirect3DDevice9()
     }
     // Whatever the program still holds loses its OpenGL objects now, while the context lives.
     while (!mLiveResources.empty()) mLiveResources.back()->detachFromDevice();
+    if (mContext) mTexturePool.clear();
     if (!mParameters.Windowed && plat::PlatformWindow::isWindow(mWindow)) {
         mWindow->setFullScreen(false, static_cast<int>(mParameters.BackBufferWidth),
                                static_cast<int>(mParameters.BackBufferHeight));
     }
     delete mContext;
     mDirect3d->Release();
+}
+
+void IDirect3DDevice9::keepTextureStorage(const D3D9TexturePool::Shape& shape, D3D9TexturePool::Storage storage,
+                                          uint64_t bytes)
+{
+    mRenderer.flushDraws();
+    mTexturePool.keep(shape, storage, bytes);
+    // The names may come back under another texture object, or be deleted: nothing cached about them holds.
+    mRenderer.invalidate();
 }
 
 void IDirect3DDevice9::forgetResource(D3D9Resource* resource)
@@ -258,6 +276,7 @@ HRESULT IDirect3DDevice9::Present(const void*, const void*, void*, const void*)
     leaveWindowIfResized();
     mRenderer.present(*mContext, mBackBuffer);
     ++D3D9TestHooks::counters().presents;
+    if (mTexturePool.presented()) mRenderer.invalidate();
     return D3D_OK;
 }
 
@@ -364,6 +383,8 @@ HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DTexture9* texture)
 {
     if (stage >= kD3DStageCount) return D3DERR_INVALIDCALL;
     if (texture && texture->pool() == D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    // A texture on kept storage shows zeros, as a new one does, in the levels nothing wrote yet.
+    if (texture) texture->clearUnwrittenLevels();
     replaceReference(mState.textures[stage], texture);
     return D3D_OK;
 }

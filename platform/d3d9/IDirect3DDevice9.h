@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/D3D9DeviceState.h"
 #include "platform/d3d9/D3D9GlRenderer.h"
+#include "platform/d3d9/D3D9TexturePool.h"
 #include "platform/d3d9/D3D9Unknown.h"
 #include "platform/window/Win32Shapes.h"
 
@@ -81,6 +82,11 @@ public:
     void noteTextureMemory(int64_t delta) { mUsedTextureMemory += delta; }
     void forgetResource(D3D9Resource* resource);
     bool canAllocateVideoMemory(uint64_t bytes) const;
+    // The storage of released textures, kept for new ones of the same shape.
+    D3D9TexturePool& texturePool() { return mTexturePool; }
+    // A released texture's storage goes to the pool (see D3D9TexturePool); the renderer forgets what it knew
+    // of it.
+    void keepTextureStorage(const D3D9TexturePool::Shape& shape, D3D9TexturePool::Storage storage, uint64_t bytes);
 
 private:
     friend class IDirect3D9;
@@ -123,6 +129,7 @@ private:
     // The memory of the last lock of a level that OpenGL held again once unlocked (a managed texture keeps no
     // copy then): the next such lock writes into it instead of into fresh pages. Empty while a lock has it.
     std::vector<uint8_t> mLockScratch;
+    D3D9TexturePool mTexturePool;
 
     friend class IDirect3DTexture9;
     friend class IDirect3DSurface9;

@@ -47,6 +47,11 @@ IDirect3DTexture9::~IDirect3DTexture9()
     if (!mDevice) return;
     mDevice->noteTextureMemory(-static_cast<int64_t>(mMemoryBytes));
     if (mCounted) mDevice->noteDefaultPoolResource(-1);
+    if (mGlName && poolable()) {
+        mDevice->keepTextureStorage(poolShape(), D3D9TexturePool::Storage{mGlName, mFramebuffer}, mMemoryBytes);
+        mGlName = 0;
+        mFramebuffer = 0;
+    }
     detachFromDevice();
 }
 
@@ -69,6 +74,18 @@ void IDirect3DTexture9::surfaceGoing(const IDirect3DSurface9* surface)
     if (mDevice) mDevice->renderer().surfaceGoing(surface);
 }
 
+D3D9TexturePool::Shape IDirect3DTexture9::poolShape() const
+{
+    return D3D9TexturePool::Shape{width(), height(), static_cast<UINT>(mLevels.size()), mFormat, isRenderTarget()};
+}
+
+bool IDirect3DTexture9::poolable() const
+{
+    if (mDrawsToWindow) return false;
+    if (mPool == D3DPOOL_MANAGED) return !D3D9Formats::isCompressed(mFormat);
+    return mPool == D3DPOOL_DEFAULT && isRenderTarget();
+}
+
 bool IDirect3DTexture9::createGl()
 {
     if (mPool == D3DPOOL_SYSTEMMEM) return true;
@@ -76,6 +93,9 @@ bool IDirect3DTexture9::createGl()
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.GetError();
+    const D3D9TexturePool::Storage kept =
+        mDevice && poolable() ? mDevice->texturePool().take(poolShape()) : D3D9TexturePool::Storage{};
+    if (kept.texture) return adoptKeptStorage(kept);
     gl.GenTextures(1, &mGlName);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mLevels.size()) - 1);
@@ -95,6 +115,57 @@ bool IDirect3DTexture9::createGl()
                           format.type, level.shadow.empty() ? nullptr : level.shadow.data());
         }
     }
+    resetSampler();
+    if (mDevice) mDevice->renderer().invalidateTextures();
+    return gl.GetError() == GL_NO_ERROR;
+}
+
+bool IDirect3DTexture9::adoptKeptStorage(const D3D9TexturePool::Storage& kept)
+{
+    const plat::GlApi& gl = plat::gl();
+    mGlName = kept.texture;
+    mFramebuffer = kept.framebuffer;
+    gl.BindTexture(GL_TEXTURE_2D, mGlName);
+    resetSampler();
+    mDevice->renderer().invalidateTextures();
+    if (!isRenderTarget()) {
+        // Each level is written whole by its first upload; until then it shows the old texels, so a level
+        // sampled before that is cleared (clearUnwrittenLevels).
+        for (Level& level : mLevels) level.stale = true;
+        return gl.GetError() == GL_NO_ERROR;
+    }
+    // A new render target is black and transparent, whatever the storage's last target drew.
+    if (!framebuffer()) return false;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    mDevice->renderer().invalidate();
+    return gl.GetError() == GL_NO_ERROR;
+}
+
+void IDirect3DTexture9::clearUnwrittenLevels()
+{
+    if (!mGlName || !mDevice) return;
+    for (UINT i = 0; i < mLevels.size(); ++i) {
+        Level& level = mLevels[i];
+        if (!level.stale) continue;
+        mDevice->renderer().flushDraws();
+        const plat::GlApi& gl = plat::gl();
+        const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
+        const std::vector<uint8_t> zero(D3D9Formats::levelBytes(mFormat, level.width, level.height), 0);
+        gl.BindTexture(GL_TEXTURE_2D, mGlName);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(level.width),
+                         static_cast<GLsizei>(level.height), format.format, format.type, zero.data());
+        level.stale = false;
+        mDevice->renderer().invalidateTextures();
+    }
+}
+
+void IDirect3DTexture9::resetSampler()
+{
+    const plat::GlApi& gl = plat::gl();
     // Direct3D samplers start with point filtering and wrapping.
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -102,8 +173,6 @@ bool IDirect3DTexture9::createGl()
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     sentMinFilter = sentMagFilter = GL_NEAREST;
     sentWrapS = sentWrapT = GL_REPEAT;
-    if (mDevice) mDevice->renderer().invalidateTextures();
-    return gl.GetError() == GL_NO_ERROR;
 }
 
 GLuint IDirect3DTexture9::framebuffer()
@@ -225,6 +294,7 @@ void IDirect3DTexture9::uploadLevel(UINT level)
                          static_cast<GLsizei>(l.height), format.format, format.type, l.shadow.data());
     }
     mLevels[level].uploaded = true;
+    mLevels[level].stale = false;
     mDevice->renderer().invalidateTextures();
 }
 

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include "platform/d3d9/D3D9Resource.h"
+#include "platform/d3d9/D3D9TexturePool.h"
 
 class IDirect3DDevice9;
 class IDirect3DSurface9;
@@ -50,6 +51,8 @@ public:
     void detachFromDevice() override;
     // A surface of this texture is going away (see D3D9GlRenderer::surfaceGoing).
     void surfaceGoing(const IDirect3DSurface9* surface);
+    // Zeros in the levels that still hold what the storage's previous texture left (see createGl).
+    void clearUnwrittenLevels();
 
 private:
     friend class IDirect3DDevice9;
@@ -58,6 +61,7 @@ private:
         UINT height = 0;
         bool locked = false;
         bool uploaded = false;  // OpenGL holds what was last written
+        bool stale = false;     // on kept storage, not written since: OpenGL holds another texture's texels
         DWORD lockFlags = 0;
         std::vector<uint8_t> shadow;
     };
@@ -65,8 +69,18 @@ private:
     IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                       D3DPOOL pool);
     ~IDirect3DTexture9() override;
-    // Makes the OpenGL texture with every level; false when OpenGL refused it.
+    // Makes the OpenGL texture with every level, on the storage a released texture of the same shape left in
+    // the device's pool when there is one (a render target's is cleared, a picture's levels are marked stale
+    // until written); false when OpenGL refused it.
     bool createGl();
+    D3D9TexturePool::Shape poolShape() const;
+    // Whether the storage may serve another texture once this one is released: managed pictures (not
+    // block-compressed ones, whose levels are given whole anyway) and render targets.
+    bool poolable() const;
+    // Takes kept storage of this texture's shape as its own; false when OpenGL refused it.
+    bool adoptKeptStorage(const D3D9TexturePool::Storage& kept);
+    // Point filtering and wrapping, as Direct3D samplers start, bound texture's parameters and the record.
+    void resetSampler();
     void uploadLevel(UINT level);
     // Whether a level's system-memory copy stays after its lock ends.
     bool keepsShadowUnlocked() const;

@@ -1,0 +1,127 @@
+// Released texture storage kept for the next texture of the same shape: taken only by that shape, a kept
+// render target comes back cleared and a kept picture's unwritten level draws as zeros, never as what the
+// storage's last texture held; the pool stays within its bytes and gives back what waits too long.
+
+#include "D3D9DeviceFixture.h"
+#include "platform/d3d9/D3D9TexturePool.h"
+#include "platform/window/GlApi.h"
+
+namespace {
+
+using TexturePool = D3D9DeviceFixture;
+
+constexpr D3DCOLOR kRed = 0xFFFF0000u;
+constexpr D3DCOLOR kBlue = 0xFF0000FFu;
+
+IDirect3DTexture9* MakePicture(IDirect3DDevice9* device, UINT width, UINT height, D3DCOLOR fill)
+{
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x)
+            static_cast<D3DCOLOR*>(locked.pBits)[y * static_cast<UINT>(locked.Pitch) / 4 + x] = fill;
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    return texture;
+}
+
+TEST_F(TexturePool, AReleasedPictureServesTheNextOfItsShapeAndItsOldTexelsNeverShow)
+{
+    IDirect3DTexture9* first = MakePicture(device, 8, 8, kRed);
+    const GLuint storage = first->glName();
+    first->Release();
+    EXPECT_EQ(device->texturePool().size(), 1u);
+    EXPECT_EQ(device->texturePool().bytes(), 8u * 8u * 4u);
+
+    // Another shape makes storage of its own; the same shape takes the kept one.
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &other, nullptr), D3D_OK);
+    EXPECT_NE(other->glName(), storage);
+    IDirect3DTexture9* second = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &second, nullptr), D3D_OK);
+    EXPECT_EQ(second->glName(), storage);
+    EXPECT_EQ(device->texturePool().size(), 0u);
+
+    // Drawn before anything was written into it, it shows zeros (transparent black), as a new texture does.
+    set2DStates();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    device->SetTexture(0, second);
+    drawQuad(0, 0, 8, 8, 0xFFFFFFFFu);
+    device->SetTexture(0, nullptr);
+    const std::vector<D3DCOLOR> pixels = readBackBuffer();
+    EXPECT_EQ(pixels[4 * kSize + 4] & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(pixels[4 * kSize + 20], kBlue);
+    // A lock of the level reads zeros too.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(second->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const D3DCOLOR*>(locked.pBits)[0], 0u);
+    second->UnlockRect(0);
+    second->Release();
+    other->Release();
+}
+
+TEST_F(TexturePool, AKeptRenderTargetComesBackCleared)
+{
+    IDirect3DTexture9* first = nullptr;
+    IDirect3DSurface9* surface = makeRenderTarget(16, &first);
+    ASSERT_NE(surface, nullptr);
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    device->SetRenderTarget(0, surface);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    device->SetRenderTarget(0, back);
+    const GLuint storage = first->glName();
+    surface->Release();
+    first->Release();
+    EXPECT_EQ(device->liveDefaultPoolResources(), 0);
+
+    IDirect3DTexture9* second = nullptr;
+    IDirect3DSurface9* again = makeRenderTarget(16, &second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(second->glName(), storage);
+    EXPECT_EQ(readTarget(again), std::vector<D3DCOLOR>(16 * 16, 0u));
+    again->Release();
+    second->Release();
+    back->Release();
+}
+
+TEST_F(TexturePool, ThePoolKeepsWithinItsBytesAndGivesBackWhatWaitsTooLong)
+{
+    const plat::GlApi& gl = plat::gl();
+    const auto storage = [&gl] {
+        D3D9TexturePool::Storage made;
+        gl.GenTextures(1, &made.texture);
+        return made;
+    };
+    const auto shape = [](UINT width) { return D3D9TexturePool::Shape{width, 4, 1, D3DFMT_A8R8G8B8, false}; };
+    D3D9TexturePool pool(1000, 3);
+    const D3D9TexturePool::Storage a = storage();
+    const D3D9TexturePool::Storage b = storage();
+    EXPECT_FALSE(pool.keep(shape(1), a, 600));
+    EXPECT_FALSE(pool.keep(shape(2), b, 300));
+    // Room for a third: the oldest goes.
+    EXPECT_TRUE(pool.keep(shape(3), storage(), 300));
+    EXPECT_EQ(pool.bytes(), 600u);
+    EXPECT_EQ(pool.take(shape(1)).texture, 0u);
+    // Larger than the whole pool: given back at once.
+    EXPECT_TRUE(pool.keep(shape(4), storage(), 1001));
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_EQ(pool.take(shape(2)).texture, b.texture);
+    pool.keep(shape(2), b, 300);
+
+    // Three presents after it was kept, storage goes; the younger stays.
+    EXPECT_FALSE(pool.presented());
+    pool.keep(shape(5), storage(), 100);
+    EXPECT_FALSE(pool.presented());
+    EXPECT_TRUE(pool.presented());
+    EXPECT_EQ(pool.size(), 1u);
+    D3D9TexturePool::Storage young = pool.take(shape(5));
+    EXPECT_NE(young.texture, 0u);
+    gl.DeleteTextures(1, &young.texture);
+    pool.clear();
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(pool.bytes(), 0u);
+}
+
+}  // namespace

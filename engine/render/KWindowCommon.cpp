@@ -327,8 +327,9 @@ void KWindowCommon::clipCursorForFullScreen()
 
 void KWindowCommon::centredPosition(const plat::Rect& outer, int32_t* x, int32_t* y) const
 {
-    *x = (plat::Display::desktopWidth() - (outer.right - outer.left)) / 2 - outer.left;
-    *y = (plat::Display::desktopHeight() - (outer.bottom - outer.top)) / 2 - outer.top;
+    // The outer corner: the window layer puts the client area inside the frame from there.
+    *x = (plat::Display::desktopWidth() - (outer.right - outer.left)) / 2;
+    *y = (plat::Display::desktopHeight() - (outer.bottom - outer.top)) / 2;
 }
 
 void KWindowCommon::startGeometry(int32_t width, int32_t height, bool windowed, int32_t* modeWidth, int32_t* modeHeight)

@@ -17,6 +17,9 @@ TipsWidget::TipsWidget(const std::string& name)
     // The text stands centred in the box: no offset from there.
     tooltip.textOffsetY = 0;
     tooltip.textOffsetX = 0;
+    // A long tip wraps at words into lines a reader's eye can follow; on one line the task card's tip was
+    // wider than the screen and ran off its edge.
+    tooltip.wrapWidth = kWrapWidth;
 }
 
 TipsWidget::~TipsWidget() = default;

@@ -11,6 +11,9 @@ namespace Sexy {
 
 class TipsWidget : public Widget {
 public:
+    // The widest line of a tip's text; a longer text wraps at words.
+    static constexpr int32_t kWrapWidth = 480;
+
     explicit TipsWidget(const std::string& name);
     ~TipsWidget() override;
 

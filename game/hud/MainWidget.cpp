@@ -5,8 +5,10 @@
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
+#include "framework/widgets/WidgetMotion.h"
 #include "game/draw/TipsWidget.h"
 #include "game/hud/HudStyles.h"
+#include "game/hud/SlideWidget.h"
 #include "game/items/CoreItem.h"
 #include "game/level/Game.h"
 #include "game/level/ILevelApp.h"
@@ -343,7 +345,7 @@ void MainWidget::KeepTutorialBesideItsItem()
     const bool inView = mBoard->GetItemScreenRect(cloud->targetUid, item) && item.x + item.width > 0.0f &&
                         item.x < float(mWidth) && item.y >= float(cloud->mHeight) && item.y < float(mHeight);
     if (inView)
-        cloud->PointTailAt(TPoint<float>(item.x + item.width / 2.0f, item.y), TRect<int32_t>(0, 0, mWidth, mHeight));
+        PointCloudAt(cloud, TPoint<float>(item.x + item.width / 2.0f, item.y));
     else if (cloud->mX != mTutorialPlace.x || cloud->mY != mTutorialPlace.y)
         cloud->Move(mTutorialPlace.x, mTutorialPlace.y);
 }
@@ -367,8 +369,38 @@ void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& uid)
     TPoint<float> itemPoint;
     if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) return;
     // A cloud that speaks of an item points its tail at it, wherever the script's place was.
-    cloud->PointTailAt(itemPoint, TRect<int32_t>(0, 0, mWidth, mHeight));
+    PointCloudAt(cloud, itemPoint);
     cloud->FollowItem(itemPoint);
+}
+
+void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)
+{
+    // A cloud against the screen's edge, or run under a panel (the rival's, at the right), is cut: its
+    // text touches the edge or goes under the panel.
+    constexpr int32_t kMargin = 8;
+    int32_t left = kMargin;
+    int32_t right = mWidth - kMargin;
+    cloud->PointTailAt(point, TRect<int32_t>(left, kMargin, right - left, mHeight - 2 * kMargin));
+    // Each panel it runs under narrows the room to the side of the panel the cloud is on; a cloud with no
+    // room left beside a panel stays where it stood last.
+    for (size_t tries = 0; tries < mChildren.size(); ++tries) {
+        const Widget* under = nullptr;
+        for (const Widget* child : mChildren) {
+            if (!dynamic_cast<const SlideWidget*>(child) || !child->mVisible || WidgetMotion::IsAway(child)) continue;
+            if (child->mX < cloud->mX + cloud->mWidth && cloud->mX < child->mX + child->mWidth &&
+                child->mY < cloud->mY + cloud->mHeight && cloud->mY < child->mY + child->mHeight) {
+                under = child;
+                break;
+            }
+        }
+        if (!under) return;
+        if (2 * under->mX + under->mWidth >= 2 * cloud->mX + cloud->mWidth)
+            right = std::min(right, under->mX - kMargin);
+        else
+            left = std::max(left, under->mX + under->mWidth + kMargin);
+        if (right - left < cloud->mWidth) return;
+        cloud->PointTailAt(point, TRect<int32_t>(left, kMargin, right - left, mHeight - 2 * kMargin));
+    }
 }
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)

@@ -227,6 +227,9 @@ private:
     // A cloud that speaks of a map item (the workers' and the chest's, given the item's uid) points its
     // tail at it, and moves with it on the screen.
     void PlaceBesideItem(CloudWidget* cloud, const AvString& uid);
+    // Points the cloud's tail at the screen point, the cloud kept a margin inside the screen's edges and
+    // beside, not under, the panels that show.
+    void PointCloudAt(CloudWidget* cloud, TPoint<float> point);
     void KeepCloudBesideItsItem(CloudWidget* cloud);
     // The tutorial's step speaks of an item: while the item is in view the cloud stands above it, its tail
     // pointing at it; out of view the cloud waits at the script's place (a click on it shows the item).

@@ -119,12 +119,16 @@ void LevelBoard::ResetHoverItem()
 void LevelBoard::KeyDown(int32_t key)
 {
     if (key == KKeyIndex::kEscape) {
+        ILevelApp* app = App();
+        ILevelHud* hud = app ? app->GetHud() : nullptr;
         if (GetGameState() == "game_build") {
             CancelBuildMode();
-        } else {
-            ILevelApp* app = App();
-            if (ILevelHud* hud = app ? app->GetHud() : nullptr)
-                hud->PostMessage("escape_pressed", AvString(), AvString(), Params());
+        } else if (hud && hud->IsPopupMenuVisible()) {
+            // Escape closes what is open first: an item's menu left open behind the pause menu took the
+            // next click meant for the pause menu. The next Escape pauses.
+            hud->HidePopupMenu();
+        } else if (hud) {
+            hud->PostMessage("escape_pressed", AvString(), AvString(), Params());
         }
         return;
     }

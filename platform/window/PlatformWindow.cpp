@@ -62,9 +62,10 @@ PlatformWindow* PlatformWindow::create(const WindowDesc& desc, WindowProc proc)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (desc.style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
     const std::string title = Utf8Text::fromUtf16(desc.title.c_str());
-    const Rect outer = adjustWindowRect(Rect{0, 0, desc.clientWidth, desc.clientHeight}, desc.style);
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), desc.x - outer.left, desc.y - outer.top, desc.clientWidth,
-                                       desc.clientHeight, flags);
+    int clientX = 0;
+    int clientY = 0;
+    clientOnDesktop(desc.x, desc.y, desc.clientWidth, desc.clientHeight, desc.style, &clientX, &clientY);
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), clientX, clientY, desc.clientWidth, desc.clientHeight, flags);
     if (!sdl) {
         errorText() = SDL_GetError();
         return nullptr;
@@ -150,8 +151,27 @@ void PlatformWindow::setStyle(uint32_t style)
 void PlatformWindow::setPosition(int x, int y)
 {
     if (!mSdl) return;
-    const Rect frame = adjustWindowRect(Rect{0, 0, 0, 0}, mStyle);
-    SDL_SetWindowPosition(mSdl, x - frame.left, y - frame.top);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(mSdl, &width, &height);
+    int clientX = 0;
+    int clientY = 0;
+    clientOnDesktop(x, y, width, height, mStyle, &clientX, &clientY);
+    SDL_SetWindowPosition(mSdl, clientX, clientY);
+}
+
+void PlatformWindow::clientOnDesktop(int outerX, int outerY, int clientWidth, int clientHeight, uint32_t style,
+                                     int* clientX, int* clientY)
+{
+    const Rect frame = adjustWindowRect(Rect{0, 0, 0, 0}, style);
+    // A window centred by its frame on a desktop no larger than it puts its frame, and with it part of the
+    // client area, past the desktop's edges; a display without a window manager draws no frame at all, so
+    // that part of the game was simply cut off. The client area is what the player needs to see whole.
+    const auto onDesktop = [](int at, int size, int desktopSize) {
+        return std::clamp(at, 0, std::max(0, desktopSize - size));
+    };
+    *clientX = onDesktop(outerX - frame.left, clientWidth, Display::desktopWidth());
+    *clientY = onDesktop(outerY - frame.top, clientHeight, Display::desktopHeight());
 }
 
 void PlatformWindow::setClientSize(int width, int height)

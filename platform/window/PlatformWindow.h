@@ -56,7 +56,13 @@ public:
     void setIcon(const uint32_t* pixels, int width, int height);
     void setStyle(uint32_t style);
     uint32_t style() const { return mStyle; }
+    // Moves the window's outer corner to (x, y), as far as the client area stays wholly on the desktop.
     void setPosition(int x, int y);
+    // Where the client area of a window of the style goes for an outer corner asked for: inside the frame,
+    // moved onto the desktop as far as needed for all of it to show (at the desktop's corner when it is
+    // as large as the desktop or larger).
+    static void clientOnDesktop(int outerX, int outerY, int clientWidth, int clientHeight, uint32_t style, int* clientX,
+                                int* clientY);
     void setClientSize(int width, int height);
     void clientSize(int* width, int* height) const;
     // The client size the window system itself gives the window. SDL takes a size it asked for as the

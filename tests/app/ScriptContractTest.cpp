@@ -835,7 +835,7 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
 namespace {
 
 // The level choice's script over a stand-in of its native half and of the dialog manager: the player's
-// progress ("done_1_1,done_1_2"), then "|" and what the player does ("fill", "play" for the Play button,
+// progress ("done_1_1,done_1_2", and "left=<row>" for the level last left before its end), then "|" and what the player does ("fill", "play" for the Play button,
 // a card's button id); what the dialog showed and did, in order.
 const char* const kLevelChoiceChecker = R"(from dlg_mgr import *
 
@@ -871,6 +871,10 @@ class FakeProfiles:
 class FakeMgr:
     def __init__(self, done):
         self.profiles = FakeProfiles(done)
+        self.level_left = ''
+        for key in done:
+            if key[0:5] == 'left=':
+                self.level_left = key[5:]
 
     def HasSavedGame(self):
         return 0
@@ -1042,7 +1046,11 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT "
         "20:00 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;"
         "select 1;";
-    const std::string locked = "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 720,308 normal 0;";
+    const std::string locked = "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 840,308 normal 0;";
+    // The rows as shown, another row chosen.
+    const auto chosen = [](std::string shown, const char* select) {
+        return shown.replace(shown.rfind("select "), std::string::npos, select);
+    };
     ExpectAnswers(
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
@@ -1059,6 +1067,10 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
             {"done_1_1|row_level_1_1,play", std::string(afterFirst) + "select 0;close LevelChoiceDlg;open ComicsDlg;"},
             {"done_1_1,done_1_2|play",
              std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
+            // Back from a level left before its end, that level is the one chosen, while it can be played.
+            {"done_1_1,left=level_1_1|fill", chosen(afterFirst, "select 0;")},
+            {"done_1_1,left=level_1_2|fill", afterFirst},
+            {"left=level_1_2|fill", fresh},
         });
 }
 
@@ -1168,6 +1180,148 @@ TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
                       {"400,271;420,280;400,230", "farm1 at 420,291;none;"},
                       // At the row's right end the tip moves left to stand on the screen.
                       {"760,321", "forester1 at 724,341;"},
+                  });
+}
+
+namespace {
+
+// The players dialog over a stand-in of its native half and of the stored players: the names stored
+// (comma-separated, "" for none), then "|" and what the player does ("new:<typed>", "select", "cancel");
+// after each step, the line under the buttons ("-" hidden) and the name left in the field.
+const char* const kPlayersChecker = R"(from dlg_mgr import *
+
+
+def codes_text(codes):
+    text = ''
+    for c in codes:
+        text = text + chr(c)
+    return text
+
+
+class FakeProfiles:
+    def __init__(self, names):
+        self.names = names
+        self.cur_user_name = []
+
+    def LoadUsersNames(self):
+        return self.names
+
+    def IsUserExist(self, name):
+        for n in self.names:
+            if same_name(n, name):
+                return 1
+        return 0
+
+    def AddUser(self, name):
+        self.names.append(name)
+        return 1
+
+
+class FakeMgr:
+    def __init__(self, names):
+        self.profiles = FakeProfiles(names)
+
+    def close(self, name):
+        pass
+
+
+class FakePlayers(PlayersDlg):
+    def __init__(self, names):
+        self.mgr = FakeMgr(names)
+        self.name = 'PlayersDlg'
+        self.rows = []
+        self.chosen = -1
+        self.typed = []
+        self.note = '-'
+
+    def Edit_SetMaxChars(self, id, count):
+        pass
+
+    def SetFocus(self, id):
+        pass
+
+    def SetImage(self, id, spec):
+        pass
+
+    def DisableWidget(self, id, disabled):
+        pass
+
+    def List_GetLinesCount(self, id):
+        return len(self.rows)
+
+    def List_SetUserLine(self, id, at, row, name):
+        self.rows[at] = name
+
+    def ListAddUser(self, id, row, name):
+        self.rows.append(name)
+
+    def List_RemoveLine(self, id, at):
+        self.rows.pop()
+
+    def SetListSelectedItem(self, id, at):
+        self.chosen = at
+
+    def List_GetSelectedIndex(self, id):
+        return self.chosen
+
+    def List_GetLineIndex(self, id, name):
+        at = 0
+        for n in self.rows:
+            if same_name(n, name):
+                return at
+            at = at + 1
+        return -1
+
+    def Edit_GetText(self, id):
+        return self.typed
+
+    def Edit_SetText(self, id, codes):
+        self.typed = codes
+
+    def SetText(self, id, parts):
+        self.note = parts[0][1]
+
+    def ShowWidget(self, id, shown):
+        if not shown:
+            self.note = '-'
+
+
+def play(argument):
+    parts = argument.split('|')
+    names = []
+    for n in parts[0].split(','):
+        if n != '':
+            names.append(text_codes(n))
+    dlg = FakePlayers(names)
+    dlg.on_added()
+    text = dlg.note + ';'
+    for step in parts[1].split(','):
+        if step[0:4] == 'new:':
+            dlg.typed = text_codes(step[4:])
+            dlg.on_button('BtnNew')
+        elif step == 'select':
+            dlg.on_button('BtnSelect')
+        elif step == 'cancel':
+            dlg.on_button('BtnCancel')
+        text = text + step + ' ' + dlg.note + ' ' + codes_text(dlg.typed) + ';'
+    return text
+)";
+
+}  // namespace
+
+// Each press the players dialog refuses says why in the line under its buttons, and so does the dialog
+// whose Select and Delete are grey: no player yet, or none chosen.
+TEST(ScriptContractTest, ThePlayersDialogSaysWhyAPressDidNothing)
+{
+    ExpectAnswers("players_contract", kPlayersChecker, "play",
+                  {
+                      // No player: Select and Cancel are grey, and the line says how to add one.
+                      {"|select,cancel", "UI_PLAYER_NONE_YET;select UI_PLAYER_NONE_YET ;cancel UI_PLAYER_NONE_YET ;"},
+                      {"|new:", "UI_PLAYER_NONE_YET;new: UI_PLAYER_NAME_EMPTY ;"},
+                      // Added: the line goes; the same name again is refused, the typed name kept.
+                      {"|new:ANN,new:ANN", "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;"},
+                      // Players but none chosen.
+                      {"ANN,BORIS|new:", "UI_PLAYER_CHOOSE;new: UI_PLAYER_NAME_EMPTY ;"},
                   });
 }
 

@@ -610,6 +610,16 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             hud.ShowTips(150, tip.second, true, lines(Text(tip.first)));
             showAlone(hud.GetTips(), std::string("the tip ") + tip.first);
         }
+        // Every tip of the language file in the tip box, asked for at the screen's right edge: however long,
+        // it wraps and stands whole on the screen.
+        pugi::xml_document strings;
+        ASSERT_TRUE(strings.load_file("res/xml/strings_en.xml"));
+        for (const pugi::xml_node& node : strings.child("Properties").children("String")) {
+            const std::string id = node.attribute("id").value();
+            if (id.rfind("TIP_", 0) != 0) continue;
+            hud.ShowTips(1000, 300, true, lines(Text(id.c_str())));
+            showAlone(hud.GetTips(), "the tip " + id + " asked for at the right edge");
+        }
         hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
         showAlone(hud.GetTips(), "the foreman's tip at night");
         hud.ShowTopText(700, 260, "TIP_NIGHT_SHOP", 100000, "", 0);

@@ -239,6 +239,15 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<layer/></comics>");
          },
          "comics: res/xml/comics/intro9.xml names the image IMG_CMX_NONE, which the manifest lacks"},
+        {"comics backdrop slid off the frame's edge",
+         [](const std::string& run) {
+             // The 64 x 32 picture behind a 60 x 32 frame covers it at rest, and no longer 4 pixels aside.
+             WriteDialogs(run, "type=\"comics_control\"><rect w=\"60\" h=\"32\"/");
+             WriteFile(run + "/res/xml/comics/intro9.xml",
+                       "<comics time_ms=\"1000\"><layer image=\"IMG_PANEL\" image_shift=\"0,0\" "
+                       "moved_shift=\"-4,0\" zoom_start=\"100\" zoom_end=\"100\"/></comics>");
+         },
+         "comics: res/xml/comics/intro9.xml slides the picture IMG_PANEL off the frame's edge"},
         {"level item names no template",
          [](const std::string& run) { WriteLevelItems(run, "<item name=\"ghost\" pos=\"1;1\"/>"); },
          "items: res/xml/campaign/level9_2.xml item ghost names no template"},

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace datacheck {
 
@@ -415,6 +418,44 @@ void CheckDialogIds(CheckContext& ctx)
     }
 }
 
+namespace {
+
+// A comics pair "a,b" as the game reads it: each side a decimal integer, one number for both without a comma.
+std::pair<float, float> ComicsPair(const char* text)
+{
+    const std::string value = text;
+    const size_t comma = value.find(',');
+    const float a = float(std::strtol(value.substr(0, comma).c_str(), nullptr, 10));
+    const float b = comma == std::string::npos ? a : float(std::strtol(value.substr(comma + 1).c_str(), nullptr, 10));
+    return {a, b};
+}
+
+// Whether a picture as tall as the comics frame covers all of the frame at both ends of its slide and zoom
+// (in between it covers more: its edges move in straight lines). A picture the frame's height or taller
+// is a backdrop; one that uncovers the frame's edge leaves bare background beside it.
+bool BackdropCoversFrame(const pugi::xml_node& layer, int32_t imageWidth, int32_t imageHeight, int32_t frameWidth,
+                         int32_t frameHeight)
+{
+    const float zoomStart = layer.attribute("zoom_start").as_float();
+    const float zoomEnd = layer.attribute("zoom_end").as_float();
+    if (zoomStart <= 0.0f || float(imageHeight) * zoomStart / 100.0f < float(frameHeight)) return true;
+    const std::pair<float, float> start = ComicsPair(layer.attribute("image_shift").value());
+    const std::pair<float, float> moved = ComicsPair(layer.attribute("moved_shift").value());
+    const std::pair<float, float> centre = ComicsPair(layer.attribute("zoom_center_shift").value());
+    const float growth = zoomEnd / zoomStart - 1.0f;
+    const struct {
+        float scale, x, y;
+    } ends[] = {{zoomStart / 100.0f, start.first, start.second},
+                {zoomEnd / 100.0f, moved.first - growth * centre.first, moved.second - growth * centre.second}};
+    for (const auto& end : ends) {
+        if (float(imageWidth) * end.scale / 2.0f < float(frameWidth) / 2.0f + std::abs(end.x)) return false;
+        if (float(imageHeight) * end.scale / 2.0f < float(frameHeight) / 2.0f + std::abs(end.y)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CheckComics(CheckContext& ctx)
 {
     const std::string folder = ctx.Res("res/xml/comics");
@@ -427,6 +468,14 @@ void CheckComics(CheckContext& ctx)
         if (e.kind == "Image") images.insert(e.id);
     std::set<std::string> strings;
     const bool haveStrings = ReadLanguageIds(ctx, "res/xml/strings_en.xml", &strings);
+    // The frame the pictures are drawn in: the dialogs' comics control.
+    int32_t frameWidth = 0, frameHeight = 0;
+    pugi::xml_document dialogs;
+    if (dialogs.load_file(ctx.Res("res/xml/dialogs.xml").c_str())) {
+        const pugi::xml_node rect = dialogs.select_node("//control[@type='comics_control']/rect").node();
+        frameWidth = rect.attribute("w").as_int();
+        frameHeight = rect.attribute("h").as_int();
+    }
 
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
@@ -455,6 +504,16 @@ void CheckComics(CheckContext& ctx)
             const std::string image = layer.attribute("image").value();
             if (!image.empty() && !manifest.empty() && !images.count(image))
                 ctx.Problem(file + " names the image " + image + ", which the manifest lacks");
+            if (image.empty() || frameWidth <= 0 || frameHeight <= 0) continue;
+            for (const ManifestEntry& e : manifest) {
+                if (e.kind != "Image" || e.id != image) continue;
+                const std::string picture = FindFile(ctx, e.path, {".png", ".jpg"});
+                int32_t w = 0, h = 0;
+                if (!picture.empty() && PictureSize(ctx.Res(picture), &w, &h) &&
+                    !BackdropCoversFrame(layer, w, h, frameWidth, frameHeight))
+                    ctx.Problem(file + " slides the picture " + image +
+                                " off the frame's edge: bare background shows beside it");
+            }
         }
     }
 }

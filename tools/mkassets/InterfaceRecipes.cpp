@@ -615,6 +615,9 @@ Canvas Comics(const AssetEntry& e, RecipeContext&)
                       true,
                       true};
         DrawFace(c, w / 2, h * 0.4f, std::min(w, h) * 0.38f, look, 0);
+    } else if (scene == "frame") {
+        // Only the frame below, drawn over a page's other pictures: a layer that slides or zooms cannot
+        // cover the frame's edge or open a gap beside it.
     } else if (scene == "lantern") {
         // A lit lantern post with its glow, on transparent: it stands in front of another layer.
         const Point light{w * 0.5f, h * 0.2f};

@@ -64,6 +64,17 @@ def next_level_row(rows):
     return last
 
 
+# The row the level choice chooses when it opens: the level the player has just left unfinished (quit,
+# saved or lost), to play it again or on, while it can be played; else the level reached (next_level_row).
+def chosen_level_row(rows, left):
+    at = 0
+    for row in rows:
+        if row['id'] == left and row['kind'] == 'level' and row['clickable']:
+            return at
+        at = at + 1
+    return next_level_row(rows)
+
+
 def campaign_row(rows, row_id):
     for row in rows:
         if row['id'] == row_id:

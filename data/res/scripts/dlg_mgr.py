@@ -28,6 +28,8 @@ class DlgMgr(DialogsMgr_class):
         self.single_dialogs = 0
         # The level running or loading: [episode, level].
         self.current_level = [1, 1]
+        # The row id of the level last left before its end ('' for none): the level choice chooses it.
+        self.level_left = ''
         self.loading_from_save = 0
         self.autoplay = autoplay_mode()
         # Autoplay steps waiting: step name -> ms left.

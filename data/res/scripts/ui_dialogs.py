@@ -125,7 +125,6 @@ class PlayersDlg(GenericDlg):
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
         # The player types a name at once.
         self.SetFocus('name_edit')
-        self.ShowWidget('add_failed', 0)
         self.fill()
 
     # The rows follow the stored names in place: a row that stays keeps its place, the list's scroll
@@ -150,12 +149,27 @@ class PlayersDlg(GenericDlg):
         self.show_avatar()
 
     # Delete and Select act on the chosen row: without one (an empty list, or the current player just
-    # deleted) they are greyed.
+    # deleted) they are greyed, and the line under the buttons says what to do.
     def show_chosen(self):
         at = self.List_GetSelectedIndex('players')
-        none = flag(at == None or at < 0 or at >= self.List_GetLinesCount('players'))
+        count = self.List_GetLinesCount('players')
+        none = flag(at == None or at < 0 or at >= count)
         self.DisableWidget('BtnDelete', none)
         self.DisableWidget('BtnSelect', none)
+        if count == 0:
+            self.say('UI_PLAYER_NONE_YET')
+        elif none:
+            self.say('UI_PLAYER_CHOOSE')
+        else:
+            self.say('')
+
+    # The line under the buttons: a text id, or '' to hide it. A press the dialog refuses says why there.
+    def say(self, text_id):
+        if text_id == '':
+            self.ShowWidget('note', 0)
+            return
+        self.SetText('note', [['text', text_id]])
+        self.ShowWidget('note', 1)
 
     def on_list_click(self, list_id, row_id, params):
         self.SetListSelectedItem('players', int(params['selected_index']))
@@ -211,22 +225,27 @@ class PlayersDlg(GenericDlg):
         if id == 'BtnNew':
             name = self.Edit_GetText('name_edit')
             if name == None or name_is_empty(name):
+                self.say('UI_PLAYER_NAME_EMPTY')
                 return
-            self.ShowWidget('add_failed', 0)
-            if not self.mgr.profiles.IsUserExist(name):
-                added = self.mgr.profiles.AddUser(name)
-                if added != 1:
-                    # Not added (a full disk answers 2): the typed name stays in the field, and the
-                    # dialog says why.
-                    if added == 2:
-                        self.SetText('add_failed', [['text', 'UI_PLAYER_NO_ROOM']])
-                    else:
-                        self.SetText('add_failed', [['text', 'UI_PLAYER_NOT_ADDED']])
-                    self.ShowWidget('add_failed', 1)
-                    return
+            if self.mgr.profiles.IsUserExist(name):
+                # The name is taken: its player's row is chosen, the typed name stays, and the dialog says
+                # why nothing was added.
+                self.SetListSelectedItem('players', self.List_GetLineIndex('players', name))
+                self.show_avatar()
+                self.say('UI_PLAYER_EXISTS')
+                return
+            added = self.mgr.profiles.AddUser(name)
+            if added != 1:
+                # Not added (a full disk answers 2): the typed name stays in the field, and the dialog
+                # says why.
+                if added == 2:
+                    self.say('UI_PLAYER_NO_ROOM')
+                else:
+                    self.say('UI_PLAYER_NOT_ADDED')
+                return
             self.Edit_SetText('name_edit', [])
             self.fill()
-            # The new name's row (or the row of the player who had it already) is the chosen one.
+            # The new name's row is the chosen one.
             self.SetListSelectedItem('players', self.List_GetLineIndex('players', name))
             self.show_avatar()
         elif id == 'BtnDelete':
@@ -394,7 +413,7 @@ class LevelChoiceDlg(GenericDlg):
             if row['kind'] == 'end' and not (row['id'] in EPISODES_TOLD_COMPLETE):
                 EPISODES_TOLD_COMPLETE[row['id']] = 1
                 trace('Episode complete: ' + row['id'])
-        self.SetListSelectedItem('levels', next_level_row(self.rows))
+        self.SetListSelectedItem('levels', chosen_level_row(self.rows, self.mgr.level_left))
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
         # The mode switch shows the mode the player chose last.
@@ -452,13 +471,19 @@ class LevelChoiceDlg(GenericDlg):
         else:
             start_level(self.mgr, level['episode'], level['level'])
 
-    # A level not open yet: under its card, the red tip says which level opens it.
+    # A level not open yet: under its card, the red tip says which level opens it, the level's name on a
+    # line of its own so that the tip is no wider than the card.
     def refuse_locked(self, row):
         card = self.GetWidgetRect('card_' + row['id'])
         if card == None:
             return
         self.tip_for = row['id']
-        self.ShowTips([['text', 'COLOR_RED']] + locked_text(row), card['x'], card['y'] + card['h'] + 8, 0)
+        text = [['text', 'COLOR_RED']]
+        for part in locked_text(row):
+            if part == 'space':
+                part = 'newline'
+            text.append(part)
+        self.ShowTips(text, card['x'] + int(card['w'] / 2), card['y'] + card['h'] + 8, 0)
         trace('Level locked: ' + row['id'])
 
     # The red tip goes once the pointer leaves the card it speaks of.
@@ -471,9 +496,9 @@ class LevelChoiceDlg(GenericDlg):
             self.tip_for = ''
             self.HideTips()
 
-    # The tip stands with its top left corner at the point.
+    # The tip stands centred under the point.
     def Get_tip_position(self, point, size):
-        return {'x': point['x'], 'y': point['y']}
+        return {'x': point['x'] - int(size['w'] / 2), 'y': point['y']}
 
     def on_button(self, id):
         if id == 'BtnContinue':
@@ -1020,7 +1045,10 @@ def save_answer(answer):
     return 0
 
 
+# A level left before its end: the level choice chooses it again.
 def leave_level(mgr):
+    level = mgr.current_level
+    mgr.level_left = 'level_' + str(int(level[0])) + '_' + str(int(level[1]))
     mgr.StopGame()
     back_to_menus(mgr)
 
@@ -1171,6 +1199,8 @@ class LevelCompleteDlg(GenericDlg):
             self.mgr.close(self.name)
             level = self.mgr.current_level
             outro = campaign_outro(level[0], level[1])
+            # Won: the level choice goes on to the level reached.
+            self.mgr.level_left = ''
             self.mgr.StopGame()
             if outro != '':
                 self.mgr.open('ComicsDlg', {'comics': outro})

@@ -328,7 +328,15 @@ TEST(LevelBoardInput, ArrowKeysSteerUnlessAMoveRunsAndTheirReleaseAlwaysStops)
     board.KeyDown(3);
     EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
 
-    // Escape outside build mode goes to the interface.
+    // Escape outside build mode goes to the interface; with an item's menu open it closes the menu only,
+    // and the next Escape goes to the interface.
+    board.KeyDown(24);
+    EXPECT_EQ(world.app.hud.calls.back(), "post:escape_pressed");
+    world.app.hud.calls.clear();
+    world.app.hud.popupVisible = true;
+    board.KeyDown(24);
+    EXPECT_EQ(world.app.hud.calls, std::vector<std::string>{"hide_menu"});
+    world.app.hud.popupVisible = false;
     board.KeyDown(24);
     EXPECT_EQ(world.app.hud.calls.back(), "post:escape_pressed");
 }

@@ -87,6 +87,57 @@ TEST(PlatformWindowTest, FramedWindowsAreLargerThanTheirClientArea)
     EXPECT_EQ(popup.top, 0);
 }
 
+// The client area stands wholly on the desktop wherever the outer corner asked for would put part of it
+// off (a 1024 x 768 window centred by its frame on a 1024 x 768 display lost its bottom 38 rows).
+TEST(PlatformWindowTest, TheClientAreaStandsWhollyOnTheDesktop)
+{
+    struct Case {
+        int desktopWidth, desktopHeight;
+        uint32_t style;
+        int outerX, outerY, clientWidth, clientHeight;
+        int clientX, clientY;
+    };
+    const Case cases[] = {
+        // Centred by its frame on a desktop its own size: at the desktop's corner.
+        {1024, 768, WS_WINDOWED_GAME, -3, -14, 1024, 768, 0, 0},
+        // On a larger desktop the frame's corner is where it was asked for, the client area inside it.
+        {1920, 1080, WS_WINDOWED_GAME, 445, 141, 1024, 768, 448, 167},
+        {1024, 768, WS_POPUP, 0, 0, 1024, 768, 0, 0},
+        // Past the right and bottom edges, and larger than the desktop.
+        {1024, 768, WS_POPUP, 900, 700, 640, 480, 384, 288},
+        {1024, 768, WS_WINDOWED_GAME, 100, 100, 1280, 1024, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DisplayMode desk{c.desktopWidth, c.desktopHeight, 32, 60};
+        Display::setDesktopOverride(&desk);
+        int x = -1;
+        int y = -1;
+        PlatformWindow::clientOnDesktop(c.outerX, c.outerY, c.clientWidth, c.clientHeight, c.style, &x, &y);
+        EXPECT_EQ(x, c.clientX) << c.desktopWidth << " desktop, outer x " << c.outerX;
+        EXPECT_EQ(y, c.clientY) << c.desktopWidth << " desktop, outer y " << c.outerY;
+    }
+    // A window made there stands there.
+    DisplayMode desk{1024, 768, 32, 60};
+    Display::setDesktopOverride(&desk);
+    WindowDesc desc;
+    desc.x = -3;
+    desc.y = -14;
+    desc.clientWidth = 1024;
+    desc.clientHeight = 768;
+    PlatformWindow* window = PlatformWindow::create(desc, nullptr);
+    ASSERT_NE(window, nullptr);
+    int x = -1;
+    int y = -1;
+    window->clientOrigin(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    window->setPosition(-3, 40);
+    window->clientOrigin(&x, &y);
+    EXPECT_EQ(y, 0);
+    delete window;
+    Display::setDesktopOverride(nullptr);
+}
+
 TEST(GlContextTest, ContextLoadsTheTableAndDraws)
 {
     WindowDesc desc;

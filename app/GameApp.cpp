@@ -759,7 +759,7 @@ bool GameApp::LoadSavedGame()
     mLevelLoadFailure.clear();
     return BuildLevelGame([this](Game& game) {
         if (game.PreLoad()) return true;
-        mLevelLoadFailure = game.GetLoadFailure();
+        mLevelLoadFailure = game.GetLoadFailureTextId();
         EngineLog("GameApp::LoadSavedGame: the saved game could not be loaded");
         return false;
     });

@@ -148,9 +148,9 @@ public:
     // The loading thread's level game: made with fresh static data and prepared; handed back when the
     // preparation succeeds, else torn down and deleted.
     bool BuildLevelGame(const std::function<bool(Game&)>& prepare);
-    // Why the loading thread's last LoadSavedGame failed, as the load's log line gives it (empty when
-    // it gave none), taken once: the dialog manager passes it on with the failed hand-back. Set and
-    // taken on the loading thread.
+    // Why the loading thread's last LoadSavedGame failed, as the id of the language string the player is
+    // shown (empty when it gave none), taken once: the dialog manager passes it on with the failed
+    // hand-back. Set and taken on the loading thread.
     std::string TakeLevelLoadFailure();
     void OnLevelHandBack();
     virtual void StartLoadedGame();

@@ -163,7 +163,8 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mOwned.Add(mCompetitorSlide = new CompetitorSlide());
     mOwned.Add(mTutorialCloud = new CloudWidget("tutorial_cloud"));
     // The clouds' texts stand centred on the body of their pictures (raised above the top edge, -8, the
-    // first line stood above the cloud): no offset.
+    // first line stood above the cloud): no offset. The important picture holds its mark in a margin at
+    // its left end: the wide margin moves the text onto the rest of its body.
     mTutorialCloud->wideMargin = true;
     mTutorialCloud->SetSpeaksForGeneral(mGeneralBar);
     mTutorialCloud->SetImages(GetGlobalImage("IMG_I_CLOUD", false), GetGlobalImage("IMG_I_CLOUD_IMPORTANT", false));

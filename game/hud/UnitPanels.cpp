@@ -303,13 +303,20 @@ void CompetitorSlide::Update()
 void CompetitorSlide::Draw(Graphics* g)
 {
     if (!mBackground) return;
-    g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
+    // Folded, only the lower half (our side) is drawn: the upper half is folded away above it, where our
+    // top row of panels stands.
+    const int32_t foldY = mHalf ? GetContentHeight() : 0;
+    if (mHalf)
+        g->DrawImageF(mBackground, mSubPixelX, mSubPixelY + static_cast<float>(foldY),
+                      TRect<int32_t>(0, foldY, mBackground->GetCelWidth(), mBackground->GetCelHeight() - foldY));
+    else
+        g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
     if (!mProgressImage) return;
     const int32_t celWidth = mProgressImage->GetCelWidth();
     const int32_t celHeight = mProgressImage->GetCelHeight();
     for (const auto& [barY, fraction] : {std::pair<int32_t, float>{37, mRivalProgress}, {177, mOurProgress}}) {
         const int32_t width = static_cast<int32_t>(static_cast<float>(celWidth) * fraction);
-        if (width <= 0) continue;
+        if (width <= 0 || barY < foldY) continue;
         g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
                      TRect<int32_t>(0, 0, width, celHeight));
     }
@@ -317,9 +324,27 @@ void CompetitorSlide::Draw(Graphics* g)
 
 void CompetitorSlide::SetHalf(bool half)
 {
+    const bool placed = IsPlaced();
     mHalf = half;
-    Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    // The rival's texts stand in the half that folds away.
+    mEnemyNameText->SetVisible(!half);
+    mEnemyProgressText->SetVisible(!half);
+    // The fold shows at once.
+    if (placed)
+        StandAtItsHeight();
+    else
+        Resize(mX, mY, GetContentWidth(), GetContentHeight());
     WidgetMotion::SetAway(this, IsAwayFromItsPlace());
+}
+
+void CompetitorSlide::StandAtItsHeight()
+{
+    // The height at which it rests in its state, folded or whole; a panel sliding across keeps sliding,
+    // and its slide ends at that height too.
+    int32_t x = mX;
+    int32_t y = mY;
+    GetRestPosition(mX, mY, x, y);
+    Resize(mX, y, GetContentWidth(), GetContentHeight());
 }
 
 int32_t CompetitorSlide::GetContentWidth()
@@ -335,12 +360,19 @@ int32_t CompetitorSlide::GetContentHeight()
 
 int32_t CompetitorSlide::GetShownY()
 {
-    return mHalf ? -GetContentHeight() : SlideWidget::GetShownY();
+    // Folded up by its half from its own place: at the screen's top edge only its lower half is in view,
+    // further down its lower half stands where the whole panel began.
+    return mHalf ? SlideWidget::GetShownY() - GetContentHeight() : SlideWidget::GetShownY();
 }
 
 int32_t CompetitorSlide::GetHiddenY()
 {
-    return mHalf ? GetShownY() - GetContentHeight() : SlideWidget::GetHiddenY();
+    // A panel that slides in from the side hides beside its place, at its height; one that slides in
+    // from above hides wholly above its folded place.
+    if (!mHalf) return SlideWidget::GetHiddenY();
+    const int32_t direction = GetDirection();
+    if (direction == SLIDE_LEFT || direction == SLIDE_RIGHT) return GetShownY();
+    return GetShownY() - GetContentHeight();
 }
 
 void CompetitorSlide::Serialize(SerializeContainer* container)
@@ -352,9 +384,12 @@ void CompetitorSlide::Serialize(SerializeContainer* container)
     if (!container->IsReading()) return;
     ShowShares();
     // The fold is not saved (the level's script folds the panel again when it loads in the cave), but the
-    // box is: a panel saved folded would come back unfolded with the half box, its lower texts outside it.
+    // box and the folded height are: a panel saved folded would come back unfolded with the half box, its
+    // lower texts outside it, above its place.
     mHalf = false;
-    if (IsPlaced()) Resize(mX, mY, GetContentWidth(), GetContentHeight());
+    mEnemyNameText->SetVisible(true);
+    mEnemyProgressText->SetVisible(true);
+    if (IsPlaced()) StandAtItsHeight();
     WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }
 

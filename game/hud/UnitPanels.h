@@ -125,8 +125,9 @@ public:
     ~CompetitorSlide() override;
 
     void SetOurProgress(float progress);
-    // Folded (in the cave) the panel's box is the half it rests with off the screen, while it draws its
-    // whole picture: away from its place by design. Unfolded its box is its whole picture again.
+    // Folded (in the cave) the panel's box is its upper half, folded up above its place, and it draws only
+    // its lower half (our side) below that box: away from its place by design. It moves there at once.
+    // Unfolded its box is its whole picture again, back on its place.
     void SetHalf(bool half);
     bool IsAwayFromItsPlace() override { return mHalf || SlideWidget::IsAwayFromItsPlace(); }
     // Test hook: the background's cel size when no picture is loaded.
@@ -153,6 +154,7 @@ public:
 private:
     // Each side's share as a whole percentage beside its bar.
     void ShowShares();
+    void StandAtItsHeight();
 
     SexyImage* mBackground = nullptr;
     SexyImage* mProgressImage = nullptr;

@@ -43,7 +43,27 @@ constexpr int32_t kScreenHeight = 768;
 // The start resources, set in this order from the level settings of the same names.
 const char* const kStartResources[] = {"food", "boards", "bricks", "coins", "gold"};
 
+// What the player is told of a refused saved game, by a part of the reason its log line gives; any other
+// reason is a damaged saved game.
+struct Refusal {
+    const char* reason;
+    const char* textId;
+};
+constexpr Refusal kRefusals[] = {
+    {"the saved game could not be read", "UI_SAVE_REFUSED_UNREADABLE"},
+    {"from an older version of the game", "UI_SAVE_REFUSED_OLDER"},
+    {"the settings of the saved level", "UI_SAVE_REFUSED_LEVEL"},
+};
+constexpr const char* kDamagedSave = "UI_SAVE_REFUSED_DAMAGED";
+
 }  // namespace
+
+const char* Game::RefusalTextId(const std::string& reason)
+{
+    for (const Refusal& refusal : kRefusals)
+        if (reason.find(refusal.reason) != std::string::npos) return refusal.textId;
+    return kDamagedSave;
+}
 
 Game::HudMaker& Game::HudFactory()
 {
@@ -357,13 +377,13 @@ bool Game::WriteSavedGame(int32_t episode, int32_t level)
 bool Game::Load()
 {
     EngineLog("=== Load started ===");
-    mLoadFailure.clear();
+    mLoadFailureTextId.clear();
     try {
         ReadSavedGame();
     } catch (const std::exception& error) {
         // SerializeError from the readers, or an allocation that a damaged count asked for.
         EngineLog("=== Load failed: %s", error.what());
-        mLoadFailure = error.what();
+        mLoadFailureTextId = RefusalTextId(error.what());
         DropLoaded();
         // The templates the saved game brought go again: the ones the game had come back.
         if (const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance(); templates.IsValid())

@@ -80,8 +80,11 @@ public:
     // input: a file that cannot be read, a block that does not fit or a serializer script error fails
     // the load (logged); everything read so far is let go and the game holds no board or interface.
     bool Load();
-    // Why the last Load failed, as its log line gives it (empty after a load that succeeded).
-    const std::string& GetLoadFailure() const { return mLoadFailure; }
+    // Why the last Load failed, in the player's words: the id of its language string (empty after a
+    // load that succeeded). The log line gives the details.
+    const std::string& GetLoadFailureTextId() const { return mLoadFailureTextId; }
+    // The language string id of a refused saved game, from the reason its log line gives.
+    static const char* RefusalTextId(const std::string& reason);
     // Puts board and interface into the widget tree, leaves pause and starts the board's level.
     void Start(bool firstStart) override;
     void SetPause(bool paused);
@@ -128,7 +131,7 @@ private:
 
     int32_t mEpisode = 0;
     int32_t mLevel = 0;
-    std::string mLoadFailure;
+    std::string mLoadFailureTextId;
     yasper::ptr<UserStat> mUserStat;
     yasper::ptr<UserLevelInfo> mUserLevelInfo;
     bool mPaused = false;

@@ -529,14 +529,17 @@ TEST_F(SavedGameTest, DamagedSavedGamesFailTheLoadAndLeaveThePlayersFilesAlone)
         EXPECT_EQ(app->GetLevelGameObject(), nullptr) << c.name;
         EXPECT_EQ(app->GetLevelBoard(), nullptr) << c.name;
         EXPECT_TRUE(mLog.contains("=== Load failed")) << c.name;
+        EXPECT_EQ(app->TakeLevelLoadFailure(), "UI_SAVE_REFUSED_DAMAGED") << c.name << ": the player's words";
         EXPECT_EQ(ReadFile(savePath), damagedFile) << c.name;
         EXPECT_EQ(ReadFile("profile_Tester.dat"), profileFile) << c.name;
     }
-    // A file that is not a saved game at all, and none, fail the same way.
+    // A file that is not a saved game at all, and none, fail the same way, as a file that cannot be read.
     std::ofstream(savePath, std::ios::trunc) << "not a saved game";
     EXPECT_FALSE(app->LoadSavedGame());
+    EXPECT_EQ(app->TakeLevelLoadFailure(), "UI_SAVE_REFUSED_UNREADABLE");
     std::filesystem::remove(savePath);
     EXPECT_FALSE(app->LoadSavedGame());
+    EXPECT_EQ(app->TakeLevelLoadFailure(), "UI_SAVE_REFUSED_UNREADABLE");
 
     // On the thread the hand-back reports the failure; the undamaged stream still loads.
     ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(good.bytes), 1, 1));

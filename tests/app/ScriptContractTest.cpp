@@ -439,6 +439,141 @@ def run():
     return text + percent(8)
 )";
 
+// The tutorial's steps against the level rules, after each thing the player does: the step then due (its
+// text id, "-" when none), in three orders of play, after a saved state comes back, and in a level
+// without the tutorial.
+const char* const kTutorialChecker = R"(from lvl_rules import *
+
+
+def due():
+    step = tutorial_step()
+    if step == None:
+        return '- '
+    return step[0][4:] + ' '
+
+
+def run():
+    # The steps' own order: the well's step waits for the well, no task of the level.
+    start_level(1, 1)
+    text = due()
+    complete_task('repair_bridge')
+    text = text + due()
+    text = text + str(note_deed('well_built')) + str(note_deed('well_built')) + ' ' + due()
+    complete_task('build_farm')
+    text = text + due()
+    complete_task('gold')
+    text = text + due() + '| '
+    # The chest opened before the well: the gold's step is passed over.
+    start_level(1, 1)
+    complete_task('gold')
+    text = text + due()
+    complete_task('repair_bridge')
+    text = text + due()
+    note_deed('well_built')
+    text = text + due()
+    complete_task('build_farm')
+    text = text + due() + '| '
+    # The well built before the bridge: the bridge, then the farm.
+    start_level(1, 1)
+    note_deed('well_built')
+    text = text + due()
+    complete_task('repair_bridge')
+    text = text + due() + '| '
+    # A saved state keeps its deeds; one saved before deeds were noted has none.
+    saved = rules_state()
+    restore_rules_state(saved)
+    text = text + due()
+    restore_rules_state({'level': '1_1', 'tasks_done': {'repair_bridge': 1}})
+    text = text + due() + '| '
+    start_level(1, 2)
+    return text + due()
+)";
+
+// A place's repair against stand-ins of the stock, the workers and the interface: what the stock pays
+// ("-20" taken now, "apply" the shop's reservation, "undo" it given back), where the place stands after
+// it and what the player is told, for each case of the table in run().
+const char* const kRepairChecker = R"(import managers
+from managers import *
+
+
+class Stock:
+    def __init__(self, boards):
+        self.boards = boards
+        self.said = ''
+
+    def IsResEnough(self, cost):
+        return self.boards >= cost['boards']
+
+    def SubRes(self, cost):
+        self.boards = self.boards - cost['boards']
+        self.said = self.said + '-' + str(int(cost['boards']))
+
+    def ApplyReserveRes(self):
+        self.said = self.said + 'apply'
+
+    def UndoReserveRes(self):
+        self.said = self.said + 'undo'
+
+
+class Screen:
+    def __init__(self):
+        self.said = ''
+
+    def show_refusal(self, obj, text_id):
+        self.said = self.said + text_id
+
+    def CrossNoToLastClick(self):
+        pass
+
+
+class Workers:
+    def send_workers(self, item, kind, count):
+        return count
+
+
+class Place:
+    def __init__(self, name, status):
+        self.name = name
+        self.status = status
+        self.paid = None
+
+    def get(self, key):
+        return self.name
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        self.reserved = 0
+
+    def GetTemplateRes(self, name, res):
+        if name == 'bridge1' and res == 'repair_needs':
+            return {'boards': 20}
+        return None
+
+
+def repair(name, status, boards, reserved):
+    stock = Stock(boards)
+    screen = Screen()
+    managers.UStats = stock
+    managers.UI = screen
+    managers.LBoard = screen
+    managers.UMgr = Workers()
+    mgr = Buildings()
+    mgr.reserved = reserved
+    place = Place(name, status)
+    mgr.Build_fixed_item(place)
+    return stock.said + ' ' + place.status + ' ' + screen.said + ' ' + str(int(stock.boards)) + ' ' + \
+        str(int(mgr.reserved)) + '|'
+
+
+def run():
+    # Paid from the stock; too little stock refused with its reason; the shop's reservation taken; a place
+    # repaired meanwhile gives the reservation back; a place without a price is repaired free.
+    return repair('bridge1', 'map_place', 30, 0) + repair('bridge1', 'map_place', 19, 0) + \
+        repair('bridge1', 'map_place', 10, 1) + repair('bridge1', 'repairing', 30, 1) + \
+        repair('house1', 'map_place', 0, 0)
+)";
+
 // A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
 // their manager and are counted in when it is made; the ones made after it are counted in at once.
 const char* const kRollsChecker = R"(from managers import *
@@ -716,6 +851,28 @@ TEST(ScriptContractTest, OurProgressCountsTasksAndTheGoldGathered)
     // 3 of 8 gold is an eighth of the whole (a third of a third); the lantern adds a third; then the gold
     // task done, then every task.
     EXPECT_EQ(RunManagersChecker("progress_contract", kProgressChecker), "0 13 46 67 67 100 0 ");
+}
+
+// The tutorial leads the way the level can be played (the well before the farm, whose water it needs) and
+// follows the player: a step whose task or deed is already done is passed over.
+TEST(ScriptContractTest, TutorialStepsFollowWhatThePlayerDoes)
+{
+    EXPECT_EQ(RunManagersChecker("tutorial_contract", kTutorialChecker),
+              "REPAIR_BRIDGE BUILD_WELL 10 BUILD_FARM GATHER_GOLD - | "
+              "REPAIR_BRIDGE BUILD_WELL BUILD_FARM - | "
+              "REPAIR_BRIDGE BUILD_FARM | "
+              "BUILD_FARM BUILD_WELL | - ");
+}
+
+// A repair costs its price: the stock pays it (or the shop's reservation is taken), a stock that does not
+// cover it refuses the repair with its reason and keeps the place waiting.
+TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
+{
+    EXPECT_EQ(RunManagersChecker("repair_contract", kRepairChecker), "-20 repairing  10 0|"
+                                                                     " map_place UI_SHOP_NOT_ENOUGH 19 0|"
+                                                                     "apply repairing  10 0|"
+                                                                     "undo repairing  30 0|"
+                                                                     " repairing  0 0|");
 }
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)

@@ -40,11 +40,20 @@ run episode
 log=$home/episode.log
 # Level 1_1, from a new player to its win: the dial and the close question in the middle of it.
 in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
-  "Popup menu row: repair open:" "Popup menu: bridge1 repair" "Work done: repair bridge1" "Chest opened: chest" \
-  "Task complete: gold" "Shop row refused: farm1 UI_SHOP_ROW_NEEDS_WATER" \
+  "Popup menu row: repair open:" "Popup menu: bridge1 repair" "Repair paid: bridge1" "Work done: repair bridge1" \
+  "Chest opened: chest" "Task complete: gold" "Shop row refused: farm1 UI_SHOP_ROW_NEEDS_WATER" \
   "switch_to_build_mode - farm1" "Build place refusal drawn: UI_SHOP_NEEDS_WATER" "Building placed: well" \
   "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
+# The tutorial led the way the level can be played and followed the player: the bridge, then the well
+# (the chest opened meanwhile passes the gold's step over), and the farm only once the well stood.
+in_order "$log" "Tutorial: TUT_REPAIR_BRIDGE" "Work done: repair bridge1" "Tutorial step done: TUT_REPAIR_BRIDGE" \
+  "Tutorial: TUT_BUILD_WELL" "Work done: build well" "Tutorial step done: TUT_BUILD_WELL" "Tutorial: TUT_BUILD_FARM" \
+  "Task complete: build_farm" "Tutorial step done: TUT_BUILD_FARM" "Level complete: 1_1"
+farm_step=$(grep -n -F "Tutorial: TUT_BUILD_FARM" "$log" | head -n 1 | cut -d: -f1)
+well_done=$(grep -n -F "Work done: build well" "$log" | head -n 1 | cut -d: -f1)
+[ "$farm_step" -gt "$well_done" ] || fail "the tutorial asked for the farm (line $farm_step) before the well stood"
+grep -q "Tutorial: TUT_GATHER_GOLD" "$log" && fail "the tutorial asked for the gold the chest had already given"
 # Level 1_2 from the level choice's Play: the chest's gold moves our side of the race, a sawmill, the
 # lantern post refused with its reason, the quarry refused with its reason and then placed, the cave, its
 # save and load, the lantern, the way back up, the house's repair and the win, the outro, the episode's
@@ -58,13 +67,14 @@ in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2
   "=== Load completed ===" "StartLoadedGame <<" "Quest item: lantern" "Lantern taken: lantern_found" \
   "Lantern lit" "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" \
   "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
-  "Work done: repair house1" \
+  "Repair paid: house1" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Close question"
 # Every refusal the run met showed its reason on the screen: build mode's red tip was drawn (not only
 # logged) for the farm before the well and the quarry off the granite, and the repairs' rows (the bridge
-# and the house once the raider has gone) were offered open, not grey, with their price under the name.
-[ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20[^0-9].*[^0-9]5\$" "$log")" -ge 2 ] ||
+# and the house once the raider has gone) were offered open, not grey, with their price (20 boards each)
+# under the name, which the repair then took from the stock.
+[ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20([^0-9].*)?\$" "$log")" -ge 2 ] ||
   fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
 grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"
 # The interface after each load (in the cave, then above ground once the raider has fled) is the one

@@ -133,13 +133,17 @@ run_all() {
   [ "$failed" -eq 0 ] || fail "a case failed"
 }
 
-# The saves cases' own checks after their runs: the older save's reason reached the main menu, a save
-# that could not write the statistics was not completed and left the saved game as it was, and the
+# The saves cases' own checks after their runs: a refused save's reason reached the main menu as the id
+# of its text in the player's language (an older save, a damaged one, a level whose files cannot be read),
+# a save that could not write the statistics was not completed and left the saved game as it was, and the
 # statistics set aside are kept whole, said once, while the saved game was continued.
 saves_checks() {
-  local data
-  grep -q -F "level_loading_complete - error - the saved game is from an older version of the game" \
-    "$home/older_layout/xdg/Harrowind/log.txt" || fail "older_layout: the reason did not reach the main menu"
+  local data entry
+  for entry in older_layout:UI_SAVE_REFUSED_OLDER board_body_garbled:UI_SAVE_REFUSED_DAMAGED \
+    settings_cut_continued:UI_SAVE_REFUSED_LEVEL; do
+    grep -q -F "Main menu: ${entry#*:}" "$home/${entry%%:*}/xdg/Harrowind/log.txt" ||
+      fail "${entry%%:*}: the main menu did not say ${entry#*:}"
+  done
   data=$home/profile_folder_at_save/xdg/Harrowind
   grep -q -F "=== Save completed" "$data/log.txt" && fail "profile_folder_at_save: the save said it completed"
   cmp -s "$played/save_TESTER.dat" "$data/save_TESTER.dat" || fail "profile_folder_at_save: the saved game changed"

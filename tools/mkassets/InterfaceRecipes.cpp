@@ -257,7 +257,7 @@ Canvas Digits(const AssetEntry& e, RecipeContext& ctx)
     return c;
 }
 
-// A speech cloud with a tail ("tail": down, up, up_r, none).
+// A speech cloud with a tail ("tail": down, up, up_r, none), and a mark in a margin at its left end.
 Canvas Cloud(const AssetEntry& e, RecipeContext& ctx)
 {
     Canvas c(e.width, e.height);
@@ -288,9 +288,18 @@ Canvas Cloud(const AssetEntry& e, RecipeContext& ctx)
             c.FillPolygon(t, p);
         }
     }
+    // "margin": the body's left end, that many pixels wide, holds a mark ("mark", in a pill of the edge
+    // colour) beside the text, which the game then centres on the rest of the body.
+    const float margin = e.Number("margin", 0);
+    if (margin > 12) {
+        const float pillW = margin - 10;
+        c.FillRoundRect(7, top + 5, pillW, bodyH - 10, pillW / 2, Solid(edge));
+        ctx.bold->SetSize(int32_t(pillW * 0.9f));
+        ctx.bold->DrawCentered(c, 7 + pillW / 2, top + bodyH / 2, e.Attr("mark", "!"), fill);
+    }
     if (!e.label.empty()) {
-        ctx.regular->FitSize(e.label, 16, int32_t(w - 24));
-        ctx.regular->DrawCentered(c, w / 2, top + bodyH / 2, e.label, kInk);
+        ctx.regular->FitSize(e.label, 16, int32_t(w - 24 - margin));
+        ctx.regular->DrawCentered(c, margin + (w - margin) / 2, top + bodyH / 2, e.label, kInk);
     }
     return c;
 }

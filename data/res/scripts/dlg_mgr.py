@@ -282,14 +282,15 @@ class DlgMgr(DialogsMgr_class):
                 if self.autoplay != '':
                     self.autoplay_level_started()
             else:
-                # Back to the main menu, whose welcome line says why, in the words of the log line of a
-                # refused saved game when there is one.
+                # Back to the main menu, whose welcome line says why: a refused saved game's reason comes
+                # as the id of its language string.
                 menu = self.open('MainMenu')
                 if menu != None:
-                    text = self.GlobalGetString('UI_LEVEL_NOT_LOADED')
+                    reason = 'UI_LEVEL_NOT_LOADED'
                     if p2 != '':
-                        text = self.GlobalGetString('UI_LEVEL_NOT_LOADED_WHY') + [32] + text_codes(p2) + [46]
-                    menu.SetTextRaw('welcome', text)
+                        reason = p2
+                    trace('Main menu: ' + reason)
+                    menu.SetTextRaw('welcome', self.GlobalGetString(reason))
             if p1 != '' and self.autoplay != '':
                 autoplay_trace('level_error')
                 self.autoplay_exit()

@@ -298,10 +298,11 @@ class Hud(UI_class):
         self.ShowTutorialText(CLOUD_X, CLOUD_Y, step[0], TUTORIAL_STEP_MS, 1, step[1])
         trace('Tutorial: ' + step[0])
 
-    # A task done: the step that asked for it goes at once (the next one follows on the 'tutorial' signal).
-    def tutorial_task_done(self, task):
+    # A task or deed done: the step that asked for it goes at once (the next one follows on the 'tutorial'
+    # signal).
+    def tutorial_task_done(self, done):
         for step in TUTORIAL_STEPS:
-            if step[2] == task and step[0] == self.tutorial_shown:
+            if step[2] == done and step[0] == self.tutorial_shown:
                 self.HideTutorialText()
                 trace('Tutorial step done: ' + step[0])
 

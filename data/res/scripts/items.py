@@ -528,10 +528,13 @@ MENU_TEXTS = {'repair': 'UI_REPAIR', 'info': 'UI_ABOUT', 'upgrade': 'UI_UPGRADE'
               'cancel': 'UI_CANCEL_BUILDING'}
 
 
-# Why a place cannot be repaired now, as a text id ('' when it can): only the raider deactivates places.
+# Why a place cannot be repaired now, as a text id ('' when it can): the raider keeps the builders off it,
+# or the stock does not cover the repair's price.
 def repair_blocked_reason(obj):
     if obj.is_deactivated:
         return 'TIP_RAIDER_BLOCKS'
+    if not BMgr.can_pay_repair(item_text(obj, 'name')):
+        return 'UI_SHOP_NOT_ENOUGH'
     return ''
 
 
@@ -740,16 +743,21 @@ class BuildingObject(item_base(Building)):
             return [['text', MENU_TEXTS[id]]]
         return id
 
-    # Under a repair's name: why it cannot be done now, or else its price, as the shop lists it.
+    # Under a repair's name: its price, as the shop lists it, in red while the stock does not cover it; or
+    # why the raider's camp keeps it from being done now.
     def Get_menu_item_res_text(self, id, variant):
         if id != 'repair':
             return ''
-        if repair_blocked_reason(self) != '':
-            return [['text', repair_blocked_reason(self)]]
-        price = BMgr.GetTemplateRes(item_text(self, 'name'), 'repair_needs')
+        reason = repair_blocked_reason(self)
+        if reason == 'TIP_RAIDER_BLOCKS':
+            return [['text', reason]]
+        price = BMgr.repair_price(item_text(self, 'name'))
         if price == None:
             return ''
-        return [['text', 'NEED']] + price_text(price)
+        text = [['text', 'NEED']] + price_text(price)
+        if reason != '':
+            text = [['text', 'COLOR_RED']] + text
+        return text
 
     # A repair that cannot be done now is offered blocked, its reason under its name. One out of the build
     # order's turn is offered as any other: the order is the foreman's advice, and the repair is done.

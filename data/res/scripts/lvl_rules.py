@@ -11,7 +11,7 @@ from common import *
 # clock (ms; 0: the chest holds none; level 1 of episode 1 has no clock at all).
 LEVEL_RULES = {
     '1_1': {
-        'stock': {'food': 40, 'boards': 30, 'bricks': 0, 'coins': 20, 'gold': 0},
+        'stock': {'food': 40, 'boards': 50, 'bricks': 0, 'coins': 20, 'gold': 0},
         'time': 900,
         'need_gold': 5,
         'tasks': [['build_farm', 1, 'TASK_BUILD_FARM'], ['repair_bridge', 1, 'TASK_REPAIR_BRIDGE'],
@@ -69,8 +69,8 @@ RIVAL_STEPS = 3
 
 # Text ids the level rules show (the data check reads this table).
 RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIGHT_LANTERN', 'TASK_BUILD_QUARRY',
-                 'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME', 'TUT_REPAIR_BRIDGE', 'TUT_BUILD_FARM',
-                 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
+                 'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME', 'TUT_REPAIR_BRIDGE', 'TUT_BUILD_WELL',
+                 'TUT_BUILD_FARM', 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
                  'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG',
                  'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER', 'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN',
                  'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF', 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL',
@@ -96,7 +96,7 @@ RULES = {}
 def new_state():
     return {'level': '', 'task_slots': {}, 'tasks_done': {}, 'rival': 0, 'rival_time': 0, 'tutorial_step': 0,
             'letters': {}, 'inventory': {}, 'quests': {}, 'night': 0, 'loaded': 0, 'autoplay': None, 'won': 0,
-            'gem_found': 0, 'lantern_lit': 0, 'clock': 0}
+            'gem_found': 0, 'lantern_lit': 0, 'clock': 0, 'deeds': {}}
 
 
 RULES['state'] = new_state()
@@ -301,21 +301,37 @@ def is_night(level_time, day_start):
 
 # ---- Tutorial ---------------------------------------------------------------------------------------------
 
-# The tutorial level's steps in the foreman's cloud: the text, the uid of the item the camera shows with it,
-# and the task whose completion moves the tutorial on.
-TUTORIAL_STEPS = [['TUT_REPAIR_BRIDGE', 'bridge', 'repair_bridge'], ['TUT_BUILD_FARM', 'hq', 'build_farm'],
-                  ['TUT_GATHER_GOLD', 'chest', 'gold']]
+# The tutorial level's steps in the foreman's cloud, in the order the level can be played: the text, the
+# uid of the item the camera shows with it, and what the player does that passes the step (a task of the
+# level, or a deed that is no task: the well standing, whose water the farm needs before it can be placed).
+TUTORIAL_STEPS = [['TUT_REPAIR_BRIDGE', 'bridge', 'repair_bridge'], ['TUT_BUILD_WELL', 'hq', 'well_built'],
+                  ['TUT_BUILD_FARM', 'hq', 'build_farm'], ['TUT_GATHER_GOLD', 'chest', 'gold']]
 
 
-# The tutorial step now due ([text, uid, task]), or None once the tutorial is over or the level has none:
-# a step whose task is already done is passed over.
+# Something the player did that a tutorial step waits for; 1 when it is new.
+def note_deed(name):
+    deeds = state()['deeds']
+    if name in deeds:
+        return 0
+    deeds[name] = 1
+    return 1
+
+
+def step_is_done(step):
+    s = state()
+    return step[2] in s['tasks_done'] or step[2] in s['deeds']
+
+
+# The tutorial step now due ([text, uid, task or deed]), or None once the tutorial is over or the level has
+# none. The player need not keep to the steps' order: a step whose task or deed is already done (the chest
+# opened before the farm, the well built before the bridge) is passed over.
 def tutorial_step():
     s = state()
     if not rules_for(s['level'])['tutorial']:
         return None
     while s['tutorial_step'] < len(TUTORIAL_STEPS):
         step = TUTORIAL_STEPS[int(s['tutorial_step'])]
-        if not (step[2] in s['tasks_done']):
+        if not step_is_done(step):
             return step
         s['tutorial_step'] = s['tutorial_step'] + 1
     return None

@@ -44,6 +44,9 @@ def manager_base(native):
     return ManagerBase
 
 
+# The resource list of a place's template that its repair costs.
+REPAIR_PRICE = 'repair_needs'
+
 # The events the workers' finished jobs send, by job kind and building subtype.
 WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built', 'build quarry': 'quarry_built'}
 
@@ -299,6 +302,14 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
     def repair_allowed(self, obj):
         return self.CanBeRepairedPriority(item_text(obj, 'name'), self.GetCurMapIndex())
 
+    # What the repair of a place costs (None: nothing), from the variant the place waits in.
+    def repair_price(self, name):
+        return self.GetTemplateRes(name, REPAIR_PRICE)
+
+    def can_pay_repair(self, name):
+        cost = self.repair_price(name)
+        return cost == None or UStats.IsResEnough(cost)
+
     def can_upgrade(self, obj):
         name = item_text(obj, 'name')
         location = self.GetCurMapIndex()
@@ -349,10 +360,20 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if task in slots:
             UI.SendMessage(slots[task], 'task_complete', '')
             UI.task_done(slots[task])
-        UI.tutorial_task_done(task)
-        UI.Signals.Add('tutorial', 2000)
+        self.tutorial_moves_on(task)
         if all_tasks_done():
             self.level_won()
+
+    # The tutorial's step that waited for this task or deed goes at once; the next one follows.
+    def tutorial_moves_on(self, done):
+        UI.tutorial_task_done(done)
+        UI.Signals.Add('tutorial', 2000)
+
+    # A deed of the player that a tutorial step waits for (no task of the level): noted once.
+    def deed_done(self, name):
+        if note_deed(name):
+            trace('Deed done: ' + name)
+            self.tutorial_moves_on(name)
 
     # The level is won: the clock stops, building ends, the end dialog opens.
     def level_won(self):
@@ -393,6 +414,9 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
     def level_loaded(self):
         if self.Signals.Has('time_bonus'):
             self.SendGlobalMsg('bonus_start', 'time')
+        # A game saved before its rules noted deeds still has its well.
+        if self.HasActiveBuilding('well'):
+            note_deed('well_built')
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'refresh_next_res':
@@ -435,12 +459,30 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if UMgr.send_workers(item, 'build', 1) == 0:
             self.work_done(item, 'build')
 
-    # A place that waits for its building (the bridge, the house): workers walk there and repair it; the
-    # general repairs it at once when no worker can go.
+    # A place that waits for its building (the bridge, the house): its repair is paid from the stock (the
+    # price the shop reserved, else taken now; refused with its reason when the stock does not cover it),
+    # workers walk there and repair it; the general repairs it at once when no worker can go.
     def Build_fixed_item(self, item):
+        reserved = self.reserved
         self.reserved = 0
+        name = item_text(item, 'name')
         if item.status != 'map_place':
+            if reserved:
+                UStats.UndoReserveRes()
             return
+        cost = self.repair_price(name)
+        if not reserved and not self.can_pay_repair(name):
+            trace('Repair refused: ' + name + ' costs more than the stock')
+            LBoard.CrossNoToLastClick()
+            UI.show_refusal(item, 'UI_SHOP_NOT_ENOUGH')
+            return
+        if reserved:
+            UStats.ApplyReserveRes()
+        elif cost != None:
+            UStats.SubRes(cost)
+        if cost != None:
+            trace('Repair paid: ' + name)
+        item.paid = cost
         item.status = 'repairing'
         if UMgr.send_workers(item, 'repair', 2) == 0:
             self.work_done(item, 'repair')
@@ -468,6 +510,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             self.let_through(build_rules()['unlocks'])
         if name == 'well':
             self.water_around(item)
+            self.deed_done('well_built')
 
     # The repaired bridge lets the next building through the build order: it is announced (the build
     # button blinks).

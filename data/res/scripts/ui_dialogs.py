@@ -680,7 +680,7 @@ def building_about(dlg, template, variant, every, upgrade):
     if water == '1' or water == 'true':
         text = text + ['newline', ['text', 'UI_ABOUT_WATER']]
     if variant == 'map_place':
-        repair = mgr.GetTemplateRes(template, 'repair_needs')
+        repair = mgr.GetTemplateRes(template, REPAIR_PRICE)
         if repair != None:
             text = text + ['newline', ['text', 'UI_ABOUT_REPAIR']] + price_text(repair)
     elif upgrade:
@@ -713,9 +713,28 @@ SHOP_ORDER = ['btn_farm', 'btn_forester', 'btn_sawmill', 'btn_quarry', 'btn_well
 SHOP_TIP_GAP = 20
 # The screen the tips keep to.
 SCREEN_SIZE = [1024, 768]
-# The price a building of the shop costs (the template's resource list) and the variant it is built as.
+# The price a building of the shop costs (the template's resource list) and the variant it is built as;
+# a place the shop repairs costs its repair, listed in the variant the place waits in.
 SHOP_PRICE = 'normal_needs_1'
 SHOP_VARIANT = 'level_1'
+REPAIR_PRICE = 'repair_needs'
+REPAIR_VARIANT = 'map_place'
+
+
+# [resource list, variant] of what a shop button's building or repair costs; None when it costs nothing.
+def shop_price(mgr, template):
+    if mgr.GetTemplateRes(template, SHOP_PRICE) != None:
+        return [SHOP_PRICE, SHOP_VARIANT]
+    if mgr.GetTemplateRes(template, REPAIR_PRICE) != None:
+        return [REPAIR_PRICE, REPAIR_VARIANT]
+    return None
+
+
+def shop_price_res(mgr, template):
+    price = shop_price(mgr, template)
+    if price == None:
+        return None
+    return mgr.GetTemplateRes(template, price[0])
 
 
 # The shop: one button per building, each with the building's picture and price; the buildings the level
@@ -776,9 +795,7 @@ class BuildingsMenu(GenericDlg):
     def show_building(self, id, template):
         row = SHOP_ROWS[id]
         self.SetTemplate('pic_' + row, template, SHOP_VARIANT, ['default'])
-        price = self.mgr.GetTemplateRes(template, SHOP_PRICE)
-        if price == None:
-            price = self.mgr.GetTemplateRes(template, 'repair_needs')
+        price = shop_price_res(self.mgr, template)
         reason = shop_nowhere_reason(self, template)
         if reason != '':
             self.SetText('price_' + row, [['text', reason]])
@@ -835,10 +852,11 @@ class BuildingsMenu(GenericDlg):
             self.pick(self.new_rows[at])
 
     def pick(self, template):
-        # A building with a price is paid for now (the level gives it back if build mode is left); one
-        # the stock cannot pay stays in the shop.
-        if self.mgr.GetTemplateRes(template, SHOP_PRICE) != None:
-            if not self.TryReserveRes(template, SHOP_VARIANT, SHOP_PRICE):
+        # A building or a repair with a price is paid for now (the level gives it back if build mode is
+        # left); one the stock cannot pay stays in the shop.
+        price = shop_price(self.mgr, template)
+        if price != None:
+            if not self.TryReserveRes(template, price[1], price[0]):
                 trace('Shop: not enough for ' + template)
                 # The click says why at once, in the red tip, where the pointer is.
                 self.ShowTips([['text', 'COLOR_RED'], ['text', 'UI_SHOP_NOT_ENOUGH']],
@@ -882,7 +900,7 @@ def shop_nowhere_reason(dlg, template):
 def shop_tip(dlg, template):
     mgr = dlg.mgr
     text = [['text', dlg.GetTextIDFromTemplate(template, 'item_name')], 'newline']
-    price = mgr.GetTemplateRes(template, SHOP_PRICE)
+    price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
     if price != None:
         text = text + [['text', 'NEED']] + price_text(price)

@@ -163,6 +163,68 @@ TEST(UnitPanelsTest, TheCompetitorPanelsTextsAreChildControlsAndItsSharesFollowT
     EXPECT_EQ(hudtest::Narrow(loaded.GetOurProgressText()->text), "33%");
 }
 
+// What a panel draws of its background: where, and which rows of it.
+class BackgroundRecorder : public Sexy::Graphics {
+public:
+    void DrawImageF(Sexy::SexyImage*, float x, float y) override { drawn += Place(x, y) + " whole;"; }
+    void DrawImageF(Sexy::SexyImage*, float x, float y, const Sexy::TRect<int32_t>& src) override
+    {
+        drawn += Place(x, y) + " rows " + std::to_string(src.y) + "+" + std::to_string(src.height) + ";";
+    }
+    std::string drawn;
+
+private:
+    static std::string Place(float x, float y)
+    {
+        return std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
+    }
+};
+
+// Folded in the cave, the rival's panel shows its lower half (our side) where the whole panel began: it
+// moves up by its half at once, draws only that half below its box and hides the rival's texts; it slides
+// out and in at that height, and unfolded it stands whole on its place again.
+TEST(UnitPanelsTest, AFoldedRivalPanelShowsItsLowerHalfWhereTheWholeOneBegan)
+{
+    HudWorld world;
+    Sexy::SexyImage picture;
+    picture.Create(200, 120);
+    world.installed.host.AddImage(u"IMG_I_COMPETITOR_BG", &picture);
+    Sexy::CompetitorSlide rival;
+    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
+    rival.SetHasContent(true);
+    rival.SendEvent("show_event");
+    Ticks(rival, 60);
+    ASSERT_EQ(std::string(rival.GetState().c_str()), "shown");
+    const auto drawn = [&rival] {
+        BackgroundRecorder g;
+        rival.Draw(&g);
+        return g.drawn;
+    };
+    const auto place = [&rival] {
+        return std::to_string(rival.mX) + "," + std::to_string(rival.mY) + " " + std::to_string(rival.mHeight) + " " +
+               (rival.GetEnemyProgressText()->mVisible ? "rival" : "-") + " " +
+               (rival.GetOurProgressText()->mVisible ? "ours" : "-");
+    };
+    EXPECT_EQ(place(), "724,44 120 rival ours");
+    EXPECT_EQ(drawn(), "0,0 whole;");
+
+    rival.SetHalf(true);
+    EXPECT_EQ(place(), "724,-16 60 - ours");
+    EXPECT_EQ(drawn(), "0,60 rows 60+60;") << "the lower half, from y 44 on the screen";
+    rival.SendEvent("hide_event");
+    Ticks(rival, 60);
+    EXPECT_EQ(place(), "924,-16 60 - ours") << "hidden beside its folded place";
+    rival.SendEvent("show_event");
+    Ticks(rival, 2);
+    EXPECT_EQ(rival.mY, -16) << "sliding in at its folded height";
+    Ticks(rival, 60);
+    EXPECT_EQ(place(), "724,-16 60 - ours");
+
+    rival.SetHalf(false);
+    EXPECT_EQ(place(), "724,44 120 rival ours");
+    EXPECT_EQ(drawn(), "0,0 whole;");
+}
+
 // A game saved in the cave holds the folded panel's half box but not its fold; the panel it loads into,
 // fresh or folded, comes back unfolded with its whole box (the level's script folds it again), so its lower
 // texts stand inside it.

@@ -54,8 +54,11 @@ CloudShape CloudShapeOf(const std::string& picture)
     CloudShape shape;
     shape.tailShare = GetGlobalImageNumber(picture, "tail_share", fallback.tailShare);
     shape.bodyEdge = GetGlobalImageNumber(picture, "body_edge", fallback.bodyEdge);
-    if (shape.tailShare < 2 || shape.bodyEdge < 0) {
-        EngineLog("Sexy::CloudShapeOf : WARNING : the picture %s gives a shape that leaves its text no body",
+    shape.tailAt = GetGlobalImageNumber(picture, "tail_at", fallback.tailAt);
+    shape.tipLean = GetGlobalImageNumber(picture, "tip_lean", fallback.tipLean);
+    if (shape.tailShare < 2 || shape.bodyEdge < 0 || shape.tailAt < 0 || shape.tailAt > 100) {
+        EngineLog("Sexy::CloudShapeOf : WARNING : the picture %s gives a shape that leaves its text no body or its "
+                  "tail no place",
                   picture.c_str());
         return fallback;
     }
@@ -192,11 +195,9 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
 
 void CloudWidget::PointTailAt(const TPoint<float>& point, const TRect<int32_t>& area)
 {
-    // Our cloud pictures put the tail's base three tenths of the way along (three quarters for a tail at
-    // the right); a tail that points up leans its tip 12 pixels right, one that points down 14 left.
+    // The picture now on the box says where along its width its tail's tip stands.
     constexpr int32_t kGap = 6;
-    const bool right = mTailUp && mImportant && importantTailRight;
-    const int32_t tipX = mWidth * (right ? 75 : 30) / 100 + (mTailUp ? 12 : -14);
+    const int32_t tipX = mWidth * mShape.tailAt / 100 + mShape.tipLean;
     const int32_t x = static_cast<int32_t>(std::lround(point.x)) - tipX;
     const int32_t pointY = static_cast<int32_t>(std::lround(point.y));
     const int32_t y = mTailUp ? pointY + kGap : pointY - kGap - mHeight;

@@ -23,13 +23,16 @@ class SexyImage;
 // How a cloud picture shares its height, as the manifest gives it with the picture ("tail_share",
 // "body_edge"): its tail takes one part in tailShare of it, and its body keeps bodyEdge rows clear of the
 // picture's edge (half that on the side away from the tail). Stretched to any height, the body is what the
-// text may use.
+// text may use. Where its tail points ("tail_at", "tip_lean"): the tail's base stands tailAt percent of the
+// way along the width, and its tip leans tipLean pixels right of it (left when negative).
 struct CloudShape {
     int32_t tailShare = 5;
     int32_t bodyEdge = 4;
+    int32_t tailAt = 30;
+    int32_t tipLean = 0;
 };
 // The shape the picture of that global name gives; one that gives none (or a share below 2, which leaves
-// no body) is logged and gets the shape above.
+// no body, or a tail's base outside the width) is logged and gets the shape above.
 CloudShape CloudShapeOf(const std::string& picture);
 
 // What both bubbles share: the text box (its size is the content size), the display time after the
@@ -112,8 +115,6 @@ public:
     // chest's clouds, which stand below what they speak of); otherwise, as on the blue picture, the tail
     // points down from the bottom.
     bool tailUp = false;
-    // The important picture's tail stands at the right (the workers' red cloud), the others' at the left.
-    bool importantTailRight = false;
     // Moves the cloud so that the tip of its tail (on the picture of the kind last set) points at the
     // point from a few pixels away, the cloud below the point for a tail that points up, above it
     // otherwise; it stays inside the area.

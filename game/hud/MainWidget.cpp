@@ -172,7 +172,6 @@ MainWidget::MainWidget() : mScriptHandle(new NVmItem())
     mTutorialCloud->SetOwner("general_cloud", &mMessages);
     mOwned.Add(mTopCloud = new CloudWidget("top_cloud"));
     mTopCloud->tailUp = true;
-    mTopCloud->importantTailRight = true;
     mTopCloud->SetImages(GetGlobalImage("IMG_I_CLOUD_UP", false), GetGlobalImage("IMG_I_CLOUD_UP_R", false));
     mTopCloud->SetShapes(CloudShapeOf("IMG_I_CLOUD_UP"), CloudShapeOf("IMG_I_CLOUD_UP_R"));
     mTopCloud->SetOwner("workers_cloud", &mMessages);

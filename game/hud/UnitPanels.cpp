@@ -149,6 +149,11 @@ int32_t UnitSlide::GetContentHeight()
     return CelHeightOf(mBackground);
 }
 
+void UnitSlide::OnTweenStep(tween::TweenerParam& param)
+{
+    if (!param.IsSameTween(mBlinkTemplate)) SlideWidget::OnTweenStep(param);
+}
+
 void UnitSlide::OnTweenComplete(tween::TweenerParam& param)
 {
     if (!param.IsSameTween(mBlinkTemplate)) {

@@ -46,6 +46,9 @@ public:
     void Draw(Graphics* g) override;
     int32_t GetContentWidth() override;
     int32_t GetContentHeight() override;
+    // The blink's tween reports to the panel too: its steps move nothing (the slide's position applied at
+    // each of them would pull a panel placed since its last slide back to where that slide left it).
+    void OnTweenStep(tween::TweenerParam& param) override;
     void OnTweenComplete(tween::TweenerParam& param) override;
 
     const AvString& GetUid() const { return mUid; }

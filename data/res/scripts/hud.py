@@ -83,6 +83,9 @@ class Hud(UI_class):
         self.tutorial_shown = ''
         # The share our bar on the rival's panel shows (-1: none given yet).
         self.progress = -1
+        # The workers' panels hidden at once by a change of location, which wait to be put on their hidden
+        # places.
+        self.leaving = []
 
     # The running level's key ("1_2"): asked when needed, the board is not known yet while the interface
     # is made.
@@ -243,11 +246,31 @@ class Hud(UI_class):
                 self.SetUnitInfo(panel, '', 0, '', 0, '')
                 self.SlideBack(panel)
 
-    # Another location: the panels show the workers there, and the panels of the workers left behind slide
-    # away (a cave has none). A fast slide back would only mark a panel hidden where it stands, leaving
-    # its empty frame on the screen and in a game saved there.
+    # Another location: the view is elsewhere at once, and so are the panels of the workers left behind (a
+    # cave has none): they do not slide away from a place the player no longer sees. A fast slide back only
+    # marks a panel hidden where it stands, so once it has taken effect (the panel's next update) the panel
+    # is placed again, which puts it on its hidden place; an empty frame left standing would show on the
+    # screen and in a game saved there.
     def switch_workers(self):
+        count = min(len(UMgr.workers_of(LBoard_location())), 8)
+        for n in range(count, 8):
+            panel = 'unit_' + str(n + 1)
+            if not self.IsTotalHidden(panel):
+                self.SetUnitInfo(panel, '', 0, '', 0, '')
+                self.SlideBackFast(panel)
+                self.leaving.append(panel)
         self.show_workers()
+
+    def place_leaving(self):
+        waiting = []
+        for panel in self.leaving:
+            if self.IsTotalHidden(panel):
+                place = panel_place(panel)
+                self.InitSlide(panel, place[1], place[2], place[3], 400, 'quart', 'out')
+                trace('Panel hidden at once: ' + panel)
+            else:
+                waiting.append(panel)
+        self.leaving = waiting
 
     # A worker's panel clicked: that panel is the selected one.
     def select_worker(self, uid):
@@ -501,6 +524,8 @@ class Hud(UI_class):
 
     def on_update(self, dt):
         state()['clock'] = state()['clock'] + dt
+        if len(self.leaving) > 0:
+            self.place_leaving()
         log_highlights()
         if has_rival():
             rival_update(dt)

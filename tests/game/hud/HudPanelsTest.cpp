@@ -859,13 +859,13 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     chest->y = 300.0f;
     Sexy::CloudWidget& cloud = *world.hud->GetChestCloud();
     Sexy::CloudWidget& top = *world.hud->GetTopCloud();
-    // The chest stands at (300, 250) on the screen. Without pictures the clouds are 0 x 0: the blue cloud
-    // (kind 2) stands above the point, its tail's tip 14 pixels left of the tail's base, 6 pixels away; the
-    // workers' cloud (kind 0, its tail pointing up) below it, the tip 12 pixels right of the base.
+    // The chest stands at (300, 250) on the screen. Without pictures the clouds are 0 x 0 and their tips
+    // stand on their tails' bases: the blue cloud (kind 2) stands above the point, 6 pixels away; the
+    // workers' cloud (kind 0, its tail pointing up) below it.
     world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
     world.hud->ShowTopText(700, 260, "HELLO", 3000, chest->uid, 0);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(314, 244));
-    EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(288, 256));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(300, 244));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(300, 256));
 
     struct Step {
         float cameraX, cameraY;
@@ -873,13 +873,13 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     };
     // The camera's fractions are rounded from the placing, never added up step by step.
     const Step steps[] = {
-        {160.0f, 20.0f, 254, 274}, {160.4f, 20.4f, 254, 274}, {160.8f, 20.8f, 253, 273}, {100.0f, 50.0f, 314, 244}};
+        {160.0f, 20.0f, 240, 274}, {160.4f, 20.4f, 240, 274}, {160.8f, 20.8f, 239, 273}, {100.0f, 50.0f, 300, 244}};
     for (const Step& step : steps) {
         board.camera->position = Sexy::TPoint<float>(step.cameraX, step.cameraY);
         world.Ticks(1);
         EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(step.cloudX, step.cloudY))
             << "camera at " << step.cameraX << ", " << step.cameraY;
-        EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(step.cloudX - 26, step.cloudY + 12))
+        EXPECT_EQ(Sexy::TPoint<int32_t>(top.mX, top.mY), Sexy::TPoint<int32_t>(step.cloudX, step.cloudY + 12))
             << "the workers' cloud goes with the item too";
     }
 
@@ -887,11 +887,11 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     cloud.ShowFade(false, 1000);
     board.camera->position = Sexy::TPoint<float>(110.0f, 50.0f);
     world.Ticks(1);
-    EXPECT_EQ(cloud.mX, 304);
+    EXPECT_EQ(cloud.mX, 290);
     world.Ticks(150);
     board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
     world.Ticks(1);
-    EXPECT_EQ(cloud.mX, 304);
+    EXPECT_EQ(cloud.mX, 290);
 
     // A chest text without an item stays where it was put; one whose item is gone stays where it was.
     world.hud->ShowChestText(330, 280, "HELLO", 3000, "", 2);
@@ -903,7 +903,54 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     board.RemoveItemFromArray(yasper::ptr<Sexy::CoreItem>(chest));
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(314, 244));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(300, 244));
+}
+
+// Where a cloud's tail points is the picture's own geometry, given with it: the tail's base along the
+// width ("tail_at", percent) and the tip's lean from it ("tip_lean", pixels). A cloud aimed at a point puts
+// the tip of the picture it shows there, 6 pixels off; a picture whose base lies outside its width is
+// logged and gets the fallback (its tip on a base three tenths along).
+TEST(CloudTest, TheTailsTipStandsWhereItsPictureSaysItIs)
+{
+    HudWorld world;
+    Images images(world);
+    std::map<std::string, std::string>& attributes = world.installed.host.imageAttributes;
+    struct Case {
+        const char* picture;
+        int32_t width;
+        const char* tailAt;
+        const char* tipLean;
+        bool tailUp;
+        int32_t x;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"CLOUD_DOWN", 200, "30", "-14", false, 500 - 46, false},
+        {"CLOUD_UP_RIGHT", 200, "75", "12", true, 500 - 162, false},
+        {"CLOUD_WIDE", 460, "50", "0", false, 500 - 230, false},
+        {"CLOUD_BASE_OUTSIDE", 200, "140", "3", true, 500 - 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::string id = c.picture;
+        attributes[id + " tail_share"] = "5";
+        attributes[id + " body_edge"] = "4";
+        attributes[id + " tail_at"] = c.tailAt;
+        attributes[id + " tip_lean"] = c.tipLean;
+        SexyImage* picture = images.Add(c.picture, c.width, 80);
+        enginetest::LogCapture log;
+        const Sexy::CloudShape shape = Sexy::CloudShapeOf(c.picture);
+        EXPECT_EQ(log.text().find("the picture " + id + " gives a shape") != std::string::npos, c.warned);
+        Sexy::CloudWidget cloud("test_cloud");
+        cloud.tailUp = c.tailUp;
+        cloud.SetImages(picture, picture);
+        cloud.SetShapes(shape, shape);
+        cloud.SetKind(0, 0, 0, 1000, false, u"a");
+        cloud.PointTailAt(Sexy::TPoint<float>(500.0f, 300.0f), Sexy::TRect<int32_t>(0, 0, 1024, 768));
+        EXPECT_EQ(cloud.mWidth, c.width);
+        EXPECT_EQ(cloud.mX, c.x);
+        EXPECT_EQ(cloud.mY, c.tailUp ? 306 : 294 - cloud.mHeight) << "6 pixels below or above the point";
+    }
 }
 
 namespace {

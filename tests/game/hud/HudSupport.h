@@ -104,7 +104,15 @@ public:
         if (found == fonts.end()) return Sexy::SharedItemRef<Sexy::SexyFont>();
         return Sexy::SharedItemRef<Sexy::SexyFont>(found->second.get());
     }
+    // A picture's attributes, as its manifest record would give them: "<id> <attribute>" -> value.
+    std::u16string GetImageAttribute(const std::u16string& id, const std::string& attribute) override
+    {
+        const auto found = imageAttributes.find(Narrow(id) + " " + attribute);
+        if (found == imageAttributes.end()) return std::u16string();
+        return std::u16string(found->second.begin(), found->second.end());
+    }
     std::map<std::u16string, std::unique_ptr<Sexy::SharedItem<Sexy::SexyFont>>> fonts;
+    std::map<std::string, std::string> imageAttributes;
 };
 
 // Installs the interface before any board is built, so new boards register "UI_class"; a script error

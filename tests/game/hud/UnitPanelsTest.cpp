@@ -1,5 +1,6 @@
 #include "HudSupport.h"
 
+#include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetMotion.h"
 #include "game/hud/UnitPanels.h"
 #include "game/level/LevelManagers.h"
@@ -57,6 +58,32 @@ TEST(UnitPanelsTest, BlinkCountGivesThatManyOneSecondFadesAndZeroStopsAtOnce)
     EXPECT_EQ(unit.GetBlinkAlpha(), 0.0f);
     Ticks(unit, 100);
     EXPECT_EQ(unit.GetBlinkAlpha(), 0.0f);
+}
+
+// A panel hidden at once where it stands and placed again (a change of location) stays on its hidden
+// place while it blinks: the blink's steps do not move it back to where its last slide left it.
+TEST(UnitPanelsTest, APanelPlacedAgainStaysOnItsHiddenPlaceWhileItBlinks)
+{
+    HudWorld world;
+    Sexy::SexyImage background;
+    background.Create(76, 66);
+    world.installed.host.AddImage(u"IMG_I_AVATARS_BG", &background);
+    Sexy::UnitSlide unit("unit_2");  // made now, so it finds its background
+    unit.InitSlide(490, 702, Sexy::SLIDE_UP, 400, "quart", "out");
+    const int32_t hiddenY = unit.mY;
+    ASSERT_EQ(hiddenY, 768);
+    unit.SetUnitInfo("IMG_FACE", 1, false, "worker_2", u"");
+    unit.SendEvent("show_event");
+    Ticks(unit, 100);
+    ASSERT_EQ(unit.mY, 702);
+    unit.Blink(3);
+    unit.SendEvent("hide_fast_event");
+    unit.Update();
+    ASSERT_TRUE(unit.IsTotalHidden());
+    EXPECT_EQ(unit.mY, 702) << "a fast hide leaves the panel where it stands";
+    unit.InitSlide(490, 702, Sexy::SLIDE_UP, 400, "quart", "out");
+    Ticks(unit, 150);
+    EXPECT_EQ(unit.mY, hiddenY);
 }
 
 TEST(UnitPanelsTest, OnlyALeftClickInTheAvatarAreaReportsTheUnit)

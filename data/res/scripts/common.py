@@ -13,7 +13,8 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILDINGS', 'UI_GEMS', 'UI_REPAIR',
               'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
-              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_SHOP_NEW_BADGE']
+              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_SHOP_NEW_BADGE',
+              'UI_SHOP_REPAIR_OF']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
@@ -164,11 +165,31 @@ def autoplay_trace(step):
 PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
 
-# The amounts of a price or a yield, each after its resource's name.
+# The amounts of a price or a yield, each after its resource's name, listed with commas between them.
 def price_text(res):
     text = []
     for kind in PRICE_TEXTS:
         amount = int(res.Get(kind[0]))
         if amount > 0:
+            if len(text) > 0:
+                text.append('comma')
             text = text + [['text', kind[1]], ['digit', amount]]
     return text
+
+
+# The gap between a tip and a panel it was moved off.
+TIP_GAP = 4
+
+
+# Where a tip stands clear of the panels drawn over it ({x, y, w, h} each, in the order given): moved below
+# such a panel when it fits on the screen there, else above it. A tip under a panel cannot be read.
+def tip_clear_of(place, size, covers, screen_height):
+    x = place['x']
+    y = place['y']
+    for r in covers:
+        if x < r['x'] + r['w'] and r['x'] < x + size['w'] and y < r['y'] + r['h'] and r['y'] < y + size['h']:
+            if r['y'] + r['h'] + TIP_GAP + size['h'] <= screen_height:
+                y = r['y'] + r['h'] + TIP_GAP
+            else:
+                y = r['y'] - TIP_GAP - size['h']
+    return {'x': x, 'y': y}

@@ -1223,8 +1223,8 @@ def price(argument):
 
 }  // namespace
 
-// A tip is never drawn under a panel drawn over it (the rival's panel, the stock's counters): it moves below
-// the panel, or above it where the screen ends; clear of them it stays where it was asked.
+// A tip is never drawn under a panel drawn over it (the rival's panel, the stock's counters): it moves just
+// below or above one of them, whichever clear place is nearest; clear of them it stays where it was asked.
 TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
 {
     ExpectAnswers("tip_place_contract", kTipAndPriceChecker, "place",
@@ -1232,7 +1232,9 @@ TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
                       // The rival's tip asked above (600, 250), the rival's panel at (724, 44).
                       {"600,210,420,40;724,44,298,202", "600,250"},
                       {"600,300,420,40;724,44,298,202", "600,300"},
-                      // A counter's tip, then the rival's panel it would meet below the counters.
+                      // The clock's tip, a few pixels into the rival's panel: above it.
+                      {"780,12,200,36;724,44,298,202", "780,4"},
+                      // A counter's tip: just below the counters it would meet the rival's panel.
                       {"540,10,300,40;530,0,130,44;724,44,298,202", "540,250"},
                       // A panel at the screen's foot: the tip goes above it.
                       {"100,700,200,40;50,690,300,60", "100,646"},

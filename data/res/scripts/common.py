@@ -181,15 +181,33 @@ def price_text(res):
 TIP_GAP = 4
 
 
-# Where a tip stands clear of the panels drawn over it ({x, y, w, h} each, in the order given): moved below
-# such a panel when it fits on the screen there, else above it. A tip under a panel cannot be read.
+def tip_overlaps(x, y, size, r):
+    return x < r['x'] + r['w'] and r['x'] < x + size['w'] and y < r['y'] + r['h'] and r['y'] < y + size['h']
+
+
+def tip_fits(x, y, size, covers, screen_height):
+    if y < 0 or y + size['h'] > screen_height:
+        return 0
+    for r in covers:
+        if tip_overlaps(x, y, size, r):
+            return 0
+    return 1
+
+
+# Where a tip stands clear of the panels drawn over it ({x, y, w, h} each): where it was asked when it is
+# clear of them, else just below or above one of them, whichever clear place is nearest. A tip under a
+# panel cannot be read.
 def tip_clear_of(place, size, covers, screen_height):
     x = place['x']
     y = place['y']
+    if tip_fits(x, y, size, covers, screen_height):
+        return {'x': x, 'y': y}
+    best = y
+    distance = -1
     for r in covers:
-        if x < r['x'] + r['w'] and r['x'] < x + size['w'] and y < r['y'] + r['h'] and r['y'] < y + size['h']:
-            if r['y'] + r['h'] + TIP_GAP + size['h'] <= screen_height:
-                y = r['y'] + r['h'] + TIP_GAP
-            else:
-                y = r['y'] - TIP_GAP - size['h']
-    return {'x': x, 'y': y}
+        for candidate in [r['y'] + r['h'] + TIP_GAP, r['y'] - TIP_GAP - size['h']]:
+            away = abs(candidate - y)
+            if tip_fits(x, candidate, size, covers, screen_height) and (distance < 0 or away < distance):
+                best = candidate
+                distance = away
+    return {'x': x, 'y': best}

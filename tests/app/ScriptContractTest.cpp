@@ -1464,6 +1464,54 @@ def play(argument):
     return text
 )";
 
+// A tip placed among the panels drawn over it, and a price listed: the argument is
+// "x,y,w,h;cover x,y,w,h;..." for the tip, or the amounts "food,boards,bricks,coins" for the price.
+const char* const kTipAndPriceChecker = R"(from common import *
+
+
+def numbers(text):
+    out = []
+    for n in text.split(','):
+        out.append(int(n))
+    return out
+
+
+def place(argument):
+    parts = argument.split(';')
+    tip = numbers(parts[0])
+    covers = []
+    for part in parts[1:]:
+        r = numbers(part)
+        covers.append({'x': r[0], 'y': r[1], 'w': r[2], 'h': r[3]})
+    at = tip_clear_of({'x': tip[0], 'y': tip[1]}, {'w': tip[2], 'h': tip[3]}, covers, 768)
+    return str(int(at['x'])) + ',' + str(int(at['y']))
+
+
+class Amounts:
+    def __init__(self, text):
+        self.amounts = numbers(text)
+
+    def Get(self, kind):
+        at = 0
+        for entry in PRICE_TEXTS:
+            if entry[0] == kind:
+                return self.amounts[at]
+            at = at + 1
+        return 0
+
+
+def price(argument):
+    text = ''
+    for item in price_text(Amounts(argument)):
+        if item == 'comma':
+            text = text + ', '
+        elif item[0] == 'text':
+            text = text + item[1] + ' '
+        else:
+            text = text + str(int(item[1]))
+    return text
+)";
+
 }  // namespace
 
 // Each press the players dialog refuses says why in the line under its buttons, and so does the dialog
@@ -1479,6 +1527,37 @@ TEST(ScriptContractTest, ThePlayersDialogSaysWhyAPressDidNothing)
                       {"|new:ANN,new:ANN", "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;"},
                       // Players but none chosen.
                       {"ANN,BORIS|new:", "UI_PLAYER_CHOOSE;new: UI_PLAYER_NAME_EMPTY ;"},
+                  });
+}
+
+// A tip is never drawn under a panel drawn over it (the rival's panel, the stock's counters): it moves just
+// below or above one of them, whichever clear place is nearest; clear of them it stays where it was asked.
+TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
+{
+    ExpectAnswers("tip_place_contract", kTipAndPriceChecker, "place",
+                  {
+                      // The rival's tip asked above (600, 250), the rival's panel at (724, 44).
+                      {"600,210,420,40;724,44,298,202", "600,250"},
+                      {"600,300,420,40;724,44,298,202", "600,300"},
+                      // The clock's tip, a few pixels into the rival's panel: above it.
+                      {"780,12,200,36;724,44,298,202", "780,4"},
+                      // A counter's tip: just below the counters it would meet the rival's panel.
+                      {"540,10,300,40;530,0,130,44;724,44,298,202", "540,250"},
+                      // A panel at the screen's foot: the tip goes above it.
+                      {"100,700,200,40;50,690,300,60", "100,646"},
+                      {"100,100,200,40", "100,100"},
+                  });
+}
+
+// A price lists its resources with commas between them, each after its name.
+TEST(ScriptContractTest, APriceListsItsResourcesWithCommas)
+{
+    ExpectAnswers("price_contract", kTipAndPriceChecker, "price",
+                  {
+                      {"10,20,0,0", "FOOD 10, WOOD 20"},
+                      {"0,20,5,0", "WOOD 20, STONES 5"},
+                      {"0,0,0,7", "SILVER 7"},
+                      {"0,0,0,0", ""},
                   });
 }
 

@@ -10,7 +10,8 @@
 # started from Play (its start dialog closed with Return), our side of the rival's panel moving with the
 # chest's gold, the refusals with their reasons drawn on the screen, the repairs' rows open with their price,
 # the quarry placed by the granite and built, the cave entered, saved and loaded (the interface after each
-# load the one before its save, same_hud_after_load), the lantern taken by a click and lit, the way back up,
+# load the one before its save, same_hud_after_load), the lantern taken by a click from its chest (which
+# opens without the coin that stands for gold) and lit, the way back up,
 # the house repaired, 1_2 won, the outro and the episode's end, and the pause menu's "Quit" that asks first.
 # The screenshots land in the screenshot folder.
 #
@@ -64,7 +65,8 @@ in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2
   "switch_to_build_mode - quarry1" "Build place refusal drawn: NO_GRANITE_IN_REACH" "Building placed: quarry1" \
   "Workers sent: 1 to quarry1" "Work done: build quarry1" "Task complete: build_quarry" \
   "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
-  "=== Load completed ===" "StartLoadedGame <<" "Quest item: lantern" "Lantern taken: lantern_found" \
+  "=== Load completed ===" "StartLoadedGame <<" "Chest opened: lantern_chest emptied" "Quest item: lantern" \
+  "Lantern taken: lantern_found" \
   "Lantern lit" "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" \
   "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
   "Repair paid: house1" "Work done: repair house1" \

@@ -150,7 +150,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 22 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 23 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -313,6 +313,47 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
              WriteFile(run + "/res/xml/strings_en.xml", "<Properties><String id=\"UI_GONE\">x</String></Properties>");
          },
          "script_texts: UI_STRINGS names the text UI_GONE, which strings_ru.xml lacks"},
+        {"a Russian text quoting with straight quotes",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"UI_Q\">Нажмите &quot;Да&quot;.</String></Properties>");
+         },
+         "texts: strings_ru.xml: UI_Q quotes with \"\", not with «»"},
+        {"the rival named two ways",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"UI_RIVAL_NAME\">Компания Серополья</String>"
+                       "<String id=\"TIP_RIVAL\">Компания Грейфилд соперничает с нами.</String></Properties>");
+         },
+         "texts: strings_ru.xml: TIP_RIVAL does not name the rival as UI_RIVAL_NAME does"},
+        {"a price word other than its counter's name",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"STONES\"> кирпич </String>"
+                       "<String id=\"TIP_RES_BRICKS\">Кирпичи</String><String id=\"FOOD\"> еда </String>"
+                       "<String id=\"TIP_RES_FOOD\">Еда</String></Properties>");
+         },
+         "texts: strings_ru.xml: the price word STONES (\" кирпич \") is not the name TIP_RES_BRICKS gives"},
+        {"a picture with words of one language",
+         [](const std::string& run) {
+             // The fixture's folder beside the run's, which the case's check is given.
+             std::string assets = run;
+             assets.replace(assets.rfind("datacheck_damaged."), 17, "datacheck_damaged_data");
+             assets += "/assets.xml";
+             std::string text = ReadFile(assets);
+             text.replace(text.find("recipe=\"logo\""), 14, "recipe=\"logo\" subtitle=\"presents\"");
+             WriteFile(assets, text);
+         },
+         "texts: assets.xml: res/images/logo.png carries the words \"presents\""},
+        {"a coin over an item at rest",
+         [](const std::string& run) {
+             WriteTemplates(run, "<template name=\"hall1\"><variant index=\"0\" name=\"level_1\"><images>"
+                                 "<i name=\"flag\" image=\"IMG_FLY_COIN\"/></images></variant></template>"
+                                 "<template name=\"box1\"><variant index=\"0\" name=\"shut\"/>"
+                                 "<variant index=\"1\" name=\"open\"><images><i name=\"coin\" "
+                                 "image=\"IMG_FLY_COIN\"/></images></variant></template>");
+         },
+         "texts: campaign/templates.xml: hall1 shows the coin before any gold is taken (image flag)"},
         {"a dialog the scripts open has no class",
          [](const std::string& run) {
              WriteFile(run + "/res/scripts/common.py", "LEVEL_DIALOGS = ['D']\n");

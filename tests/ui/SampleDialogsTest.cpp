@@ -483,11 +483,14 @@ std::map<std::string, std::u16string> LanguageStrings(const std::string& relativ
     return strings;
 }
 
+// The room a button's label leaves at each end.
+constexpr int32_t kLabelRoom = 16;
+
 }  // namespace
 
 // Every text and button label of the sample dialogs, in both languages, in its real TrueType font: a text
 // fits its box (no word wider than the box, its lines no higher, its place inside the box), a label fits its
-// button.
+// button with room at its ends.
 TEST_F(SampleDialogsTest, EveryTextFitsItsBoxInEveryLanguage)
 {
     const std::map<std::string, std::map<std::string, std::u16string>> languages = {
@@ -539,7 +542,8 @@ TEST_F(SampleDialogsTest, EveryTextFitsItsBoxInEveryLanguage)
                 const std::string where = entry.first + "/" + control.GetId() + " (" + language.first + ")";
                 Sexy::SexyFont& f = *font->second;
                 if (control.GetType() == "button") {
-                    EXPECT_LE(f.StringWidth(text->second) + 8, box.width) << where;
+                    // A label that runs to the button's rim looks cut: it keeps room at either end.
+                    EXPECT_LE(f.StringWidth(text->second) + 2 * kLabelRoom, box.width) << where;
                     checked++;
                     continue;
                 }

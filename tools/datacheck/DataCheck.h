@@ -71,4 +71,8 @@ void CheckScriptTexts(CheckContext& ctx);
 void CheckDialogClasses(CheckContext& ctx);
 void CheckCampaign(CheckContext& ctx);
 
+// What the player reads (TextChecks.cpp): the language files name each thing one way and the Russian texts
+// quote with guillemets, no picture carries words of a language, the coin picture shows only gold taken.
+void CheckTexts(CheckContext& ctx);
+
 }  // namespace datacheck

@@ -59,6 +59,10 @@ const std::vector<Check>& AllChecks()
         {"campaign",
          "the campaign's levels have their files; sun rays have their animations; sublevels are underground",
          CheckCampaign},
+        {"texts",
+         "the rival and the stock's counters are named one way in each language; the Russian texts quote with "
+         "guillemets; no picture carries words; no item shows the coin before its gold is taken",
+         CheckTexts},
     };
     return checks;
 }

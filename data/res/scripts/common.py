@@ -14,7 +14,8 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILDINGS', 'UI_GEMS', 'UI_REPAIR',
               'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
-              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_SHOP_NEW_BADGE']
+              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_SHOP_NEW_BADGE',
+              'UI_SHOP_REPAIR_OF']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
@@ -176,11 +177,49 @@ def autoplay_trace(step):
 PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
 
-# The amounts of a price or a yield, each after its resource's name.
+# The amounts of a price or a yield, each after its resource's name, listed with commas between them.
 def price_text(res):
     text = []
     for kind in PRICE_TEXTS:
         amount = int(res.Get(kind[0]))
         if amount > 0:
+            if len(text) > 0:
+                text.append('comma')
             text = text + [['text', kind[1]], ['digit', amount]]
     return text
+
+
+# The gap between a tip and a panel it was moved off.
+TIP_GAP = 4
+
+
+def tip_overlaps(x, y, size, r):
+    return x < r['x'] + r['w'] and r['x'] < x + size['w'] and y < r['y'] + r['h'] and r['y'] < y + size['h']
+
+
+def tip_fits(x, y, size, covers, screen_height):
+    if y < 0 or y + size['h'] > screen_height:
+        return 0
+    for r in covers:
+        if tip_overlaps(x, y, size, r):
+            return 0
+    return 1
+
+
+# Where a tip stands clear of the panels drawn over it ({x, y, w, h} each): where it was asked when it is
+# clear of them, else just below or above one of them, whichever clear place is nearest. A tip under a
+# panel cannot be read.
+def tip_clear_of(place, size, covers, screen_height):
+    x = place['x']
+    y = place['y']
+    if tip_fits(x, y, size, covers, screen_height):
+        return {'x': x, 'y': y}
+    best = y
+    distance = -1
+    for r in covers:
+        for candidate in [r['y'] + r['h'] + TIP_GAP, r['y'] - TIP_GAP - size['h']]:
+            away = abs(candidate - y)
+            if tip_fits(x, candidate, size, covers, screen_height) and (distance < 0 or away < distance):
+                best = candidate
+                distance = away
+    return {'x': x, 'y': best}

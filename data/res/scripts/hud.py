@@ -54,7 +54,15 @@ HELP_X = 254
 HELP_Y = 446
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], ['task_2', 'task_2'],
-             ['task_3', 'task_3']]
+             ['task_3', 'task_3'], ['res_food', 'res_food'], ['res_boards', 'res_boards'],
+             ['res_bricks', 'res_bricks'], ['res_coins', 'res_coins']]
+# The name of each stock counter, in its tip: the word the prices use for it.
+RES_TIPS = {'res_food': 'TIP_RES_FOOD', 'res_boards': 'TIP_RES_BOARDS', 'res_bricks': 'TIP_RES_BRICKS',
+            'res_coins': 'TIP_RES_SILVER'}
+# The panels drawn over the tip box (the stock counters of the top row and the rival's panel): a tip keeps
+# off them.
+TIP_COVERS = ['res_food', 'res_boards', 'res_bricks', 'res_coins', 'competitor_slide']
+SCREEN_HEIGHT = 768
 # The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
 # portrait on its disc: [zone, x, y, width, height].
 GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
@@ -356,6 +364,8 @@ class Hud(UI_class):
                            ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
         elif zone == 'rival':
             self.ShowTips([['text', 'TIP_RIVAL']], 600, 250)
+        elif zone in RES_TIPS and not self.IsTotalHidden(zone):
+            self.ShowTips([['text', RES_TIPS[zone]]], panel_place(zone)[1], 48)
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
             # What a task card is and why it lights up, beside the card.
             place = panel_place(zone)
@@ -503,8 +513,14 @@ class Hud(UI_class):
         elif id == 'idLetter':
             dlg.Open('LettersDlg', '')
 
+    # Above the point, and clear of the panels drawn over the tip.
     def Get_tip_position(self, point, size):
-        return {'x': point['x'], 'y': point['y'] - size['h']}
+        covers = []
+        for name in TIP_COVERS:
+            if not self.IsTotalHidden(name):
+                place = panel_place(name)
+                covers.append({'x': place[1], 'y': place[2], 'w': self.GetWidth(name), 'h': self.GetHeight(name)})
+        return tip_clear_of({'x': point['x'], 'y': point['y'] - size['h']}, size, covers, SCREEN_HEIGHT)
 
     def Prepare_to_serialize(self):
         self.HideTopText()

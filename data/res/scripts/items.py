@@ -281,13 +281,17 @@ def open_chest(obj):
     obj.opened = 1
     # The reward belongs to the closed chest's variant: read before the lid opens.
     reward = obj.GetRes('reward')
+    # The lantern's chest holds the lantern only: it opens without the coin that stands for gold.
+    if obj.get('uid') == 'lantern_chest':
+        obj.SwitchVariant('emptied')
+        obj.Drawer.StartEffectOnce('burst')
+        trace('Chest opened: ' + obj.get('uid') + ' emptied')
+        take_lantern_from(obj)
+        return
     obj.SwitchVariant('open')
     obj.Drawer.StartEffectOnce('burst')
     obj.Drawer.ResIn('coin', item_pos(obj), 900, 'back')
     obj.PlaySound('SND_COIN')
-    if obj.get('uid') == 'lantern_chest':
-        take_lantern_from(obj)
-        return
     gold = 0
     if reward != None:
         gold = reward.Get('gold')
@@ -340,7 +344,7 @@ def take_lantern_from(obj):
     if quest_item_count(LANTERN_ITEM) > 0:
         return
     event = take_lantern()
-    # The elder's letter names the lantern post on the main map, where the lantern goes.
+    # The foreman's letter names the lantern post on the main map, where the lantern goes.
     EMgr.AppendLetter([['text', LANTERN_LETTER]], 'lantern_post', 0)
     UStats.Inventory.AddQuestItem({'name': LANTERN_ITEM, 'count': '1', 'image': 'IMG_QI_LANTERN'})
     trace('Quest item: ' + LANTERN_ITEM)

@@ -293,7 +293,7 @@ def autoplay_1_2(auto, dt):
         auto['cave'] = 3
         autoplay_click('cave_exit')
     elif auto['cave'] == 3 and auto['loaded_time'] >= 9000:
-        # Back on the main map: the elder's letter, read from the news panel.
+        # Back on the main map: the foreman's letter, read from the news panel.
         auto['cave'] = 4
         UI.on_button('idLetter')
     elif auto['cave'] == 4 and auto['loaded_time'] >= 11000:

@@ -791,7 +791,7 @@ class BuildingsMenu(GenericDlg):
         return 0
 
     # A button's building as it stands when built (the repair button's, the place it repairs), and its price
-    # (a repair's price for a place).
+    # (a repair's price for a place, after the place's name).
     def show_building(self, id, template):
         row = SHOP_ROWS[id]
         self.SetTemplate('pic_' + row, template, SHOP_VARIANT, ['default'])
@@ -802,6 +802,10 @@ class BuildingsMenu(GenericDlg):
             trace('Shop row refused: ' + template + ' ' + reason)
         elif price == None:
             self.SetText('price_' + row, [['debug', '']])
+        elif id == 'btn_repair':
+            # The button only says "Repair": its line names the place it repairs.
+            self.SetText('price_' + row, [['text', self.GetTextIDFromTemplate(template, 'item_name')],
+                                          ['text', 'UI_SHOP_REPAIR_OF']] + price_text(price))
         else:
             self.SetText('price_' + row, price_text(price))
 

@@ -1,0 +1,127 @@
+// What the player reads: the language files name each thing one way, the Russian texts quote with «»,
+// the pictures carry no words of a language, and the coin picture stands only for gold being taken.
+
+#include "tools/datacheck/DataCheck.h"
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace datacheck {
+
+namespace {
+
+using Texts = std::map<std::string, std::string>;
+
+bool ReadTexts(const std::string& path, Texts* texts)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str())) return false;
+    for (const pugi::xpath_node& node : doc.select_nodes("//String"))
+        (*texts)[node.node().attribute("id").value()] = node.node().text().get();
+    return true;
+}
+
+// The text in lower case, for the Latin and Cyrillic letters of the sample's two languages, without the
+// spaces at its ends.
+std::u32string Folded(const std::string& utf8)
+{
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        char32_t c = lead;
+        size_t length = 1;
+        if (lead >= 0xE0 && i + 2 < utf8.size()) {
+            c = ((lead & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            length = 3;
+        } else if (lead >= 0xC0 && i + 1 < utf8.size()) {
+            c = ((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            length = 2;
+        }
+        if (c >= U'A' && c <= U'Z') c += 0x20;
+        if (c >= 0x410 && c <= 0x42F) c += 0x20;
+        if (c == 0x401) c = 0x451;
+        out += c;
+        i += length;
+    }
+    const size_t first = out.find_first_not_of(U' ');
+    if (first == std::u32string::npos) return std::u32string();
+    return out.substr(first, out.find_last_not_of(U' ') - first + 1);
+}
+
+// The price words the shop and the dialogs put before an amount, and the stock counter each names.
+const struct {
+    const char* priceWord;
+    const char* counterTip;
+} kPriceWords[] = {
+    {"FOOD", "TIP_RES_FOOD"}, {"WOOD", "TIP_RES_BOARDS"}, {"STONES", "TIP_RES_BRICKS"}, {"SILVER", "TIP_RES_SILVER"}};
+
+void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& texts, bool guillemets)
+{
+    const auto find = [&texts](const char* id) {
+        const auto at = texts.find(id);
+        return at == texts.end() ? std::string() : at->second;
+    };
+    if (guillemets)
+        for (const auto& text : texts)
+            if (text.second.find('"') != std::string::npos)
+                ctx.Problem(file + ": " + text.first + " quotes with \"\", not with «»");
+    const std::string rival = find("UI_RIVAL_NAME"), rivalTip = find("TIP_RIVAL");
+    if (!rival.empty() && !rivalTip.empty() && Folded(rivalTip).find(Folded(rival)) == std::u32string::npos)
+        ctx.Problem(file + ": TIP_RIVAL does not name the rival as UI_RIVAL_NAME does (\"" + rival + "\")");
+    for (const auto& word : kPriceWords) {
+        const std::string price = find(word.priceWord), counter = find(word.counterTip);
+        if (!price.empty() && !counter.empty() && Folded(price) != Folded(counter))
+            ctx.Problem(file + ": the price word " + word.priceWord + " (\"" + price + "\") is not the name " +
+                        word.counterTip + " gives its counter (\"" + counter + "\")");
+    }
+}
+
+// Every templates file of the game-mode folders under res/xml.
+void CheckCoinPictures(CheckContext& ctx)
+{
+    std::error_code error;
+    const fs::path xml = ctx.Res("res/xml");
+    if (!fs::is_directory(xml, error)) return;
+    for (const fs::directory_entry& folder : fs::directory_iterator(xml, error)) {
+        const fs::path file = folder.path() / "templates.xml";
+        pugi::xml_document doc;
+        if (!folder.is_directory(error) || !doc.load_file(file.c_str())) continue;
+        for (const pugi::xpath_node& node : doc.select_nodes("//template/variant[@index='0']/images/i")) {
+            const pugi::xml_node image = node.node();
+            if (std::string(image.attribute("image").value()) != "IMG_FLY_COIN" ||
+                std::string(image.attribute("visible").value()) == "0")
+                continue;
+            const pugi::xml_node templ = image.parent().parent().parent();
+            ctx.Problem(folder.path().filename().string() + "/templates.xml: " + templ.attribute("name").value() +
+                        " shows the coin before any gold is taken (image " + image.attribute("name").value() + ")");
+        }
+    }
+}
+
+}  // namespace
+
+void CheckTexts(CheckContext& ctx)
+{
+    for (const char* language : {"en", "ru"}) {
+        const std::string file = std::string("strings_") + language + ".xml";
+        Texts texts;
+        if (ReadTexts(ctx.Res("res/xml/" + file), &texts))
+            CheckLanguage(ctx, file, texts, language == std::string("ru"));
+    }
+    if (!ctx.assetsPath.empty()) {
+        pugi::xml_document assets;
+        if (assets.load_file(ctx.assetsPath.c_str()))
+            for (const pugi::xpath_node& node : assets.select_nodes("//image[@subtitle]"))
+                ctx.Problem(std::string("assets.xml: ") + node.node().attribute("path").value() +
+                            " carries the words \"" + node.node().attribute("subtitle").value() +
+                            "\", which no language file holds");
+    }
+    CheckCoinPictures(ctx);
+}
+
+}  // namespace datacheck

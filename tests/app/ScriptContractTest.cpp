@@ -1421,6 +1421,11 @@ class FakePlayers(PlayersDlg):
     def List_GetSelectedIndex(self, id):
         return self.chosen
 
+    def List_GetSelectedLine(self, id):
+        if self.chosen < 0:
+            return None
+        return self.rows[self.chosen]
+
     def List_GetLineIndex(self, id, name):
         at = 0
         for n in self.rows:

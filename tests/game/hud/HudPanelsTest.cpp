@@ -1054,6 +1054,51 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
     }
 }
 
+// A cloud that speaks of an item keeps 8 pixels off the screen's edges, and out from under a panel that
+// shows (the chest's cloud ran under the rival's panel at the right, cut by it).
+TEST_F(CloudFontTest, ACloudOfAnItemKeepsOffTheScreensEdgesAndOutFromUnderThePanels)
+{
+    HudWorld world(kMenuScript);  // its items have scripts
+    world.Bind();
+    world.Join();
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* picture = images.Add("IMG_I_CLOUD_UP_CHEST", 120, 60);
+    Sexy::CloudWidget& cloud = *world.hud->GetChestCloud();
+    cloud.SetImages(picture, picture);
+    Sexy::LevelBoard& board = *world.world.board;
+    board.camera->SetWorldSize(4000.0f, 4000.0f);
+    board.camera->position = Sexy::TPoint<float>(0.0f, 0.0f);
+    yasper::ptr<Sexy::DifferentItem> chest = world.world.Make<Sexy::DifferentItem>("different", "chest", 0, 6, 6);
+    board.CreateBuilding(yasper::ptr<Sexy::CoreItem>(chest), true);
+    const auto overlaps = [](const Sexy::Widget& a, const Sexy::Widget& b) {
+        return a.mX < b.mX + b.mWidth && b.mX < a.mX + a.mWidth && a.mY < b.mY + b.mHeight && b.mY < a.mY + a.mHeight;
+    };
+
+    // At the screen's right edge.
+    chest->x = 1020.0f;
+    chest->y = 300.0f;
+    world.hud->ShowChestText(330, 280, "AB", 3000, chest->uid, 2);
+    ASSERT_EQ(cloud.mWidth, 120);
+    EXPECT_EQ(cloud.mX + cloud.mWidth, 1024 - 8);
+
+    // Beside the rival's panel, which shows at the right: the cloud stands left of it.
+    Sexy::SlideWidget* panel = world.hud->GetCompetitorSlide();
+    panel->InitSlide(724, 44, Sexy::SLIDE_DOWN, 100, "quart", "out");
+    panel->Move(724, 44);
+    panel->Resize(724, 44, 300, 204);
+    panel->mVisible = true;
+    chest->x = 800.0f;
+    chest->y = 260.0f;
+    world.hud->ShowChestText(330, 280, "AB", 3000, chest->uid, 2);
+    EXPECT_FALSE(overlaps(cloud, *panel)) << "the cloud at " << cloud.mX << ", " << cloud.mY;
+    EXPECT_EQ(cloud.mX + cloud.mWidth, 724 - 8);
+    // Hidden, the panel leaves the cloud its place by the chest.
+    panel->mVisible = false;
+    world.hud->ShowChestText(330, 280, "AB", 3000, chest->uid, 2);
+    EXPECT_TRUE(overlaps(cloud, *panel));
+}
+
 TEST(HudSaveTest, TheNewPanelsComeBackFromASave)
 {
     HudWorld world;

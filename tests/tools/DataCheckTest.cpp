@@ -334,17 +334,6 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<String id=\"TIP_RES_FOOD\">Еда</String></Properties>");
          },
          "texts: strings_ru.xml: the price word STONES (\" кирпич \") is not the name TIP_RES_BRICKS gives"},
-        {"a picture with words of one language",
-         [](const std::string& run) {
-             // The fixture's folder beside the run's, which the case's check is given.
-             std::string assets = run;
-             assets.replace(assets.rfind("datacheck_damaged."), 17, "datacheck_damaged_data");
-             assets += "/assets.xml";
-             std::string text = ReadFile(assets);
-             text.replace(text.find("recipe=\"logo\""), 14, "recipe=\"logo\" subtitle=\"presents\"");
-             WriteFile(assets, text);
-         },
-         "texts: assets.xml: res/images/logo.png carries the words \"presents\""},
         {"a coin over an item at rest",
          [](const std::string& run) {
              WriteTemplates(run, "<template name=\"hall1\"><variant index=\"0\" name=\"level_1\"><images>"
@@ -436,6 +425,20 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
     }
+}
+
+// A picture the generator draws words of one language on is shown in every language.
+TEST(DataCheck, APictureWithWordsIsReported)
+{
+    std::string assets;
+    const std::string run = GoodRun("datacheck_words", &assets);
+    std::string text = ReadFile(assets);
+    text.replace(text.find("recipe=\"logo\""), 13, "recipe=\"logo\" subtitle=\"presents\"");
+    WriteFile(assets, text);
+    const RunResult r = tooltest::Run(Tool("DATACHECK") + " --only texts --assets " + assets + " " + run);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("texts: assets.xml: res/images/logo.png carries the words \"presents\""), std::string::npos)
+        << r.output;
 }
 
 TEST(DataCheck, TemplatePicturesAreCheckedAsTheBoardDrawsThem)

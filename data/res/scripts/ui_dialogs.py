@@ -791,7 +791,7 @@ class BuildingsMenu(GenericDlg):
         return 0
 
     # A button's building as it stands when built (the repair button's, the place it repairs), and its price
-    # (a repair's price for a place, after the place's name).
+    # (a repair's price for a place).
     def show_building(self, id, template):
         row = SHOP_ROWS[id]
         self.SetTemplate('pic_' + row, template, SHOP_VARIANT, ['default'])
@@ -802,10 +802,6 @@ class BuildingsMenu(GenericDlg):
             trace('Shop row refused: ' + template + ' ' + reason)
         elif price == None:
             self.SetText('price_' + row, [['debug', '']])
-        elif id == 'btn_repair':
-            # The button only says "Repair": its line names the place it repairs.
-            self.SetText('price_' + row, [['text', self.GetTextIDFromTemplate(template, 'item_name')],
-                                          ['text', 'UI_SHOP_REPAIR_OF']] + price_text(price))
         else:
             self.SetText('price_' + row, price_text(price))
 
@@ -903,7 +899,12 @@ def shop_nowhere_reason(dlg, template):
 # being built now.
 def shop_tip(dlg, template):
     mgr = dlg.mgr
-    text = [['text', dlg.GetTextIDFromTemplate(template, 'item_name')], 'newline']
+    name = [['text', dlg.GetTextIDFromTemplate(template, 'item_name')]]
+    # The repair row's tip names the row's action and the place it repairs.
+    for place in REPAIR_PLACES:
+        if place[0] == template:
+            name = [['text', 'UI_REPAIR'], ['text', 'UI_SHOP_REPAIR_OF'], 'space'] + name
+    text = name + ['newline']
     price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
     if price != None:

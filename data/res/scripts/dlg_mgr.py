@@ -290,7 +290,7 @@ class DlgMgr(DialogsMgr_class):
                     if p2 != '':
                         reason = p2
                     trace('Main menu: ' + reason)
-                    menu.SetTextRaw('welcome', self.GlobalGetString(reason))
+                    menu.say_why(reason)
             if p1 != '' and self.autoplay != '':
                 autoplay_trace('level_error')
                 self.autoplay_exit()

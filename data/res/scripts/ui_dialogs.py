@@ -86,8 +86,9 @@ def key_of(params):
     return params['param']
 
 
-# The welcome line names the player; the menu fades in from black (at the start and after a level).
-# A language switch gives the line its text of the language file again: the name goes back in.
+# The welcome line names the player, or says why a level could not be loaded; the menu fades in from black
+# (at the start and after a level). A language switch gives the line its text of the language file again:
+# the name or the reason goes back in, in the new language.
 class MainMenu(GenericDlg):
     def on_added(self):
         self.mgr.StartUnfade()
@@ -97,7 +98,17 @@ class MainMenu(GenericDlg):
         if name == 'on_language_reloaded':
             self.greet()
 
+    # The reason is kept: the menu may be added (and greet) only after it was given.
+    def say_why(self, reason):
+        if self.params == None:
+            self.params = {}
+        self.params['refused'] = reason
+        self.greet()
+
     def greet(self):
+        if self.params != None and 'refused' in self.params:
+            self.SetTextRaw('welcome', self.mgr.GlobalGetString(self.params['refused']))
+            return
         name = self.mgr.profiles.cur_user_name
         if name_is_empty(name):
             return

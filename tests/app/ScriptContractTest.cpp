@@ -289,6 +289,9 @@ class Place:
     def IsCellFree(self, cell):
         return 1
 
+    def IsCellAccessible(self, cell):
+        return 1
+
 
 class Worker:
     def __init__(self, name, way):
@@ -368,6 +371,10 @@ class Site:
 
     def IsCellFree(self, cell):
         return not (str(cell['col']) + ';' + str(cell['row']) in self.blocked)
+
+    # All of the site's land is opened.
+    def IsCellAccessible(self, cell):
+        return 1
 
 
 class Walker:

@@ -476,8 +476,10 @@ class ItemObject(item_base(DifferentItem)):
             self.opened = state['opened']
 
     def on_create(self):
-        # The fog around it was cleared as the board made it (create_item, create_building).
-        pass
+        # The fog around it was cleared as the board made it (create_item, create_building). The
+        # headquarters house the workers.
+        if self.GetAttrBool('set_is_home'):
+            self.SetIsHome(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'click':
@@ -500,8 +502,9 @@ class ItemObject(item_base(DifferentItem)):
     def fade_away(self):
         fade_away(self)
 
+    # A sawmill fells only a standing tree that is not already falling and that the player can see.
     def Is_tree_normal(self):
-        return 1
+        return self.get('variant_name') == 'level_1' and not self.fading and not self.Drawer.IsPartiallyInFog()
 
 
 # The board's script object, for the functions that take it (level_board sets it).
@@ -589,6 +592,10 @@ def building_placed(obj):
 # middle and raising dust near its end; each stroke's end starts the next while the job lasts.
 def start_work(obj, kind):
     obj.working = kind
+    # The end of a stroke of the job before, still queued, would start a second chain of strokes beside
+    # this one's.
+    if obj.HasMsg('work_stroke'):
+        drop_strokes(obj)
     d = obj.Drawer
     d.ShowImages('work')
     if kind == 'repair':
@@ -611,6 +618,11 @@ def work_stroke(obj, kind):
     obj.Drawer.PlayAnimationOnce('work', 'work_stroke', kind)
 
 
+def drop_strokes(obj):
+    for kind in ['build', 'repair']:
+        obj.RemoveMsg('work_stroke', kind)
+
+
 def work_progress(obj, progress):
     obj.Drawer.SetFramesProgress('scaffold', progress, 0, 0)
 
@@ -619,6 +631,9 @@ def work_progress(obj, progress):
 # blinks.
 def finish_work(obj):
     obj.working = ''
+    drop_strokes(obj)
+    # Heard wherever the view is on the location: the workers are free again.
+    obj.PlaySoundG('SND_BUILDING_SET')
     obj.AddEffect('burst_small', item_pos(obj))
     d = obj.Drawer
     d.StopAnimation('work', 100)
@@ -700,8 +715,10 @@ class BuildingObject(item_base(Building)):
         self.paid = res
 
     def on_create(self):
-        # The fog around it was cleared as the board made it (create_item, create_building).
-        pass
+        # The fog around it was cleared as the board made it (create_item, create_building). The
+        # headquarters house the workers.
+        if self.GetAttrBool('set_is_home'):
+            self.SetIsHome(1)
 
     def on_msg(self, name, p1='', p2='', params=None):
         if name == 'click':
@@ -712,9 +729,15 @@ class BuildingObject(item_base(Building)):
         elif name == 'work_stroke':
             work_stroke(self, p1)
         elif name == 'work_hit':
-            self.PlaySound('SND_HAMMER')
+            # A repair's strokes are the hammer's or the axe's, at random; a build's the hammer's.
+            if self.working == 'repair':
+                self.PlaySoundRandom(['SND_HAMMER', 'SND_CHOP'])
+            else:
+                self.PlaySound('SND_HAMMER')
         elif name == 'work_dust':
-            self.Drawer.StartEffectOnce('work_dust')
+            # Dust nobody sees would only spend its particles.
+            if self.IsInWindow():
+                self.Drawer.StartEffectOnce('work_dust')
         elif name == 'item_is_hidden':
             faded_out(self)
         elif name == 'signal_msg' and p1 == 'area_off':
@@ -755,7 +778,11 @@ class BuildingObject(item_base(Building)):
         reason = repair_blocked_reason(self)
         if reason == 'TIP_RAIDER_BLOCKS':
             return [['text', reason]]
-        price = BMgr.repair_price(item_text(self, 'name'))
+        # A place may name the list of its price itself (the house's); otherwise it is its repair's.
+        if self.HasAttr('need_res_name'):
+            price = self.GetNeedsRes(self.get('variant_name'))
+        else:
+            price = BMgr.repair_price(item_text(self, 'name'))
         if price == None:
             return ''
         text = [['text', 'NEED']] + price_text(price)
@@ -790,8 +817,10 @@ class BuildingObject(item_base(Building)):
     def on_restore_eff_bonus_start(self, k):
         pass
 
+    # Grown to its next level: its work pace may differ there, and it stands finished.
     def on_building_upgrade(self):
-        pass
+        self.NeedRenewGenerationBoost()
+        finish_work(self)
 
 
 # ---- Units --------------------------------------------------------------------------------------------------

@@ -310,24 +310,29 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         cost = self.repair_price(name)
         return cost == None or UStats.IsResEnough(cost)
 
+    # A building may grow while the level lets its kind be built up to a best level and the building
+    # has a level above its own, up to that best.
     def can_upgrade(self, obj):
         name = item_text(obj, 'name')
         location = self.GetCurMapIndex()
+        allowed = self.CanBuildMaxVariant(name, location)
         best = self.GetMaxBuildingVariant(name, location)
-        return self.CanBuildMaxVariant(name, location) and best != '' and best != obj.get('variant_name') and \
-            obj.HasVariant(best)
+        return allowed and best != '' and next_level(obj) != None
 
-    # The next variant of a building, paid from the stock.
+    # The next level of a building, paid from the stock: the building switches to it (and its script hears
+    # "on_building_upgrade").
     def upgrade(self, obj):
         name = item_text(obj, 'name')
+        level = next_level(obj)
+        if level == None:
+            return
         cost = self.GetTemplateRes(name, 'upgrade_needs')
         if cost != None and not UStats.IsResEnough(cost):
             LBoard.CrossNoToLastClick()
             return
         if cost != None:
             UStats.SubRes(cost)
-        obj.SwitchVariant(self.GetMaxBuildingVariant(name, self.GetCurMapIndex()))
-        obj.finish_work()
+        obj.SwitchLevel(level)
         trace('Upgraded: ' + name)
 
     # The trees a sawmill cuts, or the stones a quarry breaks, light up a while around its work cell.
@@ -545,7 +550,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         reward = self.GetTemplateRes(name, 'reward')
         if reward == None or not (name in YIELDING):
             return
-        if name == 'farm1' and not self.HasActiveBuilding('well'):
+        if obj.GetAttrBool('need_water') and not self.HasActiveBuilding('well'):
             if obj.has_water:
                 obj.show_water(0)
             return
@@ -553,34 +558,56 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         wait = PRODUCE_MS
         if obj.produced < PRODUCE_MS and not obj.first_done:
             wait = FIRST_PRODUCE_MS
+        # The player's work pace shortens the wait.
+        wait = wait / obj.GetBoostMultiplier()
         if obj.produced < wait:
             return
         obj.produced = 0
         obj.first_done = 1
         if name == 'sawmill1' and not self.cut_tree(obj):
             return
+        if name == 'quarry1' and not self.break_stone(obj):
+            return
         fly_yield(obj, reward)
 
-    # The nearest standing tree of the sawmill's area is felled.
+    # The nearest standing tree the sawmill's workers have a way to, in its area, is felled.
     def cut_tree(self, mill):
-        radius = work_radius('sawmill1')
-        trees = []
-        cells = []
-        for tree in self.GetItemsInRadius(mill, work_cell(mill), radius, 'tree'):
-            if tree.get('variant_name') == 'level_1' and not tree.fading and not tree.Drawer.IsPartiallyInFog():
-                trees.append(tree)
-                cells.append(tree.get('cell'))
-        if len(trees) == 0:
+        found = mill.GetNearestTreeInRadius('', 'tree', work_cell(mill), item_work_radius(mill))
+        if found == None:
             trace('No tree within reach of ' + item_text(mill, 'uid'))
             return 0
-        at = self.FindNearestCell(mill, 'action_cell', cells)
-        if at < 0:
-            at = 0
-        tree = trees[int(at)]
+        tree = found[0]
         tree.PlaySound('SND_CHOP')
         tree.fade_away()
         trace('Tree felled by ' + item_text(mill, 'uid'))
         return 1
+
+    # The quarry breaks its bricks from the granite nearest its work cell, where the blow sounds.
+    def break_stone(self, quarry):
+        stones = self.GetItemsInRadius(quarry, work_cell(quarry), item_work_radius(quarry), 'granite')
+        if len(stones) == 0:
+            trace('No granite within reach of ' + item_text(quarry, 'uid'))
+            return 0
+        cells = []
+        for stone in stones:
+            cells.append(stone.get('cell'))
+        at = self.FindNearestCell(quarry, 'action_cell', cells)
+        if at < 0:
+            at = 0
+        stones[int(at)].PlaySound('SND_HAMMER')
+        return 1
+
+
+# The level each level of a building grows to, and the levels' order (every variant a building may stand
+# in has its rank).
+NEXT_LEVEL = {'level_1': 'level_2'}
+LEVEL_RANKS = {'map_place': 0, 'level_1': 1, 'level_2': 2}
+
+
+# The level the building would grow to next, or None once it stands at its level's best or its template
+# has no level above its own. Whether it could be repaired is no matter to a standing building.
+def next_level(obj):
+    return obj.GetNextLevelNameInt(1, NEXT_LEVEL, LEVEL_RANKS)
 
 
 # The buildings that yield their "reward" while they work.
@@ -601,6 +628,11 @@ def work_cell(obj):
 
 def work_radius(name):
     return int(BMgr.GetTemplateAttr(name, 'action_r')) + 2
+
+
+# The same of a building that stands.
+def item_work_radius(obj):
+    return obj.GetAttrInt('action_r') + 2
 
 
 # A yield goes into the stock and floats up over the building: the first main resource of it, as a number
@@ -648,7 +680,8 @@ def next_work_cell(item, taken):
     place = work_place(item)
     for step in WORK_CELL_STEPS:
         cell = item.FixAddCell(place, {'row': step[0], 'col': step[1]})
-        free = item.IsCellFree(cell)
+        # Land the player has not opened yet is no place to stand on.
+        free = item.IsCellFree(cell) and item.IsCellAccessible(cell)
         for other in taken:
             if same_cell(other, cell):
                 free = 0
@@ -659,6 +692,22 @@ def next_work_cell(item, taken):
 
 # How near a building a worker stands to go to its work before the others (the board's cell distance).
 NEAR_JOB_CELLS = 20
+
+
+# The workers sorted by their distance to the item's cell, one more put in its place.
+def nearest_first(item, workers, worker):
+    cell = item.get('cell')
+    distance = item.CellsDistance(worker.get('cell'), cell)
+    sorted = []
+    placed = 0
+    for other in workers:
+        if not placed and distance < item.CellsDistance(other.get('cell'), cell):
+            sorted.append(worker)
+            placed = 1
+        sorted.append(other)
+    if not placed:
+        sorted.append(worker)
+    return sorted
 
 
 # The workers' jobs by the uid of the job's building: its kind ('repair' or 'build'), how many of its
@@ -745,6 +794,7 @@ class UnitsManager(manager_base(UnitsMgr_class)):
         return free
 
     # The free workers of the building's location, those standing near it first: they are there soonest.
+    # Those near it go nearest first.
     def free_workers_for(self, item):
         near = []
         for unit in item.GetUnitsInRadius('worker', item.get('cell'), NEAR_JOB_CELLS):
@@ -753,7 +803,7 @@ class UnitsManager(manager_base(UnitsMgr_class)):
         rest = []
         for worker in self.free_workers(item.get('locind')):
             if worker.get('uid') in near:
-                first.append(worker)
+                first = nearest_first(item, first, worker)
             else:
                 rest.append(worker)
         return first + rest

@@ -55,6 +55,18 @@ HELP_Y = 446
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], ['task_2', 'task_2'],
              ['task_3', 'task_3']]
+# The other panels' tips: [zone (the panel's id), the tip's text ids, the side of the panel the tip stands
+# on]. Each says what the panel is and what a click on it does; a hidden panel has no tip.
+PANEL_TIPS = [['res_food', ['TIP_RES_FOOD', 'TIP_RES_COUNTER'], 'below'],
+              ['res_boards', ['TIP_RES_BOARDS', 'TIP_RES_COUNTER'], 'below'],
+              ['res_bricks', ['TIP_RES_BRICKS', 'TIP_RES_COUNTER'], 'below'],
+              ['res_coins', ['TIP_RES_COINS', 'TIP_RES_COUNTER'], 'below'],
+              ['res_wood', ['TIP_RES_WOOD', 'TIP_RES_COUNTER'], 'left'],
+              ['res_stones', ['TIP_RES_STONES', 'TIP_RES_COUNTER'], 'left'],
+              ['res_ore', ['TIP_RES_ORE', 'TIP_RES_COUNTER'], 'left'],
+              ['enemy_bar', ['TIP_RAIDER_FACE'], 'left'], ['news_bar', ['TIP_LETTERS'], 'left'],
+              ['bonus_1', ['TIP_BONUS_TIME'], 'left'], ['workers_bar', ['TIP_WORKERS_DIAL'], 'right'],
+              ['inventory', ['TIP_INVENTORY'], 'right'], ['face_bar', ['TIP_FOREMAN'], 'right']]
 # The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
 # portrait on its disc: [zone, x, y, width, height].
 GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
@@ -62,6 +74,13 @@ GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['ora
 # Each zone's tip: the text, and the point of the panel the tip stands on.
 GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 68], 'speed': ['TIP_BAR_SPEED', 150, 98],
                 'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82]}
+
+
+def panel_tip(zone):
+    for entry in PANEL_TIPS:
+        if entry[0] == zone:
+            return entry
+    return None
 
 
 def panel_place(name):
@@ -74,6 +93,8 @@ def panel_place(name):
 class Hud(UI_class):
     def setup(self):
         self.tasks = {}
+        # The side of its point the next tip stands on (Get_tip_position reads it).
+        self.tip_side = 'above'
         # Not saved: the zone the mouse is in, the worker whose panel is selected, whether the night's
         # weariness and the rival's half panel are shown, our share on the rival's panel.
         self.zone = ''
@@ -142,6 +163,11 @@ class Hud(UI_class):
         bar = panel_place('general_bar')
         for zone in GENERAL_ZONES:
             self.AddMoveZone(zone[0], bar[1] + zone[1], bar[2] + zone[2], zone[3], zone[4])
+        # A panel's zone is as large as the panel when shown; a panel not shown yet has its size already.
+        for entry in PANEL_TIPS:
+            place = panel_place(entry[0])
+            handle = self.GetWidget(entry[0])
+            self.AddMoveZone(entry[0], place[1], place[2], self.GetWidth(handle), self.GetHeight(handle))
 
     # A point of a panel where it rests when shown (comets fly there).
     def panel_point(self, name, dx, dy):
@@ -324,14 +350,18 @@ class Hud(UI_class):
             return
         self.zone = zone
         if zone == 'gold':
+            self.tip_side = 'below'
             self.ShowTips([['text', 'TIP_GOLD'], ['digit', int(UStats.GetResCount('gold'))], ['text', 'TIP_OF'],
                            ['digit', int(rules_for(state()['level'])['need_gold'])]], 560, 48)
         elif zone == 'time':
             left = int(UStats.GetTimeInfo()['time'] / 1000)
+            self.tip_side = 'below'
             self.ShowTips([['text', 'TIP_TIME_LEFT'], ['digit', int(left / 60)], ['text', 'TIP_MINUTES'],
                            ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
         elif zone == 'rival':
-            self.ShowTips([['text', 'TIP_RIVAL']], 600, 250)
+            self.ShowTips([['text', 'TIP_RIVAL'], 'newline', ['text', 'TIP_RIVAL_RACE']], 600, 250)
+        elif panel_tip(zone) != None:
+            self.show_panel_tip(panel_tip(zone))
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
             # What a task card is and why it lights up, beside the card.
             place = panel_place(zone)
@@ -340,6 +370,30 @@ class Hud(UI_class):
             self.show_general_tip(zone)
         else:
             self.HideTips()
+
+    # A panel's tip beside the panel, on the side away from the screen's edge it stands at.
+    def show_panel_tip(self, entry):
+        if self.IsTotalHidden(entry[0]):
+            self.HideTips()
+            return
+        place = panel_place(entry[0])
+        handle = self.GetWidget(entry[0])
+        w = self.GetWidth(handle)
+        h = self.GetHeight(handle)
+        text = []
+        for id in entry[1]:
+            if len(text) > 0:
+                text.append('newline')
+            text.append(['text', id])
+        side = entry[2]
+        self.tip_side = side
+        if side == 'below':
+            self.ShowTips(text, place[1], place[2] + h + 6)
+        elif side == 'left':
+            self.ShowTips(text, place[1] - 6, place[2] + h)
+        else:
+            self.ShowTips(text, place[1] + w + 6, place[2] + h)
+        trace('Panel tip: ' + entry[0])
 
     # What a skill bar of the general's panel counts, or who the portrait is (and, at night, why it is
     # red); the tip stands above the point it speaks of.
@@ -479,8 +533,18 @@ class Hud(UI_class):
         elif id == 'idLetter':
             dlg.Open('LettersDlg', '')
 
+    # A tip stands above its point (its left end at the point's x), below it for the top row's panels, or
+    # ends left of it for the right column's; either way wholly on the screen.
     def Get_tip_position(self, point, size):
-        return {'x': point['x'], 'y': point['y'] - size['h']}
+        side = self.tip_side
+        self.tip_side = 'above'
+        x = point['x']
+        y = point['y'] - size['h']
+        if side == 'below':
+            y = point['y']
+        elif side == 'left':
+            x = point['x'] - size['w']
+        return {'x': within(x, 0, SCREEN_W - size['w']), 'y': within(y, 0, SCREEN_H - size['h'])}
 
     def Prepare_to_serialize(self):
         self.HideTopText()

@@ -219,19 +219,24 @@ void LevelBoard::DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight,
 
 void LevelBoard::DrawWorkPlaces(Graphics* g)
 {
-    SexyImage* cellImage = currentMap->debugCellImage;
-    if (!cellImage) return;
+    // Each cell filled as the diamond it is on the map (22 by 14 pixels), so together they read as one
+    // green area.
     const float zoom = camera->zoom;
-    const float halfWidth = static_cast<float>(cellImage->GetWidth()) / 2.0f;
-    const float halfHeight = static_cast<float>(cellImage->GetHeight()) / 2.0f;
+    const float halfWidth = 11.0f * zoom;
+    const float halfHeight = 7.0f * zoom;
     g->PushState();
-    g->SetColorizeImages(true);
     g->SetColor(Color::FromPacked(kWorkPlaceTint));
     for (const NCell& place : workPlaces) {
         const MapCell* cell = currentMap->GetCell(place.row, place.col);
         if (!cell) continue;
-        g->DrawImageF(cellImage, cell->x * zoom - camera->position.x - halfWidth,
-                      cell->y * zoom - camera->position.y - halfHeight);
+        const float x = cell->x * zoom - camera->position.x;
+        const float y = cell->y * zoom - camera->position.y;
+        const TPoint<int32_t> diamond[4] = {
+            TPoint<int32_t>(static_cast<int32_t>(x - halfWidth), static_cast<int32_t>(y)),
+            TPoint<int32_t>(static_cast<int32_t>(x), static_cast<int32_t>(y - halfHeight)),
+            TPoint<int32_t>(static_cast<int32_t>(x + halfWidth), static_cast<int32_t>(y)),
+            TPoint<int32_t>(static_cast<int32_t>(x), static_cast<int32_t>(y + halfHeight))};
+        g->PolyFill(diamond, 4);
     }
     g->PopState();
 }

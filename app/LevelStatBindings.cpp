@@ -94,6 +94,10 @@ std::map<std::string, int> CollectFullStats(const UserStat& stat, const UserLeve
     stats["time_left"] = levelTime > 0 ? static_cast<int>((int64_t(levelTime) - elapsed) / 1000) : 0;
     stats["score"] = 0;
     stats["score_total"] = 0;
+    // The pause menu tells a level without a time limit (the relaxed mode, the first level) from one whose
+    // clock runs: the level file's time alone does not say whether its clock runs.
+    stats["untimed"] = stat.levelTime == 0 ? 1 : 0;
+    stats["relax_mode"] = stat.relaxMode ? 1 : 0;
     return stats;
 }
 

@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kWhitePacked = 0xFFFFFFFFu;
 constexpr uint32_t kSubTextColour = 0xFFFFDE44u;
 constexpr uint32_t kGoldTextColour = 0xFFFFD242u;
+// An amount whose price is set aside for a building being placed: not spent yet, and back on a cancel.
+constexpr uint32_t kReservedTextColour = 0xFFFF9A3Cu;
 
 SexyFont* FontOf(const char* name)
 {
@@ -72,6 +74,12 @@ int32_t GetStockAmount(const AvString& name)
 {
     const yasper::ptr<UserStat>& stat = UserStat::Instance();
     return stat.IsValid() ? stat->GetResValue(name) : 0;
+}
+
+bool IsAmountReserved(const AvString& name)
+{
+    const yasper::ptr<UserStat>& stat = UserStat::Instance();
+    return stat.IsValid() && stat->reserved.IsValid() && stat->reserved->GetValue(name) > 0;
 }
 
 // ---- ResCounterSlide --------------------------------------------------------------------------------
@@ -145,6 +153,7 @@ void ResSlide::UpdateSlide()
     SlideWidget::UpdateSlide();
     if (!countingEnabled || mResName.empty() || !HasPlayerStock()) return;
     ShowAmount(GetStockAmount(mResName));
+    mReserved = IsAmountReserved(mResName);
     bool rawHeld = false;
     for (const AvString& raw : GetRawMaterialsOf(mResName)) rawHeld = rawHeld || GetStockAmount(raw) > 0;
     mShowsRaw = rawHeld;
@@ -156,7 +165,7 @@ void ResSlide::Draw(Graphics* g)
     if (!mCurrentImage || !IsPlaced()) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + AmountTop(mCurrentImage, mFont),
-                CelWidthOf(mCurrentImage) - 30, kWhitePacked);
+                CelWidthOf(mCurrentImage) - 30, mReserved ? kReservedTextColour : kWhitePacked);
 }
 
 void ResSlide::Serialize(SerializeContainer* container)

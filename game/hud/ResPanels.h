@@ -79,12 +79,15 @@ public:
     bool IsRestored() const { return mRestored; }
     // Whether the panel shows its second picture (a raw material of its resource is held).
     bool ShowsRawImage() const { return mShowsRaw; }
+    // Whether part of the amount is set aside for a building being placed (drawn in another colour).
+    bool ShowsReserved() const { return mReserved; }
 
 protected:
     SexyImage* mNormalImage = nullptr;
     SexyImage* mRawImage = nullptr;
     bool mRestored = false;
     bool mShowsRaw = false;
+    bool mReserved = false;
 };
 
 class ResSubSlide : public ResCounterSlide {

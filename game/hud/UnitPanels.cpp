@@ -19,6 +19,8 @@
 #include "ui/NText.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace Sexy {
 
@@ -484,6 +486,7 @@ void RealTimeBar::UpdateSlide()
     const float ratio = static_cast<float>(stat->timeLeft) / static_cast<float>(stat->levelTime);
     mProgress = ratio;
     mBar->SetProgress(ratio);
+    ShowTimeLeft(stat->timeLeft);
     if (mHasContent && !(ratio > 0.0f)) {
         mHasContent = false;
         SendEvent("hide_event");
@@ -492,6 +495,17 @@ void RealTimeBar::UpdateSlide()
         SendEvent("show_event");
         PostGlobalEvent("first_slide_timebar", "");
     }
+}
+
+void RealTimeBar::ShowTimeLeft(int32_t ms)
+{
+    // A bar alone does not say how long is left: the minutes and seconds stand on it, changed once a second.
+    const int32_t seconds = std::max(0, ms) / 1000;
+    if (seconds == mShownSeconds) return;
+    mShownSeconds = seconds;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    mBar->SetText(std::u16string(text, text + std::strlen(text)));
 }
 
 void RealTimeBar::Draw(Graphics* g)

@@ -220,6 +220,9 @@ public:
     NProgressBar* GetBar() const { return mBar; }
 
 private:
+    // The time left as "m:ss" on the bar.
+    void ShowTimeLeft(int32_t ms);
+
     SexyImage* mBackground = nullptr;
     SexyImage* mBarBackground = nullptr;
     SexyImage* mGoldFill = nullptr;
@@ -227,6 +230,7 @@ private:
     NProgressBar* mBar = nullptr;
     float mProgress = 0.0f;
     bool mGold = false;
+    int32_t mShownSeconds = -1;
 };
 
 }  // namespace Sexy

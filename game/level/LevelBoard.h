@@ -176,6 +176,10 @@ public:
     bool EnterBuildMode(const AvString& templateName);
     void CancelBuildMode();
     void UpdateBuildPlacement();
+    // The cells where the quarry being placed may stand: free, reachable ground with granite in its reach.
+    // Build mode shows them, since granite among other stones is hard to tell and most ground beside it is
+    // rock where nothing stands.
+    void FindWorkPlaces();
     void ShowFixedPreview(const AvString& templateName);
     // The text id that tells the player why the map refuses the place; null for no reason to tell.
     const char* PlaceRefusalText(PassMap::PlaceRefusal refusal) const;
@@ -370,6 +374,7 @@ public:
     TPoint<int32_t> placementPreviewPoint;
     AvArray<TPoint<int32_t>> fieldPositions;
     AvArray<unsigned int> fieldStates;
+    AvArray<NCell> workPlaces;
     int32_t freeFields = 0;
     int32_t allowedFields = 0;
     bool placeAllowed = false;
@@ -454,6 +459,7 @@ private:
     void SetRedTipText(const char* textId);
     // The parts of the draw.
     void DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight, bool building);
+    void DrawWorkPlaces(Graphics* g);
     void DrawPreviewLayer(Graphics* g, int32_t layer, bool itemPass);
     void DrawNightAndTooltip(Graphics* g);
     void DrawStatusOverlay(Graphics* g);

@@ -86,6 +86,7 @@ bool LevelBoard::EnterBuildMode(const AvString& templateName)
     if (first->HasAttr("build_mode_color"))
         buildPreview.ColorizeImages("build_mode", static_cast<uint32_t>(first->GetAttrInt("build_mode_color")), true);
     if (found->subtype == "bridge") ShowFixedPreview(found->name);
+    FindWorkPlaces();
 
     const yasper::ptr<ItemTemplate>* fieldTemplate = nullptr;
     if (templateName == "farm1")
@@ -159,6 +160,32 @@ void LevelBoard::CancelBuildMode()
     dragHelper.Reset();
     secondDragHelper.Reset();
     if (vm) vm->Call("level_board", "show_ui", ">");
+}
+
+void LevelBoard::FindWorkPlaces()
+{
+    workPlaces.clear();
+    if (!currentMap.IsValid() || !placingTemplate.IsValid() || fixedPlace || placingTemplate->subtype != "quarry")
+        return;
+    PassMap& map = *currentMap;
+    const ItemTemplate& building = *placingTemplate;
+    const NCell reach = building.GetAttrCell("action_cell");
+    const int32_t radius = building.GetAttrInt("action_r");
+    // The same tests, in the same order, as the placement under the pointer, for every cell in sight of
+    // the player (fogged ground is refused anyway).
+    for (int32_t row = 0; row < map.rows; ++row) {
+        for (int32_t col = 0; col < map.columns; ++col) {
+            if (map.GetCell(row, col)->fog != 0) continue;
+            if (map.WhyPlaceRefused(kFirstVariant, false, false, row, col, placingTemplate) !=
+                PassMap::PlaceRefusal::kFree)
+                continue;
+            if (!map.IsCellAccessible(row, col)) continue;
+            const NCell action = OffsetCell(NCell(row, col), reach);
+            if (map.HasItemInRadius(radius, "granite", true, yasper::ptr<CoreItem>(), action.row, action.col))
+                workPlaces.push_back(NCell(row, col));
+        }
+    }
+    EngineLog("Quarry places shown: %d", static_cast<int>(workPlaces.size()));
 }
 
 void LevelBoard::UpdateBuildPlacement()

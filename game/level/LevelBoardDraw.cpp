@@ -38,6 +38,8 @@ Color FromArgb(uint32_t argb)
 const Color kWhite = FromArgb(0xFFFFFFFF);
 const Color kBlack = FromArgb(0xFF000000);
 const Color kPreviewAllowed = FromArgb(0xBB66FF66);
+// The cells where the building being placed may stand: the preview's green, lighter.
+constexpr uint32_t kWorkPlaceTint = 0x6066FF66u;
 const Color kPreviewRefused = FromArgb(0xBBFF8888);
 const Color kFurtherField = FromArgb(0xBBFFFF88);
 const Color kUnitLabel = FromArgb(0xFF00FFFF);
@@ -204,18 +206,39 @@ void LevelBoard::DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight,
             item.DrawZones(g, offset, &transform, layer);
     }
     if (!building || !placingTemplate.IsValid()) return;
-    // Where a farm finds water, and where a quarry finds granite: the granite looks much like the other
-    // stones, so its zone (as far as a quarry's work cell may stand from it) tells it apart.
-    const bool water = placingTemplate->GetAttrBool("need_water");
-    const bool granite = placingTemplate->subtype == "quarry";
-    if (!water && !granite) return;
+    // Where a farm finds water, and where a quarry may stand: the granite looks much like the other stones
+    // and most ground beside it is rock, so the quarry's cells are shown one by one, not the granite's reach.
+    if (layer == 2 && !workPlaces.empty()) DrawWorkPlaces(g);
+    if (!placingTemplate->GetAttrBool("need_water")) return;
     for (const yasper::ptr<CoreItem>& listed : currentCluster->items) {
         if (!listed.IsValid()) continue;
         CoreItem& item = *listed;
-        if (water && IsWorkingWell(item)) item.drawer.DrawZones(g, offset, &transform, layer, 2);
-        if (granite && item.name == "granite" && !item.removed && !item.inFog && !item.invisible)
-            item.drawer.DrawZones(g, offset, &transform, layer, 1);
+        if (IsWorkingWell(item)) item.drawer.DrawZones(g, offset, &transform, layer, 2);
     }
+}
+
+void LevelBoard::DrawWorkPlaces(Graphics* g)
+{
+    // Each cell filled as the diamond it is on the map (22 by 14 pixels), so together they read as one
+    // green area.
+    const float zoom = camera->zoom;
+    const float halfWidth = 11.0f * zoom;
+    const float halfHeight = 7.0f * zoom;
+    g->PushState();
+    g->SetColor(Color::FromPacked(kWorkPlaceTint));
+    for (const NCell& place : workPlaces) {
+        const MapCell* cell = currentMap->GetCell(place.row, place.col);
+        if (!cell) continue;
+        const float x = cell->x * zoom - camera->position.x;
+        const float y = cell->y * zoom - camera->position.y;
+        const TPoint<int32_t> diamond[4] = {
+            TPoint<int32_t>(static_cast<int32_t>(x - halfWidth), static_cast<int32_t>(y)),
+            TPoint<int32_t>(static_cast<int32_t>(x), static_cast<int32_t>(y - halfHeight)),
+            TPoint<int32_t>(static_cast<int32_t>(x + halfWidth), static_cast<int32_t>(y)),
+            TPoint<int32_t>(static_cast<int32_t>(x), static_cast<int32_t>(y + halfHeight))};
+        g->PolyFill(diamond, 4);
+    }
+    g->PopState();
 }
 
 void LevelBoard::DrawPreviewLayer(Graphics* g, int32_t layer, bool itemPass)

@@ -543,6 +543,19 @@ TEST_F(LevelBindingsTest, FullStatsKeys)
     for (const auto& entry : fixed) EXPECT_EQ(Ui("stat", entry.first), entry.second) << entry.first;
     EXPECT_NE(Ui("stat", "buildings"), "99");
 
+    // The clock the pause menu shows follows the stock's timer, not the level file's time.
+    struct Mode {
+        bool relax;
+        int levelTime;
+        const char* untimed;
+    };
+    for (const Mode& m : {Mode{false, 600000, "0"}, Mode{true, 0, "1"}, Mode{false, 0, "1"}}) {
+        stock.relaxMode = m.relax;
+        stock.levelTime = m.levelTime;
+        EXPECT_EQ(Ui("stat", "untimed"), m.untimed) << m.levelTime;
+        EXPECT_EQ(Ui("stat", "relax_mode"), m.relax ? "1" : "0");
+    }
+
     stock.stock->SetValue("gem_blue", 2);
     stock.stock->SetValue("gem_red", 1);
     stock.stock->SetValue("gem_green", 4);

@@ -1019,6 +1019,7 @@ def texts(value):
 class FakeProfiles:
     def __init__(self, done):
         self.done = done
+        self.mode = 'normal'
 
     def Get_user_setting(self, key):
         if key in self.done:
@@ -1026,10 +1027,10 @@ class FakeProfiles:
         return 0
 
     def Get_user_info(self, key):
-        return 'normal'
+        return self.mode
 
     def set_game_mode(self, mode):
-        pass
+        self.mode = mode
 
 
 class FakeMgr:
@@ -1125,6 +1126,8 @@ def choose(argument):
             dlg.on_list_click('levels', step[4:], {})
         elif step[0:4] == 'dbl_':
             dlg.on_list_dbl_click('levels', step[4:], {})
+        elif step == 'relax':
+            dlg.on_checkbox_change('chk_relax', 1)
         elif step != 'fill':
             dlg.on_button(step)
     text = ''
@@ -1198,15 +1201,15 @@ def play(events):
 TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLevels)
 {
     const char* const fresh =
-        "row level_1_1 1 UI_TIME_LIMIT 10:00 ;text name_level_1_1 LVL_1_1 ;show mark_level_1_1 0;"
+        "row level_1_1 1 UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;show mark_level_1_1 0;"
         "row level_1_2 0 UI_LEVEL_LOCKED LVL_1_1 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,1;"
         "show mark_level_1_2 1;select 0;";
     const char* const afterFirst =
-        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;text name_level_1_1 LVL_1_1 ;"
+        "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_TIME_LIMIT 20:00 ;"
         "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;select 1;";
     const char* const afterBoth =
-        "row level_1_1 1 UI_LEVEL_DONE     UI_TIME_LIMIT 10:00 ;text name_level_1_1 LVL_1_1 ;"
+        "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT "
         "20:00 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;"
         "select 1;";
@@ -1215,6 +1218,12 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
     const auto chosen = [](std::string shown, const char* select) {
         return shown.replace(shown.rfind("select "), std::string::npos, select);
     };
+    // The relaxed mode, switched on, is the player's mode at once: no row has a time limit any more, and
+    // the level chosen stays chosen.
+    const std::string relaxed =
+        "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
+        "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_NO_TIME_LIMIT ;"
+        "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;";
     ExpectAnswers(
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
@@ -1228,6 +1237,8 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
             {"done_1_1|play",
              std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             {"done_1_1|card_level_1_1", std::string(afterFirst) + "select 0;"},
+            {"done_1_1|relax", std::string(afterFirst) + relaxed + "select 1;"},
+            {"done_1_1|card_level_1_1,relax", std::string(afterFirst) + "select 0;" + relaxed + "select 0;"},
             {"done_1_1|row_level_1_1,play", std::string(afterFirst) + "select 0;close LevelChoiceDlg;open ComicsDlg;"},
             {"done_1_1,done_1_2|play",
              std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},

@@ -597,15 +597,18 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             hud.ShowTips(560, 48, box.normal, box.text);
             showAlone(hud.GetTips(), box.scene);
         }
-        // The tips of the general's panel (its skill bars and the portrait at night), the rival's panel and
-        // the night's cloud, as the interface script writes them.
+        // The tips of the general's panel (its skill bars and the portrait at night), the rival's panel, the
+        // other panels (counters, dial, bonus, inventory, raider) and the night's cloud, as the interface
+        // script writes them.
         const auto lines = [](std::u16string text) {
             for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n"))
                 text.replace(at, 2, u"\n");
             return text;
         };
         const std::pair<const char*, int32_t> tips[] = {
-            {"TIP_BAR_POWER", 660}, {"TIP_BAR_SPEED", 690}, {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250}};
+            {"TIP_BAR_POWER", 660},   {"TIP_BAR_SPEED", 690},    {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250},
+            {"TIP_RES_COUNTER", 300}, {"TIP_WORKERS_DIAL", 140}, {"TIP_BONUS_TIME", 660},  {"TIP_INVENTORY", 570},
+            {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_RACE", 300}};
         for (const auto& tip : tips) {
             hud.ShowTips(150, tip.second, true, lines(Text(tip.first)));
             showAlone(hud.GetTips(), std::string("the tip ") + tip.first);

@@ -107,6 +107,8 @@ AUTOPLAY: lantern
 Start sublevel fade (subindex = 0)
 HUD button: idLetter
 Camera.MoveToUID(lantern_post)
+Lantern post: lantern_found
+Lantern lit
 AUTOPLAY: tasks_done 1_2
 while the time bonus runs
 Gems: 2 in the level, 5 in all

@@ -42,8 +42,8 @@ in_order "$home/cave_saved.log" "Level chosen: level_1_2" "Start sublevel fade (
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the first run"
 run cave_continued
 in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load completed ===" \
-  "StartLoadedGame <<" "Quest item: lantern" "Lantern taken: lantern_found" "Lantern lit" \
-  "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" "Popup menu: house1 repair" \
+  "StartLoadedGame <<" "Quest item: lantern" "Lantern taken" "Start sublevel fade (subindex = 0)" \
+  "Lantern post: lantern_found" "Lantern lit" "Task complete: light_lantern" "Popup menu: house1 repair" \
   "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" "Episode complete: end_1" \
   "Close question"
 # The interface after each load (the cave's in the second run, then above ground) is the one before its save.

@@ -55,19 +55,24 @@ farm_step=$(grep -n -F "Tutorial: TUT_BUILD_FARM" "$log" | head -n 1 | cut -d: -
 well_done=$(grep -n -F "Work done: build well" "$log" | head -n 1 | cut -d: -f1)
 [ "$farm_step" -gt "$well_done" ] || fail "the tutorial asked for the farm (line $farm_step) before the well stood"
 grep -q "Tutorial: TUT_GATHER_GOLD" "$log" && fail "the tutorial asked for the gold the chest had already given"
-# Level 1_2 from the level choice's Play: the chest's gold moves our side of the race, a sawmill, the
-# lantern post refused with its reason, the quarry refused with its reason and then placed, the cave, its
-# save and load, the lantern, the way back up, the house's repair and the win, the outro, the episode's
-# end; 1_2 again, where the close question, answered "Yes", ends the program.
-in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2" "StartLoadedGame <<" \
+# Level 1_2 from the level choice's Play (the relaxed mode's tip seen there): the chest's gold moves our
+# side of the race, the bonus panel's and a counter's tips, a sawmill, the lantern post refused with its
+# reason, build mode showing the quarry's places, the quarry refused with its reason and then placed, the
+# cave door's tip, the cave, its save and load, the lantern, the way back up, the post lit with it (not
+# before), the house's repair and the win, the outro, the episode's end; 1_2 again, where the close
+# question, answered "Yes", ends the program.
+in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2" "Open level: 1-2" \
+  "StartLoadedGame <<" \
   "Our progress: 0%" "Chest opened: chest" "Comet arrived: gold_arrived" "Our progress: 13%" \
+  "Panel tip: bonus_1" "Panel tip: res_food" \
   "Building placed: sawmill1" "Click refused: lantern_post1" "Refusal shown: TIP_NEED_LANTERN" \
-  "switch_to_build_mode - quarry1" "Build place refusal drawn: NO_GRANITE_IN_REACH" "Building placed: quarry1" \
+  "switch_to_build_mode - quarry1" "Quarry places shown: " "Build place refusal drawn: NO_GRANITE_IN_REACH" \
+  "Building placed: quarry1" \
   "Workers sent: 1 to quarry1" "Work done: build quarry1" "Task complete: build_quarry" \
   "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
-  "=== Load completed ===" "StartLoadedGame <<" "Chest opened: lantern_chest emptied" "Quest item: lantern" \
-  "Lantern taken: lantern_found" \
-  "Lantern lit" "Task complete: light_lantern" "Start sublevel fade (subindex = 0)" \
+  "=== Load completed ===" "StartLoadedGame <<" "Chest opened: lantern_chest emptied" "Quest item: lantern" "Lantern taken" \
+  "Door tip: TIP_CAVE_EXIT" "Start sublevel fade (subindex = 0)" "Lantern post: lantern_found" "Lantern lit" \
+  "Task complete: light_lantern" \
   "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
   "Repair paid: house1" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
@@ -79,6 +84,10 @@ in_order "$log" "Level complete: 1_1" "Level chosen: level_1_2" "Open level: 1-2
 [ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20([^0-9].*)?\$" "$log")" -ge 2 ] ||
   fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
 grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"
+# The cave door said where it leads before its click (the pointer first passes it on the way to the quarry).
+in_order "$log" "Level chosen: level_1_2" "Door tip: TIP_CAVE_DOOR" "Start sublevel fade (subindex = 1)"
+# Build mode showed the quarry where it may stand (the cells by the granite on open ground), not nowhere.
+grep -q "Quarry places shown: 0\$" "$log" && fail "build mode showed the quarry no place to stand"
 # The interface after each load (in the cave, then above ground once the raider has fled) is the one
 # before its save.
 in_order "$log" "Start sublevel fade (subindex = 0)" "=== Save completed (1, 2) ===" "=== Load completed ===" \

@@ -54,15 +54,22 @@ HELP_X = 254
 HELP_Y = 446
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], ['task_2', 'task_2'],
-             ['task_3', 'task_3'], ['res_food', 'res_food'], ['res_boards', 'res_boards'],
-             ['res_bricks', 'res_bricks'], ['res_coins', 'res_coins']]
-# The name of each stock counter, in its tip: the word the prices use for it.
-RES_TIPS = {'res_food': 'TIP_RES_FOOD', 'res_boards': 'TIP_RES_BOARDS', 'res_bricks': 'TIP_RES_BRICKS',
-            'res_coins': 'TIP_RES_SILVER'}
+             ['task_3', 'task_3']]
+# The other panels' tips: [zone (the panel's id), the tip's text ids, the side of the panel the tip stands
+# on]. Each says what the panel is and what a click on it does; a hidden panel has no tip.
+PANEL_TIPS = [['res_food', ['TIP_RES_FOOD', 'TIP_RES_COUNTER'], 'below'],
+              ['res_boards', ['TIP_RES_BOARDS', 'TIP_RES_COUNTER'], 'below'],
+              ['res_bricks', ['TIP_RES_BRICKS', 'TIP_RES_COUNTER'], 'below'],
+              ['res_coins', ['TIP_RES_SILVER', 'TIP_RES_COUNTER'], 'below'],
+              ['res_wood', ['TIP_RES_WOOD', 'TIP_RES_COUNTER'], 'left'],
+              ['res_stones', ['TIP_RES_STONES', 'TIP_RES_COUNTER'], 'left'],
+              ['res_ore', ['TIP_RES_ORE', 'TIP_RES_COUNTER'], 'left'],
+              ['enemy_bar', ['TIP_RAIDER_FACE'], 'left'], ['news_bar', ['TIP_LETTERS'], 'left'],
+              ['bonus_1', ['TIP_BONUS_TIME'], 'left'], ['workers_bar', ['TIP_WORKERS_DIAL'], 'right'],
+              ['inventory', ['TIP_INVENTORY'], 'right'], ['face_bar', ['TIP_FOREMAN'], 'right']]
 # The panels drawn over the tip box (the stock counters of the top row and the rival's panel): a tip keeps
 # off them.
 TIP_COVERS = ['res_food', 'res_boards', 'res_bricks', 'res_coins', 'competitor_slide']
-SCREEN_HEIGHT = 768
 # The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
 # portrait on its disc: [zone, x, y, width, height].
 GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
@@ -70,6 +77,13 @@ GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['ora
 # Each zone's tip: the text, and the point of the panel the tip stands on.
 GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 68], 'speed': ['TIP_BAR_SPEED', 150, 98],
                 'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82]}
+
+
+def panel_tip(zone):
+    for entry in PANEL_TIPS:
+        if entry[0] == zone:
+            return entry
+    return None
 
 
 def panel_place(name):
@@ -82,6 +96,8 @@ def panel_place(name):
 class Hud(UI_class):
     def setup(self):
         self.tasks = {}
+        # The side of its point the next tip stands on (Get_tip_position reads it).
+        self.tip_side = 'above'
         # Not saved: the zone the mouse is in, the worker whose panel is selected, whether the night's
         # weariness and the rival's half panel are shown, our share on the rival's panel.
         self.zone = ''
@@ -153,6 +169,11 @@ class Hud(UI_class):
         bar = panel_place('general_bar')
         for zone in GENERAL_ZONES:
             self.AddMoveZone(zone[0], bar[1] + zone[1], bar[2] + zone[2], zone[3], zone[4])
+        # A panel's zone is as large as the panel when shown; a panel not shown yet has its size already.
+        for entry in PANEL_TIPS:
+            place = panel_place(entry[0])
+            handle = self.GetWidget(entry[0])
+            self.AddMoveZone(entry[0], place[1], place[2], self.GetWidth(handle), self.GetHeight(handle))
 
     # A point of a panel where it rests when shown (comets fly there).
     def panel_point(self, name, dx, dy):
@@ -356,16 +377,18 @@ class Hud(UI_class):
             return
         self.zone = zone
         if zone == 'gold':
+            self.tip_side = 'below'
             self.ShowTips([['text', 'TIP_GOLD'], ['digit', int(UStats.GetResCount('gold'))], ['text', 'TIP_OF'],
                            ['digit', int(rules_for(state()['level'])['need_gold'])]], 560, 48)
         elif zone == 'time':
             left = int(UStats.GetTimeInfo()['time'] / 1000)
+            self.tip_side = 'below'
             self.ShowTips([['text', 'TIP_TIME_LEFT'], ['digit', int(left / 60)], ['text', 'TIP_MINUTES'],
                            ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
         elif zone == 'rival':
-            self.ShowTips([['text', 'TIP_RIVAL']], 600, 250)
-        elif zone in RES_TIPS and not self.IsTotalHidden(zone):
-            self.ShowTips([['text', RES_TIPS[zone]]], panel_place(zone)[1], 48)
+            self.ShowTips([['text', 'TIP_RIVAL'], 'newline', ['text', 'TIP_RIVAL_RACE']], 600, 250)
+        elif panel_tip(zone) != None:
+            self.show_panel_tip(panel_tip(zone))
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
             # What a task card is and why it lights up, beside the card.
             place = panel_place(zone)
@@ -374,6 +397,30 @@ class Hud(UI_class):
             self.show_general_tip(zone)
         else:
             self.HideTips()
+
+    # A panel's tip beside the panel, on the side away from the screen's edge it stands at.
+    def show_panel_tip(self, entry):
+        if self.IsTotalHidden(entry[0]):
+            self.HideTips()
+            return
+        place = panel_place(entry[0])
+        handle = self.GetWidget(entry[0])
+        w = self.GetWidth(handle)
+        h = self.GetHeight(handle)
+        text = []
+        for id in entry[1]:
+            if len(text) > 0:
+                text.append('newline')
+            text.append(['text', id])
+        side = entry[2]
+        self.tip_side = side
+        if side == 'below':
+            self.ShowTips(text, place[1], place[2] + h + 6)
+        elif side == 'left':
+            self.ShowTips(text, place[1] - 6, place[2] + h)
+        else:
+            self.ShowTips(text, place[1] + w + 6, place[2] + h)
+        trace('Panel tip: ' + entry[0])
 
     # What a skill bar of the general's panel counts, or who the portrait is (and, at night, why it is
     # red); the tip stands above the point it speaks of.
@@ -513,14 +560,25 @@ class Hud(UI_class):
         elif id == 'idLetter':
             dlg.Open('LettersDlg', '')
 
-    # Above the point, and clear of the panels drawn over the tip.
+    # A tip stands above its point (its left end at the point's x), below it for the top row's panels, or
+    # ends left of it for the right column's; clear of the panels drawn over the tip box, and wholly on the
+    # screen.
     def Get_tip_position(self, point, size):
+        side = self.tip_side
+        self.tip_side = 'above'
+        x = point['x']
+        y = point['y'] - size['h']
+        if side == 'below':
+            y = point['y']
+        elif side == 'left':
+            x = point['x'] - size['w']
         covers = []
         for name in TIP_COVERS:
             if not self.IsTotalHidden(name):
                 place = panel_place(name)
                 covers.append({'x': place[1], 'y': place[2], 'w': self.GetWidth(name), 'h': self.GetHeight(name)})
-        return tip_clear_of({'x': point['x'], 'y': point['y'] - size['h']}, size, covers, SCREEN_HEIGHT)
+        at = tip_clear_of({'x': x, 'y': y}, size, covers, SCREEN_H)
+        return {'x': within(at['x'], 0, SCREEN_W - size['w']), 'y': within(at['y'], 0, SCREEN_H - size['h'])}
 
     def Prepare_to_serialize(self):
         self.HideTopText()

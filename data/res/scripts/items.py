@@ -265,6 +265,17 @@ def thing_clicked(obj):
         bump(obj)
 
 
+# The tip of the doors between the valley and the cave: where each leads.
+DOOR_TIPS = {'cave_door': 'TIP_CAVE_DOOR', 'cave_exit': 'TIP_CAVE_EXIT'}
+
+
+def door_tip(obj):
+    uid = obj.get('uid')
+    if uid in DOOR_TIPS:
+        return DOOR_TIPS[uid]
+    return ''
+
+
 # The cave door opens: the view first goes to where the player clicked, then the fade to the other
 # location.
 def open_cave_door(obj, index):
@@ -343,15 +354,15 @@ def gem_signal(obj, name):
 def take_lantern_from(obj):
     if quest_item_count(LANTERN_ITEM) > 0:
         return
-    event = take_lantern()
+    take_lantern()
     # The foreman's letter names the lantern post on the main map, where the lantern goes.
     EMgr.AppendLetter([['text', LANTERN_LETTER]], 'lantern_post', 0)
     UStats.Inventory.AddQuestItem({'name': LANTERN_ITEM, 'count': '1', 'image': 'IMG_QI_LANTERN'})
     trace('Quest item: ' + LANTERN_ITEM)
     UI.lantern_taken()
-    # The lantern post on the main map waits for this event.
-    BMgr.SendGlobalMsg(event)
-    trace('Lantern taken: ' + event)
+    # The post's game action is not woken here: the player carries the lantern up and lights the post with
+    # a click, as the level's hint says (light_lantern sends the event then).
+    trace('Lantern taken')
 
 
 # The lantern post lights by its game action once the lantern is carried back; before that a click says
@@ -461,6 +472,8 @@ class ItemObject(item_base(DifferentItem)):
         self.opened = 0
         self.fading = 0
         self.door_to = 0
+        # Not saved: whether the door's tip was told in the log.
+        self.tip_told = 0
         track_item(self)
         if item_text(self, 'name') == 'tree':
             sway(self)
@@ -498,6 +511,21 @@ class ItemObject(item_base(DifferentItem)):
 
     def do_game_action(self, params, time=0):
         game_action(self, params)
+
+    # A door says where it leads before the click that takes the view there.
+    def Get_tip_image(self):
+        if door_tip(self) == '':
+            return ''
+        return 'IMG_I_TIP_BG'
+
+    def Get_tip_text(self, full):
+        tip = door_tip(self)
+        if tip == '':
+            return []
+        if not self.tip_told:
+            self.tip_told = 1
+            trace('Door tip: ' + tip)
+        return [['text', tip]]
 
     def fade_away(self):
         fade_away(self)

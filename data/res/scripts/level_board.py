@@ -120,8 +120,10 @@ def On_init_complete(location):
 # each with its picture for the task panel. In the relaxed mode the night does not fall.
 def Hardcode_on_start(episode, level, settings):
     rules = start_level(episode, level)
-    if LBoard.GetUserInfo('game_mode') == 'relax':
+    relax = LBoard.GetUserInfo('game_mode') == 'relax'
+    if relax:
         state()['night'] = 0
+        state()['relax'] = 1
     tasks = rules['tasks']
     if len(tasks) == 0:
         tasks = START_TASKS
@@ -130,8 +132,9 @@ def Hardcode_on_start(episode, level, settings):
         if slot >= 0:
             TASK_SLOTS[task[0]] = slot
             set_task_slot(task[0], slot)
-    # The rival company races us from the start where the level has one.
-    if rules['rival']:
+    # The rival company races us from the start where the level has one; its race is the level's clock, which
+    # the relaxed mode stops, so there it does not come.
+    if has_rival():
         UI.ShowCompetitorSlide(1)
         UI.SetOurProgress(0)
 
@@ -163,8 +166,8 @@ def Get_awaiting_dlg_info():
 # 1_2 opens the chest (its hourglass stops the clock), asks the house's repair while the raider is there
 # and the lantern post too early (both refused with their reasons), waits for the saved game the menu
 # side makes, and once loaded from it goes down to the cave (the sublevel fade),
-# takes the lantern (the post lights, the raider flees), comes back and is won while the time bonus still
-# runs. The progress is part of the level rules' state, so it survives the save; the time since the load
+# takes the lantern, comes back, lights the post with it (the raider flees) and is won while the time bonus
+# still runs. The progress is part of the level rules' state, so it survives the save; the time since the load
 # starts at the save's zero.
 
 # Level time the autoplay gives each stage of 1_1 before it goes on without it.
@@ -288,7 +291,7 @@ def autoplay_1_2(auto, dt):
     elif auto['cave'] == 1 and auto['loaded_time'] >= 5000:
         auto['cave'] = 2
         autoplay_click('lantern_chest')
-        autoplay_trace('lantern ' + LANTERN_EVENT)
+        autoplay_trace('lantern taken')
     elif auto['cave'] == 2 and auto['loaded_time'] >= 7000:
         auto['cave'] = 3
         autoplay_click('cave_exit')
@@ -297,6 +300,10 @@ def autoplay_1_2(auto, dt):
         auto['cave'] = 4
         UI.on_button('idLetter')
     elif auto['cave'] == 4 and auto['loaded_time'] >= 11000:
+        # The letter showed the post: the lantern carried up lights it.
+        auto['cave'] = 5
+        autoplay_click('lantern_post')
+    elif auto['cave'] == 5 and auto['loaded_time'] >= 13000:
         # The raider has had the time to flee.
         if state()['lantern_lit']:
             autoplay_trace('lantern lit')

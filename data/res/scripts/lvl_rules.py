@@ -198,8 +198,12 @@ def task_of_event(name):
 
 # ---- Rival ------------------------------------------------------------------------------------------------
 
+# The relaxed mode has no race: the rival's pace is the level's clock, which that mode stops.
 def has_rival():
-    return rules_for(state()['level'])['rival']
+    s = state()
+    if 'relax' in s and s['relax']:
+        return False
+    return rules_for(s['level'])['rival']
 
 
 # Moves the rival on by dt ms of level time; returns its progress (0..RIVAL_STEPS).
@@ -279,13 +283,11 @@ def quest_state(name):
     return ''
 
 
-# Taking the lantern in the cave: the quest item, the foreman's letter, the quest completed. Returns the
-# global event that wakes the lantern post's game action.
+# Taking the lantern in the cave: the quest item, the foreman's letter, the quest completed.
 def take_lantern():
     add_quest_item(LANTERN_ITEM)
     add_letter(LANTERN_LETTER)
     complete_quest(LANTERN_QUEST)
-    return LANTERN_EVENT
 
 
 # ---- Night ------------------------------------------------------------------------------------------------

@@ -414,12 +414,10 @@ class LevelChoiceDlg(GenericDlg):
         self.fill()
 
     def fill(self):
-        self.ListClear('levels')
-        self.rows = campaign_rows(self.mgr.profiles)
+        self.fill_rows()
+        self.selected_at = next_level_row(self.rows)
+        self.SetListSelectedItem('levels', self.selected_at)
         for row in self.rows:
-            self.ListAddLevel('levels', row['id'], row['title'], level_row_text(self.mgr, row), row['image'],
-                              row['frame'], row['clickable'], row['kind'])
-            self.mark_card(row)
             # Told once a run, not at every showing of the level choice.
             if row['kind'] == 'end' and not (row['id'] in EPISODES_TOLD_COMPLETE):
                 EPISODES_TOLD_COMPLETE[row['id']] = 1
@@ -429,6 +427,28 @@ class LevelChoiceDlg(GenericDlg):
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
         # The mode switch shows the mode the player chose last.
         self.SetCheckboxValue('chk_relax', flag(self.mgr.profiles.Get_user_info('game_mode') == 'relax'), 0)
+
+    # The rows say each level's time limit, or that it has none (the first level, or any in the relaxed
+    # mode).
+    def fill_rows(self):
+        self.ListClear('levels')
+        self.rows = campaign_rows(self.mgr.profiles)
+        relax = relax_chosen(self.mgr)
+        for row in self.rows:
+            self.ListAddLevel('levels', row['id'], row['title'], level_row_text(self.mgr, row, relax), row['image'],
+                              row['frame'], row['clickable'], row['kind'])
+            self.mark_card(row)
+
+    # The mode switch is the player's choice at once: the rows say what it does to their time limits.
+    def on_checkbox_change(self, id, checked):
+        if id != 'chk_relax':
+            return
+        if checked:
+            self.mgr.profiles.set_game_mode('relax')
+        else:
+            self.mgr.profiles.set_game_mode('normal')
+        self.fill_rows()
+        self.SetListSelectedItem('levels', self.selected_at)
 
     # The level's name on its card, and the mark in the card's corner: the check of a level won, the lock of
     # one not open yet.
@@ -455,6 +475,7 @@ class LevelChoiceDlg(GenericDlg):
         at = 0
         for row in self.rows:
             if row['id'] == row_id:
+                self.selected_at = at
                 self.SetListSelectedItem('levels', at)
                 if row['locked']:
                     self.refuse_locked(row)
@@ -497,15 +518,23 @@ class LevelChoiceDlg(GenericDlg):
         self.ShowTips(text, card['x'] + int(card['w'] / 2), card['y'] + card['h'] + 8, 0)
         trace('Level locked: ' + row['id'])
 
-    # The red tip goes once the pointer leaves the card it speaks of.
+    # The red tip goes once the pointer leaves the card it speaks of. Over the mode's switch or its label a
+    # tip says what the relaxed mode changes.
     def on_mouse_move(self, x, y):
+        if inside(self.GetWidgetRect('chk_relax'), x, y) or inside(self.GetWidgetRect('lbl_relax'), x, y):
+            if self.tip_for != RELAX_TIP:
+                self.tip_for = RELAX_TIP
+                box = self.GetWidgetRect('relax_plaque')
+                if box != None:
+                    self.ShowTips([['text', 'TIP_MODE_RELAX']], box['x'], box['y'] + box['h'] + 8)
+                    trace('Mode tip shown')
+            return
         if self.tip_for == '':
             return
-        card = self.GetWidgetRect('card_' + self.tip_for)
-        if card == None or x < card['x'] or x >= card['x'] + card['w'] or y < card['y'] or \
-                y >= card['y'] + card['h']:
-            self.tip_for = ''
-            self.HideTips()
+        if self.tip_for != RELAX_TIP and inside(self.GetWidgetRect('card_' + self.tip_for), x, y):
+            return
+        self.tip_for = ''
+        self.HideTips()
 
     # The tip stands centred under the point.
     def Get_tip_position(self, point, size):
@@ -537,13 +566,13 @@ class LevelChoiceDlg(GenericDlg):
 
 # A level row's second line: "won" for a level won, the level that opens it for a level not open yet, and
 # a timed level's time limit from its settings.
-def level_row_text(mgr, row):
+def level_row_text(mgr, row, relax):
     if row['locked']:
         return locked_text(row)
     text = []
     if row['done']:
         text = [['text', 'UI_LEVEL_DONE']]
-    time = level_time_text(mgr, row['id'])
+    time = level_time_text(mgr, row['id'], relax)
     if time != '':
         if len(text) > 0:
             text = text + [['debug', '   ']]
@@ -551,6 +580,15 @@ def level_row_text(mgr, row):
     if len(text) == 0:
         return ''
     return text
+
+
+# The level choice's tip over the mode switch (no level's id).
+RELAX_TIP = '#relax'
+
+
+def inside(rect, x, y):
+    return rect != None and x >= rect['x'] and x < rect['x'] + rect['w'] and y >= rect['y'] and \
+        y < rect['y'] + rect['h']
 
 
 # Which level's win opens the level of the row.
@@ -561,11 +599,14 @@ def locked_text(row):
     return [['text', 'UI_LEVEL_LOCKED']]
 
 
-# A timed level's time limit from its settings, or nothing for an untimed level.
-def level_time_text(mgr, row_id):
+# A timed level's time limit from its settings; a level whose clock does not run (the first one, or any in
+# the relaxed mode) says so.
+def level_time_text(mgr, row_id, relax):
     level = campaign_level(row_id)
     if level == None:
         return ''
+    if relax or untimed_level(level['episode'], level['level']):
+        return [['text', 'UI_NO_TIME_LIMIT']]
     settings = mgr.GetLevelSettings(level['episode'], level['level'], 0)
     if not ('time' in settings) or int(settings['time']) <= 0:
         return ''
@@ -1037,12 +1078,34 @@ def show_level_progress(dlg, stats):
     need = stat_of(stats, 'gold_need')
     dlg.SetProgress('gold_bar', share(gold, need))
     dlg.SetText('gold_bar', [['text', 'UI_GOLD'], 'space', ['digit', gold], ['debug', ' / '], ['digit', need]])
+    # A level whose clock does not run (the relaxed mode, the first level) says so instead of a count.
+    if stat_of(stats, 'untimed') == 1:
+        dlg.SetProgress('time_bar', 0)
+        dlg.SetText('time_bar', [['text', untimed_text_id(stat_of(stats, 'relax_mode') == 1)]])
+        return
     total = stat_of(stats, 'level_time')
     left = total - stat_of(stats, 'cur_time')
     if left < 0:
         left = 0
     dlg.SetProgress('time_bar', share(left, total))
     dlg.SetText('time_bar', [['text', 'UI_TIME_LEFT'], 'space', ['debug', clock_text(left)]])
+
+
+# The pause menu's bar is narrow: the relaxed mode in short.
+def untimed_text_id(relax):
+    if relax:
+        return 'UI_RELAX_SHORT'
+    return 'UI_NO_TIME_LIMIT'
+
+
+# The first level of the first episode is learnt without a clock: its clock does not run, whatever its
+# settings say.
+def untimed_level(episode, level):
+    return episode <= 1 and level == 1
+
+
+def relax_chosen(mgr):
+    return mgr.profiles.Get_user_info('game_mode') == 'relax'
 
 
 def stat_of(stats, key):
@@ -1107,8 +1170,16 @@ class LevelStartDlg(GenericDlg):
         seconds = 0
         if 'time' in settings:
             seconds = int(settings['time'])
-        self.ShowWidget('time_limit', flag(seconds > 0))
-        if seconds > 0:
+        # The relaxed mode and the first level take the time limit away: the box says so where the limit
+        # would stand.
+        relax = relax_chosen(self.mgr)
+        untimed = level != None and untimed_level(int(level[0]), int(level[1]))
+        self.ShowWidget('time_limit', flag(seconds > 0 or relax or untimed))
+        if relax:
+            self.SetText('time_limit', [['text', 'UI_RELAX_NO_LIMIT']])
+        elif untimed:
+            self.SetText('time_limit', [['text', 'UI_NO_TIME_LIMIT']])
+        elif seconds > 0:
             self.SetText('time_limit', [['text', 'UI_TIME_LIMIT'], 'space', ['debug', clock_text(seconds * 1000)]])
         blink_ok(self)
 

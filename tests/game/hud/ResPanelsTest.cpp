@@ -84,6 +84,37 @@ TEST(ResPanelsTest, AResourcePanelSlidesInOnItsFirstChangeAndStays)
     EXPECT_EQ(Narrow(food.GetText()), "0") << "counting switched off";
 }
 
+// Build mode sets the building's price aside at once: the counters that pay it say so until the
+// building is placed (the price spent) or the placing is cancelled (the amounts back).
+TEST(ResPanelsTest, ACounterShowsWhileItsAmountIsSetAsideForABuilding)
+{
+    Stock stock;
+    ResSlide boards("res_boards");
+    ResSlide food("res_food");
+    boards.BindResName("boards");
+    food.BindResName("food");
+    stock.Set("food", 40);
+    yasper::ptr<Sexy::NRes> price(new Sexy::NRes());
+    price->SetValue("boards", 20);
+    for (const char* end : {"placed", "cancelled"}) {
+        SCOPED_TRACE(end);
+        stock.Set("boards", 30);
+        stock.stat->Reserve(price);
+        Ticks(boards, 1);
+        Ticks(food, 1);
+        EXPECT_EQ(Narrow(boards.GetText()), "10");
+        EXPECT_TRUE(boards.ShowsReserved());
+        EXPECT_FALSE(food.ShowsReserved()) << "not part of the price";
+        if (std::string(end) == "placed")
+            stock.stat->ApplyReserve();
+        else
+            stock.stat->UndoReserve();
+        Ticks(boards, 1);
+        EXPECT_FALSE(boards.ShowsReserved());
+    }
+    EXPECT_EQ(Narrow(boards.GetText()), "30") << "the cancelled placing gave the price back";
+}
+
 TEST(ResPanelsTest, ARawMaterialPanelWaitsUntilItsAmountHasBeenAboveZero)
 {
     Stock stock;

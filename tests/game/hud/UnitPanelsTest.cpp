@@ -302,6 +302,15 @@ TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)
     EXPECT_FLOAT_EQ(bar.GetProgress(), 0.4f);
     EXPECT_FLOAT_EQ(fill->progress, 0.4f);
     EXPECT_EQ(Pending(), before + 1) << "first_slide_timebar";
+    // The time left stands on the bar in minutes and seconds.
+    for (const auto& [left, text] :
+         {std::pair<int, std::u16string>{400, u"0:00"}, {61999, u"1:01"}, {600000, u"10:00"}}) {
+        stat.levelTime = 600000;
+        stat.timeLeft = left;
+        bar.Update();
+        EXPECT_TRUE(fill->label->text == text) << left;
+    }
+    stat.levelTime = 1000;
     stat.timeLeft = 0;
     bar.Update();
     EXPECT_FALSE(bar.HasContent());

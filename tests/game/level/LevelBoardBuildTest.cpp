@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ const char* const kBuildTemplates = R"(<root><templates>
       <variant index="0" name="level_2"><attributes><a pass_map="0;0;1;1;20"/></attributes></variant>
     </template>
     <template type="building" subtype="woodcutter" name="woodcutter1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
+        <a action_cell="0;2" t="cell"/><a action_r="2" t="int"/></attributes></variant>
+    </template>
+    <template type="building" subtype="quarry" name="quarry1">
       <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
         <a action_cell="0;2" t="cell"/><a action_r="2" t="int"/></attributes></variant>
     </template>
@@ -236,6 +241,39 @@ TEST(LevelBoardBuild, WoodcutterNeedsTreesAndHighlightsThemOncePerActionCell)
     world.PlaceAt(11, 10);
     EXPECT_EQ(board.lastActionCell.x, 13);
     EXPECT_EQ(board.lastActionCell.y, 10);
+}
+
+// Build mode shows where a quarry may stand: exactly the cells whose placement under the pointer is
+// allowed (granite in reach, free, reachable ground out of the fog), not the granite's whole reach.
+TEST(LevelBoardBuild, TheQuarrysShownPlacesAreTheCellsWhereItMayBePlaced)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    const yasper::ptr<DifferentItem> granite =
+        world.Make<DifferentItem>("different", "granite", 2, 14, 12, 0, "granite");
+    world.map->GetCell(14, 12)->owner = yasper::ptr<CoreItem>(granite);
+    // Rock and water beside the granite, a cell no worker reaches and one in the fog.
+    for (int32_t col = 9; col <= 14; ++col) world.Block(11, col);
+    world.map->GetCell(12, 12)->accessible = false;
+    world.map->GetCell(13, 11)->fog = 1;
+    world.Enter("quarry1");
+    ASSERT_FALSE(board.workPlaces.empty());
+    std::set<std::pair<int32_t, int32_t>> shown;
+    for (const NCell& place : board.workPlaces) shown.insert({place.row, place.col});
+    int32_t allowed = 0;
+    for (int32_t row = 0; row < 30; ++row) {
+        for (int32_t col = 0; col < 30; ++col) {
+            world.PlaceAt(row, col);
+            allowed += board.placeAllowed ? 1 : 0;
+            EXPECT_EQ(board.placeAllowed, shown.count({row, col}) == 1) << row << "," << col;
+        }
+    }
+    EXPECT_EQ(allowed, static_cast<int32_t>(shown.size()));
+    for (const auto& refused : {std::pair<int32_t, int32_t>{11, 12}, {12, 12}, {13, 11}})
+        EXPECT_EQ(shown.count(refused), 0u) << refused.first << "," << refused.second;
+
+    world.Enter("hut1");
+    EXPECT_TRUE(board.workPlaces.empty()) << "only a quarry's places are shown";
 }
 
 // A place refused for want of trees says so in the red tip under the preview, logged once per reason; a

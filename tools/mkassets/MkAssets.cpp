@@ -165,6 +165,8 @@ void MakeFont(const AssetEntry& e, const std::string& fontsDir, Output& out)
     if (chars == "text") {
         for (char c = ' '; c <= '~'; c++) settings.chars += c;
         settings.chars += "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+        // The Russian texts' quotation marks and dash.
+        settings.chars += "«»—";
     } else if (chars == "digits") {
         settings.chars = " 0123456789+-/:%x";
     } else {

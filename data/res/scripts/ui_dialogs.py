@@ -415,14 +415,13 @@ class LevelChoiceDlg(GenericDlg):
 
     def fill(self):
         self.fill_rows()
-        self.selected_at = next_level_row(self.rows)
+        self.selected_at = chosen_level_row(self.rows, self.mgr.level_left)
         self.SetListSelectedItem('levels', self.selected_at)
         for row in self.rows:
             # Told once a run, not at every showing of the level choice.
             if row['kind'] == 'end' and not (row['id'] in EPISODES_TOLD_COMPLETE):
                 EPISODES_TOLD_COMPLETE[row['id']] = 1
                 trace('Episode complete: ' + row['id'])
-        self.SetListSelectedItem('levels', chosen_level_row(self.rows, self.mgr.level_left))
         # "Continue" is shown only with a saved game; hidden, it stays hidden whenever the dialog is shown.
         self.ShowWidget('BtnContinue', flag(self.mgr.HasSavedGame()))
         # The mode switch shows the mode the player chose last.
@@ -526,7 +525,7 @@ class LevelChoiceDlg(GenericDlg):
                 self.tip_for = RELAX_TIP
                 box = self.GetWidgetRect('relax_plaque')
                 if box != None:
-                    self.ShowTips([['text', 'TIP_MODE_RELAX']], box['x'], box['y'] + box['h'] + 8)
+                    self.ShowTips([['text', 'TIP_MODE_RELAX']], box['x'] + int(box['w'] / 2), box['y'] + box['h'] + 8)
                     trace('Mode tip shown')
             return
         if self.tip_for == '':
@@ -536,9 +535,10 @@ class LevelChoiceDlg(GenericDlg):
         self.tip_for = ''
         self.HideTips()
 
-    # The tip stands centred under the point.
+    # The tip stands centred under the point, kept on the screen.
     def Get_tip_position(self, point, size):
-        return {'x': point['x'] - int(size['w'] / 2), 'y': point['y']}
+        x = point['x'] - int(size['w'] / 2)
+        return {'x': max(0, min(x, SCREEN_SIZE[0] - size['w'])), 'y': point['y']}
 
     def on_button(self, id):
         if id == 'BtnContinue':

@@ -134,7 +134,7 @@ TEST_F(ComicsTest, SampleComicsReadAsDesigned)
 {
     std::vector<std::unique_ptr<SexyImage>> pictures;
     for (const char16_t* id : {u"IMG_CMX_SKY", u"IMG_CMX_HILLS", u"IMG_CMX_FIGURE", u"IMG_CMX_VILLAGE",
-                               u"IMG_CMX_LANTERN", u"IMG_CMX_CAVE"}) {
+                               u"IMG_CMX_LANTERN", u"IMG_CMX_CAVE", u"IMG_CMX_FRAME"}) {
         pictures.push_back(std::make_unique<SexyImage>());
         pictures.back()->Create(8, 8);
         mHost.AddImage(id, pictures.back().get());
@@ -148,7 +148,7 @@ TEST_F(ComicsTest, SampleComicsReadAsDesigned)
     ASSERT_TRUE(outro1.Load("sample_outro1"));
     EXPECT_EQ(intro1.time, 3000);
     EXPECT_EQ(intro1.next, "intro2");
-    ASSERT_EQ(intro1.panels.size(), 3u);
+    ASSERT_EQ(intro1.panels.size(), 4u) << "the sky, the hills, the figure and the frame over them";
     EXPECT_EQ(intro1.panels[2].endOffset, TPoint<float>(7.0f, 2.0f));
     EXPECT_EQ(intro2.time, 2500);
     EXPECT_TRUE(intro2.next.empty());

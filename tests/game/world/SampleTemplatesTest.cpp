@@ -67,7 +67,7 @@ TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
         {"bush1", "different", "grass", "level_1"},
         {"bush2", "different", "bush", "level_1"},
         {"waves1", "different", "waves", "level_1"},
-        {"chest1", "different", "inventory", "level_1 open"},
+        {"chest1", "different", "inventory", "level_1 open emptied"},
         {"cave_door1", "different", "door", "level_1"},
         {"lantern_post1", "different", "lantern", "dark lit"},
     };

@@ -486,7 +486,8 @@ void RealTimeBar::UpdateSlide()
     const float ratio = static_cast<float>(stat->timeLeft) / static_cast<float>(stat->levelTime);
     mProgress = ratio;
     mBar->SetProgress(ratio);
-    ShowTimeLeft(stat->timeLeft);
+    // While the bar fills at the level's start, its text already says the whole time the level gives.
+    ShowTimeLeft(stat->timeRefilling ? stat->levelTime : stat->timeLeft);
     if (mHasContent && !(ratio > 0.0f)) {
         mHasContent = false;
         SendEvent("hide_event");

@@ -310,6 +310,12 @@ TEST(UnitPanelsTest, TheTimeBarFollowsTheLevelTimerAndTurnsGoldWithATimeBonus)
         bar.Update();
         EXPECT_TRUE(fill->label->text == text) << left;
     }
+    // While the bar fills at the level's start the text says the whole time, not the part filled so far.
+    stat.timeRefilling = true;
+    stat.timeLeft = 12000;
+    bar.Update();
+    EXPECT_TRUE(fill->label->text == u"10:00") << "refilling";
+    stat.timeRefilling = false;
     stat.levelTime = 1000;
     stat.timeLeft = 0;
     bar.Update();

@@ -59,8 +59,9 @@ grep -q "Tutorial: TUT_GATHER_GOLD" "$log" && fail "the tutorial asked for the g
 # side of the race, the bonus panel's and a counter's tips, a sawmill, the lantern post refused with its
 # reason, build mode showing the quarry's places, the quarry refused with its reason and then placed, the
 # cave door's tip, the cave, its save and load, the lantern, the way back up, the post lit with it (not
-# before), the house's repair and the win, the outro, the episode's end; 1_2 again, where the close
-# question, answered "Yes", ends the program.
+# before), the house's repair and the win, the outro, the episode's end; 1_2 again, where a well and a
+# farm are built and the farm's menu row upgrades it, and the close question, answered "Yes", ends the
+# program.
 in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2" "Open level: 1-2" \
   "StartLoadedGame <<" \
   "Our progress: 0%" "Chest opened: chest" "Comet arrived: gold_arrived" "Our progress: 13%" \
@@ -76,7 +77,9 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
   "Repair paid: house1" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
-  "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Close question"
+  "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Work done: build well" \
+  "Work done: build farm1" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" "Upgraded: farm1" \
+  "Close question"
 # Every refusal the run met showed its reason on the screen: build mode's red tip was drawn (not only
 # logged) for the farm before the well and the quarry off the granite, and the repairs' rows (the bridge
 # and the house once the raider has gone) were offered open, not grey, with their price (20 boards each)
@@ -106,7 +109,7 @@ seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\
 in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start dialog is closed" "Quit question" \
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
-# The sawmill's tree gave the boards the house's repair took.
+# The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.
 [ "$(grep -c "TP: 'Close question'" "$log")" -eq 2 ] || fail "the close question did not come twice"

@@ -23,7 +23,7 @@ LEVEL_RULES = {
         'time_bonus': 0,
     },
     '1_2': {
-        'stock': {'food': 30, 'boards': 40, 'bricks': 10, 'coins': 10, 'gold': 0},
+        'stock': {'food': 30, 'boards': 60, 'bricks': 10, 'coins': 15, 'gold': 0},
         'time': 1200,
         'need_gold': 8,
         'tasks': [['light_lantern', 1, 'TASK_LIGHT_LANTERN'], ['build_quarry', 1, 'TASK_BUILD_QUARRY'],

@@ -1635,9 +1635,15 @@ class FakeMgr:
         DONE.append('board')
 
 
-def escape(name):
+# The dialog's name, or "enter:" and its name for Return in place of Escape.
+def escape(argument):
     while len(DONE) > 0:
         DONE.pop()
+    key = 'escape'
+    name = argument
+    if argument[0:6] == 'enter:':
+        key = 'enter'
+        name = argument[6:]
     cls = GenericDlg
     if name in DIALOG_CLASSES:
         cls = DIALOG_CLASSES[name]
@@ -1652,7 +1658,7 @@ def escape(name):
         def SendMsgTasks(self, message, param=''):
             DONE.append('tasks ' + message)
 
-    Fake(name).on_msg('on_command', '', 'keycode', {'param': 'escape'})
+    Fake(name).on_msg('on_command', '', 'keycode', {'param': key})
     return done_text()
 
 
@@ -1700,7 +1706,8 @@ def close_one(closing):
 }  // namespace
 
 // Escape over a dialog answers as its close or cancel button where it has one (the options also store the
-// settings, the pause menu goes back to the level); the others keep the key.
+// settings, the pause menu goes back to the level); the others keep the key. Return answers the level's
+// start box too.
 TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
 {
     ExpectAnswers("escape_contract", kEscapeChecker, "escape",
@@ -1718,6 +1725,9 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"PlayersDlg", "close PlayersDlg;"},
                       {"ConfirmDeleteDlg", "close ConfirmDeleteDlg;"},
                       {"LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
+                      // Return answers the level's start box as its OK does (it is the only way on).
+                      {"enter:LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
+                      {"enter:IngameMenu", ""},
                       {"LevelCompleteDlg", ""},
                       {"LevelFailedDlg", ""},
                       {"LoadingLevelDlg", ""},

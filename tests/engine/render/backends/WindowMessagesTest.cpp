@@ -220,7 +220,7 @@ TEST_P(WindowMessages, ASecondInstanceBringsTheWindowForward)
 // A display that keeps the window at its size (one without a window manager may): the switch to full
 // screen is reported as not made, the game stays in its window at the window's size (a click lands where
 // it is drawn), and the log says so; where the window takes the size, the switch and the way back are
-// made and logged.
+// made and logged, and the window comes back centred on the desktop.
 TEST_P(WindowMessages, AFullScreenSwitchTheWindowDoesNotTakeLeavesTheGameInItsWindow)
 {
     auto* window = dynamic_cast<KWindowCommon*>(w->window.get());
@@ -263,6 +263,15 @@ TEST_P(WindowMessages, AFullScreenSwitchTheWindowDoesNotTakeLeavesTheGameInItsWi
         EXPECT_FALSE(window->isFullScreen());
         EXPECT_EQ(clientSize(), "64x48");
         EXPECT_TRUE(log.contains("toggled to windowed mode, 64x48")) << log.text();
+        // Back in its window it stands centred by its frame: the client area lies inside the frame from the
+        // centred corner (with the frame counted twice it stood off centre by the frame's own offsets).
+        const plat::Rect outer =
+            plat::PlatformWindow::adjustWindowRect(plat::Rect{0, 0, 64, 48}, plat::WS_WINDOWED_GAME);
+        int x = -1;
+        int y = -1;
+        handle->clientOrigin(&x, &y);
+        EXPECT_EQ(x, (1280 - (outer.right - outer.left)) / 2 - outer.left);
+        EXPECT_EQ(y, (1024 - (outer.bottom - outer.top)) / 2 - outer.top);
     }
     plat::Display::setDesktopOverride(nullptr);
 }

@@ -106,6 +106,12 @@ seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\
 in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start dialog is closed" "Quit question" \
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
+# Each win left the player a moment to see what won it (the last task ticked off, the coins landing)
+# before the end dialog came, and no cloud of the level stayed over that dialog.
+for level in 1_1 1_2; do
+  in_order "$log" "Open level: ${level/_/-}" "Level won: the end dialog follows in 2000 ms" \
+    "Clouds hidden for the end dialog: " "Level complete: $level"
+done
 # The sawmill's tree gave the boards the house's repair took.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

@@ -2,7 +2,7 @@
 # them), "key=value" lines for the player text, and the ids the user-interface scripts use.
 
 MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg',
-                'ConfirmDeleteDlg']
+                'ConfirmDeleteDlg', 'LanguageDlg']
 # The dialogs the scripts open once a level runs (the data check finds each in the dialog descriptions).
 LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'ConfirmQuitDlg', 'LevelStartDlg',
                  'LettersDlg', 'LevelCompleteDlg', 'LevelFailedDlg']

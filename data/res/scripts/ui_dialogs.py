@@ -174,6 +174,12 @@ class PlayersDlg(GenericDlg):
         else:
             self.say('')
 
+    # A language chosen from here gives every control its text of the new language file: the line under the
+    # buttons gets its words again.
+    def on_own_msg(self, name):
+        if name == 'on_language_reloaded':
+            self.show_chosen()
+
     # The line under the buttons: a text id, or '' to hide it. A press the dialog refuses says why there.
     def say(self, text_id):
         if text_id == '':
@@ -254,6 +260,7 @@ class PlayersDlg(GenericDlg):
                 else:
                     self.say('UI_PLAYER_NOT_ADDED')
                 return
+            trace('Player added')
             self.Edit_SetText('name_edit', [])
             self.fill()
             # The new name's row is the chosen one.
@@ -276,6 +283,76 @@ class PlayersDlg(GenericDlg):
                 self.mgr.dialogs['MainMenu'].greet()
         elif id == 'BtnCancel':
             self.on_escape()
+        elif id == 'BtnLanguage':
+            self.mgr.open('LanguageDlg')
+
+
+# The languages of languages.xml, in its order: each one's button and the code its strings file names
+# itself by (LANGUAGE_CODE).
+LANGUAGES = [['BtnLangEn', 'en', 'LANGUAGE_NAME_EN'], ['BtnLangRu', 'ru', 'LANGUAGE_NAME_RU']]
+
+
+# The language in use: its row of LANGUAGES (None when its file names no known code).
+def language_in_use(mgr):
+    code = mgr.GlobalGetString('LANGUAGE_CODE')
+    for language in LANGUAGES:
+        if codes_spell(code, language[1]):
+            return language
+    return None
+
+
+def codes_spell(codes, text):
+    if codes == None or len(codes) != len(text):
+        return 0
+    i = 0
+    while i < len(text):
+        if codes[i] != ord(text[i]):
+            return 0
+        i = i + 1
+    return 1
+
+
+# The languages by their own names; a press switches to that one at once (the application steps through its
+# list until the chosen one is loaded) and keeps it in the settings, whatever dialog opened the list. A choice
+# the settings could not keep holds for this run: the line under the buttons says so, and the dialog stays.
+class LanguageDlg(GenericDlg):
+    def on_added(self):
+        self.show_current()
+
+    def show_current(self):
+        now = language_in_use(self.mgr)
+        if now != None:
+            self.SetText('current', [['text', 'UI_LANGUAGE_NOW'], 'space', ['text', now[2]]])
+
+    def on_button(self, id):
+        for language in LANGUAGES:
+            if language[0] == id:
+                self.choose(language)
+                return
+        if id == 'BtnCancel':
+            self.mgr.close(self.name)
+
+    def choose(self, language):
+        steps = 0
+        while steps < len(LANGUAGES) and not self.in_use(language):
+            tools.SwitchLanguage()
+            steps = steps + 1
+        trace('Language chosen: ' + language[1])
+        answer = tools.SaveSettings()
+        if answer != 1:
+            if answer == 2:
+                self.SetText('current', [['text', 'UI_OPTIONS_NOT_SAVED_NO_ROOM']])
+            else:
+                self.SetText('current', [['text', 'UI_OPTIONS_NOT_SAVED']])
+            return
+        self.mgr.close(self.name)
+
+    def in_use(self, language):
+        now = language_in_use(self.mgr)
+        return now != None and now[1] == language[1]
+
+    def on_escape(self):
+        self.mgr.close(self.name)
 
 
 # The question before a player is deleted, over the players dialog: "Yes" deletes, "No" and Escape keep.
@@ -327,7 +404,7 @@ class OptionsDlg(GenericDlg):
         if id == 'BtnOk' or id == 'BtnClose':
             self.close()
         elif id == 'BtnLanguage':
-            tools.SwitchLanguage()
+            self.mgr.open('LanguageDlg')
 
     def on_escape(self):
         self.close()
@@ -1330,6 +1407,7 @@ DIALOG_CLASSES = {
     'MainMenu': MainMenu,
     'PlayersDlg': PlayersDlg,
     'OptionsDlg': OptionsDlg,
+    'LanguageDlg': LanguageDlg,
     'ConfirmExitDlg': ConfirmExitDlg,
     'ConfirmDeleteDlg': ConfirmDeleteDlg,
     'LoadingLevelDlg': LoadingLevelDlg,

@@ -84,6 +84,16 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
 [ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20([^0-9].*)?\$" "$log")" -ge 2 ] ||
   fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
 grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"
+# The level choice after the save in the cave said so in the level's row, and Continue's tip named the
+# saved game's level and place.
+in_order "$log" "=== Save completed (1, 2) ===" "Level row saved: level_1_2 UI_LEVEL_SAVED_BELOW" \
+  "Button tip: BtnContinue" "=== Load completed ==="
+# Level 1_2's start box said where its cave and granite lie, both out of its first view.
+in_order "$log" "Open level: 1-2" "Level start lead: UI_LEVEL_START_1_2" "Tasks: the start dialog is closed" \
+  "Start sublevel fade (subindex = 1)"
+# The shop opened while the raider camped by the house said that he keeps the builders off it, not that the
+# house (in plain view) is out of reach.
+in_order "$log" "Level chosen: level_1_2" "Shop hint: UI_SHOP_REPAIR_RAIDER" "Lantern lit"
 # The cave door said where it leads before its click (the pointer first passes it on the way to the quarry).
 in_order "$log" "Level chosen: level_1_2" "Door tip: TIP_CAVE_DOOR" "Start sublevel fade (subindex = 1)"
 # Build mode showed the quarry where it may stand (the cells by the granite on open ground), not nowhere.

@@ -689,7 +689,7 @@ START_BUTTON_TIPS = ['BtnContinue', 'BtnPlay']
 # The row id of the level the player's saved game holds ('' without one).
 def saved_row_id(mgr):
     saved = mgr.HasSavedGame()
-    if saved == None:
+    if not saved:
         return ''
     for level in CAMPAIGN:
         if level['episode'] == int(saved['episode']) and level['level'] == int(saved['level']):

@@ -944,9 +944,16 @@ class FakeMgr:
 
 
 class FakeMenu:
-    def __init__(self, answer):
+    def __init__(self, answer, where):
         self.mgr = FakeMgr(answer)
         self.name = 'IngameMenu'
+        self.where = where
+
+    # The settings of the location the player saves in: a cave's say "underlevel".
+    def GetLevelSettings(self):
+        if self.where == '':
+            return {}
+        return {'level_type': self.where}
 
     def ShowWidget(self, id, shown):
         DONE.append('show ' + id + ' ' + str(int(shown)))
@@ -955,10 +962,10 @@ class FakeMenu:
         DONE.append('text ' + id + ' ' + parts[0][1])
 
 
-def save_and_quit(answer):
+def save_and_quit(answer, where):
     while len(DONE) > 0:
         DONE.pop()
-    IngameMenu.save_and_quit(FakeMenu(answer))
+    IngameMenu.save_and_quit(FakeMenu(answer, where))
     text = ''
     for step in DONE:
         text = text + step + ';'
@@ -971,24 +978,27 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
 {
     struct Case {
         const char* answer;  // what SaveGame answers: a number, or "none" for no answer
+        const char* where;   // the "level_type" of the location saved in ("" for none)
         const char* done;
     };
     const Case cases[] = {
-        // The save itself writes the saved level into the player's statistics.
-        {"1", "close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
-        {"0", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
-        {"none", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        // The save itself writes the saved level into the player's statistics; the player's settings note
+        // whether it was saved down in a cave, for the level choice to say so.
+        {"1", "", "saved_below=0;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
+        {"1", "underlevel", "saved_below=1;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
+        {"0", "underlevel", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        {"none", "", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
         // A full disk: the menu says so.
-        {"2", "text save_failed UI_SAVE_FAILED_NO_ROOM;show save_failed 1;"},
+        {"2", "", "text save_failed UI_SAVE_FAILED_NO_ROOM;show save_failed 1;"},
     };
     std::vector<std::string> done;
     WithUiChecker("save_menu_contract", kSaveMenuChecker, [&](NVm& vm) {
         for (const Case& c : cases) {
             std::string text = "not run";
             if (std::string(c.answer) == "none")
-                vm.Call("contract", "save_and_quit", "s>s", c.answer, &text);
+                vm.Call("contract", "save_and_quit", "ss>s", c.answer, c.where, &text);
             else
-                vm.Call("contract", "save_and_quit", "i>s", std::atoi(c.answer), &text);
+                vm.Call("contract", "save_and_quit", "is>s", std::atoi(c.answer), c.where, &text);
             done.push_back(text);
         }
     });
@@ -1041,8 +1051,12 @@ class FakeMgr:
             if key[0:5] == 'left=':
                 self.level_left = key[5:]
 
+    # "saved=1_2" in the progress: the player's saved game holds level 2 of episode 1.
     def HasSavedGame(self):
-        return 0
+        for key in self.profiles.done:
+            if key[0:6] == 'saved=':
+                return {'episode': int(key[6]), 'level': int(key[8]), 'game_mode': 'normal'}
+        return None
 
     def GetLevelSettings(self, episode, level, location):
         return {'time': str(int(level) * 600)}
@@ -1224,6 +1238,12 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_NO_TIME_LIMIT ;"
         "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;";
+    // The rows with a saved game: in place of the saved level's time limit, where it was saved.
+    const auto saved = [](std::string shown, const char* limit, const char* note) {
+        return shown.replace(shown.find(limit), std::string(limit).size(), note);
+    };
+    const std::string savedBelow = saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED_BELOW");
+    const std::string savedWon = saved(afterBoth, "UI_NO_TIME_LIMIT", "UI_LEVEL_SAVED");
     ExpectAnswers(
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
@@ -1246,6 +1266,10 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
             {"done_1_1,left=level_1_1|fill", chosen(afterFirst, "select 0;")},
             {"done_1_1,left=level_1_2|fill", afterFirst},
             {"left=level_1_2|fill", fresh},
+            // The saved game's level says so in place of its time limit, and where ("saved_below": in the
+            // cave); a level won before says that too.
+            {"done_1_1,saved=1_2,saved_below|fill", savedBelow},
+            {"done_1_1,done_1_2,saved=1_1|fill", savedWon},
         });
 }
 

@@ -6,7 +6,8 @@
 # plays on: the lantern, the way back up, the house, level 1_2 won, the outro and the episode's end. Both
 # inputs are cut from episode.input, and each must be a person's input (by_hand_only). Each run must end
 # with status 0, no sanitizer report and a log without faults; the steps' log lines must come in order; the
-# interface the second run loads must show what the first showed before its save (same_hud_after_load).
+# interface the second run loads must show what the first showed before its save (same_hud_after_load), and
+# its level choice must say in the level's row that the game was saved in the cave.
 #
 #   run_cave_resume.sh <program> <input folder> <home> <screenshot folder>
 set -euo pipefail
@@ -41,7 +42,8 @@ run cave_saved
 in_order "$home/cave_saved.log" "Level chosen: level_1_2" "Start sublevel fade (subindex = 1)" "${save#log }"
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the first run"
 run cave_continued
-in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load completed ===" \
+in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" \
+  "Level row saved: level_1_2 UI_LEVEL_SAVED_BELOW" "=== Load completed ===" \
   "StartLoadedGame <<" "Quest item: lantern" "Lantern taken" "Start sublevel fade (subindex = 0)" \
   "Lantern post: lantern_found" "Lantern lit" "Task complete: light_lantern" "Popup menu: house1 repair" \
   "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" "Episode complete: end_1" \

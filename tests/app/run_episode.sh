@@ -87,6 +87,16 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
 [ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20([^0-9].*)?\$" "$log")" -ge 2 ] ||
   fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
 grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"
+# The level choice after the save in the cave said so in the level's row, and Continue's tip named the
+# saved game's level and place.
+in_order "$log" "=== Save completed (1, 2) ===" "Level row saved: level_1_2 UI_LEVEL_SAVED_BELOW" \
+  "Button tip: BtnContinue" "=== Load completed ==="
+# Level 1_2's start box said where its cave and granite lie, both out of its first view.
+in_order "$log" "Open level: 1-2" "Level start lead: UI_LEVEL_START_1_2" "Tasks: the start dialog is closed" \
+  "Start sublevel fade (subindex = 1)"
+# The shop opened while the raider camped by the house said that he keeps the builders off it, not that the
+# house (in plain view) is out of reach.
+in_order "$log" "Level chosen: level_1_2" "Shop hint: UI_SHOP_REPAIR_RAIDER" "Lantern lit"
 # The cave door said where it leads before its click (the pointer first passes it on the way to the quarry).
 in_order "$log" "Level chosen: level_1_2" "Door tip: TIP_CAVE_DOOR" "Start sublevel fade (subindex = 1)"
 # Build mode showed the quarry where it may stand (the cells by the granite on open ground), not nowhere.
@@ -109,6 +119,12 @@ seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\
 in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start dialog is closed" "Quit question" \
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
+# Each win left the player a moment to see what won it (the last task ticked off, the coins landing)
+# before the end dialog came, and no cloud of the level stayed over that dialog.
+for level in 1_1 1_2; do
+  in_order "$log" "Open level: ${level/_/-}" "Level won: the end dialog follows in 2000 ms" \
+    "Clouds hidden for the end dialog: " "Level complete: $level"
+done
 # The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

@@ -493,6 +493,38 @@ TEST(DataCheck, TemplatePicturesAreCheckedAsTheBoardDrawsThem)
          "<i uid='2' disabled='1'/></images></variant>",
          {file + "t variant 1 (w): its only picture IMG_LONG (\"a\") sits in layer \"earth\"" + notDrawn}},
     };
+    const std::string door = "</template><template name='d' subtype='door'>";
+    const struct {
+        const char* what;
+        const char* variants;
+        std::vector<std::string> problems;
+    } doors[] = {
+        {"a door clicked on its picture only",
+         "<variant index='0' name='v'><images><i uid='1' image='IMG_LONG' clickable='1'/></images></variant>",
+         {}},
+        {"a door whose click rectangle reaches the ground beside it",
+         "<variant index='0' name='v'><attributes><a click_rect='-72;-60;144;72' t='rect'/></attributes>"
+         "<images><i uid='1' image='IMG_LONG' clickable='1'/></images></variant>",
+         {file + "d variant 0 (v): a door with the click rectangle \"-72;-60;144;72\", which takes clicks on the "
+                 "ground beside its picture"}},
+        {"an empty click rectangle",
+         "<variant index='0' name='v'><attributes><a click_rect='0;0;0;0' t='rect'/></attributes>"
+         "<images><i uid='1' image='IMG_LONG'/></images></variant>",
+         {}},
+    };
+    for (const auto& c : doors) {
+        SCOPED_TRACE(c.what);
+        const std::string run = FreshDir("datacheck_doors");
+        WriteFile(run + "/res/xml/resources.xml", manifest);
+        WriteFile(run + "/res/xml/campaign/templates.xml",
+                  std::string("<root><templates><different><template name='t'><variant index='0' name='v'><images>"
+                              "<i uid='1' image='IMG_LONG'/></images></variant>") +
+                      door + c.variants + "</template></different></templates></root>");
+        const RunResult r = tooltest::Run(Tool("DATACHECK") + " --only template_pictures " + run);
+        EXPECT_EQ(r.status, c.problems.empty() ? 0 : 1) << r.output;
+        for (const std::string& problem : c.problems)
+            EXPECT_NE(r.output.find("template_pictures: " + problem + "\n"), std::string::npos) << r.output;
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string run = FreshDir("datacheck_pictures");

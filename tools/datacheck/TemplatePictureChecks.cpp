@@ -1,6 +1,6 @@
 // The pictures of the item templates as the level board shows them: a random image whose picture does not
-// outlast the update that starts its run is never drawn running, and an item whose pictures all lie in
-// layers the board does not draw is invisible on the map.
+// outlast the update that starts its run is never drawn running, an item whose pictures all lie in
+// layers the board does not draw is invisible on the map, and a door is clicked on its picture only.
 
 #include "tools/datacheck/DataCheck.h"
 #include "tools/datacheck/Manifest.h"
@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -122,6 +123,21 @@ void CheckVariant(CheckContext& ctx, const std::string& who, const EntrySet& ima
     ctx.Problem(text + ", which the level board does not draw");
 }
 
+// A door takes the player to another location: it answers only a click on its picture (its hit mask), so a
+// click on the ground beside it centres the view as everywhere else. A click rectangle would stretch it
+// over that ground.
+void CheckDoorClicks(CheckContext& ctx, const std::string& who, const pugi::xml_node& variant)
+{
+    for (const pugi::xml_node a : variant.child("attributes").children("a")) {
+        const pugi::xml_attribute rect = a.attribute("click_rect");
+        if (!rect) continue;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(rect.value(), "%d;%d;%d;%d", &x, &y, &w, &h) == 4 && w > 0 && h > 0)
+            ctx.Problem(who + ": a door with the click rectangle \"" + rect.value() +
+                        "\", which takes clicks on the ground beside its picture");
+    }
+}
+
 void CheckTemplatesFile(CheckContext& ctx, const fs::path& file, const std::string& rel,
                         const std::map<std::string, int32_t>& pictureTimes)
 {
@@ -145,6 +161,7 @@ void CheckTemplatesFile(CheckContext& ctx, const fs::path& file, const std::stri
                                         variant.attribute("index").value() + " (" + variant.attribute("name").value() +
                                         ")";
                 CheckVariant(ctx, who, images, effects, pictureTimes);
+                if (std::string(item.attribute("subtype").value()) == "door") CheckDoorClicks(ctx, who, variant);
             }
         }
     }

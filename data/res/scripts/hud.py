@@ -457,6 +457,15 @@ class Hud(UI_class):
         if self.IsWidgetVisible('idHelp'):
             self.ShowWidget('idHelp', 0)
 
+    # Before the end dialog: the foreman's, the workers' and the chest's clouds go, none is left over the
+    # dialog. Says how many were still up.
+    def hide_clouds(self):
+        shown = flag(self.IsWorkersCloudShown()) + flag(self.IsGeneralCloudShown())
+        self.HideTopText()
+        self.HideChestText()
+        self.HideTutorialText()
+        trace('Clouds hidden for the end dialog: ' + str(int(shown)))
+
     # The hourglass's bonus: its panel with the time it has left (the buildings manager's signal).
     def time_bonus_started(self):
         self.SetBonusInfo('bonus_1', 3, 'The clock stands still', 'time_bonus')

@@ -119,6 +119,8 @@ RES_ICONS = {'food': 'IMG_FLY_FOOD', 'boards': 'IMG_FLY_BOARDS', 'bricks': 'IMG_
              'gold': 'IMG_FLY_COIN'}
 # How long a clicked sawmill or quarry shows the trees or stones it works (ms).
 AREA_MS = 3000
+# Level time between the last task done and the end dialog.
+WIN_DIALOG_PAUSE_MS = 2000
 # The rules a level's buildings follow that the level settings cannot say.
 #   build_task: the building a task asks for (the shop marks it while it may be built)
 #   first: the fixed place the build order lets through first (the tutorial's bridge)
@@ -380,7 +382,10 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             trace('Deed done: ' + name)
             self.tutorial_moves_on(name)
 
-    # The level is won: the clock stops, building ends, the end dialog opens.
+    # The level is won: the clock stops, building ends, and after a short pause the end dialog opens. The
+    # pause lets the player see what won it (the chest's coins landing, its cloud read) before the dialog
+    # covers the map; the clouds go just before it opens, none of them stays over the dialog. The pause is
+    # a signal of the manager, so a game saved in it opens the dialog once loaded.
     def level_won(self):
         if not win_level():
             return
@@ -398,6 +403,11 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
                 bonus = ' while the time bonus runs'
             trace('Level won with ' + str(int(info['time'] / 1000)) + ' s left' + bonus)
         UI.level_won()
+        self.Signals.Add('win_dialog', WIN_DIALOG_PAUSE_MS)
+        trace('Level won: the end dialog follows in ' + str(int(WIN_DIALOG_PAUSE_MS)) + ' ms')
+
+    def open_win_dialog(self):
+        UI.hide_clouds()
         dlg.Open('LevelCompleteDlg', '')
 
     # The hourglass: the level's clock stands still for a while (the time bar turns gold, a bonus panel
@@ -428,6 +438,8 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             self.refresh_buildable()
         elif name == 'signal_msg' and p1 == 'time_bonus':
             self.stop_time_bonus()
+        elif name == 'signal_msg' and p1 == 'win_dialog':
+            self.open_win_dialog()
         elif name == 'global_event' and p1 == 'location_switched':
             self.location_switched(int(p2))
 

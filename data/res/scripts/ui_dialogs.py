@@ -174,6 +174,12 @@ class PlayersDlg(GenericDlg):
         else:
             self.say('')
 
+    # A language chosen from here gives every control its text of the new language file: the line under the
+    # buttons gets its words again.
+    def on_own_msg(self, name):
+        if name == 'on_language_reloaded':
+            self.show_chosen()
+
     # The line under the buttons: a text id, or '' to hide it. A press the dialog refuses says why there.
     def say(self, text_id):
         if text_id == '':
@@ -254,6 +260,7 @@ class PlayersDlg(GenericDlg):
                 else:
                     self.say('UI_PLAYER_NOT_ADDED')
                 return
+            trace('Player added')
             self.Edit_SetText('name_edit', [])
             self.fill()
             # The new name's row is the chosen one.
@@ -276,6 +283,76 @@ class PlayersDlg(GenericDlg):
                 self.mgr.dialogs['MainMenu'].greet()
         elif id == 'BtnCancel':
             self.on_escape()
+        elif id == 'BtnLanguage':
+            self.mgr.open('LanguageDlg')
+
+
+# The languages of languages.xml, in its order: each one's button and the code its strings file names
+# itself by (LANGUAGE_CODE).
+LANGUAGES = [['BtnLangEn', 'en', 'LANGUAGE_NAME_EN'], ['BtnLangRu', 'ru', 'LANGUAGE_NAME_RU']]
+
+
+# The language in use: its row of LANGUAGES (None when its file names no known code).
+def language_in_use(mgr):
+    code = mgr.GlobalGetString('LANGUAGE_CODE')
+    for language in LANGUAGES:
+        if codes_spell(code, language[1]):
+            return language
+    return None
+
+
+def codes_spell(codes, text):
+    if codes == None or len(codes) != len(text):
+        return 0
+    i = 0
+    while i < len(text):
+        if codes[i] != ord(text[i]):
+            return 0
+        i = i + 1
+    return 1
+
+
+# The languages by their own names; a press switches to that one at once (the application steps through its
+# list until the chosen one is loaded) and keeps it in the settings, whatever dialog opened the list. A choice
+# the settings could not keep holds for this run: the line under the buttons says so, and the dialog stays.
+class LanguageDlg(GenericDlg):
+    def on_added(self):
+        self.show_current()
+
+    def show_current(self):
+        now = language_in_use(self.mgr)
+        if now != None:
+            self.SetText('current', [['text', 'UI_LANGUAGE_NOW'], 'space', ['text', now[2]]])
+
+    def on_button(self, id):
+        for language in LANGUAGES:
+            if language[0] == id:
+                self.choose(language)
+                return
+        if id == 'BtnCancel':
+            self.mgr.close(self.name)
+
+    def choose(self, language):
+        steps = 0
+        while steps < len(LANGUAGES) and not self.in_use(language):
+            tools.SwitchLanguage()
+            steps = steps + 1
+        trace('Language chosen: ' + language[1])
+        answer = tools.SaveSettings()
+        if answer != 1:
+            if answer == 2:
+                self.SetText('current', [['text', 'UI_OPTIONS_NOT_SAVED_NO_ROOM']])
+            else:
+                self.SetText('current', [['text', 'UI_OPTIONS_NOT_SAVED']])
+            return
+        self.mgr.close(self.name)
+
+    def in_use(self, language):
+        now = language_in_use(self.mgr)
+        return now != None and now[1] == language[1]
+
+    def on_escape(self):
+        self.mgr.close(self.name)
 
 
 # The question before a player is deleted, over the players dialog: "Yes" deletes, "No" and Escape keep.
@@ -327,7 +404,7 @@ class OptionsDlg(GenericDlg):
         if id == 'BtnOk' or id == 'BtnClose':
             self.close()
         elif id == 'BtnLanguage':
-            tools.SwitchLanguage()
+            self.mgr.open('LanguageDlg')
 
     def on_escape(self):
         self.close()
@@ -429,13 +506,21 @@ class LevelChoiceDlg(GenericDlg):
 
     # The rows say each level's time limit, or that it has none (the first level, or any in the relaxed
     # mode).
+    # The level of the player's saved game says so in its row, and where it was saved, in place of its time
+    # limit (the saved game keeps the time it had left).
     def fill_rows(self):
         self.ListClear('levels')
         self.rows = campaign_rows(self.mgr.profiles)
         relax = relax_chosen(self.mgr)
+        saved = saved_row_id(self.mgr)
         for row in self.rows:
-            self.ListAddLevel('levels', row['id'], row['title'], level_row_text(self.mgr, row, relax), row['image'],
-                              row['frame'], row['clickable'], row['kind'])
+            text = level_row_text(self.mgr, row, relax)
+            if row['id'] == saved:
+                note = saved_note_id(self.mgr)
+                text = saved_row_text(row, note)
+                trace('Level row saved: ' + saved + ' ' + note)
+            self.ListAddLevel('levels', row['id'], row['title'], text, row['image'], row['frame'], row['clickable'],
+                              row['kind'])
             self.mark_card(row)
 
     # The mode switch is the player's choice at once: the rows say what it does to their time limits.
@@ -518,8 +603,16 @@ class LevelChoiceDlg(GenericDlg):
         trace('Level locked: ' + row['id'])
 
     # The red tip goes once the pointer leaves the card it speaks of. Over the mode's switch or its label a
-    # tip says what the relaxed mode changes.
+    # tip says what the relaxed mode changes; over Continue and Play, what each starts.
     def on_mouse_move(self, x, y):
+        for id in START_BUTTON_TIPS:
+            if inside(self.GetWidgetRect(id), x, y) and self.IsWidgetVisible(id):
+                if self.tip_for != id:
+                    self.tip_for = id
+                    box = self.GetWidgetRect(id)
+                    self.ShowTips(start_button_tip(self.mgr, id), box['x'] + int(box['w'] / 2), box['y'] - 8)
+                    trace('Button tip: ' + id)
+                return
         if inside(self.GetWidgetRect('chk_relax'), x, y) or inside(self.GetWidgetRect('lbl_relax'), x, y):
             if self.tip_for != RELAX_TIP:
                 self.tip_for = RELAX_TIP
@@ -530,15 +623,19 @@ class LevelChoiceDlg(GenericDlg):
             return
         if self.tip_for == '':
             return
-        if self.tip_for != RELAX_TIP and inside(self.GetWidgetRect('card_' + self.tip_for), x, y):
+        if not (self.tip_for in [RELAX_TIP] + START_BUTTON_TIPS) and \
+                inside(self.GetWidgetRect('card_' + self.tip_for), x, y):
             return
         self.tip_for = ''
         self.HideTips()
 
-    # The tip stands centred under the point, kept on the screen.
+    # The tip stands centred under the point, kept on the screen; a start button's stands above the button.
     def Get_tip_position(self, point, size):
         x = point['x'] - int(size['w'] / 2)
-        return {'x': max(0, min(x, SCREEN_SIZE[0] - size['w'])), 'y': point['y']}
+        y = point['y']
+        if self.tip_for in START_BUTTON_TIPS:
+            y = y - size['h']
+        return {'x': max(0, min(x, SCREEN_SIZE[0] - size['w'])), 'y': y}
 
     def on_button(self, id):
         if id == 'BtnContinue':
@@ -548,6 +645,7 @@ class LevelChoiceDlg(GenericDlg):
             if saved == None:
                 self.ShowWidget('BtnContinue', 0)
                 return
+            self.HideTips()
             self.mgr.close(self.name)
             start_level(self.mgr, saved['episode'], saved['level'], 1)
         elif id == 'BtnPlay':
@@ -584,6 +682,48 @@ def level_row_text(mgr, row, relax):
 
 # The level choice's tip over the mode switch (no level's id).
 RELAX_TIP = '#relax'
+# The buttons that start a level, whose tips tell them apart.
+START_BUTTON_TIPS = ['BtnContinue', 'BtnPlay']
+
+
+# The row id of the level the player's saved game holds ('' without one).
+def saved_row_id(mgr):
+    saved = mgr.HasSavedGame()
+    if not saved:
+        return ''
+    for level in CAMPAIGN:
+        if level['episode'] == int(saved['episode']) and level['level'] == int(saved['level']):
+            return level['id']
+    return ''
+
+
+# Where the saved game was saved, as the pause menu noted it when it saved: in the cave, or on the map.
+def saved_note_id(mgr):
+    if mgr.profiles.Get_user_setting('saved_below') > 0:
+        return 'UI_LEVEL_SAVED_BELOW'
+    return 'UI_LEVEL_SAVED'
+
+
+# A saved level's second line: won before, and saved.
+def saved_row_text(row, note):
+    text = []
+    if row['done']:
+        text = [['text', 'UI_LEVEL_DONE'], ['debug', '   ']]
+    return text + [['text', note]]
+
+
+# Continue's tip names the saved game's level and place; Play's says it starts the chosen level anew.
+def start_button_tip(mgr, id):
+    if id == 'BtnPlay':
+        return [['text', 'TIP_PLAY_ANEW']]
+    text = [['text', 'TIP_CONTINUE_SAVED']]
+    saved = saved_row_id(mgr)
+    for level in CAMPAIGN:
+        if level['id'] == saved:
+            text = text + ['newline', ['text', level['text_id']]]
+            if saved_note_id(mgr) == 'UI_LEVEL_SAVED_BELOW':
+                text = text + ['space', ['text', 'TIP_CONTINUE_BELOW']]
+    return text
 
 
 def inside(rect, x, y):
@@ -987,6 +1127,8 @@ def shop_tip(dlg, template):
 
 # The shop's foot: the places on the map that wait for their repair (the house, the bridge), or the
 # bridge that stands again; without granite on the land, that no quarry can work.
+# The only thing that keeps every house off the repair list is the raider's camp (the managers' deactivate_places):
+# the house itself stands in plain view, so the foot names the raider and what sends him off.
 def shop_hint(dlg):
     waits = dlg.HasActiveMapPlaces('house1', 'house') or dlg.HasActiveMapPlaces('bridge1', 'bridge')
     blocked = dlg.HasOnlyDeactivatedMapPlaces('house1', 'house')
@@ -995,9 +1137,11 @@ def shop_hint(dlg):
     if waits:
         text = [['text', 'UI_SHOP_REPAIR_WAITS']]
     elif blocked:
-        text = [['text', 'UI_SHOP_REPAIR_BLOCKED']]
+        text = [['text', 'UI_SHOP_REPAIR_RAIDER']]
     elif bridge:
         text = [['text', 'UI_SHOP_BRIDGE_STANDS']]
+    if len(text[0]) > 1 and text[0][1] != '':
+        trace('Shop hint: ' + text[0][1])
     if not dlg.HasGranite():
         text = text + ['newline', ['text', 'UI_SHOP_NO_GRANITE']]
     return text
@@ -1040,9 +1184,13 @@ class IngameMenu(GenericDlg):
         leave_level(self.mgr)
 
     def save_and_quit(self):
+        # The saved game's header names its level only: the level choice says where in it the game was saved.
+        settings = self.GetLevelSettings()
+        below = settings != None and 'level_type' in settings and settings['level_type'] == 'underlevel'
         answer = self.mgr.SaveGame()
         # The save writes the level it holds into the player's statistics too.
         if save_answer(answer) == 1:
+            self.mgr.profiles.Set_user_setting('saved_below', flag(below))
             self.mgr.close(self.name)
             leave_level(self.mgr)
         else:
@@ -1159,6 +1307,10 @@ def back_to_menus(mgr):
 
 # The level's opening words, with its time limit when it has one; OK (or Return, or Escape) blinks until it
 # is pressed.
+# The start box's words for a level whose cave and granite the first view does not show.
+LEVEL_START_LEADS = {'1_2': 'UI_LEVEL_START_1_2'}
+
+
 class LevelStartDlg(GenericDlg):
     def on_added(self):
         self.mgr.PauseGame(1)
@@ -1166,6 +1318,11 @@ class LevelStartDlg(GenericDlg):
         level = self.mgr.current_level
         if level != None:
             self.SetText('title', [['text', 'LVL_' + str(int(level[0])) + '_' + str(int(level[1]))]])
+            # A level whose tasks lie out of the first view says where to find them.
+            done = str(int(level[0])) + '_' + str(int(level[1]))
+            if done in LEVEL_START_LEADS:
+                self.SetText('goal', [['text', LEVEL_START_LEADS[done]]])
+                trace('Level start lead: ' + LEVEL_START_LEADS[done])
         settings = self.GetLevelSettings()
         seconds = 0
         if 'time' in settings:
@@ -1330,6 +1487,7 @@ DIALOG_CLASSES = {
     'MainMenu': MainMenu,
     'PlayersDlg': PlayersDlg,
     'OptionsDlg': OptionsDlg,
+    'LanguageDlg': LanguageDlg,
     'ConfirmExitDlg': ConfirmExitDlg,
     'ConfirmDeleteDlg': ConfirmDeleteDlg,
     'LoadingLevelDlg': LoadingLevelDlg,

@@ -7,6 +7,7 @@
 #include "core/AvArray.h"
 #include "core/AvString.h"
 #include "core/TileCodes.h"
+#include "engine/image/KImage.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -317,4 +318,28 @@ TEST(MkAssets, ALongCatalogueIsReadInOnePass)
     EXPECT_NE(r.output.find("assets.xml:" + std::to_string(entries + 2) + ": size 0x8 is empty"), std::string::npos)
         << r.output.substr(0, 400);
     EXPECT_EQ(CountFiles(out), 0u);
+}
+
+// A slider stretches the first third of its track picture as a box to its own width: each third of a
+// track made with part="trough" on three cels is a whole trough, its right end drawn like its left one
+// (the sample's volume sliders used to end in the cut middle of one long trough).
+TEST(MkAssets, ATroughOnThreeCelsIsThreeWholeTroughs)
+{
+    const std::string dir = FreshDir("mkassets_track");
+    WriteFile(dir + "/assets.xml", "<assets>\n<image id=\"TRACK\" path=\"res/images/track.png\" size=\"240x16\" "
+                                   "cols=\"3\" recipe=\"bar\" part=\"trough\"/>\n</assets>\n");
+    const std::string out = FreshDir("mkassets_track_out");
+    const RunResult r = Generate(dir + "/assets.xml", out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string png = ReadFile(out + "/res/images/track.png");
+    KImage image;
+    ASSERT_TRUE(image.decode(K_IMAGE_PNG, reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    ASSERT_EQ(image.getWidth(), 240);
+    const auto alpha = [&image](int32_t x, int32_t y) { return image.GetPixels()[y * 240 + x] >> 24; };
+    for (const int32_t third : {0, 80, 160}) {
+        SCOPED_TRACE(third);
+        EXPECT_GT(alpha(third + 40, 7), 200u) << "the trough's middle";
+        EXPECT_LT(alpha(third + 79, 7), 40u) << "past its right end, as before its left end";
+        EXPECT_LT(alpha(third, 7), 40u);
+    }
 }

@@ -320,26 +320,29 @@ TEST(MkAssets, ALongCatalogueIsReadInOnePass)
     EXPECT_EQ(CountFiles(out), 0u);
 }
 
-// A slider stretches the first third of its track picture as a box to its own width: each third of a
-// track made with part="trough" on three cels is a whole trough, its right end drawn like its left one
-// (the sample's volume sliders used to end in the cut middle of one long trough).
-TEST(MkAssets, ATroughOnThreeCelsIsThreeWholeTroughs)
+// A slider stretches the first third of its track picture as a box to its own width: the sample's track
+// is three whole troughs side by side, so that the first third's right end is drawn like its left one (the
+// volume sliders used to end in the cut middle of one long trough).
+TEST(MkAssets, TheSamplesSliderTrackBeginsWithAWholeTrough)
 {
+    const std::string catalogue = ReadFile(kFixture + "/../../../data/assets.xml");
+    const size_t at = catalogue.find("<image id=\"IMG_SLIDER_TRACK\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string entry = catalogue.substr(at, catalogue.find("/>", at) + 2 - at);
     const std::string dir = FreshDir("mkassets_track");
-    WriteFile(dir + "/assets.xml", "<assets>\n<image id=\"TRACK\" path=\"res/images/track.png\" size=\"240x16\" "
-                                   "cols=\"3\" recipe=\"bar\" part=\"trough\"/>\n</assets>\n");
+    WriteFile(dir + "/assets.xml", "<assets>\n" + entry + "\n</assets>\n");
     const std::string out = FreshDir("mkassets_track_out");
     const RunResult r = Generate(dir + "/assets.xml", out);
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::string png = ReadFile(out + "/res/images/track.png");
+    const std::string png = ReadFile(out + "/res/images/menu/slider_track.png");
     KImage image;
     ASSERT_TRUE(image.decode(K_IMAGE_PNG, reinterpret_cast<const unsigned char*>(png.data()), png.size()));
-    ASSERT_EQ(image.getWidth(), 240);
-    const auto alpha = [&image](int32_t x, int32_t y) { return image.GetPixels()[y * 240 + x] >> 24; };
-    for (const int32_t third : {0, 80, 160}) {
-        SCOPED_TRACE(third);
-        EXPECT_GT(alpha(third + 40, 7), 200u) << "the trough's middle";
-        EXPECT_LT(alpha(third + 79, 7), 40u) << "past its right end, as before its left end";
-        EXPECT_LT(alpha(third, 7), 40u);
-    }
+    const int32_t width = image.getWidth();
+    const auto alpha = [&image, width](int32_t x, int32_t y) { return image.GetPixels()[y * width + x] >> 24; };
+    const int32_t third = width / 3;
+    const int32_t middle = image.getHeight() / 2 - 1;
+    EXPECT_GT(alpha(third / 2, middle), 200u) << "the trough's middle";
+    EXPECT_LT(alpha(0, middle), 40u) << "before its left end";
+    EXPECT_GT(alpha(third - 4, middle), 200u) << "its right end's frame, inside the source box";
+    EXPECT_LT(alpha(third - 1, middle), 40u) << "past its right end, the column after the source box";
 }

@@ -171,6 +171,7 @@ public:
     bool IsPopupMenuVisible() override { return false; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return true; }
+    std::vector<Sexy::TRect<int32_t>> GetPanelsInView() override { return {}; }
     // The benchmark measures the board: an interface without panels or effects shows nothing.
     void ShowBuildButton(bool, bool) override {}
     void BlinkBuildButton(int) override {}

@@ -170,6 +170,22 @@ std::vector<std::string> DescribeHudView(MainWidget& hud)
     return lines;
 }
 
+std::vector<TRect<int32_t>> PanelsInView(MainWidget& hud)
+{
+    std::vector<TRect<int32_t>> rects;
+    for (SlideWidget* panel : ViewPanels(hud)) {
+        TRect<int32_t> drawn(panel->mX, panel->mY, panel->GetContentWidth(), DrawnHeight(*panel));
+        if (auto* rival = dynamic_cast<CompetitorSlide*>(panel); rival && rival->IsHalf()) {
+            drawn.y += drawn.height / 2;
+            drawn.height /= 2;
+        }
+        const TRect<int32_t> screen(0, 0, hud.mWidth, hud.mHeight);
+        if (panel->mVisible && panel->IsPlaced() && drawn.width > 0 && drawn.height > 0 && drawn.Intersects(screen))
+            rects.push_back(drawn);
+    }
+    return rects;
+}
+
 bool IsHudAtRest(MainWidget& hud)
 {
     for (SlideWidget* panel : ViewPanels(hud)) {

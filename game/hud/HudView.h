@@ -10,6 +10,9 @@
 //   hud res_food seen 10,0 130x44: picture=i_res_slide_food.png text="40"
 //   hud res_bricks unseen
 
+#include "core/TRect.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +25,8 @@ std::vector<std::string> DescribeHudView(MainWidget& hud);
 
 // Whether every panel stands still: none is sliding in or out.
 bool IsHudAtRest(MainWidget& hud);
+
+// Where each seen panel's picture stands on the screen (the folded rival's panel: the half it draws).
+std::vector<TRect<int32_t>> PanelsInView(MainWidget& hud);
 
 }  // namespace Sexy

@@ -24,6 +24,10 @@ namespace {
 
 constexpr int32_t kExpandMs = 500;
 constexpr int32_t kCelBox = 46;
+// Between the letters bar's count and its right end.
+constexpr int32_t kNumberMargin = 12;
+// Where the one-item view's slot begins, right of the panel's own picture.
+constexpr int32_t kOneSlotX = 48;
 
 // A decimal text; anything else counts as 0.
 int32_t DecimalOf(const std::string& text)
@@ -78,11 +82,22 @@ NewsBar::NewsBar(const std::string& name, ButtonListener* listener)
     : ButtonBar(name, "idLetter", "MessageButton", listener)
 {
     mNumber = new NText("idNumber", GetHudStyle("MessageText"));
-    // The count of unread letters stands right of the bar's envelope, where the bar's picture says
-    // ("count_x"), its line centred in the bar.
-    mNumber->Move(GetGlobalImageNumber("IMG_I_NEWS_BAR", "count_x", 38), 0);
+    // Right of the bar's envelope, where the bar's picture says ("count_x"), the bar says what it holds:
+    // "Letters", with the count of unread ones at its right end, or that none is new, so that a bar whose
+    // letters are all read is not an empty bar. Each line is centred in the bar.
+    mLabel = new NText("idLettersLabel", GetHudStyle("MessageLabelText"));
+    mLabel->Move(GetGlobalImageNumber("IMG_I_NEWS_BAR", "count_x", 38), 0);
+    mNumber->Move(std::max(0, GetContentWidth() - mNumber->mWidth - kNumberMargin), 0);
+    AddWidget(mLabel);
     AddWidget(mNumber);
+    ShowLabel(0);
     mHasContent = false;
+}
+
+void NewsBar::ShowLabel(int32_t count)
+{
+    mLabel->textId = count == 0 ? "UI_LETTERS_NONE_NEW" : "UI_LETTERS";
+    mLabel->LanguageReloaded();
 }
 
 void NewsBar::UpdateSlide()
@@ -99,6 +114,7 @@ void NewsBar::UpdateSlide()
     }
     mLastCount = count;
     mNumber->SetText(count == 0 ? std::u16string() : NumberText(count));
+    ShowLabel(count);
 }
 
 // ---- ChestBar -----------------------------------------------------------------------------------------
@@ -343,7 +359,7 @@ void InventorySlide::Draw(Graphics* g)
         for (int32_t i = 0; i < kSlots; ++i) {
             SexyImage* image = mSlotImages[i];
             if (!image) continue;
-            if (mSlotBackground) g->DrawImage(mSlotBackground, at(fx + 48), at(fy + 37));
+            if (mSlotBackground) g->DrawImage(mSlotBackground, at(fx + kOneSlotX), at(fy + 37));
             g->DrawImageCel(image, at(fx + 73) - CelWidthOf(image) / 2, at(fy + 62) - CelHeightOf(image) / 2,
                             mSlotCels[i], 0);
         }
@@ -410,7 +426,11 @@ void InventorySlide::UpdateSlide()
 
 int32_t InventorySlide::GetContentWidth()
 {
-    return CelWidthOf(mPanelImage);
+    // The one-item view draws its slot beside the panel's picture, past its right edge: the panel is as wide
+    // as what it draws, so that sliding out by its width (as build mode clears the left side) takes the
+    // item with it, not half of it.
+    const int32_t oneSlot = mSlotBackground ? kOneSlotX + CelWidthOf(mSlotBackground) : 0;
+    return std::max(CelWidthOf(mPanelImage), mMode <= 1 ? oneSlot : 0);
 }
 
 int32_t InventorySlide::GetContentHeight()

@@ -48,10 +48,15 @@ public:
     void UpdateSlide() override;
 
     NText* GetNumberText() const { return mNumber; }
+    NText* GetLabelText() const { return mLabel; }
     int32_t GetLastCount() const { return mLastCount; }
 
 private:
+    // "Letters" while some are unread, else that none is new.
+    void ShowLabel(int32_t count);
+
     NText* mNumber = nullptr;
+    NText* mLabel = nullptr;
     int32_t mLastCount = 0;
 };
 

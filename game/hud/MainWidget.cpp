@@ -6,8 +6,10 @@
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "framework/widgets/WidgetMotion.h"
+#include "game/draw/ClearPlace.h"
 #include "game/draw/TipsWidget.h"
 #include "game/hud/HudStyles.h"
+#include "game/hud/HudView.h"
 #include "game/hud/SlideWidget.h"
 #include "game/items/CoreItem.h"
 #include "game/level/Game.h"
@@ -256,6 +258,17 @@ void MainWidget::PostMessage(const AvString& name, const AvString& param1, const
 void MainWidget::ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point)
 {
     mPopupMenu->Show(item, point.x, point.y);
+    if (!mPopupMenu->IsShown() || mWidth <= 0 || mHeight <= 0) return;
+    // Where the item's script put it, the menu may still reach under a panel (its title under the rival's
+    // panel) or past the screen's edge: it moves the least that shows it whole.
+    const TRect<int32_t> menu(mPopupMenu->mX, mPopupMenu->mY, mPopupMenu->mWidth, mPopupMenu->mHeight);
+    const TRect<int32_t> placed = PlaceClearOf(menu, PanelsInView(*this), TRect<int32_t>(0, 0, mWidth, mHeight), 2);
+    if (placed != menu) mPopupMenu->Move(placed.x, placed.y);
+}
+
+std::vector<TRect<int32_t>> MainWidget::GetPanelsInView()
+{
+    return PanelsInView(*this);
 }
 
 bool MainWidget::AreTipsSuppressed()
@@ -340,14 +353,19 @@ void MainWidget::KeepTutorialBesideItsItem()
     if (!mBoard.IsValid() || cloud->targetUid.empty()) return;
     if (!cloud->IsShown() && cloud->GetAlpha() <= 0.0f) return;
     TRect<float> item;
+    if (!mBoard->GetItemScreenRect(cloud->targetUid, item) || mWidth <= 0 || mHeight <= 0) {
+        if (cloud->mX != mTutorialPlace.x || cloud->mY != mTutorialPlace.y)
+            cloud->Move(mTutorialPlace.x, mTutorialPlace.y);
+        return;
+    }
     // The tail points at the middle of the item's top edge, so the cloud covers none of the item (a click on
-    // it stays the item's); the cloud needs the room above it.
-    const bool inView = mBoard->GetItemScreenRect(cloud->targetUid, item) && item.x + item.width > 0.0f &&
-                        item.x < float(mWidth) && item.y >= float(cloud->mHeight) && item.y < float(mHeight);
-    if (inView)
-        PointCloudAt(cloud, TPoint<float>(item.x + item.width / 2.0f, item.y));
-    else if (cloud->mX != mTutorialPlace.x || cloud->mY != mTutorialPlace.y)
-        cloud->Move(mTutorialPlace.x, mTutorialPlace.y);
+    // it stays the item's); the cloud needs the room above it. An item scrolled off the screen: the cloud
+    // stands at the screen's edge toward it, its tail at the edge's point nearest the item, and goes with
+    // the item back into view.
+    constexpr float kEdge = 8.0f;
+    const float x = std::max(kEdge, std::min(item.x + item.width / 2.0f, float(mWidth) - kEdge));
+    const float y = std::max(float(cloud->mHeight) + kEdge, std::min(item.y, float(mHeight) - kEdge));
+    PointCloudAt(cloud, TPoint<float>(x, y));
 }
 
 void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
@@ -480,6 +498,11 @@ void MainWidget::BlinkBuildButton(int32_t count)
 void MainWidget::HideBuildButton()
 {
     mGeneralBar->GetBuildButton()->SetVisible(false);
+}
+
+void MainWidget::HideTipsBox()
+{
+    mTips->tooltip.Hide();
 }
 
 void MainWidget::SuppressTipsBox()

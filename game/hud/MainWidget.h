@@ -112,6 +112,7 @@ public:
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     bool AreTipsSuppressed() override;
     bool IsOver() override { return mIsOver; }
+    std::vector<TRect<int32_t>> GetPanelsInView() override;
     // Before a save: the particles die, the script prepares, queued zone messages are dropped.
     void PrepareToSerialize() override;
     // The general panel's build button: shown (with the tutorial arrow when asked; three blinks when
@@ -121,6 +122,7 @@ public:
     void HideBuildButton() override;
     // The tip box's text stays but is not drawn until the next ShowTips.
     void SuppressTipsBox() override;
+    void HideTipsBox() override;
 
     // ---- Widgets -----------------------------------------------------------------------------------
     // The widget registered under the id, or null.

@@ -276,6 +276,8 @@ CompetitorSlide::CompetitorSlide()
     mEnemyProgressText = new NText("idProgressEnemyText", GetHudStyle("EnemyProgressText"));
     mOurProgressText = new NText("idProgressOurText", GetHudStyle("OurProgressText"));
     for (NText* text : {mEnemyNameText, mOurNameText, mEnemyProgressText, mOurProgressText}) AddWidget(text);
+    mEnemyNameY = mEnemyNameText->mY;
+    mEnemyProgressY = mEnemyProgressText->mY;
     ShowShares();
 }
 
@@ -310,32 +312,51 @@ void CompetitorSlide::Update()
 void CompetitorSlide::Draw(Graphics* g)
 {
     if (!mBackground) return;
-    // Folded, only the lower half (our side) is drawn: the upper half is folded away above it, where our
-    // top row of panels stands.
+    // Folded, the lower half (our side) is drawn under the panel's own top edge, so that it is framed
+    // all round; the rival's row moves down into that half's free top (its bar with it). The upper half is
+    // folded away above it, where our top row of panels stands.
     const int32_t foldY = mHalf ? GetContentHeight() : 0;
-    if (mHalf)
+    if (mHalf) {
+        const int32_t width = mBackground->GetCelWidth();
+        const int32_t lowerY = foldY + kFoldedTopEdge;
         g->DrawImageF(mBackground, mSubPixelX, mSubPixelY + static_cast<float>(foldY),
-                      TRect<int32_t>(0, foldY, mBackground->GetCelWidth(), mBackground->GetCelHeight() - foldY));
-    else
+                      TRect<int32_t>(0, 0, width, kFoldedTopEdge));
+        g->DrawImageF(mBackground, mSubPixelX, mSubPixelY + static_cast<float>(lowerY),
+                      TRect<int32_t>(0, lowerY, width, mBackground->GetCelHeight() - lowerY));
+    } else {
         g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
+    }
     if (!mProgressImage) return;
     const int32_t celWidth = mProgressImage->GetCelWidth();
     const int32_t celHeight = mProgressImage->GetCelHeight();
-    for (const auto& [barY, fraction] : {std::pair<int32_t, float>{37, mRivalProgress}, {177, mOurProgress}}) {
+    const int32_t rivalBarY = kRivalBarY + RivalRowShift();
+    for (const auto& [barY, fraction] : {std::pair<int32_t, float>{rivalBarY, mRivalProgress}, {177, mOurProgress}}) {
         const int32_t width = static_cast<int32_t>(static_cast<float>(celWidth) * fraction);
-        if (width <= 0 || barY < foldY) continue;
+        if (width <= 0) continue;
         g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
                      TRect<int32_t>(0, 0, width, celHeight));
     }
+}
+
+int32_t CompetitorSlide::RivalRowShift()
+{
+    // The rival's name, share and bar keep their spacing and stand just under the folded panel's top edge.
+    return mHalf ? GetContentHeight() - kFoldedTopEdge : 0;
+}
+
+void CompetitorSlide::PlaceRivalRow()
+{
+    const int32_t shift = RivalRowShift();
+    mEnemyNameText->Resize(mEnemyNameText->mX, mEnemyNameY + shift, mEnemyNameText->mWidth, mEnemyNameText->mHeight);
+    mEnemyProgressText->Resize(mEnemyProgressText->mX, mEnemyProgressY + shift, mEnemyProgressText->mWidth,
+                               mEnemyProgressText->mHeight);
 }
 
 void CompetitorSlide::SetHalf(bool half)
 {
     const bool placed = IsPlaced();
     mHalf = half;
-    // The rival's texts stand in the half that folds away.
-    mEnemyNameText->SetVisible(!half);
-    mEnemyProgressText->SetVisible(!half);
+    PlaceRivalRow();
     // The fold shows at once.
     if (placed)
         StandAtItsHeight();
@@ -394,8 +415,7 @@ void CompetitorSlide::Serialize(SerializeContainer* container)
     // box and the folded height are: a panel saved folded would come back unfolded with the half box, its
     // lower texts outside it, above its place.
     mHalf = false;
-    mEnemyNameText->SetVisible(true);
-    mEnemyProgressText->SetVisible(true);
+    PlaceRivalRow();
     if (IsPlaced()) StandAtItsHeight();
     WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }

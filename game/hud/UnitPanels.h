@@ -129,8 +129,9 @@ public:
 
     void SetOurProgress(float progress);
     // Folded (in the cave) the panel's box is its upper half, folded up above its place, and it draws only
-    // its lower half (our side) below that box: away from its place by design. It moves there at once.
-    // Unfolded its box is its whole picture again, back on its place.
+    // its lower half (our side) below that box, under the picture's own top edge, with the rival's row
+    // (name, share and bar) moved down into that half: away from its place by design. It moves there at
+    // once. Unfolded its box is its whole picture again, back on its place.
     void SetHalf(bool half);
     bool IsAwayFromItsPlace() override { return mHalf || SlideWidget::IsAwayFromItsPlace(); }
     // Test hook: the background's cel size when no picture is loaded.
@@ -153,12 +154,20 @@ public:
     float GetOurProgress() const { return mOurProgress; }
     NText* GetEnemyProgressText() const { return mEnemyProgressText; }
     NText* GetOurProgressText() const { return mOurProgressText; }
+    NText* GetEnemyNameText() const { return mEnemyNameText; }
+    NText* GetOurNameText() const { return mOurNameText; }
+    // The rows of the picture's top edge a folded panel draws above its lower half.
+    static constexpr int32_t kFoldedTopEdge = 8;
 
 private:
     // Each side's share as a whole percentage beside its bar.
     void ShowShares();
     void StandAtItsHeight();
+    // How far the rival's row stands below its unfolded place, and its texts put there.
+    int32_t RivalRowShift();
+    void PlaceRivalRow();
 
+    static constexpr int32_t kRivalBarY = 37;
     SexyImage* mBackground = nullptr;
     SexyImage* mProgressImage = nullptr;
     NText* mEnemyNameText = nullptr;
@@ -169,6 +178,9 @@ private:
     float mRivalProgress = 0.0f;
     float mOurProgress = 0.0f;
     bool mHalf = false;
+    // The rival's texts' places in the whole panel, as their styles put them.
+    int32_t mEnemyNameY = 0;
+    int32_t mEnemyProgressY = 0;
     int32_t mFallbackWidth = 0;
     int32_t mFallbackHeight = 0;
 };

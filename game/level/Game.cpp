@@ -535,6 +535,7 @@ void Game::OnBoardMessage(const AvString& name, const AvString& param1,
 void Game::ResetHoverItem()
 {
     if (mBoard.IsValid()) mBoard->SetHoveredItem(AvString(), true, yasper::ptr<CoreItem>());
+    if (mHud) mHud->HideTipsBox();
 }
 
 bool Game::PostInterfaceMessage(const AvString& name, const AvString& param1)

@@ -119,6 +119,8 @@ public:
     // (LevelBoard::PostBoardMessage).
     void OnBoardMessage(const AvString& name, const AvString& param1,
                         const AvHashDict<std::string, std::string>& params) override;
+    // A dialog now covers the level: the board forgets the item under the mouse and the interface's tip
+    // goes.
     void ResetHoverItem() override;
     bool PostInterfaceMessage(const AvString& name, const AvString& param1) override;
 

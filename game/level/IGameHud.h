@@ -29,6 +29,9 @@ public:
     virtual void ShowFakeBG(bool show, const AvString& id) = 0;
     virtual bool IsGeneralCloudShown() = 0;
     virtual void DisableTipsBox(bool disabled) = 0;
+    // A dialog opened over the level: the tip box's text goes, since the pointer is no longer over the
+    // panel it tells of (the interface's move zones stay quiet while a dialog is open).
+    virtual void HideTipsBox() = 0;
 };
 
 }  // namespace Sexy

@@ -7,8 +7,12 @@
 #include "core/AvHashDict.h"
 #include "core/AvString.h"
 #include "core/TPoint.h"
+#include "core/TRect.h"
 #include "platform/yasper.h"
 #include "script/vm/Tinypy.h"
+
+#include <cstdint>
+#include <vector>
 
 #include <string>
 
@@ -42,6 +46,9 @@ public:
     virtual bool AreTipsSuppressed() = 0;
     // The pointer is over the interface widget (its isOver flag).
     virtual bool IsOver() = 0;
+    // Where the interface's panels stand on the screen now, as they are drawn: a tip of the map keeps
+    // clear of them.
+    virtual std::vector<TRect<int32_t>> GetPanelsInView() = 0;
 
     // The general panel's build button ("idBuildings"): shown, with the tutorial arrow "idTutArrow" when
     // showArrow is set, and blinking three times when blink is set; blinking a number of times (a new

@@ -142,6 +142,8 @@ public:
     // Build mode's reason why the place under the mouse is refused (a text id; null: none): the red tip
     // under the preview, and a log line each time the reason changes. No reason hides the tip.
     void ShowPlacementTip(const char* textId);
+    // Moves the tip inside the area and clear of the interface's panels in view, so that it is read whole.
+    void KeepTipClear(const TRect<int32_t>& area);
     // Moves the proposed top-left corner of the popup menu (x, y of the rectangle) where the item's script
     // wants it; unchanged for an item without a script object.
     void GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>* rect);

@@ -86,6 +86,11 @@ void LevelBoard::SwitchToLoadedLocation(int32_t from, int32_t to)
     ILevelApp* app = ILevelApp::Get();
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     if (hud) hud->HidePopupMenu();
+    // The item under the pointer, and the tip that told of it, were of the location left: the cave door's
+    // tip stood on in the valley.
+    ResetHoverItem();
+    ResetTip();
+    tooltip.Hide();
     currentLocation = to;
     currentMap = maps[to];
     camera = yasper::dynamic_pointer_cast<NCamera>(currentMap->camera);

@@ -1,6 +1,7 @@
 #include "engine/EngineLog.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/ResourceManagerException.h"
+#include "game/draw/ClearPlace.h"
 #include "game/items/CoreItem.h"
 #include "game/level/ILevelApp.h"
 #include "game/level/ILevelHud.h"
@@ -21,6 +22,8 @@ namespace {
 
 // The part of the screen the map shows between the interface's panels, where tips are placed.
 const TRect<int> kTipArea(83, 43, 860, 606);
+// Between a tip and a panel of the interface it keeps clear of.
+constexpr int32_t kPanelClearance = 4;
 // How far below the cursor cell's centre the placement tip begins at least: clear of the mouse pointer.
 constexpr int32_t kPointerClearance = 28;
 // Between the preview's pictures and the tip.
@@ -157,6 +160,7 @@ void LevelBoard::PositionTip(const yasper::ptr<CoreItem>& item)
     tooltip.suppressed = false;
     tooltip.x = static_cast<float>(NumberField(tp, point, "x"));
     tooltip.y = static_cast<float>(NumberField(tp, point, "y"));
+    KeepTipClear(TRect<int32_t>(0, 0, mWidth, mHeight));
     tipPinned = pin.type == tinypy::TP_NUMBER ? pin.num != 0.0 : pin.type != tinypy::TP_NONE;
 }
 
@@ -227,7 +231,20 @@ void LevelBoard::ShowPlacementTip(const char* textId)
     if (top + tooltip.boxHeight > kTipArea.y + kTipArea.height)
         top = placementPoint.y - above - kPreviewClearance - tooltip.boxHeight;
     tooltip.y = static_cast<float>(std::max(kTipArea.y, top));
+    KeepTipClear(kTipArea);
     tooltip.suppressed = false;
+}
+
+void LevelBoard::KeepTipClear(const TRect<int32_t>& area)
+{
+    ILevelHud* hud = CurrentLevelHud();
+    if (!hud || area.width <= 0 || area.height <= 0) return;
+    const TRect<int32_t> tip(static_cast<int32_t>(tooltip.x), static_cast<int32_t>(tooltip.y), tooltip.boxWidth,
+                             tooltip.boxHeight);
+    const TRect<int32_t> placed = PlaceClearOf(tip, hud->GetPanelsInView(), area, kPanelClearance);
+    if (placed.x == tip.x && placed.y == tip.y) return;
+    tooltip.x = static_cast<float>(placed.x);
+    tooltip.y = static_cast<float>(placed.y);
 }
 
 void LevelBoard::GetPopupPosition(const yasper::ptr<CoreItem>& item, TRect<int>* rect)

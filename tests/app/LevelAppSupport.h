@@ -72,6 +72,7 @@ public:
     bool IsPopupMenuVisible() override { return false; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return false; }
+    std::vector<Sexy::TRect<int32_t>> GetPanelsInView() override { return {}; }
     // These tests watch the script holder, not the interface's panels and effects: the interface has
     // neither, so it shows nothing and answers "none" (-1 for an effect's id).
     void ShowBuildButton(bool, bool) override {}
@@ -87,6 +88,7 @@ public:
     void ShowFakeBG(bool, const Sexy::AvString&) override {}
     bool IsGeneralCloudShown() override { return false; }
     void DisableTipsBox(bool) override {}
+    void HideTipsBox() override {}
 
 private:
     yasper::ptr<Sexy::NVmItem> mHolder{new Sexy::NVmItem()};

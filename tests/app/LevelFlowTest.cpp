@@ -16,6 +16,7 @@
 #include "game/items/ILevelBoard.h"
 #include "game/level/Game.h"
 #include "game/level/IGameHud.h"
+#include "game/level/ILevelUi.h"
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
 #include "game/map/MapTargetSpares.h"
@@ -136,6 +137,7 @@ public:
         Record("post:" + name);
     }
     void Update() override { ++updates; }
+    void HideTipsBox() override { Record("hide_tips"); }
 
     int updates = 0;
 };
@@ -260,6 +262,19 @@ TEST_F(LevelFlowTest, FixtureLevelOpensOnTheLoadingThreadStartsStepsPausesAndSto
     EXPECT_FALSE(app->GetUserStat().IsValid());
     EXPECT_FALSE(app->IsGameRunning());
     EXPECT_EQ(hudLog, (Strings{"release_board", "release_script", "deleted"}));
+}
+
+// A dialog shown over the running level (the dialog manager tells the level so): the interface's tip box
+// goes with the board's item under the pointer; an old tip of a panel stood behind the shop.
+TEST_F(LevelFlowTest, ADialogOverTheLevelTakesAwayTheInterfacesTip)
+{
+    LoadLevel();
+    app->UpdateFrames();
+    ILevelUi* level = app->GetLevelUi();
+    ASSERT_NE(level, nullptr);
+    hudLog.clear();
+    level->ResetHoverItem();
+    EXPECT_EQ(hudLog, (Strings{"hide_tips"}));
 }
 
 TEST_F(LevelFlowTest, RenderTargetsMadeWhileALevelLoadsGoToItsMapAndNoneAreMadeForARunningLevel)

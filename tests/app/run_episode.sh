@@ -107,6 +107,14 @@ in_order "$log" "Start sublevel fade (subindex = 0)" "=== Save completed (1, 2) 
   "Popup menu: house1 repair"
 same_hud_after_load "$log" "$log" 1 1
 same_hud_after_load "$log" "$log" 2 2
+# Folded in the cave, the rival's panel still names the rival beside our name and share (three texts: its
+# own share moves with the clock and is left out of the record), not only our half.
+rival=$(hud_view "$log" "before save" 1 | grep "^hud competitor_slide seen .* half")
+[ "$(grep -o ' text="' <<<"$rival" | wc -l)" -ge 3 ] || fail "the folded rival's panel lost the rival's row: $rival"
+# Above ground the letters bar says what it holds beside its count of unread letters (and that all are
+# read once none is new), never a bare number or an empty bar.
+letters=$(hud_view "$log" "before save" 2 | grep "^hud news_bar seen ")
+grep -q ' text="[^"0-9][^"]*"' <<<"$letters" || fail "the letters bar says nothing of what it holds: $letters"
 # The story pages waited for their reader: each was turned by the player's "Next" (never by itself), the
 # intro's first one after 6 s and more, long after its 3 s; the outro's too.
 in_order "$log" "Comics: intro1" "Comics page: COMICS_INTRO_1" "Comics page turned: COMICS_INTRO_1 after " \

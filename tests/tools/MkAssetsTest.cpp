@@ -7,6 +7,7 @@
 #include "core/AvArray.h"
 #include "core/AvString.h"
 #include "core/TileCodes.h"
+#include "engine/image/KImage.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -317,4 +318,31 @@ TEST(MkAssets, ALongCatalogueIsReadInOnePass)
     EXPECT_NE(r.output.find("assets.xml:" + std::to_string(entries + 2) + ": size 0x8 is empty"), std::string::npos)
         << r.output.substr(0, 400);
     EXPECT_EQ(CountFiles(out), 0u);
+}
+
+// A slider stretches the first third of its track picture as a box to its own width: the sample's track
+// is three whole troughs side by side, so that the first third's right end is drawn like its left one (the
+// volume sliders used to end in the cut middle of one long trough).
+TEST(MkAssets, TheSamplesSliderTrackBeginsWithAWholeTrough)
+{
+    const std::string catalogue = ReadFile(kFixture + "/../../../data/assets.xml");
+    const size_t at = catalogue.find("<image id=\"IMG_SLIDER_TRACK\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string entry = catalogue.substr(at, catalogue.find("/>", at) + 2 - at);
+    const std::string dir = FreshDir("mkassets_track");
+    WriteFile(dir + "/assets.xml", "<assets>\n" + entry + "\n</assets>\n");
+    const std::string out = FreshDir("mkassets_track_out");
+    const RunResult r = Generate(dir + "/assets.xml", out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string png = ReadFile(out + "/res/images/menu/slider_track.png");
+    KImage image;
+    ASSERT_TRUE(image.decode(K_IMAGE_PNG, reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    const int32_t width = image.getWidth();
+    const auto alpha = [&image, width](int32_t x, int32_t y) { return image.GetPixels()[y * width + x] >> 24; };
+    const int32_t third = width / 3;
+    const int32_t middle = image.getHeight() / 2 - 1;
+    EXPECT_GT(alpha(third / 2, middle), 200u) << "the trough's middle";
+    EXPECT_LT(alpha(0, middle), 40u) << "before its left end";
+    EXPECT_GT(alpha(third - 4, middle), 200u) << "its right end's frame, inside the source box";
+    EXPECT_LT(alpha(third - 1, middle), 40u) << "past its right end, the column after the source box";
 }

@@ -163,7 +163,9 @@ Canvas Checkbox(const AssetEntry& e, RecipeContext&)
     return c;
 }
 
-// Cel 0 the trough, cel 1 the fill (a single cel is the part the "part" attribute names).
+// Cel 0 the trough, cel 1 the fill (a single cel is the part the "part" attribute names). A part named
+// on several cels makes every cel that part: part="trough" with cols="3" is a slider's track, whose
+// first third is stretched as a box to the slider's width and so must be a whole trough, both ends drawn.
 Canvas Bar(const AssetEntry& e, RecipeContext& ctx)
 {
     Canvas c(e.width, e.height);
@@ -172,11 +174,14 @@ Canvas Bar(const AssetEntry& e, RecipeContext& ctx)
     const int32_t cels = e.rows * e.cols;
     // part="fill" on several cels makes every cel a fill, each in its own colour of "colors".
     const bool fills = cels > 1 && e.Attr("part") == "fill";
+    const bool troughs = cels > 1 && e.Attr("part") == "trough";
     for (int32_t cel = 0; cel < cels; cel++) {
         const float w = float(e.CelWidth()), h = float(e.CelHeight());
         const float x = (cel % e.cols) * w, y = (cel / e.cols) * h;
-        const std::string part =
-            fills ? "fill" : (cels == 1 ? e.Attr("part", "trough") : (cel % 2 == 0 ? "trough" : "fill"));
+        const std::string part = fills ? "fill"
+                                 : troughs
+                                     ? "trough"
+                                     : (cels == 1 ? e.Attr("part", "trough") : (cel % 2 == 0 ? "trough" : "fill"));
         const Color celFill = fills ? e.ColorAt(size_t(cel), fillColor) : fillColor;
         // Rounding and frame follow the narrow side, so a standing bar (a vertical track) looks like a lying one.
         const float side = std::min(w, h);

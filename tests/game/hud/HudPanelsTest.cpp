@@ -11,6 +11,7 @@
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/PopupMenu.h"
 #include "game/hud/ResPanels.h"
+#include "game/hud/UnitPanels.h"
 #include "game/items/DifferentItem.h"
 #include "game/level/NCamera.h"
 #include "game/profile/UserLevelInfo.h"
@@ -206,6 +207,44 @@ TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
     EXPECT_EQ(world.Menu().GetRows().size(), 1u) << "rows stay until the next show";
 }
 
+// Wherever the item's script puts it, the menu shows whole: on the screen, and clear of the panels in view
+// (the house's title once stood under the rival's panel, the bridge's rows past the bottom edge).
+TEST(PopupMenuTest, TheMenuStandsWhollyOnTheScreenAndClearOfThePanelsInView)
+{
+    MenuWorld world;
+    const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+    world.SetIds({"upgrade", "repair"});
+    world.hud->Resize(0, 0, 1024, 768);
+    world.Join();
+    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
+    rival.SetBackgroundSize(300, 200);
+    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
+    rival.SetHasContent(true);
+    rival.SendEvent("show_event");
+    world.Ticks(100);
+    ASSERT_EQ(rival.mX, 724);
+    struct Case {
+        float x, y;
+        int32_t menuX, menuY;
+        const char* where;
+    };
+    // Two rows: 62 x 136; the proposed top is the point's y - 100, its left the point's x - 36.
+    const Case cases[] = {
+        {400.0f, 300.0f, 364, 200, "clear already: where the script put it"},
+        {800.0f, 300.0f, 764, 246, "its title under the rival's panel: just below it"},
+        {300.0f, 900.0f, 264, 632, "past the bottom edge: on the screen"},
+        {1100.0f, 700.0f, 962, 600, "past the right edge: on the screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        world.hud->ShowPopupMenu(item, {c.x, c.y});
+        const Sexy::PopupMenu& menu = world.Menu();
+        ASSERT_EQ(menu.mHeight, 136);
+        EXPECT_EQ(std::to_string(menu.mX) + "," + std::to_string(menu.mY),
+                  std::to_string(c.menuX) + "," + std::to_string(c.menuY));
+    }
+}
+
 TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
 {
     MenuWorld world;
@@ -323,15 +362,39 @@ TEST(LettersPanelTest, TheFirstCountChangeSlidesItInOnceAndEveryChangeBlinks)
     EXPECT_EQ(Narrow(news.GetNumberText()->text), "2");
 }
 
+// The bar says what it holds beside its count, and that no letter is new once all are read: it is never
+// an empty bar.
+TEST(LettersPanelTest, TheBarSaysLettersBesideItsCountAndThatNoneIsNewWhenAllAreRead)
+{
+    HudWorld world;
+    Sexy::NewsBar& news = *world.hud->GetNewsBar();
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    const auto shown = [&news] {
+        return news.GetLabelText()->textId + " [" + Narrow(news.GetNumberText()->text) + "]";
+    };
+    EXPECT_EQ(shown(), "UI_LETTERS_NONE_NEW []") << "as made, and as loaded with every letter read";
+    for (const auto& [count, text] :
+         {std::pair<int32_t, const char*>{1, "UI_LETTERS [1]"}, {3, "UI_LETTERS [3]"}, {0, "UI_LETTERS_NONE_NEW []"}}) {
+        stat.unreadLetters = count;
+        news.Update();
+        EXPECT_EQ(shown(), text);
+    }
+}
+
+// The panel's pictures: the one- and two-item panels, the full view, a slot's background.
+struct InventorySizes {
+    int32_t panelWidth = 150, panelHeight = 90, fullHeight = 170, slot = 50;
+};
+
 class InventoryWorld : public HudWorld {
 public:
-    InventoryWorld() : images(*this)
+    explicit InventoryWorld(const InventorySizes& sizes = InventorySizes()) : images(*this)
     {
         Bind();
-        images.Add("IMG_I_INVENTORY", 150, 90);
-        images.Add("IMG_I_INVENTORY_2", 150, 90);
-        images.Add("IMG_I_INVENTORY_4", 150, 170);
-        images.Add("IMG_I_INVENTORY_BG_BLUE", 50, 50);
+        images.Add("IMG_I_INVENTORY", sizes.panelWidth, sizes.panelHeight);
+        images.Add("IMG_I_INVENTORY_2", sizes.panelWidth, sizes.panelHeight);
+        images.Add("IMG_I_INVENTORY_4", sizes.panelWidth, sizes.fullHeight);
+        images.Add("IMG_I_INVENTORY_BG_BLUE", sizes.slot, sizes.slot);
         itemImage = images.Add("IMG_ITEMS", 368, 46, 4);  // cels of 92 x 46
         // The stock was made before the events manager: its queue joins it now, as in a running level.
         Sexy::EventsManager::Instance()->AddMsgSystem(&Stock().messages);
@@ -406,6 +469,28 @@ TEST(InventoryPanelTest, PresentItemsArePackedFromTheFirstSlotWithCountsFromTwo)
     const std::vector<RecordingGraphics::Cel> expected{{world.itemImage, 20, 51, 46, 1},
                                                        {world.itemImage, 80, 51, 46, 3}};
     EXPECT_EQ(items, expected);
+}
+
+// The sample's one-item panel is a 64-wide picture whose item's slot is drawn past its right edge, at x 48:
+// slid out to the left (as build mode clears the left side), the item leaves the screen with the panel.
+TEST(InventoryPanelTest, SlidOutTheOneItemPanelTakesItsItemOffTheScreen)
+{
+    InventoryWorld world(InventorySizes{64, 64, 64, 64});
+    world.panel->InitSlide(0, 510, Sexy::SLIDE_RIGHT, 200, "quart", "out");
+    world.Add("lantern");
+    world.Tick(60);
+    ASSERT_EQ(world.State(), "shown");
+    ASSERT_EQ(world.panel->mX, 0);
+    EXPECT_EQ(world.panel->GetContentWidth(), 112) << "the slot's right edge";
+    world.panel->SendEvent("hide_event");
+    world.Tick(60);
+    RecordingGraphics g;
+    world.panel->Draw(&g);
+    SexyImage* const slot = Sexy::GetGlobalImage("IMG_I_INVENTORY_BG_BLUE", false);
+    int32_t right = -1000;
+    for (const auto& cel : g.cels)
+        if (cel.image == slot) right = std::max(right, world.panel->mX + cel.x + 64);
+    EXPECT_EQ(right, 0) << "the slot's right edge, the panel hidden at x " << world.panel->mX;
 }
 
 TEST(InventoryPanelTest, AThirdItemOpensTheFullViewWhichFoldsBackAfterFiveSeconds)
@@ -904,6 +989,47 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
     EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(300, 244));
+}
+
+// The tutorial's cloud of an item stands beside it; scrolled off the screen, the item has the cloud at the
+// screen's edge toward it, its tail at the edge's point nearest the item, and the cloud goes with the item
+// back into view (it used to go back to its corner and point beside nothing).
+TEST(CloudTest, TheTutorialsCloudOfAnItemOffTheScreenStandsAtTheEdgeTowardIt)
+{
+    HudWorld world(kMenuScript);  // its items have scripts
+    world.Bind();
+    world.Join();
+    world.hud->Resize(0, 0, 1024, 768);
+    Sexy::LevelBoard& board = *world.world.board;
+    board.camera->SetWorldSize(8000.0f, 8000.0f);
+    board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
+    yasper::ptr<Sexy::DifferentItem> bridge = world.world.Make<Sexy::DifferentItem>("different", "bridge", 0, 6, 6);
+    board.CreateBuilding(yasper::ptr<Sexy::CoreItem>(bridge), true);
+    bridge->x = 400.0f;
+    bridge->y = 300.0f;
+    Sexy::CloudWidget& cloud = *world.hud->GetTutorialCloud();
+    // Without pictures the cloud is 0 x 0, its tail's tip on its corner, 6 pixels below it; it keeps 8
+    // pixels from the screen's edges.
+    world.hud->ShowTutorialText(700, 260, "HELLO", 3000, bridge->uid, 1);
+    struct Step {
+        float cameraX, cameraY;
+        int32_t cloudX, cloudY;
+        const char* where;
+    };
+    const Step steps[] = {
+        {100.0f, 50.0f, 300, 244, "in view: above it"},
+        {1000.0f, 50.0f, 8, 244, "off the left edge"},
+        {-2000.0f, 50.0f, 1016, 244, "off the right edge"},
+        {100.0f, 2000.0f, 300, 8, "above the top edge"},
+        {100.0f, -1000.0f, 300, 754, "below the bottom edge"},
+        {120.0f, 60.0f, 280, 234, "back in view: beside it again"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.where);
+        board.camera->position = Sexy::TPoint<float>(step.cameraX, step.cameraY);
+        world.Ticks(1);
+        EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(step.cloudX, step.cloudY));
+    }
 }
 
 // Where a cloud's tail points is the picture's own geometry, given with it: the tail's base along the

@@ -207,9 +207,10 @@ private:
     }
 };
 
-// Folded in the cave, the rival's panel shows its lower half (our side) where the whole panel began: it
-// moves up by its half at once, draws only that half below its box and hides the rival's texts; it slides
-// out and in at that height, and unfolded it stands whole on its place again.
+// Folded in the cave, the rival's panel shows its lower half (our side) where the whole panel began, framed
+// by the picture's own top edge, with the rival's row (name, share and bar) moved down into that half: it
+// moves up by its half at once and draws below its box; it slides out and in at that height, and unfolded it
+// stands whole on its place again, the rival's row back at the top.
 TEST(UnitPanelsTest, AFoldedRivalPanelShowsItsLowerHalfWhereTheWholeOneBegan)
 {
     HudWorld world;
@@ -227,29 +228,73 @@ TEST(UnitPanelsTest, AFoldedRivalPanelShowsItsLowerHalfWhereTheWholeOneBegan)
         rival.Draw(&g);
         return g.drawn;
     };
+    // Where the panel stands, its height, and where the rival's and our rows stand in it.
     const auto place = [&rival] {
-        return std::to_string(rival.mX) + "," + std::to_string(rival.mY) + " " + std::to_string(rival.mHeight) + " " +
-               (rival.GetEnemyProgressText()->mVisible ? "rival" : "-") + " " +
-               (rival.GetOurProgressText()->mVisible ? "ours" : "-");
+        const auto row = [](Sexy::NText* name, Sexy::NText* share) {
+            if (!name->mVisible || !share->mVisible) return std::string("-");
+            return std::to_string(name->mY) + "/" + std::to_string(share->mY);
+        };
+        const int32_t nameY = rival.GetEnemyNameText()->mY;
+        return std::to_string(rival.mX) + "," + std::to_string(rival.mY) + " " + std::to_string(rival.mHeight) +
+               " rival " + row(rival.GetEnemyNameText(), rival.GetEnemyProgressText()) + " ours " +
+               row(rival.GetOurNameText(), rival.GetOurProgressText()) + (nameY < 0 ? " above" : "");
     };
-    EXPECT_EQ(place(), "724,44 120 rival ours");
+    EXPECT_EQ(place(), "724,44 120 rival 0/0 ours 0/0");
     EXPECT_EQ(drawn(), "0,0 whole;");
 
     rival.SetHalf(true);
-    EXPECT_EQ(place(), "724,-16 60 - ours");
-    EXPECT_EQ(drawn(), "0,60 rows 60+60;") << "the lower half, from y 44 on the screen";
+    EXPECT_EQ(place(), "724,-16 60 rival 52/52 ours 0/0") << "the rival's row just under the top edge";
+    EXPECT_EQ(drawn(), "0,60 rows 0+8;0,68 rows 68+52;") << "the top edge, then the lower half from y 44 on";
     rival.SendEvent("hide_event");
     Ticks(rival, 60);
-    EXPECT_EQ(place(), "924,-16 60 - ours") << "hidden beside its folded place";
+    EXPECT_EQ(place(), "924,-16 60 rival 52/52 ours 0/0") << "hidden beside its folded place";
     rival.SendEvent("show_event");
     Ticks(rival, 2);
     EXPECT_EQ(rival.mY, -16) << "sliding in at its folded height";
     Ticks(rival, 60);
-    EXPECT_EQ(place(), "724,-16 60 - ours");
+    EXPECT_EQ(place(), "724,-16 60 rival 52/52 ours 0/0");
 
     rival.SetHalf(false);
-    EXPECT_EQ(place(), "724,44 120 rival ours");
+    EXPECT_EQ(place(), "724,44 120 rival 0/0 ours 0/0");
     EXPECT_EQ(drawn(), "0,0 whole;");
+}
+
+// The rows at which a panel draws part of a picture (its bars).
+class BarRecorder : public Sexy::Graphics {
+public:
+    void DrawImageF(Sexy::SexyImage*, float, float) override {}
+    void DrawImageF(Sexy::SexyImage*, float, float, const Sexy::TRect<int32_t>&) override {}
+    void DrawImage(Sexy::SexyImage*, int32_t, int32_t y, const Sexy::TRect<int32_t>&) override
+    {
+        rows += std::to_string(y) + " ";
+    }
+    std::string rows;
+};
+
+// Folded, the rival's bar goes down with its row; our bar stays where the whole panel has it.
+TEST(UnitPanelsTest, AFoldedRivalPanelDrawsBothBarsInItsShownHalf)
+{
+    HudWorld world;
+    Sexy::SexyImage picture;
+    picture.Create(300, 206);
+    Sexy::SexyImage bar;
+    bar.Create(160, 16);
+    world.installed.host.AddImage(u"IMG_I_COMPETITOR_BG", &picture);
+    world.installed.host.AddImage(u"IMG_I_COMPETITOR_PROGRESS", &bar);
+    Sexy::CompetitorSlide rival;
+    rival.SetOurProgress(0.5f);
+    Sexy::UserStat& stat = *Sexy::UserStat::Instance();
+    stat.levelTime = 1000;
+    stat.timeLeft = 750;
+    Ticks(rival, 10);
+    const auto bars = [&rival] {
+        BarRecorder g;
+        rival.Draw(&g);
+        return g.rows;
+    };
+    EXPECT_EQ(bars(), "37 177 ");
+    rival.SetHalf(true);
+    EXPECT_EQ(bars(), "132 177 ") << "both in rows 103 to 206, the rival's under the top edge";
 }
 
 // A game saved in the cave holds the folded panel's half box but not its fold; the panel it loads into,

@@ -208,6 +208,7 @@ public:
     bool IsPopupMenuVisible() override { return popupVisible; }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
+    std::vector<Sexy::TRect<int32_t>> GetPanelsInView() override { return panels; }
     void ShowBuildButton(bool blink, bool showArrow) override
     {
         calls.push_back(std::string("build_button") + (blink ? ":blink" : "") + (showArrow ? ":arrow" : ""));
@@ -243,6 +244,7 @@ public:
     std::vector<std::string> calls;
     bool over = true;
     bool popupVisible = false;
+    std::vector<Sexy::TRect<int32_t>> panels;
 };
 
 class FakeGame : public Sexy::ILevelGame {

@@ -276,6 +276,38 @@ TEST(LevelBoardBuild, TheQuarrysShownPlacesAreTheCellsWhereItMayBePlaced)
     EXPECT_TRUE(board.workPlaces.empty()) << "only a quarry's places are shown";
 }
 
+// An interface panel where the red tip would stand (the letters bar at the right edge): the tip moves the
+// least that shows it whole, clear of the panel and inside the map's part of the screen.
+TEST(LevelBoardBuild, TheRedTipKeepsClearOfThePanelsInView)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    world.Tree(12, 11);
+    world.Enter("woodcutter1");
+    // Without fonts the box has its least size.
+    board.tooltip.minWidth = 300;
+    board.tooltip.minHeight = 40;
+    const auto tip = [&board] {
+        return TRect<int32_t>(static_cast<int32_t>(board.tooltip.x), static_cast<int32_t>(board.tooltip.y),
+                              board.tooltip.boxWidth, board.tooltip.boxHeight);
+    };
+    world.PlaceAt(20, 20);
+    ASSERT_TRUE(board.tooltip.shown);
+    const TRect<int32_t> free = tip();
+    ASSERT_EQ(free.width, 300);
+    // The letters bar over the tip's right half: the least move is down, past the bar and 4 pixels on.
+    const TRect<int32_t> letters(free.x + 150, free.y + 4, 200, 32);
+    world.app.hud.panels = {letters, TRect<int32_t>(0, 0, 10, 10)};
+    world.PlaceAt(20, 20);
+    const TRect<int32_t> placed = tip();
+    EXPECT_FALSE(placed.Intersects(letters));
+    EXPECT_EQ(placed.x, free.x);
+    EXPECT_EQ(placed.y, letters.y + letters.height + 4);
+    world.app.hud.panels.clear();
+    world.PlaceAt(20, 20);
+    EXPECT_TRUE(tip() == free) << "back under the preview once the panel is gone";
+}
+
 // A place refused for want of trees says so in the red tip under the preview, logged once per reason; a
 // place refused for another reason shows that one; an allowed place and the end of build mode take the
 // tip away.

@@ -127,6 +127,19 @@ protected:
     Strings log;
 };
 
+// The tip of the item under the pointer (the cave's door) goes with the location left.
+TEST_F(LevelBoardSwitch, TheTipOfTheLocationLeftGoesWithIt)
+{
+    LevelBoard& board = *world.board;
+    board.SwitchLocation(2);
+    board.tooltip.SetText(u"The way out: a click leads back up to the valley.");
+    board.tipItemUid = "door";
+    ASSERT_TRUE(board.tooltip.shown);
+    board.SwitchLocation(0);
+    EXPECT_FALSE(board.tooltip.shown);
+    EXPECT_TRUE(board.tipItemUid.empty());
+}
+
 TEST_F(LevelBoardSwitch, FirstEntryReadsStartsAndAnnouncesThenAReturnOnlySwitches)
 {
     LevelBoard& board = *world.board;

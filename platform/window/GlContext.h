@@ -15,6 +15,12 @@ public:
     // null with lastError when the driver cannot.
     static GlContext* create(WindowHandle window);
     static const std::string& lastError();
+    // A context that shares this one's objects (textures), for another thread to make current: it draws
+    // into a hidden window of its own, since a window's surface may be current on one thread only. Made on
+    // the thread that uses this context, which is current again afterwards; null when the driver refuses.
+    GlContext* createShared();
+    // The calling thread leaves its context (a thread that ends lets go of its context first).
+    static void releaseCurrent();
 
     // Deletes the context; whatever was current before it was made becomes current again.
     ~GlContext();
@@ -35,6 +41,7 @@ private:
     GlContext() = default;
 
     WindowHandle mWindow = nullptr;
+    void* mOwnWindow = nullptr;  // a shared context's hidden window, destroyed with it
     void* mContext = nullptr;
     void* mPreviousContext = nullptr;
     void* mPreviousWindow = nullptr;

@@ -144,6 +144,8 @@ TEST_F(TexturePool, StorageAskedForAheadIsMadeElsewhereAndServesItsShapeWrittenO
     for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(device->preparingTextureStorage(), 0u);
+    // What was made joins the pool once the device's thread takes it in.
+    device->servePreparedStorage();
     other->Release();
     EXPECT_EQ(device->texturePool().size(), 3u);
     EXPECT_EQ(device->texturePool().bytes(), 8u * 8u * 4u + 2u * 1364u);

@@ -362,7 +362,9 @@ TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
         }
         device->servePreparedStorage();
         const size_t made = device->texturePool().size() - kept;
-        if (c.textures) EXPECT_EQ(made, c.textures);
+        if (c.textures) {
+            EXPECT_EQ(made, c.textures);
+        }
         EXPECT_GT(made, 0u);
         ASSERT_TRUE(picture.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, c.split, 2, nullptr));
         EXPECT_EQ(picture.textureCount(), static_cast<int32_t>(made));

@@ -94,5 +94,5 @@ void D3D9StoragePreparer::run()
         mMadeOne.notify_all();
     }
     hold.unlock();
-    if (current) plat::GlContext::releaseCurrent();
+    plat::GlContext::releaseThread();
 }

@@ -83,9 +83,10 @@ GlContext* GlContext::createShared()
     return result;
 }
 
-void GlContext::releaseCurrent()
+void GlContext::releaseThread()
 {
     SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_TLSCleanup();
 }
 
 GlContext::~GlContext()

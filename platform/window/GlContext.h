@@ -19,8 +19,9 @@ public:
     // into a hidden window of its own, since a window's surface may be current on one thread only. Made on
     // the thread that uses this context, which is current again afterwards; null when the driver refuses.
     GlContext* createShared();
-    // The calling thread leaves its context (a thread that ends lets go of its context first).
-    static void releaseCurrent();
+    // A thread that made a context current and now ends: it leaves the context, and what the window layer
+    // kept for the thread (its current window and context) is freed, as no thread-exit hook frees it.
+    static void releaseThread();
 
     // Deletes the context; whatever was current before it was made becomes current again.
     ~GlContext();

@@ -92,11 +92,18 @@ void KGraphicCommon::adoptDecoded(bool highQuality, bool hasAlpha)
     mHeight = static_cast<float>(mImage.getHeight());
 }
 
+bool KGraphicCommon::alphaForUpload() const
+{
+    const bool withMask = mMaskImage.GetPixels() != nullptr;
+    if (!mImage.hasAlpha() && !(withMask && mMaskImage.hasAlpha()) && !mColorKey && !withMask) return false;
+    return mHasAlpha;
+}
+
 bool KGraphicCommon::uploadDecoded(const char* operation, bool split, const KPictureTile* tiles)
 {
     const bool withMask = mMaskImage.GetPixels() != nullptr;
     if (!mImage.GetPixels()) return false;
-    if (!mImage.hasAlpha() && !(withMask && mMaskImage.hasAlpha()) && !mColorKey && !withMask) mHasAlpha = false;
+    mHasAlpha = alphaForUpload();
     if (!readyForUpload(operation)) return false;
     const bool uploaded =
         uploadPixels(mImage.GetPixels(), withMask ? mMaskImage.GetPixels() : nullptr, mImage.getWidth(),
@@ -112,7 +119,11 @@ bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* d
     if (mode != 2) {
         if (!decodePicture(path, data, size)) return false;
         adoptDecoded(highQuality, hasAlpha);
-        if (mode == 1) return true;
+        if (mode == 1) {
+            prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles,
+                                 mImage.getCompressedFormat());
+            return true;
+        }
     }
     return uploadDecoded("loadPictureFromPtr", split, tiles);
 }
@@ -162,7 +173,10 @@ bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned
             return false;
         }
         adoptDecoded(highQuality, true);
-        if (mode == 1) return true;
+        if (mode == 1) {
+            prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles, 0);
+            return true;
+        }
     }
     return uploadDecoded("loadPictureWithMaskFromPtr", split, tiles);
 }

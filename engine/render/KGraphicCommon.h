@@ -97,6 +97,10 @@ protected:
     virtual bool uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height,
                               bool highQuality, bool hasAlpha, bool split, const KPictureTile* tiles,
                               uint32_t compressedFormat) = 0;
+    // A picture decoded now and uploaded later (mode 1, on whichever thread decodes): the back end may have
+    // the storage of its textures made meanwhile, for the upload to only write it. Answers whether it asked.
+    virtual bool prepareUploadStorage(int32_t width, int32_t height, bool hasAlpha, bool split,
+                                      const KPictureTile* tiles, uint32_t compressedFormat) = 0;
     // Texture index as engine pixels with its allocated size; false when it cannot be read.
     virtual bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) = 0;
     virtual const char* logPrefix() const = 0;
@@ -133,6 +137,9 @@ protected:
     // Decodes one file image; false (with a log line) on failure.
     static bool decodeImage(KImage* image, const char* path, const unsigned char* data, uint32_t size);
     void emptyImages();
+    // Whether the decoded picture is uploaded with alpha: not when neither it nor its mask has any and no
+    // colour key makes some.
+    bool alphaForUpload() const;
 
     bool mColorKey = false;
     uint32_t mColorKeyValue = 0;

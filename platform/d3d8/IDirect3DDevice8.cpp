@@ -138,6 +138,12 @@ HRESULT IDirect3DDevice8::SetMaterial(const D3DMATERIAL8* material)
     return mInner->SetMaterial(material);
 }
 
+void IDirect3DDevice8::PrepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                             D3DPOOL pool)
+{
+    mInner->prepareTextureStorage(width, height, levels, usage, format, pool);
+}
+
 HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture8** texture)
 {

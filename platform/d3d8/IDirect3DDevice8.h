@@ -59,6 +59,8 @@ public:
     HRESULT SetPixelShader(DWORD handle);
     HRESULT SetPixelShaderConstant(DWORD startRegister, const void* data, DWORD count);
 
+    // Storage of a texture about to be created, made ahead (see IDirect3DDevice9::prepareTextureStorage).
+    void PrepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     // The device that draws (tests).
     IDirect3DDevice9* inner() const { return mInner; }
 

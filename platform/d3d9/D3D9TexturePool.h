@@ -50,6 +50,13 @@ public:
     // Deletes everything kept (the device is going away).
     void clear();
 
+    // Fresh storage of an uncompressed shape, every level allocated and unwritten (the driver clears it), on
+    // the context current on the calling thread; texture 0 when OpenGL refused it.
+    static Storage allocate(const Shape& shape);
+    // The bytes of every level of the shape.
+    static uint64_t bytesOf(const Shape& shape);
+    static void destroy(const Storage& storage);
+
     uint64_t bytes() const { return mBytes; }
     size_t size() const { return mEntries.size(); }
 
@@ -60,7 +67,6 @@ private:
         uint64_t bytes = 0;
         uint64_t keptAt = 0;
     };
-    static void destroy(const Storage& storage);
     void dropOldest();
 
     const uint64_t mLimit;

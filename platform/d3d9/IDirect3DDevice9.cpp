@@ -73,6 +73,7 @@ IDirect3DDevice9::~IDirect3DDevice9()
     }
     // Whatever the program still holds loses its OpenGL objects now, while the context lives.
     while (!mLiveResources.empty()) mLiveResources.back()->detachFromDevice();
+    mPreparer.reset();
     if (mContext) mTexturePool.clear();
     if (!mParameters.Windowed && plat::PlatformWindow::isWindow(mWindow)) {
         mWindow->setFullScreen(false, static_cast<int>(mParameters.BackBufferWidth),
@@ -89,6 +90,66 @@ void IDirect3DDevice9::keepTextureStorage(const D3D9TexturePool::Shape& shape, D
     mTexturePool.keep(shape, storage, bytes);
     // The names may come back under another texture object, or be deleted: nothing cached about them holds.
     mRenderer.invalidate();
+}
+
+void IDirect3DDevice9::prepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                             D3DPOOL pool)
+{
+    const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    if (width == 0 || height == 0 || !D3D9Formats::isColor(format) || D3D9Formats::isCompressed(format)) return;
+    if (pool != D3DPOOL_MANAGED && !(pool == D3DPOOL_DEFAULT && renderTarget)) return;
+    const D3D9TexturePool::Shape shape{width, height, levelCount(width, height, levels, renderTarget), format,
+                                       renderTarget};
+    std::lock_guard<std::mutex> hold(mAskedLock);
+    mAskedStorage.push_back(shape);
+}
+
+D3D9TexturePool::Storage IDirect3DDevice9::takeTextureStorage(const D3D9TexturePool::Shape& shape)
+{
+    servePreparedStorage();
+    D3D9TexturePool::Storage storage = mTexturePool.take(shape);
+    if (!storage.texture && mPreparer) storage = mPreparer->takeOrDrop(shape);
+    return storage;
+}
+
+size_t IDirect3DDevice9::preparingTextureStorage()
+{
+    std::lock_guard<std::mutex> hold(mAskedLock);
+    return mAskedStorage.size() + (mPreparer ? mPreparer->waiting() : 0);
+}
+
+void IDirect3DDevice9::servePreparedStorage()
+{
+    std::vector<D3D9TexturePool::Shape> asked;
+    {
+        std::lock_guard<std::mutex> hold(mAskedLock);
+        asked.swap(mAskedStorage);
+    }
+    if (!asked.empty() && !mPreparer && !mPreparerTried && mContext) {
+        // Started at the first request: a device that is never asked has no second context.
+        mPreparerTried = true;
+        mPreparer = D3D9StoragePreparer::create(*mContext);
+        if (!mPreparer)
+            logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
+    }
+    if (!mPreparer) return;
+    for (const D3D9TexturePool::Shape& shape : asked) mPreparer->request(shape);
+    const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();
+    if (made.empty()) return;
+    mRenderer.flushDraws();
+    bool deleted = false;
+    for (const D3D9StoragePreparer::Made& one : made)
+        deleted = mTexturePool.keep(one.shape, one.storage, one.bytes) || deleted;
+    if (deleted) mRenderer.invalidate();
+}
+
+UINT IDirect3DDevice9::levelCount(UINT width, UINT height, UINT levels, bool renderTarget)
+{
+    if (renderTarget) return 1;
+    UINT chain = 1;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max<UINT>(w / 2, 1), h = std::max<UINT>(h / 2, 1))
+        ++chain;
+    return levels == 0 || levels > chain ? chain : levels;
 }
 
 void IDirect3DDevice9::forgetResource(D3D9Resource* resource)
@@ -277,6 +338,7 @@ HRESULT IDirect3DDevice9::Present(const void*, const void*, void*, const void*)
     mRenderer.present(*mContext, mBackBuffer);
     ++D3D9TestHooks::counters().presents;
     if (mTexturePool.presented()) mRenderer.invalidate();
+    servePreparedStorage();
     return D3D_OK;
 }
 
@@ -501,11 +563,7 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
     }
     const HRESULT planned = D3D9TestHooks::takeCreateTextureFailure();
     if (FAILED(planned)) return planned;
-    UINT chain = 1;
-    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max<UINT>(w / 2, 1), h = std::max<UINT>(h / 2, 1))
-        ++chain;
-    if (levels == 0 || levels > chain) levels = chain;
-    if (renderTarget) levels = 1;
+    levels = levelCount(width, height, levels, renderTarget);
     uint64_t bytes = 0;
     for (UINT i = 0, w = width, h = height; i < levels; ++i, w = std::max<UINT>(w / 2, 1), h = std::max<UINT>(h / 2, 1))
         bytes += D3D9Formats::levelBytes(format, w, h);

@@ -6,10 +6,13 @@
 // happen when tests ask for them (D3D9TestHooks).
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/d3d9/D3D9DeviceState.h"
 #include "platform/d3d9/D3D9GlRenderer.h"
+#include "platform/d3d9/D3D9StoragePreparer.h"
 #include "platform/d3d9/D3D9TexturePool.h"
 #include "platform/d3d9/D3D9Unknown.h"
 #include "platform/window/Win32Shapes.h"
@@ -87,6 +90,19 @@ public:
     // A released texture's storage goes to the pool (see D3D9TexturePool); the renderer forgets what it knew
     // of it.
     void keepTextureStorage(const D3D9TexturePool::Shape& shape, D3D9TexturePool::Storage storage, uint64_t bytes);
+    // Asks for the storage of a texture the program is about to create with these arguments (CreateTexture's),
+    // to be made on a thread of its own and kept in the pool for it (see D3D9StoragePreparer). Any thread may
+    // ask; the device's thread hands the requests over at its next texture creation or present. Textures
+    // whose storage is not pooled are not prepared.
+    void prepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    // For a new texture: kept storage of the shape, or storage being made ahead for it (waited for); texture 0
+    // when there is neither.
+    D3D9TexturePool::Storage takeTextureStorage(const D3D9TexturePool::Shape& shape);
+    // Storage asked for ahead and not yet made.
+    size_t preparingTextureStorage();
+    // On the device's thread: hands the requests to the thread that makes storage (started at the first) and
+    // what it made to the pool. Texture creation and Present do it.
+    void servePreparedStorage();
 
 private:
     friend class IDirect3D9;
@@ -103,6 +119,8 @@ private:
     void setTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
     HRESULT drawChecked();
     void updateLossState();
+    // The levels a texture of the size gets (all of them for 0, one for a render target).
+    static UINT levelCount(UINT width, UINT height, UINT levels, bool renderTarget);
 
     enum class Cooperation { Ok, Lost, NotReset };
 
@@ -130,6 +148,10 @@ private:
     // copy then): the next such lock writes into it instead of into fresh pages. Empty while a lock has it.
     std::vector<uint8_t> mLockScratch;
     D3D9TexturePool mTexturePool;
+    std::mutex mAskedLock;
+    std::vector<D3D9TexturePool::Shape> mAskedStorage;  // guarded by mAskedLock
+    std::unique_ptr<D3D9StoragePreparer> mPreparer;
+    bool mPreparerTried = false;
 
     friend class IDirect3DTexture9;
     friend class IDirect3DSurface9;

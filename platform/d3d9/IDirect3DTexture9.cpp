@@ -94,7 +94,7 @@ bool IDirect3DTexture9::createGl()
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.GetError();
     const D3D9TexturePool::Storage kept =
-        mDevice && poolable() ? mDevice->texturePool().take(poolShape()) : D3D9TexturePool::Storage{};
+        mDevice && poolable() ? mDevice->takeTextureStorage(poolShape()) : D3D9TexturePool::Storage{};
     if (kept.texture) return adoptKeptStorage(kept);
     gl.GenTextures(1, &mGlName);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);

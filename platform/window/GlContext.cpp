@@ -57,12 +57,45 @@ GlContext* GlContext::create(WindowHandle window)
     return result;
 }
 
+GlContext* GlContext::createShared()
+{
+    if (!PlatformWindow::isWindow(mWindow) || !makeCurrent()) return nullptr;
+    SDL_Window* hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!hidden) {
+        errorText() = SDL_GetError();
+        return nullptr;
+    }
+    int sharing = 0;
+    SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &sharing);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(hidden);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, sharing);
+    if (!context) errorText() = SDL_GetError();
+    makeCurrent();
+    if (!context) {
+        SDL_DestroyWindow(hidden);
+        return nullptr;
+    }
+    auto* result = new GlContext();
+    result->mWindow = mWindow;
+    result->mOwnWindow = hidden;
+    result->mContext = context;
+    return result;
+}
+
+void GlContext::releaseThread()
+{
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_TLSCleanup();
+}
+
 GlContext::~GlContext()
 {
     if (!mContext) return;
     const bool current = isCurrent();
     if (current) SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
+    if (mOwnWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(mOwnWindow));
     if (current && mPreviousContext) {
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(mPreviousWindow), static_cast<SDL_GLContext>(mPreviousContext));
     }
@@ -70,6 +103,7 @@ GlContext::~GlContext()
 
 bool GlContext::makeCurrent()
 {
+    if (mOwnWindow) return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(mOwnWindow), mContext) == 0;
     if (!PlatformWindow::isWindow(mWindow)) return false;
     return SDL_GL_MakeCurrent(mWindow->sdlWindow(), static_cast<SDL_GLContext>(mContext)) == 0;
 }

@@ -15,6 +15,13 @@ public:
     // null with lastError when the driver cannot.
     static GlContext* create(WindowHandle window);
     static const std::string& lastError();
+    // A context that shares this one's objects (textures), for another thread to make current: it draws
+    // into a hidden window of its own, since a window's surface may be current on one thread only. Made on
+    // the thread that uses this context, which is current again afterwards; null when the driver refuses.
+    GlContext* createShared();
+    // A thread that made a context current and now ends: it leaves the context, and what the window layer
+    // kept for the thread (its current window and context) is freed, as no thread-exit hook frees it.
+    static void releaseThread();
 
     // Deletes the context; whatever was current before it was made becomes current again.
     ~GlContext();
@@ -35,6 +42,7 @@ private:
     GlContext() = default;
 
     WindowHandle mWindow = nullptr;
+    void* mOwnWindow = nullptr;  // a shared context's hidden window, destroyed with it
     void* mContext = nullptr;
     void* mPreviousContext = nullptr;
     void* mPreviousWindow = nullptr;

@@ -96,6 +96,8 @@ protected:
     void rememberSource(const char* path, const char* maskPath) override;
     bool uploadPixels(const uint32_t* pixels, const uint32_t* mask, int32_t width, int32_t height, bool highQuality,
                       bool hasAlpha, bool split, const KPictureTile* tiles, uint32_t compressedFormat) override;
+    bool prepareUploadStorage(int32_t width, int32_t height, bool hasAlpha, bool split, const KPictureTile* tiles,
+                              uint32_t compressedFormat) override;
     bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) override;
     const char* logPrefix() const override { return Shape::kLog; }
     void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
@@ -152,7 +154,8 @@ private:
     };
 
     bool waitForDevice(const char* operation);
-    D3DFORMAT chooseFormat(bool renderTarget) const;
+    D3DFORMAT chooseFormat(bool renderTarget) const { return chooseFormat(renderTarget, mHasAlpha); }
+    D3DFORMAT chooseFormat(bool renderTarget, bool hasAlpha) const;
     bool createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
                            D3DFORMAT explicitFormat);
     HRESULT createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format, IDirect3DTexture9** texture);

@@ -296,19 +296,19 @@ void KGraphicD3DBody<Shape>::freePicture()
 }
 
 template <class Shape>
-D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(bool renderTarget) const
+D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(bool renderTarget, bool hasAlpha) const
 {
     Window* w = module().window;
     auto supported = [&](D3DFORMAT format) {
         return renderTarget ? w->renderTargetFormatSupported(format) : w->textureFormatSupported(format);
     };
-    if (mHighQuality && !mHasAlpha) {
+    if (mHighQuality && !hasAlpha) {
         if (supported(D3DFMT_R8G8B8)) return D3DFMT_R8G8B8;
         if (supported(D3DFMT_X8R8G8B8)) return D3DFMT_X8R8G8B8;
         if (supported(D3DFMT_R5G6B5)) return D3DFMT_R5G6B5;
         return D3DFMT_X1R5G5B5;
     }
-    if (mHasAlpha) {
+    if (hasAlpha) {
         if (mHighQuality && supported(D3DFMT_A8R8G8B8)) return D3DFMT_A8R8G8B8;
         if (supported(D3DFMT_A1R5G5B5) && mOneBitAlpha) return D3DFMT_A1R5G5B5;
         return D3DFMT_A4R4G4B4;
@@ -456,6 +456,33 @@ bool KGraphicD3DBody<Shape>::preparePixels(const uint32_t* pixels, const uint32_
     }
     texture->UnlockRect(static_cast<UINT>(level));
     return ok;
+}
+
+template <class Shape>
+bool KGraphicD3DBody<Shape>::prepareUploadStorage(int32_t width, int32_t height, bool hasAlpha, bool split,
+                                                  const KPictureTile* tiles, uint32_t compressedFormat)
+{
+    // The textures uploadPixels will make for the picture, as it plans them. Block-compressed pictures are
+    // given whole at their creation: nothing to make ahead.
+    const Module& m = module();
+    if (!m.window || !m.device || compressedFormat || width <= 0 || height <= 0) return false;
+    const KUploadPlan plan =
+        KUploadPlan::make(width, height, split, tiles, m.window->supportsNonSquareTextures(), mMipmapping);
+    const D3DFORMAT format = chooseFormat(false, hasAlpha);
+    if (plan.tileCount == 0) {
+        int32_t levels = 1;
+        if (mMipmapping) {
+            for (int32_t side = plan.textureWidth[0]; side > 64; side /= 2) ++levels;
+        }
+        Shape::prepareTexture(m.device, static_cast<UINT>(plan.textureWidth[0]),
+                              static_cast<UINT>(plan.textureHeight[0]), static_cast<UINT>(levels), 0, format,
+                              D3DPOOL_MANAGED);
+        return true;
+    }
+    for (int32_t i = 0; i < plan.textureCount; ++i)
+        Shape::prepareTexture(m.device, static_cast<UINT>(plan.textureWidth[i]),
+                              static_cast<UINT>(plan.textureHeight[i]), 1, 0, format, D3DPOOL_MANAGED);
+    return true;
 }
 
 template <class Shape>

@@ -95,6 +95,12 @@ struct KD3D8Shape {
     {
         return device->CreateTexture(width, height, levels, usage, format, pool, texture);
     }
+    // Storage of a texture about to be created, made ahead by the device (any thread may ask).
+    static void prepareTexture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                               D3DPOOL pool)
+    {
+        device->PrepareTextureStorage(width, height, levels, usage, format, pool);
+    }
     static HRESULT createDepthSurface(Device* device, UINT width, UINT height, D3DFORMAT format,
                                       IDirect3DSurface8** surface)
     {

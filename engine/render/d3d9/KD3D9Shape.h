@@ -85,6 +85,12 @@ struct KD3D9Shape {
     {
         return device->CreateTexture(width, height, levels, usage, format, pool, texture, nullptr);
     }
+    // Storage of a texture about to be created, made ahead by the device (any thread may ask).
+    static void prepareTexture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                               D3DPOOL pool)
+    {
+        device->prepareTextureStorage(width, height, levels, usage, format, pool);
+    }
     static HRESULT createDepthSurface(Device* device, UINT width, UINT height, D3DFORMAT format,
                                       IDirect3DSurface9** surface)
     {

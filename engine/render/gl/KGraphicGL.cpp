@@ -540,6 +540,12 @@ bool KGraphicGL::captureBackBuffer(KPixelCallback pixelCallback, bool split, con
     return true;
 }
 
+bool KGraphicGL::prepareUploadStorage(int32_t, int32_t, bool, bool, const KPictureTile*, uint32_t)
+{
+    // The OpenGL back end makes each texture as it uploads it: there is no storage to have made ahead.
+    return false;
+}
+
 bool KGraphicGL::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
 {
     const Texture& t = mTextures[index];

@@ -1,6 +1,10 @@
 // Released texture storage kept for the next texture of the same shape: taken only by that shape, a kept
 // render target comes back cleared and a kept picture's unwritten level draws as zeros, never as what the
-// storage's last texture held; the pool stays within its bytes and gives back what waits too long.
+// storage's last texture held; the pool stays within its bytes and gives back what waits too long. Storage
+// asked for ahead is made on another context and serves a texture of its shape drawn on the device's.
+
+#include <chrono>
+#include <thread>
 
 #include "D3D9DeviceFixture.h"
 #include "platform/d3d9/D3D9TexturePool.h"
@@ -122,6 +126,58 @@ TEST_F(TexturePool, ThePoolKeepsWithinItsBytesAndGivesBackWhatWaitsTooLong)
     pool.clear();
     EXPECT_EQ(pool.size(), 0u);
     EXPECT_EQ(pool.bytes(), 0u);
+}
+
+TEST_F(TexturePool, StorageAskedForAheadIsMadeElsewhereAndServesItsShapeWrittenOrNot)
+{
+    // Storage that is not pooled is not made: system memory, block-compressed, a default-pool picture.
+    device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED);
+    device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    EXPECT_EQ(device->preparingTextureStorage(), 0u);
+    // Two pictures of one shape, whose level count 0 means the whole chain, as CreateTexture counts it.
+    device->prepareTextureStorage(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    device->prepareTextureStorage(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    EXPECT_EQ(device->preparingTextureStorage(), 2u);
+    // A texture of another shape hands the requests over; they are made while this thread waits.
+    IDirect3DTexture9* other = MakePicture(device, 8, 8, kBlue);
+    for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(device->preparingTextureStorage(), 0u);
+    // What was made joins the pool once the device's thread takes it in.
+    device->servePreparedStorage();
+    other->Release();
+    EXPECT_EQ(device->texturePool().size(), 3u);
+    EXPECT_EQ(device->texturePool().bytes(), 8u * 8u * 4u + 2u * 1364u);
+
+    // One is written and drawn, the other drawn unwritten: red, and zeros.
+    IDirect3DTexture9* written = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &written, nullptr), D3D_OK);
+    IDirect3DTexture9* unwritten = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &unwritten, nullptr), D3D_OK);
+    EXPECT_EQ(device->texturePool().size(), 1u);
+    for (UINT level = 0; level < written->GetLevelCount(); ++level) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(written->LockRect(level, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        const UINT side = 16u >> level;
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side; ++x)
+                static_cast<D3DCOLOR*>(locked.pBits)[y * static_cast<UINT>(locked.Pitch) / 4 + x] = kRed;
+        ASSERT_EQ(written->UnlockRect(level), D3D_OK);
+    }
+    set2DStates();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    device->SetTexture(0, written);
+    drawQuad(0, 0, 16, 16, 0xFFFFFFFFu);
+    device->SetTexture(0, unwritten);
+    drawQuad(16, 0, 32, 16, 0xFFFFFFFFu);
+    device->SetTexture(0, nullptr);
+    const std::vector<D3DCOLOR> pixels = readBackBuffer();
+    EXPECT_EQ(pixels[4 * kSize + 4], kRed);
+    EXPECT_EQ(pixels[4 * kSize + 20] & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(pixels[4 * kSize + 40], kBlue);
+    written->Release();
+    unwritten->Release();
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "engine/TestFiles.h"
+#include "engine/image/KImage.h"
 #include "engine/render/d3d9/KBatchD3D9.h"
 #include "engine/render/d3d9/KGraphicD3D9.h"
 #include "engine/render/d3d9/KPixelShaderD3D9.h"
@@ -318,6 +321,55 @@ TEST_F(D3D9BackEnd, FormatChoiceFollowsQualityAlphaAndTheDeviceTable)
     uint32_t pixel = 0xFFFFFFFFu;
     ASSERT_TRUE(oneBit->makePictureFromArray(&pixel, 1, 1, false, true, false, nullptr));
     EXPECT_EQ(oneBit->textureFormat(0), D3DFMT_A1R5G5B5);
+}
+
+// A picture decoded now and uploaded later has the storage of its textures made meanwhile, of the very
+// shapes its upload makes: the upload takes every one (an alpha channel the file lacks is dropped first).
+TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
+{
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        bool fileAlpha;
+        bool split;
+        size_t textures;
+    };
+    const Case cases[] = {
+        {"untiled, with alpha", 40, 20, true, false, 1},
+        {"untiled, alpha asked for but the file has none", 40, 20, false, false, 1},
+        {"tiled", 300, 70, true, true, 0},
+    };
+    IDirect3DDevice9* device = window->device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KImage source;
+        auto* texels = new uint32_t[static_cast<size_t>(c.width) * c.height];
+        for (int32_t i = 0; i < c.width * c.height; ++i)
+            texels[i] = KImagePixel(static_cast<uint32_t>(i & 255), 40, 80, c.fileAlpha ? 128u : 255u);
+        source.setPixels(c.width, c.height, c.fileAlpha, texels);
+        unsigned char* file = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(source.encode(K_IMAGE_PNG, &file, &size, 0));
+        const size_t kept = device->texturePool().size();
+        KGraphicD3D9 picture;
+        ASSERT_TRUE(picture.loadPictureFromPtr("ahead.png", file, static_cast<uint32_t>(size), true, true, c.split, 1,
+                                               nullptr));
+        delete[] file;
+        for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i) {
+            device->servePreparedStorage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        device->servePreparedStorage();
+        const size_t made = device->texturePool().size() - kept;
+        if (c.textures) {
+            EXPECT_EQ(made, c.textures);
+        }
+        EXPECT_GT(made, 0u);
+        ASSERT_TRUE(picture.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, c.split, 2, nullptr));
+        EXPECT_EQ(picture.textureCount(), static_cast<int32_t>(made));
+        EXPECT_EQ(device->texturePool().size(), kept);
+    }
 }
 
 TEST_F(D3D9BackEnd, ThreeByteTexturesHoldAndGiveBackTheirPixels)

@@ -1,0 +1,98 @@
+#include "platform/d3d9/D3D9StoragePreparer.h"
+
+#include <algorithm>
+
+#include "platform/window/GlApi.h"
+#include "platform/window/GlContext.h"
+
+std::unique_ptr<D3D9StoragePreparer> D3D9StoragePreparer::create(plat::GlContext& device)
+{
+    std::unique_ptr<plat::GlContext> context(device.createShared());
+    if (!context) return nullptr;
+    std::unique_ptr<D3D9StoragePreparer> preparer(new D3D9StoragePreparer());
+    preparer->mContext = std::move(context);
+    preparer->mThread = std::thread([p = preparer.get()] { p->run(); });
+    return preparer;
+}
+
+D3D9StoragePreparer::~D3D9StoragePreparer()
+{
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mStop = true;
+        mAsked.clear();
+    }
+    mWake.notify_all();
+    if (mThread.joinable()) mThread.join();
+    // The names are shared: the device's context deletes them.
+    for (const Made& made : mMade) D3D9TexturePool::destroy(made.storage);
+}
+
+void D3D9StoragePreparer::request(const D3D9TexturePool::Shape& shape)
+{
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        if (mStop) return;
+        mAsked.push_back(shape);
+    }
+    mWake.notify_one();
+}
+
+std::vector<D3D9StoragePreparer::Made> D3D9StoragePreparer::collect()
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    std::vector<Made> made;
+    made.swap(mMade);
+    return made;
+}
+
+D3D9TexturePool::Storage D3D9StoragePreparer::takeOrDrop(const D3D9TexturePool::Shape& shape)
+{
+    std::unique_lock<std::mutex> hold(mLock);
+    const auto asked = std::find(mAsked.begin(), mAsked.end(), shape);
+    if (asked != mAsked.end()) {
+        mAsked.erase(asked);
+        return D3D9TexturePool::Storage{};
+    }
+    if (!mMaking || !(mInHand == shape)) return D3D9TexturePool::Storage{};
+    mMadeOne.wait(hold, [this] { return !mMaking; });
+    for (auto made = mMade.rbegin(); made != mMade.rend(); ++made) {
+        if (!(made->shape == shape)) continue;
+        const D3D9TexturePool::Storage storage = made->storage;
+        mMade.erase(std::next(made).base());
+        return storage;
+    }
+    return D3D9TexturePool::Storage{};
+}
+
+size_t D3D9StoragePreparer::waiting() const
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    return mAsked.size() + (mMaking ? 1 : 0);
+}
+
+void D3D9StoragePreparer::run()
+{
+    const bool current = mContext->makeCurrent();
+    std::unique_lock<std::mutex> hold(mLock);
+    while (true) {
+        mWake.wait(hold, [this] { return mStop || !mAsked.empty(); });
+        if (mStop) break;
+        mInHand = mAsked.front();
+        mAsked.pop_front();
+        mMaking = true;
+        hold.unlock();
+        D3D9TexturePool::Storage storage;
+        if (current) {
+            storage = D3D9TexturePool::allocate(mInHand);
+            // Done before it is handed over: the device's context then uses it without a fence.
+            plat::gl().Finish();
+        }
+        hold.lock();
+        mMaking = false;
+        if (storage.texture) mMade.push_back(Made{mInHand, storage, D3D9TexturePool::bytesOf(mInHand)});
+        mMadeOne.notify_all();
+    }
+    hold.unlock();
+    plat::GlContext::releaseThread();
+}

@@ -16,6 +16,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace tinypy {
 
 // Type numbers of script values. Scripts see them through "istype"/"gettype" and error logs.
@@ -120,8 +124,15 @@ inline tp_obj tp_number(double value)
 // negative one, as the machine's integer operators expect.
 inline int32_t tp_int32(double value)
 {
+#if defined(__x86_64__)
+    // The processor's truncation gives the most negative integer for everything it cannot convert (NaN,
+    // infinities, values out of range): just what is asked, in one instruction and without a branch, which
+    // the integer operators take on every operand.
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+#else
     if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
     return INT32_MIN;
+#endif
 }
 
 // The machine.

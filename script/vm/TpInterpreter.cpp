@@ -535,19 +535,7 @@ L_STRING : {
     const tp_obj& code = CODE;
     SetCodeText(RA, code, pos + 4, n);
     const unsigned char* next = pos + 4 * (n / 4 + 2);
-    // A function's code starts with its file and function names, each a STRING read at once by FILE or NAME:
-    // such a pair runs here, without a dispatch in between. (The text shares the code's block, which the
-    // frame keeps reached.)
-    if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {
-        if (next[0] == TP_IFILE) {
-            SetCodeText(f->fname, code, pos + 4, n);
-            f->noted |= TP_NOTED_FILE;
-        } else {
-            SetCodeText(f->name, code, pos + 4, n);
-            f->noted |= TP_NOTED_NAME;
-        }
-        next += 4;
-    } else if (next[0] == TP_IGGET && next[2] == pos[1] && GLOBALS.type == TP_DICT) {
+    if (next[0] == TP_IGGET && next[2] == pos[1] && GLOBALS.type == TP_DICT) {
         // A global read by its name (the name's register holds the text just written): read here when its
         // site knows where, without a dispatch in between.
         pos = next;
@@ -591,6 +579,18 @@ L_STRING : {
         _tp_dict_value(globals, site->slot) = value;
         tp_grey_value(tp, value);
         NEXT_LINE(1);
+    } else if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {
+        // A function's code starts with its file and function names, each a STRING read at once by FILE or
+        // NAME: such a pair runs here, without a dispatch in between (tested last: a function's start is
+        // rarer than a name's use). The text shares the code's block, which the frame keeps reached.
+        if (next[0] == TP_IFILE) {
+            SetCodeText(f->fname, code, pos + 4, n);
+            f->noted |= TP_NOTED_FILE;
+        } else {
+            SetCodeText(f->name, code, pos + 4, n);
+            f->noted |= TP_NOTED_NAME;
+        }
+        next += 4;
     }
     pos = next;
     DISPATCH();
@@ -760,7 +760,8 @@ L_PARAMS : {
                 // The parameters' register may be one of the arguments': written after they were copied.
                 _tp_list_clear_for_params(list);
                 tp->params = params;
-                tp_grey_value(tp, params);
+                // The level's parameter list, a block: greyed without asking what the value is.
+                if (!(list->reach & TP_REACHED)) tp_grey_block(tp, params);
                 // Where the call's result goes into the same register (the usual "PARAMS r ...; CALL r f r"),
                 // the list would only be overwritten there by the return (or by none, when an exception comes
                 // back to a handler of this frame).

@@ -3,6 +3,7 @@
 #include "VmInternals.h"
 
 #include <functional>
+#include <limits>
 
 using namespace tinypy;
 using namespace tptest;
@@ -248,6 +249,15 @@ TEST_P(InterpreterTest, IntegerInstructionsAtTheEdges)
         {TP_IBITOR, 0, 1, true, "(tp_bitwise_or) TypeError: unsupported operand type(s)"},
         {TP_IBITXOR, 6, 3, false, "5"},
         {TP_IBITXOR, 0, 1, true, "(tp_bitwise_xor) TypeError: unsupported operand type(s)"},
+        // Truncation at the ends of the 32-bit range; everything past them is the most negative integer.
+        {TP_IBITOR, 2147483647.9, 0, false, "2147483647"},
+        {TP_IBITOR, -2147483648.9, 0, false, "-2147483648"},
+        {TP_IBITOR, 2147483648.0, 1, false, "-2147483647"},
+        {TP_IBITOR, -2147483649.0, 1, false, "-2147483647"},
+        {TP_IBITOR, 4294967297.0, 0, false, "-2147483648"},
+        {TP_IBITOR, 1e300, 1, false, "-2147483647"},
+        {TP_IBITOR, -std::numeric_limits<double>::infinity(), 1, false, "-2147483647"},
+        {TP_IBITOR, std::numeric_limits<double>::quiet_NaN(), 1, false, "-2147483647"},
     };
     for (const Row& row : rows) {
         TpAsm a;

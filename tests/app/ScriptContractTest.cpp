@@ -503,17 +503,41 @@ const char* const kRepairChecker = R"(import managers
 from managers import *
 
 
+class Price:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        if kind in self.amounts:
+            return self.amounts[kind]
+        return 0
+
+    def Set(self, kind, amount):
+        self.amounts[kind] = amount
+
+    def Clone(self):
+        copy = {}
+        for kind in self.amounts:
+            copy[kind] = self.amounts[kind]
+        return Price(copy)
+
+
 class Stock:
     def __init__(self, boards):
         self.boards = boards
         self.said = ''
 
     def IsResEnough(self, cost):
-        return self.boards >= cost['boards']
+        return self.boards >= cost.Get('boards')
+
+    def GetResCount(self, kind):
+        if kind == 'boards':
+            return self.boards
+        return 0
 
     def SubRes(self, cost):
-        self.boards = self.boards - cost['boards']
-        self.said = self.said + '-' + str(int(cost['boards']))
+        self.boards = self.boards - cost.Get('boards')
+        self.said = self.said + '-' + str(int(cost.Get('boards')))
 
     def ApplyReserveRes(self):
         self.said = self.said + 'apply'
@@ -526,8 +550,8 @@ class Screen:
     def __init__(self):
         self.said = ''
 
-    def show_refusal(self, obj, text_id):
-        self.said = self.said + text_id
+    def show_refusal(self, obj, reason):
+        self.said = self.said + rich_trace(reason)
 
     def CrossNoToLastClick(self):
         pass
@@ -554,7 +578,7 @@ class Buildings(BuildingsManager):
 
     def GetTemplateRes(self, name, res):
         if name == 'bridge1' and res == 'repair_needs':
-            return {'boards': 20}
+            return Price({'boards': 20})
         return None
 
 
@@ -574,7 +598,7 @@ def repair(name, status, boards, reserved):
 
 
 def run():
-    # Paid from the stock; too little stock refused with its reason; the shop's reservation taken; a place
+    # Paid from the stock; too little stock refused with what it lacks; the shop's reservation taken; a place
     # repaired meanwhile gives the reservation back; a place without a price is repaired free.
     return repair('bridge1', 'map_place', 30, 0) + repair('bridge1', 'map_place', 19, 0) + \
         repair('bridge1', 'map_place', 10, 1) + repair('bridge1', 'repairing', 30, 1) + \
@@ -876,7 +900,7 @@ TEST(ScriptContractTest, TutorialStepsFollowWhatThePlayerDoes)
 TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 {
     EXPECT_EQ(RunManagersChecker("repair_contract", kRepairChecker), "-20 repairing  10 0|"
-                                                                     " map_place UI_SHOP_NOT_ENOUGH 19 0|"
+                                                                     " map_place UI_SHOP_SHORT WOOD 1 19 0|"
                                                                      "apply repairing  10 0|"
                                                                      "undo repairing  30 0|"
                                                                      " repairing  0 0|");
@@ -1355,6 +1379,184 @@ TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
                       {"400,271;420,280;400,230", "farm1 at 420,291;none;"},
                       // At the row's right end the tip moves left to stand on the screen.
                       {"760,321", "forester1 at 724,341;"},
+                  });
+}
+
+namespace {
+
+// The shop's rows over a stand-in of its native half: a stock of food 40 and boards 5, every price food 10
+// and boards 20, a farm that needs water where none is. "grey" greys the rows; a button's id clicks it.
+// What the shop did, in order: each row greyed, each price set aside, each tip's words, build mode.
+const char* const kShopRowsChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+def words(text):
+    out = []
+    for part in text:
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+
+
+class Amounts:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        if kind in self.amounts:
+            return self.amounts[kind]
+        return 0
+
+    def GetNotEnoughRes(self, price):
+        missing = {}
+        short = 0
+        for kind in price.amounts:
+            missing[kind] = price.amounts[kind] - self.Get(kind)
+            if missing[kind] > 0:
+                short = 1
+        if short == 0:
+            return None
+        return Amounts(missing)
+
+
+class RowsMgr:
+    def GetTemplateRes(self, template, kind):
+        if kind == SHOP_PRICE:
+            return Amounts({'food': 10, 'boards': 20})
+        return None
+
+    def GetCurrentRes(self):
+        return Amounts({'food': 40, 'boards': 5})
+
+    def GetTemplateAttr(self, template, name):
+        if template == 'farm1' and name == 'need_water':
+            return '1'
+        return ''
+
+    def SendMsg(self, name, param):
+        DONE.append(name + ' ' + param)
+
+    def close(self, name):
+        pass
+
+
+class RowsShop(BuildingsMenu):
+    def __init__(self):
+        self.mgr = RowsMgr()
+        self.name = 'BuildingsMenu'
+        self.pointer = [400, 300]
+        self.entries = {}
+        for name in ['farm1', 'forester1', 'well']:
+            self.entries[name] = {'name': name, 'is_new': 0, 'has_no_water': 1}
+
+    def HasGranite(self):
+        return 1
+
+    def HasActiveMapPlaces(self, template, subtype):
+        return 0
+
+    def DisableWidget(self, id, off):
+        if off:
+            DONE.append('grey ' + id)
+
+    def TryReserveRes(self, template, variant, key):
+        DONE.append('set aside ' + template)
+        return 0
+
+    def ShowTips(self, text, x, y, normal=1):
+        DONE.append('tip ' + words(text))
+
+    def HideTips(self):
+        pass
+
+
+def act(argument):
+    while len(DONE) > 0:
+        DONE.pop()
+    dlg = RowsShop()
+    if argument == 'grey':
+        dlg.grey_rows()
+    else:
+        dlg.on_button(argument)
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+)";
+
+}  // namespace
+
+// A row whose building can stand nowhere yet is greyed and a click takes nothing from the stock; a row the
+// stock cannot pay says what it lacks, and how much.
+TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheStockLacks)
+{
+    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+                  {
+                      // The farm needs water and none is; the repair has no place waiting.
+                      {"grey", "grey btn_farm;grey btn_repair;"},
+                      {"btn_farm", ""},
+                      // Boards 20 asked, 5 held: 15 missing; the food is covered.
+                      {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
+                  });
+}
+
+namespace {
+
+// The pause menu's time and the won level's count over a stand-in dialog: "time:<level ms>,<elapsed
+// ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words.
+const char* const kLevelCountChecker = R"(from dlg_mgr import *
+
+
+def words(text):
+    out = []
+    for part in text:
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+
+
+class BarsDlg:
+    def __init__(self):
+        self.texts = {}
+
+    def SetProgress(self, id, value):
+        pass
+
+    def SetText(self, id, text):
+        self.texts[id] = words(text)
+
+
+def count(argument):
+    kind = argument.split(':')[0]
+    values = argument.split(':')[1].split(',')
+    if kind == 'time':
+        dlg = BarsDlg()
+        show_level_progress(dlg, {'level_time': int(values[0]), 'cur_time': int(values[1]),
+                                  'clock_left': int(values[2]), 'gold': 1, 'gold_need': 5})
+        return dlg.texts['time_bar']
+    stats = {'player_built': int(values[0]), 'player_repaired': int(values[1]), 'buildings': 9}
+    return words(level_complete_text(stats, 2, 3))
+)";
+
+}  // namespace
+
+// The pause menu tells the time the level's clock shows (which stands still during the hourglass's bonus,
+// while the elapsed time runs on); the won level counts what the player built and repaired, not the
+// buildings standing, and says what gems are for.
+TEST(ScriptContractTest, ThePauseMenuTellsTheClocksTimeAndTheWonLevelCountsThePlayersWork)
+{
+    ExpectAnswers("level_count_contract", kLevelCountChecker, "count",
+                  {
+                      {"time:1200000,9000,1197000", "UI_TIME_LEFT space 19:57"},
+                      {"time:1200000,1210000,0", "UI_TIME_LEFT space 0:00"},
+                      {"won:2,1", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS "
+                                  "space 2     UI_GEMS_ALL space 3 newline UI_GEMS_ABOUT"},
                   });
 }
 

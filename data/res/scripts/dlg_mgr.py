@@ -15,8 +15,8 @@ DELAYED_DIALOGS = ['LoadingLevelDlg']
 # Dialogs that take the level's tips away while they are open: closed, the tips come back.
 LEVEL_COVERING_DIALOGS = ['IngameMenu']
 # Dialogs that stop a running level while they are read; closed, the level runs again unless it was paused
-# before.
-PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg']
+# before. The won level stands still under its dialog: its counters no longer change behind the count.
+PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'LevelCompleteDlg']
 
 
 class DlgMgr(DialogsMgr_class):
@@ -219,16 +219,8 @@ class DlgMgr(DialogsMgr_class):
             if id == button:
                 return
 
-    # The building's row among the new ones, or its button, is clicked.
+    # The building's button is clicked.
     def autoplay_shop_pick(self, d, button):
-        template = d.template_of(button)
-        at = 0
-        for row in d.new_rows:
-            if row == template:
-                d.SetListSelectedItem('shop_new', at)
-                d.on_list_click('shop_new', template, {'selected_index': at})
-                return
-            at = at + 1
         d.on_button(button)
 
     # The letters: the first one that names a place in view is clicked (the view goes there), or OK.

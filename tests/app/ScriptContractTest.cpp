@@ -1425,9 +1425,18 @@ class Amounts:
 
 class RowsMgr:
     def GetTemplateRes(self, template, kind):
+        if kind == SHOP_PRICE and template == 'well':
+            return Amounts({'food': 10})
         if kind == SHOP_PRICE:
             return Amounts({'food': 10, 'boards': 20})
         return None
+
+    def GetBuildableList(self):
+        return [{'name': 'farm1', 'is_new': 0, 'has_no_water': 1}, {'name': 'forester1', 'is_new': 0},
+                {'name': 'sawmill1', 'is_new': 1}, {'name': 'well', 'is_new': 1}]
+
+    def SetBuildingClicked(self, template):
+        DONE.append('no longer new ' + template)
 
     def GetCurrentRes(self):
         return Amounts({'food': 40, 'boards': 5})
@@ -1465,13 +1474,49 @@ class RowsShop(BuildingsMenu):
 
     def TryReserveRes(self, template, variant, key):
         DONE.append('set aside ' + template)
-        return 0
+        return flag(self.mgr.GetCurrentRes().GetNotEnoughRes(self.mgr.GetTemplateRes(template, key)) == None)
+
+    def SendMsgTasks(self, name, param):
+        pass
 
     def ShowTips(self, text, x, y, normal=1):
         DONE.append('tip ' + words(text))
 
     def HideTips(self):
         pass
+
+    def GetWidgetRect(self, id):
+        return {'x': 0, 'y': 0, 'w': 512, 'h': 50}
+
+    def EnableMouseMoveEvents(self, on):
+        pass
+
+    def SetTemplate(self, id, template, variant, shown):
+        pass
+
+    def SetText(self, id, text):
+        pass
+
+    def ListClear(self, id):
+        DONE.append('clear ' + id)
+
+    def ListAddBuilding(self, id, info):
+        DONE.append('row ' + info['name'] + ' can build ' + str(info['can_build']) + ' new ' + str(info['is_new']))
+
+    def ShowWidget(self, id, shown):
+        if not shown:
+            DONE.append('hide ' + id)
+        else:
+            DONE.append('show ' + id)
+
+    def ShiftWidget(self, id, dx, dy):
+        DONE.append('move ' + id + ' ' + str(dy))
+
+    def HasOnlyDeactivatedMapPlaces(self, template, subtype):
+        return 0
+
+    def WasBuilding(self, template):
+        return 0
 
 
 def act(argument):
@@ -1480,6 +1525,13 @@ def act(argument):
     dlg = RowsShop()
     if argument == 'grey':
         dlg.grey_rows()
+    elif argument == 'open':
+        dlg.on_added()
+    elif argument[:4] == 'row ':
+        dlg.on_added()
+        while len(DONE) > 0:
+            DONE.pop()
+        dlg.on_list_click('shop_new', '', {'selected_index': argument[4:]})
     else:
         dlg.on_button(argument)
     text = ''
@@ -1501,6 +1553,28 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       {"btn_farm", ""},
                       // Boards 20 asked, 5 held: 15 missing; the food is covered.
                       {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
+                  });
+}
+
+// A building just announced shows once: a row of the list of new buildings (its flag "can build" set only
+// when it can stand somewhere and the stock pays it, which turns its price red or not) in place of its
+// button, the buttons under it moved up into its place with their pictures and prices, and the list under
+// the last of them. A click on the row picks the building as its button did.
+TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
+{
+    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+                  {
+                      {"open", "clear shop_new;"
+                               "row sawmill1 can build 0 new 1;hide btn_sawmill;hide pic_sawmill;hide price_sawmill;"
+                               "move btn_quarry -50;move pic_quarry -50;move price_quarry -50;"
+                               "row well can build 1 new 1;hide btn_well;hide pic_well;hide price_well;"
+                               "move btn_repair -100;move pic_repair -100;move price_repair -100;"
+                               "move lbl_new -100;show lbl_new;move shop_new -100;show shop_new;"
+                               "grey btn_farm;grey btn_repair;"},
+                      {"row 1", "set aside well;no longer new well;switch_to_build_mode well;"},
+                      // The stock lacks boards for the sawmill: its row says what, as its button did.
+                      {"row 0", "set aside sawmill1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
+                      {"row 2", ""},
                   });
 }
 

@@ -43,7 +43,7 @@ log=$home/episode.log
 in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
   "Popup menu row: repair open:" "Popup menu: bridge1 repair" "Repair paid: bridge1" "Work done: repair bridge1" \
   "Chest opened: chest" "Task complete: gold" "Shop row refused: farm1 UI_SHOP_ROW_NEEDS_WATER" \
-  "Shop tip: farm1" "Building placed: well" \
+  "Shop tip: farm1" "Shop row clicked: sawmill1" "switch_to_build_mode - sawmill1" "Building placed: well" \
   "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
 # The farm's greyed row took no click before the well stood: no build mode for it, nothing set aside.

@@ -211,16 +211,24 @@ class DlgMgr(DialogsMgr_class):
         d.SetListSelectedItem('players', d.List_GetLineIndex('players', text_codes('Tester')))
         d.on_button('BtnSelect')
 
-    # The pointer goes down the shop's buttons to the one it wants (each tells its tip) and rests there.
+    # The pointer goes down the shop's buttons to the one it wants (each tells its tip) and rests there; a
+    # building just announced has left its button for a row of the list under them.
     def autoplay_shop_point(self, d, button):
         for id in SHOP_ORDER:
-            r = d.GetWidgetRect(id)
-            d.on_mouse_move(r['x'] + 10, r['y'] + 10)
+            if d.IsWidgetVisible(id):
+                r = d.GetWidgetRect(id)
+                d.on_mouse_move(r['x'] + 10, r['y'] + 10)
             if id == button:
                 return
 
-    # The building's button is clicked.
+    # The building's button is clicked, or its row when it is new.
     def autoplay_shop_pick(self, d, button):
+        template = d.template_of(button)
+        if not d.IsWidgetVisible(button):
+            for at in range(len(d.new_rows)):
+                if d.new_rows[at] == template:
+                    d.on_list_click('shop_new', template, {'selected_index': str(at)})
+                    return
         d.on_button(button)
 
     # The letters: the first one that names a place in view is clicked (the view goes there), or OK.

@@ -789,33 +789,54 @@ def shop_price_res(mgr, template):
     return mgr.GetTemplateRes(template, price[0])
 
 
-# The shop: one button per building, each with the building's picture and price; the buildings the level
-# has just announced are listed under them (a row with its picture and price, and the word "New" on its
-# button) until the player picks them. The pointer over a button tells the building's name, its price
+# The shop: one button per building, each with the building's picture and price; a building the level has
+# just announced is a row of the list under them (its picture, price and "New" mark) in place of its
+# button, until the player picks it. The pointer over a button tells the building's name, its price
 # against the stock and what stands in its way.
 class BuildingsMenu(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
         self.tip_for = ''
         self.pointer = [0, 0]
-        # The badge's first place is the dialog's corner on the screen.
-        self.corner = self.GetWidgetRect('new_badge')
+        self.corner = self.GetWidgetRect('corner')
         self.entries = {}
         for entry in self.mgr.GetBuildableList():
             self.entries[entry['name']] = entry
-        # A building just announced says "New" on its own button (one badge: the first such button), and
-        # nowhere else: a second row of it showed the same building twice.
-        news = 0
+        # A building just announced shows once: as a row of the list of new buildings, its button hidden
+        # until it is picked. The panel lays its buttons out once, so the buttons under a hidden one (and
+        # their pictures and prices) move up into its place, and the list comes up under the last one.
+        self.ListClear('shop_new')
+        self.new_rows = []
+        up = 0
         for id in SHOP_ORDER:
             template = self.template_of(id)
             self.show_building(id, template)
             entry = self.entry(template)
-            if entry != None and entry['is_new'] and news == 0:
-                news = 1
-                self.put_badge(id)
+            row = SHOP_ROWS[id]
+            if entry != None and entry['is_new']:
+                self.new_rows.append(template)
+                self.ListAddBuilding('shop_new', {'name': template, 'can_build': flag(self.can_take(template)),
+                                                  'is_flipped': 0, 'is_new': 1})
+                for part in [id, 'pic_' + row, 'price_' + row]:
+                    self.ShowWidget(part, 0)
+                up = up + self.GetWidgetRect(id)['h']
+            elif up > 0:
+                for part in [id, 'pic_' + row, 'price_' + row]:
+                    self.ShiftWidget(part, 0, -up)
+        for id in ['lbl_new', 'shop_new']:
+            self.ShiftWidget(id, 0, -up)
+            self.ShowWidget(id, flag(len(self.new_rows) > 0))
         self.grey_rows()
-        self.ShowWidget('new_badge', news)
         self.SetText('shop_hint', shop_hint(self))
+
+    # Whether a building of the shop can be placed somewhere and its price paid from the stock now: its
+    # row's price then reads in the plain colour, else in red.
+    def can_take(self, template):
+        if shop_nowhere_reason(self, template) != '':
+            return False
+        price = shop_price_res(self.mgr, template)
+        stock = self.mgr.GetCurrentRes()
+        return price == None or stock == None or stock.GetNotEnoughRes(price) == None
 
     # A building that can stand nowhere yet (a farm before any well, a quarry without granite) is greyed
     # and refused, its tip saying why; a repair needs a place in reach that the level lets the shop repair
@@ -862,18 +883,6 @@ class BuildingsMenu(GenericDlg):
         else:
             self.SetText('price_' + row, price_text(price))
 
-    # The word "New" at the right end of the button, on its name's line: in the button's top right corner,
-    # then in from its edge. The panel lays its buttons out from the dialog's corner, where the pointer's
-    # places count from too; the dialog's own controls, the badge and the tip stand on the screen.
-    def put_badge(self, id):
-        button = self.GetWidgetRect(id)
-        badge = self.GetWidgetRect('new_badge')
-        if button == None or badge == None:
-            return
-        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'],
-                         self.corner['y'] + button['y'])
-        self.ShiftWidget('new_badge', -8, 2)
-
     # The button under the pointer, or ''. The pointer comes in screen coordinates, the panel's buttons
     # count from the dialog's corner.
     def button_at(self, x, y):
@@ -904,6 +913,13 @@ class BuildingsMenu(GenericDlg):
     def Get_tip_position(self, point, size):
         return {'x': max(0, min(point['x'], SCREEN_SIZE[0] - size['w'])),
                 'y': max(0, min(point['y'], SCREEN_SIZE[1] - size['h']))}
+
+    # A row of the list of new buildings picks its building as its button would.
+    def on_list_click(self, list_id, row_id, params):
+        at = int(params['selected_index'])
+        if list_id == 'shop_new' and at >= 0 and at < len(self.new_rows):
+            trace('Shop row clicked: ' + self.new_rows[at])
+            self.pick(self.new_rows[at])
 
     def pick(self, template):
         # A building that can stand nowhere yet is not taken: nothing is set aside for it (its greyed row

@@ -204,7 +204,7 @@ int32_t ListTemplateItem::BackgroundFrame(bool highlighted) const
 // its "NEED" word too (a red-brown one read as a refusal on a row the player could take).
 uint32_t ListTemplateItem::PriceColor() const
 {
-    return mResEnough ? 0xFF3A180A : 0xFFB0200C;
+    return mResEnough ? 0xFF3A180A : 0xFF8E1A0C;
 }
 
 // The red price goes without the colour code, which would turn its amounts brown again.

@@ -117,7 +117,7 @@ TEST_F(ListRowsTest, BuildingRowPriceIsRedOnlyWhenTheStockCannotPay)
     } cases[] = {
         {true, true, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
         {true, false, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
-        {false, true, false, "Need:  food 5 gold 3 @4289732620"},
+        {false, true, false, "Need:  food 5 gold 3 @4287502860"},
         {true, true, true, "Need:  food 5 gold 3 @4294967295"},
         {false, false, true, "Need:  food 5 gold 3 @4294967295"},
     };

@@ -1512,6 +1512,9 @@ class RowsShop(BuildingsMenu):
     def ShiftWidget(self, id, dx, dy):
         DONE.append('move ' + id + ' ' + str(dy))
 
+    def MoveControl(self, id, x, y):
+        DONE.append('place ' + id + ' ' + str(x) + ',' + str(y))
+
     def HasOnlyDeactivatedMapPlaces(self, template, subtype):
         return 0
 
@@ -1569,7 +1572,7 @@ TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
                                "move btn_quarry -50;move pic_quarry -50;move price_quarry -50;"
                                "row well can build 1 new 1;hide btn_well;hide pic_well;hide price_well;"
                                "move btn_repair -100;move pic_repair -100;move price_repair -100;"
-                               "move lbl_new -100;show lbl_new;move shop_new -100;show shop_new;"
+                               "place lbl_new 0,-100;show lbl_new;place shop_new 0,-100;show shop_new;"
                                "grey btn_farm;grey btn_repair;"},
                       {"row 1", "set aside well;no longer new well;switch_to_build_mode well;"},
                       // The stock lacks boards for the sawmill: its row says what, as its button did.

@@ -824,7 +824,8 @@ class BuildingsMenu(GenericDlg):
                 for part in [id, 'pic_' + row, 'price_' + row]:
                     self.ShiftWidget(part, 0, -up)
         for id in ['lbl_new', 'shop_new']:
-            self.ShiftWidget(id, 0, -up)
+            r = self.GetWidgetRect(id)
+            self.MoveControl(id, r['x'], r['y'] - up)
             self.ShowWidget(id, flag(len(self.new_rows) > 0))
         self.grey_rows()
         self.SetText('shop_hint', shop_hint(self))

@@ -97,6 +97,9 @@ std::map<std::string, int> CollectFullStats(const UserStat& stat, const UserLeve
     // The pause menu tells a level without a time limit (the relaxed mode, the first level) from one whose
     // clock runs: the level file's time alone does not say whether its clock runs.
     stats["untimed"] = stat.levelTime == 0 ? 1 : 0;
+    // The time the level's clock shows (ms): it stands still while a bonus stops the clock, which the
+    // elapsed time does not, so the pause menu tells the same time as the clock only from this.
+    stats["clock_left"] = stat.timeRefilling ? stat.levelTime : std::max(0, stat.timeLeft);
     stats["relax_mode"] = stat.relaxMode ? 1 : 0;
     return stats;
 }

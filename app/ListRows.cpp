@@ -200,6 +200,19 @@ int32_t ListTemplateItem::BackgroundFrame(bool highlighted) const
     return highlighted ? 1 : 0;
 }
 
+// Red says the stock cannot pay; a price it can pay reads in the dark brown of the amounts throughout,
+// its "NEED" word too (a red-brown one read as a refusal on a row the player could take).
+uint32_t ListTemplateItem::PriceColor() const
+{
+    return mResEnough ? 0xFF3A180A : 0xFF8E1A0C;
+}
+
+// The red price goes without the colour code, which would turn its amounts brown again.
+const std::u16string& ListTemplateItem::PriceText() const
+{
+    return mResEnough ? mPriceDark : mPricePlain;
+}
+
 void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, bool contentPass)
 {
     BeginRowDraw(g);
@@ -218,7 +231,7 @@ void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted,
         DrawCodedTextAt(g, mPriceFont, mPricePlain, textX, y + 23, 0xFFFFFFFF);
     } else {
         DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFF046700);
-        DrawCodedTextAt(g, mPriceFont, mPriceDark, textX, y + 23, 0xFF5B180D);
+        DrawCodedTextAt(g, mPriceFont, PriceText(), textX, y + 23, PriceColor());
     }
     g->SetColor(Color(255, 255, 255));
     // The building's picture whole inside the row's square, beside the texts; the row's own frame already

@@ -37,6 +37,10 @@ public:
     // The background frame of the first pass.
     int32_t BackgroundFrame(bool highlighted) const;
     bool IsAvailable() const { return mResEnough && mCanBuild; }
+    // The price under the title when not highlighted: dark when the stock could pay when the row was
+    // made, red when not (what keeps a row back otherwise, its frame tells).
+    uint32_t PriceColor() const;
+    const std::u16string& PriceText() const;
     // The side of the square the building's picture is fitted into, inside the row's height: the row
     // picture's "icon_box" in the manifest.
     int32_t GetIconBox() const { return mIconBox; }

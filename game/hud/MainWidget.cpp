@@ -20,6 +20,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/RichText.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpShapes.h"
@@ -334,7 +335,8 @@ int32_t MainWidget::AddXmlOverEffect(const AvString& name, TPoint<float> point)
 void MainWidget::ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
                                int32_t displayTime, const AvString& uid, int32_t kind)
 {
-    cloud->SetKind(kind, x, y, displayTime, above, GetLanguageString(textId.c_str()));
+    const bool code = !textId.empty() && textId[0] == '#';
+    cloud->SetKind(kind, x, y, displayTime, above, code ? RichCodeToText(textId) : GetLanguageString(textId.c_str()));
     cloud->ShowFade(true, 1000);
     cloud->targetUid = uid;
 }

@@ -21,6 +21,7 @@
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
 #include "script/bridge/TpMethodTable.h"
+#include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
 #include "ui/NButton.h"
 
@@ -272,7 +273,11 @@ tp_obj UiShowCloudText(tp_machine* tp)
     MainWidget* hud = TakeHud(tp);
     const int32_t x = TakeInt(tp);
     const int32_t y = TakeInt(tp);
-    const AvString textId = TakeString(tp);
+    // A text built of parts (a reason with the amounts it names) comes as a rich list; it travels as its
+    // code, which the cloud tells from a text id by its leading '#'.
+    const tp_obj text = tp_next_param(tp);
+    if (text.type != TP_LIST) tp_type(tp, TP_STRING, text);
+    const AvString textId = text.type == TP_LIST ? AvString(RichListToCodeText(tp, text)) : TpToAvString(text);
     const int32_t displayTime = TakeInt(tp);
     int32_t kind = 0;
     AvString uid;

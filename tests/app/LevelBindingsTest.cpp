@@ -555,6 +555,22 @@ TEST_F(LevelBindingsTest, FullStatsKeys)
         EXPECT_EQ(Ui("stat", "untimed"), m.untimed) << m.levelTime;
         EXPECT_EQ(Ui("stat", "relax_mode"), m.relax ? "1" : "0");
     }
+    // The time the clock shows: it stands still under a bonus while the elapsed time runs on, is whole
+    // while the bar fills at the start, and never goes below 0.
+    struct Clock {
+        int left;
+        bool refilling;
+        const char* shown;
+    };
+    stock.relaxMode = false;
+    stock.levelTime = 600000;
+    stock.timeElapsed = 30000;
+    for (const Clock& c : {Clock{597000, false, "597000"}, Clock{1000, true, "600000"}, Clock{-10, false, "0"}}) {
+        stock.timeLeft = c.left;
+        stock.timeRefilling = c.refilling;
+        EXPECT_EQ(Ui("stat", "clock_left"), c.shown) << c.left;
+    }
+    stock.timeRefilling = false;
 
     stock.stock->SetValue("gem_blue", 2);
     stock.stock->SetValue("gem_red", 1);

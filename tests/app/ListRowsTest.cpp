@@ -103,21 +103,31 @@ public:
     std::vector<std::string> coded;
 };
 
-// The shop's row price carries a colour code: it must colour the amounts, never show up as "^3a180a^".
-TEST_F(ListRowsTest, BuildingRowPriceHonoursItsColourCode)
+// The shop's row price: red only when the stock cannot pay; one it can pay is dark throughout (its colour
+// code colours the amounts, never shows up as "^3a180a^"); the highlight writes it in white.
+TEST_F(ListRowsTest, BuildingRowPriceIsRedOnlyWhenTheStockCannotPay)
 {
-    ListTemplateItem row(true, false, false, "mill");
+    ListTemplateItem row(true, false, true, "mill");
     SexyFont font;
     row.mTitleFont = &font;
     row.mPriceFont = &font;
     const struct {
-        bool highlighted;
+        bool enough, canBuild, highlighted;
         const char* price;
-    } cases[] = {{false, "Need: ^3a180a^ food 5 gold 3 @4284160013"}, {true, "Need:  food 5 gold 3 @4294967295"}};
+    } cases[] = {
+        {true, true, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
+        {true, false, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
+        {false, true, false, "Need:  food 5 gold 3 @4287502860"},
+        {true, true, true, "Need:  food 5 gold 3 @4294967295"},
+        {false, false, true, "Need:  food 5 gold 3 @4294967295"},
+    };
     for (const auto& c : cases) {
+        row.mResEnough = c.enough;
+        row.mCanBuild = c.canBuild;
         RowTextRecorder g;
         row.Draw(&g, 10, 20, c.highlighted, true);
-        EXPECT_EQ(g.coded, std::vector<std::string>{c.price}) << "highlighted " << c.highlighted;
+        EXPECT_EQ(g.coded, std::vector<std::string>{c.price})
+            << "enough " << c.enough << " can build " << c.canBuild << " highlighted " << c.highlighted;
         for (const std::string& text : g.plain)
             EXPECT_EQ(text.find('^'), std::string::npos) << "drawn as it stands: " << text;
     }

@@ -503,17 +503,41 @@ const char* const kRepairChecker = R"(import managers
 from managers import *
 
 
+class Price:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        if kind in self.amounts:
+            return self.amounts[kind]
+        return 0
+
+    def Set(self, kind, amount):
+        self.amounts[kind] = amount
+
+    def Clone(self):
+        copy = {}
+        for kind in self.amounts:
+            copy[kind] = self.amounts[kind]
+        return Price(copy)
+
+
 class Stock:
     def __init__(self, boards):
         self.boards = boards
         self.said = ''
 
     def IsResEnough(self, cost):
-        return self.boards >= cost['boards']
+        return self.boards >= cost.Get('boards')
+
+    def GetResCount(self, kind):
+        if kind == 'boards':
+            return self.boards
+        return 0
 
     def SubRes(self, cost):
-        self.boards = self.boards - cost['boards']
-        self.said = self.said + '-' + str(int(cost['boards']))
+        self.boards = self.boards - cost.Get('boards')
+        self.said = self.said + '-' + str(int(cost.Get('boards')))
 
     def ApplyReserveRes(self):
         self.said = self.said + 'apply'
@@ -526,8 +550,8 @@ class Screen:
     def __init__(self):
         self.said = ''
 
-    def show_refusal(self, obj, text_id):
-        self.said = self.said + text_id
+    def show_refusal(self, obj, reason):
+        self.said = self.said + rich_trace(reason)
 
     def CrossNoToLastClick(self):
         pass
@@ -554,7 +578,7 @@ class Buildings(BuildingsManager):
 
     def GetTemplateRes(self, name, res):
         if name == 'bridge1' and res == 'repair_needs':
-            return {'boards': 20}
+            return Price({'boards': 20})
         return None
 
 
@@ -574,7 +598,7 @@ def repair(name, status, boards, reserved):
 
 
 def run():
-    # Paid from the stock; too little stock refused with its reason; the shop's reservation taken; a place
+    # Paid from the stock; too little stock refused with what it lacks; the shop's reservation taken; a place
     # repaired meanwhile gives the reservation back; a place without a price is repaired free.
     return repair('bridge1', 'map_place', 30, 0) + repair('bridge1', 'map_place', 19, 0) + \
         repair('bridge1', 'map_place', 10, 1) + repair('bridge1', 'repairing', 30, 1) + \
@@ -876,7 +900,7 @@ TEST(ScriptContractTest, TutorialStepsFollowWhatThePlayerDoes)
 TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 {
     EXPECT_EQ(RunManagersChecker("repair_contract", kRepairChecker), "-20 repairing  10 0|"
-                                                                     " map_place UI_SHOP_NOT_ENOUGH 19 0|"
+                                                                     " map_place UI_SHOP_SHORT WOOD 1 19 0|"
                                                                      "apply repairing  10 0|"
                                                                      "undo repairing  30 0|"
                                                                      " repairing  0 0|");
@@ -1379,6 +1403,261 @@ TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
                       {"400,271;420,280;400,230", "farm1 at 420,291;none;"},
                       // At the row's right end the tip moves left to stand on the screen.
                       {"760,321", "forester1 at 724,341;"},
+                  });
+}
+
+namespace {
+
+// The shop's rows over a stand-in of its native half: a stock of food 40 and boards 5, every price food 10
+// and boards 20, a farm that needs water where none is. "grey" greys the rows; a button's id clicks it.
+// What the shop did, in order: each row greyed, each price set aside, each tip's words, build mode.
+const char* const kShopRowsChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+def words(text):
+    out = []
+    for part in text:
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+
+
+class Amounts:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        if kind in self.amounts:
+            return self.amounts[kind]
+        return 0
+
+    def GetNotEnoughRes(self, price):
+        missing = {}
+        short = 0
+        for kind in price.amounts:
+            missing[kind] = price.amounts[kind] - self.Get(kind)
+            if missing[kind] > 0:
+                short = 1
+        if short == 0:
+            return None
+        return Amounts(missing)
+
+
+class RowsMgr:
+    def GetTemplateRes(self, template, kind):
+        if kind == SHOP_PRICE and template == 'well':
+            return Amounts({'food': 10})
+        if kind == SHOP_PRICE:
+            return Amounts({'food': 10, 'boards': 20})
+        return None
+
+    def GetBuildableList(self):
+        return [{'name': 'farm1', 'is_new': 0, 'has_no_water': 1}, {'name': 'forester1', 'is_new': 0},
+                {'name': 'sawmill1', 'is_new': 1}, {'name': 'well', 'is_new': 1}]
+
+    def SetBuildingClicked(self, template):
+        DONE.append('no longer new ' + template)
+
+    def GetCurrentRes(self):
+        return Amounts({'food': 40, 'boards': 5})
+
+    def GetTemplateAttr(self, template, name):
+        if template == 'farm1' and name == 'need_water':
+            return '1'
+        return ''
+
+    def SendMsg(self, name, param):
+        DONE.append(name + ' ' + param)
+
+    def close(self, name):
+        pass
+
+
+class RowsShop(BuildingsMenu):
+    def __init__(self):
+        self.mgr = RowsMgr()
+        self.name = 'BuildingsMenu'
+        self.pointer = [400, 300]
+        self.entries = {}
+        for name in ['farm1', 'forester1', 'well']:
+            self.entries[name] = {'name': name, 'is_new': 0, 'has_no_water': 1}
+
+    def HasGranite(self):
+        return 1
+
+    def HasActiveMapPlaces(self, template, subtype):
+        return 0
+
+    def DisableWidget(self, id, off):
+        if off:
+            DONE.append('grey ' + id)
+
+    def TryReserveRes(self, template, variant, key):
+        DONE.append('set aside ' + template)
+        return flag(self.mgr.GetCurrentRes().GetNotEnoughRes(self.mgr.GetTemplateRes(template, key)) == None)
+
+    def SendMsgTasks(self, name, param):
+        pass
+
+    def ShowTips(self, text, x, y, normal=1):
+        DONE.append('tip ' + words(text))
+
+    def HideTips(self):
+        pass
+
+    def GetWidgetRect(self, id):
+        return {'x': 0, 'y': 0, 'w': 512, 'h': 50}
+
+    def EnableMouseMoveEvents(self, on):
+        pass
+
+    def SetTemplate(self, id, template, variant, shown):
+        pass
+
+    def SetText(self, id, text):
+        pass
+
+    def ListClear(self, id):
+        DONE.append('clear ' + id)
+
+    def ListAddBuilding(self, id, info):
+        DONE.append('row ' + info['name'] + ' can build ' + str(info['can_build']) + ' new ' + str(info['is_new']))
+
+    def ShowWidget(self, id, shown):
+        if not shown:
+            DONE.append('hide ' + id)
+        else:
+            DONE.append('show ' + id)
+
+    def ShiftWidget(self, id, dx, dy):
+        DONE.append('move ' + id + ' ' + str(dy))
+
+    def MoveControl(self, id, x, y):
+        DONE.append('place ' + id + ' ' + str(x) + ',' + str(y))
+
+    def HasOnlyDeactivatedMapPlaces(self, template, subtype):
+        return 0
+
+    def WasBuilding(self, template):
+        return 0
+
+
+def act(argument):
+    while len(DONE) > 0:
+        DONE.pop()
+    dlg = RowsShop()
+    if argument == 'grey':
+        dlg.grey_rows()
+    elif argument == 'open':
+        dlg.on_added()
+    elif argument[:4] == 'row ':
+        dlg.on_added()
+        while len(DONE) > 0:
+            DONE.pop()
+        dlg.on_list_click('shop_new', '', {'selected_index': argument[4:]})
+    else:
+        dlg.on_button(argument)
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+)";
+
+}  // namespace
+
+// A row whose building can stand nowhere yet is greyed and a click takes nothing from the stock; a row the
+// stock cannot pay says what it lacks, and how much.
+TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheStockLacks)
+{
+    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+                  {
+                      // The farm needs water and none is; the repair has no place waiting.
+                      {"grey", "grey btn_farm;grey btn_repair;"},
+                      {"btn_farm", ""},
+                      // Boards 20 asked, 5 held: 15 missing; the food is covered.
+                      {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
+                  });
+}
+
+// A building just announced shows once: a row of the list of new buildings (its flag "can build" set only
+// when it can stand somewhere and the stock pays it, which turns its price red or not) in place of its
+// button, the buttons under it moved up into its place with their pictures and prices, and the list under
+// the last of them. A click on the row picks the building as its button did.
+TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
+{
+    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+                  {
+                      {"open", "clear shop_new;"
+                               "row sawmill1 can build 0 new 1;hide btn_sawmill;hide pic_sawmill;hide price_sawmill;"
+                               "move btn_quarry -50;move pic_quarry -50;move price_quarry -50;"
+                               "row well can build 1 new 1;hide btn_well;hide pic_well;hide price_well;"
+                               "move btn_repair -100;move pic_repair -100;move price_repair -100;"
+                               "place lbl_new 0,-100;show lbl_new;place shop_new 0,-100;show shop_new;"
+                               "grey btn_farm;grey btn_repair;"},
+                      {"row 1", "set aside well;no longer new well;switch_to_build_mode well;"},
+                      // The stock lacks boards for the sawmill: its row says what, as its button did.
+                      {"row 0", "set aside sawmill1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
+                      {"row 2", ""},
+                  });
+}
+
+namespace {
+
+// The pause menu's time and the won level's count over a stand-in dialog: "time:<level ms>,<elapsed
+// ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words.
+const char* const kLevelCountChecker = R"(from dlg_mgr import *
+
+
+def words(text):
+    out = []
+    for part in text:
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+
+
+class BarsDlg:
+    def __init__(self):
+        self.texts = {}
+
+    def SetProgress(self, id, value):
+        pass
+
+    def SetText(self, id, text):
+        self.texts[id] = words(text)
+
+
+def count(argument):
+    kind = argument.split(':')[0]
+    values = argument.split(':')[1].split(',')
+    if kind == 'time':
+        dlg = BarsDlg()
+        show_level_progress(dlg, {'level_time': int(values[0]), 'cur_time': int(values[1]),
+                                  'clock_left': int(values[2]), 'gold': 1, 'gold_need': 5})
+        return dlg.texts['time_bar']
+    stats = {'player_built': int(values[0]), 'player_repaired': int(values[1]), 'buildings': 9}
+    return words(level_complete_text(stats, 2, 3))
+)";
+
+}  // namespace
+
+// The pause menu tells the time the level's clock shows (which stands still during the hourglass's bonus,
+// while the elapsed time runs on); the won level counts what the player built and repaired, not the
+// buildings standing, and says what gems are for.
+TEST(ScriptContractTest, ThePauseMenuTellsTheClocksTimeAndTheWonLevelCountsThePlayersWork)
+{
+    ExpectAnswers("level_count_contract", kLevelCountChecker, "count",
+                  {
+                      {"time:1200000,9000,1197000", "UI_TIME_LEFT space 19:57"},
+                      {"time:1200000,1210000,0", "UI_TIME_LEFT space 0:00"},
+                      {"won:2,1", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS "
+                                  "space 2     UI_GEMS_ALL space 3 newline UI_GEMS_ABOUT"},
                   });
 }
 

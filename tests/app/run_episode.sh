@@ -43,9 +43,15 @@ log=$home/episode.log
 in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "StartLoadedGame <<" \
   "Popup menu row: repair open:" "Popup menu: bridge1 repair" "Repair paid: bridge1" "Work done: repair bridge1" \
   "Chest opened: chest" "Task complete: gold" "Shop row refused: farm1 UI_SHOP_ROW_NEEDS_WATER" \
-  "switch_to_build_mode - farm1" "Build place refusal drawn: UI_SHOP_NEEDS_WATER" "Building placed: well" \
+  "Shop tip: farm1" "Shop row clicked: sawmill1" "switch_to_build_mode - sawmill1" "Building placed: well" \
   "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
+# The farm's greyed row took no click before the well stood: no build mode for it, nothing set aside.
+well_placed=$(grep -n -F "Building placed: well" "$log" | head -n 1 | cut -d: -f1)
+for taken in "switch_to_build_mode - farm1" "Price reserved: farm1"; do
+  at=$(grep -n -F "$taken" "$log" | head -n 1 | cut -d: -f1)
+  [ "${at:-999999}" -gt "$well_placed" ] || fail "the farm's greyed row was taken before the well stood ($taken)"
+done
 # The tutorial led the way the level can be played and followed the player: the bridge, then the well
 # (the chest opened meanwhile passes the gold's step over), and the farm only once the well stood.
 in_order "$log" "Tutorial: TUT_REPAIR_BRIDGE" "Work done: repair bridge1" "Tutorial step done: TUT_REPAIR_BRIDGE" \
@@ -80,8 +86,9 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Work done: build well" \
   "Work done: build farm1" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" "Upgraded: farm1" \
   "Close question"
-# Every refusal the run met showed its reason on the screen: build mode's red tip was drawn (not only
-# logged) for the farm before the well and the quarry off the granite, and the repairs' rows (the bridge
+# Every refusal the run met showed its reason on the screen: the farm's greyed row before the well in its
+# row and its tip, build mode's red tip drawn (not only logged) for the quarry off the granite, and the
+# repairs' rows (the bridge
 # and the house once the raider has gone) were offered open, not grey, with their price (20 boards each)
 # under the name, which the repair then took from the stock.
 [ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20([^0-9].*)?\$" "$log")" -ge 2 ] ||
@@ -115,6 +122,17 @@ rival=$(hud_view "$log" "before save" 1 | grep "^hud competitor_slide seen .* ha
 # read once none is new), never a bare number or an empty bar.
 letters=$(hud_view "$log" "before save" 2 | grep "^hud news_bar seen ")
 grep -q ' text="[^"0-9][^"]*"' <<<"$letters" || fail "the letters bar says nothing of what it holds: $letters"
+# Each load gave back the time the level's clock showed at its save.
+clock_at() {
+  awk -v head="=== Level state ($1) >>" -v n="$2" 'index($0, head) && ++seen == n { on = 1; next }
+    on && index($0, "<< Level state ===") { exit } on && index($0, "stat clock_left=") { sub(/^.*=/, ""); print }' "$log"
+}
+for n in 1 2; do
+  saved=$(clock_at "before save" $n)
+  loaded=$(clock_at "after load" $n)
+  [ -n "$saved" ] && [ "$saved" = "$loaded" ] ||
+    fail "load $n gave the level's clock ${loaded:-no} ms left, its save had ${saved:-no} ms"
+done
 # The story pages waited for their reader: each was turned by the player's "Next" (never by itself), the
 # intro's first one after 6 s and more, long after its 3 s; the outro's too.
 in_order "$log" "Comics: intro1" "Comics page: COMICS_INTRO_1" "Comics page turned: COMICS_INTRO_1 after " \

@@ -72,9 +72,10 @@ same_hud_after_load "$home/play.log" "$home/resume.log"
 grep -q " bridge bridge1 level_1 normal$" <<< "$before" || fail "the bridge was not repaired before the save"
 grep -q " well level_1 normal$" <<< "$before" || fail "no well built in the saved level"
 # The level's panels: the counters of the resources it holds slid in with their amounts (the start's
-# food 40, boards 30 and coins 20, less the well's 10 boards and 5 coins), bricks (none) stayed away,
+# food 40, boards 30 and coins 20, less the well's 10 boards and 5 coins, and the bricks the house's
+# repair and the farm's upgrade ask for),
 # each of the three tasks has its panel, and the bridge's and the gold's tasks are done (no count left).
-for line in "panel res_food shown 40" "panel res_boards shown 20" "panel res_coins shown 15" "panel res_bricks hidden" \
+for line in "panel res_food shown 40" "panel res_boards shown 20" "panel res_coins shown 15" "panel res_bricks shown 15" \
   "panel task_1 shown TASK_BUILD_FARM 1" "panel task_2 shown TASK_REPAIR_BRIDGE " "panel task_3 shown TASK_GOLD " \
   "task 1 empty=0 complete=1 hiding=0 count=1 text=TASK_REPAIR_BRIDGE template=repair_bridge"; do
   grep -q -x -F -- "$line" <<< "$before" || fail "the level state before the save has no \"$line\""

@@ -150,7 +150,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 23 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 24 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -224,6 +224,22 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "</level></root>");
          },
          "settings: res/xml/campaign/level_settings9_1.xml has a building rule for ghost, which is no template"},
+        {"a repair priced in bricks where the level has none",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/templates.xml",
+                       "<root><templates><buildings><template name=\"house1\"><variant index=\"0\" "
+                       "name=\"map_place\"><res_values><r name=\"repair_needs\" boards=\"20\" bricks=\"5\"/>"
+                       "</res_values></variant></template><template name=\"quarry1\"><variant index=\"0\" "
+                       "name=\"level_1\"><res_values><r name=\"reward\" bricks=\"5\"/></res_values></variant>"
+                       "</template></buildings></templates></root>");
+             // The quarry would yield bricks, but the level never lets it be built.
+             WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
+                       "<root><level><settings><a name=\"boards\" value=\"30\"/><a name=\"bricks\" value=\"0\"/>"
+                       "</settings><buildings><item name=\"house1\"/><item name=\"quarry1\" can_build=\"0\"/>"
+                       "</buildings></level></root>");
+         },
+         "prices: res/xml/campaign/level_settings9_1.xml: house1 (map_place) asks repair_needs for bricks, which the "
+         "level neither starts with nor yields"},
         {"comics names a next comics that is not there",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/comics/intro9.xml", "<comics time_ms=\"1000\" next=\"intro10\"/>");

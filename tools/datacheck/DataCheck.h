@@ -62,6 +62,8 @@ void CheckTemplateImages(CheckContext& ctx);
 void CheckTemplatePictures(CheckContext& ctx);
 // Level item checks (LevelChecks.cpp).
 void CheckLevelItems(CheckContext& ctx);
+// The prices of a level's buildings against the resources the level can have (PriceChecks.cpp).
+void CheckPrices(CheckContext& ctx);
 
 // The whole sample game (SampleGameChecks.cpp): the saved game's script module, the autoplay switch and
 // archive, the scripts' text ids, the dialog classes and the campaign's levels.

@@ -13,10 +13,11 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'UI_OPTIONS_NOT_SAVED', 'UI_OPTIONS_NOT_SAVED_NO_ROOM', 'UI_LEVEL_NOT_LOADED', 'UI_SAVE_REFUSED_DAMAGED',
               'UI_SAVE_REFUSED_UNREADABLE', 'UI_SAVE_REFUSED_OLDER', 'UI_SAVE_REFUSED_LEVEL', 'UI_PLAYER_NO_ROOM',
               'UI_PLAYER_NOT_ADDED', 'LVL_1_1', 'LVL_1_2',
-              'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILDINGS', 'UI_GEMS', 'UI_REPAIR',
+              'UI_EPISODE_END', 'UI_GOLD', 'UI_TIME_LEFT', 'UI_ALL_TASKS_DONE', 'UI_BUILT', 'UI_REPAIRED',
+              'UI_GEMS_ABOUT', 'UI_SHOP_SHORT', 'UI_GEMS', 'UI_REPAIR',
               'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
-              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_SHOP_NEW_BADGE',
+              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_SHOP_NEW',
               'UI_SHOP_REPAIR_OF']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
@@ -189,6 +190,23 @@ def price_text(res):
                 text.append('comma')
             text = text + [['text', kind[1]], ['digit', amount]]
     return text
+
+
+# Why a stock cannot pay a price: what it lacks, each resource with the amount missing. "missing" holds
+# for each resource the price asks for what the stock lacks of it (nothing or less for what it covers).
+def shortfall_text(missing):
+    return [['text', 'UI_SHOP_SHORT']] + price_text(missing)
+
+
+# A rich text as a log line reads it: its text ids and numbers, a plain text id as it is.
+def rich_trace(text):
+    if istype(text, 'string'):
+        return text
+    words = []
+    for part in text:
+        if istype(part, 'list'):
+            words.append(str(part[1]))
+    return ' '.join(words)
 
 
 # The gap between a tip and a panel it was moved off.

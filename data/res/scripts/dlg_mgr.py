@@ -15,8 +15,8 @@ DELAYED_DIALOGS = ['LoadingLevelDlg']
 # Dialogs that take the level's tips away while they are open: closed, the tips come back.
 LEVEL_COVERING_DIALOGS = ['IngameMenu']
 # Dialogs that stop a running level while they are read; closed, the level runs again unless it was paused
-# before.
-PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg']
+# before. The won level stands still under its dialog: its counters no longer change behind the count.
+PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'LevelCompleteDlg']
 
 
 class DlgMgr(DialogsMgr_class):
@@ -211,24 +211,24 @@ class DlgMgr(DialogsMgr_class):
         d.SetListSelectedItem('players', d.List_GetLineIndex('players', text_codes('Tester')))
         d.on_button('BtnSelect')
 
-    # The pointer goes down the shop's buttons to the one it wants (each tells its tip) and rests there.
+    # The pointer goes down the shop's buttons to the one it wants (each tells its tip) and rests there; a
+    # building just announced has left its button for a row of the list under them.
     def autoplay_shop_point(self, d, button):
         for id in SHOP_ORDER:
-            r = d.GetWidgetRect(id)
-            d.on_mouse_move(r['x'] + 10, r['y'] + 10)
+            if d.IsWidgetVisible(id):
+                r = d.GetWidgetRect(id)
+                d.on_mouse_move(r['x'] + 10, r['y'] + 10)
             if id == button:
                 return
 
-    # The building's row among the new ones, or its button, is clicked.
+    # The building's button is clicked, or its row when it is new.
     def autoplay_shop_pick(self, d, button):
         template = d.template_of(button)
-        at = 0
-        for row in d.new_rows:
-            if row == template:
-                d.SetListSelectedItem('shop_new', at)
-                d.on_list_click('shop_new', template, {'selected_index': at})
-                return
-            at = at + 1
+        if not d.IsWidgetVisible(button):
+            for at in range(len(d.new_rows)):
+                if d.new_rows[at] == template:
+                    d.on_list_click('shop_new', template, {'selected_index': str(at)})
+                    return
         d.on_button(button)
 
     # The letters: the first one that names a place in view is clicked (the view goes there), or OK.

@@ -61,22 +61,26 @@ PANEL_TIPS = [['res_food', ['TIP_RES_FOOD', 'TIP_RES_COUNTER'], 'below'],
               ['res_boards', ['TIP_RES_BOARDS', 'TIP_RES_COUNTER'], 'below'],
               ['res_bricks', ['TIP_RES_BRICKS', 'TIP_RES_COUNTER'], 'below'],
               ['res_coins', ['TIP_RES_SILVER', 'TIP_RES_COUNTER'], 'below'],
-              ['res_wood', ['TIP_RES_WOOD', 'TIP_RES_COUNTER'], 'left'],
-              ['res_stones', ['TIP_RES_STONES', 'TIP_RES_COUNTER'], 'left'],
-              ['res_ore', ['TIP_RES_ORE', 'TIP_RES_COUNTER'], 'left'],
+              ['res_wood', ['TIP_RES_WOOD', 'TIP_RES_RAW_COUNTER'], 'left'],
+              ['res_stones', ['TIP_RES_STONES', 'TIP_RES_RAW_COUNTER'], 'left'],
+              ['res_ore', ['TIP_RES_ORE', 'TIP_RES_RAW_COUNTER'], 'left'],
               ['enemy_bar', ['TIP_RAIDER_FACE'], 'left'], ['news_bar', ['TIP_LETTERS'], 'left'],
               ['bonus_1', ['TIP_BONUS_TIME'], 'left'], ['workers_bar', ['TIP_WORKERS_DIAL'], 'right'],
               ['inventory', ['TIP_INVENTORY'], 'right'], ['face_bar', ['TIP_FOREMAN'], 'right']]
+# The workers' portraits along the bottom edge: the tip stands above each.
+for n in range(8):
+    PANEL_TIPS.append(['unit_' + str(n + 1), ['TIP_WORKER_FACE'], 'above'])
 # The panels drawn over the tip box (the stock counters of the top row and the rival's panel): a tip keeps
 # off them.
 TIP_COVERS = ['res_food', 'res_boards', 'res_bricks', 'res_coins', 'competitor_slide']
 # The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
 # portrait on its disc: [zone, x, y, width, height].
 GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
-                 ['foreman', 68, 82, 74, 92]]
+                 ['foreman', 68, 82, 74, 92], ['level', 0, 126, 68, 36]]
 # Each zone's tip: the text, and the point of the panel the tip stands on.
 GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 68], 'speed': ['TIP_BAR_SPEED', 150, 98],
-                'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82]}
+                'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82],
+                'level': ['TIP_LEVEL_BADGE', 4, 126]}
 
 
 def panel_tip(zone):
@@ -332,9 +336,10 @@ class Hud(UI_class):
 
     # Why a click was refused, in the workers' cloud in its important look, whatever the cloud said before;
     # a click on the cloud shows the item.
-    def show_refusal(self, obj, text_id):
-        self.ShowTopText(CLOUD_X, CLOUD_Y + 10, text_id, REFUSAL_MS, obj.get('uid'), 1)
-        trace('Refusal shown: ' + text_id)
+    # The reason is a text id, or a rich text that names amounts (what the stock lacks).
+    def show_refusal(self, obj, reason):
+        self.ShowTopText(CLOUD_X, CLOUD_Y + 10, reason, REFUSAL_MS, obj.get('uid'), 1)
+        trace('Refusal shown: ' + rich_trace(reason))
 
     def show_chest_text(self, obj):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, 'TIP_CHEST_GOLD', 3000, obj.get('uid'), 2)
@@ -418,6 +423,8 @@ class Hud(UI_class):
             self.ShowTips(text, place[1], place[2] + h + 6)
         elif side == 'left':
             self.ShowTips(text, place[1] - 6, place[2] + h)
+        elif side == 'above':
+            self.ShowTips(text, place[1], place[2] - 6)
         else:
             self.ShowTips(text, place[1] + w + 6, place[2] + h)
         trace('Panel tip: ' + entry[0])

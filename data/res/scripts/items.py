@@ -406,6 +406,10 @@ def lantern_lit(obj):
         return
     state()['lantern_lit'] = 1
     trace('Lantern lit')
+    # The lantern now hangs on the post: it leaves the inventory, whose panel goes once it is empty.
+    remove_quest_item(LANTERN_ITEM)
+    UStats.Inventory.RemoveQuestItem(LANTERN_ITEM, 1)
+    trace('Quest item used: ' + LANTERN_ITEM)
     pay_reward(obj)
     obj.Drawer.ShowIn('default', 800)
     LBoard.DisableClouds(BOARD_REF['board'])
@@ -575,8 +579,12 @@ def repair_blocked_reason(obj):
 
 def building_menu_click(obj, id):
     if id == 'repair' and obj.waits_for_repair():
-        if repair_blocked_reason(obj) != '':
-            refuse(obj, repair_blocked_reason(obj))
+        reason = repair_blocked_reason(obj)
+        if reason == 'UI_SHOP_NOT_ENOUGH':
+            # The refusal names what the stock lacks, and how much.
+            reason = BMgr.repair_shortfall(item_text(obj, 'name'))
+        if reason != '':
+            refuse(obj, reason)
             return
         if not BMgr.repair_allowed(obj):
             trace('Repair out of the build order: ' + item_text(obj, 'name'))

@@ -14,6 +14,24 @@ from common import *
 from lvl_rules import *
 
 
+# The level values that count the player's finished work by its kind: the level-complete dialog shows them.
+PLAYER_WORK_VALUES = {'build': 'player_built', 'repair': 'player_repaired'}
+
+
+# What the player's stock lacks of a price (None: nothing), as the text a refusal shows: each resource the
+# price asks for more of than the stock holds, with the amount missing.
+def stock_shortfall(cost):
+    if cost == None:
+        return [['text', 'UI_SHOP_NOT_ENOUGH']]
+    missing = cost.Clone()
+    for kind in PRICE_TEXTS:
+        lack = int(cost.Get(kind[0])) - int(UStats.GetResCount(kind[0]))
+        if lack < 0:
+            lack = 0
+        missing.Set(kind[0], lack)
+    return shortfall_text(missing)
+
+
 # A text the map item's native side answers ("name", "subtype", "uid"; an unknown key is fatal).
 def item_text(obj, key):
     return obj.get(key)
@@ -312,6 +330,10 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         cost = self.repair_price(name)
         return cost == None or UStats.IsResEnough(cost)
 
+    # Why the stock cannot pay a place's repair: the resources it lacks, with the amounts missing.
+    def repair_shortfall(self, name):
+        return stock_shortfall(self.repair_price(name))
+
     # A building may grow while the level lets its kind be built up to a best level and the building
     # has a level above its own, up to that best.
     def can_upgrade(self, obj):
@@ -491,7 +513,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if not reserved and not self.can_pay_repair(name):
             trace('Repair refused: ' + name + ' costs more than the stock')
             LBoard.CrossNoToLastClick()
-            UI.show_refusal(item, 'UI_SHOP_NOT_ENOUGH')
+            UI.show_refusal(item, self.repair_shortfall(name))
             return
         if reserved:
             UStats.ApplyReserveRes()
@@ -516,6 +538,9 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         item.status = 'normal'
         item.finish_work()
         trace('Work done: ' + kind + ' ' + name)
+        # What the player had done, for the won level's count (the saved game keeps the level values).
+        if kind in PLAYER_WORK_VALUES:
+            UStats.AddLevelValue(PLAYER_WORK_VALUES[kind], 1)
         if item.IsSubTypeOf('well'):
             item.AddWaterCircle(1)
         if kind == 'repair':

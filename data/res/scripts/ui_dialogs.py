@@ -929,38 +929,65 @@ def shop_price_res(mgr, template):
     return mgr.GetTemplateRes(template, price[0])
 
 
-# The shop: one button per building, each with the building's picture and price; the buildings the level
-# has just announced are listed under them (a row with its picture and price, and the word "New" on its
-# button) until the player picks them. The pointer over a button tells the building's name, its price
+# The shop: one button per building, each with the building's picture and price; a building the level has
+# just announced is a row of the list under them (its picture, price and "New" mark) in place of its
+# button, until the player picks it. The pointer over a button tells the building's name, its price
 # against the stock and what stands in its way.
 class BuildingsMenu(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
         self.tip_for = ''
         self.pointer = [0, 0]
-        # The badge's first place is the dialog's corner on the screen.
-        self.corner = self.GetWidgetRect('new_badge')
+        self.corner = self.GetWidgetRect('corner')
         self.entries = {}
         for entry in self.mgr.GetBuildableList():
             self.entries[entry['name']] = entry
+        # A building just announced shows once: as a row of the list of new buildings, its button hidden
+        # until it is picked. The panel lays its buttons out once, so the buttons under a hidden one (and
+        # their pictures and prices) move up into its place, and the list comes up under the last one.
         self.ListClear('shop_new')
         self.new_rows = []
-        for id in SHOP_BUTTONS:
+        up = 0
+        for id in SHOP_ORDER:
             template = self.template_of(id)
             self.show_building(id, template)
             entry = self.entry(template)
+            row = SHOP_ROWS[id]
             if entry != None and entry['is_new']:
                 self.new_rows.append(template)
-                self.ListAddBuilding('shop_new', {'name': template, 'can_build': entry['can_build'],
+                self.ListAddBuilding('shop_new', {'name': template, 'can_build': flag(self.can_take(template)),
                                                   'is_flipped': 0, 'is_new': 1})
-                self.put_badge(id)
-        # A quarry needs stone on the land; a repair, a place in reach that the level lets the shop repair
-        # (build mode then takes the view to the nearest such place).
-        self.DisableWidget('btn_quarry', 1 - flag(self.HasGranite()))
-        self.DisableWidget('btn_repair', 1 - flag(self.can_repair()))
-        for id in ['new_badge', 'lbl_new', 'shop_new']:
+                for part in [id, 'pic_' + row, 'price_' + row]:
+                    self.ShowWidget(part, 0)
+                up = up + self.GetWidgetRect(id)['h']
+            elif up > 0:
+                for part in [id, 'pic_' + row, 'price_' + row]:
+                    self.ShiftWidget(part, 0, -up)
+        for id in ['lbl_new', 'shop_new']:
+            r = self.GetWidgetRect(id)
+            self.MoveControl(id, r['x'], r['y'] - up)
             self.ShowWidget(id, flag(len(self.new_rows) > 0))
+        self.grey_rows()
         self.SetText('shop_hint', shop_hint(self))
+
+    # Whether a building of the shop can be placed somewhere and its price paid from the stock now: its
+    # row's price then reads in the plain colour, else in red.
+    def can_take(self, template):
+        if shop_nowhere_reason(self, template) != '':
+            return False
+        price = shop_price_res(self.mgr, template)
+        stock = self.mgr.GetCurrentRes()
+        return price == None or stock == None or stock.GetNotEnoughRes(price) == None
+
+    # A building that can stand nowhere yet (a farm before any well, a quarry without granite) is greyed
+    # and refused, its tip saying why; a repair needs a place in reach that the level lets the shop repair
+    # (build mode then takes the view to the nearest such place).
+    def grey_rows(self):
+        for id in SHOP_ORDER:
+            refused = shop_nowhere_reason(self, self.template_of(id)) != ''
+            if id == 'btn_repair':
+                refused = refused or not self.can_repair()
+            self.DisableWidget(id, flag(refused))
 
     def entry(self, template):
         if template in self.entries:
@@ -997,18 +1024,6 @@ class BuildingsMenu(GenericDlg):
         else:
             self.SetText('price_' + row, price_text(price))
 
-    # The word "New" at the right end of the button, on its name's line: in the button's top right corner,
-    # then in from its edge. The panel lays its buttons out from the dialog's corner, where the pointer's
-    # places count from too; the dialog's own controls, the badge and the tip stand on the screen.
-    def put_badge(self, id):
-        button = self.GetWidgetRect(id)
-        badge = self.GetWidgetRect('new_badge')
-        if button == None or badge == None:
-            return
-        self.MoveControl('new_badge', self.corner['x'] + button['x'] + button['w'] - badge['w'],
-                         self.corner['y'] + button['y'])
-        self.ShiftWidget('new_badge', -8, 2)
-
     # The button under the pointer, or ''. The pointer comes in screen coordinates, the panel's buttons
     # count from the dialog's corner.
     def button_at(self, x, y):
@@ -1031,27 +1046,36 @@ class BuildingsMenu(GenericDlg):
         if id == '':
             self.HideTips()
             return
-        self.ShowTips(shop_tip(self, self.template_of(id)), x + SHOP_TIP_GAP, y + SHOP_TIP_GAP)
+        template = self.template_of(id)
+        self.ShowTips(shop_tip(self, template), x + SHOP_TIP_GAP, y + SHOP_TIP_GAP)
+        trace('Shop tip: ' + template)
 
     # The tip stays whole on the screen: moved left or up by as much as it would stick out.
     def Get_tip_position(self, point, size):
         return {'x': max(0, min(point['x'], SCREEN_SIZE[0] - size['w'])),
                 'y': max(0, min(point['y'], SCREEN_SIZE[1] - size['h']))}
 
+    # A row of the list of new buildings picks its building as its button would.
     def on_list_click(self, list_id, row_id, params):
         at = int(params['selected_index'])
         if list_id == 'shop_new' and at >= 0 and at < len(self.new_rows):
+            trace('Shop row clicked: ' + self.new_rows[at])
             self.pick(self.new_rows[at])
 
     def pick(self, template):
+        # A building that can stand nowhere yet is not taken: nothing is set aside for it (its greyed row
+        # tells why).
+        if shop_nowhere_reason(self, template) != '':
+            trace('Shop: ' + template + ' can stand nowhere yet')
+            return
         # A building or a repair with a price is paid for now (the level gives it back if build mode is
         # left); one the stock cannot pay stays in the shop.
         price = shop_price(self.mgr, template)
         if price != None:
             if not self.TryReserveRes(template, price[1], price[0]):
                 trace('Shop: not enough for ' + template)
-                # The click says why at once, in the red tip, where the pointer is.
-                self.ShowTips([['text', 'COLOR_RED'], ['text', 'UI_SHOP_NOT_ENOUGH']],
+                # The click says why at once, in the red tip, where the pointer is: what the stock lacks.
+                self.ShowTips([['text', 'COLOR_RED']] + shop_shortfall(self.mgr, template),
                               self.pointer[0] + SHOP_TIP_GAP, self.pointer[1] + SHOP_TIP_GAP, 0)
                 return
             self.SendMsgTasks('price_reserved', template)
@@ -1073,6 +1097,15 @@ class BuildingsMenu(GenericDlg):
 
     def on_escape(self):
         self.on_button('BtnShopClose')
+
+
+# What the stock lacks of a shop button's price, each resource with the amount missing.
+def shop_shortfall(mgr, template):
+    price = shop_price_res(mgr, template)
+    stock = mgr.GetCurrentRes()
+    if price == None or stock == None or stock.GetNotEnoughRes(price) == None:
+        return [['text', 'UI_SHOP_NOT_ENOUGH']]
+    return shortfall_text(stock.GetNotEnoughRes(price))
 
 
 # Why a building of the shop can stand nowhere on the land yet ('' when it can somewhere), in a few words:
@@ -1102,7 +1135,7 @@ def shop_tip(dlg, template):
     if price != None:
         text = text + [['text', 'NEED']] + price_text(price)
         if stock != None and stock.GetNotEnoughRes(price) != None:
-            text = text + ['newline', ['text', 'UI_SHOP_NOT_ENOUGH']]
+            text = text + ['newline'] + shortfall_text(stock.GetNotEnoughRes(price))
     entry = dlg.entry(template)
     in_order = entry != None and dlg.ULI_CanBuildPriority(template)
     # The level's exception may be built out of the build order.
@@ -1231,10 +1264,9 @@ def show_level_progress(dlg, stats):
         dlg.SetProgress('time_bar', 0)
         dlg.SetText('time_bar', [['text', untimed_text_id(stat_of(stats, 'relax_mode') == 1)]])
         return
+    # The time the level's clock shows, which stands still while the hourglass's bonus runs.
     total = stat_of(stats, 'level_time')
-    left = total - stat_of(stats, 'cur_time')
-    if left < 0:
-        left = 0
+    left = stat_of(stats, 'clock_left')
     dlg.SetProgress('time_bar', share(left, total))
     dlg.SetText('time_bar', [['text', 'UI_TIME_LEFT'], 'space', ['debug', clock_text(left)]])
 
@@ -1388,12 +1420,14 @@ class LettersDlg(GenericDlg):
 
 # The line under the title of the won level: its working buildings, its gems and the gems of every level
 # won.
+# The won level's count: what the player built and repaired in it (not the buildings the level started
+# with), the gems it gave and what gems are for.
 def level_complete_text(stats, gems, all_gems):
-    text = [['text', 'UI_ALL_TASKS_DONE']]
-    if stats != None and 'buildings' in stats:
-        text = text + [['debug', '   '], ['text', 'UI_BUILDINGS'], 'space', ['digit', stats['buildings']]]
+    text = [['text', 'UI_ALL_TASKS_DONE'], 'newline', ['text', 'UI_BUILT'], 'space',
+            ['digit', stat_of(stats, 'player_built')], ['debug', '   '], ['text', 'UI_REPAIRED'], 'space',
+            ['digit', stat_of(stats, 'player_repaired')]]
     return text + ['newline', ['text', 'UI_GEMS'], 'space', ['digit', gems], ['debug', '   '], ['text', 'UI_GEMS_ALL'],
-                   'space', ['digit', all_gems]]
+                   'space', ['digit', all_gems], 'newline', ['text', 'UI_GEMS_ABOUT']]
 
 
 # The gems of every level the player has won, as the profile keeps them per level.

@@ -80,6 +80,22 @@ TEST(UiScriptClassTest, TheScriptHidesTheWorkersTheChestsAndTheTutorialCloudsEac
     }
 }
 
+// A refusal that names amounts (what the stock lacks) comes to the workers' cloud as a rich text of parts;
+// a text id still comes as a text.
+TEST(UiScriptClassTest, TheWorkersCloudTakesARichTextOfPartsOrATextId)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    ASSERT_TRUE(
+        world.Run("UI.ShowTopText(100, 50, [['text', 'SHORT_OF'], 'space', ['digit', 15], 'comma'], 3000, '', 1)\n"))
+        << world.Error();
+    EXPECT_NE(world.hud->GetTopCloud()->GetText().find(u"SHORT_OF 15,"), std::u16string::npos);
+    ASSERT_TRUE(world.Run("UI.ShowTopText(100, 50, 'NO_SUCH_TEXT_ID', 3000, '', 1)\n")) << world.Error();
+    EXPECT_NE(world.hud->GetTopCloud()->GetText().find(u"NO_SUCH_TEXT_ID"), std::u16string::npos);
+    EXPECT_FALSE(world.Run("UI.ShowTopText(100, 50, 7, 3000, '', 1)\n")) << "a number is neither";
+}
+
 TEST(UiScriptClassTest, ShowSlideTruncatesItsFlagAndAPanelWithoutContentStaysOut)
 {
     HudWorld world;

@@ -21,14 +21,17 @@ Widget* DialogWidgetOf(const NControlPtr& control)
 
 }  // namespace
 
-BlackWidget::BlackWidget()
+BlackWidget::BlackWidget(NDialog* owner) : owner(owner)
 {
     IWidgetsHost* host = GetWidgetsHost();
     Resize(0, 0, host->GetAppWidth(), host->GetAppHeight());
     mClips = false;
 }
 
-BlackWidget::~BlackWidget() = default;
+BlackWidget::~BlackWidget()
+{
+    if (owner) owner->blackWidget = nullptr;
+}
 
 void BlackWidget::Draw(Graphics* g)
 {
@@ -39,12 +42,13 @@ void BlackWidget::Draw(Graphics* g)
 
 NDialog::NDialog(const std::string& dialogId) : IDialog(std::string(), false), dialogName(dialogId)
 {
-    blackWidget = new BlackWidget();
+    blackWidget = new BlackWidget(this);
 }
 
 NDialog::~NDialog()
 {
     if (blackWidget) {
+        blackWidget->owner = nullptr;
         if (blackWidget->mParent) blackWidget->mParent->RemoveWidget(blackWidget);
         delete blackWidget;
         blackWidget = nullptr;
@@ -126,7 +130,7 @@ void NDialog::OnCommand(NControl*, const std::string&, const std::string&) {}
 void NDialog::AddedToManager(WidgetManager* manager)
 {
     IDialog::AddedToManager(manager);
-    if (IsBuildingsMenu()) {
+    if (IsBuildingsMenu() && blackWidget) {
         manager->AddWidget(blackWidget);
         manager->PutBehind(blackWidget, this);
     }
@@ -138,7 +142,7 @@ void NDialog::AddedToManager(WidgetManager* manager)
 void NDialog::RemovedFromManager(WidgetManager* manager)
 {
     IDialog::RemovedFromManager(manager);
-    if (IsBuildingsMenu()) manager->RemoveWidget(blackWidget);
+    if (IsBuildingsMenu() && blackWidget) manager->RemoveWidget(blackWidget);
     for (const NControlPtr& control : controlList) {
         if (Widget* widget = DialogWidgetOf(control)) manager->RemoveWidget(widget);
     }
@@ -162,7 +166,7 @@ void NDialog::Draw(Graphics* g)
 void NDialog::SetVisible(bool visible)
 {
     IDialog::SetVisible(visible);
-    if (IsBuildingsMenu()) blackWidget->SetVisible(visible);
+    if (IsBuildingsMenu() && blackWidget) blackWidget->SetVisible(visible);
     for (const NControlPtr& control : controlList) {
         if (Widget* widget = DialogWidgetOf(control)) widget->SetVisible(visible);
     }

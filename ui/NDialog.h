@@ -4,7 +4,9 @@
 // manager in screen coordinates, added and removed with the dialog, moved, shown and hidden with it.
 // Keys and mouse releases become named commands through OnCommand, which a deriving dialog receives.
 //
-// BlackWidget is the translucent full-screen layer that the buildings menu puts behind itself.
+// BlackWidget is the translucent full-screen layer that the buildings menu puts behind itself. The widget
+// manager may delete it before its dialog (at the program's end it deletes every widget it holds, the layer
+// first as it stands behind): it then tells its dialog, which no longer has one.
 #include <string>
 
 #include "framework/widgets/Widget.h"
@@ -15,11 +17,16 @@
 
 namespace Sexy {
 
+class NDialog;
+
 class BlackWidget : public Widget {
 public:
-    BlackWidget();
+    explicit BlackWidget(NDialog* owner = nullptr);
     ~BlackWidget() override;
     void Draw(Graphics* g) override;
+
+    // The dialog that holds this layer, told when the layer is deleted; none once the dialog has gone.
+    NDialog* owner = nullptr;
 };
 
 class NDialog : public IDialog, public NControl, public ISignalsGeneratorListener {

@@ -145,6 +145,18 @@ TEST_F(NDialogTest, ControlsJoinMoveHideAndLeaveWithTheDialog)
     }
 }
 
+// At the program's end the widget manager deletes every widget it holds, the shop's dimming layer (which
+// stands behind the shop) before the shop itself, when the window is closed with the shop open.
+TEST_F(NDialogTest, TheManagerDeletingTheDimmingLayerFirstLeavesTheDialogNothingFreedToTouch)
+{
+    Sexy::WidgetManager manager(&mHost);
+    auto* dialog = new RecordingDialog("BuildingsMenu");
+    manager.AddWidget(dialog);
+    ASSERT_EQ(dialog->blackWidget->mParent, &manager);
+    manager.RemoveAllWidgets(true, false);
+    EXPECT_TRUE(manager.mChildren.empty());
+}
+
 TEST_F(NDialogTest, KeysAndReleasesBecomeCommands)
 {
     RecordingDialog dialog("Mover");

@@ -248,10 +248,11 @@ TEST_F(SampleDialogsTest, ResourceIdsExistWithTheirKind)
     for (const auto& entry : mManager->GetDialogs()) checkStyle(*entry.second->GetStyle(), "dialog " + entry.first);
     ForEachControl([&](const XmlControl& control, const XmlControl&) {
         checkStyle(*control.GetStyle(), "control " + control.GetId());
-        // Texts of the dialogs are language strings of the UI_ group.
+        // Texts of the dialogs are language strings of the UI_ group, or a language's own name (the language
+        // list shows each language by the name it has in its own strings).
         const std::string textid = control.GetStyle()->GetAttributeString("textid");
         if (!textid.empty()) {
-            EXPECT_EQ(textid.rfind("UI_", 0), 0u) << control.GetId();
+            EXPECT_TRUE(textid.rfind("UI_", 0) == 0 || textid.rfind("LANGUAGE_NAME_", 0) == 0) << control.GetId();
         }
     });
 }

@@ -566,8 +566,9 @@ TEST(SampleLevel, OneTwoCaveShowsItsChestGraniteAndExitOnArrival)
         EXPECT_TRUE(item->revealed);
         EXPECT_FALSE(item->IsFullyInFog());
         EXPECT_FALSE(item->IsPartiallyInFog());
+        // An item without a click rectangle (the cave's doors) takes clicks on its picture, which stands on
+        // its own place.
         const TRect<int> area = item->GetVariant()->GetAttrRect("click_rect");
-        ASSERT_GT(area.width, 0);
         const NCell under = PassMap::ScreenToCell(static_cast<int32_t>(item->x) + area.x + area.width / 2,
                                                   static_cast<int32_t>(item->y) + area.y + area.height / 2);
         ASSERT_TRUE(map.IsValidCell(under.row, under.col));

@@ -215,13 +215,7 @@ TEST(PopupMenuTest, TheMenuStandsWhollyOnTheScreenAndClearOfThePanelsInView)
     const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
     world.SetIds({"upgrade", "repair"});
     world.hud->Resize(0, 0, 1024, 768);
-    world.Join();
-    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
-    rival.SetBackgroundSize(300, 200);
-    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
-    rival.SetHasContent(true);
-    rival.SendEvent("show_event");
-    world.Ticks(100);
+    Sexy::CompetitorSlide& rival = hudtest::ShownRivalPanel(world);
     ASSERT_EQ(rival.mX, 724);
     struct Case {
         float x, y;

@@ -8,6 +8,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "framework/widgets/WidgetsTestSupport.h"
 #include "game/hud/MainWidget.h"
+#include "game/hud/UnitPanels.h"
 #include "script/lib/ScriptCompiler.h"
 #include "script/lib/TpImport.h"
 #include "serialize/SerializeContainer.h"
@@ -216,5 +217,19 @@ private:
     std::vector<std::string> mCodes;  // the machine keeps the code texts: they outlive it
     tinypy::tp_obj mModule = tinypy::tp_None;
 };
+
+// The rival's panel, the one panel whose picture has a size without pictures loaded, joined to the HUD,
+// placed as the level places it and slid in.
+inline Sexy::CompetitorSlide& ShownRivalPanel(HudWorld& world)
+{
+    world.Join();
+    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
+    rival.SetBackgroundSize(300, 200);
+    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
+    rival.SetHasContent(true);
+    rival.SendEvent("show_event");
+    world.Ticks(100);
+    return rival;
+}
 
 }  // namespace hudtest

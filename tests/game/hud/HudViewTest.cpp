@@ -11,6 +11,7 @@
 
 namespace {
 using hudtest::HudWorld;
+using hudtest::ShownRivalPanel;
 
 // The view's line of the panel.
 std::string ViewLineOf(Sexy::MainWidget& hud, const std::string& name)
@@ -18,20 +19,6 @@ std::string ViewLineOf(Sexy::MainWidget& hud, const std::string& name)
     for (const std::string& line : Sexy::DescribeHudView(hud))
         if (line.rfind("hud " + name + " ", 0) == 0) return line;
     return "no line";
-}
-
-// The rival's panel, the one panel whose picture has a size without pictures loaded, placed as the level
-// places it and slid in.
-Sexy::CompetitorSlide& ShownRivalPanel(HudWorld& world)
-{
-    world.Join();
-    Sexy::CompetitorSlide& rival = *world.hud->GetCompetitorSlide();
-    rival.SetBackgroundSize(300, 200);
-    rival.InitSlide(724, 44, Sexy::SLIDE_LEFT, 100, "quart", "out");
-    rival.SetHasContent(true);
-    rival.SendEvent("show_event");
-    world.Ticks(100);
-    return rival;
 }
 
 TEST(HudViewTest, APanelIsSeenWhereItsPictureStandsWhateverItsStateSays)

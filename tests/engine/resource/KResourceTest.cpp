@@ -305,7 +305,9 @@ TEST_F(ResourceTest, ADamagedArchiveIsReportedByPath)
         const std::string damage = KResource::getArchiveDamage(damagedPath);
         EXPECT_EQ(!damage.empty(), c.damaged) << damage;
         EXPECT_EQ(damagedPath, c.damaged ? path : "");
-        if (c.damaged) EXPECT_TRUE(log.contains("Resource: archive '" + path + "' is damaged (")) << log.text();
+        if (c.damaged) {
+            EXPECT_TRUE(log.contains("Resource: archive '" + path + "' is damaged (")) << log.text();
+        }
         KResource::removeAllArchives();
     }
 

@@ -342,8 +342,9 @@ TEST_P(ContainerTest, EntriesOfDeletedKeysArePackedAwayWithTheSlotsUnchanged)
         if (d.dict->slots != slots) continue;  // a rebuilt table places its keys afresh
         if (d.dict->entries != entries) packings++;
         for (int32_t n = 0; n < d.dict->cap; n++) {
-            if (before[static_cast<size_t>(n)] >= 0)
+            if (before[static_cast<size_t>(n)] >= 0) {
                 ASSERT_EQ(_tp_dict_key(d.dict, n).num, before[static_cast<size_t>(n)]) << round << " slot " << n;
+            }
         }
     }
     EXPECT_GT(packings, 0);

@@ -367,7 +367,18 @@ void MainWidget::KeepTutorialBesideItsItem()
     // the item back into view.
     constexpr float kEdge = 8.0f;
     const float x = std::max(kEdge, std::min(item.x + item.width / 2.0f, float(mWidth) - kEdge));
-    const float y = std::max(float(cloud->mHeight) + kEdge, std::min(item.y, float(mHeight) - kEdge));
+    // The room above the item ends at the panels over it (the top row's counters): with too little, the
+    // tail points lower, into the item's upper part, rather than the cloud stepping aside from the panel
+    // with its tail at the ground beside the item.
+    float roomTop = kEdge;
+    for (const TRect<int32_t>& panel : PanelsInView(*this)) {
+        const bool over =
+            float(panel.x) < x + float(cloud->mWidth) && x - float(cloud->mWidth) < float(panel.x + panel.width);
+        if (over && float(panel.y + panel.height) <= item.y)
+            roomTop = std::max(roomTop, float(panel.y + panel.height) + kEdge);
+    }
+    const float lowest = std::max(item.y, std::min(item.y + item.height / 2.0f, float(cloud->mHeight) + roomTop));
+    const float y = std::max(float(cloud->mHeight) + kEdge, std::min(lowest, float(mHeight) - kEdge));
     PointCloudAt(cloud, TPoint<float>(x, y));
 }
 

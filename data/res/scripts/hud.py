@@ -111,6 +111,8 @@ class Hud(UI_class):
         self.tutorial_shown = ''
         # Where the shown step's arrow stands (an item's uid or the shop), '' when none does.
         self.tutorial_pointed = ''
+        # The step's cloud put away for build mode, to come back after it.
+        self.tutorial_parked = 0
         # The share our bar on the rival's panel shows (-1: none given yet).
         self.progress = -1
         # The workers' panels hidden at once by a change of location, which wait to be put on their hidden
@@ -665,16 +667,33 @@ class Hud(UI_class):
 
     # Build mode: the left column slides away, and back afterwards. The workers' and the chest's clouds,
     # which spoke of the last things clicked, fade too: they would cover the preview and the red tip that
-    # says why a place is refused.
+    # says why a place is refused. So does the foreman's, over the shop's button in the middle of the map's
+    # lower half (where the player places a building); when nothing was placed its step comes back after
+    # build mode, without the shop's arrow, which went when the shop was opened.
     def show_panels(self):
         for name in BUILD_MODE_HIDDEN:
             self.SlideH(name)
+        if self.tutorial_parked:
+            self.tutorial_parked = 0
+            self.show_tutorial()
+            if self.tutorial_pointed == TUTORIAL_SHOP:
+                self.ShowWidget('idTutArrow', 0)
+                trace('Tutorial arrow gone: the shop was opened')
+
+    # A building placed in build mode: the step that asked for it is under way, its cloud does not come back
+    # after build mode (the next step follows once the building stands).
+    def tutorial_building_placed(self):
+        self.tutorial_parked = 0
 
     def hide_panels(self):
         for name in BUILD_MODE_HIDDEN:
             self.SlideBackH(name)
         self.HideTopText()
         self.HideChestText()
+        if self.IsGeneralCloudShown():
+            self.HideTutorialText()
+            self.tutorial_shown = ''
+            self.tutorial_parked = 1
 
 
 # The day's start (ms of level time): the globals' DAY_START_TIME, at which the board lifts the night.

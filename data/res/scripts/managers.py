@@ -497,6 +497,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         item.status = 'building'
         item.placed()
         trace('Building placed: ' + name)
+        UI.tutorial_building_placed()
         if UMgr.send_workers(item, 'build', 1) == 0:
             self.work_done(item, 'build')
 

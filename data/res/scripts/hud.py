@@ -675,6 +675,7 @@ class Hud(UI_class):
             self.SlideH(name)
         if self.tutorial_parked:
             self.tutorial_parked = 0
+            self.tutorial_shown = ''
             self.show_tutorial()
             if self.tutorial_pointed == TUTORIAL_SHOP:
                 self.ShowWidget('idTutArrow', 0)
@@ -692,7 +693,6 @@ class Hud(UI_class):
         self.HideChestText()
         if self.IsGeneralCloudShown():
             self.HideTutorialText()
-            self.tutorial_shown = ''
             self.tutorial_parked = 1
 
 

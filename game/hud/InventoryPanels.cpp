@@ -26,8 +26,11 @@ constexpr int32_t kExpandMs = 500;
 constexpr int32_t kCelBox = 46;
 // Between the letters bar's count and its right end.
 constexpr int32_t kNumberMargin = 12;
-// Where the one-item view's slot begins, right of the panel's own picture.
+// Where the one-item view's slot stands in a panel picture large enough to hold it, and the gap between a
+// smaller picture and the slot beside it.
 constexpr int32_t kOneSlotX = 48;
+constexpr int32_t kOneSlotY = 37;
+constexpr int32_t kBesideGap = 2;
 
 // A decimal text; anything else counts as 0.
 int32_t DecimalOf(const std::string& text)
@@ -246,7 +249,7 @@ void InventorySlide::UpdateLayout(bool afterLoad)
             IsOneOf(state, {"shown_full", "showing_full", "hiding_full", "hiding", "hiding_force"})) {
             // The full view stays as it is until the panel next rests in "shown".
             mPreviousMode = held;
-            mCountTexts[0]->Move(held > 1 ? 50 : 80, 72);
+            MoveFirstCount(held);
             Rebuild();
             return;
         }
@@ -259,16 +262,13 @@ void InventorySlide::UpdateLayout(bool afterLoad)
         mShownX = mCompactX;
         mShownY = mCompactY;
     }
-    if (held <= 1) {
+    if (held <= 1)
         SelectImage(mImage1, mMask1);
-        mCountTexts[0]->Move(80, 72);
-    } else if (held == 2) {
+    else if (held == 2)
         SelectImage(mImage2, mMask2);
-        mCountTexts[0]->Move(50, 72);
-    } else {
+    else
         SelectImage(mImage4, mMask4);
-        mCountTexts[0]->Move(50, 72);
-    }
+    MoveFirstCount(held);
     Rebuild();
     int32_t x = mX;
     int32_t y = mY;
@@ -280,7 +280,10 @@ void InventorySlide::UpdateLayout(bool afterLoad)
 TPoint<float> InventorySlide::SlotPosition(int32_t slot) const
 {
     if (mMode <= 0) return TPoint<float>(0.0f, 0.0f);
-    if (mMode == 1) return TPoint<float>(mSubPixelX + 73.0f, mSubPixelY + 62.0f);
+    if (mMode == 1) {
+        const TRect<int32_t> one = OneSlotRect();
+        return TPoint<float>(mSubPixelX + float(one.x + one.width / 2), mSubPixelY + float(one.y + one.height / 2));
+    }
     return TPoint<float>(static_cast<float>((slot % 2) * 60 + 18 + 25) + mSubPixelX,
                          static_cast<float>((slot / 2) * 64 + 37 + 25) + mSubPixelY);
 }
@@ -356,12 +359,15 @@ void InventorySlide::Draw(Graphics* g)
     auto at = [](float v) { return static_cast<int32_t>(v); };
     g->DrawImage(mPanelImage, at(fx), at(fy));
     if (mMode == 1) {
+        const TRect<int32_t> one = OneSlotRect();
+        const int32_t middleX = one.x + one.width / 2;
+        const int32_t middleY = one.y + one.height / 2;
         for (int32_t i = 0; i < kSlots; ++i) {
             SexyImage* image = mSlotImages[i];
             if (!image) continue;
-            if (mSlotBackground) g->DrawImage(mSlotBackground, at(fx + kOneSlotX), at(fy + 37));
-            g->DrawImageCel(image, at(fx + 73) - CelWidthOf(image) / 2, at(fy + 62) - CelHeightOf(image) / 2,
-                            mSlotCels[i], 0);
+            if (mSlotBackground) g->DrawImage(mSlotBackground, at(fx + float(one.x)), at(fy + float(one.y)));
+            g->DrawImageCel(image, at(fx + float(middleX)) - CelWidthOf(image) / 2,
+                            at(fy + float(middleY)) - CelHeightOf(image) / 2, mSlotCels[i], 0);
         }
     } else if (mMode >= 2) {
         int32_t k = 0;
@@ -424,18 +430,44 @@ void InventorySlide::UpdateSlide()
     }
 }
 
+TRect<int32_t> InventorySlide::OneSlotRect() const
+{
+    const int32_t width = mSlotBackground ? CelWidthOf(mSlotBackground) : kCelBox;
+    const int32_t height = mSlotBackground ? CelHeightOf(mSlotBackground) : kCelBox;
+    const int32_t pictureWidth = CelWidthOf(mImage1);
+    const int32_t pictureHeight = CelHeightOf(mImage1);
+    if (pictureWidth >= kOneSlotX + width && pictureHeight >= kOneSlotY + height)
+        return TRect<int32_t>(kOneSlotX, kOneSlotY, width, height);
+    // A picture too small for the slot (the sample's chest) has it beside its right edge, on its height:
+    // drawn at its place in the picture, the slot hung below the panel over the foreman's portrait, which
+    // then took its tip.
+    return TRect<int32_t>(pictureWidth + kBesideGap, (pictureHeight - height) / 2, width, height);
+}
+
+void InventorySlide::MoveFirstCount(int32_t held)
+{
+    if (held > 1) {
+        mCountTexts[0]->Move(50, 72);
+        return;
+    }
+    // The count stands at the slot's lower right, as in a picture that holds the slot.
+    const TRect<int32_t> one = OneSlotRect();
+    mCountTexts[0]->Move(one.x + 80 - kOneSlotX, one.y + 72 - kOneSlotY);
+}
+
 int32_t InventorySlide::GetContentWidth()
 {
-    // The one-item view draws its slot beside the panel's picture, past its right edge: the panel is as wide
-    // as what it draws, so that sliding out by its width (as build mode clears the left side) takes the
-    // item with it, not half of it.
-    const int32_t oneSlot = mSlotBackground ? kOneSlotX + CelWidthOf(mSlotBackground) : 0;
-    return std::max(CelWidthOf(mPanelImage), mMode <= 1 ? oneSlot : 0);
+    // The one-item view may draw its slot beside the panel's picture: the panel is as wide as what it draws,
+    // so that sliding out by its width (as build mode clears the left side) takes the item with it, not
+    // half of it.
+    const TRect<int32_t> one = OneSlotRect();
+    return std::max(CelWidthOf(mPanelImage), mMode <= 1 && mSlotBackground ? one.x + one.width : 0);
 }
 
 int32_t InventorySlide::GetContentHeight()
 {
-    return CelHeightOf(mPanelImage);
+    const TRect<int32_t> one = OneSlotRect();
+    return std::max(CelHeightOf(mPanelImage), mMode <= 1 && mSlotBackground ? one.y + one.height : 0);
 }
 
 void InventorySlide::StartTween(float target, int32_t duration, int32_t equation, int32_t type)

@@ -9,6 +9,7 @@
 // Both buttons report to the listener given (the interface).
 
 #include "core/AvString.h"
+#include "core/TRect.h"
 #include "game/draw/EffectsLayer.h"
 #include "game/hud/SlideWidget.h"
 #include "platform/yasper.h"
@@ -117,6 +118,11 @@ private:
     // The first item: the panel gets content and slides in (announcing "first_slide_inventory" when told).
     void ShowFirstItem(bool announce);
     void AddSlotEffect(const char* effect, const AvString& slotText);
+    // The one-item view's slot in panel coordinates: at its place in a picture that holds it, else beside
+    // the picture.
+    TRect<int32_t> OneSlotRect() const;
+    // The first count text at the lower right of its slot for this many items held.
+    void MoveFirstCount(int32_t held);
     void ExpandTween();
     void CollapseTween();
     void StartTween(float target, int32_t duration, int32_t equation, int32_t type);

@@ -355,7 +355,8 @@ void MainWidget::KeepTutorialBesideItsItem()
     if (!mBoard.IsValid() || cloud->targetUid.empty()) return;
     if (!cloud->IsShown() && cloud->GetAlpha() <= 0.0f) return;
     TRect<float> item;
-    if (!mBoard->GetItemScreenRect(cloud->targetUid, item) || mWidth <= 0 || mHeight <= 0) {
+    if ((!mBoard->GetItemScreenRect(cloud->targetUid, item) && !GetPanelPartRect(cloud->targetUid, item)) ||
+        mWidth <= 0 || mHeight <= 0) {
         if (cloud->mX != mTutorialPlace.x || cloud->mY != mTutorialPlace.y)
             cloud->Move(mTutorialPlace.x, mTutorialPlace.y);
         return;
@@ -366,8 +367,35 @@ void MainWidget::KeepTutorialBesideItsItem()
     // the item back into view.
     constexpr float kEdge = 8.0f;
     const float x = std::max(kEdge, std::min(item.x + item.width / 2.0f, float(mWidth) - kEdge));
-    const float y = std::max(float(cloud->mHeight) + kEdge, std::min(item.y, float(mHeight) - kEdge));
+    // The room above the item ends at the panels over it (the top row's counters): with too little, the
+    // tail points lower, into the item's upper part, rather than the cloud stepping aside from the panel
+    // with its tail at the ground beside the item.
+    float roomTop = kEdge;
+    for (const TRect<int32_t>& panel : PanelsInView(*this)) {
+        const bool over =
+            float(panel.x) < x + float(cloud->mWidth) && x - float(cloud->mWidth) < float(panel.x + panel.width);
+        if (over && float(panel.y + panel.height) <= item.y)
+            roomTop = std::max(roomTop, float(panel.y + panel.height) + kEdge);
+    }
+    const float lowest = std::max(item.y, std::min(item.y + item.height / 2.0f, float(cloud->mHeight) + roomTop));
+    const float y = std::max(float(cloud->mHeight) + kEdge, std::min(lowest, float(mHeight) - kEdge));
     PointCloudAt(cloud, TPoint<float>(x, y));
+}
+
+bool MainWidget::GetPanelPartRect(const AvString& id, TRect<float>& rect)
+{
+    // A step done at the interface (a building bought in the shop) has its cloud speak of the button the
+    // player presses, a part of one of the panels. The cloud stands above the panel, over the part: below
+    // its tail the panel's own arrow points on at the button.
+    for (Widget* child : mChildren) {
+        auto* panel = dynamic_cast<SlideWidget*>(child);
+        if (!panel || !panel->mVisible || WidgetMotion::IsAway(panel)) continue;
+        const Widget* part = panel->FindWidget(id, false);
+        if (!part || !part->mVisible) continue;
+        rect = TRect<float>(float(panel->mX + part->mX), float(panel->mY), float(part->mWidth), 0.0f);
+        return true;
+    }
+    return false;
 }
 
 void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
@@ -418,9 +446,16 @@ void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)
             right = std::min(right, under->mX - kMargin);
         else
             left = std::max(left, under->mX + under->mWidth + kMargin);
-        if (right - left < cloud->mWidth) return;
+        if (right - left < cloud->mWidth) break;
         cloud->PointTailAt(point, TRect<int32_t>(left, kMargin, right - left, mHeight - 2 * kMargin));
     }
+    // No room beside the panels (a point in the corner between the top row and the left column): the cloud
+    // is no use half under a panel, so it stands whole in the nearest clear place, its tail as near the
+    // point as that leaves it.
+    const TRect<int32_t> box(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight);
+    const TRect<int32_t> screen(kMargin, kMargin, mWidth - 2 * kMargin, mHeight - 2 * kMargin);
+    const TRect<int32_t> placed = PlaceClearOf(box, PanelsInView(*this), screen, kMargin);
+    if (placed != box) cloud->Move(placed.x, placed.y);
 }
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)

@@ -233,9 +233,13 @@ private:
     // beside, not under, the panels that show.
     void PointCloudAt(CloudWidget* cloud, TPoint<float> point);
     void KeepCloudBesideItsItem(CloudWidget* cloud);
-    // The tutorial's step speaks of an item: while the item is in view the cloud stands above it, its tail
-    // pointing at it; out of view the cloud waits at the script's place (a click on it shows the item).
+    // The tutorial's step speaks of an item (or of a panel's button, the shop's): while it is in view the
+    // cloud stands above it, its tail pointing at it; out of view the cloud waits at the script's place (a
+    // click on it shows the item).
     void KeepTutorialBesideItsItem();
+    // Where a cloud that speaks of a shown panel's part (a button) with this id points: the part's span along
+    // the panel's top edge. False when no panel shows such a part.
+    bool GetPanelPartRect(const AvString& id, TRect<float>& rect);
     void ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
                        int32_t displayTime, const AvString& uid, int32_t kind);
     bool IsGameRunning() const;

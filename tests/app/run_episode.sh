@@ -61,6 +61,16 @@ farm_step=$(grep -n -F "Tutorial: TUT_BUILD_FARM" "$log" | head -n 1 | cut -d: -
 well_done=$(grep -n -F "Work done: build well" "$log" | head -n 1 | cut -d: -f1)
 [ "$farm_step" -gt "$well_done" ] || fail "the tutorial asked for the farm (line $farm_step) before the well stood"
 grep -q "Tutorial: TUT_GATHER_GOLD" "$log" && fail "the tutorial asked for the gold the chest had already given"
+# Each step's arrow stood where the player acts: over the bridge, whose own menu repairs it, and over the
+# shop's button only for the buildings bought there; the chest's cloud named what it gave (no hourglass
+# in a level without a clock).
+in_order "$log" "Tutorial: TUT_REPAIR_BRIDGE" "Tutorial arrow: bridge" "Tutorial step done: TUT_REPAIR_BRIDGE" \
+  "Tutorial: TUT_BUILD_WELL" "Tutorial arrow: idBuildings" "Tutorial: TUT_BUILD_FARM" "Tutorial arrow: idBuildings"
+shop_arrow=$(grep -n -F "Tutorial arrow: idBuildings" "$log" | head -n 1 | cut -d: -f1)
+well_step=$(grep -n -F "Tutorial: TUT_BUILD_WELL" "$log" | head -n 1 | cut -d: -f1)
+[ "${shop_arrow:-0}" -gt "${well_step:-999999}" ] || fail "the shop's arrow stood (line $shop_arrow) before a step done there"
+first_chest=$(grep -o "Chest text: [A-Z_]*" "$log" | head -n 1)
+[ "$first_chest" = "Chest text: TIP_CHEST_GOLD" ] || fail "1_1's chest, in a level without a clock, said: $first_chest"
 # Level 1_2 from the level choice's Play (the relaxed mode's tip seen there): the chest's gold moves our
 # side of the race, the bonus panel's and a counter's tips, a sawmill, the lantern post refused with its
 # reason, build mode showing the quarry's places, the quarry refused with its reason and then placed, the
@@ -70,7 +80,8 @@ grep -q "Tutorial: TUT_GATHER_GOLD" "$log" && fail "the tutorial asked for the g
 # program.
 in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2" "Open level: 1-2" \
   "StartLoadedGame <<" \
-  "Our progress: 0%" "Chest opened: chest" "Comet arrived: gold_arrived" "Our progress: 13%" \
+  "Our progress: 0%" "Chest opened: chest" "Chest text: TIP_CHEST_GOLD_HOURGLASS" "Time bonus: the clock stops" \
+  "Comet arrived: gold_arrived" "Our progress: 13%" \
   "Panel tip: bonus_1" "Panel tip: res_food" \
   "Building placed: sawmill1" "Click refused: lantern_post1" "Refusal shown: TIP_NEED_LANTERN" \
   "switch_to_build_mode - quarry1" "Quarry places shown: " "Build place refusal drawn: NO_GRANITE_IN_REACH" \

@@ -335,6 +335,14 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<Properties><String id=\"UI_Q\">Нажмите &quot;Да&quot;.</String></Properties>");
          },
          "texts: strings_ru.xml: UI_Q quotes with \"\", not with «»"},
+        {"a line broken inside a sentence",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_en.xml",
+                       "<Properties><String id=\"TIP_OK\">One sentence.\\nAnother: «quoted»\\nend.</String>"
+                       "<String id=\"TIP_CUT\">The clock stands still\\nuntil the bar is empty.</String>"
+                       "</Properties>");
+         },
+         "texts: strings_en.xml: TIP_CUT breaks its line inside a sentence, after \"stands still\""},
         {"the rival named two ways",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/strings_ru.xml",

@@ -70,6 +70,18 @@ void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& text
         for (const auto& text : texts)
             if (text.second.find('"') != std::string::npos)
                 ctx.Problem(file + ": " + text.first + " quotes with \"\", not with «»");
+    // A line break a text forces falls between sentences: one in the middle of a sentence (the hourglass's
+    // tip ended a line on "stands still" where the box had room for more) reads as two broken halves.
+    for (const auto& text : texts) {
+        const std::string& words = text.second;
+        for (size_t at = words.find("\\n"); at != std::string::npos; at = words.find("\\n", at + 2)) {
+            const bool ended = (at >= 1 && std::string(".!?:").find(words[at - 1]) != std::string::npos) ||
+                               (at >= 2 && words.compare(at - 2, 2, "\u00bb") == 0);
+            if (!ended)
+                ctx.Problem(file + ": " + text.first + " breaks its line inside a sentence, after \"" +
+                            words.substr(at >= 12 ? at - 12 : 0, at >= 12 ? 12 : at) + "\"");
+        }
+    }
     const std::string rival = find("UI_RIVAL_NAME"), rivalTip = find("TIP_RIVAL");
     if (!rival.empty() && !rivalTip.empty() && Folded(rivalTip).find(Folded(rival)) == std::u32string::npos)
         ctx.Problem(file + ": TIP_RIVAL does not name the rival as UI_RIVAL_NAME does (\"" + rival + "\")");

@@ -109,6 +109,10 @@ class Hud(UI_class):
         self.night = -1
         self.half = 0
         self.tutorial_shown = ''
+        # Where the shown step's arrow stands (an item's uid or the shop), '' when none does.
+        self.tutorial_pointed = ''
+        # The step's cloud put away for build mode, to come back after it.
+        self.tutorial_parked = 0
         # The share our bar on the rival's panel shows (-1: none given yet).
         self.progress = -1
         # The workers' panels hidden at once by a change of location, which wait to be put on their hidden
@@ -341,8 +345,9 @@ class Hud(UI_class):
         self.ShowTopText(CLOUD_X, CLOUD_Y + 10, reason, REFUSAL_MS, obj.get('uid'), 1)
         trace('Refusal shown: ' + rich_trace(reason))
 
-    def show_chest_text(self, obj):
-        self.ShowChestText(CLOUD_X, CLOUD_Y + 130, 'TIP_CHEST_GOLD', 3000, obj.get('uid'), 2)
+    def show_chest_text(self, obj, text_id):
+        self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, 3000, obj.get('uid'), 2)
+        trace('Chest text: ' + text_id)
 
     # The tutorial's step now due in the foreman's cloud, once, in place of the step before; a click on the
     # cloud closes it and shows its item. It stays until the player does what it asks (tutorial_task_done)
@@ -351,23 +356,42 @@ class Hud(UI_class):
         step = tutorial_step()
         if step == None or step[0] == self.tutorial_shown:
             return
+        self.point_tutorial(0)
         self.tutorial_shown = step[0]
+        self.tutorial_pointed = step[3]
         self.ShowTutorialText(CLOUD_X, CLOUD_Y, step[0], TUTORIAL_STEP_MS, 1, step[1])
         trace('Tutorial: ' + step[0])
+        self.point_tutorial(1)
 
-    # A task or deed done: the step that asked for it goes at once (the next one follows on the 'tutorial'
-    # signal).
+    # The yellow arrow of the step now shown stands where the player acts: over the shop's button for a
+    # building, over the item itself for its repair (its menu is opened there).
+    def point_tutorial(self, show):
+        target = self.tutorial_pointed
+        if target == '':
+            return
+        if target == TUTORIAL_SHOP:
+            self.ShowWidget('idTutArrow', show)
+        elif item_by_uid(target) != None:
+            item_by_uid(target).Drawer.ShowImages(['arrow'], show)
+        if show:
+            trace('Tutorial arrow: ' + target)
+        else:
+            self.tutorial_pointed = ''
+
+    # A task or deed done: the step that asked for it goes at once, with its arrow (the next one follows on
+    # the 'tutorial' signal).
     def tutorial_task_done(self, done):
         for step in TUTORIAL_STEPS:
             if step[2] == done and step[0] == self.tutorial_shown:
                 self.HideTutorialText()
+                self.point_tutorial(0)
                 trace('Tutorial step done: ' + step[0])
 
     # The help button: what the level asks, in the help bubble, and the view on the item the tutorial
     # speaks of (on the foreman once the tutorial is over). A step the player closed before doing it comes
     # back in the foreman's cloud.
     def show_help(self):
-        self.ShowHelpText(HELP_X, HELP_Y, 'TIP_HELP_' + self.level_key(), 9000, 0)
+        self.ShowHelpText(HELP_X, HELP_Y, help_text(self.level_key(), UStats.GetTimeInfo()['level_time'] > 0), 9000, 0)
         step = tutorial_step()
         if step != None and not self.IsGeneralCloudShown():
             self.tutorial_shown = ''
@@ -643,16 +667,33 @@ class Hud(UI_class):
 
     # Build mode: the left column slides away, and back afterwards. The workers' and the chest's clouds,
     # which spoke of the last things clicked, fade too: they would cover the preview and the red tip that
-    # says why a place is refused.
+    # says why a place is refused. So does the foreman's, over the shop's button in the middle of the map's
+    # lower half (where the player places a building); when nothing was placed its step comes back after
+    # build mode, without the shop's arrow, which went when the shop was opened.
     def show_panels(self):
         for name in BUILD_MODE_HIDDEN:
             self.SlideH(name)
+        if self.tutorial_parked:
+            self.tutorial_parked = 0
+            self.tutorial_shown = ''
+            self.show_tutorial()
+            if self.tutorial_pointed == TUTORIAL_SHOP:
+                self.ShowWidget('idTutArrow', 0)
+                trace('Tutorial arrow gone: the shop was opened')
+
+    # A building placed in build mode: the step that asked for it is under way, its cloud does not come back
+    # after build mode (the next step follows once the building stands).
+    def tutorial_building_placed(self):
+        self.tutorial_parked = 0
 
     def hide_panels(self):
         for name in BUILD_MODE_HIDDEN:
             self.SlideBackH(name)
         self.HideTopText()
         self.HideChestText()
+        if self.IsGeneralCloudShown():
+            self.HideTutorialText()
+            self.tutorial_parked = 1
 
 
 # The day's start (ms of level time): the globals' DAY_START_TIME, at which the board lifts the night.

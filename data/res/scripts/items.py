@@ -313,10 +313,11 @@ def open_chest(obj):
     trace('Reward: ' + item_text(obj, 'name'))
     UStats.AddResValue('gold', gold)
     trace('Chest opened: ' + obj.get('uid'))
-    UI.show_chest_text(obj)
+    # In a level with a clock the chest also holds an hourglass; its cloud says so with the gold.
+    hourglass = chest_time_bonus() > 0 and UStats.GetTimeInfo()['level_time'] > 0
+    UI.show_chest_text(obj, chest_text(hourglass))
     send_comet(obj, 'comet_gold', 'gold_arrived', UI.panel_centre('gold_bar'))
-    # In a level with a clock the chest also holds an hourglass.
-    if chest_time_bonus() > 0 and UStats.GetTimeInfo()['level_time'] > 0:
+    if hourglass:
         BMgr.start_time_bonus(chest_time_bonus())
 
 

@@ -70,13 +70,13 @@ RIVAL_STEPS = 3
 # Text ids the level rules show (the data check reads this table).
 RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIGHT_LANTERN', 'TASK_BUILD_QUARRY',
                  'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME', 'TUT_REPAIR_BRIDGE', 'TUT_BUILD_WELL',
-                 'TUT_BUILD_FARM', 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_RED_GEM', 'TIP_NO_WORKER', 'TIP_NEED_LANTERN',
-                 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG',
-                 'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER', 'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN',
-                 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF', 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL',
-                 'TIP_TASK_CARD', 'TIP_RES_FOOD', 'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER',
-                 'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE', 'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER',
-                 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE']
+                 'TUT_BUILD_FARM', 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_CHEST_GOLD_HOURGLASS', 'TIP_RED_GEM',
+                 'TIP_NO_WORKER', 'TIP_NEED_LANTERN', 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2',
+                 'TIP_HELP_1_2_NO_CLOCK', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG', 'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER',
+                 'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN', 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF',
+                 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL', 'TIP_TASK_CARD', 'TIP_RES_FOOD',
+                 'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER', 'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE',
+                 'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER', 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE']
 
 # The picture of each task in its panel, by the task's name: the small "icon" of a building's template
 # ("name" or "name:variant"), or a picture. The task's slot carries it as its extra values "picture" and
@@ -305,11 +305,16 @@ def is_night(level_time, day_start):
 
 # ---- Tutorial ---------------------------------------------------------------------------------------------
 
-# The tutorial level's steps in the foreman's cloud, in the order the level can be played: the text, the
-# uid of the item the camera shows with it, and what the player does that passes the step (a task of the
-# level, or a deed that is no task: the well standing, whose water the farm needs before it can be placed).
-TUTORIAL_STEPS = [['TUT_REPAIR_BRIDGE', 'bridge', 'repair_bridge'], ['TUT_BUILD_WELL', 'hq', 'well_built'],
-                  ['TUT_BUILD_FARM', 'hq', 'build_farm'], ['TUT_GATHER_GOLD', 'chest', 'gold']]
+# The tutorial level's steps in the foreman's cloud, in the order the level can be played: the text; what
+# the text speaks of, which the cloud's tail points at and the camera shows with it (an item's uid, or the
+# shop's button); what the player does that passes the step (a task of the level, or a deed that is no
+# task: the well standing, whose water the farm needs before it can be placed); and where the player does
+# it, which the yellow arrow shows (the item whose menu repairs it, or the shop's button).
+TUTORIAL_SHOP = 'idBuildings'
+TUTORIAL_STEPS = [['TUT_REPAIR_BRIDGE', 'bridge', 'repair_bridge', 'bridge'],
+                  ['TUT_BUILD_WELL', TUTORIAL_SHOP, 'well_built', TUTORIAL_SHOP],
+                  ['TUT_BUILD_FARM', TUTORIAL_SHOP, 'build_farm', TUTORIAL_SHOP],
+                  ['TUT_GATHER_GOLD', 'chest', 'gold', 'chest']]
 
 
 # Something the player did that a tutorial step waits for; 1 when it is new.
@@ -364,6 +369,24 @@ def need_gold():
 
 def chest_time_bonus():
     return rules_for(state()['level'])['time_bonus']
+
+
+# What the chest's cloud says it gave: the gold, and the hourglass with it where the level has a clock.
+def chest_text(hourglass):
+    if hourglass:
+        return 'TIP_CHEST_GOLD_HOURGLASS'
+    return 'TIP_CHEST_GOLD'
+
+
+# The help bubble's text of a level. Without a clock (the relaxed mode) it leaves out the advice on time:
+# the hourglass stops a clock that does not run there.
+HELP_WITHOUT_CLOCK = {'1_2': 'TIP_HELP_1_2_NO_CLOCK'}
+
+
+def help_text(key, clock):
+    if not clock and key in HELP_WITHOUT_CLOCK:
+        return HELP_WITHOUT_CLOCK[key]
+    return 'TIP_HELP_' + key
 
 
 # Marks the level won once; 1 when this call won it.

@@ -253,8 +253,10 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             self.deactivate_places(1)
         if rules['build_task'] != '':
             self.AddBuildTemplate(rules['build_task'])
+        # The tutorial's arrow over the shop's button comes with the steps that are done there (its first
+        # step, a repair, is done from the bridge's own menu).
         if self.HasPriorities(location):
-            self.ShowBuildButton(self.CanAnythingToBuild(), rules_for(state()['level'])['tutorial'])
+            self.ShowBuildButton(self.CanAnythingToBuild())
         if not self.HasGranite():
             trace('No granite within reach')
         self.refresh_buildable()
@@ -495,6 +497,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         item.status = 'building'
         item.placed()
         trace('Building placed: ' + name)
+        UI.tutorial_building_placed()
         if UMgr.send_workers(item, 'build', 1) == 0:
             self.work_done(item, 'build')
 

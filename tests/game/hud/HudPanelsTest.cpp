@@ -465,8 +465,9 @@ TEST(InventoryPanelTest, PresentItemsArePackedFromTheFirstSlotWithCountsFromTwo)
     EXPECT_EQ(items, expected);
 }
 
-// The sample's one-item panel is a 64-wide picture whose item's slot is drawn past its right edge, at x 48:
-// slid out to the left (as build mode clears the left side), the item leaves the screen with the panel.
+// The sample's one-item panel is a 64 x 64 picture, too small for the slot, which is drawn beside it, past
+// its right edge: slid out to the left (as build mode clears the left side), the item leaves the screen
+// with the panel.
 TEST(InventoryPanelTest, SlidOutTheOneItemPanelTakesItsItemOffTheScreen)
 {
     InventoryWorld world(InventorySizes{64, 64, 64, 64});
@@ -475,7 +476,7 @@ TEST(InventoryPanelTest, SlidOutTheOneItemPanelTakesItsItemOffTheScreen)
     world.Tick(60);
     ASSERT_EQ(world.State(), "shown");
     ASSERT_EQ(world.panel->mX, 0);
-    EXPECT_EQ(world.panel->GetContentWidth(), 112) << "the slot's right edge";
+    EXPECT_EQ(world.panel->GetContentWidth(), 130) << "the slot's right edge";
     world.panel->SendEvent("hide_event");
     world.Tick(60);
     RecordingGraphics g;
@@ -485,6 +486,48 @@ TEST(InventoryPanelTest, SlidOutTheOneItemPanelTakesItsItemOffTheScreen)
     for (const auto& cel : g.cels)
         if (cel.image == slot) right = std::max(right, world.panel->mX + cel.x + 64);
     EXPECT_EQ(right, 0) << "the slot's right edge, the panel hidden at x " << world.panel->mX;
+}
+
+// The one-item view draws its slot and item inside the panel's own size, whatever the picture's: a slot
+// drawn below a small picture (the sample's chest) lay over the foreman's portrait under the panel, and the
+// portrait's tip showed over the lantern. A picture large enough for the slot holds it at its place.
+TEST(InventoryPanelTest, TheOneItemViewDrawsWithinThePanelsSize)
+{
+    struct Case {
+        InventorySizes sizes;
+        int32_t slotX, slotY;
+    } const cases[] = {{InventorySizes{64, 64, 64, 64}, 66, 0},
+                       {InventorySizes{64, 64, 64, 50}, 66, 7},
+                       {InventorySizes{150, 90, 170, 50}, 48, 37}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sizes.panelWidth) + "x" + std::to_string(c.sizes.panelHeight) + " slot " +
+                     std::to_string(c.sizes.slot));
+        InventoryWorld world(c.sizes);
+        world.images.Add("IMG_LANTERN_ITEM", 30, 44);
+        world.panel->InitSlide(0, 510, Sexy::SLIDE_RIGHT, 200, "quart", "out");
+        world.Add("lantern", "IMG_LANTERN_ITEM");
+        world.Tick(60);
+        ASSERT_EQ(world.State(), "shown");
+        RecordingGraphics g;
+        world.panel->Draw(&g);
+        SexyImage* const slot = Sexy::GetGlobalImage("IMG_I_INVENTORY_BG_BLUE", false);
+        bool slotDrawn = false;
+        for (const auto& cel : g.cels) {
+            const int32_t width = cel.width >= 0 ? cel.width : cel.image->GetCelWidth();
+            EXPECT_GE(cel.x, 0);
+            EXPECT_GE(cel.y, 0);
+            EXPECT_LE(cel.x + width, world.panel->GetContentWidth());
+            EXPECT_LE(cel.y + cel.image->GetCelHeight(), world.panel->GetContentHeight());
+            if (cel.image != slot) continue;
+            slotDrawn = true;
+            EXPECT_EQ(cel.x, c.slotX);
+            EXPECT_EQ(cel.y, c.slotY);
+        }
+        EXPECT_TRUE(slotDrawn);
+        const Sexy::TPoint<float> effect = world.panel->SlotPosition(0);
+        EXPECT_EQ(effect.x, float(c.slotX + c.sizes.slot / 2)) << "the item's effect starts on its slot";
+        EXPECT_EQ(effect.y, float(c.slotY + c.sizes.slot / 2));
+    }
 }
 
 TEST(InventoryPanelTest, AThirdItemOpensTheFullViewWhichFoldsBackAfterFiveSeconds)
@@ -1024,6 +1067,70 @@ TEST(CloudTest, TheTutorialsCloudOfAnItemOffTheScreenStandsAtTheEdgeTowardIt)
         world.Ticks(1);
         EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(step.cloudX, step.cloudY));
     }
+}
+
+// A cloud aimed at a point under a panel, with no room beside that panel (the foreman's cloud of a place in
+// the screen's corner under the top row and the left column), stands whole on the screen and clear of the
+// panels in view: it stayed half under the panel, its first line cut by the screen's top edge.
+TEST(CloudTest, ACloudWithNoRoomBesideAPanelStandsWholeAndClearOfIt)
+{
+    HudWorld world(kMenuScript);
+    world.Bind();
+    world.hud->Resize(0, 0, 1024, 768);
+    const Sexy::CompetitorSlide& rival = hudtest::ShownRivalPanel(world);
+    const Sexy::TRect<int32_t> panel(rival.mX, rival.mY, 300, 200);
+    Images images(world);
+    SexyImage* picture = images.Add("TEST_CLOUD", 200, 120);
+    Sexy::CloudWidget& cloud = *world.hud->GetTutorialCloud();
+    cloud.SetImages(picture, picture);
+    Sexy::LevelBoard& board = *world.world.board;
+    board.camera->SetWorldSize(8000.0f, 8000.0f);
+    yasper::ptr<Sexy::DifferentItem> bridge = world.world.Make<Sexy::DifferentItem>("different", "bridge", 0, 6, 6);
+    board.CreateBuilding(yasper::ptr<Sexy::CoreItem>(bridge), true);
+    bridge->x = 400.0f;
+    bridge->y = 300.0f;
+    // The bridge at (900, 100) on the screen, under the rival's panel near its right end; then at the
+    // screen's top right corner.
+    for (const Sexy::TPoint<float> camera :
+         {Sexy::TPoint<float>(-500.0f, 200.0f), Sexy::TPoint<float>(-700.0f, 300.0f)}) {
+        SCOPED_TRACE(std::to_string(400.0f - camera.x) + "," + std::to_string(300.0f - camera.y));
+        board.camera->position = camera;
+        world.hud->ShowTutorialText(700, 260, "HELLO", 3000, bridge->uid, 1);
+        world.Ticks(1);
+        const Sexy::TRect<int32_t> box(cloud.mX, cloud.mY, cloud.mWidth, cloud.mHeight);
+        ASSERT_EQ(box.width, 200);
+        EXPECT_FALSE(box.Intersects(panel)) << box.x << "," << box.y << " under the panel";
+        EXPECT_TRUE(box.x >= 8 && box.y >= 8 && box.x + box.width <= 1016 && box.y + box.height <= 760)
+            << box.x << "," << box.y << " " << box.width << "x" << box.height << " off the screen";
+    }
+}
+
+// A tutorial step done in the shop speaks of the shop's button: its cloud stands above the general's
+// panel, over the button (the panel's arrow between them points on at it), not beside some map item.
+TEST(CloudTest, TheCloudOfTheShopsButtonStandsAboveThePanelOverTheButton)
+{
+    HudWorld world(kMenuScript);
+    world.Bind();
+    world.Join();
+    world.hud->Resize(0, 0, 1024, 768);
+    Images images(world);
+    SexyImage* picture = images.Add("TEST_CLOUD", 200, 120);
+    Sexy::CloudWidget& cloud = *world.hud->GetTutorialCloud();
+    cloud.SetImages(picture, picture);
+    Sexy::GeneralBar& bar = *world.hud->GetGeneralBar();
+    bar.InitSlide(0, 592, Sexy::SLIDE_UP, 100, "quart", "out");
+    bar.SetHasContent(true);
+    bar.SendEvent("show_event");
+    world.Ticks(100);
+    ASSERT_EQ(bar.mY, 592);
+    world.hud->ShowBuildButton(false, true);
+    world.hud->ShowTutorialText(700, 260, "HELLO", 3000, "idBuildings", 1);
+    world.Ticks(1);
+    const Sexy::Widget* button = bar.GetBuildButton();
+    const int32_t middle = bar.mX + button->mX + button->mWidth / 2;
+    EXPECT_LE(cloud.mY + cloud.mHeight, bar.mY) << "above the panel";
+    EXPECT_GE(cloud.mY + cloud.mHeight, bar.mY - 10) << "just above it";
+    EXPECT_TRUE(cloud.mX < middle && middle < cloud.mX + cloud.mWidth) << cloud.mX << " over the button at " << middle;
 }
 
 // Where a cloud's tail points is the picture's own geometry, given with it: the tail's base along the

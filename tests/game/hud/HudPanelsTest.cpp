@@ -1124,8 +1124,8 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
     HudWorld world;
     Images images(world);
     world.installed.host.AddFont(u"FONT_16", font.get());
-    SexyImage* normal = images.Add("IMG_I_CLOUD", 120, 80);
-    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 120, 60);
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
+    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 144, 60);
     Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
     Sexy::CloudWidget& chest = *world.hud->GetChestCloud();
     tutorial.SetImages(normal, normal);
@@ -1137,8 +1137,8 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         const char* text;
         int32_t lines;
     };
-    // The tutorial cloud's important kind shifts its text 21 right, so it wraps 42 narrower: 120 less the
-    // paddings (20) and the margin leaves 58 (two words of "AB"), or 100 without it (four words).
+    // The tutorial cloud's important kind shifts its text 21 right, so it wraps 42 narrower: 144 less the
+    // paddings (44) and the margin leaves 58 (two words of "AB"), or 100 without it (four words).
     const Case cases[] = {
         {&tutorial, 0, "AB", 1},
         {&tutorial, 0, "AB AB AB AB", 1},
@@ -1160,7 +1160,7 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         else
             world.hud->ShowChestText(10, 400, c.text, 1000, "", c.kind);
         const Sexy::Tooltip& box = c.cloud->textBox;
-        EXPECT_EQ(c.cloud->mWidth, 120) << "as wide as the picture's cel";
+        EXPECT_EQ(c.cloud->mWidth, 144) << "as wide as the picture's cel";
         const int32_t left = (box.boxWidth - box.textWidth) / 2 + box.textOffsetX;
         EXPECT_GE(left, box.horizontalPadding) << "the text starts inside the cloud";
         EXPECT_LE(left + box.textWidth, box.boxWidth - box.horizontalPadding) << "and ends inside it";

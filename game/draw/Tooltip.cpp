@@ -97,7 +97,8 @@ void Tooltip::Draw(Graphics* g)
     // The text keeps inside the face; what the owner draws afterwards keeps to the owner's box.
     const TRect<int32_t> ownerBox = g->mTextBox;
     const char* ownerPart = g->mTextBoxPart;
-    g->SetTextBoxPart(TRect<int32_t>(left, top + faceTop, boxWidth, faceHeight), "text box");
+    g->SetTextBoxPart(TRect<int32_t>(left + sideMargin, top + faceTop, boxWidth - 2 * sideMargin, faceHeight),
+                      "text box");
     // The layout puts its first line an ascent (less the padding) below the rectangle's top.
     const int32_t firstLine = top + dy + font->GetAscentPadding() - font->GetAscent();
     g->WriteWordWrapped(TRect<int32_t>(left + dx, firstLine, textWidth, textHeight), text, font->GetLineSpacing(), 0,

@@ -50,6 +50,9 @@ public:
     // text is centred between them and keeps inside them.
     int32_t faceTop = 0;
     int32_t faceBottom = 0;
+    // The least room the text leaves to the face's left and right sides (a bubble's rim): the text-box
+    // check holds the text to the face less this much on both sides.
+    int32_t sideMargin = 0;
     // Below 1: no limit.
     int32_t minWidth = -1;
     int32_t maxWidth = -1;

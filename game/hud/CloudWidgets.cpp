@@ -24,6 +24,8 @@ namespace {
 constexpr float kFullAlpha = 254.99f;
 constexpr float kMouseAlpha = 64.0f;
 constexpr float kHideAlpha = 254.9f;
+// The least room between a bubble's text and its rim, left and right.
+constexpr int32_t kBubbleSideMargin = 14;
 
 }  // namespace
 
@@ -73,7 +75,9 @@ void TextBubble::SetUpTextBox(SexyImage* image)
     textBox.backgroundCel = 0;
     textBox.font = GetGlobalFont("FONT_16");
     textBox.verticalPadding = 20;
-    textBox.horizontalPadding = 10;
+    // The text keeps well inside the bubble's rim, in Russian's long words too.
+    textBox.horizontalPadding = 22;
+    textBox.sideMargin = kBubbleSideMargin;
     textBox.textOffsetY = textOffset;
     textBox.textOffsetX = 0;
     textBox.x = 0.0f;

@@ -98,7 +98,8 @@ void PopupListItem::Draw(Graphics* g, int32_t x, int32_t y, bool underMouse, boo
     // The icon's cel counts along the strip's rows: a strip may lay its eighteen cels out in several rows.
     if (icon >= 0 && mIcons) {
         const int32_t columns = std::max(1, mIcons->GetColumns());
-        g->DrawImageCel(mIcons, x + 16, y + (kHeight - kOverlap - 38) / 2, icon % columns, icon / columns);
+        g->DrawImageCel(mIcons, x + kIconLeft, y + (kHeight - kOverlap - kIconSize) / 2, icon % columns,
+                        icon / columns);
     }
 
     // The lines stand in the part of the row the next one leaves showing, two one above the other, a
@@ -108,12 +109,22 @@ void PopupListItem::Draw(Graphics* g, int32_t x, int32_t y, bool underMouse, boo
     const int32_t secondHeight = mSecondFont ? mSecondFont->GetHeight() : 0;
     const bool oneLine = secondLine.empty();
     const int32_t firstY = y + (oneLine ? (shown - firstHeight) / 2 : (shown - firstHeight - secondHeight) / 2);
+    // The lines keep clear of the icon and of the row's right edge: the text-box check holds them to
+    // that part of the row.
+    const TRect<int32_t> rowBox = g->mTextBox;
+    const TRect<int32_t> rowShown = g->mTextShown;
+    const char* rowPart = g->mTextBoxPart;
+    const int32_t textLeft = x + kIconLeft + kIconSize + kTextMargin;
+    g->SetTextBoxPart(TRect<int32_t>(textLeft, y, x + GetWidth() - kTextMargin - textLeft, kHeight), "row text");
     g->SetColor(kWhite);
     g->SetFont(mFirstFont);
     g->WriteString(firstLine, x + kTextLeft, firstY, -1, -1, true, 0, -1, -1);
     g->SetColor(kWhite);
     g->SetFont(mSecondFont);
     g->WriteString(secondLine, x + kTextLeft, firstY + firstHeight, -1, -1, true, 0, -1, -1);
+    g->mTextBox = rowBox;
+    g->mTextShown = rowShown;
+    g->mTextBoxPart = rowPart;
     g->SetColorCodes(false);
 }
 

@@ -36,7 +36,14 @@ public:
     // pixels: room for two lines of the menu font one above the other, accented capitals included.
     static constexpr int32_t kHeight = 62;
     static constexpr int32_t kOverlap = 10;
-    static constexpr int32_t kTextLeft = 52;
+    // The icon (a cel of the building-button strip, kIconSize square) stands kIconLeft into the row; the
+    // lines begin a gap to the right of it, so no letter touches the icon's rim.
+    static constexpr int32_t kIconLeft = 16;
+    static constexpr int32_t kIconSize = 38;
+    static constexpr int32_t kIconGap = 8;
+    static constexpr int32_t kTextLeft = kIconLeft + kIconSize + kIconGap;
+    // The least room the lines leave between themselves and the icon, and the row's right edge.
+    static constexpr int32_t kTextMargin = 6;
 
     explicit PopupListItem(const std::string& id);
     ~PopupListItem() override;

@@ -605,6 +605,75 @@ def run():
         repair('house1', 'map_place', 0, 0)
 )";
 
+// A farm's yield at each of its levels, against a template whose list is the first level's: what floats up
+// over the farm, "food <amount>", once its first wait is over.
+const char* const kYieldChecker = R"(import managers
+from managers import *
+
+
+class Amounts:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        if kind in self.amounts:
+            return self.amounts[kind]
+        return 0
+
+    def Empty(self):
+        return len(self.amounts) == 0
+
+
+class Farm:
+    def __init__(self, level):
+        self.level = level
+        self.status = 'normal'
+        self.produced = 0
+        self.first_done = 0
+        self.has_water = 1
+
+    def get(self, key):
+        return 'farm1'
+
+    def GetRes(self, res, variant=''):
+        if res == 'reward' and self.level == 'level_2':
+            return Amounts({'food': 10})
+        if res == 'reward':
+            return Amounts({'food': 5})
+        return None
+
+    def GetAttrBool(self, name):
+        return 0
+
+    def GetBoostMultiplier(self):
+        return 1
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        self.reserved = 0
+
+    def GetTemplateRes(self, name, res):
+        if res == 'reward':
+            return Amounts({'food': 5})
+        return None
+
+
+FLOWN = []
+
+
+def flown(obj, reward):
+    FLOWN.append('food ' + str(int(reward.Get('food'))))
+
+
+def run():
+    managers.fly_yield = flown
+    mgr = Buildings()
+    for level in ['level_1', 'level_2']:
+        mgr.produce(Farm(level), FIRST_PRODUCE_MS)
+    return ' '.join(FLOWN)
+)";
+
 // A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
 // their manager and are counted in when it is made; the ones made after it are counted in at once.
 const char* const kRollsChecker = R"(from managers import *
@@ -904,6 +973,12 @@ TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
                                                                      "apply repairing  10 0|"
                                                                      "undo repairing  30 0|"
                                                                      " repairing  0 0|");
+}
+
+// An upgraded building yields what its new level makes, not the first level's yield.
+TEST(ScriptContractTest, ABuildingYieldsWhatItsOwnLevelMakes)
+{
+    EXPECT_EQ(RunManagersChecker("yield_contract", kYieldChecker), "food 5 food 10");
 }
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
@@ -1838,6 +1913,48 @@ def price(argument):
     return text
 )";
 
+// The building dialog's lines from what the building's level gives it ("key=value,..." after the
+// variant), against a template whose first level makes less: the lines written as their ids, "/" between
+// lines.
+const char* const kAboutChecker = R"(from ui_dialogs import *
+
+
+class FirstLevel:
+    def GetTemplateRes(self, template, res):
+        return None
+
+    def GetTemplateAttr(self, template, attr):
+        if attr == 'need_water':
+            return '1'
+        return ''
+
+
+class AboutDlg:
+    def __init__(self):
+        self.mgr = FirstLevel()
+
+    def GetTextIDFromTemplate(self, template, key):
+        return 'ABOUT_FARM1'
+
+
+def about(argument):
+    parts = argument.split(';')
+    params = {}
+    for pair in parts[1].split(','):
+        kv = pair.split('=')
+        params[kv[0]] = kv[1]
+    text = ''
+    for item in building_about(AboutDlg(), 'farm1', parts[0], params):
+        if item == 'newline':
+            text = text + '/ '
+        elif item == 'comma':
+            text = text + ', '
+        elif item[0] == 'text':
+            text = text + item[1] + ' '
+        else:
+            text = text + str(int(item[1])) + ' '
+    return text
+)";
 }  // namespace
 
 // Each press the players dialog refuses says why in the line under its buttons, and so does the dialog
@@ -1884,6 +2001,22 @@ TEST(ScriptContractTest, APriceListsItsResourcesWithCommas)
                       {"0,20,5,0", "WOOD 20, STONES 5"},
                       {"0,0,0,7", "SILVER 7"},
                       {"0,0,0,0", ""},
+                  });
+}
+
+// A building's dialog tells what the building makes at its own level, and before an upgrade its price and
+// what the building makes after it (the upgraded farm once said the first level's yield).
+TEST(ScriptContractTest, TheBuildingDialogTellsTheYieldOfTheBuildingsLevelAndOfItsUpgrade)
+{
+    ExpectAnswers("about_contract", kAboutChecker, "about",
+                  {
+                      {"level_1;every=20,makes_food=5,upgrade=1,upgrade_boards=30,upgrade_bricks=10,next_food=10",
+                       "ABOUT_FARM1 / UI_ABOUT_LEVEL 1 / UI_ABOUT_MAKES FOOD 5 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "
+                       "/ UI_ABOUT_WATER / UI_ABOUT_UPGRADE WOOD 30 , STONES 10 "
+                       "/ UI_ABOUT_NEXT FOOD 10 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "},
+                      {"level_2;every=20,makes_food=10,upgrade=0",
+                       "ABOUT_FARM1 / UI_ABOUT_LEVEL 2 / UI_ABOUT_MAKES FOOD 10 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "
+                       "/ UI_ABOUT_WATER "},
                   });
 }
 

@@ -410,7 +410,9 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                         text->SetText(Text("ABOUT_SAWMILL1") + u"\n" + Text("UI_ABOUT_LEVEL") + u"2\n" +
                                       Text("UI_ABOUT_MAKES") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
                                       Text("UI_ABOUT_SECONDS") + u"\n" + Text("UI_ABOUT_WATER") + u"\n" +
-                                      Text("UI_ABOUT_UPGRADE") + Text("WOOD") + u"30" + Text("STONES") + u"10");
+                                      Text("UI_ABOUT_UPGRADE") + Text("WOOD") + u"30" + Text("STONES") + u"10" + u"\n" +
+                                      Text("UI_ABOUT_NEXT") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
+                                      Text("UI_ABOUT_SECONDS"));
                     if (id.rfind("price_", 0) == 0) text->SetText(Text("FOOD") + u"15" + Text("WOOD") + u"25");
                 }
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {

@@ -95,13 +95,19 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Repair paid: house1" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Work done: build well" \
-  "Work done: build farm1" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" "Upgraded: farm1" \
-  "Close question"
+  "Work done: build farm1" "Fields sown: farm1 2" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" \
+  "Upgraded: farm1" "Close question"
 # Every refusal the run met showed its reason on the screen: the farm's greyed row before the well in its
 # row and its tip, build mode's red tip drawn (not only logged) for the quarry off the granite, and the
 # repairs' rows (the bridge
 # and the house once the raider has gone) were offered open, not grey, with their price (20 boards each)
 # under the name, which the repair then took from the stock.
+# The farm's upgrade row showed its price (30 boards and 10 bricks) as the repairs' rows do.
+grep -q -E "Popup menu row: upgrade open: .*[^0-9]30[^0-9].*[^0-9]10\$" "$log" ||
+  fail "the farm's upgrade row did not show its price: $(grep "Popup menu row: upgrade" "$log" | head -n 3)"
+# Each farm built sowed the two fields its preview showed (the level lets farms grow to their second level).
+[ "$(grep -c -F "Fields sown: farm1 2" "$log")" -eq "$(grep -c -F "Work done: build farm1" "$log")" ] ||
+  fail "a farm did not sow the fields its preview showed: $(grep "Fields sown" "$log" | head -n 3)"
 [ "$(grep -c -E "Popup menu row: repair open: .*[^0-9]20([^0-9].*)?\$" "$log")" -ge 2 ] ||
   fail "a repair's row did not show its price: $(grep "Popup menu row: repair" "$log" | head -n 3)"
 grep -q "Popup menu row: repair grey" "$log" && fail "a repair's row was grey although the repair works"

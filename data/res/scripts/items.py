@@ -578,6 +578,12 @@ def repair_blocked_reason(obj):
     return ''
 
 
+# Whether the stock covers the price of a building's next level (a building without one grows for free).
+def upgrade_affordable(obj):
+    cost = obj.GetRes('upgrade_needs')
+    return cost == None or UStats.IsResEnough(cost)
+
+
 def building_menu_click(obj, id):
     if id == 'repair' and obj.waits_for_repair():
         reason = repair_blocked_reason(obj)
@@ -593,6 +599,11 @@ def building_menu_click(obj, id):
     elif id == 'info':
         dlg.Open('BuildingInfoDlg', '', about_params(obj))
     elif id == 'upgrade':
+        if not upgrade_affordable(obj):
+            cost = obj.GetRes('upgrade_needs')
+            # The refusal names what the stock lacks, and how much.
+            refuse(obj, stock_shortfall(cost))
+            return
         BMgr.upgrade(obj)
     elif id == 'area':
         BMgr.show_work_area(obj)
@@ -601,15 +612,32 @@ def building_menu_click(obj, id):
 
 
 # What the building dialog tells of the building beyond its template: its variant, how often it yields
-# (seconds; empty for a building without a yield) and whether it may be upgraded now.
+# (seconds; empty for a building without a yield), what it yields at its own level ("makes_<resource>")
+# and whether it may be upgraded now, then with what the upgrade costs ("upgrade_<resource>") and what
+# it yields after it ("next_<resource>"). The level's variants differ in these, the template holds only
+# its first level's.
 def about_params(obj):
     name = item_text(obj, 'name')
     params = {'template': name, 'variant': obj.get('variant_name'), 'every': '', 'upgrade': '0'}
     if name in YIELDING:
         params['every'] = str(int(PRODUCE_MS / 1000))
+        put_amounts(params, 'makes_', obj.GetRes('reward'))
     if obj.status == 'normal' and BMgr.can_upgrade(obj):
         params['upgrade'] = '1'
+        put_amounts(params, 'upgrade_', obj.GetRes('upgrade_needs'))
+        if name in YIELDING:
+            put_amounts(params, 'next_', obj.GetRes('reward', next_level(obj)))
     return params
+
+
+# The amounts of a resource list as texts of a dialog's parameters: prefix + resource name -> amount.
+def put_amounts(params, prefix, res):
+    if res == None:
+        return
+    for kind in PRICE_TEXTS:
+        amount = int(res.Get(kind[0]))
+        if amount > 0:
+            params[prefix + kind[0]] = str(amount)
 
 
 # Placed: the building pops up from the ground and stands half seen, cold, under its scaffold until it is
@@ -808,8 +836,16 @@ class BuildingObject(item_base(Building)):
         return id
 
     # Under a repair's name: its price, as the shop lists it, in red while the stock does not cover it; or
-    # why the raider's camp keeps it from being done now.
+    # why the raider's camp keeps it from being done now. Under an upgrade's name its price, alike.
     def Get_menu_item_res_text(self, id, variant):
+        if id == 'upgrade':
+            price = self.GetRes('upgrade_needs')
+            if price == None:
+                return ''
+            text = [['text', 'NEED']] + price_text(price)
+            if not UStats.IsResEnough(price):
+                text = [['text', 'COLOR_RED']] + text
+            return text
         if id != 'repair':
             return ''
         reason = repair_blocked_reason(self)
@@ -831,6 +867,8 @@ class BuildingObject(item_base(Building)):
     # order's turn is offered as any other: the order is the foreman's advice, and the repair is done.
     def Is_menu_item_green(self, id):
         if id == 'repair' and repair_blocked_reason(self) != '':
+            return 0
+        if id == 'upgrade' and not upgrade_affordable(self):
             return 0
         return 1
 

@@ -352,7 +352,8 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         level = next_level(obj)
         if level == None:
             return
-        cost = self.GetTemplateRes(name, 'upgrade_needs')
+        # The price of growing from the level it stands at.
+        cost = obj.GetRes('upgrade_needs')
         if cost != None and not UStats.IsResEnough(cost):
             LBoard.CrossNoToLastClick()
             return
@@ -556,6 +557,28 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         if name == 'well':
             self.water_around(item)
             self.deed_done('well_built')
+        if kind == 'build' and name in FIELD_TEMPLATES:
+            self.sow_fields(item, FIELD_TEMPLATES[name])
+
+    # A finished farm or forester sows the fields build mode showed beside it, on the first of its field
+    # cells still free: a forester one, a farm as many as the level's best farm level allows (one, two at
+    # "level_2", three at "level_3").
+    def sow_fields(self, building, field):
+        location = building.get('locind')
+        allowed = 1
+        if field == 'farm_field1':
+            best = self.GetMaxBuildingVariant('farm1', location)
+            if best in FIELDS_BY_LEVEL:
+                allowed = FIELDS_BY_LEVEL[best]
+        sown = 0
+        for i in [1, 2, 3, 4]:
+            key = 'field' + str(i) + '_cell'
+            if sown < allowed and building.HasAttr(key):
+                cell = building.GetAttrCellFixed(key)
+                if building.IsPlaceFreeFor(cell, field):
+                    if self.AddItemToMap(location, field, 'level_1', cell, 0) != None:
+                        sown = sown + 1
+        trace('Fields sown: ' + item_text(building, 'name') + ' ' + str(int(sown)))
 
     # The repaired bridge lets the next building through the build order: it is announced (the build
     # button blinks).
@@ -585,9 +608,10 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             if obj.status == 'normal' and not obj.is_deactivated and obj.get('locind') == self.GetCurMapIndex():
                 self.produce(obj, dt)
 
+    # A building yields what its own level makes: an upgraded farm more than a new one.
     def produce(self, obj, dt):
         name = item_text(obj, 'name')
-        reward = self.GetTemplateRes(name, 'reward')
+        reward = obj.GetRes('reward')
         if reward == None or not (name in YIELDING):
             return
         if obj.GetAttrBool('need_water') and not self.HasActiveBuilding('well'):
@@ -648,6 +672,12 @@ LEVEL_RANKS = {'map_place': 0, 'level_1': 1, 'level_2': 2}
 # has no level above its own. Whether it could be repaired is no matter to a standing building.
 def next_level(obj):
     return obj.GetNextLevelNameInt(1, NEXT_LEVEL, LEVEL_RANKS)
+
+
+# The field each building with fields sows, and how many fields a farm gets by the best level the level
+# lets farms grow to.
+FIELD_TEMPLATES = {'farm1': 'farm_field1', 'forester1': 'forester_field1'}
+FIELDS_BY_LEVEL = {'level_2': 2, 'level_3': 3}
 
 
 # The buildings that yield their "reward" while they work.

@@ -839,8 +839,7 @@ class BuildingInfoDlg(GenericDlg):
             variant = param_text(self.params, 'variant')
             self.SetTemplate('picture', template, variant, BUILDING_PICTURE_GROUPS)
             self.SetTextByTemplate('title', template, 'item_name')
-            self.SetText('about', building_about(self, template, variant, param_text(self.params, 'every'),
-                                                 param_text(self.params, 'upgrade') == '1'))
+            self.SetText('about', building_about(self, template, variant, self.params))
     def on_button(self, id):
         if id == 'ID_OK' or id == 'BtnInfoClose':
             self.mgr.close(self.name)
@@ -856,18 +855,20 @@ def param_text(params, key):
 
 
 # The "About" lines of a building: what it does, its level (or that it waits for its repair), what it
-# yields and how often, its need of water, and the price of its repair or of its upgrade.
-def building_about(dlg, template, variant, every, upgrade):
+# yields at that level and how often, its need of water, and the price of its repair or of its upgrade
+# with what it yields after the upgrade. The yields and the upgrade's price come with the parameters
+# (the building's own level's); the rest from the template.
+def building_about(dlg, template, variant, params):
     mgr = dlg.mgr
+    every = param_text(params, 'every')
     text = [['text', dlg.GetTextIDFromTemplate(template, 'item_about')], 'newline']
     if variant == 'map_place':
         text = text + [['text', 'UI_ABOUT_WAITS']]
     elif variant_level(variant) > 0:
         text = text + [['text', 'UI_ABOUT_LEVEL'], ['digit', variant_level(variant)]]
-    reward = mgr.GetTemplateRes(template, 'reward')
-    if every != '' and reward != None:
-        text = text + ['newline', ['text', 'UI_ABOUT_MAKES']] + price_text(reward) + \
-            [['text', 'UI_ABOUT_EVERY'], ['digit', int(every)], ['text', 'UI_ABOUT_SECONDS']]
+    makes = amounts_text(params, 'makes_')
+    if every != '' and len(makes) > 0:
+        text = text + ['newline', ['text', 'UI_ABOUT_MAKES']] + makes + every_text(every)
     water = mgr.GetTemplateAttr(template, 'need_water')
     if water == '1' or water == 'true':
         text = text + ['newline', ['text', 'UI_ABOUT_WATER']]
@@ -875,11 +876,30 @@ def building_about(dlg, template, variant, every, upgrade):
         repair = mgr.GetTemplateRes(template, REPAIR_PRICE)
         if repair != None:
             text = text + ['newline', ['text', 'UI_ABOUT_REPAIR']] + price_text(repair)
-    elif upgrade:
-        cost = mgr.GetTemplateRes(template, 'upgrade_needs')
-        if cost != None:
-            text = text + ['newline', ['text', 'UI_ABOUT_UPGRADE']] + price_text(cost)
+    elif param_text(params, 'upgrade') == '1':
+        cost = amounts_text(params, 'upgrade_')
+        if len(cost) > 0:
+            text = text + ['newline', ['text', 'UI_ABOUT_UPGRADE']] + cost
+        after = amounts_text(params, 'next_')
+        if every != '' and len(after) > 0:
+            text = text + ['newline', ['text', 'UI_ABOUT_NEXT']] + after + every_text(every)
     return text
+
+
+# A list of amounts the parameters carry (prefix + resource name -> amount), written as a price is.
+def amounts_text(params, prefix):
+    text = []
+    for kind in PRICE_TEXTS:
+        amount = param_text(params, prefix + kind[0])
+        if amount != '' and int(amount) > 0:
+            if len(text) > 0:
+                text.append('comma')
+            text = text + [['text', kind[1]], ['digit', int(amount)]]
+    return text
+
+
+def every_text(every):
+    return [['text', 'UI_ABOUT_EVERY'], ['digit', int(every)], ['text', 'UI_ABOUT_SECONDS']]
 
 
 # The level of a building's variant "level_<n>", 0 for another variant.

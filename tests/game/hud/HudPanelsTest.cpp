@@ -114,10 +114,11 @@ public:
         cels.push_back({image, dest.x, dest.y, dest.width, CelOf(image, column, row)});
     }
     void DrawImage(SexyImage* image, int32_t x, int32_t y) override { cels.push_back({image, x, y, -2, 0}); }
-    int32_t WriteString(const std::u16string& text, int32_t, int32_t, int32_t, int32_t, bool, int32_t, int32_t,
+    int32_t WriteString(const std::u16string& text, int32_t x, int32_t, int32_t, int32_t, bool, int32_t, int32_t,
                         int32_t) override
     {
         texts.push_back(Narrow(text));
+        textLefts.push_back(x);
         return 0;
     }
     int32_t DrawString(const std::u16string& text, int32_t x, int32_t y) override
@@ -132,6 +133,7 @@ public:
     };
     std::vector<Cel> cels;
     std::vector<std::string> texts;
+    std::vector<int32_t> textLefts;
     std::vector<Text> strings;
 };
 
@@ -167,11 +169,12 @@ TEST(PopupMenuTest, TheMenuIsSizedByItsRowsAndStandsBesideThePoint)
         double dx;
         int32_t x, y, width, height;
     };
-    // No fonts in the tests: the text width is 0 + 10, a row 62 wide. Without rows the row height is 1.
+    // No fonts in the tests: the text width is 0 + 10, a row 72 wide (the icon, its gap and the text).
+    // Without rows the row height is 1.
     const Case cases[] = {
         {{}, 0, 164, 273, 1, 32},
-        {{"upgrade", "repair", "remove"}, 0, 164, 148, 62, 188},
-        {{"upgrade"}, 7.9, 171, 252, 62, 84},
+        {{"upgrade", "repair", "remove"}, 0, 164, 148, 72, 188},
+        {{"upgrade"}, 7.9, 171, 252, 72, 84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ids.size());
@@ -222,12 +225,12 @@ TEST(PopupMenuTest, TheMenuStandsWhollyOnTheScreenAndClearOfThePanelsInView)
         int32_t menuX, menuY;
         const char* where;
     };
-    // Two rows: 62 x 136; the proposed top is the point's y - 100, its left the point's x - 36.
+    // Two rows: 72 x 136; the proposed top is the point's y - 100, its left the point's x - 36.
     const Case cases[] = {
         {400.0f, 300.0f, 364, 200, "clear already: where the script put it"},
         {800.0f, 300.0f, 764, 246, "its title under the rival's panel: just below it"},
         {300.0f, 900.0f, 264, 632, "past the bottom edge: on the screen"},
-        {1100.0f, 700.0f, 962, 600, "past the right edge: on the screen"},
+        {1100.0f, 700.0f, 952, 600, "past the right edge: on the screen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -273,9 +276,11 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
         rows[c.row]->Draw(&g, 5, 100, c.underMouse, false);
         EXPECT_TRUE(g.cels.empty()) << "nothing on the first pass";
         rows[c.row]->Draw(&g, 5, 100, c.underMouse, true);
-        const std::vector<RecordingGraphics::Cel> expected{{c.background, 5, 100, 62, 0}, {icons, 21, 107, -1, c.icon}};
+        const std::vector<RecordingGraphics::Cel> expected{{c.background, 5, 100, 72, 0}, {icons, 21, 107, -1, c.icon}};
         EXPECT_EQ(g.cels, expected);
-        EXPECT_EQ(g.texts.size(), 2u);
+        ASSERT_EQ(g.texts.size(), 2u);
+        // Both lines begin a gap to the right of the 38 pixels of the icon, not against its rim.
+        for (const int32_t left : g.textLefts) EXPECT_GE(left, 21 + 38 + 6);
     }
     world.SetMenu("green", tinypy::tp_number(3));
     RecordingGraphics g;
@@ -1226,8 +1231,8 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
     HudWorld world;
     Images images(world);
     world.installed.host.AddFont(u"FONT_16", font.get());
-    SexyImage* normal = images.Add("IMG_I_CLOUD", 120, 80);
-    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 120, 60);
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
+    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 144, 60);
     Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
     Sexy::CloudWidget& chest = *world.hud->GetChestCloud();
     tutorial.SetImages(normal, normal);
@@ -1239,8 +1244,8 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         const char* text;
         int32_t lines;
     };
-    // The tutorial cloud's important kind shifts its text 21 right, so it wraps 42 narrower: 120 less the
-    // paddings (20) and the margin leaves 58 (two words of "AB"), or 100 without it (four words).
+    // The tutorial cloud's important kind shifts its text 21 right, so it wraps 42 narrower: 144 less the
+    // paddings (44) and the margin leaves 58 (two words of "AB"), or 100 without it (four words).
     const Case cases[] = {
         {&tutorial, 0, "AB", 1},
         {&tutorial, 0, "AB AB AB AB", 1},
@@ -1262,7 +1267,7 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         else
             world.hud->ShowChestText(10, 400, c.text, 1000, "", c.kind);
         const Sexy::Tooltip& box = c.cloud->textBox;
-        EXPECT_EQ(c.cloud->mWidth, 120) << "as wide as the picture's cel";
+        EXPECT_EQ(c.cloud->mWidth, 144) << "as wide as the picture's cel";
         const int32_t left = (box.boxWidth - box.textWidth) / 2 + box.textOffsetX;
         EXPECT_GE(left, box.horizontalPadding) << "the text starts inside the cloud";
         EXPECT_LE(left + box.textWidth, box.boxWidth - box.horizontalPadding) << "and ends inside it";

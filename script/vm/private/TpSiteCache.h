@@ -18,6 +18,7 @@
 #include "script/vm/private/TpValue.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tinypy {
 
@@ -49,12 +50,19 @@ struct tp_site {
     // wait for its call at this instruction, else 0). Null for every other site.
     const char* name;
     int32_t name_len;
+    // With the layout: the meta numbers (tp_machine::meta_epoch) when the site learnt the instruction, and
+    // the class (a plain dict) the object had then. Its meta chain was too short for the "__get__"/"__set__"
+    // search to matter, and no hook key existed; while the machine keeps that number, no meta was set, no
+    // hook key came and no class a site knows was freed, so an object with the same class needs no walk of
+    // its chain.
+    uint32_t epoch;
     const tp_layout* layout;
     // An attribute store to an object that keeps a layout, with the instruction, name and layout above: at
     // level 0 the object holds the name (absent is where it keeps the value); at level TP_SITE_GROWS it lacks
     // it, and the store leads to this layout, one key further. A layout's
     // children live as long as the machine, so the store needs no search for them.
     tp_layout* grown;
+    const tp_dict_block* cls;
 };
 
 // The level of a store site whose object lacks the name it stores (see tp_site::grown).
@@ -94,6 +102,20 @@ inline bool tp_site_global_here(const tp_site* site, const void* at, const tp_di
 
 // A code string marked TP_HAS_SITES is freed: no site keeps an instruction.
 void tp_sites_forget_code(tp_machine* tp);
+
+// A meta was set, a hook key came, or a class a site knows (TP_SITE_CLASS) is freed: the object sites'
+// knowledge of meta chains is void (a new meta number).
+void tp_sites_forget_metas(tp_machine* tp);
+
+// The head word (type and kind) of a plain dict value, the only kind of class the object sites learn.
+constexpr uint64_t TP_PLAIN_DICT_HEAD = uint64_t(uint32_t(TP_DICT)) | uint64_t(uint32_t(TP_DICT_PLAIN)) << 32;
+
+inline uint64_t tp_head_word(const tp_obj& v)
+{
+    uint64_t w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+}
 
 // After a lookup found the key in the builtins at the site's slot and not in the globals: remembers both
 // dicts' keys numbers (unless either dict has run out of numbers).

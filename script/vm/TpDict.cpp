@@ -451,6 +451,9 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     block->room = 0;
     block->cap = 0;  // empty until the slots are there
     block->len = 0;
+    // The clone's keys get a number of their own: one number names one dict's keys, whose entries lookup
+    // sites find by it, and the clone packs its entries in another order.
+    if (src->keys != 0) tp_dict_keys_changed(tp, block);
     tp_obj r = DictValue(block, TP_DICT_PLAIN);
     tp_track(tp, r);  // from here on the collector frees what the block holds, should an allocation raise
     if (src->cap == 0) return r;

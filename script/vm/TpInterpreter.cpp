@@ -191,7 +191,7 @@ __attribute__((always_inline)) inline bool FastGlobal(tp_machine* tp, const unsi
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->at == pos) {
         if (site->level == 0 && site->within == globals->keys) {
-            *out = _tp_dict_value(globals, site->slot);
+            *out = tp_site_global_value(site, globals);
             return true;
         }
         const tp_dict_block* builtins = tp->builtins.dict;
@@ -590,7 +590,7 @@ L_STRING : {
             tp_site_remember_at(site, pos, globals, code.sblock);
             NEXT_LINE(1);
         }
-        _tp_dict_value(globals, site->slot) = value;
+        tp_site_global_value(site, globals) = value;
         tp_grey_value(tp, value);
         NEXT_LINE(1);
     } else if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {

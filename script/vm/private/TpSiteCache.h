@@ -38,8 +38,10 @@ struct tp_site {
     uint32_t absent;
     // The instruction whose key is a text of its code (STRING right before it) that the slot was verified
     // for, or null. A global site with it knows more: found in the globals (level 0), within is the keys
-    // number the globals had then, and while they keep it the slot holds that key; found in the builtins,
-    // the numbers above hold as ever. So such an instruction compares no text. The code string is marked
+    // number the globals had then, and while they keep it the slot holds that key, and absent is the entry
+    // that holds its value (a keys number names one dict's keys, which keep their entries until the number
+    // changes); found in the builtins, the numbers above hold as ever. So such an instruction compares no
+    // text. The code string is marked
     // (TP_HAS_SITES), and freeing it forgets every site's instruction, since new code may come at its place.
     const void* at;
     // An attribute read of an object that keeps a layout (TpLayout.h), with the instruction above: the name,
@@ -85,8 +87,10 @@ inline void tp_site_remember_at(tp_site* site, const void* at, const tp_dict_blo
 {
     if (!code) return;
     if (site->level == 0) {
-        if (globals->keys == TP_KEYS_UNKNOWN) return;
+        // A dict that keeps a layout has no entries of its own: its globals are looked up by text.
+        if (globals->keys == TP_KEYS_UNKNOWN || globals->layout) return;
         site->within = globals->keys;
+        site->absent = static_cast<uint32_t>(globals->slots[site->slot].state - TP_SLOT_LIVE);
     } else if (site->level != 1 || site->within == TP_SITE_KEYS_NONE) {
         return;
     }
@@ -94,10 +98,17 @@ inline void tp_site_remember_at(tp_site* site, const void* at, const tp_dict_blo
     code->reach |= TP_HAS_SITES;
 }
 
-// Whether the site knows, for the instruction at `at`, that the key is in the globals dict at its slot.
+// Whether the site knows, for the instruction at `at`, that the key is in the globals dict at its slot (and
+// its value in the entry tp_site_global_value gives).
 inline bool tp_site_global_here(const tp_site* site, const void* at, const tp_dict_block* globals)
 {
     return site->at == at && site->level == 0 && site->within == globals->keys;
+}
+
+// The value of the global a site knows for the instruction (tp_site_global_here).
+inline tp_obj& tp_site_global_value(const tp_site* site, const tp_dict_block* globals)
+{
+    return globals->entries[site->absent].val;
 }
 
 // A code string marked TP_HAS_SITES is freed: no site keeps an instruction.

@@ -757,19 +757,20 @@ L_PARAMS : {
                 tp_obj* result = &regs[call[1]];
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
-                const tp_obj self = waiting ? tp_method_waiting_self(fn) : tp_None;
-                tp_frame_record* next = tp_push_fitting_frame(tp, start, callee->globals, callee->code, result);
+                tp_frame_record* next = tp_push_entered_frame(tp, start, callee->globals, callee->code, result, e);
+                tp_obj* const to = start + 2;  // the new frame's registers (kept here, not read back from it)
                 f->pending = result;
-                tp_entry_clear_unwritten(next->regs, e);
+                tp_entry_clear_unwritten(to, e);
                 if (waiting) {
                     // The object is the first parameter, as the CALL would put it in front of the list.
+                    const tp_obj self = tp_method_waiting_self(fn);
                     tp_grey_value(tp, self);
                     for (int32_t i = 0; i < e->takes; i++) {
                         const int32_t k = e->take_arg[i];
-                        next->regs[e->take_reg[i]] = k == 0 ? self : args[k - 1];
+                        to[e->take_reg[i]] = k == 0 ? self : args[k - 1];
                     }
                 } else {
-                    for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
+                    for (int32_t i = 0; i < e->takes; i++) to[e->take_reg[i]] = args[e->take_arg[i]];
                 }
                 // The parameters' register may be one of the arguments': written after they were copied.
                 _tp_list_clear_for_params(list);
@@ -780,11 +781,11 @@ L_PARAMS : {
                 // the list would only be overwritten there by the return (or by none, when an exception comes
                 // back to a handler of this frame).
                 if (call[1] != VA) RA = params;
-                next->regs[0] = params;
+                to[0] = params;
                 index = tp->cur;
                 f = next;
-                regs = next->regs;
-                pos = tp_entry_finish(next, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
+                regs = to;
+                pos = tp_entry_set_values(regs, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
                 DISPATCH();
             }
         } else if (IsWaitingAppend(fn) && n == 1 && tp->native_depth < TP_MAX_NATIVE_DEPTH) {

@@ -124,6 +124,7 @@ void tp_set_meta(tp_machine* tp, const tp_obj& dict, const tp_obj& meta)
 {
     dict.dict->meta = meta;
     tp_grey_value(tp, meta);
+    tp_sites_forget_metas(tp);
 }
 
 tp_obj tp_dict_as(const tp_obj& dict, int32_t kind)

@@ -7,6 +7,7 @@
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMemory.h"
 #include "script/vm/private/TpOperators.h"
+#include "script/vm/private/TpSiteCache.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -54,8 +55,10 @@ void LogMissingKey(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 void NoteHookKey(tp_machine* tp, const tp_obj& key)
 {
     if (key.type == TP_STRING && key.len == 7 && key.chars[0] == '_' &&
-        (std::memcmp(key.chars, "__get__", 7) == 0 || std::memcmp(key.chars, "__set__", 7) == 0))
+        (std::memcmp(key.chars, "__get__", 7) == 0 || std::memcmp(key.chars, "__set__", 7) == 0)) {
         tp->object_hooks = true;
+        tp_sites_forget_metas(tp);
+    }
 }
 
 // Pairs up to this many go through PlacePairs (its work tables live on the stack).
@@ -448,6 +451,9 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     block->room = 0;
     block->cap = 0;  // empty until the slots are there
     block->len = 0;
+    // The clone's keys get a number of their own: one number names one dict's keys, whose entries lookup
+    // sites find by it, and the clone packs its entries in another order.
+    if (src->keys != 0) tp_dict_keys_changed(tp, block);
     tp_obj r = DictValue(block, TP_DICT_PLAIN);
     tp_track(tp, r);  // from here on the collector frees what the block holds, should an allocation raise
     if (src->cap == 0) return r;

@@ -121,7 +121,14 @@ void tp_entry_analyse(tp_entry* e, const tp_obj& code)
     bool paramsKept = true;
     for (const unsigned char* p = first; end - p >= 4 && p[0] < TP_ITOTAL;) {
         const int32_t words = tp_op_length(p);
-        if (words < 1 || end - p < 4 * int64_t(words) || !Cover(e, code, p, &paramsKept)) break;
+        if (words < 1 || end - p < 4 * int64_t(words)) break;
+        // A global's name read or stored at once is left to the STRING: the instruction pair then runs as
+        // one, through the site that knows its instruction.
+        const unsigned char* next = p + 4 * words;
+        if (p[0] == TP_ISTRING && end - next >= 4 &&
+            ((next[0] == TP_IGGET && next[2] == p[1]) || (next[0] == TP_IGSET && next[1] == p[1])))
+            break;
+        if (!Cover(e, code, p, &paramsKept)) break;
         p += 4 * words;
         e->start = static_cast<int32_t>(p - first);
     }

@@ -98,27 +98,28 @@ bool ObjectAttrSlow(tp_machine* tp, tp_frame_record* f, const unsigned char* pos
     site->name = name;
     site->name_len = len;
     site->layout = layout;
+    tp_site_learn_class(tp, site, own);
     code->reach |= TP_HAS_SITES;
     return true;
 }
 
-// An object's attribute. Where the instruction's site knows the object's layout and the name (a text of the
-// running code, of the same length: the same place holds the same bytes while the code lives), the value is
-// read without comparing the name.
+// An object's attribute. Where the instruction's site knows the object's layout, its class and the name (a
+// text of the running code, of the same length: the same place holds the same bytes while the code lives),
+// the value is read without comparing the name or walking the class chain for hooks.
 __attribute__((always_inline)) inline bool ObjectAttr(tp_machine* tp, tp_frame_record* f, const unsigned char* pos,
                                                       const tp_obj& object, const tp_obj& key, tp_obj* out)
 {
     const tp_dict_block* own = object.dict;
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->at == pos && site->name == key.chars && site->name_len == key.len && site->layout == own->layout &&
-        own->layout && !_tp_object_hooks_possible(tp, object)) {
+        own->layout && tp_site_class_holds(tp, site, own)) {
         if (site->level == 0) {
             *out = own->values[site->absent];
             return true;
         }
-        const tp_obj& cls = own->meta;
-        if (cls.type == TP_DICT && cls.kind != TP_DICT_OBJECT && cls.dict->keys == site->within) {
-            const tp_obj& val = _tp_dict_value(cls.dict, site->slot);
+        const tp_dict_block* cls = own->meta.dict;  // a plain dict (tp_site_class_holds)
+        if (cls->keys == site->within) {
+            const tp_obj& val = _tp_dict_value(cls, site->slot);
             if (val.type != TP_FNC) {
                 *out = val;
             } else {
@@ -190,7 +191,7 @@ __attribute__((always_inline)) inline bool FastGlobal(tp_machine* tp, const unsi
     tp_site* site = tp_site_of(tp->sites, pos);
     if (site->at == pos) {
         if (site->level == 0 && site->within == globals->keys) {
-            *out = _tp_dict_value(globals, site->slot);
+            *out = tp_site_global_value(site, globals);
             return true;
         }
         const tp_dict_block* builtins = tp->builtins.dict;
@@ -268,30 +269,43 @@ void ObjectSetSlow(tp_machine* tp, tp_frame_record* f, const unsigned char* pos,
     site->name = name;
     site->name_len = len;
     site->layout = before;
+    tp_site_learn_class(tp, site, d);
     code->reach |= TP_HAS_SITES;
 }
 
-// A store to an object's attribute. Where the instruction's site knows the object's layout and the name (a
-// text of the running code of the same length), the value goes into its place, or the object moves to the
-// layout one key further, without comparing the name or searching the layout's children.
+// A store to an object's attribute where the instruction's site knows the object's layout, its class and
+// the name (a text of the running code of the same length): the value goes into its place, or the object
+// moves to the layout one key further, without comparing the name, searching the layout's children or
+// walking the class chain for hooks. False (nothing done) when the site does not know them.
+__attribute__((always_inline)) inline bool ObjectSetKnown(tp_machine* tp, const unsigned char* pos,
+                                                          const tp_obj& object, const tp_obj& key, const tp_obj& value)
+{
+    tp_dict_block* own = object.dict;
+    const tp_site* site = tp_site_of(tp->sites, pos);
+    if (!(site->at == pos && site->name == key.chars && site->name_len == key.len && site->layout == own->layout &&
+          own->layout && key.type == TP_STRING && tp_site_class_holds(tp, site, own)))
+        return false;
+    if (site->level == 0) {
+        own->values[site->absent] = value;
+        tp_grey_value(tp, value);
+        return true;
+    }
+    const tp_obj v = value;  // the values may move
+    _tp_dict_layout_enter(tp, own, site->grown, v);
+    tp_grey_value(tp, v);
+    return true;
+}
+
+// A store to an object's attribute: through its site, else as tp_set makes it (hooks and all) and the site
+// learns it when no hook can exist.
 __attribute__((always_inline)) inline void ObjectSet(tp_machine* tp, tp_frame_record* f, const unsigned char* pos,
                                                      const tp_obj& object, const tp_obj& key, const tp_obj& value)
 {
-    tp_dict_block* own = object.dict;
-    tp_site* site = tp_site_of(tp->sites, pos);
-    if (site->at == pos && site->name == key.chars && site->name_len == key.len && site->layout == own->layout &&
-        own->layout && key.type == TP_STRING) {
-        if (site->level == 0) {
-            own->values[site->absent] = value;
-            tp_grey_value(tp, value);
-            return;
-        }
-        const tp_obj v = value;  // the values may move
-        _tp_dict_layout_enter(tp, own, site->grown, v);
-        tp_grey_value(tp, v);
-        return;
-    }
-    ObjectSetSlow(tp, f, pos, site, own, key, value);
+    if (ObjectSetKnown(tp, pos, object, key, value)) return;
+    if (_tp_object_hooks_possible(tp, object))
+        tp_set(tp, object, key, value);
+    else
+        ObjectSetSlow(tp, f, pos, tp_site_of(tp->sites, pos), object.dict, key, value);
 }
 
 // A function value that is a list's "append" waiting for its call (see TpMethodCalls.h).
@@ -512,7 +526,7 @@ L_GET : {
 }
 L_SET : {
     tp_obj& container = RA;
-    if (container.type == TP_DICT && container.kind == TP_DICT_OBJECT && !_tp_object_hooks_possible(tp, container)) {
+    if (container.type == TP_DICT && container.kind == TP_DICT_OBJECT) {
         ObjectSet(tp, f, pos, container, RB, RC);
     } else if (container.type == TP_DICT && container.kind != TP_DICT_OBJECT) {
         if (!FastSet(tp, pos, container.dict, RB, RC)) {
@@ -555,7 +569,7 @@ L_STRING : {
         }
         DISPATCH();
     } else if (next[0] == TP_ISET && next[2] == pos[1] && regs[next[1]].type == TP_DICT &&
-               regs[next[1]].kind == TP_DICT_OBJECT && !_tp_object_hooks_possible(tp, regs[next[1]])) {
+               regs[next[1]].kind == TP_DICT_OBJECT) {
         // A store to an object's attribute by its name, without a dispatch in between.
         pos = next;
         ObjectSet(tp, f, pos, RA, RB, RC);
@@ -576,7 +590,7 @@ L_STRING : {
             tp_site_remember_at(site, pos, globals, code.sblock);
             NEXT_LINE(1);
         }
-        _tp_dict_value(globals, site->slot) = value;
+        tp_site_global_value(site, globals) = value;
         tp_grey_value(tp, value);
         NEXT_LINE(1);
     } else if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {
@@ -743,19 +757,20 @@ L_PARAMS : {
                 tp_obj* result = &regs[call[1]];
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
-                const tp_obj self = waiting ? tp_method_waiting_self(fn) : tp_None;
-                tp_frame_record* next = tp_push_fitting_frame(tp, start, callee->globals, callee->code, result);
+                tp_frame_record* next = tp_push_entered_frame(tp, start, callee->globals, callee->code, result, e);
+                tp_obj* const to = start + 2;  // the new frame's registers (kept here, not read back from it)
                 f->pending = result;
-                tp_entry_clear_unwritten(next->regs, e);
+                tp_entry_clear_unwritten(to, e);
                 if (waiting) {
                     // The object is the first parameter, as the CALL would put it in front of the list.
+                    const tp_obj self = tp_method_waiting_self(fn);
                     tp_grey_value(tp, self);
                     for (int32_t i = 0; i < e->takes; i++) {
                         const int32_t k = e->take_arg[i];
-                        next->regs[e->take_reg[i]] = k == 0 ? self : args[k - 1];
+                        to[e->take_reg[i]] = k == 0 ? self : args[k - 1];
                     }
                 } else {
-                    for (int32_t i = 0; i < e->takes; i++) next->regs[e->take_reg[i]] = args[e->take_arg[i]];
+                    for (int32_t i = 0; i < e->takes; i++) to[e->take_reg[i]] = args[e->take_arg[i]];
                 }
                 // The parameters' register may be one of the arguments': written after they were copied.
                 _tp_list_clear_for_params(list);
@@ -766,11 +781,11 @@ L_PARAMS : {
                 // the list would only be overwritten there by the return (or by none, when an exception comes
                 // back to a handler of this frame).
                 if (call[1] != VA) RA = params;
-                next->regs[0] = params;
+                to[0] = params;
                 index = tp->cur;
                 f = next;
-                regs = next->regs;
-                pos = tp_entry_finish(next, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
+                regs = to;
+                pos = tp_entry_set_values(regs, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
                 DISPATCH();
             }
         } else if (IsWaitingAppend(fn) && n == 1 && tp->native_depth < TP_MAX_NATIVE_DEPTH) {

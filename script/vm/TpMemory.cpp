@@ -8,6 +8,7 @@
 #include "script/vm/private/TpList.h"
 #include "script/vm/private/TpMachine.h"
 #include "script/vm/private/TpMethodCalls.h"
+#include "script/vm/private/TpSiteCache.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -397,6 +398,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         tp_free_block(tp, v.block, sizeof(tp_list_block));
         break;
     case TP_DICT:
+        if ((v.dict->reach & TP_SITE_CLASS) && !tp->ending) tp_sites_forget_metas(tp);
         tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
         tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);
         _tp_dict_free_values(tp, v.dict);

@@ -170,16 +170,17 @@ tp_frame_record* _tp_call_class_with_args(tp_machine* tp, const void* call, cons
     const tp_entry* e = tp_entry_of(tp, f->code);
     if (!e || e->args != n + 1 || !tp_frame_fits(tp, start)) return nullptr;
     const tp_obj obj = NewInstance(tp, cls);
-    tp_frame_record* frame = tp_push_fitting_frame(tp, start, f->globals, f->code, result);
+    tp_frame_record* frame = tp_push_entered_frame(tp, start, f->globals, f->code, result, e);
     tp_grey_value(tp, frame->regs[-2]);  // the globals and code of a function found in a dict: greyed
     tp_grey_value(tp, frame->regs[-1]);
     frame->instance = obj.dict;
-    tp_entry_clear_unwritten(frame->regs, e);
+    tp_obj* const to = start + 2;  // the frame's registers (kept here, not read back from it)
+    tp_entry_clear_unwritten(to, e);
     for (int32_t i = 0; i < e->takes; i++) {
         const int32_t k = e->take_arg[i];
-        frame->regs[e->take_reg[i]] = k == 0 ? obj : args[k - 1];
+        to[e->take_reg[i]] = k == 0 ? obj : args[k - 1];
     }
-    frame->pos = tp_entry_finish(frame, e, reinterpret_cast<const unsigned char*>(f->code.chars));
+    frame->pos = tp_entry_set_values(to, e, reinterpret_cast<const unsigned char*>(f->code.chars));
     return frame;
 }
 

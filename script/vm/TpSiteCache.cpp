@@ -84,6 +84,14 @@ void tp_sites_forget_code(tp_machine* tp)
     for (tp_site& site : tp->sites) site.at = nullptr;
 }
 
+void tp_sites_forget_metas(tp_machine* tp)
+{
+    // After four billion changes the numbers come round again: no site may then know an old one.
+    if (++tp->meta_epoch == 0) {
+        for (tp_site& site : tp->sites) site.cls = nullptr;
+    }
+}
+
 bool tp_site_find_global(tp_machine* tp, tp_site* site, const tp_dict_block* globals, const tp_obj& key, tp_obj* out)
 {
     const tp_dict_block* builtins = tp->builtins.dict;

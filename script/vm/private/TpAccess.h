@@ -50,6 +50,28 @@ __attribute__((always_inline)) inline bool _tp_object_hooks_possible(tp_machine*
     return _tp_object_chain_reaches(d, TP_META_DEPTH - 4);
 }
 
+// Whether an object with this own dict has the class the site learnt, under the same meta number (then no
+// hook search is needed for it, see tp_site::epoch).
+__attribute__((always_inline)) inline bool tp_site_class_holds(const tp_machine* tp, const tp_site* site,
+                                                               const tp_dict_block* own)
+{
+    return site->epoch == tp->meta_epoch && own->meta.dict == site->cls &&
+           tp_head_word(own->meta) == TP_PLAIN_DICT_HEAD;
+}
+
+// After the object site learnt an instruction for an object whose hooks were found impossible: it
+// remembers the object's class and the meta number (and marks the class, so that freeing it voids them).
+inline void tp_site_learn_class(tp_machine* tp, tp_site* site, const tp_dict_block* own)
+{
+    if (tp_head_word(own->meta) != TP_PLAIN_DICT_HEAD) {
+        site->cls = nullptr;  // no object with a plain dict class has it
+        return;
+    }
+    site->epoch = tp->meta_epoch;
+    site->cls = own->meta.dict;
+    own->meta.dict->reach |= TP_SITE_CLASS;
+}
+
 // What an object read found.
 enum tp_object_read {
     TP_OBJECT_READ_GENERAL,  // nothing done: tp_get must decide

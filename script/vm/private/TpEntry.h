@@ -98,7 +98,8 @@ inline void tp_entry_clear_unwritten(tp_obj* regs, const tp_entry* e)
         tp_clear_values(regs + 1, e->cregs - 1);
         return;
     }
-    for (int32_t i = 0; i < e->clears; i++) regs[e->clear_reg[i]] = tp_None;
+    // Written as a 16- and an 8-byte store: the compiler makes a string store of the plain copy, slow to start.
+    for (int32_t i = 0; i < e->clears; i++) tp_clear_values(regs + e->clear_reg[i], 1);
 }
 
 // What the covered instructions leave in a frame just pushed (tp_push_fitting_frame) besides its registers. The names FILE and NAME would
@@ -111,6 +112,23 @@ inline const unsigned char* tp_entry_finish(tp_frame_record* f, const tp_entry* 
     f->cregs = e->frame_cregs;
     f->line_at = e->frame_line;
     f->noted = e->frame_noted;
+    return first + e->start;
+}
+
+// Pushes a frame (one the caller has seen fit) for a call of the body through its entry: the frame gets at
+// once the count, line and noted names tp_entry_finish would give it. Its registers are left to the caller
+// (tp_entry_clear_unwritten, the arguments, then tp_entry_set_values).
+inline tp_frame_record* tp_push_entered_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
+                                              tp_obj* result, const tp_entry* e)
+{
+    return tp_push_fitting_frame(tp, start, globals, code, result, e->frame_cregs, e->frame_line, e->frame_noted);
+}
+
+// The values the entry leaves in registers of a frame pushed by tp_push_entered_frame; returns where it
+// goes on.
+inline const unsigned char* tp_entry_set_values(tp_obj* regs, const tp_entry* e, const unsigned char* first)
+{
+    for (int32_t i = 0; i < e->consts; i++) regs[e->const_reg[i]] = e->value[i];
     return first + e->start;
 }
 

@@ -33,9 +33,11 @@ inline bool tp_frame_fits(const tp_machine* tp, const tp_obj* start)
     return start + TP_FRAME_ROOM < tp->reg_base + TP_REGS && tp->cur < TP_FRAMES - 1;
 }
 
-// The same for a frame the caller has seen fit (tp_frame_fits).
+// The same for a frame the caller has seen fit (tp_frame_fits), with the register count, line and noted
+// names it starts with (what a call through the body's entry gives it at once: each field is written once).
 inline tp_frame_record* tp_push_fitting_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
-                                              tp_obj* result)
+                                              tp_obj* result, int32_t cregs = 0, const unsigned char* line_at = nullptr,
+                                              int32_t noted = 0)
 {
     start[0] = globals;
     start[1] = code;
@@ -47,9 +49,9 @@ inline tp_frame_record* tp_push_fitting_frame(tp_machine* tp, tp_obj* start, con
     f.handler = nullptr;
     f.regs = start + 2;
     f.result = result;
-    f.line_at = nullptr;
-    f.cregs = 0;
-    f.noted = 0;
+    f.line_at = line_at;
+    f.cregs = cregs;
+    f.noted = noted;
     f.pending = nullptr;
     f.instance = nullptr;
     f.calls = nullptr;

@@ -111,6 +111,7 @@ struct tp_machine {
     int32_t ticks_before_pause;
     tp_site sites[TP_SITES];  // where instructions last found the keys they look up
     uint32_t dict_keys;       // the last number given to a dict's set of keys (tp_dict_keys_changed)
+    uint32_t meta_epoch;      // the meta number object sites check (tp_site::epoch)
     void* method_calls;       // the method-call tables of function bodies (TpMethodCalls.cpp)
     tp_layout* layouts;       // the empty layout instances start with, the root of all others (TpLayout.h)
     int32_t layout_count;     // layouts made

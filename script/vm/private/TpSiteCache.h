@@ -18,6 +18,7 @@
 #include "script/vm/private/TpValue.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tinypy {
 
@@ -37,8 +38,10 @@ struct tp_site {
     uint32_t absent;
     // The instruction whose key is a text of its code (STRING right before it) that the slot was verified
     // for, or null. A global site with it knows more: found in the globals (level 0), within is the keys
-    // number the globals had then, and while they keep it the slot holds that key; found in the builtins,
-    // the numbers above hold as ever. So such an instruction compares no text. The code string is marked
+    // number the globals had then, and while they keep it the slot holds that key, and absent is the entry
+    // that holds its value (a keys number names one dict's keys, which keep their entries until the number
+    // changes); found in the builtins, the numbers above hold as ever. So such an instruction compares no
+    // text. The code string is marked
     // (TP_HAS_SITES), and freeing it forgets every site's instruction, since new code may come at its place.
     const void* at;
     // An attribute read of an object that keeps a layout (TpLayout.h), with the instruction above: the name,
@@ -49,12 +52,19 @@ struct tp_site {
     // wait for its call at this instruction, else 0). Null for every other site.
     const char* name;
     int32_t name_len;
+    // With the layout: the meta numbers (tp_machine::meta_epoch) when the site learnt the instruction, and
+    // the class (a plain dict) the object had then. Its meta chain was too short for the "__get__"/"__set__"
+    // search to matter, and no hook key existed; while the machine keeps that number, no meta was set, no
+    // hook key came and no class a site knows was freed, so an object with the same class needs no walk of
+    // its chain.
+    uint32_t epoch;
     const tp_layout* layout;
     // An attribute store to an object that keeps a layout, with the instruction, name and layout above: at
     // level 0 the object holds the name (absent is where it keeps the value); at level TP_SITE_GROWS it lacks
     // it, and the store leads to this layout, one key further. A layout's
     // children live as long as the machine, so the store needs no search for them.
     tp_layout* grown;
+    const tp_dict_block* cls;
 };
 
 // The level of a store site whose object lacks the name it stores (see tp_site::grown).
@@ -77,8 +87,10 @@ inline void tp_site_remember_at(tp_site* site, const void* at, const tp_dict_blo
 {
     if (!code) return;
     if (site->level == 0) {
-        if (globals->keys == TP_KEYS_UNKNOWN) return;
+        // A dict that keeps a layout has no entries of its own: its globals are looked up by text.
+        if (globals->keys == TP_KEYS_UNKNOWN || globals->layout) return;
         site->within = globals->keys;
+        site->absent = static_cast<uint32_t>(globals->slots[site->slot].state - TP_SLOT_LIVE);
     } else if (site->level != 1 || site->within == TP_SITE_KEYS_NONE) {
         return;
     }
@@ -86,14 +98,35 @@ inline void tp_site_remember_at(tp_site* site, const void* at, const tp_dict_blo
     code->reach |= TP_HAS_SITES;
 }
 
-// Whether the site knows, for the instruction at `at`, that the key is in the globals dict at its slot.
+// Whether the site knows, for the instruction at `at`, that the key is in the globals dict at its slot (and
+// its value in the entry tp_site_global_value gives).
 inline bool tp_site_global_here(const tp_site* site, const void* at, const tp_dict_block* globals)
 {
     return site->at == at && site->level == 0 && site->within == globals->keys;
 }
 
+// The value of the global a site knows for the instruction (tp_site_global_here).
+inline tp_obj& tp_site_global_value(const tp_site* site, const tp_dict_block* globals)
+{
+    return globals->entries[site->absent].val;
+}
+
 // A code string marked TP_HAS_SITES is freed: no site keeps an instruction.
 void tp_sites_forget_code(tp_machine* tp);
+
+// A meta was set, a hook key came, or a class a site knows (TP_SITE_CLASS) is freed: the object sites'
+// knowledge of meta chains is void (a new meta number).
+void tp_sites_forget_metas(tp_machine* tp);
+
+// The head word (type and kind) of a plain dict value, the only kind of class the object sites learn.
+constexpr uint64_t TP_PLAIN_DICT_HEAD = uint64_t(uint32_t(TP_DICT)) | uint64_t(uint32_t(TP_DICT_PLAIN)) << 32;
+
+inline uint64_t tp_head_word(const tp_obj& v)
+{
+    uint64_t w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+}
 
 // After a lookup found the key in the builtins at the site's slot and not in the globals: remembers both
 // dicts' keys numbers (unless either dict has run out of numbers).

@@ -14,7 +14,8 @@ namespace tinypy {
 // Every block starts with the reach flag the collector owns: bit 0 clear while the block is not yet reached
 // this cycle, set once it is. Bit 1 marks a code string whose function bodies have method-call tables
 // (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h), bit 3 one whose instructions lookup
-// sites remember (TpSiteCache.h): all three go when the block is freed.
+// sites remember (TpSiteCache.h): all three go when the block is freed. Bit 4 marks a dict that sites know as
+// a class (TpSiteCache.h): freeing it voids what they know of meta chains.
 struct tp_block_head {
     int32_t reach;
 };
@@ -24,6 +25,7 @@ enum : int32_t {
     TP_HAS_METHOD_CALLS = 2,
     TP_HAS_ENTRIES = 4,
     TP_HAS_SITES = 8,
+    TP_SITE_CLASS = 16,  // a dict an object site knows as its objects' class (tp_site::cls)
 };
 
 // Owned text: the header is followed by len bytes and a zero byte. A block made with room to grow (by

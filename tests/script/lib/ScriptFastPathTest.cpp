@@ -569,6 +569,46 @@ main()
     EXPECT_EQ(Run(program), "1,2,hooked a\n");
 }
 
+// Reads and stores through sites that know the object's class, before and after a chain of metas behind the
+// class grows deeper than a lookup may go: then both must raise the depth error, as the hook search does.
+TEST_P(ScriptFastPathTest, SitesSeeTheClassChainGrowTooDeep)
+{
+    const char* program = R"py(class A:
+    def __init__(self):
+        self.x = 1
+
+def read(o):
+    return o.x
+
+def write(o, v):
+    o.x = v
+
+def main():
+    a = A()
+    out = [str(read(a))]
+    write(a, 2)
+    out.append(str(read(a)))
+    d = A
+    for i in range(8):
+        m = {}
+        setmeta(d, m)
+        d = m
+    try:
+        out.append(str(read(a)))
+    except:
+        out.append("deep read")
+    try:
+        write(a, 3)
+        out.append("stored")
+    except:
+        out.append("deep store")
+    print(",".join(out))
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "1,2,deep read,deep store\n");
+}
+
 // A list made by "range" keeps no items until it is changed: every operation on it must give what it gives
 // on a list of the same numbers built by appending. Each case runs on both and prints both results.
 TEST_P(ScriptFastPathTest, RangeListsActAsListsOfTheirNumbers)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace tinypy;
 using namespace tptest;
@@ -395,6 +396,31 @@ TEST_P(InterpreterTest, GlobalReadOfABuiltinSeesEveryChange)
         step.change();
         EXPECT_EQ(tp_exec(tp, code, *step.in).num, step.expected) << step.what;
     }
+}
+
+// Global reads that know where a module keeps each value, run on the module and then on a copy of it: the
+// copy holds the same keys in the same slots, but its values in another order (the module's first entry is
+// that of a deleted key), so each read must find its own key's value in the copy.
+TEST_P(InterpreterTest, GlobalReadsOfACopiedModuleFindTheirOwnValues)
+{
+    const char* names[] = {"b", "c", "d", "e"};
+    tp_obj globals = Keep(tp_make_dict(tp));
+    tp_set(tp, globals, Str("a"), Num(0));
+    for (int i = 0; i < 4; i++) tp_set(tp, globals, Str(names[i]), Num(i + 1));
+    tp_del(tp, globals, Str("a"));
+    std::vector<tp_obj> codes;
+    for (const char* name : names) {
+        TpAsm a;
+        a.Regs(2).String(0, name).Op(TP_IGGET, 1, 0).Op(TP_IRETURN, 1);
+        codes.push_back(Keep(Copy(a.Bytes())));
+    }
+    for (int turn = 0; turn < 2; turn++) {
+        for (int i = 0; i < 4; i++) EXPECT_EQ(tp_exec(tp, codes[i], globals).num, i + 1) << names[i];
+    }
+    tp_obj copied = Keep(tp_copy(tp, globals));
+    for (int i = 0; i < 4; i++) tp_set(tp, copied, Str(names[i]), Num(10 * (i + 1)));
+    for (int i = 0; i < 4; i++) EXPECT_EQ(tp_exec(tp, codes[i], copied).num, 10 * (i + 1)) << names[i];
+    for (int i = 0; i < 4; i++) EXPECT_EQ(tp_exec(tp, codes[i], globals).num, i + 1) << names[i];
 }
 
 // A builtin taken away and another key put at its slot: a read of the new key (the same instruction, the same

@@ -178,9 +178,9 @@ public:
     bool EnterBuildMode(const AvString& templateName);
     void CancelBuildMode();
     void UpdateBuildPlacement();
-    // The cells where the quarry being placed may stand: free, reachable ground with granite in its reach.
-    // Build mode shows them, since granite among other stones is hard to tell and most ground beside it is
-    // rock where nothing stands.
+    // The cells where the quarry or sawmill being placed may stand: free, reachable ground with granite or
+    // trees in its reach. Build mode shows them, since granite among other stones is hard to tell, most
+    // ground beside it is rock where nothing stands, and the trees' reach is shorter than it looks.
     void FindWorkPlaces();
     void ShowFixedPreview(const AvString& templateName);
     // The text id that tells the player why the map refuses the place; null for no reason to tell.

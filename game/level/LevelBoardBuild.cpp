@@ -125,6 +125,7 @@ const char* LevelBoard::PlaceRefusalText(PassMap::PlaceRefusal refusal) const
     case PassMap::PlaceRefusal::kNoWater: return HasWorkingWell() ? "PLACE_OUT_OF_WATER" : "UI_SHOP_NEEDS_WATER";
     case PassMap::PlaceRefusal::kOnWater: return "PLACE_ON_WATER";
     case PassMap::PlaceRefusal::kOccupied: return "PLACE_OCCUPIED";
+    case PassMap::PlaceRefusal::kOnRoad: return "PLACE_ON_ROAD";
     case PassMap::PlaceRefusal::kRoughGround: return "PLACE_ROUGH_GROUND";
     case PassMap::PlaceRefusal::kFree:
     case PassMap::PlaceRefusal::kNoTemplate: break;
@@ -165,8 +166,12 @@ void LevelBoard::CancelBuildMode()
 void LevelBoard::FindWorkPlaces()
 {
     workPlaces.clear();
-    if (!currentMap.IsValid() || !placingTemplate.IsValid() || fixedPlace || placingTemplate->subtype != "quarry")
-        return;
+    if (!currentMap.IsValid() || !placingTemplate.IsValid() || fixedPlace) return;
+    // A sawmill's trees are as easy to misjudge as a quarry's granite: their reach is shorter than it looks
+    // beside the building's picture.
+    const bool woodcutter = placingTemplate->subtype == "woodcutter";
+    if (!woodcutter && placingTemplate->subtype != "quarry") return;
+    const char* const wanted = woodcutter ? "tree" : "granite";
     PassMap& map = *currentMap;
     const ItemTemplate& building = *placingTemplate;
     const NCell reach = building.GetAttrCell("action_cell");
@@ -181,11 +186,11 @@ void LevelBoard::FindWorkPlaces()
                 continue;
             if (!map.IsCellAccessible(row, col)) continue;
             const NCell action = OffsetCell(NCell(row, col), reach);
-            if (map.HasItemInRadius(radius, "granite", true, yasper::ptr<CoreItem>(), action.row, action.col))
+            if (map.HasItemInRadius(radius, wanted, true, yasper::ptr<CoreItem>(), action.row, action.col))
                 workPlaces.push_back(NCell(row, col));
         }
     }
-    EngineLog("Quarry places shown: %d", static_cast<int>(workPlaces.size()));
+    EngineLog("%s places shown: %d", woodcutter ? "Sawmill" : "Quarry", static_cast<int>(workPlaces.size()));
 }
 
 void LevelBoard::UpdateBuildPlacement()

@@ -206,8 +206,9 @@ void LevelBoard::DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight,
             item.DrawZones(g, offset, &transform, layer);
     }
     if (!building || !placingTemplate.IsValid()) return;
-    // Where a farm finds water, and where a quarry may stand: the granite looks much like the other stones
-    // and most ground beside it is rock, so the quarry's cells are shown one by one, not the granite's reach.
+    // Where a farm finds water, and where a quarry or a sawmill may stand: the granite looks much like the
+    // other stones and most ground beside it is rock, and the trees' reach is shorter than it looks, so
+    // their cells are shown one by one, not the reach around the granite or the trees.
     if (layer == 2 && !workPlaces.empty()) DrawWorkPlaces(g);
     if (!placingTemplate->GetAttrBool("need_water")) return;
     for (const yasper::ptr<CoreItem>& listed : currentCluster->items) {

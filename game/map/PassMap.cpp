@@ -710,6 +710,9 @@ PassMap::PlaceRefusal PassMap::TilesRefusal(const ItemTiles& footprint, int32_t 
             ground = PlaceRefusal::kOnWater;
         else if (cell->owner.IsValid() || cell->type == CELL_BUSY || cell->type == CELL_FREE_BUILDING_ROAD)
             ground = PlaceRefusal::kOccupied;
+        // A road is drawn as bare earth: told apart from the stones, or the player sees earth refused as rough.
+        else if (cell->type == CELL_FREE_ROAD || cell->type == CELL_FREE_ROAD_STONES)
+            ground = PlaceRefusal::kOnRoad;
         else
             ground = PlaceRefusal::kRoughGround;
     }

@@ -177,7 +177,17 @@ public:
                         const yasper::ptr<ItemTemplate>& itemTemplate) const;
     // Why IsPlaceFreeFor refuses the place (kFree when it does not), the one reason a player can mend
     // first: a tile in the fog before the want of water, the want of water before the ground.
-    enum class PlaceRefusal { kFree, kNoTemplate, kNotItsPlace, kFog, kNoWater, kOnWater, kOccupied, kRoughGround };
+    enum class PlaceRefusal {
+        kFree,
+        kNoTemplate,
+        kNotItsPlace,
+        kFog,
+        kNoWater,
+        kOnWater,
+        kOccupied,
+        kOnRoad,
+        kRoughGround
+    };
     PlaceRefusal WhyPlaceRefused(const AvString& variantName, bool bridgeMode, bool ignoreFog, int32_t row, int32_t col,
                                  const yasper::ptr<ItemTemplate>& itemTemplate) const;
     // Why the footprint's tiles do not fit at the cell: the fog over any of them first, else the first

@@ -1489,6 +1489,7 @@ namespace {
 const char* const kShopRowsChecker = R"(from dlg_mgr import *
 
 DONE = []
+PRICES = []
 
 
 def words(text):
@@ -1594,7 +1595,8 @@ class RowsShop(BuildingsMenu):
         pass
 
     def SetText(self, id, text):
-        pass
+        if id[:6] == 'price_':
+            PRICES.append(id + ' ' + words(text))
 
     def ListClear(self, id):
         DONE.append('clear ' + id)
@@ -1624,7 +1626,12 @@ class RowsShop(BuildingsMenu):
 def act(argument):
     while len(DONE) > 0:
         DONE.pop()
+    while len(PRICES) > 0:
+        PRICES.pop()
     dlg = RowsShop()
+    if argument == 'prices':
+        dlg.on_added()
+        return ';'.join(PRICES)
     if argument == 'grey':
         dlg.grey_rows()
     elif argument == 'open':
@@ -1677,6 +1684,21 @@ TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
                       // The stock lacks boards for the sawmill: its row says what, as its button did.
                       {"row 0", "set aside sawmill1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
                       {"row 2", ""},
+                  });
+}
+
+// A button's price the stock cannot pay is red, as the list row's is; one it pays, plain; a building that
+// can stand nowhere says why in its place.
+TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
+{
+    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+                  {
+                      {"prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
+                                 "price_forester COLOR_PRICE_SHORT FOOD 10 WOOD 20;"
+                                 "price_sawmill COLOR_PRICE_SHORT FOOD 10 WOOD 20;"
+                                 "price_quarry COLOR_PRICE_SHORT FOOD 10 WOOD 20;"
+                                 "price_well FOOD 10;"
+                                 "price_repair COLOR_PRICE_SHORT FOOD 10 WOOD 20"},
                   });
 }
 
@@ -1992,13 +2014,13 @@ TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
                   });
 }
 
-// A price lists its resources with commas between them, each after its name.
-TEST(ScriptContractTest, APriceListsItsResourcesWithCommas)
+// A price lists its resources each after its name, one after another, as the list of new buildings does.
+TEST(ScriptContractTest, APriceListsItsResourcesAsTheListOfNewBuildingsDoes)
 {
     ExpectAnswers("price_contract", kTipAndPriceChecker, "price",
                   {
-                      {"10,20,0,0", "FOOD 10, WOOD 20"},
-                      {"0,20,5,0", "WOOD 20, STONES 5"},
+                      {"10,20,0,0", "FOOD 10WOOD 20"},
+                      {"0,20,5,0", "WOOD 20STONES 5"},
                       {"0,0,0,7", "SILVER 7"},
                       {"0,0,0,0", ""},
                   });

@@ -413,7 +413,10 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                                       Text("UI_ABOUT_UPGRADE") + Text("WOOD") + u"30" + Text("STONES") + u"10" + u"\n" +
                                       Text("UI_ABOUT_NEXT") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
                                       Text("UI_ABOUT_SECONDS"));
-                    if (id.rfind("price_", 0) == 0) text->SetText(Text("FOOD") + u"15" + Text("WOOD") + u"25");
+                    // One price in the red of a price the stock cannot pay.
+                    if (id.rfind("price_", 0) == 0)
+                        text->SetText((id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
+                                      Text("FOOD") + u"15" + Text("WOOD") + u"25");
                 }
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);
@@ -591,6 +594,8 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             {false, Text("COLOR_RED") + Text("PLACE_ON_WATER"), "build mode's place on water"},
             {false, Text("COLOR_RED") + Text("PLACE_OCCUPIED"), "build mode's occupied place"},
             {false, Text("COLOR_RED") + Text("PLACE_ROUGH_GROUND"), "build mode's rough ground"},
+            {false, Text("COLOR_RED") + Text("PLACE_ON_ROAD"), "build mode's place on the road"},
+            {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},
             {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
             {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
             {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},

@@ -125,6 +125,11 @@ in_order "$log" "Level chosen: level_1_2" "Shop hint: UI_SHOP_REPAIR_RAIDER" "La
 in_order "$log" "Level chosen: level_1_2" "Door tip: TIP_CAVE_DOOR" "Start sublevel fade (subindex = 1)"
 # Build mode showed the quarry where it may stand (the cells by the granite on open ground), not nowhere.
 grep -q "Quarry places shown: 0\$" "$log" && fail "build mode showed the quarry no place to stand"
+# So it did for 1_2's sawmill: the cells with trees in its reach, where it was then placed.
+in_order "$log" "Level chosen: level_1_2" "switch_to_build_mode - sawmill1" "Sawmill places shown: " \
+  "Building placed: sawmill1"
+sawmill_places=$(sed -n '/Level chosen: level_1_2/,$p' "$log" | grep -m 1 -o "Sawmill places shown: [0-9]*")
+[ "${sawmill_places##* }" -gt 0 ] || fail "build mode showed the sawmill no place to stand: $sawmill_places"
 # The interface after each load (in the cave, then above ground once the raider has fled) is the one
 # before its save.
 in_order "$log" "Start sublevel fade (subindex = 0)" "=== Save completed (1, 2) ===" "=== Load completed ===" \

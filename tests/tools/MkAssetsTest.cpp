@@ -346,3 +346,55 @@ TEST(MkAssets, TheSamplesSliderTrackBeginsWithAWholeTrough)
     EXPECT_GT(alpha(third - 4, middle), 200u) << "its right end's frame, inside the source box";
     EXPECT_LT(alpha(third - 1, middle), 40u) << "past its right end, the column after the source box";
 }
+
+// The sample's chest as its templates show it: the opened chest whose coin flies to the gold bar glints
+// with gold, the emptied one (the cave's, once the lantern is taken) shows its bare floor.
+TEST(MkAssets, TheSamplesEmptiedChestShowsNoGold)
+{
+    const std::string data = kFixture + "/../../../data";
+    const std::string catalogue = ReadFile(data + "/assets.xml");
+    const size_t at = catalogue.find("<image id=\"IMG_CHEST1\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string entry = catalogue.substr(at, catalogue.find("/>", at) + 2 - at);
+    const std::string dir = FreshDir("mkassets_chest");
+    WriteFile(dir + "/assets.xml", "<assets>\n" + entry + "\n</assets>\n");
+    const std::string out = FreshDir("mkassets_chest_out");
+    const RunResult r = Generate(dir + "/assets.xml", out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string png = ReadFile(out + "/res/images/items/chest1.png");
+    KImage image;
+    ASSERT_TRUE(image.decode(K_IMAGE_PNG, reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    pugi::xml_document entryXml;
+    ASSERT_TRUE(entryXml.load_string(entry.c_str()));
+    const int32_t cels = entryXml.first_child().attribute("cols").as_int(1);
+    const int32_t celWidth = image.getWidth() / cels;
+    const auto goldPixels = [&image, celWidth](int32_t cel) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < image.getHeight(); ++y) {
+            for (int32_t x = cel * celWidth; x < (cel + 1) * celWidth; ++x) {
+                // Gold whichever way round the decoder packs red and blue: those two far apart, green high.
+                const uint32_t pixel = image.GetPixels()[y * image.getWidth() + x];
+                const uint32_t alpha = pixel >> 24, one = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF,
+                               other = pixel & 0xFF;
+                if (alpha > 200 && std::max(one, other) > 220 && green > 170 && std::min(one, other) < 120) ++count;
+            }
+        }
+        return count;
+    };
+    pugi::xml_document templates;
+    ASSERT_TRUE(templates.load_file((data + "/res/xml/campaign/templates.xml").c_str()));
+    const pugi::xml_node chest = templates.find_node([](const pugi::xml_node& node) {
+        return std::strcmp(node.name(), "template") == 0 && std::strcmp(node.attribute("name").value(), "chest1") == 0;
+    });
+    ASSERT_TRUE(chest);
+    const auto frameOf = [&chest](const char* variant) {
+        return chest.find_child_by_attribute("variant", "name", variant)
+            .child("images")
+            .find_child_by_attribute("i", "name", "default")
+            .attribute("frame")
+            .as_int(0);
+    };
+    ASSERT_LT(frameOf("emptied"), cels);
+    EXPECT_GT(goldPixels(frameOf("open")), 10) << "the opened chest's gold";
+    EXPECT_EQ(goldPixels(frameOf("emptied")), 0) << "the emptied chest's frame " << frameOf("emptied");
+}

@@ -707,7 +707,7 @@ Canvas Waves(const AssetEntry& e, RecipeContext&)
     return c;
 }
 
-// A wooden chest: cel 0 closed, cel 1 open with gold.
+// A wooden chest: cel 0 closed, cel 1 open with gold, cel 2 (when the strip has it) open and empty.
 Canvas Chest(const AssetEntry& e, RecipeContext&)
 {
     Canvas c(e.width, e.height);
@@ -722,9 +722,10 @@ Canvas Chest(const AssetEntry& e, RecipeContext&)
         Walls(f, d, h * 0.3f, wood, n);
         Diamond top = d;
         for (Point* p : {&top.left, &top.top, &top.right, &top.bottom}) *p = Up(*p, h * 0.3f);
-        if (cel == 1) {
+        if (cel >= 1) {
             f.FillPolygon({top.left, top.top, top.right, top.bottom}, Solid({0.25f, 0.15f, 0.08f, 1}));
-            for (int k = 0; k < 6; k++)
+            // The empty chest shows its bare floor: only the full one glints with gold.
+            for (int k = 0; k < 6 && cel == 1; k++)
                 f.FillEllipse(w / 2 + n.Range(-8, 8), top.bottom.y - 6 - n.Range(0, 5), 3, 2,
                               Solid({1, 0.82f, 0.25f, 1}));
             f.FillPolygon({top.left, top.top, Up(top.top, h * 0.3f), Up(top.left, h * 0.3f)},

@@ -180,14 +180,13 @@ def autoplay_trace(step):
 PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
 
-# The amounts of a price or a yield, each after its resource's name, listed with commas between them.
+# The amounts of a price or a yield, each after its resource's name, one after another: the way the list
+# of new buildings (native code) lists a price, so that a price reads alike on every row and tip.
 def price_text(res):
     text = []
     for kind in PRICE_TEXTS:
         amount = int(res.Get(kind[0]))
         if amount > 0:
-            if len(text) > 0:
-                text.append('comma')
             text = text + [['text', kind[1]], ['digit', amount]]
     return text
 

@@ -995,6 +995,9 @@ class BuildingsMenu(GenericDlg):
     def can_take(self, template):
         if shop_nowhere_reason(self, template) != '':
             return False
+        return self.stock_pays(template)
+
+    def stock_pays(self, template):
         price = shop_price_res(self.mgr, template)
         stock = self.mgr.GetCurrentRes()
         return price == None or stock == None or stock.GetNotEnoughRes(price) == None
@@ -1041,8 +1044,11 @@ class BuildingsMenu(GenericDlg):
             trace('Shop row refused: ' + template + ' ' + reason)
         elif price == None:
             self.SetText('price_' + row, [['debug', '']])
-        else:
+        elif self.stock_pays(template):
             self.SetText('price_' + row, price_text(price))
+        else:
+            # Red as in the list of new buildings: the stock cannot pay it yet.
+            self.SetText('price_' + row, [['text', 'COLOR_PRICE_SHORT']] + price_text(price))
 
     # The button under the pointer, or ''. The pointer comes in screen coordinates, the panel's buttons
     # count from the dialog's corner.

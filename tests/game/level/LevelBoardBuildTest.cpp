@@ -243,37 +243,45 @@ TEST(LevelBoardBuild, WoodcutterNeedsTreesAndHighlightsThemOncePerActionCell)
     EXPECT_EQ(board.lastActionCell.y, 10);
 }
 
-// Build mode shows where a quarry may stand: exactly the cells whose placement under the pointer is
-// allowed (granite in reach, free, reachable ground out of the fog), not the granite's whole reach.
-TEST(LevelBoardBuild, TheQuarrysShownPlacesAreTheCellsWhereItMayBePlaced)
+// Build mode shows where a quarry or a sawmill may stand: exactly the cells whose placement under the
+// pointer is allowed (granite or a tree in reach, free, reachable ground out of the fog), not the whole
+// reach around the granite or the tree.
+TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
 {
-    BuildWorld world;
-    LevelBoard& board = *world.board;
-    const yasper::ptr<DifferentItem> granite =
-        world.Make<DifferentItem>("different", "granite", 2, 14, 12, 0, "granite");
-    world.map->GetCell(14, 12)->owner = yasper::ptr<CoreItem>(granite);
-    // Rock and water beside the granite, a cell no worker reaches and one in the fog.
-    for (int32_t col = 9; col <= 14; ++col) world.Block(11, col);
-    world.map->GetCell(12, 12)->accessible = false;
-    world.map->GetCell(13, 11)->fog = 1;
-    world.Enter("quarry1");
-    ASSERT_FALSE(board.workPlaces.empty());
-    std::set<std::pair<int32_t, int32_t>> shown;
-    for (const NCell& place : board.workPlaces) shown.insert({place.row, place.col});
-    int32_t allowed = 0;
-    for (int32_t row = 0; row < 30; ++row) {
-        for (int32_t col = 0; col < 30; ++col) {
-            world.PlaceAt(row, col);
-            allowed += board.placeAllowed ? 1 : 0;
-            EXPECT_EQ(board.placeAllowed, shown.count({row, col}) == 1) << row << "," << col;
+    const struct {
+        const char* building;
+        const char* type;
+        const char* wanted;
+    } cases[] = {{"quarry1", "different", "granite"}, {"woodcutter1", "tree", "tree"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.building);
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        const yasper::ptr<DifferentItem> resource = world.Make<DifferentItem>(c.type, c.wanted, 2, 14, 12, 0, c.wanted);
+        world.map->GetCell(14, 12)->owner = yasper::ptr<CoreItem>(resource);
+        // Rock and water beside it, a cell no worker reaches and one in the fog.
+        for (int32_t col = 9; col <= 14; ++col) world.Block(11, col);
+        world.map->GetCell(12, 12)->accessible = false;
+        world.map->GetCell(13, 11)->fog = 1;
+        world.Enter(c.building);
+        ASSERT_FALSE(board.workPlaces.empty());
+        std::set<std::pair<int32_t, int32_t>> shown;
+        for (const NCell& place : board.workPlaces) shown.insert({place.row, place.col});
+        int32_t allowed = 0;
+        for (int32_t row = 0; row < 30; ++row) {
+            for (int32_t col = 0; col < 30; ++col) {
+                world.PlaceAt(row, col);
+                allowed += board.placeAllowed ? 1 : 0;
+                EXPECT_EQ(board.placeAllowed, shown.count({row, col}) == 1) << row << "," << col;
+            }
         }
-    }
-    EXPECT_EQ(allowed, static_cast<int32_t>(shown.size()));
-    for (const auto& refused : {std::pair<int32_t, int32_t>{11, 12}, {12, 12}, {13, 11}})
-        EXPECT_EQ(shown.count(refused), 0u) << refused.first << "," << refused.second;
+        EXPECT_EQ(allowed, static_cast<int32_t>(shown.size()));
+        for (const auto& refused : {std::pair<int32_t, int32_t>{11, 12}, {12, 12}, {13, 11}})
+            EXPECT_EQ(shown.count(refused), 0u) << refused.first << "," << refused.second;
 
-    world.Enter("hut1");
-    EXPECT_TRUE(board.workPlaces.empty()) << "only a quarry's places are shown";
+        world.Enter("hut1");
+        EXPECT_TRUE(board.workPlaces.empty()) << "only a quarry's or a sawmill's places are shown";
+    }
 }
 
 // An interface panel where the red tip would stand (the letters bar at the right edge): the tip moves the
@@ -385,6 +393,8 @@ TEST(LevelBoardBuild, EveryRefusedPlaceSaysWhyUnderThePreview)
         {"hut1", [](BuildWorld& w) { w.Block(10, 10); }, "PLACE_ON_WATER"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->fog = 255; }, "TIP_IN_FOG"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_FREE_STONES; }, "PLACE_ROUGH_GROUND"},
+        // A road is drawn as bare earth: "rough ground" would deny what the player sees.
+        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_FREE_ROAD; }, "PLACE_ON_ROAD"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_BUSY; }, "PLACE_OCCUPIED"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->accessible = false; }, "NO_PATH"},
         // No well anywhere: the player is told to build one.

@@ -205,7 +205,9 @@ TEST(Footprints, WhyAPlaceIsRefused)
         {"dry", CELL_WATER, false, false, Refusal::kOnWater},
         {"dry", CELL_BUSY, false, false, Refusal::kOccupied},
         {"dry", CELL_FREE_STONES, false, false, Refusal::kRoughGround},
-        {"dry", CELL_FREE_ROAD, false, false, Refusal::kRoughGround},
+        // A road looks like bare earth: it is refused as a road, not as rough ground.
+        {"dry", CELL_FREE_ROAD, false, false, Refusal::kOnRoad},
+        {"dry", CELL_FREE_ROAD_STONES, false, false, Refusal::kOnRoad},
         {"dry", CELL_WATER, true, false, Refusal::kFog},
         {"wet", CELL_FREE_EARTH, false, false, Refusal::kNoWater},
         {"wet", CELL_FREE_EARTH, true, false, Refusal::kFog},

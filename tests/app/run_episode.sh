@@ -61,6 +61,9 @@ farm_step=$(grep -n -F "Tutorial: TUT_BUILD_FARM" "$log" | head -n 1 | cut -d: -
 well_done=$(grep -n -F "Work done: build well" "$log" | head -n 1 | cut -d: -f1)
 [ "$farm_step" -gt "$well_done" ] || fail "the tutorial asked for the farm (line $farm_step) before the well stood"
 grep -q "Tutorial: TUT_GATHER_GOLD" "$log" && fail "the tutorial asked for the gold the chest had already given"
+# Every button of the general's panel said what it does under the pointer before the shop was opened.
+in_order "$log" "Open level: 1-1" "General tip: help_button" "General tip: menu_button" "General tip: shop_button" \
+  "HUD button: idBuildings"
 # Level 1_2 from the level choice's Play (the relaxed mode's tip seen there): the chest's gold moves our
 # side of the race, the bonus panel's and a counter's tips, a sawmill, the lantern post refused with its
 # reason, build mode showing the quarry's places, the quarry refused with its reason and then placed, the

@@ -125,17 +125,13 @@ rival=$(hud_view "$log" "before save" 1 | grep "^hud competitor_slide seen .* ha
 # read once none is new), never a bare number or an empty bar.
 letters=$(hud_view "$log" "before save" 2 | grep "^hud news_bar seen ")
 grep -q ' text="[^"0-9][^"]*"' <<<"$letters" || fail "the letters bar says nothing of what it holds: $letters"
-# Each load gave back the time the level's clock showed at its save.
-clock_at() {
-  awk -v head="=== Level state ($1) >>" -v n="$2" 'index($0, head) && ++seen == n { on = 1; next }
-    on && index($0, "<< Level state ===") { exit } on && index($0, "stat clock_left=") { sub(/^.*=/, ""); print }' "$log"
-}
+# Each load gave back the time the level's clock showed at its save; the clock ran at both saves (the
+# hourglass had run out in the cave), so a load that lost or gained time shows.
 for n in 1 2; do
-  saved=$(clock_at "before save" $n)
-  loaded=$(clock_at "after load" $n)
-  [ -n "$saved" ] && [ "$saved" = "$loaded" ] ||
-    fail "load $n gave the level's clock ${loaded:-no} ms left, its save had ${saved:-no} ms"
+  same_clock_after_load "$log" "$log" $n $n
 done
+in_order "$log" "Time bonus over" "=== Save completed (1, 2) ==="
+[ "$(clock_at "$log" "before save" 1)" -lt 1200000 ] || fail "the clock did not run before the save in the cave"
 # The story pages waited for their reader: each was turned by the player's "Next" (never by itself), the
 # intro's first one after 6 s and more, long after its 3 s; the outro's too.
 in_order "$log" "Comics: intro1" "Comics page: COMICS_INTRO_1" "Comics page turned: COMICS_INTRO_1 after " \

@@ -276,8 +276,10 @@ CompetitorSlide::CompetitorSlide()
     mEnemyProgressText = new NText("idProgressEnemyText", GetHudStyle("EnemyProgressText"));
     mOurProgressText = new NText("idProgressOurText", GetHudStyle("OurProgressText"));
     for (NText* text : {mEnemyNameText, mOurNameText, mEnemyProgressText, mOurProgressText}) AddWidget(text);
-    mEnemyNameY = mEnemyNameText->mY;
-    mEnemyProgressY = mEnemyProgressText->mY;
+    int32_t row = 0;
+    for (NText* text : {mEnemyNameText, mOurNameText, mEnemyProgressText, mOurProgressText})
+        mWholePlaces[row++] = TRect<int32_t>(text->mX, text->mY, text->mWidth, text->mHeight);
+    mNameFont = mEnemyNameText->font;
     ShowShares();
 }
 
@@ -312,25 +314,25 @@ void CompetitorSlide::Update()
 void CompetitorSlide::Draw(Graphics* g)
 {
     if (!mBackground) return;
-    // Folded, the lower half (our side) is drawn under the panel's own top edge, so that it is framed
-    // all round; the rival's row moves down into that half's free top (its bar with it). The upper half is
-    // folded away above it, where our top row of panels stands.
-    const int32_t foldY = mHalf ? GetContentHeight() : 0;
     if (mHalf) {
+        // Folded, the lower half is drawn under the panel's own top edge, so that it is framed all round,
+        // where the whole panel began; the upper half is folded away above it, where our top row of panels
+        // stands. Its two lines (each side's name and share) say the race without the bars.
+        const int32_t foldY = GetContentHeight();
         const int32_t width = mBackground->GetCelWidth();
         const int32_t lowerY = foldY + kFoldedTopEdge;
         g->DrawImageF(mBackground, mSubPixelX, mSubPixelY + static_cast<float>(foldY),
                       TRect<int32_t>(0, 0, width, kFoldedTopEdge));
         g->DrawImageF(mBackground, mSubPixelX, mSubPixelY + static_cast<float>(lowerY),
                       TRect<int32_t>(0, lowerY, width, mBackground->GetCelHeight() - lowerY));
-    } else {
-        g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
+        return;
     }
+    g->DrawImageF(mBackground, mSubPixelX, mSubPixelY);
     if (!mProgressImage) return;
     const int32_t celWidth = mProgressImage->GetCelWidth();
     const int32_t celHeight = mProgressImage->GetCelHeight();
-    const int32_t rivalBarY = kRivalBarY + RivalRowShift();
-    for (const auto& [barY, fraction] : {std::pair<int32_t, float>{rivalBarY, mRivalProgress}, {177, mOurProgress}}) {
+    for (const auto& [barY, fraction] :
+         {std::pair<int32_t, float>{kRivalBarY, mRivalProgress}, {kOurBarY, mOurProgress}}) {
         const int32_t width = static_cast<int32_t>(static_cast<float>(celWidth) * fraction);
         if (width <= 0) continue;
         g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
@@ -338,25 +340,35 @@ void CompetitorSlide::Draw(Graphics* g)
     }
 }
 
-int32_t CompetitorSlide::RivalRowShift()
+void CompetitorSlide::PlaceRows()
 {
-    // The rival's name, share and bar keep their spacing and stand just under the folded panel's top edge.
-    return mHalf ? GetContentHeight() - kFoldedTopEdge : 0;
-}
-
-void CompetitorSlide::PlaceRivalRow()
-{
-    const int32_t shift = RivalRowShift();
-    mEnemyNameText->Resize(mEnemyNameText->mX, mEnemyNameY + shift, mEnemyNameText->mWidth, mEnemyNameText->mHeight);
-    mEnemyProgressText->Resize(mEnemyProgressText->mX, mEnemyProgressY + shift, mEnemyProgressText->mWidth,
-                               mEnemyProgressText->mHeight);
+    NText* const texts[] = {mEnemyNameText, mOurNameText, mEnemyProgressText, mOurProgressText};
+    if (!mHalf) {
+        for (int32_t row = 0; row < 4; ++row) {
+            const TRect<int32_t>& place = mWholePlaces[row];
+            texts[row]->Resize(place.x, place.y, place.width, place.height);
+        }
+        mEnemyNameText->font = mNameFont;
+        mOurNameText->font = mNameFont;
+        return;
+    }
+    // Folded: one line a side, just under the top edge, the name on the left in the shares' smaller font
+    // (the rival's long name fits beside its share that way) and the share at the right.
+    const int32_t shareX = GetContentWidth() - kFoldedMargin - kFoldedShareWidth;
+    const int32_t firstY = GetContentHeight() + kFoldedTopEdge - 1;
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t y = firstY + side * kFoldedLineHeight;
+        texts[side]->Resize(kFoldedMargin, y, shareX - kFoldedMargin, kFoldedLineHeight);
+        texts[side + 2]->Resize(shareX, y, kFoldedShareWidth, kFoldedLineHeight);
+        texts[side]->font = mEnemyProgressText->font;
+    }
 }
 
 void CompetitorSlide::SetHalf(bool half)
 {
     const bool placed = IsPlaced();
     mHalf = half;
-    PlaceRivalRow();
+    PlaceRows();
     // The fold shows at once.
     if (placed)
         StandAtItsHeight();
@@ -415,7 +427,7 @@ void CompetitorSlide::Serialize(SerializeContainer* container)
     // box and the folded height are: a panel saved folded would come back unfolded with the half box, its
     // lower texts outside it, above its place.
     mHalf = false;
-    PlaceRivalRow();
+    PlaceRows();
     if (IsPlaced()) StandAtItsHeight();
     WidgetMotion::SetAway(this, IsAwayFromItsPlace());
 }

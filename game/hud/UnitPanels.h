@@ -11,6 +11,7 @@
 //   turns gold while a time bonus runs.
 
 #include "core/AvString.h"
+#include "core/TRect.h"
 #include "game/hud/SlideWidget.h"
 #include "platform/yasper.h"
 
@@ -22,6 +23,7 @@ class LevelBoard;
 class MainWidget;
 class NProgressBar;
 class NText;
+class SexyFont;
 class SexyImage;
 
 class UnitSlide : public SlideWidget {
@@ -129,9 +131,9 @@ public:
 
     void SetOurProgress(float progress);
     // Folded (in the cave) the panel's box is its upper half, folded up above its place, and it draws only
-    // its lower half (our side) below that box, under the picture's own top edge, with the rival's row
-    // (name, share and bar) moved down into that half: away from its place by design. It moves there at
-    // once. Unfolded its box is its whole picture again, back on its place.
+    // its lower half below that box, under the picture's own top edge, with one line a side in it (the
+    // name and the share, no bars): away from its place by design. It moves there at once. Unfolded its
+    // box is its whole picture again, back on its place, each side's name over its share and bar.
     void SetHalf(bool half);
     bool IsAwayFromItsPlace() override { return mHalf || SlideWidget::IsAwayFromItsPlace(); }
     // Test hook: the background's cel size when no picture is loaded.
@@ -158,16 +160,22 @@ public:
     NText* GetOurNameText() const { return mOurNameText; }
     // The rows of the picture's top edge a folded panel draws above its lower half.
     static constexpr int32_t kFoldedTopEdge = 8;
+    // A folded panel's lines: their height, their margin at the left and right, and the width of the
+    // share at the right of each.
+    static constexpr int32_t kFoldedLineHeight = 24;
+    static constexpr int32_t kFoldedMargin = 14;
+    static constexpr int32_t kFoldedShareWidth = 60;
 
 private:
     // Each side's share as a whole percentage beside its bar.
     void ShowShares();
     void StandAtItsHeight();
-    // How far the rival's row stands below its unfolded place, and its texts put there.
-    int32_t RivalRowShift();
-    void PlaceRivalRow();
+    // The texts where the whole or the folded panel has them.
+    void PlaceRows();
 
-    static constexpr int32_t kRivalBarY = 37;
+    // Each side's bar beside its share, under its name.
+    static constexpr int32_t kRivalBarY = 36;
+    static constexpr int32_t kOurBarY = 92;
     SexyImage* mBackground = nullptr;
     SexyImage* mProgressImage = nullptr;
     NText* mEnemyNameText = nullptr;
@@ -178,9 +186,10 @@ private:
     float mRivalProgress = 0.0f;
     float mOurProgress = 0.0f;
     bool mHalf = false;
-    // The rival's texts' places in the whole panel, as their styles put them.
-    int32_t mEnemyNameY = 0;
-    int32_t mEnemyProgressY = 0;
+    // The texts' places in the whole panel, as their styles put them (rival's name, our name, rival's
+    // share, our share), and the names' own font, which the folded panel swaps for the shares'.
+    TRect<int32_t> mWholePlaces[4];
+    SexyFont* mNameFont = nullptr;
     int32_t mFallbackWidth = 0;
     int32_t mFallbackHeight = 0;
 };

@@ -2139,6 +2139,7 @@ class FakeDlgMgr(DlgMgr):
     def __init__(self):
         self.dialogs = {}
         self.opened = []
+        self.paused_under = {}
 
     def CloseDialog(self, dlg):
         DONE.append('closed ' + dlg.name)
@@ -2159,6 +2160,47 @@ def close_one(closing):
         mgr.opened.append(n)
     mgr.close(name)
     return done_text()
+
+
+class PausingDlgMgr(FakeDlgMgr):
+    def __init__(self, paused):
+        self.dialogs = {}
+        self.opened = []
+        self.paused = paused
+        self.paused_under = {}
+        self.autoplay = ''
+
+    def CreateDlg(self, name, id, params):
+        return FakeDlg(name)
+
+    def AddDialog(self, dlg, flag):
+        DONE.append('shown ' + dlg.name)
+
+    def IsGamePaused(self):
+        return self.paused
+
+    def PauseGame(self, flag):
+        self.paused = flag
+        DONE.append('pause ' + str(flag))
+
+    def DisableGameTips(self, flag):
+        pass
+
+
+# A dialog opened over the level ("paused:" first when the level was paused before) and closed again: the
+# pauses it asked for, and the level's pause left behind.
+def open_and_close(case):
+    while len(DONE) > 0:
+        DONE.pop()
+    parts = case.split(':')
+    name = parts[len(parts) - 1]
+    paused = 0
+    if len(parts) > 1:
+        paused = 1
+    mgr = PausingDlgMgr(paused)
+    mgr.open(name)
+    mgr.close(name)
+    return done_text() + 'left ' + str(mgr.paused)
 )";
 
 }  // namespace
@@ -2205,6 +2247,21 @@ TEST(ScriptContractTest, AClosedDialogHandsTheKeysToTheDialogBeneath)
                       {"MainMenu,BuildingInfoDlg|BuildingInfoDlg", "closed BuildingInfoDlg;board;"},
                       {"OptionsDlg|OptionsDlg", "closed OptionsDlg;"},
                       {"MainMenu|OptionsDlg", ""},
+                  });
+}
+
+// The level's clock stands still while a box the player reads covers the level (the letters, a building's
+// "About", the shop, the close question); closed, the level runs again, unless it was paused before.
+TEST(ScriptContractTest, ABoxThePlayerReadsStopsTheLevelsClockUntilItCloses)
+{
+    ExpectAnswers("pause_contract", kEscapeChecker, "open_and_close",
+                  {
+                      {"LettersDlg", "pause 1;shown LettersDlg;pause 0;closed LettersDlg;board;left 0"},
+                      {"BuildingInfoDlg", "pause 1;shown BuildingInfoDlg;pause 0;closed BuildingInfoDlg;board;left 0"},
+                      {"BuildingsMenu", "pause 1;shown BuildingsMenu;pause 0;closed BuildingsMenu;board;left 0"},
+                      {"ConfirmExitDlg", "pause 1;shown ConfirmExitDlg;pause 0;closed ConfirmExitDlg;left 0"},
+                      {"paused:LettersDlg", "pause 1;shown LettersDlg;pause 1;closed LettersDlg;board;left 1"},
+                      {"OptionsDlg", "shown OptionsDlg;closed OptionsDlg;left 0"},
                   });
 }
 

@@ -117,6 +117,22 @@ same_hud_after_load() {
   fi
 }
 
+# The level's clock (ms left) in the Nth level state record of that title in the log.
+clock_at() {
+  awk -v head="=== Level state ($2) >>" -v n="$3" 'index($0, head) && ++seen == n { on = 1; next }
+    on && index($0, "<< Level state ===") { exit } on && index($0, "stat clock_left=") { sub(/^.*=/, ""); print }' "$1"
+}
+
+# The load (the Nth record after a load in the second log) gave back the time the level's clock showed at
+# its save (the Nth before a save in the first log): a clock that ran at the save stands where it stood.
+same_clock_after_load() {
+  local saved loaded
+  saved=$(clock_at "$1" "before save" "$3")
+  loaded=$(clock_at "$2" "after load" "$4")
+  [ -n "$saved" ] && [ "$saved" = "$loaded" ] ||
+    fail "load $4 of $(basename "$2") gave the level's clock ${loaded:-no} ms left, its save had ${saved:-no} ms"
+}
+
 # The Nth interface record of that title in the log, without its first line and the times. The amounts
 # of the stock's counters are left out: the level plays on between the load and the record taken once
 # its panels stand still, and a worker may deliver in that time; whether a counter shows, where and with

@@ -51,4 +51,6 @@ in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" \
 # The interface after each load (the cave's in the second run, then above ground) is the one before its save.
 same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
 same_hud_after_load "$home/cave_continued.log" "$home/cave_continued.log" 1 2
+# The program started again gave back the time the level's clock showed at the save before it was closed.
+same_clock_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
 echo "cave resume passed: $(ls "$shots" | wc -l) screenshots in $shots"

@@ -71,6 +71,9 @@ well_step=$(grep -n -F "Tutorial: TUT_BUILD_WELL" "$log" | head -n 1 | cut -d: -
 [ "${shop_arrow:-0}" -gt "${well_step:-999999}" ] || fail "the shop's arrow stood (line $shop_arrow) before a step done there"
 first_chest=$(grep -o "Chest text: [A-Z_]*" "$log" | head -n 1)
 [ "$first_chest" = "Chest text: TIP_CHEST_GOLD" ] || fail "1_1's chest, in a level without a clock, said: $first_chest"
+# Every button of the general's panel said what it does under the pointer before the shop was opened.
+in_order "$log" "Open level: 1-1" "General tip: help_button" "General tip: menu_button" "General tip: shop_button" \
+  "HUD button: idBuildings"
 # Level 1_2 from the level choice's Play (the relaxed mode's tip seen there): the chest's gold moves our
 # side of the race, the bonus panel's and a counter's tips, a sawmill, the lantern post refused with its
 # reason, build mode showing the quarry's places, the quarry refused with its reason and then placed, the
@@ -144,17 +147,13 @@ rival=$(hud_view "$log" "before save" 1 | grep "^hud competitor_slide seen .* ha
 # read once none is new), never a bare number or an empty bar.
 letters=$(hud_view "$log" "before save" 2 | grep "^hud news_bar seen ")
 grep -q ' text="[^"0-9][^"]*"' <<<"$letters" || fail "the letters bar says nothing of what it holds: $letters"
-# Each load gave back the time the level's clock showed at its save.
-clock_at() {
-  awk -v head="=== Level state ($1) >>" -v n="$2" 'index($0, head) && ++seen == n { on = 1; next }
-    on && index($0, "<< Level state ===") { exit } on && index($0, "stat clock_left=") { sub(/^.*=/, ""); print }' "$log"
-}
+# Each load gave back the time the level's clock showed at its save; the clock ran at both saves (the
+# hourglass had run out in the cave), so a load that lost or gained time shows.
 for n in 1 2; do
-  saved=$(clock_at "before save" $n)
-  loaded=$(clock_at "after load" $n)
-  [ -n "$saved" ] && [ "$saved" = "$loaded" ] ||
-    fail "load $n gave the level's clock ${loaded:-no} ms left, its save had ${saved:-no} ms"
+  same_clock_after_load "$log" "$log" $n $n
 done
+in_order "$log" "Time bonus over" "=== Save completed (1, 2) ==="
+[ "$(clock_at "$log" "before save" 1)" -lt 1200000 ] || fail "the clock did not run before the save in the cave"
 # The story pages waited for their reader: each was turned by the player's "Next" (never by itself), the
 # intro's first one after 6 s and more, long after its 3 s; the outro's too.
 in_order "$log" "Comics: intro1" "Comics page: COMICS_INTRO_1" "Comics page turned: COMICS_INTRO_1 after " \

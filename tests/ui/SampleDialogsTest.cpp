@@ -293,6 +293,25 @@ TEST_F(SampleDialogsTest, DialogsFitTheScreenAndControlsTheirDialog)
     }
 }
 
+// A reader turns page after page with "Next": it is the large button of the story pages, "Skip" (which
+// leaves the whole story) the small one.
+TEST_F(SampleDialogsTest, TheStoryPagesNextIsTheirLargeButton)
+{
+    const auto dialog = mManager->GetDialog("ComicsDlg");
+    ASSERT_TRUE(dialog);
+    const TRect<int32_t> screen(0, 0, 1024, 768);
+    std::map<std::string, int64_t> areas;
+    for (const auto& child : dialog->GetChildren()) {
+        const XmlStyle& own = *child->GetStyle();
+        const auto image = Picture(MainImage(own));
+        const TRect<int32_t> r = own.GetRect(&screen, image.get());
+        areas[child->GetId()] = int64_t(r.width) * r.height;
+    }
+    ASSERT_EQ(areas.count("ID_NEXT"), 1u);
+    ASSERT_EQ(areas.count("ID_SKIP"), 1u);
+    EXPECT_GT(areas["ID_NEXT"], areas["ID_SKIP"]) << "Next " << areas["ID_NEXT"] << ", Skip " << areas["ID_SKIP"];
+}
+
 namespace {
 
 // Every image of the asset list at its size and grid, and one stand-in font for every font id.

@@ -14,9 +14,10 @@ FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'Lett
 DELAYED_DIALOGS = ['LoadingLevelDlg']
 # Dialogs that take the level's tips away while they are open: closed, the tips come back.
 LEVEL_COVERING_DIALOGS = ['IngameMenu']
-# Dialogs that stop a running level while they are read; closed, the level runs again unless it was paused
-# before. The won level stands still under its dialog: its counters no longer change behind the count.
-PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'LevelCompleteDlg']
+# Dialogs that stop a running level while they are read (the letters, a building's "About", the shop); closed,
+# the level runs again unless it was paused before: the clock never runs behind a box the player reads. The
+# won level stands still under its dialog: its counters no longer change behind the count.
+PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LevelCompleteDlg']
 
 
 class DlgMgr(DialogsMgr_class):

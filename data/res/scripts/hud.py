@@ -73,14 +73,17 @@ for n in range(8):
 # The panels drawn over the tip box (the stock counters of the top row and the rival's panel): a tip keeps
 # off them.
 TIP_COVERS = ['res_food', 'res_boards', 'res_bricks', 'res_coins', 'competitor_slide']
-# The zones over the general's panel, from its corner: each skill's number and bar, and the foreman's
-# portrait on its disc: [zone, x, y, width, height].
+# The zones over the general's panel, from its corner: each skill's number and bar, the foreman's portrait
+# on its disc, and the panel's three buttons (the shop, the level's hint, the pause menu), each as large as
+# its button: [zone, x, y, width, height].
 GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
-                 ['foreman', 68, 82, 74, 92], ['level', 0, 126, 68, 36]]
+                 ['foreman', 68, 82, 74, 92], ['level', 0, 126, 68, 36], ['shop_button', 306, 74, 48, 44],
+                 ['help_button', 355, 74, 48, 44], ['menu_button', 306, 122, 92, 32]]
 # Each zone's tip: the text, and the point of the panel the tip stands on.
 GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 68], 'speed': ['TIP_BAR_SPEED', 150, 98],
                 'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82],
-                'level': ['TIP_LEVEL_BADGE', 4, 126]}
+                'level': ['TIP_LEVEL_BADGE', 4, 126], 'shop_button': ['TIP_SHOP_BUTTON', 306, 74],
+                'help_button': ['TIP_HELP_BUTTON', 355, 74], 'menu_button': ['TIP_MENU_BUTTON', 306, 122]}
 
 
 def panel_tip(zone):
@@ -462,6 +465,7 @@ class Hud(UI_class):
             text = text + ['newline', ['text', 'TIP_FOREMAN_NIGHT']]
         bar = panel_place('general_bar')
         self.ShowTips(text, bar[1] + tip[1], bar[2] + tip[2])
+        trace('General tip: ' + zone)
 
     # ---- Moments ----
 

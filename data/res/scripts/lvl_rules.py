@@ -76,7 +76,8 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN', 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF',
                  'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL', 'TIP_TASK_CARD', 'TIP_RES_FOOD',
                  'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER', 'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE',
-                 'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER', 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE']
+                 'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER', 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE',
+                 'TIP_SHOP_BUTTON', 'TIP_HELP_BUTTON', 'TIP_MENU_BUTTON']
 
 # The picture of each task in its panel, by the task's name: the small "icon" of a building's template
 # ("name" or "name:variant"), or a picture. The task's slot carries it as its extra values "picture" and

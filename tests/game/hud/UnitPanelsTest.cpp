@@ -13,6 +13,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace {
 using hudtest::Ticks;
@@ -207,10 +208,10 @@ private:
     }
 };
 
-// Folded in the cave, the rival's panel shows its lower half (our side) where the whole panel began, framed
-// by the picture's own top edge, with the rival's row (name, share and bar) moved down into that half: it
-// moves up by its half at once and draws below its box; it slides out and in at that height, and unfolded it
-// stands whole on its place again, the rival's row back at the top.
+// Folded in the cave, the rival's panel shows its lower half where the whole panel began, framed by the
+// picture's own top edge, with one line a side in it (the name, and the share at its right): it moves up by
+// its half at once and draws below its box; it slides out and in at that height, and unfolded it stands
+// whole on its place again, each text back where its style puts it.
 TEST(UnitPanelsTest, AFoldedRivalPanelShowsItsLowerHalfWhereTheWholeOneBegan)
 {
     HudWorld world;
@@ -243,16 +244,22 @@ TEST(UnitPanelsTest, AFoldedRivalPanelShowsItsLowerHalfWhereTheWholeOneBegan)
     EXPECT_EQ(drawn(), "0,0 whole;");
 
     rival.SetHalf(true);
-    EXPECT_EQ(place(), "724,-16 60 rival 52/52 ours 0/0") << "the rival's row just under the top edge";
+    EXPECT_EQ(place(), "724,-16 60 rival 67/67 ours 91/91") << "a line a side, clear under the top edge";
     EXPECT_EQ(drawn(), "0,60 rows 0+8;0,68 rows 68+52;") << "the top edge, then the lower half from y 44 on";
+    for (const auto& [name, share] : {std::pair{rival.GetEnemyNameText(), rival.GetEnemyProgressText()},
+                                      {rival.GetOurNameText(), rival.GetOurProgressText()}}) {
+        EXPECT_LE(name->mX + name->mWidth, share->mX) << "the name ends before its share";
+        EXPECT_LE(share->mX + share->mWidth, 200);
+        EXPECT_LE(share->mY + share->mHeight, 120) << "the line stands inside the drawn half";
+    }
     rival.SendEvent("hide_event");
     Ticks(rival, 60);
-    EXPECT_EQ(place(), "924,-16 60 rival 52/52 ours 0/0") << "hidden beside its folded place";
+    EXPECT_EQ(place(), "924,-16 60 rival 67/67 ours 91/91") << "hidden beside its folded place";
     rival.SendEvent("show_event");
     Ticks(rival, 2);
     EXPECT_EQ(rival.mY, -16) << "sliding in at its folded height";
     Ticks(rival, 60);
-    EXPECT_EQ(place(), "724,-16 60 rival 52/52 ours 0/0");
+    EXPECT_EQ(place(), "724,-16 60 rival 67/67 ours 91/91");
 
     rival.SetHalf(false);
     EXPECT_EQ(place(), "724,44 120 rival 0/0 ours 0/0");
@@ -271,12 +278,13 @@ public:
     std::string rows;
 };
 
-// Folded, the rival's bar goes down with its row; our bar stays where the whole panel has it.
-TEST(UnitPanelsTest, AFoldedRivalPanelDrawsBothBarsInItsShownHalf)
+// Whole, each side's bar stands under its name, ours just under the rival's (no empty middle); folded, the
+// lines of names and shares say the race without bars.
+TEST(UnitPanelsTest, EachBarOfTheWholeRivalPanelStandsUnderItsNameAndTheFoldedOneHasNone)
 {
     HudWorld world;
     Sexy::SexyImage picture;
-    picture.Create(300, 206);
+    picture.Create(300, 124);
     Sexy::SexyImage bar;
     bar.Create(160, 16);
     world.installed.host.AddImage(u"IMG_I_COMPETITOR_BG", &picture);
@@ -292,9 +300,9 @@ TEST(UnitPanelsTest, AFoldedRivalPanelDrawsBothBarsInItsShownHalf)
         rival.Draw(&g);
         return g.rows;
     };
-    EXPECT_EQ(bars(), "37 177 ");
+    EXPECT_EQ(bars(), "36 92 ");
     rival.SetHalf(true);
-    EXPECT_EQ(bars(), "132 177 ") << "both in rows 103 to 206, the rival's under the top edge";
+    EXPECT_EQ(bars(), "");
 }
 
 // A game saved in the cave holds the folded panel's half box but not its fold; the panel it loads into,

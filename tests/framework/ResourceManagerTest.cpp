@@ -494,7 +494,9 @@ TEST_F(ResourceManagerTest, AnImagesGeometryAttributesReachDrawingCodeAndAPictur
         const std::string text = log.text();
         const size_t first = text.find(line);
         EXPECT_EQ(first != std::string::npos, c.warned) << line << "\n" << text;
-        if (c.warned) EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged once: " << line;
+        if (c.warned) {
+            EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged once: " << line;
+        }
     }
 }
 

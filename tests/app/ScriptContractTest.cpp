@@ -674,6 +674,49 @@ def run():
     return ' '.join(FLOWN)
 )";
 
+// A finished farm sows its fields only where the map takes them: a field cell under the fog is passed over
+// (the map refuses an item on fogged ground and logs an error), the next free one sown instead.
+const char* const kSowChecker = R"(from managers import *
+
+FOGGED = '2'
+DONE = []
+
+
+class Farm:
+    def get(self, key):
+        return {'locind': 0, 'name': 'farm1'}[key]
+
+    def HasAttr(self, key):
+        return key in ['field1_cell', 'field2_cell', 'field3_cell']
+
+    def GetAttrCellFixed(self, key):
+        return key[5]
+
+    # As the map answers: ground under the fog counts as free unless the fog is asked about.
+    def IsPlaceFreeFor(self, cell, template, ignore_fog=1):
+        return cell != FOGGED or not ignore_fog == 0
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        pass
+
+    def GetMaxBuildingVariant(self, name, location):
+        return 'level_2'
+
+    def AddItemToMap(self, location, template, variant, cell, flag):
+        if cell == FOGGED:
+            DONE.append('refused ' + cell)
+            return None
+        DONE.append('sown ' + cell)
+        return 1
+
+
+def run():
+    Buildings().sow_fields(Farm(), 'farm_field1')
+    return ' '.join(DONE)
+)";
+
 // A saved game rebuilds the map items before the managers: the buildings and workers made first wait for
 // their manager and are counted in when it is made; the ones made after it are counted in at once.
 const char* const kRollsChecker = R"(from managers import *
@@ -979,6 +1022,11 @@ TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 TEST(ScriptContractTest, ABuildingYieldsWhatItsOwnLevelMakes)
 {
     EXPECT_EQ(RunManagersChecker("yield_contract", kYieldChecker), "food 5 food 10");
+}
+
+TEST(ScriptContractTest, AFarmSowsItsFieldsOnlyWhereTheFogHasLifted)
+{
+    EXPECT_EQ(RunManagersChecker("sow_contract", kSowChecker), "sown 1 sown 3");
 }
 
 TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)

@@ -575,7 +575,8 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             key = 'field' + str(i) + '_cell'
             if sown < allowed and building.HasAttr(key):
                 cell = building.GetAttrCellFixed(key)
-                if building.IsPlaceFreeFor(cell, field):
+                # Asked with the fog: the map refuses an item on fogged ground.
+                if building.IsPlaceFreeFor(cell, field, 0):
                     if self.AddItemToMap(location, field, 'level_1', cell, 0) != None:
                         sown = sown + 1
         trace('Fields sown: ' + item_text(building, 'name') + ' ' + str(int(sown)))

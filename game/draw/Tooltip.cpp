@@ -36,6 +36,20 @@ int32_t WidestLine(SexyFont* font, const std::u16string& text)
 
 }  // namespace
 
+int32_t Tooltip::WidestWord(const std::u16string& words) const
+{
+    if (!font) return 0;
+    int32_t widest = 0;
+    size_t start = 0;
+    while (start < words.size()) {
+        size_t stop = words.find_first_of(u" \n", start);
+        if (stop == std::u16string::npos) stop = words.size();
+        if (stop > start) widest = std::max(widest, font->StringWidth(words.substr(start, stop - start)));
+        start = stop + 1;
+    }
+    return widest;
+}
+
 void Tooltip::SetText(const std::u16string& newText)
 {
     if (newText.empty()) {

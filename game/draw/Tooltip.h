@@ -25,6 +25,8 @@ public:
 
     // An empty text hides the box and keeps its size; another text shows it and measures the box.
     void SetText(const std::u16string& newText);
+    // The width of the text's widest word (0 without a font): a line narrower than it breaks the word.
+    int32_t WidestWord(const std::u16string& words) const;
     // Hidden, text empty; the sizes stay.
     void Hide();
     // Nothing unless shown and neither disabled nor suppressed.

@@ -184,6 +184,14 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
     // paddings and of the shifted margin on both sides, as the text is centred) and the box grows down.
     const int32_t margin = textBox.horizontalPadding + std::abs(textBox.textOffsetX);
     textBox.wrapWidth = textBox.minWidth > 2 * margin ? textBox.minWidth - 2 * margin : -1;
+    // A word longer than the picture's line would be cut in two (a long Russian word was): the cloud
+    // widens, its picture stretched, to hold the widest word whole.
+    const int32_t widest = textBox.WidestWord(ExpandLineBreaks(text));
+    if (textBox.wrapWidth > 0 && widest > textBox.wrapWidth) {
+        textBox.wrapWidth = widest;
+        textBox.minWidth = widest + 2 * margin;
+        textBox.maxWidth = textBox.minWidth;
+    }
     textBox.SetText(mText);
     // The picture is stretched to the box, tail and all: the box grows so that its body holds the text
     // and the paddings.

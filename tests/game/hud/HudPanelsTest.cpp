@@ -1286,6 +1286,29 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
     }
 }
 
+// A word longer than the cloud's line is not cut in two: the cloud widens to hold it (a Russian word lost
+// its last letter to the next line).
+TEST_F(CloudFontTest, AWordLongerThanTheCloudsLineWidensTheCloud)
+{
+    HudWorld world;
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
+    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
+    tutorial.SetImages(normal, normal);
+    // 144 less the paddings leaves 100 for a line; the long word is 16 letters of 8 and 10, 144 wide.
+    world.hud->ShowTutorialText(10, 400, "AB ABABABABABABABAB AB", 1000, "", 0);
+    const Sexy::Tooltip& box = tutorial.textBox;
+    Sexy::Tooltip reference;
+    reference.font = font.get();
+    reference.SetText(u"AB\nABABABABABABABAB\nAB");
+    EXPECT_EQ(box.textHeight, reference.textHeight) << "three lines, the long word whole on one";
+    EXPECT_EQ(tutorial.mWidth, 144 + 2 * box.horizontalPadding);
+    const int32_t left = (box.boxWidth - box.textWidth) / 2 + box.textOffsetX;
+    EXPECT_GE(left, box.horizontalPadding);
+    EXPECT_LE(left + box.textWidth, box.boxWidth - box.horizontalPadding);
+}
+
 // A cloud that speaks of an item keeps 8 pixels off the screen's edges, and out from under a panel that
 // shows (the chest's cloud ran under the rival's panel at the right, cut by it).
 TEST_F(CloudFontTest, ACloudOfAnItemKeepsOffTheScreensEdgesAndOutFromUnderThePanels)

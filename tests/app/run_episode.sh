@@ -20,6 +20,8 @@
 # in the second language, chosen in the settings a player's earlier run left (every button stands where
 # it does in English, and every text must fit its box there too).
 set -euo pipefail
+# A check whose own command fails (a grep that finds nothing in a pipeline) ends the run too: say where.
+trap 'echo "FAIL: line $LINENO of run_episode.sh ended the run: $BASH_COMMAND" >&2' ERR
 program=$1
 inputs=$2
 home=$3

@@ -37,7 +37,7 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
   "Popup menu: hq1 info" "Popup menu: bridge1 repair" "Workers sent: 2 to bridge1" "Work done: repair bridge1" \
   "Reward: bridge1" "Reward: chest1" "Chest opened: chest" "Task complete: gold" \
   "HUD button: idBuildings" "switch_to_build_mode - well" "Building placed: well" "Workers sent: 1 to well" \
-  "Work done: build well" "=== Level state (before save) >>" \
+  "=== Level state (before save) >>" \
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
 # The shop took the well's price as it sent the board into build mode; the placed well kept it.
 in_order "$home/play.log" "HUD button: idBuildings" "Price reserved: well" "Building placed: well"
@@ -53,7 +53,7 @@ fi
 
 run resume
 in_order "$home/resume.log" ">>> TitleScreenIsFinished COMPLETE <<<" "=== Load started ===" "=== Load completed ===" \
-  "=== Level state (after load) >>" "StartLoadedGame <<" "HUD button: idBuildings" \
+  "=== Level state (after load) >>" "StartLoadedGame <<" "Work done: build well" "HUD button: idBuildings" \
   "switch_to_build_mode - farm1" "Building placed: farm1" "Workers sent: 1 to farm1" "Work done: build farm1" \
   "Task complete: build_farm" "Level complete: 1_1" \
   "Open level: 1-2" "StartLoadedGame <<" "TP: 'Time_is_up'" "__TIME IS UP!__" "Level failed: 1_2"
@@ -68,9 +68,11 @@ if [ "$before" != "$after" ]; then
 fi
 grep -q "^stat cur_time=" <<< "$before" || fail "the level state has no level time"
 same_hud_after_load "$home/play.log" "$home/resume.log"
-# The workers repaired the bridge and a worker built the well before the save, the chest is open.
+# The workers repaired the bridge before the save, the chest is open; the well was saved while its worker
+# walked to it, and he built it after the load (checked above): a saved walk goes on.
 grep -q " bridge bridge1 level_1 normal$" <<< "$before" || fail "the bridge was not repaired before the save"
-grep -q " well level_1 normal$" <<< "$before" || fail "no well built in the saved level"
+grep -q " well level_1 " <<< "$before" || fail "no well placed in the saved level"
+grep -q "Work done: build well" "$home/play.log" && fail "the well was built before the save: no walk was saved"
 # The level's panels: the counters of the resources it holds slid in with their amounts (the start's
 # food 40, boards 30 and coins 20, less the well's 10 boards and 5 coins, and the bricks the house's
 # repair and the farm's upgrade ask for),

@@ -905,7 +905,10 @@ class UnitObject(item_base(Unit)):
         setup_item(self)
         self.fsm_methods = FsmMethods()
         self.UseFSM(1)
-        self.FSM.Init('idle')
+        # A unit read back from a saved game comes here with its state machine as it was saved: a worker
+        # saved on his way walks on (a unit steps only in 'run'). A new one starts standing.
+        if self.FSM.GetCurrentStateID() == '':
+            self.FSM.Init('idle')
         self.FSM.AddTransition('run_event', 'idle', 'run')
         self.FSM.AddTransition('at_target', 'run', 'idle')
         # The uid of the building the worker was sent to work on ('' while free).

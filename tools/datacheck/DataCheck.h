@@ -32,6 +32,8 @@ const std::vector<Check>& AllChecks();
 
 // "level<digits>_<digits>[_<digits>].xml": the name of a level map file.
 bool IsLevelFileName(const std::string& name);
+// The level key of a level settings file's name ("1_2" of "level_settings1_2.xml"); empty for another name.
+std::string LevelSettingsKey(const std::string& name);
 
 // Media checks (MediaChecks.cpp).
 void CheckAssetFiles(CheckContext& ctx);

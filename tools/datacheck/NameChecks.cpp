@@ -55,6 +55,13 @@ std::string Lower(std::string s)
 
 }  // namespace
 
+std::string LevelSettingsKey(const std::string& name)
+{
+    const std::string prefix = "level_settings";
+    if (name.rfind(prefix, 0) != 0 || !IsLevelFileName("level" + name.substr(prefix.size()))) return "";
+    return name.substr(prefix.size(), name.size() - prefix.size() - 4);
+}
+
 bool IsLevelFileName(const std::string& name)
 {
     const std::string head = "level", tail = ".xml";
@@ -286,8 +293,7 @@ void CheckLevelSettings(CheckContext& ctx)
         const std::set<std::string> templates = ReadTemplateNames(folder.path());
         for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
             const std::string name = entry.path().filename().string();
-            const std::string prefix = "level_settings";
-            if (name.rfind(prefix, 0) != 0 || !IsLevelFileName("level" + name.substr(prefix.size()))) continue;
+            if (LevelSettingsKey(name).empty()) continue;
             const std::string rel = "res/xml/" + folder.path().filename().string() + "/" + name;
             CheckSettingsFile(ctx, rel, entry.path(), haveManifest, groups, images, templates);
         }

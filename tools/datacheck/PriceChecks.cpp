@@ -139,9 +139,8 @@ void CheckPrices(CheckContext& ctx)
         const std::map<std::string, TemplateGoods> goods = ReadGoods(folder.path() / "templates.xml");
         for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
             const std::string name = entry.path().filename().string();
-            const std::string prefix = "level_settings";
-            if (name.rfind(prefix, 0) != 0 || !IsLevelFileName("level" + name.substr(prefix.size()))) continue;
-            const std::string levelKey = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            const std::string levelKey = LevelSettingsKey(name);
+            if (levelKey.empty()) continue;
             const std::string rel = "res/xml/" + folder.path().filename().string() + "/" + name;
             CheckLevelPrices(ctx, rel, entry.path(), folder.path(), levelKey, goods);
         }

@@ -1531,6 +1531,100 @@ TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
 
 namespace {
 
+// The foreman's advice in a shop row's tip, over a stand-in whose build order lets one building through
+// (the head; none at night) and whose farm needs the water no well gives yet ("watered": a well stands).
+// The argument is "<head>,<row's building>[,<task's building>][,watered][,raider]"; the answer, the tip's
+// text ids under its first line (the row's name).
+const char* const kShopAdviceChecker = R"(from dlg_mgr import *
+
+
+class AdviceMgr:
+    def GetTemplateRes(self, template, kind):
+        return None
+
+    def GetCurrentRes(self):
+        return None
+
+    def GetTemplateAttr(self, template, name):
+        if template == 'farm1' and name == 'need_water':
+            return '1'
+        return ''
+
+
+class AdviceShop(BuildingsMenu):
+    def __init__(self, head, task, watered, raider):
+        self.mgr = AdviceMgr()
+        self.head = head
+        self.task = task
+        self.raider = raider
+        self.entries = {}
+        for name in ['farm1', 'forester1', 'sawmill1', 'quarry1', 'well', 'house1']:
+            self.entries[name] = {'name': name, 'is_new': 0, 'has_no_water': flag(not watered)}
+
+    def GetTextIDFromTemplate(self, template, attr):
+        return template
+
+    def ULI_CanBuildPriority(self, template):
+        return flag(template == self.head)
+
+    def IsException(self, template):
+        return 0
+
+    def GetBuildTaskTemplate(self):
+        return [self.task]
+
+    def HasActiveBuilding(self, name):
+        return 0
+
+    def HasEnoughBuilders(self, template):
+        return 1
+
+    def HasBuilding(self, template, variant, a, b, c):
+        return 0
+
+    def HasOnlyDeactivatedMapPlaces(self, template, subtype):
+        return flag(self.raider)
+
+
+def advice(argument):
+    parts = argument.split(',')
+    task = ''
+    if len(parts) > 2 and parts[2] != 'watered' and parts[2] != 'raider':
+        task = parts[2]
+    dlg = AdviceShop(parts[0], task, 'watered' in parts, 'raider' in parts)
+    ids = []
+    lines = 0
+    for part in shop_tip(dlg, parts[1]):
+        if not istype(part, 'list'):
+            if part == 'newline':
+                lines = lines + 1
+        elif lines > 0 and istype(part, 'list'):
+            ids.append(str(part[1]))
+    return ' '.join(ids)
+)";
+
+}  // namespace
+
+// A row's tip never advises against what the player is asked to do: the well the farm at the head of the
+// order waits for (the tutorial asks for it first), the task's building; a shop shut for the night advises
+// nothing; a repair is no part of the build order, and the house's names the raider that keeps it waiting.
+TEST(ScriptContractTest, TheShopAdvisesAgainstNothingThePlayerIsAskedFor)
+{
+    ExpectAnswers("shop_advice_contract", kShopAdviceChecker, "advice",
+                  {
+                      {"farm1,well", ""},
+                      {"farm1,forester1", "UI_SHOP_LATER"},
+                      {"farm1,farm1", "UI_SHOP_NEEDS_WATER"},
+                      {"farm1,well,watered", "UI_SHOP_LATER"},
+                      {"farm1,quarry1,quarry1", "UI_SHOP_FOR_TASK"},
+                      {",forester1", ""},
+                      {"farm1,house1", ""},
+                      {"farm1,house1,raider", "UI_SHOP_REPAIR_RAIDER"},
+                  });
+}
+
+namespace {
+
 // The shop's rows over a stand-in of its native half: a stock of food 40 and boards 5, every price food 10
 // and boards 20, a farm that needs water where none is. "grey" greys the rows; a button's id clicks it.
 // What the shop did, in order: each row greyed, each price set aside, each tip's words, build mode.

@@ -568,7 +568,7 @@ MENU_TEXTS = {'repair': 'UI_REPAIR', 'info': 'UI_ABOUT', 'upgrade': 'UI_UPGRADE'
               'cancel': 'UI_CANCEL_BUILDING'}
 
 
-# Why a place cannot be repaired now, as a text id ('' when it can): the raider keeps the builders off it,
+# Why a place cannot be repaired now, as a text id ('' when it can): the raider keeps the workers off it,
 # or the stock does not cover the repair's price.
 def repair_blocked_reason(obj):
     if obj.is_deactivated:

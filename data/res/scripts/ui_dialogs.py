@@ -1146,15 +1146,51 @@ def shop_nowhere_reason(dlg, template):
     return ''
 
 
+def is_repair_place(template):
+    for place in REPAIR_PLACES:
+        if place[0] == template:
+            return True
+    return False
+
+
+# Whether a building of the shop may go up now without going against the foreman's advice: what his build
+# order lets through (its head, the level's exception), the building a task of the level asks for, and the
+# well while a building of the shop waits for its water (the order may put the farm first, but the farm
+# cannot stand before a well, and the tutorial asks for the well first). A shop whose order lets nothing
+# through (shut for the night) has no "others" to advise, so it advises nothing.
+def shop_in_order(dlg, template):
+    if allowed_by_order(dlg, template) or dlg.GetBuildTaskTemplate()[0] == template:
+        return True
+    if template == 'well' and shop_waits_for_water(dlg):
+        return True
+    for id in SHOP_ORDER:
+        other = SHOP_BUTTONS[id]
+        if other != template and not is_repair_place(other) and allowed_by_order(dlg, other):
+            return False
+    return True
+
+
+def allowed_by_order(dlg, template):
+    return dlg.ULI_CanBuildPriority(template) or dlg.IsException(template)
+
+
+def shop_waits_for_water(dlg):
+    for name in dlg.entries:
+        entry = dlg.entries[name]
+        water = dlg.mgr.GetTemplateAttr(name, 'need_water')
+        if (water == '1' or water == 'true') and 'has_no_water' in entry and entry['has_no_water']:
+            return True
+    return False
+
+
 # The tip of a shop button: the building's name, its price against the stock, and what keeps it from
 # being built now.
 def shop_tip(dlg, template):
     mgr = dlg.mgr
     name = [['text', dlg.GetTextIDFromTemplate(template, 'item_name')]]
     # The repair row's tip names the row's action and the place it repairs.
-    for place in REPAIR_PLACES:
-        if place[0] == template:
-            name = [['text', 'UI_REPAIR'], ['text', 'UI_SHOP_REPAIR_OF'], 'space'] + name
+    if is_repair_place(template):
+        name = [['text', 'UI_REPAIR'], ['text', 'UI_SHOP_REPAIR_OF'], 'space'] + name
     text = name + ['newline']
     price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
@@ -1163,11 +1199,12 @@ def shop_tip(dlg, template):
         if stock != None and stock.GetNotEnoughRes(price) != None:
             text = text + ['newline'] + shortfall_text(stock.GetNotEnoughRes(price))
     entry = dlg.entry(template)
-    in_order = entry != None and dlg.ULI_CanBuildPriority(template)
-    # The level's exception may be built out of the build order.
-    exception = dlg.IsException(template)
-    if not in_order and not exception:
+    repair = is_repair_place(template)
+    if not repair and (entry == None or not shop_in_order(dlg, template)):
         text = text + ['newline', ['text', 'UI_SHOP_LATER']]
+    # A repair is no part of the build order: what keeps the house's from being done is the raider.
+    if repair and template == 'house1' and dlg.HasOnlyDeactivatedMapPlaces('house1', 'house'):
+        text = text + ['newline', ['text', 'UI_SHOP_REPAIR_RAIDER']]
     if dlg.GetBuildTaskTemplate()[0] == template:
         text = text + ['newline', ['text', 'UI_SHOP_FOR_TASK']]
     water = mgr.GetTemplateAttr(template, 'need_water')

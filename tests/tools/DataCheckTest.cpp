@@ -335,6 +335,34 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<Properties><String id=\"UI_Q\">Нажмите &quot;Да&quot;.</String></Properties>");
          },
          "texts: strings_ru.xml: UI_Q quotes with \"\", not with «»"},
+        {"the shop named two ways",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"UI_SHOP_TITLE\">Постройки</String>"
+                       "<String id=\"TIP_SHOP_BUTTON\">Лавка: постройки и починка.</String>"
+                       "<String id=\"TUT_BUILD_WELL\">Купите в лавке колодец.</String></Properties>");
+         },
+         "texts: strings_ru.xml: TUT_BUILD_WELL does not call the shop what UI_SHOP_TITLE does (\"Постройки\")"},
+        {"a saved game's note that does not say how to take it up",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_en.xml",
+                       "<Properties><String id=\"UI_CONTINUE\">Continue</String>"
+                       "<String id=\"UI_LEVEL_SAVED\">^1A4A9A^Saved game^oldclr^</String></Properties>");
+         },
+         "texts: strings_en.xml: UI_LEVEL_SAVED does not name the button that takes the game up, UI_CONTINUE "
+         "(\"Continue\")"},
+        {"a fog refusal that does not say what lifts the fog",
+         [](const std::string& run) {
+             WriteTemplates(run, "<template name=\"bridge1\"><variant index=\"0\" name=\"level_1\"><attributes>"
+                                 "<a fog_r=\"16\" t=\"int\"/></attributes></variant></template>");
+             WriteFile(run + "/res/xml/campaign/level_settings9_2.xml",
+                       "<root><level><buildings><item name=\"bridge1\"/></buildings></level></root>");
+             WriteFile(run + "/res/xml/strings_en.xml",
+                       "<Properties><String id=\"ITEM_BRIDGE1\">Bridge</String>"
+                       "<String id=\"TIP_IN_FOG\">It lies in the fog: clear the land around it first.</String>"
+                       "</Properties>");
+         },
+         "texts: strings_en.xml: TIP_IN_FOG does not say that a bridge1 (ITEM_BRIDGE1, \"Bridge\") lifts the fog"},
         {"a line broken inside a sentence",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/strings_en.xml",

@@ -5,8 +5,10 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -60,6 +62,10 @@ const struct {
 } kPriceWords[] = {
     {"FOOD", "TIP_RES_FOOD"}, {"WOOD", "TIP_RES_BOARDS"}, {"STONES", "TIP_RES_BRICKS"}, {"SILVER", "TIP_RES_SILVER"}};
 
+// The texts that send the player to the shop: each calls it what the shop's own title does (the Russian
+// title named it one way while the foreman's cloud and the button's tip named it another).
+const char* const kShopMentions[] = {"TIP_SHOP_BUTTON", "TUT_BUILD_WELL", "TIP_RES_COUNTER"};
+
 void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& texts, bool guillemets)
 {
     const auto find = [&texts](const char* id) {
@@ -85,11 +91,73 @@ void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& text
     const std::string rival = find("UI_RIVAL_NAME"), rivalTip = find("TIP_RIVAL");
     if (!rival.empty() && !rivalTip.empty() && Folded(rivalTip).find(Folded(rival)) == std::u32string::npos)
         ctx.Problem(file + ": TIP_RIVAL does not name the rival as UI_RIVAL_NAME does (\"" + rival + "\")");
+    const std::string shop = find("UI_SHOP_TITLE");
+    std::u32string stem = Folded(shop);
+    // A Russian noun changes its ending with its case ("лавка", "в лавке"): the name without its last letter.
+    if (stem.size() > 3) stem.pop_back();
+    for (const char* mention : kShopMentions) {
+        const std::string text = find(mention);
+        if (!stem.empty() && !text.empty() && Folded(text).find(stem) == std::u32string::npos)
+            ctx.Problem(file + ": " + mention + " does not call the shop what UI_SHOP_TITLE does (\"" + shop + "\")");
+    }
+    // The level choice's note on a level with a saved game says how to take it up: the Continue button's
+    // name ("Saved game" alone left the player to guess).
+    const std::string saved = find("UI_LEVEL_SAVED"), resume = find("UI_CONTINUE");
+    if (!saved.empty() && !resume.empty() && Folded(saved).find(Folded(resume)) == std::u32string::npos)
+        ctx.Problem(file + ": UI_LEVEL_SAVED does not name the button that takes the game up, UI_CONTINUE (\"" +
+                    resume + "\")");
     for (const auto& word : kPriceWords) {
         const std::string price = find(word.priceWord), counter = find(word.counterTip);
         if (!price.empty() && !counter.empty() && Folded(price) != Folded(counter))
             ctx.Problem(file + ": the price word " + word.priceWord + " (\"" + price + "\") is not the name " +
                         word.counterTip + " gives its counter (\"" + counter + "\")");
+    }
+}
+
+// The buildings a player builds or repairs (those the levels' settings of a game-mode folder declare) whose
+// template clears the fog around it: all that lifts the fog in play.
+std::set<std::string> FogClearers(CheckContext& ctx)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    const fs::path xml = ctx.Res("res/xml");
+    if (!fs::is_directory(xml, error)) return names;
+    for (const fs::directory_entry& folder : fs::directory_iterator(xml, error)) {
+        if (!folder.is_directory(error)) continue;
+        std::set<std::string> declared;
+        for (const fs::directory_entry& file : fs::directory_iterator(folder.path(), error)) {
+            pugi::xml_document doc;
+            if (file.path().filename().string().rfind("level_settings", 0) != 0 || !doc.load_file(file.path().c_str()))
+                continue;
+            for (const pugi::xpath_node& node : doc.select_nodes("//buildings/item/@name"))
+                declared.insert(node.attribute().value());
+        }
+        pugi::xml_document templates;
+        if (!templates.load_file((folder.path() / "templates.xml").c_str())) continue;
+        for (const pugi::xpath_node& node : templates.select_nodes("//template[.//a[@fog_r]]/@name"))
+            if (declared.count(node.attribute().value()) != 0) names.insert(node.attribute().value());
+    }
+    return names;
+}
+
+// A refusal for the fog says what lifts it, naming each building that does as the game names it (a player
+// told only to clear the land did not know how).
+void CheckFogRefusal(CheckContext& ctx, const std::string& file, const Texts& texts,
+                     const std::set<std::string>& clearers)
+{
+    const auto refusal = texts.find("TIP_IN_FOG");
+    if (refusal == texts.end()) return;
+    for (const std::string& name : clearers) {
+        std::string id = "ITEM_" + name;
+        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const auto text = texts.find(id);
+        if (text == texts.end()) continue;
+        std::u32string stem = Folded(text->second);
+        // The name in any case's ending ("мост", "у моста").
+        if (stem.size() > 3) stem.pop_back();
+        if (Folded(refusal->second).find(stem) == std::u32string::npos)
+            ctx.Problem(file + ": TIP_IN_FOG does not say that a " + name + " (" + id + ", \"" + text->second +
+                        "\") lifts the fog");
     }
 }
 
@@ -119,11 +187,14 @@ void CheckCoinPictures(CheckContext& ctx)
 
 void CheckTexts(CheckContext& ctx)
 {
+    const std::set<std::string> clearers = FogClearers(ctx);
     for (const char* language : {"en", "ru"}) {
         const std::string file = std::string("strings_") + language + ".xml";
         Texts texts;
-        if (ReadTexts(ctx.Res("res/xml/" + file), &texts))
+        if (ReadTexts(ctx.Res("res/xml/" + file), &texts)) {
             CheckLanguage(ctx, file, texts, language == std::string("ru"));
+            CheckFogRefusal(ctx, file, texts, clearers);
+        }
     }
     if (!ctx.assetsPath.empty()) {
         pugi::xml_document assets;

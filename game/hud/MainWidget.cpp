@@ -345,6 +345,7 @@ void MainWidget::ShowTutorialText(int32_t x, int32_t y, const AvString& textId, 
                                   const AvString& uid, int32_t kind)
 {
     ShowCloudText(mTutorialCloud, true, x, y, textId, displayTime, uid, kind);
+    KeepWholeOnScreen(mTutorialCloud);
     mTutorialPlace = TPoint<int32_t>(mTutorialCloud->mX, mTutorialCloud->mY);
     KeepTutorialBesideItsItem();
 }
@@ -415,10 +416,23 @@ void MainWidget::ShowChestText(int32_t x, int32_t y, const AvString& textId, int
 void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& uid)
 {
     TPoint<float> itemPoint;
-    if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) return;
+    if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) {
+        KeepWholeOnScreen(cloud);
+        return;
+    }
     // A cloud that speaks of an item points its tail at it, wherever the script's place was.
     PointCloudAt(cloud, itemPoint);
     cloud->FollowItem(itemPoint);
+}
+
+void MainWidget::KeepWholeOnScreen(CloudWidget* cloud)
+{
+    // The script's places are corners for the clouds' usual width: a wider cloud (a long word) would run off
+    // the screen's edge there.
+    constexpr int32_t kMargin = 8;
+    if (mWidth > cloud->mWidth + 2 * kMargin && mHeight > cloud->mHeight + 2 * kMargin)
+        cloud->Move(std::clamp(cloud->mX, kMargin, mWidth - kMargin - cloud->mWidth),
+                    std::clamp(cloud->mY, kMargin, mHeight - kMargin - cloud->mHeight));
 }
 
 void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)

@@ -49,6 +49,7 @@
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/draw/Tooltip.h"
 #include "game/hud/CloudWidgets.h"
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
@@ -574,6 +575,27 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         }
         hud.ShowChestText(600, 400, "TIP_CHEST_GOLD", 100000, "", 2);
         showAlone(hud.GetChestCloud(), "the chest's cloud");
+        // The foreman's steps, in the important look the tutorial gives them, and the night's word read at a
+        // comfortable line length: none takes more than three lines (a narrow cloud broke them every two
+        // or three words, six lines for one sentence).
+        const auto linesOf = [](const Tooltip& box) {
+            Tooltip oneLine;
+            oneLine.font = box.font;
+            oneLine.SetText(u"A");
+            Tooltip twoLines;
+            twoLines.font = box.font;
+            twoLines.SetText(u"A\nA");
+            const int32_t step = twoLines.textHeight - oneLine.textHeight;
+            return step > 0 ? 1 + (box.textHeight - oneLine.textHeight + step / 2) / step : 0;
+        };
+        for (const char* step :
+             {"TUT_SEND_WORKER", "TUT_BUILD_WELL", "TUT_BUILD_FARM", "TUT_REPAIR_BRIDGE", "TUT_GATHER_GOLD"}) {
+            hud.ShowTutorialText(600, 400, step, 100000, "", 1);
+            EXPECT_LE(linesOf(hud.GetTutorialCloud()->textBox), 3) << step << " in language " << language;
+            showAlone(hud.GetTutorialCloud(), std::string("the foreman's step ") + step);
+        }
+        hud.ShowTopText(600, 400, "TIP_NIGHT_SHOP", 100000, "", 0);
+        EXPECT_LE(linesOf(hud.GetTopCloud()->textBox), 3) << "the night's cloud in language " << language;
         for (const char* help : {"TIP_HELP_1_1", "TIP_HELP_1_2"}) {
             hud.ShowHelpText(254, 446, help, 100000, 0);
             showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);

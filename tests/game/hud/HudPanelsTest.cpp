@@ -1354,6 +1354,31 @@ TEST_F(CloudFontTest, ACloudOfAnItemKeepsOffTheScreensEdgesAndOutFromUnderThePan
     EXPECT_TRUE(overlaps(cloud, *panel));
 }
 
+// A cloud of no item stands where the script put it, but whole on the screen: the script's corner was
+// chosen for a narrower cloud (a wider one ran off the right edge there).
+TEST_F(CloudFontTest, ACloudOfNoItemStaysWholeOnTheScreen)
+{
+    HudWorld world;
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* down = images.Add("IMG_I_CLOUD", 360, 90);
+    SexyImage* up = images.Add("IMG_I_CLOUD_UP", 360, 90);
+    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
+    Sexy::CloudWidget& top = *world.hud->GetTopCloud();
+    tutorial.SetImages(down, down);
+    top.SetImages(up, up);
+
+    world.hud->ShowTopText(700, 260, "AB", 3000, "", 0);
+    EXPECT_EQ(top.mX + top.mWidth, 1024 - 8);
+    EXPECT_EQ(top.mY, 260) << "only moved in from the edge it crossed";
+    world.hud->ShowTopText(300, 760, "AB", 3000, "", 0);
+    EXPECT_EQ(top.mX, 300);
+    EXPECT_EQ(top.mY + top.mHeight, 768 - 8);
+    world.hud->ShowTutorialText(700, 250, "AB", 3000, "", 0);
+    EXPECT_EQ(tutorial.mX + tutorial.mWidth, 1024 - 8);
+    EXPECT_EQ(tutorial.mY + tutorial.mHeight, 250);
+}
+
 TEST(HudSaveTest, TheNewPanelsComeBackFromASave)
 {
     HudWorld world;

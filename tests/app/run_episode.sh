@@ -126,6 +126,9 @@ in_order "$log" "Open level: 1-2" "Level start lead: UI_LEVEL_START_1_2" "Tasks:
 # The shop opened while the raider camped by the house said that he keeps the builders off it, not that the
 # house (in plain view) is out of reach.
 in_order "$log" "Level chosen: level_1_2" "Shop hint: UI_SHOP_REPAIR_RAIDER" "Lantern lit"
+# The night's cloud, which speaks of the weary foreman and the cold chimneys, pointed at his office (the
+# headquarters) as it came, not at whatever stood below the script's corner (the rival's panel).
+in_order "$log" "Level chosen: level_1_2" "Night told: hq"
 # The cave door said where it leads before its click (the pointer first passes it on the way to the quarry).
 in_order "$log" "Level chosen: level_1_2" "Door tip: TIP_CAVE_DOOR" "Start sublevel fade (subindex = 1)"
 # Build mode showed the quarry where it may stand (the cells by the granite on open ground), not nowhere.

@@ -583,8 +583,13 @@ class Hud(UI_class):
             self.show_tutorial()
         elif name == 'night_told':
             if self.night == 1 and not self.IsWorkersCloudShown():
-                self.ShowTopText(CLOUD_X, CLOUD_Y + 10, 'TIP_NIGHT_SHOP', 6000, '', 0)
-                trace('Night told')
+                # The cloud speaks of the foreman and the chimneys: its tail points at his office.
+                office = ''
+                for hq in BMgr.find('hq1', ''):
+                    if hq.get('locind') == LBoard_location():
+                        office = hq.get('uid')
+                self.ShowTopText(CLOUD_X, CLOUD_Y + 10, 'TIP_NIGHT_SHOP', 6000, office, 0)
+                trace('Night told: ' + office)
         elif name == 'general_view_off':
             self.ForceGeneralView(0)
         elif name == 'inventory_close':

@@ -474,8 +474,34 @@ void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)
 {
-    mHelpCloud->SetHelpText(x, y, textId.c_str(), displayTime, cel);
+    // The level's hint is read whole before it fades: it stays at least as long as its text takes to read,
+    // in any language.
+    constexpr int32_t kReadingStartMs = 2000;
+    constexpr int32_t kReadingMsPerLetter = 70;
+    const int32_t letters = static_cast<int32_t>(GetLanguageString(textId.c_str()).size());
+    const int32_t readingMs = kReadingStartMs + kReadingMsPerLetter * letters;
+    mHelpCloud->SetHelpText(x, y, textId.c_str(), std::max(displayTime, readingMs), cel);
+    KeepHelpClearOfClouds();
     mHelpCloud->ShowFade(true, 1000);
+}
+
+void MainWidget::KeepHelpClearOfClouds()
+{
+    constexpr int32_t kMargin = 8;
+    HelpWidget* help = mHelpCloud;
+    const TRect<int32_t> box(help->mX, help->mY, help->mWidth, help->mHeight);
+    std::vector<TRect<int32_t>> covers = PanelsInView(*this);
+    bool meetsCloud = false;
+    for (const CloudWidget* cloud : {mTutorialCloud, mTopCloud, mChestCloud}) {
+        if (!cloud->IsShown()) continue;
+        const TRect<int32_t> rect(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight);
+        meetsCloud = meetsCloud || rect.Intersects(box);
+        covers.push_back(rect);
+    }
+    if (!meetsCloud || mWidth <= 2 * kMargin || mHeight <= 2 * kMargin) return;
+    const TRect<int32_t> screen(kMargin, kMargin, mWidth - 2 * kMargin, mHeight - 2 * kMargin);
+    const TRect<int32_t> placed = PlaceClearOf(box, covers, screen, kMargin);
+    if (placed != box) help->Move(placed.x, placed.y);
 }
 
 void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text)

@@ -240,6 +240,9 @@ private:
     // cloud stands above it, its tail pointing at it; out of view the cloud waits at the script's place (a
     // click on it shows the item).
     void KeepTutorialBesideItsItem();
+    // The help bubble stands where the script put it unless a cloud that shows is there: then it moves to
+    // the nearest place clear of the clouds and the panels, so both can be read.
+    void KeepHelpClearOfClouds();
     // Where a cloud that speaks of a shown panel's part (a button) with this id points: the part's span along
     // the panel's top edge. False when no panel shows such a part.
     bool GetPanelPartRect(const AvString& id, TRect<float>& rect);

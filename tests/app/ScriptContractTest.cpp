@@ -1847,7 +1847,8 @@ TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
 namespace {
 
 // The pause menu's time and the won level's count over a stand-in dialog: "time:<level ms>,<elapsed
-// ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words.
+// ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words;
+// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between.
 const char* const kLevelCountChecker = R"(from dlg_mgr import *
 
 
@@ -1880,6 +1881,11 @@ def count(argument):
         show_level_progress(dlg, {'level_time': int(values[0]), 'cur_time': int(values[1]),
                                   'clock_left': int(values[2]), 'gold': 1, 'gold_need': 5})
         return dlg.texts['time_bar']
+    if kind == 'gems':
+        shown = []
+        for entry in gem_row(values):
+            shown.append(entry[0] + ' ' + entry[1] + ' ' + str(int(entry[2])))
+        return '; '.join(shown)
     stats = {'player_built': int(values[0]), 'player_repaired': int(values[1]), 'buildings': 9}
     return words(level_complete_text(stats, 2, 3))
 )";
@@ -1897,6 +1903,19 @@ TEST(ScriptContractTest, ThePauseMenuTellsTheClocksTimeAndTheWonLevelCountsThePl
                       {"time:1200000,1210000,0", "UI_TIME_LEFT space 0:00"},
                       {"won:2,1", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS "
                                   "space 2     UI_GEMS_ALL space 3 newline UI_GEMS_ABOUT"},
+                  });
+}
+
+// The won level shows a picture for each of its gems, in the gem's own colour and with where it came from,
+// the row centred on the dialog: the pictures and the count agree.
+TEST(ScriptContractTest, TheWonLevelShowsAPictureForEachOfItsGems)
+{
+    ExpectAnswers("level_gems_contract", kLevelCountChecker, "count",
+                  {
+                      {"gems:gem_green", "IMG_GEMS,1 UI_GEM_WON 170"},
+                      {"gems:gem_green,gem_blue", "IMG_GEMS,1 UI_GEM_WON 85; IMG_GEMS,2 UI_GEM_TIME 85"},
+                      {"gems:gem_red,gem_green,gem_blue",
+                       "IMG_GEMS,0 UI_GEM_FOUND 0; IMG_GEMS,1 UI_GEM_WON 0; IMG_GEMS,2 UI_GEM_TIME 0"},
                   });
 }
 

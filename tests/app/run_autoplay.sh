@@ -61,6 +61,7 @@ AUTOPLAY: level 1_1
 AUTOPLAY: level_start
 Tasks: the start dialog is closed
 AUTOPLAY: shop
+Find told: TIP_RED_GEM
 Comet started: comet_gem
 Red gem bonus: 1 red gem(s)
 AUTOPLAY: repair bridge1
@@ -86,6 +87,7 @@ Floating number: +5 boards
 Modifier finished: item_is_hidden tree
 Popup menu: sawmill1 area
 AUTOPLAY: tasks_done 1_1
+Gem pictures: IMG_GEMS,0 IMG_GEMS,1 IMG_GEMS,2
 Gems: 3 in the level, 3 in all
 AUTOPLAY: level_complete
 AUTOPLAY: choose

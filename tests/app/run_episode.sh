@@ -87,7 +87,7 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "StartLoadedGame <<" \
   "Our progress: 0%" "Chest opened: chest" "Chest text: TIP_CHEST_GOLD_HOURGLASS" "Time bonus: the clock stops" \
   "Comet arrived: gold_arrived" "Our progress: 13%" \
-  "Panel tip: bonus_1" "Panel tip: res_food" \
+  "Panel tip: bonus_1" "Panel tip: res_food" "Raider pointed out" "Panel tip: enemy_bar" \
   "Building placed: sawmill1" "Click refused: lantern_post1" "Refusal shown: TIP_NEED_LANTERN" \
   "switch_to_build_mode - quarry1" "Quarry places shown: " "Build place refusal drawn: NO_GRANITE_IN_REACH" \
   "Building placed: quarry1" \
@@ -172,11 +172,34 @@ in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
 # Each win left the player a moment to see what won it (the last task ticked off, the coins landing)
-# before the end dialog came, and no cloud of the level stayed over that dialog.
+# before the end dialog came, and no cloud of the level stayed over that dialog. The panels stood as they
+# were through that moment (the task cards and the help button left only under the dialog).
 for level in 1_1 1_2; do
   in_order "$log" "Open level: ${level/_/-}" "Level won: the end dialog follows in 2000 ms" \
-    "Clouds hidden for the end dialog: " "Level complete: $level"
+    "Clouds hidden for the end dialog: " "HUD put away for the end dialog" "Level complete: $level"
 done
+# The help button showed the level's hint without moving the view.
+in_order "$log" "MoveToHQ: hq" "HUD button: idHelp" "Help shown: TIP_HELP_1_1" "Close question"
+help=$(grep -n -F "HUD button: idHelp" "$log" | head -n 1 | cut -d: -f1)
+next=$(grep -n -F "Close question" "$log" | awk -F: -v after="$help" '$1 > after { print $1; exit }')
+sed -n "${help},${next}p" "$log" | grep -E "MoveToUID|MoveToHQ|MoveCameraTogeneral|Camera.MoveTo" &&
+  fail "the help button moved the view"
+# The hourglass's tip stood clear of the general's panel's buttons (the shop, "?" and the menu, at the
+# screen's foot), which the player may want while reading it.
+tip=$(sed -n -E 's/.*Panel tip: bonus_1 at ([0-9]+),([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3 \4/p' "$log" | head -n 1)
+[ -n "$tip" ] || fail "no place of the hourglass's tip in the log"
+read -r tx ty tw th <<<"$tip"
+for button in "306 666 48 44" "355 666 48 44" "306 714 92 32"; do
+  read -r bx by bw bh <<<"$button"
+  if [ "$tx" -lt $((bx + bw)) ] && [ "$bx" -lt $((tx + tw)) ] && [ "$ty" -lt $((by + bh)) ] && [ "$by" -lt $((ty + th)) ]; then
+    fail "the hourglass's tip ($tip) covered the button at $button"
+  fi
+done
+# Each won level's dialog showed as many gem pictures as its count of the level's gems.
+awk '/Gem pictures:/ { sub(/.*Gem pictures:/, ""); shown = split($0, pictures, " ") }
+  /Gems: [0-9]+ in the level/ { sub(/.*Gems: /, ""); if ($1 + 0 != shown) bad = bad " " $1 "/" shown; wins++ }
+  END { if (wins < 2 || bad != "") { print "count/pictures:" bad; exit 1 } }' "$log" ||
+  fail "a won level's gem pictures did not match its count of gems"
 # The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

@@ -48,10 +48,14 @@ CLOUD_Y = 250
 TUTORIAL_STEP_MS = 86400000
 # How long the reason of a refused click stays in the workers' cloud (ms).
 REFUSAL_MS = 4000
-# The help bubble (460 x 220) stands above the general's panel, the tip of its tail (at 124 of its width)
-# on the help button, and stays long enough to read its four lines.
-HELP_X = 254
-HELP_Y = 446
+# How long a find on the map is told (ms).
+FIND_MS = 5000
+# The help bubble (460 x 220) stands under the top row of counters, right of the task cards and left of
+# the rival's panel, clear of the map's middle where build mode places a building (the interface moves it
+# off a cloud that shows there); it stays until clicked, or as long as its text takes to read.
+HELP_X = 262
+HELP_Y = 52
+HELP_MS = 9000
 # The mouse zones over panels whose tip tells more: [zone, panel].
 HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], ['task_2', 'task_2'],
              ['task_3', 'task_3']]
@@ -73,6 +77,12 @@ for n in range(8):
 # The panels drawn over the tip box (the stock counters of the top row and the rival's panel): a tip keeps
 # off them.
 TIP_COVERS = ['res_food', 'res_boards', 'res_bricks', 'res_coins', 'competitor_slide']
+# The panels a click on does something (the portraits, the workers' dial and faces, the letters and the
+# chest), and the general's panel's buttons: a tip keeps off them too, the player may want them next.
+TIP_KEEP_OFF = ['face_bar', 'enemy_bar', 'workers_bar', 'news_bar', 'chest_bar']
+for n in range(8):
+    TIP_KEEP_OFF.append('unit_' + str(n + 1))
+GENERAL_BUTTONS = ['shop_button', 'help_button', 'menu_button']
 # The zones over the general's panel, from its corner: each skill's number and bar, the foreman's portrait
 # on its disc, and the panel's three buttons (the shop, the level's hint, the pause menu), each as large as
 # its button: [zone, x, y, width, height].
@@ -105,6 +115,13 @@ class Hud(UI_class):
         self.tasks = {}
         # The side of its point the next tip stands on (Get_tip_position reads it).
         self.tip_side = 'above'
+        # Where the last tip stood: "x,y,w,h".
+        self.tip_at = ''
+        # The help bubble was asked for with the pointer on its button: the button's tip keeps away until
+        # the pointer leaves.
+        self.help_quiet = 0
+        # The arrow over the raider shows while the pointer is on his portrait.
+        self.raider_pointed = 0
         # Not saved: the zone the mouse is in, the worker whose panel is selected, whether the night's
         # weariness and the rival's half panel are shown, our share on the rival's panel.
         self.zone = ''
@@ -352,6 +369,12 @@ class Hud(UI_class):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, 3000, obj.get('uid'), 2)
         trace('Chest text: ' + text_id)
 
+    # A find on the map (the red gem) is told beside it in the chest's cloud, long enough for its longer
+    # text.
+    def show_find_text(self, obj, text_id):
+        self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, FIND_MS, obj.get('uid'), 2)
+        trace('Find told: ' + text_id)
+
     # The tutorial's step now due in the foreman's cloud, once, in place of the step before; a click on the
     # cloud closes it and shows its item. It stays until the player does what it asks (tutorial_task_done)
     # or closes it.
@@ -390,24 +413,29 @@ class Hud(UI_class):
                 self.point_tutorial(0)
                 trace('Tutorial step done: ' + step[0])
 
-    # The help button: what the level asks, in the help bubble, and the view on the item the tutorial
-    # speaks of (on the foreman once the tutorial is over). A step the player closed before doing it comes
-    # back in the foreman's cloud.
+    # The help button: what the level asks, in the help bubble; the view stays where the player has it. A
+    # step the player closed before doing it comes back in the foreman's cloud (a click on that cloud shows
+    # its item). The button's own tip gives way to the bubble while the pointer stays on the button.
     def show_help(self):
-        self.ShowHelpText(HELP_X, HELP_Y, help_text(self.level_key(), UStats.GetTimeInfo()['level_time'] > 0), 9000, 0)
+        self.HideTips()
+        self.help_quiet = 1
         step = tutorial_step()
         if step != None and not self.IsGeneralCloudShown():
             self.tutorial_shown = ''
             self.show_tutorial()
-        if step != None and item_by_uid(step[1]) != None:
-            LBoard.MoveCameraToUID(step[1])
-        else:
-            LBoard.MoveCameraToGeneral()
+        text_id = help_text(self.level_key(), UStats.GetTimeInfo()['level_time'] > 0)
+        self.ShowHelpText(HELP_X, HELP_Y, text_id, HELP_MS, 0)
+        trace('Help shown: ' + text_id)
 
     def on_zone(self, zone):
         if zone == self.zone:
             return
         self.zone = zone
+        self.point_at_raider(zone == 'enemy_bar')
+        if zone != 'help_button':
+            self.help_quiet = 0
+        elif self.help_quiet:
+            return
         if zone == 'gold':
             self.tip_side = 'below'
             self.ShowTips([['text', 'TIP_GOLD'], ['digit', int(UStats.GetResCount('gold'))], ['text', 'TIP_OF'],
@@ -429,6 +457,17 @@ class Hud(UI_class):
             self.show_general_tip(zone)
         else:
             self.HideTips()
+
+    # The raider's portrait under the pointer: an arrow over him points him out on the map, wherever the
+    # view is (a click on the portrait brings him into view); it goes when the pointer leaves.
+    def point_at_raider(self, show):
+        raider = item_by_uid('raider')
+        if raider == None or show == self.raider_pointed:
+            return
+        self.raider_pointed = show
+        raider.Drawer.ShowImages(['arrow'], show)
+        if show:
+            trace('Raider pointed out')
 
     # A panel's tip beside the panel, on the side away from the screen's edge it stands at.
     def show_panel_tip(self, entry):
@@ -454,7 +493,7 @@ class Hud(UI_class):
             self.ShowTips(text, place[1], place[2] - 6)
         else:
             self.ShowTips(text, place[1] + w + 6, place[2] + h)
-        trace('Panel tip: ' + entry[0])
+        trace('Panel tip: ' + entry[0] + ' at ' + self.tip_at)
 
     # What a skill bar of the general's panel counts, or who the portrait is (and, at night, why it is
     # red); the tip stands above the point it speaks of.
@@ -469,12 +508,12 @@ class Hud(UI_class):
 
     # ---- Moments ----
 
-    # The red gem arrived on the speed bar: the bar blinks and the foreman's panel lights up a while.
+    # The red gem arrived on the speed bar: the bar blinks and the foreman's panel lights up a while (its
+    # find was told when the bush was clicked).
     def red_gem_found(self, obj):
         self.BlinkGem(3, 'speed')
         self.ForceGeneralView(1)
         self.Signals.Add('general_view_off', 3000)
-        self.show_top_text(obj, 'TIP_RED_GEM')
 
     # The lantern in the inventory: its full view opens for a moment.
     def lantern_taken(self):
@@ -485,12 +524,17 @@ class Hud(UI_class):
         self.Signals.Add('inventory_close', 2500)
         self.ShowTopText(CLOUD_X, CLOUD_Y + 10, 'TIP_LANTERN_TAKEN', 3000, '', 0)
 
-    # The level is won: the tasks' panels leave, and the general's panel with its shop.
+    # The level is won: the general's panel takes no more clicks, but every panel stays as it stood through
+    # the pause before the end dialog (the task cards with their check marks show what won it).
     def level_won(self):
         self.EnableWidget('general_bar', 0)
+
+    # The end dialog opens: the tasks' panels leave with the help button, all at once under the dialog.
+    def put_away_for_end_dialog(self):
         self.free_tasks()
         if self.IsWidgetVisible('idHelp'):
             self.ShowWidget('idHelp', 0)
+        trace('HUD put away for the end dialog')
 
     # Before the end dialog: the foreman's, the workers' and the chest's clouds go, none is left over the
     # dialog. Says how many were still up.
@@ -622,12 +666,19 @@ class Hud(UI_class):
         elif side == 'left':
             x = point['x'] - size['w']
         covers = []
-        for name in TIP_COVERS:
+        for name in TIP_COVERS + TIP_KEEP_OFF:
             if not self.IsTotalHidden(name):
                 place = panel_place(name)
                 covers.append({'x': place[1], 'y': place[2], 'w': self.GetWidth(name), 'h': self.GetHeight(name)})
-        at = tip_clear_of({'x': x, 'y': y}, size, covers, SCREEN_H)
-        return {'x': within(at['x'], 0, SCREEN_W - size['w']), 'y': within(at['y'], 0, SCREEN_H - size['h'])}
+        if not self.IsTotalHidden('general_bar'):
+            bar = panel_place('general_bar')
+            for zone in GENERAL_ZONES:
+                if zone[0] in GENERAL_BUTTONS:
+                    covers.append({'x': bar[1] + zone[1], 'y': bar[2] + zone[2], 'w': zone[3], 'h': zone[4]})
+        at = tip_clear_of({'x': within(x, 0, SCREEN_W - size['w']), 'y': y}, size, covers, SCREEN_H)
+        at = {'x': within(at['x'], 0, SCREEN_W - size['w']), 'y': within(at['y'], 0, SCREEN_H - size['h'])}
+        self.tip_at = str(int(at['x'])) + ',' + str(int(at['y'])) + ',' + str(int(size['w'])) + ',' + str(int(size['h']))
+        return at
 
     def Prepare_to_serialize(self):
         self.HideTopText()

@@ -331,13 +331,15 @@ def chest_signal(obj, name):
         fade_away(obj)
 
 
-# The red gem under its bush: it flies to the foreman's speed bar; a red gem makes him walk faster.
+# The red gem under its bush: it flies to the foreman's speed bar; a red gem makes him walk faster. The
+# find is told beside the bush as it happens, as a chest's is.
 def find_red_gem(obj):
     bump(obj)
     if state()['gem_found']:
         return
     state()['gem_found'] = 1
     obj.Drawer.SetAnimBoost('rustle', 3000)
+    UI.show_find_text(obj, 'TIP_RED_GEM')
     send_comet(obj, 'comet_gem', 'gem_arrived', UI.panel_point('general_bar', 200, 103))
 
 

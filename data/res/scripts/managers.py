@@ -433,6 +433,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
 
     def open_win_dialog(self):
         UI.hide_clouds()
+        UI.put_away_for_end_dialog()
         dlg.Open('LevelCompleteDlg', '')
 
     # The hourglass: the level's clock stands still for a while (the time bar turns gold, a bonus panel

@@ -1514,7 +1514,29 @@ def level_gems(stats):
     return gems
 
 
-# The level is won: the gems it gave (a sparkle over the gem), its statistics into the profile, the saved
+# Each kind of gem as the won level shows it: its picture (a cel of IMG_GEMS) and the line under it that
+# says where it came from.
+GEM_LOOKS = {'gem_red': [0, 'UI_GEM_FOUND'], 'gem_green': [1, 'UI_GEM_WON'], 'gem_blue': [2, 'UI_GEM_TIME']}
+# The dialog's places for the level's gems, side by side, as wide as a line under a gem.
+GEM_SLOTS = 3
+GEM_SLOT_W = 170
+
+
+# The won level's gems, one picture each (as many as the count says), in the order found, the row
+# centred: [picture, line under it, shift of the slot from where the dialog places it].
+def gem_row(names):
+    row = []
+    for name in names:
+        if len(row) < GEM_SLOTS and name in GEM_LOOKS:
+            look = GEM_LOOKS[name]
+            row.append(['IMG_GEMS,' + str(look[0]), look[1]])
+    shift = int((GEM_SLOTS - len(row)) * GEM_SLOT_W / 2)
+    for entry in row:
+        entry.append(shift)
+    return row
+
+
+# The level is won: the gems it gave (a sparkle over the first), its statistics into the profile, the saved
 # game of it removed; OK blinks.
 class LevelCompleteDlg(GenericDlg):
     # The gems are counted once the dialog is up (its own message, on its first update): the level's last
@@ -1536,10 +1558,12 @@ class LevelCompleteDlg(GenericDlg):
         level = self.mgr.current_level
         done = str(int(level[0])) + '_' + str(int(level[1]))
         # The player's records of this game hold the level's gems; the profile keeps them per level.
-        gems = len(self.GetTotalGems())
+        names = self.GetTotalGems()
+        gems = len(names)
         self.mgr.profiles.Set_user_setting('gems_' + done, gems)
         self.SetText('stats', level_complete_text(stats, gems, campaign_gems(self.mgr.profiles)))
-        r = self.GetWidgetRect('gem_pic')
+        self.show_gems(names)
+        r = self.GetWidgetRect('gem_1')
         self.sparkle = self.ShowEffect('sparkle', {'x': r['x'] + r['w'] / 2, 'y': r['y'] + r['h'] / 2})
         # The level's gem flies up to the panels of the level behind.
         self.mgr.AddXmlOverEffect('gem_fly', SCREEN_MIDDLE)
@@ -1551,6 +1575,25 @@ class LevelCompleteDlg(GenericDlg):
         self.mgr.profiles.Set_user_setting('done_' + done, 1)
         trace('Level complete: ' + done)
         trace('Gems: ' + str(gems) + ' in the level, ' + str(campaign_gems(self.mgr.profiles)) + ' in all')
+
+    # One picture per gem the level gave, each with where it came from; the places left over stay empty.
+    def show_gems(self, names):
+        row = gem_row(names)
+        shown = ''
+        for at in range(GEM_SLOTS):
+            picture = 'gem_' + str(at + 1)
+            note = 'gem_note_' + str(at + 1)
+            if at < len(row):
+                entry = row[at]
+                self.SetImage(picture, entry[0])
+                self.SetText(note, [['text', entry[1]]])
+                for id in [picture, note]:
+                    r = self.GetWidgetRect(id)
+                    self.MoveControl(id, r['x'] + entry[2], r['y'])
+                shown = shown + ' ' + entry[0]
+            self.ShowWidget(picture, flag(at < len(row)))
+            self.ShowWidget(note, flag(at < len(row)))
+        trace('Gem pictures:' + shown)
 
     def on_button(self, id):
         if id == 'ID_OK':

@@ -1408,3 +1408,41 @@ TEST(HudSaveTest, TheNewPanelsComeBackFromASave)
 }
 
 }  // namespace
+
+// The level's hint stays long enough to read its text (a long one longer than the script asked), and it
+// does not stand over a cloud that shows: it moves to the nearest place clear of it; with no cloud there it
+// stands where the script put it.
+TEST_F(CloudFontTest, TheHelpBubbleStaysToBeReadAndStandsClearOfTheCloudsThatShow)
+{
+    HudWorld world;
+    world.hud->Resize(0, 0, 1024, 768);
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* cloudImage = images.Add("IMG_I_CLOUD", 144, 80);
+    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
+    tutorial.SetImages(cloudImage, cloudImage);
+    Sexy::HelpWidget& help = *world.hud->GetHelpCloud();
+    help.SetImage(images.Add("IMG_I_HELP_CLOUD", 300, 120));
+    const std::string longText(120, 'A');
+
+    world.hud->ShowHelpText(600, 100, "AB", 9000, 0);
+    EXPECT_EQ(help.mX, 600);
+    EXPECT_EQ(help.mY, 100);
+    EXPECT_EQ(help.GetDisplayTime(), 9000) << "a short text keeps the script's time";
+    world.hud->ShowHelpText(600, 100, longText, 9000, 0);
+    EXPECT_EQ(help.GetDisplayTime(), 2000 + 70 * 120) << "a long text stays as long as it takes to read";
+
+    world.hud->ShowTutorialText(100, 400, "HELLO", 100000, "", 0);
+    const Sexy::TRect<int32_t> cloud(tutorial.mX, tutorial.mY, tutorial.mWidth, tutorial.mHeight);
+    world.hud->ShowHelpText(50, 250, "AB", 9000, 0);
+    const Sexy::TRect<int32_t> bubble(help.mX, help.mY, help.mWidth, help.mHeight);
+    EXPECT_FALSE(bubble.Intersects(cloud))
+        << "the bubble at " << help.mX << "," << help.mY << " covers the cloud at " << cloud.x << "," << cloud.y;
+    EXPECT_TRUE(Sexy::TRect<int32_t>(0, 0, 1024, 768).Contains(help.mX, help.mY));
+
+    tutorial.ShowFade(false, 1000);
+    for (int i = 0; i < 110; ++i) tutorial.Update();
+    world.hud->ShowHelpText(50, 250, "AB", 9000, 0);
+    EXPECT_EQ(help.mX, 50) << "a cloud gone is not in the way";
+    EXPECT_EQ(help.mY, 250);
+}

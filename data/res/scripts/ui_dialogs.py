@@ -1402,6 +1402,8 @@ class LevelStartDlg(GenericDlg):
         if id == 'ID_OK':
             self.mgr.close(self.name)
             self.mgr.PauseGame(0)
+        # The box is made for the longest goal: a shorter one takes it in, with no empty band under it.
+        self.FitText('goal')
             # The level's tasks count from here.
             self.SendMsgTasks('start_dialog_closed')
 

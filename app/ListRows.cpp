@@ -171,10 +171,10 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     mTitleFont = RowFont("FONT_16");
     mSecondFont = mTitleFont;
     mPriceFont = mTitleFont;
-    // The icon's square and a margin on one side, a margin on the other. A price of several resources may
-    // not fit beside the icon in the title's font: it takes the smaller one, and the row grows when even
-    // that is too wide.
-    const int32_t margins = GetHeight() + 16;
+    // The icon's square and a margin on one side, a wider one on the other, clear of the picture's rim. A
+    // price of several resources may not fit beside the icon in the title's font: it takes the smaller one,
+    // and the row grows when even that is too wide.
+    const int32_t margins = GetHeight() + 8 + 16;
     if (mPriceFont && WidthFor(mPriceFont, mPricePlain, margins, mWidth) > mWidth)
         if (SexyFont* smaller = RowFont("FONT_14")) mPriceFont = smaller;
     mWidth =
@@ -283,7 +283,8 @@ ListUserItem::ListUserItem(const std::string& id, const std::u16string& name) : 
     mText = name;
     mHighlight = RowImage("IMG_MENU_MENU_SELECT");
     mFont = RowFont("FONT_16");
-    if (mFont) mWidth = std::max(mWidth, mFont->PlainStringWidth(mName) + 16);
+    // A long name keeps as much room at each end as the band's rim needs.
+    if (mFont) mWidth = std::max(mWidth, mFont->PlainStringWidth(mName) + 24);
 }
 
 void ListUserItem::SetLook(SexyFont*, const int32_t*)
@@ -301,7 +302,12 @@ void ListUserItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, boo
 {
     if (!contentPass) return;
     BeginRowDraw(g);
-    if (mSelected && mHighlight) g->DrawImageFrame(mHighlight, x, y, 0);
+    // The highlight spans the row's height, whatever its picture's: a taller band drawn at its own size
+    // hung below the row and left the name centred in the row standing high in the band.
+    if (mSelected && mHighlight) {
+        const TRect<int32_t> cel = mHighlight->GetCelRect(0);
+        g->DrawImage(mHighlight, TRect<int32_t>(x, y, cel.width, GetHeight()), cel);
+    }
     // A player's name is text, never markup: a bar in it names no picture.
     if (mFont)
         DrawTextAt(g, mFont, mName, x + GetWidth() / 2 - mFont->PlainStringWidth(mName) / 2,

@@ -73,7 +73,8 @@ public:
     std::u16string GetText() override { return std::u16string(); }
     // 372, or wider when the title needs more.
     int32_t GetWidth() override { return mWidth; }
-    int32_t GetHeight() override { return 27; }
+    // A line of its font (its accented capitals and descenders) and some room above and below it.
+    int32_t GetHeight() override { return 32; }
     bool IsSelectable() override { return mClickable; }
     bool IsGreyed() const { return mGreyed; }
     // The title's colour for the highlight state.
@@ -123,8 +124,9 @@ public:
     std::u16string GetText() override { return std::u16string(); }
     int32_t GetWidth() override { return 352; }
     // The title and the second text one above the other, each a line of its font (a line grows by a pixel
-    // or two where the font holds accented capitals).
-    int32_t GetHeight() override { return 52; }
+    // or two where the font holds accented capitals), and room above and below them inside the rim of the
+    // chosen row's picture.
+    int32_t GetHeight() override { return 60; }
     bool IsSelectable() override { return mClickable; }
     // The picture's scale within the 45 by 45 box: 1 unless the frame is larger.
     static float PictureScale(int32_t width, int32_t height);

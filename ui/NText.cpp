@@ -95,6 +95,14 @@ void NText::ApplyStyle(const std::string& id, const XmlStyle& style)
     ApplyRect(this, style, nullptr);
 }
 
+int32_t NText::TextHeight()
+{
+    if (!font) return 0;
+    measure.SetFont(font);
+    measure.SetColorCodes(true);
+    return measure.WriteWordWrapped(TRect<int32_t>(0, 0, mWidth, 0), text, -1, -1, false);
+}
+
 void NText::Draw(Graphics* g)
 {
     if (!inheritAlpha && alpha == 0) return;
@@ -109,9 +117,7 @@ void NText::Draw(Graphics* g)
 
     int32_t y = vShift;
     if (font && (valign == 0 || valign == 1)) {
-        measure.SetFont(font);
-        measure.SetColorCodes(true);
-        const int32_t textHeight = measure.WriteWordWrapped(TRect<int32_t>(0, 0, mWidth, 0), text, -1, -1, false);
+        const int32_t textHeight = TextHeight();
         y += valign == 0 ? (mHeight - textHeight) / 2 : mHeight - textHeight;
     }
 

@@ -34,6 +34,8 @@ public:
     void LanguageReloaded() override;
     virtual void Shift(int32_t dx, int32_t dy);
     void Draw(Graphics* g) override;
+    // The height of the text's lines as they wrap in the control's width (0 without a font).
+    int32_t TextHeight();
     // A saved game keeps only the text identifier.
     void Serialize(SerializeContainer* container) override;
 

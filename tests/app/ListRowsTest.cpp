@@ -307,6 +307,24 @@ TEST_F(ListRowsTest, LetterAndPlayerRowColours)
     EXPECT_EQ(user.TextColor(false), 0xFFFFFFFFu);
 }
 
+// The chosen player's band spans the row the name is centred in, however tall its picture: drawn at its own
+// size, the sample's band hung below the row and the name stood high in it.
+TEST_F(ListRowsTest, ChosenPlayersBandSpansItsRow)
+{
+    SexyImage band;
+    std::vector<uint32_t> pixels(size_t(420) * 40, 0xFFFFFFFFu);
+    band.SetPixels(pixels.data(), 420, 40);
+    band.EnsureFrames();
+    ListUserItem user("u1", u"ANNA");
+    user.mHighlight = &band;
+    user.mSelected = true;
+    RowPictureRecorder g;
+    user.Draw(&g, 10, 20, false, true);
+    ASSERT_EQ(g.drawn.size(), 1u);
+    EXPECT_EQ(g.drawn[0].first, TRect<int32_t>(10, 20, 420, user.GetHeight()));
+    EXPECT_EQ(g.drawn[0].second, TRect<int32_t>(0, 0, 420, 40));
+}
+
 TEST_F(ListRowsTest, LevelPictureFitsItsBox)
 {
     EXPECT_FLOAT_EQ(ListLevelItem::PictureScale(90, 45), 0.5f);

@@ -1224,6 +1224,7 @@ class FakeChoice(LevelChoiceDlg):
         self.name = 'LevelChoiceDlg'
         self.params = {}
         self.selected = -1
+        self.tip_for = ''
 
     def EnableMouseMoveEvents(self, on):
         pass
@@ -1262,11 +1263,25 @@ class FakeChoice(LevelChoiceDlg):
     def GetCheckboxValue(self, id):
         return 0
 
+    # Continue and Play one above the other, as the dialog file has them; any other control at the card.
     def GetWidgetRect(self, id):
+        if id == 'BtnContinue':
+            return {'x': 362, 'y': 577, 'w': 300, 'h': 48}
+        if id == 'BtnPlay':
+            return {'x': 362, 'y': 637, 'w': 300, 'h': 48}
         return {'x': 720, 'y': 120, 'w': 240, 'h': 180}
+
+    def IsWidgetVisible(self, id):
+        return 1
+
+    def DisableWidget(self, id, disabled):
+        DONE.append('disable ' + id + ' ' + str(int(disabled)))
 
     def ShowTips(self, text, x, y, normal=1):
         DONE.append('tip ' + texts(text) + str(int(x)) + ',' + str(int(y)) + ' normal ' + str(int(normal)))
+        # Where the tip of 400 x 40 then stands.
+        at = self.Get_tip_position({'x': x, 'y': y}, {'w': 400, 'h': 40})
+        DONE.append('at ' + str(int(at['x'])) + ',' + str(int(at['y'])))
 
     def HideTips(self):
         pass
@@ -1289,6 +1304,10 @@ def choose(argument):
             dlg.on_list_dbl_click('levels', step[4:], {})
         elif step == 'relax':
             dlg.on_checkbox_change('chk_relax', 1)
+        elif step == 'over_play':
+            dlg.on_mouse_move(512, 660)
+        elif step == 'over_continue':
+            dlg.on_mouse_move(512, 600)
         elif step != 'fill':
             dlg.on_button(step)
     text = ''
@@ -1364,17 +1383,20 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
     const char* const fresh =
         "row level_1_1 1 UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;show mark_level_1_1 0;"
         "row level_1_2 0 UI_LEVEL_LOCKED LVL_1_1 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,1;"
-        "show mark_level_1_2 1;select 0;";
+        "show mark_level_1_2 1;select 0;disable BtnPlay 0;";
     const char* const afterFirst =
         "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_TIME_LIMIT 20:00 ;"
-        "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;select 1;";
+        "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;select 1;disable BtnPlay 0;";
     const char* const afterBoth =
         "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_LEVEL_DONE     UI_TIME_LIMIT "
         "20:00 ;text name_level_1_2 LVL_1_2 ;image mark_level_1_2 IMG_LVL_MARKS,0;show mark_level_1_2 1;row end_1 0 ;"
-        "select 1;";
-    const std::string locked = "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 840,308 normal 0;";
+        "select 1;disable BtnPlay 0;";
+    // The level chosen: Play grey for one not open yet.
+    const char* const openChosen = "select 0;disable BtnPlay 0;";
+    const char* const lockedChosen = "select 1;disable BtnPlay 1;";
+    const std::string locked = "tip COLOR_RED UI_LEVEL_LOCKED LVL_1_1 840,308 normal 0;at 624,308;";
     // The rows as shown, another row chosen.
     const auto chosen = [](std::string shown, const char* select) {
         return shown.replace(shown.rfind("select "), std::string::npos, select);
@@ -1396,21 +1418,30 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         {
             {"|fill", fresh},
             {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
-            {"|card_level_1_2", std::string(fresh) + "select 1;" + locked},
-            {"|row_level_1_2", std::string(fresh) + "select 1;" + locked},
-            {"|card_level_1_2,play", std::string(fresh) + "select 1;" + locked + locked},
-            {"|card_level_1_1", std::string(fresh) + "select 0;"},
+            {"|card_level_1_2", std::string(fresh) + lockedChosen + locked},
+            {"|row_level_1_2", std::string(fresh) + lockedChosen + locked},
+            {"|card_level_1_2,play", std::string(fresh) + lockedChosen + locked + locked},
+            {"|card_level_1_1", std::string(fresh) + openChosen},
+            // Over a grey Play, why it is grey; Play's tip stands under it, Continue's above it, so that
+            // neither covers the other button.
+            {"|card_level_1_2,over_play",
+             std::string(fresh) + lockedChosen + locked +
+                 "tip COLOR_RED TIP_PLAY_LOCKED UI_LEVEL_LOCKED LVL_1_1 512,693 normal 0;at 312,693;"},
+            {"|over_play", std::string(fresh) + "tip TIP_PLAY_ANEW 512,693 normal 1;at 312,693;"},
+            {"done_1_1,saved=1_2|over_continue", saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED") +
+                                                     "tip TIP_CONTINUE_SAVED LVL_1_2 512,569 normal 1;at 312,529;"},
             {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
             {"done_1_1|play",
              std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
-            {"done_1_1|card_level_1_1", std::string(afterFirst) + "select 0;"},
+            {"done_1_1|card_level_1_1", std::string(afterFirst) + openChosen},
             {"done_1_1|relax", std::string(afterFirst) + relaxed + "select 1;"},
-            {"done_1_1|card_level_1_1,relax", std::string(afterFirst) + "select 0;" + relaxed + "select 0;"},
-            {"done_1_1|row_level_1_1,play", std::string(afterFirst) + "select 0;close LevelChoiceDlg;open ComicsDlg;"},
+            {"done_1_1|card_level_1_1,relax", std::string(afterFirst) + openChosen + relaxed + "select 0;"},
+            {"done_1_1|row_level_1_1,play",
+             std::string(afterFirst) + openChosen + "close LevelChoiceDlg;open ComicsDlg;"},
             {"done_1_1,done_1_2|play",
              std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             // Back from a level left before its end, that level is the one chosen, while it can be played.
-            {"done_1_1,left=level_1_1|fill", chosen(afterFirst, "select 0;")},
+            {"done_1_1,left=level_1_1|fill", chosen(afterFirst, openChosen)},
             {"done_1_1,left=level_1_2|fill", afterFirst},
             {"left=level_1_2|fill", fresh},
             // The saved game's level says so in place of its time limit, and where ("saved_below": in the

@@ -75,6 +75,14 @@ constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr double kLegible = 4.5;
 constexpr double kLegibleDisabled = 3.0;
+// Pixels of room a text keeps from its row's ends and from its top and foot (a row's picture has a rim
+// inside its box), from a dialog's frame, how far off a row's centre its texts may stand, and how far around
+// a line its ink is looked for.
+constexpr int32_t kRowEndMargin = 10;
+constexpr int32_t kRowMargin = 5;
+constexpr int32_t kRowOffCentre = 4;
+constexpr int32_t kPaperMargin = 3;
+constexpr int32_t kInkReach = 3;
 
 std::string SourceText(const std::string& relative)
 {
@@ -175,6 +183,14 @@ std::map<std::u16string, std::vector<Rgb>> BitmapFontColours()
         colours[StringToWString(font.attribute("id").value())] = fill;
     }
     return colours;
+}
+
+// The width of the frame around the dialogs' paper, as their picture is drawn (data/assets.xml).
+int32_t DialogFrame()
+{
+    pugi::xml_document assets;
+    assets.load_string(SourceText("data/assets.xml").c_str());
+    return assets.child("assets").find_child_by_attribute("image", "id", "IMG_DLG_BG").attribute("border").as_int(0);
 }
 
 class TextLegibility : public ::testing::Test {
@@ -294,6 +310,7 @@ protected:
         ASSERT_EQ(without.size(), with.size());
         const std::string where = scene + " (" + Language() + ")";
         Save(with, where);
+        CheckInkPlaces(lines, with, without, where);
         for (const LineRecorder::Line& line : lines) {
             const std::string text = WStringToString(line.text);
             if (!line.fits) {
@@ -353,7 +370,78 @@ protected:
         }
     }
 
+    // A line's ink: where the frames with and without texts differ, in its line's box and as far again as
+    // the margins the checks ask for around it.
+    static TRect<int32_t> InkBounds(const std::vector<uint32_t>& with, const std::vector<uint32_t>& without,
+                                    const TRect<int32_t>& rect)
+    {
+        const int32_t left = std::max(0, rect.x - kInkReach), top = std::max(0, rect.y - kInkReach);
+        const int32_t right = std::min(kWidth, rect.x + rect.width + kInkReach);
+        const int32_t bottom = std::min(kHeight, rect.y + rect.height + kInkReach);
+        int32_t x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x) {
+                const size_t at = size_t(y) * kWidth + size_t(x);
+                const Rgb a = RgbOf(with[at]), b = RgbOf(without[at]);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 60) continue;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        return x1 < 0 ? TRect<int32_t>() : TRect<int32_t>(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    }
+
+    // A text stands inside what it is drawn on with a margin: a list row's texts keep clear of the row's
+    // edges and stand centred in its height, and a dialog's texts lie on its paper, clear of its frame.
+    void CheckInkPlaces(const std::vector<LineRecorder::Line>& lines, const std::vector<uint32_t>& with,
+                        const std::vector<uint32_t>& without, const std::string& where)
+    {
+        struct RowInk {
+            TRect<int32_t> box, ink;
+            std::string text;
+        };
+        std::map<std::string, RowInk> rows;
+        for (const LineRecorder::Line& line : lines) {
+            const TRect<int32_t> ink = InkBounds(with, without, line.rect);
+            if (ink.width <= 0) continue;
+            const std::string text = WStringToString(line.text);
+            const TRect<int32_t> paper(mPaper.x + kPaperMargin, mPaper.y + kPaperMargin,
+                                       mPaper.width - 2 * kPaperMargin, mPaper.height - 2 * kPaperMargin);
+            if (mPaper.width > 0 && (ink.x < paper.x || ink.y < paper.y || ink.x + ink.width > paper.x + paper.width ||
+                                     ink.y + ink.height > paper.y + paper.height))
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " lies on the dialog's frame");
+            const std::string rowPart = " row";
+            if (line.owner.size() < rowPart.size() ||
+                line.owner.compare(line.owner.size() - rowPart.size(), rowPart.size(), rowPart) != 0)
+                continue;
+            const std::string key = line.owner + std::to_string(line.box.x) + "," + std::to_string(line.box.y);
+            auto found = rows.find(key);
+            if (found == rows.end()) {
+                rows[key] = {line.box, ink, text};
+                continue;
+            }
+            TRect<int32_t>& all = found->second.ink;
+            const int32_t x1 = std::max(all.x + all.width, ink.x + ink.width);
+            const int32_t y1 = std::max(all.y + all.height, ink.y + ink.height);
+            all.x = std::min(all.x, ink.x), all.y = std::min(all.y, ink.y);
+            all.width = x1 - all.x, all.height = y1 - all.y;
+            found->second.text += " / " + text;
+        }
+        for (const auto& entry : rows) {
+            const RowInk& row = entry.second;
+            const int32_t left = row.ink.x - row.box.x, top = row.ink.y - row.box.y;
+            const int32_t right = row.box.x + row.box.width - row.ink.x - row.ink.width;
+            const int32_t bottom = row.box.y + row.box.height - row.ink.y - row.ink.height;
+            char margins[96];
+            std::snprintf(margins, sizeof margins, " (left %d, top %d, right %d, bottom %d)", left, top, right, bottom);
+            if (std::min(left, right) < kRowEndMargin || std::min(top, bottom) < kRowMargin)
+                findings.push_back(where + ": \"" + row.text + "\" touches its row's edge" + margins);
+            else if (std::abs(top - bottom) > kRowOffCentre)
+                findings.push_back(where + ": \"" + row.text + "\" is not centred in its row" + margins);
+        }
+    }
+
     std::filesystem::path mHome;
+    // The paper of the dialog being checked (its box less its picture's frame); empty for none.
+    TRect<int32_t> mPaper;
     std::unique_ptr<KWindow> mWindow;
     std::unique_ptr<LegibilityApp> mApp;
     std::unique_ptr<XmlDialogManager> mDialogs;
@@ -397,6 +485,12 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             SampleDialog dialog(entry.first);
             ASSERT_TRUE(dialog.loaded) << entry.first;
             mManager->AddWidget(&dialog);
+            const int32_t frame = DialogFrame();
+            ASSERT_GT(frame, 0);
+            mPaper = entry.second->GetStyle()->GetImage("bg") == "IMG_DLG_BG"
+                         ? TRect<int32_t>(dialog.mX + frame, dialog.mY + frame, dialog.mWidth - 2 * frame,
+                                          dialog.mHeight - 2 * frame)
+                         : TRect<int32_t>();
             std::vector<ButtonWidget*> buttons;
             CollectButtons(&dialog, buttons);
             yasper::ptr<LetterItem> letter(new LetterItem());
@@ -449,7 +543,10 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                     list->AddLine(ListWidget::Row(new ListLetterItem(0, true, false, letter)), false);
                     list->AddLine(ListWidget::Row(new ListLetterItem(1, true, true, letter)), false);
                 } else if (id == "shop_new") {
-                    for (const char* name : {"sawmill1", "farm1"}) {
+                    // The building the shop announces, with the longest price: at the list's place in the
+                    // file one row lies on the paper (the shop's script moves the list up under the last
+                    // button left for each more).
+                    for (const char* name : {"sawmill1"}) {
                         auto* row = new ListTemplateItem(true, false, true, name);
                         if (row->IsValid())
                             list->AddLine(ListWidget::Row(row), false);
@@ -482,6 +579,7 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             setButtons(false, false, true);
             Check(entry.first + " disabled", true);
             mManager->RemoveWidget(&dialog);
+            mPaper = TRect<int32_t>();
         }
         mApp->LoadNextLanguage();
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -397,4 +398,60 @@ TEST(MkAssets, TheSamplesEmptiedChestShowsNoGold)
     ASSERT_LT(frameOf("emptied"), cels);
     EXPECT_GT(goldPixels(frameOf("open")), 10) << "the opened chest's gold";
     EXPECT_EQ(goldPixels(frameOf("emptied")), 0) << "the emptied chest's frame " << frameOf("emptied");
+}
+
+// The dialogs draw the sample's dialog picture as a nine-cell box, whose corners keep a third of the
+// picture each way and whose middle third is stretched or squeezed to the dialog's height. Its middle
+// third's first and last rows look alike (a top-to-foot gradient showed as a light and a dark band where a
+// short dialog squeezed it), and every dialog is at least as high as the two corner thirds (a shorter one
+// drew its lower third over its upper one).
+TEST(MkAssets, TheSamplesDialogPictureShowsNoSeamInAnyDialog)
+{
+    const std::string data = kFixture + "/../../../data";
+    const std::string catalogue = ReadFile(data + "/assets.xml");
+    const size_t at = catalogue.find("<image id=\"IMG_DLG_BG\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string entry = catalogue.substr(at, catalogue.find("/>", at) + 2 - at);
+    const std::string dir = FreshDir("mkassets_dialog");
+    WriteFile(dir + "/assets.xml", "<assets>\n" + entry + "\n</assets>\n");
+    const std::string out = FreshDir("mkassets_dialog_out");
+    const RunResult r = Generate(dir + "/assets.xml", out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string png = ReadFile(out + "/res/images/menu/dlg_bg.png");
+    KImage image;
+    ASSERT_TRUE(image.decode(K_IMAGE_PNG, reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    const int32_t width = image.getWidth();
+    const int32_t third = int32_t(float(image.getHeight()) * 0.33333334f);
+    // A row's mean channels over a run of columns: the paper's grain averages out.
+    const auto mean = [&image, width](int32_t y, int32_t left, int32_t right) {
+        std::vector<double> sum(3, 0.0);
+        for (int32_t x = left; x < right; ++x) {
+            const uint32_t pixel = image.GetPixels()[y * width + x];
+            for (int32_t c = 0; c < 3; ++c) sum[size_t(c)] += double((pixel >> (8 * c)) & 0xFF);
+        }
+        for (double& s : sum) s /= double(right - left);
+        return sum;
+    };
+    const struct {
+        const char* part;
+        int32_t left, right;
+    } parts[] = {{"the frame", 4, 16}, {"the paper", 40, width - 40}};
+    for (const auto& part : parts) {
+        const std::vector<double> top = mean(third, part.left, part.right);
+        const std::vector<double> foot = mean(2 * third - 1, part.left, part.right);
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(top[c], foot[c], 2.0)
+                << part.part << ", channel " << c << ", rows " << third << " and " << 2 * third - 1;
+    }
+    pugi::xml_document dialogs;
+    ASSERT_TRUE(dialogs.load_file((data + "/res/xml/dialogs.xml").c_str()));
+    int32_t checked = 0;
+    for (const pugi::xml_node& dialog : dialogs.child("root").child("dialogs").children("dialog")) {
+        if (std::strcmp(dialog.child("images").attribute("bg").value(), "IMG_DLG_BG") != 0) continue;
+        const std::string height = dialog.child("rect").attribute("h").value();
+        const int32_t rows = height == "image" ? image.getHeight() : std::atoi(height.c_str());
+        EXPECT_GE(rows, 2 * third) << dialog.attribute("id").value();
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
 }

@@ -48,6 +48,15 @@ const char* kDialogs = R"(
       </controls>
     </dialog>
     <dialog id="Mover" movable="true"><rect w="50" h="40"/></dialog>
+    <dialog id="Start"><rect x="200" y="100" w="400" h="300"/>
+      <controls>
+        <control id="title" type="text"><rect x="20" y="20" w="360" h="40"/></control>
+        <control id="goal" type="text"><rect x="20" y="70" w="360" h="84"/></control>
+        <control id="aside" type="text"><rect x="0" y="100" w="10" h="10"/></control>
+        <control id="limit" type="text"><rect x="20" y="154" w="360" h="28"/></control>
+        <control id="ok" type="button"><rect x="150" y="200" w="100" h="40"/></control>
+      </controls>
+    </dialog>
     <dialog id="BuildingsMenu"><rect w="200" h="100"/>
       <controls><control id="b" type="button"><rect w="10" h="10"/></control></controls>
     </dialog>)";
@@ -143,6 +152,26 @@ TEST_F(NDialogTest, ControlsJoinMoveHideAndLeaveWithTheDialog)
         for (const NControlPtr& control : dialog.controlList) EXPECT_EQ(AsWidget(control)->mParent, nullptr);
         EXPECT_EQ(dialog.blackWidget->mParent, nullptr);
     }
+}
+
+// A text box fitted to one line of the three it was made for: what stands below it moves up by the change,
+// what stands above or beside it stays, and the dialog's foot comes up while its centre stays.
+TEST_F(NDialogTest, AControlGivenAnotherHeightTakesWhatStandsBelowItAndTheDialogsFootAlong)
+{
+    RecordingDialog dialog("Start");
+    ASSERT_TRUE(dialog.loaded);
+    const auto rect = [&dialog](const char* id) {
+        const Widget* w = AsWidget(dialog.FindControl(id));
+        return Sexy::TRect<int32_t>(w->mX, w->mY, w->mWidth, w->mHeight);
+    };
+    dialog.SetControlHeight(AsWidget(dialog.FindControl("goal")), 28);
+    EXPECT_EQ(Sexy::TRect<int32_t>(dialog.mX, dialog.mY, dialog.mWidth, dialog.mHeight),
+              Sexy::TRect<int32_t>(200, 128, 400, 244));
+    EXPECT_EQ(rect("title"), Sexy::TRect<int32_t>(220, 148, 360, 40));
+    EXPECT_EQ(rect("goal"), Sexy::TRect<int32_t>(220, 198, 360, 28));
+    EXPECT_EQ(rect("aside"), Sexy::TRect<int32_t>(200, 228, 10, 10));
+    EXPECT_EQ(rect("limit"), Sexy::TRect<int32_t>(220, 226, 360, 28));
+    EXPECT_EQ(rect("ok"), Sexy::TRect<int32_t>(350, 272, 100, 40));
 }
 
 // At the program's end the widget manager deletes every widget it holds, the shop's dimming layer (which

@@ -26,13 +26,17 @@ std::vector<std::string> Words(const std::string& text)
     return out;
 }
 
-// A framed, bevelled rounded box: the building block of panels and buttons. "shine" scales the face's
-// gradient and the light strip along its top (0: a flat face, for a panel that carries text on it).
+// A framed, bevelled rounded box: the building block of panels and buttons. "shine" scales the gradients of
+// the face and the frame and the light strip along the face's top (0: one even look from top to foot, for a
+// panel that carries text on it and is stretched as a nine-cell box, whose middle third must not change
+// along its height).
 void Bevel(Canvas& c, float x, float y, float w, float h, float r, const Color& fill, const Color& frame, float border,
            float shine = 1.0f)
 {
     c.FillRoundRect(x, y + 2, w, h, r, Solid(WithAlpha(kInk, 0.35f)));  // drop shadow
-    c.FillRoundRect(x, y, w, h, r, LinearGradient({0, y}, Brighten(frame, 1.25f), {0, y + h}, Brighten(frame, 0.7f)));
+    c.FillRoundRect(x, y, w, h, r,
+                    LinearGradient({0, y}, Brighten(frame, 1.0f + 0.25f * shine), {0, y + h},
+                                   Brighten(frame, 1.0f - 0.3f * shine)));
     const float ix = x + border, iy = y + border, iw = w - 2 * border, ih = h - 2 * border;
     c.FillRoundRect(ix, iy, iw, ih, std::max(1.0f, r - border),
                     LinearGradient({0, iy}, Brighten(fill, 1.0f + 0.12f * shine), {0, iy + ih},

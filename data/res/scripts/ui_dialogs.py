@@ -494,6 +494,7 @@ class LevelChoiceDlg(GenericDlg):
         self.fill_rows()
         self.selected_at = chosen_level_row(self.rows, self.mgr.level_left)
         self.SetListSelectedItem('levels', self.selected_at)
+        self.show_play()
         for row in self.rows:
             # Told once a run, not at every showing of the level choice.
             if row['kind'] == 'end' and not (row['id'] in EPISODES_TOLD_COMPLETE):
@@ -561,10 +562,21 @@ class LevelChoiceDlg(GenericDlg):
             if row['id'] == row_id:
                 self.selected_at = at
                 self.SetListSelectedItem('levels', at)
+                self.show_play()
                 if row['locked']:
                     self.refuse_locked(row)
                 return
             at = at + 1
+
+    # Play is grey while the level chosen is not open yet (its tip says which level opens it).
+    def show_play(self):
+        row = self.chosen_row()
+        self.DisableWidget('BtnPlay', flag(row != None and row['locked']))
+
+    def chosen_row(self):
+        if self.selected_at == None or self.selected_at < 0 or self.selected_at >= len(self.rows):
+            return None
+        return self.rows[int(self.selected_at)]
 
     def play(self, row_id):
         level = campaign_level(row_id)
@@ -603,14 +615,23 @@ class LevelChoiceDlg(GenericDlg):
         trace('Level locked: ' + row['id'])
 
     # The red tip goes once the pointer leaves the card it speaks of. Over the mode's switch or its label a
-    # tip says what the relaxed mode changes; over Continue and Play, what each starts.
+    # tip says what the relaxed mode changes; over Continue and Play, what each starts, or in red why Play
+    # is grey. Continue's tip stands above it and Play's below it, so that neither covers the other button.
     def on_mouse_move(self, x, y):
         for id in START_BUTTON_TIPS:
             if inside(self.GetWidgetRect(id), x, y) and self.IsWidgetVisible(id):
                 if self.tip_for != id:
                     self.tip_for = id
                     box = self.GetWidgetRect(id)
-                    self.ShowTips(start_button_tip(self.mgr, id), box['x'] + int(box['w'] / 2), box['y'] - 8)
+                    row = self.chosen_row()
+                    if id == 'BtnPlay' and row != None and row['locked']:
+                        text = [['text', 'COLOR_RED'], ['text', 'TIP_PLAY_LOCKED'], 'newline'] + locked_text(row)
+                        self.ShowTips(text, box['x'] + int(box['w'] / 2), box['y'] + box['h'] + 8, 0)
+                    elif id == 'BtnPlay':
+                        self.ShowTips(start_button_tip(self.mgr, id), box['x'] + int(box['w'] / 2),
+                                      box['y'] + box['h'] + 8)
+                    else:
+                        self.ShowTips(start_button_tip(self.mgr, id), box['x'] + int(box['w'] / 2), box['y'] - 8)
                     trace('Button tip: ' + id)
                 return
         if inside(self.GetWidgetRect('chk_relax'), x, y) or inside(self.GetWidgetRect('lbl_relax'), x, y):
@@ -629,11 +650,11 @@ class LevelChoiceDlg(GenericDlg):
         self.tip_for = ''
         self.HideTips()
 
-    # The tip stands centred under the point, kept on the screen; a start button's stands above the button.
+    # The tip stands centred under the point, kept on the screen; Continue's stands above the button.
     def Get_tip_position(self, point, size):
         x = point['x'] - int(size['w'] / 2)
         y = point['y']
-        if self.tip_for in START_BUTTON_TIPS:
+        if self.tip_for == 'BtnContinue':
             y = y - size['h']
         return {'x': max(0, min(x, SCREEN_SIZE[0] - size['w'])), 'y': y}
 
@@ -1418,6 +1439,8 @@ class LevelStartDlg(GenericDlg):
             if done in LEVEL_START_LEADS:
                 self.SetText('goal', [['text', LEVEL_START_LEADS[done]]])
                 trace('Level start lead: ' + LEVEL_START_LEADS[done])
+        # The box is made for the longest goal: a shorter one takes it in, with no empty band under it.
+        self.FitText('goal')
         settings = self.GetLevelSettings()
         seconds = 0
         if 'time' in settings:

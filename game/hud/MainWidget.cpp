@@ -1,5 +1,6 @@
 #include "game/hud/MainWidget.h"
 
+#include "engine/EngineLog.h"
 #include "framework/SexyAppBase.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/IWidgetsHost.h"
@@ -261,10 +262,21 @@ void MainWidget::ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> 
     mPopupMenu->Show(item, point.x, point.y);
     if (!mPopupMenu->IsShown() || mWidth <= 0 || mHeight <= 0) return;
     // Where the item's script put it, the menu may still reach under a panel (its title under the rival's
-    // panel) or past the screen's edge: it moves the least that shows it whole.
+    // panel) or past the screen's edge: it moves the least that shows it whole. It also stands beside the
+    // item rather than over it: the player keeps seeing what the menu is for (and the tutorial's arrow on it).
     const TRect<int32_t> menu(mPopupMenu->mX, mPopupMenu->mY, mPopupMenu->mWidth, mPopupMenu->mHeight);
-    const TRect<int32_t> placed = PlaceClearOf(menu, PanelsInView(*this), TRect<int32_t>(0, 0, mWidth, mHeight), 2);
+    std::vector<TRect<int32_t>> covers = PanelsInView(*this);
+    TRect<float> pictures;
+    const bool itemShown = item.IsValid() && mBoard.IsValid() && mBoard->GetItemScreenRect(item->uid, pictures);
+    const TRect<int32_t> itemRect(static_cast<int32_t>(pictures.x), static_cast<int32_t>(pictures.y),
+                                  static_cast<int32_t>(pictures.width), static_cast<int32_t>(pictures.height));
+    if (itemShown) covers.push_back(itemRect);
+    const TRect<int32_t> placed = PlaceClearOf(menu, covers, TRect<int32_t>(0, 0, mWidth, mHeight), 2);
     if (placed != menu) mPopupMenu->Move(placed.x, placed.y);
+    // The played runs read from it that the menu left its item in sight.
+    if (itemShown)
+        EngineDebugLog("Popup menu at %d,%d (asked for %d,%d) %s its item: %s", placed.x, placed.y, menu.x, menu.y,
+                       itemRect.Intersects(placed) ? "over" : "beside", item->name.c_str());
 }
 
 std::vector<TRect<int32_t>> MainWidget::GetPanelsInView()

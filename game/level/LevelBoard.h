@@ -361,6 +361,9 @@ public:
     yasper::ptr<CoreItem> hoveredItem;
     AvString hoveredPart;
     bool syntheticMove = false;
+    // The pointer left the map for a panel or a dialog: a camera move then hovers nothing at the place the
+    // pointer was last seen on the map.
+    bool pointerAway = false;
     bool levelStarted = false;
     int32_t tick = 0;
     yasper::ptr<UnitsMgr> unitsMgr;

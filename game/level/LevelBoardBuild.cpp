@@ -73,6 +73,9 @@ bool LevelBoard::EnterBuildMode(const AvString& templateName)
         return false;
     }
     SetGameState("game_build");
+    // Build mode hovers no item: the item under the pointer when the shop was opened would keep its ground
+    // mark through build mode and after it, until the pointer next crossed the map.
+    ResetHoverItem();
     tooltip.shown = false;
     clicksEnabled = false;
     buildTemplateName = templateName;

@@ -306,6 +306,10 @@ yasper::ptr<CoreItem> LevelBoard::FindHoverItemAt(int32_t x, int32_t y, AvString
 
 void LevelBoard::MouseLeave()
 {
+    // An item keeps its ground mark only while the pointer is over it: over a panel the mark would stay
+    // on, and a camera move would mark whatever came under the place the pointer left the map at.
+    pointerAway = true;
+    ResetHoverItem();
     dragHelper.Reset();
     secondDragHelper.Reset();
     if (mManager) {
@@ -396,6 +400,8 @@ void NoteMove(MouseDragHelper* helper, int32_t x, int32_t y)
 
 void LevelBoard::MouseMove(int32_t x, int32_t y)
 {
+    if (syntheticMove && pointerAway) return;
+    if (!syntheticMove) pointerAway = false;
     if (x == mousePosition.x && y == mousePosition.y && !syntheticMove) return;
     if ((dragHelper.pressed && !inputIsLeftButtonDown()) || (secondDragHelper.pressed && !inputIsRightButtonDown())) {
         dragHelper.Reset();

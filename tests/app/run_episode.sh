@@ -48,6 +48,10 @@ in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "Star
   "Shop tip: farm1" "Shop row clicked: sawmill1" "switch_to_build_mode - sawmill1" "Building placed: well" \
   "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
+# Each popup menu opened beside its item, leaving the item (and the tutorial's arrow on it) in sight.
+over=$(grep -F "Popup menu at" "$log" | grep -F " over its item: " | head -n 1 || true)
+[ -z "$over" ] || fail "a popup menu stood over its item: $over"
+in_order "$log" "beside its item: hq1" "beside its item: bridge1" "beside its item: house1" "beside its item: farm1"
 # The farm's greyed row took no click before the well stood: no build mode for it, nothing set aside.
 well_placed=$(grep -n -F "Building placed: well" "$log" | head -n 1 | cut -d: -f1)
 for taken in "switch_to_build_mode - farm1" "Price reserved: farm1"; do

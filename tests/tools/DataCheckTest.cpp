@@ -544,6 +544,16 @@ TEST(DataCheck, TemplatePicturesAreCheckedAsTheBoardDrawsThem)
          "<i uid='2' image='IMG_LONG'/></images></variant><variant index='1' name='w'><images>"
          "<i uid='2' disabled='1'/></images></variant>",
          {file + "t variant 1 (w): its only picture IMG_LONG (\"a\") sits in layer \"earth\"" + notDrawn}},
+        {"an upgraded level that shows the first level's picture in another cel",
+         "<variant index='0' name='level_1'><images><i uid='1' name='default' image='IMG_LONG'/></images></variant>"
+         "<variant index='1' name='level_2'><images><i uid='1' frame='1'/></images></variant>",
+         {file + "t variant 1 (level_2): it shows IMG_LONG, the picture of its level_1: the upgraded item looks "
+                 "the same on the map"}},
+        {"an upgraded level with a picture of its own, and a repaired place with the same picture",
+         "<variant index='0' name='level_1'><images><i uid='1' name='default' image='IMG_LONG'/></images></variant>"
+         "<variant index='1' name='level_2'><images><i uid='1' image='IMG_STILL'/></images></variant>"
+         "<variant index='2' name='map_place'><images><i uid='1' image='IMG_LONG'/></images></variant>",
+         {}},
     };
     const std::string door = "</template><template name='d' subtype='door'>";
     const struct {
@@ -589,6 +599,80 @@ TEST(DataCheck, TemplatePicturesAreCheckedAsTheBoardDrawsThem)
         for (const std::string& problem : c.problems)
             EXPECT_NE(r.output.find("template_pictures: " + problem + "\n"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("1 checks, " + std::to_string(c.problems.size()) + " problems"), std::string::npos)
+            << r.output;
+    }
+}
+
+// The board tints a zone at half strength: a faint picture under it hardly shows over the grass.
+TEST(DataCheck, AZonePictureMustReadUnderItsTint)
+{
+    const struct {
+        const char* what;
+        const char* colors;
+        bool reported;
+    } cases[] = {
+        {"a zone filled at alpha 0x30", "#60A0FF30 #60A0FFA0", true},
+        {"a zone filled at alpha 0xD0", "#FFFFFFD0 #FFFFFFFF", false},
+        {"an opaque fill", "#FFFFFF #FFFFFF", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string run = FreshDir("datacheck_zones");
+        WriteFile(run + "/res/xml/resources.xml",
+                  "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+                  "<Image id=\"IMG_W\" path=\"w\"/><Image id=\"IMG_Z\" path=\"z\"/></Resources></ResourceManifest>");
+        WriteFile(run + "/res/xml/campaign/templates.xml",
+                  "<root><templates><building><template name='well'><variant index='0' name='level_1'><images>"
+                  "<i uid='1' name='default' image='IMG_W'/><i uid='2' name='holo' image='IMG_Z' visible='0'/>"
+                  "</images></variant></template></building></templates></root>");
+        const std::string assets = run + "/assets.xml";
+        WriteFile(assets, std::string("<assets><image id=\"IMG_Z\" path=\"res/images/z.png\" size=\"154x98\" "
+                                      "recipe=\"diamond\" cells=\"7\" colors=\"") +
+                              c.colors + "\"/></assets>");
+        const RunResult r =
+            tooltest::Run(Tool("DATACHECK") + " --only template_pictures --assets " + assets + " " + run);
+        EXPECT_EQ(r.status, c.reported ? 1 : 0) << r.output;
+        EXPECT_EQ(r.output.find("its zone picture IMG_Z is filled at alpha 48, below 192") != std::string::npos,
+                  c.reported)
+            << r.output;
+    }
+}
+
+// A thing standing on the map with no footprint is cleared away by a building laid over it, and one whose
+// footprint leaves free ground gets a field drawn over it; ground cover may lie anywhere.
+TEST(DataCheck, AThingOnTheMapHoldsItsCell)
+{
+    const struct {
+        const char* what;
+        const char* type;
+        const char* subtype;
+        const char* footprint;
+        bool reported;
+    } cases[] = {
+        {"a post without a footprint", "different", "lantern", "0;0;0;0", true},
+        {"a tree on free earth", "tree", "tree", "0;0;1;1;20", true},
+        {"a tree on stony ground", "tree", "tree", "0;0;1;1;10", false},
+        {"a chest on a busy cell", "different", "inventory", "0;0;1;1;70", false},
+        {"a bush without a footprint", "different", "bush", "0;0;0;0", false},
+        {"a worker", "unit", "worker", "0;0;0;0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string run = FreshDir("datacheck_cells");
+        WriteFile(run + "/res/xml/resources.xml",
+                  "<ResourceManifest><Resources id=\"S\"><SetDefaults path=\"res/images\" idprefix=\"\"/>"
+                  "<Image id=\"IMG_T\" path=\"t\"/></Resources></ResourceManifest>");
+        WriteFile(run + "/res/xml/campaign/templates.xml",
+                  std::string("<root><templates><different><template type='") + c.type + "' subtype='" + c.subtype +
+                      "' name='t'><variant index='0' name='level_1'><attributes><a pass_map='" + c.footprint +
+                      "'/></attributes><images><i uid='1' name='default' image='IMG_T'/></images></variant>"
+                      "</template></different></templates></root>");
+        const RunResult r = tooltest::Run(Tool("DATACHECK") + " --only template_pictures " + run);
+        EXPECT_EQ(r.status, c.reported ? 1 : 0) << r.output;
+        EXPECT_EQ(r.output.find(std::string("t variant 0 (level_1): its footprint \"") + c.footprint +
+                                "\" leaves its cell free ground: a building or a field is laid over it") !=
+                      std::string::npos,
+                  c.reported)
             << r.output;
     }
 }

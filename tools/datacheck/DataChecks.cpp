@@ -18,7 +18,8 @@ const std::vector<Check>& AllChecks()
          CheckLevelItems},
         {"template_pictures",
          "every random image of a template runs longer than one update; every item with pictures has one in a "
-         "layer the level board draws",
+         "layer the level board draws; a higher level shows a picture of its own; a zone's picture reads under "
+         "its tint",
          CheckTemplatePictures},
         {"settings", "every level settings file names resource groups, pictures and templates that exist",
          CheckLevelSettings},

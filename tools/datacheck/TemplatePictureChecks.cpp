@@ -1,14 +1,19 @@
 // The pictures of the item templates as the level board shows them: a random image whose picture does not
 // outlast the update that starts its run is never drawn running, an item whose pictures all lie in
-// layers the board does not draw is invisible on the map, and a door is clicked on its picture only.
+// layers the board does not draw is invisible on the map, a door is clicked on its picture only, an item's
+// higher level shows a picture of its own, a placement zone's picture is drawn strong enough to read
+// under the board's half-transparent tint, and a thing standing on the map holds its cell.
 
 #include "tools/datacheck/DataCheck.h"
 #include "tools/datacheck/Manifest.h"
+#include "tools/datacheck/MediaFiles.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -138,8 +143,93 @@ void CheckDoorClicks(CheckContext& ctx, const std::string& who, const pugi::xml_
     }
 }
 
+// The image an entry named "default" shows ("" when the variant has none); its cels count as the same
+// picture, as a farm's turning sails do.
+std::string DefaultPicture(const EntrySet& images)
+{
+    for (const auto& [uid, image] : images.entries)
+        if (Text(image, "name") == "default") return Text(image, "image");
+    return std::string();
+}
+
+// The board tints a zone's picture ("holo") at about half strength (DrawZones): a picture whose fill is
+// itself faint leaves the zone barely visible over grass.
+constexpr int32_t kZoneFillAlpha = 0xC0;
+
+// The fill's alpha of a generated diamond picture: the last two digits of its first colour ("#RRGGBBAA"),
+// 255 for an opaque "#RRGGBB"; -1 when the catalogue gives none.
+int32_t DiamondFillAlpha(const AssetRecord& asset)
+{
+    const auto colors = asset.attrs.find("colors");
+    if (colors == asset.attrs.end() || colors->second.size() < 7 || colors->second[0] != '#') return -1;
+    const std::string first = colors->second.substr(0, colors->second.find(' '));
+    if (first.size() == 7) return 255;
+    if (first.size() != 9) return -1;
+    return static_cast<int32_t>(std::strtol(first.substr(7, 2).c_str(), nullptr, 16));
+}
+
+void CheckZonePictures(CheckContext& ctx, const std::string& who, const EntrySet& images,
+                       const std::map<std::string, AssetRecord>& assets)
+{
+    for (const auto& [uid, image] : images.entries) {
+        if (Text(image, "name") != "holo") continue;
+        const std::string picture = Text(image, "image");
+        const auto asset = assets.find(picture);
+        if (asset == assets.end()) continue;
+        const int32_t alpha = DiamondFillAlpha(asset->second);
+        if (alpha >= 0 && alpha < kZoneFillAlpha)
+            ctx.Problem(who + ": its zone picture " + picture + " is filled at alpha " + std::to_string(alpha) +
+                        ", below " + std::to_string(kZoneFillAlpha) +
+                        ": under the board's half-transparent tint the zone hardly shows over the grass");
+    }
+}
+
+// Things that only cover the ground (grass, bushes, the river's waves, the fog's helpers, the fields): a
+// building clears them away or they lie flat. Everything else that stands on the map holds its cell.
+const std::set<std::string> kGroundCover = {"grass", "bush", "waves", "no_fog", "field"};
+
+// The codes of a footprint's text ("x;y;w;h;row...", rows run-length coded: a base-36 value and its
+// repeat count less one); empty when it covers nothing.
+std::vector<int32_t> FootprintCodes(const std::string& text)
+{
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t at = text.find(';'); at != std::string::npos; from = at + 1, at = text.find(';', from))
+        fields.push_back(text.substr(from, at - from));
+    fields.push_back(text.substr(from));
+    std::vector<int32_t> codes;
+    if (fields.size() < 4 || std::atoi(fields[2].c_str()) <= 0 || std::atoi(fields[3].c_str()) <= 0) return codes;
+    const auto digit = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
+    };
+    for (size_t f = 4; f < fields.size(); ++f)
+        for (size_t i = 0; i < fields[f].size(); i += 2) {
+            const int32_t repeat = i + 1 < fields[f].size() ? digit(fields[f][i + 1]) + 1 : 1;
+            for (int32_t n = 0; n < repeat; ++n) codes.push_back(digit(fields[f][i]));
+        }
+    return codes;
+}
+
+// A tree, a post or a chest with no footprint is cleared away by a building laid over it; one whose
+// footprint leaves free ground (codes 2 and 3) gets a building or a field drawn over it.
+void CheckHeldCell(CheckContext& ctx, const std::string& who, const pugi::xml_node& item, const pugi::xml_node& variant)
+{
+    const std::string type = item.attribute("type").value();
+    if ((type != "tree" && type != "different") || kGroundCover.count(item.attribute("subtype").value())) return;
+    for (const pugi::xml_node a : variant.child("attributes").children("a")) {
+        const pugi::xml_attribute footprint = a.attribute("pass_map");
+        if (!footprint) continue;
+        const std::vector<int32_t> codes = FootprintCodes(footprint.value());
+        const bool held = std::any_of(codes.begin(), codes.end(), [](int32_t c) { return c != 0 && c != 2 && c != 3; });
+        if (!held)
+            ctx.Problem(who + ": its footprint \"" + footprint.value() +
+                        "\" leaves its cell free ground: a building or a field is laid over it");
+    }
+}
+
 void CheckTemplatesFile(CheckContext& ctx, const fs::path& file, const std::string& rel,
-                        const std::map<std::string, int32_t>& pictureTimes)
+                        const std::map<std::string, int32_t>& pictureTimes,
+                        const std::map<std::string, AssetRecord>& assets)
 {
     pugi::xml_document doc;
     if (!doc.load_file(file.c_str())) return;  // the items check reports it
@@ -148,6 +238,7 @@ void CheckTemplatesFile(CheckContext& ctx, const fs::path& file, const std::stri
             // Variants after variant 0 start as copies of it.
             bool haveBase = false;
             EntrySet baseImages, baseEffects;
+            std::string firstLevelPicture;
             for (const pugi::xml_node variant : item.children("variant")) {
                 EntrySet images = baseImages, effects = baseEffects;
                 MergeEntries(variant.child("images"), &images);
@@ -161,7 +252,17 @@ void CheckTemplatesFile(CheckContext& ctx, const fs::path& file, const std::stri
                                         variant.attribute("index").value() + " (" + variant.attribute("name").value() +
                                         ")";
                 CheckVariant(ctx, who, images, effects, pictureTimes);
+                CheckZonePictures(ctx, who, images, assets);
+                // A level the player upgrades to must look upgraded on the map.
+                const std::string level = variant.attribute("name").value();
+                const std::string picture = DefaultPicture(images);
+                if (level == "level_1")
+                    firstLevelPicture = picture;
+                else if (level.rfind("level_", 0) == 0 && !picture.empty() && picture == firstLevelPicture)
+                    ctx.Problem(who + ": it shows " + picture +
+                                ", the picture of its level_1: the upgraded item looks the same on the map");
                 if (std::string(item.attribute("subtype").value()) == "door") CheckDoorClicks(ctx, who, variant);
+                CheckHeldCell(ctx, who, item, variant);
             }
         }
     }
@@ -176,6 +277,10 @@ void CheckTemplatePictures(CheckContext& ctx)
     std::map<std::string, int32_t> pictureTimes;
     for (const ManifestEntry& e : manifest)
         if (e.kind == "Image") pictureTimes[e.id] = e.animTime;
+    std::vector<AssetRecord> catalogue;
+    if (!ctx.assetsPath.empty()) ReadAssets(ctx.assetsPath, &catalogue);
+    std::map<std::string, AssetRecord> assets;
+    for (const AssetRecord& asset : catalogue) assets[asset.id] = asset;
     std::error_code ec;
     std::vector<fs::path> folders;
     for (const auto& folder : fs::directory_iterator(ctx.Res("res/xml"), ec))
@@ -184,7 +289,8 @@ void CheckTemplatePictures(CheckContext& ctx)
     for (const fs::path& folder : folders) {
         const fs::path file = folder / "templates.xml";
         if (fs::is_regular_file(file, ec))
-            CheckTemplatesFile(ctx, file, "res/xml/" + folder.filename().string() + "/templates.xml", pictureTimes);
+            CheckTemplatesFile(ctx, file, "res/xml/" + folder.filename().string() + "/templates.xml", pictureTimes,
+                               assets);
     }
 }
 

@@ -246,6 +246,26 @@ TEST(LevelBoardInput, PressOnAnAccessibleItemDoesNotDragTheMap)
     world.Release(340, 320, 0);
 }
 
+// An item keeps its mark only while the pointer is over it: once the pointer has left the map for a panel,
+// a camera move (the view sent to an item, the arrow keys) marks nothing at the place it left from.
+TEST(LevelBoardInput, AnItemIsHoveredOnlyWhileThePointerIsOverTheMap)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    const yasper::ptr<CoreItem> item = world.Add(5, 5, "roof");
+    board.MouseMove(300, 300);
+    EXPECT_EQ(Uid(board.hoveredItem), Uid(item));
+    board.MouseLeave();
+    EXPECT_EQ(Uid(board.hoveredItem), "none") << "the pointer over a panel leaves the item";
+    board.camera->position = TPoint<float>(140.0f, 60.0f);
+    board.RefreshTipsAtMouse();
+    EXPECT_EQ(Uid(board.hoveredItem), "none") << "a camera move while the pointer is away";
+    board.MouseMove(310, 300);
+    EXPECT_EQ(Uid(board.hoveredItem), Uid(item)) << "back over the map";
+    board.RefreshTipsAtMouse();
+    EXPECT_EQ(Uid(board.hoveredItem), Uid(item));
+}
+
 TEST(LevelBoardInput, GroundClickCentresTheCameraOnThePressedPoint)
 {
     InputWorld world;

@@ -192,6 +192,18 @@ void PassMap::LoadBackground()
     backgroundAlphaImage = LookUpImage(id + "_ALPHA");
 }
 
+void PassMap::PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& locationSettings)
+{
+    // The pictures LoadFogImages will pick.
+    std::string fogId = "IMG_I_GLOBAL_FOG";
+    locationSettings.TryGet("fog_image_id", &fogId);
+    SexyImage* fog = LookUpImage(fogId);
+    for (SexyImage* picture : {fog, LookUpImage("IMG_I_UNFOG")})
+        if (picture) picture->GetPicture();
+    if (fog) PrepareRenderTargetStorage(fog->GetWidth(), fog->GetHeight(), true);
+    MapTargetSpares::PrepareStorage();
+}
+
 void PassMap::CreateRenderTargets()
 {
     // Targets made ahead while the level loaded are taken as they are: made the same way as a new one.

@@ -53,12 +53,6 @@ int32_t MapTargetSpares::Prepare()
     return made;
 }
 
-void MapTargetSpares::PrepareStorage()
-{
-    for (const int32_t size : {kMainTargetSize, kAlphaTargetSize})
-        if (!HeldOfSize(size)->image.IsValid()) PrepareRenderTargetStorage(size, size, true);
-}
-
 bool MapTargetSpares::Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics)
 {
     HeldTarget* held = HeldOfSize(size);

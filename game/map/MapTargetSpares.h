@@ -26,10 +26,6 @@ public:
 
     // Makes the targets not held yet; answers how many it made.
     static int32_t Prepare();
-    // Asks the back end to make the storage of both targets ahead, off the main thread where it can, for
-    // a map that starts soon while a level runs on (the next location's): its TakeOrMake then takes it
-    // rather than have the driver clear fresh memory in that frame.
-    static void PrepareStorage();
     // Hands over the held target of that side with its drawing context, made as the map makes its own
     // (the main target not yet cleared: its taker clears it); false when none is held.
     static bool Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);

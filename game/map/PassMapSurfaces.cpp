@@ -200,8 +200,19 @@ void PassMap::PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& l
     SexyImage* fog = LookUpImage(fogId);
     for (SexyImage* picture : {fog, LookUpImage("IMG_I_UNFOG")})
         if (picture) picture->GetPicture();
+    // The background targets need none: they take the storage of the location left (ReleaseRenderTargets).
     if (fog) PrepareRenderTargetStorage(fog->GetWidth(), fog->GetHeight(), true);
-    MapTargetSpares::PrepareStorage();
+}
+
+void PassMap::ReleaseRenderTargets()
+{
+    ReleaseTarget(&mainTarget, &mainTargetGraphics);
+    ReleaseTarget(&alphaTarget, &alphaTargetGraphics);
+}
+
+void PassMap::RestoreRenderTargets()
+{
+    if (surfacesReady && (!mainTarget.IsValid() || !alphaTarget.IsValid())) CreateRenderTargets();
 }
 
 void PassMap::CreateRenderTargets()

@@ -44,6 +44,7 @@
 #include "game/map/LevelsReader.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapTargetSpares.h"
+#include "game/map/PassMap.h"
 #include "game/map/SortedItem.h"
 #include "game/profile/PlayerProgress.h"
 #include "game/profile/ProfileManager.h"
@@ -63,6 +64,7 @@
 #include "ui/XmlControl.h"
 #include "ui/XmlDialogManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Sexy {
@@ -916,6 +918,11 @@ void GameApp::StartSublevelFade(int32_t locationIndex)
     std::string nextFonSound;
     settings.TryGet("fon_sound", &nextFonSound);
     if (fonSound != nextFonSound) NPlayer::Instance()->StopFonSound();
+    // A first entry starts the location's map in the frame the fade-out ends: what its surfaces need is
+    // readied now, during the fade, so that frame is not the one long frame of the switch.
+    AvArray<int32_t> loaded;
+    board->GetLocationIndices(&loaded);
+    if (std::find(loaded.begin(), loaded.end(), locationIndex) == loaded.end()) PassMap::PrepareSurfacesAhead(settings);
     mSublevelFadeRunning = true;
     mSublevelTarget = locationIndex;
     mTweener.removeAllTweens();

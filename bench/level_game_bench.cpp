@@ -31,6 +31,8 @@
 //
 //   level_game_bench [runs] [frames] [-opengl | -d3d8] [-sample] [-menu] [-inline]
 //
+// LEVEL_GAME_BENCH_CAVE_TRACE=1 splits each frame around the cave switch into its parts on stderr.
+//
 // -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
 // otherwise Direct3D 9; -sample: the sample's levels alone (1_1 and the cave switch of 1_2); -menu: each run
 // ends in the main menu, once its peak is taken; -inline: the runs stay in the bench's own process (one run
@@ -46,6 +48,8 @@
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
 #include "platform/d3d9/D3D9TestHooks.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -151,7 +155,14 @@ public:
     {
         const auto begin = Clock::now();
         const double cpu = ThreadCpuMs();
+        if (mCaveTrace.drawn && mCaveTrace.updates == 0)
+            mCaveTrace.present = std::chrono::duration<double, std::milli>(begin - mCaveTrace.drawEnd).count();
         GameApp::UpdateFrames();
+        if (mCaveTrace.drawn) {
+            ++mCaveTrace.updates;
+            mCaveTrace.updateMs += bench::MillisSince(begin);
+            mCaveTrace.updateCpu += ThreadCpuMs() - cpu;
+        }
         if (mPhase == Phase::Frames) {
             mUpdates.push_back(bench::MillisSince(begin));
             mUpdatesCpu.push_back(ThreadCpuMs() - cpu);
@@ -174,6 +185,7 @@ public:
         }
         if ((mPhase == Phase::CaveRunning || mPhase == Phase::CaveSwitch) && mLastDrawStart >= 0) {
             const double interval = std::chrono::duration<double, std::milli>(begin - mLastDrawStartTime).count();
+            if (mCaveTraceOn) TraceCaveFrame(interval, cpu - mLastDrawStartMainCpu);
             if (mPhase == Phase::CaveRunning) {
                 mCaveRunning.push_back(interval);
             } else if (interval > mCaveLongest) {
@@ -189,8 +201,11 @@ public:
         mLastDrawStartMainCpu = cpu;
         mLastDrawCalls = drawCalls;
         mLastGlDraws = glDraws;
+        const CaveTrace::Usage usage = CaveTrace::Take();
         LevelGameApp::DrawFrame(g);
         const double spent = bench::MillisSince(begin);
+        if (mCaveTraceOn && (mPhase == Phase::CaveRunning || mPhase == Phase::CaveSwitch))
+            mCaveTrace.Drawn(spent, ThreadCpuMs() - cpu, usage, ScreenFade());
         // The draw's span in the system's monotonic seconds too, to match a profiler's samples.
         if (bench::gTraceLog)
             std::fprintf(stderr, "%10.2f draw %.2f ms (monotonic %.6f to %.6f)\n", bench::RunMs(), spent,
@@ -204,6 +219,63 @@ public:
 
 private:
     enum class Phase { Menu, Opening, Frames, Saving, Loading, CaveRunning, CaveSwitch, Done };
+
+    // LEVEL_GAME_BENCH_CAVE_TRACE=1 prints each frame around the cave switch split into its parts: the
+    // draw, the present (from the draw's end to the next update), the updates, and the main thread's and
+    // the process's page faults and context switches over the frame.
+    struct CaveTrace {
+        struct Usage {
+            long threadMinor = 0, threadMajor = 0, processMinor = 0, voluntary = 0, involuntary = 0;
+            double queuedMs = 0;  // runnable but waiting for a processor
+        };
+        static Usage Take()
+        {
+            rusage thread{};
+            rusage process{};
+            getrusage(RUSAGE_THREAD, &thread);
+            getrusage(RUSAGE_SELF, &process);
+            double runNs = 0;
+            double queuedNs = 0;
+            std::ifstream("/proc/thread-self/schedstat") >> runNs >> queuedNs;
+            return {thread.ru_minflt, thread.ru_majflt, process.ru_minflt,
+                    thread.ru_nvcsw,  thread.ru_nivcsw, queuedNs / 1e6};
+        }
+        void Drawn(double ms, double cpu, const Usage& at, float fade)
+        {
+            drawn = true;
+            drawEnd = Clock::now();
+            drawMs = ms;
+            drawCpu = cpu;
+            drawFade = fade;
+            usage = at;
+            updates = 0;
+            updateMs = 0;
+            updateCpu = 0;
+            present = 0;
+        }
+        bool drawn = false;
+        Clock::time_point drawEnd;
+        double drawMs = 0, drawCpu = 0, present = 0, updateMs = 0, updateCpu = 0;
+        float drawFade = 0;
+        int updates = 0;
+        Usage usage;
+    };
+
+    void TraceCaveFrame(double interval, double mainCpu)
+    {
+        if (!mCaveTrace.drawn) return;
+        const CaveTrace::Usage now = CaveTrace::Take();
+        const CaveTrace::Usage& was = mCaveTrace.usage;
+        std::fprintf(
+            stderr,
+            "cave %s frame %7.1f main cpu %6.1f | draw %6.1f (cpu %6.1f, fade %3.0f) present %6.1f updates %d "
+            "%6.1f (cpu %6.1f) rest %6.1f | faults main %ld/%ld process %ld | switches %ld/%ld queued %6.1f\n",
+            mPhase == Phase::CaveRunning ? "run" : "SW ", interval, mainCpu, mCaveTrace.drawMs, mCaveTrace.drawCpu,
+            mCaveTrace.drawFade, mCaveTrace.present, mCaveTrace.updates, mCaveTrace.updateMs, mCaveTrace.updateCpu,
+            interval - mCaveTrace.drawMs - mCaveTrace.present - mCaveTrace.updateMs, now.threadMinor - was.threadMinor,
+            now.threadMajor - was.threadMajor, now.processMinor - was.processMinor, now.voluntary - was.voluntary,
+            now.involuntary - was.involuntary, now.queuedMs - was.queuedMs);
+    }
 
     void Step()
     {
@@ -359,6 +431,8 @@ private:
     double mCaveLongest = 0;
     double mCaveLongestMainCpu = 0;
     double mCaveLongestCpu = 0;
+    const bool mCaveTraceOn = std::getenv("LEVEL_GAME_BENCH_CAVE_TRACE") != nullptr;
+    CaveTrace mCaveTrace;
 };
 
 // One run, in a player folder of its own; false when it failed.

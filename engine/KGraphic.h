@@ -53,6 +53,9 @@ public:
     virtual void refreshFromArray() = 0;
     virtual void freePicture() = 0;
     virtual bool makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth) = 0;
+    // Asks the back end to make, off the drawing thread, the storage a makeRenderTarget with these arguments
+    // (no depth) will take soon, so that it only takes it. Answers whether the back end makes any ahead.
+    virtual bool prepareRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha) = 0;
     virtual void requestTargetClear() = 0;
     virtual void beginRenderToTarget() = 0;
     virtual void endRenderToTarget() = 0;

@@ -212,6 +212,14 @@ SexyImage* GetCurrentRenderTarget()
     return gCurrentRenderTarget.load();
 }
 
+bool PrepareRenderTargetStorage(int32_t width, int32_t height, bool hasAlpha)
+{
+    // Any picture of the back end asks for it: the storage is kept by its shape, for whichever picture
+    // becomes such a target next. The contexts make their targets in high quality.
+    const std::unique_ptr<KGraphic> asking(createGraphic());
+    return asking && asking->prepareRenderTarget(width, height, true, hasAlpha);
+}
+
 void EndCurrentRenderTarget()
 {
     Graphics::FlushBatching();

@@ -225,6 +225,10 @@ private:
 void EndCurrentRenderTarget();
 // The image the device currently renders into (null: the screen).
 SexyImage* GetCurrentRenderTarget();
+// Asks the back end to make ahead, off this thread where it can, the storage of the render target that a
+// drawing context over a new image of that size (with alpha or not) will make soon; false when it makes
+// none ahead (the context then makes its own, as always).
+bool PrepareRenderTargetStorage(int32_t width, int32_t height, bool hasAlpha);
 // An image that goes while the device renders into it ends that first, so that no later drawing (the
 // next frame's end of the current target) reaches the image after it went. Other images change nothing.
 void ForgetRenderTarget(SexyImage* image);

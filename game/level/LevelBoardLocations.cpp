@@ -83,6 +83,7 @@ void LevelBoard::SwitchToLoadedLocation(int32_t from, int32_t to)
         return;
     }
     SetLocationActive(from, false);
+    if (from != to && maps[from].IsValid()) maps[from]->ReleaseRenderTargets();
     ILevelApp* app = ILevelApp::Get();
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     if (hud) hud->HidePopupMenu();
@@ -98,6 +99,7 @@ void LevelBoard::SwitchToLoadedLocation(int32_t from, int32_t to)
     // A location read while the level runs draws its fog and background once it is entered, whichever way
     // it was read.
     if (levelStarted && !currentMap->surfacesReady) PrepareSurfaces(*currentMap);
+    currentMap->RestoreRenderTargets();
     if (buildingsMgr.IsValid()) buildingsMgr->SetCurrentPriority(to);
     if (currentMap->general.IsValid() && camera.IsValid())
         camera->SetTo(currentMap->general->x, currentMap->general->y);

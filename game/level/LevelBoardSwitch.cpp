@@ -96,6 +96,9 @@ void LevelBoard::SwitchLocation(int32_t index)
         return;
     }
 
+    // The location left is drawn no more: the targets of the map about to start take its targets' storage.
+    yasper::ptr<PassMap> left;
+    if (previous != index && maps.TryGet(previous, &left) && left.IsValid()) left->ReleaseRenderTargets();
     EngineDebugLog("DBG_001");
     game->Start(false);
     EngineDebugLog("DBG_002");

@@ -121,6 +121,17 @@ public:
     // The pictures the map looks up by name: the fog shadow, then those of LoadFogImages. A map read from
     // a saved game looks them up again once its level's resource group is loaded.
     void LoadPictures();
+    // Before the first entry into a location of the running level (while the screen fades out): the
+    // fog pictures its map will draw into its fog layer uploaded now, and the storage of its fog layer
+    // asked for ahead, so that the frame in which the map starts finds them ready. `locationSettings` are
+    // the location's level settings.
+    static void PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& locationSettings);
+    // The board leaves this map's location: its background targets, drawn afresh every frame and so
+    // holding nothing the map needs, go, and their storage goes back to the device, where the targets of
+    // the map entered take it rather than fresh memory. RestoreRenderTargets makes them again (cleared, as
+    // at the level's start) when the map's location is entered once more.
+    void ReleaseRenderTargets();
+    void RestoreRenderTargets();
 
     // ---- fog drawing ----
     // The fog is drawn as the fog picture masked by the fog layer, into which a soft unfog stamp is cut

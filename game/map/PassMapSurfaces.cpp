@@ -192,6 +192,29 @@ void PassMap::LoadBackground()
     backgroundAlphaImage = LookUpImage(id + "_ALPHA");
 }
 
+void PassMap::PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& locationSettings)
+{
+    // The pictures LoadFogImages will pick.
+    std::string fogId = "IMG_I_GLOBAL_FOG";
+    locationSettings.TryGet("fog_image_id", &fogId);
+    SexyImage* fog = LookUpImage(fogId);
+    for (SexyImage* picture : {fog, LookUpImage("IMG_I_UNFOG")})
+        if (picture) picture->GetPicture();
+    // The background targets need none: they take the storage of the location left (ReleaseRenderTargets).
+    if (fog) PrepareRenderTargetStorage(fog->GetWidth(), fog->GetHeight(), true);
+}
+
+void PassMap::ReleaseRenderTargets()
+{
+    ReleaseTarget(&mainTarget, &mainTargetGraphics);
+    ReleaseTarget(&alphaTarget, &alphaTargetGraphics);
+}
+
+void PassMap::RestoreRenderTargets()
+{
+    if (surfacesReady && (!mainTarget.IsValid() || !alphaTarget.IsValid())) CreateRenderTargets();
+}
+
 void PassMap::CreateRenderTargets()
 {
     // Targets made ahead while the level loaded are taken as they are: made the same way as a new one.

@@ -36,6 +36,7 @@ public:
     void refreshFromArray() override;
     void freePicture() override;
     bool makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth) override;
+    bool prepareRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha) override;
     void requestTargetClear() override { mClearPending = true; }
     void beginRenderToTarget() override;
     void endRenderToTarget() override;
@@ -155,7 +156,11 @@ private:
 
     bool waitForDevice(const char* operation);
     D3DFORMAT chooseFormat(bool renderTarget) const { return chooseFormat(renderTarget, mHasAlpha); }
-    D3DFORMAT chooseFormat(bool renderTarget, bool hasAlpha) const;
+    D3DFORMAT chooseFormat(bool renderTarget, bool hasAlpha) const
+    {
+        return chooseFormat(renderTarget, hasAlpha, mHighQuality);
+    }
+    D3DFORMAT chooseFormat(bool renderTarget, bool hasAlpha, bool highQuality) const;
     bool createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
                            D3DFORMAT explicitFormat);
     HRESULT createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format, IDirect3DTexture9** texture);

@@ -296,20 +296,20 @@ void KGraphicD3DBody<Shape>::freePicture()
 }
 
 template <class Shape>
-D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(bool renderTarget, bool hasAlpha) const
+D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(bool renderTarget, bool hasAlpha, bool highQuality) const
 {
     Window* w = module().window;
     auto supported = [&](D3DFORMAT format) {
         return renderTarget ? w->renderTargetFormatSupported(format) : w->textureFormatSupported(format);
     };
-    if (mHighQuality && !hasAlpha) {
+    if (highQuality && !hasAlpha) {
         if (supported(D3DFMT_R8G8B8)) return D3DFMT_R8G8B8;
         if (supported(D3DFMT_X8R8G8B8)) return D3DFMT_X8R8G8B8;
         if (supported(D3DFMT_R5G6B5)) return D3DFMT_R5G6B5;
         return D3DFMT_X1R5G5B5;
     }
     if (hasAlpha) {
-        if (mHighQuality && supported(D3DFMT_A8R8G8B8)) return D3DFMT_A8R8G8B8;
+        if (highQuality && supported(D3DFMT_A8R8G8B8)) return D3DFMT_A8R8G8B8;
         if (supported(D3DFMT_A1R5G5B5) && mOneBitAlpha) return D3DFMT_A1R5G5B5;
         return D3DFMT_A4R4G4B4;
     }
@@ -593,6 +593,20 @@ bool KGraphicD3DBody<Shape>::makeRenderTarget(int32_t width, int32_t height, boo
     mTargetWidth = width;
     mTargetHeight = height;
     return makeTarget();
+}
+
+template <class Shape>
+bool KGraphicD3DBody<Shape>::prepareRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha)
+{
+    // The texture makeTarget will create for these arguments: its size and format, one level.
+    const Module& m = module();
+    if (!m.window || !m.device || width <= 0 || height <= 0) return false;
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+    renderTargetTextureSize(width, height, m.window->supportsNonSquareTextures(), &textureWidth, &textureHeight);
+    Shape::prepareTexture(m.device, static_cast<UINT>(textureWidth), static_cast<UINT>(textureHeight), 1,
+                          D3DUSAGE_RENDERTARGET, chooseFormat(true, hasAlpha, highQuality), D3DPOOL_DEFAULT);
+    return true;
 }
 
 template <class Shape>

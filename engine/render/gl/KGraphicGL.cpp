@@ -546,6 +546,12 @@ bool KGraphicGL::prepareUploadStorage(int32_t, int32_t, bool, bool, const KPictu
     return false;
 }
 
+bool KGraphicGL::prepareRenderTarget(int32_t, int32_t, bool, bool)
+{
+    // Nor does it make a target's storage ahead: makeRenderTarget makes it.
+    return false;
+}
+
 bool KGraphicGL::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
 {
     const Texture& t = mTextures[index];

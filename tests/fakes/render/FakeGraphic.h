@@ -89,6 +89,11 @@ public:
         height = static_cast<float>(h);
         return true;
     }
+    bool prepareRenderTarget(int32_t w, int32_t h, bool hq, bool alpha) override
+    {
+        note("prepareRenderTarget", w, h, hq, alpha);
+        return false;
+    }
     void requestTargetClear() override { note("requestTargetClear"); }
     void beginRenderToTarget() override { note("beginRenderToTarget"); }
     void endRenderToTarget() override { note("endRenderToTarget"); }

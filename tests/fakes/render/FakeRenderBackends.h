@@ -19,6 +19,8 @@ public:
     std::vector<FakeGraphic*> graphics;
     std::vector<FakeBatch*> batches;
     std::vector<int32_t> windowArguments;
+    // When set, every graphic made from then on records into it too (for graphics that go at once).
+    FakeCallLog* graphicsLog = nullptr;
 
     KWindow* makeWindow(int32_t, int32_t argument) override
     {
@@ -29,6 +31,7 @@ public:
     KGraphic* makeGraphic(int32_t) override
     {
         graphics.push_back(new FakeGraphic());
+        graphics.back()->sharedLog = graphicsLog;
         return graphics.back();
     }
     KBatch* makeBatch(int32_t) override

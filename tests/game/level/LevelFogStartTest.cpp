@@ -166,8 +166,16 @@ TEST_F(FogStart, ALocationReadDuringPlayDrawsItsFogAndBackgroundOnceEntered)
     EXPECT_TRUE(cave.fogGraphics) << "no fog layer to draw into";
     EXPECT_TRUE(cave.mainTarget.IsValid()) << "no background target";
     EXPECT_EQ(Fills(), fillsAtStart + 1);
-    // Back and forth, nothing is made again.
+    // Only the location shown holds background targets: the one left gives them up, and makes them again
+    // (cleared, as at the start) once it is entered again.
+    PassMap& main = *board->GetPassMap(0);
+    EXPECT_FALSE(main.mainTarget.IsValid());
+    EXPECT_FALSE(main.alphaTarget.IsValid());
+    // Back and forth, no fog layer is made again.
     board->SwitchLocation(0);
+    EXPECT_TRUE(main.mainTarget.IsValid() && main.alphaTarget.IsValid()) << "the valley has no background targets";
+    EXPECT_FALSE(cave.mainTarget.IsValid());
     board->SwitchLocation(1);
+    EXPECT_TRUE(cave.mainTarget.IsValid() && cave.alphaTarget.IsValid());
     EXPECT_EQ(Fills(), fillsAtStart + 1);
 }

@@ -4,10 +4,13 @@
 
 #include "game/map/MapTargetSpares.h"
 #include "SurfaceTestSupport.h"
+#include "core/AvHashDict.h"
+#include "game/map/PassMap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Sexy;
 using namespace worldtest;
@@ -89,6 +92,37 @@ TEST_F(MapTargetSparesTest, OnlyTheMissingOnesAreMadeAndReleaseDropsThem)
     ExpectStartedTargets(map);
     MapTargetSpares::Release();
     EXPECT_EQ(MapTargetSpares::Prepare(), 2);
+}
+
+// Before a location's first entry its fog pictures are uploaded and the storage of its fog layer asked for
+// ahead, of the fog picture its settings name (or the global one), with alpha as the map's own making asks.
+// Its background targets ask for none: they take the storage the location left gives back.
+TEST_F(MapTargetSparesTest, ALocationAboutToStartHasItsFogLayersStorageAskedForAhead)
+{
+    Image(u"IMG_I_GLOBAL_FOG", 128, 128);
+    Image(u"IMG_CAVE_FOG", 64, 32);
+    fakes::FakeCallLog asked;
+    mBackends.graphicsLog = &asked;
+    const struct {
+        const char* fogSetting;
+        std::vector<std::string> wanted;
+    } cases[] = {
+        {nullptr, {"prepareRenderTarget(128,128,1,1)"}},
+        {"IMG_CAVE_FOG", {"prepareRenderTarget(64,32,1,1)"}},
+        {"IMG_NOT_LOADED", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fogSetting ? c.fogSetting : "no fog setting");
+        AvHashDict<std::string, std::string> settings;
+        if (c.fogSetting) settings.Insert("fog_image_id", c.fogSetting);
+        asked.clear();
+        PassMap::PrepareSurfacesAhead(settings);
+        std::vector<std::string> prepared;
+        for (const std::string& call : asked.calls)
+            if (call.rfind("prepareRenderTarget(", 0) == 0) prepared.push_back(call);
+        EXPECT_EQ(prepared, c.wanted);
+    }
+    mBackends.graphicsLog = nullptr;
 }
 
 }  // namespace

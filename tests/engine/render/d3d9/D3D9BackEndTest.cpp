@@ -372,6 +372,41 @@ TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
     }
 }
 
+// A render target's storage asked for ahead (a location's map targets, while the screen fades out) is of
+// the very shape the target's making then takes: its texture size, one level, its format by quality and alpha.
+TEST_F(D3D9BackEnd, ARenderTargetTakesTheStorageAskedForItAhead)
+{
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        bool highQuality;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"a map's square target with alpha", 64, 64, true, true},
+        {"a size that is no power of two", 300, 200, true, true},
+        {"without alpha", 40, 40, true, false},
+        {"low quality", 40, 40, false, true},
+    };
+    IDirect3DDevice9* device = window->device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t kept = device->texturePool().size();
+        KGraphicD3D9 asking;
+        ASSERT_TRUE(asking.prepareRenderTarget(c.width, c.height, c.highQuality, c.alpha));
+        for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i) {
+            device->servePreparedStorage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        device->servePreparedStorage();
+        ASSERT_EQ(device->texturePool().size(), kept + 1);
+        KGraphicD3D9 target;
+        ASSERT_TRUE(target.makeRenderTarget(c.width, c.height, c.highQuality, c.alpha, false));
+        EXPECT_EQ(device->texturePool().size(), kept) << "the target made fresh storage of its own";
+    }
+}
+
 TEST_F(D3D9BackEnd, ThreeByteTexturesHoldAndGiveBackTheirPixels)
 {
     w.reset();

@@ -136,7 +136,9 @@ grep -q "Quarry places shown: 0\$" "$log" && fail "build mode showed the quarry 
 # So it did for 1_2's sawmill: the cells with trees in its reach, where it was then placed.
 in_order "$log" "Level chosen: level_1_2" "switch_to_build_mode - sawmill1" "Sawmill places shown: " \
   "Building placed: sawmill1"
-sawmill_places=$(sed -n '/Level chosen: level_1_2/,$p' "$log" | grep -m 1 -o "Sawmill places shown: [0-9]*")
+# Read without a pipe: a reader that stops at its first match would break the writer's pipe on a long log.
+sawmill_places=$(awk '/Level chosen: level_1_2/ { on = 1 }
+  on && match($0, /Sawmill places shown: [0-9]+/) { print substr($0, RSTART, RLENGTH); exit }' "$log")
 [ "${sawmill_places##* }" -gt 0 ] || fail "build mode showed the sawmill no place to stand: $sawmill_places"
 # The interface after each load (in the cave, then above ground once the raider has fled) is the one
 # before its save.
@@ -191,12 +193,12 @@ in_order "$log" "Upgraded: farm1" "=== Save completed (1, 2) ===" "Play anew que
   "Saved game kept: level_1_2" "Replace save question: level_1_2" "=== Save completed (1, 1) ===" \
   "Play anew question: level_1_1" "Level chosen: level_1_1" "Close question"
 declined=$(grep -n -F "Play anew declined: level_1_2" "$log" | head -n 1 | cut -d: -f1)
-sed -n "$((declined + 1)),\$p" "$log" | grep -q -F "Level chosen: level_1_2" &&
-  fail "the saved level 1_2 started anew although the question was answered \"No\""
+awk -v from="$declined" 'NR > from && index($0, "Level chosen: level_1_2") { found = 1 } END { exit !found }' \
+  "$log" && fail "the saved level 1_2 started anew although the question was answered \"No\""
 kept=$(grep -n -F "Saved game kept: level_1_2" "$log" | head -n 1 | cut -d: -f1)
 asked_again=$(grep -n -F "Replace save question: level_1_2" "$log" | sed -n 2p | cut -d: -f1)
-sed -n "${kept},${asked_again:-\$}p" "$log" | grep -q -F "=== Save completed" &&
-  fail "the saved game of 1_2 was replaced although the question was answered \"No\""
+awk -v from="$kept" -v to="${asked_again:-999999999}" \
+  'NR >= from && NR <= to && index($0, "=== Save completed") { found = 1 } END { exit !found }' "$log" && fail "the saved game of 1_2 was replaced although the question was answered \"No\""
 # The saved game the player is left with is the one of 1_1 that "Yes" saved (episode 1, level 1 in its header).
 [ "$(od -A n -t d4 -j 4 -N 8 "$data/save_TESTER.dat" | tr -s ' ')" = " 1 1" ] ||
   fail "the saved game left is not 1_1's: $(od -A n -t d4 -N 16 "$data/save_TESTER.dat")"

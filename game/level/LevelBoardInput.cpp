@@ -133,26 +133,20 @@ void LevelBoard::KeyDown(int32_t key)
         return;
     }
     if (!camera.IsValid() || camera->IsLocked()) return;
-    NCamera& view = *camera;
     if (key == KKeyIndex::kLeft || key == KKeyIndex::kRight) {
-        view.requestedDirection.x = key == KKeyIndex::kLeft ? -1.0f : 1.0f;
-        view.rememberedDirection.x = view.requestedDirection.x;
+        camera->PressDirection(0, key == KKeyIndex::kLeft ? -1.0f : 1.0f);
     } else if (key == KKeyIndex::kUp || key == KKeyIndex::kDown) {
-        view.requestedDirection.y = key == KKeyIndex::kUp ? -1.0f : 1.0f;
-        view.rememberedDirection.y = view.requestedDirection.y;
+        camera->PressDirection(1, key == KKeyIndex::kUp ? -1.0f : 1.0f);
     }
 }
 
 void LevelBoard::KeyUp(int32_t key)
 {
     if (!camera.IsValid()) return;
-    NCamera& view = *camera;
     if (key == KKeyIndex::kUp || key == KKeyIndex::kDown) {
-        view.requestedDirection.y = 0.0f;
-        view.position.y = static_cast<float>(static_cast<int32_t>(view.position.y + 0.5f));
+        camera->ReleaseDirection(1);
     } else if (key == KKeyIndex::kLeft || key == KKeyIndex::kRight) {
-        view.requestedDirection.x = 0.0f;
-        view.position.x = static_cast<float>(static_cast<int32_t>(view.position.x + 0.5f));
+        camera->ReleaseDirection(0);
     }
 }
 

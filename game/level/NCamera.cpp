@@ -23,6 +23,16 @@ float RoundHalfUp(float v)
     return std::trunc(v + 0.5f);
 }
 
+float& Axis(TPoint<float>& point, int axis)
+{
+    return axis == 0 ? point.x : point.y;
+}
+
+float AxisOf(const TPoint<float>& point, int axis)
+{
+    return axis == 0 ? point.x : point.y;
+}
+
 // trunc(v) as an int, held within the int range.
 int TruncToInt(double v)
 {
@@ -100,7 +110,61 @@ void NCamera::Update(int32_t dt)
     }
     Clamp();
     RoundPosition();
+    EndGlides();
     if (position != before) Notify("camera_moved");
+}
+
+void NCamera::PressDirection(int axis, float sign)
+{
+    if (locked || (axis != 0 && axis != 1)) return;
+    const float now = AxisOf(position, axis);
+    if (gliding[axis] && AxisOf(requestedDirection, axis) == sign) {
+        // A tap on a tap still gliding: the next stretch starts where the last one ends.
+        tapFrom[axis] += sign * kTapTravel;
+    } else if (AxisOf(requestedDirection, axis) != sign) {
+        // A key the system repeats while it is held keeps the press's start.
+        tapFrom[axis] = now;
+    }
+    gliding[axis] = false;
+    Axis(requestedDirection, axis) = sign;
+    Axis(rememberedDirection, axis) = sign;
+}
+
+void NCamera::ReleaseDirection(int axis)
+{
+    if (axis != 0 && axis != 1) return;
+    const float sign = AxisOf(requestedDirection, axis);
+    const float travelled = (AxisOf(position, axis) - tapFrom[axis]) * sign;
+    if (sign != 0.0f && !locked && travelled < kTapTravel && !AtEdge(axis, sign)) {
+        gliding[axis] = true;
+        return;
+    }
+    gliding[axis] = false;
+    Axis(requestedDirection, axis) = 0.0f;
+    Axis(position, axis) = RoundHalfUp(AxisOf(position, axis));
+}
+
+void NCamera::EndGlides()
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!gliding[axis]) continue;
+        const float sign = AxisOf(requestedDirection, axis);
+        if (sign == 0.0f) {
+            gliding[axis] = false;
+            continue;
+        }
+        if ((AxisOf(position, axis) - tapFrom[axis]) * sign >= kTapTravel || AtEdge(axis, sign)) {
+            gliding[axis] = false;
+            Axis(requestedDirection, axis) = 0.0f;
+        }
+    }
+}
+
+bool NCamera::AtEdge(int axis, float sign) const
+{
+    const float last = axis == 0 ? worldSize.x - kScreenWidth : worldSize.y - kScreenHeight;
+    const float now = AxisOf(position, axis);
+    return sign < 0.0f ? now <= std::min(0.0f, last) : now >= last;
 }
 
 void NCamera::MoveTo(float x, float y, bool forced)

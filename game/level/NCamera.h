@@ -8,6 +8,10 @@
 // and the speed only runs down. The lock ends when the move completes, and also whenever the move is
 // removed without a new one starting (a jump, or a forced move too short to start a tween), so the
 // camera never stays locked without a running move.
+//
+// An arrow key pressed and let go at once still moves the view a useful stretch: a press released before
+// the view has travelled kTapTravel keeps the scroll going until it has, at the same acceleration, and then
+// brakes as a held key's release does. A held key scrolls as it always did.
 
 #include "core/AvArray.h"
 #include "core/TPoint.h"
@@ -32,6 +36,8 @@ public:
     // Moves over a shorter approximate distance are not made.
     static constexpr float kMinMoveDistance = 50.0f;
     static constexpr int32_t kMoveTime = 400;
+    // The least a tap of an arrow key moves the view, in pixels, before it brakes.
+    static constexpr float kTapTravel = 160.0f;
 
     NCamera();
     ~NCamera() override;
@@ -47,6 +53,12 @@ public:
     void SetTo(float x, float y);
     // Puts the top-left corner at (x, y), clamped to the world and truncated.
     void SetPosition(float x, float y);
+
+    // An arrow key down: axis 0 (x) or 1 (y) scrolls toward sign (-1 or +1); ignored while locked.
+    void PressDirection(int axis, float sign);
+    // Its release: the axis stops (and brakes), unless the press was a tap that has not yet moved the
+    // view kTapTravel, which the scroll goes on to cover first.
+    void ReleaseDirection(int axis);
 
     // Message systems told of "camera_moved" (not owned).
     void AddListener(NMsgSystem* listener);
@@ -88,6 +100,10 @@ private:
     // Removes the running move; the lock goes with it.
     void StopMove();
     void Notify(const char* name);
+    // A tap's glide that has covered its stretch, reached the world's edge or lost its direction to
+    // another request stops.
+    void EndGlides();
+    bool AtEdge(int axis, float sign) const;
 
     bool locked = false;
     tween::Tweener tweener;
@@ -98,6 +114,9 @@ private:
     AvArray<NMsgSystem*> listeners;
     NMsgSystem messages;
     NSignalsSystem signals;
+    // Per axis: where the current press's stretch is counted from, and whether a released tap glides on.
+    float tapFrom[2] = {0.0f, 0.0f};
+    bool gliding[2] = {false, false};
 };
 
 }  // namespace Sexy

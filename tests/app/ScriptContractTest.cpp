@@ -1069,11 +1069,23 @@ class FakeProfiles:
         DONE.append(key + '=' + str(int(value)))
 
 
+class FakeQuestion:
+    def ask(self, menu, saved):
+        DONE.append('ask ' + saved)
+
+
 class FakeMgr:
-    def __init__(self, answer):
+    def __init__(self, answer, saved):
         self.answer = answer
+        self.saved = saved
         self.profiles = FakeProfiles()
         self.current_level = [1, 2]
+
+    # The player's saved game: the level number of episode 1 saved, or none.
+    def HasSavedGame(self):
+        if self.saved == '':
+            return None
+        return {'episode': '1', 'level': self.saved, 'game_mode': 'normal'}
 
     def SaveGame(self):
         if self.answer == 'none':
@@ -1085,14 +1097,15 @@ class FakeMgr:
 
     def open(self, name, params=None):
         DONE.append('open ' + name)
+        return FakeQuestion()
 
     def StopGame(self):
         DONE.append('stop')
 
 
 class FakeMenu:
-    def __init__(self, answer, where):
-        self.mgr = FakeMgr(answer)
+    def __init__(self, answer, where, saved):
+        self.mgr = FakeMgr(answer, saved)
         self.name = 'IngameMenu'
         self.where = where
 
@@ -1108,11 +1121,14 @@ class FakeMenu:
     def SetText(self, id, parts):
         DONE.append('text ' + id + ' ' + parts[0][1])
 
+    def save_replacing(self):
+        IngameMenu.save_replacing(self)
 
-def save_and_quit(answer, where):
+
+def save_and_quit(answer, where, saved):
     while len(DONE) > 0:
         DONE.pop()
-    IngameMenu.save_and_quit(FakeMenu(answer, where))
+    IngameMenu.save_and_quit(FakeMenu(answer, where, saved))
     text = ''
     for step in DONE:
         text = text + step + ';'
@@ -1126,26 +1142,31 @@ TEST(ScriptContractTest, InGameMenuLeavesOnlyASavedGameAndSaysWhenTheSaveFailed)
     struct Case {
         const char* answer;  // what SaveGame answers: a number, or "none" for no answer
         const char* where;   // the "level_type" of the location saved in ("" for none)
+        const char* saved;   // the level of episode 1 the player's saved game holds ("" for none)
         const char* done;
     };
     const Case cases[] = {
         // The save itself writes the saved level into the player's statistics; the player's settings note
         // whether it was saved down in a cave, for the level choice to say so.
-        {"1", "", "saved_below=0;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
-        {"1", "underlevel", "saved_below=1;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
-        {"0", "underlevel", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
-        {"none", "", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        {"1", "", "", "saved_below=0;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
+        {"1", "underlevel", "", "saved_below=1;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
+        {"0", "underlevel", "", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
+        {"none", "", "", "text save_failed UI_SAVE_FAILED;show save_failed 1;"},
         // A full disk: the menu says so.
-        {"2", "", "text save_failed UI_SAVE_FAILED_NO_ROOM;show save_failed 1;"},
+        {"2", "", "", "text save_failed UI_SAVE_FAILED_NO_ROOM;show save_failed 1;"},
+        // The player keeps one saved game: the level's own is saved over, another level's is not replaced
+        // before the question (which names that level) is answered.
+        {"1", "", "2", "saved_below=0;close IngameMenu;stop;open MainMenu;open LevelChoiceDlg;"},
+        {"1", "", "1", "open ConfirmReplaceSaveDlg;ask level_1_1;"},
     };
     std::vector<std::string> done;
     WithUiChecker("save_menu_contract", kSaveMenuChecker, [&](NVm& vm) {
         for (const Case& c : cases) {
             std::string text = "not run";
             if (std::string(c.answer) == "none")
-                vm.Call("contract", "save_and_quit", "ss>s", c.answer, c.where, &text);
+                vm.Call("contract", "save_and_quit", "sss>s", c.answer, c.where, c.saved, &text);
             else
-                vm.Call("contract", "save_and_quit", "is>s", std::atoi(c.answer), c.where, &text);
+                vm.Call("contract", "save_and_quit", "iss>s", std::atoi(c.answer), c.where, c.saved, &text);
             done.push_back(text);
         }
     });

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the sample episode by a person's input only (episode.input): a new player wins level 1_1, the
 # level choice's Play starts level 1_2, which is played with the mouse through its cave (a save there
-# and its load, the lantern taken) and back up to its win, the outro and the episode's end; then the
-# window's close button ends the program in level 1_2 played again. Before the run, every line of the
+# and its load, the lantern taken) and back up to its win, the outro and the episode's end; then level 1_2
+# is played again and saved, level 1_1 started and saved in its place, and the window's close button ends
+# the program in level 1_1 started anew. Before the run, every line of the
 # input must be a person's input (by_hand_only: no developer key, no item named). The run must end with
 # status 0, no sanitizer report and a log without faults; the log lines of each step must come in order,
 # among them the story pages turned by the player only, the farm refused before the well with its reason,
@@ -12,7 +13,9 @@
 # the quarry placed by the granite and built, the cave entered, saved and loaded (the interface after each
 # load the one before its save, same_hud_after_load), the lantern taken by a click from its chest (which
 # opens without the coin that stands for gold) and lit, the way back up,
-# the house repaired, 1_2 won, the outro and the episode's end, and the pause menu's "Quit" that asks first.
+# the house repaired, 1_2 won, the outro and the episode's end, the pause menu's "Quit" that asks first, a
+# building's "Cancel" that asks first and says what comes back, and the questions before the player's one
+# saved game is set aside (Play on the saved level, a save in another level).
 # The screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
@@ -140,7 +143,9 @@ grep -q "Quarry places shown: 0\$" "$log" && fail "build mode showed the quarry 
 # So it did for 1_2's sawmill: the cells with trees in its reach, where it was then placed.
 in_order "$log" "Level chosen: level_1_2" "switch_to_build_mode - sawmill1" "Sawmill places shown: " \
   "Building placed: sawmill1"
-sawmill_places=$(sed -n '/Level chosen: level_1_2/,$p' "$log" | grep -m 1 -o "Sawmill places shown: [0-9]*")
+# Read without a pipe: a reader that stops at its first match would break the writer's pipe on a long log.
+sawmill_places=$(awk '/Level chosen: level_1_2/ { on = 1 }
+  on && match($0, /Sawmill places shown: [0-9]+/) { print substr($0, RSTART, RLENGTH); exit }' "$log")
 [ "${sawmill_places##* }" -gt 0 ] || fail "build mode showed the sawmill no place to stand: $sawmill_places"
 # The interface after each load (in the cave, then above ground once the raider has fled) is the one
 # before its save.
@@ -175,6 +180,35 @@ seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\
 in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start dialog is closed" "Quit question" \
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
+# Nothing was given up without a question. The well's "Cancel" while it was built said what comes back to
+# the stock; "No" kept the well, "Yes" cancelled it and gave back what the question said.
+in_order "$log" "Episode complete: end_1" "Building placed: well" "Cancel question: well" "Cancel declined:" \
+  "Cancel question: well" "Cancel confirmed:" "Building cancelled: well" "Building placed: well" "Work done: build well"
+asked=$(grep -m 1 -o "Cancel question: well[^']*" "$log")
+cancelled=$(grep -m 1 -o "Building cancelled: well[^']*" "$log")
+[[ $asked =~ \ [a-z]+\ [0-9]+$ ]] || fail "the cancel question did not say what comes back: $asked"
+[ "${asked#Cancel question: }" = "${cancelled#Building cancelled: }" ] ||
+  fail "the cancel gave back another amount than its question said: $asked / $cancelled"
+second_question=$(grep -n -F "Cancel question: well" "$log" | sed -n 2p | cut -d: -f1)
+first_cancel=$(grep -n -F "Building cancelled: well" "$log" | head -n 1 | cut -d: -f1)
+[ "${first_cancel:-0}" -gt "${second_question:-999999}" ] || fail "the well was cancelled although the answer was \"No\""
+# The player keeps one saved game, and nothing set it aside without a question: Play on the saved level
+# asked ("No" stayed in the level choice), a save in another level asked ("No" saved nothing, "Yes" saved in
+# its place), and Play on the newly saved level asked again ("Yes" started it anew).
+in_order "$log" "Upgraded: farm1" "=== Save completed (1, 2) ===" "Play anew question: level_1_2" \
+  "Play anew declined: level_1_2" "Level chosen: level_1_1" "Replace save question: level_1_2" \
+  "Saved game kept: level_1_2" "Replace save question: level_1_2" "=== Save completed (1, 1) ===" \
+  "Play anew question: level_1_1" "Level chosen: level_1_1" "Close question"
+declined=$(grep -n -F "Play anew declined: level_1_2" "$log" | head -n 1 | cut -d: -f1)
+awk -v from="$declined" 'NR > from && index($0, "Level chosen: level_1_2") { found = 1 } END { exit !found }' \
+  "$log" && fail "the saved level 1_2 started anew although the question was answered \"No\""
+kept=$(grep -n -F "Saved game kept: level_1_2" "$log" | head -n 1 | cut -d: -f1)
+asked_again=$(grep -n -F "Replace save question: level_1_2" "$log" | sed -n 2p | cut -d: -f1)
+awk -v from="$kept" -v to="${asked_again:-999999999}" \
+  'NR >= from && NR <= to && index($0, "=== Save completed") { found = 1 } END { exit !found }' "$log" && fail "the saved game of 1_2 was replaced although the question was answered \"No\""
+# The saved game the player is left with is the one of 1_1 that "Yes" saved (episode 1, level 1 in its header).
+[ "$(od -A n -t d4 -j 4 -N 8 "$data/save_TESTER.dat" | tr -s ' ')" = " 1 1" ] ||
+  fail "the saved game left is not 1_1's: $(od -A n -t d4 -N 16 "$data/save_TESTER.dat")"
 # Each win left the player a moment to see what won it (the last task ticked off, the coins landing)
 # before the end dialog came, and no cloud of the level stayed over that dialog. The panels stood as they
 # were through that moment (the task cards and the help button left only under the dialog).

@@ -2,14 +2,17 @@
 # them), "key=value" lines for the player text, and the ids the user-interface scripts use.
 
 MENU_DIALOGS = ['MainMenu', 'PlayersDlg', 'OptionsDlg', 'LevelChoiceDlg', 'LoadingLevelDlg', 'ConfirmExitDlg',
-                'ConfirmDeleteDlg', 'LanguageDlg']
+                'ConfirmDeleteDlg', 'LanguageDlg', 'ConfirmPlayAnewDlg']
 # The dialogs the scripts open once a level runs (the data check finds each in the dialog descriptions).
 LEVEL_DIALOGS = ['ComicsDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'IngameMenu', 'ConfirmQuitDlg', 'LevelStartDlg',
+                 'ConfirmReplaceSaveDlg', 'ConfirmCancelBuildDlg',
                  'LettersDlg', 'LevelCompleteDlg', 'LevelFailedDlg']
 UI_SOUNDS = ['SND_CLICK', 'SND_OVER']
 UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAILED', 'UI_SAVE_FAILED_NO_ROOM',
               'UI_SHOP_REPAIR_RAIDER', 'UI_LEVEL_START_1_2', 'UI_LEVEL_SAVED', 'UI_LEVEL_SAVED_BELOW',
-              'TIP_CONTINUE_SAVED', 'TIP_CONTINUE_BELOW', 'TIP_PLAY_ANEW',
+              'TIP_CONTINUE_SAVED', 'TIP_CONTINUE_BELOW', 'TIP_PLAY_ANEW', 'UI_REPLACE_SAVE_BEFORE',
+              'UI_REPLACE_SAVE_AFTER', 'UI_PLAY_ANEW_BEFORE', 'UI_PLAY_ANEW_AFTER', 'UI_CONFIRM_CANCEL_BUILDING',
+              'UI_CANCEL_REFUND',
               'UI_OPTIONS_NOT_SAVED', 'UI_OPTIONS_NOT_SAVED_NO_ROOM', 'UI_LEVEL_NOT_LOADED', 'UI_SAVE_REFUSED_DAMAGED',
               'UI_SAVE_REFUSED_UNREADABLE', 'UI_SAVE_REFUSED_OLDER', 'UI_SAVE_REFUSED_LEVEL', 'UI_PLAYER_NO_ROOM',
               'UI_PLAYER_NOT_ADDED', 'LVL_1_1', 'LVL_1_2',

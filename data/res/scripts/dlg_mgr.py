@@ -9,7 +9,7 @@ from ui_dialogs import *
 # Dialogs over a running level that hand the keys back to the level board when they close (the board
 # then opens the in-game menu on Escape). Any other dialog hands them to the dialog opened before it that
 # is still open (the options, to the in-game menu or the main menu), so that Escape reaches that one next.
-FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg']
+FOCUS_BACK_DIALOGS = ['LevelStartDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LettersDlg', 'ConfirmCancelBuildDlg']
 # Dialogs that open hidden and show themselves when they are needed.
 DELAYED_DIALOGS = ['LoadingLevelDlg']
 # Dialogs that take the level's tips away while they are open: closed, the tips come back.
@@ -17,7 +17,8 @@ LEVEL_COVERING_DIALOGS = ['IngameMenu']
 # Dialogs that stop a running level while they are read (the letters, a building's "About", the shop); closed,
 # the level runs again unless it was paused before: the clock never runs behind a box the player reads. The
 # won level stands still under its dialog: its counters no longer change behind the count.
-PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LevelCompleteDlg']
+PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LevelCompleteDlg',
+                   'ConfirmCancelBuildDlg']
 
 
 class DlgMgr(DialogsMgr_class):
@@ -189,6 +190,9 @@ class DlgMgr(DialogsMgr_class):
             self.autoplay_after(500, 'save')
         elif step == 'save':
             self.open('IngameMenu').save_and_quit()
+            # A saved game of another level is replaced: the question is answered "Yes".
+            if self.is_open('ConfirmReplaceSaveDlg'):
+                self.dialogs['ConfirmReplaceSaveDlg'].on_button('ID_YES')
             if self.is_open('IngameMenu'):
                 autoplay_trace('save_failed')
                 self.autoplay_exit()

@@ -610,7 +610,20 @@ def building_menu_click(obj, id):
     elif id == 'area':
         BMgr.show_work_area(obj)
     elif id == 'cancel':
-        BMgr.cancel_building(obj)
+        ask_cancel(obj)
+
+
+# Giving up a building loses the work on it: the question says what comes back to the stock, and only its
+# "Yes" cancels it (through the tasks manager, which hears the answer).
+def ask_cancel(obj):
+    if obj.status != 'building':
+        return
+    name = item_text(obj, 'name')
+    params = {'template': name, 'uid': item_text(obj, 'uid')}
+    put_amounts(params, 'refund_', obj.paid)
+    BMgr.cancel_asked = obj
+    trace('Cancel question: ' + name + amounts_trace(obj.paid))
+    dlg.Open('ConfirmCancelBuildDlg', '', params)
 
 
 # What the building dialog tells of the building beyond its template: its variant, how often it yields

@@ -157,12 +157,26 @@ def build_rules():
     return {'build_task': '', 'first': '', 'unlocks': '', 'raider_blocks': ''}
 
 
+# Resource amounts for the log: " boards 20 bricks 5" (empty for none).
+def amounts_trace(res):
+    text = ''
+    if res == None:
+        return text
+    for kind in PRICE_TEXTS:
+        amount = int(res.Get(kind[0]))
+        if amount > 0:
+            text = text + ' ' + kind[0] + ' ' + str(amount)
+    return text
+
+
 class BuildingsManager(manager_base(BuildingsMgr_class)):
     def setup(self):
         # The script objects of the buildings on the map, in the order they were made. None of it is
         # saved (the base's empty state): the buildings track themselves again when they are rebuilt.
         self.buildings = []
         self.reserved = 0
+        # The building whose cancel question is open (the question stops the level, so no save holds it).
+        self.cancel_asked = None
         # The names the log has called new.
         self.announced = {}
         GOLD_FLIGHT['on'] = 0
@@ -380,6 +394,15 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             UStats.AddRes(obj.paid)
         obj.status = 'cancelled'
         obj.fade_away()
+        trace('Building cancelled: ' + item_text(obj, 'name') + amounts_trace(obj.paid))
+
+    # The question's "Yes" for the building it was asked about (by its uid); a building finished or gone
+    # since is left as it is.
+    def cancel_confirmed(self, uid):
+        obj = self.cancel_asked
+        self.cancel_asked = None
+        if obj != None and item_text(obj, 'uid') == uid:
+            self.cancel_building(obj)
 
     # An event of the level: the task it completes is ticked off (once), with stars over its panel; the
     # tutorial moves on; the level is won when it was the last.
@@ -971,6 +994,8 @@ class TasksManager(manager_base(TasksMgr_class)):
             UI.show_tasks()
         elif name == 'price_reserved':
             BMgr.price_reserved(p1)
+        elif name == 'cancel_building':
+            BMgr.cancel_confirmed(p1)
 
     def Get_debug_tasks_info(self):
         return [['debug', 'tasks: '], ['digit', len(self.tasks)]]

@@ -578,7 +578,19 @@ class LevelChoiceDlg(GenericDlg):
             return None
         return self.rows[int(self.selected_at)]
 
+    # The level of the saved game started anew leaves that game aside: the player is asked first.
     def play(self, row_id):
+        row = campaign_row(self.rows, row_id)
+        if row != None and not row['locked'] and row_id == saved_row_id(self.mgr):
+            self.HideTips()
+            self.tip_for = ''
+            asked = self.mgr.open('ConfirmPlayAnewDlg')
+            if asked != None:
+                asked.ask(self.name, row_id)
+                return
+        self.start(row_id)
+
+    def start(self, row_id):
         level = campaign_level(row_id)
         row = campaign_row(self.rows, row_id)
         if level == None or row == None:
@@ -1300,7 +1312,20 @@ class IngameMenu(GenericDlg):
         self.mgr.close(self.name)
         leave_level(self.mgr)
 
+    # A player keeps one saved game: a save in another level than the saved one would drop that game, so
+    # the player is asked first ("Yes" saves, through save_replacing).
     def save_and_quit(self):
+        saved = saved_row_id(self.mgr)
+        level = self.mgr.current_level
+        here = 'level_' + str(int(level[0])) + '_' + str(int(level[1]))
+        if saved != '' and saved != here:
+            asked = self.mgr.open('ConfirmReplaceSaveDlg')
+            if asked != None:
+                asked.ask(self.name, saved)
+                return
+        self.save_replacing()
+
+    def save_replacing(self):
         # The saved game's header names its level only: the level choice says where in it the game was saved.
         settings = self.GetLevelSettings()
         below = settings != None and 'level_type' in settings and settings['level_type'] == 'underlevel'
@@ -1317,6 +1342,87 @@ class IngameMenu(GenericDlg):
             else:
                 self.SetText('save_failed', [['text', 'UI_SAVE_FAILED']])
             self.ShowWidget('save_failed', 1)
+
+
+# The questions before a saved game is set aside, over the dialog that asks them: the pause menu's save in
+# another level ("Yes" saves over it) and the level choice's Play on the saved level ("Yes" starts it anew,
+# the saved game kept). "No" and Escape go back to the dialog beneath.
+def saved_level_question(dlg, before, row_id, after):
+    text = [['text', before]]
+    for level in CAMPAIGN:
+        if level['id'] == row_id:
+            text.append(['text', level['text_id']])
+    dlg.SetText('question', text + [['text', after]])
+
+
+class ConfirmReplaceSaveDlg(GenericDlg):
+    def ask(self, menu, saved):
+        self.menu = menu
+        self.saved = saved
+        saved_level_question(self, 'UI_REPLACE_SAVE_BEFORE', saved, 'UI_REPLACE_SAVE_AFTER')
+        trace('Replace save question: ' + saved)
+
+    def on_button(self, id):
+        if id != 'ID_YES' and id != 'ID_NO':
+            return
+        self.mgr.close(self.name)
+        if id == 'ID_NO':
+            trace('Saved game kept: ' + self.saved)
+        elif self.mgr.is_open(self.menu):
+            self.mgr.dialogs[self.menu].save_replacing()
+
+    def on_escape(self):
+        self.on_button('ID_NO')
+
+
+class ConfirmPlayAnewDlg(GenericDlg):
+    def ask(self, choice, row_id):
+        self.choice = choice
+        self.row_id = row_id
+        saved_level_question(self, 'UI_PLAY_ANEW_BEFORE', row_id, 'UI_PLAY_ANEW_AFTER')
+        trace('Play anew question: ' + row_id)
+
+    def on_button(self, id):
+        if id != 'ID_YES' and id != 'ID_NO':
+            return
+        self.mgr.close(self.name)
+        if id == 'ID_NO':
+            trace('Play anew declined: ' + self.row_id)
+        elif self.mgr.is_open(self.choice):
+            self.mgr.dialogs[self.choice].start(self.row_id)
+
+    def on_escape(self):
+        self.on_button('ID_NO')
+
+
+# The question before a building under construction is given up, with what its cancel gives back: "Yes"
+# tells the level, whose tasks manager cancels it; "No" and Escape keep it.
+class ConfirmCancelBuildDlg(GenericDlg):
+    def on_added(self):
+        params = self.params
+        if params == None:
+            params = {}
+        self.uid = param_text(params, 'uid')
+        if 'template' in params:
+            self.SetTextByTemplate('name', params['template'], 'item_name')
+        text = [['text', 'UI_CONFIRM_CANCEL_BUILDING']]
+        refund = amounts_text(params, 'refund_')
+        if len(refund) > 0:
+            text = text + ['newline', ['text', 'UI_CANCEL_REFUND']] + refund
+        self.SetText('question', text)
+
+    def on_button(self, id):
+        if id != 'ID_YES' and id != 'ID_NO':
+            return
+        if id == 'ID_YES':
+            trace('Cancel confirmed: ' + self.uid)
+            self.SendMsgTasks('cancel_building', self.uid)
+        else:
+            trace('Cancel declined: ' + self.uid)
+        self.mgr.close(self.name)
+
+    def on_escape(self):
+        self.on_button('ID_NO')
 
 
 # Over the pause menu: "Yes" leaves the level without saving it, "No" and Escape go back to the menu.
@@ -1660,6 +1766,9 @@ DIALOG_CLASSES = {
     'BuildingsMenu': BuildingsMenu,
     'IngameMenu': IngameMenu,
     'ConfirmQuitDlg': ConfirmQuitDlg,
+    'ConfirmReplaceSaveDlg': ConfirmReplaceSaveDlg,
+    'ConfirmPlayAnewDlg': ConfirmPlayAnewDlg,
+    'ConfirmCancelBuildDlg': ConfirmCancelBuildDlg,
     'LevelStartDlg': LevelStartDlg,
     'LettersDlg': LettersDlg,
     'LevelCompleteDlg': LevelCompleteDlg,

@@ -329,19 +329,29 @@ TEST(LevelBoardInput, ArrowKeysSteerUnlessAMoveRunsAndTheirReleaseAlwaysStops)
     InputWorld world;
     LevelBoard& board = *world.board;
     NCamera& camera = *board.camera;
-    board.KeyDown(0);
+    board.KeyDown(3);
     board.KeyDown(2);
-    EXPECT_FLOAT_EQ(camera.requestedDirection.x, -1.0f);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, 1.0f);
     EXPECT_FLOAT_EQ(camera.requestedDirection.y, 1.0f);
-    EXPECT_FLOAT_EQ(camera.rememberedDirection.x, -1.0f);
-    camera.position = TPoint<float>(100.6f, 50.2f);
-    board.KeyUp(3);
+    EXPECT_FLOAT_EQ(camera.rememberedDirection.x, 1.0f);
+    // Held past a tap's stretch, either key of an axis lets it go at once.
+    camera.position = TPoint<float>(100.0f + NCamera::kTapTravel + 0.6f, 50.0f + NCamera::kTapTravel + 0.2f);
+    board.KeyUp(0);
     board.KeyUp(1);
     EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
     EXPECT_FLOAT_EQ(camera.requestedDirection.y, 0.0f);
-    EXPECT_FLOAT_EQ(camera.rememberedDirection.x, -1.0f);
-    EXPECT_FLOAT_EQ(camera.position.x, 101.0f);
-    EXPECT_FLOAT_EQ(camera.position.y, 50.0f);
+    EXPECT_FLOAT_EQ(camera.rememberedDirection.x, 1.0f);
+    EXPECT_FLOAT_EQ(camera.position.x, 101.0f + NCamera::kTapTravel);
+    EXPECT_FLOAT_EQ(camera.position.y, 50.0f + NCamera::kTapTravel);
+
+    // A tap goes on until it has moved the view its stretch; then it brakes and stops.
+    board.KeyDown(0);
+    board.KeyUp(0);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, -1.0f);
+    for (int t = 0; t < 200; ++t) camera.Update(10);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
+    EXPECT_EQ(camera.speed, 0.0f);
+    EXPECT_LE(camera.position.x, 101.0f);
 
     camera.MoveTo(2000.0f, 2000.0f, false);
     ASSERT_TRUE(camera.IsLocked());

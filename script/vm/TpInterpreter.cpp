@@ -414,7 +414,9 @@ int tp_step(tp_machine* tp)
         NEXT(1);                                                                                                       \
     } while (0)
 // A comparison of numbers whose result an IF right after it tests (an "if" or a loop's condition) takes
-// that branch at once.
+// that branch at once. A false test lands on the forward JUMP over the branch's body (the usual "if" without
+// "else", a loop's exit): it is taken here too, without a dispatch of its own (a backward JUMP passes a
+// boundary, so it runs as itself).
 #define COMPARE(numeric, general)                                                                                      \
     do {                                                                                                               \
         const tp_obj& b = RB;                                                                                          \
@@ -422,7 +424,12 @@ int tp_step(tp_machine* tp)
         if (b.type == TP_NUMBER && c.type == TP_NUMBER) {                                                              \
             const bool truth = numeric;                                                                                \
             SetTruth(RA, truth);                                                                                       \
-            if (pos[4] == TP_IIF && pos[5] == pos[1]) NEXT_LINE(truth ? 3 : 2);                                        \
+            if (pos[4] == TP_IIF && pos[5] == pos[1]) {                                                                \
+                if (truth) NEXT_LINE(3);                                                                               \
+                pos += 8;                                                                                              \
+                if (pos[0] == TP_IJUMP && SVBC > 0) NEXT_LINE(SVBC);                                                   \
+                NEXT_LINE(0);                                                                                          \
+            }                                                                                                          \
         } else {                                                                                                       \
             SetTruth(RA, general);                                                                                     \
         }                                                                                                              \
@@ -446,9 +453,8 @@ L_RETURN : {
     if (index > level && result && !f->instance) {
         // Back to a script frame of this loop with the value in its register (the usual return): the frame's
         // last result is not kept, since only a loop that ends reads it.
-        const tp_obj value = RA;
-        tp_grey_value(tp, value);
-        *result = value;
+        *result = RA;  // written before the grey, which may call out: the value is not kept on the stack
+        tp_grey_value(tp, *result);
         tp->cur = --index;
         f = &tp->frames[index];
         if (f->pending == result) f->pending = nullptr;
@@ -772,8 +778,9 @@ L_PARAMS : {
                 } else {
                     for (int32_t i = 0; i < e->takes; i++) to[e->take_reg[i]] = args[e->take_arg[i]];
                 }
-                // The parameters' register may be one of the arguments': written after they were copied.
-                _tp_list_clear_for_params(list);
+                // The parameters' register may be one of the arguments': written after they were copied. The
+                // level's list is mostly cleared already (the last call from this level came this way).
+                if (list->len != 0 || list->front != 1) _tp_list_clear_for_params(list);
                 tp->params = params;
                 // The level's parameter list, a block: greyed without asking what the value is.
                 if (!(list->reach & TP_REACHED)) tp_grey_block(tp, params);

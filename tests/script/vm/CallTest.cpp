@@ -316,6 +316,12 @@ TEST_P(CallTest, TheLineAfterEachKindOfStatementEndIsTheOneReported)
          }},
         {"a comparison taken by its IF",
          [](TpAsm& a) { a.Number(1, 1).Number(2, 2).Op(TP_ILT, 3, 1, 2).Op(TP_IIF, 3).Op(TP_IPASS); }},
+        {"a false comparison's jump over its body",
+         [](TpAsm& a) {
+             const int past = a.NewLabel();
+             a.Number(1, 2).Number(2, 1).Op(TP_ILT, 3, 1, 2).Op(TP_IIF, 3).Jump(past);
+             a.Pos(8, "raise 'body'").String(0, "body").Op(TP_IRAISE, 0).Mark(past);
+         }},
         {"an IF of a value", [](TpAsm& a) { a.Number(1, 1).Op(TP_IIF, 1).Op(TP_IPASS); }},
         {"a native call",
          [](TpAsm& a) {

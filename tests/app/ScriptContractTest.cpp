@@ -1428,12 +1428,13 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
         "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_NO_TIME_LIMIT ;"
         "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;";
-    // The rows with a saved game: in place of the saved level's time limit, where it was saved.
+    // The rows with a saved game: in place of the saved level's second line, where it was saved (a level won
+    // before keeps its check).
     const auto saved = [](std::string shown, const char* limit, const char* note) {
         return shown.replace(shown.find(limit), std::string(limit).size(), note);
     };
     const std::string savedBelow = saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED_BELOW");
-    const std::string savedWon = saved(afterBoth, "UI_NO_TIME_LIMIT", "UI_LEVEL_SAVED");
+    const std::string savedWon = saved(afterBoth, "UI_LEVEL_DONE     UI_NO_TIME_LIMIT", "UI_LEVEL_SAVED");
     ExpectAnswers(
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {

@@ -737,12 +737,10 @@ def saved_note_id(mgr):
     return 'UI_LEVEL_SAVED'
 
 
-# A saved level's second line: won before, and saved.
+# A saved level's second line: where it was saved and how to take it up. A level won before says so by the
+# check on its card: the word beside the note would run the line out of its row.
 def saved_row_text(row, note):
-    text = []
-    if row['done']:
-        text = [['text', 'UI_LEVEL_DONE'], ['debug', '   ']]
-    return text + [['text', note]]
+    return [['text', note]]
 
 
 # Continue's tip names the saved game's level and place; Play's says it starts the chosen level anew.

@@ -226,7 +226,9 @@ void ListTemplateItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted,
     const bool available = IsAvailable();
     if (highlighted && !available && mBackground) g->DrawImageFrame(mBackground, back, 5);
     const int32_t textX = mFlipped ? x + 8 : x + GetHeight() + 8;
-    if (highlighted) {
+    // Gold and white only over a dark band: a new row the player can take stays on its pale frame under
+    // the mouse, where they could hardly be read.
+    if (highlighted && !(available && mNew)) {
         DrawTextAt(g, mTitleFont, mTitle, textX, y + 3, 0xFFFDCF3F);
         DrawCodedTextAt(g, mPriceFont, mPricePlain, textX, y + 23, 0xFFFFFFFF);
     } else {

@@ -104,30 +104,33 @@ public:
 };
 
 // The shop's row price: red only when the stock cannot pay; one it can pay is dark throughout (its colour
-// code colours the amounts, never shows up as "^3a180a^"); the highlight writes it in white.
+// code colours the amounts, never shows up as "^3a180a^"); the highlight writes it in white over a dark
+// band, but a new row the player can take keeps its pale frame under the mouse and its dark price.
 TEST_F(ListRowsTest, BuildingRowPriceIsRedOnlyWhenTheStockCannotPay)
 {
-    ListTemplateItem row(true, false, true, "mill");
     SexyFont font;
-    row.mTitleFont = &font;
-    row.mPriceFont = &font;
     const struct {
-        bool enough, canBuild, highlighted;
+        bool isNew, enough, canBuild, highlighted;
         const char* price;
     } cases[] = {
-        {true, true, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
-        {true, false, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
-        {false, true, false, "Need:  food 5 gold 3 @4287502860"},
-        {true, true, true, "Need:  food 5 gold 3 @4294967295"},
-        {false, false, true, "Need:  food 5 gold 3 @4294967295"},
+        {true, true, true, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
+        {true, true, false, false, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
+        {true, false, true, false, "Need:  food 5 gold 3 @4287502860"},
+        {true, true, true, true, "Need: ^3a180a^ food 5 gold 3 @4281997322"},
+        {false, true, true, true, "Need:  food 5 gold 3 @4294967295"},
+        {true, false, false, true, "Need:  food 5 gold 3 @4294967295"},
     };
     for (const auto& c : cases) {
+        ListTemplateItem row(true, false, c.isNew, "mill");
+        row.mTitleFont = &font;
+        row.mPriceFont = &font;
         row.mResEnough = c.enough;
         row.mCanBuild = c.canBuild;
         RowTextRecorder g;
         row.Draw(&g, 10, 20, c.highlighted, true);
         EXPECT_EQ(g.coded, std::vector<std::string>{c.price})
-            << "enough " << c.enough << " can build " << c.canBuild << " highlighted " << c.highlighted;
+            << "new " << c.isNew << " enough " << c.enough << " can build " << c.canBuild << " highlighted "
+            << c.highlighted;
         for (const std::string& text : g.plain)
             EXPECT_EQ(text.find('^'), std::string::npos) << "drawn as it stands: " << text;
     }

@@ -495,6 +495,9 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             CollectButtons(&dialog, buttons);
             yasper::ptr<LetterItem> letter(new LetterItem());
             letter->text = WStringToString(Text("LETTER_ELDER"));
+            // The shop's announced row, under the mouse with the buttons; a row the stock can pay for
+            // under the mouse, one it cannot when pressed (each lies on a frame of its own).
+            NList* announced = nullptr;
             for (const NControlPtr& control : dialog.controlList) {
                 if (auto* edit = dynamic_cast<NEdit*>(control.get())) edit->SetText(u"WWWWWWWWWWWWWWWW", true);
                 if (auto* text = dynamic_cast<NText*>(control.get())) {
@@ -548,9 +551,10 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                     // button left for each more).
                     for (const char* name : {"sawmill1"}) {
                         auto* row = new ListTemplateItem(true, false, true, name);
-                        if (row->IsValid())
+                        if (row->IsValid()) {
                             list->AddLine(ListWidget::Row(row), false);
-                        else
+                            announced = list;
+                        } else
                             delete row;
                     }
                 } else {
@@ -569,6 +573,10 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                     button->mIsDown = down;
                     button->mDisabled = disabled;
                 }
+                if (!announced) return;
+                announced->mHoverIndex = over ? 0 : -1;
+                static_cast<ListTemplateItem*>(announced->mRows[0].GetRawPointer())->mResEnough =
+                    (over && !down) || disabled;
             };
             setButtons(false, false, false);
             Check(entry.first, false);

@@ -186,6 +186,8 @@ void LevelBoard::SetRedTipText(const char* textId)
 {
     tooltip.background = TipImage("IMG_I_TIP_BG_RED");
     tooltip.backgroundCel = 0;
+    // A long reason wraps to the map's part of the screen: on one line it ran off the screen's right edge.
+    tooltip.wrapWidth = kTipArea.width - 2 * tooltip.horizontalPadding;
     IBridgeHost* host = GetBridgeHost();
     const std::u16string text = host ? host->GetGlobalString("COLOR_RED") + host->GetGlobalString(textId) : u"";
     tooltip.SetText(text);

@@ -674,6 +674,89 @@ def run():
     return ' '.join(FLOWN)
 )";
 
+// A sawmill whose reach has run out of trees: at each of its waits it finds none, but the player is told
+// beside it only once; a tree within reach again sets it working (and its About right), and the next
+// stop is told anew. Each wait's outcome: "told <text> <uid>", "idle <text>" (silent), "+<boards>".
+const char* const kIdleChecker = R"(import managers
+from managers import *
+
+TREES = []
+SAID = []
+
+
+class Amounts:
+    def Get(self, kind):
+        if kind == 'boards':
+            return 5
+        return 0
+
+
+class Sawmill:
+    def __init__(self):
+        self.status = 'normal'
+        self.produced = 0
+        self.first_done = 1
+        self.has_water = 1
+        self.idle = ''
+
+    def get(self, key):
+        return {'name': 'sawmill1', 'uid': 'mill_7', 'cell': 0}[key]
+
+    def GetRes(self, res, variant=''):
+        return Amounts()
+
+    def GetAttrBool(self, name):
+        return 0
+
+    def GetAttrInt(self, name):
+        return 4
+
+    def GetBoostMultiplier(self):
+        return 1
+
+    def GetNearestTreeInRadius(self, kind, subtype, cell, radius):
+        if len(TREES) == 0:
+            return None
+        return [TREES.pop()]
+
+
+class Tree:
+    def PlaySound(self, name):
+        pass
+
+    def fade_away(self):
+        pass
+
+
+class Cloud:
+    def show_idle_text(self, obj, text_id):
+        SAID.append('told ' + text_id + ' ' + obj.get('uid'))
+
+
+def flown(obj, reward):
+    SAID.append('+' + str(int(reward.Get('boards'))))
+
+
+class Mills(BuildingsManager):
+    def __init__(self):
+        self.reserved = 0
+
+
+def run():
+    managers.fly_yield = flown
+    managers.UI = Cloud()
+    mgr = Mills()
+    mill = Sawmill()
+    for trees in [1, 0, 0, 0, 1, 0]:
+        if trees:
+            TREES.append(Tree())
+        before = len(SAID)
+        mgr.produce(mill, PRODUCE_MS)
+        if len(SAID) == before:
+            SAID.append('idle ' + mill.idle)
+    return '|'.join(SAID)
+)";
+
 // A finished farm sows its fields only where the map takes them: a field cell under the fog is passed over
 // (the map refuses an item on fogged ground and logs an error), the next free one sown instead.
 const char* const kSowChecker = R"(from managers import *
@@ -1022,6 +1105,13 @@ TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 TEST(ScriptContractTest, ABuildingYieldsWhatItsOwnLevelMakes)
 {
     EXPECT_EQ(RunManagersChecker("yield_contract", kYieldChecker), "food 5 food 10");
+}
+
+TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
+{
+    EXPECT_EQ(RunManagersChecker("idle_contract", kIdleChecker),
+              "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
+              "told TIP_SAWMILL_NO_TREE mill_7");
 }
 
 TEST(ScriptContractTest, AFarmSowsItsFieldsOnlyWhereTheFogHasLifted)
@@ -2250,9 +2340,12 @@ TEST(ScriptContractTest, TheBuildingDialogTellsTheYieldOfTheBuildingsLevelAndOfI
                        "ABOUT_FARM1 / UI_ABOUT_LEVEL 1 / UI_ABOUT_MAKES FOOD 5 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "
                        "/ UI_ABOUT_WATER / UI_ABOUT_UPGRADE WOOD 30 , STONES 10 "
                        "/ UI_ABOUT_NEXT FOOD 10 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "},
-                      {"level_2;every=20,makes_food=10,upgrade=0",
+                      {"level_2;idle=,every=20,makes_food=10,upgrade=0",
                        "ABOUT_FARM1 / UI_ABOUT_LEVEL 2 / UI_ABOUT_MAKES FOOD 10 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "
                        "/ UI_ABOUT_WATER "},
+                      // Stopped for want of trees: it says so instead of promising its yield.
+                      {"level_1;idle=TIP_SAWMILL_NO_TREE,every=20,makes_boards=5,upgrade=0",
+                       "ABOUT_FARM1 / UI_ABOUT_LEVEL 1 / UI_ABOUT_IDLE_NO_TREE / UI_ABOUT_WATER "},
                   });
 }
 

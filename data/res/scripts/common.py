@@ -20,7 +20,8 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'UI_GEMS_ABOUT', 'UI_SHOP_SHORT', 'UI_GEMS', 'UI_GEM_FOUND', 'UI_GEM_WON', 'UI_GEM_TIME', 'UI_REPAIR',
               'UI_ABOUT', 'UI_UPGRADE', 'UI_SHOW_AREA', 'UI_CANCEL_BUILDING', 'UI_LEVEL_DONE', 'UI_LEVEL_LOCKED',
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
-              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_ABOUT_NEXT', 'UI_SHOP_NEW',
+              'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_ABOUT_NEXT', 'UI_ABOUT_IDLE_NO_TREE',
+              'UI_ABOUT_IDLE_NO_GRANITE', 'UI_SHOP_NEW',
               'UI_SHOP_REPAIR_OF']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the

@@ -50,6 +50,8 @@ TUTORIAL_STEP_MS = 86400000
 REFUSAL_MS = 4000
 # How long a find on the map is told (ms).
 FIND_MS = 5000
+# How long a building that stopped says why (ms).
+IDLE_MS = 7000
 # The help bubble (460 x 220) stands under the top row of counters, right of the task cards and left of
 # the rival's panel, clear of the map's middle where build mode places a building (the interface moves it
 # off a cloud that shows there); it stays until clicked, or as long as its text takes to read.
@@ -374,6 +376,11 @@ class Hud(UI_class):
     def show_find_text(self, obj, text_id):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, FIND_MS, obj.get('uid'), 2)
         trace('Find told: ' + text_id)
+
+    # A building that stopped for want of its raw material says so beside it, long enough for the way out.
+    def show_idle_text(self, obj, text_id):
+        self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, IDLE_MS, obj.get('uid'), 2)
+        trace('Idle told: ' + text_id + ' ' + obj.get('uid'))
 
     # The tutorial's step now due in the foreman's cloud, once, in place of the step before; a click on the
     # cloud closes it and shows its item. It stays until the player does what it asks (tutorial_task_done)

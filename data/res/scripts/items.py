@@ -635,6 +635,7 @@ def about_params(obj):
     name = item_text(obj, 'name')
     params = {'template': name, 'variant': obj.get('variant_name'), 'every': '', 'upgrade': '0'}
     if name in YIELDING:
+        params['idle'] = obj.idle
         params['every'] = str(int(PRODUCE_MS / 1000))
         put_amounts(params, 'makes_', obj.GetRes('reward'))
     if obj.status == 'normal' and BMgr.can_upgrade(obj):
@@ -751,6 +752,8 @@ class BuildingObject(item_base(Building)):
         # Level time since the building last produced (ms).
         self.produced = 0
         self.first_done = 0
+        # Why the building stands idle (the text id told to the player), '' while it works.
+        self.idle = ''
         self.has_water = 1
         self.fading = 0
         track_item(self)
@@ -760,12 +763,15 @@ class BuildingObject(item_base(Building)):
     def save_state(self):
         saved = item_state(self)
         saved['produced'] = self.produced
+        saved['idle'] = self.idle
         return saved
 
     def load_state(self, state):
         restore_item_state(self, state)
         if state != None and 'produced' in state:
             self.produced = state['produced']
+        if state != None and 'idle' in state:
+            self.idle = state['idle']
         if self.status == 'building':
             building_placed(self)
 

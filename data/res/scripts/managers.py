@@ -385,6 +385,9 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         else:
             LBoard.HighlightRadius(obj, 'different', 'granite', work_cell(obj), radius)
         obj.Signals.Add('area_off', AREA_MS)
+        # An area with nothing left in it would light nothing up, as if the row did nothing.
+        if not self.raw_in_reach(obj):
+            UI.show_idle_text(obj, NO_RAW_TEXTS[name])
 
     # A building given up before it is finished: what it cost comes back, and it fades away.
     def cancel_building(self, obj):
@@ -654,10 +657,28 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         obj.produced = 0
         obj.first_done = 1
         if name == 'sawmill1' and not self.cut_tree(obj):
+            self.stand_idle(obj)
             return
         if name == 'quarry1' and not self.break_stone(obj):
+            self.stand_idle(obj)
             return
+        obj.idle = ''
         fly_yield(obj, reward)
+
+    # A building out of its raw material stops without a sound of its own: the player is told why beside
+    # it once when it stops, not at each of its waits; its About says it stands idle until it works again.
+    def stand_idle(self, obj):
+        reason = NO_RAW_TEXTS[item_text(obj, 'name')]
+        if obj.idle == reason:
+            return
+        obj.idle = reason
+        UI.show_idle_text(obj, reason)
+
+    # Whether a sawmill has a tree, or a quarry granite, within its reach.
+    def raw_in_reach(self, obj):
+        if item_text(obj, 'name') == 'sawmill1':
+            return obj.GetNearestTreeInRadius('', 'tree', work_cell(obj), item_work_radius(obj)) != None
+        return len(self.GetItemsInRadius(obj, work_cell(obj), item_work_radius(obj), 'granite')) > 0
 
     # The nearest standing tree the sawmill's workers have a way to, in its area, is felled.
     def cut_tree(self, mill):
@@ -707,6 +728,9 @@ FIELDS_BY_LEVEL = {'level_2': 2, 'level_3': 3}
 
 # The buildings that yield their "reward" while they work.
 YIELDING = ['farm1', 'sawmill1', 'quarry1']
+
+# What a building that stops for want of its raw material tells the player.
+NO_RAW_TEXTS = {'sawmill1': 'TIP_SAWMILL_NO_TREE', 'quarry1': 'TIP_QUARRY_NO_GRANITE'}
 
 
 def item_subtype_of(name):

@@ -886,9 +886,9 @@ def param_text(params, key):
 
 
 # The "About" lines of a building: what it does, its level (or that it waits for its repair), what it
-# yields at that level and how often, its need of water, and the price of its repair or of its upgrade
-# with what it yields after the upgrade. The yields and the upgrade's price come with the parameters
-# (the building's own level's); the rest from the template.
+# yields at that level and how often (or that it stands idle, and why), its need of water, and the price of
+# its repair or of its upgrade with what it yields after the upgrade. The yields and the upgrade's price
+# come with the parameters (the building's own level's); the rest from the template.
 def building_about(dlg, template, variant, params):
     mgr = dlg.mgr
     every = param_text(params, 'every')
@@ -898,7 +898,11 @@ def building_about(dlg, template, variant, params):
     elif variant_level(variant) > 0:
         text = text + [['text', 'UI_ABOUT_LEVEL'], ['digit', variant_level(variant)]]
     makes = amounts_text(params, 'makes_')
-    if every != '' and len(makes) > 0:
+    idle = param_text(params, 'idle')
+    if idle in IDLE_ABOUT:
+        # A building that stopped makes nothing: its yield would be a promise it does not keep.
+        text = text + ['newline', ['text', IDLE_ABOUT[idle]]]
+    elif every != '' and len(makes) > 0:
         text = text + ['newline', ['text', 'UI_ABOUT_MAKES']] + makes + every_text(every)
     water = mgr.GetTemplateAttr(template, 'need_water')
     if water == '1' or water == 'true':
@@ -915,6 +919,10 @@ def building_about(dlg, template, variant, params):
         if every != '' and len(after) > 0:
             text = text + ['newline', ['text', 'UI_ABOUT_NEXT']] + after + every_text(every)
     return text
+
+
+# Why a building stands idle (the text it told the player) as its "About" line.
+IDLE_ABOUT = {'TIP_SAWMILL_NO_TREE': 'UI_ABOUT_IDLE_NO_TREE', 'TIP_QUARRY_NO_GRANITE': 'UI_ABOUT_IDLE_NO_GRANITE'}
 
 
 # A list of amounts the parameters carry (prefix + resource name -> amount), written as a price is.

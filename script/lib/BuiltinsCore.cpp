@@ -131,11 +131,6 @@ tp_obj tp_builtin_assert(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj tp_builtin_str(tp_machine* tp)
-{
-    return tp_to_string(tp, tp_next_param(tp));
-}
-
 tp_obj tp_builtin_istype(tp_machine* tp)
 {
     tp_obj v = tp_next_param(tp);

@@ -315,6 +315,12 @@ inline bool IsWaitingAppend(const tp_obj& fn)
            tp_list_method_waiting_method(fn) == tp_list_append_method;
 }
 
+// A function value that is the builtin "str" itself (not bound to anything).
+inline bool IsStr(const tp_obj& fn)
+{
+    return fn.flags == 0 && fn.native == tp_builtin_str;
+}
+
 // After a frame returned: a caller that waited for it in an inline CALL has its result now.
 inline void ReturnedTo(tp_machine* tp, tp_obj* result)
 {
@@ -804,6 +810,19 @@ L_PARAMS : {
             tp->params = params;
             RA = params;
             regs[call[1]] = tp_None;
+            NEXT_LINE(2);
+        } else if (IsStr(fn) && n == 1 && (RB.type == TP_NUMBER || RB.type == TP_STRING) &&
+                   tp->native_depth < TP_MAX_NATIVE_DEPTH) {
+            // "str(x)" of a number or a string (the text of a small whole number is the machine's own, a string
+            // is its own text): the text is taken here, and the parameter list and the result end as the call
+            // of the builtin leaves them. Nothing of a script can run meanwhile.
+            f->pos = call + 4;
+            const tp_obj text = tp_to_string(tp, RB);
+            _tp_list_clear_for_params(list);
+            tp->params = params;
+            RA = params;
+            regs[call[1]] = text;
+            tp_grey_value(tp, text);
             NEXT_LINE(2);
         }
     } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&

@@ -396,6 +396,11 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
     }
 }
 
+tp_obj tp_builtin_str(tp_machine* tp)
+{
+    return tp_to_string(tp, tp_next_param(tp));
+}
+
 tp_obj tp_iter(tp_machine* tp, const tp_obj& seq, const tp_obj& counter)
 {
     if (seq.type == TP_LIST || seq.type == TP_STRING) return tp_get(tp, seq, counter);

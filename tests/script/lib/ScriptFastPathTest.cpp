@@ -791,3 +791,48 @@ main()
     EXPECT_EQ(Run(program),
               "3,301,307,301,10,caught,3,311,317,311,10,caught,too few,2,5,2,12,15,12,no argument,plain 5,1\n");
 }
+
+// "str" of a number or a string is taken without a native call: its result, the parameter list of the level
+// (the next call from it, nested or not) and the other ways "str" is reached must be as the call leaves them.
+TEST_P(ScriptFastPathTest, StrCallsGiveTheTextAndLeaveTheCallsAfterThemAlone)
+{
+    const char* program = R"py(def both(a, b):
+    return a + "|" + b
+
+def texts():
+    out = []
+    for x in [0, 7, 96, 255, 256, 100000, -3, 2.5, "", "word", "word"[1:3]]:
+        s = str(x)
+        out.append(s + ":" + str(len(s)))
+    out.append(both(str(1), str("two")))
+    out.append(str(str(3)) + str(4))
+    x = 12
+    x = str(x)
+    out.append(x + "!")
+    out.append(str(None))
+    try:
+        str()
+    except:
+        out.append("none given")
+    return out
+
+def mine(v):
+    return "mine " + str(v)
+
+def shadowed():
+    str = mine
+    return str(5)
+
+def main():
+    print(",".join(texts()))
+    print(shadowed())
+    parts = []
+    for i in range(300):
+        parts.append("item" + str(i % 97))
+    print(str(len(parts)) + " " + parts[0] + " " + parts[96] + " " + parts[97] + " " + parts[299])
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "0:1,7:1,96:2,255:3,256:3,100000:6,-3:2,2.500000:8,:0,word:4,or:2,1|two,34,12!,None,"
+                            "none given\nmine 5\n300 item0 item96 item0 item8\n");
+}

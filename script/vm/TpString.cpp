@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace tinypy {
 
 const char tp_empty_text[1] = {0};
@@ -47,15 +51,46 @@ class FoundPlaces {
 public:
     FoundPlaces(const tp_obj& text, const tp_obj& pattern)
     {
-        for (int32_t at = 0;;) {
-            const int32_t i = _tp_str_find(text.chars + at, text.len - at, pattern.chars, pattern.len);
-            if (i < 0) break;
-            Add(at + i);
-            at += i + pattern.len;
+        const char* bytes = text.chars;
+        const char* rest = pattern.chars + 1;
+        const int32_t more = pattern.len - 1;
+        const char first = pattern.chars[0];
+        const int32_t last = text.len - pattern.len;  // the last place a match can start
+        int32_t from = 0;                             // where the next match may start
+        int32_t at = 0;
+#if defined(__x86_64__)
+        // Sixteen places at a time: the places holding the pattern's first byte come as the bits of a mask,
+        // so a text of many short fields (the usual thing split) costs one pass rather than a search call
+        // per field.
+        const __m128i wanted = _mm_set1_epi8(first);
+        for (; at + 16 <= last + 1; at += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+            while (mask) {
+                const int32_t i = at + __builtin_ctz(mask);
+                mask &= mask - 1;
+                if (i >= from && RestMatches(bytes + i + 1, rest, more)) {
+                    Add(i);
+                    from = i + pattern.len;
+                }
+            }
+        }
+#endif
+        for (int32_t i = at > from ? at : from; i <= last; i++) {
+            if (bytes[i] == first && RestMatches(bytes + i + 1, rest, more)) {
+                Add(i);
+                i += more;
+            }
         }
     }
-    int32_t Count() const { return mCount; }
-    int32_t operator[](int32_t i) const { return i < kInline ? mInline[i] : mMore[size_t(i - kInline)]; }
+    int32_t Count() const
+    {
+        return mCount;
+    }
+    int32_t operator[](int32_t i) const
+    {
+        return i < kInline ? mInline[i] : mMore[size_t(i - kInline)];
+    }
 
 private:
     static constexpr int32_t kInline = 32;
@@ -208,13 +243,23 @@ tp_obj tp_str_split(tp_machine* tp)
     // Counted first, so the list is made at its final size: a long text's parts would otherwise grow it
     // by doubling, to up to twice the room, copying the items each time.
     const FoundPlaces found(self, sep);
-    tp_obj r = tp_make_list_room(tp, found.Count() + 1);
+    const int32_t n = found.Count() + 1;
+    tp_obj r = tp_make_list_room(tp, n);
+    // The parts are written straight into the new list's items: they all share the text's block (or all
+    // have none), so greying the text once stands for greying each of them.
+    tp_list_block* list = r.list;
+    tp_obj* items = list->items;
     int32_t start = 0;
-    for (int32_t k = 0; k < found.Count(); k++) {
-        _tp_list_append_grey(tp, r.list, MakeShared(self, start, found[k] - start));
+    for (int32_t k = 0; k < n - 1; k++) {
+        items[k] = MakeShared(self, start, found[k] - start);
         start = found[k] + sep.len;
     }
-    _tp_list_append_grey(tp, r.list, MakeShared(self, start, self.len - start));
+    items[n - 1] = MakeShared(self, start, self.len - start);
+    list->len = n;
+    if (tp_refers_to_block(self)) {
+        list->holds_blocks = 1;
+        tp_grey_value(tp, self);
+    }
     return r;
 }
 

@@ -95,6 +95,63 @@ TEST_P(StringTest, SplitAndReplaceCutAtEveryMatchOfALongText)
     EXPECT_EQ(Text(CallMethod(s, "replace", Str("--"), Str("+"))), replaced);
 }
 
+TEST_P(StringTest, SplitAndReplaceFindWhatASearchFromLeftToRightFinds)
+{
+    // The places are found sixteen bytes at a time, the rest byte by byte: matches on both sides of a
+    // sixteen-byte step and across it, at the very start and end, overlapping candidates (a match ends
+    // before the next may start), and a first byte recurring without a match.
+    struct Case {
+        std::string text;
+        std::string pattern;
+    };
+    const std::string sixteen(16, '.');
+    const Case cases[] = {
+        {std::string(40, 'a'), "aa"},
+        {std::string(41, 'a'), "aaa"},
+        {sixteen.substr(1) + ",x" + sixteen.substr(2) + ",y,", ","},
+        {sixteen.substr(3) + "item" + sixteen.substr(4) + "itemite" + "mitem", "item"},
+        {"iiiiiiiiiiiiiiiiiiiiitemiiiiiiiiiiiiiiiiiiiitem", "item"},
+        {",ab" + sixteen + sixteen + "ab,", ","},
+        {"short,text", ","},
+        {sixteen + sixteen, "................................."},
+        {sixteen + "x", "x"},
+        {"x" + sixteen + sixteen, "x"},
+        {"abcabcab" + sixteen + "cabcabc", "abcab"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> parts;
+        std::string replaced;
+        size_t start = 0;
+        for (size_t at = c.text.find(c.pattern); at != std::string::npos; at = c.text.find(c.pattern, start)) {
+            parts.push_back(c.text.substr(start, at - start));
+            replaced += c.text.substr(start, at - start) + "<>";
+            start = at + c.pattern.size();
+        }
+        parts.push_back(c.text.substr(start));
+        replaced += c.text.substr(start);
+        tp_obj s = Keep(Copy(c.text));
+        tp_obj pattern = Keep(Copy(c.pattern));
+        EXPECT_EQ(Texts(CallMethod(s, "split", pattern)), parts) << c.text << " split by " << c.pattern;
+        EXPECT_EQ(Text(CallMethod(s, "replace", pattern, Str("<>"))), replaced) << c.text << " / " << c.pattern;
+    }
+}
+
+TEST_P(StringTest, SplitPartsKeepTheirTextAliveWithoutTheWhole)
+{
+    // The list holds the only references to the text's block once the whole is dropped.
+    std::string text;
+    for (int i = 0; i < 50; i++) text += "part" + std::to_string(i) + ";";
+    tp_obj parts = Keep(CallMethod(Copy(text), "split", Str(";")));
+    for (int i = 0; i < 3; i++) {
+        tp_obj garbage = Copy(std::string(text.size(), 'g'));  // takes the text's block if it was freed
+        (void)garbage;
+        tp_gc_full(tp);
+    }
+    ASSERT_EQ(parts.list->len, 51);
+    for (int i = 0; i < 50; i++) EXPECT_EQ(Text(parts.list->items[i]), "part" + std::to_string(i));
+    EXPECT_EQ(Text(parts.list->items[50]), "");
+}
+
 TEST_P(StringTest, JoinWritesTextFormsBetweenSeparators)
 {
     tp_obj list = Keep(tp_make_list(tp));

@@ -365,6 +365,9 @@ void tp_gc_sweep(tp_machine* tp)
         if (head->reach & TP_REACHED) {
             head->reach &= ~TP_REACHED;
             blocks->items[kept++] = v;
+        } else if (v.type == TP_STRING && !(head->reach & (TP_HAS_METHOD_CALLS | TP_HAS_ENTRIES | TP_HAS_SITES))) {
+            // Most of what is freed: a string no table of code refers to. Its block goes straight back.
+            tp_free_block(tp, v.block, tp_block_size(v));
         } else {
             tp_delete(tp, v);
         }

@@ -6,6 +6,7 @@
 #include "script/vm/private/TpOperators.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,33 @@ tp_obj Number(bool b)
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Copies n bytes (the pieces of short strings, mostly a few bytes) with at most two moves of a fixed size
+// instead of a library call; never reads or writes beyond the n bytes.
+inline void CopyShort(char* to, const char* from, size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        // One to three bytes: the first, the middle and the last (some the same).
+        const char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    }
 }
 
 bool RestMatches(const char* a, const char* b, int32_t n)
@@ -144,9 +172,23 @@ tp_obj tp_string_concat(tp_machine* tp, const tp_obj& a, const tp_obj& b)
             return tp_value(TP_STRING, static_cast<int32_t>(n), block, a.chars);
         }
     }
-    // Short results are left exact: most are never added to again, and the pools round them up little.
+    // Short results are left exact: most are never added to again, and the pools round them up little. Their
+    // block is written whole here (head, both texts, the closing zero), so it is not cleared first.
     constexpr int64_t kGrowable = 64;
-    if (n < kGrowable || n > INT32_MAX - 64) {
+    if (n < kGrowable) {
+        auto* block = static_cast<tp_string_block*>(
+            tp_alloc_block_unzeroed(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
+        block->reach = 0;
+        block->len = static_cast<int32_t>(n);
+        char* text = block->text();
+        CopyShort(text, a.chars, static_cast<size_t>(a.len));
+        CopyShort(text + a.len, b.chars, static_cast<size_t>(b.len));
+        text[n] = 0;
+        const tp_obj r = tp_value(TP_STRING, static_cast<int32_t>(n), block, text);
+        tp_track(tp, r);
+        return r;
+    }
+    if (n > INT32_MAX - 64) {
         tp_obj r = tp_string_alloc(tp, n);
         std::memcpy(tp_string_text(r), a.chars, static_cast<size_t>(a.len));
         std::memcpy(tp_string_text(r) + a.len, b.chars, static_cast<size_t>(b.len));
@@ -275,11 +317,11 @@ tp_obj tp_str_join(tp_machine* tp)
     char* out = tp_string_text(r);
     for (int32_t i = 0; i < list->len; i++) {
         if (i > 0) {
-            std::memcpy(out, self.chars, static_cast<size_t>(self.len));
+            CopyShort(out, self.chars, static_cast<size_t>(self.len));
             out += self.len;
         }
         tp_value_text item(_tp_list_item(list, i));
-        std::memcpy(out, item.text, static_cast<size_t>(item.len));
+        CopyShort(out, item.text, static_cast<size_t>(item.len));
         out += item.len;
     }
     tp_track(tp, r);
@@ -343,9 +385,9 @@ tp_obj tp_str_replace(tp_machine* tp)
     char* out = tp_string_text(r);
     int32_t at = 0;
     for (int32_t k = 0; k < found.Count(); k++) {
-        std::memcpy(out, self.chars + at, static_cast<size_t>(found[k] - at));
+        CopyShort(out, self.chars + at, static_cast<size_t>(found[k] - at));
         out += found[k] - at;
-        std::memcpy(out, with.chars, static_cast<size_t>(with.len));
+        CopyShort(out, with.chars, static_cast<size_t>(with.len));
         out += with.len;
         at = found[k] + old.len;
     }

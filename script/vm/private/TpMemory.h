@@ -47,14 +47,20 @@ inline void tp_gc_count_bytes(tp_machine* tp, size_t size)
     const size_t units = size >> TP_TICK_BYTES_LOG2;
     tp->ticks = units < size_t(INT32_MAX - tp->ticks) ? tp->ticks + static_cast<int32_t>(units) : INT32_MAX;
 }
+// The same memory not zero-filled, for blocks whose maker writes every byte that is read (a string's head
+// and text written at once). Not counted for the collector's pacing.
+inline void* tp_alloc_block_unzeroed(tp_machine* tp, size_t size)
+{
+    const int cls = tp_pool_class(size);
+    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
+    return tp_alloc_block_slow(tp, size, false);
+}
 // The same memory not zero-filled, for arrays whose users write what they read (list items, dict slots).
 // Counted for the collector's pacing.
 inline void* tp_alloc_array(tp_machine* tp, size_t size)
 {
     tp_gc_count_bytes(tp, size);
-    const int cls = tp_pool_class(size);
-    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
-    return tp_alloc_block_slow(tp, size, false);
+    return tp_alloc_block_unzeroed(tp, size);
 }
 // Blocks beyond the pools' largest size are pages of their own (always zero-filled).
 bool tp_is_big_block(size_t size);

@@ -152,6 +152,29 @@ TEST_P(StringTest, SplitPartsKeepTheirTextAliveWithoutTheWhole)
     EXPECT_EQ(Text(parts.list->items[50]), "");
 }
 
+TEST_P(StringTest, ShortConcatenationsInReusedBlocksShowOnlyTheirOwnBytes)
+{
+    // Short results are written into blocks that are not cleared first: blocks freed by the collector (their
+    // first bytes link the free ones, the rest is old text) must show nothing of what they held.
+    for (int round = 0; round < 2; round++) {
+        for (int n = 1; n < 64; n++) tp_add(tp, Copy(std::string(size_t(n), '#')), Str("~"));
+        tp_gc_full(tp);
+        tp_gc_full(tp);
+        for (int n = 0; n < 64; n++) {
+            const std::string a(size_t(n / 3), 'a'), b(size_t(n - n / 3), 'b');
+            tp_obj r = Keep(tp_add(tp, Copy(a), Copy(b)));
+            ASSERT_EQ(Text(r), a + b) << n;
+            ASSERT_NE(r.sblock, nullptr) << n;
+            EXPECT_EQ(r.sblock->len, n) << n;
+            EXPECT_EQ(r.chars[n], 0) << n;
+            EXPECT_EQ(r.sblock->reach & ~TP_REACHED, 0) << "no room, no marks of code: " << n;
+            // Added to again, it keeps its own text (a block without room is never written after its end).
+            EXPECT_EQ(Text(tp_add(tp, r, Str("!"))), a + b + "!") << n;
+            EXPECT_EQ(Text(r), a + b) << n;
+        }
+    }
+}
+
 TEST_P(StringTest, JoinWritesTextFormsBetweenSeparators)
 {
     tp_obj list = Keep(tp_make_list(tp));

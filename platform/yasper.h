@@ -124,6 +124,9 @@ public:
     // Drops this pointer's reference (deleting the object with the last one) and empties the pointer.
     void release()
     {
+        // Deleting through a pointer to an incomplete type skips the destructor without a word, and an
+        // inline copy of this function made where the type was only declared may be the one the linker keeps.
+        static_assert(sizeof(T) > 0, "yasper::ptr deletes its object: its type must be complete here");
         Counter* count = mCount;
         T* object = mObject;
         mCount = nullptr;

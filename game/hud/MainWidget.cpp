@@ -252,6 +252,11 @@ tp_obj MainWidget::ToScriptValue(yasper::ptr<ISerializeItem>)
     return MakeScriptData(board ? board->GetNVm() : nullptr);
 }
 
+void MainWidget::ReleaseBoard()
+{
+    mBoard = yasper::ptr<LevelBoard>();
+}
+
 void MainWidget::PostMessage(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)
 {
     mMessages.SendMsg(name, param1, param2, &params);

@@ -86,7 +86,7 @@ public:
 
     // ---- Binding -----------------------------------------------------------------------------------
     void LoadEffects(bool fromSave, const yasper::ptr<LevelBoard>& board) override;
-    void ReleaseBoard() override { mBoard = yasper::ptr<LevelBoard>(); }
+    void ReleaseBoard() override;
     // Lets go of the script object before the board's machine goes.
     void ReleaseScriptObject() override { mScriptHandle->Forget(); }
     yasper::ptr<LevelBoard> GetBoard() const { return mBoard; }

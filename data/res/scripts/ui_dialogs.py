@@ -1416,6 +1416,7 @@ class ConfirmCancelBuildDlg(GenericDlg):
         if len(refund) > 0:
             text = text + ['newline', ['text', 'UI_CANCEL_REFUND']] + refund
         self.SetText('question', text)
+        trace('Cancel question text: ' + rich_trace(text))
 
     def on_button(self, id):
         if id != 'ID_YES' and id != 'ID_NO':

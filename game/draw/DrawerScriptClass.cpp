@@ -3,6 +3,7 @@
 // and the modifiers (blink, fades, scale-in, bump, tree sway). A call through a holder whose item died
 // raises the bridge's TypeError. Alpha, scale and speed values come in thousandths.
 
+#include "engine/EngineLog.h"
 #include "game/draw/LayeredDrawer.h"
 #include "game/draw/TreeShearModifier.h"
 #include "game/draw/TweenedModifiers.h"
@@ -83,6 +84,11 @@ tp_obj ShowImages(tp_machine* tp)
     const std::vector<std::string> names = TakeNames(tp);
     const bool show = OptionalTruth(tp, true);
     for (const std::string& name : names) show ? drawer->ShowImages(name) : drawer->HideImages(name);
+    // The played runs read from it that a group the script shows is one of the item's pictures and now
+    // seen (the arrow over the raider): a name the item lacks shows nothing and logs nothing.
+    if (show && EngineLogDebugLines())
+        for (const std::string& name : names)
+            if (drawer->IsImageVisible(name)) EngineDebugLog("Images shown: %s", name.c_str());
     return tp_None;
 }
 

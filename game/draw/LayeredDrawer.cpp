@@ -67,6 +67,7 @@ bool ZoneColour(int32_t state, uint32_t* colour)
     case 0: *colour = 0x7BFF4444u; return true;
     case 1: *colour = 0x7B44FF44u; return true;
     case 2: *colour = 0x7B00D4FFu; return true;
+    case 3: *colour = 0x7B44FF44u; return true;
     default: return false;
     }
 }

@@ -83,8 +83,8 @@ public:
     // fog play no part, and the owner's position is truncated to whole pixels, unscaled.
     void DrawAll(Graphics* g, TPoint<float> position, Transform* transform);
     // The placement-zone pictures of one layer: the "holo" members tinted by the state (0 red, 1 green,
-    // 2 blue, translucent) and, in state 1, the "arrow" members in white with sequence 0. Each is shown
-    // only for its own draw and left hidden.
+    // 2 blue, 3 green as a building's work area, translucent) and, in state 1, the "arrow" members in white
+    // with sequence 0. Each is shown only for its own draw and left hidden.
     void DrawZones(Graphics* g, TPoint<float> position, Transform* transform, int32_t layer, int32_t state);
     // The box of the image members' cel rectangles (only the visible ones when visibleOnly), relative to
     // the item's position; it always contains the origin.

@@ -420,17 +420,17 @@ void MainWidget::ShowTopText(int32_t x, int32_t y, const AvString& textId, int32
                              int32_t kind)
 {
     ShowCloudText(mTopCloud, false, x, y, textId, displayTime, uid, kind);
-    PlaceBesideItem(mTopCloud, uid);
+    PlaceBesideItem(mTopCloud, textId, uid);
 }
 
 void MainWidget::ShowChestText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
                                int32_t kind)
 {
     ShowCloudText(mChestCloud, false, x, y, textId, displayTime, uid, kind);
-    PlaceBesideItem(mChestCloud, uid);
+    PlaceBesideItem(mChestCloud, textId, uid);
 }
 
-void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& uid)
+void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& textId, const AvString& uid)
 {
     TPoint<float> itemPoint;
     if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) {
@@ -440,6 +440,9 @@ void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& uid)
     // A cloud that speaks of an item points its tail at it, wherever the script's place was.
     PointCloudAt(cloud, itemPoint);
     cloud->FollowItem(itemPoint);
+    // The played runs read from it that a cloud speaking of an item has its tail on it (a uid the script
+    // named but the board does not find leaves the cloud at the script's corner, and no line).
+    EngineDebugLog("Cloud %s points at its item: %s", textId.c_str(), uid.c_str());
 }
 
 void MainWidget::KeepWholeOnScreen(CloudWidget* cloud)

@@ -229,7 +229,7 @@ private:
     // A cloud that speaks of a map item (the workers' and the chest's, given the item's uid) points its
     // tail at it, and moves with it on the screen; one of no item stays where the script put it, whole on the
     // screen.
-    void PlaceBesideItem(CloudWidget* cloud, const AvString& uid);
+    void PlaceBesideItem(CloudWidget* cloud, const AvString& textId, const AvString& uid);
     // Moves the cloud in from a screen's edge it crosses, a margin inside it.
     void KeepWholeOnScreen(CloudWidget* cloud);
     // Points the cloud's tail at the screen point, the cloud kept a margin inside the screen's edges and

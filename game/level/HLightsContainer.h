@@ -47,6 +47,8 @@ public:
     const AvString& GetKind() const { return kind; }
     int32_t GetRadius() const { return radius; }
     uint32_t GetColour() const { return colour; }
+    // The item whose area the request lights (none for build mode's requests).
+    const yasper::ptr<CoreItem>& GetCentre() const { return centreItem; }
 
 private:
     AvArray<yasper::ptr<CoreItem>> items;

@@ -189,6 +189,8 @@ public:
     // wells whose reach build mode shows.
     static bool IsWorkingWell(CoreItem& item);
     bool HasWorkingWell() const;
+    // Whether the location has a bridge, broken or repaired (the fog's refusal names it only then).
+    bool HasBridge() const;
 
     // Locations.
     void SetCurrentLocation(int32_t index) override;

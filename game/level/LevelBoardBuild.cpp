@@ -123,7 +123,8 @@ const char* LevelBoard::PlaceRefusalText(PassMap::PlaceRefusal refusal) const
 {
     switch (refusal) {
     case PassMap::PlaceRefusal::kNotItsPlace: return "PLACE_NOT_ITS_PLACE";
-    case PassMap::PlaceRefusal::kFog: return "TIP_IN_FOG";
+    // A level without a bridge has no repaired bridge to clear its fog: the refusal names only what it has.
+    case PassMap::PlaceRefusal::kFog: return HasBridge() ? "TIP_IN_FOG" : "TIP_IN_FOG_NO_BRIDGE";
     // Before the first well no place anywhere has water: the player is told what to build.
     case PassMap::PlaceRefusal::kNoWater: return HasWorkingWell() ? "PLACE_OUT_OF_WATER" : "UI_SHOP_NEEDS_WATER";
     case PassMap::PlaceRefusal::kOnWater: return "PLACE_ON_WATER";
@@ -142,6 +143,14 @@ bool LevelBoard::IsWorkingWell(CoreItem& item)
         return false;
     if (!item.vmItem.IsValid() || !item.vmItem->IsInitialized()) return false;
     return item.vmItem->GetString("status") == "normal" && !item.partlyInFog && !item.invisible && item.HasAccess();
+}
+
+bool LevelBoard::HasBridge() const
+{
+    if (!currentCluster.IsValid()) return false;
+    for (const yasper::ptr<CoreItem>& listed : currentCluster->items)
+        if (listed.IsValid() && !listed->removed && listed->subtype == "bridge") return true;
+    return false;
 }
 
 bool LevelBoard::HasWorkingWell() const

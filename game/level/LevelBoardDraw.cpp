@@ -205,6 +205,10 @@ void LevelBoard::DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight,
             (item.name == fixedName || (item.kindFlags == 1 && fixedName == "bridge")))
             item.DrawZones(g, offset, &transform, layer);
     }
+    // A building whose area the player asked to see (its menu's "Show its area") draws that area as a zone
+    // under the items it lights, as a well's reach is drawn while a farm is placed.
+    if (!building && highlights.HasRequest() && highlights.GetCentre().IsValid() && !highlights.GetCentre()->removed)
+        highlights.GetCentre()->drawer.DrawZones(g, offset, &transform, layer, 3);
     if (!building || !placingTemplate.IsValid()) return;
     // Where a farm finds water, and where a quarry or a sawmill may stand: the granite looks much like the
     // other stones and most ground beside it is rock, and the trees' reach is shorter than it looks, so

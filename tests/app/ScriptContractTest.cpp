@@ -698,6 +698,7 @@ class Sawmill:
         self.first_done = 1
         self.has_water = 1
         self.idle = ''
+        self.felled = []
 
     def get(self, key):
         return {'name': 'sawmill1', 'uid': 'mill_7', 'cell': 0}[key]
@@ -721,11 +722,19 @@ class Sawmill:
 
 
 class Tree:
+    def get(self, key):
+        return 'tree_1'
+
     def PlaySound(self, name):
         pass
 
     def fade_away(self):
         pass
+
+
+# The felled trees' stumps are gone from the map: nothing is left to plant.
+def no_stump(uid):
+    return None
 
 
 class Cloud:
@@ -745,6 +754,7 @@ class Mills(BuildingsManager):
 def run():
     managers.fly_yield = flown
     managers.UI = Cloud()
+    managers.FIND['item'] = no_stump
     mgr = Mills()
     mill = Sawmill()
     for trees in [1, 0, 0, 0, 1, 0]:
@@ -754,6 +764,123 @@ def run():
         mgr.produce(mill, PRODUCE_MS)
         if len(SAID) == before:
             SAID.append('idle ' + mill.idle)
+    return '|'.join(SAID)
+)";
+
+// A sawmill out of trees plants where it felled: the stump goes, a young tree stands on its cell, and the
+// sawmill fells it at its next turn; a stump whose ground a building took since waits, and with nothing to
+// plant the sawmill says it stands idle. Its area counts the ground it felled as within reach.
+const char* const kPlantChecker = R"(import managers
+from managers import *
+
+TREES = []
+SAID = []
+STUMPS = {}
+TAKEN = {}
+
+
+class Amounts:
+    def Get(self, kind):
+        if kind == 'boards':
+            return 5
+        return 0
+
+
+class Tree:
+    def __init__(self, uid, cell):
+        self.uid = uid
+        self.cell = cell
+        self.fading = 0
+
+    def get(self, key):
+        return {'uid': self.uid, 'cell': self.cell}[key]
+
+    def PlaySound(self, name):
+        pass
+
+    def fade_away(self):
+        STUMPS[self.uid] = self
+
+
+class Sawmill:
+    def __init__(self):
+        self.status = 'normal'
+        self.produced = 0
+        self.first_done = 1
+        self.has_water = 1
+        self.idle = ''
+        self.felled = []
+
+    def get(self, key):
+        return {'name': 'sawmill1', 'uid': 'mill_7', 'cell': 0, 'locind': 0}[key]
+
+    def GetRes(self, res, variant=''):
+        return Amounts()
+
+    def GetAttrBool(self, name):
+        return 0
+
+    def GetAttrInt(self, name):
+        return 4
+
+    def GetBoostMultiplier(self):
+        return 1
+
+    def GetNearestTreeInRadius(self, kind, subtype, cell, radius):
+        if len(TREES) == 0:
+            return None
+        return [TREES.pop()]
+
+    def IsPlaceFreeFor(self, cell, template, ignore_fog=1):
+        return not (cell in TAKEN)
+
+
+def stump_of(uid):
+    if uid in STUMPS:
+        return STUMPS[uid]
+    return None
+
+
+class Cloud:
+    def show_idle_text(self, obj, text_id):
+        SAID.append('told ' + text_id)
+
+
+def flown(obj, reward):
+    SAID.append('+' + str(int(reward.Get('boards'))))
+
+
+class Mills(BuildingsManager):
+    def __init__(self):
+        self.reserved = 0
+
+    def RemoveItemFromMap(self, item):
+        SAID.append('stump gone ' + item.uid)
+        del STUMPS[item.uid]
+
+    def AddItemToMap(self, location, template, variant, cell, flag):
+        SAID.append(template + ' ' + variant + ' on ' + cell)
+        TREES.append(Tree('young', cell))
+        return 1
+
+
+def run():
+    managers.fly_yield = flown
+    managers.UI = Cloud()
+    managers.FIND['item'] = stump_of
+    mgr = Mills()
+    mill = Sawmill()
+    TREES.append(Tree('tree_1', 'c1'))
+    TREES.append(Tree('tree_2', 'c2'))
+    for turn in [0, 1, 2, 3]:
+        mgr.produce(mill, PRODUCE_MS)
+    SAID.append('reach ' + str(int(mgr.raw_in_reach(mill))))
+    # The young tree felled, a building stands on both stumps' ground.
+    TAKEN['c1'] = 1
+    TAKEN['c2'] = 1
+    for turn in [0, 1]:
+        mgr.produce(mill, PRODUCE_MS)
+    SAID.append('waiting ' + str(len(mill.felled)))
     return '|'.join(SAID)
 )";
 
@@ -1112,6 +1239,12 @@ TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
     EXPECT_EQ(RunManagersChecker("idle_contract", kIdleChecker),
               "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
               "told TIP_SAWMILL_NO_TREE mill_7");
+}
+
+TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)
+{
+    EXPECT_EQ(RunManagersChecker("plant_contract", kPlantChecker),
+              "+5|+5|stump gone tree_2|tree level_1 on c2|+5|reach 1|told TIP_SAWMILL_NO_TREE|waiting 2");
 }
 
 TEST(ScriptContractTest, AFarmSowsItsFieldsOnlyWhereTheFogHasLifted)
@@ -1610,6 +1743,9 @@ class FakeShop(BuildingsMenu):
     def IsWidgetVisible(self, id):
         return 1
 
+    def GetLevelSettings(self):
+        return {}
+
     def GetTextIDFromTemplate(self, template, attr):
         return template
 
@@ -1657,6 +1793,70 @@ def hover(argument):
 
 }  // namespace
 
+namespace {
+
+// What the stock keeps back of a purchase for the level's tasks, with the prices of level 1_2 (a sawmill
+// costs food 10 and silver 10). The argument: stock | price | what the tasks still need | the resources
+// a standing building yields without end; the answer: the amounts kept that the purchase would take.
+const char* const kKeptBackChecker = R"(from common import *
+
+
+def amounts(text):
+    out = {}
+    for pair in text.split(','):
+        if pair != '':
+            kv = pair.split('=')
+            out[kv[0]] = int(kv[1])
+    return out
+
+
+def kept(argument):
+    parts = argument.split('|')
+    sources = {}
+    for name in parts[3].split(','):
+        if name != '':
+            sources[name] = 1
+    short = kept_back(amounts(parts[0]), amounts(parts[1]), amounts(parts[2]), sources,
+                      {'food': 10, 'coins': 10})
+    words = []
+    for kind in KEEP_KINDS:
+        if kind in short:
+            words.append(kind + ' ' + str(int(short[kind])))
+    return ' '.join(words)
+)";
+
+}  // namespace
+
+// The shop and an upgrade leave in the stock what the level's tasks still need: the quarry (food 15, boards
+// 25) and the house's repair (boards 20, bricks 5). Boards the tasks lack are no loss while a sawmill stands
+// (its woodcutters plant where they fell), or while the stock still pays one; food none while a farm has a
+// well; bricks none while the quarry stands or is still to be built.
+TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
+{
+    const char* const needs = "food=15,boards=45,bricks=5";
+    const auto at = [&](const std::string& stock, const std::string& price, const std::string& sources) {
+        return stock + "|" + price + "|" + needs + "|" + sources;
+    };
+    ExpectAnswers("kept_back_contract", kKeptBackChecker, "kept",
+                  {
+                      // A well at the start leaves the boards the tasks need.
+                      {at("food=30,boards=60,bricks=10,coins=15", "boards=10,coins=5", "bricks"), ""},
+                      // A farm by the well, no sawmill: the boards fall short, the silver still pays a sawmill.
+                      {at("food=30,boards=50,bricks=10,coins=10", "food=10,boards=20", "bricks,food"), ""},
+                      // The farm's upgrade after it takes every board and brick: the same.
+                      {at("food=20,boards=30,bricks=10,coins=10", "boards=30,bricks=10", "bricks,food"), ""},
+                      // A second well takes the sawmill's silver while the boards fall short.
+                      {at("food=30,boards=50,bricks=10,coins=10", "boards=10,coins=5", "bricks"), "coins 10"},
+                      // Boards short without a sawmill: the food for the quarry and for a sawmill is kept.
+                      {at("food=30,boards=50,bricks=10,coins=15", "food=10,boards=15", "bricks"), "food 25"},
+                      // A sawmill stands: boards may go, the quarry's food not while no farm has water.
+                      {at("food=20,boards=50,bricks=10", "food=10,boards=15", "bricks,boards"), "food 15"},
+                      {at("food=20,boards=50,bricks=10", "food=10,boards=15", "bricks,boards,food"), ""},
+                      // Without a quarry to come, the house's bricks are kept.
+                      {at("food=30,boards=60,bricks=10", "boards=10,bricks=10", ""), "bricks 5"},
+                  });
+}
+
 // A row's tip belongs to the row under the pointer, and stays whole on the screen.
 TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
 {
@@ -1703,6 +1903,9 @@ class AdviceShop(BuildingsMenu):
         self.entries = {}
         for name in ['farm1', 'forester1', 'sawmill1', 'quarry1', 'well', 'house1']:
             self.entries[name] = {'name': name, 'is_new': 0, 'has_no_water': flag(not watered)}
+
+    def GetLevelSettings(self):
+        return {}
 
     def GetTextIDFromTemplate(self, template, attr):
         return template
@@ -1843,9 +2046,16 @@ class RowsShop(BuildingsMenu):
         self.mgr = RowsMgr()
         self.name = 'BuildingsMenu'
         self.pointer = [400, 300]
+        self.settings = {}
         self.entries = {}
         for name in ['farm1', 'forester1', 'well']:
             self.entries[name] = {'name': name, 'is_new': 0, 'has_no_water': 1}
+
+    def GetLevelSettings(self):
+        return self.settings
+
+    def HasBuilding(self, template, variant, a, b, c):
+        return 0
 
     def HasGranite(self):
         return 1
@@ -1914,6 +2124,10 @@ def act(argument):
     while len(PRICES) > 0:
         PRICES.pop()
     dlg = RowsShop()
+    # A level whose task asks for a quarry: the stock keeps what it costs.
+    if argument[:5] == 'keep ':
+        dlg.settings = {'keep_for_tasks': 'quarry1'}
+        argument = argument[5:]
     if argument == 'prices':
         dlg.on_added()
         return ';'.join(PRICES)
@@ -1947,6 +2161,10 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       {"btn_farm", ""},
                       // Boards 20 asked, 5 held: 15 missing; the food is covered.
                       {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
+                      // The well is paid, but the boards fall short of the quarry and a sawmill's boards are
+                      // kept: nothing is set aside, and the red tip says what is kept.
+                      {"btn_well", "set aside well;switch_to_build_mode well;"},
+                      {"keep btn_well", "tip COLOR_RED UI_SHOP_KEEP_FOR_TASKS WOOD 20;"},
                   });
 }
 

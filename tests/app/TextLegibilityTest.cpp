@@ -726,6 +726,11 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},
             {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
             {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
+            {false, Text("COLOR_RED") + Text("TIP_IN_FOG_NO_BRIDGE"), "build mode's fog where no bridge is"},
+            {false,
+             Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("WOOD") +
+                 u" 45 " + Text("SILVER") + u" 10",
+             "the shop's purchase kept back for the tasks"},
             {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},
         };
         for (const auto& box : tipBoxes) {

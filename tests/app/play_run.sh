@@ -2,7 +2,8 @@
 # and mode from their arguments first. In mode "xvfb" it starts the calling script again under xvfb-run in
 # a 1024 x 768 window, or answers 77 (skipped) without xvfb-run. It empties the run's home and screenshot
 # folders and gives the runs their environment, and defines:
-#   fail TEXT          ends the script with the text
+#   fail TEXT          ends the script with the text (so does a command that fails where no check expects
+#                      it, a grep finding nothing in a pipeline: the run names its file, line and command)
 #   in_order LOG LINE...  fails unless the lines come in the log file, each after the one before it
 #   run NAME           plays NAME.input of the input folder with the program; the run must end with status 0,
 #                      no sanitizer report, the input script not stopped and a log without faults
@@ -20,6 +21,13 @@ export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-off
 export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Under pipefail a grep that finds nothing fails its pipeline, and "set -e" ends the run there: in the
+# calling script, in a function of this file or in a command substitution alike (errtrace), the run says
+# where and what, never ending with a bare status. A check that lets a missing line pass or gives its own
+# failure message ends its pipeline with "|| true".
+set -o errtrace
+# The message comes once, from the shell that ends, not again from the substitution whose pipeline failed.
+trap '[ "$BASH_SUBSHELL" -gt 0 ] || echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO ended the run: $BASH_COMMAND" >&2' ERR
 source "$(dirname "${BASH_SOURCE[0]}")/log_check.sh"
 
 # The lines, each after the one before it, in the log file.
@@ -27,8 +35,10 @@ in_order() {
   local log=$1 last=0 at
   shift
   for line in "$@"; do
-    # A line missing from the whole log must reach the failure below, not end the script silently.
-    at=$(grep -n -F -- "$line" "$log" | awk -F: -v after="$last" '$1 > after { print $1; exit }' || true)
+    # A line missing from the whole log must reach the failure below, not end the script silently. The
+    # input's own report of a log line that did not come names that line: it is no sign of it.
+    at=$(grep -n -F -- "$line" "$log" | grep -v -F "Test input script stopped: " |
+      awk -F: -v after="$last" '$1 > after { print $1; exit }' || true)
     [ -n "$at" ] || fail "no log line \"$line\" after line $last of $(basename "$log")"
     last=$at
   done

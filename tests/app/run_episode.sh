@@ -14,8 +14,9 @@
 # load the one before its save, same_hud_after_load), the lantern taken by a click from its chest (which
 # opens without the coin that stands for gold) and lit, the way back up,
 # the house repaired, 1_2 won, the outro and the episode's end, the pause menu's "Quit" that asks first, a
-# building's "Cancel" that asks first and says what comes back, and the questions before the player's one
-# saved game is set aside (Play on the saved level, a save in another level).
+# building's "Cancel" that asks first and says what comes back (in the question's own text), the questions
+# before the player's one saved game is set aside (Play on the saved level, a save in another level), the
+# arrow shown over the raider from his portrait and the night's cloud pointing at the headquarters.
 # The screenshots land in the screenshot folder.
 #
 #   run_episode.sh <program> <input folder> <home> <screenshot folder> [headless|xvfb] [en|ru]
@@ -23,8 +24,6 @@
 # in the second language, chosen in the settings a player's earlier run left (every button stands where
 # it does in English, and every text must fit its box there too).
 set -euo pipefail
-# A check whose own command fails (a grep that finds nothing in a pipeline) ends the run too: say where.
-trap 'echo "FAIL: line $LINENO of run_episode.sh ended the run: $BASH_COMMAND" >&2' ERR
 program=$1
 inputs=$2
 home=$3
@@ -58,7 +57,7 @@ in_order "$log" "beside its item: hq1" "beside its item: bridge1" "beside its it
 # The farm's greyed row took no click before the well stood: no build mode for it, nothing set aside.
 well_placed=$(grep -n -F "Building placed: well" "$log" | head -n 1 | cut -d: -f1)
 for taken in "switch_to_build_mode - farm1" "Price reserved: farm1"; do
-  at=$(grep -n -F "$taken" "$log" | head -n 1 | cut -d: -f1)
+  at=$(grep -n -F "$taken" "$log" | head -n 1 | cut -d: -f1 || true)
   [ "${at:-999999}" -gt "$well_placed" ] || fail "the farm's greyed row was taken before the well stood ($taken)"
 done
 # The tutorial led the way the level can be played and followed the player: the bridge, then the well
@@ -78,7 +77,7 @@ in_order "$log" "Tutorial: TUT_REPAIR_BRIDGE" "Tutorial arrow: bridge" "Tutorial
 shop_arrow=$(grep -n -F "Tutorial arrow: idBuildings" "$log" | head -n 1 | cut -d: -f1)
 well_step=$(grep -n -F "Tutorial: TUT_BUILD_WELL" "$log" | head -n 1 | cut -d: -f1)
 [ "${shop_arrow:-0}" -gt "${well_step:-999999}" ] || fail "the shop's arrow stood (line $shop_arrow) before a step done there"
-first_chest=$(grep -o "Chest text: [A-Z_]*" "$log" | head -n 1)
+first_chest=$(grep -o "Chest text: [A-Z_]*" "$log" | head -n 1 || true)
 [ "$first_chest" = "Chest text: TIP_CHEST_GOLD" ] || fail "1_1's chest, in a level without a clock, said: $first_chest"
 # Every button of the general's panel said what it does under the pointer before the shop was opened.
 in_order "$log" "Open level: 1-1" "General tip: help_button" "General tip: menu_button" "General tip: shop_button" \
@@ -109,6 +108,11 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Work done: build well" \
   "Work done: build farm1" "Fields sown: farm1 2" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" \
   "Upgraded: farm1" "Close question"
+# The raider's portrait under the pointer showed the arrow over him: the drawer logs a picture group it
+# showed on an item right before the script's line (a group the raider lacks, or none shown, logs nothing).
+pointed=$(awk 'index($0, "Raider pointed out") { print before; exit } { before = $0 }' "$log")
+[[ $pointed == *"Images shown: arrow" ]] ||
+  fail "the raider's portrait pointed him out without an arrow over him on the map (the line before: ${pointed:-none})"
 # Every refusal the run met showed its reason on the screen: the farm's greyed row before the well in its
 # row and its tip, build mode's red tip drawn (not only logged) for the quarry off the granite, and the
 # repairs' rows (the bridge
@@ -134,8 +138,9 @@ in_order "$log" "Open level: 1-2" "Level start lead: UI_LEVEL_START_1_2" "Tasks:
 # house (in plain view) is out of reach.
 in_order "$log" "Level chosen: level_1_2" "Shop hint: UI_SHOP_REPAIR_RAIDER" "Lantern lit"
 # The night's cloud, which speaks of the weary foreman and the cold chimneys, pointed at his office (the
-# headquarters) as it came, not at whatever stood below the script's corner (the rival's panel).
-in_order "$log" "Level chosen: level_1_2" "Night told: hq"
+# headquarters) as it came, not at whatever stood below the script's corner (the rival's panel): the HUD
+# logs the item a cloud's tail was put on, the script only what it asked for.
+in_order "$log" "Level chosen: level_1_2" "Cloud TIP_NIGHT_SHOP points at its item: hq" "Night told: hq"
 # The cave door said where it leads before its click (the pointer first passes it on the way to the quarry).
 in_order "$log" "Level chosen: level_1_2" "Door tip: TIP_CAVE_DOOR" "Start sublevel fade (subindex = 1)"
 # Build mode showed the quarry where it may stand (the cells by the granite on open ground), not nowhere.
@@ -155,11 +160,11 @@ same_hud_after_load "$log" "$log" 1 1
 same_hud_after_load "$log" "$log" 2 2
 # Folded in the cave, the rival's panel still names the rival beside our name and share (three texts: its
 # own share moves with the clock and is left out of the record), not only our half.
-rival=$(hud_view "$log" "before save" 1 | grep "^hud competitor_slide seen .* half")
+rival=$(hud_view "$log" "before save" 1 | grep "^hud competitor_slide seen .* half" || true)
 [ "$(grep -o ' text="' <<<"$rival" | wc -l)" -ge 3 ] || fail "the folded rival's panel lost the rival's row: $rival"
 # Above ground the letters bar says what it holds beside its count of unread letters (and that all are
 # read once none is new), never a bare number or an empty bar.
-letters=$(hud_view "$log" "before save" 2 | grep "^hud news_bar seen ")
+letters=$(hud_view "$log" "before save" 2 | grep "^hud news_bar seen " || true)
 grep -q ' text="[^"0-9][^"]*"' <<<"$letters" || fail "the letters bar says nothing of what it holds: $letters"
 # Each load gave back the time the level's clock showed at its save; the clock ran at both saves (the
 # hourglass had run out in the cave), so a load that lost or gained time shows.
@@ -184,13 +189,21 @@ grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although
 # the stock; "No" kept the well, "Yes" cancelled it and gave back what the question said.
 in_order "$log" "Episode complete: end_1" "Building placed: well" "Cancel question: well" "Cancel declined:" \
   "Cancel question: well" "Cancel confirmed:" "Building cancelled: well" "Building placed: well" "Work done: build well"
-asked=$(grep -m 1 -o "Cancel question: well[^']*" "$log")
-cancelled=$(grep -m 1 -o "Building cancelled: well[^']*" "$log")
+asked=$(grep -m 1 -o "Cancel question: well[^']*" "$log" || true)
+cancelled=$(grep -m 1 -o "Building cancelled: well[^']*" "$log" || true)
 [[ $asked =~ \ [a-z]+\ [0-9]+$ ]] || fail "the cancel question did not say what comes back: $asked"
 [ "${asked#Cancel question: }" = "${cancelled#Building cancelled: }" ] ||
   fail "the cancel gave back another amount than its question said: $asked / $cancelled"
-second_question=$(grep -n -F "Cancel question: well" "$log" | sed -n 2p | cut -d: -f1)
-first_cancel=$(grep -n -F "Building cancelled: well" "$log" | head -n 1 | cut -d: -f1)
+# So did the question's own text (its text ids and numbers): after its word on what comes back, the amounts
+# the cancel gave back.
+said=$(grep -m 1 -o "Cancel question text: [^']*" "$log" || true)
+[[ $said == *" UI_CANCEL_REFUND "* ]] || fail "the cancel question's text did not say what comes back: ${said:-no text}"
+said_back=$(grep -o "[0-9]\+" <<<"${said##* UI_CANCEL_REFUND }" | xargs || true)
+given_back=$(grep -o "[0-9]\+" <<<"${cancelled#Building cancelled: }" | xargs || true)
+[ -n "$given_back" ] && [ "$said_back" = "$given_back" ] ||
+  fail "the cancel question's text named other amounts than came back: $said / $cancelled"
+second_question=$(grep -n -F "Cancel question: well" "$log" | sed -n 2p | cut -d: -f1 || true)
+first_cancel=$(grep -n -F "Building cancelled: well" "$log" | head -n 1 | cut -d: -f1 || true)
 [ "${first_cancel:-0}" -gt "${second_question:-999999}" ] || fail "the well was cancelled although the answer was \"No\""
 # The player keeps one saved game, and nothing set it aside without a question: Play on the saved level
 # asked ("No" stayed in the level choice), a save in another level asked ("No" saved nothing, "Yes" saved in
@@ -203,7 +216,7 @@ declined=$(grep -n -F "Play anew declined: level_1_2" "$log" | head -n 1 | cut -
 awk -v from="$declined" 'NR > from && index($0, "Level chosen: level_1_2") { found = 1 } END { exit !found }' \
   "$log" && fail "the saved level 1_2 started anew although the question was answered \"No\""
 kept=$(grep -n -F "Saved game kept: level_1_2" "$log" | head -n 1 | cut -d: -f1)
-asked_again=$(grep -n -F "Replace save question: level_1_2" "$log" | sed -n 2p | cut -d: -f1)
+asked_again=$(grep -n -F "Replace save question: level_1_2" "$log" | sed -n 2p | cut -d: -f1 || true)
 awk -v from="$kept" -v to="${asked_again:-999999999}" \
   'NR >= from && NR <= to && index($0, "=== Save completed") { found = 1 } END { exit !found }' "$log" && fail "the saved game of 1_2 was replaced although the question was answered \"No\""
 # The saved game the player is left with is the one of 1_1 that "Yes" saved (episode 1, level 1 in its header).
@@ -220,8 +233,10 @@ done
 in_order "$log" "MoveToHQ: hq" "HUD button: idHelp" "Help shown: TIP_HELP_1_1" "Close question"
 help=$(grep -n -F "HUD button: idHelp" "$log" | head -n 1 | cut -d: -f1)
 next=$(grep -n -F "Close question" "$log" | awk -F: -v after="$help" '$1 > after { print $1; exit }')
-sed -n "${help},${next}p" "$log" | grep -E "MoveToUID|MoveToHQ|MoveCameraTogeneral|Camera.MoveTo" &&
-  fail "the help button moved the view"
+# Both ends first: a span sed cannot read would leave the grep below nothing to find, and pass.
+[ -n "$help" ] && [ -n "$next" ] || fail "no close question after the help button's click (lines ${help:-none}, ${next:-none})"
+moved=$(sed -n "${help},${next}p" "$log" | grep -E "MoveToUID|MoveToHQ|MoveCameraTogeneral|Camera.MoveTo" || true)
+[ -z "$moved" ] || fail "the help button moved the view: $moved"
 # The hourglass's tip stood clear of the general's panel's buttons (the shop, "?" and the menu, at the
 # screen's foot), which the player may want while reading it.
 tip=$(sed -n -E 's/.*Panel tip: bonus_1 at ([0-9]+),([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3 \4/p' "$log" | head -n 1)

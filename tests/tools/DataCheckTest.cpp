@@ -240,6 +240,22 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
          },
          "prices: res/xml/campaign/level_settings9_1.xml: house1 (map_place) asks repair_needs for bricks, which the "
          "level neither starts with nor yields"},
+        {"a level keeping for its tasks more than it starts with",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/templates.xml",
+                       "<root><templates><buildings><template name=\"house1\"><variant index=\"0\" "
+                       "name=\"map_place\"><res_values><r name=\"repair_needs\" boards=\"20\"/>"
+                       "</res_values></variant></template><template name=\"quarry1\"><variant index=\"0\" "
+                       "name=\"level_1\"><res_values><r name=\"normal_needs_1\" boards=\"25\"/>"
+                       "<r name=\"reward\" boards=\"5\"/></res_values></variant></template>"
+                       "</buildings></templates></root>");
+             WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
+                       "<root><level><settings><a name=\"boards\" value=\"40\"/>"
+                       "<a name=\"keep_for_tasks\" value=\"quarry1;house1\"/></settings><buildings>"
+                       "<item name=\"house1\"/><item name=\"quarry1\"/></buildings></level></root>");
+         },
+         "prices: res/xml/campaign/level_settings9_1.xml: the level starts with 40 boards, less than the 45 its tasks "
+         "need (keep_for_tasks)"},
         {"comics names a next comics that is not there",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/comics/intro9.xml", "<comics time_ms=\"1000\" next=\"intro10\"/>");
@@ -363,6 +379,20 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "</Properties>");
          },
          "texts: strings_en.xml: TIP_IN_FOG does not say that a bridge1 (ITEM_BRIDGE1, \"Bridge\") lifts the fog"},
+        {"the fog refusal of a level without a bridge names the bridge",
+         [](const std::string& run) {
+             WriteTemplates(run, "<template name=\"bridge1\" subtype=\"bridge\"><variant index=\"0\" name=\"level_1\">"
+                                 "<attributes><a fog_r=\"16\" t=\"int\"/></attributes></variant></template>");
+             WriteFile(run + "/res/xml/campaign/level_settings9_2.xml",
+                       "<root><level><buildings><item name=\"bridge1\"/></buildings></level></root>");
+             WriteFile(run + "/res/xml/strings_en.xml",
+                       "<Properties><String id=\"ITEM_BRIDGE1\">Bridge</String>"
+                       "<String id=\"TIP_IN_FOG\">Fog: a repaired bridge clears it.</String>"
+                       "<String id=\"TIP_IN_FOG_NO_BRIDGE\">Fog: a repaired bridge clears it.</String>"
+                       "</Properties>");
+         },
+         "texts: strings_en.xml: TIP_IN_FOG_NO_BRIDGE names a bridge1 (ITEM_BRIDGE1, \"Bridge\"), which a level "
+         "without a bridge does not have"},
         {"a line broken inside a sentence",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/strings_en.xml",

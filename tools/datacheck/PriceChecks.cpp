@@ -1,11 +1,13 @@
 // The prices of a level's buildings against what the level can have: a price in a resource that the level
 // neither starts with nor yields anywhere (a building it lets the player build, an item on its maps) is a
 // price the player can never pay, listed beside counters that never show that resource.
+// What a level keeps back for its tasks must be in its start stock.
 
 #include "tools/datacheck/DataCheck.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -129,6 +131,54 @@ void CheckLevelPrices(CheckContext& ctx, const std::string& rel, const fs::path&
     }
 }
 
+// What a level keeps back for its tasks ("keep_for_tasks": the buildings they ask for, the places they
+// repair) must be in its start stock: the shop and an upgrade leave it there from the start on, and a start
+// that cannot pay it leaves the tasks unpaid however the level is played. Each name is a building the level
+// lets be built or an item on its maps.
+void CheckKeptForTasks(CheckContext& ctx, const std::string& rel, const fs::path& file, const fs::path& folder,
+                       const std::string& levelKey, const std::map<std::string, TemplateGoods>& goods)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) return;
+    const pugi::xml_node level = doc.child("root").child("level");
+    std::string keep;
+    std::map<std::string, int32_t> start;
+    for (pugi::xml_node a : level.child("settings").children("a")) {
+        const std::string name = a.attribute("name").value();
+        if (name == "keep_for_tasks") keep = a.attribute("value").value();
+        if (IsPaid(name)) start[name] = a.attribute("value").as_int();
+    }
+    if (keep.empty()) return;
+    std::set<std::string> known = MapItemNames(folder, levelKey);
+    for (pugi::xml_node item : level.child("buildings").children("item")) known.insert(item.attribute("name").value());
+    std::map<std::string, int32_t> need;
+    size_t from = 0;
+    while (from <= keep.size()) {
+        const size_t end = std::min(keep.find(';', from), keep.size());
+        const std::string name = keep.substr(from, end - from);
+        from = end + 1;
+        if (name.empty()) continue;
+        const auto found = goods.find(name);
+        if (found == goods.end() || known.count(name) == 0) {
+            ctx.Problem(rel + ": keep_for_tasks names " + name +
+                        ", which the level neither lets be built nor has on its maps");
+            continue;
+        }
+        // A place is paid by its repair, a building by its shop price.
+        bool repaired = false;
+        for (const PriceList& price : found->second.prices) repaired = repaired || price.list == "repair_needs";
+        for (const PriceList& price : found->second.prices) {
+            if (price.list != (repaired ? "repair_needs" : "normal_needs_1")) continue;
+            for (const auto& amount : price.amounts) need[amount.first] += amount.second;
+        }
+    }
+    for (const auto& amount : need) {
+        if (start[amount.first] >= amount.second) continue;
+        ctx.Problem(rel + ": the level starts with " + std::to_string(start[amount.first]) + " " + amount.first +
+                    ", less than the " + std::to_string(amount.second) + " its tasks need (keep_for_tasks)");
+    }
+}
+
 }  // namespace
 
 void CheckPrices(CheckContext& ctx)
@@ -143,6 +193,7 @@ void CheckPrices(CheckContext& ctx)
             if (levelKey.empty()) continue;
             const std::string rel = "res/xml/" + folder.path().filename().string() + "/" + name;
             CheckLevelPrices(ctx, rel, entry.path(), folder.path(), levelKey, goods);
+            CheckKeptForTasks(ctx, rel, entry.path(), folder.path(), levelKey, goods);
         }
     }
 }

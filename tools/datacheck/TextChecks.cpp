@@ -115,10 +115,10 @@ void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& text
 }
 
 // The buildings a player builds or repairs (those the levels' settings of a game-mode folder declare) whose
-// template clears the fog around it: all that lifts the fog in play.
-std::set<std::string> FogClearers(CheckContext& ctx)
+// template clears the fog around it, each with its subtype: all that lifts the fog in play.
+std::map<std::string, std::string> FogClearers(CheckContext& ctx)
 {
-    std::set<std::string> names;
+    std::map<std::string, std::string> names;
     std::error_code error;
     const fs::path xml = ctx.Res("res/xml");
     if (!fs::is_directory(xml, error)) return names;
@@ -134,30 +134,42 @@ std::set<std::string> FogClearers(CheckContext& ctx)
         }
         pugi::xml_document templates;
         if (!templates.load_file((folder.path() / "templates.xml").c_str())) continue;
-        for (const pugi::xpath_node& node : templates.select_nodes("//template[.//a[@fog_r]]/@name"))
-            if (declared.count(node.attribute().value()) != 0) names.insert(node.attribute().value());
+        for (const pugi::xpath_node& node : templates.select_nodes("//template[.//a[@fog_r]]")) {
+            const std::string name = node.node().attribute("name").value();
+            if (declared.count(name) != 0) names[name] = node.node().attribute("subtype").value();
+        }
     }
     return names;
 }
 
 // A refusal for the fog says what lifts it, naming each building that does as the game names it (a player
-// told only to clear the land did not know how).
+// told only to clear the land did not know how). The refusal of a level without a bridge names every one
+// but the bridge, and not the bridge, which that level does not have.
 void CheckFogRefusal(CheckContext& ctx, const std::string& file, const Texts& texts,
-                     const std::set<std::string>& clearers)
+                     const std::map<std::string, std::string>& clearers)
 {
-    const auto refusal = texts.find("TIP_IN_FOG");
-    if (refusal == texts.end()) return;
-    for (const std::string& name : clearers) {
-        std::string id = "ITEM_" + name;
-        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const auto text = texts.find(id);
-        if (text == texts.end()) continue;
-        std::u32string stem = Folded(text->second);
-        // The name in any case's ending ("мост", "у моста").
-        if (stem.size() > 3) stem.pop_back();
-        if (Folded(refusal->second).find(stem) == std::u32string::npos)
-            ctx.Problem(file + ": TIP_IN_FOG does not say that a " + name + " (" + id + ", \"" + text->second +
-                        "\") lifts the fog");
+    for (const char* refusalId : {"TIP_IN_FOG", "TIP_IN_FOG_NO_BRIDGE"}) {
+        const auto refusal = texts.find(refusalId);
+        if (refusal == texts.end()) continue;
+        const bool noBridge = std::string(refusalId) == "TIP_IN_FOG_NO_BRIDGE";
+        for (const auto& [name, subtype] : clearers) {
+            std::string id = "ITEM_" + name;
+            for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const auto text = texts.find(id);
+            if (text == texts.end()) continue;
+            std::u32string stem = Folded(text->second);
+            // The name in any case's ending ("мост", "у моста").
+            if (stem.size() > 3) stem.pop_back();
+            const bool named = Folded(refusal->second).find(stem) != std::u32string::npos;
+            if (noBridge && subtype == "bridge") {
+                if (named)
+                    ctx.Problem(file + ": " + refusalId + " names a " + name + " (" + id + ", \"" + text->second +
+                                "\"), which a level without a bridge does not have");
+            } else if (!named) {
+                ctx.Problem(file + ": " + refusalId + " does not say that a " + name + " (" + id + ", \"" +
+                            text->second + "\") lifts the fog");
+            }
+        }
     }
 }
 
@@ -187,7 +199,7 @@ void CheckCoinPictures(CheckContext& ctx)
 
 void CheckTexts(CheckContext& ctx)
 {
-    const std::set<std::string> clearers = FogClearers(ctx);
+    const std::map<std::string, std::string> clearers = FogClearers(ctx);
     for (const char* language : {"en", "ru"}) {
         const std::string file = std::string("strings_") + language + ".xml";
         Texts texts;

@@ -201,6 +201,93 @@ def shortfall_text(missing):
     return [['text', 'UI_SHOP_SHORT']] + price_text(missing)
 
 
+# ---- What the level's tasks still need ------------------------------------------------------------------
+# A level may name, in its settings' "keep_for_tasks", the buildings its tasks ask for and the places they
+# repair. What these still cost is kept in the stock: a building the tasks do not ask for, or an upgrade, may
+# not take it, or the tasks could no longer be paid. A resource a standing building yields without end needs
+# no keeping (a sawmill's boards, its woodcutters planting where they felled; a farm's food once a well
+# waters it; a quarry's bricks, also from the quarry still to be built). While the boards fall short and no
+# sawmill stands, what a sawmill costs is kept instead: it brings the boards that are missing.
+KEEP_SETTING = 'keep_for_tasks'
+KEEP_SAWMILL = 'sawmill1'
+KEEP_KINDS = ['food', 'boards', 'bricks', 'coins']
+
+
+def keep_names(settings):
+    if settings == None or not (KEEP_SETTING in settings):
+        return []
+    names = []
+    for name in settings[KEEP_SETTING].split(';'):
+        if name != '':
+            names.append(name)
+    return names
+
+
+def amount_of(res, kind):
+    if res == None or not (kind in res):
+        return 0
+    return res[kind]
+
+
+# What the stock must keep back of a purchase, resource by resource ({} when it may be bought). stock,
+# price, needs and sawmill are plain amounts by resource: the stock, the purchase's price, what the tasks
+# still need and a sawmill's price; sources names the resources a standing building (the purchase counted
+# as standing) yields without end.
+def kept_back(stock, price, needs, sources, sawmill):
+    after = {}
+    keep = {}
+    for kind in KEEP_KINDS:
+        after[kind] = amount_of(stock, kind) - amount_of(price, kind)
+        keep[kind] = amount_of(needs, kind)
+    if after['boards'] < keep['boards'] and not ('boards' in sources):
+        keep['boards'] = 0
+        for kind in KEEP_KINDS:
+            keep[kind] = keep[kind] + amount_of(sawmill, kind)
+    short = {}
+    for kind in KEEP_KINDS:
+        if keep[kind] > 0 and after[kind] < keep[kind] and not (kind in sources):
+            short[kind] = keep[kind]
+    return short
+
+
+# The buildings whose standing makes a resource endless: every one of a row must stand (or be the one bought,
+# or be one the tasks still ask for, which will stand).
+KEEP_SOURCES = [['boards', ['sawmill1']], ['food', ['farm1', 'well']], ['bricks', ['quarry1']]]
+
+
+def keep_sources(standing, bought, needed):
+    sources = {}
+    for entry in KEEP_SOURCES:
+        every = 1
+        for name in entry[1]:
+            if not (name in standing or name == bought or name in needed):
+                every = 0
+        if every:
+            sources[entry[0]] = 1
+    return sources
+
+
+# The refusal of a purchase kept back: the amounts the stock keeps, as a price lists them.
+def kept_back_text(short):
+    text = [['text', 'UI_SHOP_KEEP_FOR_TASKS']]
+    for kind in PRICE_TEXTS:
+        if kind[0] in short:
+            text = text + [['text', kind[1]], ['digit', int(short[kind[0]])]]
+    return text
+
+
+# A resource list (Get by name) as plain amounts.
+def amounts_of(res):
+    out = {}
+    if res == None:
+        return out
+    for kind in KEEP_KINDS:
+        amount = int(res.Get(kind))
+        if amount > 0:
+            out[kind] = amount
+    return out
+
+
 # A rich text as a log line reads it: its text ids and numbers, a plain text id as it is.
 def rich_trace(text):
     if istype(text, 'string'):

@@ -49,6 +49,9 @@ def item_by_uid(uid):
     return None
 
 
+FIND['item'] = item_by_uid
+
+
 def item_pos(obj):
     return obj.get('pos')
 
@@ -249,7 +252,7 @@ def thing_clicked(obj):
         return
     if obj.Drawer.IsPartiallyInFog():
         # Half in the fog: the player cannot see what it is yet.
-        refuse(obj, 'TIP_IN_FOG')
+        refuse(obj, fog_refusal())
         return
     if uid == 'cave_door':
         open_cave_door(obj, 1)
@@ -263,6 +266,13 @@ def thing_clicked(obj):
         light_lantern(obj)
     elif name == 'tree' or name == 'granite' or name == 'bush2':
         bump(obj)
+
+
+# What the fog's refusal names as lifting it: a level without a bridge has no repaired bridge to name.
+def fog_refusal():
+    if len(BMgr.find('', 'bridge')) > 0:
+        return 'TIP_IN_FOG'
+    return 'TIP_IN_FOG_NO_BRIDGE'
 
 
 # The tip of the doors between the valley and the cave: where each leads.
@@ -586,6 +596,11 @@ def upgrade_affordable(obj):
     return cost == None or UStats.IsResEnough(cost)
 
 
+# What an upgrade's price would take of what the level's tasks still need ({} when nothing).
+def upgrade_kept_back(obj):
+    return BMgr.kept_back_of('', obj.GetRes('upgrade_needs'))
+
+
 def building_menu_click(obj, id):
     if id == 'repair' and obj.waits_for_repair():
         reason = repair_blocked_reason(obj)
@@ -605,6 +620,11 @@ def building_menu_click(obj, id):
             cost = obj.GetRes('upgrade_needs')
             # The refusal names what the stock lacks, and how much.
             refuse(obj, stock_shortfall(cost))
+            return
+        kept = upgrade_kept_back(obj)
+        if len(kept) > 0:
+            # What the level's tasks still need stays in the stock: the refusal says what is kept.
+            refuse(obj, kept_back_text(kept))
             return
         BMgr.upgrade(obj)
     elif id == 'area':
@@ -754,6 +774,8 @@ class BuildingObject(item_base(Building)):
         self.first_done = 0
         # Why the building stands idle (the text id told to the player), '' while it works.
         self.idle = ''
+        # The uids of the trees a sawmill felled, where its woodcutters plant again.
+        self.felled = []
         self.has_water = 1
         self.fading = 0
         track_item(self)
@@ -764,6 +786,11 @@ class BuildingObject(item_base(Building)):
         saved = item_state(self)
         saved['produced'] = self.produced
         saved['idle'] = self.idle
+        # A saved game keeps simple values only: the list as a dict keyed 0..n-1.
+        felled = {}
+        for i in range(len(self.felled)):
+            felled[i] = self.felled[i]
+        saved['felled'] = felled
         return saved
 
     def load_state(self, state):
@@ -772,6 +799,12 @@ class BuildingObject(item_base(Building)):
             self.produced = state['produced']
         if state != None and 'idle' in state:
             self.idle = state['idle']
+        if state != None and 'felled' in state:
+            self.felled = []
+            i = 0
+            while i in state['felled']:
+                self.felled.append(state['felled'][i])
+                i = i + 1
         if self.status == 'building':
             building_placed(self)
 
@@ -864,7 +897,7 @@ class BuildingObject(item_base(Building)):
             if price == None:
                 return ''
             text = [['text', 'NEED']] + price_text(price)
-            if not UStats.IsResEnough(price):
+            if not UStats.IsResEnough(price) or len(upgrade_kept_back(self)) > 0:
                 text = [['text', 'COLOR_RED']] + text
             return text
         if id != 'repair':
@@ -889,7 +922,7 @@ class BuildingObject(item_base(Building)):
     def Is_menu_item_green(self, id):
         if id == 'repair' and repair_blocked_reason(self) != '':
             return 0
-        if id == 'upgrade' and not upgrade_affordable(self):
+        if id == 'upgrade' and (not upgrade_affordable(self) or len(upgrade_kept_back(self)) > 0):
             return 0
         return 1
 

@@ -32,6 +32,10 @@ def stock_shortfall(cost):
     return shortfall_text(missing)
 
 
+# The map items by uid, for the managers (items sets it: its module comes after this one).
+FIND = {'item': None}
+
+
 # A text the map item's native side answers ("name", "subtype", "uid"; an unknown key is fatal).
 def item_text(obj, key):
     return obj.get(key)
@@ -376,6 +380,53 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         obj.SwitchLevel(level)
         trace('Upgraded: ' + name)
 
+    # What the stock keeps back for the level's tasks of this purchase's price (see kept_back): the level's
+    # settings name what the tasks ask for, the map what stands and which places still wait.
+    def kept_back_of(self, bought, price):
+        names = keep_names(self.GetLevelSettings(self.GetCurMapIndex()))
+        if len(names) == 0:
+            return {}
+        needs = {}
+        needed = {}
+        for name in names:
+            cost = self.still_needed(name)
+            if cost != None:
+                needed[name] = 1
+                for kind in KEEP_KINDS:
+                    needs[kind] = amount_of(needs, kind) + int(cost.Get(kind))
+        if bought in needed:
+            return {}
+        standing = {}
+        for entry in KEEP_SOURCES:
+            for name in entry[1]:
+                if len(self.standing(name)) > 0:
+                    standing[name] = 1
+        stock = {}
+        for kind in KEEP_KINDS:
+            stock[kind] = int(UStats.GetResCount(kind))
+        sawmill = amounts_of(self.GetBuildingCost(KEEP_SAWMILL))
+        return kept_back(stock, amounts_of(price), needs, keep_sources(standing, bought, needed), sawmill)
+
+    # The buildings of a name on the map, given up ones left out.
+    def standing(self, name):
+        found = []
+        for obj in self.find(name, ''):
+            if obj.status != 'cancelled':
+                found.append(obj)
+        return found
+
+    # What a building or a repair the tasks ask for still costs (None once it is paid for): a place's repair
+    # while the place waits, a building's price while none stands.
+    def still_needed(self, name):
+        if self.repair_price(name) != None:
+            for obj in self.find(name, ''):
+                if obj.waits_for_repair():
+                    return self.repair_price(name)
+            return None
+        if len(self.standing(name)) > 0:
+            return None
+        return self.GetBuildingCost(name)
+
     # The trees a sawmill cuts, or the stones a quarry breaks, light up a while around its work cell.
     def show_work_area(self, obj):
         name = item_text(obj, 'name')
@@ -657,7 +708,11 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         obj.produced = 0
         obj.first_done = 1
         if name == 'sawmill1' and not self.cut_tree(obj):
-            self.stand_idle(obj)
+            # Its woodcutters plant where they felled: the sawmill fells the young tree at its next turn.
+            if self.plant_tree(obj):
+                obj.idle = ''
+            else:
+                self.stand_idle(obj)
             return
         if name == 'quarry1' and not self.break_stone(obj):
             self.stand_idle(obj)
@@ -674,9 +729,12 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         obj.idle = reason
         UI.show_idle_text(obj, reason)
 
-    # Whether a sawmill has a tree, or a quarry granite, within its reach.
+    # Whether a sawmill has a tree (or ground it felled, where it plants), or a quarry granite, within its
+    # reach.
     def raw_in_reach(self, obj):
         if item_text(obj, 'name') == 'sawmill1':
+            if len(obj.felled) > 0:
+                return 1
             return obj.GetNearestTreeInRadius('', 'tree', work_cell(obj), item_work_radius(obj)) != None
         return len(self.GetItemsInRadius(obj, work_cell(obj), item_work_radius(obj), 'granite')) > 0
 
@@ -689,8 +747,30 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         tree = found[0]
         tree.PlaySound('SND_CHOP')
         tree.fade_away()
+        mill.felled.append(item_text(tree, 'uid'))
         trace('Tree felled by ' + item_text(mill, 'uid'))
         return 1
+
+    # Where the sawmill felled a tree and the ground is free again, a young tree grows in the stump's place:
+    # its woods never run out. 1 when one was planted.
+    def plant_tree(self, mill):
+        kept = []
+        planted = 0
+        for uid in mill.felled:
+            stump = FIND['item'](uid)
+            if planted or stump == None:
+                if stump != None:
+                    kept.append(uid)
+            elif stump.fading or not mill.IsPlaceFreeFor(stump.get('cell'), 'tree', 0):
+                kept.append(uid)
+            else:
+                cell = stump.get('cell')
+                self.RemoveItemFromMap(stump)
+                if self.AddItemToMap(mill.get('locind'), 'tree', 'level_1', cell, 0) != None:
+                    planted = 1
+                    trace('Tree planted by ' + item_text(mill, 'uid'))
+        mill.felled = kept
+        return planted
 
     # The quarry breaks its bricks from the granite nearest its work cell, where the blow sounds.
     def break_stone(self, quarry):

@@ -1039,7 +1039,9 @@ class BuildingsMenu(GenericDlg):
     def stock_pays(self, template):
         price = shop_price_res(self.mgr, template)
         stock = self.mgr.GetCurrentRes()
-        return price == None or stock == None or stock.GetNotEnoughRes(price) == None
+        if price != None and stock != None and stock.GetNotEnoughRes(price) != None:
+            return False
+        return len(shop_kept_back(self, template)) == 0
 
     # A building that can stand nowhere yet (a farm before any well, a quarry without granite) is greyed
     # and refused, its tip saying why; a repair needs a place in reach that the level lets the shop repair
@@ -1133,6 +1135,13 @@ class BuildingsMenu(GenericDlg):
         if shop_nowhere_reason(self, template) != '':
             trace('Shop: ' + template + ' can stand nowhere yet')
             return
+        # What the level's tasks still need stays in the stock: the click says what is kept, and why.
+        kept = shop_kept_back(self, template)
+        if len(kept) > 0:
+            trace('Shop: kept for the tasks: ' + template + amounts_line(kept))
+            self.ShowTips([['text', 'COLOR_RED']] + kept_back_text(kept), self.pointer[0] + SHOP_TIP_GAP,
+                          self.pointer[1] + SHOP_TIP_GAP, 0)
+            return
         # A building or a repair with a price is paid for now (the level gives it back if build mode is
         # left); one the stock cannot pay stays in the shop.
         price = shop_price(self.mgr, template)
@@ -1171,6 +1180,58 @@ def shop_shortfall(mgr, template):
     if price == None or stock == None or stock.GetNotEnoughRes(price) == None:
         return [['text', 'UI_SHOP_NOT_ENOUGH']]
     return shortfall_text(stock.GetNotEnoughRes(price))
+
+
+# What the stock keeps back for the level's tasks of a shop button's price ({} when it may be bought): the
+# level's settings name what the tasks ask for; the map says what stands and which places still wait.
+def shop_kept_back(dlg, template):
+    names = keep_names(dlg.GetLevelSettings())
+    if len(names) == 0 or is_repair_place(template):
+        return {}
+    needs = {}
+    needed = {}
+    for name in names:
+        cost = None
+        if is_repair_place(name):
+            if dlg.HasActiveMapPlaces(name, repair_subtype(name)) or \
+                    dlg.HasOnlyDeactivatedMapPlaces(name, repair_subtype(name)):
+                cost = dlg.mgr.GetTemplateRes(name, REPAIR_PRICE)
+        elif not dlg.HasBuilding(name, '', 0, 1, 1):
+            cost = dlg.mgr.GetTemplateRes(name, SHOP_PRICE)
+        if cost != None:
+            needed[name] = 1
+            for kind in KEEP_KINDS:
+                needs[kind] = amount_of(needs, kind) + int(cost.Get(kind))
+    if template in needed:
+        return {}
+    standing = {}
+    for entry in KEEP_SOURCES:
+        for name in entry[1]:
+            if dlg.HasBuilding(name, '', 0, 1, 1):
+                standing[name] = 1
+    stock = dlg.mgr.GetCurrentRes()
+    have = {}
+    if stock != None:
+        have = amounts_of(stock)
+    price = amounts_of(shop_price_res(dlg.mgr, template))
+    sawmill = amounts_of(dlg.mgr.GetTemplateRes(KEEP_SAWMILL, SHOP_PRICE))
+    return kept_back(have, price, needs, keep_sources(standing, template, needed), sawmill)
+
+
+def repair_subtype(template):
+    for place in REPAIR_PLACES:
+        if place[0] == template:
+            return place[1]
+    return ''
+
+
+# Amounts for the log: " boards 45 coins 10".
+def amounts_line(amounts):
+    text = ''
+    for kind in KEEP_KINDS:
+        if kind in amounts:
+            text = text + ' ' + kind + ' ' + str(int(amounts[kind]))
+    return text
 
 
 # Why a building of the shop can stand nowhere on the land yet ('' when it can somewhere), in a few words:
@@ -1237,6 +1298,10 @@ def shop_tip(dlg, template):
         text = text + [['text', 'NEED']] + price_text(price)
         if stock != None and stock.GetNotEnoughRes(price) != None:
             text = text + ['newline'] + shortfall_text(stock.GetNotEnoughRes(price))
+        else:
+            kept = shop_kept_back(dlg, template)
+            if len(kept) > 0:
+                text = text + ['newline'] + kept_back_text(kept)
     entry = dlg.entry(template)
     repair = is_repair_place(template)
     if not repair and (entry == None or not shop_in_order(dlg, template)):
@@ -1416,6 +1481,7 @@ class ConfirmCancelBuildDlg(GenericDlg):
         if len(refund) > 0:
             text = text + ['newline', ['text', 'UI_CANCEL_REFUND']] + refund
         self.SetText('question', text)
+        trace('Cancel question text: ' + rich_trace(text))
 
     def on_button(self, id):
         if id != 'ID_YES' and id != 'ID_NO':

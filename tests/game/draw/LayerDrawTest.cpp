@@ -295,6 +295,8 @@ TEST_F(LayerDrawTest, ZonesAreTintedByTheirStateAndLeftHidden)
         {0, {1.0f, 68 / 255.0f, 68 / 255.0f, 123 / 255.0f}, false},
         {1, {68 / 255.0f, 1.0f, 68 / 255.0f, 123 / 255.0f}, true},
         {2, {0.0f, 212 / 255.0f, 1.0f, 123 / 255.0f}, false},
+        // A standing building's work area: green, without the tutorial's arrow over it.
+        {3, {68 / 255.0f, 1.0f, 68 / 255.0f, 123 / 255.0f}, false},
         {5, {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f}, false},  // no colour of its own: g's
     };
     for (const auto& c : cases) {

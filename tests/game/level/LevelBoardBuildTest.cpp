@@ -391,7 +391,15 @@ TEST(LevelBoardBuild, EveryRefusedPlaceSaysWhyUnderThePreview)
     };
     const Case cases[] = {
         {"hut1", [](BuildWorld& w) { w.Block(10, 10); }, "PLACE_ON_WATER"},
-        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->fog = 255; }, "TIP_IN_FOG"},
+        // A level without a bridge is not told that a repaired one lifts the fog; one with a bridge is.
+        {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->fog = 255; }, "TIP_IN_FOG_NO_BRIDGE"},
+        {"hut1",
+         [](BuildWorld& w) {
+             w.map->GetCell(10, 10)->fog = 255;
+             w.board->currentCluster->items.push_back(
+                 yasper::ptr<CoreItem>(w.Make<Building>("building", "bridge", 1, 4, 4, 0, "bridge1")));
+         },
+         "TIP_IN_FOG"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_FREE_STONES; }, "PLACE_ROUGH_GROUND"},
         // A road is drawn as bare earth: "rough ground" would deny what the player sees.
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_FREE_ROAD; }, "PLACE_ON_ROAD"},

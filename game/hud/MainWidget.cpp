@@ -641,6 +641,9 @@ void MainWidget::Update()
     KeepTutorialBesideItsItem();
     mZonesWatcher.Update(10);
     ++mTickCounter;
+    // The open menu follows its item: a building that finishes while its menu is open gets its finished
+    // rows at once, not a row that would vanish with the menu when clicked.
+    if (mTickCounter % 10 == 0 && mPopupMenu->IsShown()) RenewPopupMenu();
     if (mTickCounter % 3 == 0 && mScriptHandle->IsInitialized()) mScriptHandle->Call("on_update", "i>", 30);
     if (mTickCounter % 50 == 0 && mBoard.IsValid()) {
         const yasper::ptr<BuildingsMgr> buildings = mBoard->GetBuildingsMgr();
@@ -716,7 +719,20 @@ void MainWidget::ButtonDepress(ButtonWidget* button)
 
 void MainWidget::ListClicked(const std::string& listId, int32_t row, int32_t)
 {
-    if (listId == "idPopupList" && !mSignals.HasSignal("menu_dbl_block")) mPopupMenu->ItemClicked(row);
+    if (listId != "idPopupList" || mSignals.HasSignal("menu_dbl_block")) return;
+    // A row of a building's rows from before it finished would do nothing now (its Cancel, a repair begun)
+    // and the menu would close under the click: the click shows the building's present rows instead.
+    if (RenewPopupMenu()) return;
+    mPopupMenu->ItemClicked(row);
+}
+
+bool MainWidget::RenewPopupMenu()
+{
+    if (!mPopupMenu->RowsOutOfDate()) return false;
+    const yasper::ptr<CoreItem> item = mPopupMenu->GetItem();
+    EngineDebugLog("Popup menu renewed: %s", item->name.c_str());
+    ShowPopupMenu(item, mPopupMenu->GetShowPoint());
+    return true;
 }
 
 void MainWidget::OnMsg(const AvString& name, const AvString& param1, const AvString& param2, const Params& params)

@@ -109,6 +109,9 @@ public:
     void RestartSignal(const AvString& name, int time) override { mSignals.RestartSignal(name, time); }
     void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;
     void HidePopupMenu() override { mPopupMenu->Hide(); }
+    // Shows the popup menu afresh for its item, beside the same point, when the item's rows changed while
+    // it was open (a building finished under it): true when it did.
+    bool RenewPopupMenu();
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     bool AreTipsSuppressed() override;
     bool IsOver() override { return mIsOver; }

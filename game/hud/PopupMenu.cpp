@@ -56,8 +56,12 @@ PopupListItem::~PopupListItem() = default;
 
 int32_t PopupListItem::GetIconBase(const std::string& id)
 {
+    // A row's picture says what it does: the building's About its question mark and its area its reach,
+    // not the upgrade's arrow, which would promise a growth the row does not give.
+    if (id == "info") return 3;
     if (id == "repair") return 6;
-    if (id == "remove") return 12;
+    if (id == "area") return 9;
+    if (id == "remove" || id == "cancel") return 12;
     if (id == "restore_eff") return 15;
     return 0;  // "upgrade" and every other action
 }
@@ -262,6 +266,19 @@ void PopupMenu::Hide()
     SetVisible(false);
     mList->SetVisible(false);
     mProxy->SetVisible(false);
+}
+
+bool PopupMenu::RowsOutOfDate() const
+{
+    if (!mShown || !mItem.IsValid()) return false;
+    const yasper::ptr<NVmItem> script = mItem->GetVmItem();
+    if (!IsReady(script)) return false;
+    AvArray<AvString> ids;
+    script->Call("_Get_menu_items_id_int", ">S", &ids);
+    if (ids.size() != mIds.size()) return true;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] != mIds[i]) return true;
+    return false;
 }
 
 void PopupMenu::ItemClicked(int32_t row)

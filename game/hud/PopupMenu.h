@@ -48,7 +48,8 @@ public:
     explicit PopupListItem(const std::string& id);
     ~PopupListItem() override;
 
-    // The first cel of the action's icon: "upgrade" 0, "repair" 6, "remove" 12, "restore_eff" 15, else 0.
+    // The first cel of the action's icon: "upgrade" 0, "info" 3, "repair" 6, "area" 9, "remove" and "cancel"
+    // 12 (giving up a building under way takes it away as a removal does), "restore_eff" 15, else 0.
     static int32_t GetIconBase(const std::string& id);
 
     void SetScriptObject(const yasper::ptr<NVmItem>& script) { mScript = script; }
@@ -92,6 +93,11 @@ public:
     void Show(const yasper::ptr<CoreItem>& item, float x, float y);
     // Hides the menu; rows, item and the hide timer stay.
     void Hide();
+    // Whether the shown menu's rows are no longer those its item's script offers now: the building
+    // finished, or its repair began, since the menu opened. False while hidden or without a script.
+    bool RowsOutOfDate() const;
+    // The point the menu was last shown beside.
+    TPoint<float> GetShowPoint() const { return TPoint<float>(mShowX, mShowY); }
     // The action of the row goes to the item's script ("On_menu_item_click"); the menu stays open.
     void ItemClicked(int32_t row);
     // Over: cancels the interface's "hide_popup_menu"; not over: restarts it with 3 s.

@@ -178,10 +178,19 @@ public:
     bool EnterBuildMode(const AvString& templateName);
     void CancelBuildMode();
     void UpdateBuildPlacement();
-    // The cells where the quarry or sawmill being placed may stand: free, reachable ground with granite or
-    // trees in its reach. Build mode shows them, since granite among other stones is hard to tell, most
-    // ground beside it is rock where nothing stands, and the trees' reach is shorter than it looks.
+    // The cells where the quarry, sawmill, farm or forester being placed may stand: free, reachable ground
+    // with granite or trees in its reach, or (a farm, a forester) with water where it needs it and room for
+    // its field beside it. Build mode shows them, since granite among other stones is hard to tell, most
+    // ground beside it is rock where nothing stands, the trees' reach is shorter than it looks, and a field's
+    // room beside the building cannot be judged from its picture.
     void FindWorkPlaces();
+    // Whether one of the building's field cells beside the cell is free ground for the field template.
+    bool HasFreeField(NCell cell, const ItemTemplate& building, const yasper::ptr<ItemTemplate>& field) const;
+    // Why a farm or forester may not stand where its field has no room: the green cells show where it may,
+    // when there are any.
+    const char* NoFieldRefusal() const;
+    // The field template of a farm or forester being placed; null for any other building.
+    const yasper::ptr<ItemTemplate>* PlacingFieldTemplate() const;
     void ShowFixedPreview(const AvString& templateName);
     // The text id that tells the player why the map refuses the place; null for no reason to tell.
     const char* PlaceRefusalText(PassMap::PlaceRefusal refusal) const;

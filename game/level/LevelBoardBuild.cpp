@@ -175,14 +175,40 @@ void LevelBoard::CancelBuildMode()
     if (vm) vm->Call("level_board", "show_ui", ">");
 }
 
+const yasper::ptr<ItemTemplate>* LevelBoard::PlacingFieldTemplate() const
+{
+    if (!placingTemplate.IsValid()) return nullptr;
+    if (placingTemplate->subtype == "farm") return &farmFieldTemplate;
+    if (placingTemplate->subtype == "forester") return &foresterFieldTemplate;
+    return nullptr;
+}
+
+const char* LevelBoard::NoFieldRefusal() const
+{
+    return workPlaces.empty() ? "PLACE_NO_FIELD" : "PLACE_NO_FIELD_GREEN";
+}
+
+bool LevelBoard::HasFreeField(NCell cell, const ItemTemplate& building, const yasper::ptr<ItemTemplate>& field) const
+{
+    if (!currentMap.IsValid() || !field.IsValid()) return false;
+    for (int32_t i = 1; i <= 4; ++i) {
+        const NCell at = OffsetCell(cell, building.GetAttrCell("field" + std::to_string(i) + "_cell"));
+        if (currentMap->IsPlaceFreeFor("", false, false, at.row, at.col, field)) return true;
+    }
+    return false;
+}
+
 void LevelBoard::FindWorkPlaces()
 {
     workPlaces.clear();
     if (!currentMap.IsValid() || !placingTemplate.IsValid() || fixedPlace) return;
     // A sawmill's trees are as easy to misjudge as a quarry's granite: their reach is shorter than it looks
-    // beside the building's picture.
-    const bool woodcutter = placingTemplate->subtype == "woodcutter";
-    if (!woodcutter && placingTemplate->subtype != "quarry") return;
+    // beside the building's picture. A farm's or forester's field needs free ground at a set place beside
+    // it, which the player cannot see before the refusal.
+    const AvString& subtype = placingTemplate->subtype;
+    const bool woodcutter = subtype == "woodcutter";
+    const yasper::ptr<ItemTemplate>* field = PlacingFieldTemplate();
+    if (!woodcutter && subtype != "quarry" && !field) return;
     const char* const wanted = woodcutter ? "tree" : "granite";
     PassMap& map = *currentMap;
     const ItemTemplate& building = *placingTemplate;
@@ -197,12 +223,20 @@ void LevelBoard::FindWorkPlaces()
                 PassMap::PlaceRefusal::kFree)
                 continue;
             if (!map.IsCellAccessible(row, col)) continue;
+            if (field) {
+                if (HasFreeField(NCell(row, col), building, *field)) workPlaces.push_back(NCell(row, col));
+                continue;
+            }
             const NCell action = OffsetCell(NCell(row, col), reach);
             if (map.HasItemInRadius(radius, wanted, true, yasper::ptr<CoreItem>(), action.row, action.col))
                 workPlaces.push_back(NCell(row, col));
         }
     }
-    EngineLog("%s places shown: %d", woodcutter ? "Sawmill" : "Quarry", static_cast<int>(workPlaces.size()));
+    const char* const shown = woodcutter            ? "Sawmill"
+                              : subtype == "quarry" ? "Quarry"
+                              : subtype == "farm"   ? "Farm"
+                                                    : "Forester";
+    EngineLog("%s places shown: %d", shown, static_cast<int>(workPlaces.size()));
 }
 
 void LevelBoard::UpdateBuildPlacement()
@@ -290,7 +324,7 @@ void LevelBoard::UpdateBuildPlacement()
             }
         }
         if (freeFields == 0) {
-            if (placeAllowed) refusal = "PLACE_NO_FIELD";
+            if (placeAllowed) refusal = NoFieldRefusal();
             placeAllowed = false;
             placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
         }
@@ -306,7 +340,7 @@ void LevelBoard::UpdateBuildPlacement()
             }
         }
         if (!found) {
-            if (placeAllowed) refusal = "PLACE_NO_FIELD";
+            if (placeAllowed) refusal = NoFieldRefusal();
             placeAllowed = false;
             placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
         }

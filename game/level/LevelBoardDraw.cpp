@@ -258,6 +258,12 @@ void LevelBoard::DrawPreviewLayer(Graphics* g, int32_t layer, bool itemPass)
         secondPreview.DrawLayer(g, cursor, &transform, layer);
         return;
     }
+    // A well shows the ground it will water while it is placed, in the blue that a farm's placement shows
+    // the standing wells' water in: without it the player learns its reach only when the farm is refused.
+    const AvString& subtype = placingTemplate.IsValid() ? placingTemplate->subtype : AvString();
+    if (subtype == "well" || subtype == "waterpump")
+        buildPreview.DrawZones(g, TPoint<float>(cursor.x * camera->zoom, cursor.y * camera->zoom), &transform, layer,
+                               2);
     buildPreview.DrawLayer(g, cursor, &transform, layer);
     const TPoint<float> field(static_cast<float>(placementPreviewPoint.x), static_cast<float>(placementPreviewPoint.y));
     if (buildTemplateName == "farm1") {

@@ -1675,6 +1675,12 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
             {"|over_play", std::string(fresh) + "tip TIP_PLAY_ANEW 512,693 normal 1;at 312,693;"},
             {"done_1_1,saved=1_2|over_continue", saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED") +
                                                      "tip TIP_CONTINUE_SAVED LVL_1_2 512,569 normal 1;at 312,529;"},
+            // Continue takes up the saved game whatever level is chosen, and its tip names that game's
+            // level, not the chosen one.
+            {"done_1_1,saved=1_2|card_level_1_1,over_continue,BtnContinue",
+             saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED") + openChosen +
+                 "tip TIP_CONTINUE_SAVED LVL_1_2 512,569 normal 1;at 312,529;"
+                 "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
             {"done_1_1|play",
              std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},

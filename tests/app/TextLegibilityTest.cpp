@@ -725,6 +725,8 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             {false, Text("COLOR_RED") + Text("PLACE_ON_ROAD"), "build mode's place on the road"},
             {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},
             {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
+            {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD_GREEN"),
+             "build mode's place without a field, others shown"},
             {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
             {false, Text("COLOR_RED") + Text("TIP_IN_FOG_NO_BRIDGE"), "build mode's fog where no bridge is"},
             {false,

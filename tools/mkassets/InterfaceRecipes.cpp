@@ -847,6 +847,13 @@ bool DrawIcon(Canvas& c, const std::string& name, float x, float y, float s, uin
         outlinePoly({P(0.5f, 0.1f), P(0.88f, 0.5f), P(0.65f, 0.5f), P(0.65f, 0.9f), P(0.35f, 0.9f), P(0.35f, 0.5f),
                      P(0.12f, 0.5f)},
                     {0.35f, 0.8f, 0.3f, 1});
+    } else if (name == "area") {
+        // The ground a building works, as build mode shows it: a green diamond of cells round the dot where
+        // the building stands.
+        outlinePoly({P(0.5f, 0.18f), P(0.94f, 0.5f), P(0.5f, 0.82f), P(0.06f, 0.5f)}, {0.45f, 0.85f, 0.4f, 1});
+        c.StrokePolyline({P(0.5f, 0.34f), P(0.72f, 0.5f), P(0.5f, 0.66f), P(0.28f, 0.5f)}, s * 0.04f,
+                         Solid(WithAlpha(ink, 0.6f)), true);
+        c.FillEllipse(x + s * 0.5f, y + s * 0.5f, s * 0.08f, s * 0.08f, Solid(ink));
     } else if (name == "repair" || name == "hammer") {
         c.StrokeLine(P(0.3f, 0.85f), P(0.65f, 0.35f), s * 0.16f, Solid(ink));
         c.StrokeLine(P(0.3f, 0.85f), P(0.65f, 0.35f), s * 0.1f, Solid({0.7f, 0.5f, 0.3f, 1}));

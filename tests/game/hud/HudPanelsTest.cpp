@@ -32,8 +32,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,74 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
     RecordingGraphics g;
     rows[0]->Draw(&g, 0, 0, false, true);
     EXPECT_TRUE(g.cels.empty()) << "an unknown availability draws no background or icon";
+}
+
+// A building that finishes (or whose repair begins) while its menu is open: the menu shows its present rows,
+// and a click on a row from before reaches no action that would now do nothing while the menu closed.
+TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChange)
+{
+    MenuWorld world;
+    const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+    world.SetIds({"info", "cancel"});
+    world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+    Sexy::PopupMenu& menu = world.Menu();
+    const int32_t top = menu.mY + menu.mHeight;
+    world.TakeLog();
+    const auto ids = [&menu] {
+        std::string text;
+        for (const Sexy::AvString& id : menu.GetIds()) text += std::string(id.c_str()) + " ";
+        return text;
+    };
+
+    // Finished under the menu: a click on its Cancel shows the finished building's rows instead.
+    world.SetIds({"info", "upgrade", "area"});
+    world.hud->ListClicked("idPopupList", 1, 1);
+    EXPECT_TRUE(menu.IsShown());
+    EXPECT_EQ(ids(), "info upgrade area ");
+    EXPECT_EQ(menu.GetRows().size(), 3u);
+    EXPECT_EQ(menu.mY + menu.mHeight, top) << "beside the same point";
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{});
+    world.hud->ListClicked("idPopupList", 1, 1);
+    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"click:upgrade"});
+
+    // Without a click, the open menu takes the new rows within a tenth of a second.
+    world.SetIds({"info"});
+    for (int i = 0; i < 10; ++i) world.hud->Update();
+    EXPECT_TRUE(menu.IsShown());
+    EXPECT_EQ(ids(), "info ");
+}
+
+// The sample's icon strip as its asset list draws it: one picture name a cel, "name:state".
+std::vector<std::string> SampleMenuIcons()
+{
+    std::ifstream assets(std::string(HARROWIND_SOURCE_DIR) + "/data/assets.xml");
+    const std::string text((std::istreambuf_iterator<char>(assets)), std::istreambuf_iterator<char>());
+    const size_t entry = text.find("id=\"IMG_I_BUILDING_BTN\"");
+    const size_t from = entry == std::string::npos ? entry : text.find("icons=\"", entry);
+    if (from == std::string::npos) return {};
+    const size_t begin = from + 7;
+    std::istringstream words(text.substr(begin, text.find('"', begin) - begin));
+    std::vector<std::string> icons;
+    for (std::string word; words >> word;) icons.push_back(word);
+    return icons;
+}
+
+// Each row of a building's menu in the sample shows a picture of what it does, in its three states
+// (normal, under the mouse, refused): About no upgrade arrow, nor Cancel.
+TEST(PopupMenuTest, EachRowOfTheSampleMenusShowsItsOwnPicture)
+{
+    const std::vector<std::string> icons = SampleMenuIcons();
+    ASSERT_EQ(icons.size(), 18u) << "the strip's icons in data/assets.xml";
+    const std::pair<const char*, const char*> rows[] = {
+        {"upgrade", "upgrade"}, {"info", "help"}, {"repair", "repair"}, {"area", "area"}, {"cancel", "remove"}};
+    for (const auto& [id, picture] : rows) {
+        const int32_t base = Sexy::PopupListItem::GetIconBase(id);
+        ASSERT_GE(base, 0) << id;
+        ASSERT_LE(base + 2, 17) << id;
+        for (int32_t state = 0; state < 3; ++state)
+            EXPECT_EQ(icons[static_cast<size_t>(base + state)], std::string(picture) + ":" + std::to_string(state))
+                << "row " << id << ", cel " << base + state;
+    }
 }
 
 TEST(PopupMenuTest, TheHoverSoundPlaysOnEveryMoveOntoAnotherRow)

@@ -252,7 +252,10 @@ TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
         const char* building;
         const char* type;
         const char* wanted;
-    } cases[] = {{"quarry1", "different", "granite"}, {"woodcutter1", "tree", "tree"}};
+    } cases[] = {{"quarry1", "different", "granite"},
+                 {"woodcutter1", "tree", "tree"},
+                 {"farm1", "tree", "tree"},
+                 {"forester1", "tree", "tree"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.building);
         BuildWorld world;
@@ -263,6 +266,9 @@ TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
         for (int32_t col = 9; col <= 14; ++col) world.Block(11, col);
         world.map->GetCell(12, 12)->accessible = false;
         world.map->GetCell(13, 11)->fog = 1;
+        // Free ground whose four field cells are all water: no room for a farm's or forester's field.
+        for (const NCell& field : {NCell(20, 18), NCell(20, 22), NCell(18, 20), NCell(22, 20)})
+            world.Block(field.row, field.col);
         world.Enter(c.building);
         ASSERT_FALSE(board.workPlaces.empty());
         std::set<std::pair<int32_t, int32_t>> shown;
@@ -276,11 +282,11 @@ TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
             }
         }
         EXPECT_EQ(allowed, static_cast<int32_t>(shown.size()));
-        for (const auto& refused : {std::pair<int32_t, int32_t>{11, 12}, {12, 12}, {13, 11}})
+        for (const auto& refused : {std::pair<int32_t, int32_t>{11, 12}, {12, 12}, {13, 11}, {20, 20}})
             EXPECT_EQ(shown.count(refused), 0u) << refused.first << "," << refused.second;
 
         world.Enter("hut1");
-        EXPECT_TRUE(board.workPlaces.empty()) << "only a quarry's or a sawmill's places are shown";
+        EXPECT_TRUE(board.workPlaces.empty()) << "a building that stands on any free ground shows no places";
     }
 }
 
@@ -407,10 +413,19 @@ TEST(LevelBoardBuild, EveryRefusedPlaceSaysWhyUnderThePreview)
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->accessible = false; }, "NO_PATH"},
         // No well anywhere: the player is told to build one.
         {"wet_hut1", [](BuildWorld&) {}, "UI_SHOP_NEEDS_WATER"},
+        // No room for the field here, while the green cells show where there is.
         {"farm1",
          [](BuildWorld& w) {
              for (const NCell& field : {NCell(8, 10), NCell(12, 10), NCell(10, 8), NCell(10, 12)})
                  w.Block(field.row, field.col);
+         },
+         "PLACE_NO_FIELD_GREEN"},
+        // No room for a field anywhere: no green cell to send the player to.
+        {"farm1",
+         [](BuildWorld& w) {
+             for (int32_t row = 0; row < 30; ++row)
+                 for (int32_t col = 0; col < 30; ++col)
+                     if (row != 10 || col != 10) w.Block(row, col);
          },
          "PLACE_NO_FIELD"},
         // A repair anywhere but on its place.
@@ -421,8 +436,8 @@ TEST(LevelBoardBuild, EveryRefusedPlaceSaysWhyUnderThePreview)
         BuildWorld world;
         LevelBoard& board = *world.board;
         enginetest::LogCapture log;
-        world.Enter(c.building);
         c.spoil(world);
+        world.Enter(c.building);
         world.PlaceAt(10, 10);
         EXPECT_FALSE(board.placeAllowed);
         EXPECT_TRUE(board.tooltip.shown && !board.tooltip.suppressed);

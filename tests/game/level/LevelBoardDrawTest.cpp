@@ -45,6 +45,8 @@ public:
             gTrail.push_back("red");
         else if (static_cast<uint32_t>(packed) == 0xBBFFFF88u)
             gTrail.push_back("yellow");
+        else if (static_cast<uint32_t>(packed) == 0x7B00D4FFu)
+            gTrail.push_back("water");
     }
     void FillRect(int32_t, int32_t, int32_t, int32_t) override { gTrail.push_back("night"); }
     void SetAlpha(int32_t alpha) override
@@ -83,6 +85,24 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// A well and a house alike, each with a water zone picture: only the well is a well.
+const char* const kZoneTemplates = R"(<root><templates>
+  <buildings>
+    <template type="building" subtype="well" name="well2">
+      <variant index="0" name="level_1"><images>
+        <i uid="01" name="default" image="IMG_ZONE_TEST" layer="normal"/>
+        <i uid="09" name="holo" image="IMG_ZONE_TEST" layer="bottom" visible="0"/>
+      </images></variant>
+    </template>
+    <template type="building" subtype="house" name="hut3">
+      <variant index="0" name="level_1"><images>
+        <i uid="01" name="default" image="IMG_ZONE_TEST" layer="normal"/>
+        <i uid="09" name="holo" image="IMG_ZONE_TEST" layer="bottom" visible="0"/>
+      </images></variant>
+    </template>
+  </buildings>
+</templates></root>)";
 
 class DrawWorld : public widgets_test::FakeRenderTest {
 protected:
@@ -307,4 +327,32 @@ TEST_F(DrawWorld, NothingIsDrawnWhileSwitchingOrWithoutCameraMapOrCluster)
     EXPECT_TRUE(Draw().empty());
     board->currentCluster = cluster;
     EXPECT_FALSE(Draw().empty());
+}
+
+// The well being placed shows the ground it will water, in the blue of the standing wells' water, under its
+// preview; another building with the same picture shows none.
+TEST_F(DrawWorld, AWellBeingPlacedShowsTheGroundItWillWater)
+{
+    SexyImage zone;
+    zone.Create(40, 20);
+    mHost.AddImage(u"IMG_ZONE_TEST", &zone);
+    world.reset();
+    world = std::make_unique<BoardWorld>(boardtest::kLevelScript, 20, 20, kZoneTemplates);
+    board = world->board.get();
+    board->camera->SetWorldSize(4000.0f, 4000.0f);
+    const struct {
+        const char* building;
+        bool water;
+    } cases[] = {{"well2", true}, {"hut3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.building);
+        board->OnMsg("switch_to_build_mode", c.building, "", LevelBoard::Params());
+        board->states.Update(0);
+        ASSERT_EQ(board->GetGameState(), "game_build");
+        board->placeAllowed = true;
+        const std::vector<std::string> trail = Draw();
+        EXPECT_EQ(std::count(trail.begin(), trail.end(), "water") > 0, c.water);
+        board->CancelBuildMode();
+        board->states.Update(0);
+    }
 }

@@ -110,6 +110,9 @@ public:
     void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;
     void HidePopupMenu() override { mPopupMenu->Hide(); }
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
+    // The help bubble counts as shown while it fades in or stands; one fading out is already going.
+    bool IsHelpBubbleShown() override;
+    void HideHelpBubble() override;
     bool AreTipsSuppressed() override;
     bool IsOver() override { return mIsOver; }
     std::vector<TRect<int32_t>> GetPanelsInView() override;

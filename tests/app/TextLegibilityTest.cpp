@@ -311,6 +311,7 @@ protected:
         const std::string where = scene + " (" + Language() + ")";
         Save(with, where);
         CheckInkPlaces(lines, with, without, where);
+        mLastLines = lines;
         for (const LineRecorder::Line& line : lines) {
             const std::string text = WStringToString(line.text);
             if (!line.fits) {
@@ -440,6 +441,7 @@ protected:
     }
 
     std::filesystem::path mHome;
+    std::vector<LineRecorder::Line> mLastLines;
     // The paper of the dialog being checked (its box less its picture's frame); empty for none.
     TRect<int32_t> mPaper;
     std::unique_ptr<KWindow> mWindow;
@@ -705,6 +707,13 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         for (const char* help : {"TIP_HELP_1_1", "TIP_HELP_1_2"}) {
             hud.ShowHelpText(254, 446, help, 100000, 0);
             showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
+            // The bubble has no close button: its last line says how to close it, in the player's language.
+            std::u16string drawn;
+            for (const LineRecorder::Line& line : mLastLines)
+                if (line.owner.find("help_cloud") != std::string::npos) drawn += line.text + u" ";
+            EXPECT_NE(drawn.find(Text("UI_HELP_CLOSE")), std::u16string::npos)
+                << "the help bubble " << help << " (" << Language()
+                << ") says nothing of how it closes: " << WStringToString(drawn);
         }
         // The tip box in both colours; a refusal (build mode's red tip, the level choice's locked card)
         // writes its reason in the red colour code.

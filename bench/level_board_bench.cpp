@@ -169,6 +169,8 @@ public:
     void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
     void HidePopupMenu() override {}
     bool IsPopupMenuVisible() override { return false; }
+    bool IsHelpBubbleShown() override { return false; }
+    void HideHelpBubble() override {}
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return true; }
     std::vector<Sexy::TRect<int32_t>> GetPanelsInView() override { return {}; }

@@ -26,6 +26,8 @@ constexpr float kMouseAlpha = 64.0f;
 constexpr float kHideAlpha = 254.9f;
 // The least room between a bubble's text and its rim, left and right.
 constexpr int32_t kBubbleSideMargin = 14;
+// The help bubble's last line, under its text: how the bubble is closed.
+const char* const kHelpClosingId = "UI_HELP_CLOSE";
 
 }  // namespace
 
@@ -107,6 +109,11 @@ void TextBubble::LeaveRoomForTail(bool up)
 bool TextBubble::IsPointVisible(int32_t, int32_t)
 {
     return mAlpha > kMouseAlpha;
+}
+
+bool TextBubble::IsUp() const
+{
+    return IsShown() && (IsFadingIn() || mAlpha >= kFullAlpha);
 }
 
 bool TextBubble::HideOnClick(int32_t button, int32_t clickCount)
@@ -284,11 +291,20 @@ void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::string& textId, in
 void HelpWidget::LayOutText()
 {
     mText = ExpandLineBreaks(GetLanguageString("COLOR_CLOUD_TEXT") + GetLanguageString(mTextId));
+    // The bubble has no close button: its last line says how it goes.
+    const std::u16string closing = GetLanguageString(kHelpClosingId);
+    if (!mText.empty() && !closing.empty()) mText += u"\n" + closing;
     // The bubble keeps its picture's size, so a long text wraps at words inside it.
     textBox.wrapWidth =
         textBox.minWidth > 2 * textBox.horizontalPadding ? textBox.minWidth - 2 * textBox.horizontalPadding : -1;
     textBox.SetText(mText);
     LeaveRoomForTail(false);
+}
+
+void HelpWidget::HideAtOnce()
+{
+    ShowFade(false, 0);
+    mAlpha = 0.0f;
 }
 
 void HelpWidget::LanguageReloaded()

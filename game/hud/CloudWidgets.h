@@ -53,6 +53,8 @@ public:
 
     int32_t GetDisplayTime() const { return mDisplayTime; }
     const std::u16string& GetText() const { return mText; }
+    // The bubble is up: fading in or wholly shown (one fading out is already on its way off).
+    bool IsUp() const;
 
     int32_t textOffset = 0;
     Tooltip textBox;
@@ -148,6 +150,10 @@ public:
 
     void LanguageReloaded() override;
     void MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount) override { HideOnClick(button, clickCount); }
+    // Gone from the screen at once, whatever its fade: nothing of it is drawn from now on, and its fade-out
+    // completes on the next step (a paused level takes no steps, and the bubble must not stand under the
+    // pause menu).
+    void HideAtOnce();
     using Widget::MouseDown;
 
     int32_t GetCel() const { return mCel; }

@@ -2,6 +2,7 @@
 
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/TextConversion.h"
+#include "game/hud/CloudWidgets.h"
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/MainWidget.h"
@@ -151,6 +152,20 @@ std::string DescribePanel(SlideWidget& panel, int32_t screenWidth, int32_t scree
            std::to_string(height) + (cut ? " cut" : "") + ":" + fields.Text();
 }
 
+// The foreman's step cloud: whether it shows (fading in or wholly shown; one fading out is on its way off),
+// its look, the item it speaks of and its text. Where it stands follows the view, which a load sets on the
+// foreman, so it is left out.
+std::string DescribeTutorialCloud(CloudWidget& cloud)
+{
+    const std::string head = "hud " + cloud.mName;
+    if (!cloud.mVisible || !cloud.IsUp()) return head + " unseen";
+    ViewFields fields;
+    fields.Add("look", cloud.IsBlue() ? "blue" : cloud.IsImportant() ? "important" : "normal");
+    if (!cloud.targetUid.empty()) fields.Add("about", cloud.targetUid.c_str());
+    fields.AddText("text", cloud.GetText());
+    return head + " seen:" + fields.Text();
+}
+
 std::vector<SlideWidget*> ViewPanels(MainWidget& hud)
 {
     std::vector<SlideWidget*> panels;
@@ -167,6 +182,7 @@ std::vector<std::string> DescribeHudView(MainWidget& hud)
 {
     std::vector<std::string> lines;
     for (SlideWidget* panel : ViewPanels(hud)) lines.push_back(DescribePanel(*panel, hud.mWidth, hud.mHeight));
+    lines.push_back(DescribeTutorialCloud(*hud.GetTutorialCloud()));
     return lines;
 }
 

@@ -294,6 +294,16 @@ bool MainWidget::AreTipsSuppressed()
     return mTips->tooltip.suppressed;
 }
 
+bool MainWidget::IsHelpBubbleShown()
+{
+    return mHelpCloud->IsUp();
+}
+
+void MainWidget::HideHelpBubble()
+{
+    mHelpCloud->HideAtOnce();
+}
+
 void MainWidget::PrepareToSerialize()
 {
     mEffectsLayer.KillAllParticles();

@@ -113,6 +113,9 @@ public:
     // it was open (a building finished under it): true when it did.
     bool RenewPopupMenu();
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
+    // The help bubble counts as shown while it fades in or stands; one fading out is already going.
+    bool IsHelpBubbleShown() override;
+    void HideHelpBubble() override;
     bool AreTipsSuppressed() override;
     bool IsOver() override { return mIsOver; }
     std::vector<TRect<int32_t>> GetPanelsInView() override;

@@ -42,6 +42,10 @@ public:
     virtual void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) = 0;
     virtual void HidePopupMenu() = 0;
     virtual bool IsPopupMenuVisible() = 0;
+    // The level's hint bubble: whether it shows, and its hiding at once (Escape closes it before the pause
+    // menu opens over it).
+    virtual bool IsHelpBubbleShown() = 0;
+    virtual void HideHelpBubble() = 0;
     // The tips box's tooltip is suppressed.
     virtual bool AreTipsSuppressed() = 0;
     // The pointer is over the interface widget (its isOver flag).

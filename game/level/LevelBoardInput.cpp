@@ -127,6 +127,10 @@ void LevelBoard::KeyDown(int32_t key)
             // Escape closes what is open first: an item's menu left open behind the pause menu took the
             // next click meant for the pause menu. The next Escape pauses.
             hud->HidePopupMenu();
+        } else if (hud && hud->IsHelpBubbleShown()) {
+            // So does the level's hint: the pause menu would open over it, and a paused level leaves the
+            // hint standing beneath the menu.
+            hud->HideHelpBubble();
         } else if (hud) {
             hud->PostMessage("escape_pressed", AvString(), AvString(), Params());
         }

@@ -70,6 +70,8 @@ public:
     void ShowPopupMenu(const yasper::ptr<Sexy::CoreItem>&, Sexy::TPoint<float>) override {}
     void HidePopupMenu() override {}
     bool IsPopupMenuVisible() override { return false; }
+    bool IsHelpBubbleShown() override { return false; }
+    void HideHelpBubble() override {}
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return false; }
     std::vector<Sexy::TRect<int32_t>> GetPanelsInView() override { return {}; }

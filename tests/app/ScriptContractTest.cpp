@@ -5,7 +5,9 @@
 #include "app/DialogScriptClass.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "game/hud/MainWidget.h"
 #include "game/items/NRes.h"
+#include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
@@ -217,6 +219,31 @@ std::string RunManagersChecker(const char* folderName, const std::string& checke
     vm.Init();
     RegisterManagerScriptClasses(vm.GetMachine());
     vm.LoadModule("common;lvl_rules;managers;contract");
+    vm.Call("contract", function, ">s", &result);
+    return result;
+}
+
+// Runs the checker's text function (">s"), as the module "contract" beside the level machine's interface
+// script and the modules it imports, with every native class the level board registers, in a folder of
+// this process; its answer.
+std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    std::string result = "not run";
+    const char* const modules = "common;lvl_rules;managers;items;serializer;hud;contract";
+    ScriptFolder folder(folderName, {"common", "lvl_rules", "managers", "items", "serializer", "hud"});
+    std::ofstream("res/scripts/contract.py") << checker;
+    ContractApp app;
+    app.GetPrecompiler()->AddScripts(modules);
+    app.GetPrecompiler()->Run();
+    NVm vm;
+    vm.Init();
+    for (const char* const* name = LevelBoard::kScriptClassOrder; *name; ++name) {
+        if (std::string(*name) == "UI_class")
+            TpRegisterClass(vm.GetMachine(), "UI_class", MainWidget::RegisterScriptClass(vm.GetMachine()));
+        else if (const std::function<void(NVm*)>& registration = LevelBoard::ScriptClassHook(*name))
+            registration(&vm);
+    }
+    vm.LoadModule(modules);
     vm.Call("contract", function, ">s", &result);
     return result;
 }
@@ -1166,6 +1193,173 @@ def streams():
         read(hand_made('thing', 2, 0, 7)) + '|' + read(hand_made('thing', 2, 2, 15))
 )";
 
+// The interface script's tutorial cloud and task cards against stand-ins of the native interface and of the
+// map's items: a saved game brings the step cloud back beside what it speaks of (with its arrow), or keeps
+// it closed when the player had closed it, and the step done after the load still takes the arrow away;
+// each task card is aimed at what its task needs on the map as the level goes on, and its tip promises a
+// view only where the card has one.
+const char* const kHudChecker = R"(import hud
+from hud import *
+
+SAID = []
+
+
+class Thing:
+    def __init__(self, uid, name, row, col):
+        self.uid = uid
+        self.name = name
+        self.cell = {'row': row, 'col': col}
+        self.opened = 0
+        self.status = 'map_place'
+        self.Drawer = self
+        ITEMS['by_uid'][uid] = self
+
+    def get(self, key):
+        if key == 'uid':
+            return self.uid
+        if key == 'name':
+            return self.name
+        if key == 'cell':
+            return self.cell
+        return 0
+
+    def ShowImages(self, names, show):
+        SAID.append('arrow ' + self.uid + ' ' + str(int(show)))
+
+
+class Buildings:
+    def __init__(self):
+        self.placed = []
+
+    def find(self, name, subtype):
+        found = []
+        for building in self.placed:
+            if building.name == name:
+                found.append(building)
+        return found
+
+
+class Screen(Hud):
+    def __init__(self):
+        self.cloud = 0
+
+    def ShowTutorialText(self, x, y, text, ms, kind, about):
+        self.cloud = 1
+        SAID.append('cloud ' + text + ' ' + about)
+
+    def HideTutorialText(self):
+        self.cloud = 0
+        SAID.append('cloud gone')
+
+    def IsGeneralCloudShown(self):
+        return self.cloud
+
+    def ShowWidget(self, id, show):
+        SAID.append('arrow ' + id + ' ' + str(int(show)))
+
+    def SetTaskInfo(self, panel, key, value):
+        if key == 'uid':
+            SAID.append(panel + '=' + value)
+
+    def IsTotalHidden(self, panel):
+        return 0
+
+    def GetWidget(self, panel):
+        return panel
+
+    def GetWidth(self, panel):
+        return 260
+
+    def ShowTips(self, text, x, y):
+        SAID.append(text[0][1])
+
+    def HideTips(self):
+        pass
+
+
+def new_screen():
+    screen = Screen()
+    screen.setup()
+    return screen
+
+
+def phase():
+    SAID.append('|')
+
+
+def tutorial():
+    reset_items()
+    start_level(1, 1)
+    Thing('bridge', 'bridge1', 100, 45)
+    shown = new_screen()
+    shown.show_tutorial()
+    phase()
+    # Saved with the cloud up: it comes back, and the step done takes it and the arrow away.
+    loaded = new_screen()
+    loaded.load_state(shown.save_state())
+    loaded.restore_tutorial()
+    phase()
+    complete_task('repair_bridge')
+    loaded.tutorial_task_done('repair_bridge')
+    phase()
+    # The next step's cloud closed by the player before the save stays closed; its arrow still goes.
+    closed = new_screen()
+    closed.show_tutorial()
+    closed.cloud = 0
+    phase()
+    loaded = new_screen()
+    loaded.load_state(closed.save_state())
+    loaded.restore_tutorial()
+    note_deed('well_built')
+    loaded.tutorial_task_done('well_built')
+    return ' '.join(SAID)
+
+
+def cards():
+    reset_items()
+    start_level(1, 1)
+    hud.BMgr = Buildings()
+    set_task_slot('build_farm', 2)
+    set_task_slot('repair_bridge', 1)
+    set_task_slot('gold', 0)
+    Thing('hq', 'hq1', 50, 20)
+    Thing('bridge', 'bridge1', 100, 45)
+    chest = Thing('chest', 'chest1', 108, 57)
+    house = Thing('house', 'house1', 88, 51)
+    screen = new_screen()
+    for panel in ['task_1', 'task_2', 'task_3']:
+        screen.on_zone(panel)
+    phase()
+    hud.BMgr.placed.append(Thing('1000001', 'well', 60, 30))
+    chest.opened = 1
+    screen.on_zone('task_2')
+    screen.on_zone('task_1')
+    screen.on_zone('task_3')
+    phase()
+    hud.BMgr.placed.append(Thing('1000002', 'farm1', 64, 30))
+    house.status = 'normal'
+    screen.on_zone('task_2')
+    screen.on_zone('task_1')
+    screen.on_zone('task_3')
+    phase()
+    # Lantern Hollow: the lantern post, and the granite nearest the headquarters until the quarry stands.
+    reset_items()
+    start_level(1, 2)
+    hud.BMgr = Buildings()
+    set_task_slot('light_lantern', 2)
+    set_task_slot('build_quarry', 1)
+    Thing('hq', 'hq1', 48, 12)
+    Thing('lantern_post', 'lantern_post1', 70, 30)
+    Thing('1000003', 'granite', 62, 63)
+    Thing('1000004', 'granite', 100, 14)
+    screen.on_zone('task_2')
+    screen.on_zone('task_1')
+    screen.on_zone('task_3')
+    hud.BMgr.placed.append(Thing('1000005', 'quarry1', 98, 16))
+    screen.on_zone('task_2')
+    return ' '.join(SAID)
+)";
+
 }  // namespace
 
 TEST(ScriptContractTest, SentWorkersWorkFromTheFirstArrivalAndAreFreeWhenTheJobIsDone)
@@ -1215,6 +1409,33 @@ TEST(ScriptContractTest, TutorialStepsFollowWhatThePlayerDoes)
               "REPAIR_BRIDGE BUILD_WELL BUILD_FARM - | "
               "REPAIR_BRIDGE BUILD_FARM | "
               "BUILD_FARM BUILD_WELL | - ");
+}
+
+// A game saved with the foreman's step cloud up shows it again after the load, beside what it speaks of and
+// with its arrow; a step the player had closed stays closed. Either way the step done after the load takes
+// its arrow away.
+TEST(ScriptContractTest, ASavedGameBringsTheTutorialStepsCloudBack)
+{
+    EXPECT_EQ(RunHudChecker("hud_tutorial_contract", kHudChecker, "tutorial"),
+              "cloud TUT_REPAIR_BRIDGE bridge arrow bridge 1 | "
+              "arrow bridge 0 cloud TUT_REPAIR_BRIDGE bridge arrow bridge 1 | "
+              "cloud gone arrow bridge 0 | "
+              "cloud TUT_BUILD_WELL idBuildings arrow idTutArrow 1 | "
+              "cloud gone arrow idTutArrow 0");
+}
+
+// Each task card is aimed at what its task needs on the map (its "uid" for the native click) whenever the
+// pointer comes onto it, and its tip says a click shows where only when it does: the farm's card at the
+// well, then at the farm; the gold's at the unopened chest, then at the house whose repair pays gold, then
+// nowhere; the quarry's at the granite nearest the headquarters, then at the quarry.
+TEST(ScriptContractTest, EachTaskCardShowsWhereItsTaskIsOnTheMap)
+{
+    EXPECT_EQ(RunHudChecker("hud_cards_contract", kHudChecker, "cards"),
+              "task_1= TIP_TASK_CARD_NO_MAP task_2=bridge TIP_TASK_CARD task_3=chest TIP_TASK_CARD | "
+              "task_2=bridge TIP_TASK_CARD task_1=1000001 TIP_TASK_CARD task_3=house TIP_TASK_CARD | "
+              "task_2=bridge TIP_TASK_CARD task_1=1000002 TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP | "
+              "task_2=1000004 TIP_TASK_CARD task_1=lantern_post TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP "
+              "task_2=1000005 TIP_TASK_CARD");
 }
 
 // A repair costs its price: the stock pays it (or the shop's reservation is taken), a stock that does not

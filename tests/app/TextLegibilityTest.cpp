@@ -83,6 +83,9 @@ constexpr int32_t kRowMargin = 5;
 constexpr int32_t kRowOffCentre = 4;
 constexpr int32_t kPaperMargin = 3;
 constexpr int32_t kInkReach = 3;
+// The frame of a task card's picture (a rim of 1 pixel and the panel's border, 6 percent of its 120-pixel
+// height): a card's text keeps as clear of it as a row's text of the row's ends.
+constexpr int32_t kCardFrame = 8;
 
 std::string SourceText(const std::string& relative)
 {
@@ -311,6 +314,9 @@ protected:
         const std::string where = scene + " (" + Language() + ")";
         Save(with, where);
         CheckInkPlaces(lines, with, without, where);
+        mLastLines = lines;
+        mLastWith = with;
+        mLastWithout = without;
         for (const LineRecorder::Line& line : lines) {
             const std::string text = WStringToString(line.text);
             if (!line.fits) {
@@ -439,7 +445,29 @@ protected:
         }
     }
 
+    // Where the ink of the last Check's lines of that text lies (all of them together); empty for none.
+    TRect<int32_t> LastInkOf(const std::u16string& text)
+    {
+        TRect<int32_t> all;
+        for (const LineRecorder::Line& line : mLastLines) {
+            if (line.text != text) continue;
+            const TRect<int32_t> ink = InkBounds(mLastWith, mLastWithout, line.rect);
+            if (ink.width <= 0) continue;
+            if (all.width <= 0) {
+                all = ink;
+                continue;
+            }
+            const int32_t x1 = std::max(all.x + all.width, ink.x + ink.width);
+            const int32_t y1 = std::max(all.y + all.height, ink.y + ink.height);
+            all.x = std::min(all.x, ink.x), all.y = std::min(all.y, ink.y);
+            all.width = x1 - all.x, all.height = y1 - all.y;
+        }
+        return all;
+    }
+
     std::filesystem::path mHome;
+    std::vector<LineRecorder::Line> mLastLines;
+    std::vector<uint32_t> mLastWith, mLastWithout;
     // The paper of the dialog being checked (its box less its picture's frame); empty for none.
     TRect<int32_t> mPaper;
     std::unique_ptr<KWindow> mWindow;
@@ -665,6 +693,36 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         const char* moreTasks[] = {"TASK_BUILD_FARM", "TASK_GOLD", "TASK_BUILD_QUARRY"};
         for (int32_t i = 0; i < 3; ++i) hud.GetTaskSlide(i)->SetActionText(moreTasks[i]);
         Check("the interface's other tasks", false);
+        // Every task's text on its card, with work left and done, in each language: its box ends clear of the
+        // card's frame (a box up to the frame let a long text run into it), and its ink keeps clear of the
+        // frame and stands on one line. The first card shows alone, so that no other card shows the text.
+        for (int32_t i = 1; i < 3; ++i) hud.GetTaskSlide(i)->mVisible = false;
+        for (const char* task :
+             {"TASK_BUILD_FARM", "TASK_REPAIR_BRIDGE", "TASK_GOLD", "TASK_LIGHT_LANTERN", "TASK_BUILD_QUARRY"}) {
+            for (int32_t count : {10, 0}) {
+                TaskSlide& card = *hud.GetTaskSlide(0);
+                card.SetActionText(task);
+                card.SetCount(count, false);
+                Check(std::string("the task card ") + task + (count > 0 ? "" : " done"), false);
+                const TRect<int32_t> ink = LastInkOf(Text(task));
+                const int32_t frameRight = card.mX + card.GetContentWidth() - kCardFrame;
+                for (const LineRecorder::Line& line : mLastLines)
+                    if (line.text == Text(task) && line.box.x + line.box.width > frameRight - kRowEndMargin)
+                        findings.push_back(Language() + ": the card's text box of " + task + " ends " +
+                                           std::to_string(frameRight - line.box.x - line.box.width) +
+                                           " pixels before its card's frame");
+                const int32_t right = frameRight - ink.x - ink.width;
+                const int32_t bottom = card.mY + card.GetContentHeight() - kCardFrame - ink.y - ink.height;
+                char margins[96];
+                std::snprintf(margins, sizeof margins, " (ink %d..%d, %d..%d; right %d, bottom %d)", ink.x,
+                              ink.x + ink.width, ink.y, ink.y + ink.height, right, bottom);
+                if (ink.width <= 0)
+                    findings.push_back(Language() + ": the card's text " + task + " does not show");
+                else if (right < kRowEndMargin || bottom < kRowMargin || ink.height > 24)
+                    findings.push_back(Language() + ": the card's text " + task + " touches its card's frame" +
+                                       margins);
+            }
+        }
         for (Widget* child : hud.mChildren) child->mVisible = false;
 
         // The clouds of every kind, the help bubble and the tip box in both colours, one at a time.
@@ -705,6 +763,13 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         for (const char* help : {"TIP_HELP_1_1", "TIP_HELP_1_2"}) {
             hud.ShowHelpText(254, 446, help, 100000, 0);
             showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
+            // The bubble has no close button: its last line says how to close it, in the player's language.
+            std::u16string drawn;
+            for (const LineRecorder::Line& line : mLastLines)
+                if (line.owner.find("help_cloud") != std::string::npos) drawn += line.text + u" ";
+            EXPECT_NE(drawn.find(Text("UI_HELP_CLOSE")), std::u16string::npos)
+                << "the help bubble " << help << " (" << Language()
+                << ") says nothing of how it closes: " << WStringToString(drawn);
         }
         // The tip box in both colours; a refusal (build mode's red tip, the level choice's locked card)
         // writes its reason in the red colour code.

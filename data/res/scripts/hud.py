@@ -112,6 +112,79 @@ def panel_place(name):
     return [name, 0, 0, 'down']
 
 
+# The task a card shows ('' for an empty one): card task_N shows slot HUD_TASK_SLOTS - N.
+def task_of_panel(panel):
+    slot = HUD_TASK_SLOTS - int(panel[5:])
+    slots = task_slots()
+    for name in slots:
+        if int(slots[name]) == slot:
+            return name
+    return ''
+
+
+# The uid of the item on the map, '' when there is none.
+def uid_on_map(uid):
+    if item_by_uid(uid) == None:
+        return ''
+    return uid
+
+
+# The uid of the first of these buildings placed on the main map, '' when none is.
+def building_on_map(names):
+    for name in names:
+        for building in BMgr.find(name, ''):
+            if building.get('locind') == 0:
+                return building.get('uid')
+    return ''
+
+
+# The granite nearest the headquarters, which a quarry works: its uid, '' when the map has none.
+def granite_on_map():
+    hq = item_by_uid('hq')
+    best = ''
+    best_distance = -1
+    for uid in ITEMS['by_uid']:
+        item = ITEMS['by_uid'][uid]
+        if item_text(item, 'name') == 'granite' and item.get('locind') == 0:
+            distance = 0
+            if hq != None:
+                a = item.get('cell')
+                b = hq.get('cell')
+                distance = abs(a['row'] - b['row']) + abs(a['col'] - b['col'])
+            if best_distance < 0 or distance < best_distance:
+                best = uid
+                best_distance = distance
+    return best
+
+
+# Where a task's card takes the view: what the task asks for, once there (the bridge, the lantern post,
+# the farm or the quarry placed), and before a building is placed where it is to stand (the well whose
+# blue zone takes the farm, the granite the quarry works); the gold task's card, where gold still waits
+# (the chest, then the house whose repair pays it). '' when the task has nothing on the map.
+def task_target(name, done):
+    if name == 'repair_bridge':
+        return uid_on_map('bridge')
+    if name == 'light_lantern':
+        return uid_on_map('lantern_post')
+    if name == 'build_farm':
+        if done:
+            return building_on_map(['farm1'])
+        return building_on_map(['farm1', 'well'])
+    if name == 'build_quarry':
+        quarry = building_on_map(['quarry1'])
+        if quarry != '' or done:
+            return quarry
+        return granite_on_map()
+    if name == 'gold' and not done:
+        chest = item_by_uid('chest')
+        if chest != None and not chest.opened:
+            return 'chest'
+        house = item_by_uid('house')
+        if house != None and house.status != 'normal':
+            return 'house'
+    return ''
+
+
 class Hud(UI_class):
     def setup(self):
         self.tasks = {}
@@ -135,6 +208,8 @@ class Hud(UI_class):
         self.tutorial_pointed = ''
         # The step's cloud put away for build mode, to come back after it.
         self.tutorial_parked = 0
+        # A loaded game's step cloud was up at its save: it shows again once the interface is made.
+        self.tutorial_cloud_saved = 0
         # The share our bar on the rival's panel shows (-1: none given yet).
         self.progress = -1
         # The workers' panels hidden at once by a change of location, which wait to be put on their hidden
@@ -237,9 +312,23 @@ class Hud(UI_class):
                     self.SetTaskInfo(panel, 'count', 0)
                 else:
                     self.SetTaskInfo(panel, 'count_ne', info['count'])
+                self.aim_task_card(panel)
                 if self.IsTotalHidden(panel):
                     self.ShowSlide(panel, 1)
         self.show_progress()
+
+    # A card's click brings its task's target into view (the native panel moves the camera to its "uid"
+    # while work is left, to its "npc_uid" once done); what the target is changes as the level goes on (a
+    # farm placed, a chest opened), so it is set again whenever the card is shown or the pointer comes
+    # onto it. The target, '' when the task has none on the map.
+    def aim_task_card(self, panel):
+        name = task_of_panel(panel)
+        target = ''
+        if name != '':
+            target = task_target(name, task_is_done(name))
+        self.SetTaskInfo(panel, 'uid', target)
+        self.SetTaskInfo(panel, 'npc_uid', target)
+        return target
 
     # Our bar on the rival's panel follows the tasks (and the gold gathered for its task).
     def show_progress(self):
@@ -457,9 +546,13 @@ class Hud(UI_class):
         elif panel_tip(zone) != None:
             self.show_panel_tip(panel_tip(zone))
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
-            # What a task card is and why it lights up, beside the card.
+            # What a task card is and why it lights up, beside the card; only a card whose click shows
+            # something on the map says so.
+            tip = 'TIP_TASK_CARD_NO_MAP'
+            if self.aim_task_card(zone) != '':
+                tip = 'TIP_TASK_CARD'
             place = panel_place(zone)
-            self.ShowTips([['text', 'TIP_TASK_CARD']], place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
+            self.ShowTips([['text', tip]], place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
         elif zone in GENERAL_TIPS:
             self.show_general_tip(zone)
         else:
@@ -605,6 +698,7 @@ class Hud(UI_class):
                 self.fold_rival(LBoard_location() != 0)
             self.show_tasks()
             self.show_workers()
+            self.restore_tutorial()
             BMgr.level_loaded()
         elif name == 'global_event':
             self.on_global_event(p1, p2)
@@ -690,18 +784,36 @@ class Hud(UI_class):
     def Prepare_to_serialize(self):
         self.HideTopText()
 
-    # The task panel's last messages by slot, each [message, param] saved as a simple dict.
+    # The task panel's last messages by slot, each [message, param] saved as a simple dict; the tutorial's
+    # step shown, where its arrow stands, and whether its cloud was up (or put away for build mode), so a
+    # loaded game shows the screen it was saved with (the clouds are not saved with the interface).
     def save_state(self):
         tasks = {}
         for slot in self.tasks:
             tasks[slot] = simple_list(self.tasks[slot])
-        return {'tasks': tasks}
+        cloud = flag(self.IsGeneralCloudShown() or self.tutorial_parked)
+        return {'tasks': tasks, 'tutorial': {'shown': self.tutorial_shown, 'pointed': self.tutorial_pointed,
+                                             'cloud': cloud}}
 
     def load_state(self, state):
         if state == None or not ('tasks' in state):
             return
         for slot in state['tasks']:
             self.tasks[int(slot)] = list_of(state['tasks'][slot])
+        if 'tutorial' in state:
+            tutorial = state['tutorial']
+            self.tutorial_shown = tutorial['shown']
+            self.tutorial_pointed = tutorial['pointed']
+            self.tutorial_cloud_saved = tutorial['cloud']
+
+    # A loaded level: the step whose cloud was up at the save shows it again, beside what it speaks of,
+    # with its arrow. A step the player had closed stays closed, its arrow where it was until it is done.
+    def restore_tutorial(self):
+        if not self.tutorial_cloud_saved:
+            return
+        self.tutorial_cloud_saved = 0
+        self.tutorial_shown = ''
+        self.show_tutorial()
 
     def on_update(self, dt):
         state()['clock'] = state()['clock'] + dt

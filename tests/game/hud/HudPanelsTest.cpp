@@ -1516,3 +1516,32 @@ TEST_F(CloudFontTest, TheHelpBubbleStaysToBeReadAndStandsClearOfTheCloudsThatSho
     EXPECT_EQ(help.mX, 50) << "a cloud gone is not in the way";
     EXPECT_EQ(help.mY, 250);
 }
+
+// Escape closes the level's hint before the pause menu opens: the hint is gone from the screen at once,
+// drawn no more before the next step (a paused level takes none), whether it was still fading in or
+// wholly shown; one fading out no longer counts as shown.
+TEST_F(CloudFontTest, TheHelpBubbleHiddenForEscapeIsGoneAtOnce)
+{
+    HudWorld world;
+    world.hud->Resize(0, 0, 1024, 768);
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    Sexy::HelpWidget& help = *world.hud->GetHelpCloud();
+    help.SetImage(images.Add("IMG_I_HELP_CLOUD", 300, 120));
+    EXPECT_FALSE(world.hud->IsHelpBubbleShown());
+    for (int32_t fadeSteps : {10, 200}) {
+        world.hud->ShowHelpText(600, 100, "AB", 9000, 0);
+        for (int32_t i = 0; i < fadeSteps; ++i) help.StepFade(10);
+        ASSERT_TRUE(world.hud->IsHelpBubbleShown()) << fadeSteps << " steps in";
+        world.hud->HideHelpBubble();
+        EXPECT_FALSE(world.hud->IsHelpBubbleShown()) << fadeSteps << " steps in";
+        EXPECT_EQ(help.GetAlpha(), 0.0f) << "drawn on under the pause menu, " << fadeSteps << " steps in";
+        help.StepFade(10);
+        EXPECT_FALSE(help.IsShown());
+    }
+    world.hud->ShowHelpText(600, 100, "AB", 9000, 0);
+    for (int32_t i = 0; i < 200; ++i) help.StepFade(10);
+    help.ShowFade(false, 1000);
+    help.StepFade(10);
+    EXPECT_FALSE(world.hud->IsHelpBubbleShown()) << "fading out after a click";
+}

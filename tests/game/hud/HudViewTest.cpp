@@ -72,4 +72,23 @@ TEST(HudViewTest, TheViewWaitsForSlidingPanelsAndLeavesOutWhatMovesWithTheClock)
     EXPECT_EQ(ViewLineOf(hud, "competitor_slide"), before);
 }
 
+// The foreman's step cloud is part of the view: what it says and of what while it is up (fading in or
+// shown), wherever the view has put it; on its way out or gone, unseen.
+TEST(HudViewTest, TheStepCloudIsSeenWithItsTextAndItemWhileItIsUp)
+{
+    HudWorld world;
+    Sexy::MainWidget& hud = *world.hud;
+    EXPECT_EQ(ViewLineOf(hud, "tutorial_cloud"), "hud tutorial_cloud unseen");
+    hud.ShowTutorialText(700, 250, "HELLO", 100000, "bridge", 1);
+    const std::string fadingIn = ViewLineOf(hud, "tutorial_cloud");
+    // The fixture's language answers each text id with the id itself.
+    EXPECT_EQ(fadingIn, "hud tutorial_cloud seen: look=important about=bridge text=\"COLOR_CLOUD_TEXTHELLO\"");
+    for (int32_t i = 0; i < 200; ++i) hud.GetTutorialCloud()->Update();
+    hud.GetTutorialCloud()->Move(10, 10);
+    EXPECT_EQ(ViewLineOf(hud, "tutorial_cloud"), fadingIn) << "shown, wherever it stands";
+    hud.GetTutorialCloud()->ShowFade(false, 1000);
+    hud.GetTutorialCloud()->Update();
+    EXPECT_EQ(ViewLineOf(hud, "tutorial_cloud"), "hud tutorial_cloud unseen") << "fading out";
+}
+
 }  // namespace

@@ -206,6 +206,8 @@ public:
     }
     void HidePopupMenu() override { calls.push_back("hide_menu"); }
     bool IsPopupMenuVisible() override { return popupVisible; }
+    bool IsHelpBubbleShown() override { return helpShown; }
+    void HideHelpBubble() override { calls.push_back("hide_help"); }
     bool AreTipsSuppressed() override { return false; }
     bool IsOver() override { return over; }
     std::vector<Sexy::TRect<int32_t>> GetPanelsInView() override { return panels; }
@@ -244,6 +246,7 @@ public:
     std::vector<std::string> calls;
     bool over = true;
     bool popupVisible = false;
+    bool helpShown = false;
     std::vector<Sexy::TRect<int32_t>> panels;
 };
 

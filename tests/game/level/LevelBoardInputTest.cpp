@@ -369,6 +369,15 @@ TEST(LevelBoardInput, ArrowKeysSteerUnlessAMoveRunsAndTheirReleaseAlwaysStops)
     world.app.hud.popupVisible = false;
     board.KeyDown(24);
     EXPECT_EQ(world.app.hud.calls.back(), "post:escape_pressed");
+
+    // So with the level's hint up: Escape closes the hint, not opening the pause menu over it.
+    world.app.hud.calls.clear();
+    world.app.hud.helpShown = true;
+    board.KeyDown(24);
+    EXPECT_EQ(world.app.hud.calls, std::vector<std::string>{"hide_help"});
+    world.app.hud.helpShown = false;
+    board.KeyDown(24);
+    EXPECT_EQ(world.app.hud.calls.back(), "post:escape_pressed");
 }
 
 TEST(LevelBoardInput, DeveloperKeysActOnlyInCheatMode)

@@ -1400,6 +1400,90 @@ TEST(ScriptContractTest, OurProgressCountsTasksAndTheGoldGathered)
     EXPECT_EQ(RunManagersChecker("progress_contract", kProgressChecker), "0 13 46 67 67 100 0 ");
 }
 
+namespace {
+
+// Whether the rival has won (its bar at its end), as level time passes: in level 1_2, which has a rival, in
+// 1_1, which has none, and in 1_2 in the relaxed mode, which has no race.
+const char* const kRivalWonChecker = R"(from lvl_rules import *
+
+
+def won():
+    return str(int(rival_won())) + ' '
+
+
+def run():
+    step = RIVAL_STEP_SECONDS * 1000
+    text = ''
+    for level in [2, 1]:
+        start_level(1, level)
+        text = text + won()
+        rival_update(step * (RIVAL_STEPS - 1))
+        text = text + won()
+        rival_update(step)
+        text = text + won() + '| '
+    start_level(1, 2)
+    state()['relax'] = 1
+    rival_update(step * RIVAL_STEPS)
+    return text + won()
+)";
+
+// The time-up box over stand-ins: the lines it writes given what the level says of the rival.
+const char* const kTimeUpChecker = R"(from dlg_mgr import *
+
+DONE = []
+
+
+def words(text):
+    out = []
+    for part in text:
+        out.append(str(part[1]))
+    return ' '.join(out)
+
+
+class TimeUpMgr:
+    def __init__(self):
+        self.current_level = [1, 2]
+
+
+class TimeUpDlg(LevelFailedDlg):
+    def __init__(self, params):
+        self.setup(TimeUpMgr(), 'LevelFailedDlg', params)
+
+    def HasWidget(self, id):
+        return 0
+
+    def ApplyLevelStat(self, won):
+        pass
+
+    def SetText(self, id, text):
+        DONE.append(id + ' ' + words(text))
+
+
+def open_box(argument):
+    while len(DONE) > 0:
+        DONE.pop()
+    params = None
+    if argument != 'none':
+        params = {'rival_won': int(argument)}
+    TimeUpDlg(params).on_added()
+    return ';'.join(DONE)
+)";
+
+}  // namespace
+
+// A time-up loss where the rival's bar reached its end says the rival won; without a rival, or with the rival
+// behind, the plain loss text stays.
+TEST(ScriptContractTest, TheTimeUpLossSaysTheRivalWonWhenItsBarReachedTheEnd)
+{
+    EXPECT_EQ(RunManagersChecker("rival_won_contract", kRivalWonChecker), "0 0 1 | 0 0 0 | 0 ");
+    ExpectAnswers("time_up_contract", kTimeUpChecker, "open_box",
+                  {
+                      {"1", "reason UI_LEVEL_FAILED_RIVAL"},
+                      {"0", ""},
+                      {"none", ""},
+                  });
+}
+
 // The tutorial leads the way the level can be played (the well before the farm, whose water it needs) and
 // follows the player: a step whose task or deed is already done is passed over.
 TEST(ScriptContractTest, TutorialStepsFollowWhatThePlayerDoes)
@@ -2103,8 +2187,8 @@ namespace {
 
 // The foreman's advice in a shop row's tip, over a stand-in whose build order lets one building through
 // (the head; none at night) and whose farm needs the water no well gives yet ("watered": a well stands).
-// The argument is "<head>,<row's building>[,<task's building>][,watered][,raider]"; the answer, the tip's
-// text ids under its first line (the row's name).
+// The argument is "<head>[+<head>],<row's building>[,<task's building>][,watered][,raider]"; the answer, the
+// tip's text ids under its first line (the row's name), a template's texts as "<attribute>:<template>".
 const char* const kShopAdviceChecker = R"(from dlg_mgr import *
 
 
@@ -2135,10 +2219,10 @@ class AdviceShop(BuildingsMenu):
         return {}
 
     def GetTextIDFromTemplate(self, template, attr):
-        return template
+        return attr + ':' + template
 
     def ULI_CanBuildPriority(self, template):
-        return flag(template == self.head)
+        return flag(template in self.head.split('+'))
 
     def IsException(self, template):
         return 0
@@ -2178,22 +2262,27 @@ def advice(argument):
 
 }  // namespace
 
-// A row's tip never advises against what the player is asked to do: the well the farm at the head of the
-// order waits for (the tutorial asks for it first), the task's building; a shop shut for the night advises
-// nothing; a repair is no part of the build order, and the house's names the raider that keeps it waiting.
+// A row's tip says what its building gives (its About's words) and never advises against what the player is
+// asked to do: the well the farm at the head of the order waits for (the tutorial asks for it first), the
+// task's building; a shop shut for the night advises nothing; a repair is no part of the build order, and
+// the house's names the raider that keeps it waiting. Advice against a building names those to build first.
 TEST(ScriptContractTest, TheShopAdvisesAgainstNothingThePlayerIsAskedFor)
 {
-    ExpectAnswers("shop_advice_contract", kShopAdviceChecker, "advice",
-                  {
-                      {"farm1,well", ""},
-                      {"farm1,forester1", "UI_SHOP_LATER"},
-                      {"farm1,farm1", "UI_SHOP_NEEDS_WATER"},
-                      {"farm1,well,watered", "UI_SHOP_LATER"},
-                      {"farm1,quarry1,quarry1", "UI_SHOP_FOR_TASK"},
-                      {",forester1", ""},
-                      {"farm1,house1", ""},
-                      {"farm1,house1,raider", "UI_SHOP_REPAIR_RAIDER"},
-                  });
+    ExpectAnswers(
+        "shop_advice_contract", kShopAdviceChecker, "advice",
+        {
+            {"farm1,well", "item_about:well"},
+            {"farm1,forester1", "item_about:forester1 UI_SHOP_LATER_FIRST item_name:farm1 UI_SHOP_LATER_STILL"},
+            {"farm1,farm1", "item_about:farm1 UI_SHOP_NEEDS_WATER"},
+            {"farm1,well,watered", "item_about:well UI_SHOP_LATER_FIRST item_name:farm1 UI_SHOP_LATER_STILL"},
+            {"farm1,quarry1,quarry1", "item_about:quarry1 UI_SHOP_FOR_TASK"},
+            {",forester1", "item_about:forester1"},
+            {"farm1,house1", "item_about:house1"},
+            {"farm1,house1,raider", "item_about:house1 UI_SHOP_REPAIR_RAIDER"},
+            // Two buildings the order lets through: the advice names both.
+            {"sawmill1+well,quarry1",
+             "item_about:quarry1 UI_SHOP_LATER_FIRST item_name:sawmill1 ,  item_name:well UI_SHOP_LATER_STILL"},
+        });
 }
 
 namespace {
@@ -2417,18 +2506,27 @@ TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
                   });
 }
 
-// A button's price the stock cannot pay is red, as the list row's is; one it pays, plain; a building that
-// can stand nowhere says why in its place.
+// Of a button's price, the amounts the stock cannot give are red and the rest plain; a price it pays is
+// plain; a building that can stand nowhere says why in its place.
 TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
 {
     ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
                   {
+                      // The food is covered and reads plain; only the boards the stock lacks are red.
                       {"prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
-                                 "price_forester COLOR_PRICE_SHORT FOOD 10 WOOD 20;"
-                                 "price_sawmill COLOR_PRICE_SHORT FOOD 10 WOOD 20;"
-                                 "price_quarry COLOR_PRICE_SHORT FOOD 10 WOOD 20;"
+                                 "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                 "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                 "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                  "price_well FOOD 10;"
-                                 "price_repair COLOR_PRICE_SHORT FOOD 10 WOOD 20"},
+                                 "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN"},
+                      // A sawmill's boards kept for the quarry's task, outside the well's price: the well
+                      // cannot be paid, and its whole price is red.
+                      {"keep prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
+                                      "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                      "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                      "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                      "price_well COLOR_PRICE_SHORT FOOD 10 COLOR_PLAIN;"
+                                      "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN"},
                   });
 }
 

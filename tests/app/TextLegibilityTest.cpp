@@ -58,6 +58,7 @@
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/LevelBoard.h"
 #include "game/profile/LetterItem.h"
 #include "ui/NButton.h"
 #include "ui/NDialog.h"
@@ -539,10 +540,14 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                                       Text("UI_ABOUT_UPGRADE") + Text("WOOD") + u"30" + Text("STONES") + u"10" + u"\n" +
                                       Text("UI_ABOUT_NEXT") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
                                       Text("UI_ABOUT_SECONDS"));
-                    // One price in the red of a price the stock cannot pay.
+                    // One price with the amount the stock cannot give in red, the rest after it plain.
                     if (id.rfind("price_", 0) == 0)
-                        text->SetText((id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
-                                      Text("FOOD") + u"15" + Text("WOOD") + u"25");
+                        text->SetText(Text("FOOD") + u"15" +
+                                      (id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
+                                      Text("WOOD") + u"25" +
+                                      (id == "price_quarry" ? Text("COLOR_PLAIN") : std::u16string()));
+                    // The time-up box's longer reason: the rival won.
+                    if (entry.first == "LevelFailedDlg" && id == "reason") text->SetText(Text("UI_LEVEL_FAILED_RIVAL"));
                 }
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);

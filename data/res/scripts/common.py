@@ -22,7 +22,8 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
               'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_ABOUT_NEXT', 'UI_ABOUT_IDLE_NO_TREE',
               'UI_ABOUT_IDLE_NO_GRANITE', 'UI_SHOP_NEW',
-              'UI_SHOP_REPAIR_OF']
+              'UI_SHOP_REPAIR_OF', 'UI_LEVEL_FAILED_RIVAL', 'COLOR_PLAIN',
+              'UI_SHOP_LATER_FIRST', 'UI_SHOP_LATER_STILL']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
@@ -192,6 +193,20 @@ def price_text(res):
         amount = int(res.Get(kind[0]))
         if amount > 0:
             text = text + [['text', kind[1]], ['digit', amount]]
+    return text
+
+
+# A price on a shop row: the amounts the stock cannot give (those in "short", a resource's name to a count
+# above nothing) in red, the rest in the row's own colour, so that the row says which resource is missing.
+def price_text_short(res, short):
+    text = []
+    for kind in PRICE_TEXTS:
+        amount = int(res.Get(kind[0]))
+        if amount > 0:
+            part = [['text', kind[1]], ['digit', amount]]
+            if kind[0] in short and short[kind[0]] > 0:
+                part = [['text', 'COLOR_PRICE_SHORT']] + part + [['text', 'COLOR_PLAIN']]
+            text = text + part
     return text
 
 

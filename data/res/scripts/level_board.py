@@ -97,9 +97,10 @@ def hide_ui():
     UI.hide_panels()
 
 
+# The day's end loses the level; where the rival's bar reached its end first, the loss says the rival won.
 def Time_is_up():
     trace('Time_is_up')
-    dlg.Open('LevelFailedDlg', '')
+    dlg.Open('LevelFailedDlg', '', {'rival_won': flag(rival_won())})
 
 
 # The developer key: every task of the level done at once, and the level won.

@@ -225,6 +225,11 @@ def rival_update(dt):
     return steps
 
 
+# Whether the rival's bar has reached its end.
+def rival_won():
+    return has_rival() and state()['rival'] >= RIVAL_STEPS
+
+
 # Our side of the race, 0 .. 1, with this much gold in the stock: each task of the level an equal share,
 # the gold task by the gold gathered towards it.
 def our_progress(gold):

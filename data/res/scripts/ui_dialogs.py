@@ -1088,8 +1088,31 @@ class BuildingsMenu(GenericDlg):
         elif self.stock_pays(template):
             self.SetText('price_' + row, price_text(price))
         else:
-            # Red as in the list of new buildings: the stock cannot pay it yet.
-            self.SetText('price_' + row, [['text', 'COLOR_PRICE_SHORT']] + price_text(price))
+            # Only what the stock lacks, or keeps back for the level's tasks, is red.
+            self.SetText('price_' + row, price_text_short(price, self.short_kinds(template)))
+
+    # The resources of a building's price the stock cannot give now: those it lacks and those it keeps back
+    # for the level's tasks, each with a count above nothing.
+    def short_kinds(self, template):
+        short = shop_kept_back(self, template)
+        price = shop_price_res(self.mgr, template)
+        stock = self.mgr.GetCurrentRes()
+        missing = None
+        if price != None and stock != None:
+            missing = stock.GetNotEnoughRes(price)
+        if missing != None:
+            for kind in PRICE_TEXTS:
+                if int(missing.Get(kind[0])) > 0:
+                    short[kind[0]] = int(missing.Get(kind[0]))
+        # What is kept back may lie outside this price (a sawmill's boards kept while a well is bought): the
+        # price cannot be paid as a whole then, and all of it is red.
+        whole = {}
+        for kind in PRICE_TEXTS:
+            if price != None and int(price.Get(kind[0])) > 0:
+                if kind[0] in short:
+                    return short
+                whole[kind[0]] = int(price.Get(kind[0]))
+        return whole
 
     # The button under the pointer, or ''. The pointer comes in screen coordinates, the panel's buttons
     # count from the dialog's corner.
@@ -1259,15 +1282,22 @@ def is_repair_place(template):
 # cannot stand before a well, and the tutorial asks for the well first). A shop whose order lets nothing
 # through (shut for the night) has no "others" to advise, so it advises nothing.
 def shop_in_order(dlg, template):
+    return len(shop_advised_first(dlg, template)) == 0
+
+
+# The buildings of the shop the foreman's order lets through before this one (none when it goes against
+# nothing): the tip names them.
+def shop_advised_first(dlg, template):
     if allowed_by_order(dlg, template) or dlg.GetBuildTaskTemplate()[0] == template:
-        return True
+        return []
     if template == 'well' and shop_waits_for_water(dlg):
-        return True
+        return []
+    first = []
     for id in SHOP_ORDER:
         other = SHOP_BUTTONS[id]
         if other != template and not is_repair_place(other) and allowed_by_order(dlg, other):
-            return False
-    return True
+            first.append(other)
+    return first
 
 
 def allowed_by_order(dlg, template):
@@ -1291,7 +1321,8 @@ def shop_tip(dlg, template):
     # The repair row's tip names the row's action and the place it repairs.
     if is_repair_place(template):
         name = [['text', 'UI_REPAIR'], ['text', 'UI_SHOP_REPAIR_OF'], 'space'] + name
-    text = name + ['newline']
+    # What the building gives, in its About's words.
+    text = name + ['newline', ['text', dlg.GetTextIDFromTemplate(template, 'item_about')], 'newline']
     price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
     if price != None:
@@ -1304,8 +1335,17 @@ def shop_tip(dlg, template):
                 text = text + ['newline'] + kept_back_text(kept)
     entry = dlg.entry(template)
     repair = is_repair_place(template)
-    if not repair and (entry == None or not shop_in_order(dlg, template)):
+    if not repair and entry == None:
         text = text + ['newline', ['text', 'UI_SHOP_LATER']]
+    elif not repair and not shop_in_order(dlg, template):
+        # The advice names the buildings the foreman wants first.
+        first = []
+        for other in shop_advised_first(dlg, template):
+            if len(first) > 0:
+                first.append(['debug', ', '])
+            first.append(['text', dlg.GetTextIDFromTemplate(other, 'item_name')])
+        text = text + ['newline', ['text', 'UI_SHOP_LATER_FIRST'], 'space'] + first + \
+            ['newline', ['text', 'UI_SHOP_LATER_STILL']]
     # A repair is no part of the build order: what keeps the house's from being done is the raider.
     if repair and template == 'house1' and dlg.HasOnlyDeactivatedMapPlaces('house1', 'house'):
         text = text + ['newline', ['text', 'UI_SHOP_REPAIR_RAIDER']]
@@ -1817,6 +1857,9 @@ class LevelFailedDlg(GenericDlg):
         self.ApplyLevelStat(0)
         level = self.mgr.current_level
         trace('Level failed: ' + str(int(level[0])) + '_' + str(int(level[1])))
+        if self.params != None and 'rival_won' in self.params and self.params['rival_won']:
+            self.SetText('reason', [['text', 'UI_LEVEL_FAILED_RIVAL']])
+            trace('Level failed: the rival won')
 
     def on_button(self, id):
         if id == 'ID_OK':

@@ -1991,7 +1991,9 @@ namespace {
 
 // The pause menu's time and the won level's count over a stand-in dialog: "time:<level ms>,<elapsed
 // ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words;
-// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between.
+// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between;
+// "award:<untimed>,<level ms>,<clock ms>" the gems the won level gives; "carried:<episode>,<level>,<key>=<n>..."
+// the gems the foreman brings into that level from a profile holding those settings.
 const char* const kLevelCountChecker = R"(from dlg_mgr import *
 
 
@@ -2003,6 +2005,16 @@ def words(text):
         else:
             out.append(part)
     return ' '.join(out)
+
+
+class FakeSettings:
+    def __init__(self):
+        self.settings = {}
+
+    def Get_user_setting(self, key):
+        if key in self.settings:
+            return self.settings[key]
+        return 0
 
 
 class BarsDlg:
@@ -2024,6 +2036,22 @@ def count(argument):
         show_level_progress(dlg, {'level_time': int(values[0]), 'cur_time': int(values[1]),
                                   'clock_left': int(values[2]), 'gold': 1, 'gold_need': 5})
         return dlg.texts['time_bar']
+    if kind == 'award':
+        # A minute played: the level file's time less it, as the native count gives it.
+        stats = {'untimed': int(values[0]), 'level_time': int(values[1]), 'clock_left': int(values[2]),
+                 'cur_time': 60000, 'time_left': 0}
+        if stats['level_time'] > 0:
+            stats['time_left'] = int((stats['level_time'] - 60000) / 1000)
+        return ','.join(level_gems(stats))
+    if kind == 'carried':
+        profile = FakeSettings()
+        for setting in values[2:]:
+            profile.settings[setting.split('=')[0]] = int(setting.split('=')[1])
+        counts = carried_gems(profile, int(values[0]), int(values[1]))
+        shown = []
+        for gem in GEM_KINDS:
+            shown.append(gem + '=' + str(int(counts[gem])))
+        return ' '.join(shown)
     if kind == 'gems':
         shown = []
         for entry in gem_row(values):
@@ -2059,6 +2087,32 @@ TEST(ScriptContractTest, TheWonLevelShowsAPictureForEachOfItsGems)
                       {"gems:gem_green,gem_blue", "IMG_GEMS,1 UI_GEM_WON 85; IMG_GEMS,2 UI_GEM_TIME 85"},
                       {"gems:gem_red,gem_green,gem_blue",
                        "IMG_GEMS,0 UI_GEM_FOUND 0; IMG_GEMS,1 UI_GEM_WON 0; IMG_GEMS,2 UI_GEM_TIME 0"},
+                  });
+}
+
+// A won level gives its blue gem only for time its clock still shows: a level without a time limit (the first
+// level, the relaxed mode) has no time to spare, whatever time its level file gives.
+TEST(ScriptContractTest, AWonLevelGivesTheBlueGemOnlyForTimeItsClockStillShows)
+{
+    ExpectAnswers("level_award_contract", kLevelCountChecker, "count",
+                  {
+                      {"award:0,1200000,300000", "gem_green,gem_blue"},
+                      {"award:1,900000,0", "gem_green"},
+                      {"award:0,1200000,0", "gem_green"},
+                      {"award:0,0,0", "gem_green"},
+                  });
+}
+
+// The foreman brings into a level the gems of every other level won, each kind apart (the general's panel
+// shows them as his skills); the level's own gems from an earlier win of it are won again, not brought.
+TEST(ScriptContractTest, TheForemanBringsTheGemsOfTheOtherLevelsWon)
+{
+    ExpectAnswers("carried_gems_contract", kLevelCountChecker, "count",
+                  {
+                      {"carried:1,1", "gem_red=0 gem_green=0 gem_blue=0"},
+                      {"carried:1,2,gem_red_1_1=1,gem_green_1_1=1,gem_blue_1_1=2", "gem_red=1 gem_green=1 gem_blue=2"},
+                      {"carried:1,1,gem_red_1_1=1,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1",
+                       "gem_red=0 gem_green=1 gem_blue=1"},
                   });
 }
 

@@ -238,6 +238,8 @@ awk '/Gem pictures:/ { sub(/.*Gem pictures:/, ""); shown = split($0, pictures, "
   /Gems: [0-9]+ in the level/ { sub(/.*Gems: /, ""); if ($1 + 0 != shown) bad = bad " " $1 "/" shown; wins++ }
   END { if (wins < 2 || bad != "") { print "count/pictures:" bad; exit 1 } }' "$log" ||
   fail "a won level's gem pictures did not match its count of gems"
+# Level 1_1 has no clock: its win gave no blue gem for time to spare.
+grep -m 1 "Gem pictures:" "$log" | grep -q "IMG_GEMS,2" && fail "level 1_1, without a clock, gave a gem for time to spare"
 # The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

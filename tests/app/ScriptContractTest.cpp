@@ -221,6 +221,32 @@ std::string RunManagersChecker(const char* folderName, const std::string& checke
     return result;
 }
 
+// The checker's function ("s>s") beside the level rules and the managers, called once per case, in order,
+// each answer checked.
+void ExpectManagersAnswers(const char* folderName, const char* checker, const char* function,
+                           const std::vector<TextCase>& cases)
+{
+    std::vector<std::string> answers;
+    {
+        ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
+        std::ofstream("res/scripts/contract.py") << checker;
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterManagerScriptClasses(vm.GetMachine());
+        vm.LoadModule("common;lvl_rules;managers;contract");
+        for (const TextCase& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", function, "s>s", c.argument, &text);
+            answers.push_back(text);
+        }
+    }
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
+}
+
 }  // namespace
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
@@ -2114,6 +2140,34 @@ TEST(ScriptContractTest, TheForemanBringsTheGemsOfTheOtherLevelsWon)
                       {"carried:1,1,gem_red_1_1=1,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1",
                        "gem_red=0 gem_green=1 gem_blue=1"},
                   });
+}
+
+namespace {
+
+// The rival panel's tip over the level rules: "<half>,<rival's share>,<our share>" answers its text ids.
+const char* const kRivalTipChecker = R"(from lvl_rules import *
+
+
+def tip(argument):
+    values = argument.split(',')
+    return ' '.join(rival_tip(int(values[0]), float(values[1]), float(values[2])))
+)";
+
+}  // namespace
+
+// The rival panel's tip speaks only of what the panel shows: the two shares always, the bars once one is
+// drawn (an empty share draws none, and the panel folded in the cave has no bars).
+TEST(ScriptContractTest, TheRivalsTipSpeaksOfTheBarsOnlyWhenOneShows)
+{
+    ExpectManagersAnswers("rival_tip_contract", kRivalTipChecker, "tip",
+                          {
+                              {"0,0,-1", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0,0", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0.001,0", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0.25,0", "TIP_RIVAL TIP_RIVAL_SHARES TIP_RIVAL_BARS"},
+                              {"0,0,0.13", "TIP_RIVAL TIP_RIVAL_SHARES TIP_RIVAL_BARS"},
+                              {"1,0.25,0.5", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                          });
 }
 
 namespace {

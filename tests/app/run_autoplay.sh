@@ -130,8 +130,9 @@ within() {
 within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
 within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: build mode sawmill1"
 # Level 1_2 starts with the gems won in 1_1 (the red one found, the green one for the win; 1_1 has no clock,
-# so no blue one): the general's panel shows them.
+# so no blue one): the general's panel shows them. The raider's portrait leaves when he flees.
 within "Gems brought: gem_red 1 gem_green 1 gem_blue 0" "Level chosen: level_1_2" "Time bonus: the clock stops for"
+within "Face gone: enemy_bar" "Lantern lit" "AUTOPLAY: tasks_done 1_2"
 # The loaded level's face panel shows the foreman again (a saved game keeps the panel, not its picture).
 within "Face: face_bar IMG_FACE_PLAYER" "=== Load completed ===" "AUTOPLAY: sublevel"
 # Our side of the rival's race moves with the chest's gold, keeps it in the loaded game, and stands full

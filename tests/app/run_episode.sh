@@ -102,7 +102,7 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
   "=== Load completed ===" "StartLoadedGame <<" "Chest opened: lantern_chest emptied" "Quest item: lantern" "Lantern taken" \
   "Door tip: TIP_CAVE_EXIT" "Start sublevel fade (subindex = 0)" "Lantern post: lantern_found" "Lantern lit" \
-  "Task complete: light_lantern" \
+  "Face gone: enemy_bar" "Task complete: light_lantern" \
   "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
   "Repair paid: house1" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \

@@ -248,6 +248,32 @@ std::string RunHudChecker(const char* folderName, const std::string& checker, co
     return result;
 }
 
+// The checker's function ("s>s") beside the level rules and the managers, called once per case, in order,
+// each answer checked.
+void ExpectManagersAnswers(const char* folderName, const char* checker, const char* function,
+                           const std::vector<TextCase>& cases)
+{
+    std::vector<std::string> answers;
+    {
+        ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
+        std::ofstream("res/scripts/contract.py") << checker;
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterManagerScriptClasses(vm.GetMachine());
+        vm.LoadModule("common;lvl_rules;managers;contract");
+        for (const TextCase& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", function, "s>s", c.argument, &text);
+            answers.push_back(text);
+        }
+    }
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
+}
+
 }  // namespace
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
@@ -2436,7 +2462,9 @@ namespace {
 
 // The pause menu's time and the won level's count over a stand-in dialog: "time:<level ms>,<elapsed
 // ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words;
-// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between.
+// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between;
+// "award:<untimed>,<level ms>,<clock ms>" the gems the won level gives; "carried:<episode>,<level>,<key>=<n>..."
+// the gems the foreman brings into that level from a profile holding those settings.
 const char* const kLevelCountChecker = R"(from dlg_mgr import *
 
 
@@ -2448,6 +2476,16 @@ def words(text):
         else:
             out.append(part)
     return ' '.join(out)
+
+
+class FakeSettings:
+    def __init__(self):
+        self.settings = {}
+
+    def Get_user_setting(self, key):
+        if key in self.settings:
+            return self.settings[key]
+        return 0
 
 
 class BarsDlg:
@@ -2469,6 +2507,22 @@ def count(argument):
         show_level_progress(dlg, {'level_time': int(values[0]), 'cur_time': int(values[1]),
                                   'clock_left': int(values[2]), 'gold': 1, 'gold_need': 5})
         return dlg.texts['time_bar']
+    if kind == 'award':
+        # A minute played: the level file's time less it, as the native count gives it.
+        stats = {'untimed': int(values[0]), 'level_time': int(values[1]), 'clock_left': int(values[2]),
+                 'cur_time': 60000, 'time_left': 0}
+        if stats['level_time'] > 0:
+            stats['time_left'] = int((stats['level_time'] - 60000) / 1000)
+        return ','.join(level_gems(stats))
+    if kind == 'carried':
+        profile = FakeSettings()
+        for setting in values[2:]:
+            profile.settings[setting.split('=')[0]] = int(setting.split('=')[1])
+        counts = carried_gems(profile, int(values[0]), int(values[1]))
+        shown = []
+        for gem in GEM_KINDS:
+            shown.append(gem + '=' + str(int(counts[gem])))
+        return ' '.join(shown)
     if kind == 'gems':
         shown = []
         for entry in gem_row(values):
@@ -2505,6 +2559,60 @@ TEST(ScriptContractTest, TheWonLevelShowsAPictureForEachOfItsGems)
                       {"gems:gem_red,gem_green,gem_blue",
                        "IMG_GEMS,0 UI_GEM_FOUND 0; IMG_GEMS,1 UI_GEM_WON 0; IMG_GEMS,2 UI_GEM_TIME 0"},
                   });
+}
+
+// A won level gives its blue gem only for time its clock still shows: a level without a time limit (the first
+// level, the relaxed mode) has no time to spare, whatever time its level file gives.
+TEST(ScriptContractTest, AWonLevelGivesTheBlueGemOnlyForTimeItsClockStillShows)
+{
+    ExpectAnswers("level_award_contract", kLevelCountChecker, "count",
+                  {
+                      {"award:0,1200000,300000", "gem_green,gem_blue"},
+                      {"award:1,900000,0", "gem_green"},
+                      {"award:0,1200000,0", "gem_green"},
+                      {"award:0,0,0", "gem_green"},
+                  });
+}
+
+// The foreman brings into a level the gems of every other level won, each kind apart (the general's panel
+// shows them as his skills); the level's own gems from an earlier win of it are won again, not brought.
+TEST(ScriptContractTest, TheForemanBringsTheGemsOfTheOtherLevelsWon)
+{
+    ExpectAnswers("carried_gems_contract", kLevelCountChecker, "count",
+                  {
+                      {"carried:1,1", "gem_red=0 gem_green=0 gem_blue=0"},
+                      {"carried:1,2,gem_red_1_1=1,gem_green_1_1=1,gem_blue_1_1=2", "gem_red=1 gem_green=1 gem_blue=2"},
+                      {"carried:1,1,gem_red_1_1=1,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1",
+                       "gem_red=0 gem_green=1 gem_blue=1"},
+                  });
+}
+
+namespace {
+
+// The rival panel's tip over the level rules: "<half>,<rival's share>,<our share>" answers its text ids.
+const char* const kRivalTipChecker = R"(from lvl_rules import *
+
+
+def tip(argument):
+    values = argument.split(',')
+    return ' '.join(rival_tip(int(values[0]), float(values[1]), float(values[2])))
+)";
+
+}  // namespace
+
+// The rival panel's tip speaks only of what the panel shows: the two shares always, the bars once one is
+// drawn (an empty share draws none, and the panel folded in the cave has no bars).
+TEST(ScriptContractTest, TheRivalsTipSpeaksOfTheBarsOnlyWhenOneShows)
+{
+    ExpectManagersAnswers("rival_tip_contract", kRivalTipChecker, "tip",
+                          {
+                              {"0,0,-1", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0,0", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0.001,0", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0.25,0", "TIP_RIVAL TIP_RIVAL_SHARES TIP_RIVAL_BARS"},
+                              {"0,0,0.13", "TIP_RIVAL TIP_RIVAL_SHARES TIP_RIVAL_BARS"},
+                              {"1,0.25,0.5", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                          });
 }
 
 namespace {

@@ -52,6 +52,12 @@ def item_by_uid(uid):
 FIND['item'] = item_by_uid
 
 
+# Whether the raider is in the valley: on the map and not fleeing.
+def raider_here():
+    raider = item_by_uid('raider')
+    return raider != None and not raider.is_going_home
+
+
 def item_pos(obj):
     return obj.get('pos')
 

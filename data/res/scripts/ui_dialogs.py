@@ -1706,11 +1706,12 @@ def campaign_gems(profiles):
 SCREEN_MIDDLE = {'x': 512, 'y': 384}
 
 
-# The gems a won level gives: green for the win, blue for time left on a timed level (the red gem was
-# counted when it was found).
+# The gems a won level gives: green for the win, blue for time its clock still shows (the red gem was
+# counted when it was found). A level without a time limit (the first level, the relaxed mode) has no
+# clock and so no time to spare, whatever time its level file gives.
 def level_gems(stats):
     gems = ['gem_green']
-    if stat_of(stats, 'level_time') > 0 and stat_of(stats, 'time_left') > 0:
+    if stat_of(stats, 'untimed') == 0 and stat_of(stats, 'level_time') > 0 and stat_of(stats, 'clock_left') > 0:
         gems.append('gem_blue')
     return gems
 
@@ -1762,14 +1763,20 @@ class LevelCompleteDlg(GenericDlg):
         names = self.GetTotalGems()
         gems = len(names)
         self.mgr.profiles.Set_user_setting('gems_' + done, gems)
+        # Each kind apart: the foreman brings them into the levels he plays next (his skills on the general's
+        # panel).
+        counts = gem_counts(names)
+        for gem in GEM_KINDS:
+            self.mgr.profiles.Set_user_setting(gem_key(gem, level[0], level[1]), counts[gem])
         self.SetText('stats', level_complete_text(stats, gems, campaign_gems(self.mgr.profiles)))
         self.show_gems(names)
         r = self.GetWidgetRect('gem_1')
         self.sparkle = self.ShowEffect('sparkle', {'x': r['x'] + r['w'] / 2, 'y': r['y'] + r['h'] / 2})
         # The level's gem flies up to the panels of the level behind.
         self.mgr.AddXmlOverEffect('gem_fly', SCREEN_MIDDLE)
-        # The red gem found in the level flies in once more.
-        if stat_of(stats, 'gem_red') > 0:
+        # The red gem found in the level flies in once more (the stock also holds those brought from the
+        # levels before).
+        if counts['gem_red'] > 0:
             self.ShowXmlEffect('gem_fly', {'x': r['x'], 'y': r['y']})
         blink_ok(self, 3)
         self.mgr.RemoveSaveIfLoaded()

@@ -1982,6 +1982,8 @@ class FakeShop(BuildingsMenu):
     def __init__(self):
         self.mgr = FakeShopMgr()
         self.tip_for = ''
+        self.new_hover = ''
+        self.pointer = [0, 0]
         self.corner = {'x': 256, 'y': 124, 'w': 80, 'h': 24}
         self.entries = {}
 
@@ -2036,6 +2038,14 @@ def hover(argument):
         DONE.pop()
     dlg = FakeShop()
     for point in argument.split(';'):
+        # "new=<building>": the list of new buildings lights that row under the pointer ("new=" alone: none).
+        if point[0:4] == 'new=':
+            row = point[4:]
+            index = 0
+            if row == '':
+                index = -1
+            dlg.on_msg('on_list_selection_change', 'shop_new', row, {'selected_index': index, 'old_index': -1})
+            continue
         xy = point.split(',')
         dlg.on_mouse_move(int(xy[0]), int(xy[1]))
     text = ''
@@ -2122,6 +2132,13 @@ TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
                       {"400,271;420,280;400,230", "farm1 at 420,291;none;"},
                       // At the row's right end the tip moves left to stand on the screen.
                       {"760,321", "forester1 at 724,341;"},
+                      // A row of the list of new buildings (its button hidden) has its building's tip too,
+                      // whether the list or the dialog hears of the pointer first; off the row it goes.
+                      {"400,600;new=sawmill1", "sawmill1 at 420,620;"},
+                      {"400,590;new=sawmill1;400,600", "sawmill1 at 420,610;"},
+                      {"400,600;new=sawmill1;new=;400,610", "sawmill1 at 420,620;none;"},
+                      // Over a button the button's tip, whatever the list says.
+                      {"400,600;new=sawmill1;400,271", "sawmill1 at 420,620;farm1 at 420,291;"},
                   });
 }
 
@@ -2666,6 +2683,9 @@ class FakePlayers(PlayersDlg):
         self.typed = []
         self.note = '-'
 
+    def EnableMouseMoveEvents(self, on):
+        pass
+
     def Edit_SetMaxChars(self, id, count):
         pass
 
@@ -3061,6 +3081,89 @@ def open_and_close(case):
     mgr.open(name)
     mgr.close(name)
     return done_text() + 'left ' + str(mgr.paused)
+
+
+class LettersMgr(FakeMgr):
+    def __init__(self, letters):
+        self.letters = letters
+
+    def GetLettersList(self):
+        return self.letters
+
+    def ResetLettersUnread(self):
+        pass
+
+    def MoveCameraToUID(self, uid):
+        DONE.append('view ' + uid)
+
+
+# One letter, "uid:cur_location" (an empty uid before the colon for a letter naming no place): the line the
+# letters box adds for it (clickable, greyed), then what a click on that line does.
+def letter_line(case):
+    while len(DONE) > 0:
+        DONE.pop()
+    parts = case.split(':')
+    letter = {'index': 0, 'uid': parts[0], 'cur_location': int(parts[1]), 'is_dlg': 0, 'secret_header': '',
+              'secret_body': ''}
+
+    base = DIALOG_CLASSES['LettersDlg']
+
+    class Fake(base):
+        def __init__(self, letter):
+            self.mgr = LettersMgr([letter])
+            self.name = 'LettersDlg'
+            self.params = {}
+
+        def ListClear(self, list_id):
+            pass
+
+        def ListAddLetter(self, list_id, index, clickable, greyed):
+            DONE.append('line clickable ' + str(int(clickable)) + ' greyed ' + str(int(greyed)))
+
+    dlg = Fake(letter)
+    dlg.on_added()
+    dlg.on_list_click('letters', '0', {'selected_index': 0})
+    return done_text()
+
+
+# The players dialog (its language button at 456,628, 112 x 40 on the screen) under pointer moves "x,y"
+# and presses ("press"): the tips it showed (text id and corner for a tip 200 x 40), hid, and what opened.
+def players_tip(steps):
+    while len(DONE) > 0:
+        DONE.pop()
+
+    base = DIALOG_CLASSES['PlayersDlg']
+
+    class Fake(base):
+        def __init__(self):
+            self.mgr = FakeMgr()
+            self.name = 'PlayersDlg'
+            self.params = {}
+            self.language_tip = 0
+
+        def GetWidgetRect(self, id):
+            if id == 'BtnLanguage':
+                return {'x': 456, 'y': 628, 'w': 112, 'h': 40}
+            return None
+
+        def IsWidgetVisible(self, id):
+            return 1
+
+        def ShowTips(self, text, x, y, normal=1):
+            place = self.Get_tip_position({'x': x, 'y': y}, {'w': 200, 'h': 40})
+            DONE.append(text[0][1] + ' at ' + str(int(place['x'])) + ',' + str(int(place['y'])))
+
+        def HideTips(self):
+            DONE.append('none')
+
+    dlg = Fake()
+    for step in steps.split(';'):
+        if step == 'press':
+            dlg.on_button('BtnLanguage')
+        else:
+            xy = step.split(',')
+            dlg.on_mouse_move(int(xy[0]), int(xy[1]))
+    return done_text()
 )";
 
 }  // namespace
@@ -3087,10 +3190,40 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
                       // Return answers the level's start box as its OK does (it is the only way on).
                       {"enter:LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
+                      // Return answers the letters box as its OK does, its only button.
+                      {"enter:LettersDlg", "close LettersDlg;"},
                       {"enter:IngameMenu", ""},
                       {"LevelCompleteDlg", ""},
                       {"LevelFailedDlg", ""},
                       {"LoadingLevelDlg", ""},
+                  });
+}
+
+// A letter's line lights up under the mouse only when a click on it does something: a letter naming a place
+// of the location in view shows that place; a letter of the other location, or one naming no place, is a
+// plain line that a click leaves alone.
+TEST(ScriptContractTest, ALetterLineIsClickableOnlyWhenAClickShowsItsPlace)
+{
+    ExpectAnswers("letters_contract", kEscapeChecker, "letter_line",
+                  {
+                      {"lantern_post:1", "line clickable 1 greyed 0;close LettersDlg;view lantern_post;"},
+                      {"lantern_post:0", "line clickable 0 greyed 1;"},
+                      {":1", "line clickable 0 greyed 0;"},
+                      {":0", "line clickable 0 greyed 1;"},
+                  });
+}
+
+// The players dialog's language button tells what it chooses while the pointer is over it, centred above it;
+// the tip goes when the pointer leaves the button or the button opens the languages.
+TEST(ScriptContractTest, ThePlayersLanguageButtonHasATipWhileThePointerIsOnIt)
+{
+    ExpectAnswers("players_tip_contract", kEscapeChecker, "players_tip",
+                  {
+                      {"500,640", "TIP_LANGUAGE at 412,580;"},
+                      {"500,640;510,650", "TIP_LANGUAGE at 412,580;"},
+                      {"500,640;500,600", "TIP_LANGUAGE at 412,580;none;"},
+                      {"500,600", ""},
+                      {"500,640;press", "TIP_LANGUAGE at 412,580;none;open LanguageDlg;"},
                   });
 }
 

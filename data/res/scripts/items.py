@@ -292,6 +292,23 @@ def door_tip(obj):
     return ''
 
 
+# The tip of a thing a click does something visible with: a door says where it leads, a closed chest that
+# a click opens it, the dark lantern post that the lantern lights it. An opened chest, the lit post, a
+# thing half in the fog (a click there is refused) and the decorations, which only bump, have none.
+def thing_tip(obj):
+    door = door_tip(obj)
+    if door != '':
+        return door
+    if obj.fading or obj.Drawer.IsPartiallyInFog():
+        return ''
+    name = item_text(obj, 'name')
+    if name == 'chest1' and not obj.opened:
+        return 'TIP_CHEST'
+    if name == 'lantern_post1' and not state()['lantern_lit']:
+        return 'TIP_LANTERN_POST'
+    return ''
+
+
 # The cave door opens: the view first goes to where the player clicked, then the fade to the other
 # location.
 def open_cave_door(obj, index):
@@ -535,19 +552,23 @@ class ItemObject(item_base(DifferentItem)):
     def do_game_action(self, params, time=0):
         game_action(self, params)
 
-    # A door says where it leads before the click that takes the view there.
+    # A door says where it leads before the click that takes the view there; a chest or the lantern post
+    # what a click on it does.
     def Get_tip_image(self):
-        if door_tip(self) == '':
+        if thing_tip(self) == '':
             return ''
         return 'IMG_I_TIP_BG'
 
     def Get_tip_text(self, full):
-        tip = door_tip(self)
+        tip = thing_tip(self)
         if tip == '':
             return []
         if not self.tip_told:
             self.tip_told = 1
-            trace('Door tip: ' + tip)
+            if door_tip(self) != '':
+                trace('Door tip: ' + tip)
+            else:
+                trace('Thing tip: ' + tip)
         return [['text', tip]]
 
     def fade_away(self):

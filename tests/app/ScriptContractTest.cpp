@@ -1219,6 +1219,46 @@ def streams():
         read(hand_made('thing', 2, 0, 7)) + '|' + read(hand_made('thing', 2, 2, 15))
 )";
 
+// What a sawmill's "Show its area" lights, against stand-ins of the map's items: of the trees, only those the
+// sawmill would fell (a stump, a falling tree and one half in the fog stay dark, and a tree lit before it
+// fell goes dark); other items light as asked. Each case: "<uid> lit" or "<uid> dark", then the felled one.
+const char* const kAreaChecker = R"(import items
+from items import *
+
+
+class Thing:
+    def __init__(self, uid, name, variant, fading, fogged):
+        self.values = {'uid': uid, 'name': name, 'variant_name': variant}
+        self.fading = fading
+        self.fogged = fogged
+        self.lit = 0
+        self.Drawer = self
+
+    def get(self, key):
+        return self.values[key]
+
+    def HighlightImages(self, member, on):
+        self.lit = on
+
+    def IsPartiallyInFog(self):
+        return self.fogged
+
+
+def run():
+    things = [Thing('standing', 'tree', 'level_1', 0, 0), Thing('stump', 'tree', 'cut', 0, 0),
+              Thing('falling', 'tree', 'level_1', 1, 0), Thing('fogged', 'tree', 'level_1', 0, 1),
+              Thing('rock', 'granite', 'level_1', 0, 1)]
+    said = []
+    for thing in things:
+        area_highlight(thing, 1)
+        said.append(thing.get('uid') + ' ' + ['dark', 'lit'][thing.lit])
+    # Felled while lit: the highlight's off reaches it.
+    things[0].fading = 1
+    area_highlight(things[0], 0)
+    said.append('felled ' + ['dark', 'lit'][things[0].lit])
+    return '|'.join(said)
+)";
+
 // The interface script's tutorial cloud and task cards against stand-ins of the native interface and of the
 // map's items: a saved game brings the step cloud back beside what it speaks of (with its arrow), or keeps
 // it closed when the player had closed it, and the step done after the load still takes the arrow away;
@@ -1486,6 +1526,13 @@ TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
     EXPECT_EQ(RunManagersChecker("idle_contract", kIdleChecker),
               "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
               "told TIP_SAWMILL_NO_TREE mill_7");
+}
+
+// "Show its area" lights only the trees the sawmill fells: the trees beside it it would never fell stay dark.
+TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
+{
+    EXPECT_EQ(RunHudChecker("area_contract", kAreaChecker),
+              "standing lit|stump dark|falling dark|fogged dark|rock lit|felled dark");
 }
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)

@@ -58,6 +58,7 @@
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
 #include "game/items/TemplatesReader.h"
+#include "game/level/LevelBoard.h"
 #include "game/profile/LetterItem.h"
 #include "ui/NButton.h"
 #include "ui/NDialog.h"

@@ -194,6 +194,20 @@ def highlight(obj, on):
     set_lit(obj, on)
 
 
+# What the board's highlight of an area lights: of the trees, only those a sawmill would fell, so that its
+# "Show its area" lights what counts and no stump, falling tree or tree half in the fog. Off always goes
+# through: a tree lit before it was felled goes dark.
+def area_highlight(obj, on):
+    if on and item_text(obj, 'name') == 'tree' and not tree_fellable(obj):
+        return
+    highlight(obj, on)
+
+
+# A sawmill fells only a standing tree that is not already falling and that the player can see.
+def tree_fellable(obj):
+    return obj.get('variant_name') == 'level_1' and not obj.fading and not obj.Drawer.IsPartiallyInFog()
+
+
 # Build mode tints in the colour the board gives, and lights the picture up so that a green tint shows on
 # a green crown; switched off, the tint is taken back to white.
 def colorize(obj, colour, on):
@@ -476,7 +490,7 @@ def item_base(native):
             pass
 
         def Force_highlight(self, on):
-            highlight(self, on)
+            area_highlight(self, on)
 
         def Force_colorize(self, color, on):
             colorize(self, color, on)
@@ -574,9 +588,8 @@ class ItemObject(item_base(DifferentItem)):
     def fade_away(self):
         fade_away(self)
 
-    # A sawmill fells only a standing tree that is not already falling and that the player can see.
     def Is_tree_normal(self):
-        return self.get('variant_name') == 'level_1' and not self.fading and not self.Drawer.IsPartiallyInFog()
+        return tree_fellable(self)
 
 
 # The board's script object, for the functions that take it (level_board sets it).

@@ -960,7 +960,7 @@ def show_ui():
         board.states.Update(0);
         cloud.MouseDown(5, 5, 1, c.clickCount);
         board.states.Update(0);
-        EXPECT_EQ(board.GetGameState(), c.after) << c.state << " click " << c.clickCount;
+        EXPECT_STREQ(board.GetGameState().c_str(), c.after) << c.state << " click " << c.clickCount;
     }
 }
 

@@ -28,6 +28,8 @@ constexpr float kHideAlpha = 254.9f;
 constexpr int32_t kBubbleSideMargin = 14;
 // The help bubble's last line, under its text: how the bubble is closed.
 const char* const kHelpClosingId = "UI_HELP_CLOSE";
+// The mouse button the widgets are told of for a right click.
+constexpr int32_t kCloudRightButton = 1;
 
 }  // namespace
 
@@ -250,9 +252,16 @@ void CloudWidget::ShowFade(bool show, int32_t duration)
 
 void CloudWidget::MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount)
 {
-    if (!HideOnClick(button, clickCount) || targetUid.empty()) return;
     ILevelApp* app = ILevelApp::Get();
-    if (LevelBoard* board = app ? app->GetLevelBoard() : nullptr) board->MoveCameraToUID(targetUid, false, false);
+    LevelBoard* board = app ? app->GetLevelBoard() : nullptr;
+    // A cloud popping up under the pointer in build mode must not swallow the right click that leaves it.
+    if (button == kCloudRightButton && clickCount != 2 && clickCount != -2 && board &&
+        board->GetGameState() == "game_build") {
+        board->CancelBuildMode();
+        return;
+    }
+    if (!HideOnClick(button, clickCount) || targetUid.empty()) return;
+    if (board) board->MoveCameraToUID(targetUid, false, false);
 }
 
 void CloudWidget::OnMsg(const AvString& name, const AvString& param1, const AvString& param2,

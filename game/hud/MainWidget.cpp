@@ -534,12 +534,44 @@ void MainWidget::KeepHelpClearOfClouds()
     if (placed != box) help->Move(placed.x, placed.y);
 }
 
+namespace {
+
+// A panel out of its place, going or gone: a tip of it would speak of an empty place of the map.
+bool IsPanelLeaving(SlideWidget& panel)
+{
+    if (!panel.mVisible) return true;
+    const AvString state = panel.GetState();
+    return state == "hiding" || state == "hiding_force" || state == "hidden" || state == "hidden_force";
+}
+
+}  // namespace
+
+SlideWidget* MainWidget::PanelOfPointerZone() const
+{
+    if (!mZonesWatcher.currentZone) return nullptr;
+    return dynamic_cast<SlideWidget*>(GetWidget(mZonesWatcher.currentZone->name));
+}
+
+void MainWidget::HideTipOfLeavingPanel()
+{
+    if (!mTipOwner || !mTips->tooltip.shown || !IsPanelLeaving(*mTipOwner)) return;
+    mTips->tooltip.Hide();
+    mTipOwner = nullptr;
+}
+
 void MainWidget::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text)
 {
+    mTipOwner = nullptr;
     if (text.empty()) {
         mTips->tooltip.Hide();
         return;
     }
+    SlideWidget* owner = PanelOfPointerZone();
+    if (owner && IsPanelLeaving(*owner)) {
+        mTips->tooltip.Hide();
+        return;
+    }
+    mTipOwner = owner;
     ILevelApp* app = ILevelApp::Get();
     if (LevelBoard* current = app ? app->GetLevelBoard() : nullptr)
         current->SetHoveredItem("", true, yasper::ptr<CoreItem>());
@@ -629,6 +661,8 @@ void MainWidget::AddedToManager(WidgetManager* manager)
     for (Widget* widget : std::initializer_list<Widget*>{mCompetitorSlide, mHelpCloud, mResSlides[3], mResSlides[2],
                                                          mResSlides[1], mResSlides[0]})
         PutInFront(widget, &mEffectsLayer);
+    // A tip is read over an item's open menu: under it, most of a panel's tip beside the menu was hidden.
+    PutInFront(mTips, mPopupMenu);
 }
 
 bool MainWidget::IsGameRunning() const
@@ -650,6 +684,7 @@ void MainWidget::Update()
     KeepCloudBesideItsItem(mChestCloud);
     KeepTutorialBesideItsItem();
     mZonesWatcher.Update(10);
+    HideTipOfLeavingPanel();
     ++mTickCounter;
     // The open menu follows its item: a building that finishes while its menu is open gets its finished
     // rows at once, not a row that would vanish with the menu when clicked.

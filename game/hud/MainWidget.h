@@ -156,7 +156,8 @@ public:
     void ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel);
     // An empty text only hides the tip box; otherwise the box takes the text on the normal or red
     // background and stands where the script's "Get_tip_position" puts it (at the point when it answers
-    // nothing).
+    // nothing). A tip asked for while the pointer's zone is a panel belongs to that panel: none shows while
+    // the panel is away or sliding out, and the tip goes when the panel starts to leave.
     void ShowTips(int32_t x, int32_t y, bool normalBackground, const std::u16string& text);
     // Shows or hides the dimming background, directly behind the direct child of that id (last, over every
     // panel, when there is none).
@@ -232,6 +233,10 @@ public:
 
 private:
     void AddPanel(Widget* panel);
+    // The panel named as the zone the pointer is in; null for a zone of no panel or none.
+    SlideWidget* PanelOfPointerZone() const;
+    // The tip of a panel that leaves its place goes with it.
+    void HideTipOfLeavingPanel();
     // A cloud that speaks of a map item (the workers' and the chest's, given the item's uid) points its
     // tail at it, and moves with it on the screen; one of no item stays where the script put it, whole on the
     // screen.
@@ -288,6 +293,9 @@ private:
     CloudWidget* mChestCloud = nullptr;
     HelpWidget* mHelpCloud = nullptr;
     TipsWidget* mTips = nullptr;
+    // The panel the shown tip speaks of (the panel named as the pointer's zone when it was asked for); null
+    // for a tip of no panel.
+    SlideWidget* mTipOwner = nullptr;
     PopupMenu* mPopupMenu = nullptr;
     ZonesWatcher mZonesWatcher;
     // Every owned panel, in construction order (deleted in the destructor).

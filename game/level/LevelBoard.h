@@ -126,6 +126,9 @@ public:
     void Update(int32_t dt);
     void UpdateSpeedCoefficients();
     void UpdateEdgeScroll();
+    // Widens the camera's scroll margins so that the player can bring any part of the map out from under
+    // a panel of the interface standing at an edge of the screen.
+    void ScrollClearOfPanels();
     void SetHoveredItem(const AvString& part, bool quiet, const yasper::ptr<CoreItem>& item);
     TRect<int> GetVisibleCellRect() override;
     void InformPauseState(bool paused);

@@ -17,6 +17,7 @@
 #include "ui/XmlEffect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Sexy {
@@ -93,7 +94,10 @@ void LevelBoard::Update(int32_t dt)
         states.Update(dt);
         messages.Update(dt);
         signals.Update(dt);
-        if (locationActive && camera.IsValid()) camera->Update(dt);
+        if (locationActive && camera.IsValid()) {
+            ScrollClearOfPanels();
+            camera->Update(dt);
+        }
         for (auto& entry : maps) {
             if (!entry.second.IsValid()) continue;
             entry.second->messages.Update(dt);
@@ -155,6 +159,45 @@ void LevelBoard::UpdateSpeedCoefficients()
     unitSpeeds.workCoeff = static_cast<float>(work) * 0.01f;
 }
 
+void LevelBoard::ScrollClearOfPanels()
+{
+    ILevelApp* app = ILevelApp::Get();
+    ILevelHud* hud = app ? app->GetHud() : nullptr;
+    if (!hud || !camera.IsValid()) return;
+    // A panel counts for an edge when it stands against it (within the slack) and covers less than half
+    // the screen across: a bar along the top is no reason to scroll sideways. Margins only grow, so a panel
+    // that slides away later leaves the view where the player put it.
+    constexpr int32_t kSlack = 40;
+    const int32_t width = static_cast<int32_t>(NCamera::kScreenWidth);
+    const int32_t height = static_cast<int32_t>(NCamera::kScreenHeight);
+    int32_t margins[4] = {0, 0, 0, 0};
+    for (const TRect<int32_t>& panel : hud->GetPanelsInView()) {
+        const int32_t x0 = std::max(panel.x, 0);
+        const int32_t y0 = std::max(panel.y, 0);
+        const int32_t x1 = std::min(panel.x + panel.width, width);
+        const int32_t y1 = std::min(panel.y + panel.height, height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        // Per side, how far the panel reaches in from it (0 when it does not stand against it).
+        int32_t reach[4] = {0, 0, 0, 0};
+        if (x0 <= kSlack && x1 <= width / 2) reach[0] = x1;
+        if (y0 <= kSlack && y1 <= height / 2) reach[1] = y1;
+        if (x1 >= width - kSlack && x0 >= width / 2) reach[2] = width - x0;
+        if (y1 >= height - kSlack && y0 >= height / 2) reach[3] = height - y0;
+        // A panel in a corner is cleared by scrolling past the nearer of its two edges.
+        const int32_t across = std::max(reach[0], reach[2]);
+        const int32_t down = std::max(reach[1], reach[3]);
+        if (across > 0 && down > 0) {
+            if (across <= down)
+                reach[1] = reach[3] = 0;
+            else
+                reach[0] = reach[2] = 0;
+        }
+        for (int side = 0; side < 4; ++side) margins[side] = std::max(margins[side], reach[side]);
+    }
+    camera->ExtendScrollMargins(static_cast<float>(margins[0]), static_cast<float>(margins[1]),
+                                static_cast<float>(margins[2]), static_cast<float>(margins[3]));
+}
+
 void LevelBoard::UpdateEdgeScroll()
 {
     if (!camera.IsValid()) return;
@@ -174,7 +217,7 @@ void LevelBoard::UpdateEdgeScroll()
                 edgeScrolling = true;
             } else {
                 camera->requestedDirection.x = 0.0f;
-                camera->position.x = static_cast<float>(static_cast<int32_t>(camera->position.x + 0.5f));
+                camera->position.x = std::floor(camera->position.x + 0.5f);
             }
             if (top || bottom) {
                 if (!camera->IsLocked()) {
@@ -184,7 +227,7 @@ void LevelBoard::UpdateEdgeScroll()
                 edgeScrolling = true;
             } else {
                 camera->requestedDirection.y = 0.0f;
-                camera->position.y = static_cast<float>(static_cast<int32_t>(camera->position.y + 0.5f));
+                camera->position.y = std::floor(camera->position.y + 0.5f);
             }
         }
     } else {

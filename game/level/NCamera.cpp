@@ -18,9 +18,10 @@ bool Finite(float x, float y)
     return std::isfinite(x) && std::isfinite(y);
 }
 
+// Halves round up on both sides of zero: a view scrolled past the left or top edge must not creep back.
 float RoundHalfUp(float v)
 {
-    return std::trunc(v + 0.5f);
+    return std::floor(v + 0.5f);
 }
 
 float& Axis(TPoint<float>& point, int axis)
@@ -78,6 +79,13 @@ void NCamera::SetWorldSize(float width, float height)
     worldSize = TPoint<float>(width, height);
 }
 
+void NCamera::ExtendScrollMargins(float left, float top, float right, float bottom)
+{
+    const float asked[4] = {left, top, right, bottom};
+    for (int side = 0; side < 4; ++side)
+        if (std::isfinite(asked[side])) scrollMargins[side] = std::max(scrollMargins[side], asked[side]);
+}
+
 void NCamera::Reset()
 {
     zoom = 1.0f;
@@ -88,6 +96,7 @@ void NCamera::Update(int32_t dt)
     tweener.step(dt);
     messages.Update(dt);
     signals.Update(dt);
+    NoteRequests();
 
     const bool idle = requestedDirection.x == 0.0f && requestedDirection.y == 0.0f;
     if (idle) speed = std::max(speed - float(dt) * 4000.0f / 1000.0f, 0.0f);
@@ -100,6 +109,8 @@ void NCamera::Update(int32_t dt)
     }
 
     const TPoint<float> before = position;
+    const float low[2] = {ScrollLow(0), ScrollLow(1)};
+    const float high[2] = {ScrollHigh(0), ScrollHigh(1)};
     if (speed > 0.0f) {
         TPoint<float> direction = rememberedDirection;
         NormalizeVec2(direction);
@@ -108,7 +119,8 @@ void NCamera::Update(int32_t dt)
     } else {
         rememberedDirection = TPoint<float>();
     }
-    Clamp();
+    position.x = std::min(std::max(position.x, low[0]), high[0]);
+    position.y = std::min(std::max(position.y, low[1]), high[1]);
     RoundPosition();
     EndGlides();
     if (position != before) Notify("camera_moved");
@@ -128,6 +140,40 @@ void NCamera::PressDirection(int axis, float sign)
     gliding[axis] = false;
     Axis(requestedDirection, axis) = sign;
     Axis(rememberedDirection, axis) = sign;
+    NoteRequests();
+}
+
+void NCamera::NoteRequests()
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const float sign = AxisOf(requestedDirection, axis);
+        if (sign == requestSeen[axis]) continue;
+        requestSeen[axis] = sign;
+        intoMargin[axis] = sign != 0.0f && AtWorldEdge(axis, sign);
+    }
+}
+
+bool NCamera::AtWorldEdge(int axis, float sign) const
+{
+    const float last = axis == 0 ? worldSize.x - kScreenWidth : worldSize.y - kScreenHeight;
+    const float now = AxisOf(position, axis);
+    return sign < 0.0f ? now <= std::min(0.0f, last) : now >= last;
+}
+
+float NCamera::ScrollLow(int axis) const
+{
+    const float widest = -scrollMargins[axis];
+    if (intoMargin[axis] && requestSeen[axis] < 0.0f) return widest;
+    // Otherwise no further past the world's edge than the view already stands.
+    return std::max(widest, std::min(0.0f, AxisOf(position, axis)));
+}
+
+float NCamera::ScrollHigh(int axis) const
+{
+    const float last = axis == 0 ? worldSize.x - kScreenWidth : worldSize.y - kScreenHeight;
+    const float widest = last + scrollMargins[axis + 2];
+    if (intoMargin[axis] && requestSeen[axis] > 0.0f) return widest;
+    return std::min(widest, std::max(last, AxisOf(position, axis)));
 }
 
 void NCamera::ReleaseDirection(int axis)
@@ -142,6 +188,7 @@ void NCamera::ReleaseDirection(int axis)
     gliding[axis] = false;
     Axis(requestedDirection, axis) = 0.0f;
     Axis(position, axis) = RoundHalfUp(AxisOf(position, axis));
+    NoteRequests();
 }
 
 void NCamera::EndGlides()
@@ -162,9 +209,8 @@ void NCamera::EndGlides()
 
 bool NCamera::AtEdge(int axis, float sign) const
 {
-    const float last = axis == 0 ? worldSize.x - kScreenWidth : worldSize.y - kScreenHeight;
     const float now = AxisOf(position, axis);
-    return sign < 0.0f ? now <= std::min(0.0f, last) : now >= last;
+    return sign < 0.0f ? now <= std::min(ScrollLow(axis), ScrollHigh(axis)) : now >= ScrollHigh(axis);
 }
 
 void NCamera::MoveTo(float x, float y, bool forced)
@@ -200,7 +246,8 @@ void NCamera::SetTo(float x, float y)
     progress = 0.0f;
     if (FastDistance(start, target) >= kMinMoveDistance) {
         EngineLog("Camera.SetTo(%.0f, %.0f)", double(x), double(y));
-        SetPosition(target.x, target.y);
+        const TPoint<float> within = WithinWorld(target);
+        SetPosition(within.x, within.y);
     }
 }
 
@@ -223,8 +270,15 @@ void NCamera::StopMove()
 
 void NCamera::Clamp()
 {
-    position.x = std::min(std::max(position.x, 0.0f), worldSize.x - kScreenWidth);
-    position.y = std::min(std::max(position.y, 0.0f), worldSize.y - kScreenHeight);
+    position.x = std::min(std::max(position.x, -scrollMargins[0]), worldSize.x - kScreenWidth + scrollMargins[2]);
+    position.y = std::min(std::max(position.y, -scrollMargins[1]), worldSize.y - kScreenHeight + scrollMargins[3]);
+}
+
+TPoint<float> NCamera::WithinWorld(TPoint<float> point) const
+{
+    point.x = std::min(std::max(point.x, 0.0f), worldSize.x - kScreenWidth);
+    point.y = std::min(std::max(point.y, 0.0f), worldSize.y - kScreenHeight);
+    return point;
 }
 
 void NCamera::RoundPosition()
@@ -254,17 +308,33 @@ void NCamera::Serialize(SerializeContainer* container)
     container->SerializePointF(&position);
     // A damaged save cannot put the view at an unreachable place.
     if (container->IsReading() && !Finite(position.x, position.y)) position = TPoint<float>();
+    // A view saved scrolled past an edge of the world stays where it was (the far edges are known once
+    // the world has its size).
+    if (!container->IsReading()) return;
+    const bool sized = worldSize.x > 0.0f && worldSize.y > 0.0f;
+    ExtendScrollMargins(-position.x, -position.y, sized ? position.x - (worldSize.x - kScreenWidth) : 0.0f,
+                        sized ? position.y - (worldSize.y - kScreenHeight) : 0.0f);
 }
 
 void NCamera::OnTweenStep(tween::TweenerParam&)
 {
-    position.x = start.x + (target.x - start.x) * progress;
-    position.y = start.y + (target.y - start.y) * progress;
+    // The game's move ends inside the world. From inside it runs toward the asked point, held at the
+    // world's edges; from a view scrolled past an edge it runs straight to the end, so it never jumps.
+    const TPoint<float> last(worldSize.x - kScreenWidth, worldSize.y - kScreenHeight);
+    const TPoint<float> end = WithinWorld(target);
+    for (int axis = 0; axis < 2; ++axis) {
+        const float from = AxisOf(start, axis);
+        const float edge = AxisOf(last, axis);
+        const bool outside = from < 0.0f || from > edge;
+        const float to = outside ? AxisOf(end, axis) : AxisOf(target, axis);
+        const float now = from + (to - from) * progress;
+        Axis(position, axis) = std::min(std::max(now, std::min(0.0f, from)), std::max(edge, from));
+    }
 }
 
 void NCamera::OnTweenComplete(tween::TweenerParam&)
 {
-    position = target;
+    position = WithinWorld(target);
     locked = false;
 }
 

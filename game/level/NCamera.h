@@ -12,6 +12,12 @@
 // An arrow key pressed and let go at once still moves the view a useful stretch: a press released before
 // the view has travelled kTapTravel keeps the scroll going until it has, at the same acceleration, and then
 // brakes as a held key's release does. A held key scrolls as it always did.
+//
+// The player's own scrolling (keys, the screen's edge, a drag) may take the view past the world's edges by
+// the scroll margins, so that what lies under a fixed panel of the interface at an edge can be brought out
+// from under it. Margins only grow. A scroll that starts inside the world stops at its edge as it always
+// did; a scroll started at (or past) the edge goes on into the margin. Moves the game makes (MoveTo, SetTo)
+// stay within the world.
 
 #include "core/AvArray.h"
 #include "core/TPoint.h"
@@ -51,8 +57,12 @@ public:
     void MoveTo(float x, float y, bool forced);
     // Centres the screen on (x, y) at once (when the jump is at least the move threshold).
     void SetTo(float x, float y);
-    // Puts the top-left corner at (x, y), clamped to the world and truncated.
+    // Puts the top-left corner at (x, y), clamped to the world and its scroll margins, and truncated.
     void SetPosition(float x, float y);
+    // Lets the player scroll the view past the world's left, top, right and bottom edges by at least
+    // these many pixels (a margin never shrinks, so the view never jumps back).
+    void ExtendScrollMargins(float left, float top, float right, float bottom);
+    float GetScrollMargin(int side) const { return scrollMargins[side]; }
 
     // An arrow key down: axis 0 (x) or 1 (y) scrolls toward sign (-1 or +1); ignored while locked.
     void PressDirection(int axis, float sign);
@@ -96,6 +106,8 @@ public:
 
 private:
     void Clamp();
+    // A point held within the world alone, margins left out: where the game's own moves may go.
+    TPoint<float> WithinWorld(TPoint<float> point) const;
     void RoundPosition();
     // Removes the running move; the lock goes with it.
     void StopMove();
@@ -104,6 +116,13 @@ private:
     // another request stops.
     void EndGlides();
     bool AtEdge(int axis, float sign) const;
+    // The view stands at the world's own edge on that axis toward sign, or past it.
+    bool AtWorldEdge(int axis, float sign) const;
+    // A scroll request that changed on an axis decides whether it may go past the world's edge.
+    void NoteRequests();
+    // The least and greatest position of an axis a scroll may reach from where the view stands now.
+    float ScrollLow(int axis) const;
+    float ScrollHigh(int axis) const;
 
     bool locked = false;
     tween::Tweener tweener;
@@ -117,6 +136,11 @@ private:
     // Per axis: where the current press's stretch is counted from, and whether a released tap glides on.
     float tapFrom[2] = {0.0f, 0.0f};
     bool gliding[2] = {false, false};
+    // How far past the left, top, right and bottom edge of the world the player may scroll.
+    float scrollMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Per axis: the scroll direction last seen requested, and whether that scroll may enter the margin.
+    float requestSeen[2] = {0.0f, 0.0f};
+    bool intoMargin[2] = {false, false};
 };
 
 }  // namespace Sexy

@@ -248,6 +248,32 @@ std::string RunHudChecker(const char* folderName, const std::string& checker, co
     return result;
 }
 
+// The checker's function ("s>s") beside the level rules and the managers, called once per case, in order,
+// each answer checked.
+void ExpectManagersAnswers(const char* folderName, const char* checker, const char* function,
+                           const std::vector<TextCase>& cases)
+{
+    std::vector<std::string> answers;
+    {
+        ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
+        std::ofstream("res/scripts/contract.py") << checker;
+        ContractApp app;
+        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
+        app.GetPrecompiler()->Run();
+        NVm vm;
+        vm.Init();
+        RegisterManagerScriptClasses(vm.GetMachine());
+        vm.LoadModule("common;lvl_rules;managers;contract");
+        for (const TextCase& c : cases) {
+            std::string text = "not run";
+            vm.Call("contract", function, "s>s", c.argument, &text);
+            answers.push_back(text);
+        }
+    }
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
+}
+
 }  // namespace
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
@@ -1193,6 +1219,46 @@ def streams():
         read(hand_made('thing', 2, 0, 7)) + '|' + read(hand_made('thing', 2, 2, 15))
 )";
 
+// What a sawmill's "Show its area" lights, against stand-ins of the map's items: of the trees, only those the
+// sawmill would fell (a stump, a falling tree and one half in the fog stay dark, and a tree lit before it
+// fell goes dark); other items light as asked. Each case: "<uid> lit" or "<uid> dark", then the felled one.
+const char* const kAreaChecker = R"(import items
+from items import *
+
+
+class Thing:
+    def __init__(self, uid, name, variant, fading, fogged):
+        self.values = {'uid': uid, 'name': name, 'variant_name': variant}
+        self.fading = fading
+        self.fogged = fogged
+        self.lit = 0
+        self.Drawer = self
+
+    def get(self, key):
+        return self.values[key]
+
+    def HighlightImages(self, member, on):
+        self.lit = on
+
+    def IsPartiallyInFog(self):
+        return self.fogged
+
+
+def run():
+    things = [Thing('standing', 'tree', 'level_1', 0, 0), Thing('stump', 'tree', 'cut', 0, 0),
+              Thing('falling', 'tree', 'level_1', 1, 0), Thing('fogged', 'tree', 'level_1', 0, 1),
+              Thing('rock', 'granite', 'level_1', 0, 1)]
+    said = []
+    for thing in things:
+        area_highlight(thing, 1)
+        said.append(thing.get('uid') + ' ' + ['dark', 'lit'][thing.lit])
+    # Felled while lit: the highlight's off reaches it.
+    things[0].fading = 1
+    area_highlight(things[0], 0)
+    said.append('felled ' + ['dark', 'lit'][things[0].lit])
+    return '|'.join(said)
+)";
+
 // The interface script's tutorial cloud and task cards against stand-ins of the native interface and of the
 // map's items: a saved game brings the step cloud back beside what it speaks of (with its arrow), or keeps
 // it closed when the player had closed it, and the step done after the load still takes the arrow away;
@@ -1544,6 +1610,13 @@ TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
     EXPECT_EQ(RunManagersChecker("idle_contract", kIdleChecker),
               "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
               "told TIP_SAWMILL_NO_TREE mill_7");
+}
+
+// "Show its area" lights only the trees the sawmill fells: the trees beside it it would never fell stay dark.
+TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
+{
+    EXPECT_EQ(RunHudChecker("area_contract", kAreaChecker),
+              "standing lit|stump dark|falling dark|fogged dark|rock lit|felled dark");
 }
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)
@@ -2040,6 +2113,8 @@ class FakeShop(BuildingsMenu):
     def __init__(self):
         self.mgr = FakeShopMgr()
         self.tip_for = ''
+        self.new_hover = ''
+        self.pointer = [0, 0]
         self.corner = {'x': 256, 'y': 124, 'w': 80, 'h': 24}
         self.entries = {}
 
@@ -2094,6 +2169,14 @@ def hover(argument):
         DONE.pop()
     dlg = FakeShop()
     for point in argument.split(';'):
+        # "new=<building>": the list of new buildings lights that row under the pointer ("new=" alone: none).
+        if point[0:4] == 'new=':
+            row = point[4:]
+            index = 0
+            if row == '':
+                index = -1
+            dlg.on_msg('on_list_selection_change', 'shop_new', row, {'selected_index': index, 'old_index': -1})
+            continue
         xy = point.split(',')
         dlg.on_mouse_move(int(xy[0]), int(xy[1]))
     text = ''
@@ -2180,6 +2263,13 @@ TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
                       {"400,271;420,280;400,230", "farm1 at 420,291;none;"},
                       // At the row's right end the tip moves left to stand on the screen.
                       {"760,321", "forester1 at 724,341;"},
+                      // A row of the list of new buildings (its button hidden) has its building's tip too,
+                      // whether the list or the dialog hears of the pointer first; off the row it goes.
+                      {"400,600;new=sawmill1", "sawmill1 at 420,620;"},
+                      {"400,590;new=sawmill1;400,600", "sawmill1 at 420,610;"},
+                      {"400,600;new=sawmill1;new=;400,610", "sawmill1 at 420,620;none;"},
+                      // Over a button the button's tip, whatever the list says.
+                      {"400,600;new=sawmill1;400,271", "sawmill1 at 420,620;farm1 at 420,291;"},
                   });
 }
 
@@ -2534,7 +2624,9 @@ namespace {
 
 // The pause menu's time and the won level's count over a stand-in dialog: "time:<level ms>,<elapsed
 // ms>,<clock ms>" answers the time bar's text; "won:<built>,<repaired>" the level-complete count's words;
-// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between.
+// "gems:<names>" the won level's gem pictures (picture, line under it, shift of its place), "; " between;
+// "award:<untimed>,<level ms>,<clock ms>" the gems the won level gives; "carried:<episode>,<level>,<key>=<n>..."
+// the gems the foreman brings into that level from a profile holding those settings.
 const char* const kLevelCountChecker = R"(from dlg_mgr import *
 
 
@@ -2546,6 +2638,16 @@ def words(text):
         else:
             out.append(part)
     return ' '.join(out)
+
+
+class FakeSettings:
+    def __init__(self):
+        self.settings = {}
+
+    def Get_user_setting(self, key):
+        if key in self.settings:
+            return self.settings[key]
+        return 0
 
 
 class BarsDlg:
@@ -2567,6 +2669,22 @@ def count(argument):
         show_level_progress(dlg, {'level_time': int(values[0]), 'cur_time': int(values[1]),
                                   'clock_left': int(values[2]), 'gold': 1, 'gold_need': 5})
         return dlg.texts['time_bar']
+    if kind == 'award':
+        # A minute played: the level file's time less it, as the native count gives it.
+        stats = {'untimed': int(values[0]), 'level_time': int(values[1]), 'clock_left': int(values[2]),
+                 'cur_time': 60000, 'time_left': 0}
+        if stats['level_time'] > 0:
+            stats['time_left'] = int((stats['level_time'] - 60000) / 1000)
+        return ','.join(level_gems(stats))
+    if kind == 'carried':
+        profile = FakeSettings()
+        for setting in values[2:]:
+            profile.settings[setting.split('=')[0]] = int(setting.split('=')[1])
+        counts = carried_gems(profile, int(values[0]), int(values[1]))
+        shown = []
+        for gem in GEM_KINDS:
+            shown.append(gem + '=' + str(int(counts[gem])))
+        return ' '.join(shown)
     if kind == 'gems':
         shown = []
         for entry in gem_row(values):
@@ -2603,6 +2721,60 @@ TEST(ScriptContractTest, TheWonLevelShowsAPictureForEachOfItsGems)
                       {"gems:gem_red,gem_green,gem_blue",
                        "IMG_GEMS,0 UI_GEM_FOUND 0; IMG_GEMS,1 UI_GEM_WON 0; IMG_GEMS,2 UI_GEM_TIME 0"},
                   });
+}
+
+// A won level gives its blue gem only for time its clock still shows: a level without a time limit (the first
+// level, the relaxed mode) has no time to spare, whatever time its level file gives.
+TEST(ScriptContractTest, AWonLevelGivesTheBlueGemOnlyForTimeItsClockStillShows)
+{
+    ExpectAnswers("level_award_contract", kLevelCountChecker, "count",
+                  {
+                      {"award:0,1200000,300000", "gem_green,gem_blue"},
+                      {"award:1,900000,0", "gem_green"},
+                      {"award:0,1200000,0", "gem_green"},
+                      {"award:0,0,0", "gem_green"},
+                  });
+}
+
+// The foreman brings into a level the gems of every other level won, each kind apart (the general's panel
+// shows them as his skills); the level's own gems from an earlier win of it are won again, not brought.
+TEST(ScriptContractTest, TheForemanBringsTheGemsOfTheOtherLevelsWon)
+{
+    ExpectAnswers("carried_gems_contract", kLevelCountChecker, "count",
+                  {
+                      {"carried:1,1", "gem_red=0 gem_green=0 gem_blue=0"},
+                      {"carried:1,2,gem_red_1_1=1,gem_green_1_1=1,gem_blue_1_1=2", "gem_red=1 gem_green=1 gem_blue=2"},
+                      {"carried:1,1,gem_red_1_1=1,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1",
+                       "gem_red=0 gem_green=1 gem_blue=1"},
+                  });
+}
+
+namespace {
+
+// The rival panel's tip over the level rules: "<half>,<rival's share>,<our share>" answers its text ids.
+const char* const kRivalTipChecker = R"(from lvl_rules import *
+
+
+def tip(argument):
+    values = argument.split(',')
+    return ' '.join(rival_tip(int(values[0]), float(values[1]), float(values[2])))
+)";
+
+}  // namespace
+
+// The rival panel's tip speaks only of what the panel shows: the two shares always, the bars once one is
+// drawn (an empty share draws none, and the panel folded in the cave has no bars).
+TEST(ScriptContractTest, TheRivalsTipSpeaksOfTheBarsOnlyWhenOneShows)
+{
+    ExpectManagersAnswers("rival_tip_contract", kRivalTipChecker, "tip",
+                          {
+                              {"0,0,-1", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0,0", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0.001,0", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                              {"0,0.25,0", "TIP_RIVAL TIP_RIVAL_SHARES TIP_RIVAL_BARS"},
+                              {"0,0,0.13", "TIP_RIVAL TIP_RIVAL_SHARES TIP_RIVAL_BARS"},
+                              {"1,0.25,0.5", "TIP_RIVAL TIP_RIVAL_SHARES"},
+                          });
 }
 
 namespace {
@@ -2655,6 +2827,9 @@ class FakePlayers(PlayersDlg):
         self.chosen = -1
         self.typed = []
         self.note = '-'
+
+    def EnableMouseMoveEvents(self, on):
+        pass
 
     def Edit_SetMaxChars(self, id, count):
         pass
@@ -3051,6 +3226,89 @@ def open_and_close(case):
     mgr.open(name)
     mgr.close(name)
     return done_text() + 'left ' + str(mgr.paused)
+
+
+class LettersMgr(FakeMgr):
+    def __init__(self, letters):
+        self.letters = letters
+
+    def GetLettersList(self):
+        return self.letters
+
+    def ResetLettersUnread(self):
+        pass
+
+    def MoveCameraToUID(self, uid):
+        DONE.append('view ' + uid)
+
+
+# One letter, "uid:cur_location" (an empty uid before the colon for a letter naming no place): the line the
+# letters box adds for it (clickable, greyed), then what a click on that line does.
+def letter_line(case):
+    while len(DONE) > 0:
+        DONE.pop()
+    parts = case.split(':')
+    letter = {'index': 0, 'uid': parts[0], 'cur_location': int(parts[1]), 'is_dlg': 0, 'secret_header': '',
+              'secret_body': ''}
+
+    base = DIALOG_CLASSES['LettersDlg']
+
+    class Fake(base):
+        def __init__(self, letter):
+            self.mgr = LettersMgr([letter])
+            self.name = 'LettersDlg'
+            self.params = {}
+
+        def ListClear(self, list_id):
+            pass
+
+        def ListAddLetter(self, list_id, index, clickable, greyed):
+            DONE.append('line clickable ' + str(int(clickable)) + ' greyed ' + str(int(greyed)))
+
+    dlg = Fake(letter)
+    dlg.on_added()
+    dlg.on_list_click('letters', '0', {'selected_index': 0})
+    return done_text()
+
+
+# The players dialog (its language button at 456,628, 112 x 40 on the screen) under pointer moves "x,y"
+# and presses ("press"): the tips it showed (text id and corner for a tip 200 x 40), hid, and what opened.
+def players_tip(steps):
+    while len(DONE) > 0:
+        DONE.pop()
+
+    base = DIALOG_CLASSES['PlayersDlg']
+
+    class Fake(base):
+        def __init__(self):
+            self.mgr = FakeMgr()
+            self.name = 'PlayersDlg'
+            self.params = {}
+            self.language_tip = 0
+
+        def GetWidgetRect(self, id):
+            if id == 'BtnLanguage':
+                return {'x': 456, 'y': 628, 'w': 112, 'h': 40}
+            return None
+
+        def IsWidgetVisible(self, id):
+            return 1
+
+        def ShowTips(self, text, x, y, normal=1):
+            place = self.Get_tip_position({'x': x, 'y': y}, {'w': 200, 'h': 40})
+            DONE.append(text[0][1] + ' at ' + str(int(place['x'])) + ',' + str(int(place['y'])))
+
+        def HideTips(self):
+            DONE.append('none')
+
+    dlg = Fake()
+    for step in steps.split(';'):
+        if step == 'press':
+            dlg.on_button('BtnLanguage')
+        else:
+            xy = step.split(',')
+            dlg.on_mouse_move(int(xy[0]), int(xy[1]))
+    return done_text()
 )";
 
 }  // namespace
@@ -3077,10 +3335,40 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
                       // Return answers the level's start box as its OK does (it is the only way on).
                       {"enter:LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
+                      // Return answers the letters box as its OK does, its only button.
+                      {"enter:LettersDlg", "close LettersDlg;"},
                       {"enter:IngameMenu", ""},
                       {"LevelCompleteDlg", ""},
                       {"LevelFailedDlg", ""},
                       {"LoadingLevelDlg", ""},
+                  });
+}
+
+// A letter's line lights up under the mouse only when a click on it does something: a letter naming a place
+// of the location in view shows that place; a letter of the other location, or one naming no place, is a
+// plain line that a click leaves alone.
+TEST(ScriptContractTest, ALetterLineIsClickableOnlyWhenAClickShowsItsPlace)
+{
+    ExpectAnswers("letters_contract", kEscapeChecker, "letter_line",
+                  {
+                      {"lantern_post:1", "line clickable 1 greyed 0;close LettersDlg;view lantern_post;"},
+                      {"lantern_post:0", "line clickable 0 greyed 1;"},
+                      {":1", "line clickable 0 greyed 0;"},
+                      {":0", "line clickable 0 greyed 1;"},
+                  });
+}
+
+// The players dialog's language button tells what it chooses while the pointer is over it, centred above it;
+// the tip goes when the pointer leaves the button or the button opens the languages.
+TEST(ScriptContractTest, ThePlayersLanguageButtonHasATipWhileThePointerIsOnIt)
+{
+    ExpectAnswers("players_tip_contract", kEscapeChecker, "players_tip",
+                  {
+                      {"500,640", "TIP_LANGUAGE at 412,580;"},
+                      {"500,640;510,650", "TIP_LANGUAGE at 412,580;"},
+                      {"500,640;500,600", "TIP_LANGUAGE at 412,580;none;"},
+                      {"500,600", ""},
+                      {"500,640;press", "TIP_LANGUAGE at 412,580;none;open LanguageDlg;"},
                   });
 }
 

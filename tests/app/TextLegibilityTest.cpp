@@ -820,7 +820,7 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         const std::pair<const char*, int32_t> tips[] = {
             {"TIP_BAR_POWER", 660},   {"TIP_BAR_SPEED", 690},    {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250},
             {"TIP_RES_COUNTER", 300}, {"TIP_WORKERS_DIAL", 140}, {"TIP_BONUS_TIME", 660},  {"TIP_INVENTORY", 570},
-            {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_RACE", 300}};
+            {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_SHARES", 300}, {"TIP_RIVAL_BARS", 300},  {"TIP_LEVEL_BADGE", 700}};
         for (const auto& tip : tips) {
             hud.ShowTips(150, tip.second, true, lines(Text(tip.first)));
             showAlone(hud.GetTips(), std::string("the tip ") + tip.first);

@@ -87,8 +87,8 @@ Floating number: +5 boards
 Modifier finished: item_is_hidden tree
 Popup menu: sawmill1 area
 AUTOPLAY: tasks_done 1_1
-Gem pictures: IMG_GEMS,0 IMG_GEMS,1 IMG_GEMS,2
-Gems: 3 in the level, 3 in all
+Gem pictures: IMG_GEMS,0 IMG_GEMS,1
+Gems: 2 in the level, 2 in all
 AUTOPLAY: level_complete
 AUTOPLAY: choose
 Level chosen: level_1_2
@@ -113,7 +113,7 @@ Lantern post: lantern_found
 Lantern lit
 AUTOPLAY: tasks_done 1_2
 while the time bonus runs
-Gems: 2 in the level, 5 in all
+Gems: 2 in the level, 4 in all
 AUTOPLAY: level_complete
 AUTOPLAY: comics
 AUTOPLAY: choose
@@ -129,6 +129,10 @@ within() {
 # has reached the gold bar.
 within "Random image started: " "AUTOPLAY: level 1_1" "AUTOPLAY: tasks_done 1_1"
 within "Modifier finished: item_is_hidden chest1" "Comet started: comet_gold" "AUTOPLAY: build mode sawmill1"
+# Level 1_2 starts with the gems won in 1_1 (the red one found, the green one for the win; 1_1 has no clock,
+# so no blue one): the general's panel shows them. The raider's portrait leaves when he flees.
+within "Gems brought: gem_red 1 gem_green 1 gem_blue 0" "Level chosen: level_1_2" "Time bonus: the clock stops for"
+within "Face gone: enemy_bar" "Lantern lit" "AUTOPLAY: tasks_done 1_2"
 # The loaded level's face panel shows the foreman again (a saved game keeps the panel, not its picture).
 within "Face: face_bar IMG_FACE_PLAYER" "=== Load completed ===" "AUTOPLAY: sublevel"
 # Our side of the rival's race moves with the chest's gold, keeps it in the loaded game, and stands full

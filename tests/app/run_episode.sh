@@ -101,7 +101,7 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Start sublevel fade (subindex = 1)" "=== Save completed (1, 2) ===" \
   "=== Load completed ===" "StartLoadedGame <<" "Chest opened: lantern_chest emptied" "Quest item: lantern" "Lantern taken" \
   "Door tip: TIP_CAVE_EXIT" "Start sublevel fade (subindex = 0)" "Lantern post: lantern_found" "Lantern lit" \
-  "Task complete: light_lantern" \
+  "Face gone: enemy_bar" "Task complete: light_lantern" \
   "Modifier finished: item_is_hidden raider1" "Popup menu row: repair open:" "Popup menu: house1 repair" \
   "Repair paid: house1" "Work done: repair house1" \
   "Task complete: gold" "Our progress: 100%" "Level complete: 1_2" "Comics: outro1" "Comics finished: outro1" \
@@ -253,6 +253,8 @@ awk '/Gem pictures:/ { sub(/.*Gem pictures:/, ""); shown = split($0, pictures, "
   /Gems: [0-9]+ in the level/ { sub(/.*Gems: /, ""); if ($1 + 0 != shown) bad = bad " " $1 "/" shown; wins++ }
   END { if (wins < 2 || bad != "") { print "count/pictures:" bad; exit 1 } }' "$log" ||
   fail "a won level's gem pictures did not match its count of gems"
+# Level 1_1 has no clock: its win gave no blue gem for time to spare.
+grep -m 1 "Gem pictures:" "$log" | grep -q "IMG_GEMS,2" && fail "level 1_1, without a clock, gave a gem for time to spare"
 # The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
 # The close question came twice, each time in a level.

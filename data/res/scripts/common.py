@@ -36,6 +36,40 @@ CAMPAIGN = [
 CAMPAIGN_END = {'id': 'end_1', 'text_id': 'UI_EPISODE_END', 'image': '', 'after': 'done_1_2'}
 
 
+# The gems the foreman keeps from level to level, each raising one of his skills on the general's panel: red
+# his speed, green his oratory, blue his power.
+GEM_KINDS = ['gem_red', 'gem_green', 'gem_blue']
+
+
+# The profile's setting that holds how many gems of a kind a won level gave ("gem_blue_1_1").
+def gem_key(gem, episode, level):
+    return gem + '_' + str(int(episode)) + '_' + str(int(level))
+
+
+# How many of each kind of gem the names hold: {kind: count}, every kind present.
+def gem_counts(names):
+    counts = {}
+    for gem in GEM_KINDS:
+        counts[gem] = 0
+    for name in names:
+        if name in counts:
+            counts[name] = counts[name] + 1
+    return counts
+
+
+# The gems the foreman brings into a level, given the profile object (its Get_user_setting): those of every
+# other level of the campaign he has won. The level's own gems, from an earlier win of it, are not brought:
+# playing it again wins them again.
+def carried_gems(profiles, episode, level):
+    counts = gem_counts([])
+    for entry in CAMPAIGN:
+        if entry['episode'] == int(episode) and entry['level'] == int(level):
+            continue
+        for gem in GEM_KINDS:
+            counts[gem] = counts[gem] + profiles.Get_user_setting(gem_key(gem, entry['episode'], entry['level']))
+    return counts
+
+
 # The level choice's rows, given the profile object (its Get_user_setting): every level of the episode, those
 # reached clickable (a level is reached when the one before it is done), each one won marked "done" and
 # each one not reached yet "locked"; then the "end" banner once the episode is done. A row's title is its

@@ -250,18 +250,27 @@ class Hud(UI_class):
     def show_faces(self):
         self.set_faces()
         self.ShowSlide('face_bar', 1)
-        if item_by_uid('raider') != None:
+        if raider_here():
             self.ShowSlide('enemy_bar', 1)
 
     # The portraits' pictures. A saved game keeps where the face panels stand but not their pictures, so a
     # loaded level sets them again: a face panel without its picture shows the clock dial it starts with.
-    # The raider's portrait stays once he has fled, so a level saved after that sets it too.
+    # The raider's portrait shows only while he is in the valley: a game saved as he fled puts it away.
     def set_faces(self):
         self.SetFaceBarInfo('face_bar', 'IMG_FACE_PLAYER', 'general')
         trace('Face: face_bar IMG_FACE_PLAYER')
-        if item_by_uid('raider') != None or not self.IsTotalHidden('enemy_bar'):
+        if raider_here():
             self.SetFaceBarInfo('enemy_bar', 'IMG_FACE_RIVAL,0', 'raider', 1)
             trace('Face: enemy_bar IMG_FACE_RIVAL')
+        elif not self.IsTotalHidden('enemy_bar'):
+            self.raider_gone()
+
+    # The raider flees: his portrait leaves with him, and so does the arrow its tip put over him.
+    def raider_gone(self):
+        self.point_at_raider(0)
+        if not self.IsTotalHidden('enemy_bar'):
+            self.SlideBack('enemy_bar')
+        trace('Face gone: enemy_bar')
 
     # The tips of the gold and time bars: a zone over each panel.
     def add_zones(self):
@@ -542,7 +551,7 @@ class Hud(UI_class):
             self.ShowTips([['text', 'TIP_TIME_LEFT'], ['digit', int(left / 60)], ['text', 'TIP_MINUTES'],
                            ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
         elif zone == 'rival':
-            self.ShowTips([['text', 'TIP_RIVAL'], 'newline', ['text', 'TIP_RIVAL_RACE']], 600, 250)
+            self.show_rival_tip()
         elif panel_tip(zone) != None:
             self.show_panel_tip(panel_tip(zone))
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
@@ -557,6 +566,18 @@ class Hud(UI_class):
             self.show_general_tip(zone)
         else:
             self.HideTips()
+
+    # What the rival's panel shows, as it stands: the two shares, and the bars only once one of them is
+    # drawn (an empty share has none, and the panel folded in the cave has no bars at all).
+    def show_rival_tip(self):
+        rival = 1 - UStats.GetTimeInfo()['norm_left_time']
+        text = []
+        for id in rival_tip(self.half, rival, self.progress):
+            if len(text) > 0:
+                text.append('newline')
+            text.append(['text', id])
+        self.ShowTips(text, 600, 250)
+        trace('Rival tip: ' + ' '.join(rival_tip(self.half, rival, self.progress)))
 
     # The raider's portrait under the pointer: an arrow over him points him out on the map, wherever the
     # view is (a click on the portrait brings him into view); it goes when the pointer leaves.

@@ -52,6 +52,12 @@ def item_by_uid(uid):
 FIND['item'] = item_by_uid
 
 
+# Whether the raider is in the valley: on the map and not fleeing.
+def raider_here():
+    raider = item_by_uid('raider')
+    return raider != None and not raider.is_going_home
+
+
 def item_pos(obj):
     return obj.get('pos')
 
@@ -188,6 +194,20 @@ def highlight(obj, on):
     set_lit(obj, on)
 
 
+# What the board's highlight of an area lights: of the trees, only those a sawmill would fell, so that its
+# "Show its area" lights what counts and no stump, falling tree or tree half in the fog. Off always goes
+# through: a tree lit before it was felled goes dark.
+def area_highlight(obj, on):
+    if on and item_text(obj, 'name') == 'tree' and not tree_fellable(obj):
+        return
+    highlight(obj, on)
+
+
+# A sawmill fells only a standing tree that is not already falling and that the player can see.
+def tree_fellable(obj):
+    return obj.get('variant_name') == 'level_1' and not obj.fading and not obj.Drawer.IsPartiallyInFog()
+
+
 # Build mode tints in the colour the board gives, and lights the picture up so that a green tint shows on
 # a green crown; switched off, the tint is taken back to white.
 def colorize(obj, colour, on):
@@ -283,6 +303,23 @@ def door_tip(obj):
     uid = obj.get('uid')
     if uid in DOOR_TIPS:
         return DOOR_TIPS[uid]
+    return ''
+
+
+# The tip of a thing a click does something visible with: a door says where it leads, a closed chest that
+# a click opens it, the dark lantern post that the lantern lights it. An opened chest, the lit post, a
+# thing half in the fog (a click there is refused) and the decorations, which only bump, have none.
+def thing_tip(obj):
+    door = door_tip(obj)
+    if door != '':
+        return door
+    if obj.fading or obj.Drawer.IsPartiallyInFog():
+        return ''
+    name = item_text(obj, 'name')
+    if name == 'chest1' and not obj.opened:
+        return 'TIP_CHEST'
+    if name == 'lantern_post1' and not state()['lantern_lit']:
+        return 'TIP_LANTERN_POST'
     return ''
 
 
@@ -453,7 +490,7 @@ def item_base(native):
             pass
 
         def Force_highlight(self, on):
-            highlight(self, on)
+            area_highlight(self, on)
 
         def Force_colorize(self, color, on):
             colorize(self, color, on)
@@ -529,27 +566,30 @@ class ItemObject(item_base(DifferentItem)):
     def do_game_action(self, params, time=0):
         game_action(self, params)
 
-    # A door says where it leads before the click that takes the view there.
+    # A door says where it leads before the click that takes the view there; a chest or the lantern post
+    # what a click on it does.
     def Get_tip_image(self):
-        if door_tip(self) == '':
+        if thing_tip(self) == '':
             return ''
         return 'IMG_I_TIP_BG'
 
     def Get_tip_text(self, full):
-        tip = door_tip(self)
+        tip = thing_tip(self)
         if tip == '':
             return []
         if not self.tip_told:
             self.tip_told = 1
-            trace('Door tip: ' + tip)
+            if door_tip(self) != '':
+                trace('Door tip: ' + tip)
+            else:
+                trace('Thing tip: ' + tip)
         return [['text', tip]]
 
     def fade_away(self):
         fade_away(self)
 
-    # A sawmill fells only a standing tree that is not already falling and that the player can see.
     def Is_tree_normal(self):
-        return self.get('variant_name') == 'level_1' and not self.fading and not self.Drawer.IsPartiallyInFog()
+        return tree_fellable(self)
 
 
 # The board's script object, for the functions that take it (level_board sets it).

@@ -138,6 +138,26 @@ def Hardcode_on_start(episode, level, settings):
     if has_rival():
         UI.ShowCompetitorSlide(1)
         UI.SetOurProgress(0)
+    bring_gems(episode, level)
+
+
+# The player's profile as the level machine reaches it.
+class BoardProfile:
+    def Get_user_setting(self, key):
+        return LBoard.GetUserSetting(key)
+
+
+# The foreman brings the gems of the levels he has won into the stock, where his panel's skill bars show
+# them and the red ones make him walk faster. A new level's stock starts without gems; a saved game keeps
+# its stock, gems and all, so only a new start brings them.
+def bring_gems(episode, level):
+    counts = carried_gems(BoardProfile(), episode, level)
+    brought = ''
+    for gem in GEM_KINDS:
+        if counts[gem] > 0:
+            UStats.AddResValue(gem, counts[gem])
+        brought = brought + ' ' + gem + ' ' + str(int(counts[gem]))
+    trace('Gems brought:' + brought)
 
 
 def Hardcode_on_start_sublevel(episode, level, location, settings):

@@ -76,8 +76,8 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER',
                  'TIP_SAWMILL_NO_TREE', 'TIP_QUARRY_NO_GRANITE', 'UI_SHOP_KEEP_FOR_TASKS',
                  'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN', 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF',
-                 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL', 'TIP_TASK_CARD',
-                 'TIP_TASK_CARD_NO_MAP', 'TIP_RES_FOOD',
+                 'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL', 'TIP_RIVAL_SHARES', 'TIP_RIVAL_BARS',
+                 'TIP_TASK_CARD', 'TIP_TASK_CARD_NO_MAP', 'TIP_RES_FOOD',
                  'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER', 'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE',
                  'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER', 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE',
                  'TIP_SHOP_BUTTON', 'TIP_HELP_BUTTON', 'TIP_MENU_BUTTON']
@@ -228,6 +228,21 @@ def rival_update(dt):
 # Whether the rival's bar has reached its end.
 def rival_won():
     return has_rival() and state()['rival'] >= RIVAL_STEPS
+
+
+# The width of a share's bar on the rival's panel (its picture's): a share draws a bar once it fills a
+# pixel of it.
+RIVAL_BAR_W = 160
+
+
+# The rival panel's tip, as text ids, for the panel folded (in the cave) or whole and the two shares (0 .. 1;
+# below 0 for one not given yet): who races us and what the two shares count; the bars only when the
+# panel shows one, which it does whole and for a share that fills a pixel of its bar.
+def rival_tip(half, rival, ours):
+    ids = ['TIP_RIVAL', 'TIP_RIVAL_SHARES']
+    if not half and (int(rival * RIVAL_BAR_W) > 0 or int(ours * RIVAL_BAR_W) > 0):
+        ids.append('TIP_RIVAL_BARS')
+    return ids
 
 
 # Our side of the race, 0 .. 1, with this much gold in the stock: each task of the level an equal share,

@@ -1056,6 +1056,7 @@ class UnitsManager(manager_base(UnitsMgr_class)):
         if not raider.Drawer.IsHided():
             raider.fade_away()
         BMgr.raider_gone()
+        UI.raider_gone()
 
     def Get_free_real_units_count(self, location):
         return len(self.free_workers(location))

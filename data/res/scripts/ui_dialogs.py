@@ -133,6 +133,8 @@ AVATAR_COUNT = 4
 
 class PlayersDlg(GenericDlg):
     def on_added(self):
+        self.EnableMouseMoveEvents(1)
+        self.language_tip = 0
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
         # The player types a name at once.
         self.SetFocus('name_edit')
@@ -284,7 +286,28 @@ class PlayersDlg(GenericDlg):
         elif id == 'BtnCancel':
             self.on_escape()
         elif id == 'BtnLanguage':
+            self.HideTips()
+            self.language_tip = 0
             self.mgr.open('LanguageDlg')
+
+    # Over the language button a tip says what it chooses (its word alone may be in a language the player
+    # does not read); off the button the tip goes.
+    def on_mouse_move(self, x, y):
+        box = self.GetWidgetRect('BtnLanguage')
+        over = flag(inside(box, x, y) and self.IsWidgetVisible('BtnLanguage'))
+        if over == self.language_tip:
+            return
+        self.language_tip = over
+        if over:
+            self.ShowTips([['text', 'TIP_LANGUAGE']], box['x'] + int(box['w'] / 2), box['y'] - 8)
+            trace('Button tip: BtnLanguage')
+        else:
+            self.HideTips()
+
+    # The tip stands centred above its point, kept on the screen.
+    def Get_tip_position(self, point, size):
+        return {'x': max(0, min(point['x'] - int(size['w'] / 2), SCREEN_SIZE[0] - size['w'])),
+                'y': max(0, point['y'] - size['h'])}
 
 
 # The languages of languages.xml, in its order: each one's button and the code its strings file names
@@ -996,6 +1019,7 @@ class BuildingsMenu(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
         self.tip_for = ''
+        self.new_hover = ''
         self.pointer = [0, 0]
         self.corner = self.GetWidgetRect('corner')
         self.entries = {}
@@ -1060,6 +1084,8 @@ class BuildingsMenu(GenericDlg):
 
     # The building a button places; the repair button's is the place that waits in reach.
     def template_of(self, id):
+        if id[0:4] == 'new:':
+            return id[4:]
         if id == 'btn_repair':
             for place in REPAIR_PLACES:
                 if self.HasActiveMapPlaces(place[0], place[1]):
@@ -1126,10 +1152,25 @@ class BuildingsMenu(GenericDlg):
                     return id
         return ''
 
-    # The tip of the row under the pointer, below and right of the pointer.
+    # The list of new buildings tells which of its rows is under the pointer; that row's tip is shown as a
+    # button's is, whichever of the list and the dialog hears of the move first.
+    def on_msg(self, name, p1='', p2='', params=None):
+        if name == 'on_list_selection_change':
+            if p1 == 'shop_new':
+                self.new_hover = ''
+                if int(params['selected_index']) >= 0:
+                    self.new_hover = p2
+                self.on_mouse_move(self.pointer[0], self.pointer[1])
+            return
+        GenericDlg.on_msg(self, name, p1, p2, params)
+
+    # The tip of the row under the pointer, below and right of the pointer: a button's, or that of a row of
+    # the list of new buildings ("new:" and its building).
     def on_mouse_move(self, x, y):
         self.pointer = [x, y]
         id = self.button_at(x, y)
+        if id == '' and self.new_hover != '':
+            id = 'new:' + self.new_hover
         if id == self.tip_for:
             return
         self.tip_for = id
@@ -1692,6 +1733,12 @@ class LevelStartDlg(GenericDlg):
         self.on_button('ID_OK')
 
 
+# Whether a click on a letter's line does something: only a letter naming a place of the location in view
+# shows that place. Another line neither lights up under the mouse nor answers a click.
+def letter_clickable(letter):
+    return flag(letter['uid'] != '' and letter['cur_location'])
+
+
 # The letters the player received in this level ("GetLettersList"), those of the location in view bright,
 # the others greyed. A click on a letter that names a place shows that place; all of them are read once
 # the dialog has shown them.
@@ -1702,7 +1749,7 @@ class LettersDlg(GenericDlg):
         if self.letters == None:
             self.letters = []
         for letter in self.letters:
-            self.ListAddLetter('letters', letter['index'], flag(letter['uid'] != ''), 1 - letter['cur_location'])
+            self.ListAddLetter('letters', letter['index'], letter_clickable(letter), 1 - letter['cur_location'])
         self.mgr.ResetLettersUnread()
 
     def on_list_click(self, list_id, row_id, params):
@@ -1717,6 +1764,11 @@ class LettersDlg(GenericDlg):
     def on_button(self, id):
         if id == 'ID_OK':
             self.mgr.close(self.name)
+
+    # Return and Escape answer as OK, the box's only button.
+    def on_command(self, sender, command, params):
+        if command == 'keycode' and key_of(params) == 'enter':
+            self.on_button('ID_OK')
 
     def on_escape(self):
         self.on_button('ID_OK')
@@ -1746,11 +1798,12 @@ def campaign_gems(profiles):
 SCREEN_MIDDLE = {'x': 512, 'y': 384}
 
 
-# The gems a won level gives: green for the win, blue for time left on a timed level (the red gem was
-# counted when it was found).
+# The gems a won level gives: green for the win, blue for time its clock still shows (the red gem was
+# counted when it was found). A level without a time limit (the first level, the relaxed mode) has no
+# clock and so no time to spare, whatever time its level file gives.
 def level_gems(stats):
     gems = ['gem_green']
-    if stat_of(stats, 'level_time') > 0 and stat_of(stats, 'time_left') > 0:
+    if stat_of(stats, 'untimed') == 0 and stat_of(stats, 'level_time') > 0 and stat_of(stats, 'clock_left') > 0:
         gems.append('gem_blue')
     return gems
 
@@ -1802,14 +1855,20 @@ class LevelCompleteDlg(GenericDlg):
         names = self.GetTotalGems()
         gems = len(names)
         self.mgr.profiles.Set_user_setting('gems_' + done, gems)
+        # Each kind apart: the foreman brings them into the levels he plays next (his skills on the general's
+        # panel).
+        counts = gem_counts(names)
+        for gem in GEM_KINDS:
+            self.mgr.profiles.Set_user_setting(gem_key(gem, level[0], level[1]), counts[gem])
         self.SetText('stats', level_complete_text(stats, gems, campaign_gems(self.mgr.profiles)))
         self.show_gems(names)
         r = self.GetWidgetRect('gem_1')
         self.sparkle = self.ShowEffect('sparkle', {'x': r['x'] + r['w'] / 2, 'y': r['y'] + r['h'] / 2})
         # The level's gem flies up to the panels of the level behind.
         self.mgr.AddXmlOverEffect('gem_fly', SCREEN_MIDDLE)
-        # The red gem found in the level flies in once more.
-        if stat_of(stats, 'gem_red') > 0:
+        # The red gem found in the level flies in once more (the stock also holds those brought from the
+        # levels before).
+        if counts['gem_red'] > 0:
             self.ShowXmlEffect('gem_fly', {'x': r['x'], 'y': r['y']})
         blink_ok(self, 3)
         self.mgr.RemoveSaveIfLoaded()

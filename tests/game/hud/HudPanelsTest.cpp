@@ -1003,6 +1003,37 @@ TEST(CloudTest, ACloudFadesInStaysFadesOutAndTellsItsOwner)
     EXPECT_LT(cloud.GetAlpha(), 255.0f) << "a click on a shown cloud fades it out";
 }
 
+TEST(CloudTest, ARightClickOnACloudLeavesBuildModeAndHidesNothingElse)
+{
+    // Leaving build mode shows the interface again through the level script.
+    HudWorld world(std::string(hudtest::kHudScript) + R"(
+class LeavingShop(Shop):
+    def cancel_build_mode(self):
+        log('cancel_build_mode')
+MANAGERS['buildings_mgr'] = LeavingShop
+def show_ui():
+    log('show_ui')
+)");
+    world.Bind();
+    Sexy::LevelBoard& board = *world.world.board;
+    Sexy::CloudWidget& cloud = *world.hud->GetTutorialCloud();
+    // Outside build mode a right click on a cloud does nothing; in it, a cloud that popped up under the
+    // pointer takes the right click meant for the map, which leaves build mode all the same.
+    const struct {
+        const char* state;
+        int32_t clickCount;
+        const char* after;
+    } cases[] = {
+        {"game_default", 1, "game_default"}, {"game_build", 2, "game_build"}, {"game_build", 1, "game_default"}};
+    for (const auto& c : cases) {
+        board.SetGameState(c.state);
+        board.states.Update(0);
+        cloud.MouseDown(5, 5, 1, c.clickCount);
+        board.states.Update(0);
+        EXPECT_STREQ(board.GetGameState().c_str(), c.after) << c.state << " click " << c.clickCount;
+    }
+}
+
 TEST(CloudTest, KindsChooseThePictureMarginAndTheGeneralsHighlight)
 {
     HudWorld world;

@@ -2,6 +2,7 @@
 
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
+#include "game/hud/SlideWidget.h"
 #include "game/level/Game.h"
 #include "script/services/EventsManager.h"
 #include "serialize/SavedGameStream.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +210,69 @@ TEST(MainWidgetTest, TipsHideOnAnEmptyTextAndStandWhereTheScriptPutsThem)
 
     hud.ShowTips(0, 0, true, u"");
     EXPECT_FALSE(hud.GetTips()->tooltip.shown);
+}
+
+// A tip asked for while the pointer is in a panel's zone belongs to that panel: it goes when the panel slides
+// away (build mode hides the task cards, a bonus runs out), and none shows of a panel away or leaving. A tip
+// of a zone that names no panel stays.
+TEST(MainWidgetTest, APanelsTipGoesWhenThePanelLeavesAndAnAwayPanelShowsNone)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    MainWidget& hud = *world.hud;
+    auto* card = dynamic_cast<Sexy::SlideWidget*>(hud.GetWidget("task_1"));
+    ASSERT_NE(card, nullptr);
+    Sexy::ZonesWatcher& zones = hud.GetZonesWatcher();
+    zones.AddMoveZone("task_1", 10, 100, 200, 80);
+    zones.AddMoveZone("gold", 500, 0, 100, 40);
+    ASSERT_EQ(zones.zones.size(), 2u);
+    const auto showIn = [&](size_t zone, const char* state) {
+        card->GetStateMachine().Init(state);
+        zones.currentZone = &zones.zones[zone];
+        hud.ShowTips(220, 100, true, u"A task of the level");
+    };
+
+    showIn(0, "shown");
+    EXPECT_TRUE(hud.GetTips()->tooltip.shown) << "a card in its place has its tip";
+    world.Ticks(1);
+    EXPECT_TRUE(hud.GetTips()->tooltip.shown) << "the tip stays while the card does";
+    // The card takes the event on its own update, after the interface's: the tip goes on the next.
+    card->SendEvent("hide_force_event");
+    world.Ticks(2);
+    ASSERT_NE(card->GetState(), "shown");
+    EXPECT_FALSE(hud.GetTips()->tooltip.shown) << "the card slides away: its tip goes";
+
+    for (const char* away : {"hiding", "hiding_force", "hidden", "hidden_force"}) {
+        showIn(0, away);
+        EXPECT_FALSE(hud.GetTips()->tooltip.shown) << "a card " << away << " shows no tip";
+    }
+    showIn(0, "shown");
+    card->mVisible = false;
+    world.Ticks(1);
+    EXPECT_FALSE(hud.GetTips()->tooltip.shown) << "a card made invisible takes its tip along";
+    card->mVisible = true;
+
+    showIn(1, "shown");
+    card->SendEvent("hide_force_event");
+    world.Ticks(2);
+    EXPECT_TRUE(hud.GetTips()->tooltip.shown) << "the gold's tip belongs to no card";
+}
+
+// The tip box lies over an item's open menu: a panel's tip beside the menu is read whole.
+TEST(MainWidgetTest, TheTipBoxIsDrawnOverTheItemsMenu)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    MainWidget& hud = *world.hud;
+    const auto& children = hud.mChildren;
+    const auto tips = std::find(children.begin(), children.end(), hud.GetTips());
+    const auto menu = std::find(children.begin(), children.end(), hud.GetPopupMenu());
+    ASSERT_NE(tips, children.end());
+    ASSERT_NE(menu, children.end());
+    EXPECT_GT(std::distance(children.begin(), tips), std::distance(children.begin(), menu))
+        << "the tip box is a later child than the menu, drawn over it";
 }
 
 TEST(MainWidgetTest, TheDimmingBackgroundGoesBehindTheNamedChildOrOverEverything)

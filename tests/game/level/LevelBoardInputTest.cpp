@@ -4,6 +4,7 @@
 
 #include "core/SuperFastHash.h"
 #include "engine/KInput.h"
+#include "engine/KKeyIndex.h"
 #include "engine/KSystemInput.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
@@ -431,5 +432,39 @@ TEST(LevelBoardInput, DeveloperKeysActOnlyInCheatMode)
         EXPECT_FALSE(priorities->GetInfo("well")->is_visible) << "compared exactly";
         board.KeyChar(u'B');
         EXPECT_EQ(priorities->GetInfo("well")->is_visible, cheat);
+    }
+}
+
+TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelAtAnEdge)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    NCamera& camera = *board.camera;
+    // The task cards at the left, a bar along the top, one in the bottom right corner (cleared more
+    // cheaply upward than sideways), a panel against the right edge and a dialog in the middle that stands
+    // against no edge.
+    world.app.hud.panels = {TRect<int32_t>(0, 60, 230, 400), TRect<int32_t>(0, 0, 1024, 48),
+                            TRect<int32_t>(600, 700, 424, 68), TRect<int32_t>(880, 200, 144, 300),
+                            TRect<int32_t>(300, 250, 400, 250)};
+    board.Update(10);
+    world.app.hud.panels.clear();
+    board.Update(10);
+    const struct {
+        int32_t key;
+        TPoint<float> reached;
+    } keys[] = {{KKeyIndex::kLeft, {-230.0f, 1000.0f}},
+                {KKeyIndex::kUp, {1000.0f, -48.0f}},
+                {KKeyIndex::kRight, {4000.0f - 1024.0f + 144.0f, 1000.0f}},
+                {KKeyIndex::kDown, {1000.0f, 4000.0f - 768.0f + 68.0f}}};
+    for (const auto& k : keys) {
+        // Held once the view stops at the map's edge; held again there it goes on past it.
+        camera.SetPosition(1000.0f, 1000.0f);
+        for (int press = 0; press < 2; ++press) {
+            board.KeyDown(k.key);
+            for (int t = 0; t < 2000; ++t) camera.Update(10);
+            board.KeyUp(k.key);
+            for (int t = 0; t < 100; ++t) camera.Update(10);
+        }
+        EXPECT_EQ(camera.GetPosition(), k.reached) << "key " << k.key << ", the panels long gone";
     }
 }

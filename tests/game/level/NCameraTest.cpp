@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -344,6 +345,79 @@ TEST_F(CameraTest, SavesThePositionOnly)
     NCamera fromBroken;
     fromBroken.Serialize(&d);
     EXPECT_EQ(fromBroken.GetPosition(), TPoint<float>());
+}
+
+TEST_F(CameraTest, PlayerScrollsPastTheEdgesByTheMarginsWhileGameMovesStayInTheWorld)
+{
+    // Left, top, right and bottom margins; the world is 4000 x 3000 and the screen 1024 x 768.
+    camera.ExtendScrollMargins(150.0f, 90.0f, 300.0f, 120.0f);
+    const struct {
+        int axis;
+        float sign;
+        TPoint<float> held;
+    } keys[] = {{0, -1.0f, {-150.0f, 1000.0f}},
+                {1, -1.0f, {1000.0f, -90.0f}},
+                {0, 1.0f, {4000.0f - 1024.0f + 300.0f, 1000.0f}},
+                {1, 1.0f, {1000.0f, 3000.0f - 768.0f + 120.0f}}};
+    for (const auto& key : keys) {
+        // A key held from inside the world stops at its edge, as it always did; pressed again there, it
+        // goes on past the edge by the margin.
+        camera.SetPosition(1000.0f, 1000.0f);
+        camera.PressDirection(key.axis, key.sign);
+        Run(20000);
+        camera.ReleaseDirection(key.axis);
+        Run(1000);
+        const TPoint<float> edge(key.axis == 0 ? std::max(std::min(key.held.x, 4000.0f - 1024.0f), 0.0f) : 1000.0f,
+                                 key.axis == 1 ? std::max(std::min(key.held.y, 3000.0f - 768.0f), 0.0f) : 1000.0f);
+        EXPECT_EQ(camera.GetPosition(), edge) << "first press on axis " << key.axis << " toward " << key.sign;
+        camera.PressDirection(key.axis, key.sign);
+        Run(20000);
+        camera.ReleaseDirection(key.axis);
+        Run(1000);
+        EXPECT_EQ(camera.GetPosition(), key.held) << "second press on axis " << key.axis << " toward " << key.sign;
+        // Back toward the world the view goes freely, and stops at the world's other side.
+        camera.PressDirection(key.axis, -key.sign);
+        Run(200);
+        camera.ReleaseDirection(key.axis);
+        Run(1000);
+        EXPECT_LT(std::abs(camera.GetPosition().x - 1000.0f) + std::abs(camera.GetPosition().y - 1000.0f),
+                  std::abs(key.held.x - 1000.0f) + std::abs(key.held.y - 1000.0f));
+    }
+
+    // A drag goes as far, a move the game makes stops at the world's edge, even from past it.
+    camera.SetPosition(-1000.0f, -1000.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(-150.0f, -90.0f));
+    camera.SetPosition(1000.0f, 1000.0f);
+    camera.SetTo(0.0f, 0.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(0.0f, 0.0f));
+    camera.SetPosition(-150.0f, 1000.0f);
+    camera.MoveTo(0.0f, 0.0f, false);
+    for (int t = 0; t < 400; t += 10) {
+        camera.Update(10);
+        EXPECT_GE(camera.GetPosition().x, -150.0f);
+        EXPECT_GE(camera.GetPosition().y, 0.0f) << "the move never dips past an edge it started inside";
+    }
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(0.0f, 0.0f));
+
+    // Margins only grow: a smaller ask leaves the view where the player can reach it.
+    camera.ExtendScrollMargins(10.0f, 0.0f, 0.0f, 0.0f);
+    camera.SetPosition(-1000.0f, 0.0f);
+    EXPECT_EQ(camera.GetPosition().x, -150.0f);
+}
+
+TEST_F(CameraTest, AViewSavedPastTheLeftOrTopEdgeIsRestoredThere)
+{
+    camera.ExtendScrollMargins(150.0f, 90.0f, 0.0f, 0.0f);
+    camera.SetPosition(-150.0f, -90.0f);
+    Sexy::SerializeContainer saved;
+    camera.Serialize(&saved);
+    saved.SetWriting(false);
+    saved.SetReading(true);
+    NCamera read;
+    read.SetWorldSize(4000.0f, 3000.0f);
+    read.Serialize(&saved);
+    read.Update(10);
+    EXPECT_EQ(read.GetPosition(), TPoint<float>(-150.0f, -90.0f));
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ public:
     void ShowPopupMenu(const yasper::ptr<CoreItem>&, TPoint<float>) override {}
     void HidePopupMenu() override {}
     bool IsPopupMenuVisible() override { return false; }
+    // The benchmark's interface never shows the level's hint, so there is none to hide.
     bool IsHelpBubbleShown() override { return false; }
     void HideHelpBubble() override {}
     bool AreTipsSuppressed() override { return false; }

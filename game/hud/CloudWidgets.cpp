@@ -282,13 +282,14 @@ void HelpWidget::SetImage(SexyImage* image)
     SetUpTextBox(image);
 }
 
-void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::string& textId, int32_t displayTime, int32_t cel)
+void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::vector<std::string>& textIds, int32_t displayTime,
+                             int32_t cel)
 {
     mCel = cel;
     textBox.background = mImage;
     textBox.backgroundCel = cel;
     mDisplayTime = displayTime;
-    mTextId = textId;
+    mTextIds = textIds;
     textBox.minWidth = CelWidthOf(mImage);
     textBox.maxWidth = textBox.minWidth;
     textBox.minHeight = CelHeightOf(mImage);
@@ -299,7 +300,14 @@ void HelpWidget::SetHelpText(int32_t x, int32_t y, const std::string& textId, in
 
 void HelpWidget::LayOutText()
 {
-    mText = ExpandLineBreaks(GetLanguageString("COLOR_CLOUD_TEXT") + GetLanguageString(mTextId));
+    std::u16string advice;
+    for (const std::string& id : mTextIds) {
+        const std::u16string text = GetLanguageString(id);
+        if (text.empty()) continue;
+        if (!advice.empty()) advice += u" ";
+        advice += text;
+    }
+    mText = ExpandLineBreaks(GetLanguageString("COLOR_CLOUD_TEXT") + advice);
     // The bubble has no close button: its last line says how it goes.
     const std::u16string closing = GetLanguageString(kHelpClosingId);
     if (!mText.empty() && !closing.empty()) mText += u"\n" + closing;

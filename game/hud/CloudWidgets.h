@@ -13,6 +13,7 @@
 #include "game/hud/FadeWidget.h"
 
 #include <string>
+#include <vector>
 
 namespace Sexy {
 
@@ -145,8 +146,9 @@ public:
     explicit HelpWidget(const std::string& name) : TextBubble(name) {}
 
     void SetImage(SexyImage* image);
-    // One cel of the picture at (x, y) with the language string of the id.
-    void SetHelpText(int32_t x, int32_t y, const std::string& textId, int32_t displayTime, int32_t cel);
+    // One cel of the picture at (x, y) with the language strings of the ids, one after the other in one
+    // paragraph (the level's advice, a text for each task still to do).
+    void SetHelpText(int32_t x, int32_t y, const std::vector<std::string>& textIds, int32_t displayTime, int32_t cel);
 
     void LanguageReloaded() override;
     void MouseDown(int32_t, int32_t, int32_t button, int32_t clickCount) override { HideOnClick(button, clickCount); }
@@ -157,14 +159,14 @@ public:
     using Widget::MouseDown;
 
     int32_t GetCel() const { return mCel; }
-    const std::string& GetTextId() const { return mTextId; }
+    const std::vector<std::string>& GetTextIds() const { return mTextIds; }
 
 private:
     void LayOutText();
 
     SexyImage* mImage = nullptr;
     int32_t mCel = 0;
-    std::string mTextId;
+    std::vector<std::string> mTextIds;
 };
 
 // Every backslash-n pair of the text becomes a line break.

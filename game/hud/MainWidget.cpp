@@ -504,13 +504,20 @@ void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)
 
 void MainWidget::ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel)
 {
+    ShowHelpText(x, y, std::vector<std::string>{textId.c_str()}, displayTime, cel);
+}
+
+void MainWidget::ShowHelpText(int32_t x, int32_t y, const std::vector<std::string>& textIds, int32_t displayTime,
+                              int32_t cel)
+{
     // The level's hint is read whole before it fades: it stays at least as long as its text takes to read,
     // in any language.
     constexpr int32_t kReadingStartMs = 2000;
     constexpr int32_t kReadingMsPerLetter = 70;
-    const int32_t letters = static_cast<int32_t>(GetLanguageString(textId.c_str()).size());
+    int32_t letters = 0;
+    for (const std::string& id : textIds) letters += static_cast<int32_t>(GetLanguageString(id).size());
     const int32_t readingMs = kReadingStartMs + kReadingMsPerLetter * letters;
-    mHelpCloud->SetHelpText(x, y, textId.c_str(), std::max(displayTime, readingMs), cel);
+    mHelpCloud->SetHelpText(x, y, textIds, std::max(displayTime, readingMs), cel);
     KeepHelpClearOfClouds();
     mHelpCloud->ShowFade(true, 1000);
 }

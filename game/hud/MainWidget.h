@@ -154,6 +154,8 @@ public:
     void ShowChestText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, const AvString& uid,
                        int32_t kind);
     void ShowHelpText(int32_t x, int32_t y, const AvString& textId, int32_t displayTime, int32_t cel);
+    // The level's advice in the help bubble: the texts of the ids one after the other.
+    void ShowHelpText(int32_t x, int32_t y, const std::vector<std::string>& textIds, int32_t displayTime, int32_t cel);
     // An empty text only hides the tip box; otherwise the box takes the text on the normal or red
     // background and stands where the script's "Get_tip_position" puts it (at the point when it answers
     // nothing). A tip asked for while the pointer's zone is a panel belongs to that panel: none shows while

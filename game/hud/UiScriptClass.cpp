@@ -301,15 +301,31 @@ tp_obj UiHideCloudText(tp_machine* tp)
     return tp_None;
 }
 
+// x, y, the text id or a list of them (the advice of each task still to do), displayTime, cel.
 tp_obj UiShowHelpText(tp_machine* tp)
 {
     MainWidget* hud = TakeHud(tp);
     const int32_t x = TakeInt(tp);
     const int32_t y = TakeInt(tp);
-    const AvString textId = TakeString(tp);
+    const tp_obj text = tp_next_param(tp);
+    AvArray<AvString> ids;
+    if (text.type == TP_LIST)
+        TpListToStrArray(tp, text, &ids);
+    else
+        ids.push_back(TpToAvString(tp_type(tp, TP_STRING, text)));
     const int32_t displayTime = TakeInt(tp);
     const int32_t cel = TakeInt(tp);
-    hud->ShowHelpText(x, y, textId, displayTime, cel);
+    std::vector<std::string> textIds;
+    for (const AvString& id : ids) textIds.emplace_back(id.c_str());
+    hud->ShowHelpText(x, y, textIds, displayTime, cel);
+    return tp_None;
+}
+
+// The help bubble goes at once, if it is up (the pause menu opens over the level).
+tp_obj UiHideHelpText(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    if (hud->IsHelpBubbleShown()) hud->HideHelpBubble();
     return tp_None;
 }
 
@@ -621,6 +637,7 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"HideChestText", &UiHideCloudText<&MainWidget::GetChestCloud>},
         {"HideTutorialText", &UiHideCloudText<&MainWidget::GetTutorialCloud>},
         {"ShowHelpText", &UiShowHelpText},
+        {"HideHelpText", &UiHideHelpText},
         {"StartBlinkingHelp", &UiStartBlinkingHelp},
         {"SetTaskImage", &UiSetTaskImage},
         {"SetTaskInfo", &UiSetTaskInfo},

@@ -1305,9 +1305,34 @@ class Buildings:
         return found
 
 
+class Clock:
+    def __init__(self):
+        self.level_time = 1000
+
+    def GetTimeInfo(self):
+        return {'level_time': self.level_time}
+
+
+class Dialogs:
+    def Open(self, name, param):
+        SAID.append('open ' + name)
+
+
 class Screen(Hud):
     def __init__(self):
         self.cloud = 0
+        self.where = [1, 1, 0]
+
+    def GetLocationInfo(self):
+        return self.where
+
+    def ShowHelpText(self, x, y, texts, ms, cel):
+        SAID.append('help')
+        for text in texts:
+            SAID.append(text[9:])
+
+    def HideHelpText(self):
+        SAID.append('help hidden')
 
     def ShowTutorialText(self, x, y, text, ms, kind, about):
         self.cloud = 1
@@ -1423,6 +1448,64 @@ def cards():
     screen.on_zone('task_3')
     hud.BMgr.placed.append(Thing('1000005', 'quarry1', 98, 16))
     screen.on_zone('task_2')
+    return ' '.join(SAID)
+
+
+def advice():
+    reset_items()
+    start_level(1, 1)
+    hud.UStats = Clock()
+    Thing('bridge', 'bridge1', 100, 45)
+    chest = Thing('chest', 'chest1', 108, 57)
+    house = Thing('house', 'house1', 88, 51)
+    screen = new_screen()
+    # The foreman's step is up: the help button leaves it be.
+    screen.cloud = 1
+    screen.show_help()
+    phase()
+    complete_task('repair_bridge')
+    note_deed('well_built')
+    screen.show_help()
+    chest.opened = 1
+    screen.show_help()
+    house.status = 'normal'
+    screen.show_help()
+    phase()
+    complete_task('build_farm')
+    complete_task('gold')
+    screen.show_help()
+    phase()
+    # Lantern Hollow with its clock, then without one (the relaxed mode).
+    reset_items()
+    start_level(1, 2)
+    chest = Thing('chest', 'chest1', 40, 26)
+    house = Thing('house', 'house1', 96, 30)
+    screen.where = [1, 2, 0]
+    screen.show_help()
+    hud.UStats.level_time = 0
+    screen.show_help()
+    complete_task('light_lantern')
+    screen.show_help()
+    # Gold still lacking with none left on the map: the level's own text, not a word of all being done.
+    complete_task('build_quarry')
+    chest.opened = 1
+    house.status = 'normal'
+    screen.show_help()
+    phase()
+    # A level without advice of its tasks has the text of its own.
+    screen.where = [2, 1, 0]
+    screen.show_help()
+    return ' '.join(SAID)
+
+
+def menu():
+    hud.dlg = Dialogs()
+    screen = new_screen()
+    screen.on_button('idMenu')
+    phase()
+    screen.on_msg('escape_pressed')
+    phase()
+    screen.Open_game_menu()
     return ' '.join(SAID)
 )";
 
@@ -1586,6 +1669,30 @@ TEST(ScriptContractTest, EachTaskCardShowsWhereItsTaskIsOnTheMap)
               "task_2=bridge TIP_TASK_CARD task_1=1000002 TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP | "
               "task_2=1000004 TIP_TASK_CARD task_1=lantern_post TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP "
               "task_2=1000005 TIP_TASK_CARD");
+}
+
+// The help button's advice follows the tasks: a text for each task not yet done, in the level's task
+// order, never one for a task done. The farm's speaks of the well until one stands; the gold's of where gold
+// still waits (the chest across the meadow, then the ruined house, then nowhere), of the chest's hourglass
+// only while a clock runs; once every task is done the bubble says so. A level without advice of its tasks,
+// or with tasks left that none speaks of, keeps its own text.
+TEST(ScriptContractTest, TheHelpBubbleAdvisesOnlyTheTasksNotYetDone)
+{
+    EXPECT_EQ(RunHudChecker("hud_advice_contract", kHudChecker, "advice"),
+              "help WELL_FARM BRIDGE GOLD_CHEST_MEADOW | "
+              "help FARM GOLD_CHEST_MEADOW help FARM GOLD_HOUSE help FARM | "
+              "help ALL_DONE | "
+              "help LANTERN QUARRY GOLD_CHEST_HOURGLASS help LANTERN QUARRY GOLD_CHEST help QUARRY GOLD_CHEST "
+              "help 1_2_NO_CLOCK | "
+              "help 2_1");
+}
+
+// The pause menu, however it opens (the HUD's menu button, Escape, the program's call when the window
+// loses the focus), takes the level's hint away first: a paused level would leave it under the menu.
+TEST(ScriptContractTest, ThePauseMenuOpensWithoutTheLevelsHintUnderIt)
+{
+    EXPECT_EQ(RunHudChecker("hud_menu_contract", kHudChecker, "menu"),
+              "help hidden open IngameMenu | help hidden open IngameMenu | help hidden open IngameMenu");
 }
 
 // A repair costs its price: the stock pays it (or the shop's reservation is taken), a stock that does not

@@ -765,8 +765,19 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         }
         hud.ShowTopText(600, 400, "TIP_NIGHT_SHOP", 100000, "", 0);
         EXPECT_LE(linesOf(hud.GetTopCloud()->textBox), 3) << "the night's cloud in language " << language;
-        for (const char* help : {"TIP_HELP_1_1", "TIP_HELP_1_2"}) {
-            hud.ShowHelpText(254, 446, help, 100000, 0);
+        // The level's own texts, and the longest advice of each level: every task still to do, the gold
+        // where it waits first.
+        const std::vector<std::vector<std::string>> helps = {
+            {"TIP_HELP_1_1"},
+            {"TIP_HELP_1_2"},
+            {"TIP_HELP_WELL_FARM", "TIP_HELP_BRIDGE", "TIP_HELP_GOLD_CHEST_MEADOW"},
+            {"TIP_HELP_LANTERN", "TIP_HELP_QUARRY", "TIP_HELP_GOLD_CHEST_HOURGLASS"},
+            {"TIP_HELP_FARM", "TIP_HELP_GOLD_HOUSE"},
+            {"TIP_HELP_ALL_DONE"}};
+        for (const std::vector<std::string>& ids : helps) {
+            std::string help;
+            for (const std::string& id : ids) help += (help.empty() ? "" : " + ") + id;
+            hud.ShowHelpText(254, 446, ids, 100000, 0);
             showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
             // The bubble has no close button: its last line says how to close it, in the player's language.
             std::u16string drawn;

@@ -229,8 +229,9 @@ for level in 1_1 1_2; do
   in_order "$log" "Open level: ${level/_/-}" "Level won: the end dialog follows in 2000 ms" \
     "Clouds hidden for the end dialog: " "HUD put away for the end dialog" "Level complete: $level"
 done
-# The help button showed the level's hint without moving the view.
-in_order "$log" "MoveToHQ: hq" "HUD button: idHelp" "Help shown: TIP_HELP_1_1" "Close question"
+# The help button showed the level's advice for the one task left (the farm, the well standing) without
+# moving the view.
+in_order "$log" "MoveToHQ: hq" "HUD button: idHelp" "Help shown: TIP_HELP_FARM" "Close question"
 help=$(grep -n -F "HUD button: idHelp" "$log" | head -n 1 | cut -d: -f1)
 next=$(grep -n -F "Close question" "$log" | awk -F: -v after="$help" '$1 > after { print $1; exit }')
 # Both ends first: a span sed cannot read would leave the grep below nothing to find, and pass.

@@ -518,9 +518,10 @@ class Hud(UI_class):
                 self.point_tutorial(0)
                 trace('Tutorial step done: ' + step[0])
 
-    # The help button: what the level asks, in the help bubble; the view stays where the player has it. A
-    # step the player closed before doing it comes back in the foreman's cloud (a click on that cloud shows
-    # its item). The button's own tip gives way to the bubble while the pointer stays on the button.
+    # The help button: the advice for what the level still asks, in the help bubble; the view stays where
+    # the player has it. A step the player closed before doing it comes back in the foreman's cloud (a click
+    # on that cloud shows its item). The button's own tip gives way to the bubble while the pointer stays
+    # on the button.
     def show_help(self):
         self.HideTips()
         self.help_quiet = 1
@@ -528,9 +529,9 @@ class Hud(UI_class):
         if step != None and not self.IsGeneralCloudShown():
             self.tutorial_shown = ''
             self.show_tutorial()
-        text_id = help_text(self.level_key(), UStats.GetTimeInfo()['level_time'] > 0)
-        self.ShowHelpText(HELP_X, HELP_Y, text_id, HELP_MS, 0)
-        trace('Help shown: ' + text_id)
+        texts = help_texts(self.level_key(), UStats.GetTimeInfo()['level_time'] > 0, task_target('gold', 0))
+        self.ShowHelpText(HELP_X, HELP_Y, texts, HELP_MS, 0)
+        trace('Help shown: ' + ' '.join(texts))
 
     def on_zone(self, zone):
         if zone == self.zone:
@@ -862,7 +863,10 @@ class Hud(UI_class):
     def On_external_msg(self, slot, message, param):
         self.tasks[slot] = [message, param]
 
+    # The pause menu, however it is asked for (the menu button, Escape, the window losing the focus): the
+    # level's hint goes first, a paused level would leave it standing under the menu.
     def Open_game_menu(self):
+        self.HideHelpText()
         dlg.Open('IngameMenu', '')
 
     # Build mode: the left column slides away, and back afterwards. The workers' and the chest's clouds,

@@ -72,7 +72,10 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'LETTER_ELDER', 'UI_RIVAL_NAME', 'UI_OUR_NAME', 'TUT_REPAIR_BRIDGE', 'TUT_BUILD_WELL',
                  'TUT_BUILD_FARM', 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_CHEST_GOLD_HOURGLASS', 'TIP_RED_GEM',
                  'TIP_NO_WORKER', 'TIP_NEED_LANTERN', 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2',
-                 'TIP_HELP_1_2_NO_CLOCK', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG', 'TIP_IN_FOG_NO_BRIDGE',
+                 'TIP_HELP_1_2_NO_CLOCK', 'TIP_HELP_WELL_FARM', 'TIP_HELP_FARM', 'TIP_HELP_BRIDGE', 'TIP_HELP_LANTERN',
+                 'TIP_HELP_QUARRY', 'TIP_HELP_GOLD_CHEST_HOURGLASS', 'TIP_HELP_GOLD_CHEST_MEADOW',
+                 'TIP_HELP_GOLD_CHEST', 'TIP_HELP_GOLD_HOUSE', 'TIP_HELP_ALL_DONE', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG',
+                 'TIP_IN_FOG_NO_BRIDGE',
                  'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER',
                  'TIP_SAWMILL_NO_TREE', 'TIP_QUARRY_NO_GRANITE', 'UI_SHOP_KEEP_FOR_TASKS',
                  'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN', 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF',
@@ -402,15 +405,64 @@ def chest_text(hourglass):
     return 'TIP_CHEST_GOLD'
 
 
-# The help bubble's text of a level. Without a clock (the relaxed mode) it leaves out the advice on time:
-# the hourglass stops a clock that does not run there.
+# The help bubble's advice: one text per task not yet done, in the level's task order, so that it never
+# tells the player what was done already. What a task's advice says follows the level: the farm's speaks of
+# the well until one stands; the gold's names where gold still waits (the chest, then the ruined house whose
+# repair pays it; nothing once neither holds any, the other tasks' advice leads to the rest), and the
+# chest's hourglass only where a clock runs for it to stop. A level without advice of its tasks has one
+# text of its own, the hourglass left out without a clock (the relaxed mode).
+HELP_BY_TASK = ['1_1', '1_2']
 HELP_WITHOUT_CLOCK = {'1_2': 'TIP_HELP_1_2_NO_CLOCK'}
+HELP_ALL_DONE = 'TIP_HELP_ALL_DONE'
 
 
-def help_text(key, clock):
+def task_advice(key, name, clock, gold_at):
+    if name == 'build_farm':
+        if 'well_built' in state()['deeds']:
+            return 'TIP_HELP_FARM'
+        return 'TIP_HELP_WELL_FARM'
+    if name == 'repair_bridge':
+        return 'TIP_HELP_BRIDGE'
+    if name == 'light_lantern':
+        return 'TIP_HELP_LANTERN'
+    if name == 'build_quarry':
+        return 'TIP_HELP_QUARRY'
+    if name == 'gold':
+        if gold_at == 'chest':
+            if clock and rules_for(key)['time_bonus'] > 0:
+                return 'TIP_HELP_GOLD_CHEST_HOURGLASS'
+            if key == '1_1':
+                return 'TIP_HELP_GOLD_CHEST_MEADOW'
+            return 'TIP_HELP_GOLD_CHEST'
+        if gold_at == 'house':
+            return 'TIP_HELP_GOLD_HOUSE'
+    return ''
+
+
+def level_help_text(key, clock):
     if not clock and key in HELP_WITHOUT_CLOCK:
         return HELP_WITHOUT_CLOCK[key]
     return 'TIP_HELP_' + key
+
+
+# The bubble's texts for the running level ("1_2"): whether its clock runs, and where gold still waits on
+# the map ('chest', 'house' or ''). Tasks left without a word of advice get the level's own text.
+def help_texts(key, clock, gold_at):
+    if not (key in HELP_BY_TASK):
+        return [level_help_text(key, clock)]
+    texts = []
+    left = 0
+    for task in rules_for(key)['tasks']:
+        if not task_is_done(task[0]):
+            left = left + 1
+            advice = task_advice(key, task[0], clock, gold_at)
+            if advice != '':
+                texts.append(advice)
+    if left == 0:
+        return [HELP_ALL_DONE]
+    if len(texts) == 0:
+        return [level_help_text(key, clock)]
+    return texts
 
 
 # Marks the level won once; 1 when this call won it.

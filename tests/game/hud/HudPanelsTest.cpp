@@ -1532,6 +1532,8 @@ TEST_F(CloudFontTest, TheHelpBubbleStaysToBeReadAndStandsClearOfTheCloudsThatSho
     EXPECT_EQ(help.GetDisplayTime(), 9000) << "a short text keeps the script's time";
     world.hud->ShowHelpText(600, 100, longText, 9000, 0);
     EXPECT_EQ(help.GetDisplayTime(), 2000 + 70 * 120) << "a long text stays as long as it takes to read";
+    world.hud->ShowHelpText(600, 100, std::vector<std::string>{"AB", longText}, 9000, 0);
+    EXPECT_EQ(help.GetDisplayTime(), 2000 + 70 * 122) << "the advice of several tasks is read whole";
 
     world.hud->ShowTutorialText(100, 400, "HELLO", 100000, "", 0);
     const Sexy::TRect<int32_t> cloud(tutorial.mX, tutorial.mY, tutorial.mWidth, tutorial.mHeight);

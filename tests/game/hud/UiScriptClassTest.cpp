@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,30 @@ TEST(UiScriptClassTest, TheScriptHidesTheWorkersTheChestsAndTheTutorialCloudsEac
         for (Sexy::CloudWidget* cloud : {top, chest, tutorial})
             EXPECT_EQ(cloud->IsShown(), cloud != c.hidden) << c.call << " " << cloud->mName;
     }
+}
+
+// The help bubble takes the level's advice as one text id or as a list of them, one text after the other in
+// one paragraph; the script hides the bubble at once (the pause menu opens), and asks for that harmlessly
+// when none is up.
+TEST(UiScriptClassTest, TheHelpBubbleTakesAListOfAdviceAndTheScriptHidesIt)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    Sexy::HelpWidget* help = world.hud->GetHelpCloud();
+    ASSERT_TRUE(world.Run("UI.HideHelpText()\n")) << world.Error();
+    EXPECT_FALSE(world.hud->IsHelpBubbleShown());
+    ASSERT_TRUE(world.Run("UI.ShowHelpText(262, 52, ['FIRST_ADVICE', 'SECOND_ADVICE'], 9000, 0)\n")) << world.Error();
+    EXPECT_EQ(help->GetTextIds(), (std::vector<std::string>{"FIRST_ADVICE", "SECOND_ADVICE"}));
+    EXPECT_NE(help->GetText().find(u"FIRST_ADVICE SECOND_ADVICE"), std::u16string::npos);
+    world.Ticks(20);
+    ASSERT_TRUE(world.hud->IsHelpBubbleShown());
+    ASSERT_TRUE(world.Run("UI.HideHelpText()\n")) << world.Error();
+    EXPECT_FALSE(world.hud->IsHelpBubbleShown());
+    EXPECT_EQ(help->GetAlpha(), 0.0f) << "drawn on under the pause menu";
+    ASSERT_TRUE(world.Run("UI.ShowHelpText(262, 52, 'ONE_ADVICE', 9000, 0)\n")) << world.Error();
+    EXPECT_EQ(help->GetTextIds(), std::vector<std::string>{"ONE_ADVICE"});
+    EXPECT_FALSE(world.Run("UI.ShowHelpText(262, 52, 7, 9000, 0)\n")) << "a number is neither";
 }
 
 // A refusal that names amounts (what the stock lacks) comes to the workers' cloud as a rich text of parts;

@@ -727,103 +727,11 @@ def run():
     return ' '.join(FLOWN)
 )";
 
-// A sawmill whose reach has run out of trees: at each of its waits it finds none, but the player is told
-// beside it only once; a tree within reach again sets it working (and its About right), and the next
-// stop is told anew. Each wait's outcome: "told <text> <uid>", "idle <text>" (silent), "+<boards>".
-const char* const kIdleChecker = R"(import managers
-from managers import *
-
-TREES = []
-SAID = []
-
-
-class Amounts:
-    def Get(self, kind):
-        if kind == 'boards':
-            return 5
-        return 0
-
-
-class Sawmill:
-    def __init__(self):
-        self.status = 'normal'
-        self.produced = 0
-        self.first_done = 1
-        self.has_water = 1
-        self.idle = ''
-        self.felled = []
-
-    def get(self, key):
-        return {'name': 'sawmill1', 'uid': 'mill_7', 'cell': 0}[key]
-
-    def GetRes(self, res, variant=''):
-        return Amounts()
-
-    def GetAttrBool(self, name):
-        return 0
-
-    def GetAttrInt(self, name):
-        return 4
-
-    def GetBoostMultiplier(self):
-        return 1
-
-    def GetNearestTreeInRadius(self, kind, subtype, cell, radius):
-        if len(TREES) == 0:
-            return None
-        return [TREES.pop()]
-
-
-class Tree:
-    def get(self, key):
-        return 'tree_1'
-
-    def PlaySound(self, name):
-        pass
-
-    def fade_away(self):
-        pass
-
-
-# The felled trees' stumps are gone from the map: nothing is left to plant.
-def no_stump(uid):
-    return None
-
-
-class Cloud:
-    def show_idle_text(self, obj, text_id):
-        SAID.append('told ' + text_id + ' ' + obj.get('uid'))
-
-
-def flown(obj, reward):
-    SAID.append('+' + str(int(reward.Get('boards'))))
-
-
-class Mills(BuildingsManager):
-    def __init__(self):
-        self.reserved = 0
-
-
-def run():
-    managers.fly_yield = flown
-    managers.UI = Cloud()
-    managers.FIND['item'] = no_stump
-    mgr = Mills()
-    mill = Sawmill()
-    for trees in [1, 0, 0, 0, 1, 0]:
-        if trees:
-            TREES.append(Tree())
-        before = len(SAID)
-        mgr.produce(mill, PRODUCE_MS)
-        if len(SAID) == before:
-            SAID.append('idle ' + mill.idle)
-    return '|'.join(SAID)
-)";
-
-// A sawmill out of trees plants where it felled: the stump goes, a young tree stands on its cell, and the
-// sawmill fells it at its next turn; a stump whose ground a building took since waits, and with nothing to
-// plant the sawmill says it stands idle. Its area counts the ground it felled as within reach.
-const char* const kPlantChecker = R"(import managers
+// Stand-ins of a sawmill's world for the managers' script: the trees its reach finds (TREES, the nearest
+// taken first), the stumps a felled tree leaves (STUMPS, by uid), the cells a building took (TAKEN), the
+// floating yields and the texts told beside it (SAID), and a buildings manager whose map takes a planted
+// tree (which then stands in reach). A checker appends its own run().
+const char* const kSawmillStandIns = R"(import managers
 from managers import *
 
 TREES = []
@@ -896,7 +804,7 @@ def stump_of(uid):
 
 class Cloud:
     def show_idle_text(self, obj, text_id):
-        SAID.append('told ' + text_id)
+        SAID.append('told ' + text_id + ' ' + obj.get('uid'))
 
 
 def flown(obj, reward):
@@ -917,11 +825,44 @@ class Mills(BuildingsManager):
         return 1
 
 
-def run():
+def sawmill_world():
     managers.fly_yield = flown
     managers.UI = Cloud()
     managers.FIND['item'] = stump_of
-    mgr = Mills()
+    return Mills()
+)";
+
+// A sawmill whose reach has run out of trees: at each of its waits it finds none, but the player is told
+// beside it only once; a tree within reach again sets it working (and its About right), and the next
+// stop is told anew. Each wait's outcome: "told <text> <uid>", "idle <text>" (silent), "+<boards>".
+const char* const kIdleChecker = R"(
+
+# The felled trees' stumps are gone from the map: nothing is left to plant.
+def no_stump(uid):
+    return None
+
+
+def run():
+    mgr = sawmill_world()
+    managers.FIND['item'] = no_stump
+    mill = Sawmill()
+    for trees in [1, 0, 0, 0, 1, 0]:
+        if trees:
+            TREES.append(Tree('tree_1', 'c1'))
+        before = len(SAID)
+        mgr.produce(mill, PRODUCE_MS)
+        if len(SAID) == before:
+            SAID.append('idle ' + mill.idle)
+    return '|'.join(SAID)
+)";
+
+// A sawmill out of trees plants where it felled: the stump goes, a young tree stands on its cell, and the
+// sawmill fells it at its next turn; a stump whose ground a building took since waits, and with nothing to
+// plant the sawmill says it stands idle. Its area counts the ground it felled as within reach.
+const char* const kPlantChecker = R"(
+
+def run():
+    mgr = sawmill_world()
     mill = Sawmill()
     TREES.append(Tree('tree_1', 'c1'))
     TREES.append(Tree('tree_2', 'c2'))
@@ -1607,7 +1548,7 @@ TEST(ScriptContractTest, ABuildingYieldsWhatItsOwnLevelMakes)
 
 TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
 {
-    EXPECT_EQ(RunManagersChecker("idle_contract", kIdleChecker),
+    EXPECT_EQ(RunManagersChecker("idle_contract", std::string(kSawmillStandIns) + kIdleChecker),
               "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
               "told TIP_SAWMILL_NO_TREE mill_7");
 }
@@ -1621,8 +1562,8 @@ TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)
 {
-    EXPECT_EQ(RunManagersChecker("plant_contract", kPlantChecker),
-              "+5|+5|stump gone tree_2|tree level_1 on c2|+5|reach 1|told TIP_SAWMILL_NO_TREE|waiting 2");
+    EXPECT_EQ(RunManagersChecker("plant_contract", std::string(kSawmillStandIns) + kPlantChecker),
+              "+5|+5|stump gone tree_2|tree level_1 on c2|+5|reach 1|told TIP_SAWMILL_NO_TREE mill_7|waiting 2");
 }
 
 TEST(ScriptContractTest, AFarmSowsItsFieldsOnlyWhereTheFogHasLifted)

@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "game/hud/MainWidget.h"
 #include "game/items/NRes.h"
+#include "game/level/LBoardSaveFunctions.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/profile/ProfileManager.h"
@@ -15,6 +16,7 @@
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/FSMScriptClass.h"
 #include "script/services/SignalsScriptClass.h"
+#include "serialize/SerializeContainer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -223,12 +225,10 @@ std::string RunManagersChecker(const char* folderName, const std::string& checke
     return result;
 }
 
-// Runs the checker's text function (">s"), as the module "contract" beside the level machine's interface
-// script and the modules it imports, with every native class the level board registers, in a folder of
-// this process; its answer.
-std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
+// Runs the checker, as the module "contract" beside the level machine's interface script and the modules
+// it imports, with every native class the level board registers, in a folder of this process.
+void WithHudChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
 {
-    std::string result = "not run";
     const char* const modules = "common;lvl_rules;managers;items;serializer;hud;contract";
     ScriptFolder folder(folderName, {"common", "lvl_rules", "managers", "items", "serializer", "hud"});
     std::ofstream("res/scripts/contract.py") << checker;
@@ -244,7 +244,14 @@ std::string RunHudChecker(const char* folderName, const std::string& checker, co
             registration(&vm);
     }
     vm.LoadModule(modules);
-    vm.Call("contract", function, ">s", &result);
+    run(vm);
+}
+
+// Runs the checker's text function (">s") with WithHudChecker; its answer.
+std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    std::string result = "not run";
+    WithHudChecker(folderName, checker, [&](NVm& vm) { vm.Call("contract", function, ">s", &result); });
     return result;
 }
 
@@ -1595,6 +1602,92 @@ TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
     // Refused: an unknown class, a newer layout, a damaged record; a record with a later version's bytes
     // after its body is read, and the reader ends after them.
     EXPECT_EQ(handMade, "refused|refused|refused|read 3 1");
+}
+
+namespace {
+
+// A sawmill's saved state through the board's real stream functions (module "LBoard", without an object
+// table): "save" writes the states BuildingObject.save_state makes of a holder with two felled trees and of
+// one with none, then states with a damaged list of felled trees; "load" reads them back in order into
+// holders through BuildingObject.load_state. A state: "<felled uids> <produced> <idle>"; a damaged one
+// "refused" or what was loaded.
+const char* const kFelledChecker = R"(from items import *
+
+DAMAGED = [5, 'tree_3', None, {0: 7}, {0: 'tree_3', 2: 'tree_5'}, {'0': 'tree_3'}, {0: {}}]
+
+
+# A building's holder with the fields its saved state carries.
+class Holder:
+    def __init__(self, felled, produced, idle):
+        setup_item(self)
+        self.felled = felled
+        self.produced = produced
+        self.idle = idle
+
+
+def save():
+    try:
+        LBoard.SaveSimple(BuildingObject.save_state(Holder(['tree_3', 'tree_12'], 250, 'TIP_SAWMILL_NO_TREE')))
+        LBoard.SaveSimple(BuildingObject.save_state(Holder([], 0, '')))
+    except:
+        return 'refused'
+    for felled in DAMAGED:
+        LBoard.SaveSimple({'felled': felled})
+    return 'saved'
+
+
+def load():
+    out = []
+    for i in range(2 + len(DAMAGED)):
+        mill = Holder(['left from before'], 0, '')
+        try:
+            BuildingObject.load_state(mill, LBoard.LoadSimple())
+            out.append(','.join(mill.felled) + ' ' + str(int(mill.produced)) + ' ' + mill.idle)
+        except:
+            out.append('refused')
+    return '|'.join(out)
+)";
+
+SerializeContainer* gFelledStream = nullptr;
+
+SerializeContainer* FelledStream(tinypy::tp_machine*)
+{
+    return gFelledStream;
+}
+
+bool NoObjectTable(tinypy::tp_machine*)
+{
+    return false;
+}
+
+}  // namespace
+
+// A sawmill's felled trees, where its woodcutters plant again, come back with its saved game (a saved game
+// keeps simple values only, a list none); a damaged list in the file fails the load.
+TEST(ScriptContractTest, ASawmillsFelledTreesComeBackWithItsSavedGame)
+{
+    std::string saved = "not run";
+    std::string loaded = "not run";
+    WithHudChecker("felled_contract", kFelledChecker, [&](NVm& vm) {
+        tinypy::tp_machine* tp = vm.GetMachine();
+        const tinypy::tp_obj functions = tinypy::tp_make_dict(tp);
+        tinypy::tp_set(tp, tinypy::tp_get(tp, tinypy::tp_get_modules(tp), tinypy::tp_make_string("contract")),
+                       tinypy::tp_make_string("LBoard"), functions);
+        LBoardSaveFunctions::Register<&FelledStream, &NoObjectTable>(tp, functions);
+        SerializeContainer writing;
+        gFelledStream = &writing;
+        vm.Call("contract", "save", ">s", &saved);
+        SerializeContainer reading;
+        for (unsigned char b : writing.GetBuffer()) reading.GetBuffer().push_back(b);
+        reading.SetWriting(false);
+        reading.SetReading(true);
+        gFelledStream = &reading;
+        vm.Call("contract", "load", ">s", &loaded);
+        gFelledStream = nullptr;
+    });
+    EXPECT_EQ(saved, "saved");
+    EXPECT_EQ(loaded, "tree_3,tree_12 250 TIP_SAWMILL_NO_TREE| 0 |refused|refused|refused|refused|refused|refused|"
+                      "refused");
 }
 
 namespace {

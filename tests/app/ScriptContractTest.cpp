@@ -2285,6 +2285,82 @@ TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
                   });
 }
 
+namespace {
+
+// What the stock keeps back for the tasks of level 1_2 (the quarry: food 15, boards 25; the house's repair:
+// boards 20, bricks 5), the map asked through a view as the shop and the buildings manager ask it. The
+// argument: the names still to be paid for | the buildings standing | the purchase | stock | price; the
+// answer: the amounts kept that the purchase would take.
+const char* const kTasksKeptBackChecker = R"(from common import *
+
+PRICES = {'quarry1': {'food': 15, 'boards': 25}, 'house1': {'boards': 20, 'bricks': 5}}
+
+
+class Price:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        return amount_of(self.amounts, kind)
+
+
+class View:
+    def __init__(self, waiting, standing):
+        self.waiting = waiting.split(',')
+        self.standing = standing.split(',')
+
+    def still_needed(self, name):
+        if name in self.waiting:
+            return Price(PRICES[name])
+        return None
+
+    def stands(self, name):
+        return name in self.standing
+
+
+def amounts(text):
+    out = {}
+    for pair in text.split(','):
+        if pair != '':
+            kv = pair.split('=')
+            out[kv[0]] = int(kv[1])
+    return out
+
+
+def kept(argument):
+    parts = argument.split('|')
+    short = tasks_kept_back(View(parts[0], parts[1]), ['quarry1', 'house1'], parts[2], amounts(parts[3]),
+                            amounts(parts[4]), {'food': 10, 'coins': 10})
+    words = []
+    for kind in KEEP_KINDS:
+        if kind in short:
+            words.append(kind + ' ' + str(int(short[kind])))
+    return ' '.join(words)
+)";
+
+}  // namespace
+
+// The tasks' needs are what the named buildings and repairs still cost, summed; what stands decides which
+// resources are endless; the purchase of one the tasks ask for is never kept back.
+TEST(ScriptContractTest, WhatTheTasksStillNeedComesFromTheMap)
+{
+    ExpectAnswers("tasks_kept_back_contract", kTasksKeptBackChecker, "kept",
+                  {
+                      // Boards short and no sawmill standing: a sawmill's silver is kept; one standing, none.
+                      {"quarry1,house1||well|food=30,boards=30,bricks=10,coins=5|boards=10", "coins 10"},
+                      {"quarry1,house1|sawmill1|well|food=30,boards=30,bricks=10,coins=5|boards=10", ""},
+                      // The quarry's food is kept until a farm and a well stand.
+                      {"quarry1,house1|sawmill1,farm1|farm1|food=20,boards=50,bricks=10|food=10", "food 15"},
+                      {"quarry1,house1|sawmill1,farm1,well|farm1|food=20,boards=50,bricks=10|food=10", ""},
+                      // The quarry paid for: its food no longer kept, and the house's bricks only while no
+                      // quarry stands.
+                      {"house1|sawmill1|well|food=0,boards=50,bricks=5|bricks=5", "bricks 5"},
+                      {"house1|sawmill1,quarry1|well|food=0,boards=50,bricks=5|bricks=5", ""},
+                      // The quarry itself may be bought with what it needs.
+                      {"quarry1,house1||quarry1|food=15,boards=25,bricks=0|food=15,boards=25", ""},
+                  });
+}
+
 // A row's tip belongs to the row under the pointer, and stays whole on the screen.
 TEST(ScriptContractTest, TheShopsTipIsTheRowsUnderThePointerAndStaysOnTheScreen)
 {

@@ -400,6 +400,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
                 found.append(obj)
         return found
 
+    # Whether a building of the name stands (given up ones left out): tasks_kept_back asks it.
     def stands(self, name):
         return len(self.standing(name)) > 0
 

@@ -2224,9 +2224,15 @@ def hover(argument):
 namespace {
 
 // What the stock keeps back of a purchase for the level's tasks, with the prices of level 1_2 (a sawmill
-// costs food 10 and silver 10). The argument: stock | price | what the tasks still need | the resources
-// a standing building yields without end; the answer: the amounts kept that the purchase would take.
+// costs food 10 and silver 10; the quarry food 15 and boards 25; the house's repair boards 20 and bricks 5).
+// "kept": stock | price | what the tasks still need | the resources a standing building yields without
+// end. "tasks_kept", the map asked through a view as the shop and the buildings manager ask it: the names
+// still to be paid for | the buildings standing | the purchase | stock | price. The answer: the amounts
+// kept that the purchase would take.
 const char* const kKeptBackChecker = R"(from common import *
+
+PRICES = {'quarry1': {'food': 15, 'boards': 25}, 'house1': {'boards': 20, 'bricks': 5}}
+SAWMILL = {'food': 10, 'coins': 10}
 
 
 def amounts(text):
@@ -2238,19 +2244,49 @@ def amounts(text):
     return out
 
 
+def words(short):
+    out = []
+    for kind in KEEP_KINDS:
+        if kind in short:
+            out.append(kind + ' ' + str(int(short[kind])))
+    return ' '.join(out)
+
+
 def kept(argument):
     parts = argument.split('|')
     sources = {}
     for name in parts[3].split(','):
         if name != '':
             sources[name] = 1
-    short = kept_back(amounts(parts[0]), amounts(parts[1]), amounts(parts[2]), sources,
-                      {'food': 10, 'coins': 10})
-    words = []
-    for kind in KEEP_KINDS:
-        if kind in short:
-            words.append(kind + ' ' + str(int(short[kind])))
-    return ' '.join(words)
+    return words(kept_back(amounts(parts[0]), amounts(parts[1]), amounts(parts[2]), sources, SAWMILL))
+
+
+class Price:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        return amount_of(self.amounts, kind)
+
+
+class View:
+    def __init__(self, waiting, standing):
+        self.waiting = waiting.split(',')
+        self.standing = standing.split(',')
+
+    def still_needed(self, name):
+        if name in self.waiting:
+            return Price(PRICES[name])
+        return None
+
+    def stands(self, name):
+        return name in self.standing
+
+
+def tasks_kept(argument):
+    parts = argument.split('|')
+    return words(tasks_kept_back(View(parts[0], parts[1]), ['quarry1', 'house1'], parts[2], amounts(parts[3]),
+                                 amounts(parts[4]), SAWMILL))
 )";
 
 }  // namespace
@@ -2285,66 +2321,11 @@ TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
                   });
 }
 
-namespace {
-
-// What the stock keeps back for the tasks of level 1_2 (the quarry: food 15, boards 25; the house's repair:
-// boards 20, bricks 5), the map asked through a view as the shop and the buildings manager ask it. The
-// argument: the names still to be paid for | the buildings standing | the purchase | stock | price; the
-// answer: the amounts kept that the purchase would take.
-const char* const kTasksKeptBackChecker = R"(from common import *
-
-PRICES = {'quarry1': {'food': 15, 'boards': 25}, 'house1': {'boards': 20, 'bricks': 5}}
-
-
-class Price:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        return amount_of(self.amounts, kind)
-
-
-class View:
-    def __init__(self, waiting, standing):
-        self.waiting = waiting.split(',')
-        self.standing = standing.split(',')
-
-    def still_needed(self, name):
-        if name in self.waiting:
-            return Price(PRICES[name])
-        return None
-
-    def stands(self, name):
-        return name in self.standing
-
-
-def amounts(text):
-    out = {}
-    for pair in text.split(','):
-        if pair != '':
-            kv = pair.split('=')
-            out[kv[0]] = int(kv[1])
-    return out
-
-
-def kept(argument):
-    parts = argument.split('|')
-    short = tasks_kept_back(View(parts[0], parts[1]), ['quarry1', 'house1'], parts[2], amounts(parts[3]),
-                            amounts(parts[4]), {'food': 10, 'coins': 10})
-    words = []
-    for kind in KEEP_KINDS:
-        if kind in short:
-            words.append(kind + ' ' + str(int(short[kind])))
-    return ' '.join(words)
-)";
-
-}  // namespace
-
 // The tasks' needs are what the named buildings and repairs still cost, summed; what stands decides which
 // resources are endless; the purchase of one the tasks ask for is never kept back.
 TEST(ScriptContractTest, WhatTheTasksStillNeedComesFromTheMap)
 {
-    ExpectAnswers("tasks_kept_back_contract", kTasksKeptBackChecker, "kept",
+    ExpectAnswers("tasks_kept_back_contract", kKeptBackChecker, "tasks_kept",
                   {
                       // Boards short and no sawmill standing: a sawmill's silver is kept; one standing, none.
                       {"quarry1,house1||well|food=30,boards=30,bricks=10,coins=5|boards=10", "coins 10"},

@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "game/hud/MainWidget.h"
 #include "game/items/NRes.h"
+#include "game/level/LBoardSaveFunctions.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/profile/ProfileManager.h"
@@ -15,6 +16,7 @@
 #include "script/lib/NPrecompileTP.h"
 #include "script/services/FSMScriptClass.h"
 #include "script/services/SignalsScriptClass.h"
+#include "serialize/SerializeContainer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -223,12 +225,10 @@ std::string RunManagersChecker(const char* folderName, const std::string& checke
     return result;
 }
 
-// Runs the checker's text function (">s"), as the module "contract" beside the level machine's interface
-// script and the modules it imports, with every native class the level board registers, in a folder of
-// this process; its answer.
-std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
+// Runs the checker, as the module "contract" beside the level machine's interface script and the modules
+// it imports, with every native class the level board registers, in a folder of this process.
+void WithHudChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
 {
-    std::string result = "not run";
     const char* const modules = "common;lvl_rules;managers;items;serializer;hud;contract";
     ScriptFolder folder(folderName, {"common", "lvl_rules", "managers", "items", "serializer", "hud"});
     std::ofstream("res/scripts/contract.py") << checker;
@@ -244,7 +244,14 @@ std::string RunHudChecker(const char* folderName, const std::string& checker, co
             registration(&vm);
     }
     vm.LoadModule(modules);
-    vm.Call("contract", function, ">s", &result);
+    run(vm);
+}
+
+// Runs the checker's text function (">s") with WithHudChecker; its answer.
+std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    std::string result = "not run";
+    WithHudChecker(folderName, checker, [&](NVm& vm) { vm.Call("contract", function, ">s", &result); });
     return result;
 }
 
@@ -727,103 +734,11 @@ def run():
     return ' '.join(FLOWN)
 )";
 
-// A sawmill whose reach has run out of trees: at each of its waits it finds none, but the player is told
-// beside it only once; a tree within reach again sets it working (and its About right), and the next
-// stop is told anew. Each wait's outcome: "told <text> <uid>", "idle <text>" (silent), "+<boards>".
-const char* const kIdleChecker = R"(import managers
-from managers import *
-
-TREES = []
-SAID = []
-
-
-class Amounts:
-    def Get(self, kind):
-        if kind == 'boards':
-            return 5
-        return 0
-
-
-class Sawmill:
-    def __init__(self):
-        self.status = 'normal'
-        self.produced = 0
-        self.first_done = 1
-        self.has_water = 1
-        self.idle = ''
-        self.felled = []
-
-    def get(self, key):
-        return {'name': 'sawmill1', 'uid': 'mill_7', 'cell': 0}[key]
-
-    def GetRes(self, res, variant=''):
-        return Amounts()
-
-    def GetAttrBool(self, name):
-        return 0
-
-    def GetAttrInt(self, name):
-        return 4
-
-    def GetBoostMultiplier(self):
-        return 1
-
-    def GetNearestTreeInRadius(self, kind, subtype, cell, radius):
-        if len(TREES) == 0:
-            return None
-        return [TREES.pop()]
-
-
-class Tree:
-    def get(self, key):
-        return 'tree_1'
-
-    def PlaySound(self, name):
-        pass
-
-    def fade_away(self):
-        pass
-
-
-# The felled trees' stumps are gone from the map: nothing is left to plant.
-def no_stump(uid):
-    return None
-
-
-class Cloud:
-    def show_idle_text(self, obj, text_id):
-        SAID.append('told ' + text_id + ' ' + obj.get('uid'))
-
-
-def flown(obj, reward):
-    SAID.append('+' + str(int(reward.Get('boards'))))
-
-
-class Mills(BuildingsManager):
-    def __init__(self):
-        self.reserved = 0
-
-
-def run():
-    managers.fly_yield = flown
-    managers.UI = Cloud()
-    managers.FIND['item'] = no_stump
-    mgr = Mills()
-    mill = Sawmill()
-    for trees in [1, 0, 0, 0, 1, 0]:
-        if trees:
-            TREES.append(Tree())
-        before = len(SAID)
-        mgr.produce(mill, PRODUCE_MS)
-        if len(SAID) == before:
-            SAID.append('idle ' + mill.idle)
-    return '|'.join(SAID)
-)";
-
-// A sawmill out of trees plants where it felled: the stump goes, a young tree stands on its cell, and the
-// sawmill fells it at its next turn; a stump whose ground a building took since waits, and with nothing to
-// plant the sawmill says it stands idle. Its area counts the ground it felled as within reach.
-const char* const kPlantChecker = R"(import managers
+// Stand-ins of a sawmill's world for the managers' script: the trees its reach finds (TREES, the nearest
+// taken first), the stumps a felled tree leaves (STUMPS, by uid), the cells a building took (TAKEN), the
+// floating yields and the texts told beside it (SAID), and a buildings manager whose map takes a planted
+// tree (which then stands in reach). A checker appends its own run().
+const char* const kSawmillStandIns = R"(import managers
 from managers import *
 
 TREES = []
@@ -896,7 +811,7 @@ def stump_of(uid):
 
 class Cloud:
     def show_idle_text(self, obj, text_id):
-        SAID.append('told ' + text_id)
+        SAID.append('told ' + text_id + ' ' + obj.get('uid'))
 
 
 def flown(obj, reward):
@@ -917,11 +832,44 @@ class Mills(BuildingsManager):
         return 1
 
 
-def run():
+def sawmill_world():
     managers.fly_yield = flown
     managers.UI = Cloud()
     managers.FIND['item'] = stump_of
-    mgr = Mills()
+    return Mills()
+)";
+
+// A sawmill whose reach has run out of trees: at each of its waits it finds none, but the player is told
+// beside it only once; a tree within reach again sets it working (and its About right), and the next
+// stop is told anew. Each wait's outcome: "told <text> <uid>", "idle <text>" (silent), "+<boards>".
+const char* const kIdleChecker = R"(
+
+# The felled trees' stumps are gone from the map: nothing is left to plant.
+def no_stump(uid):
+    return None
+
+
+def run():
+    mgr = sawmill_world()
+    managers.FIND['item'] = no_stump
+    mill = Sawmill()
+    for trees in [1, 0, 0, 0, 1, 0]:
+        if trees:
+            TREES.append(Tree('tree_1', 'c1'))
+        before = len(SAID)
+        mgr.produce(mill, PRODUCE_MS)
+        if len(SAID) == before:
+            SAID.append('idle ' + mill.idle)
+    return '|'.join(SAID)
+)";
+
+// A sawmill out of trees plants where it felled: the stump goes, a young tree stands on its cell, and the
+// sawmill fells it at its next turn; a stump whose ground a building took since waits, and with nothing to
+// plant the sawmill says it stands idle. Its area counts the ground it felled as within reach.
+const char* const kPlantChecker = R"(
+
+def run():
+    mgr = sawmill_world()
     mill = Sawmill()
     TREES.append(Tree('tree_1', 'c1'))
     TREES.append(Tree('tree_2', 'c2'))
@@ -1714,7 +1662,7 @@ TEST(ScriptContractTest, ABuildingYieldsWhatItsOwnLevelMakes)
 
 TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
 {
-    EXPECT_EQ(RunManagersChecker("idle_contract", kIdleChecker),
+    EXPECT_EQ(RunManagersChecker("idle_contract", std::string(kSawmillStandIns) + kIdleChecker),
               "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
               "told TIP_SAWMILL_NO_TREE mill_7");
 }
@@ -1728,8 +1676,8 @@ TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)
 {
-    EXPECT_EQ(RunManagersChecker("plant_contract", kPlantChecker),
-              "+5|+5|stump gone tree_2|tree level_1 on c2|+5|reach 1|told TIP_SAWMILL_NO_TREE|waiting 2");
+    EXPECT_EQ(RunManagersChecker("plant_contract", std::string(kSawmillStandIns) + kPlantChecker),
+              "+5|+5|stump gone tree_2|tree level_1 on c2|+5|reach 1|told TIP_SAWMILL_NO_TREE mill_7|waiting 2");
 }
 
 TEST(ScriptContractTest, AFarmSowsItsFieldsOnlyWhereTheFogHasLifted)
@@ -1761,6 +1709,92 @@ TEST(ScriptContractTest, SerializerRebuildsSavedObjectsThroughTheirClasses)
     // Refused: an unknown class, a newer layout, a damaged record; a record with a later version's bytes
     // after its body is read, and the reader ends after them.
     EXPECT_EQ(handMade, "refused|refused|refused|read 3 1");
+}
+
+namespace {
+
+// A sawmill's saved state through the board's real stream functions (module "LBoard", without an object
+// table): "save" writes the states BuildingObject.save_state makes of a holder with two felled trees and of
+// one with none, then states with a damaged list of felled trees; "load" reads them back in order into
+// holders through BuildingObject.load_state. A state: "<felled uids> <produced> <idle>"; a damaged one
+// "refused" or what was loaded.
+const char* const kFelledChecker = R"(from items import *
+
+DAMAGED = [5, 'tree_3', None, {0: 7}, {0: 'tree_3', 2: 'tree_5'}, {'0': 'tree_3'}, {0: {}}]
+
+
+# A building's holder with the fields its saved state carries.
+class Holder:
+    def __init__(self, felled, produced, idle):
+        setup_item(self)
+        self.felled = felled
+        self.produced = produced
+        self.idle = idle
+
+
+def save():
+    try:
+        LBoard.SaveSimple(BuildingObject.save_state(Holder(['tree_3', 'tree_12'], 250, 'TIP_SAWMILL_NO_TREE')))
+        LBoard.SaveSimple(BuildingObject.save_state(Holder([], 0, '')))
+    except:
+        return 'refused'
+    for felled in DAMAGED:
+        LBoard.SaveSimple({'felled': felled})
+    return 'saved'
+
+
+def load():
+    out = []
+    for i in range(2 + len(DAMAGED)):
+        mill = Holder(['left from before'], 0, '')
+        try:
+            BuildingObject.load_state(mill, LBoard.LoadSimple())
+            out.append(','.join(mill.felled) + ' ' + str(int(mill.produced)) + ' ' + mill.idle)
+        except:
+            out.append('refused')
+    return '|'.join(out)
+)";
+
+SerializeContainer* gFelledStream = nullptr;
+
+SerializeContainer* FelledStream(tinypy::tp_machine*)
+{
+    return gFelledStream;
+}
+
+bool NoObjectTable(tinypy::tp_machine*)
+{
+    return false;
+}
+
+}  // namespace
+
+// A sawmill's felled trees, where its woodcutters plant again, come back with its saved game (a saved game
+// keeps simple values only, a list none); a damaged list in the file fails the load.
+TEST(ScriptContractTest, ASawmillsFelledTreesComeBackWithItsSavedGame)
+{
+    std::string saved = "not run";
+    std::string loaded = "not run";
+    WithHudChecker("felled_contract", kFelledChecker, [&](NVm& vm) {
+        tinypy::tp_machine* tp = vm.GetMachine();
+        const tinypy::tp_obj functions = tinypy::tp_make_dict(tp);
+        tinypy::tp_set(tp, tinypy::tp_get(tp, tinypy::tp_get_modules(tp), tinypy::tp_make_string("contract")),
+                       tinypy::tp_make_string("LBoard"), functions);
+        LBoardSaveFunctions::Register<&FelledStream, &NoObjectTable>(tp, functions);
+        SerializeContainer writing;
+        gFelledStream = &writing;
+        vm.Call("contract", "save", ">s", &saved);
+        SerializeContainer reading;
+        for (unsigned char b : writing.GetBuffer()) reading.GetBuffer().push_back(b);
+        reading.SetWriting(false);
+        reading.SetReading(true);
+        gFelledStream = &reading;
+        vm.Call("contract", "load", ">s", &loaded);
+        gFelledStream = nullptr;
+    });
+    EXPECT_EQ(saved, "saved");
+    EXPECT_EQ(loaded, "tree_3,tree_12 250 TIP_SAWMILL_NO_TREE| 0 |refused|refused|refused|refused|refused|refused|"
+                      "refused");
 }
 
 namespace {
@@ -2297,9 +2331,15 @@ def hover(argument):
 namespace {
 
 // What the stock keeps back of a purchase for the level's tasks, with the prices of level 1_2 (a sawmill
-// costs food 10 and silver 10). The argument: stock | price | what the tasks still need | the resources
-// a standing building yields without end; the answer: the amounts kept that the purchase would take.
+// costs food 10 and silver 10; the quarry food 15 and boards 25; the house's repair boards 20 and bricks 5).
+// "kept": stock | price | what the tasks still need | the resources a standing building yields without
+// end. "tasks_kept", the map asked through a view as the shop and the buildings manager ask it: the names
+// still to be paid for | the buildings standing | the purchase | stock | price. The answer: the amounts
+// kept that the purchase would take.
 const char* const kKeptBackChecker = R"(from common import *
+
+PRICES = {'quarry1': {'food': 15, 'boards': 25}, 'house1': {'boards': 20, 'bricks': 5}}
+SAWMILL = {'food': 10, 'coins': 10}
 
 
 def amounts(text):
@@ -2311,19 +2351,49 @@ def amounts(text):
     return out
 
 
+def words(short):
+    out = []
+    for kind in KEEP_KINDS:
+        if kind in short:
+            out.append(kind + ' ' + str(int(short[kind])))
+    return ' '.join(out)
+
+
 def kept(argument):
     parts = argument.split('|')
     sources = {}
     for name in parts[3].split(','):
         if name != '':
             sources[name] = 1
-    short = kept_back(amounts(parts[0]), amounts(parts[1]), amounts(parts[2]), sources,
-                      {'food': 10, 'coins': 10})
-    words = []
-    for kind in KEEP_KINDS:
-        if kind in short:
-            words.append(kind + ' ' + str(int(short[kind])))
-    return ' '.join(words)
+    return words(kept_back(amounts(parts[0]), amounts(parts[1]), amounts(parts[2]), sources, SAWMILL))
+
+
+class Price:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        return amount_of(self.amounts, kind)
+
+
+class View:
+    def __init__(self, waiting, standing):
+        self.waiting = waiting.split(',')
+        self.standing = standing.split(',')
+
+    def still_needed(self, name):
+        if name in self.waiting:
+            return Price(PRICES[name])
+        return None
+
+    def stands(self, name):
+        return name in self.standing
+
+
+def tasks_kept(argument):
+    parts = argument.split('|')
+    return words(tasks_kept_back(View(parts[0], parts[1]), ['quarry1', 'house1'], parts[2], amounts(parts[3]),
+                                 amounts(parts[4]), SAWMILL))
 )";
 
 }  // namespace
@@ -2355,6 +2425,27 @@ TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
                       {at("food=20,boards=50,bricks=10", "food=10,boards=15", "bricks,boards,food"), ""},
                       // Without a quarry to come, the house's bricks are kept.
                       {at("food=30,boards=60,bricks=10", "boards=10,bricks=10", ""), "bricks 5"},
+                  });
+}
+
+// The tasks' needs are what the named buildings and repairs still cost, summed; what stands decides which
+// resources are endless; the purchase of one the tasks ask for is never kept back.
+TEST(ScriptContractTest, WhatTheTasksStillNeedComesFromTheMap)
+{
+    ExpectAnswers("tasks_kept_back_contract", kKeptBackChecker, "tasks_kept",
+                  {
+                      // Boards short and no sawmill standing: a sawmill's silver is kept; one standing, none.
+                      {"quarry1,house1||well|food=30,boards=30,bricks=10,coins=5|boards=10", "coins 10"},
+                      {"quarry1,house1|sawmill1|well|food=30,boards=30,bricks=10,coins=5|boards=10", ""},
+                      // The quarry's food is kept until a farm and a well stand.
+                      {"quarry1,house1|sawmill1,farm1|farm1|food=20,boards=50,bricks=10|food=10", "food 15"},
+                      {"quarry1,house1|sawmill1,farm1,well|farm1|food=20,boards=50,bricks=10|food=10", ""},
+                      // The quarry paid for: its food no longer kept, and the house's bricks only while no
+                      // quarry stands.
+                      {"house1|sawmill1|well|food=0,boards=50,bricks=5|bricks=5", "bricks 5"},
+                      {"house1|sawmill1,quarry1|well|food=0,boards=50,bricks=5|bricks=5", ""},
+                      // The quarry itself may be bought with what it needs.
+                      {"quarry1,house1||quarry1|food=15,boards=25,bricks=0|food=15,boards=25", ""},
                   });
 }
 

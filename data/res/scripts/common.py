@@ -316,6 +316,29 @@ def keep_sources(standing, bought, needed):
     return sources
 
 
+# What the stock keeps back of a purchase for the level's tasks named ({} when it may be bought), the map
+# asked through `view`: view.still_needed(name), what a building or repair the tasks ask for still costs
+# (None once it is paid for), and view.stands(name), whether a building of the name stands. stock, price
+# and sawmill are plain amounts, as kept_back takes them.
+def tasks_kept_back(view, names, bought, stock, price, sawmill):
+    needs = {}
+    needed = {}
+    for name in names:
+        cost = view.still_needed(name)
+        if cost != None:
+            needed[name] = 1
+            for kind in KEEP_KINDS:
+                needs[kind] = amount_of(needs, kind) + int(cost.Get(kind))
+    if bought in needed:
+        return {}
+    standing = {}
+    for entry in KEEP_SOURCES:
+        for name in entry[1]:
+            if view.stands(name):
+                standing[name] = 1
+    return kept_back(stock, price, needs, keep_sources(standing, bought, needed), sawmill)
+
+
 # The refusal of a purchase kept back: the amounts the stock keeps, as a price lists them.
 def kept_back_text(short):
     text = [['text', 'UI_SHOP_KEEP_FOR_TASKS']]

@@ -798,6 +798,31 @@ def show_water(obj, has_water):
         d.BlinkEx('default', 400.0, 1, NO_WATER_COLOUR)
 
 
+# A sawmill's felled trees as its saved state keeps them: the uids in a dict keyed 0..n-1 (a saved game keeps
+# simple values only, no lists).
+def felled_saved(felled):
+    saved = {}
+    for i in range(len(felled)):
+        saved[i] = felled[i]
+    return saved
+
+
+# The felled trees' uids read back from a saved state; a list that is not such a dict of uids is damaged
+# and fails the load.
+def felled_list(saved):
+    if not istype(saved, 'dict'):
+        raise 'items: the saved list of felled trees is damaged'
+    felled = []
+    while len(felled) in saved:
+        uid = saved[len(felled)]
+        if not istype(uid, 'string'):
+            raise 'items: the saved list of felled trees is damaged'
+        felled.append(uid)
+    if len(felled) != len(saved):
+        raise 'items: the saved list of felled trees is damaged'
+    return felled
+
+
 class BuildingObject(item_base(Building)):
     def setup(self):
         setup_item(self)
@@ -826,11 +851,7 @@ class BuildingObject(item_base(Building)):
         saved = item_state(self)
         saved['produced'] = self.produced
         saved['idle'] = self.idle
-        # A saved game keeps simple values only: the list as a dict keyed 0..n-1.
-        felled = {}
-        for i in range(len(self.felled)):
-            felled[i] = self.felled[i]
-        saved['felled'] = felled
+        saved['felled'] = felled_saved(self.felled)
         return saved
 
     def load_state(self, state):
@@ -840,11 +861,7 @@ class BuildingObject(item_base(Building)):
         if state != None and 'idle' in state:
             self.idle = state['idle']
         if state != None and 'felled' in state:
-            self.felled = []
-            i = 0
-            while i in state['felled']:
-                self.felled.append(state['felled'][i])
-                i = i + 1
+            self.felled = felled_list(state['felled'])
         if self.status == 'building':
             building_placed(self)
 

@@ -386,26 +386,11 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         names = keep_names(self.GetLevelSettings(self.GetCurMapIndex()))
         if len(names) == 0:
             return {}
-        needs = {}
-        needed = {}
-        for name in names:
-            cost = self.still_needed(name)
-            if cost != None:
-                needed[name] = 1
-                for kind in KEEP_KINDS:
-                    needs[kind] = amount_of(needs, kind) + int(cost.Get(kind))
-        if bought in needed:
-            return {}
-        standing = {}
-        for entry in KEEP_SOURCES:
-            for name in entry[1]:
-                if len(self.standing(name)) > 0:
-                    standing[name] = 1
         stock = {}
         for kind in KEEP_KINDS:
             stock[kind] = int(UStats.GetResCount(kind))
         sawmill = amounts_of(self.GetBuildingCost(KEEP_SAWMILL))
-        return kept_back(stock, amounts_of(price), needs, keep_sources(standing, bought, needed), sawmill)
+        return tasks_kept_back(self, names, bought, stock, amounts_of(price), sawmill)
 
     # The buildings of a name on the map, given up ones left out.
     def standing(self, name):
@@ -414,6 +399,10 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
             if obj.status != 'cancelled':
                 found.append(obj)
         return found
+
+    # Whether a building of the name stands (given up ones left out): tasks_kept_back asks it.
+    def stands(self, name):
+        return len(self.standing(name)) > 0
 
     # What a building or a repair the tasks ask for still costs (None once it is paid for): a place's repair
     # while the place waits, a building's price while none stands.

@@ -1252,34 +1252,34 @@ def shop_kept_back(dlg, template):
     names = keep_names(dlg.GetLevelSettings())
     if len(names) == 0 or is_repair_place(template):
         return {}
-    needs = {}
-    needed = {}
-    for name in names:
-        cost = None
-        if is_repair_place(name):
-            if dlg.HasActiveMapPlaces(name, repair_subtype(name)) or \
-                    dlg.HasOnlyDeactivatedMapPlaces(name, repair_subtype(name)):
-                cost = dlg.mgr.GetTemplateRes(name, REPAIR_PRICE)
-        elif not dlg.HasBuilding(name, '', 0, 1, 1):
-            cost = dlg.mgr.GetTemplateRes(name, SHOP_PRICE)
-        if cost != None:
-            needed[name] = 1
-            for kind in KEEP_KINDS:
-                needs[kind] = amount_of(needs, kind) + int(cost.Get(kind))
-    if template in needed:
-        return {}
-    standing = {}
-    for entry in KEEP_SOURCES:
-        for name in entry[1]:
-            if dlg.HasBuilding(name, '', 0, 1, 1):
-                standing[name] = 1
     stock = dlg.mgr.GetCurrentRes()
     have = {}
     if stock != None:
         have = amounts_of(stock)
     price = amounts_of(shop_price_res(dlg.mgr, template))
     sawmill = amounts_of(dlg.mgr.GetTemplateRes(KEEP_SAWMILL, SHOP_PRICE))
-    return kept_back(have, price, needs, keep_sources(standing, template, needed), sawmill)
+    return tasks_kept_back(ShopTasks(dlg), names, template, have, price, sawmill)
+
+
+# The map as the shop sees it, for tasks_kept_back: a place's repair price while the place waits, a
+# building's shop price while none stands.
+class ShopTasks:
+    def __init__(self, dlg):
+        self.dlg = dlg
+
+    def still_needed(self, name):
+        dlg = self.dlg
+        if is_repair_place(name):
+            if dlg.HasActiveMapPlaces(name, repair_subtype(name)) or \
+                    dlg.HasOnlyDeactivatedMapPlaces(name, repair_subtype(name)):
+                return dlg.mgr.GetTemplateRes(name, REPAIR_PRICE)
+            return None
+        if self.stands(name):
+            return None
+        return dlg.mgr.GetTemplateRes(name, SHOP_PRICE)
+
+    def stands(self, name):
+        return self.dlg.HasBuilding(name, '', 0, 1, 1)
 
 
 def repair_subtype(template):

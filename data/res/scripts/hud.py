@@ -66,7 +66,7 @@ HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], [
 PANEL_TIPS = [['res_food', ['TIP_RES_FOOD', 'TIP_RES_COUNTER'], 'below'],
               ['res_boards', ['TIP_RES_BOARDS', 'TIP_RES_COUNTER'], 'below'],
               ['res_bricks', ['TIP_RES_BRICKS', 'TIP_RES_COUNTER'], 'below'],
-              ['res_coins', ['TIP_RES_SILVER', 'TIP_RES_COUNTER'], 'below'],
+              ['res_coins', ['TIP_RES_SILVER', 'TIP_RES_COUNTER', 'TIP_RES_SILVER_NOT_GOLD'], 'below'],
               ['res_wood', ['TIP_RES_WOOD', 'TIP_RES_RAW_COUNTER'], 'left'],
               ['res_stones', ['TIP_RES_STONES', 'TIP_RES_RAW_COUNTER'], 'left'],
               ['res_ore', ['TIP_RES_ORE', 'TIP_RES_RAW_COUNTER'], 'left'],
@@ -543,8 +543,10 @@ class Hud(UI_class):
             return
         if zone == 'gold':
             self.tip_side = 'below'
+            # The gold is the task's, not the shop's silver: the tip says what it is.
             self.ShowTips([['text', 'TIP_GOLD'], ['digit', int(UStats.GetResCount('gold'))], ['text', 'TIP_OF'],
-                           ['digit', int(rules_for(state()['level'])['need_gold'])]], 560, 48)
+                           ['digit', int(rules_for(state()['level'])['need_gold'])], 'newline',
+                           ['text', 'TIP_GOLD_ABOUT']], 560, 48)
         elif zone == 'time':
             left = int(UStats.GetTimeInfo()['time'] / 1000)
             self.tip_side = 'below'
@@ -560,8 +562,11 @@ class Hud(UI_class):
             tip = 'TIP_TASK_CARD_NO_MAP'
             if self.aim_task_card(zone) != '':
                 tip = 'TIP_TASK_CARD'
+            text = [['text', tip]]
+            if task_of_panel(zone) == 'gold':
+                text = text + ['newline', ['text', 'TIP_GOLD_ABOUT']]
             place = panel_place(zone)
-            self.ShowTips([['text', tip]], place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
+            self.ShowTips(text, place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
         elif zone in GENERAL_TIPS:
             self.show_general_tip(zone)
         else:

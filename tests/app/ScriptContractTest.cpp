@@ -2901,7 +2901,9 @@ def play(argument):
     text = dlg.note + ';'
     for step in parts[1].split(','):
         if step[0:4] == 'new:':
+            # The name is typed into the field, then New pressed.
             dlg.typed = text_codes(step[4:])
+            dlg.on_own_msg('on_edit_text')
             dlg.on_button('BtnNew')
         elif step == 'select':
             dlg.on_button('BtnSelect')

@@ -728,6 +728,7 @@ TEST(GeneralBarTest, EachSkillBarHasItsNameOverIt)
         EXPECT_EQ(label->mParent, &general) << s.textId;
         EXPECT_EQ(Narrow(label->text), Narrow(Sexy::GetLanguageString(s.textId)));
         EXPECT_EQ(label->mX, bar->mX) << s.textId;
+        EXPECT_LT(label->mY, bar->mY) << s.textId << " is not over its bar";
         EXPECT_LE(label->mY + label->mHeight, bar->mY) << s.textId << " covers its bar";
         EXPECT_GE(label->mY, above) << s.textId << " covers the bar above";
         above = bar->mY + bar->mHeight / 2;

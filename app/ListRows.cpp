@@ -326,7 +326,9 @@ ListLevelItem::ListLevelItem(int32_t frame, bool clickable, const std::string& i
     mImageFrame = frame;
     mSelectImage = RowImage("IMG_MENU_BOOK_SEL");
     mTitleFont = RowFont("FONT_16B");
-    mSecondFont = RowFont("FONT_16");
+    // The second line in the smaller text: a saved game's note names the button that takes it up in a
+    // whole sentence, which the title's size would run past the row's end.
+    mSecondFont = RowFont("FONT_14");
     mBannerFont = RowFont("FONT_21B_BLUE");
 }
 

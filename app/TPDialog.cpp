@@ -293,11 +293,24 @@ bool TPDialog::IsCharAllowed(const std::u16string& upperText, char16_t character
 bool TPDialog::AllowChar(const std::string& editId, char16_t character)
 {
     std::u16string text;
+    bool full = false;
     if (auto* edit = dynamic_cast<NEdit*>(FindControl(editId).get())) {
         text = WStringToUpper(edit->mText);
         if (text != edit->mText) edit->mText = text;
+        // A letter typed into a full field would only be cut off again: it is refused like any other.
+        const bool selection = edit->mAnchorPos != -1 && edit->mAnchorPos != edit->mCursorPos;
+        full = edit->mMaxChars >= 0 && int32_t(text.size()) >= edit->mMaxChars && !selection;
     }
-    return IsCharAllowed(text, character);
+    // Control characters (Backspace, the clipboard's keys) are the field's own business.
+    const bool printable = character >= 0x20 && character != 0x7F;
+    if (IsCharAllowed(text, character) && !(printable && full)) return true;
+    // The script hears of a refused key on its next update, so that it can say why nothing was typed.
+    if (printable) {
+        std::string typed;
+        AppendUtf8(typed, character);
+        SendMsg("on_edit_refused", editId, typed, nullptr);
+    }
+    return false;
 }
 
 bool TPDialog::AllowText(const std::string& editId, const std::u16string& text)
@@ -305,6 +318,9 @@ bool TPDialog::AllowText(const std::string& editId, const std::u16string& text)
     (void)text;
     // The field holds the changed text by now: it is kept in upper case.
     if (auto* edit = dynamic_cast<NEdit*>(FindControl(editId).get())) edit->mText = WStringToUpper(edit->mText);
+    // A key the field took (a letter, a deletion, a move of the caret): the script sees the text on its next
+    // update and may compare it with what it saw before.
+    SendMsg("on_edit_text", editId, "", nullptr);
     return true;
 }
 

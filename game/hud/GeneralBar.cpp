@@ -23,6 +23,7 @@ namespace Sexy {
 namespace {
 
 struct SkillLook {
+    const char* labelControlId;
     const char* barId;
     const char* barStyle;
     int32_t y;
@@ -33,11 +34,16 @@ struct SkillLook {
 };
 
 const SkillLook kSkillLooks[GeneralBar::kSkills] = {
-    {"idPowerBar", "IngamePowerBarStyle", 73, "idPowerNumText", "IngamePowerNumStyle", "BAR_POWER", "power"},
-    {"idSpeedBar", "IngameSpeedBarStyle", 103, "idSpeedNumText", "IngameSpeedNumStyle", "BAR_SPEED", "speed"},
-    {"idOratoryBar", "IngameOratoryBarStyle", 133, "idOratoryNumText", "IngameOratoryNumStyle", "BAR_ORATORY",
-     "oratory"},
+    {"idPowerLabel", "idPowerBar", "IngamePowerBarStyle", 86, "idPowerNumText", "IngamePowerNumStyle", "BAR_POWER",
+     "power"},
+    {"idSpeedLabel", "idSpeedBar", "IngameSpeedBarStyle", 118, "idSpeedNumText", "IngameSpeedNumStyle", "BAR_SPEED",
+     "speed"},
+    {"idOratoryLabel", "idOratoryBar", "IngameOratoryBarStyle", 150, "idOratoryNumText", "IngameOratoryNumStyle",
+     "BAR_ORATORY", "oratory"},
 };
+
+// Each skill's name stands over the left end of its bar: the bar alone says nothing of what it counts.
+constexpr int32_t kLabelAboveBar = 21;
 
 constexpr int32_t kBarX = 167;
 constexpr int32_t kCircleMaskX = 0;
@@ -102,8 +108,12 @@ GeneralBar::GeneralBar(const std::string& name, ButtonListener* listener)
         mBars[i]->SetProgress(0.5f);
         mNumbers[i] = new NText(kSkillLooks[i].numberId, GetHudStyle(kSkillLooks[i].numberStyle));
         mNumbers[i]->SetText(u"0");
+        mLabels[i] = new NText(kSkillLooks[i].labelControlId, GetHudStyle("IngameSkillLabelStyle"));
+        mLabels[i]->Move(kBarX, kSkillLooks[i].y - kLabelAboveBar);
+        mLabels[i]->SetText(GetLanguageString(kSkillLooks[i].labelId));
         AddWidget(mBars[i]);
         AddWidget(mNumbers[i]);
+        AddWidget(mLabels[i]);
     }
     mSpeedOwnFill = mBars[kSpeed]->fillImage;
 }
@@ -183,7 +193,8 @@ void GeneralBar::Draw(Graphics* g)
         g->SetFont(mLabelFont);
         g->DrawString(mLevelLabel, at(fx + 37), at(fy + 135));
     }
-    if (LevelValueOf("IS_GENERAL_SPEEDBONUS_ACTIVE") > 0 && mBonusBadge) g->DrawImage(mBonusBadge, 143, 103);
+    if (LevelValueOf("IS_GENERAL_SPEEDBONUS_ACTIVE") > 0 && mBonusBadge)
+        g->DrawImage(mBonusBadge, 143, kSkillLooks[kSpeed].y);
     if (mDigitFont) {
         g->SetFont(mDigitFont);
         g->DrawString(mLevelText, at(fx + 15) - (mLevelNumber > 9 ? 5 : 0), at(fy + 134));
@@ -192,7 +203,10 @@ void GeneralBar::Draw(Graphics* g)
 
 void GeneralBar::LanguageReloaded()
 {
-    for (int32_t i = 0; i < kSkills; ++i) mBars[i]->SetText(GetLanguageString(kSkillLooks[i].labelId));
+    for (int32_t i = 0; i < kSkills; ++i) {
+        mBars[i]->SetText(GetLanguageString(kSkillLooks[i].labelId));
+        mLabels[i]->SetText(GetLanguageString(kSkillLooks[i].labelId));
+    }
     mMenuButton->LanguageReloaded();
     mLevelLabel = GetLanguageString("GENERAL_LVL");
 }

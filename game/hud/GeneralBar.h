@@ -1,7 +1,7 @@
 #pragma once
 // The general's panel: the portrait on its circle (highlighted while the mouse is over it or the general's
 // cloud speaks, red while the general is sick), the general's level number, the power, speed and oratory
-// bars with their numbers (followed every tick from the player's stock and level values; a rise blinks the
+// bars with their names over them and their numbers (followed every tick from the player's stock and level values; a rise blinks the
 // bar), the build, menu and help buttons, the tutorial arrow (standing on the build button, pointing down at it) and
 // the speed-bonus badge. A single click on
 // the circle moves the camera to the general.
@@ -66,6 +66,7 @@ public:
     NImage* GetTutorialArrow() const { return mTutorialArrow; }
     NProgressBar* GetBar(Skill skill) const { return mBars[skill]; }
     NText* GetNumberText(Skill skill) const { return mNumbers[skill]; }
+    NText* GetLabelText(Skill skill) const { return mLabels[skill]; }
 
 private:
     // Whether the mask, placed at the offset, is set at the point; false without a mask.
@@ -88,6 +89,7 @@ private:
     NImage* mTutorialArrow = nullptr;
     NProgressBar* mBars[kSkills] = {};
     NText* mNumbers[kSkills] = {};
+    NText* mLabels[kSkills] = {};
     int32_t mLastShown[kSkills] = {-1, -1, -1};
     SexyFont* mLabelFont = nullptr;
     SexyFont* mDigitFont = nullptr;

@@ -2978,8 +2978,10 @@ TEST(ScriptContractTest, TheRivalsTipSpeaksOfTheBarsOnlyWhenOneShows)
 namespace {
 
 // The players dialog over a stand-in of its native half and of the stored players: the names stored
-// (comma-separated, "" for none), then "|" and what the player does ("new:<typed>", "select", "cancel");
-// after each step, the line under the buttons ("-" hidden) and the name left in the field.
+// (comma-separated, "" for none), then "|" and what the player does ("new:<typed>", "select", "cancel",
+// "type:<name>" for a field the keys changed, "same" for a key that left it as it was, "refused" for a key
+// the field refused); after each step, the line under the buttons ("-" hidden) and the name left in the
+// field.
 const char* const kPlayersChecker = R"(from dlg_mgr import *
 
 
@@ -3097,12 +3099,21 @@ def play(argument):
     text = dlg.note + ';'
     for step in parts[1].split(','):
         if step[0:4] == 'new:':
+            # The name is typed into the field, then New pressed.
             dlg.typed = text_codes(step[4:])
+            dlg.on_own_msg('on_edit_text')
             dlg.on_button('BtnNew')
         elif step == 'select':
             dlg.on_button('BtnSelect')
         elif step == 'cancel':
             dlg.on_button('BtnCancel')
+        elif step[0:5] == 'type:':
+            dlg.typed = text_codes(step[5:])
+            dlg.on_own_msg('on_edit_text')
+        elif step == 'same':
+            dlg.on_own_msg('on_edit_text')
+        elif step == 'refused':
+            dlg.on_own_msg('on_edit_refused')
         text = text + step + ' ' + dlg.note + ' ' + codes_text(dlg.typed) + ';'
     return text
 )";
@@ -3213,6 +3224,24 @@ TEST(ScriptContractTest, ThePlayersDialogSaysWhyAPressDidNothing)
                       // Players but none chosen.
                       {"ANN,BORIS|new:", "UI_PLAYER_CHOOSE;new: UI_PLAYER_NAME_EMPTY ;"},
                   });
+}
+
+// What the line under the buttons said of the typed name goes once the name changes, and the usual line
+// comes back; a key the name field refused says why, until the name changes.
+TEST(ScriptContractTest, ThePlayersDialogTakesBackWhatItSaidOfAChangedName)
+{
+    ExpectAnswers(
+        "players_typing_contract", kPlayersChecker, "play",
+        {
+            {"|new:ANN,new:ANN,same,type:ANNA",
+             "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;same UI_PLAYER_EXISTS ANN;"
+             "type:ANNA - ANNA;"},
+            {"|new:,type:B", "UI_PLAYER_NONE_YET;new: UI_PLAYER_NAME_EMPTY ;type:B UI_PLAYER_NONE_YET B;"},
+            {"|type:A,refused,same,type:AB",
+             "UI_PLAYER_NONE_YET;type:A UI_PLAYER_NONE_YET A;refused UI_PLAYER_NAME_RULE A;"
+             "same UI_PLAYER_NAME_RULE A;type:AB UI_PLAYER_NONE_YET AB;"},
+            {"ANN,BORIS|refused,type:C", "UI_PLAYER_CHOOSE;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_CHOOSE C;"},
+        });
 }
 
 // A tip is never drawn under a panel drawn over it (the rival's panel, the stock's counters): it moves just

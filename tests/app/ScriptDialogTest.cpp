@@ -19,6 +19,7 @@
 #include "game/map/ZonesWatcher.h"
 #include "script/bridge/NVm.h"
 #include "script/services/NMsgSystem.h"
+#include "ui/NEdit.h"
 #include "ui/NList.h"
 #include "ui/XmlDialogManager.h"
 
@@ -391,6 +392,43 @@ TEST_F(ScriptDialogTest, CheckboxSliderButtonKeysResultsAndEffectsBecomeScriptEv
     panel->OnDialogResult(1000, "ID_YES", "Panel");
     panel->GetEffectsLayer().OnEffectComplete("glow", "stop", "fade");
     EXPECT_EQ(TakeLog(), "Panel dlg_command:ID_YES:Panel|Panel on_effect_complete:glow:stop:action_name=fade|");
+}
+
+// The edit field's keys: one the field takes posts "on_edit_text", one its filter refuses (a sign, a space,
+// a letter past the field's length) posts "on_edit_refused" with the character, so that the script can say
+// why nothing was typed; the field's own control characters are never refused.
+TEST_F(ScriptDialogTest, AnEditFieldTellsTheScriptOfEachKeyItTookOrRefused)
+{
+    TPDialog* panel = Open("Panel", "Panel", "Panel");
+    ASSERT_NE(panel, nullptr);
+    NEdit* edit = Control<NEdit>(panel, "name");
+    ASSERT_NE(edit, nullptr);
+    panel->Update();
+    TakeLog();
+    edit->mMaxChars = 3;
+    const struct {
+        const char* what;
+        const char16_t* text;  // the field's text before the key
+        int32_t anchor;        // -1: no selection; else the selection runs from here to the text's end
+        char16_t key;
+        const char* logged;
+    } keys[] = {
+        {"a letter", u"AB", -1, u'c', "Panel on_edit_text:name:|"},
+        {"a space", u"AB", -1, u' ', "Panel on_edit_refused:name: |"},
+        {"a sign", u"AB", -1, u'/', "Panel on_edit_refused:name:/|"},
+        {"a letter past the length", u"ABC", -1, u'd', "Panel on_edit_refused:name:d|"},
+        {"a letter over a selection of the full field", u"ABC", 0, u'e', "Panel on_edit_text:name:|"},
+        {"Backspace's character in the full field", u"ABC", -1, 0x0008, "Panel on_edit_text:name:|"},
+    };
+    for (const auto& k : keys) {
+        edit->mText = k.text;
+        edit->mCursorPos = int32_t(edit->mText.size());
+        edit->mAnchorPos = k.anchor;
+        edit->KeyChar(k.key);
+        EXPECT_EQ(TakeLog(), "") << k.what << ": posted, not yet delivered";
+        panel->Update();
+        EXPECT_EQ(TakeLog(), k.logged) << k.what;
+    }
 }
 
 TEST_F(ScriptDialogTest, TipBoxGoesWhereTheScriptSaysAndAnEmptyTextAsksNoScript)

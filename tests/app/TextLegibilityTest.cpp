@@ -568,8 +568,9 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                     list->AddLine(ListWidget::Row(new ListLevelItem(0, true, "1", u"Windbreak", Text("UI_TIME_LIMIT"),
                                                                     "IMG_LVL_1_1", "level")),
                                   false);
+                    // A saved game's row says how to take it up, in a line of its own.
                     list->AddLine(ListWidget::Row(new ListLevelItem(0, false, "2", u"Lantern Hollow",
-                                                                    Text("UI_TIME_LIMIT"), "IMG_LVL_1_2", "level")),
+                                                                    Text("UI_LEVEL_SAVED"), "IMG_LVL_1_2", "level")),
                                   false);
                     list->AddLine(
                         ListWidget::Row(new ListLevelItem(0, false, "end", Text("UI_EPISODE_END"), u"", "", "end")),

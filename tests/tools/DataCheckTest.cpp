@@ -359,6 +359,22 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<String id=\"TUT_BUILD_WELL\">Купите в лавке колодец.</String></Properties>");
          },
          "texts: strings_ru.xml: TUT_BUILD_WELL does not call the shop what UI_SHOP_TITLE does (\"Постройки\")"},
+        {"the gems named stones in a tip",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"UI_GEMS\">Самоцветы:</String>"
+                       "<String id=\"TIP_RED_GEM\">Под кустом красный самоцвет!</String>"
+                       "<String id=\"TIP_BAR_POWER\">Сила: +1 за каждый синий камень.</String></Properties>");
+         },
+         "texts: strings_ru.xml: TIP_BAR_POWER does not call it what UI_GEMS does (\"Самоцветы\")"},
+        {"the granite named stone in the shop",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"TIP_RES_STONES\">Гранит: камень, добытый карьером.</String>"
+                       "<String id=\"UI_SHOP_NO_GRANITE\">Здесь нет камня для карьера.</String>"
+                       "<String id=\"UI_SHOP_ROW_NO_GRANITE\">Здесь нет гранита.</String></Properties>");
+         },
+         "texts: strings_ru.xml: UI_SHOP_NO_GRANITE does not call it what TIP_RES_STONES does (\"Гранит\")"},
         {"a saved game's note that does not say how to take it up",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/strings_en.xml",

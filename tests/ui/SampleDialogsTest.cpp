@@ -45,7 +45,7 @@ std::string ReadSource(const std::string& relative)
 
 // Images of data/assets.xml by id: size and cel grid.
 struct AssetImage {
-    int32_t width = 0, height = 0, rows = 1, columns = 1;
+    int32_t width = 0, height = 0, rows = 1, columns = 1, border = 0;
 };
 
 class SampleDialogsTest : public ::testing::Test {
@@ -67,6 +67,7 @@ protected:
                 std::sscanf(node.attribute("size").value(), "%dx%d", &image.width, &image.height);
                 image.rows = node.attribute("rows").as_int(1);
                 image.columns = node.attribute("cols").as_int(1);
+                image.border = node.attribute("border").as_int(0);
                 mImages[id] = image;
             } else if (std::string(node.name()) == "sound") {
                 mSounds.insert(id);
@@ -149,7 +150,8 @@ TEST_F(SampleDialogsTest, NamedStylesAndDialogsExist)
           "FreeUnitsCountText", "EnemyNameText", "OurNameText", "EnemyProgressText", "OurProgressText", "MessageButton",
           "ChestButton", "MessageText", "InventoryTitleText", "InventoryCountText1", "IngameBuildBtnStyle",
           "IngameMenuBtnStyle", "IngameHelpBtnStyle", "GBarTutArrowStyle", "IngamePowerBarStyle", "IngameSpeedBarStyle",
-          "IngameOratoryBarStyle", "IngamePowerNumStyle", "IngameSpeedNumStyle", "IngameOratoryNumStyle"})
+          "IngameOratoryBarStyle", "IngamePowerNumStyle", "IngameSpeedNumStyle", "IngameOratoryNumStyle",
+          "IngameSkillLabelStyle"})
         EXPECT_TRUE(mManager->HasStyle(name)) << name;
     for (const char* id : {"MainMenu", "PlayersDlg", "OptionsDlg", "LevelChoiceDlg", "IngameMenu", "ConfirmExitDlg",
                            "BuildingsMenu", "BuildingInfoDlg"})
@@ -289,6 +291,29 @@ TEST_F(SampleDialogsTest, DialogsFitTheScreenAndControlsTheirDialog)
             }
             height -= gap ? gap->GetInt() : 0;
             EXPECT_LE(height, r.height) << entry.first << "/" << child->GetId();
+        }
+    }
+}
+
+// A button keeps as much paper under it as the other dialogs' lowest buttons do (9 pixels inside the
+// frame of the dialog's picture): one that touches the frame looks cut off.
+TEST_F(SampleDialogsTest, ButtonsKeepRoomAboveTheFrame)
+{
+    constexpr int32_t kRoomAboveFrame = 9;
+    for (const auto& entry : mManager->GetDialogs()) {
+        const XmlStyle& style = *entry.second->GetStyle();
+        const auto background = Picture(style.GetImage("bg"));
+        const auto frame = mImages.find(style.GetImage("bg"));
+        if (!background || frame == mImages.end() || frame->second.border == 0) continue;
+        const TRect<int32_t> dialog = style.GetRect(nullptr, background.get());
+        const TRect<int32_t> area(0, 0, dialog.width, dialog.height);
+        for (const auto& child : entry.second->GetChildren()) {
+            if (child->GetType() != "button") continue;
+            const auto image = Picture(MainImage(*child->GetStyle()));
+            const TRect<int32_t> r = child->GetStyle()->GetRect(&area, image.get());
+            EXPECT_LE(r.y + r.height, dialog.height - frame->second.border - kRoomAboveFrame)
+                << entry.first << "/" << child->GetId() << " ends " << dialog.height - r.y - r.height
+                << " pixels above the dialog's foot";
         }
     }
 }

@@ -304,15 +304,15 @@ namespace {
 
 // The styles the in-level interface asks for by name, with the control type each is built as.
 const std::pair<const char*, const char*> kCodeNamedStyles[] = {
-    {"PopupListStyle", "list"},        {"TaskActionText", "text"},       {"TaskActionsCountText", "text"},
-    {"BonusTimeLeftBarStyle", "pbar"}, {"TimeProgressBarStyle", "pbar"}, {"FreeUnitsCountText", "text"},
-    {"EnemyNameText", "text"},         {"OurNameText", "text"},          {"EnemyProgressText", "text"},
-    {"OurProgressText", "text"},       {"MessageButton", "button"},      {"ChestButton", "button"},
-    {"MessageText", "text"},           {"InventoryTitleText", "text"},   {"InventoryCountText1", "text"},
-    {"IngameBuildBtnStyle", "button"}, {"IngameMenuBtnStyle", "button"}, {"IngameHelpBtnStyle", "button"},
-    {"GBarTutArrowStyle", "image"},    {"IngamePowerBarStyle", "pbar"},  {"IngameSpeedBarStyle", "pbar"},
-    {"IngameOratoryBarStyle", "pbar"}, {"IngamePowerNumStyle", "text"},  {"IngameSpeedNumStyle", "text"},
-    {"IngameOratoryNumStyle", "text"},
+    {"PopupListStyle", "list"},        {"TaskActionText", "text"},        {"TaskActionsCountText", "text"},
+    {"BonusTimeLeftBarStyle", "pbar"}, {"TimeProgressBarStyle", "pbar"},  {"FreeUnitsCountText", "text"},
+    {"EnemyNameText", "text"},         {"OurNameText", "text"},           {"EnemyProgressText", "text"},
+    {"OurProgressText", "text"},       {"MessageButton", "button"},       {"ChestButton", "button"},
+    {"MessageText", "text"},           {"InventoryTitleText", "text"},    {"InventoryCountText1", "text"},
+    {"IngameBuildBtnStyle", "button"}, {"IngameMenuBtnStyle", "button"},  {"IngameHelpBtnStyle", "button"},
+    {"GBarTutArrowStyle", "image"},    {"IngamePowerBarStyle", "pbar"},   {"IngameSpeedBarStyle", "pbar"},
+    {"IngameOratoryBarStyle", "pbar"}, {"IngamePowerNumStyle", "text"},   {"IngameSpeedNumStyle", "text"},
+    {"IngameOratoryNumStyle", "text"}, {"IngameSkillLabelStyle", "text"},
 };
 
 // The texts native code shows by id: the colour codes of the clouds and of the red tip, and the reasons

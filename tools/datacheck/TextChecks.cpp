@@ -62,6 +62,20 @@ const struct {
 } kPriceWords[] = {
     {"FOOD", "TIP_RES_FOOD"}, {"WOOD", "TIP_RES_BOARDS"}, {"STONES", "TIP_RES_BRICKS"}, {"SILVER", "TIP_RES_SILVER"}};
 
+// Things the texts name one way: the text whose words before its colon are the thing's name, and the texts
+// that speak of it (a Russian tip called the gems "stones" where the win dialog said "самоцветы", and the
+// shop called the quarry's granite "stone" in one line and "granite" in the next).
+const struct {
+    const char* nameId;
+    const char* mentions[7];
+} kNamedThings[] = {
+    {"UI_GEMS",
+     {"UI_GEMS_ABOUT", "TIP_RED_GEM", "TIP_BAR_POWER", "TIP_BAR_SPEED", "TIP_BAR_ORATORY", "TIP_LEVEL_BADGE"}},
+    {"TIP_RES_STONES",
+     {"NO_GRANITE_IN_REACH", "TIP_QUARRY_NO_GRANITE", "UI_SHOP_NO_GRANITE", "UI_SHOP_ROW_NO_GRANITE", "ABOUT_QUARRY1",
+      "UI_ABOUT_IDLE_NO_GRANITE"}},
+};
+
 // The texts that send the player to the shop: each calls it what the shop's own title does (the Russian
 // title named it one way while the foreman's cloud and the button's tip named it another).
 const char* const kShopMentions[] = {"TIP_SHOP_BUTTON", "TUT_BUILD_WELL", "TIP_RES_COUNTER"};
@@ -99,6 +113,18 @@ void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& text
         const std::string text = find(mention);
         if (!stem.empty() && !text.empty() && Folded(text).find(stem) == std::u32string::npos)
             ctx.Problem(file + ": " + mention + " does not call the shop what UI_SHOP_TITLE does (\"" + shop + "\")");
+    }
+    for (const auto& thing : kNamedThings) {
+        const std::string named = find(thing.nameId);
+        std::u32string name = Folded(named.substr(0, named.find(':')));
+        // The name's stem, as with the shop's: "gems" in "a blue gem", "гранит" in "нет гранита".
+        if (name.size() > 3) name.pop_back();
+        for (const char* mention : thing.mentions) {
+            const std::string text = mention ? find(mention) : std::string();
+            if (!name.empty() && !text.empty() && Folded(text).find(name) == std::u32string::npos)
+                ctx.Problem(file + ": " + mention + " does not call it what " + thing.nameId + " does (\"" +
+                            named.substr(0, named.find(':')) + "\")");
+        }
     }
     // The level choice's note on a level with a saved game says how to take it up: the Continue button's
     // name ("Saved game" alone left the player to guess).

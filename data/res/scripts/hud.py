@@ -66,7 +66,7 @@ HUD_ZONES = [['gold', 'gold_bar'], ['time', 'time_bar'], ['task_1', 'task_1'], [
 PANEL_TIPS = [['res_food', ['TIP_RES_FOOD', 'TIP_RES_COUNTER'], 'below'],
               ['res_boards', ['TIP_RES_BOARDS', 'TIP_RES_COUNTER'], 'below'],
               ['res_bricks', ['TIP_RES_BRICKS', 'TIP_RES_COUNTER'], 'below'],
-              ['res_coins', ['TIP_RES_SILVER', 'TIP_RES_COUNTER'], 'below'],
+              ['res_coins', ['TIP_RES_SILVER', 'TIP_RES_COUNTER', 'TIP_RES_SILVER_NOT_GOLD'], 'below'],
               ['res_wood', ['TIP_RES_WOOD', 'TIP_RES_RAW_COUNTER'], 'left'],
               ['res_stones', ['TIP_RES_STONES', 'TIP_RES_RAW_COUNTER'], 'left'],
               ['res_ore', ['TIP_RES_ORE', 'TIP_RES_RAW_COUNTER'], 'left'],
@@ -85,15 +85,15 @@ TIP_KEEP_OFF = ['face_bar', 'enemy_bar', 'workers_bar', 'news_bar', 'chest_bar']
 for n in range(8):
     TIP_KEEP_OFF.append('unit_' + str(n + 1))
 GENERAL_BUTTONS = ['shop_button', 'help_button', 'menu_button']
-# The zones over the general's panel, from its corner: each skill's number and bar, the foreman's portrait
-# on its disc, and the panel's three buttons (the shop, the level's hint, the pause menu), each as large as
-# its button: [zone, x, y, width, height].
-GENERAL_ZONES = [['power', 145, 68, 142, 24], ['speed', 145, 98, 142, 24], ['oratory', 145, 128, 142, 24],
+# The zones over the general's panel, from its corner: each skill's name, number and bar, the foreman's
+# portrait on its disc, and the panel's three buttons (the shop, the level's hint, the pause menu), each as
+# large as its button: [zone, x, y, width, height].
+GENERAL_ZONES = [['power', 145, 65, 142, 30], ['speed', 145, 97, 142, 30], ['oratory', 145, 129, 142, 30],
                  ['foreman', 68, 82, 74, 92], ['level', 0, 126, 68, 36], ['shop_button', 306, 74, 48, 44],
                  ['help_button', 355, 74, 48, 44], ['menu_button', 306, 122, 92, 32]]
 # Each zone's tip: the text, and the point of the panel the tip stands on.
-GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 68], 'speed': ['TIP_BAR_SPEED', 150, 98],
-                'oratory': ['TIP_BAR_ORATORY', 150, 128], 'foreman': ['TIP_FOREMAN', 72, 82],
+GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 65], 'speed': ['TIP_BAR_SPEED', 150, 97],
+                'oratory': ['TIP_BAR_ORATORY', 150, 129], 'foreman': ['TIP_FOREMAN', 72, 82],
                 'level': ['TIP_LEVEL_BADGE', 4, 126], 'shop_button': ['TIP_SHOP_BUTTON', 306, 74],
                 'help_button': ['TIP_HELP_BUTTON', 355, 74], 'menu_button': ['TIP_MENU_BUTTON', 306, 122]}
 
@@ -544,8 +544,10 @@ class Hud(UI_class):
             return
         if zone == 'gold':
             self.tip_side = 'below'
+            # The gold is the task's, not the shop's silver: the tip says what it is.
             self.ShowTips([['text', 'TIP_GOLD'], ['digit', int(UStats.GetResCount('gold'))], ['text', 'TIP_OF'],
-                           ['digit', int(rules_for(state()['level'])['need_gold'])]], 560, 48)
+                           ['digit', int(rules_for(state()['level'])['need_gold'])], 'newline',
+                           ['text', 'TIP_GOLD_ABOUT']], 560, 48)
         elif zone == 'time':
             left = int(UStats.GetTimeInfo()['time'] / 1000)
             self.tip_side = 'below'
@@ -561,8 +563,11 @@ class Hud(UI_class):
             tip = 'TIP_TASK_CARD_NO_MAP'
             if self.aim_task_card(zone) != '':
                 tip = 'TIP_TASK_CARD'
+            text = [['text', tip]]
+            if task_of_panel(zone) == 'gold':
+                text = text + ['newline', ['text', 'TIP_GOLD_ABOUT']]
             place = panel_place(zone)
-            self.ShowTips([['text', tip]], place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
+            self.ShowTips(text, place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
         elif zone in GENERAL_TIPS:
             self.show_general_tip(zone)
         else:

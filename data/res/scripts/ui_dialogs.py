@@ -136,6 +136,10 @@ class PlayersDlg(GenericDlg):
         self.EnableMouseMoveEvents(1)
         self.language_tip = 0
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
+        # The name as the line under the buttons last saw it: a change of it takes back what was said.
+        self.name_seen = self.Edit_GetText('name_edit')
+        if self.name_seen == None:
+            self.name_seen = []
         # The player types a name at once.
         self.SetFocus('name_edit')
         self.fill()
@@ -177,9 +181,19 @@ class PlayersDlg(GenericDlg):
             self.say('')
 
     # A language chosen from here gives every control its text of the new language file: the line under the
-    # buttons gets its words again.
+    # buttons gets its words again. A key the name field refused (a space, a sign, a letter past the longest
+    # name) is told there too; once the typed name changes, what was said of the name before goes and the
+    # usual line comes back.
     def on_own_msg(self, name):
         if name == 'on_language_reloaded':
+            self.show_chosen()
+        elif name == 'on_edit_refused':
+            self.say('UI_PLAYER_NAME_RULE')
+        elif name == 'on_edit_text':
+            typed = self.Edit_GetText('name_edit')
+            if typed == None or same_name(typed, self.name_seen):
+                return
+            self.name_seen = typed
             self.show_chosen()
 
     # The line under the buttons: a text id, or '' to hide it. A press the dialog refuses says why there.
@@ -264,6 +278,7 @@ class PlayersDlg(GenericDlg):
                 return
             trace('Player added')
             self.Edit_SetText('name_edit', [])
+            self.name_seen = []
             self.fill()
             # The new name's row is the chosen one.
             self.SetListSelectedItem('players', self.List_GetLineIndex('players', name))

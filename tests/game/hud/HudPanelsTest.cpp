@@ -709,6 +709,32 @@ TEST(GeneralBarTest, SkillsFollowTheStockAndBlinkWhenTheyRise)
     general.BlinkBar("charm", 2);
 }
 
+// A bar alone does not say what it counts: each skill's name stands over the left end of its bar, its box
+// ending where the bar begins and clear of the bar above, in the language in use.
+TEST(GeneralBarTest, EachSkillBarHasItsNameOverIt)
+{
+    HudWorld world;
+    Sexy::GeneralBar& general = *world.hud->GetGeneralBar();
+    using Skill = Sexy::GeneralBar::Skill;
+    const struct {
+        Skill skill;
+        const char* textId;
+    } skills[] = {{Skill::kPower, "BAR_POWER"}, {Skill::kSpeed, "BAR_SPEED"}, {Skill::kOratory, "BAR_ORATORY"}};
+    int32_t above = 0;
+    for (const auto& s : skills) {
+        const Sexy::NText* label = general.GetLabelText(s.skill);
+        const Sexy::NProgressBar* bar = general.GetBar(s.skill);
+        ASSERT_NE(label, nullptr) << s.textId;
+        EXPECT_EQ(label->mParent, &general) << s.textId;
+        EXPECT_EQ(Narrow(label->text), Narrow(Sexy::GetLanguageString(s.textId)));
+        EXPECT_EQ(label->mX, bar->mX) << s.textId;
+        EXPECT_LT(label->mY, bar->mY) << s.textId << " is not over its bar";
+        EXPECT_LE(label->mY + label->mHeight, bar->mY) << s.textId << " covers its bar";
+        EXPECT_GE(label->mY, above) << s.textId << " covers the bar above";
+        above = bar->mY + bar->mHeight / 2;
+    }
+}
+
 TEST(GeneralBarTest, TheLevelNumberCountsTheSecondEpisodeOnFromSix)
 {
     HudWorld world;

@@ -468,3 +468,43 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
         EXPECT_EQ(camera.GetPosition(), k.reached) << "key " << k.key << ", the panels long gone";
     }
 }
+
+TEST(LevelBoardInput, InBuildModeOnlyANarrowBandAlongTheEdgeOrAPanelAgainstItScrollsTheView)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    NCamera& camera = *board.camera;
+    // The foreman's panel in the bottom left corner (counted for the bottom, its nearer edge), a resource
+    // box at the top left and the rival's panel against the right edge.
+    world.app.hud.panels = {TRect<int32_t>(0, 650, 408, 118), TRect<int32_t>(10, 2, 118, 36),
+                            TRect<int32_t>(725, 45, 295, 120)};
+    const struct {
+        const char* name;
+        int32_t x, y;
+        TPoint<float> direction;
+    } cases[] = {
+        {"aiming low in the view, well above the bottom edge", 600, 590, {0.0f, 0.0f}},
+        {"just above the band at the bottom", 600, 755, {0.0f, 0.0f}},
+        {"at the bottom edge", 600, 760, {0.0f, 1.0f}},
+        {"above the corner panel's inner edge", 200, 640, {0.0f, 1.0f}},
+        {"as high beside no panel", 600, 640, {0.0f, 0.0f}},
+        {"near the left edge", 90, 300, {0.0f, 0.0f}},
+        {"at the left edge", 5, 300, {-1.0f, 0.0f}},
+        {"at the right edge", 1020, 300, {1.0f, 0.0f}},
+        {"beside the rival's panel", 715, 100, {1.0f, 0.0f}},
+        {"near the top", 300, 140, {0.0f, 0.0f}},
+        {"at the top edge", 300, 5, {0.0f, -1.0f}},
+        {"under the resource box", 60, 45, {0.0f, -1.0f}},
+        {"in the top left corner", 3, 3, {-1.0f, -1.0f}},
+    };
+    board.SetGameState("game_build");
+    board.states.Update(0);
+    for (const auto& c : cases) {
+        camera.requestedDirection = TPoint<float>(0.0f, 0.0f);
+        board.mousePosition = TPoint<int32_t>(c.x, c.y);
+        board.idleClock = board.edgeDelay + 10;
+        board.UpdateEdgeScroll();
+        EXPECT_EQ(camera.requestedDirection, c.direction) << c.name << " (" << c.x << ", " << c.y << ")";
+        EXPECT_EQ(board.edgeScrolling, c.direction.x != 0.0f || c.direction.y != 0.0f) << c.name;
+    }
+}

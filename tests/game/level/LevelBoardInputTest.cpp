@@ -140,7 +140,7 @@ std::string Uid(const yasper::ptr<CoreItem>& item)
 
 }  // namespace
 
-TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts)
+TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactivePartsAndWorkers)
 {
     struct Case {
         const char* name;
@@ -150,6 +150,7 @@ TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts
         const char* pressPart;
         int hoverWinner;
         const char* hoverPart;
+        bool frontIsWorker;  // the front item is a worker (one at work at a building's foot)
     };
     const Case cases[] = {
         {"nothing hit", {"", "", ""}, -1, -1, "", -1, ""},
@@ -158,6 +159,8 @@ TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts
         {"inactive alone is kept", {"", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
         {"first inactive is kept", {"_inactive_", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
         {"button behind beats a part in front", {"", "", "roof"}, 0, 0, "button", 0, "button"},
+        {"a worker in front passes to the building behind", {"", "wall", "body"}, -1, 1, "wall", 1, "wall", true},
+        {"a worker alone is hit", {"", "", "body"}, -1, 2, "body", 2, "body", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +168,7 @@ TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts
         LevelBoard& board = *world.board;
         yasper::ptr<CoreItem> items[3];
         for (int i = 0; i < 3; ++i) items[i] = world.Add(5 + i, 5, c.parts[i]);
+        if (c.frontIsWorker) items[2]->kindFlags = Unit::kWorker;
         if (c.button >= 0) gButtons.insert(Uid(items[c.button]));
         board.BuildClickCandidates();
         ASSERT_EQ(board.clickCandidates.size(), 3u);

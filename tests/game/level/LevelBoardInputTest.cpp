@@ -153,12 +153,12 @@ TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts
         bool frontIsWorker;  // the front item is a worker (one at work at a building's foot)
     };
     const Case cases[] = {
-        {"nothing hit", {"", "", ""}, -1, -1, "", -1, ""},
-        {"front part wins", {"wall", "", "roof"}, -1, 2, "roof", 2, "roof"},
-        {"inactive in front passes the press", {"", "wall", "_inactive_"}, -1, 1, "wall", 2, "_inactive_"},
-        {"inactive alone is kept", {"", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
-        {"first inactive is kept", {"_inactive_", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
-        {"button behind beats a part in front", {"", "", "roof"}, 0, 0, "button", 0, "button"},
+        {"nothing hit", {"", "", ""}, -1, -1, "", -1, "", false},
+        {"front part wins", {"wall", "", "roof"}, -1, 2, "roof", 2, "roof", false},
+        {"inactive in front passes the press", {"", "wall", "_inactive_"}, -1, 1, "wall", 2, "_inactive_", false},
+        {"inactive alone is kept", {"", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_", false},
+        {"first inactive is kept", {"_inactive_", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_", false},
+        {"button behind beats a part in front", {"", "", "roof"}, 0, 0, "button", 0, "button", false},
         {"a worker in front passes to the building behind", {"", "wall", "body"}, -1, 1, "wall", 1, "wall", true},
         {"a worker alone is hit", {"", "", "body"}, -1, 2, "body", 2, "body", true},
     };
@@ -508,7 +508,8 @@ TEST(LevelBoardInput, InBuildModeOnlyANarrowBandAlongTheEdgeOrAPanelAgainstItScr
         board.mousePosition = TPoint<int32_t>(c.x, c.y);
         board.idleClock = board.edgeDelay + 10;
         board.UpdateEdgeScroll();
-        EXPECT_EQ(camera.requestedDirection, c.direction) << c.name << " (" << c.x << ", " << c.y << ")";
+        const auto text = [](TPoint<float> d) { return std::to_string(int(d.x)) + "," + std::to_string(int(d.y)); };
+        EXPECT_EQ(text(camera.requestedDirection), text(c.direction)) << c.name << " (" << c.x << ", " << c.y << ")";
         EXPECT_EQ(board.edgeScrolling, c.direction.x != 0.0f || c.direction.y != 0.0f) << c.name;
     }
 }
